@@ -1,0 +1,36 @@
+# Shared build helpers: one static library per area, three-line tests.
+
+set(RDESK_WARNINGS -Wall -Wextra -pedantic -Wno-missing-field-initializers)
+
+# rdesk_add_area(<name> SOURCES ... LINK ...)
+# A static library whose public include root is src/, so that code includes
+# "<area>/<Unit>.h". LINK names the areas below it.
+function(rdesk_add_area name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${RDESK_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_LINK})
+endfunction()
+
+# rdesk_add_test(<name> SOURCES ... LINK ...)
+# A GoogleTest executable with the offscreen QApplication main (the main sets
+# QT_QPA_PLATFORM itself, since discovery runs without test properties); every
+# TEST is registered with CTest on its own.
+function(rdesk_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${RDESK_WARNINGS})
+  target_link_libraries(${name} PRIVATE rdesk_testsupport ${ARG_LINK})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)
+endfunction()
+
+# rdesk_add_bench(<name> SOURCES ... LINK ...)
+function(rdesk_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LINK})
+endfunction()

@@ -1,0 +1,62 @@
+#include "platform/Errors.h"
+
+#include "platform/MessageService.h"
+
+namespace rdesk {
+namespace {
+
+ErrorPresenter g_presenter;
+
+void defaultPresenter(std::exception_ptr error)
+{
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const EUserError &e) {
+        text = e.message();
+    } catch (const std::exception &e) {
+        text = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        text = QStringLiteral("Unbekannter Fehler");
+    }
+    MessageRequest r;
+    r.caption = QStringLiteral("Fehler");
+    r.text = text;
+    r.type = MsgType::Warning;
+    MessageService::instance().show(r);
+}
+
+} // namespace
+
+void setErrorPresenter(ErrorPresenter presenter)
+{
+    g_presenter = std::move(presenter);
+}
+
+void presentError(std::exception_ptr error)
+{
+    try {
+        if (g_presenter)
+            g_presenter(error);
+        else
+            defaultPresenter(error);
+    } catch (...) {
+        // A presenter that fails must not take the program down with it.
+        defaultPresenter(std::current_exception());
+    }
+}
+
+bool runGuarded(const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const ESilentAbort &) {
+        return false;
+    } catch (...) {
+        presentError(std::current_exception());
+        return false;
+    }
+}
+
+} // namespace rdesk

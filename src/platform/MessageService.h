@@ -1,0 +1,58 @@
+#pragma once
+// The one door through which the program shows message boxes and asks
+// questions. The program installs the QMessageBox service; tests install a
+// scripted one that answers from a queue and records what was shown.
+
+#include <QFlags>
+#include <QHash>
+#include <QString>
+
+namespace rdesk {
+
+enum class MsgType { Warning, Error, Information, Confirmation, Custom };
+
+enum class MsgButton : unsigned {
+    Yes = 0x1, No = 0x2, OK = 0x4, Cancel = 0x8, Abort = 0x10,
+    Retry = 0x20, Ignore = 0x40, All = 0x80, Help = 0x100,
+};
+Q_DECLARE_FLAGS(MsgButtons, MsgButton)
+Q_DECLARE_OPERATORS_FOR_FLAGS(MsgButtons)
+
+// Modal results, numbered as the Windows class library numbers them.
+enum ModalResult : int {
+    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
+    mrIgnore = 5, mrYes = 6, mrNo = 7, mrAll = 8,
+};
+
+ModalResult modalResultOf(MsgButton b);
+
+struct MessageRequest
+{
+    QString caption;
+    QString text;
+    MsgType type = MsgType::Information;
+    MsgButtons buttons = MsgButton::OK;
+    MsgButton focused = MsgButton::OK;       // the button that Enter presses
+    QHash<MsgButton, QString> buttonTexts;   // captions by button; missing: the toolkit's
+};
+
+class MessageService
+{
+public:
+    virtual ~MessageService() = default;
+    // Shows the box modally and returns the modal result of the pressed button.
+    virtual int show(const MessageRequest &request) = 0;
+
+    static MessageService &instance();
+    // Installs a service (not owned); nullptr restores the QMessageBox one.
+    static void setInstance(MessageService *service);
+};
+
+// QMessageBox over the active window.
+class QtMessageService final : public MessageService
+{
+public:
+    int show(const MessageRequest &request) override;
+};
+
+} // namespace rdesk

@@ -1,0 +1,55 @@
+#include "platform/Codec.h"
+
+#include "support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace rdesk;
+
+TEST(Codec, Win1252RoundTripsEveryByte)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    const QString text = decodeWin1252(all);
+    EXPECT_EQ(text[0x80], QChar(0x20AC)); // euro sign
+    EXPECT_EQ(text[0xE4], QChar(u'ä'));
+    EXPECT_EQ(text[0x81], QChar(0x81));   // undefined byte keeps its C1 code point
+    QList<qsizetype> bad;
+    EXPECT_EQ(encodeWin1252(text, &bad), all);
+    EXPECT_TRUE(bad.isEmpty());
+}
+
+TEST(Codec, UnmappableCharactersAreReportedAndSubstituted)
+{
+    QList<qsizetype> bad;
+    const QByteArray out = encodeWin1252(QStringLiteral("Łódź €"), &bad);
+    EXPECT_EQ(out, QByteArray("\x1A\xF3" "d\x1A \x80"));
+    EXPECT_EQ(bad, (QList<qsizetype>{0, 3}));
+    EXPECT_FALSE(isWin1252(QStringLiteral("Łódź")));
+    EXPECT_TRUE(isWin1252(QStringLiteral("Müller €")));
+}
+
+TEST(Codec, Utf8WithByteOrderMarkIsAcceptedOnRead)
+{
+    test::TestFolder dir;
+    dir.write("a.txt", QByteArray("\xEF\xBB\xBF") + QStringLiteral("Zürich\r\nŁódź").toUtf8());
+    dir.write("b.txt", QByteArray("Z\xFCrich\nBern\rGenf"));
+    QStringList lines;
+    TextEncoding enc;
+    ASSERT_TRUE(readTextLines(dir.file("a.txt"), lines, &enc));
+    EXPECT_EQ(enc, TextEncoding::Utf8Bom);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Zürich"), QStringLiteral("Łódź")}));
+    ASSERT_TRUE(readTextLines(dir.file("b.txt"), lines, &enc));
+    EXPECT_EQ(enc, TextEncoding::Windows1252);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Zürich"), "Bern", "Genf"}));
+}
+
+TEST(Codec, WriteTextLinesUsesCrLfAndCountsUnmappable)
+{
+    test::TestFolder dir;
+    qsizetype bad = -1;
+    ASSERT_TRUE(writeTextLines(dir.file("o.txt"), {QStringLiteral("Größe"), QStringLiteral("Ω")}, &bad));
+    EXPECT_EQ(dir.read("o.txt"), QByteArray("Gr\xF6\xDF" "e\r\n\x1A\r\n"));
+    EXPECT_EQ(bad, 1);
+}
