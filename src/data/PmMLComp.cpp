@@ -1,0 +1,10 @@
+#include "data/PmMLComp.h"
+
+namespace rdesk {
+
+QString Translate(const QString &key)
+{
+    return key;
+}
+
+} // namespace rdesk
