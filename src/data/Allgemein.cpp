@@ -1,0 +1,399 @@
+#include "data/Allgemein.h"
+
+#include "data/PmMLComp.h"
+#include "platform/Clock.h"
+#include "platform/Codec.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPointer>
+#include <QScreen>
+
+namespace rdesk {
+namespace {
+
+QPointer<QWidget> g_mainForm;
+
+const QString kLineBreak = QStringLiteral("\r\n");
+
+// Removes characters up to and including the blank at both ends.
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= ' ')
+        ++b;
+    while (e > b && s[e - 1].unicode() <= ' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+// Turns the line-break marker of message texts into line breaks. The marker
+// is written as two backslashes and "n", or as one backslash and "n"; the
+// translator resolves it for translated texts, this catches the texts shown
+// without a translation table.
+QString resolveLineBreaks(QString text)
+{
+    text.replace(QStringLiteral("\\\\n"), kLineBreak);
+    text.replace(QStringLiteral("\\n"), kLineBreak);
+    return text;
+}
+
+// The message text as the dialog shows it: translated, line breaks resolved,
+// "~" made a backslash.
+QString prepareText(const QString &text)
+{
+    return EscapeBackslash(resolveLineBreaks(Translate(text)));
+}
+
+constexpr MsgButton kButtonOrder[] = {
+    MsgButton::Yes,    MsgButton::No,     MsgButton::OK,  MsgButton::Cancel, MsgButton::Abort,
+    MsgButton::Retry, MsgButton::Ignore, MsgButton::All, MsgButton::Help,
+};
+
+const char *buttonKey(MsgButton b)
+{
+    switch (b) {
+    case MsgButton::Help: return "Hilfe";
+    case MsgButton::OK: return "OK";
+    case MsgButton::Cancel: return "Abbrechen";
+    case MsgButton::Abort: return "Abbruch";
+    case MsgButton::Retry: return "Wiederholen";
+    case MsgButton::Ignore: return "Ignorieren";
+    case MsgButton::Yes: return "Ja";
+    case MsgButton::No: return "Nein";
+    case MsgButton::All: return "Alles";
+    }
+    return "";
+}
+
+// Shows a box whose caption and text are ready for display.
+int showPrepared(const QString &caption, QString text, MsgType type, bool yesFirst,
+                 MsgButtons buttons)
+{
+    // A caption longer than the text would be cut off: widen the text.
+    if (caption.size() > text.size())
+        text += QString(2 * (caption.size() - text.size()), QLatin1Char(' '));
+    MessageRequest request;
+    request.caption = caption;
+    request.text = text;
+    request.type = type;
+    request.buttons = buttons;
+    bool focusSet = false;
+    for (MsgButton b : kButtonOrder) {
+        if (!buttons.testFlag(b))
+            continue;
+        request.buttonTexts.insert(b, Translate(QString::fromLatin1(buttonKey(b))));
+        if (!focusSet) {
+            request.focused = b;
+            focusSet = true;
+        }
+    }
+    if (!yesFirst && buttons.testFlag(MsgButton::No))
+        request.focused = MsgButton::No;
+    return MessageService::instance().show(request);
+}
+
+// Centres `form` over `over`; a negative position becomes 0.
+void centerOver(QWidget *form, const QWidget *over)
+{
+    const QRect o = over->frameGeometry();
+    const QRect f = form->frameGeometry();
+    const int left = std::max(0, o.left() + (o.width() - f.width()) / 2);
+    const int top = std::max(0, o.top() + (o.height() - f.height()) / 2);
+    form->move(left, top);
+}
+
+bool isWildcardMatch(const QString &fileName, const QString &baseName)
+{
+    return fileName.compare(baseName, Qt::CaseInsensitive) == 0
+           || (fileName.size() > baseName.size() && fileName[baseName.size()] == QLatin1Char('.')
+               && fileName.startsWith(baseName, Qt::CaseInsensitive));
+}
+
+QString withoutTrailingSeparator(const QString &folder)
+{
+    if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
+        return folder.left(folder.size() - 1);
+    return folder;
+}
+
+} // namespace
+
+// ---- Message dialogs ------------------------------------------------------
+
+int MsgBox(const QString &caption, const QString &text, MsgType type, bool yesFirst,
+           MsgButtons buttons)
+{
+    return showPrepared(Translate(caption), prepareText(text), type, yesFirst, buttons);
+}
+
+bool AskYesNo(const QString &caption, const QString &text)
+{
+    return MsgBox(caption, text, MsgType::Confirmation, true, MsgButton::Yes | MsgButton::No) == mrYes;
+}
+
+bool AskYesNoDefaultNo(const QString &caption, const QString &text)
+{
+    return MsgBox(caption, text, MsgType::Confirmation, false, MsgButton::Yes | MsgButton::No)
+           == mrYes;
+}
+
+bool AskOkCancel(const QString &caption, const QString &text)
+{
+    return MsgBox(caption, text, MsgType::Confirmation, true, MsgButton::OK | MsgButton::Cancel)
+           == mrOk;
+}
+
+void ShowInfo(const QString &caption, const QString &text)
+{
+    MsgBox(caption, text, MsgType::Custom, true, MsgButton::OK);
+}
+
+void ShowError(const QString &text)
+{
+    MsgBox(QStringLiteral("Fehler"), text, MsgType::Warning, true, MsgButton::OK);
+}
+
+void ShowDbError(const QString &text, const QString &fileName)
+{
+    // The file name is shown as it is: no translation, no "~" replacement.
+    const QString shown = prepareText(text) + kLineBreak + Translate(QStringLiteral("Datei"))
+                          + QStringLiteral(": ") + fileName;
+    showPrepared(Translate(QStringLiteral("Datenbank-Fehler")), shown, MsgType::Warning, true,
+                 MsgButton::OK);
+}
+
+// ---- Cursor and placement -------------------------------------------------
+
+void SetHourglass()
+{
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void RestoreCursor()
+{
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void SetMainForm(QWidget *form)
+{
+    g_mainForm = form;
+}
+
+QWidget *MainForm()
+{
+    return g_mainForm.data();
+}
+
+void CenterOnMainForm(QWidget *form)
+{
+    if (form && g_mainForm && g_mainForm != form)
+        centerOver(form, g_mainForm);
+}
+
+void CenterOnActiveForm(QWidget *form)
+{
+    if (!form)
+        return;
+    QWidget *active = QApplication::activeWindow();
+    if (active && active != form)
+        centerOver(form, active);
+    else
+        CenterOnMainForm(form);
+}
+
+void KeepOnScreen(QWidget *form)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!form || !screen)
+        return;
+    const QSize s = screen->size();
+    const QRect f = form->frameGeometry();
+    int left = f.left(), top = f.top();
+    if (left + 20 > s.width())
+        left = s.width() - 20;
+    if (top + 20 > s.height())
+        top = s.height() - 20;
+    if (left + f.width() < 20)
+        left = 20 - f.width();
+    if (top + f.height() < 20)
+        top = 20 - f.height();
+    form->move(left, top);
+}
+
+void ActivateForm(QWidget *form)
+{
+    form->setWindowState(form->windowState()
+                         & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    form->show();
+    form->raise();
+    form->activateWindow();
+    form->setFocus();
+}
+
+// ---- Texts ----------------------------------------------------------------
+
+QString EscapeBackslash(const QString &text)
+{
+    QString result = text;
+    result.replace(QLatin1Char('~'), QLatin1Char('\\'));
+    return result;
+}
+
+QString PadString(const QString &text, int width, int alignment)
+{
+    if (width <= 0)
+        return QString();
+    if (alignment == 2)
+        return text.size() > width ? text.right(width) : text.rightJustified(width);
+    if (alignment == 1) {
+        QString centred = trimBlanks(text);
+        while (centred.size() < width)
+            centred = QLatin1Char(' ') + centred + QLatin1Char(' ');
+        return centred.right(width);
+    }
+    return text.leftJustified(width, QLatin1Char(' '), true);
+}
+
+QString RepeatChar(QChar c, int n)
+{
+    return n > 0 ? QString(n, c) : QString();
+}
+
+QString RepeatString(const QString &text, int n)
+{
+    return n > 0 ? text.repeated(n) : QString();
+}
+
+QString CharsToString(const char *chars, int lastIndex, bool trim)
+{
+    if (!chars || lastIndex < 0)
+        return QString();
+    const QString text = decodeWin1252(QByteArray(chars, lastIndex + 1));
+    return trim ? trimBlanks(text) : text;
+}
+
+int CountChar(const QString &text, QChar c)
+{
+    return int(text.count(c));
+}
+
+void TabsToSemicolons(QString &text)
+{
+    text.replace(QLatin1Char('\t'), QLatin1Char(';'));
+}
+
+QString CutAtSecond(const QString &text, QChar c)
+{
+    const qsizetype first = text.indexOf(c);
+    const qsizetype second = first < 0 ? -1 : text.indexOf(c, first + 1);
+    return trimBlanks(second < 0 ? text : text.left(second + 1));
+}
+
+int SafeStrToInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : -1;
+}
+
+QString ReadCsvField(int &pos, const QString &line, QChar separator, QChar delimiter)
+{
+    const qsizetype n = line.size();
+    qsizetype i = std::max(pos, 1) - 1;
+    if (i >= n)
+        return QString();
+    QString field;
+    if (line[i] == delimiter) {
+        ++i;
+        while (i < n) {
+            if (line[i] == delimiter) {
+                if (i + 1 < n && line[i + 1] == delimiter) {
+                    field += delimiter; // a doubled delimiter stands for one
+                    i += 2;
+                    continue;
+                }
+                ++i; // the closing delimiter
+                break;
+            }
+            field += line[i++];
+        }
+    } else {
+        const qsizetype end = line.indexOf(separator, i);
+        const qsizetype stop = end < 0 ? n : end;
+        field = line.mid(i, stop - i);
+        i = stop;
+    }
+    if (i < n && line[i] == separator)
+        ++i;
+    pos = int(i + 1);
+    return field;
+}
+
+QString ReadRecordField(const QString &line, int &pos, int mode, QChar delimiter, QChar separator,
+                        int width)
+{
+    if (mode != 1)
+        return trimBlanks(ReadCsvField(pos, line, separator, delimiter));
+    const QString field = width > 0 ? line.mid(std::max(pos, 1) - 1, width) : QString();
+    pos += width;
+    return trimBlanks(field);
+}
+
+QString NowText()
+{
+    const QLocale locale;
+    const QString format = QStringLiteral("ddd ") + locale.dateFormat(QLocale::ShortFormat)
+                           + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
+    return locale.toString(Clock::instance().now(), format);
+}
+
+QString TempFileName()
+{
+    return QStringLiteral("TEMP")
+           + QString::number(Clock::instance().timeOfDay().msecsSinceStartOfDay() / 1000);
+}
+
+// ---- Files ----------------------------------------------------------------
+
+int CountFiles(const QString &folder)
+{
+    const QDir dir(withoutTrailingSeparator(folder));
+    return int(dir.entryList(QDir::Files | QDir::Hidden).size());
+}
+
+int DeleteFilesByName(const QString &baseName, const QString &folder)
+{
+    const QDir dir(withoutTrailingSeparator(folder));
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (isWildcardMatch(name, baseName) && !QFile::remove(dir.filePath(name)))
+            return -1;
+    }
+    return 0;
+}
+
+// ---- Pairs of times -------------------------------------------------------
+
+int TZeitSortList::Compare(const TZeitSort &a, const TZeitSort &b) const
+{
+    if (a.second != b.second)
+        return a.second < b.second ? -1 : 1;
+    if (a.first != b.first)
+        return a.first < b.first ? -1 : 1;
+    return 0;
+}
+
+int TZeitSortList::Add(std::int32_t first, std::int32_t second)
+{
+    return TPmSortedList<TZeitSort>::Add(std::make_unique<TZeitSort>(TZeitSort{first, second}));
+}
+
+} // namespace rdesk

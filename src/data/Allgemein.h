@@ -1,0 +1,144 @@
+#pragma once
+// Free helpers that every window uses: the program's one message dialog and
+// its wrappers, cursor and window placement, fixed-width texts and field
+// reading for the interface files, small file helpers, and the pair list
+// TZeitSortList.
+
+#include "data/Sortlist.h"
+#include "platform/MessageService.h"
+
+#include <QApplication>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+namespace rdesk {
+
+// ---- Message dialogs ------------------------------------------------------
+// Shows the message dialog and returns the modal result of the pressed
+// button. Caption and text are translated; in the text the line-break marker
+// becomes a line break and "~" a backslash. A caption longer than the text
+// widens the text by two blanks per character of difference. With `yesFirst`
+// false the No button has the focus; otherwise the first button has it.
+int MsgBox(const QString &caption, const QString &text, MsgType type, bool yesFirst,
+           MsgButtons buttons);
+// Yes/No question, Yes focused; true when Yes.
+bool AskYesNo(const QString &caption, const QString &text);
+// Yes/No question, No focused (Enter answers No); true when Yes.
+bool AskYesNoDefaultNo(const QString &caption, const QString &text);
+// OK/Cancel question; true when OK.
+bool AskOkCancel(const QString &caption, const QString &text);
+// Plain message without icon, OK button.
+void ShowInfo(const QString &caption, const QString &text);
+// Warning captioned "Fehler".
+void ShowError(const QString &text);
+// Warning captioned "Datenbank-Fehler": the text, a line break, "Datei: " and
+// the file name.
+void ShowDbError(const QString &text, const QString &fileName);
+
+// ---- Cursor and placement -------------------------------------------------
+// Sets the application cursor to the hourglass / back to the default.
+void SetHourglass();
+void RestoreCursor();
+
+// The program's main window (nullptr when there is none yet).
+void SetMainForm(QWidget *form);
+QWidget *MainForm();
+
+// Centres `form` over the main window (nothing when there is none); a
+// negative position becomes 0.
+void CenterOnMainForm(QWidget *form);
+// Centres `form` over the active window, or over the main window when no
+// other window is active.
+void CenterOnActiveForm(QWidget *form);
+// Moves `form` so that at least 20 pixels of it stay on the screen.
+void KeepOnScreen(QWidget *form);
+
+// The first open top-level window of class T (or derived from it); nullptr
+// when there is none.
+template <typename T>
+T *FindOpenForm()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (T *form = dynamic_cast<T *>(w))
+            return form;
+    }
+    return nullptr;
+}
+
+// Brings `form` back to normal state, shows and focuses it.
+void ActivateForm(QWidget *form);
+
+// Activates the open window of class T; false when there is none.
+template <typename T>
+bool ActivateOpenForm()
+{
+    T *form = FindOpenForm<T>();
+    if (!form)
+        return false;
+    ActivateForm(form);
+    return true;
+}
+
+// ---- Texts ----------------------------------------------------------------
+// Every "~" becomes a backslash.
+QString EscapeBackslash(const QString &text);
+// `text` in a field of exactly `width` characters: alignment 2 right, 1 centre
+// (trimmed), else left. Too long a text keeps its last (right, centre) or
+// first (left) `width` characters.
+QString PadString(const QString &text, int width, int alignment);
+QString RepeatChar(QChar c, int n);
+QString RepeatString(const QString &text, int n);
+// Characters 0 .. lastIndex of an 8-bit (Windows-1252) character array;
+// with `trim`, leading and trailing blanks removed.
+QString CharsToString(const char *chars, int lastIndex, bool trim);
+int CountChar(const QString &text, QChar c);
+// Every TAB becomes ";" (in place).
+void TabsToSemicolons(QString &text);
+// The text up to and including the second occurrence of `c` (the whole text
+// when `c` occurs less than twice), trimmed.
+QString CutAtSecond(const QString &text, QChar c);
+// The decimal integer of `text`; -1 when it is not an integer.
+int SafeStrToInt(const QString &text);
+
+// Reads the next field of a delimited line. `pos` is 1-based and moves past
+// the field and its separator. A field that starts with `delimiter` is quoted:
+// it runs to the next single delimiter, and a doubled delimiter inside it
+// stands for one delimiter character.
+QString ReadCsvField(int &pos, const QString &line, QChar separator, QChar delimiter);
+// Mode 1: the `width` characters at `pos`, trimmed, and `pos` advances by
+// `width`; any other mode: ReadCsvField, trimmed.
+QString ReadRecordField(const QString &line, int &pos, int mode, QChar delimiter, QChar separator,
+                        int width);
+
+// Weekday abbreviation, short date and short time of now, in the locale.
+QString NowText();
+// "TEMP" followed by the number of whole seconds since midnight.
+QString TempFileName();
+
+// ---- Files ----------------------------------------------------------------
+// Number of files (not folders, hidden ones included) in `folder`.
+int CountFiles(const QString &folder);
+// Deletes every file named `baseName` with any extension (letter case
+// ignored) in `folder`. -1 at the first file that cannot be deleted, else 0.
+int DeleteFilesByName(const QString &baseName, const QString &folder);
+
+// ---- Pairs of times -------------------------------------------------------
+struct TZeitSort
+{
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+};
+
+// Pairs ordered by the second value, then the first, both ascending.
+class TZeitSortList : public TPmSortedList<TZeitSort>
+{
+public:
+    using TPmSortedList<TZeitSort>::Add;
+    int Compare(const TZeitSort &a, const TZeitSort &b) const override;
+    // Creates the pair and inserts it in order; returns its index.
+    virtual int Add(std::int32_t first, std::int32_t second);
+};
+
+} // namespace rdesk
