@@ -1,10 +1,489 @@
 #include "data/PmMLComp.h"
 
+#include "data/Allgemein.h"
+#include "platform/Codec.h"
+#include "platform/Paths.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBox>
+#include <QTreeWidget>
+
+#include <functional>
+#include <vector>
+
 namespace rdesk {
+namespace {
+
+TMLTranslator *g_translator = nullptr;
+
+constexpr QChar kColumnSeparator = QChar(0x00A6);
+
+// Removes characters up to and including the blank at both ends.
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= u' ')
+        ++b;
+    while (e > b && s[e - 1].unicode() <= u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString tableKey(const QString &key)
+{
+    return key.toCaseFolded();
+}
+
+// ---- Texts of an object ------------------------------------------------------
+// Qt keeps the captions of its widgets in properties of different names
+// (text, title, windowTitle) and some in per-item lists (tabs, headers). Each
+// text that the translator handles is a slot with a fixed upper-case name, a
+// getter and a setter. Contents (edit texts, combo items, model data) are no
+// out and are never changed.
+
+struct TextSlot
+{
+    QString name;
+    std::function<QString()> get;
+    std::function<void(const QString &)> set;
+};
+
+// The tool tip an action shows when none is set: its text without mnemonics
+// and ellipsis.
+QString defaultActionTip(const QString &text)
+{
+    QString s = text;
+    s.remove(QStringLiteral("..."));
+    s.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    s.remove(u'&');
+    s.replace(u'\x01', u'&');
+    return s.trimmed();
+}
+
+void addWidgetSlots(QWidget *w, std::vector<TextSlot> &out)
+{
+    out.push_back({QStringLiteral("WINDOWTITLE"), [w] { return w->windowTitle(); },
+                     [w](const QString &t) { w->setWindowTitle(t); }});
+    out.push_back({QStringLiteral("TOOLTIP"), [w] { return w->toolTip(); },
+                     [w](const QString &t) { w->setToolTip(t); }});
+    out.push_back({QStringLiteral("STATUSTIP"), [w] { return w->statusTip(); },
+                     [w](const QString &t) { w->setStatusTip(t); }});
+    out.push_back({QStringLiteral("WHATSTHIS"), [w] { return w->whatsThis(); },
+                     [w](const QString &t) { w->setWhatsThis(t); }});
+    if (auto *l = qobject_cast<QLabel *>(w))
+        out.push_back({QStringLiteral("TEXT"), [l] { return l->text(); },
+                         [l](const QString &t) { l->setText(t); }});
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        out.push_back({QStringLiteral("TEXT"), [b] { return b->text(); },
+                         [b](const QString &t) { b->setText(t); }});
+    if (auto *g = qobject_cast<QGroupBox *>(w))
+        out.push_back({QStringLiteral("TITLE"), [g] { return g->title(); },
+                         [g](const QString &t) { g->setTitle(t); }});
+    if (auto *m = qobject_cast<QMenu *>(w))
+        out.push_back({QStringLiteral("TITLE"), [m] { return m->title(); },
+                         [m](const QString &t) { m->setTitle(t); }});
+}
+
+void addItemSlots(QWidget *w, std::vector<TextSlot> &out)
+{
+    const auto numbered = [](const char *prefix, int i) {
+        return QString::fromLatin1(prefix) + QString::number(i);
+    };
+    if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            out.push_back({numbered("TABTEXT", i), [tabs, i] { return tabs->tabText(i); },
+                             [tabs, i](const QString &t) { tabs->setTabText(i, t); }});
+            out.push_back({numbered("TABTOOLTIP", i), [tabs, i] { return tabs->tabToolTip(i); },
+                             [tabs, i](const QString &t) { tabs->setTabToolTip(i, t); }});
+        }
+    }
+    if (auto *box = qobject_cast<QToolBox *>(w)) {
+        for (int i = 0; i < box->count(); ++i)
+            out.push_back({numbered("ITEMTEXT", i), [box, i] { return box->itemText(i); },
+                             [box, i](const QString &t) { box->setItemText(i, t); }});
+    }
+    if (auto *table = qobject_cast<QTableWidget *>(w)) {
+        for (int i = 0; i < table->columnCount(); ++i) {
+            if (QTableWidgetItem *item = table->horizontalHeaderItem(i))
+                out.push_back({numbered("HHEADER", i), [item] { return item->text(); },
+                                 [item](const QString &t) { item->setText(t); }});
+        }
+        for (int i = 0; i < table->rowCount(); ++i) {
+            if (QTableWidgetItem *item = table->verticalHeaderItem(i))
+                out.push_back({numbered("VHEADER", i), [item] { return item->text(); },
+                                 [item](const QString &t) { item->setText(t); }});
+        }
+    }
+    if (auto *tree = qobject_cast<QTreeWidget *>(w)) {
+        QTreeWidgetItem *header = tree->headerItem();
+        for (int i = 0; header && i < header->columnCount(); ++i)
+            out.push_back({numbered("HEADER", i), [header, i] { return header->text(i); },
+                             [header, i](const QString &t) { header->setText(i, t); }});
+    }
+}
+
+void addActionSlots(QAction *a, std::vector<TextSlot> &out)
+{
+    // The tool tip is a slot of its own only when it was set: otherwise Qt
+    // derives it from the text.
+    const bool ownTip = a->toolTip() != defaultActionTip(a->text());
+    out.push_back({QStringLiteral("TEXT"), [a] { return a->text(); },
+                     [a](const QString &t) { a->setText(t); }});
+    if (ownTip)
+        out.push_back({QStringLiteral("TOOLTIP"), [a] { return a->toolTip(); },
+                         [a](const QString &t) { a->setToolTip(t); }});
+    out.push_back({QStringLiteral("STATUSTIP"), [a] { return a->statusTip(); },
+                     [a](const QString &t) { a->setStatusTip(t); }});
+    out.push_back({QStringLiteral("WHATSTHIS"), [a] { return a->whatsThis(); },
+                     [a](const QString &t) { a->setWhatsThis(t); }});
+}
+
+// The text out of a named object; none for an object without a name and
+// for Qt's own inner objects.
+std::vector<TextSlot> textSlots(QObject *o)
+{
+    std::vector<TextSlot> out;
+    const QString name = o->objectName();
+    if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || name.startsWith(QLatin1String("_q_")))
+        return out;
+    if (auto *w = qobject_cast<QWidget *>(o)) {
+        addWidgetSlots(w, out);
+        addItemSlots(w, out);
+    } else if (auto *a = qobject_cast<QAction *>(o)) {
+        addActionSlots(a, out);
+    }
+    return out;
+}
+
+// A window of its own below the walked one (a dialog or an MDI child window):
+// it translates itself when it is opened.
+bool isSeparateWindow(QObject *o)
+{
+    auto *w = qobject_cast<QWidget *>(o);
+    if (!w)
+        return false;
+    if (w->inherits("QMdiSubWindow"))
+        return true;
+    const Qt::WindowType type = w->windowType();
+    return w->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet);
+}
+
+// Calls `f` for `root` and every object below it, in the order of the object
+// tree, leaving out translators and separate windows with what they hold.
+void walk(QObject *root, const std::function<void(QObject *)> &f)
+{
+    f(root);
+    const QObjectList children = root->children();
+    for (QObject *child : children) {
+        if (qobject_cast<TMLTranslator *>(child) || isSeparateWindow(child))
+            continue;
+        walk(child, f);
+    }
+}
+
+// Line 1 of the table file; false when the file cannot be read.
+bool readFirstLine(const QString &path, QString &line)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = f.readLine();
+    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+        bytes.chop(1);
+    line = decodeText(bytes);
+    return true;
+}
+
+} // namespace
+
+// ---- Global functions -----------------------------------------------------------
+
+TMLTranslator *GlobalTranslator()
+{
+    return g_translator;
+}
 
 QString Translate(const QString &key)
 {
-    return key;
+    return g_translator ? g_translator->Translate(key) : key;
+}
+
+void TranslateComponent(QObject *component)
+{
+    if (g_translator)
+        g_translator->TranslateComponent(component);
+}
+
+QString ReplaceLineBreakMarks(const QString &text)
+{
+    QString s = text;
+    return s.replace(QStringLiteral("\\\\n"), QStringLiteral("\r\n"));
+}
+
+QString StripAmpersands(const QString &text)
+{
+    QString s = text;
+    return s.remove(u'&');
+}
+
+QString LanguageFileName()
+{
+    return paths::findCaseInsensitive(paths::programFolder(), paths::programName() + QStringLiteral(".MLF"));
+}
+
+QString TranslatorCfgFileName()
+{
+    return paths::findCaseInsensitive(paths::programFolder(), QStringLiteral("MLTranslator.INI"));
+}
+
+QString KeyText(std::uint16_t shortcut)
+{
+    static const char *const kNavigation[] = {"Key_Space", "Key_PgUp", "Key_PgDn",  "Key_End", "Key_Home",
+                                              "Key_Left",  "Key_Up",   "Key_Right", "Key_Down"};
+    const auto tr = [](const char *key) { return Translate(QString::fromLatin1(key)); };
+    const int code = shortcut & 0xFF;
+    QString name;
+    if (code == 0x08)
+        name = tr("Key_BkSp");
+    else if (code == 0x09)
+        name = tr("Key_Tab");
+    else if (code == 0x0D)
+        name = tr("Key_Enter");
+    else if (code == 0x1B)
+        name = tr("Key_Esc");
+    else if (code >= 0x20 && code <= 0x28)
+        name = tr(kNavigation[code - 0x20]);
+    else if (code == 0x2D)
+        name = tr("Key_Ins");
+    else if (code == 0x2E)
+        name = tr("Key_Del");
+    else if ((code >= 0x30 && code <= 0x39) || (code >= 0x41 && code <= 0x5A))
+        name = QChar(char16_t(code));
+    else if (code >= 0x60 && code <= 0x69)
+        name = QChar(char16_t(u'0' + code - 0x60));
+    else if (code >= 0x70 && code <= 0x87)
+        name = u'F' + QString::number(code - 0x6F);
+    else
+        name = QStringLiteral("#$") + QString::number(shortcut, 16).toUpper();
+    if (name.isEmpty())
+        return {};
+    QString result;
+    if (shortcut & 0x2000)
+        result += tr("Key_Shift");
+    if (shortcut & 0x4000)
+        result += tr("Key_Ctrl");
+    if (shortcut & 0x8000)
+        result += tr("Key_Alt");
+    return result + name;
+}
+
+// ---- Shortcut names ---------------------------------------------------------------
+
+QString TMLShortcutTranslator::translate(const char *context, const char *sourceText,
+                                         const char * /*disambiguation*/, int /*n*/) const
+{
+    static const QHash<QByteArray, QString> kKeys = {
+        {"Ctrl", QStringLiteral("Key_Ctrl")},   {"Shift", QStringLiteral("Key_Shift")},
+        {"Alt", QStringLiteral("Key_Alt")},     {"Backspace", QStringLiteral("Key_BkSp")},
+        {"Tab", QStringLiteral("Key_Tab")},     {"Esc", QStringLiteral("Key_Esc")},
+        {"Return", QStringLiteral("Key_Enter")}, {"Enter", QStringLiteral("Key_Enter")},
+        {"Space", QStringLiteral("Key_Space")}, {"PgUp", QStringLiteral("Key_PgUp")},
+        {"PgDown", QStringLiteral("Key_PgDn")}, {"End", QStringLiteral("Key_End")},
+        {"Home", QStringLiteral("Key_Home")},   {"Left", QStringLiteral("Key_Left")},
+        {"Up", QStringLiteral("Key_Up")},       {"Right", QStringLiteral("Key_Right")},
+        {"Down", QStringLiteral("Key_Down")},   {"Ins", QStringLiteral("Key_Ins")},
+        {"Del", QStringLiteral("Key_Del")},
+    };
+    if (!sourceText || qstrcmp(context, "QShortcut") != 0)
+        return {};
+    const QByteArray source(sourceText);
+    // The "+" is part of the translated modifier names; the modifiers the
+    // table does not name keep theirs.
+    if (source == "+")
+        return QString(QLatin1String(""));
+    if (source == "Meta" || source == "Num")
+        return QString::fromLatin1(source) + u'+';
+    const auto it = kKeys.constFind(source);
+    return it == kKeys.constEnd() ? QString() : rdesk::Translate(it.value());
+}
+
+// ---- Overrides file -----------------------------------------------------------------
+
+TMLTranslatorCfg::TMLTranslatorCfg()
+    : m_ini(TranslatorCfgFileName())
+{
+}
+
+QString TMLTranslatorCfg::ReadOverride(const QString &key) const
+{
+    if (key.isEmpty())
+        return {};
+    return m_ini.readString(QStringLiteral("Overrides"), key);
+}
+
+void TMLTranslatorCfg::WriteOverride(const QString &key, const QString &text)
+{
+    if (key.isEmpty())
+        return;
+    if (text.isEmpty())
+        m_ini.deleteKey(QStringLiteral("Overrides"), key);
+    else
+        m_ini.writeString(QStringLiteral("Overrides"), key, text);
+    if (m_ini.isModified())
+        m_ini.save();
+}
+
+// ---- Translator ---------------------------------------------------------------------
+
+TMLTranslator::TMLTranslator(QObject *owner)
+    : QObject(owner)
+{
+    if (!g_translator) {
+        g_translator = this;
+        m_shortcuts = std::make_unique<TMLShortcutTranslator>();
+        if (QCoreApplication::instance())
+            QCoreApplication::installTranslator(m_shortcuts.get());
+    }
+    FileName = LanguageFileName();
+    ReadLanguageNames();
+}
+
+TMLTranslator::~TMLTranslator()
+{
+    if (g_translator == this) {
+        g_translator = nullptr;
+        if (QCoreApplication::instance())
+            QCoreApplication::removeTranslator(m_shortcuts.get());
+    }
+}
+
+void TMLTranslator::ReadLanguageNames()
+{
+    LanguageNames.clear();
+    QString line;
+    const qsizetype n = readFirstLine(FileName, line) ? line.count(kColumnSeparator) : 0;
+    if (n < 2) {
+        LanguageNames = {QStringLiteral("Native"), QStringLiteral("Deutsch"), QStringLiteral("English")};
+        return;
+    }
+    LanguageNames = line.split(kColumnSeparator).mid(0, n);
+}
+
+void TMLTranslator::LoadLanguage()
+{
+    m_table.clear();
+    if (Language == 1)
+        return;
+    const TMLTranslatorCfg overrides;
+    QStringList lines;
+    if (!readTextLines(FileName, lines)) {
+        ShowError(QStringLiteral("No translation table found. Please reinstall the application."));
+        return;
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList columns = lines[i].split(kColumnSeparator);
+        const QString key = trimBlanks(columns.value(0));
+        QString text = overrides.ReadOverride(key);
+        if (text.isEmpty())
+            text = trimBlanks(columns.value(Language - 1));
+        if (!key.isEmpty() && !text.isEmpty())
+            m_table.insert(tableKey(key), ReplaceLineBreakMarks(text));
+    }
+}
+
+QString TMLTranslator::Translate(const QString &key) const
+{
+    const QString trimmed = trimBlanks(key);
+    const auto it = m_table.constFind(tableKey(trimmed));
+    return it != m_table.constEnd() ? it.value() : ReplaceLineBreakMarks(trimmed);
+}
+
+void TMLTranslator::SetLanguage(int language)
+{
+    Language = static_cast<std::uint8_t>(language);
+    QObject *owner = parent();
+    auto *form = qobject_cast<QWidget *>(owner);
+    const bool updates = form && form->updatesEnabled();
+    if (form)
+        form->setUpdatesEnabled(false);
+    RestoreOriginals();
+    LoadLanguage();
+    if (owner)
+        TranslateComponent(owner);
+    if (form) {
+        form->setUpdatesEnabled(updates);
+        form->update();
+    }
+}
+
+void TMLTranslator::TranslateComponent(QObject *component)
+{
+    if (component)
+        walk(component, [this](QObject *o) { TranslateProperties(o); });
+}
+
+void TMLTranslator::TranslateProperties(QObject *component)
+{
+    for (const TextSlot &slot : textSlots(component)) {
+        const QString value = slot.get();
+        if (value.isEmpty() || value == u'-')
+            continue;
+        const QString key = StripAmpersands(value);
+        if (key.contains(u'\t'))
+            ShowError(key);
+        slot.set(Translate(key));
+    }
+}
+
+void TMLTranslator::CaptureOriginals()
+{
+    m_initialTexts.clear();
+    if (QObject *owner = parent())
+        walk(owner, [this](QObject *o) { CaptureProperties(o); });
+}
+
+void TMLTranslator::CaptureProperties(QObject *component)
+{
+    for (const TextSlot &slot : textSlots(component)) {
+        const QString value = slot.get();
+        if (value.isEmpty() || value == u'-')
+            continue;
+        Captured &entry = m_initialTexts[component];
+        entry.object = component;
+        entry.texts.insert(slot.name, StripAmpersands(value));
+    }
+}
+
+void TMLTranslator::RestoreOriginals()
+{
+    if (QObject *owner = parent())
+        walk(owner, [this](QObject *o) { RestoreProperties(o); });
+}
+
+void TMLTranslator::RestoreProperties(QObject *component)
+{
+    for (const TextSlot &slot : textSlots(component)) {
+        const QString original = FindOriginal(component, slot.name);
+        if (!original.isEmpty())
+            slot.set(original);
+    }
+}
+
+QString TMLTranslator::FindOriginal(QObject *component, const QString &property) const
+{
+    const auto it = m_initialTexts.constFind(component);
+    // A recorded object that was deleted may share its address with a new one.
+    if (it == m_initialTexts.constEnd() || it->object.data() != component)
+        return {};
+    return it->texts.value(property.toUpper());
 }
 
 } // namespace rdesk

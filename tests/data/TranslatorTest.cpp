@@ -1,0 +1,293 @@
+#include "data/PmMLComp.h"
+
+#include "platform/Codec.h"
+#include "platform/Paths.h"
+#include "support/ScriptedMessageService.h"
+#include "support/TestFolder.h"
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace rdesk;
+
+// Readable QString values in failure messages.
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// Columns of a table line joined with the separator byte 0xA6.
+QString row(const QStringList &columns)
+{
+    return columns.join(QChar(0x00A6));
+}
+
+const QStringList kTable = {
+    row({"Native", "Deutsch", "English", ""}),
+    row({"Datei", "Datei", "File"}),
+    row({"Oeffnen", "Oeffnen", "Open"}),
+    row({"Name:", "Name:", "Name:"}),
+    row({"Abbrechen", "Abbrechen", "Cancel"}),
+    row({"Optionen", "Optionen", "Options"}),
+    row({"Allgemein", "Allgemein", "General"}),
+    row({"Startnummer", "Startnummer", "Start number"}),
+    row({"  laufzeit  ", "Laufzeit", "  Running time  "}),
+    row({"Zwei Zeilen", "", "First\\\\nSecond"}),
+    row({"Doppelt", "", "first"}),
+    row({"doppelt", "", "second"}),
+    row({"Nur Deutsch", "Nur Deutsch"}),
+    row({"Text1", "Text1", "Text 1"}),
+    row({"Key_Ctrl", "Strg+", "Ctrl+"}),
+    row({"Key_Shift", "Umsch+", "Shift+"}),
+    row({"Key_Del", "Entf", "Del"}),
+};
+
+// A program folder with a language table of three languages.
+class TranslatorTest : public ::testing::Test
+{
+protected:
+    TranslatorTest()
+    {
+        paths::setProgramName(QStringLiteral("rdesk3"));
+        writeTable(kTable);
+    }
+    ~TranslatorTest() override { paths::setProgramName({}); }
+
+    void writeTable(const QStringList &lines) const
+    {
+        dir.write(QStringLiteral("rdesk3.MLF"), encodeWin1252(lines.join(QStringLiteral("\r\n")) + "\r\n"));
+    }
+
+    test::TestFolder dir;
+};
+
+} // namespace
+
+TEST_F(TranslatorTest, LanguageNamesComeFromTheFirstLine)
+{
+    struct Case
+    {
+        QString firstLine;
+        QStringList names;
+    };
+    const QStringList fallback = {"Native", "Deutsch", "English"};
+    const Case cases[] = {
+        {row({"Native", "Deutsch", "English"}), {"Native", "Deutsch"}},
+        {row({"Native", "Deutsch", "English", ""}), {"Native", "Deutsch", "English"}},
+        {row({"Native", "Deutsch"}), fallback},
+        {"Native", fallback},
+    };
+    for (const Case &c : cases) {
+        writeTable({c.firstLine, row({"Datei", "Datei", "File"})});
+        TMLTranslator translator;
+        EXPECT_EQ(translator.LanguageNames, c.names) << c.firstLine.toStdString();
+    }
+    QFile::remove(dir.file("rdesk3.MLF"));
+    TMLTranslator missing;
+    EXPECT_EQ(missing.LanguageNames, fallback);
+}
+
+TEST_F(TranslatorTest, TranslateLooksUpTrimmedKeysWithoutRegardToCase)
+{
+    EXPECT_EQ(Translate("  Datei "), "  Datei "); // no translator: unchanged
+    TMLTranslator translator;
+    EXPECT_EQ(GlobalTranslator(), &translator);
+    translator.SetLanguage(3);
+    EXPECT_EQ(Translate("Datei"), "File");
+    EXPECT_EQ(Translate("DATEI"), "File");
+    EXPECT_EQ(Translate(" Laufzeit\t"), "Running time");
+    EXPECT_EQ(Translate("Zwei Zeilen"), "First\r\nSecond");
+    EXPECT_EQ(Translate("doppelt"), "second"); // the later line wins
+    EXPECT_EQ(Translate("  Unbekannt\\\\nText  "), "Unbekannt\r\nText");
+    EXPECT_EQ(Translate("Nur Deutsch"), "Nur Deutsch"); // no English column
+    {
+        TMLTranslator second; // later instances do not replace the global one
+        EXPECT_EQ(GlobalTranslator(), &translator);
+    }
+    EXPECT_EQ(GlobalTranslator(), &translator);
+}
+
+TEST_F(TranslatorTest, LanguageOneLoadsNothing)
+{
+    dir.write("MLTranslator.INI", "[Overrides]\r\nText1=Vereinsname\r\n");
+    TMLTranslator translator;
+    translator.SetLanguage(1);
+    EXPECT_EQ(translator.TableSize(), 0);
+    EXPECT_EQ(Translate("Datei"), "Datei");
+    EXPECT_EQ(Translate("Text1"), "Text1");
+    EXPECT_EQ(KeyText(0x4000 | 'S'), "Key_CtrlS");
+}
+
+TEST_F(TranslatorTest, OverridesApplyOnlyToKeysOfTheTable)
+{
+    dir.write("MLTranslator.INI", "[Overrides]\r\nText1=Vereinsname\r\nText9=Ohne Zeile\r\n");
+    TMLTranslator translator;
+    translator.SetLanguage(3);
+    EXPECT_EQ(Translate("Text1"), "Vereinsname");
+    EXPECT_EQ(Translate("Text9"), "Text9");
+    // A language beyond the file's columns: only the overrides.
+    translator.SetLanguage(7);
+    EXPECT_EQ(translator.TableSize(), 1);
+    EXPECT_EQ(Translate("Text1"), "Vereinsname");
+    EXPECT_EQ(Translate("Datei"), "Datei");
+}
+
+TEST_F(TranslatorTest, OverridesFileIsWrittenKeyByKey)
+{
+    {
+        TMLTranslatorCfg cfg;
+        cfg.WriteOverride("Text1", "Verein");
+        cfg.WriteOverride("Text2", "Region");
+        cfg.WriteOverride("", "nichts");
+        cfg.WriteOverride("Text2", "");
+    }
+    EXPECT_EQ(dir.read("MLTranslator.INI"), "[Overrides]\r\nText1=Verein\r\n");
+    const TMLTranslatorCfg cfg;
+    EXPECT_EQ(cfg.ReadOverride("text1"), "Verein");
+    EXPECT_EQ(cfg.ReadOverride("Text2"), "");
+    EXPECT_EQ(cfg.ReadOverride(""), "");
+}
+
+TEST_F(TranslatorTest, MissingTableIsReportedWhenALanguageIsLoaded)
+{
+    test::ScriptedMessageService messages;
+    TMLTranslator translator;
+    QFile::remove(dir.file("rdesk3.MLF"));
+    messages.answer(mrOk, "No translation table found. Please reinstall the application.");
+    translator.SetLanguage(3);
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(Translate("Datei"), "Datei");
+}
+
+TEST_F(TranslatorTest, KeyTextNamesShortcuts)
+{
+    TMLTranslator translator;
+    translator.SetLanguage(2);
+    struct Case
+    {
+        std::uint16_t shortcut;
+        QString text;
+    };
+    const Case cases[] = {
+        {0x70, "F1"},          {0x87, "F24"},        {0x63, "3"},      {'A', "A"},
+        {'7', "7"},            {0x2E, "Entf"},       {0x4000 | 0x2E, "Strg+Entf"},
+        {0x6000 | 'N', "Umsch+Strg+N"},              {0x8000 | 0x0D, "Key_AltKey_Enter"},
+        {0x07, "#$7"},         {0x40C0, "Strg+#$40C0"}, {0x00C0, "#$C0"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(KeyText(c.shortcut), c.text) << c.shortcut;
+}
+
+TEST_F(TranslatorTest, QtShortcutTextsUseTheKeyNames)
+{
+    TMLTranslator translator;
+    translator.SetLanguage(2);
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_Delete).toString(QKeySequence::NativeText), "Strg+Entf");
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S).toString(QKeySequence::NativeText), "Strg+Umsch+S");
+    // Shortcuts written in forms still parse.
+    EXPECT_EQ(QKeySequence(QStringLiteral("Ctrl+S")), QKeySequence(Qt::CTRL | Qt::Key_S));
+    translator.SetLanguage(1);
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText), "Key_CtrlS");
+}
+
+TEST_F(TranslatorTest, FormIsTranslatedAndItsGermanTextsRestored)
+{
+    test::ScriptedMessageService messages;
+    QMainWindow form;
+    form.setObjectName("MainForm");
+    form.setWindowTitle("Optionen");
+    QMenu *menu = form.menuBar()->addMenu("&Datei");
+    menu->setObjectName("miDatei");
+    QAction *open = menu->addAction("&Oeffnen");
+    open->setObjectName("miOeffnen");
+    QAction *separator = menu->addSeparator();
+    separator->setObjectName("miSep");
+    auto *central = new QWidget;
+    central->setObjectName("central");
+    auto *layout = new QVBoxLayout(central);
+    auto *group = new QGroupBox("Optionen");
+    group->setObjectName("grpOptionen");
+    auto *label = new QLabel("&Name:");
+    label->setObjectName("lblName");
+    auto *unnamed = new QLabel("Laufzeit");
+    auto *edit = new QLineEdit("Datei");
+    edit->setObjectName("fld_Name");
+    auto *button = new QPushButton("Abbrechen");
+    button->setObjectName("btn_Cancel");
+    button->setToolTip("Abbrechen");
+    auto *tabs = new QTabWidget;
+    tabs->setObjectName("pgc");
+    tabs->addTab(new QWidget, "Allgemein");
+    auto *table = new QTableWidget(0, 1);
+    table->setObjectName("grid");
+    table->setHorizontalHeaderLabels({"Startnummer"});
+    for (QWidget *w : std::initializer_list<QWidget *>{group, label, unnamed, edit, button, tabs, table})
+        layout->addWidget(w);
+    form.setCentralWidget(central);
+    auto *dialog = new QDialog(&form); // a window of its own: left alone
+    dialog->setObjectName("dlg");
+    dialog->setWindowTitle("Datei");
+
+    auto *translator = new TMLTranslator(&form);
+    translator->CaptureOriginals();
+    translator->SetLanguage(3);
+    EXPECT_EQ(form.windowTitle(), "Options");
+    EXPECT_EQ(menu->title(), "File");
+    EXPECT_EQ(open->text(), "Open");
+    EXPECT_TRUE(separator->text().isEmpty());
+    EXPECT_EQ(group->title(), "Options");
+    EXPECT_EQ(label->text(), "Name:");
+    EXPECT_EQ(unnamed->text(), "Laufzeit");
+    EXPECT_EQ(edit->text(), "Datei");
+    EXPECT_EQ(button->text(), "Cancel");
+    EXPECT_EQ(button->toolTip(), "Cancel");
+    EXPECT_EQ(tabs->tabText(0), "General");
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Start number");
+    EXPECT_EQ(dialog->windowTitle(), "Datei");
+
+    translator->SetLanguage(1);
+    EXPECT_EQ(form.windowTitle(), "Optionen");
+    EXPECT_EQ(menu->title(), "Datei");
+    EXPECT_EQ(open->text(), "Oeffnen");
+    EXPECT_EQ(group->title(), "Optionen");
+    EXPECT_EQ(button->text(), "Abbrechen");
+    EXPECT_EQ(button->toolTip(), "Abbrechen");
+    EXPECT_EQ(tabs->tabText(0), "Allgemein");
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Startnummer");
+    EXPECT_EQ(edit->text(), "Datei");
+
+    // The dialog translates itself when it is made.
+    TranslateComponent(dialog);
+    EXPECT_EQ(dialog->windowTitle(), "Datei");
+    translator->SetLanguage(3);
+    TranslateComponent(dialog);
+    EXPECT_EQ(dialog->windowTitle(), "File");
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(TranslatorTest, TextWithATabIsReportedAndStillTranslated)
+{
+    test::ScriptedMessageService messages;
+    QWidget form;
+    form.setObjectName("Form");
+    auto *label = new QLabel("Datei\tx", &form);
+    label->setObjectName("lbl");
+    TMLTranslator translator(&form);
+    messages.answer(mrOk, "Datei");
+    translator.SetLanguage(3);
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(label->text(), "Datei\tx");
+}
