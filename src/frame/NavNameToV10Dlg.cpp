@@ -1,0 +1,77 @@
+#include "frame/NavNameToV10Dlg.h"
+
+#include "ui_NavNameToV10Dlg.h"
+
+#include "data/Allgemein.h"
+#include "data/PmMLComp.h"
+
+#include <QPointer>
+
+namespace rdesk {
+
+TNavNameToV10Form::TNavNameToV10Form(QWidget *owner, const QStringList &sampleNames)
+    : QDialog(owner), ui(std::make_unique<Ui::TNavNameToV10Form>()), m_names(sampleNames)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    TranslateComponent(this);
+    ShowName(m_names.isEmpty() ? -1 : 0);
+    ui->btn_OK->setFocus();
+    CenterOnActiveForm(this);
+
+    connect(ui->btn_Prior, &QToolButton::clicked, this, &TNavNameToV10Form::PriorName);
+    connect(ui->btn_Next, &QToolButton::clicked, this, &TNavNameToV10Form::NextName);
+    connect(ui->btn_OK, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TNavNameToV10Form::~TNavNameToV10Form() = default;
+
+int TNavNameToV10Form::Choice() const
+{
+    if (ui->rb_Nachname->isChecked())
+        return NameSplitNachnameVorname;
+    if (ui->rb_Vorname->isChecked())
+        return NameSplitVornameNachname;
+    if (ui->rb_Komma->isChecked())
+        return NameSplitKomma;
+    if (ui->rb_Nichts->isChecked())
+        return NameSplitNone;
+    return NameSplitNachnameVorname;
+}
+
+QString TNavNameToV10Form::ShownName() const
+{
+    return ui->fld_Name->text();
+}
+
+void TNavNameToV10Form::PriorName()
+{
+    if (m_index > 0)
+        ShowName(m_index - 1);
+}
+
+void TNavNameToV10Form::NextName()
+{
+    if (m_index >= 0 && m_index < m_names.size() - 1)
+        ShowName(m_index + 1);
+}
+
+void TNavNameToV10Form::ShowName(int index)
+{
+    m_index = index;
+    ui->fld_Name->setText(index >= 0 ? m_names.at(index) : QString());
+    ui->btn_Prior->setEnabled(index > 0);
+    ui->btn_Next->setEnabled(index >= 0 && index < m_names.size() - 1);
+}
+
+int AskNameSplit(const QStringList &sampleNames)
+{
+    // The modal loop may see the main window go; the guard notices it.
+    QPointer<TNavNameToV10Form> form = new TNavNameToV10Form(MainForm(), sampleNames);
+    form->exec();
+    const int choice = form ? form->Choice() : int(NameSplitNachnameVorname);
+    delete form;
+    return choice;
+}
+
+} // namespace rdesk
