@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
+#include "support/QtTestHelpers.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -16,11 +17,6 @@
 using namespace rdesk;
 
 // Readable QString values in failure messages.
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 QByteArray readAll(const QString &path)

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
+#include "support/QtTestHelpers.h"
 
 #include <QDialog>
 #include <QGroupBox>
@@ -22,11 +23,6 @@
 using namespace rdesk;
 
 // Readable QString values in failure messages.
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 // Columns of a table line joined with the separator byte 0xA6.

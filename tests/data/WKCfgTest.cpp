@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "support/TestFolder.h"
+#include "support/QtTestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,6 @@
 using namespace rdesk;
 
 // Readable QString values in failure messages.
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 QByteArray readAll(const QString &path)

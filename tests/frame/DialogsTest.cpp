@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
+#include "support/QtTestHelpers.h"
 
 #include <QApplication>
 #include <QImage>
@@ -25,22 +26,9 @@
 #include <functional>
 
 using namespace rdesk;
-
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+using rdesk::test::eventually;
 
 namespace {
-
-// Processes events until `condition` holds (at most 2 s). QtTest's QTRY_*
-// macros cannot be used here: under GoogleTest their failures are not
-// reported and they return from the test as if it had passed.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    return QTest::qWaitFor(condition, 2000);
-}
 
 QStringList itemsOf(const QComboBox &combo)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "support/ScriptedMessageService.h"
+#include "support/QtTestHelpers.h"
 
 #include <QLocale>
 #include <QPushButton>
@@ -12,22 +13,9 @@
 #include <gtest/gtest.h>
 
 using namespace rdesk;
-
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+using rdesk::test::eventually;
 
 namespace {
-
-// Processes events until `condition` holds (at most 2 s). QtTest's QTRY_*
-// macros cannot be used here: under GoogleTest their failures are not
-// reported and they return from the test as if it had passed.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    return QTest::qWaitFor(condition, 2000);
-}
 
 // Fixed separators and a German locale, whatever the machine's settings.
 class EditTest : public ::testing::Test
