@@ -1,0 +1,627 @@
+// Dataset: opening, fields, navigation, filters, searching and display.
+// Editing is in DataSetEdit.cpp.
+
+#include "platform/db/DataSet.h"
+
+#include "platform/db/Collation.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Values.h"
+
+namespace rdesk::db {
+
+namespace {
+const QVariant &nullVariant()
+{
+    static const QVariant v;
+    return v;
+}
+} // namespace
+
+DataSet::DataSet(QObject *parent) : QObject(parent) {}
+
+DataSet::~DataSet() = default;
+
+template <typename F>
+auto DataSet::onRow(const QVector<QVariant> &values, DataSetState state, F body)
+{
+    const QVector<QVariant> savedBuf = m_buf;
+    const QVector<QVariant> savedCalc = m_calc;
+    const DataSetState savedState = m_state;
+    m_buf = values;
+    m_calc = QVector<QVariant>(m_calcDefs.size());
+    m_state = state;
+    struct Restore
+    {
+        DataSet *ds;
+        const QVector<QVariant> &buf;
+        const QVector<QVariant> &calc;
+        DataSetState state;
+        ~Restore()
+        {
+            ds->m_buf = buf;
+            ds->m_calc = calc;
+            ds->m_state = state;
+        }
+    } restore{this, savedBuf, savedCalc, savedState};
+    return body();
+}
+
+void DataSet::checkActive() const
+{
+    if (m_state == DataSetState::Inactive)
+        throw EDatabaseError(QStringLiteral("Datenmenge ist geschlossen"));
+}
+
+void DataSet::checkInactive() const
+{
+    if (m_state != DataSetState::Inactive)
+        throw EDatabaseError(QStringLiteral("Nicht möglich bei geöffneter Datenmenge"));
+}
+
+// ---------------------------------------------------------------- opening
+
+void DataSet::Open()
+{
+    if (Active())
+        return;
+    BeforeOpen(*this);
+    const QList<FieldDef> stored = doOpen();
+    try {
+        setupFields(stored);
+        compileFilter();
+        m_state = DataSetState::Browse;
+        m_calcCache.clear();
+        loadOrder();
+        m_pos = m_ids.empty() ? -1 : 0;
+        loadBuffer();
+    } catch (...) {
+        m_state = DataSetState::Inactive;
+        m_ids.clear();
+        orderReset();
+        m_buf.clear();
+        doClose();
+        throw;
+    }
+    m_bof = true;
+    m_eof = m_ids.empty();
+    emit stateChanged();
+    notifyReset();
+    AfterOpen(*this);
+    if (!m_ids.empty())
+        AfterScroll(*this);
+}
+
+void DataSet::Close()
+{
+    if (!Active())
+        return;
+    BeforeClose(*this);
+    m_state = DataSetState::Inactive;
+    m_ids.clear();
+    orderReset();
+    m_pos = -1;
+    m_bof = m_eof = true;
+    m_buf.clear();
+    m_calc.clear();
+    m_orig.clear();
+    m_bufId = 0;
+    m_modified = false;
+    m_calcCache.clear();
+    doClose();
+    emit stateChanged();
+    notifyReset();
+    AfterClose(*this);
+}
+
+void DataSet::Refresh()
+{
+    checkActive();
+    CheckBrowseMode();
+    BeforeRefresh(*this);
+    dropCache();
+    m_calcCache.clear();
+    reloadKeepingRow(false);
+    AfterRefresh(*this);
+}
+
+void DataSet::reloadKeepingRow(bool gotoFirst)
+{
+    const qint64 id = m_bufId;
+    const int oldPos = m_pos;
+    m_calcCache.clear();
+    loadOrder();
+    int pos = -1;
+    if (!m_ids.empty()) {
+        if (gotoFirst) {
+            pos = 0;
+        } else {
+            pos = id ? findPos(id) : -1;
+            if (pos < 0)
+                pos = qBound(0, oldPos, int(m_ids.size()) - 1);
+        }
+    }
+    if (gotoFirst)
+        BeforeScroll(*this);
+    m_pos = pos;
+    loadBuffer();
+    m_bof = m_ids.empty() || gotoFirst;
+    m_eof = m_ids.empty();
+    notifyReset();
+    if (!m_disableCount)
+        emit currentRowChanged(m_pos);
+    if (gotoFirst)
+        AfterScroll(*this);
+}
+
+// ---------------------------------------------------------------- fields
+
+void DataSet::setupFields(const QList<FieldDef> &stored)
+{
+    std::vector<std::unique_ptr<Field>> old = std::move(m_fields);
+    m_fields.clear();
+    m_fieldIndex.clear();
+    auto take = [&](const FieldDef &def, bool calc) {
+        std::unique_ptr<Field> f;
+        for (auto &o : old) {
+            if (o && o->m_calculated == calc && o->m_def.name.compare(def.name, Qt::CaseInsensitive) == 0) {
+                f = std::move(o);
+                const bool required = f->m_def.required || def.required;
+                f->m_def = def;
+                f->m_def.required = required;
+                break;
+            }
+        }
+        if (!f)
+            f = std::make_unique<Field>(*this, def, calc);
+        f->m_index = int(m_fields.size());
+        m_fieldIndex.insert(def.name.toLower(), f->m_index);
+        m_fields.push_back(std::move(f));
+    };
+    for (const FieldDef &d : stored)
+        take(d, false);
+    m_storedCount = int(stored.size());
+    for (const FieldDef &d : std::as_const(m_calcDefs))
+        take(d, true);
+}
+
+Field *DataSet::FindField(const QString &name) const
+{
+    const auto it = m_fieldIndex.constFind(name.toLower());
+    return it == m_fieldIndex.constEnd() ? nullptr : m_fields.at(std::size_t(it.value())).get();
+}
+
+Field &DataSet::FieldByName(const QString &name) const
+{
+    Field *f = FindField(name);
+    if (!f)
+        throw EDatabaseError(QStringLiteral("Feld '%1' nicht gefunden").arg(name));
+    return *f;
+}
+
+QStringList DataSet::FieldNames() const
+{
+    QStringList names;
+    for (const auto &f : m_fields)
+        names << f->FieldName();
+    return names;
+}
+
+void DataSet::AddCalcField(const QString &name, FieldType type, int size)
+{
+    checkInactive();
+    m_calcDefs.append(FieldDef{name, type, type == FieldType::String ? size : 0, false});
+}
+
+const QVariant &DataSet::fieldValue(int index) const
+{
+    if (index < m_storedCount)
+        return index < m_buf.size() ? m_buf.at(index) : nullVariant();
+    const int c = index - m_storedCount;
+    return c < m_calc.size() ? m_calc.at(c) : nullVariant();
+}
+
+QVariant DataSet::oldFieldValue(int index) const
+{
+    if (index >= m_storedCount)
+        return fieldValue(index);
+    if (m_state == DataSetState::Edit && index < m_orig.size())
+        return m_orig.at(index);
+    return m_state == DataSetState::Insert ? QVariant() : fieldValue(index);
+}
+
+void DataSet::loadBuffer()
+{
+    if (m_pos >= 0 && m_pos < int(m_ids.size())) {
+        const RowData &r = rowAt(m_pos);
+        m_buf = r.values;
+        m_bufId = m_ids[std::size_t(m_pos)];
+        m_bufVersion = r.version;
+    } else {
+        m_pos = -1;
+        m_buf.clear();
+        m_bufId = 0;
+        m_bufVersion = 0;
+    }
+    m_calc = QVector<QVariant>(m_calcDefs.size());
+    if (m_pos >= 0)
+        computeCalcFields();
+}
+
+void DataSet::computeCalcFields()
+{
+    if (OnCalcFields.empty())
+        return;
+    const DataSetState saved = m_state;
+    m_state = DataSetState::CalcFields;
+    try {
+        OnCalcFields(*this);
+    } catch (...) {
+        m_state = saved;
+        throw;
+    }
+    m_state = saved;
+}
+
+void DataSet::setState(DataSetState s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    emit stateChanged();
+}
+
+// ---------------------------------------------------------------- navigation
+
+void DataSet::moveTo(int pos, bool scrollEvents)
+{
+    if (scrollEvents)
+        BeforeScroll(*this);
+    m_pos = pos;
+    loadBuffer();
+    m_bof = m_eof = m_ids.empty();
+    if (!m_disableCount)
+        emit currentRowChanged(m_pos);
+    if (scrollEvents)
+        AfterScroll(*this);
+}
+
+void DataSet::First()
+{
+    checkActive();
+    CheckBrowseMode();
+    BeforeScroll(*this);
+    m_pos = m_ids.empty() ? -1 : 0;
+    loadBuffer();
+    m_bof = true;
+    m_eof = m_ids.empty();
+    if (!m_disableCount)
+        emit currentRowChanged(m_pos);
+    AfterScroll(*this);
+}
+
+void DataSet::Last()
+{
+    checkActive();
+    CheckBrowseMode();
+    BeforeScroll(*this);
+    m_pos = int(m_ids.size()) - 1;
+    loadBuffer();
+    m_bof = m_ids.empty();
+    m_eof = true;
+    if (!m_disableCount)
+        emit currentRowChanged(m_pos);
+    AfterScroll(*this);
+}
+
+void DataSet::Next()
+{
+    MoveBy(1);
+}
+
+void DataSet::Prior()
+{
+    MoveBy(-1);
+}
+
+int DataSet::MoveBy(int distance)
+{
+    checkActive();
+    CheckBrowseMode();
+    if (distance == 0 || (distance > 0 && m_eof) || (distance < 0 && m_bof))
+        return 0;
+    BeforeScroll(*this);
+    const int last = int(m_ids.size()) - 1;
+    const int target = qBound(last < 0 ? -1 : 0, m_pos + distance, last);
+    const int moved = target - m_pos;
+    m_bof = distance < 0 && moved != distance;
+    m_eof = distance > 0 && moved != distance;
+    if (moved != 0) {
+        m_pos = target;
+        loadBuffer();
+        if (!m_disableCount)
+            emit currentRowChanged(m_pos);
+    }
+    AfterScroll(*this);
+    return moved;
+}
+
+int DataSet::RecNo() const
+{
+    if (m_state == DataSetState::Insert || m_pos < 0)
+        return -1;
+    return m_pos + 1;
+}
+
+void DataSet::SetRecNo(int recNo)
+{
+    checkActive();
+    CheckBrowseMode();
+    if (m_ids.empty())
+        return;
+    m_bof = m_eof = false;
+    moveTo(qBound(0, recNo - 1, int(m_ids.size()) - 1), true);
+}
+
+qint64 DataSet::RecordId() const
+{
+    return m_state == DataSetState::Insert ? 0 : m_bufId;
+}
+
+Bookmark DataSet::GetBookmark() const
+{
+    return Bookmark{RecordId()};
+}
+
+int DataSet::findIdLinear(qint64 id) const
+{
+    for (std::size_t i = 0; i < m_ids.size(); ++i) {
+        if (m_ids[i] == id)
+            return int(i);
+    }
+    return -1;
+}
+
+void DataSet::GotoBookmark(const Bookmark &bm)
+{
+    checkActive();
+    CheckBrowseMode();
+    const int pos = bm.isValid() ? findPos(bm.id) : -1;
+    if (pos < 0)
+        throw EDatabaseError(QStringLiteral("Datensatz nicht gefunden"));
+    m_bof = m_eof = false;
+    moveTo(pos, true);
+}
+
+bool DataSet::BookmarkValid(const Bookmark &bm) const
+{
+    return Active() && bm.isValid() && findPos(bm.id) >= 0;
+}
+
+// ---------------------------------------------------------------- order
+
+void DataSet::setOrder(std::vector<qint64> ids)
+{
+    m_ids = std::move(ids);
+}
+
+void DataSet::insertOrder(int pos, qint64 id, const QVector<QVariant> &values)
+{
+    m_ids.insert(m_ids.begin() + pos, id);
+    orderInserted(pos, values);
+}
+
+void DataSet::eraseOrder(int pos)
+{
+    m_ids.erase(m_ids.begin() + pos);
+    orderErased(pos);
+}
+
+// ---------------------------------------------------------------- filter
+
+void DataSet::compileFilter()
+{
+    m_filterExpr.compile([this](const QString &name, FieldDef *def) {
+        const auto it = m_fieldIndex.constFind(name.toLower());
+        if (it == m_fieldIndex.constEnd() || it.value() >= m_storedCount)
+            return -1;
+        *def = m_fields.at(std::size_t(it.value()))->Def();
+        return it.value();
+    });
+}
+
+void DataSet::SetFilter(const QString &text)
+{
+    FilterExpr parsed = FilterExpr::parse(text);
+    if (Active() && m_filtered) {
+        CheckBrowseMode();
+        std::swap(parsed, m_filterExpr);
+        try {
+            compileFilter();
+        } catch (...) {
+            std::swap(parsed, m_filterExpr);
+            throw;
+        }
+        m_filterText = text;
+        reloadKeepingRow(true);
+    } else {
+        m_filterExpr = parsed;
+        m_filterText = text;
+    }
+}
+
+void DataSet::SetFiltered(bool on)
+{
+    if (on == m_filtered)
+        return;
+    if (Active()) {
+        CheckBrowseMode();
+        if (on)
+            compileFilter();
+        m_filtered = on;
+        reloadKeepingRow(true);
+    } else {
+        m_filtered = on;
+    }
+}
+
+void DataSet::SetFilterOptions(FilterOptions options)
+{
+    m_filterOptions = options;
+    if (Active() && filterExprActive()) {
+        CheckBrowseMode();
+        reloadKeepingRow(true);
+    }
+}
+
+void DataSet::SetOnFilterRecord(std::function<bool(DataSet &)> accept)
+{
+    m_onFilter = std::move(accept);
+    if (Active() && m_filtered) {
+        CheckBrowseMode();
+        reloadKeepingRow(true);
+    }
+}
+
+bool DataSet::passesFilterCallback(const QVector<QVariant> &values)
+{
+    if (!filterCallbackActive())
+        return true;
+    return onRow(values, DataSetState::Filter, [&] { return m_onFilter(*this); });
+}
+
+bool DataSet::passesFilter(const QVector<QVariant> &values)
+{
+    if (filterExprActive() && !m_filterExpr.matches(values.constData(), m_filterOptions.caseInsensitive))
+        return false;
+    return passesFilterCallback(values);
+}
+
+// ---------------------------------------------------------------- searching
+
+QList<int> DataSet::locateFields(const QString &keyFields, const QVariantList &values, QVariantList &converted) const
+{
+    const QStringList names = splitFieldList(keyFields);
+    if (names.isEmpty() || names.size() != values.size())
+        throw EDatabaseError(QStringLiteral("Suche: %1 Felder, %2 Werte").arg(names.size()).arg(values.size()));
+    QList<int> idx;
+    converted.clear();
+    for (int i = 0; i < names.size(); ++i) {
+        const Field &f = FieldByName(names.at(i));
+        if (f.Calculated())
+            throw EDatabaseError(QStringLiteral("Suche über berechnetes Feld '%1'").arg(f.FieldName()));
+        idx << f.Index();
+        converted << keyValue(f.DataType(), values.at(i), f.Size(), f.FieldName());
+    }
+    return idx;
+}
+
+bool DataSet::matchesLocate(const QVector<QVariant> &row, const QList<int> &fields, const QVariantList &values,
+                            LocateOptions options) const
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        const QVariant &a = row.at(fields.at(i));
+        const QVariant &b = values.at(i);
+        if (b.isNull() || a.isNull()) {
+            if (a.isNull() != b.isNull())
+                return false;
+            continue;
+        }
+        if (isTextVariant(b) && isTextVariant(a)) {
+            const bool cs = !options.caseInsensitive;
+            if (options.partialKey ? !startsWithText(a.toString(), b.toString(), cs)
+                                   : compareText(a.toString(), b.toString(), cs) != 0)
+                return false;
+        } else if (compareValues(a, b, true) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DataSet::Locate(const QString &keyFields, const QVariantList &values, LocateOptions options)
+{
+    checkActive();
+    CheckBrowseMode();
+    QVariantList conv;
+    const QList<int> idx = locateFields(keyFields, values, conv);
+    for (int pos = 0; pos < int(m_ids.size()); ++pos) {
+        if (matchesLocate(rowAt(pos).values, idx, conv, options)) {
+            m_bof = m_eof = false;
+            moveTo(pos, true);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- display
+
+void DataSet::notifyReset()
+{
+    if (m_disableCount > 0)
+        m_resetPending = true;
+    else
+        emit dataReset();
+}
+
+void DataSet::DisableControls()
+{
+    ++m_disableCount;
+}
+
+void DataSet::EnableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount == 0) {
+        m_resetPending = false;
+        emit dataReset();
+        emit currentRowChanged(m_pos);
+    }
+}
+
+QVariant DataSet::ValueAt(int row, int fieldIndex)
+{
+    if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())
+        return {};
+    if (row == m_pos && m_state != DataSetState::Insert)
+        return fieldValue(fieldIndex);
+    if (row < 0 || row >= int(m_ids.size()))
+        return {};
+    const QVector<QVariant> values = rowAt(row).values;
+    if (fieldIndex < m_storedCount)
+        return values.at(fieldIndex);
+    const qint64 id = m_ids[std::size_t(row)];
+    auto it = m_calcCache.constFind(id);
+    if (it == m_calcCache.constEnd()) {
+        const QVector<QVariant> calc = onRow(values, DataSetState::CalcFields, [&] {
+            OnCalcFields(*this);
+            return m_calc;
+        });
+        it = m_calcCache.insert(id, calc);
+    }
+    return it->value(fieldIndex - m_storedCount);
+}
+
+QString DataSet::DisplayTextAt(int row, int fieldIndex)
+{
+    if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())
+        return {};
+    Field &f = Fields(fieldIndex);
+    if (row == m_pos && m_state != DataSetState::Insert)
+        return f.DisplayText();
+    if (row < 0 || row >= int(m_ids.size()))
+        return {};
+    const QVector<QVariant> values = rowAt(row).values;
+    QVector<QVariant> calc;
+    if (!m_calcDefs.isEmpty()) {
+        for (int i = 0; i < m_calcDefs.size(); ++i)
+            calc << ValueAt(row, m_storedCount + i);
+    }
+    return onRow(values, DataSetState::Browse, [&] {
+        m_calc = calc;
+        return f.DisplayText();
+    });
+}
+
+} // namespace rdesk::db

@@ -1,0 +1,266 @@
+// Dataset: edit, insert, post, cancel, delete and field writes.
+
+#include "platform/Errors.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Values.h"
+
+namespace rdesk::db {
+
+template <typename F>
+void DataSet::withErrorAction(const std::function<DataAction(DataSet &, const EDatabaseError &)> &handler, F body)
+{
+    for (;;) {
+        try {
+            body();
+            return;
+        } catch (const EDatabaseError &e) {
+            if (!handler)
+                throw;
+            switch (handler(*this, e)) {
+            case DataAction::Retry:
+                continue;
+            case DataAction::Abort:
+                silentAbort();
+            case DataAction::Fail:
+                throw;
+            }
+        }
+    }
+}
+
+void DataSet::CheckBrowseMode()
+{
+    checkActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
+        if (m_modified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void DataSet::Edit()
+{
+    checkActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return;
+    if (m_ids.empty()) {
+        Insert();
+        return;
+    }
+    if (m_readOnly)
+        throw EDatabaseError(QStringLiteral("Datenmenge kann nicht geändert werden"));
+    BeforeEdit(*this);
+    withErrorAction(OnEditError, [&] { doEditCheck(m_bufId, m_bufVersion); });
+    m_orig = m_buf;
+    m_changed.assign(std::size_t(m_storedCount), false);
+    m_modified = false;
+    setState(DataSetState::Edit);
+    AfterEdit(*this);
+}
+
+void DataSet::Insert()
+{
+    beginInsert(false);
+}
+
+void DataSet::Append()
+{
+    beginInsert(true);
+}
+
+void DataSet::beginInsert(bool append)
+{
+    checkActive();
+    CheckBrowseMode();
+    if (m_readOnly)
+        throw EDatabaseError(QStringLiteral("Datenmenge kann nicht geändert werden"));
+    BeforeInsert(*this);
+    m_appending = append;
+    m_buf = QVector<QVariant>(m_storedCount);
+    m_calc = QVector<QVariant>(m_calcDefs.size());
+    m_orig = m_buf;
+    m_changed.assign(std::size_t(m_storedCount), false);
+    m_bufId = 0;
+    m_bufVersion = 0;
+    setState(DataSetState::Insert);
+    try {
+        OnNewRecord(*this);
+    } catch (...) {
+        m_state = DataSetState::Browse;
+        loadBuffer();
+        emit stateChanged();
+        throw;
+    }
+    m_modified = false;
+    m_bof = m_eof = false;
+    if (!m_disableCount)
+        emit rowChanged(-1);
+    AfterInsert(*this);
+}
+
+void DataSet::checkRequired() const
+{
+    for (int i = 0; i < m_storedCount; ++i) {
+        const Field &f = *m_fields.at(std::size_t(i));
+        if (f.Required() && f.DataType() != FieldType::AutoInc && m_buf.at(i).isNull())
+            throw EDatabaseError(QStringLiteral("Feld '%1' muss einen Wert haben").arg(f.FieldName()));
+    }
+}
+
+void DataSet::Post()
+{
+    checkActive();
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    BeforePost(*this);
+    checkRequired();
+    withErrorAction(OnPostError, [&] { postWrite(); });
+}
+
+void DataSet::postWrite()
+{
+    const int oldPos = m_pos;
+    if (m_state == DataSetState::Insert) {
+        QVector<QVariant> values = m_buf;
+        const qint64 id = doInsert(values);
+        m_buf = values;
+        afterWrite(id, true, oldPos);
+        return;
+    }
+    bool any = false;
+    for (bool c : m_changed)
+        any = any || c;
+    if (!any) {
+        setState(DataSetState::Browse);
+        m_modified = false;
+        loadBuffer();
+        AfterPost(*this);
+        return;
+    }
+    m_bufVersion = doUpdate(m_bufId, m_bufVersion, m_buf, m_changed);
+    afterWrite(m_bufId, false, oldPos);
+}
+
+void DataSet::afterWrite(qint64 id, bool inserted, int oldPos)
+{
+    m_calcCache.remove(id);
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    const QVector<QVariant> values = m_buf;
+    const bool visible = inRange(values) && passesFilter(values);
+    const bool stays = visible && !inserted && oldPos >= 0 && keyUnchanged(oldPos, values);
+    if (!stays) {
+        if (!inserted && oldPos >= 0)
+            eraseOrder(oldPos);
+        if (visible)
+            m_pos = placeFor(id, values, oldPos, inserted, m_appending);
+        else
+            m_pos = m_ids.empty() ? -1 : qBound(0, oldPos, int(m_ids.size()) - 1);
+    }
+    loadBuffer();
+    m_bof = m_eof = m_ids.empty();
+    emit stateChanged();
+    if (stays) {
+        if (!m_disableCount)
+            emit rowChanged(m_pos);
+    } else {
+        notifyReset();
+    }
+    if (!m_disableCount)
+        emit currentRowChanged(m_pos);
+    AfterPost(*this);
+}
+
+void DataSet::Cancel()
+{
+    checkActive();
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    BeforeCancel(*this);
+    const bool inserting = m_state == DataSetState::Insert;
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    loadBuffer();
+    if (inserting)
+        m_bof = m_eof = m_ids.empty();
+    emit stateChanged();
+    if (!m_disableCount)
+        emit rowChanged(inserting ? -1 : m_pos);
+    AfterCancel(*this);
+}
+
+void DataSet::Delete()
+{
+    checkActive();
+    if (m_state == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (m_ids.empty())
+        throw EDatabaseError(QStringLiteral("Keine Datensätze vorhanden"));
+    if (m_readOnly)
+        throw EDatabaseError(QStringLiteral("Datenmenge kann nicht geändert werden"));
+    BeforeDelete(*this);
+    BeforeScroll(*this);
+    const qint64 id = m_bufId;
+    withErrorAction(OnDeleteError, [&] { doDelete(id, m_bufVersion); });
+    m_calcCache.remove(id);
+    const int pos = findPos(id);
+    if (pos >= 0)
+        eraseOrder(pos);
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    m_pos = m_ids.empty() ? -1 : qBound(0, m_pos, int(m_ids.size()) - 1);
+    loadBuffer();
+    m_bof = m_eof = m_ids.empty();
+    emit stateChanged();
+    notifyReset();
+    if (!m_disableCount)
+        emit currentRowChanged(m_pos);
+    AfterDelete(*this);
+    AfterScroll(*this);
+}
+
+void DataSet::setFieldValue(Field &field, const QVariant &value)
+{
+    const int i = field.Index();
+    const bool calc = field.Calculated();
+    const bool calcState = m_state == DataSetState::CalcFields;
+    const bool editState = m_state == DataSetState::Edit || m_state == DataSetState::Insert;
+    if (!(editState || (calcState && calc))) {
+        if (calcState || m_state == DataSetState::Filter)
+            throw EDatabaseError(QStringLiteral("Feld '%1' kann nicht geändert werden").arg(field.FieldName()));
+        throw EDatabaseError(QStringLiteral("Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus"));
+    }
+    if (field.ReadOnly() && !calcState)
+        throw EDatabaseError(QStringLiteral("Feld '%1' kann nicht geändert werden").arg(field.FieldName()));
+    bool ok = true;
+    const QVariant v = convertValue(field.DataType(), value, field.Size(), &ok);
+    if (!ok)
+        throw EConvertError(
+            QStringLiteral("'%1' ist kein gültiger Wert für Feld '%2'").arg(value.toString(), field.FieldName()));
+    QVector<QVariant> &target = calc ? m_calc : m_buf;
+    const int slot = calc ? i - m_storedCount : i;
+    if (calcState) {
+        target[slot] = v;
+        return;
+    }
+    const QVariant old = target.at(slot);
+    target[slot] = v;
+    try {
+        field.OnValidate(field);
+    } catch (...) {
+        (calc ? m_calc : m_buf)[slot] = old;
+        throw;
+    }
+    if (!calc)
+        m_changed[std::size_t(i)] = true;
+    m_modified = true;
+    field.OnChange(field);
+    if (!m_disableCount)
+        emit rowChanged(m_state == DataSetState::Insert ? -1 : m_pos);
+}
+
+} // namespace rdesk::db

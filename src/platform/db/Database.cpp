@@ -1,0 +1,406 @@
+#include "platform/db/Database.h"
+
+#include "platform/db/Collation.h"
+#include "platform/db/DbError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <sqlite3.h>
+
+namespace rdesk::db {
+
+namespace {
+
+QHash<QString, std::weak_ptr<Database>> &registry()
+{
+    static QHash<QString, std::weak_ptr<Database>> map;
+    return map;
+}
+
+QString canonicalFile(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return (dir.isEmpty() ? fi.absolutePath() : dir) + QLatin1Char('/') + fi.fileName();
+}
+
+FieldDef parseColumn(const QString &name, const QString &declared, bool notNull)
+{
+    static const QRegularExpression varchar(QStringLiteral("^VARCHAR\\s*\\(\\s*(\\d+)\\s*\\)$"));
+    const QString t = declared.trimmed().toUpper();
+    FieldDef f{name, FieldType::Unknown, 0, notNull};
+    const auto m = varchar.match(t);
+    if (m.hasMatch()) {
+        f.type = FieldType::String;
+        f.size = m.captured(1).toInt();
+    } else if (t == QLatin1String("SMALLINT")) {
+        f.type = FieldType::Smallint;
+    } else if (t == QLatin1String("INTEGER")) {
+        f.type = FieldType::Integer;
+    } else if (t == QLatin1String("BOOLEAN")) {
+        f.type = FieldType::Boolean;
+    } else if (t == QLatin1String("FLOAT")) {
+        f.type = FieldType::Float;
+    } else if (t == QLatin1String("CURRENCY")) {
+        f.type = FieldType::Currency;
+    } else if (t == QLatin1String("DATE")) {
+        f.type = FieldType::Date;
+    } else if (t == QLatin1String("DATETIME")) {
+        f.type = FieldType::DateTime;
+    } else if (t == QLatin1String("AUTOINC")) {
+        f.type = FieldType::AutoInc;
+    }
+    return f;
+}
+
+} // namespace
+
+QString quoteIdent(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString indexSqlName(const QString &table, const QString &indexName)
+{
+    return table + QLatin1Char('$') + indexName;
+}
+
+QString sqlTypeOf(const FieldDef &f)
+{
+    switch (f.type) {
+    case FieldType::String: return QStringLiteral("VARCHAR(%1)").arg(f.size);
+    case FieldType::Smallint: return QStringLiteral("SMALLINT");
+    case FieldType::Integer: return QStringLiteral("INTEGER");
+    case FieldType::Boolean: return QStringLiteral("BOOLEAN");
+    case FieldType::Float: return QStringLiteral("FLOAT");
+    case FieldType::Currency: return QStringLiteral("CURRENCY");
+    case FieldType::Date: return QStringLiteral("DATE");
+    case FieldType::DateTime: return QStringLiteral("DATETIME");
+    case FieldType::AutoInc: return QStringLiteral("AUTOINC");
+    case FieldType::Unknown: break;
+    }
+    return QStringLiteral("BLOB");
+}
+
+QString Database::filePathFor(const QString &folder)
+{
+    return QDir(folder).filePath(FileName);
+}
+
+std::shared_ptr<Database> Database::open(const QString &folder, bool create)
+{
+    const QString folderPath = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!QFileInfo(folderPath).isDir()) {
+        if (!create || !QDir().mkpath(folderPath))
+            throw EDBEngineError(ErrFileNotFound, folderPath, QStringLiteral("Ordner nicht gefunden"));
+    }
+    const QString file = canonicalFile(filePathFor(folderPath));
+    if (auto existing = registry().value(file).lock())
+        return existing;
+    const bool fresh = !QFileInfo::exists(file) || QFileInfo(file).size() == 0;
+    if (fresh && !create)
+        throw EDBEngineError(ErrFileNotFound, file, QStringLiteral("Datenbank nicht gefunden"));
+    std::shared_ptr<Database> db(new Database(QFileInfo(file).absolutePath(), file));
+    db->connect(fresh);
+    registry().insert(file, db);
+    return db;
+}
+
+Database::Database(QString folder, QString file) : m_folder(std::move(folder)), m_file(std::move(file))
+{
+    static int counter = 0;
+    m_connectionName = QStringLiteral("rdesk_db_%1").arg(++counter);
+}
+
+Database::~Database()
+{
+    while (m_depth > 0) {
+        try {
+            rollback();
+        } catch (...) {
+            m_depth = 0;
+        }
+    }
+    registry().remove(m_file);
+    m_handle = nullptr;
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+}
+
+void Database::connect(bool fresh)
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_db.setDatabaseName(m_file);
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    if (!m_db.open())
+        throwEngineError(m_db.lastError(), nullptr, m_file);
+    const QVariant h = m_db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        m_handle = *static_cast<sqlite3 *const *>(h.constData());
+    if (!registerCollations(m_handle))
+        throw EDBEngineError(ErrOtherBase + SQLITE_ERROR, m_file, QStringLiteral("Sortierordnung nicht verfügbar"));
+    if (fresh)
+        run(QStringLiteral("PRAGMA encoding = 'UTF-16le'"));
+    run(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    run(QStringLiteral("PRAGMA synchronous = FULL"));
+    run(QStringLiteral("PRAGMA cache_size = -16000"));
+    // touches the file: a damaged or foreign file fails here
+    scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    try {
+        ensureMeta();
+    } catch (const EDBEngineError &) {
+        // a read-only file: tables read their defaults
+    }
+}
+
+QSqlQuery Database::prepare(const QString &sql, const QString &table) const
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throwEngineError(q.lastError(), m_handle, table);
+    return q;
+}
+
+void Database::exec(QSqlQuery &query, const QString &table) const
+{
+    if (!query.exec()) {
+        const QSqlError err = query.lastError();
+        query.finish();
+        throwEngineError(err, m_handle, table);
+    }
+}
+
+QSqlQuery Database::run(const QString &sql, const QVariantList &params, const QString &table) const
+{
+    QSqlQuery q = prepare(sql, table);
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    exec(q, table);
+    return q;
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &params, const QString &table) const
+{
+    QSqlQuery q = run(sql, params, table);
+    QVariant v;
+    if (q.next())
+        v = q.value(0);
+    q.finish();
+    return v;
+}
+
+void Database::begin()
+{
+    if (m_depth == 0)
+        run(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        run(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    ++m_depth;
+}
+
+void Database::commit()
+{
+    Q_ASSERT(m_depth > 0);
+    if (m_depth == 1)
+        run(QStringLiteral("COMMIT"));
+    else
+        run(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
+    --m_depth;
+}
+
+void Database::rollback()
+{
+    Q_ASSERT(m_depth > 0);
+    --m_depth;
+    if (m_depth == 0) {
+        run(QStringLiteral("ROLLBACK"));
+    } else {
+        run(QStringLiteral("ROLLBACK TO sp%1").arg(m_depth));
+        run(QStringLiteral("RELEASE sp%1").arg(m_depth));
+    }
+    // a rollback may undo DDL
+    schemaChanged();
+}
+
+Transaction::Transaction(Database &db) : m_db(db)
+{
+    m_db.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (m_open) {
+        try {
+            m_db.rollback();
+        } catch (...) {
+            // the connection reports the failure on its next statement
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (!m_open)
+        return;
+    m_db.commit();
+    m_open = false;
+}
+
+void Database::ensureMeta()
+{
+    run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY COLLATE NOCASE, "
+                       "locale INTEGER NOT NULL DEFAULT 0, major INTEGER NOT NULL DEFAULT 0, "
+                       "minor INTEGER NOT NULL DEFAULT 0, version TEXT, autoinc INTEGER NOT NULL DEFAULT 0)")
+            .arg(MetaTable));
+}
+
+QStringList Database::tableNames() const
+{
+    QSqlQuery q = run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+    QStringList names;
+    while (q.next()) {
+        const QString n = q.value(0).toString();
+        if (!n.startsWith(QLatin1Char('_')) && !n.startsWith(QLatin1String("sqlite_")) && !n.contains(QLatin1Char('$')))
+            names << n;
+    }
+    q.finish();
+    return names;
+}
+
+QString Database::storedTableName(const QString &name) const
+{
+    return scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                  {name})
+        .toString();
+}
+
+bool Database::tableExists(const QString &name) const
+{
+    return !storedTableName(name).isEmpty();
+}
+
+TableDef Database::tableDef(const QString &name) const
+{
+    const QString key = name.toLower();
+    const auto cached = m_defCache.constFind(key);
+    if (cached != m_defCache.constEnd())
+        return cached.value();
+    const QString stored = storedTableName(name);
+    if (stored.isEmpty())
+        throw EDBEngineError(ErrFileNotFound, name, QStringLiteral("Tabelle nicht gefunden"));
+    TableDef def;
+    def.name = stored;
+    bool hasRid = false, hasVer = false;
+    QSqlQuery q = run(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(stored)), {}, stored);
+    while (q.next()) {
+        const QString col = q.value(1).toString();
+        if (col == QLatin1String("_rid")) {
+            hasRid = true;
+            continue;
+        }
+        if (col == QLatin1String("_ver")) {
+            hasVer = true;
+            continue;
+        }
+        def.fields << parseColumn(col, q.value(2).toString(), q.value(3).toInt() != 0);
+    }
+    q.finish();
+    if (!hasRid || !hasVer)
+        throw EDBEngineError(ErrOldVersion, stored, QStringLiteral("Tabelle in fremdem oder altem Format"));
+    QSqlQuery ql = run(QStringLiteral("PRAGMA index_list(%1)").arg(quoteIdent(stored)), {}, stored);
+    QList<QPair<QString, bool>> indexList;
+    while (ql.next())
+        indexList.append({ql.value(1).toString(), ql.value(2).toInt() != 0});
+    ql.finish();
+    QList<IndexDef> named;
+    for (const auto &entry : indexList) {
+        const int dollar = entry.first.indexOf(QLatin1Char('$'));
+        if (dollar < 0)
+            continue;
+        IndexDef ix;
+        ix.name = entry.first.mid(dollar + 1);
+        ix.unique = entry.second;
+        QSqlQuery qx = run(QStringLiteral("PRAGMA index_xinfo(%1)").arg(quoteIdent(entry.first)), {}, stored);
+        while (qx.next()) {
+            if (qx.value(5).toInt() == 0)
+                continue; // the row id at the end
+            const QString field = qx.value(2).toString();
+            ix.fields << field;
+            if (qx.value(3).toInt() != 0)
+                ix.descFields << field;
+            if (qx.value(4).toString().compare(QLatin1String(CollationCS), Qt::CaseInsensitive) == 0)
+                ix.caseInsensitive = false;
+        }
+        qx.finish();
+        if (ix.isPrimary())
+            def.indexes.prepend(ix);
+        else
+            named.append(ix);
+    }
+    std::sort(named.begin(), named.end(), [](const IndexDef &a, const IndexDef &b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    def.indexes << named;
+    m_defCache.insert(key, def);
+    return def;
+}
+
+TableProperties Database::tableProperties(const QString &name) const
+{
+    TableProperties p;
+    if (!tableExists(name))
+        throw EDBEngineError(ErrFileNotFound, name, QStringLiteral("Tabelle nicht gefunden"));
+    QSqlQuery q = run(QStringLiteral("SELECT locale, major, minor, version FROM %1 WHERE name = ?").arg(MetaTable),
+                      {name}, name);
+    if (q.next()) {
+        p.locale = q.value(0).toInt();
+        p.userMajor = q.value(1).toInt();
+        p.userMinor = q.value(2).toInt();
+        p.engineVersion = q.value(3).toString();
+    }
+    q.finish();
+    return p;
+}
+
+void Database::writeMeta(const QString &table, const TableProperties &props)
+{
+    run(QStringLiteral("INSERT INTO %1 (name, locale, major, minor, version) VALUES (?, ?, ?, ?, ?) "
+                       "ON CONFLICT(name) DO UPDATE SET locale = excluded.locale, major = excluded.major, "
+                       "minor = excluded.minor, version = excluded.version")
+            .arg(MetaTable),
+        {table, props.locale, props.userMajor, props.userMinor, props.engineVersion}, table);
+}
+
+void Database::setTableProperties(const QString &name, const TableProperties &props)
+{
+    if (!tableExists(name))
+        throw EDBEngineError(ErrFileNotFound, name, QStringLiteral("Tabelle nicht gefunden"));
+    ensureMeta();
+    writeMeta(storedTableName(name), props);
+}
+
+qint64 Database::nextAutoInc(const QString &table, const QString &field)
+{
+    const qint64 counter =
+        scalar(QStringLiteral("SELECT autoinc FROM %1 WHERE name = ?").arg(MetaTable), {table}, table).toLongLong();
+    const qint64 highest =
+        scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(quoteIdent(field), quoteIdent(table)), {}, table).toLongLong();
+    const qint64 next = qMax(counter, highest) + 1;
+    run(QStringLiteral("INSERT INTO %1 (name, autoinc) VALUES (?, ?) "
+                       "ON CONFLICT(name) DO UPDATE SET autoinc = excluded.autoinc")
+            .arg(MetaTable),
+        {table, next}, table);
+    return next;
+}
+
+} // namespace rdesk::db

@@ -1,0 +1,157 @@
+#pragma once
+// One database file: a folder's "rdesk.db", shared by every cursor of this
+// process that works on the folder.
+//
+// The connection is opened once per file and process (Database::open returns
+// the shared object while anybody holds it) and runs with a rollback journal
+// (never WAL: the folder may be a network share), a busy timeout, UTF-16 text
+// and the text collations registered. There are no long-lived transactions:
+// every post commits at once unless a Transaction guard is open.
+//
+// A small meta table "_rdesk_tables" holds per table its locale (collation
+// choice), user version, the engine version that wrote it and the counter of
+// its AutoInc field.
+
+#include "platform/db/TableDef.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+
+namespace rdesk::db {
+
+struct TableProperties
+{
+    int locale = 0;           // collation choice (see Collation.h)
+    int userMajor = 0;        // user version of the structure
+    int userMinor = 0;
+    QString engineVersion;    // version of the engine that wrote the table
+    bool encrypted = false;   // always false: kept for structure comparisons
+};
+
+struct RestructureOptions
+{
+    // Target fields take the value of the old field of the same name, or of
+    // the old field whose name + "1" they carry; values are converted to the
+    // new type. With `fillDefaults`, fields that stay NULL get the usual
+    // defaults: integers -1, Booleans true, float and money 0, dates -10000;
+    // a mapped text that is NULL becomes empty, an unmapped text stays NULL.
+    bool fillDefaults = true;
+    int locale = -1;                            // new locale; -1 keeps the old one
+    std::function<void(int rowsCopied)> progress; // called after each row
+    std::function<void()> beforeCommit;         // tests: throw here to simulate an interruption
+};
+
+class Database
+{
+public:
+    static inline const QString FileName = QStringLiteral("rdesk.db");
+    static inline const QString EngineVersion = QStringLiteral("1.00");
+    static inline const QString MetaTable = QStringLiteral("_rdesk_tables");
+    static constexpr int BusyTimeoutMs = 5000;
+
+    // The database of `folder`. Without `create`, a missing folder or file
+    // raises ErrFileNotFound; with it, both are made.
+    static std::shared_ptr<Database> open(const QString &folder, bool create = false);
+    static QString filePathFor(const QString &folder);
+
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    QString folder() const { return m_folder; }
+    QString filePath() const { return m_file; }
+    QSqlDatabase connection() const { return m_db; }
+    sqlite3 *handle() const { return m_handle; }
+
+    // Statements: failures raise the engine error naming `table`.
+    QSqlQuery prepare(const QString &sql, const QString &table = {}) const;
+    void exec(QSqlQuery &query, const QString &table = {}) const;
+    QSqlQuery run(const QString &sql, const QVariantList &params = {}, const QString &table = {}) const;
+    QVariant scalar(const QString &sql, const QVariantList &params = {}, const QString &table = {}) const;
+
+    // Transactions (see Transaction below); nested levels are savepoints.
+    bool inTransaction() const { return m_depth > 0; }
+    void begin();
+    void commit();
+    void rollback();
+
+    // Schema
+    QStringList tableNames() const;                 // user tables, in creation order
+    bool tableExists(const QString &name) const;    // case-insensitive
+    QString storedTableName(const QString &name) const; // spelling in the file; empty when missing
+    TableDef tableDef(const QString &name) const;   // raises ErrFileNotFound when missing
+    int schemaGeneration() const { return m_schemaGeneration; }
+
+    void createTable(const TableDef &def);          // raises when it exists
+    void dropTable(const QString &name);            // needs sole access
+    void emptyTable(const QString &name);           // needs a table lock
+    void renameTable(const QString &from, const QString &to);
+    // Copies structure and rows to `newName` in `target` (may be this database),
+    // replacing a table of that name there.
+    void copyTable(const QString &name, Database &target, const QString &newName);
+    // Brings the table to `def` (same name) keeping its rows, in one transaction.
+    void restructureTable(const QString &name, const TableDef &def, const RestructureOptions &options = {});
+
+    TableProperties tableProperties(const QString &name) const;
+    void setTableProperties(const QString &name, const TableProperties &props);
+
+    // Problems found by SQLite's integrity check (empty: none).
+    QStringList integrityCheck(const QString &table = {}) const;
+    // Rebuilds the indexes of a table; rebuilds the table itself when its
+    // rows are damaged and can still be read.
+    void repairTable(const QString &name);
+
+    // Next number of an AutoInc field (inside the caller's transaction).
+    qint64 nextAutoInc(const QString &table, const QString &field);
+
+    // Called by the schema code after DDL.
+    void schemaChanged() { ++m_schemaGeneration; m_defCache.clear(); }
+
+private:
+    Database(QString folder, QString file);
+    void connect(bool fresh);
+    void ensureMeta();
+    void writeMeta(const QString &table, const TableProperties &props);
+    void createTableIn(const QString &schema, const TableDef &def, const QString &tableName, bool withIndexes);
+
+    QString m_folder;
+    QString m_file;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    sqlite3 *m_handle = nullptr;
+    int m_depth = 0;
+    int m_schemaGeneration = 0;
+    mutable QHash<QString, TableDef> m_defCache;
+    friend class SchemaOps;
+};
+
+// A transaction on one database: begun on construction, rolled back on
+// destruction unless committed. Nested guards become savepoints.
+class Transaction
+{
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Database &m_db;
+    bool m_open = true;
+};
+
+// SQL helpers shared by the dataset code.
+QString quoteIdent(const QString &name);
+QString indexSqlName(const QString &table, const QString &indexName);
+QString sqlTypeOf(const FieldDef &f);
+
+} // namespace rdesk::db

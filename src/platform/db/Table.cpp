@@ -1,0 +1,369 @@
+// Table: settings, opening, the row cache and writes.
+// Order, ranges and searches are in TableSearch.cpp.
+
+#include "platform/db/Table.h"
+
+#include "platform/db/DbError.h"
+
+#include <QSqlError>
+
+#include <optional>
+
+namespace rdesk::db {
+
+namespace {
+// Rows fetched at once: a small block when a walk begins, large ones while it
+// goes on (each statement costs a file lock and a check of the file).
+constexpr int SmallBlock = 32;
+constexpr int LargeBlock = 512;
+constexpr std::size_t CacheLimit = 2048;
+} // namespace
+
+Table::Table(QObject *parent) : DataSet(parent) {}
+
+Table::~Table()
+{
+    try {
+        Close();
+    } catch (...) {
+        // closing never fails in a way that matters here
+    }
+}
+
+void Table::SetDatabaseName(const QString &folder)
+{
+    checkInactive();
+    m_dbName = folder;
+}
+
+void Table::SetTableName(const QString &name)
+{
+    checkInactive();
+    m_tableName = name;
+}
+
+void Table::SetExclusive(bool exclusive)
+{
+    checkInactive();
+    m_exclusive = exclusive;
+}
+
+TableDef Table::GetTableDef() const
+{
+    if (Active())
+        return m_def;
+    return Database::open(m_dbName)->tableDef(m_tableName);
+}
+
+bool Table::Exists() const
+{
+    try {
+        return Database::open(m_dbName)->tableExists(m_tableName);
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+void Table::CreateTable(const TableDef &def)
+{
+    checkInactive();
+    TableDef d = def;
+    if (d.name.isEmpty())
+        d.name = m_tableName;
+    Database::open(m_dbName, true)->createTable(d);
+}
+
+void Table::EmptyTable()
+{
+    if (!Active()) {
+        Database::open(m_dbName)->emptyTable(m_tableName);
+        return;
+    }
+    CheckBrowseMode();
+    m_db->emptyTable(m_def.name);
+    dropCache();
+    reloadKeepingRow(true);
+}
+
+void Table::DeleteTable()
+{
+    checkInactive();
+    Database::open(m_dbName)->dropTable(m_tableName);
+}
+
+void Table::LockTable()
+{
+    checkActive();
+    if (!m_tableLock.held())
+        m_tableLock = LockRegistry::acquire(m_db->folder(), m_def.name, LockMode::TableLock);
+}
+
+void Table::UnlockTable()
+{
+    m_tableLock.release();
+}
+
+void Table::FlushBuffers() {}
+
+void CloneTableSettings(const Table &source, Table &target)
+{
+    target.Close();
+    target.SetDatabaseName(source.DatabaseName());
+    target.SetTableName(source.TableName());
+    if (source.IndexFieldNames().isEmpty())
+        target.SetIndexName(source.IndexName());
+    else
+        target.SetIndexFieldNames(source.IndexFieldNames());
+    target.SetExclusive(source.Exclusive());
+}
+
+// ---------------------------------------------------------------- open / close
+
+QList<FieldDef> Table::doOpen()
+{
+    if (m_tableName.isEmpty())
+        throw EDatabaseError(QStringLiteral("Kein Tabellenname angegeben"));
+    try {
+        m_db = Database::open(m_dbName);
+        m_def = m_db->tableDef(m_tableName);
+        m_lock = LockRegistry::acquire(m_db->folder(), m_def.name, m_exclusive ? LockMode::Exclusive : LockMode::Shared);
+        resolveOrder();
+        prepareStatements();
+    } catch (...) {
+        doClose();
+        throw;
+    }
+    m_gone.values = QVector<QVariant>(m_def.fields.size());
+    m_gone.version = -1;
+    return m_def.fields;
+}
+
+void Table::doClose()
+{
+    m_tableLock.release();
+    m_lock.release();
+    for (RawStatement *q : {&m_qOne, &m_qBlock, &m_qLargeBlock, &m_qVersion})
+        *q = RawStatement();
+    m_qInsert = QSqlQuery();
+    m_qDelete = QSqlQuery();
+    m_qUpdate.clear();
+    m_qLocate.clear();
+    m_cache.clear();
+    m_cacheOrder.clear();
+    m_keys.clear();
+    m_hasRange = false;
+    m_rangeFrom.clear();
+    m_rangeTo.clear();
+    m_lastFetch = -2;
+    m_db.reset();
+}
+
+QString Table::column(int field) const
+{
+    return quoteIdent(m_def.fields.at(field).name);
+}
+
+void Table::prepareStatements()
+{
+    QStringList cols, marks;
+    for (int i = 0; i < m_def.fields.size(); ++i) {
+        cols << column(i);
+        marks << QStringLiteral("?");
+    }
+    const QString table = quoteIdent(m_def.name);
+    const QString colList = cols.join(QStringLiteral(", "));
+    m_select = QStringLiteral("SELECT %1, \"_ver\", \"_rid\" FROM %2").arg(colList, table);
+    m_qOne = RawStatement(m_db->handle(), m_select + QStringLiteral(" WHERE \"_rid\" = ?"), m_def.name);
+    auto block = [&](int size) {
+        QStringList blockMarks;
+        for (int i = 0; i < size; ++i)
+            blockMarks << QStringLiteral("?");
+        return RawStatement(m_db->handle(),
+                            m_select + QStringLiteral(" WHERE \"_rid\" IN (%1)").arg(blockMarks.join(QLatin1Char(','))),
+                            m_def.name);
+    };
+    m_qBlock = block(SmallBlock);
+    m_qLargeBlock = block(LargeBlock);
+    m_qVersion = RawStatement(m_db->handle(), QStringLiteral("SELECT \"_ver\" FROM %1 WHERE \"_rid\" = ?").arg(table),
+                              m_def.name);
+    m_qInsert = m_db->prepare(QStringLiteral("INSERT INTO %1 (%2, \"_ver\") VALUES (%3, 0)")
+                                  .arg(table, colList, marks.join(QStringLiteral(", "))),
+                              m_def.name);
+    m_qDelete = m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE \"_rid\" = ? AND \"_ver\" = ?").arg(table), m_def.name);
+}
+
+// ---------------------------------------------------------------- rows
+
+void Table::cacheRow(qint64 id, RowData row)
+{
+    auto [it, inserted] = m_cache.try_emplace(id);
+    it->second = std::move(row);
+    if (inserted)
+        m_cacheOrder.push_back(id);
+}
+
+// Forgets the rows cached first, one by one, so that memory is reused
+// rather than given back and taken again in large pieces.
+void Table::trimCache()
+{
+    while (m_cache.size() > CacheLimit && !m_cacheOrder.empty()) {
+        m_cache.erase(m_cacheOrder.front());
+        m_cacheOrder.pop_front();
+    }
+}
+
+void Table::readRows(RawStatement &q)
+{
+    StatementReset done(q);
+    const int n = m_def.fields.size();
+    while (q.step()) {
+        RowData r;
+        r.values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            r.values.append(q.value(i));
+        r.version = q.intValue(n);
+        cacheRow(q.intValue(n + 1), std::move(r));
+    }
+}
+
+void Table::fetchRows(const std::vector<qint64> &ids)
+{
+    if (ids.size() == 1) {
+        m_qOne.bindInt(0, ids.front());
+        readRows(m_qOne);
+    } else {
+        RawStatement &q = int(ids.size()) <= SmallBlock ? m_qBlock : m_qLargeBlock;
+        for (int i = 0; i < int(ids.size()); ++i)
+            q.bindInt(i, ids[std::size_t(i)]); // the rest stays null and matches nothing
+        readRows(q);
+    }
+    for (qint64 id : ids) {
+        if (m_cache.find(id) == m_cache.end())
+            cacheRow(id, m_gone);
+    }
+}
+
+const RowData &Table::rowAt(int pos)
+{
+    const std::vector<qint64> &ids = orderIds();
+    const qint64 id = ids[std::size_t(pos)];
+    auto it = m_cache.find(id);
+    if (it == m_cache.end()) {
+        trimCache();
+        std::vector<qint64> want;
+        const int n = int(ids.size());
+        if (pos == m_lastFetch + 1 || pos == m_lastFetch - 1) {
+            const int size = m_walking ? LargeBlock : SmallBlock;
+            m_walking = true;
+            const int start = pos == m_lastFetch + 1 ? pos : qMax(0, pos - size + 1);
+            for (int p = start; p < n && int(want.size()) < size; ++p) {
+                if (m_cache.find(ids[std::size_t(p)]) == m_cache.end())
+                    want.push_back(ids[std::size_t(p)]);
+            }
+        } else {
+            m_walking = false;
+            want.push_back(id);
+        }
+        fetchRows(want);
+        it = m_cache.find(id);
+    }
+    m_lastFetch = pos;
+    return it->second;
+}
+
+void Table::dropCache()
+{
+    m_walking = false;
+    m_cache.clear();
+    m_cacheOrder.clear();
+    m_lastFetch = -2;
+}
+
+// ---------------------------------------------------------------- writes
+
+void Table::raiseRecordChanged() const
+{
+    throw EDBEngineError(ErrRecordChanged, m_def.name,
+                         QStringLiteral("Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
+}
+
+void Table::doEditCheck(qint64 id, qint64 version)
+{
+    m_qVersion.bindInt(0, id);
+    StatementReset done(m_qVersion);
+    const bool found = m_qVersion.step();
+    const qint64 current = found ? m_qVersion.intValue(0) : -1;
+    if (!found || current != version || version < 0)
+        raiseRecordChanged();
+}
+
+qint64 Table::doInsert(QVector<QVariant> &values)
+{
+    std::optional<Transaction> tx;
+    for (int i = 0; i < m_def.fields.size(); ++i) {
+        if (m_def.fields.at(i).type == FieldType::AutoInc && values.at(i).isNull()) {
+            if (!tx)
+                tx.emplace(*m_db);
+            values[i] = m_db->nextAutoInc(m_def.name, m_def.fields.at(i).name);
+        }
+    }
+    for (int i = 0; i < values.size(); ++i)
+        m_qInsert.bindValue(i, values.at(i));
+    m_db->exec(m_qInsert, m_def.name);
+    const qint64 id = m_qInsert.lastInsertId().toLongLong();
+    m_qInsert.finish();
+    if (tx)
+        tx->commit();
+    cacheRow(id, RowData{values, 0});
+    return id;
+}
+
+qint64 Table::doUpdate(qint64 id, qint64 version, const QVector<QVariant> &values, const std::vector<bool> &changed)
+{
+    QByteArray mask(int(changed.size()), '0');
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        if (changed[i])
+            mask[int(i)] = '1';
+    }
+    auto it = m_qUpdate.find(mask);
+    if (it == m_qUpdate.end()) {
+        QStringList sets;
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            if (changed[i])
+                sets << column(int(i)) + QStringLiteral(" = ?");
+        }
+        sets << QStringLiteral("\"_ver\" = \"_ver\" + 1");
+        it = m_qUpdate.insert(mask, m_db->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE \"_rid\" = ? AND \"_ver\" = ?")
+                                                      .arg(quoteIdent(m_def.name), sets.join(QStringLiteral(", "))),
+                                                  m_def.name));
+    }
+    QSqlQuery &q = it.value();
+    int b = 0;
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        if (changed[i])
+            q.bindValue(b++, values.at(int(i)));
+    }
+    q.bindValue(b++, id);
+    q.bindValue(b, version);
+    m_db->exec(q, m_def.name);
+    const int affected = q.numRowsAffected();
+    q.finish();
+    if (affected == 0 || version < 0)
+        raiseRecordChanged();
+    cacheRow(id, RowData{values, version + 1});
+    return version + 1;
+}
+
+void Table::doDelete(qint64 id, qint64 version)
+{
+    m_qDelete.bindValue(0, id);
+    m_qDelete.bindValue(1, version);
+    m_db->exec(m_qDelete, m_def.name);
+    const int affected = m_qDelete.numRowsAffected();
+    m_qDelete.finish();
+    if (affected == 0)
+        raiseRecordChanged();
+    m_cache.erase(id);
+}
+
+} // namespace rdesk::db

@@ -1,0 +1,160 @@
+#pragma once
+// A cursor over one stored table in the order of one of its indexes.
+//
+// Settings (database folder, table name, exclusive flag) are given while the
+// table is closed; index, range and filter may change while it is open. Open
+// reads the ordered ids (and index keys) of the rows under the range and
+// filter; values come in blocks from SQLite into a row cache. A second Table
+// on the same table is an independent cursor: it sees the other's posts after
+// Refresh. Locate and FindKey on a prefix of the current index search the
+// keys in memory; other searches run as SQL in index order.
+//
+// Posting an edited row checks its row version: a row changed or deleted by
+// another cursor or program since it was read raises ErrRecordChanged and is
+// not overwritten. Edit checks the same at once.
+
+#include "platform/db/DataSet.h"
+#include "platform/db/Database.h"
+#include "platform/db/Locks.h"
+#include "platform/db/RawStatement.h"
+
+#include <QSqlQuery>
+
+#include <deque>
+#include <memory>
+#include <unordered_map>
+
+namespace rdesk::db {
+
+class Table : public DataSet
+{
+    Q_OBJECT
+
+public:
+    explicit Table(QObject *parent = nullptr);
+    ~Table() override;
+
+    // Settings; database, table and exclusive flag only while closed.
+    void SetDatabaseName(const QString &folder);
+    QString DatabaseName() const { return m_dbName; }
+    void SetTableName(const QString &name);
+    QString TableName() const { return m_tableName; }
+    void SetExclusive(bool exclusive);
+    bool Exclusive() const { return m_exclusive; }
+
+    // Order: an index by name ("" = primary), or fields "A;B" (an index that
+    // starts with them when there is one). Changing the order cancels a range
+    // and keeps the current row.
+    void SetIndexName(const QString &name);
+    QString IndexName() const { return m_indexName; }
+    void SetIndexFieldNames(const QString &fields);
+    QString IndexFieldNames() const { return m_indexFieldNames; }
+    QStringList IndexFields() const { return m_orderFields; } // fields of the current order
+
+    std::shared_ptr<Database> GetDatabase() const { return m_db; }
+    TableDef GetTableDef() const;   // structure in the file; works open or closed
+
+    // Range on the current index: keys from..to on a prefix of its fields
+    // (each bound may be shorter than the index; an empty bound is open).
+    void SetRange(const QVariantList &from, const QVariantList &to);
+    void CancelRange();
+    bool HasRange() const { return m_hasRange; }
+
+    // Key search on the current index (prefix of its fields).
+    bool FindKey(const QVariantList &key);    // exact; the cursor stays when not found
+    void FindNearest(const QVariantList &key); // first row whose key is not below `key`
+
+    using DataSet::Locate;
+    bool Locate(const QString &keyFields, const QVariantList &values, LocateOptions options = {}) override;
+
+    // Whole-table operations.
+    bool Exists() const;
+    void CreateTable(const TableDef &def);  // def.name empty: this table's name; while closed
+    void EmptyTable();                      // open or closed; needs no other program on it
+    void DeleteTable();                     // while closed; needs sole access
+    void LockTable();                       // while open; fails while another program has it open
+    void UnlockTable();
+    bool TableLocked() const { return m_tableLock.held(); }
+    void FlushBuffers();                    // every post is committed already: nothing to do
+
+protected:
+    QList<FieldDef> doOpen() override;
+    void doClose() override;
+    void loadOrder() override;
+    const RowData &rowAt(int pos) override;
+    void dropCache() override;
+    void doEditCheck(qint64 id, qint64 version) override;
+    qint64 doInsert(QVector<QVariant> &values) override;
+    qint64 doUpdate(qint64 id, qint64 version, const QVector<QVariant> &values,
+                    const std::vector<bool> &changed) override;
+    void doDelete(qint64 id, qint64 version) override;
+    bool inRange(const QVector<QVariant> &values) const override;
+    int placeFor(qint64 id, const QVector<QVariant> &values, int atPos, bool inserted, bool appended) override;
+    void orderInserted(int pos, const QVector<QVariant> &values) override;
+    void orderErased(int pos) override;
+    void orderReset() override { m_keys.clear(); }
+    bool keyUnchanged(int pos, const QVector<QVariant> &values) const override;
+
+private:
+    struct KeyPart
+    {
+        int field;
+        bool desc;
+        bool caseSensitive;
+    };
+
+    void resolveOrder();
+    void prepareStatements();
+    void fetchRows(const std::vector<qint64> &ids);
+    void readRows(RawStatement &q);
+    void cacheRow(qint64 id, RowData row);
+    void trimCache();
+    [[noreturn]] void raiseRecordChanged() const;
+    QString column(int field) const;
+    QString orderBySql() const;
+    QString partSql(const KeyPart &p) const;
+    QString whereSql(QVariantList &params) const;
+    QString boundSql(const QVariantList &bound, bool lower, QVariantList &params) const;
+    QVariantList keyValues(const QVariantList &given) const;
+    int compareKeyAt(int pos, const QVariantList &key, bool forceCi) const;
+    int lowerBound(const QVariantList &key, bool forceCi) const;
+    int positionOf(qint64 id, const QVector<QVariant> &values) const;
+    int compareBound(const QVector<QVariant> &values, const QVariantList &bound) const;
+    bool locateByKeys(const QList<int> &fields, const QVariantList &values, LocateOptions options, bool &found);
+
+    QString m_dbName;
+    QString m_tableName;
+    QString m_indexName;
+    QString m_indexFieldNames;
+    bool m_exclusive = false;
+
+    std::shared_ptr<Database> m_db;
+    TableDef m_def;
+    TableLockHandle m_lock;
+    TableLockHandle m_tableLock;
+
+    std::vector<KeyPart> m_key;       // parts of the current order
+    QStringList m_orderFields;
+    QList<QVariant> m_keys;           // key values per order entry (stride m_key.size())
+    bool m_hasRange = false;
+    QVariantList m_rangeFrom;
+    QVariantList m_rangeTo;
+
+    std::unordered_map<qint64, RowData> m_cache;
+    std::deque<qint64> m_cacheOrder;  // ids in the order they were cached, for eviction
+    int m_lastFetch = -2;
+    bool m_walking = false;           // sequential fetches: use large blocks
+    RowData m_gone;                   // stands in for a row deleted elsewhere
+
+    QString m_select;                 // "SELECT cols, _ver, _rid FROM t"
+    RawStatement m_qOne, m_qBlock, m_qLargeBlock, m_qVersion; // reads
+    QSqlQuery m_qInsert, m_qDelete;                           // writes
+    QHash<QByteArray, QSqlQuery> m_qUpdate;
+    std::unordered_map<QString, RawStatement> m_qLocate; // prepared searches by their text
+};
+
+// Gives `target` the database, table name, index name and exclusive flag of
+// `source`, closing it first.
+void CloneTableSettings(const Table &source, Table &target);
+
+} // namespace rdesk::db

@@ -1,0 +1,494 @@
+// Table: the current order (index keys kept in memory), ranges, key
+// searches and Locate.
+
+#include "platform/db/Collation.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Table.h"
+#include "platform/db/Values.h"
+
+namespace rdesk::db {
+
+// ---------------------------------------------------------------- order
+
+void Table::resolveOrder()
+{
+    m_key.clear();
+    m_orderFields.clear();
+    QStringList fields;
+    const IndexDef *ix = nullptr;
+    if (!m_indexFieldNames.isEmpty()) {
+        fields = splitFieldList(m_indexFieldNames);
+        for (const IndexDef &cand : m_def.indexes) {
+            if (cand.fields.size() < fields.size())
+                continue;
+            bool prefix = true;
+            for (int i = 0; i < fields.size() && prefix; ++i)
+                prefix = cand.fields.at(i).compare(fields.at(i), Qt::CaseInsensitive) == 0;
+            if (prefix && (!ix || cand.fields.size() < ix->fields.size()))
+                ix = &cand;
+        }
+        if (ix)
+            fields = ix->fields; // the whole index, so that equal keys keep its order
+    } else {
+        ix = m_def.index(m_indexName);
+        if (!ix && !m_indexName.isEmpty())
+            throw EDatabaseError(QStringLiteral("Index '%1' nicht gefunden").arg(m_indexName));
+        if (ix)
+            fields = ix->fields;
+    }
+    for (const QString &name : std::as_const(fields)) {
+        const int f = m_def.fieldIndex(name);
+        if (f < 0)
+            throw EDatabaseError(QStringLiteral("Feld '%1' nicht gefunden").arg(name));
+        const bool text = m_def.fields.at(f).type == FieldType::String;
+        m_key.push_back(KeyPart{f, ix ? ix->isDescending(name) : false, text && ix && !ix->caseInsensitive});
+        m_orderFields << m_def.fields.at(f).name;
+    }
+}
+
+void Table::SetIndexName(const QString &name)
+{
+    if (!Active()) {
+        m_indexName = name;
+        m_indexFieldNames.clear();
+        return;
+    }
+    CheckBrowseMode();
+    const QString oldName = m_indexName, oldFields = m_indexFieldNames;
+    m_indexName = name;
+    m_indexFieldNames.clear();
+    try {
+        resolveOrder();
+    } catch (...) {
+        m_indexName = oldName;
+        m_indexFieldNames = oldFields;
+        resolveOrder();
+        throw;
+    }
+    m_hasRange = false;
+    reloadKeepingRow(false);
+}
+
+void Table::SetIndexFieldNames(const QString &fields)
+{
+    if (!Active()) {
+        m_indexFieldNames = fields;
+        if (!fields.isEmpty())
+            m_indexName.clear();
+        return;
+    }
+    CheckBrowseMode();
+    const QString oldName = m_indexName, oldFields = m_indexFieldNames;
+    m_indexFieldNames = fields;
+    if (!fields.isEmpty())
+        m_indexName.clear();
+    try {
+        resolveOrder();
+    } catch (...) {
+        m_indexName = oldName;
+        m_indexFieldNames = oldFields;
+        resolveOrder();
+        throw;
+    }
+    m_hasRange = false;
+    reloadKeepingRow(false);
+}
+
+QString Table::partSql(const KeyPart &p) const
+{
+    QString s = column(p.field);
+    if (m_def.fields.at(p.field).type == FieldType::String)
+        s += QStringLiteral(" COLLATE ") + QLatin1String(p.caseSensitive ? CollationCS : CollationCI);
+    return s;
+}
+
+QString Table::orderBySql() const
+{
+    QStringList parts;
+    for (const KeyPart &p : m_key)
+        parts << partSql(p) + (p.desc ? QStringLiteral(" DESC") : QString());
+    parts << QStringLiteral("\"_rid\"");
+    return parts.join(QStringLiteral(", "));
+}
+
+QString Table::boundSql(const QVariantList &bound, bool lower, QVariantList &params) const
+{
+    const int m = int(bound.size());
+    bool ascending = true;
+    for (int j = 0; j < m; ++j)
+        ascending = ascending && !m_key[std::size_t(j)].desc;
+    if (ascending) {
+        QStringList cols, marks;
+        for (int j = 0; j < m; ++j) {
+            cols << partSql(m_key[std::size_t(j)]);
+            marks << QStringLiteral("?");
+            params << bound.at(j);
+        }
+        const QString op = lower ? QStringLiteral(">=") : QStringLiteral("<=");
+        // the first column alone lets the planner use the index
+        params << bound.at(0);
+        return QStringLiteral("(%1) %2 (%3) AND %4 %2 ?")
+            .arg(cols.join(QStringLiteral(", ")), op, marks.join(QStringLiteral(", ")), cols.first());
+    }
+    // lexicographic bound in index order, written out
+    QString sql;
+    for (int j = m - 1; j >= 0; --j) {
+        const KeyPart &p = m_key[std::size_t(j)];
+        const bool greater = lower != p.desc;
+        const QString col = partSql(p);
+        if (j == m - 1) {
+            sql = col + (greater ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"));
+            continue;
+        }
+        sql = QStringLiteral("(%1 %2 ? OR (%1 = ? AND %3))").arg(col, greater ? QStringLiteral(">") : QStringLiteral("<"), sql);
+    }
+    // parameters in the order of the question marks: v0, v0, v1, v1, ..., v(m-1)
+    for (int j = 0; j < m; ++j) {
+        params << bound.at(j);
+        if (j < m - 1)
+            params << bound.at(j);
+    }
+    return QLatin1Char('(') + sql + QLatin1Char(')');
+}
+
+QString Table::whereSql(QVariantList &params) const
+{
+    QStringList conds;
+    if (m_hasRange) {
+        if (!m_rangeFrom.isEmpty())
+            conds << boundSql(m_rangeFrom, true, params);
+        if (!m_rangeTo.isEmpty())
+            conds << boundSql(m_rangeTo, false, params);
+    }
+    if (filterExprActive())
+        conds << compiledFilter().toSql([this](int f) { return column(f); }, params,
+                                        GetFilterOptions().caseInsensitive);
+    return conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+}
+
+void Table::loadOrder()
+{
+    QStringList cols{QStringLiteral("\"_rid\"")};
+    for (const KeyPart &p : m_key)
+        cols << column(p.field);
+    QVariantList params;
+    const QString where = whereSql(params);
+    RawStatement q(m_db->handle(),
+                   QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+                       .arg(cols.join(QStringLiteral(", ")), quoteIdent(m_def.name), where, orderBySql()),
+                   m_def.name);
+    for (int i = 0; i < params.size(); ++i)
+        q.bind(i, params.at(i));
+    const std::size_t k = m_key.size();
+    std::vector<qint64> ids;
+    ids.reserve(std::size_t(RecordCount()) + 16);
+    m_keys.clear();
+    m_keys.reserve(qsizetype((std::size_t(RecordCount()) + 16) * k));
+    {
+        StatementReset done(q);
+        while (q.step()) {
+            ids.push_back(q.intValue(0));
+            for (std::size_t j = 0; j < k; ++j)
+                m_keys.push_back(q.value(int(j) + 1));
+        }
+    }
+    if (filterCallbackActive()) {
+        std::vector<qint64> kept;
+        QList<QVariant> keptKeys;
+        for (std::size_t start = 0; start < ids.size(); start += 512) {
+            const std::size_t end = qMin(ids.size(), start + 512);
+            trimCache();
+            fetchRows(std::vector<qint64>(ids.begin() + long(start), ids.begin() + long(end)));
+            for (std::size_t i = start; i < end; ++i) {
+                if (passesFilterCallback(m_cache.at(ids[i]).values)) {
+                    kept.push_back(ids[i]);
+                    keptKeys.append(m_keys.mid(qsizetype(i * k), qsizetype(k)));
+                }
+            }
+        }
+        ids.swap(kept);
+        m_keys.swap(keptKeys);
+    }
+    m_lastFetch = -2;
+    setOrder(std::move(ids));
+}
+
+// ---------------------------------------------------------------- keys
+
+int Table::compareKeyAt(int pos, const QVariantList &key, bool forceCi) const
+{
+    const std::size_t k = m_key.size();
+    for (int j = 0; j < key.size(); ++j) {
+        const KeyPart &p = m_key[std::size_t(j)];
+        int c = compareValues(m_keys.at(qsizetype(std::size_t(pos) * k + std::size_t(j))), key.at(j),
+                              p.caseSensitive && !forceCi);
+        if (p.desc)
+            c = -c;
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+int Table::lowerBound(const QVariantList &key, bool forceCi) const
+{
+    int lo = 0, hi = RecordCount();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (compareKeyAt(mid, key, forceCi) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+int Table::positionOf(qint64 id, const QVector<QVariant> &values) const
+{
+    QVariantList key;
+    for (const KeyPart &p : m_key)
+        key << values.at(p.field);
+    const std::vector<qint64> &ids = orderIds();
+    int lo = lowerBound(key, false);
+    int hi = lo;
+    {
+        int a = lo, b = int(ids.size());
+        while (a < b) { // first entry above the key
+            const int mid = (a + b) / 2;
+            if (compareKeyAt(mid, key, false) <= 0)
+                a = mid + 1;
+            else
+                b = mid;
+        }
+        hi = a;
+    }
+    // within equal keys the order is by id
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (ids[std::size_t(mid)] < id)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+int Table::placeFor(qint64 id, const QVector<QVariant> &values, int, bool, bool)
+{
+    const int pos = positionOf(id, values);
+    insertOrder(pos, id, values);
+    return pos;
+}
+
+void Table::orderInserted(int pos, const QVector<QVariant> &values)
+{
+    const qsizetype k = qsizetype(m_key.size());
+    for (qsizetype j = 0; j < k; ++j)
+        m_keys.insert(pos * k + j, values.at(m_key[std::size_t(j)].field));
+}
+
+bool Table::keyUnchanged(int pos, const QVector<QVariant> &values) const
+{
+    const qsizetype k = qsizetype(m_key.size());
+    for (qsizetype j = 0; j < k; ++j) {
+        if (compareValues(m_keys.at(pos * k + j), values.at(m_key[std::size_t(j)].field), true) != 0)
+            return false;
+    }
+    return true;
+}
+
+void Table::orderErased(int pos)
+{
+    const qsizetype k = qsizetype(m_key.size());
+    m_keys.remove(pos * k, k);
+}
+
+QVariantList Table::keyValues(const QVariantList &given) const
+{
+    if (given.size() > int(m_key.size()))
+        throw EDatabaseError(QStringLiteral("Schlüssel mit %1 Werten für einen Index mit %2 Feldern")
+                                 .arg(given.size())
+                                 .arg(m_key.size()));
+    QVariantList out;
+    for (int j = 0; j < given.size(); ++j) {
+        const FieldDef &f = m_def.fields.at(m_key[std::size_t(j)].field);
+        out << keyValue(f.type, given.at(j), f.size, f.name);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- ranges
+
+int Table::compareBound(const QVector<QVariant> &values, const QVariantList &bound) const
+{
+    for (int j = 0; j < bound.size(); ++j) {
+        const KeyPart &p = m_key[std::size_t(j)];
+        int c = compareValues(values.at(p.field), bound.at(j), p.caseSensitive);
+        if (p.desc)
+            c = -c;
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+bool Table::inRange(const QVector<QVariant> &values) const
+{
+    if (!m_hasRange)
+        return true;
+    if (!m_rangeFrom.isEmpty() && compareBound(values, m_rangeFrom) < 0)
+        return false;
+    return m_rangeTo.isEmpty() || compareBound(values, m_rangeTo) <= 0;
+}
+
+void Table::SetRange(const QVariantList &from, const QVariantList &to)
+{
+    checkActive();
+    CheckBrowseMode();
+    const QVariantList f = keyValues(from);
+    const QVariantList t = keyValues(to);
+    m_rangeFrom = f;
+    m_rangeTo = t;
+    m_hasRange = true;
+    reloadKeepingRow(true);
+}
+
+void Table::CancelRange()
+{
+    if (!m_hasRange)
+        return;
+    m_hasRange = false;
+    m_rangeFrom.clear();
+    m_rangeTo.clear();
+    if (Active()) {
+        CheckBrowseMode();
+        reloadKeepingRow(true);
+    }
+}
+
+// ---------------------------------------------------------------- searches
+
+bool Table::FindKey(const QVariantList &key)
+{
+    checkActive();
+    CheckBrowseMode();
+    const QVariantList k = keyValues(key);
+    const int pos = lowerBound(k, false);
+    if (pos >= RecordCount() || compareKeyAt(pos, k, false) != 0)
+        return false;
+    moveTo(pos, true);
+    return true;
+}
+
+void Table::FindNearest(const QVariantList &key)
+{
+    checkActive();
+    CheckBrowseMode();
+    if (IsEmpty())
+        return;
+    const int pos = qMin(lowerBound(keyValues(key), false), RecordCount() - 1);
+    moveTo(pos, true);
+}
+
+bool Table::locateByKeys(const QList<int> &fields, const QVariantList &values, LocateOptions options, bool &found)
+{
+    if (options.partialKey || fields.size() > int(m_key.size()))
+        return false;
+    for (int j = 0; j < fields.size(); ++j) {
+        if (fields.at(j) != m_key[std::size_t(j)].field)
+            return false;
+    }
+    // the order refines the case-insensitive order: equal keys lie together
+    found = false;
+    const std::size_t k = m_key.size();
+    for (int pos = lowerBound(values, true); pos < RecordCount() && compareKeyAt(pos, values, true) == 0; ++pos) {
+        bool exact = true;
+        for (int j = 0; j < values.size() && exact; ++j) {
+            const QVariant &a = m_keys.at(qsizetype(std::size_t(pos) * k + std::size_t(j)));
+            exact = compareValues(a, values.at(j), !options.caseInsensitive) == 0;
+        }
+        if (exact) {
+            moveTo(pos, true);
+            found = true;
+            break;
+        }
+    }
+    return true;
+}
+
+bool Table::Locate(const QString &keyFields, const QVariantList &values, LocateOptions options)
+{
+    checkActive();
+    CheckBrowseMode();
+    QVariantList conv;
+    const QList<int> fields = locateFields(keyFields, values, conv);
+    bool found = false;
+    if (locateByKeys(fields, conv, options, found))
+        return found;
+
+    QVariantList params;
+    QString where = whereSql(params); // its parameters come first, as its text does
+    QStringList conds;
+    const QLatin1String coll(options.caseInsensitive ? CollationCI : CollationCS);
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString col = column(fields.at(i));
+        const QVariant &v = conv.at(i);
+        if (v.isNull()) {
+            conds << col + QStringLiteral(" IS NULL");
+        } else if (m_def.fields.at(fields.at(i)).type != FieldType::String) {
+            conds << col + QStringLiteral(" = ?");
+            params << v;
+        } else if (options.partialKey) {
+            conds << QStringLiteral("substr(%1, 1, length(?)) COLLATE %2 = ?").arg(col, coll);
+            params << v << v;
+        } else {
+            conds << QStringLiteral("%1 COLLATE %2 = ?").arg(col, coll);
+            params << v;
+        }
+    }
+    where = where.isEmpty() ? QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "))
+                            : where + QStringLiteral(" AND ") + conds.join(QStringLiteral(" AND "));
+    QStringList cols{QStringLiteral("\"_rid\"")};
+    for (const KeyPart &p : m_key)
+        cols << column(p.field);
+    for (int i = 0; i < m_def.fields.size(); ++i)
+        cols << column(i);
+    cols << QStringLiteral("\"_ver\"");
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+                            .arg(cols.join(QStringLiteral(", ")), quoteIdent(m_def.name), where, orderBySql());
+    auto it = m_qLocate.find(sql);
+    if (it == m_qLocate.end()) {
+        if (m_qLocate.size() >= 32)
+            m_qLocate.clear();
+        it = m_qLocate.emplace(sql, RawStatement(m_db->handle(), sql, m_def.name)).first;
+    }
+    RawStatement &q = it->second;
+    for (int i = 0; i < params.size(); ++i)
+        q.bind(i, params.at(i));
+    StatementReset done(q);
+    int pos = -1;
+    const std::vector<qint64> &ids = orderIds();
+    const int k = int(m_key.size());
+    const int n = m_def.fields.size();
+    while (pos < 0 && q.step()) {
+        const qint64 id = q.intValue(0);
+        RowData row;
+        row.values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.values.append(q.value(1 + k + i));
+        row.version = q.intValue(1 + k + n);
+        pos = positionOf(id, row.values);
+        if (pos >= int(ids.size()) || ids[std::size_t(pos)] != id)
+            pos = findIdLinear(id);
+        if (pos >= 0) {
+            trimCache();
+            cacheRow(id, std::move(row));
+        }
+    }
+    if (pos < 0)
+        return false;
+    moveTo(pos, true);
+    return true;
+}
+
+} // namespace rdesk::db

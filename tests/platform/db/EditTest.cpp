@@ -1,0 +1,281 @@
+// Writing through a cursor: events, calculated fields, field conversions,
+// numbering, key violations and rows changed by another cursor.
+
+#include "DbFixture.h"
+
+#include "platform/Errors.h"
+
+using namespace rdesk::db;
+using rdesk::db::test::DbTest;
+using rdesk::db::test::appendRow;
+
+namespace {
+
+class EditTest : public DbTest
+{
+};
+
+TEST_F(EditTest, EventsRunInClassicOrderAndBeforePostHandlersChain)
+{
+    fillTeams(2);
+    auto t = openTable("Teiln");
+    QStringList log;
+    auto note = [&log](const char *what) { return [&log, what](DataSet &) { log << what; }; };
+    t->BeforeInsert.add(note("BeforeInsert"));
+    t->OnNewRecord.add([&log](DataSet &ds) {
+        log << "OnNewRecord";
+        ds.FieldByName("StBez").SetAsString("neu");
+    });
+    t->AfterInsert.add(note("AfterInsert"));
+    t->BeforePost.add(note("BeforePost1"));
+    t->BeforePost.add([&log](DataSet &ds) {
+        log << "BeforePost2";
+        if (ds.FieldByName("IdNr").IsNull())
+            ds.FieldByName("IdNr").SetAsInteger(77); // numbering chained after another handler
+    });
+    t->AfterPost.add(note("AfterPost"));
+    t->BeforeEdit.add(note("BeforeEdit"));
+    t->AfterCancel.add(note("AfterCancel"));
+    t->BeforeDelete.add(note("BeforeDelete"));
+    t->AfterScroll.add(note("AfterScroll"));
+
+    t->Append();
+    EXPECT_FALSE(t->Modified()); // defaults of OnNewRecord do not count as a change
+    EXPECT_EQ(t->FieldByName("StBez").AsString(), "neu");
+    t->Post();
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 77);
+    t->Edit();
+    t->Cancel();
+    t->Delete();
+    EXPECT_EQ(log, QStringList({"BeforeInsert", "OnNewRecord", "AfterInsert", "BeforePost1", "BeforePost2",
+                                "AfterPost", "BeforeEdit", "AfterCancel", "BeforeDelete", "AfterScroll"}));
+    EXPECT_EQ(t->RecordCount(), 2);
+}
+
+TEST_F(EditTest, SilentAbortInBeforePostKeepsTheEditOpenAndWritesNothing)
+{
+    fillTeams(1);
+    auto t = openTable("Teiln");
+    t->BeforePost.add([](DataSet &ds) {
+        if (ds.FieldByName("StartNr").AsInteger() < 0)
+            rdesk::silentAbort();
+    });
+    t->Edit();
+    t->FieldByName("StartNr").SetAsInteger(-5);
+    EXPECT_THROW(t->Post(), rdesk::ESilentAbort);
+    EXPECT_EQ(t->State(), dsEdit);
+    t->FieldByName("StartNr").SetAsInteger(5);
+    t->Post();
+    auto other = openTable("Teiln");
+    EXPECT_EQ(other->FieldByName("StartNr").AsInteger(), 5);
+}
+
+TEST_F(EditTest, CalculatedFieldsAreEditableAndWrittenElsewhereOnPost)
+{
+    fillTeams(1);
+    fillRunners(1, 2);
+    auto runners = openTable("TeilnSt", "StLNr");
+    Table teams;
+    teams.SetDatabaseName(folder());
+    teams.SetTableName("Teiln");
+    teams.AddCalcField("Name1", FieldType::String, 24);
+    teams.OnCalcFields.add([&](DataSet &ds) {
+        const bool found = runners->Locate("StIdNr;LNr", {ds.FieldByName("IdNr").AsInteger(), 1});
+        ds.FieldByName("Name1").SetAsString(found ? runners->FieldByName("Name").AsString() : QString());
+    });
+    teams.BeforePost.add([&](DataSet &ds) {
+        if (runners->Locate("StIdNr;LNr", {ds.FieldByName("IdNr").AsInteger(), 1})) {
+            runners->Edit();
+            runners->FieldByName("Name").SetAsString(ds.FieldByName("Name1").AsString());
+            runners->Post();
+        }
+    });
+    teams.Open();
+    EXPECT_EQ(teams.FieldByName("Name1").AsString(), "N1-1");
+    EXPECT_THROW(teams.FieldByName("Name1").SetAsString("x"), EDatabaseError); // browse mode
+    teams.Edit();
+    teams.FieldByName("Name1").SetAsString("Keller");
+    teams.Post();
+    EXPECT_EQ(teams.FieldByName("Name1").AsString(), "Keller"); // read back through OnCalcFields
+    teams.Edit();
+    teams.FieldByName("Name1").SetAsString("Wrong");
+    teams.Cancel();
+    EXPECT_EQ(teams.FieldByName("Name1").AsString(), "Keller");
+}
+
+TEST_F(EditTest, FieldValuesConvertAndRefuseWhatDoesNotFit)
+{
+    auto t = openTable("TeilnSt");
+    t->Append();
+    Field &name = t->FieldByName("name"); // names without regard to case
+    name.SetAsString("A very long family name that does not fit");
+    EXPECT_EQ(name.AsString().size(), 24);
+    Field &leg = t->FieldByName("LNr");
+    EXPECT_THROW(leg.SetAsInteger(40000), EConvertError); // Smallint
+    leg.SetAsString(" 7 ");
+    EXPECT_EQ(leg.AsInteger(), 7);
+    EXPECT_THROW(leg.SetAsString("x"), EConvertError);
+    leg.SetAsString("");
+    EXPECT_TRUE(leg.IsNull());
+    EXPECT_EQ(leg.AsInteger(), 0);
+    name.SetAsString("12a");
+    EXPECT_THROW(name.AsInteger(), EConvertError);
+    EXPECT_THROW(t->FieldByName("Nope"), EDatabaseError);
+    t->FieldByName("IdNr").OnValidate.add([](Field &f) {
+        if (f.AsInteger() <= 0)
+            throw EDatabaseError("positiv");
+    });
+    t->FieldByName("IdNr").SetAsInteger(5);
+    EXPECT_THROW(t->FieldByName("IdNr").SetAsInteger(-1), EDatabaseError);
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 5);
+    t->Post();
+    EXPECT_THROW(t->FieldByName("IdNr").SetAsInteger(6), EDatabaseError); // not in edit mode
+}
+
+TEST_F(EditTest, RequiredFieldsAndUniqueKeys)
+{
+    auto t = openTable("TeilnSt");
+    t->Append();
+    t->FieldByName("StIdNr").SetAsInteger(1);
+    EXPECT_THROW(t->Post(), EDatabaseError); // IdNr is required
+    t->FieldByName("IdNr").SetAsInteger(1);
+    t->FieldByName("LNr").SetAsInteger(1);
+    t->Post();
+    t->Append();
+    t->FieldByName("IdNr").SetAsInteger(1);
+    try {
+        t->Post();
+        FAIL() << "duplicate primary key posted";
+    } catch (const EDBEngineError &e) {
+        EXPECT_EQ(e.ErrorCode(), ErrKeyViolation);
+        EXPECT_EQ(e.TableName(), "TeilnSt");
+    }
+    t->FieldByName("IdNr").SetAsInteger(2); // same team and leg: unique index StLNr
+    t->FieldByName("StIdNr").SetAsInteger(1);
+    t->FieldByName("LNr").SetAsInteger(1);
+    EXPECT_THROW(t->Post(), EDBEngineError);
+    t->Cancel();
+    EXPECT_EQ(t->RecordCount(), 1);
+}
+
+TEST_F(EditTest, AutoIncNumbersNewRowsAndNeverReusesNumbers)
+{
+    TableDef d;
+    d.name = "Adress";
+    d.addField("IdNr", FieldType::AutoInc).addField("Name", FieldType::String, 24).setPrimaryKey("IdNr");
+    db->createTable(d);
+    auto t = openTable("Adress");
+    appendRow(*t, {{"Name", "a"}});
+    appendRow(*t, {{"Name", "b"}});
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 2);
+    EXPECT_TRUE(t->FieldByName("IdNr").ReadOnly());
+    t->Delete();
+    appendRow(*t, {{"Name", "c"}});
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 3);
+}
+
+TEST_F(EditTest, RowChangedByAnotherCursorRaisesRecordChangedAndKeepsTheirValue)
+{
+    fillTeams(3);
+    auto a = openTable("Teiln");
+    auto b = openTable("Teiln");
+    ASSERT_TRUE(a->Locate("IdNr", 2));
+    ASSERT_TRUE(b->Locate("IdNr", 2));
+    a->Edit();
+    a->FieldByName("StartNr").SetAsInteger(500);
+    b->Edit();
+    b->FieldByName("StartNr").SetAsInteger(600);
+    b->Post();
+    try {
+        a->Post();
+        FAIL() << "stale post went through";
+    } catch (const EDBEngineError &e) {
+        EXPECT_EQ(e.ErrorCode(), ErrRecordChanged);
+    }
+    EXPECT_EQ(a->State(), dsEdit);
+    a->Cancel();
+    // a stale row refuses Edit at once; refresh and retry through the handler
+    int retries = 0;
+    a->OnEditError = [&](DataSet &ds, const EDatabaseError &e) {
+        auto *engine = dynamic_cast<const EDBEngineError *>(&e);
+        if (!engine || engine->ErrorCode() != ErrRecordChanged || retries++ > 0)
+            return DataAction::Fail;
+        ds.Refresh();
+        return DataAction::Retry;
+    };
+    a->Edit();
+    EXPECT_EQ(retries, 1);
+    EXPECT_EQ(a->FieldByName("StartNr").AsInteger(), 600);
+    a->Cancel();
+
+    ASSERT_TRUE(b->Locate("IdNr", 3));
+    ASSERT_TRUE(a->Locate("IdNr", 3));
+    b->Delete();
+    try {
+        a->Delete();
+        FAIL() << "deleting a deleted row reported success";
+    } catch (const EDBEngineError &e) {
+        EXPECT_EQ(e.ErrorCode(), ErrRecordChanged);
+    }
+    a->Refresh();
+    EXPECT_EQ(a->RecordCount(), 2);
+}
+
+TEST_F(EditTest, PostsInsideATransactionCommitTogetherOrNotAtAll)
+{
+    fillTeams(3);
+    auto t = openTable("Teiln");
+    {
+        Transaction tx(*db);
+        t->First();
+        while (!t->Eof()) {
+            t->Edit();
+            t->FieldByName("Bezahlt").SetAsBoolean(true);
+            t->Post();
+            t->Next();
+        }
+    } // not committed
+    auto check = openTable("Teiln");
+    EXPECT_EQ(check->Locate("Bezahlt", true), false);
+    t->Refresh(); // the cursor still holds the values it wrote; Edit finds the versions changed back
+    {
+        Transaction tx(*db);
+        t->First();
+        t->Edit();
+        t->FieldByName("Startgeld").SetAsCurrency(12.34567);
+        t->Post();
+        tx.commit();
+    }
+    check->Refresh();
+    EXPECT_DOUBLE_EQ(check->FieldByName("Startgeld").AsCurrency(), 12.3457);
+}
+
+TEST_F(EditTest, InsertAndCancelLeaveTheCursorWhereItWas)
+{
+    fillTeams(3);
+    auto t = openTable("Teiln");
+    t->SetRecNo(2);
+    t->Insert();
+    EXPECT_EQ(t->RecNo(), -1);
+    EXPECT_TRUE(t->FieldByName("IdNr").IsNull());
+    t->Cancel();
+    EXPECT_EQ(t->RecNo(), 2);
+    t->Insert();
+    t->FieldByName("IdNr").SetAsInteger(9);
+    t->Next(); // moving posts the modified record
+    EXPECT_EQ(t->RecordCount(), 4);
+    t->Append();
+    t->Next(); // an unmodified new record is dropped
+    EXPECT_EQ(t->RecordCount(), 4);
+}
+
+TEST_F(EditTest, DateTimeFieldsHoldDayNumbers)
+{
+    EXPECT_EQ(dateFromDays(0), QDate(1899, 12, 30));
+    EXPECT_DOUBLE_EQ(daysFromDate(QDate(2024, 1, 31)), 45322.0);
+    EXPECT_EQ(dateTimeFromDays(45322.25), QDateTime(QDate(2024, 1, 31), QTime(6, 0)));
+    EXPECT_DOUBLE_EQ(daysFromDateTime(QDateTime(QDate(2024, 1, 31), QTime(18, 0))), 45322.75);
+    EXPECT_EQ(dateFromDays(-10000), QDate(1872, 8, 13));
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// Whole-table operations: structure read back, copy, empty, delete, rename,
+// restructure (also interrupted), integrity, properties and engine errors.
+
+#include "DbFixture.h"
+
+#include <QFile>
+
+using namespace rdesk::db;
+using rdesk::db::test::DbTest;
+using rdesk::db::test::appendRow;
+using rdesk::db::test::teamDef;
+
+namespace {
+
+class SchemaTest : public DbTest
+{
+protected:
+    static int codeOf(const std::function<void()> &f)
+    {
+        try {
+            f();
+        } catch (const EDBEngineError &e) {
+            return e.ErrorCode();
+        }
+        return 0;
+    }
+};
+
+TEST_F(SchemaTest, StructureIsReadBackFromTheFile)
+{
+    TableDef def = teamDef();
+    def.addIndex("Desc", "StBez;StartNr", false, false, "StartNr");
+    db->dropTable("Teiln");
+    db->createTable(def);
+    const TableDef back = Database::open(folder())->tableDef("teiln");
+    EXPECT_TRUE(sameStructure(back, def));
+    EXPECT_EQ(back.name, "Teiln");
+    EXPECT_EQ(back.field("StBez")->size, 10);
+    EXPECT_TRUE(back.field("IdNr")->required);
+    EXPECT_FALSE(back.index("Desc")->caseInsensitive);
+    EXPECT_TRUE(back.index("Desc")->isDescending("StartNr"));
+    EXPECT_TRUE(back.primaryIndex()->isUnique());
+    EXPECT_EQ(db->tableNames(), QStringList({"TeilnSt", "Teiln"}));
+
+    TableDef wider = def;
+    wider.addField("Extra", FieldType::Integer);
+    EXPECT_TRUE(coversFields(wider, def));
+    EXPECT_FALSE(coversFields(def, wider));
+    TableDef renamedField = def;
+    renamedField.fields[1].name = "startnr"; // letter case counts for fields
+    EXPECT_FALSE(sameFieldDef(renamedField.fields[1], def.fields[1]));
+    EXPECT_THROW(db->createTable(def), EDatabaseError);
+}
+
+TEST_F(SchemaTest, CopyEmptyRenameAndDelete)
+{
+    fillTeams(4);
+    QTemporaryDir other;
+    auto target = Database::open(other.path(), true);
+    db->copyTable("Teiln", *target, "Teiln");
+    db->copyTable("Teiln", *db, "TTT");
+    Table copy;
+    copy.SetDatabaseName(other.path());
+    copy.SetTableName("TEILN");
+    copy.SetIndexName("StartNr");
+    copy.Open();
+    EXPECT_EQ(copy.RecordCount(), 4);
+    EXPECT_TRUE(sameStructure(copy.GetTableDef(), teamDef()));
+    copy.Close();
+    EXPECT_EQ(openTable("TTT")->RecordCount(), 4);
+
+    // emptying works while this program has the table open
+    auto t = openTable("Teiln");
+    t->EmptyTable();
+    EXPECT_EQ(t->RecordCount(), 0);
+    EXPECT_EQ(codeOf([&] { db->dropTable("Teiln"); }), ErrNeedExclusive); // still open here
+    t->Close();
+    db->renameTable("TTT", "Alt");
+    EXPECT_TRUE(db->tableExists("alt"));
+    EXPECT_EQ(openTable("Alt", "StartNr")->RecordCount(), 4);
+    db->dropTable("Alt");
+    EXPECT_FALSE(db->tableExists("Alt"));
+    EXPECT_EQ(codeOf([&] { openTable("Alt"); }), ErrFileNotFound);
+}
+
+TEST_F(SchemaTest, RestructureMapsFieldsAndFillsNewOnes)
+{
+    TableDef oldDef;
+    oldDef.name = "Kat";
+    oldDef.addField("KatNr", FieldType::Integer)
+        .addField("BahnNr", FieldType::Smallint)
+        .addField("KatKurz", FieldType::String, 6)
+        .addField("Gone", FieldType::String, 5)
+        .setPrimaryKey("KatNr");
+    db->createTable(oldDef);
+    {
+        auto t = openTable("Kat");
+        appendRow(*t, {{"KatNr", 1}, {"BahnNr", 7}, {"KatKurz", "H21"}});
+        appendRow(*t, {{"KatNr", 2}, {"BahnNr", QVariant()}, {"KatKurz", QVariant()}});
+    }
+    TableDef newDef;
+    newDef.name = "Kat";
+    newDef.addField("KatNr", FieldType::Integer)
+        .addField("KatKurz", FieldType::String, 6)
+        .addField("BahnNr1", FieldType::Smallint)
+        .addField("BahnNr2", FieldType::Smallint)
+        .addField("Aktiv", FieldType::Boolean)
+        .addField("Geld", FieldType::Currency)
+        .addField("Datum", FieldType::Date)
+        .addField("Text1", FieldType::String, 20)
+        .setPrimaryKey("KatNr")
+        .addIndex("KatKurz", "KatKurz");
+    int progress = 0;
+    RestructureOptions opts;
+    opts.locale = 1031;
+    opts.progress = [&](int n) { progress = n; };
+    db->restructureTable("Kat", newDef, opts);
+    EXPECT_EQ(progress, 2);
+    EXPECT_TRUE(sameStructure(db->tableDef("Kat"), newDef));
+    EXPECT_EQ(db->tableProperties("Kat").locale, 1031);
+    auto t = openTable("Kat");
+    ASSERT_EQ(t->RecordCount(), 2);
+    EXPECT_EQ(t->FieldByName("BahnNr1").AsInteger(), 7);  // BahnNr became BahnNr1
+    EXPECT_EQ(t->FieldByName("BahnNr2").AsInteger(), -1); // new number
+    EXPECT_TRUE(t->FieldByName("Aktiv").AsBoolean());
+    EXPECT_DOUBLE_EQ(t->FieldByName("Geld").AsFloat(), 0.0);
+    EXPECT_DOUBLE_EQ(t->FieldByName("Datum").AsFloat(), -10000.0);
+    EXPECT_TRUE(t->FieldByName("Text1").IsNull()); // new text stays null
+    t->Next();
+    EXPECT_EQ(t->FieldByName("BahnNr1").AsInteger(), -1); // mapped null number
+    EXPECT_FALSE(t->FieldByName("KatKurz").IsNull());     // mapped null text becomes empty
+    EXPECT_EQ(t->FieldByName("KatKurz").AsString(), "");
+}
+
+TEST_F(SchemaTest, InterruptedRestructureLosesNothing)
+{
+    fillTeams(5);
+    TableDef newDef = teamDef();
+    newDef.addField("Neu", FieldType::Integer);
+    RestructureOptions opts;
+    opts.beforeCommit = [] { throw std::runtime_error("power cut"); };
+    EXPECT_THROW(db->restructureTable("Teiln", newDef, opts), std::runtime_error);
+    EXPECT_TRUE(sameStructure(db->tableDef("Teiln"), teamDef()));
+    EXPECT_FALSE(db->tableExists("Teiln$new"));
+    auto t = openTable("Teiln", "StartNr");
+    EXPECT_EQ(column(*t, "IdNr"), QList<int>({1, 2, 3, 4, 5}));
+    t->Close();
+
+    // a new unique index that the rows violate: refused, old table intact
+    TableDef unique = teamDef();
+    unique.addIndex("Club", "ClubNr", true);
+    EXPECT_EQ(codeOf([&] { db->restructureTable("Teiln", unique); }), ErrKeyViolation);
+    EXPECT_EQ(openTable("Teiln")->RecordCount(), 5);
+}
+
+TEST_F(SchemaTest, IntegrityRepairPropertiesAndLocales)
+{
+    fillTeams(3);
+    EXPECT_TRUE(db->integrityCheck().isEmpty());
+    db->repairTable("Teiln");
+    EXPECT_EQ(openTable("Teiln")->RecordCount(), 3);
+    TableProperties p = db->tableProperties("Teiln");
+    EXPECT_EQ(p.locale, 0);
+    EXPECT_EQ(p.engineVersion, Database::EngineVersion);
+    p.locale = 2055;
+    p.userMajor = 4;
+    db->setTableProperties("Teiln", p);
+    EXPECT_EQ(db->tableProperties("teiln").locale, 2055);
+    EXPECT_EQ(db->tableProperties("Teiln").userMajor, 4);
+    EXPECT_TRUE(localeAvailable(0));
+    EXPECT_TRUE(localeAvailable(2055));
+    EXPECT_FALSE(localeAvailable(9999));
+    EXPECT_EQ(localeId(localeName(1031).toUpper()), 1031);
+}
+
+TEST_F(SchemaTest, EngineErrorsCarryTheirCodes)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(codeOf([&] { Database::open(dir.filePath("missing")); }), ErrFileNotFound);
+    EXPECT_EQ(codeOf([&] { Database::open(dir.path()); }), ErrFileNotFound); // folder without database
+    QFile junk(Database::filePathFor(dir.path()));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    EXPECT_EQ(codeOf([&] { Database::open(dir.path()); }), ErrFileCorrupt);
+    EXPECT_EQ(engineCodeFor(13 /* SQLITE_FULL */), ErrDiskFull);
+    EXPECT_EQ(engineCodeFor(5 /* SQLITE_BUSY */), ErrLocked);
+    EXPECT_EQ(engineCodeFor(8 /* SQLITE_READONLY */), ErrAccessDenied);
+    EXPECT_EQ(engineCodeFor(2067 /* SQLITE_CONSTRAINT_UNIQUE */), ErrKeyViolation);
+    EXPECT_EQ(engineCodeFor(20 /* SQLITE_MISMATCH */), ErrOtherBase + 20);
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+// Cursor behaviour of stored tables: order, ranges, filters, searches,
+// bookmarks, second cursors.
+
+#include "DbFixture.h"
+
+#include <QSignalSpy>
+
+using namespace rdesk::db;
+using rdesk::db::test::DbTest;
+using rdesk::db::test::appendRow;
+
+namespace {
+
+class TableTest : public DbTest
+{
+};
+
+TEST_F(TableTest, IndexOrderSortsUmlautsWithTheirBaseLetterAndIgnoresCase)
+{
+    auto t = openTable("TeilnSt", "Name");
+    const QStringList names{"Zwahlen", "Müller", "muller", "Mueller", "Maier", "Öhler", "Ober", "Straub",
+                            "Strauß", "Strauss", "ärni", "Arni", "Egli"};
+    int id = 1;
+    for (const QString &n : names)
+        appendRow(*t, {{"IdNr", id}, {"StIdNr", id}, {"LNr", 1}, {"Name", n}}), ++id;
+    const QStringList expected{"Arni", "ärni", "Egli", "Maier", "Mueller", "muller", "Müller",
+                               "Ober", "Öhler", "Straub", "Strauss", "Strauß", "Zwahlen"};
+    EXPECT_EQ(texts(*t, "Name"), expected);
+    EXPECT_EQ(t->IndexFields(), QStringList({"Name", "Vorname"}));
+}
+
+TEST_F(TableTest, CompoundRangeAndRangeOnIndexPrefix)
+{
+    fillRunners(3, 7);
+    auto t = openTable("TeilnSt", "StLNr");
+    t->SetRange({2, 3}, {2, 5});
+    EXPECT_EQ(column(*t, "IdNr"), QList<int>({23, 24, 25}));
+    t->SetRange({2}, {2});
+    EXPECT_EQ(t->RecordCount(), 7);
+    t->SetRange({1, 6}, {2, 2});
+    EXPECT_EQ(column(*t, "IdNr"), QList<int>({16, 17, 21, 22}));
+    t->CancelRange();
+    EXPECT_EQ(t->RecordCount(), 21);
+
+    auto teams = openTable("Teiln", "KatNr");
+    fillTeams(9);
+    teams->Refresh();
+    teams->SetRange({2}, {2});
+    EXPECT_EQ(column(*teams, "StartNr"), QList<int>({101, 104, 107}));
+}
+
+TEST_F(TableTest, PostedRowThatLeavesRangeOrFilterLeavesTheCursor)
+{
+    fillTeams(9);
+    auto t = openTable("Teiln", "KatNr");
+    t->SetRange({2}, {2}); // teams 1, 4, 7
+    ASSERT_TRUE(t->Locate("IdNr", 4));
+    t->Edit();
+    t->FieldByName("KatNr").SetAsInteger(3);
+    t->Post();
+    EXPECT_EQ(t->RecordCount(), 2);
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 7); // the neighbour
+    EXPECT_EQ(column(*t, "IdNr"), QList<int>({1, 7}));
+
+    t->CancelRange();
+    t->SetFilter("ClubNr = 1"); // odd teams
+    t->SetFiltered(true);
+    EXPECT_EQ(column(*t, "IdNr"), QList<int>({3, 9, 1, 7, 5})); // by KatNr, StartNr
+    t->Last();
+    t->Edit();
+    t->FieldByName("ClubNr").SetAsInteger(0);
+    t->Post();
+    EXPECT_EQ(t->RecordCount(), 4);
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 7); // last row left: cursor on the new last
+    t->SetFiltered(false);
+    EXPECT_EQ(t->Filter(), "ClubNr = 1"); // the text stays
+    EXPECT_EQ(t->RecordCount(), 9);
+}
+
+TEST_F(TableTest, PostedRowMovesToItsKeyPlace)
+{
+    fillTeams(5);
+    auto t = openTable("Teiln", "StartNr");
+    ASSERT_TRUE(t->Locate("IdNr", 2));
+    t->Edit();
+    t->FieldByName("StartNr").SetAsInteger(999);
+    t->Post();
+    EXPECT_EQ(t->RecNo(), 5);
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 2);
+    t->Insert();
+    t->FieldByName("IdNr").SetAsInteger(6);
+    t->FieldByName("StartNr").SetAsInteger(50);
+    t->Post();
+    EXPECT_EQ(t->RecNo(), 1);
+    EXPECT_EQ(column(*t, "StartNr"), QList<int>({50, 101, 103, 104, 105, 999}));
+}
+
+TEST_F(TableTest, LocateOnCompoundCaseInsensitiveAndPartialKeys)
+{
+    fillRunners(4, 3);
+    auto t = openTable("TeilnSt", "StLNr");
+    ASSERT_TRUE(t->Locate("StIdNr;LNr", {3, 2}));
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 32);
+    EXPECT_FALSE(t->Locate("StIdNr;LNr", {3, 9}));
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 32); // not found: the cursor stays
+    // the same with another index (SQL search) and with the key in reverse order
+    t->SetIndexName("Name");
+    ASSERT_TRUE(t->Locate("LNr;StIdNr", {1, 4}));
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 41);
+
+    t->Edit();
+    t->FieldByName("Name").SetAsString("Müller");
+    t->Post();
+    EXPECT_FALSE(t->Locate("Name", QString("MÜLLER")));
+    ASSERT_TRUE(t->Locate("Name", QString("MÜLLER"), loCaseInsensitive));
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 41);
+    EXPECT_FALSE(t->Locate("Name", QString("muller"), loCaseInsensitive)); // ü is not u
+    ASSERT_TRUE(t->Locate("Name", QString("mü"), LocateOptions{true, true}));
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 41);
+    // non-key field, on a table ordered by primary index
+    t->SetIndexName("");
+    ASSERT_TRUE(t->Locate("SIKartenNr", 2003));
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 23);
+    EXPECT_THROW(t->Locate("SIKartenNr", QString("abc")), EConvertError);
+    EXPECT_THROW(t->Locate("StIdNr;LNr", {1}), EDatabaseError);
+}
+
+TEST_F(TableTest, LocateFindsOnlyRowsInsideRangeAndFilterInIndexOrder)
+{
+    fillRunners(4, 3);
+    auto t = openTable("TeilnSt", "StLNr");
+    t->SetFilter("LNr <> 2");
+    t->SetFiltered(true);
+    EXPECT_FALSE(t->Locate("SIKartenNr", 3002));
+    ASSERT_TRUE(t->Locate("LNr", 3));
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 13); // first in index order
+    t->SetRange({3}, {4});
+    ASSERT_TRUE(t->Locate("LNr", 3));
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 33);
+}
+
+TEST_F(TableTest, FindNearestGivesFirstKeyNotBelow)
+{
+    auto t = openTable("Teiln", "StBez");
+    int id = 1;
+    for (const char *n : {"Bern", "Basel", "Zürich", "Aarau", "Luzern"})
+        appendRow(*t, {{"IdNr", id++}, {"StBez", QString::fromUtf8(n)}});
+    struct Case
+    {
+        const char *key;
+        const char *expected;
+    } cases[] = {{"b", "Basel"}, {"Bas", "Basel"}, {"BERN", "Bern"}, {"c", "Luzern"}, {"zz", "Zürich"}, {"", "Aarau"}};
+    for (const Case &c : cases) {
+        t->FindNearest({QString::fromUtf8(c.key)});
+        EXPECT_EQ(t->FieldByName("StBez").AsString(), QString::fromUtf8(c.expected)) << c.key;
+    }
+    EXPECT_TRUE(t->FindKey({QString("zürich")}));
+    EXPECT_EQ(t->RecNo(), 5);
+    EXPECT_FALSE(t->FindKey({QString("Zurich")}));
+}
+
+TEST_F(TableTest, RecNoAndBookmarksSurviveRefreshAndSecondCursorSeesPosts)
+{
+    fillTeams(5);
+    auto a = openTable("Teiln", "StartNr");
+    auto b = openTable("Teiln", "StartNr");
+    a->SetRecNo(3);
+    const Bookmark bm = a->GetBookmark();
+    EXPECT_EQ(a->FieldByName("IdNr").AsInteger(), 3);
+
+    appendRow(*b, {{"IdNr", 6}, {"StartNr", 1}}); // sorts first
+    EXPECT_EQ(a->RecordCount(), 5);
+    a->Refresh();
+    EXPECT_EQ(a->RecordCount(), 6);
+    EXPECT_EQ(a->FieldByName("IdNr").AsInteger(), 3); // still on its row
+    EXPECT_EQ(a->RecNo(), 4);
+    a->First();
+    a->GotoBookmark(bm);
+    EXPECT_EQ(a->FieldByName("IdNr").AsInteger(), 3);
+
+    ASSERT_TRUE(b->Locate("IdNr", 3));
+    b->Delete();
+    a->Refresh();
+    EXPECT_FALSE(a->BookmarkValid(bm));
+    EXPECT_THROW(a->GotoBookmark(bm), EDatabaseError);
+    EXPECT_EQ(a->RecNo(), 4); // the row that took the place
+    EXPECT_EQ(a->FieldByName("IdNr").AsInteger(), 4);
+}
+
+TEST_F(TableTest, NavigationFlagsFollowTheClassicRules)
+{
+    auto t = openTable("Teiln");
+    EXPECT_TRUE(t->Eof() && t->Bof());
+    EXPECT_EQ(t->RecNo(), -1);
+    fillTeams(2);
+    t->Refresh();
+    t->First();
+    EXPECT_TRUE(t->Bof());
+    EXPECT_FALSE(t->Eof());
+    t->Next();
+    EXPECT_FALSE(t->Bof() || t->Eof());
+    t->Next();
+    EXPECT_TRUE(t->Eof());
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 2);
+    t->Prior();
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 1);
+    t->Prior();
+    EXPECT_TRUE(t->Bof());
+    EXPECT_EQ(t->MoveBy(5), 1);
+    EXPECT_TRUE(t->Eof());
+}
+
+TEST_F(TableTest, IndexFieldNamesOrderAndUnknownIndex)
+{
+    fillTeams(6);
+    auto t = openTable("Teiln");
+    t->SetIndexFieldNames("ClubNr;StartNr"); // no such index: sorted all the same
+    EXPECT_EQ(column(*t, "IdNr"), QList<int>({2, 4, 6, 1, 3, 5}));
+    t->SetIndexFieldNames("KatNr");
+    EXPECT_EQ(t->IndexFields(), QStringList({"KatNr", "StartNr"})); // the index that starts with it
+    EXPECT_THROW(t->SetIndexName("Nope"), EDatabaseError);
+    EXPECT_EQ(t->IndexFields(), QStringList({"KatNr", "StartNr"}));
+}
+
+TEST_F(TableTest, DisabledControlsSendOneResetWhenEnabled)
+{
+    fillTeams(3);
+    auto t = openTable("Teiln");
+    QSignalSpy resets(t.get(), &DataSet::dataReset);
+    QSignalSpy moves(t.get(), &DataSet::currentRowChanged);
+    t->DisableControls();
+    t->Next();
+    t->Refresh();
+    t->Edit();
+    t->FieldByName("StBez").SetAsString("x");
+    t->Post();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(moves.count(), 0);
+    t->EnableControls();
+    EXPECT_EQ(resets.count(), 1);
+    t->Next();
+    EXPECT_EQ(moves.count(), 2);
+}
+
+TEST_F(TableTest, GridReadsRowsWithoutMovingTheCursor)
+{
+    fillTeams(3);
+    Table t0;
+    Table *t = &t0;
+    t->SetDatabaseName(folder());
+    t->SetTableName("Teiln");
+    t->AddCalcField("Label", FieldType::String, 20);
+    t->OnCalcFields.add([](DataSet &ds) {
+        ds.FieldByName("Label").SetAsString(QStringLiteral("#") + ds.FieldByName("StartNr").AsString());
+    });
+    EXPECT_EQ(t->FindField("IdNr"), nullptr); // fields exist once opened
+    t->Open();
+    t->FieldByName("StartNr").OnGetText = [](Field &f, QString &text, bool display) {
+        text = (display ? QStringLiteral("S") : QString()) + f.AsString();
+    };
+    EXPECT_EQ(t->ValueAt(2, t->FieldByName("StartNr").Index()).toInt(), 103);
+    EXPECT_EQ(t->ValueAt(1, t->FieldByName("Label").Index()).toString(), "#102");
+    EXPECT_EQ(t->DisplayTextAt(2, t->FieldByName("StartNr").Index()), "S103");
+    EXPECT_EQ(t->RecNo(), 1);
+    EXPECT_EQ(t->FieldByName("Label").AsString(), "#101");
+}
+
+} // namespace
