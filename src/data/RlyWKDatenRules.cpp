@@ -1,0 +1,260 @@
+// Record rules of the event database object that keep teams, runners,
+// categories and courses consistent: one runner row per leg, the course parts
+// and variants of a course, forking combinations, the totals of a runner's
+// course, the reserve category and reserve runners.
+
+#include "data/DbFailure.h"
+#include "data/NavWKDatenArchiv.h"
+#include "data/PmDBComp.h"
+#include "data/PmMLComp.h"
+#include "data/RlyResults.h"
+#include "data/RlyWKDaten.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+
+#include <exception>
+
+namespace rdesk {
+
+namespace {
+
+const QString VariantLetters = QStringLiteral("ABCDEFGHIJ");
+constexpr int MaxParts = 10;
+constexpr int MaxCodes = 64;
+
+int clampTo(int n, int lo, int hi)
+{
+    return n < lo ? lo : (n > hi ? hi : n);
+}
+
+// A regular control; codes below 31 are start and marked-route codes.
+bool isControlCode(int code)
+{
+    return code >= 31;
+}
+
+// Posts the record being inserted; a record without an id gets the next
+// number of the table first (a table whose window numbers its records has
+// done so already in its own handler).
+void postWithId(db::Table &table, const QString &idField)
+{
+    db::Field &id = table.FieldByName(idField);
+    if (id.IsNull())
+        id.SetAsInteger(NextAutoId(table, QString(), 1));
+    table.Post();
+}
+
+void cancelEdit(db::DataSet &table)
+{
+    try {
+        if (table.State() == db::dsEdit || table.State() == db::dsInsert)
+            table.Cancel();
+    } catch (const std::exception &) {
+    }
+}
+
+// After a rolled-back write: the cursor forgets rows it posted meanwhile.
+void forgetRolledBack(db::Table &table)
+{
+    cancelEdit(table);
+    try {
+        if (table.Active())
+            table.Refresh();
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
+// ---- Runners of a team -------------------------------------------------------
+
+void TRlyWKDaten::SyncTeilnSt(db::DataSet &teiln, db::Table &teilnSt, int legs)
+{
+    const int count = clampTo(legs, 0, MaxLegs);
+    const QString key = QStringLiteral("StIdNr;LNr");
+    try {
+        const int team = teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
+        db::Transaction tx(*teilnSt.GetDatabase());
+        for (int leg = 1; leg <= count; ++leg) {
+            if (teilnSt.Locate(key, QVariantList{team, leg}))
+                continue;
+            teilnSt.Append();
+            SetTeilnStDefaults(teilnSt);
+            teilnSt.FieldByName(QStringLiteral("StIdNr")).SetAsInteger(team);
+            teilnSt.FieldByName(QStringLiteral("LNr")).SetAsInteger(leg);
+            postWithId(teilnSt, QStringLiteral("IdNr"));
+        }
+        for (int leg = count + 1; leg <= MaxLegs; ++leg) {
+            if (teilnSt.Locate(key, QVariantList{team, leg}))
+                teilnSt.Delete();
+        }
+        tx.commit();
+    } catch (...) {
+        // The runners stay as they were; the caller carries on.
+        cancelEdit(teiln);
+        forgetRolledBack(teilnSt);
+        ShowCaughtDbError(teilnSt.TableName());
+    }
+    try {
+        teilnSt.CancelRange();
+    } catch (const std::exception &) {
+    }
+}
+
+// ---- Courses -----------------------------------------------------------------
+
+int TRlyWKDaten::PowerCapped(int exponent, int base)
+{
+    long long product = 1;
+    for (int i = 0; i < exponent; ++i) {
+        product *= base;
+        if (product > 9999)
+            return 9999;
+        // Only a negative base gives a negative product, and the next step
+        // then exceeds 9999: stop here instead of risking an overflow.
+        if (product < -9999 && i + 1 < exponent)
+            return 9999;
+    }
+    return int(product);
+}
+
+int TRlyWKDaten::KombiCount(db::DataSet &bahnen)
+{
+    try {
+        const int n = PowerCapped(bahnen.FieldByName(QStringLiteral("AnzTb")).AsInteger(),
+                                  bahnen.FieldByName(QStringLiteral("AnzVar")).AsInteger());
+        return n < 0 ? 0 : n;
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+void TRlyWKDaten::UpdateBahnTeile(db::DataSet &bahnen, db::Table &bahnTeil, int parts, int variants)
+{
+    const int p = clampTo(parts, 0, MaxParts);
+    const int v = clampTo(variants, 0, VariantLetters.size());
+    const QString key = QStringLiteral("BahnNr;TbNr;Var");
+    try {
+        const int bahnNr = bahnen.FieldByName(QStringLiteral("BahnNr")).AsInteger();
+        auto letter = [](int i) { return QString(VariantLetters.at(i - 1)); };
+        auto removeRow = [&](int part, int var) {
+            if (bahnTeil.Locate(key, QVariantList{bahnNr, part, letter(var)}))
+                bahnTeil.Delete();
+        };
+        db::Transaction tx(*bahnTeil.GetDatabase());
+        for (int part = 1; part <= p; ++part) {
+            for (int var = 1; var <= v; ++var) {
+                if (bahnTeil.Locate(key, QVariantList{bahnNr, part, letter(var)}))
+                    continue;
+                bahnTeil.Append();
+                SetBahnTeilDefaults(bahnTeil);
+                bahnTeil.FieldByName(QStringLiteral("BahnNr")).SetAsInteger(bahnNr);
+                bahnTeil.FieldByName(QStringLiteral("TbNr")).SetAsInteger(part);
+                bahnTeil.FieldByName(QStringLiteral("Var")).SetAsString(letter(var));
+                postWithId(bahnTeil, QStringLiteral("IdNr"));
+            }
+            for (int var = v + 1; var <= VariantLetters.size(); ++var)
+                removeRow(part, var);
+        }
+        for (int part = p + 1; part <= MaxParts; ++part) {
+            for (int var = 1; var <= VariantLetters.size(); ++var)
+                removeRow(part, var);
+        }
+        tx.commit();
+    } catch (...) {
+        cancelEdit(bahnen);
+        forgetRolledBack(bahnTeil);
+        ShowCaughtDbError(bahnTeil.TableName());
+    }
+    try {
+        bahnTeil.CancelRange();
+    } catch (const std::exception &) {
+    }
+}
+
+void TRlyWKDaten::BahnTeilData(int bahnNr, db::DataSet &bahnTeil, const QString &letters, double &km, int &hm,
+                               int &controls)
+{
+    km = 0.0;
+    hm = 0;
+    controls = 0;
+    try {
+        double length = 0.0;
+        int climb = 0;
+        int count = 0;
+        for (int i = 0; i < letters.size(); ++i) {
+            if (!bahnTeil.Locate(QStringLiteral("BahnNr;TbNr;Var"),
+                                 QVariantList{bahnNr, i + 1, QString(letters.at(i))}))
+                continue;
+            const int partClimb = bahnTeil.FieldByName(QStringLiteral("BahnHm")).AsInteger();
+            const double partLength = bahnTeil.FieldByName(QStringLiteral("BahnKm")).AsFloat();
+            climb += partClimb < 0 ? 0 : partClimb;
+            length += partLength < 0.0 ? 0.0 : partLength;
+            for (int c = 1; c <= MaxCodes; ++c) {
+                const db::Field &f = bahnTeil.FieldByName(QStringLiteral("CodeNr") + QString::number(c));
+                const int code = f.IsNull() ? -1 : f.AsInteger();
+                if (code < 0)
+                    break;
+                if (isControlCode(code))
+                    ++count;
+            }
+        }
+        km = length;
+        hm = climb;
+        controls = count;
+    } catch (const std::exception &) {
+        km = 0.0;
+        hm = 0;
+        controls = 0;
+    }
+}
+
+// ---- Reserve category and reserve runners ------------------------------------
+
+int TRlyWKDaten::AddReserveRunner(db::Table &teiln, db::Table &teilnSt)
+{
+    const QString reserve = Translate(QStringLiteral("Reserve"));
+    int runner = -1;
+    try {
+        db::Transaction tx(*teiln.GetDatabase());
+        teiln.Append();
+        SetTeilnDefaults(teiln);
+        teiln.FieldByName(QStringLiteral("KatNr")).SetAsInteger(ReserveKatNr);
+        teiln.FieldByName(QStringLiteral("ClubNr")).SetAsInteger(-1);
+        teiln.FieldByName(QStringLiteral("StBez")).SetAsString(reserve);
+        const int team = NextAutoId(teiln, QString(), 1);
+        teiln.FieldByName(QStringLiteral("IdNr")).SetAsInteger(team);
+        teiln.Post();
+
+        teilnSt.Append();
+        SetTeilnStDefaults(teilnSt);
+        runner = NextAutoId(teilnSt, QString(), 1);
+        teilnSt.FieldByName(QStringLiteral("IdNr")).SetAsInteger(runner);
+        teilnSt.FieldByName(QStringLiteral("StIdNr")).SetAsInteger(team);
+        teilnSt.FieldByName(QStringLiteral("LNr")).SetAsInteger(1);
+        teilnSt.FieldByName(QStringLiteral("Name")).SetAsString(reserve);
+        teilnSt.Post();
+        tx.commit();
+    } catch (...) {
+        cancelEdit(teiln);
+        cancelEdit(teilnSt);
+        teiln.CancelRange();
+        teilnSt.CancelRange();
+        forgetRolledBack(teiln);
+        forgetRolledBack(teilnSt);
+        throw;
+    }
+    teiln.CancelRange();
+    teilnSt.CancelRange();
+    teiln.Refresh();
+    teilnSt.Refresh();
+    return runner;
+}
+
+void TRlyWKDaten::CreateReserveKat(db::Table &kat)
+{
+    CreateReserveKatIn(*this, kat, 1);
+}
+
+} // namespace rdesk

@@ -1,0 +1,98 @@
+#pragma once
+// Routines on tables shared by the event database object and the windows:
+// the person-name layout, the checks a window runs before it posts or deletes
+// a record, and the copy, check, comparison and restructure of a table
+// against its template.
+//
+// Tables live in the database of their folder; "the files of a table" are
+// its table in that database, and a table "file" is read-only when the
+// database file (or its folder) cannot be written.
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+namespace rdesk {
+
+namespace db {
+class DataSet;
+class Field;
+class Table;
+} // namespace db
+
+class IProgressBox;
+
+// ---- Person names ----------------------------------------------------------
+// The name of the current record from `Name` + suffix (family name) and
+// `Vorname` + suffix (given name), both trimmed. Layout 0 "given family",
+// 1 "family given", 2 "family, given"; any other as 0.
+QString PersonName(db::DataSet &dataset, int layout, const QString &suffix = {});
+
+// ---- Checks before a post or delete ----------------------------------------
+// Each shows its message when it fails, puts the focus on the field's editor
+// and ends the current action with a silent abort.
+
+// Fails when `referencing` has a record whose `keyFields` equal `values`
+// (texts without regard to letter case). The message is shown as given.
+void CheckNotReferenced(db::DataSet &referencing, db::Field &field, const QString &keyFields,
+                        const QVariantList &values, const QString &message);
+// Fails with "unvollstaendige Eingabe" when the field is NULL or an integer
+// field holds a negative number.
+void CheckRequiredField(db::Field &field);
+// Fails with "Erlaubte Werte: low - high" when the value is outside.
+void CheckFieldRange(db::Field &field, int low, int high);
+// Fails when another record of the field's table has `keyFields` = `values`
+// (empty keyFields: the field itself and its value). The message is shown
+// only when it is not empty. The field's dataset must be a stored table.
+void CheckUniqueField(db::Field &field, const QString &keyFields, const QVariantList &values,
+                      const QString &message);
+
+// The editors register here to take the focus for a field (none by default).
+void SetFieldFocusHandler(std::function<void(db::Field &)> handler);
+void FocusField(db::Field &field);
+
+// ---- Tables and their templates ----------------------------------------------
+// Copies table `name` of `fromFolder` to `newName` in `toFolder` (its database
+// is made when missing), replacing a table of that name. False on any error
+// (nothing is shown).
+bool CopyTable(const QString &name, const QString &fromFolder, const QString &newName, const QString &toFolder);
+// True when table `name` exists in the database of `folder` and that database
+// can be written, or when the template has no table `templateName`. Else the
+// "Datenbank-Fehler" box: "Datei nicht gefunden" or "Datei ist
+// schreibgeschuetzt" with the file, and false.
+bool CheckTableFiles(const QString &templateName, const QString &templateFolder, const QString &name,
+                     const QString &folder);
+// Opens the table exclusively and closes it; false when that fails (the
+// message of the open has been shown).
+bool TestOpenTable(const QString &name, const QString &folder);
+// False only when the table's locale is known not to be available here;
+// errors while reading give true.
+bool CheckTableCollation(const QString &name, const QString &folder);
+// The engine version that wrote the table and this engine's version agree
+// before the first ".".
+bool SameTableVersion(db::Table &table);
+// `tmpl` gets the settings of `table` and the template folder; true when the
+// user versions agree and every template field has a field of the same
+// definition at the same position in the table. Errors give false. Both
+// tables are closed at the end.
+bool SameStructure(db::Table &table, db::Table &tmpl, const QString &templateFolder, const QString &folder);
+// Target fields take the values of the source fields of the same name.
+void CopyFieldValues(db::DataSet &source, db::DataSet &target);
+
+// Brings table `table.TableName()` in `folder` to the structure of the
+// template of the same name in `templateFolder`, keeping its records: a
+// missing table is made empty from the template; the table is repaired, its
+// rows are copied into the new structure (fields matched by name, or by
+// name + "1"; new fields -1, true, 0 or -10000, never NULL except texts) and
+// the locale becomes the setting DBLanguageId. One transaction: a failure
+// leaves the table as it was. `temp` is not needed by this storage (kept for
+// callers). The table is closed. With a progress box, the status line shows
+// its text and the count of rows copied. False on any error.
+bool RestructureTable(db::Table &table, db::Table &temp, const QString &templateFolder, IProgressBox *box,
+                      const QString &folder);
+// Tests: called inside the restructure's transaction before it commits, with
+// the table's name (throw to interrupt it). Empty: none.
+void SetRestructureHook(std::function<void(const QString &table)> hook);
+
+} // namespace rdesk

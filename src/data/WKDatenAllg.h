@@ -1,0 +1,203 @@
+#pragma once
+// The event database object: everything that concerns the event data on
+// disk. Where the data folder is, which folder belongs to which event, which
+// tables an event and the archive consist of, how a table component is
+// pointed at the open event, and how events are created, opened, converted,
+// checked and repaired.
+//
+// Three levels: `TUrWKDaten` (this file, the generic base), `TNavWKDaten`
+// (family level: archive, clubs, addresses, cards and controls) and
+// `TRlyWKDaten` (relay level: teams, runners, courses). Exactly one
+// `TRlyWKDaten` exists; the start-up publishes it under the three references
+// `UrWKDaten`, `NavWKDaten` and `RlyWKDaten`.
+//
+// Storage: each folder is one database (platform/db): an event folder
+// "RlyWKnnnn", the archive folder "Archive" and the template folder "DB" in
+// the data folder. A "table file" of the event is a table in the event
+// folder's database; the templates are empty tables of the current structure
+// made from the built-in table definitions.
+//
+// Folder paths use "/" and are kept without a trailing separator unless a
+// function says otherwise.
+
+#include "data/WKZeit.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+
+namespace rdesk {
+
+namespace db {
+class DataSet;
+class MemTable;
+class Table;
+} // namespace db
+
+class IniFile;
+class IProgressBox;
+class TUrWKCfg;
+
+// Folder-name prefix of the event folders ("RlyWK").
+extern QString EventFolderPrefix;
+
+// The event data could not be set up at start-up (the data folder, its
+// templates or its archive cannot be made or opened). The text is the message
+// for the user; the start-up shows it and ends the program.
+class EWKDatenStartup : public std::runtime_error
+{
+public:
+    explicit EWKDatenStartup(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Table check results: 0 all right; > 0 the 1-based position of the first
+// failing table in its list; these two further codes:
+constexpr int CheckFailed = -1;
+constexpr int CheckOldArchiveFormat = -10; // archive still in the old file-based format
+
+class TUrWKDaten
+{
+public:
+    TUrWKDaten();
+    virtual ~TUrWKDaten();
+    TUrWKDaten(const TUrWKDaten &) = delete;
+    TUrWKDaten &operator=(const TUrWKDaten &) = delete;
+
+    // ---- Virtual operations, in slot order --------------------------------
+    // 1-3: the table and key lists (each level adds its own).
+    virtual void FillTableList();
+    virtual void FillKatTypKeys();
+    virtual void FillArchiveTableList();
+    // 4-5: data conversion of one table after its restructure (nothing here).
+    virtual void ConvertTableData(db::Table &table);
+    virtual void ConvertArchiveTableData(db::Table &table, IProgressBox *progress);
+    // 6: appends the event `n` read from its open WK.CFG to the event list.
+    virtual void AddEventToList(int n, IniFile &ini, db::MemTable &list);
+    // 7: the set-up of the object: network fallback, folders, data folder
+    // templates and archive, lists. The most derived constructor runs it.
+    // Throws EWKDatenStartup when the data folder cannot be set up.
+    virtual void Create();
+    // 8: after a conversion or copy (nothing here).
+    virtual void AfterOpenEvent();
+    // 9: restructures and converts the archive tables (see WKDatenCheck.cpp).
+    virtual void CheckArchive(bool ask);
+    // 10: restructures every event table and converts older data.
+    virtual bool ConvertEventData();
+    // 11: the data folder (n = 0) or the folder of event n, with a trailing "/".
+    virtual QString DataFolderPath(std::uint16_t n);
+    // 12: "RlyWK" + 4-digit n; empty for 0.
+    virtual QString EventFolderName(std::uint16_t n);
+    // 13: points the table at the open event; nothing when none is open.
+    virtual void AttachTable(db::Table &table);
+    // 14: opens the event of the event configuration's WKNr; 0 = open.
+    virtual int OpenEvent();
+    // 15: sets the folders from the data folder; no event open afterwards.
+    virtual void ComputeFolders();
+    // 16: the card check after a conversion (nothing here).
+    virtual void CheckEventData();
+    // 17: true when `folder` holds an "Archive" and a "DB" folder.
+    virtual bool IsDataFolder(const QString &folder);
+
+    // ---- Folders and names -------------------------------------------------
+    // Points the table at the archive; nothing when ArchiveFolder is empty.
+    void AttachArchiveTable(db::Table &table);
+    // Highest event number among the "RlyWK*" folders of the data folder.
+    int HighestEventNumber();
+    // n = 0: the current event WKI. SILog/silog<nnnn>[k][R].sid
+    QString ChipLogFileName(std::uint16_t n, int k);
+    static QString ShortChipLogFileName(int k);
+    // Backup/WK<nnnn>_<yyyymmdd>_<hhmmss> of the current event WKI.
+    QString BackupName();
+    QString KatTyp1Text(int n) const;
+    QString KatTyp2Text(int n) const;
+    // Name and data version from another event's WK.CFG.
+    QString ReadEventName(const QString &folderName);
+    QString ReadEventVersion(const QString &folderPath);
+    // One row per event folder: number right-aligned in 5, blank, name.
+    void ListEventFolders(QStringList &list, bool withCurrent);
+    // Fills the memory table (fields WKNr, Bez, Nullzeit, NzDatum; declared
+    // here when it has none) with the events that have a WK.CFG, by WKNr.
+    void FillEventList(db::MemTable &list, bool withCurrent);
+    // Makes the template tables of the data folder ("DB") anew where they are
+    // missing or of another structure, and an empty archive when there is
+    // none. Create runs it; so does whoever changes the data folder after
+    // ComputeFolders. Throws EWKDatenStartup.
+    void EnsureDataFolder();
+    // The 4-digit form of an event number (7 -> "0007").
+    static QString FourDigits(int n);
+
+    // ---- Creating and opening events (WKDatenOpen.cpp) ---------------------
+    // Creates the folder of cfg's WKNr from the templates; 0 or -1.
+    int CreateEventFolder(TUrWKCfg &cfg);
+    int CheckEventTemplates();
+    int CheckArchiveTemplates();
+    // Folder empty: the open event's folder / the archive folder.
+    int CheckEventTables(const QString &folder);
+    int TestOpenEventTables(const QString &folder);
+    int CheckArchiveTables(const QString &folder);
+
+    // ---- Repair, archive check, collation (WKDatenCheck.cpp) ---------------
+    int RepairEventTables();
+    int RepairArchiveTables();
+    bool CheckArchiveVersion();
+    int ChangeCollation();
+
+    // The password registered with the database session: it has no effect on
+    // this storage and is kept only as the same setting everywhere. Never
+    // shown or logged.
+    static const QString &TablePassword();
+
+    // ---- Fields, in this order ---------------------------------------------
+    QStringList TableNames;          // event tables, in list order
+    QStringList ArchiveTableNames;   // archive tables, in list order
+    QString ArchiveDbName;           // "Archive"
+    QString ArchiveFolder;           // data folder + "Archive"
+    QString SILogFolder;             // program folder + "SILog"
+    QString BackupFolder;            // program folder + "Backup"
+    QString EventDbName;             // "RlyWKnnnn" of the open event; empty: none
+    QString EventFolder;             // folder of the open event; empty: none
+    QString TemplateDbName;          // "DB"
+    QString TemplateFolder;          // data folder + "DB"
+    QString ArchiveTemplateDbName;   // "DB"
+    QString ArchiveTemplateFolder;   // data folder + "DB"
+    QStringList KatTyp1Keys;         // "Cat_type1_0" .. "Cat_type1_9"
+    QStringList KatTyp2Keys;         // "Cat_type2_0" .. "Cat_type2_9"
+    QString OldVersion;              // version tag of the data being converted
+
+protected:
+    // The data version tags, in the order they are recognised.
+    static bool IsOldTimeBase(const QString &version); // V96, V97, V98
+    // Event number of a folder name "RlyWKnnnn"; -1 when it is no event folder.
+    static int EventNumberOfFolder(const QString &folderName);
+    QStringList EventFolderNames();
+    // The database location of a folder (see WKDatenAllg.cpp).
+    static QString Location(const QString &dbName, const QString &folder);
+    void ApplyNetworkFallback();
+    // Restructure of every table of a list with a progress box; false at the
+    // first failure.
+    bool RestructureAll(const QStringList &names, const QString &templateFolder, const QString &folder,
+                        IProgressBox *box);
+    bool ConvertEventDataInTransaction(IProgressBox *box);
+    int OpenEventChecks();
+    bool CheckDataVersion();
+    // Conversion helpers: a value of the old time base (3600000 and more)
+    // moves up by 32400000; the walk edits and posts every record in the
+    // primary order and closes the table, also after an error.
+    static void ConvertOldTime(db::DataSet &table, const QString &field);
+    static void WalkTable(db::Table &table, const std::function<void(db::Table &)> &perRecord);
+    // The `Name` of every record (the samples of the name-split question).
+    static QStringList StoredNames(db::Table &table);
+};
+
+// The one event database object (null until the start-up publishes it).
+extern TUrWKDaten *UrWKDaten;
+
+} // namespace rdesk

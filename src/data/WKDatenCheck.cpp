@@ -1,0 +1,133 @@
+// Repair of the event and archive tables, the check and conversion of the
+// archive, and the change of the event tables' collation.
+
+#include "data/WKDatenAllg.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/EventUi.h"
+#include "data/PmMLComp.h"
+#include "data/TableChecks.h"
+#include "platform/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/Locks.h"
+#include "platform/db/Table.h"
+
+namespace rdesk {
+
+namespace {
+
+const QString kArchiveCaption = QStringLiteral("Archiv-Datenbank fehlerhaft");
+
+QString twoLines(const char *first, const char *second)
+{
+    return Translate(QString::fromLatin1(first)) + QStringLiteral("\\\\n") + Translate(QString::fromLatin1(second));
+}
+
+// Rebuilds the indexes of every table (the tables themselves when their rows
+// are damaged); an engine error passes on.
+void repairAll(const QStringList &names, const QString &folder)
+{
+    auto dbase = db::Database::open(folder);
+    for (const QString &name : names)
+        dbase->repairTable(name);
+}
+
+} // namespace
+
+int TUrWKDaten::RepairEventTables()
+{
+    repairAll(TableNames, Location(EventDbName, EventFolder));
+    return 0;
+}
+
+int TUrWKDaten::RepairArchiveTables()
+{
+    repairAll(ArchiveTableNames, Location(ArchiveDbName, ArchiveFolder));
+    return 0;
+}
+
+bool TUrWKDaten::CheckArchiveVersion()
+{
+    const QString folder = Location(ArchiveDbName, ArchiveFolder);
+    const QString templates = Location(ArchiveTemplateDbName, ArchiveTemplateFolder);
+    for (const QString &name : ArchiveTableNames) {
+        db::Table table;
+        db::Table tmpl;
+        table.SetDatabaseName(folder);
+        table.SetTableName(name);
+        if (!SameTableVersion(table) || !SameStructure(table, tmpl, templates, folder))
+            return false;
+    }
+    return true;
+}
+
+void TUrWKDaten::CheckArchive(bool ask)
+{
+    if (ask) {
+        if (UrAppCfg->IsRemote) {
+            ShowInfo(kArchiveCaption,
+                     twoLines("Die Daten des Archivs stammen aus einer aelteren Version oder wurden extern bearbeitet.",
+                              "Sie muessen auf dem Server-PC in das korrekte Format konvertiert werden."));
+            silentAbort();
+        }
+        if (!AskOkCancel(kArchiveCaption,
+                         twoLines("Die Daten des Archivs stammen aus einer aelteren Version oder wurden extern bearbeitet.",
+                                  "Sie werden jetzt in das korrekte Format konvertiert.")))
+            silentAbort();
+    }
+    bool ok = false;
+    std::unique_ptr<IProgressBox> box =
+        EventUi().CreateProgressBox(QStringLiteral("Ueberpruefe das Archiv-Datenbank-Format ..."), QStringLiteral("Datei"));
+    box->SetRange(1, int(ArchiveTableNames.size()) + 1);
+    box->Show();
+    auto finish = [&] {
+        box->Hide();
+        if (!ok)
+            ShowError(QStringLiteral("Das Archiv konnte nicht konvertiert werden."));
+        box.reset();
+    };
+    try {
+        // one transaction: a failure leaves the archive as it was
+        const QString folder = Location(ArchiveDbName, ArchiveFolder);
+        auto dbase = db::Database::open(folder, true);
+        db::Transaction transaction(*dbase);
+        if (RestructureAll(ArchiveTableNames, Location(ArchiveTemplateDbName, ArchiveTemplateFolder), folder,
+                           box.get())) {
+            box->SetSubText(QStringLiteral("Aktualisiere die Archiv-Daten"));
+            db::Table table;
+            AttachArchiveTable(table);
+            for (const QString &name : ArchiveTableNames) {
+                table.SetTableName(name);
+                box->SetText(name);
+                box->StepIt();
+                ConvertArchiveTableData(table, box.get());
+            }
+            box->StepIt();
+            transaction.commit();
+            ok = true;
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+int TUrWKDaten::ChangeCollation()
+{
+    const QString folder = Location(EventDbName, EventFolder);
+    auto dbase = db::Database::open(folder);
+    db::Transaction transaction(*dbase);
+    for (const QString &name : TableNames) {
+        // the change needs the table for itself, as an exclusive open would
+        db::TableLockHandle lock = db::LockRegistry::acquire(folder, name, db::LockMode::Exclusive);
+        db::TableProperties props = dbase->tableProperties(name);
+        props.locale = UrAppCfg->DBLanguageId;
+        dbase->setTableProperties(name, props);
+    }
+    transaction.commit();
+    return 0;
+}
+
+} // namespace rdesk

@@ -1,0 +1,235 @@
+#include "data/WKInterface.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/NavWKDaten.h"
+#include "data/PmMLComp.h"
+#include "data/RptFormat.h"
+#include "data/WKInterfaceXml.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+
+#include <QLocale>
+
+#include <stdexcept>
+
+namespace rdesk {
+
+// ---- Settings and line primitives ---------------------------------------------
+
+const TUrAppCfg &InterfaceSettings()
+{
+    if (!UrAppCfg)
+        throw std::logic_error("interface writers used without the settings object");
+    return *UrAppCfg;
+}
+
+TInterfaceLine::TInterfaceLine()
+    : TInterfaceLine(InterfaceSettings().InterfaceFormat, CsvDelimChar(InterfaceSettings()),
+                     CsvStringDelimChar(InterfaceSettings()))
+{
+}
+
+TInterfaceLine::TInterfaceLine(int format, QChar separator, const QString &textDelimiter)
+    : m_ssd(format == ifSSD), m_separator(separator), m_delimiter(textDelimiter)
+{
+}
+
+void TInterfaceLine::Bare(const QString &value, int width, TColAlign align)
+{
+    if (m_ssd) {
+        m_line += PadString(value, width, align == TColAlign::Right ? 2 : 0);
+        return;
+    }
+    m_line += value;
+    m_line += m_separator;
+}
+
+void TInterfaceLine::Quoted(const QString &value, int width, TColAlign align)
+{
+    if (m_ssd || m_delimiter.isEmpty()) {
+        Bare(value, width, align);
+        return;
+    }
+    QString v = value;
+    v.replace(m_delimiter, m_delimiter + m_delimiter);
+    m_line += m_delimiter + v + m_delimiter;
+    m_line += m_separator;
+}
+
+void TInterfaceLine::Raw(const QString &columns)
+{
+    m_line += columns;
+}
+
+void TInterfaceLine::Int(const db::Field &field, int width)
+{
+    Bare(FieldIntToRptStr(field, true), width, TColAlign::Right);
+}
+
+void TInterfaceLine::Int0(const db::Field &field, int width)
+{
+    Bare(FieldIntToRptStr(field, false), width, TColAlign::Right);
+}
+
+void TInterfaceLine::Flag(const db::Field &field, int width)
+{
+    Bare(FieldBoolToX0(field), width, TColAlign::Left);
+}
+
+void TInterfaceLine::Text(const db::Field &field, int width)
+{
+    Quoted(field.AsString(), width, TColAlign::Left);
+}
+
+QString JoinTitles(const QStringList &titles)
+{
+    return titles.join(CsvDelimChar(InterfaceSettings()));
+}
+
+QString JoinTranslatedTitles(const QStringList &keys)
+{
+    QStringList titles;
+    titles.reserve(keys.size());
+    for (const QString &key : keys)
+        titles << Translate(key);
+    return JoinTitles(titles);
+}
+
+QString InterfaceTime(WKZeit t, int format)
+{
+    return InterfaceSettings().ExcelFormat ? FormatWKZeitLead0(t, format) : FormatWKZeit(t, format);
+}
+
+QString InterfaceMoney(double value)
+{
+    QString text = QString::number(value, 'f', 2);
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text;
+}
+
+QString CourseFileFormatLines()
+{
+    QStringList parts{Translate(QStringLiteral("Bahnnummer")), Translate(QStringLiteral("Tb.Nr.")),
+                      Translate(QStringLiteral("Var.")), Translate(QStringLiteral("km_Kilometer")),
+                      Translate(QStringLiteral("Hm_Climbmeter"))};
+    const QString posten = Translate(QStringLiteral("Posten"));
+    for (int i = 1; i <= 10; ++i)
+        parts << posten + QString::number(i);
+    parts << Translate(QStringLiteral("(und weitere)..."));
+    return JoinTranslatedTitles({QStringLiteral("Bahnnummer"), QStringLiteral("Bahn"), QStringLiteral("Start"),
+                                 QStringLiteral("Ziel"), QStringLiteral("Var"), QStringLiteral("Teilb")})
+        + QStringLiteral("\r\n") + JoinTitles(parts);
+}
+
+void ForEachTeamRunner(db::DataSet &teiln, db::DataSet &teilnSt, const std::function<void()> &body)
+{
+    teilnSt.SetFilter(QStringLiteral("StIdNr=") + QString::number(teiln.FieldByName(QStringLiteral("IdNr")).AsInteger()));
+    teilnSt.SetFiltered(true);
+    teilnSt.Refresh();
+    for (teilnSt.First(); !teilnSt.Eof(); teilnSt.Next())
+        body();
+}
+
+// ---- Clubs, addresses and lost chips --------------------------------------------
+
+namespace {
+
+constexpr int AdressWidths[8] = {24, 24, 24, 10, 30, 20, 20, 30};
+const char *const AdressFields[8] = {"Name", "Strasse", "Zus", "PLZ", "Ort", "Tel", "Fax", "EMail"};
+
+void writeEmptyAdress(TInterfaceLine &line)
+{
+    for (int width : AdressWidths)
+        line.Quoted(QString(), width);
+}
+
+// Moves the address table to the address `ref` refers to; false for a
+// missing reference (NULL or negative) or address.
+bool locateAdress(const db::Field &ref, db::DataSet &adress)
+{
+    if (ref.IsNull() || ref.AsInteger() < 0)
+        return false;
+    return adress.Locate(QStringLiteral("IdNr"), ref.AsInteger());
+}
+
+} // namespace
+
+void WriteAdressColumns(TInterfaceLine &line, db::DataSet &adress)
+{
+    for (int i = 0; i < 8; ++i)
+        line.Text(adress.FieldByName(QLatin1String(AdressFields[i])), AdressWidths[i]);
+}
+
+void WriteAdressColumnsOf(TInterfaceLine &line, const db::Field &ref, db::DataSet &adress)
+{
+    if (locateAdress(ref, adress))
+        WriteAdressColumns(line, adress);
+    else
+        writeEmptyAdress(line);
+}
+
+QString TNavWKDaten::WriteAdressRecord(db::DataSet &adress)
+{
+    if (InterfaceSettings().InterfaceFormat == ifXML)
+        return XmlContactElement(adress);
+    TInterfaceLine line;
+    WriteAdressColumns(line, adress);
+    return line.Line();
+}
+
+QString TNavWKDaten::WriteSILostHeader()
+{
+    return JoinTranslatedTitles({QStringLiteral("Datum"), QStringLiteral("Chip"), QStringLiteral("Text")});
+}
+
+QString TNavWKDaten::WriteClubHeader()
+{
+    QStringList keys{QStringLiteral("Club-Nr."), QStringLiteral("Abk"), QStringLiteral("Ort"),
+                     QStringLiteral("Nat"), QStringLiteral("Club_Num1"), QStringLiteral("Club_Num2"),
+                     QStringLiteral("Club_Text1"), QStringLiteral("Club_Text2")};
+    for (int i = 1; i <= 3; ++i) {
+        const QString n = QString::number(i);
+        for (const char *key : {"Name", "Strasse", "Zeile2", "PLZ", "Ort", "Tel", "Fax", "EMail"})
+            keys << QLatin1String(key) + n;
+    }
+    return JoinTranslatedTitles(keys);
+}
+
+QString TNavWKDaten::WriteClubRecord(db::DataSet &club, db::DataSet &adress)
+{
+    const bool xml = InterfaceSettings().InterfaceFormat == ifXML;
+    const QString refs[3] = {QStringLiteral("AdressIdNr"), QStringLiteral("AdressIdNr2"),
+                             QStringLiteral("AdressIdNr3")};
+    if (xml) {
+        QString contacts;
+        if (InterfaceSettings().XmlListName == QLatin1String("EntryList")) {
+            for (const QString &ref : refs) {
+                if (locateAdress(club.FieldByName(ref), adress))
+                    contacts += WriteAdressRecord(adress);
+            }
+        }
+        return XmlClubElement(club, contacts);
+    }
+
+    TInterfaceLine line;
+    line.Int(club.FieldByName(QStringLiteral("ClubNr")), 5);
+    line.Text(club.FieldByName(QStringLiteral("Abk")), 10);
+    line.Text(club.FieldByName(QStringLiteral("Ort")), 30);
+    line.Text(club.FieldByName(QStringLiteral("Nat")), 3);
+    line.Int(club.FieldByName(QStringLiteral("Num1")), 5);
+    line.Int(club.FieldByName(QStringLiteral("Num2")), 5);
+    line.Text(club.FieldByName(QStringLiteral("Text1")), 20);
+    line.Text(club.FieldByName(QStringLiteral("Text2")), 20);
+    for (const QString &ref : refs) {
+        if (locateAdress(club.FieldByName(ref), adress)) {
+            // The block of the (possibly overridden) address writer.
+            line.Raw(WriteAdressRecord(adress));
+        } else {
+            writeEmptyAdress(line);
+        }
+    }
+    return line.Line();
+}
+
+} // namespace rdesk

@@ -1,0 +1,301 @@
+#include "data/WKInterfaceXml.h"
+
+#include "data/AppCfgAllg.h"
+#include "data/Lookups.h"
+#include "data/RlyWKDaten.h"
+#include "data/RptFormat.h"
+#include "data/WKCfg.h"
+#include "data/WKInterface.h"
+#include "data/XMLAllg.h"
+#include "platform/Clock.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+
+#include <cmath>
+
+namespace rdesk {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QString open(const QString &name)
+{
+    return XmlOpenTag(name) + CrLf;
+}
+
+QString close(const QString &name)
+{
+    return XmlCloseTag(name) + CrLf;
+}
+
+QString element(const QString &name, const QString &text)
+{
+    return XmlTextElement(name, text) + CrLf;
+}
+
+QString str(db::DataSet &table, const QString &field)
+{
+    return table.FieldByName(field).AsString();
+}
+
+QString listName()
+{
+    return InterfaceSettings().XmlListName;
+}
+
+// Clock time of an event time in the hour format: "" without a time.
+QString clockText(WKZeit t, int hourFormat)
+{
+    const WKZeit zero = UrWKCfg ? UrWKCfg->ZT : NoTime;
+    return XmlTimeText(FormatClockTime(zero, t, hourFormat));
+}
+
+QString timeText(WKZeit t, int hourFormat)
+{
+    return XmlTimeText(InterfaceTime(t, hourFormat));
+}
+
+QString clockElement(const QString &name, const QString &clock)
+{
+    return open(name) + element(QStringLiteral("Clock"), clock) + close(name);
+}
+
+// The team's finish time of leg `leg` (Ziel<leg>); NoTime when there is no such field.
+WKZeit finishOf(db::DataSet &teiln, int leg)
+{
+    const db::Field *f = teiln.FindField(QStringLiteral("Ziel") + QString::number(leg));
+    return f && !f->IsNull() ? f->AsInteger() : NoTime;
+}
+
+QString addressAndTele(db::DataSet &adress)
+{
+    return XmlOpenTag3Attr(QStringLiteral("Address"), QStringLiteral("street"), QStringLiteral("city"),
+                           QStringLiteral("zipCode"), str(adress, QStringLiteral("Strasse")),
+                           str(adress, QStringLiteral("Ort")), str(adress, QStringLiteral("PLZ")))
+        + CrLf + close(QStringLiteral("Address"))
+        + XmlOpenTag3Attr(QStringLiteral("Tele"), QStringLiteral("phoneNumber"), QStringLiteral("faxNumber"),
+                          QStringLiteral("mailAddress"), str(adress, QStringLiteral("Tel")),
+                          str(adress, QStringLiteral("Fax")), str(adress, QStringLiteral("EMail")))
+        + CrLf + close(QStringLiteral("Tele"));
+}
+
+// The person block of the runner row; with `adress` (entry list) the
+// runner's address when it is found.
+QString personBlock(db::DataSet &runner, db::DataSet *adress)
+{
+    const bool male = runner.FieldByName(QStringLiteral("Maennlich")).AsBoolean();
+    QString x = XmlOpenTagAttr(QStringLiteral("Person"), QStringLiteral("sex"),
+                               male ? QStringLiteral("M") : QStringLiteral("F"))
+        + CrLf;
+    x += open(QStringLiteral("PersonName"));
+    x += element(QStringLiteral("Family"), str(runner, QStringLiteral("Name")));
+    x += element(QStringLiteral("Given"), str(runner, QStringLiteral("Vorname")));
+    x += close(QStringLiteral("PersonName"));
+    x += element(QStringLiteral("PersonId"), str(runner, QStringLiteral("DBIdNr")));
+    x += open(QStringLiteral("BirthDate"));
+    x += element(QStringLiteral("Date"), FieldIntToRptStr(runner.FieldByName(QStringLiteral("Jgg")), true));
+    x += close(QStringLiteral("BirthDate"));
+    if (adress) {
+        const db::Field &ref = runner.FieldByName(QStringLiteral("AdressIdNr"));
+        if (!ref.IsNull() && ref.AsInteger() >= 0 && adress->Locate(QStringLiteral("IdNr"), ref.AsInteger()))
+            x += addressAndTele(*adress);
+    }
+    x += close(QStringLiteral("Person"));
+    return x;
+}
+
+QString cardBlock(db::DataSet &runner)
+{
+    return open(QStringLiteral("CCard"))
+        + element(QStringLiteral("CCardId"), FieldIntToRptStr(runner.FieldByName(QStringLiteral("SIKartenNr")), false))
+        + XmlEmptyElementAttr(QStringLiteral("PunchingUnitType"), QStringLiteral("value"), QStringLiteral("SI")) + CrLf
+        + close(QStringLiteral("CCard"));
+}
+
+// "CourseLength" of the runner's leg: only with a course-part table, a course
+// for the leg (above 0) and variant letters. The category table stands on the
+// team's category.
+QString courseLength(TRlyWKDaten &daten, db::DataSet &runner, db::DataSet &kat, db::DataSet *bahnTeil)
+{
+    if (!bahnTeil)
+        return QString();
+    const int leg = runner.FieldByName(QStringLiteral("LNr")).AsInteger();
+    const db::Field *course = kat.FindField(QStringLiteral("BahnNr") + QString::number(leg));
+    const QString letters = str(runner, QStringLiteral("Var"));
+    if (!course || course->IsNull() || course->AsInteger() <= 0 || letters.isEmpty())
+        return QString();
+    double km = 0;
+    int climb = 0;
+    int controls = 0;
+    daten.BahnTeilData(course->AsInteger(), *bahnTeil, letters, km, climb, controls);
+    // Halves go to the even neighbour (the default rounding mode).
+    const long metres = std::lrint(km * 1000.0);
+    return element(QStringLiteral("CourseLength"), QString::number(metres));
+}
+
+// Moves the category table to the team's category; false when it has none.
+bool onTeamCategory(db::DataSet &teiln, db::DataSet &kat)
+{
+    const db::Field &katNr = teiln.FieldByName(QStringLiteral("KatNr"));
+    if (katNr.IsNull() || katNr.AsInteger() < 0)
+        return false;
+    if (!kat.IsEmpty() && kat.FieldByName(QStringLiteral("KatNr")).AsInteger() == katNr.AsInteger())
+        return true;
+    return kat.Locate(QStringLiteral("KatNr"), katNr.AsInteger());
+}
+
+// The Nat of the team's club; empty when the club is missing.
+QString teamNat(db::DataSet &teiln, db::DataSet &club)
+{
+    const db::Field &clubNr = teiln.FieldByName(QStringLiteral("ClubNr"));
+    if (clubNr.IsNull() || clubNr.AsInteger() < 0 || !club.Locate(QStringLiteral("ClubNr"), clubNr.AsInteger()))
+        return QString();
+    return str(club, QStringLiteral("Nat"));
+}
+
+QString startFragment(TRlyWKDaten &daten, int hourFormat, db::DataSet &teiln, db::DataSet &teilnSt,
+                      db::DataSet &club, db::DataSet &kat, db::DataSet *bahnTeil)
+{
+    QString x = open(QStringLiteral("TeamStart"));
+    x += element(QStringLiteral("TeamName"), TeamDisplayName(teiln, club));
+    x += XmlCountryId(teamNat(teiln, club));
+    ForEachTeamRunner(teiln, teilnSt, [&] {
+        const int leg = teilnSt.FieldByName(QStringLiteral("LNr")).AsInteger();
+        x += open(QStringLiteral("PersonStart")) + personBlock(teilnSt, nullptr);
+        x += open(QStringLiteral("Start")) + cardBlock(teilnSt);
+        const QString start = clockText(daten.LegStartTime(leg, teiln, kat), hourFormat);
+        if (!start.isEmpty())
+            x += clockElement(QStringLiteral("StartTime"), start);
+        if (onTeamCategory(teiln, kat))
+            x += courseLength(daten, teilnSt, kat, bahnTeil);
+        x += close(QStringLiteral("Start")) + close(QStringLiteral("PersonStart"));
+    });
+    return x + XmlCloseTag(QStringLiteral("TeamStart"));
+}
+
+QString resultFragment(TRlyWKDaten &daten, int hourFormat, db::DataSet &teiln, db::DataSet &teilnSt,
+                       db::DataSet &club, db::DataSet &kat, db::DataSet *bahnTeil)
+{
+    QString x = open(QStringLiteral("TeamResult"));
+    x += element(QStringLiteral("TeamName"), TeamDisplayName(teiln, club));
+    const QString nat = teamNat(teiln, club);
+    if (!nat.isEmpty())
+        x += XmlCountryId(nat);
+    x += element(QStringLiteral("StartNumber"), FieldIntToRptStr(teiln.FieldByName(QStringLiteral("StartNr")), false));
+    x += clockElement(QStringLiteral("StartTime"), clockText(daten.LegStartTime(1, teiln, kat), hourFormat));
+    const int legs = onTeamCategory(teiln, kat) ? kat.FieldByName(QStringLiteral("AnzL")).AsInteger() : 0;
+    x += clockElement(QStringLiteral("FinishTime"), clockText(finishOf(teiln, legs), hourFormat));
+    bool emergency = false;
+    int status = 0;
+    const QString teamTime = timeText(daten.ComputeTeamResult(10, teiln, kat, emergency, status), hourFormat);
+    x += element(QStringLiteral("Time"), teamTime);
+    x += element(QStringLiteral("ResultPosition"), XmlPlacePlaceholder);
+    x += XmlEmptyElementAttr(QStringLiteral("TeamStatus"), QStringLiteral("value"), XmlStatusWord(status, teamTime))
+        + CrLf;
+    ForEachTeamRunner(teiln, teilnSt, [&] {
+        const int leg = teilnSt.FieldByName(QStringLiteral("LNr")).AsInteger();
+        x += open(QStringLiteral("PersonResult")) + personBlock(teilnSt, nullptr);
+        x += open(QStringLiteral("Result")) + cardBlock(teilnSt);
+        x += clockElement(QStringLiteral("StartTime"), clockText(daten.LegStartTime(leg, teiln, kat), hourFormat));
+        x += clockElement(QStringLiteral("FinishTime"), clockText(finishOf(teiln, leg), hourFormat));
+        int legStatus = 0;
+        const QString legTime = timeText(daten.LegResult(leg, teiln, kat, legStatus), hourFormat);
+        x += element(QStringLiteral("Time"), legTime);
+        x += XmlEmptyElementAttr(QStringLiteral("CompetitorStatus"), QStringLiteral("value"),
+                                 XmlStatusWord(legStatus, legTime))
+            + CrLf;
+        x += element(QStringLiteral("TeamSequence"), FieldIntToRptStr(teilnSt.FieldByName(QStringLiteral("LNr")), false));
+        if (onTeamCategory(teiln, kat))
+            x += courseLength(daten, teilnSt, kat, bahnTeil);
+        x += close(QStringLiteral("Result")) + close(QStringLiteral("PersonResult"));
+    });
+    return x;
+}
+
+} // namespace
+
+QString XmlStatusWord(int status, const QString &formattedTime)
+{
+    switch (status) {
+    case 0: return formattedTime.isEmpty() ? QStringLiteral("Inactive") : QStringLiteral("OK");
+    case 1: return QStringLiteral("DidNotStart");
+    case 2: return QStringLiteral("DidNotFinish");
+    case 3: return QStringLiteral("MisPunch");
+    case 4: return QStringLiteral("Disqualified");
+    case 5: return QStringLiteral("OverTime");
+    case 10: return QStringLiteral("NotCompeting");
+    default: return QString::number(status);
+    }
+}
+
+int XmlHourFormat(int format)
+{
+    switch (format) {
+    case MMMSS: return SSMMSS;
+    case MMM: return SSMM;
+    case MMMSSZ: return SSMMSSZ;
+    default: return format;
+    }
+}
+
+QString XmlContactElement(db::DataSet &adress)
+{
+    QString x = open(QStringLiteral("Contact")) + open(QStringLiteral("Person")) + open(QStringLiteral("PersonName"));
+    x += element(QStringLiteral("Family"), str(adress, QStringLiteral("Name")));
+    x += element(QStringLiteral("Given"), QString());
+    x += close(QStringLiteral("PersonName"));
+    x += element(QStringLiteral("PersonId"), QStringLiteral("0"));
+    x += addressAndTele(adress);
+    x += close(QStringLiteral("Person"));
+    x += XmlEmptyElementAttr(QStringLiteral("ContactType"), QStringLiteral("value"), QStringLiteral("entry")) + CrLf;
+    return x + close(QStringLiteral("Contact"));
+}
+
+QString XmlClubElement(db::DataSet &club, const QString &contacts)
+{
+    const QString abk = str(club, QStringLiteral("Abk"));
+    const QString ort = str(club, QStringLiteral("Ort"));
+    QString x = open(QStringLiteral("Club"));
+    x += element(QStringLiteral("ClubId"), FieldIntToRptStr(club.FieldByName(QStringLiteral("ClubNr")), true));
+    x += element(QStringLiteral("ShortName"), abk.isEmpty() ? ort : abk + QLatin1Char(' ') + ort);
+    x += XmlCountryId(str(club, QStringLiteral("Nat")));
+    x += contacts;
+    return x + XmlCloseTag(QStringLiteral("Club"));
+}
+
+QString XmlTeilnRecord(TRlyWKDaten &daten, int format, db::DataSet &teiln, db::DataSet &teilnSt,
+                       db::DataSet &club, db::DataSet &kat, db::DataSet *bahnTeil)
+{
+    const QString list = listName();
+    const int hourFormat = XmlHourFormat(format);
+    if (list == QLatin1String("StartList"))
+        return startFragment(daten, hourFormat, teiln, teilnSt, club, kat, bahnTeil);
+    if (list == QLatin1String("ResultList"))
+        return resultFragment(daten, hourFormat, teiln, teilnSt, club, kat, bahnTeil);
+    return open(QStringLiteral("Entry")) + element(QStringLiteral("TeamName"), str(teiln, QStringLiteral("StBez")));
+}
+
+QString XmlTeilnStRecord(db::DataSet &teiln, db::DataSet &teilnSt, db::DataSet &kat,
+                         db::DataSet &adress)
+{
+    if (listName() != QLatin1String("EntryList"))
+        return QString();
+    QString x;
+    ForEachTeamRunner(teiln, teilnSt, [&] {
+        x += personBlock(teilnSt, &adress);
+        x += cardBlock(teilnSt);
+        x += element(QStringLiteral("TeamSequence"), FieldIntToRptStr(teilnSt.FieldByName(QStringLiteral("LNr")), true));
+    });
+    // The standard allows one class reference per EntryClass: the short name.
+    const db::Field &katNr = teiln.FieldByName(QStringLiteral("KatNr"));
+    x += XmlOpenTagAttr(QStringLiteral("EntryClass"), QStringLiteral("sequence"), QStringLiteral("1")) + CrLf;
+    x += element(QStringLiteral("ClassShortName"), KatKurzById(katNr.IsNull() ? -1 : katNr.AsInteger(), kat));
+    x += close(QStringLiteral("EntryClass"));
+    x += open(QStringLiteral("EntryDate"));
+    x += element(QStringLiteral("Date"), XmlDate(Clock::instance().today()));
+    x += close(QStringLiteral("EntryDate"));
+    return x + XmlCloseTag(QStringLiteral("Entry"));
+}
+
+} // namespace rdesk

@@ -1,0 +1,410 @@
+#include "data/XMLAllg.h"
+
+#include "data/WKZeit.h"
+#include "platform/Codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace rdesk {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// The country codes of the IOF data standard 2.0.3 (attribute CountryId/value).
+const QStringList &CountryCodes()
+{
+    static const QStringList codes = QStringLiteral(
+        "ARG;AUS;AUT;BEL;BLR;BRA;BUL;CAN;CHI;CHN;COL;CRO;CUB;CZE;DEN;ECU;ESP;EST;FIN;FRA;GBR;"
+        "GER;GRE;HKG;HUN;INA;IND;IRL;ISR;ITA;JAM;JPN;KAZ;KOR;LAT;LTU;MAS;MDA;MKD;NED;NOR;NZL;"
+        "PAK;POL;POR;PRK;ROM;RSA;RUS;SLO;SUI;SVK;SWE;TPE;UKR;URU;USA;VEN;YOG")
+                                         .split(QLatin1Char(';'));
+    return codes;
+}
+
+QString attrText(const QString &attr, const QString &value)
+{
+    return QLatin1Char(' ') + attr + QStringLiteral("=\"") + XmlEscape(value) + QLatin1Char('"');
+}
+
+bool allowedXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void appendEscaped(QString &out, char32_t c)
+{
+    switch (c) {
+    case U'&': out += QStringLiteral("&amp;"); return;
+    case U'<': out += QStringLiteral("&lt;"); return;
+    case U'>': out += QStringLiteral("&gt;"); return;
+    case U'"': out += QStringLiteral("&quot;"); return;
+    case U'\'': out += QStringLiteral("&apos;"); return;
+    default: break;
+    }
+    if (!allowedXmlChar(c))
+        return;
+    if (c == 0x9 || c == 0xA || c == 0xD || (c >= 0x7F && c < 0xA0) || c > 0xFF)
+        out += QStringLiteral("&#") + QString::number(quint32(c)) + QLatin1Char(';');
+    else
+        out += QChar(char16_t(c));
+}
+
+} // namespace
+
+QString XmlDocHead(const QString &root)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + CrLf
+        + QStringLiteral("<!DOCTYPE ") + root + QStringLiteral(" SYSTEM \"IOFdata.dtd\">") + CrLf
+        + XmlOpenTag(root) + CrLf + QStringLiteral("<IOFVersion version=\"2.0.3\" />");
+}
+
+QString XmlDocEnd(const QString &root)
+{
+    return XmlCloseTag(root);
+}
+
+QString XmlOpenTag(const QString &name)
+{
+    return QLatin1Char('<') + name + QLatin1Char('>');
+}
+
+QString XmlCloseTag(const QString &name)
+{
+    return QStringLiteral("</") + name + QLatin1Char('>');
+}
+
+QString XmlTextElement(const QString &name, const QString &text)
+{
+    return XmlOpenTag(name) + XmlEscape(text) + XmlCloseTag(name);
+}
+
+QString XmlEmptyElementAttr(const QString &name, const QString &attr, const QString &value)
+{
+    return QLatin1Char('<') + name + attrText(attr, value) + QStringLiteral("/>");
+}
+
+QString XmlOpenTagAttr(const QString &name, const QString &attr, const QString &value)
+{
+    return QLatin1Char('<') + name + attrText(attr, value) + QLatin1Char('>');
+}
+
+QString XmlOpenTag3Attr(const QString &name, const QString &a1, const QString &a2, const QString &a3,
+                        const QString &v1, const QString &v2, const QString &v3)
+{
+    return QLatin1Char('<') + name + attrText(a1, v1) + attrText(a2, v2) + attrText(a3, v3) + QLatin1Char('>');
+}
+
+QString XmlEscape(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            appendEscaped(out, QChar::surrogateToUcs4(c, text.at(i + 1)));
+            ++i;
+        } else if (c.isSurrogate()) {
+            continue; // a lone half of a pair is no character
+        } else {
+            appendEscaped(out, c.unicode());
+        }
+    }
+    return out;
+}
+
+QString XmlCountryId(const QString &code)
+{
+    const QString upper = code.toUpper();
+    const bool listed = upper.size() == 3 && CountryCodes().contains(upper);
+    return XmlEmptyElementAttr(QStringLiteral("CountryId"), QStringLiteral("value"),
+                               listed ? upper : QStringLiteral("other"))
+        + CrLf;
+}
+
+QString XmlDate(const QDate &date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QString XmlTimeText(const QString &formatted)
+{
+    const QChar sep = TimeSeparator();
+    if (sep == QLatin1Char(':'))
+        return formatted;
+    // The tenths follow the last ","; keep that one when the locale also
+    // separates hours and minutes by a comma.
+    qsizetype end = formatted.size();
+    if (sep == QLatin1Char(',')) {
+        const qsizetype last = formatted.lastIndexOf(QLatin1Char(','));
+        if (last >= 0 && last == formatted.size() - 2)
+            end = last;
+    }
+    QString out = formatted;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (out.at(i) == sep)
+            out[i] = QLatin1Char(':');
+    }
+    return out;
+}
+
+// ---- TXmlAttributes ---------------------------------------------------------
+
+QString TXmlAttributes::Value(const QString &name) const
+{
+    for (const TXmlAttr &a : m_attrs) {
+        if (a.name == name)
+            return a.value;
+    }
+    return QString();
+}
+
+bool TXmlAttributes::Has(const QString &name) const
+{
+    return std::any_of(m_attrs.begin(), m_attrs.end(), [&](const TXmlAttr &a) { return a.name == name; });
+}
+
+// ---- TXMLImport -------------------------------------------------------------
+
+TXMLImport::~TXMLImport() = default; // QTemporaryFile removes the log; a failure is ignored
+
+void TXMLImport::Create()
+{
+    m_log = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/rdesk-import-XXXXXX.txt"));
+    m_messages.clear();
+    Reset();
+}
+
+void TXMLImport::Reset()
+{
+    m_messages.clear();
+    m_documentName = QStringLiteral("Unknown");
+    if (!m_log)
+        throw std::logic_error("TXMLImport used before Create");
+    if (!m_log->isOpen() && !m_log->open())
+        throw std::runtime_error(("Import-Protokoll nicht beschreibbar: " + m_log->errorString()).toStdString());
+    if (!m_log->resize(0) || !m_log->seek(0))
+        throw std::runtime_error(("Import-Protokoll nicht beschreibbar: " + m_log->errorString()).toStdString());
+}
+
+void TXMLImport::CloseLog()
+{
+    if (!m_log)
+        return;
+    if (m_log->isOpen() && !m_log->flush())
+        throw std::runtime_error(("Import-Protokoll nicht beschreibbar: " + m_log->errorString()).toStdString());
+    m_log->close();
+}
+
+void TXMLImport::XmlProlog(const QString &version, const QString &encoding, bool standalone)
+{
+    m_version = version;
+    m_encoding = encoding;
+    m_standalone = standalone;
+}
+
+void TXMLImport::PI(const QString &, const QString &, const TXmlAttributes &) {}
+void TXMLImport::StartTag(const QString &, const TXmlAttributes &) {}
+void TXMLImport::EndTag(const QString &) {}
+void TXMLImport::EmptyTag(const QString &, const TXmlAttributes &) {}
+void TXMLImport::Comment(const QString &) {}
+void TXMLImport::Content(const QString &) {}
+
+void TXMLImport::DtdRead(const QString &rootName)
+{
+    m_documentName = rootName;
+}
+
+void TXMLImport::AddMessage(const QString &message)
+{
+    const auto less = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
+    const auto it = std::lower_bound(m_messages.begin(), m_messages.end(), message, less);
+    if (it != m_messages.end() && it->compare(message, Qt::CaseInsensitive) == 0)
+        return;
+    m_messages.insert(it, message);
+}
+
+QString TXMLImport::LogFileName() const
+{
+    return m_log ? m_log->fileName() : QString();
+}
+
+void TXMLImport::WriteLog(const QString &line)
+{
+    if (!m_log || !m_log->isOpen())
+        throw std::runtime_error("Import-Protokoll ist nicht offen");
+    const QByteArray bytes = encodeWin1252(line) + "\r\n";
+    if (m_log->write(bytes) != bytes.size())
+        throw std::runtime_error(("Import-Protokoll nicht beschreibbar: " + m_log->errorString()).toStdString());
+}
+
+// ---- TXmlScanner ------------------------------------------------------------
+
+namespace {
+
+TXmlAttributes attributesOf(const QXmlStreamAttributes &attrs)
+{
+    TXmlAttributes result;
+    for (const QXmlStreamAttribute &a : attrs)
+        result.Add(a.qualifiedName().toString(), a.value().toString());
+    return result;
+}
+
+// The pseudo-attributes of a processing instruction (name="value" pairs).
+TXmlAttributes piAttributes(const QString &data)
+{
+    TXmlAttributes result;
+    qsizetype i = 0;
+    const qsizetype n = data.size();
+    while (i < n) {
+        while (i < n && data.at(i).isSpace())
+            ++i;
+        const qsizetype nameStart = i;
+        while (i < n && data.at(i) != QLatin1Char('=') && !data.at(i).isSpace())
+            ++i;
+        const QString name = data.mid(nameStart, i - nameStart);
+        while (i < n && data.at(i).isSpace())
+            ++i;
+        if (name.isEmpty() || i >= n || data.at(i) != QLatin1Char('='))
+            break;
+        ++i;
+        while (i < n && data.at(i).isSpace())
+            ++i;
+        if (i >= n || (data.at(i) != QLatin1Char('"') && data.at(i) != QLatin1Char('\'')))
+            break;
+        const QChar quote = data.at(i++);
+        const qsizetype end = data.indexOf(quote, i);
+        if (end < 0)
+            break;
+        result.Add(name, data.mid(i, end - i));
+        i = end + 1;
+    }
+    return result;
+}
+
+// Runs a hook whose exception ends the scan.
+template <typename F>
+bool stopOnError(F hook, bool &stopped, std::exception_ptr &error)
+{
+    try {
+        hook();
+        return true;
+    } catch (...) {
+        stopped = true;
+        error = std::current_exception();
+        return false;
+    }
+}
+
+} // namespace
+
+bool TXmlScanner::Scan(const QByteArray &document, TXMLImport &import)
+{
+    m_stopped = false;
+    m_stopException = nullptr;
+    m_error.clear();
+
+    QXmlStreamReader reader(document);
+    QString text;            // pending character data
+    const auto flushText = [&] {
+        const QString value = Normalize ? text.trimmed() : text;
+        text.clear();
+        if (!value.isEmpty())
+            import.Content(value);
+    };
+
+    bool pendingStart = false;  // a start tag waits: it may be an empty tag
+    QString startName;
+    TXmlAttributes startAttrs;
+    qint64 startOffset = 0;
+
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (pendingStart) {
+            pendingStart = false;
+            // <a/> gives its end at once, without reading further.
+            if (token == QXmlStreamReader::EndElement && reader.characterOffset() == startOffset) {
+                import.EmptyTag(startName, startAttrs);
+                continue;
+            }
+            if (!stopOnError([&] { import.StartTag(startName, startAttrs); }, m_stopped, m_stopException))
+                return false;
+        }
+        if (token != QXmlStreamReader::Characters && token != QXmlStreamReader::EntityReference)
+            flushText();
+        switch (token) {
+        case QXmlStreamReader::StartDocument:
+            if (!reader.documentVersion().isEmpty())
+                import.XmlProlog(reader.documentVersion().toString(), reader.documentEncoding().toString(),
+                                 reader.isStandaloneDocument());
+            break;
+        case QXmlStreamReader::DTD: {
+            const QString root = reader.dtdName().toString();
+            if (!stopOnError([&] { import.DtdRead(root); }, m_stopped, m_stopException))
+                return false;
+            break;
+        }
+        case QXmlStreamReader::ProcessingInstruction: {
+            const QString data = reader.processingInstructionData().toString();
+            import.PI(reader.processingInstructionTarget().toString(), data, piAttributes(data));
+            break;
+        }
+        case QXmlStreamReader::StartElement:
+            pendingStart = true;
+            startName = reader.qualifiedName().toString();
+            startAttrs = attributesOf(reader.attributes());
+            startOffset = reader.characterOffset();
+            break;
+        case QXmlStreamReader::EndElement:
+            import.EndTag(reader.qualifiedName().toString());
+            break;
+        case QXmlStreamReader::Comment:
+            import.Comment(reader.text().toString());
+            break;
+        case QXmlStreamReader::Characters:
+            if (reader.isCDATA()) {
+                flushText();
+                import.Content(reader.text().toString());
+            } else {
+                text += reader.text();
+            }
+            break;
+        case QXmlStreamReader::EntityReference:
+            // An entity the document does not declare: kept as written.
+            text += QLatin1Char('&') + reader.name().toString() + QLatin1Char(';');
+            break;
+        default:
+            break;
+        }
+    }
+    flushText();
+    if (reader.hasError()) {
+        m_error = QStringLiteral("%1 (Zeile %2, Spalte %3)")
+                      .arg(reader.errorString())
+                      .arg(reader.lineNumber())
+                      .arg(reader.columnNumber());
+        return false;
+    }
+    return true;
+}
+
+bool TXmlScanner::ScanFile(const QString &path, TXMLImport &import)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_stopped = false;
+        m_stopException = nullptr;
+        m_error = file.errorString();
+        return false;
+    }
+    return Scan(file.readAll(), import);
+}
+
+} // namespace rdesk

@@ -1,0 +1,213 @@
+// Person names, the checks before a post or delete, and the copy, check and
+// restructure of tables against their templates.
+
+#include "WKDatenFixture.h"
+
+#include "data/TableChecks.h"
+#include "platform/Errors.h"
+#include "platform/db/Collation.h"
+#include "platform/db/MemTable.h"
+#include "support/QtTestHelpers.h"
+
+#include <stdexcept>
+
+using namespace rdesk;
+using test::WKDatenFixture;
+
+class TableChecks : public WKDatenFixture
+{
+protected:
+    TableChecks()
+    {
+        makeDaten();
+        EXPECT_EQ(createEvent(1), 0);
+        ev = eventFolder(1);
+    }
+    ~TableChecks() override { SetRestructureHook({}); }
+
+    std::unique_ptr<db::Table> openTable(const QString &name)
+    {
+        auto t = std::make_unique<db::Table>();
+        t->SetDatabaseName(ev);
+        t->SetTableName(name);
+        t->Open();
+        return t;
+    }
+
+    QString ev;
+};
+
+TEST(PersonName, Layouts)
+{
+    db::MemTable t;
+    t.AddField("Name", db::FieldType::String, 24);
+    t.AddField("Vorname", db::FieldType::String, 16);
+    t.AddField("Name2", db::FieldType::String, 24);
+    t.AddField("Vorname2", db::FieldType::String, 16);
+    t.Open();
+    struct Case
+    {
+        const char *family, *given;
+        int layout;
+        const char *result;
+    };
+    const Case cases[] = {
+        {" Muster ", " Anna", 0, "Anna Muster"}, {"Muster", "", 0, "Muster"},    {"", "Anna", 0, "Anna "},
+        {"Muster", "Anna", 1, "Muster Anna"},    {"", "Anna", 1, "Anna"},        {"Muster", "", 1, "Muster "},
+        {"Muster", "Anna", 2, "Muster, Anna"},   {"Muster", "", 2, "Muster"},    {"", "Anna", 2, "Anna"},
+        {"Muster", "Anna", 7, "Anna Muster"},
+    };
+    for (const Case &c : cases) {
+        t.Append();
+        t.FieldByName("Name").SetAsString(c.family);
+        t.FieldByName("Vorname").SetAsString(c.given);
+        t.FieldByName("Name2").SetAsString(c.given);
+        t.FieldByName("Vorname2").SetAsString(c.family);
+        t.Post();
+        EXPECT_EQ(PersonName(t, c.layout), c.result) << c.family << "/" << c.given << "/" << c.layout;
+    }
+    EXPECT_EQ(PersonName(t, 0, "2"), "Muster Anna");
+}
+
+TEST_F(TableChecks, RequiredFieldAndRange)
+{
+    auto kat = openTable("Kat");
+    kat->Append();
+    db::Field &nr = kat->FieldByName("KatNr");
+    messages.answer(mrOk, "unvollstaendige Eingabe");
+    EXPECT_THROW(CheckRequiredField(nr), ESilentAbort);
+    nr.SetAsInteger(-1);
+    messages.answer(mrOk, "unvollstaendige Eingabe");
+    EXPECT_THROW(CheckRequiredField(nr), ESilentAbort);
+    nr.SetAsInteger(0);
+    EXPECT_NO_THROW(CheckRequiredField(nr));
+
+    db::Field *focused = nullptr;
+    SetFieldFocusHandler([&](db::Field &f) { focused = &f; });
+    db::Field &legs = kat->FieldByName("AnzL");
+    legs.SetAsInteger(11);
+    messages.answer(mrOk, "Erlaubte Werte: 1 - 10");
+    EXPECT_THROW(CheckFieldRange(legs, 1, 10), ESilentAbort);
+    EXPECT_EQ(focused, &legs);
+    legs.SetAsInteger(10);
+    EXPECT_NO_THROW(CheckFieldRange(legs, 1, 10));
+    SetFieldFocusHandler({});
+    kat->Cancel();
+}
+
+TEST_F(TableChecks, UniqueFieldIgnoresTheRecordBeingEdited)
+{
+    addRow(ev, "Club", {{"ClubNr", 1}, {"Abk", "OLV"}, {"Ort", "Bern"}});
+    addRow(ev, "Club", {{"ClubNr", 2}, {"Abk", "KTV"}, {"Ort", "Thun"}});
+    auto club = openTable("Club");
+    ASSERT_TRUE(club->Locate("ClubNr", 1));
+    club->Edit();
+    db::Field &abk = club->FieldByName("Abk");
+    EXPECT_NO_THROW(CheckUniqueField(abk, "", {}, "doppelt"));  // its own value
+    abk.SetAsString("ktv");
+    messages.answer(mrOk, "doppelt");
+    EXPECT_THROW(CheckUniqueField(abk, "", {}, "doppelt"), ESilentAbort);
+    EXPECT_THROW(CheckUniqueField(abk, "", {}, ""), ESilentAbort); // no message: no box
+    EXPECT_NO_THROW(CheckUniqueField(abk, "Abk;Ort", {"ktv", "Bern"}, "doppelt"));
+    club->Cancel();
+
+    club->Append();
+    club->FieldByName("ClubNr").SetAsInteger(1);
+    messages.answer(mrOk, "Nummer vergeben");
+    EXPECT_THROW(CheckUniqueField(club->FieldByName("ClubNr"), "", {}, "Nummer vergeben"), ESilentAbort);
+    club->Cancel();
+}
+
+TEST_F(TableChecks, NotReferencedRefusesAClubThatTeamsStillUse)
+{
+    addRow(ev, "Teiln", {{"IdNr", 1}, {"ClubNr", 2}});
+    addRow(ev, "Club", {{"ClubNr", 2}});
+    auto teiln = openTable("Teiln");
+    auto club = openTable("Club");
+    db::Field &nr = club->FieldByName("ClubNr");
+    messages.answer(mrOk, "noch benutzt");
+    EXPECT_THROW(CheckNotReferenced(*teiln, nr, "ClubNr", {2}, "noch benutzt"), ESilentAbort);
+    EXPECT_NO_THROW(CheckNotReferenced(*teiln, nr, "ClubNr", {3}, "noch benutzt"));
+}
+
+TEST_F(TableChecks, RestructureInterruptedLeavesTheTableIntactThenKeepsTheData)
+{
+    makeOlder(ev, "Kat", {"RestartZM", "KatTx"}, {"BahnNr"});
+    addRow(ev, "Kat", {{"KatNr", 1}, {"BahnNr", 5}, {"StartZ1", 1234}});
+    auto dbase = db::Database::open(ev);
+    const db::TableDef old = dbase->tableDef("Kat");
+    const QStringList tables = dbase->tableNames();
+
+    db::Table kat;
+    db::Table temp;
+    kat.SetTableName("Kat");
+    SetRestructureHook([](const QString &) { throw std::runtime_error("power cut"); });
+    EXPECT_FALSE(RestructureTable(kat, temp, folder.file("DB"), nullptr, ev));
+    EXPECT_TRUE(db::sameStructure(dbase->tableDef("Kat"), old));
+    EXPECT_EQ(dbase->tableNames(), tables);
+    EXPECT_EQ(value(ev, "Kat", "KatNr", 1, "BahnNr").toInt(), 5);
+
+    SetRestructureHook({});
+    app->DBLanguageId = db::availableLocales().last().id;
+    EXPECT_TRUE(RestructureTable(kat, temp, folder.file("DB"), nullptr, ev));
+    EXPECT_FALSE(kat.Active());
+    EXPECT_EQ(value(ev, "Kat", "KatNr", 1, "BahnNr1").toInt(), 5);
+    EXPECT_EQ(value(ev, "Kat", "KatNr", 1, "BahnNr2").toInt(), -1);
+    EXPECT_EQ(value(ev, "Kat", "KatNr", 1, "StartZ1").toInt(), 1234);
+    EXPECT_EQ(value(ev, "Kat", "KatNr", 1, "RestartZM").toInt(), -1);
+    EXPECT_TRUE(value(ev, "Kat", "KatNr", 1, "KatTx").isNull()); // a new text stays NULL
+    EXPECT_EQ(value(ev, "Kat", "KatNr", 1, "KatKurz").toString(), ""); // an old NULL text becomes empty
+    EXPECT_EQ(dbase->tableProperties("Kat").locale, app->DBLanguageId);
+    db::Table tmpl;
+    EXPECT_TRUE(SameStructure(kat, tmpl, folder.file("DB"), ev));
+    EXPECT_TRUE(SameTableVersion(kat));
+    EXPECT_TRUE(CheckTableCollation("Kat", ev));
+}
+
+TEST_F(TableChecks, RestructureMakesAMissingTableFromItsTemplateAndShowsProgress)
+{
+    db::Database::open(ev)->dropTable("PosReserv");
+    db::Table t;
+    db::Table temp;
+    t.SetTableName("PosReserv");
+    EXPECT_TRUE(RestructureTable(t, temp, folder.file("DB"), nullptr, ev));
+    auto pr = openTable("PosReserv");
+    EXPECT_TRUE(pr->IsEmpty());
+    db::Table tmpl;
+    t.SetTableName("Unbekannt");
+    EXPECT_FALSE(RestructureTable(t, temp, folder.file("DB"), nullptr, ev)); // no template
+    EXPECT_FALSE(SameStructure(t, tmpl, folder.file("DB"), ev));
+}
+
+TEST_F(TableChecks, CopyCheckAndCompareTables)
+{
+    addRow(ev, "Club", {{"ClubNr", 4}, {"Ort", "Biel"}});
+    EXPECT_TRUE(CopyTable("Club", ev, "ClubKopie", folder.file("Kopie")));
+    EXPECT_EQ(value(folder.file("Kopie"), "ClubKopie", "ClubNr", 4, "Ort").toString(), "Biel");
+    EXPECT_FALSE(CopyTable("Fehlt", ev, "X", folder.file("Kopie")));
+
+    EXPECT_TRUE(CheckTableFiles("Club", folder.file("DB"), "Club", ev));
+    EXPECT_TRUE(CheckTableFiles("KeineVorlage", folder.file("DB"), "Club", ev));
+    messages.answer(mrOk, "Datei nicht gefunden");
+    EXPECT_FALSE(CheckTableFiles("Club", folder.file("DB"), "Club", folder.file("Leer")));
+    EXPECT_TRUE(messages.last().text.contains(folder.file("Leer")));
+
+    makeOlder(ev, "Club", {"Text2"});
+    db::Table club;
+    db::Table tmpl;
+    club.SetTableName("Club");
+    EXPECT_FALSE(SameStructure(club, tmpl, folder.file("DB"), ev));
+
+    auto a = openTable("Adress");
+    db::MemTable b;
+    b.AddField("Name", db::FieldType::String, 30);
+    b.AddField("Sonst", db::FieldType::Integer);
+    b.Open();
+    b.Append();
+    b.FieldByName("Name").SetAsString("Muster");
+    b.FieldByName("Sonst").SetAsInteger(3);
+    a->Append();
+    CopyFieldValues(b, *a);
+    EXPECT_EQ(a->FieldByName("Name").AsString(), "Muster");
+    a->Cancel();
+}
