@@ -167,8 +167,10 @@ QString startFragment(TRlyWKDaten &daten, int hourFormat, db::DataSet &teiln, db
         const QString start = clockText(daten.LegStartTime(leg, teiln, kat), hourFormat);
         if (!start.isEmpty())
             x += clockElement(QStringLiteral("StartTime"), start);
-        if (onTeamCategory(teiln, kat))
-            x += courseLength(daten, teilnSt, kat, bahnTeil);
+        const QString length = onTeamCategory(teiln, kat) ? courseLength(daten, teilnSt, kat, bahnTeil) : QString();
+        // The start element must hold a course length: an empty one when the
+        // leg's course is not known, so that the list still validates.
+        x += length.isEmpty() ? element(QStringLiteral("CourseLength"), QString()) : length;
         x += close(QStringLiteral("Start")) + close(QStringLiteral("PersonStart"));
     });
     return x + XmlCloseTag(QStringLiteral("TeamStart"));
@@ -225,7 +227,9 @@ QString XmlStatusWord(int status, const QString &formattedTime)
     case 4: return QStringLiteral("Disqualified");
     case 5: return QStringLiteral("OverTime");
     case 10: return QStringLiteral("NotCompeting");
-    default: return QString::number(status);
+    // The user-defined codes have no word of their own; a number would not
+    // validate, and they all mean "no valid result".
+    default: return QStringLiteral("DidNotFinish");
     }
 }
 

@@ -222,7 +222,8 @@ TEST_F(IofDocuments, StartFragmentShape)
     const QString t3 = fragment(3);
     EXPECT_TRUE(t3.contains("<CountryId value=\"other\"/>"));
     EXPECT_EQ(t3.count("<StartTime>"), 2);   // legs 1 and 2 only
-    EXPECT_EQ(t3.count("<CourseLength>"), 3);
+    EXPECT_EQ(t3.count("<CourseLength>"), 4);
+    EXPECT_EQ(t3.count("<CourseLength></CourseLength>"), 1); // required by the start element
 }
 
 TEST_F(IofDocuments, ResultFragmentShape)
@@ -235,16 +236,16 @@ TEST_F(IofDocuments, ResultFragmentShape)
     EXPECT_TRUE(x.contains("<Time>25:03</Time>\r\n<CompetitorStatus value=\"OK\"/>\r\n<TeamSequence>2</TeamSequence>\r\n"));
     EXPECT_TRUE(x.endsWith("</Result>\r\n</PersonResult>\r\n"));
 
-    // A user status code is written as its number; a team without club has
-    // no country.
+    // A user status code is written as "no valid result"; a team without
+    // club has no country.
     Go(teiln, "IdNr", 1);
     teiln.Edit();
     teiln.FieldByName("NcKen3").SetAsInteger(7);
     teiln.FieldByName("ClubNr").SetAsInteger(99);
     teiln.Post();
     const QString y = fragment(1);
-    EXPECT_TRUE(y.contains("<TeamStatus value=\"7\"/>"));
-    EXPECT_TRUE(y.contains("<CompetitorStatus value=\"7\"/>"));
+    EXPECT_TRUE(y.contains("<TeamStatus value=\"DidNotFinish\"/>"));
+    EXPECT_TRUE(y.contains("<CompetitorStatus value=\"DidNotFinish\"/>"));
     EXPECT_FALSE(y.contains("CountryId"));
     EXPECT_TRUE(y.contains("<TeamName>??? 1</TeamName>"));
 }
@@ -255,7 +256,7 @@ TEST(IofStatus, Words)
     const Case cases[] = {
         {0, "1:00", "OK"}, {0, "", "Inactive"}, {1, "", "DidNotStart"}, {2, "", "DidNotFinish"},
         {3, "", "MisPunch"}, {4, "", "Disqualified"}, {5, "", "OverTime"}, {10, "", "NotCompeting"},
-        {7, "", "7"},
+        {6, "", "DidNotFinish"}, {9, "", "DidNotFinish"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(XmlStatusWord(c.status, c.time), c.word) << c.status;
