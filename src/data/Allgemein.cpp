@@ -20,17 +20,6 @@ QPointer<QWidget> g_mainForm;
 
 const QString kLineBreak = QStringLiteral("\r\n");
 
-// Removes characters up to and including the blank at both ends.
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= ' ')
-        ++b;
-    while (e > b && s[e - 1].unicode() <= ' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
 // Turns the line-break marker of message texts into line breaks. The marker
 // is written as two backslashes and "n", or as one backslash and "n"; the
 // translator resolves it for translated texts, this catches the texts shown
@@ -255,7 +244,7 @@ QString PadString(const QString &text, int width, int alignment)
     if (alignment == 2)
         return text.size() > width ? text.right(width) : text.rightJustified(width);
     if (alignment == 1) {
-        QString centred = trimBlanks(text);
+        QString centred = TrimBlanks(text);
         while (centred.size() < width)
             centred = QLatin1Char(' ') + centred + QLatin1Char(' ');
         return centred.right(width);
@@ -278,7 +267,7 @@ QString CharsToString(const char *chars, int lastIndex, bool trim)
     if (!chars || lastIndex < 0)
         return QString();
     const QString text = decodeWin1252(QByteArray(chars, lastIndex + 1));
-    return trim ? trimBlanks(text) : text;
+    return trim ? TrimBlanks(text) : text;
 }
 
 int CountChar(const QString &text, QChar c)
@@ -295,7 +284,7 @@ QString CutAtSecond(const QString &text, QChar c)
 {
     const qsizetype first = text.indexOf(c);
     const qsizetype second = first < 0 ? -1 : text.indexOf(c, first + 1);
-    return trimBlanks(second < 0 ? text : text.left(second + 1));
+    return TrimBlanks(second < 0 ? text : text.left(second + 1));
 }
 
 int SafeStrToInt(const QString &text)
@@ -342,10 +331,10 @@ QString ReadRecordField(const QString &line, int &pos, int mode, QChar delimiter
                         int width)
 {
     if (mode != 1)
-        return trimBlanks(ReadCsvField(pos, line, separator, delimiter));
+        return TrimBlanks(ReadCsvField(pos, line, separator, delimiter));
     const QString field = width > 0 ? line.mid(std::max(pos, 1) - 1, width) : QString();
     pos += width;
-    return trimBlanks(field);
+    return TrimBlanks(field);
 }
 
 QString NowText()
@@ -394,6 +383,16 @@ int TZeitSortList::Compare(const TZeitSort &a, const TZeitSort &b) const
 int TZeitSortList::Add(std::int32_t first, std::int32_t second)
 {
     return TPmSortedList<TZeitSort>::Add(std::make_unique<TZeitSort>(TZeitSort{first, second}));
+}
+
+QString TrimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= u' ')
+        ++b;
+    while (e > b && s[e - 1].unicode() <= u' ')
+        --e;
+    return s.mid(b, e - b);
 }
 
 } // namespace rdesk

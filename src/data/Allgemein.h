@@ -98,6 +98,8 @@ int CountChar(const QString &text, QChar c);
 void TabsToSemicolons(QString &text);
 // The text up to and including the second occurrence of `c` (the whole text
 // when `c` occurs less than twice), trimmed.
+// Removes characters up to and including the blank (0x00..0x20) at both ends.
+QString TrimBlanks(const QString &s);
 QString CutAtSecond(const QString &text, QChar c);
 // The decimal integer of `text`; -1 when it is not an integer.
 int SafeStrToInt(const QString &text);

@@ -26,17 +26,6 @@ TMLTranslator *g_translator = nullptr;
 
 constexpr QChar kColumnSeparator = QChar(0x00A6);
 
-// Removes characters up to and including the blank at both ends.
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= u' ')
-        ++b;
-    while (e > b && s[e - 1].unicode() <= u' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
 QString tableKey(const QString &key)
 {
     return key.toCaseFolded();
@@ -390,10 +379,10 @@ void TMLTranslator::LoadLanguage()
     }
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList columns = lines[i].split(kColumnSeparator);
-        const QString key = trimBlanks(columns.value(0));
+        const QString key = TrimBlanks(columns.value(0));
         QString text = overrides.ReadOverride(key);
         if (text.isEmpty())
-            text = trimBlanks(columns.value(Language - 1));
+            text = TrimBlanks(columns.value(Language - 1));
         if (!key.isEmpty() && !text.isEmpty())
             m_table.insert(tableKey(key), ReplaceLineBreakMarks(text));
     }
@@ -401,7 +390,7 @@ void TMLTranslator::LoadLanguage()
 
 QString TMLTranslator::Translate(const QString &key) const
 {
-    const QString trimmed = trimBlanks(key);
+    const QString trimmed = TrimBlanks(key);
     const auto it = m_table.constFind(tableKey(trimmed));
     return it != m_table.constEnd() ? it.value() : ReplaceLineBreakMarks(trimmed);
 }

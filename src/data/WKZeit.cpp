@@ -1,5 +1,6 @@
 #include "data/WKZeit.h"
 
+#include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 
 #include <QLocale>
@@ -72,17 +73,6 @@ std::optional<int> digitsToInt(const QString &s)
         value = value * 10 + (c.unicode() - '0');
     }
     return value;
-}
-
-// Removes characters up to and including the blank at both ends.
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= ' ')
-        ++b;
-    while (e > b && s[e - 1].unicode() <= ' ')
-        --e;
-    return s.mid(b, e - b);
 }
 
 // Splits at the first separator; false when there is none.
@@ -254,7 +244,7 @@ QString FormatClockTime(WKZeit zeroTime, WKZeit t, int format)
 
 WKZeit ParseWKZeit(const QString &text, int format)
 {
-    QString s = trimBlanks(text.toUpper());
+    QString s = TrimBlanks(text.toUpper());
     if (s.isEmpty())
         return NoTime;
     if (s.contains(QLatin1Char('-')) || format < 0 || format > 5)
