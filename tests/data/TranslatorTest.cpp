@@ -1,4 +1,5 @@
 #include "data/PmMLComp.h"
+#include "data/AppCfgAllg.h"
 
 #include "platform/Codec.h"
 #include "platform/Paths.h"
@@ -286,4 +287,22 @@ TEST_F(TranslatorTest, TextWithATabIsReportedAndStillTranslated)
     translator.SetLanguage(3);
     EXPECT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(label->text(), "Datei\tx");
+}
+
+// The table shipped beside the program: the default language is German, and
+// the symbolic keys the program uses have their German text.
+TEST_F(TranslatorTest, ShippedTableShowsGermanAtTheDefaultLanguage)
+{
+    QFile shipped(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << "resources/rdesk3.MLF is missing";
+    dir.write(QStringLiteral("rdesk3.MLF"), shipped.readAll());
+    TMLTranslator translator;
+    EXPECT_EQ(translator.LanguageNames, (QStringList{"Native", "English", "Deutsch"}));
+    translator.SetLanguage(TRlyAppCfg().Language);
+    EXPECT_EQ(translator.Translate("LoeschenDel"), "Loeschen");
+    EXPECT_EQ(translator.Translate("M_Male"), "M");
+    EXPECT_EQ(translator.Translate("Key_Ctrl"), "Strg+");
+    EXPECT_EQ(translator.Translate("Auswaehlen"), "Auswaehlen"); // German keys stand for themselves
+    translator.SetLanguage(2);
+    EXPECT_EQ(translator.Translate("LoeschenDel"), "Delete");
 }

@@ -1,0 +1,99 @@
+#include "frame/NetzwerkDlg.h"
+
+#include "ui_NetzwerkDlg.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/PmMLComp.h"
+#include "data/WKCfg.h"
+#include "data/WKDatenAllg.h"
+#include "frame/Help.h"
+#include "platform/Errors.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace rdesk {
+
+TNetzwerkForm::TNetzwerkForm(QWidget *owner)
+    : QDialog(owner), ui(std::make_unique<Ui::TNetzwerkForm>())
+{
+    ui->setupUi(this);
+    ui->fld_DatenaufServer->setChecked(UrAppCfg->IsRemote);
+    ui->fld_ServerVerz->setText(UrAppCfg->Dir);
+    DatenaufServerClick();
+    TranslateComponent(this);
+    CenterOnActiveForm(this);
+
+    connect(ui->fld_DatenaufServer, &QCheckBox::toggled, this,
+            [this] { runGuarded([this] { DatenaufServerClick(); }); });
+    connect(ui->btn_ServerVerzSuchen, &QToolButton::clicked, this,
+            [this] { runGuarded([this] { BrowseClicked(); }); });
+    connect(ui->btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
+    connect(ui->btn_Abbruch, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->btn_Hilfe, &QPushButton::clicked, this, [this] { runGuarded([this] { HelpClicked(); }); });
+}
+
+TNetzwerkForm::~TNetzwerkForm() = default;
+
+QCheckBox *TNetzwerkForm::DatenaufServer() const
+{
+    return ui->fld_DatenaufServer;
+}
+
+QLineEdit *TNetzwerkForm::ServerVerz() const
+{
+    return ui->fld_ServerVerz;
+}
+
+void TNetzwerkForm::DatenaufServerClick()
+{
+    const bool remote = ui->fld_DatenaufServer->isChecked();
+    ui->lbl_ServerVerz->setEnabled(remote);
+    ui->fld_ServerVerz->setEnabled(remote);
+    ui->btn_ServerVerzSuchen->setEnabled(remote);
+}
+
+void TNetzwerkForm::OkClicked()
+{
+    const bool remote = ui->fld_DatenaufServer->isChecked();
+    const QString folder = ui->fld_ServerVerz->text();
+    if (remote && !UrWKDaten->IsDataFolder(folder)) {
+        ui->fld_ServerVerz->setFocus();
+        ShowError(QStringLiteral("Die Installation in diesem Netzwerk-Ordner ist nicht vollstaendig."));
+        silentAbort();
+    }
+    const bool oldRemote = UrAppCfg->IsRemote;
+    const QString oldDir = UrAppCfg->Dir;
+    UrAppCfg->IsRemote = remote;
+    UrAppCfg->Dir = folder;
+    if (oldRemote != remote || (remote && oldDir != folder)) {
+        // The open event belongs to the other data folder.
+        UrWKCfg->WKNr = 0;
+        UrWKDaten->EventFolder.clear();
+        UrWKDaten->EventDbName.clear();
+        UrAppCfg->SetWKI(0);
+        UrWKDaten->ComputeFolders();
+    }
+    UrAppCfg->Save();
+    accept();
+}
+
+void TNetzwerkForm::BrowseClicked()
+{
+    const QString start = ui->fld_ServerVerz->text().isEmpty() ? UrAppCfg->Dir : ui->fld_ServerVerz->text();
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, Translate(QStringLiteral("Waehlen Sie das Verzeichnis der Netzwerk-Installation:")), start);
+    if (!folder.isEmpty())
+        ui->fld_ServerVerz->setText(folder);
+}
+
+void TNetzwerkForm::HelpClicked()
+{
+    ShowHelpContext(HelpContext);
+}
+
+} // namespace rdesk

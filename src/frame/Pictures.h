@@ -1,0 +1,28 @@
+#pragma once
+// The pictures of the frame, drawn at run time: the program icon, the logos of
+// the two chip systems and the tool bar icons. Also the product texts shown
+// beside them.
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace rdesk {
+
+// The product title, the program's application title ("Rdesk3").
+QString ProductTitle();
+// "Rdesk3 <version>" as shown in the splash window, the main window and the
+// about box.
+QString ProgramNameAndVersion();
+// The program date shown at the bottom of the main window.
+QString ProgramDate();
+
+QPixmap ProgramIconPixmap(int size);
+QIcon ProgramIcon();
+QPixmap SILogoPixmap();
+QPixmap EmitLogoPixmap();
+// A tool bar icon: `letters` on a rounded square of `colour`.
+QIcon LetterIcon(const QString &letters, const QColor &colour);
+
+} // namespace rdesk

@@ -1,0 +1,92 @@
+// The event commands of the main window: new event, select, settings,
+// delete, language and the names of the extra fields.
+
+#include "frame/RlyMain.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/PmMLComp.h"
+#include "frame/NavWKAuswLoe.h"
+#include "frame/PmMLOverrideDlg.h"
+#include "frame/PmMLSelectDlg.h"
+#include "frame/RlyWKBearbeiten.h"
+
+#include <QPointer>
+
+namespace rdesk {
+
+namespace {
+
+// Shows `dialog` modally centred over the main window (no network check);
+// true when it closed with OK. The dialog is deleted afterwards.
+bool runCentred(QDialog *created)
+{
+    QPointer<QDialog> dialog = created;
+    CenterOnMainForm(dialog);
+    const bool ok = dialog->exec() == QDialog::Accepted;
+    delete dialog;
+    return ok;
+}
+
+} // namespace
+
+void TRlyMainForm::miWKNeuClick()
+{
+    runCentred(new TRlyWKBearbeitenForm(this, true));
+    // The event may have been created by the timing settings button even
+    // when the dialog was cancelled afterwards.
+    UpdateCaption();
+    UpdateMenus();
+}
+
+void TRlyMainForm::miWKAuswaehlenClick()
+{
+    if (runCentred(new TNavWKAuswaehlenForm(this, true))) {
+        UpdateCaption();
+        UpdateMenus();
+    }
+}
+
+void TRlyMainForm::miWKBearbeitenClick()
+{
+    runCentred(new TRlyWKBearbeitenForm(this, false));
+    // The timing settings button stores the name before the dialog closes.
+    UpdateCaption();
+    UpdateMenus();
+}
+
+void TRlyMainForm::miWKLoeschenClick()
+{
+    if (runCentred(new TNavWKAuswaehlenForm(this, false))) {
+        UpdateCaption();
+        UpdateMenus();
+    }
+}
+
+void TRlyMainForm::miCfgLanguageClick()
+{
+    TMLTranslator *translator = MLTranslator();
+    if (!translator)
+        return;
+    int collationId = UrAppCfg->DBLanguageId;
+    const int language = rdesk::SelectLanguage(*translator, collationId);
+    if (language <= 0)
+        return;
+    translator->SetLanguage(language);
+    UrAppCfg->Language = translator->Language;
+    UrAppCfg->DBLanguageId = collationId;
+    UrAppCfg->InstallLanguageHelp();
+    UrAppCfg->Save();
+    UpdateCaption();
+}
+
+void TRlyMainForm::miMLOverrideClick()
+{
+    if (!ShowDialog<TPmMLOverrideDialog>())
+        return;
+    if (TMLTranslator *translator = MLTranslator())
+        translator->SetLanguage(UrAppCfg->Language);
+    UpdateMenus();
+}
+
+} // namespace rdesk

@@ -1,0 +1,216 @@
+#include "frame/RlyWKBearbeiten.h"
+
+#include "ui_RlyWKBearbeiten.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/PmMLComp.h"
+#include "data/WKCfg.h"
+#include "data/WKDatenAllg.h"
+#include "frame/Help.h"
+#include "frame/PmComp.h"
+#include "frame/RlyEmitCfgDlg.h"
+#include "frame/RlySICfgDlg.h"
+#include "frame/ShortDate.h"
+#include "platform/Errors.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+namespace rdesk {
+
+namespace {
+
+bool isNetworkClient()
+{
+    return UrAppCfg && UrAppCfg->IsRemote;
+}
+
+// Disables the zero time and date fields of a timing dialog.
+template <typename Form>
+void disableZeroTime(Form &form)
+{
+    form.NullzeitEdit()->setEnabled(false);
+    form.NzDatumEdit()->setEnabled(false);
+}
+
+} // namespace
+
+TRlyWKBearbeitenForm::TRlyWKBearbeitenForm(QWidget *owner, bool newEvent)
+    : QDialog(owner), ui(std::make_unique<Ui::TRlyWKBearbeitenForm>()), m_newEvent(newEvent)
+{
+    ui->setupUi(this);
+    TranslateComponent(this);
+    setResult(mrNone);
+    if (m_newEvent) {
+        setWindowTitle(Translate(QStringLiteral("Neuen Wettkampf anlegen")));
+        m_helpContext = 1090;
+    } else {
+        setWindowTitle(Translate(QStringLiteral("Wettkampf-Einstellungen bearbeiten")));
+        m_helpContext = 1030;
+    }
+    if (UrWKCfg->WKNr != 0)
+        UrWKCfg->Load();
+    PrepareControls();
+    ShowSettings();
+
+    connect(ui->btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
+    connect(ui->btn_SICfg, &QPushButton::clicked, this, [this] { runGuarded([this] { SICfgClicked(); }); });
+    connect(ui->btn_Abbruch, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->btn_Hilfe, &QPushButton::clicked, this, [this] { ShowHelpContext(m_helpContext); });
+}
+
+TRlyWKBearbeitenForm::~TRlyWKBearbeitenForm() = default;
+
+TPmIntegerEdit *TRlyWKBearbeitenForm::WKNrEdit() const { return ui->fld_WKNr; }
+TPmEdit *TRlyWKBearbeitenForm::BezEdit() const { return ui->fld_Bez; }
+TPmWKZeitEdit *TRlyWKBearbeitenForm::NullzeitEdit() const { return ui->fld_NZ1; }
+TPmEdit *TRlyWKBearbeitenForm::DatumEdit() const { return ui->fld_NzD1; }
+QComboBox *TRlyWKBearbeitenForm::ChipSystemCombo() const { return ui->fld_ChipSystem; }
+
+void TRlyWKBearbeitenForm::PrepareControls()
+{
+    ui->fld_Bez->SetMaxInputLength(56);
+    ui->fld_NZ1->SetWKZeitTyp(SSMMSS);
+    ui->fld_NZ1->SetZeroTime(0);
+    ui->fld_NZ1->SetAbsoluteTime(true);
+    FillChipSystemCombo(*UrWKCfg, ui->fld_ChipSystem);
+}
+
+void TRlyWKBearbeitenForm::ShowSettings()
+{
+    const TUrWKCfg &cfg = *UrWKCfg;
+    if (m_newEvent) {
+        ui->fld_WKNr->SetValue(UrWKDaten->HighestEventNumber() + 1);
+        ui->fld_Bez->setText(Translate(QStringLiteral("Neuer Wettkampf")));
+        ui->fld_NzD1->clear();
+        ui->fld_NZ1->SetValue(NoTime);
+        ui->fld_ChipSystem->setCurrentIndex(1);
+    } else {
+        ui->fld_WKNr->SetValue(cfg.WKNr);
+        ui->fld_Bez->setText(cfg.Name);
+        ui->fld_NzD1->setText(ShortDateText(cfg.ZTDate));
+        ui->fld_NZ1->SetValue(cfg.ZT);
+        ui->fld_ChipSystem->setCurrentIndex(cfg.ChipSystem);
+    }
+}
+
+bool TRlyWKBearbeitenForm::CheckInput()
+{
+    if (isNetworkClient()) {
+        ShowError(QStringLiteral("Diese Einstellungen duerfen nur direkt auf dem Server geaendert werden."));
+        return false;
+    }
+    ui->fld_Bez->CheckNotEmpty();
+    ui->fld_NzD1->CheckNotEmpty();
+    ui->fld_NZ1->CheckNotEmpty();
+    double date = 0;
+    if (!ParseShortDate(ui->fld_NzD1->text(), date)) {
+        ui->fld_NzD1->setFocus();
+        ShowError(QStringLiteral("Datum/Uhrzeit fehlerhaft"));
+        return false;
+    }
+    return true;
+}
+
+bool TRlyWKBearbeitenForm::ZeroTimeChanged()
+{
+    if (m_newEvent)
+        return false;
+    const TUrWKCfg &cfg = *UrWKCfg;
+    return (ui->fld_NZ1->Value() != cfg.ZT || ShortDateOrZero(ui->fld_NzD1->text()) != cfg.ZTDate)
+        && cfg.SIOptionsOK;
+}
+
+void TRlyWKBearbeitenForm::RecheckCards()
+{
+    UrWKDaten->CheckEventData();
+}
+
+void TRlyWKBearbeitenForm::StoreSettings()
+{
+    if (!MoveFocusTo(ui->btn_OK))
+        silentAbort();
+    if (!CheckInput())
+        silentAbort();
+
+    TUrWKCfg &cfg = *UrWKCfg;
+    bool changed = false;
+    if (m_newEvent)
+        cfg.SetDefaults();
+    else
+        changed = ZeroTimeChanged();
+    cfg.ZTDate = ShortDateOrZero(ui->fld_NzD1->text());
+    cfg.Name = ui->fld_Bez->text().trimmed();
+    cfg.ZT = ui->fld_NZ1->Value();
+    cfg.ChipSystem = ui->fld_ChipSystem->currentIndex();
+
+    if (m_newEvent) {
+        TUrWKDaten &daten = *UrWKDaten;
+        cfg.WKNr = std::uint16_t(ui->fld_WKNr->Value());
+        bool created = false;
+        try {
+            created = daten.CreateEventFolder(cfg) == 0 && daten.OpenEvent() == 0 && daten.ChangeCollation() == 0;
+        } catch (...) {
+            created = false;
+        }
+        if (!created) {
+            cfg.WKNr = 0;
+            daten.EventFolder.clear();
+            daten.EventDbName.clear();
+            // The configuration may still name the WK.CFG of the event that
+            // was open before: the values meant for the new event must not
+            // be written there.
+            cfg.FileName.clear();
+            ShowError(QStringLiteral("Der Wettkampf konnte nicht erzeugt werden."));
+        }
+        UrAppCfg->SetWKI(cfg.WKNr);
+    }
+    cfg.Save();
+    if (changed)
+        RecheckCards();
+}
+
+void TRlyWKBearbeitenForm::OkClicked()
+{
+    StoreSettings();
+    accept();
+}
+
+void TRlyWKBearbeitenForm::SICfgClicked()
+{
+    if (!(UrWKCfg->ChipSystem == 0 && isNetworkClient()))
+        StoreSettings();
+    m_newEvent = false;
+    setResult(mrNone);
+    std::unique_ptr<QDialog> dialog = CreateTimingDialog();
+    RunTimingDialog(*dialog);
+}
+
+std::unique_ptr<QDialog> TRlyWKBearbeitenForm::CreateTimingDialog()
+{
+    if (UrWKCfg->ChipSystem == 0) {
+        auto dialog = std::make_unique<TRlyEmitCfgForm>(this);
+        disableZeroTime(*dialog);
+        return dialog;
+    }
+    auto dialog = std::make_unique<TRlySICfgForm>(this);
+    disableZeroTime(*dialog);
+    return dialog;
+}
+
+void TRlyWKBearbeitenForm::RunTimingDialog(QDialog &dialog)
+{
+    dialog.exec();
+}
+
+void EditEventSettings(const QString &caption)
+{
+    QPointer<TRlyWKBearbeitenForm> dialog = new TRlyWKBearbeitenForm(MainForm(), false);
+    dialog->setWindowTitle(Translate(caption));
+    CenterOnMainForm(dialog);
+    dialog->exec();
+    delete dialog;
+}
+
+} // namespace rdesk

@@ -1,0 +1,19 @@
+#pragma once
+// Dates as the event dialogs show and read them: the locale's short date
+// format with a four-digit year, stored as day numbers (days since
+// 30 December 1899; 0 = no date).
+
+#include <QString>
+
+namespace rdesk {
+
+// The short date of day number `days`; empty for 0 or less (no date).
+QString ShortDateText(double days);
+// Reads a date typed in the short date format (day and month with one or
+// two digits, a two-digit year in 1950..2049). False when the text is no
+// date; `days` is then left unchanged.
+bool ParseShortDate(const QString &text, double &days);
+// The day number of `text`; 0 when it is no date.
+double ShortDateOrZero(const QString &text);
+
+} // namespace rdesk

@@ -1,0 +1,352 @@
+#include "frame/mainAllg.h"
+
+#include "data/AppCfgAllg.h"
+#include "data/PmMLComp.h"
+#include "data/WKCfg.h"
+#include "data/WKDatenAllg.h"
+#include "frame/HList.h"
+#include "frame/Help.h"
+#include "frame/NetzwerkFehlerDlg.h"
+#include "platform/Errors.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolBar>
+
+#include <stdexcept>
+
+namespace rdesk {
+
+QString ProgramTitle;
+QString ProgramBanner;
+
+namespace {
+
+TMainFormUtil g_mainFormUtil;
+QPointer<TUrMainAllgForm> g_mainWindow;
+
+// Placements smaller than this were never stored by a real window (the
+// settings' default is 10 x 10): the window then gets its default size.
+constexpr int kMinStoredSize = 100;
+constexpr int kDefaultWidth = 960;
+constexpr int kDefaultHeight = 640;
+
+template <class T>
+T *requireChild(QObject *form, const char *name)
+{
+    T *child = form->findChild<T *>(QLatin1String(name));
+    if (!child)
+        throw std::logic_error(std::string("main window component missing: ") + name);
+    return child;
+}
+
+} // namespace
+
+// ---- TMainFormUtil -------------------------------------------------------------------
+
+void TMainFormUtil::AddWindow(const QString &caption, QWidget *window)
+{
+    if (TUrMainAllgForm *main = MainWindow())
+        main->WindowList().Insert(caption, window);
+    WindowsChanged();
+}
+
+void TMainFormUtil::RemoveWindow(const QString &, QWidget *window)
+{
+    if (TUrMainAllgForm *main = MainWindow())
+        main->WindowList().Remove(window);
+    WindowsChanged();
+}
+
+void TMainFormUtil::RenameWindow(const QString &caption, QWidget *window)
+{
+    if (TUrMainAllgForm *main = MainWindow())
+        main->WindowList().Rename(caption, window);
+    WindowsChanged();
+}
+
+void TMainFormUtil::WindowsChanged()
+{
+    CheckNetwork();
+    if (TUrMainAllgForm *main = MainWindow())
+        main->UpdateMenus();
+}
+
+void TMainFormUtil::CheckNetwork()
+{
+    if (TUrMainAllgForm *main = MainWindow())
+        main->CheckNetwork();
+}
+
+// The client area of the main window is the central widget: the area below
+// the menu bar and the tool bar row.
+int TMainFormUtil::ClientWidth()
+{
+    TUrMainAllgForm *main = MainWindow();
+    return main && main->centralWidget() ? main->centralWidget()->width() - 5 : 0;
+}
+
+int TMainFormUtil::ClientHeight()
+{
+    TUrMainAllgForm *main = MainWindow();
+    return main && main->centralWidget() ? main->centralWidget()->height() - 5 : 0;
+}
+
+QPoint TMainFormUtil::ChildOrigin()
+{
+    TUrMainAllgForm *main = MainWindow();
+    return main && main->centralWidget() ? main->centralWidget()->mapToGlobal(QPoint(0, 0)) : QPoint();
+}
+
+IMainFormUtil *GlobalMainFormUtil()
+{
+    return &g_mainFormUtil;
+}
+
+TUrMainAllgForm *MainWindow()
+{
+    return g_mainWindow.data();
+}
+
+void SetMainWindow(TUrMainAllgForm *form)
+{
+    g_mainWindow = form;
+    SetMainForm(form);
+}
+
+// ---- TUrMainAllgForm -----------------------------------------------------------------
+
+TUrMainAllgForm::TUrMainAllgForm(QWidget *parent)
+    : QMainWindow(parent), m_translator(new TMLTranslator(this)),
+      m_windowList(std::make_unique<THistoryList>())
+{
+}
+
+TUrMainAllgForm::~TUrMainAllgForm()
+{
+    if (g_mainWindow == this)
+        g_mainWindow = nullptr;
+    if (MainForm() == this)
+        SetMainForm(nullptr);
+}
+
+void TUrMainAllgForm::FindBaseComponents()
+{
+    mn_HauptMenue = requireChild<QMenuBar>(this, "mn_HauptMenue");
+    mntb_HauptMenue = requireChild<QToolBar>(this, "mntb_HauptMenue");
+    miFensterMenue = requireChild<QMenu>(this, "miFensterMenue");
+    miCloseAllChilds = requireChild<QAction>(this, "miCloseAllChilds");
+    miCfg = requireChild<QMenu>(this, "miCfg");
+    miCfgLanguage = requireChild<QAction>(this, "miCfgLanguage");
+    miHilfeMenue = requireChild<QMenu>(this, "miHilfeMenue");
+    miHilfeInhalt = requireChild<QAction>(this, "miHilfeInhalt");
+    miHilfeInfo = requireChild<QAction>(this, "miHilfeInfo");
+}
+
+void TUrMainAllgForm::Initialize()
+{
+    FindBaseComponents();
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    SetApplicationHelpFile(HelpFileName());
+
+    m_windowList->AttachMenu(miFensterMenue);
+    m_windowList->OnSelect = [this](QMenu *menu, const QString &caption, QWidget *window) {
+        RunCommand([=, this] { SelectFensterClick(menu, caption, window); });
+    };
+    SetCommand(miCloseAllChilds, [this] { miCloseAllChildsClick(); });
+    SetCommand(miHilfeInhalt, [this] { miHilfeInhaltClick(); });
+
+    InitMainWindow();
+    UpdateMenus();
+    UrAppCfg->ShowNetworkFallbackNotice();
+    UrAppCfg->Save();
+}
+
+bool TUrMainAllgForm::AnyChildOpen() const
+{
+    return !m_windowList->IsEmpty();
+}
+
+void TUrMainAllgForm::ApplyLanguage()
+{
+    m_translator->CaptureOriginals();
+    m_translator->SetLanguage(UrAppCfg->Language);
+}
+
+void TUrMainAllgForm::InitMainWindow()
+{
+    ApplyLanguage();
+    const QString title = ProgramTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : ProgramTitle;
+    setWindowTitle(Translate(title));
+    RestorePlacement();
+    repaint();
+    // The help is a set of HTML pages that may or may not be installed: its
+    // absence is reported when the user asks for help, not at every start.
+}
+
+void TUrMainAllgForm::UpdateMenus()
+{
+    const bool free = !AnyChildOpen();
+    miCfg->menuAction()->setEnabled(free);
+    miCloseAllChilds->setEnabled(!free);
+}
+
+void TUrMainAllgForm::CheckNetwork()
+{
+    if (UrAppCfg && UrAppCfg->IsRemote) {
+        SetHourglass();
+        const bool missing = !UrWKDaten || !QFileInfo(UrWKDaten->DataFolderPath(0)).isDir();
+        RestoreCursor();
+        if (missing)
+            ShowNetworkLostDialog(this);
+    }
+    RestoreCursor();
+}
+
+void TUrMainAllgForm::SetCommand(QAction *item, std::function<void()> handler)
+{
+    if (!item)
+        return;
+    const bool connected = m_commands.contains(item);
+    m_commands.insert(item, std::move(handler));
+    if (!connected) {
+        connect(item, &QAction::triggered, this, [this, item] {
+            const std::function<void()> handler = m_commands.value(item);
+            if (handler)
+                RunCommand(handler);
+        });
+    }
+}
+
+bool TUrMainAllgForm::HasCommand(const QAction *item) const
+{
+    return m_commands.contains(item);
+}
+
+bool TUrMainAllgForm::RunCommand(const std::function<void()> &action)
+{
+    const bool ok = runGuarded(action);
+    // A failing command in network mode may mean that the network folder is
+    // gone: the check tells the user what to do.
+    if (!ok && UrAppCfg && UrAppCfg->IsRemote)
+        runGuarded([this] { CheckNetwork(); });
+    return ok;
+}
+
+void TUrMainAllgForm::DisableItemsWithoutCommand()
+{
+    const QList<QAction *> items = findChildren<QAction *>();
+    for (QAction *item : items) {
+        const QString name = item->objectName();
+        const bool command = name.startsWith(QLatin1String("mi")) || name.startsWith(QLatin1String("tb"));
+        if (command && !HasCommand(item))
+            item->setEnabled(false);
+    }
+}
+
+bool TUrMainAllgForm::CloseAllChilds()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QObject *object : children()) {
+        auto *w = qobject_cast<QWidget *>(object);
+        if (!w || !w->isWindow() || !w->isVisible())
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Window || type == Qt::Dialog)
+            windows.append(w);
+    }
+    // Windows in the window list that another window owns.
+    for (int i = m_windowList->Count() - 1; i >= 0; --i) {
+        QWidget *w = m_windowList->Window(i);
+        if (w && !windows.contains(w))
+            windows.append(w);
+    }
+    for (qsizetype i = windows.size() - 1; i >= 0; --i) {
+        if (windows[i] && windows[i]->isVisible() && !windows[i]->close())
+            return false;
+    }
+    return true;
+}
+
+void TUrMainAllgForm::miCloseAllChildsClick()
+{
+    CloseAllChilds();
+    UpdateMenus();
+}
+
+void TUrMainAllgForm::SelectFensterClick(QMenu *, const QString &, QWidget *window)
+{
+    if (!window || !QApplication::topLevelWidgets().contains(window))
+        return;
+    ActivateForm(window);
+}
+
+void TUrMainAllgForm::miHilfeInhaltClick()
+{
+    ShowHelpContents();
+}
+
+void TUrMainAllgForm::RestorePlacement()
+{
+    const TWindowRect r = UrAppCfg->Window;
+    if (r.Width >= kMinStoredSize && r.Height >= kMinStoredSize) {
+        move(r.Left, r.Top);
+        resize(r.Width, r.Height);
+        KeepOnScreen(this);
+    } else {
+        resize(kDefaultWidth, kDefaultHeight);
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.center() - QPoint(kDefaultWidth / 2, kDefaultHeight / 2));
+        }
+    }
+    switch (UrAppCfg->WinSt) {
+    case 1:
+        showMinimized();
+        break;
+    case 2:
+        showMaximized();
+        break;
+    default:
+        show();
+        break;
+    }
+}
+
+void TUrMainAllgForm::StorePlacement()
+{
+    const Qt::WindowStates state = windowState();
+    UrAppCfg->WinSt = state.testFlag(Qt::WindowMinimized) ? 1 : state.testFlag(Qt::WindowMaximized) ? 2 : 0;
+    const QRect r = UrAppCfg->WinSt == 0 ? QRect(pos(), size()) : normalGeometry();
+    UrAppCfg->Window = TWindowRect{r.x(), r.y(), r.width(), r.height()};
+}
+
+void TUrMainAllgForm::closeEvent(QCloseEvent *event)
+{
+    bool allClosed = false;
+    RunCommand([&] { allClosed = CloseAllChilds(); });
+    if (!allClosed) {
+        // A window kept its unsaved changes: the program stays open.
+        event->ignore();
+        UpdateMenus();
+        return;
+    }
+    // Let the child windows finish closing (they leave the window list).
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    RunCommand([this] {
+        StorePlacement();
+        UrAppCfg->Save();
+        if (UrWKCfg && UrWKCfg->WKNr != 0 && !UrAppCfg->IsRemote)
+            UrWKCfg->Save();
+    });
+    event->accept();
+}
+
+} // namespace rdesk

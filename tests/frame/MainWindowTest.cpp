@@ -1,0 +1,394 @@
+// The main window: menu state, window list, caption, the last event, closing
+// and a screenshot for the reviewer.
+
+#include "MainFixture.h"
+
+#include "data/WKDatenAllg.h"
+#include "frame/HList.h"
+#include "frame/InstanceMgr.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+namespace rdesk::test {
+namespace {
+
+class MainWindowTest : public MainFixture
+{
+protected:
+    // Every item and tool button gets a command, so that the menu rules show
+    // also for the commands whose windows do not exist yet.
+    void CommandForEveryItem()
+    {
+        for (QAction *item : main->findChildren<QAction *>()) {
+            const QString name = item->objectName();
+            if ((name.startsWith(QLatin1String("mi")) || name.startsWith(QLatin1String("tb")))
+                && !main->HasCommand(item))
+                main->SetCommand(item, [] {});
+        }
+    }
+
+    bool MenuEnabled(const char *name) const { return Item<QMenu>(name)->menuAction()->isEnabled(); }
+    bool Enabled(const char *name) const { return Item(name)->isEnabled(); }
+    bool Visible(const char *name) const { return Item(name)->isVisible(); }
+
+    QStringList MenuTexts(QMenu *menu) const
+    {
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return texts;
+    }
+};
+
+struct MenuStateCase
+{
+    bool eventOpen;
+    bool childOpen;
+    bool sportIdent;
+};
+
+TEST_F(MainWindowTest, MenuStateFollowsEventChildWindowsAndChipSystem)
+{
+    CreateObjects();
+    StartMain();
+    CommandForEveryItem();
+    const MenuStateCase cases[] = {
+        {false, false, true}, {true, false, true}, {true, true, false}, {false, true, false}, {true, false, false},
+    };
+    for (const MenuStateCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "open " << c.eventOpen << " child " << c.childOpen << " SI " << c.sportIdent);
+        wkCfg->WKNr = c.eventOpen ? 4 : 0;
+        wkCfg->ChipSystem = c.sportIdent ? 1 : 0;
+        QWidget child(main.get(), Qt::Window);
+        if (c.childOpen)
+            GlobalMainFormUtil()->AddWindow(QStringLiteral("Kind"), &child);
+        main->UpdateMenus();
+        const bool free = !c.childOpen;
+
+        EXPECT_EQ(MenuEnabled("miWKMenue"), free);
+        EXPECT_EQ(Enabled("miWKAuswaehlen"), free);
+        EXPECT_EQ(Enabled("miWKLoeschen"), free);
+        EXPECT_TRUE(Enabled("miWKNeu"));
+        EXPECT_TRUE(Enabled("miExit"));
+        for (const char *name : {"miWKBearbeiten", "miWKKopieren", "miWKSichern", "miWKWiederherstellen", "miWKImport",
+                                 "miWKExport", "miWKReparieren"})
+            EXPECT_EQ(Enabled(name), c.eventOpen && free) << name;
+        EXPECT_EQ(Enabled("miMailGen"), c.eventOpen);
+        for (const char *name : {"miMldMenue", "miBahnMenue", "miStlMenue", "miZielMenue"})
+            EXPECT_EQ(MenuEnabled(name), c.eventOpen) << name;
+        EXPECT_EQ(Enabled("miZielSIStationenAuswerten"), c.sportIdent);
+        EXPECT_TRUE(Enabled("miStlOrganisation"));
+        EXPECT_TRUE(Enabled("miStlErstellen"));
+        EXPECT_EQ(MenuEnabled("miCfg"), free);
+        EXPECT_EQ(Enabled("miCloseAllChilds"), !free);
+
+        EXPECT_EQ(Enabled("tbWKAuswaehlen"), free);
+        EXPECT_EQ(Enabled("tbMldTeilnehmer"), c.eventOpen);
+        EXPECT_EQ(Enabled("tbBahnBahnen"), c.eventOpen);
+        EXPECT_EQ(Enabled("tbStlListen"), c.eventOpen);
+        // (A hidden button counts as disabled: only the shown pair is checked.)
+        const std::vector<const char *> shownChipButtons =
+            c.sportIdent ? std::vector<const char *>{"tbZielSIKartenlesen", "tbZielSIKartenAuswerten"}
+                         : std::vector<const char *>{"tbZielEmitKartenlesen", "tbZielEmitKartenAuswerten"};
+        for (const char *name : shownChipButtons)
+            EXPECT_EQ(Enabled(name), c.eventOpen) << name;
+        EXPECT_EQ(Enabled("tbZielErg"), c.eventOpen);
+        EXPECT_TRUE(Enabled("tbExit"));
+
+        // Only the pictures and chip buttons of the event's chip system show.
+        EXPECT_EQ(Visible("tbZielSIKartenlesen"), c.sportIdent);
+        EXPECT_EQ(Visible("tbZielSIKartenAuswerten"), c.sportIdent);
+        EXPECT_EQ(Visible("tbZielEmitKartenlesen"), !c.sportIdent);
+        EXPECT_EQ(Visible("tbZielEmitKartenAuswerten"), !c.sportIdent);
+        EXPECT_EQ(main->findChild<QLabel *>(QStringLiteral("img_SILogo"))->isVisibleTo(main.get()), c.sportIdent);
+        EXPECT_EQ(main->findChild<QLabel *>(QStringLiteral("img_EmitLogo"))->isVisibleTo(main.get()), !c.sportIdent);
+
+        if (c.childOpen)
+            GlobalMainFormUtil()->RemoveWindow(QString(), &child);
+    }
+}
+
+TEST_F(MainWindowTest, FirstStartOffersOnlyTheEventCommandsThatNeedNoEvent)
+{
+    CreateObjects();
+    StartMain();
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Rdesk3  - kein Wettkampf ausgewaehlt -"));
+    QStringList usable;
+    for (QAction *a : Item<QMenu>("miWKMenue")->actions()) {
+        if (!a->isSeparator() && a->isEnabled())
+            usable << a->objectName();
+    }
+    EXPECT_EQ(usable, QStringList({"miWKAuswaehlen", "miWKNeu", "miWKLoeschen", "miExit"}));
+    for (const char *name : {"miMldMenue", "miBahnMenue", "miStlMenue", "miZielMenue"})
+        EXPECT_FALSE(MenuEnabled(name)) << name;
+    EXPECT_TRUE(MenuEnabled("miCfg"));
+    EXPECT_TRUE(MenuEnabled("miHilfeMenue"));
+    EXPECT_TRUE(Enabled("miCfgNetzwerk"));
+    EXPECT_TRUE(Enabled("miHilfeInfo"));
+    // Commands whose windows this version does not have stay disabled even
+    // when an event is open.
+    wkCfg->WKNr = 2;
+    main->UpdateMenus();
+    EXPECT_TRUE(MenuEnabled("miMldMenue"));
+    EXPECT_FALSE(Enabled("miMldTeilnehmer"));
+    EXPECT_FALSE(Enabled("tbMldTeilnehmer"));
+    EXPECT_FALSE(Enabled("miSaveRPF"));
+    EXPECT_TRUE(Enabled("miWKBearbeiten"));
+}
+
+TEST_F(MainWindowTest, WindowListShowsNewestFirstAndFollowsRenames)
+{
+    CreateObjects();
+    StartMain();
+    QWidget a(main.get(), Qt::Window), b(main.get(), Qt::Window), c(main.get(), Qt::Window);
+    IMainFormUtil *util = GlobalMainFormUtil();
+    util->AddWindow(QStringLiteral("Meldungen"), &a);
+    util->AddWindow(QStringLiteral("Kategorien"), &b);
+    util->AddWindow(QStringLiteral("Ergebnisse"), &c);
+    QMenu *fenster = Item<QMenu>("miFensterMenue");
+    EXPECT_EQ(MenuTexts(fenster), QStringList({"Alle schliessen", "-", "&1 Ergebnisse", "&2 Kategorien", "&3 Meldungen"}));
+
+    util->RenameWindow(QStringLiteral("Kategorien (Bericht)"), &b);
+    util->RenameWindow(QStringLiteral("nicht gelistet"), main.get());
+    EXPECT_EQ(MenuTexts(fenster),
+              QStringList({"Alle schliessen", "-", "&1 Ergebnisse", "&2 Kategorien (Bericht)", "&3 Meldungen"}));
+
+    util->RemoveWindow(QString(), &c);
+    EXPECT_EQ(MenuTexts(fenster), QStringList({"Alle schliessen", "-", "&1 Kategorien (Bericht)", "&2 Meldungen"}));
+    util->RemoveWindow(QString(), &a);
+    util->RemoveWindow(QString(), &b);
+    EXPECT_EQ(MenuTexts(fenster), QStringList({"Alle schliessen"}));
+    EXPECT_FALSE(main->AnyChildOpen());
+}
+
+TEST_F(MainWindowTest, WindowItemActivatesItsWindow)
+{
+    CreateObjects();
+    StartMain();
+    QWidget a(main.get(), Qt::Window), b(main.get(), Qt::Window);
+    GlobalMainFormUtil()->AddWindow(QStringLiteral("A"), &a);
+    GlobalMainFormUtil()->AddWindow(QStringLiteral("B"), &b);
+    a.show();
+    b.showMinimized();
+    QAction *second = Item<QMenu>("miFensterMenue")->actions().last(); // "&2 A"
+    ASSERT_EQ(second->text(), QStringLiteral("&2 A"));
+    Item<QMenu>("miFensterMenue")->actions().at(2)->trigger(); // "&1 B"
+    EXPECT_TRUE(eventually([&] { return !b.isMinimized() && b.isVisible(); }));
+    second->trigger();
+    EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == &a; }));
+}
+
+TEST(HistoryListTest, ItemNumberIsReadBetweenAmpersandAndBlank)
+{
+    EXPECT_EQ(THistoryList::ItemNumber(QStringLiteral("&1 Meldungen")), 1);
+    EXPECT_EQ(THistoryList::ItemNumber(QStringLiteral("&12 Ergebnisse 2")), 12);
+    EXPECT_EQ(THistoryList::ItemNumber(QStringLiteral("&x Fenster")), 0);
+    EXPECT_EQ(THistoryList::ItemNumber(QStringLiteral("Alle schliessen")), 0);
+}
+
+TEST_F(MainWindowTest, ChildWindowsOneOnlyOrMany)
+{
+    CreateObjects();
+    StartMain();
+    EXPECT_TRUE(main->OpenChildWindow<TTestChild>(true));
+    EXPECT_FALSE(main->OpenChildWindow<TTestChild>(true)); // activates the open one
+    EXPECT_EQ(main->WindowList().Count(), 1);
+    EXPECT_FALSE(MenuEnabled("miWKMenue"));
+    EXPECT_FALSE(MenuEnabled("miCfg"));
+    EXPECT_TRUE(Enabled("miCloseAllChilds"));
+
+    EXPECT_TRUE(main->OpenChildWindow<TTestChild>(false));
+    EXPECT_EQ(main->WindowList().Count(), 2);
+
+    Item("miCloseAllChilds")->trigger();
+    EXPECT_EQ(main->WindowList().Count(), 0);
+    EXPECT_TRUE(MenuEnabled("miWKMenue"));
+    EXPECT_TRUE(MenuEnabled("miCfg"));
+    EXPECT_FALSE(Enabled("miCloseAllChilds"));
+}
+
+TEST_F(MainWindowTest, RefusingChildCancelsProgramExit)
+{
+    CreateObjects();
+    StartMain();
+    main->OpenChildWindow<TTestChild>(false);
+    main->OpenChildWindow<TTestChild>(false);
+    main->OpenChildWindow<TTestChild>(false);
+    const QString first = main->WindowList().Caption(2);
+    const QString middle = main->WindowList().Caption(1);
+    const QString last = main->WindowList().Caption(0);
+    auto *refusing = static_cast<TTestChild *>(main->WindowList().Window(1));
+    refusing->Refuse = true;
+    TTestChild::s_closeOrder.clear();
+
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    // Closed from the last to the first; the refusal stops the round.
+    EXPECT_EQ(TTestChild::s_closeOrder, QStringList({last, middle}));
+    EXPECT_EQ(main->WindowList().Count(), 2);
+    // Nothing of the close was stored: the placement is still the one read.
+    EXPECT_TRUE(SettingsText().contains(QStringLiteral("Window=[0,0,10,10]")));
+
+    refusing->Refuse = false;
+    wkCfg->WKNr = 9;
+    wkCfg->Name = QStringLiteral("Nachtstaffel");
+    wkCfg->SetFolder(folder.path());
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(TTestChild::s_closeOrder.mid(2), QStringList({middle, first}));
+    EXPECT_EQ(main->WindowList().Count(), 0);
+    // Placement and settings saved; the open event's configuration too.
+    const QRect r(main->pos(), main->size());
+    EXPECT_TRUE(SettingsText().contains(
+        QStringLiteral("Window=[%1,%2,%3,%4]").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+    EXPECT_TRUE(QString::fromLatin1(folder.read(QStringLiteral("WK.CFG"))).contains(QStringLiteral("Nachtstaffel")));
+}
+
+TEST_F(MainWindowTest, CaptionShowsEventAndNetworkState)
+{
+    CreateObjects();
+    StartMain();
+    struct Case
+    {
+        int wkNr;
+        bool remote;
+        bool clientServer;
+        const char *expected;
+    } const cases[] = {
+        {0, false, false, "Rdesk3  - kein Wettkampf ausgewaehlt -"},
+        {12, false, false, "Rdesk3  -  12 Staffel-OL"},
+        {12, true, false, "Rdesk3  -  12 Staffel-OL [Netzwerk]"},
+        {0, true, true, "Rdesk3  - kein Wettkampf ausgewaehlt - [Verbunden mit srv1]"},
+    };
+    wkCfg->Name = QStringLiteral("Staffel-OL");
+    appCfg->Servername = QStringLiteral("srv1");
+    for (const Case &c : cases) {
+        wkCfg->WKNr = std::uint16_t(c.wkNr);
+        appCfg->IsRemote = c.remote;
+        appCfg->IsClientServer = c.clientServer;
+        main->UpdateCaption();
+        EXPECT_EQ(main->windowTitle(), QString::fromLatin1(c.expected));
+    }
+    appCfg->IsRemote = false;
+}
+
+TEST_F(MainWindowTest, MissingLastEventIsReportedAndForgotten)
+{
+    CreateObjects("[General]\r\nLanguage=1\r\nWKI=7\r\n");
+    messages.answer(mrOk, QStringLiteral("Zuletzt bearbeiteter Wettkampf wurde nicht gefunden"));
+    StartMain();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(wkCfg->WKNr, 0);
+    EXPECT_EQ(appCfg->WKI, 0);
+    EXPECT_TRUE(wkDaten->EventFolder.isEmpty());
+    EXPECT_TRUE(SettingsText().contains(QStringLiteral("WKI=0")));
+    EXPECT_FALSE(SettingsText().contains(QStringLiteral("WKI=7")));
+    EXPECT_TRUE(main->windowTitle().endsWith(QStringLiteral("- kein Wettkampf ausgewaehlt -")));
+}
+
+TEST_F(MainWindowTest, LastEventIsOpenedAtStart)
+{
+    CreateObjects();
+    wkCfg->WKNr = 3;
+    ASSERT_EQ(wkDaten->CreateEventFolder(*wkCfg), 0);
+    wkCfg->SetFolder(wkDaten->DataFolderPath(3));
+    wkCfg->Name = QStringLiteral("Jubilaeumsstaffel");
+    wkCfg->Save();
+    wkCfg->SetDefaults();
+    wkCfg->WKNr = 0;
+    appCfg->SetWKI(3);
+
+    StartMain();
+    EXPECT_EQ(wkCfg->WKNr, 3);
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Rdesk3  -  3 Jubilaeumsstaffel"));
+    EXPECT_TRUE(MenuEnabled("miMldMenue"));
+}
+
+TEST_F(MainWindowTest, NetworkFallbackIsReportedOnceAtStart)
+{
+    CreateObjects("[General]\r\nLanguage=1\r\n[Remote]\r\nIsRemote=1\r\nDir=/gibt/es/nicht\r\n");
+    EXPECT_TRUE(appCfg->NetworkFallback);
+    messages.answer(mrOk, QStringLiteral("Der zuletzt benutzte Netzwerk-Ordner wurde nicht gefunden."));
+    StartMain();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_FALSE(appCfg->NetworkFallback);
+    EXPECT_FALSE(appCfg->IsRemote);
+    main->UpdateMenus();
+    main->UpdateCaption();
+    EXPECT_EQ(messages.shown().size(), 1);
+}
+
+TEST_F(MainWindowTest, PlacementIsRestoredFromTheSettings)
+{
+    struct Case
+    {
+        const char *ini;
+        bool maximised;
+    } const cases[] = {
+        {"[General]\r\nLanguage=1\r\nWindow=[30,40,800,500]\r\nWinSt=0\r\n", false},
+        {"[General]\r\nLanguage=1\r\nWindow=[30,40,800,500]\r\nWinSt=2\r\n", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ini);
+        TearDown();
+        SetUp();
+        CreateObjects(c.ini);
+        StartMain();
+        EXPECT_EQ(main->isMaximized(), c.maximised);
+        if (!c.maximised) {
+            EXPECT_EQ(main->pos(), QPoint(30, 40));
+            EXPECT_EQ(main->size(), QSize(800, 500));
+        }
+    }
+}
+
+TEST_F(MainWindowTest, SecondStartBringsTheWindowToTheFront)
+{
+    CreateObjects();
+    TInstanceManager guard(QStringLiteral("rdesk3test-main-%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_EQ(guard.Start("erste"), TInstanceManager::FirstInstance);
+    StartMain();
+    main->showMinimized();
+    ASSERT_TRUE(main->isMinimized());
+    ASSERT_TRUE(guard.OnNotify);
+    guard.OnNotify();
+    EXPECT_FALSE(main->isMinimized());
+    EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(MainWindowTest, ScreenshotShowsGermanMenusAndToolBar)
+{
+    CreateObjects();
+    StartMain();
+    main->resize(1000, 640);
+    QStringList menus;
+    for (QAction *a : main->menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, QStringList({"Wettkampf", "Meldungen", "Bahnen", "Startliste", "Wettkampftag", "Fenster",
+                                  "Einstellungen", "Hilfe"}));
+    int buttons = 0;
+    for (QAction *a : main->findChild<QToolBar *>(QStringLiteral("mntb_HauptMenue"))->actions())
+        buttons += !a->isSeparator() && a->isVisible();
+    EXPECT_EQ(buttons, 10);
+
+    const QImage image = main->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(image.width(), 1000);
+    // Not one flat colour: menus, tool bar and pictures are painted.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 20);
+    const QString dir = QStringLiteral(RDESK_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + QStringLiteral("/mainwindow.png")));
+}
+
+} // namespace
+} // namespace rdesk::test
