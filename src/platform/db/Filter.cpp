@@ -348,6 +348,12 @@ void convertLiteral(Operand &lit, const Operand &field, const QString &text)
 {
     if (lit.isField || lit.literal.isNull())
         return;
+    if (isIntegerType(field.type) && isNumberVariant(lit.literal) && lit.literal.typeId() != QMetaType::Bool) {
+        // a number keeps its value against an integer field: "LNr > 1.5" must
+        // not become "LNr > 2", nor "LNr < 100000" a range error
+        lit.type = field.type;
+        return;
+    }
     bool ok = true;
     const QVariant v = convertValue(field.type, lit.literal, 0, &ok);
     if (!ok)
@@ -373,6 +379,10 @@ void compileNode(FilterNode &n, const FilterExpr::FieldLookup &lookup, const QSt
     case FilterNode::Compare:
         resolve(n.lhs, lookup, text);
         resolve(n.rhs, lookup, text);
+        if (n.lhs.isField && n.rhs.isField
+            && (n.lhs.type == FieldType::String) != (n.rhs.type == FieldType::String))
+            // SQL would compare such a pair as numbers, the row check by kind: refuse it
+            fail(text, n.lhs.position, QStringLiteral("Vergleich von Textfeld und Zahlenfeld"));
         convertLiteral(n.rhs, n.lhs, text);
         convertLiteral(n.lhs, n.rhs, text);
         return;

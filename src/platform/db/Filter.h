@@ -9,10 +9,11 @@
 //   op         := '=' | '<>' | '!=' | '<' | '>' | '<=' | '>='
 //   operand    := field | [field name] | integer | float | 'text' ('' inside
 //                 for a quote) | TRUE | FALSE | NULL
-// At least one side of a comparison is a field. "= NULL" and "<> NULL" test
-// for null. A literal is converted to the type of the field it is compared
-// with. Comparisons with null are unknown, as in SQL: "not (KatNr = 3)" does
-// not pass a row whose KatNr is null.
+// At least one side of a comparison is a field; a text field is not compared
+// with a number field. "= NULL" and "<> NULL" test for null. A literal is
+// converted to the type of the field it is compared with (a number against an
+// integer field keeps its value: "LNr > 1.5"). Comparisons with null are
+// unknown, as in SQL: "not (KatNr = 3)" does not pass a row whose KatNr is null.
 //
 // The parsed filter is evaluated either in C++ on a row of values or turned
 // into an SQL condition whose values are bound parameters.

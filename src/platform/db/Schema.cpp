@@ -27,7 +27,10 @@ QString createTableSql(const QString &schema, const TableDef &def, const QString
             c += QStringLiteral(" NOT NULL");
         cols << c;
     }
-    cols << QStringLiteral("\"_rid\" INTEGER PRIMARY KEY") << QStringLiteral("\"_ver\" INTEGER NOT NULL DEFAULT 0");
+    // AUTOINCREMENT: a row id is never handed out again, so that a bookmark or
+    // a stale edit of a deleted row can never hit a newer row that took its id
+    cols << QStringLiteral("\"_rid\" INTEGER PRIMARY KEY AUTOINCREMENT")
+         << QStringLiteral("\"_ver\" INTEGER NOT NULL DEFAULT 0");
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(prefixed(schema, tableName), cols.join(QStringLiteral(", ")));
 }
 
@@ -93,6 +96,8 @@ QVariant restructuredValue(const FieldDef &target, const QVariant &old, bool map
 }
 
 // For each new field, the index of the old field whose value it takes (-1: none).
+// Old fields are assigned in their order, so when two of them reach the same
+// new field (Code and Code1 both to Code1) the later one wins.
 QList<int> fieldMapping(const TableDef &oldDef, const TableDef &newDef)
 {
     QList<int> map(newDef.fields.size(), -1);
@@ -101,7 +106,7 @@ QList<int> fieldMapping(const TableDef &oldDef, const TableDef &newDef)
         int n = newDef.fieldIndex(name);
         if (n < 0)
             n = newDef.fieldIndex(name + QLatin1Char('1'));
-        if (n >= 0 && map.at(n) < 0)
+        if (n >= 0)
             map[n] = o;
     }
     return map;

@@ -114,7 +114,7 @@ private:
     QString orderBySql() const;
     QString partSql(const KeyPart &p) const;
     QString whereSql(QVariantList &params) const;
-    QString boundSql(const QVariantList &bound, bool lower, QVariantList &params) const;
+    QString boundSql(const QVariantList &bound, bool lower, QVariantList &params, bool firstNullsOut) const;
     QVariantList keyValues(const QVariantList &given) const;
     int compareKeyAt(int pos, const QVariantList &key, bool forceCi) const;
     int lowerBound(const QVariantList &key, bool forceCi) const;

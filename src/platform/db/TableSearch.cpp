@@ -111,42 +111,71 @@ QString Table::orderBySql() const
     return parts.join(QStringLiteral(", "));
 }
 
-QString Table::boundSql(const QVariantList &bound, bool lower, QVariantList &params) const
+namespace {
+
+// One key part against a bound value, NULL counting as the lowest value as
+// it does in the order and in the cursor's own comparisons (a plain SQL
+// comparison with NULL is unknown and would drop the row).
+enum class PartOp { Less, LessEq, Equal, GreaterEq, Greater };
+
+QString partCompare(const QString &col, const QString &bare, PartOp op, const QVariant &v, QVariantList &params,
+                    bool nullsOut = false)
 {
-    const int m = int(bound.size());
-    bool ascending = true;
-    for (int j = 0; j < m; ++j)
-        ascending = ascending && !m_key[std::size_t(j)].desc;
-    if (ascending) {
-        QStringList cols, marks;
-        for (int j = 0; j < m; ++j) {
-            cols << partSql(m_key[std::size_t(j)]);
-            marks << QStringLiteral("?");
-            params << bound.at(j);
+    if (v.isNull()) {
+        switch (op) {
+        case PartOp::Less: return QStringLiteral("0");
+        case PartOp::LessEq:
+        case PartOp::Equal: return bare + QStringLiteral(" IS NULL");
+        case PartOp::GreaterEq: return QStringLiteral("1");
+        case PartOp::Greater: return bare + QStringLiteral(" IS NOT NULL");
         }
-        const QString op = lower ? QStringLiteral(">=") : QStringLiteral("<=");
-        // the first column alone lets the planner use the index
-        params << bound.at(0);
-        return QStringLiteral("(%1) %2 (%3) AND %4 %2 ?")
-            .arg(cols.join(QStringLiteral(", ")), op, marks.join(QStringLiteral(", ")), cols.first());
     }
-    // lexicographic bound in index order, written out
+    params << v;
+    switch (op) {
+    case PartOp::Less:
+        return nullsOut ? col + QStringLiteral(" < ?") : QStringLiteral("(%1 < ? OR %2 IS NULL)").arg(col, bare);
+    case PartOp::LessEq:
+        return nullsOut ? col + QStringLiteral(" <= ?") : QStringLiteral("(%1 <= ? OR %2 IS NULL)").arg(col, bare);
+    case PartOp::Equal: return col + QStringLiteral(" = ?");
+    case PartOp::GreaterEq: return col + QStringLiteral(" >= ?");
+    case PartOp::Greater: return col + QStringLiteral(" > ?");
+    }
+    return QStringLiteral("0");
+}
+
+} // namespace
+
+QString Table::boundSql(const QVariantList &bound, bool lower, QVariantList &params, bool firstNullsOut) const
+{
+    // lexicographic bound in index order, written out:
+    // p0 beyond OR (p0 equal AND (p1 beyond OR (... AND p(m-1) beyond or equal)));
+    // `firstNullsOut`: the other bound already drops rows whose first key part is
+    // NULL, so this one need not let them in (which keeps the index usable)
+    const int m = int(bound.size());
     QString sql;
-    for (int j = m - 1; j >= 0; --j) {
+    int open = 0;
+    for (int j = 0; j < m; ++j) {
         const KeyPart &p = m_key[std::size_t(j)];
         const bool greater = lower != p.desc;
         const QString col = partSql(p);
+        const QString bare = column(p.field);
+        const bool nullsOut = j == 0 && firstNullsOut;
         if (j == m - 1) {
-            sql = col + (greater ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"));
-            continue;
+            sql += partCompare(col, bare, greater ? PartOp::GreaterEq : PartOp::LessEq, bound.at(j), params, nullsOut);
+            break;
         }
-        sql = QStringLiteral("(%1 %2 ? OR (%1 = ? AND %3))").arg(col, greater ? QStringLiteral(">") : QStringLiteral("<"), sql);
+        sql += QLatin1Char('(')
+               + partCompare(col, bare, greater ? PartOp::Greater : PartOp::Less, bound.at(j), params, nullsOut);
+        sql += QStringLiteral(" OR (") + partCompare(col, bare, PartOp::Equal, bound.at(j), params)
+               + QStringLiteral(" AND ");
+        open += 2;
     }
-    // parameters in the order of the question marks: v0, v0, v1, v1, ..., v(m-1)
-    for (int j = 0; j < m; ++j) {
-        params << bound.at(j);
-        if (j < m - 1)
-            params << bound.at(j);
+    sql += QString(open, QLatin1Char(')'));
+    if (m > 1) { // implied by the bound; the first column alone lets the planner use the index
+        const KeyPart &p = m_key.front();
+        sql += QStringLiteral(" AND ")
+               + partCompare(partSql(p), column(p.field), (lower != p.desc) ? PartOp::GreaterEq : PartOp::LessEq,
+                             bound.at(0), params, firstNullsOut);
     }
     return QLatin1Char('(') + sql + QLatin1Char(')');
 }
@@ -154,11 +183,17 @@ QString Table::boundSql(const QVariantList &bound, bool lower, QVariantList &par
 QString Table::whereSql(QVariantList &params) const
 {
     QStringList conds;
-    if (m_hasRange) {
+    if (m_hasRange && !m_key.empty()) {
+        // NULL sorts first: with an ascending first part the lower bound drops
+        // rows whose first part is NULL (unless it is NULL itself), with a
+        // descending one the upper bound does
+        const bool desc = m_key.front().desc;
+        const bool fromDropsNulls = !desc && !m_rangeFrom.isEmpty() && !m_rangeFrom.at(0).isNull();
+        const bool toDropsNulls = desc && !m_rangeTo.isEmpty() && !m_rangeTo.at(0).isNull();
         if (!m_rangeFrom.isEmpty())
-            conds << boundSql(m_rangeFrom, true, params);
+            conds << boundSql(m_rangeFrom, true, params, toDropsNulls);
         if (!m_rangeTo.isEmpty())
-            conds << boundSql(m_rangeTo, false, params);
+            conds << boundSql(m_rangeTo, false, params, fromDropsNulls);
     }
     if (filterExprActive())
         conds << compiledFilter().toSql([this](int f) { return column(f); }, params,
@@ -357,13 +392,14 @@ void Table::CancelRange()
 {
     if (!m_hasRange)
         return;
+    if (Active())
+        CheckBrowseMode(); // a pending edit is posted under the range it was made in
     m_hasRange = false;
     m_rangeFrom.clear();
     m_rangeTo.clear();
-    if (Active()) {
-        CheckBrowseMode();
-        reloadKeepingRow(true);
-    }
+    // as with a classic table, the cursor stays on its row (setting a range goes to the first)
+    if (Active())
+        reloadKeepingRow(false);
 }
 
 // ---------------------------------------------------------------- searches
@@ -396,6 +432,10 @@ bool Table::locateByKeys(const QList<int> &fields, const QVariantList &values, L
         return false;
     for (int j = 0; j < fields.size(); ++j) {
         if (fields.at(j) != m_key[std::size_t(j)].field)
+            return false;
+        // behind a part whose order counts letter case, keys equal without
+        // regard to case no longer lie together: search with SQL
+        if (m_key[std::size_t(j)].caseSensitive && j + 1 < fields.size())
             return false;
     }
     // the order refines the case-insensitive order: equal keys lie together

@@ -221,6 +221,64 @@ TEST_F(EditTest, RowChangedByAnotherCursorRaisesRecordChangedAndKeepsTheirValue)
     EXPECT_EQ(a->RecordCount(), 2);
 }
 
+TEST_F(EditTest, ARowDeletedAndReplacedElsewhereIsNeverTakenForTheOldOne)
+{
+    fillTeams(3);
+    auto a = openTable("Teiln");
+    auto b = openTable("Teiln");
+    b->Last();
+    const Bookmark old = b->GetBookmark();
+    a->Last();
+    a->Delete(); // the last row, then a new one
+    appendRow(*a, {{"IdNr", 4}, {"StartNr", 104}});
+    try {
+        b->Edit();
+        b->FieldByName("StartNr").SetAsInteger(999);
+        b->Post();
+        FAIL() << "a stale edit of a deleted row was written to another row";
+    } catch (const EDBEngineError &e) {
+        EXPECT_EQ(e.ErrorCode(), ErrRecordChanged);
+    }
+    b->Cancel();
+    b->Refresh();
+    EXPECT_FALSE(b->BookmarkValid(old));
+    ASSERT_TRUE(b->Locate("IdNr", 4));
+    EXPECT_EQ(b->FieldByName("StartNr").AsInteger(), 104);
+}
+
+TEST_F(EditTest, AnErrorInsideANestedTransactionUndoesOnlyItsOwnPosts)
+{
+    fillTeams(2);
+    auto t = openTable("Teiln");
+    {
+        Transaction outer(*db);
+        appendRow(*t, {{"IdNr", 3}});
+        try {
+            Transaction inner(*db);
+            appendRow(*t, {{"IdNr", 4}});
+            appendRow(*t, {{"IdNr", 1}}); // duplicate key: the inner work is given up
+            inner.commit();
+            FAIL() << "duplicate key posted";
+        } catch (const EDBEngineError &e) {
+            EXPECT_EQ(e.ErrorCode(), ErrKeyViolation);
+            t->Cancel();
+        }
+        EXPECT_TRUE(db->inTransaction());
+        appendRow(*t, {{"IdNr", 5}});
+        outer.commit();
+    }
+    EXPECT_FALSE(db->inTransaction());
+    auto check = openTable("Teiln");
+    EXPECT_EQ(column(*check, "IdNr"), QList<int>({1, 2, 3, 5}));
+    {
+        Transaction tx(*db);
+        appendRow(*t, {{"IdNr", 6}});
+        // an exception before the commit: the guard rolls back
+    }
+    check->Refresh();
+    EXPECT_EQ(check->RecordCount(), 4);
+}
+
 TEST_F(EditTest, PostsInsideATransactionCommitTogetherOrNotAtAll)
 {
     fillTeams(3);

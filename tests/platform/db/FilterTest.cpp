@@ -101,10 +101,51 @@ TEST_F(FilterTest, SqlAndMemoryEvaluationAgree)
         {"[Name] > 'Z'", false, {4}},
         {"LNr = '2'", false, {2, 4, 6}},
         {"SIKartenNr > 1e2", false, {3, 5, 6}},
+        // a number literal keeps its value against an integer field: no rounding, no range error
+        {"LNr > 1.5", false, {2, 4, 6}},
+        {"LNr = 1.5", false, {}},
+        {"SIKartenNr >= 100.5", false, {3, 5, 6}},
+        {"LNr < 100000", false, {1, 2, 3, 4, 5, 6}},
+        {"LNr > -40000", false, {1, 2, 3, 4, 5, 6}},
+        {"Vorname > Name", true, {3, 5}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(ids(*stored, QString::fromUtf8(c.text), c.ci), c.expected) << "table: " << c.text;
         EXPECT_EQ(ids(mem, QString::fromUtf8(c.text), c.ci), c.expected) << "memory: " << c.text;
+    }
+}
+
+TEST_F(FilterTest, BooleanAndMoneyFieldsAgreeToo)
+{
+    auto teams = openTable("Teiln");
+    const QList<QVariantList> rows{{1, true, 12.5}, {2, false, 0.0}, {3, QVariant(), QVariant()}, {4, true, 30.0}};
+    for (const QVariantList &r : rows)
+        appendRow(*teams, {{"IdNr", r[0]}, {"Bezahlt", r[1]}, {"Startgeld", r[2]}});
+    teams = openTable("Teiln"); // values as read back from the file
+    MemTable copy;
+    copy.SetFieldDefs(rdesk::db::test::teamDef().fields);
+    copy.Open();
+    for (teams->First(); !teams->Eof(); teams->Next()) {
+        copy.Append();
+        for (int i = 0; i < teams->FieldCount(); ++i)
+            copy.Fields(i).SetValue(teams->Fields(i).Value());
+        copy.Post();
+    }
+    struct Case
+    {
+        const char *text;
+        QList<int> expected;
+    } cases[] = {
+        {"Bezahlt = TRUE", {1, 4}},           {"Bezahlt = false", {2}},
+        {"Bezahlt <> True", {2}},             {"Bezahlt = 1", {1, 4}},
+        {"Bezahlt = 'T'", {1, 4}},            {"not (Bezahlt = true)", {2}},
+        {"Bezahlt is null", {3}},             {"Startgeld > 12", {1, 4}},
+        {"Startgeld = 30", {4}},              {"Startgeld <= 12.5 and Bezahlt = true", {1}},
+        {"Startgeld >= '12,5'", {1, 4}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ids(*teams, QString::fromUtf8(c.text), false), c.expected) << "table: " << c.text;
+        EXPECT_EQ(ids(copy, QString::fromUtf8(c.text), false), c.expected) << "memory: " << c.text;
     }
 }
 
@@ -115,6 +156,9 @@ TEST_F(FilterTest, BadFilterChangesNothingAndUnknownFieldsAreRefused)
     EXPECT_THROW(stored->SetFilter("StIdNr = "), EFilterError);
     EXPECT_THROW(stored->SetFilter("Nope = 1"), EFilterError);
     EXPECT_THROW(stored->SetFilter("LNr = 'x'"), EFilterError);
+    // text against number would compare by different rules in SQL and in memory
+    EXPECT_THROW(stored->SetFilter("Name = LNr"), EFilterError);
+    EXPECT_THROW(stored->SetFilter("SIKartenNr < Vorname"), EFilterError);
     EXPECT_EQ(stored->Filter(), "StIdNr = 1");
     EXPECT_EQ(column(*stored, "IdNr"), QList<int>({1, 2}));
     auto t = openTable("TeilnSt");

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <functional>
+
 using namespace rdesk::db;
 using rdesk::db::test::DbTest;
 
@@ -79,6 +81,32 @@ protected:
         return t;
     }
 };
+
+TEST_F(LockTest, AFailedOpenLeavesNoLockBehind)
+{
+    const std::function<void(Table &)> faults[] = {
+        [](Table &t) { t.SetIndexName("Nope"); },
+        [](Table &t) {
+            t.SetFilter("Nope = 1");
+            t.SetFiltered(true);
+        },
+        [](Table &t) { t.OnCalcFields.add([](DataSet &) { throw EDatabaseError("calc"); }); },
+    };
+    fillTeams(1);
+    for (const auto &fault : faults) {
+        {
+            Table t;
+            t.SetDatabaseName(folder());
+            t.SetTableName("Teiln");
+            t.SetExclusive(true);
+            fault(t);
+            EXPECT_THROW(t.Open(), EDatabaseError);
+            EXPECT_FALSE(t.Active());
+            EXPECT_EQ(LockRegistry::openCount(folder(), "Teiln"), 0);
+        }
+        EXPECT_EQ(openCode(false), 0);
+    }
+}
 
 TEST_F(LockTest, ExclusiveAndSharedOpensWithinOneProgram)
 {

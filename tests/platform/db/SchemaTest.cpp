@@ -132,6 +132,46 @@ TEST_F(SchemaTest, RestructureMapsFieldsAndFillsNewOnes)
     EXPECT_EQ(t->FieldByName("KatKurz").AsString(), "");
 }
 
+TEST_F(SchemaTest, RestructureAssignsOldFieldsInTheirOrderSoTheLaterOneWins)
+{
+    TableDef oldDef;
+    oldDef.name = "Bahn";
+    oldDef.addField("Nr", FieldType::Integer)
+        .addField("Code", FieldType::Integer)
+        .addField("Code1", FieldType::Integer)
+        .setPrimaryKey("Nr");
+    db->createTable(oldDef);
+    appendRow(*openTable("Bahn"), {{"Nr", 1}, {"Code", 31}, {"Code1", 32}});
+    TableDef newDef;
+    newDef.name = "Bahn";
+    newDef.addField("Nr", FieldType::Integer).addField("Code1", FieldType::Integer).setPrimaryKey("Nr");
+    db->restructureTable("Bahn", newDef);
+    auto t = openTable("Bahn");
+    EXPECT_EQ(t->FieldByName("Code1").AsInteger(), 32); // Code goes to Code1 first, Code1 then overwrites it
+}
+
+TEST_F(SchemaTest, RowIdsAreNotHandedOutAgainAfterRestructureAndCopy)
+{
+    fillTeams(3);
+    TableDef newDef = teamDef();
+    newDef.addField("Neu", FieldType::Integer);
+    db->restructureTable("Teiln", newDef);
+    QTemporaryDir other;
+    auto target = Database::open(other.path(), true);
+    db->copyTable("Teiln", *target, "Teiln");
+    for (const QString &where : {folder(), other.path()}) {
+        Table t;
+        t.SetDatabaseName(where);
+        t.SetTableName("Teiln");
+        t.Open();
+        t.Last();
+        const qint64 last = t.RecordId();
+        t.Delete();
+        appendRow(t, {{"IdNr", 9}});
+        EXPECT_GT(t.RecordId(), last) << where.toStdString();
+    }
+}
+
 TEST_F(SchemaTest, InterruptedRestructureLosesNothing)
 {
     fillTeams(5);

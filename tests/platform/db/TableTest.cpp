@@ -265,4 +265,164 @@ TEST_F(TableTest, GridReadsRowsWithoutMovingTheCursor)
     EXPECT_EQ(t->FieldByName("Label").AsString(), "#101");
 }
 
+
+// Locate runs three ways: on the index keys in memory (a prefix of the current
+// index), as SQL (any other fields, partial keys), and over a memory table.
+// The same data must give the same answers on every way.
+TEST_F(TableTest, LocateGivesTheSameRowOnKeysInMemoryInSqlAndInMemoryTables)
+{
+    TableDef d;
+    d.name = "Pers";
+    d.addField("IdNr", FieldType::Integer, 0, true)
+        .addField("Name", FieldType::String, 20)
+        .addField("Vorname", FieldType::String, 20)
+        .setPrimaryKey("IdNr")
+        .addIndex("Name", "Name;Vorname")
+        .addIndex("NameCS", "Name;Vorname", false, false);
+    db->createTable(d);
+    const QList<QVariantList> rows{
+        {1, "Müller", "Anna"}, {2, "MÜLLER", "ben"},  {3, "Muller", "Carl"},  {4, "Straße", "Dora"},
+        {5, "Strasse", "Emil"}, {6, "abc", "y"},      {7, "Abc", "x"},        {8, QVariant(), "Fritz"},
+        {9, "Öhler", QVariant()}, {10, "Mueller", "Anna"},
+    };
+    MemTable mem;
+    mem.SetFieldDefs(d.fields);
+    mem.Open();
+    {
+        auto t = openTable("Pers");
+        for (const QVariantList &r : rows) {
+            appendRow(*t, {{"IdNr", r[0]}, {"Name", r[1]}, {"Vorname", r[2]}});
+            appendRow(mem, {{"IdNr", r[0]}, {"Name", r[1]}, {"Vorname", r[2]}});
+        }
+    }
+    auto byName = openTable("Pers", "Name");     // keys in memory, letter case ignored by the index
+    auto byNameCs = openTable("Pers", "NameCS"); // keys in memory, letter case counts in the index
+    auto byId = openTable("Pers");               // SQL
+    const LocateOptions cs{}, ci{true, false}, csPart{false, true}, ciPart{true, true};
+    struct Case
+    {
+        const char *fields;
+        QVariantList values;
+        LocateOptions options;
+        int expected; // IdNr, 0: not found
+    } cases[] = {
+        {"Name", {"Müller"}, cs, 1},
+        {"Name", {"müller"}, cs, 0},
+        {"Name", {"müller"}, ci, 1},
+        {"Name", {"MÜLLER"}, cs, 2},
+        {"Name", {"muller"}, ci, 3},  // ü is not u
+        {"Name", {"MUELLER"}, ci, 10}, // nor ue
+        {"Name", {"strasse"}, ci, 5},  // ß is not ss
+        {"Name", {"STRASSE"}, cs, 0},
+        {"Name", {"straße"}, ci, 4},
+        {"Name", {QVariant()}, cs, 8},
+        {"Name", {"Mül"}, csPart, 1},
+        {"Name", {"mül"}, csPart, 0},
+        {"Name", {"MüL"}, ciPart, 1},
+        {"Name", {"Mul"}, csPart, 3},
+        {"Name", {"STRAß"}, ciPart, 4},
+        {"Name", {"stras"}, ciPart, 5},
+        {"Name", {"öh"}, ciPart, 9},
+        {"Name", {"oh"}, ciPart, 0},
+        {"Name;Vorname", {"ABC", "X"}, ci, 7},
+        {"Name;Vorname", {"abc", "x"}, cs, 0},
+        {"Name;Vorname", {"abc", "Y"}, ci, 6},
+        {"Name;Vorname", {"Öhler", QVariant()}, cs, 9},
+        {"Name;Vorname", {"STRAßE", "dora"}, ci, 4},
+        {"Name;Vorname", {"mü", "a"}, ciPart, 1},
+        {"Vorname", {"BEN"}, ci, 2},
+        {"Vorname;Name", {"ben", "müller"}, ci, 2},
+    };
+    for (const Case &c : cases) {
+        for (DataSet *ds : std::initializer_list<DataSet *>{byName.get(), byNameCs.get(), byId.get(), &mem}) {
+            ds->First();
+            const bool found = ds->Locate(QString::fromUtf8(c.fields), c.values, c.options);
+            const int id = found ? ds->FieldByName("IdNr").AsInteger() : 0;
+            const QString path = ds == &mem ? QStringLiteral("memory table") : static_cast<Table *>(ds)->IndexName();
+            EXPECT_EQ(id, c.expected) << c.fields << " " << c.values.value(0).toString().toStdString() << " ci "
+                                      << c.options.caseInsensitive << " partial " << c.options.partialKey << " on '"
+                                      << path.toStdString() << "'";
+        }
+    }
+}
+
+TEST_F(TableTest, FindNearestAndRangesOnCompoundKeysWithADescendingField)
+{
+    TableDef d = rdesk::db::test::teamDef();
+    d.addIndex("KatDesc", "KatNr;StartNr", false, true, "StartNr");
+    db->dropTable("Teiln");
+    db->createTable(d);
+    auto t = openTable("Teiln", "KatDesc");
+    const QList<QPair<int, int>> teams{{1, 10}, {1, 20}, {1, 30}, {2, 15}, {2, 25}};
+    int id = 1;
+    for (const auto &k : teams)
+        appendRow(*t, {{"IdNr", id++}, {"KatNr", k.first}, {"StartNr", k.second}});
+    EXPECT_EQ(column(*t, "StartNr"), QList<int>({30, 20, 10, 25, 15}));
+    struct Case
+    {
+        QVariantList key;
+        int expected; // StartNr of the row found
+    } cases[] = {{{1, 25}, 20}, {{1, 30}, 30}, {{1, 99}, 30}, {{1, 5}, 25}, {{2}, 25}, {{0}, 30}, {{3}, 15}};
+    for (const Case &c : cases) {
+        t->FindNearest(c.key);
+        EXPECT_EQ(t->FieldByName("StartNr").AsInteger(), c.expected) << c.key.value(0).toInt() << "/"
+                                                                     << c.key.value(1).toInt();
+    }
+    t->SetRange({1, 25}, {1, 10});
+    EXPECT_EQ(column(*t, "StartNr"), QList<int>({20, 10}));
+    appendRow(*t, {{"IdNr", 9}, {"KatNr", 1}, {"StartNr", 12}}); // inside: takes its key place
+    EXPECT_EQ(t->RecNo(), 2);
+    t->Refresh();
+    EXPECT_EQ(column(*t, "StartNr"), QList<int>({20, 12, 10}));
+}
+
+TEST_F(TableTest, RangeTreatsNullKeysAsLowestInSqlAsInMemory)
+{
+    TableDef d = rdesk::db::test::runnerDef();
+    d.addIndex("LegDesc", "LNr;IdNr", false, true, "LNr");
+    db->dropTable("TeilnSt");
+    db->createTable(d);
+    fillRunners(2, 3);
+    auto t = openTable("TeilnSt", "StLNr");
+    t->SetRange({1}, {1, 2});
+    EXPECT_EQ(column(*t, "IdNr"), QList<int>({11, 12}));
+    appendRow(*t, {{"IdNr", 99}, {"StIdNr", 1}, {"LNr", QVariant()}}); // leg unknown: sorts first
+    EXPECT_EQ(t->RecordCount(), 3);
+    EXPECT_EQ(t->RecNo(), 1);
+    t->Refresh(); // read again through SQL: the same rows
+    EXPECT_EQ(column(*t, "IdNr"), QList<int>({99, 11, 12}));
+    t->SetRange({}, {1});
+    EXPECT_EQ(column(*t, "IdNr"), QList<int>({99, 11, 12, 13}));
+    t->SetRange({1, QVariant()}, {1, QVariant()});
+    EXPECT_EQ(column(*t, "IdNr"), QList<int>({99}));
+
+    t->SetIndexName("LegDesc"); // NULL comes last in a descending order
+    t->SetRange({2}, {});
+    EXPECT_EQ(column(*t, "IdNr"), QList<int>({12, 22, 11, 21, 99}));
+    t->SetRange({3}, {1});
+    EXPECT_EQ(column(*t, "IdNr"), QList<int>({13, 23, 12, 22, 11, 21}));
+    appendRow(*t, {{"IdNr", 98}, {"StIdNr", 2}, {"LNr", QVariant()}});
+    EXPECT_EQ(t->RecordCount(), 6); // outside
+    t->Refresh();
+    EXPECT_EQ(t->RecordCount(), 6);
+}
+
+TEST_F(TableTest, CancelRangeKeepsTheCurrentRow)
+{
+    fillRunners(3, 3);
+    auto t = openTable("TeilnSt", "StLNr");
+    t->SetRange({2}, {2});
+    t->Last();
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 23);
+    t->Edit();
+    t->FieldByName("Name").SetAsString("X");
+    t->CancelRange(); // posts the pending edit first, under the range it was made in
+    EXPECT_FALSE(t->HasRange());
+    EXPECT_EQ(t->State(), dsBrowse);
+    EXPECT_EQ(t->RecordCount(), 9);
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 23);
+    EXPECT_EQ(t->RecNo(), 6);
+    EXPECT_EQ(t->FieldByName("Name").AsString(), "X");
+}
+
 } // namespace
