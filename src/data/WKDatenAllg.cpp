@@ -263,6 +263,8 @@ QStringList TUrWKDaten::EventFolderNames()
 int TUrWKDaten::EventNumberOfFolder(const QString &folderName)
 {
     const QString digits = folderName.mid(EventFolderPrefix.size(), 4).trimmed();
+    // A longer name ("RlyWK0007x") is not the folder of event 7: listing it
+    // would show that folder's name but open RlyWK0007.
     if (digits.size() != 4 || folderName.size() > EventFolderPrefix.size() + 4)
         return -1;
     for (QChar c : digits) {

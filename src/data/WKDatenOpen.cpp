@@ -122,6 +122,12 @@ int TUrWKDaten::CheckArchiveTables(const QString &folder)
 
 int TUrWKDaten::CreateEventFolder(TUrWKCfg &cfg)
 {
+    // Event number 0 names the data folder itself: "overwriting" it would
+    // delete every event, the archive and the templates.
+    if (cfg.WKNr == 0) {
+        ShowError(QStringLiteral("Ordner kann nicht erstellt werden"));
+        return -1;
+    }
     const QString folder = noSlash(DataFolderPath(cfg.WKNr));
     if (QFileInfo::exists(folder)) {
         if (!AskYesNo(QStringLiteral("Neuen Wettkampf anlegen"),

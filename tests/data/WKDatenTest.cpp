@@ -194,6 +194,21 @@ TEST_F(WKDatenFixture, CreatingOverAnExistingFolderAsksFirst)
     EXPECT_FALSE(value(eventFolder(2), "Club", "ClubNr", 1, "ClubNr").isValid());
 }
 
+TEST_F(WKDatenFixture, EventNumberZeroNeverOverwritesTheDataFolder)
+{
+    makeDaten();
+    ASSERT_EQ(createEvent(1), 0);
+    // whatever box comes first is answered "yes": the data folder itself must
+    // never be offered for overwriting
+    messages.answer(mrYes);
+    EXPECT_EQ(createEvent(0), -1);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.last().text.contains("Ordner kann nicht erstellt werden"));
+    EXPECT_TRUE(daten->IsDataFolder(folder.path()));
+    EXPECT_TRUE(QFileInfo(eventFolder(1)).isDir());
+    EXPECT_EQ(open(1), 0);
+}
+
 TEST_F(WKDatenFixture, AFailedOpenRestoresThePreviousEventOrPointsNowhere)
 {
     makeDaten();
