@@ -225,7 +225,7 @@ QString XmlStatusWord(int status, const QString &formattedTime)
     case 2: return QStringLiteral("DidNotFinish");
     case 3: return QStringLiteral("MisPunch");
     case 4: return QStringLiteral("Disqualified");
-    case 5: return QStringLiteral("OverTime");
+    case 5: return QStringLiteral("OverTime"); // the standard's spelling; "Overtime" does not validate
     case 10: return QStringLiteral("NotCompeting");
     // The user-defined codes have no word of their own; a number would not
     // validate, and they all mean "no valid result".

@@ -87,10 +87,16 @@ void TRlyWKDaten::FillTeilnLabel(ILabelJob &job, db::DataSet &teiln, db::DataSet
     job.SetField(int0Text(teiln, "StartNr"), lfStartNr, 0);
     job.SetField(intText(teiln, "ClubNr"), lfClubNr, 0);
     // Team name and nationality: a club that cannot be read leaves them out.
+    // The name lookup moves the club table to the team's club; a team
+    // without club, or whose club is missing, leaves it on another club,
+    // whose nationality is not the team's: then the field stays empty.
     try {
         const QString name = TeamDisplayName(teiln, club);
         job.SetField(name, lfClub, 0);
-        job.SetField(text(club, "Nat"), lfNat, 0);
+        const db::Field &clubNr = fld(teiln, "ClubNr");
+        const bool onTeamsClub = !clubNr.IsNull() && clubNr.AsInteger() >= 0 && !club.IsEmpty()
+            && fld(club, "ClubNr").AsInteger() == clubNr.AsInteger();
+        job.SetField(onTeamsClub ? text(club, "Nat") : QString(), lfNat, 0);
     } catch (const std::exception &) {
     }
     job.SetField(intText(teiln, "Num1"), lfNum1, 0);

@@ -103,6 +103,23 @@ TEST_F(LabelFills, Team)
                                           {"drei", 45, 0}}));
 }
 
+TEST_F(LabelFills, TeamWithoutItsClubHasNoNationality)
+{
+    AddClub({{"ClubNr", 5}, {"Abk", "OLG"}, {"Ort", "Bern"}, {"Nat", "SUI"}});
+    AddTeam({{"IdNr", 1}, {"StBez", "Reserve"}, {"ClubNr", -1}});
+    AddTeam({{"IdNr", 2}, {"StBez", "2"}, {"ClubNr", 99}});
+    struct Case { int team; QString name; };
+    for (const Case &c : {Case{1, "Reserve"}, Case{2, "??? 2"}}) {
+        Go(club, "ClubNr", 5); // the club table stands on another club
+        Go(teiln, "IdNr", c.team);
+        job.puts.clear();
+        daten->FillTeilnLabel(job, teiln, club);
+        ASSERT_GE(job.puts.size(), 4u);
+        EXPECT_EQ(job.puts.at(2), (Put{c.name, 2, 0}));
+        EXPECT_EQ(job.puts.at(3), (Put{"", 46, 0})) << "team " << c.team;
+    }
+}
+
 TEST_F(LabelFills, RunnerByLegAndLayout)
 {
     AddRunner({{"StIdNr", 1}, {"LNr", 3}, {"Name", "Muster"}, {"Vorname", "Anna"}, {"Jgg", 5}, {"Var", "AB"},
