@@ -7,6 +7,7 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
@@ -93,6 +94,10 @@ int runProgram(QApplication &app)
     TInstanceManager guard(TInstanceManager::DefaultInstanceName());
     if (TInstanceManager::ShouldEnd(guard.Start(QCoreApplication::arguments().join(u' ').toUtf8())))
         return 0; // the running copy comes to the front
+
+    // Database errors that reach a command's guard are shown with the
+    // program's own German messages.
+    InstallDbErrorPresenter();
 
     QApplication::setApplicationName(ProductTitle());
     QApplication::setApplicationDisplayName(ProductTitle());

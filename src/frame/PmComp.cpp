@@ -169,11 +169,18 @@ void TPmEdit::keyPressEvent(QKeyEvent *event)
 {
     // Enter inserts nothing and goes on to the window (its default button).
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    // Shortcuts with Ctrl insert nothing; a character typed with Alt held
+    // (also AltGr, which some systems send as Ctrl+Alt) is inserted like any
+    // other and is checked.
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool command = (mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(mods & Qt::AltModifier);
     if (!enter && !command) {
         const QString typed = event->text();
         for (QChar c : typed) {
-            if (!IsValidChar(c)) {
+            // Only characters that would be typed into the text are checked:
+            // the window system sends the Delete key with DEL (127), which
+            // edits like the other control characters.
+            if (c.isPrint() && !IsValidChar(c)) {
                 QApplication::beep();
                 event->accept();
                 return;

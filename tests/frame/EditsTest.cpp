@@ -4,6 +4,8 @@
 #include "support/ScriptedMessageService.h"
 #include "support/QtTestHelpers.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -323,4 +325,22 @@ TEST_F(EditTest, CheckNotEmptyAbortsOnABlankText)
     messages.answer(mrOk, QStringLiteral("unvollstaendige Eingabe"));
     EXPECT_THROW(edit.CheckNotEmpty(), ESilentAbort);
     EXPECT_EQ(messages.last().caption, "Fehler");
+}
+
+TEST_F(EditTest, KeyFilterLetsEditingKeysPassAndChecksAltCharacters)
+{
+    // Delete, the arrows and Home carry no character to check: they edit.
+    Panel<TPmIntegerEdit> panel;
+    TPmIntegerEdit *edit = panel.edit;
+    QTest::keyClicks(edit, QStringLiteral("123"));
+    QTest::keyClick(edit, Qt::Key_Home);
+    // The window system sends the Delete key with the character DEL (127).
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
+    QApplication::sendEvent(edit, &del);
+    QTest::keyClick(edit, Qt::Key_Right);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), QStringLiteral("3"));
+    // A letter typed with Alt held is still a letter.
+    QTest::keyClick(edit, Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("3"));
 }
