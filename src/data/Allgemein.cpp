@@ -156,6 +156,20 @@ void ShowDbError(const QString &text, const QString &fileName)
                  MsgButton::OK);
 }
 
+QString FileWriteErrorText(const QString &fileName)
+{
+    return Translate(QStringLiteral("Die Datei kann nicht geschrieben werden:")) + QLatin1Char(' ')
+           + QDir::toNativeSeparators(fileName);
+}
+
+void ReportUnmappableCharacters(const QString &fileName, qsizetype count)
+{
+    if (count <= 0)
+        return;
+    ShowError(Translate(QStringLiteral("Einige Zeichen koennen in dieser Datei nicht gespeichert werden und wurden ersetzt:"))
+              + QLatin1Char(' ') + QDir::toNativeSeparators(fileName));
+}
+
 // ---- Cursor and placement -------------------------------------------------
 
 void SetHourglass()

@@ -37,6 +37,14 @@ void ShowError(const QString &text);
 // the file name.
 void ShowDbError(const QString &text, const QString &fileName);
 
+// The message that a file could not be written (translated, with the file
+// name in native spelling).
+QString FileWriteErrorText(const QString &fileName);
+
+// Tells the user that characters the file's 8-bit code page cannot hold were
+// written as substitutes (nothing is shown when `count` is 0).
+void ReportUnmappableCharacters(const QString &fileName, qsizetype count);
+
 // ---- Cursor and placement -------------------------------------------------
 // Sets the application cursor to the hourglass / back to the default.
 void SetHourglass();

@@ -108,6 +108,16 @@ const BoolKey kNavBoolKeys[] = {
 };
 #undef RDESK_BOOL_KEY
 
+// Writes the settings file. A file that cannot be written is reported; the
+// program goes on (the settings are saved again at the next occasion).
+void saveAndReport(const IniFile &ini)
+{
+    if (!ini.save())
+        ShowError(FileWriteErrorText(ini.fileName()));
+    else
+        ReportUnmappableCharacters(ini.fileName(), ini.lastUnmappableCount());
+}
+
 QString zeroPadded(int n, int width)
 {
     const QString digits = QString::number(qAbs(qint64(n))).rightJustified(width - (n < 0 ? 1 : 0), u'0');
@@ -243,7 +253,7 @@ void TUrAppCfg::Save()
     WriteSettings(ini);
     WriteWKI(ini);
     ini.writeInteger(kGeneral, QStringLiteral("EmitReadDevice"), EmitReadDevice);
-    ini.save();
+    saveAndReport(ini);
 }
 
 void TUrAppCfg::WriteSettings(IniFile &ini)
@@ -296,14 +306,14 @@ void TUrAppCfg::SaveWKI()
 {
     IniFile ini(FileName);
     WriteWKI(ini);
-    ini.save();
+    saveAndReport(ini);
 }
 
 void TUrAppCfg::SaveEmitReadDevice()
 {
     IniFile ini(FileName);
     ini.writeInteger(kGeneral, QStringLiteral("EmitReadDevice"), EmitReadDevice);
-    ini.save();
+    saveAndReport(ini);
 }
 
 // The help file of the language: the help file H is replaced by its language
@@ -324,15 +334,24 @@ void TUrAppCfg::InstallLanguageHelp()
     const auto withExt = [&ext](const QString &path, const QString &newExt) {
         return path.left(path.size() - ext.size()) + newExt;
     };
-    QFile::remove(h);
-    if (!QFile::copy(l, h)) {
+    // The variant is copied beside H first: H is replaced only once the copy
+    // exists, so a missing or unreadable variant leaves the help file in use.
+    const QString copied = h + QStringLiteral(".new");
+    QFile::remove(copied);
+    if (!QFile::copy(l, copied) || (QFile::exists(h) && !QFile::remove(h))
+        || !QFile::rename(copied, h)) {
+        QFile::remove(copied);
         ShowError(Translate(QStringLiteral("Sprachspezifische Hilfedatei nicht gefunden:")) + u' '
                   + QDir::toNativeSeparators(l));
         return;
     }
+    // The contents file goes along when the variant has one; otherwise the
+    // one in place stays.
     const QString cnt = QStringLiteral(".cnt");
-    QFile::remove(withExt(h, cnt));
-    QFile::copy(withExt(l, cnt), withExt(h, cnt));
+    if (QFile::exists(withExt(l, cnt))) {
+        QFile::remove(withExt(h, cnt));
+        QFile::copy(withExt(l, cnt), withExt(h, cnt));
+    }
     QFile::remove(withExt(h, QStringLiteral(".gid")));
 }
 

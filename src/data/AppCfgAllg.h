@@ -60,6 +60,8 @@ public:
     // Sets `WKI` and writes General/WKI at once.
     virtual void SetWKI(std::uint16_t number);
 
+    // The writers report a settings file that cannot be written (a message;
+    // the program goes on).
     void Load();                // opens the settings file and reads it
     void Save();                // writes all keys, WKI and EmitReadDevice
     void SaveWKI();             // writes General/WKI only

@@ -2,8 +2,10 @@
 
 #include "data/Allgemein.h"
 #include "platform/Codec.h"
+#include "platform/Errors.h"
 #include "platform/Paths.h"
 
+#include <QFileInfo>
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
@@ -225,7 +227,15 @@ QString StripAmpersands(const QString &text)
 
 QString LanguageFileName()
 {
-    return paths::findCaseInsensitive(paths::programFolder(), paths::programName() + QStringLiteral(".MLF"));
+    // The table ships beside the program file. The program folder comes
+    // first: it is the same folder unless the program runs from a read-only
+    // place or was pointed at another folder, where a table of its own wins.
+    const QString name = paths::programName() + QStringLiteral(".MLF");
+    const QString inProgramFolder = paths::findCaseInsensitive(paths::programFolder(), name);
+    if (QFileInfo::exists(inProgramFolder))
+        return inProgramFolder;
+    const QString besideProgram = paths::findCaseInsensitive(QCoreApplication::applicationDirPath(), name);
+    return QFileInfo::exists(besideProgram) ? besideProgram : inProgramFolder;
 }
 
 QString TranslatorCfgFileName()
@@ -326,8 +336,9 @@ void TMLTranslatorCfg::WriteOverride(const QString &key, const QString &text)
         m_ini.deleteKey(QStringLiteral("Overrides"), key);
     else
         m_ini.writeString(QStringLiteral("Overrides"), key, text);
-    if (m_ini.isModified())
-        m_ini.save();
+    // A file that cannot be written stops the action with a message.
+    if (m_ini.isModified() && !m_ini.save())
+        throw EUserError(FileWriteErrorText(m_ini.fileName()));
 }
 
 // ---- Translator ---------------------------------------------------------------------

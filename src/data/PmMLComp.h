@@ -58,7 +58,7 @@ public:
     // The replacement of `key`; empty when the key is empty or has none.
     QString ReadOverride(const QString &key) const;
     // Stores the replacement (an empty text removes it; an empty key does
-    // nothing) and writes the file.
+    // nothing) and writes the file; EUserError when it cannot be written.
     void WriteOverride(const QString &key, const QString &text);
 
 private:

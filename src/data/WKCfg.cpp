@@ -1,6 +1,8 @@
 #include "data/WKCfg.h"
 
+#include "data/Allgemein.h"
 #include "data/PmMLComp.h"
+#include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -50,13 +52,23 @@ double readDate(const IniFile &ini, const QString &key, double def)
         return days;
     static const char *const kForms[] = {"d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "d.M.yyyy",
                                          "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd"};
-    static const QDateTime kEpoch(QDate(1899, 12, 30), QTime(0, 0));
     for (const char *form : kForms) {
+        // Counted by calendar day and time of day, so that the offset of the
+        // local time zone (summer time) cannot shift the date.
         const QDateTime dt = QDateTime::fromString(text, QString::fromLatin1(form));
         if (dt.isValid())
-            return double(kEpoch.msecsTo(dt)) / 86400000.0;
+            return DateTimeToDays(dt);
     }
     return def;
+}
+
+// Writes the file; a file that cannot be written stops the action with a
+// message, so that no caller takes the settings for stored.
+void saveOrThrow(const IniFile &ini)
+{
+    if (!ini.save())
+        throw EUserError(FileWriteErrorText(ini.fileName()));
+    ReportUnmappableCharacters(ini.fileName(), ini.lastUnmappableCount());
 }
 
 QString feeName(int index, bool withBlank)
@@ -119,7 +131,7 @@ void TUrWKCfg::Save()
         return;
     IniFile ini(FileName);
     WriteSettings(ini);
-    ini.save();
+    saveOrThrow(ini);
 }
 
 void TUrWKCfg::ReadSettings(IniFile &ini)
@@ -284,7 +296,7 @@ void TNavWKCfg::WriteInsertCodes()
     IniFile ini(FileName);
     ini.writeInteger(kEvent, QStringLiteral("LastInsertCode"), LastInsertCode);
     ini.writeString(kEvent, QStringLiteral("InsertCodeList"), InsertCodeList);
-    ini.save();
+    saveOrThrow(ini);
 }
 
 // ---- Relay level ------------------------------------------------------------

@@ -62,7 +62,8 @@ public:
     void SetFolder(const QString &folder);
     // No file name or no file: the defaults. Else reads the file.
     void Load();
-    // Writes every key when a file name is set; nothing otherwise.
+    // Writes every key when a file name is set; nothing otherwise. A file
+    // that cannot be written raises EUserError.
     void Save();
     // Zero times of the older data format: 3600000 and more move up by
     // 32400000, so that the former no-time marker 3600001 becomes 36000001.
@@ -102,7 +103,8 @@ public:
     void Assign(const TUrWKCfg &source) override;
 
     // Read or write only Event/LastInsertCode and Event/InsertCodeList;
-    // nothing without a file name or an existing file.
+    // nothing without a file name or an existing file. Writing raises
+    // EUserError when the file cannot be written.
     void ReadInsertCodes();
     void WriteInsertCodes();
 

@@ -233,6 +233,18 @@ TEST_F(AppCfgTest, OldPasswordStaysWhenTheCredentialsFileCannotBeWritten)
     EXPECT_EQ(IniFile(settings()).readString("Web", "LastPassword"), "alt123");
 }
 
+TEST_F(AppCfgTest, ASettingsFileThatCannotBeWrittenIsReported)
+{
+    test::ScriptedMessageService messages;
+    TRlyAppCfg cfg;
+    cfg.FileName = dir.file("missing/rdesk3.ini");
+    for (const auto &save : {&TUrAppCfg::Save, &TUrAppCfg::SaveWKI, &TUrAppCfg::SaveEmitReadDevice}) {
+        messages.answer(mrOk, "missing/rdesk3.ini");
+        (cfg.*save)();
+    }
+    EXPECT_EQ(messages.shown().size(), 3);
+}
+
 TEST_F(AppCfgTest, ReportFileNamePadsAndNeverCuts)
 {
     TRlyAppCfg cfg;
@@ -284,6 +296,14 @@ TEST_F(AppCfgTest, LanguageHelpSwapsTheHelpFileWhenThereIsOne)
     messages.answer(mrOk, "X3.hlp");
     cfg.InstallLanguageHelp();
     EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(dir.read("X.hlp"), "english"); // the help file in use stays
+    EXPECT_EQ(dir.read("X.cnt"), "contents");
+
+    dir.write("X4.hlp", "french"); // without contents file: the old one stays
+    cfg.Language = 5;
+    cfg.InstallLanguageHelp();
+    EXPECT_EQ(dir.read("X.hlp"), "french");
+    EXPECT_EQ(dir.read("X.cnt"), "contents");
     SetApplicationHelpFile({});
 }
 

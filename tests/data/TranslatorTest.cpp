@@ -2,12 +2,14 @@
 #include "data/AppCfgAllg.h"
 
 #include "platform/Codec.h"
+#include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
 #include "support/QtTestHelpers.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -158,6 +160,13 @@ TEST_F(TranslatorTest, OverridesFileIsWrittenKeyByKey)
     EXPECT_EQ(cfg.ReadOverride(""), "");
 }
 
+TEST_F(TranslatorTest, OverridesFileThatCannotBeWrittenIsReported)
+{
+    QDir(dir.path()).mkdir("MLTranslator.INI"); // a folder where the file should be
+    TMLTranslatorCfg cfg;
+    EXPECT_THROW(cfg.WriteOverride("Text1", "Verein"), EUserError);
+}
+
 TEST_F(TranslatorTest, MissingTableIsReportedWhenALanguageIsLoaded)
 {
     test::ScriptedMessageService messages;
@@ -305,4 +314,22 @@ TEST_F(TranslatorTest, ShippedTableShowsGermanAtTheDefaultLanguage)
     EXPECT_EQ(translator.Translate("Auswaehlen"), "Auswaehlen"); // German keys stand for themselves
     translator.SetLanguage(2);
     EXPECT_EQ(translator.Translate("LoeschenDel"), "Delete");
+}
+
+// A program pointed at another folder, or installed in a read-only one, still
+// finds the table beside its program file; a table in the program folder wins.
+TEST_F(TranslatorTest, TableBesideTheProgramFileIsFoundWhenTheProgramFolderHasNone)
+{
+    const QString name = QStringLiteral("rdesk3-table-%1").arg(QCoreApplication::applicationPid());
+    paths::setProgramName(name);
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name + ".MLF");
+    {
+        QFile f(beside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encodeWin1252(row({"Native", "Deutsch", ""}) + "\r\n" + row({"Datei", "Datei (neben)", ""}) + "\r\n"));
+    }
+    EXPECT_EQ(LanguageFileName(), beside);
+    dir.write(name + ".MLF", encodeWin1252(row({"Native", "Deutsch", ""}) + "\r\n"));
+    EXPECT_EQ(LanguageFileName(), dir.file(name + ".MLF"));
+    QFile::remove(beside);
 }

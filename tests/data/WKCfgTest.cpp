@@ -1,12 +1,16 @@
 #include "data/WKCfg.h"
 
+#include "platform/Errors.h"
 #include "platform/IniFile.h"
+#include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
 #include "support/QtTestHelpers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,27 @@ TEST(WKCfg, DateWrittenAsTextIsAccepted)
     EXPECT_DOUBLE_EQ(cfg.ZTDate, 3.0);
 }
 
+// A local time zone with summer time: the day number of a date written as
+// text must not depend on the offset of that date against the one of 1899.
+TEST(WKCfg, DateWrittenAsTextKeepsItsDayInEveryTimeZone)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    test::TestFolder dir;
+    dir.write("WK.CFG", "[Event]\r\nZTDate=02.07.2024\r\n");
+    TRlyWKCfg cfg;
+    cfg.SetFolder(dir.path());
+    cfg.Load();
+    if (hadTz)
+        qputenv("TZ", oldTz);
+    else
+        qunsetenv("TZ");
+    tzset();
+    EXPECT_DOUBLE_EQ(cfg.ZTDate, 45475.0);
+}
+
 TEST(WKCfg, LongFeeNameIsCutTo24Characters)
 {
     test::TestFolder dir;
@@ -163,6 +188,32 @@ TEST(WKCfg, InsertCodesAreReadAndWrittenOnTheirOwn)
     cfg.InsertCodeList = "40,41,42";
     cfg.WriteInsertCodes();
     EXPECT_EQ(dir.read("WK.CFG"), "[Event]\r\nName=X\r\nLastInsertCode=42\r\nInsertCodeList=40,41,42\r\n");
+}
+
+TEST(WKCfg, AFileThatCannotBeWrittenIsReported)
+{
+    test::TestFolder dir;
+    TRlyWKCfg cfg;
+    cfg.SetFolder(dir.file("missing"));
+    EXPECT_THROW(cfg.Save(), EUserError);
+
+    QDir(dir.path()).mkdir("WK.CFG"); // a folder where the file should be
+    cfg.SetFolder(dir.path());
+    EXPECT_THROW(cfg.WriteInsertCodes(), EUserError);
+}
+
+TEST(WKCfg, CharactersOutsideTheCodePageAreReportedNotSilentlyReplaced)
+{
+    test::TestFolder dir;
+    test::ScriptedMessageService msgs;
+    TRlyWKCfg cfg;
+    cfg.SetFolder(dir.path());
+    cfg.Name = QStringLiteral("Müller-Staffel");
+    cfg.Save(); // every character fits: no box
+    cfg.Name = QStringLiteral("Łódź-Staffel");
+    msgs.answer(mrOk, "ersetzt");
+    cfg.Save();
+    EXPECT_EQ(msgs.last().caption, "Fehler");
 }
 
 TEST(WKCfg, OldZeroTimeMovesToTheNewMarker)
