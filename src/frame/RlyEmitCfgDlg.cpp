@@ -6,25 +6,11 @@
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
-#include "data/WKDatenAllg.h"
-#include "frame/Help.h"
-#include "frame/PmComp.h"
-#include "frame/ShortDate.h"
 #include "platform/Errors.h"
 
 #include <QPalette>
-#include <QPushButton>
 
 namespace rdesk {
-
-namespace {
-
-bool isNetworkClient()
-{
-    return UrAppCfg && UrAppCfg->IsRemote;
-}
-
-} // namespace
 
 TRlyEmitCfgForm::MtrWindowOpener &TRlyEmitCfgForm::mtrOpener()
 {
@@ -38,23 +24,13 @@ void TRlyEmitCfgForm::SetMtrWindowOpener(MtrWindowOpener opener)
 }
 
 TRlyEmitCfgForm::TRlyEmitCfgForm(QWidget *owner)
-    : QDialog(owner), ui(std::make_unique<Ui::TRlyEmitCfgForm>())
+    : TTimingCfgFormBase(owner), ui(std::make_unique<Ui::TRlyEmitCfgForm>())
 {
     ui->setupUi(this);
-    TranslateComponent(this);
-    CenterOnActiveForm(this);
+    InitTimingForm({ui->fld_Nullzeit, ui->fld_NzDatum, ui->fld_SIMitZielzeit, ui->fld_SIZielPostenTyp, ui->btn_OK,
+                    ui->btn_Abbruch, ui->btn_Hilfe},
+                   HelpContext);
 
-    ui->fld_Nullzeit->SetWKZeitTyp(SSMMSS);
-    ui->fld_Nullzeit->SetZeroTime(0);
-    ui->fld_Nullzeit->SetAbsoluteTime(true);
-    ui->btn_Abbruch->setEnabled(UrWKCfg->SIOptionsOK || isNetworkClient());
-    if (UrWKCfg->WKNr != 0)
-        UrWKCfg->Load();
-    ShowSettings();
-
-    connect(ui->btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
-    connect(ui->btn_Abbruch, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->btn_Hilfe, &QPushButton::clicked, this, [] { ShowHelpContext(HelpContext); });
     connect(ui->fld_SIMitZielzeit, &QCheckBox::clicked, this, [this] { MitZielzeitClicked(); });
     for (QRadioButton *rb : {ui->rb_emTyp250, ui->rb_emTypMTR, ui->rb_emTypETR, ui->rb_emTypRTR})
         connect(rb, &QRadioButton::toggled, this, [this] { EmTypClicked(); });
@@ -63,27 +39,10 @@ TRlyEmitCfgForm::TRlyEmitCfgForm(QWidget *owner)
 
 TRlyEmitCfgForm::~TRlyEmitCfgForm() = default;
 
-TPmWKZeitEdit *TRlyEmitCfgForm::NullzeitEdit() const
-{
-    return ui->fld_Nullzeit;
-}
-
-TPmEdit *TRlyEmitCfgForm::NzDatumEdit() const
-{
-    return ui->fld_NzDatum;
-}
-
 void TRlyEmitCfgForm::ShowSettings()
 {
-    const TUrWKCfg &cfg = *UrWKCfg;
-    ui->fld_NzDatum->setText(ShortDateText(cfg.ZTDate));
-    ui->fld_Nullzeit->SetValue(cfg.ZT);
-    ui->fld_SIMitZielzeit->setChecked(cfg.UseFinish);
-    ui->fld_SIZielPostenTyp->clear();
-    for (const char *item : {"Zeitnahme", "Einlauf-Reihenfolge", "Staffel-Modus"})
-        ui->fld_SIZielPostenTyp->addItem(Translate(QString::fromLatin1(item)));
-    ui->fld_SIZielPostenTyp->setCurrentIndex(cfg.FinishType < 3 ? cfg.FinishType : 0);
-    ui->fld_ZielCodeNr->SetValue(cfg.EmitFinishCode);
+    ShowTimingSettings();
+    ui->fld_ZielCodeNr->SetValue(UrWKCfg->EmitFinishCode);
 
     const int device = UrAppCfg ? UrAppCfg->EmitReadDevice : 0;
     QRadioButton *const buttons[] = {ui->rb_emTyp250, ui->rb_emTypMTR, ui->rb_emTypETR, ui->rb_emTypRTR};
@@ -91,7 +50,7 @@ void TRlyEmitCfgForm::ShowSettings()
     EmTypClicked();
     MitZielzeitClicked();
 
-    if (isNetworkClient()) {
+    if (IsNetworkClient()) {
         ui->fld_NzDatum->setEnabled(false);
         ui->fld_Nullzeit->setEnabled(false);
         ui->gb_SITimeTaking->setEnabled(false);
@@ -134,8 +93,7 @@ int TRlyEmitCfgForm::ChosenDevice() const
 
 bool TRlyEmitCfgForm::CheckInput()
 {
-    ui->fld_NzDatum->CheckNotEmpty();
-    ui->fld_Nullzeit->CheckNotEmpty();
+    CheckZeroTimeFilled();
     if (ui->fld_SIMitZielzeit->isChecked()) {
         const int code = ui->fld_ZielCodeNr->Value();
         if (ui->fld_ZielCodeNr->text().trimmed().isEmpty() || code < MinFinishCode || code > MaxFinishCode) {
@@ -144,59 +102,27 @@ bool TRlyEmitCfgForm::CheckInput()
             silentAbort();
         }
     }
-    double date = 0;
-    if (!ParseShortDate(ui->fld_NzDatum->text(), date)) {
-        ui->fld_NzDatum->setFocus();
-        ShowError(QStringLiteral("Datum/Uhrzeit fehlerhaft"));
-        return false;
-    }
-    return true;
+    return CheckZeroDate();
 }
 
 bool TRlyEmitCfgForm::SettingsChanged()
 {
-    const TUrWKCfg &cfg = *UrWKCfg;
-    return ui->fld_Nullzeit->Value() != cfg.ZT
-        || ShortDateOrZero(ui->fld_NzDatum->text()) != cfg.ZTDate
-        || ui->fld_SIMitZielzeit->isChecked() != cfg.UseFinish
-        || ui->fld_SIZielPostenTyp->currentIndex() != int(cfg.FinishType)
-        || ui->fld_ZielCodeNr->Value() != cfg.EmitFinishCode;
+    return TimingSettingsChanged() || ui->fld_ZielCodeNr->Value() != UrWKCfg->EmitFinishCode;
 }
 
-void TRlyEmitCfgForm::RecheckCards()
+bool TRlyEmitCfgForm::SaveSettings()
 {
-    if (UrWKDaten)
-        UrWKDaten->CheckEventData();
-}
-
-void TRlyEmitCfgForm::OkClicked()
-{
-    if (!MoveFocusTo(ui->btn_OK))
-        silentAbort();
-    const bool client = isNetworkClient();
-    bool changed = false;
-    if (!client) {
-        if (!CheckInput())
-            silentAbort();
-        changed = SettingsChanged();
-        TUrWKCfg &cfg = *UrWKCfg;
-        cfg.ZTDate = ShortDateOrZero(ui->fld_NzDatum->text());
-        cfg.ZT = ui->fld_Nullzeit->Value();
-        cfg.SIOptionsOK = true;
-        cfg.UseStno = false;
-        cfg.UseStart = false;
-        cfg.UseFinish = ui->fld_SIMitZielzeit->isChecked();
-        cfg.FinishType = std::uint8_t(qMax(0, ui->fld_SIZielPostenTyp->currentIndex()));
-        cfg.EmitFinishCode = ui->fld_ZielCodeNr->Value();
-        cfg.Save();
-    }
+    const bool changed = !IsNetworkClient() && SaveEventSettings();
     if (UrAppCfg) {
         UrAppCfg->EmitReadDevice = std::uint8_t(ChosenDevice());
         UrAppCfg->SaveEmitReadDevice();
     }
-    if (changed)
-        RecheckCards();
-    accept();
+    return changed;
+}
+
+void TRlyEmitCfgForm::StoreOwnSettings(TUrWKCfg &cfg)
+{
+    cfg.EmitFinishCode = ui->fld_ZielCodeNr->Value();
 }
 
 } // namespace rdesk

@@ -4,7 +4,7 @@
 // code number) and which Emit device reads the cards. The event settings are
 // stored in WK.CFG, the device in the program settings.
 
-#include <QDialog>
+#include "frame/TimingCfgBase.h"
 
 #include <functional>
 #include <memory>
@@ -15,10 +15,7 @@ class TRlyEmitCfgForm;
 
 namespace rdesk {
 
-class TPmEdit;
-class TPmWKZeitEdit;
-
-class TRlyEmitCfgForm : public QDialog
+class TRlyEmitCfgForm : public TTimingCfgFormBase
 {
     Q_OBJECT
 
@@ -40,13 +37,10 @@ public:
     explicit TRlyEmitCfgForm(QWidget *owner);
     ~TRlyEmitCfgForm() override;
 
-    TPmWKZeitEdit *NullzeitEdit() const;
-    TPmEdit *NzDatumEdit() const;
-
-    virtual void ShowSettings();
-    virtual bool CheckInput();
-    virtual bool SettingsChanged();
-    virtual void RecheckCards();
+    // On a network client the event settings are shown disabled.
+    void ShowSettings() override;
+    bool CheckInput() override;
+    bool SettingsChanged() override;
 
     // The check box "emit_Ziel-Station benutzen": mode and code number are
     // offered only with it.
@@ -55,13 +49,15 @@ public:
     void EmTypClicked();
     // Shows the MTR window modally.
     void SetMtrClicked();
-    // OK: on a network client only the device is stored; otherwise checks,
-    // stores the event settings in WK.CFG and checks the cards again when a
-    // setting changed. Then the device is stored and the dialog accepted.
-    void OkClicked();
 
     // The device chosen: 0 "250 Reader", 1 MTR, 2 ETR, 3 RTR.
     int ChosenDevice() const;
+
+protected:
+    // On a network client only the device is stored; otherwise the event
+    // settings first, then the device.
+    bool SaveSettings() override;
+    void StoreOwnSettings(TUrWKCfg &cfg) override;
 
 private:
     static MtrWindowOpener &mtrOpener();

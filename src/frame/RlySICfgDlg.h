@@ -3,7 +3,7 @@
 // it uses SportIdent cards (zero time and its date, the finish station and
 // its mode, the duration of the event). Stored in the event's WK.CFG.
 
-#include <QDialog>
+#include "frame/TimingCfgBase.h"
 
 #include <memory>
 
@@ -13,10 +13,7 @@ class TRlySICfgForm;
 
 namespace rdesk {
 
-class TPmEdit;
-class TPmWKZeitEdit;
-
-class TRlySICfgForm : public QDialog
+class TRlySICfgForm : public TTimingCfgFormBase
 {
     Q_OBJECT
 
@@ -29,26 +26,16 @@ public:
     explicit TRlySICfgForm(QWidget *owner);
     ~TRlySICfgForm() override;
 
-    // The zero time and date fields (the event settings dialog disables them).
-    TPmWKZeitEdit *NullzeitEdit() const;
-    TPmEdit *NzDatumEdit() const;
-
-    // Fills the fields from the event configuration.
-    virtual void ShowSettings();
-    // True when the fields may be stored; otherwise the message has been
-    // shown (an empty field ends in a silent abort).
-    virtual bool CheckInput();
-    // True when a field differs from the stored settings.
-    virtual bool SettingsChanged();
-    // Checks the event's stored cards again (after a change).
-    virtual void RecheckCards();
+    void ShowSettings() override;
+    // Refused on a network client, where nothing can be stored.
+    bool CheckInput() override;
+    bool SettingsChanged() override;
 
     // The check box "Ziel-Station benutzen": the mode is offered only with it.
     void MitZielzeitClicked();
-    // OK: checks, stores the settings in WK.CFG, checks the cards again when
-    // a setting changed and accepts the dialog. A refusal keeps it open
-    // (silent abort after the message).
-    void OkClicked();
+
+protected:
+    void StoreOwnSettings(TUrWKCfg &cfg) override;
 
 private:
     std::unique_ptr<Ui::TRlySICfgForm> ui;
