@@ -104,6 +104,7 @@ private:
     };
 
     void resolveOrder();
+    void switchOrder(const QString &indexName, const QString &indexFieldNames);
     void prepareStatements();
     void fetchRows(const std::vector<qint64> &ids);
     void readRows(RawStatement &q);

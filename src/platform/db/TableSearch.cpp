@@ -53,20 +53,7 @@ void Table::SetIndexName(const QString &name)
         m_indexFieldNames.clear();
         return;
     }
-    CheckBrowseMode();
-    const QString oldName = m_indexName, oldFields = m_indexFieldNames;
-    m_indexName = name;
-    m_indexFieldNames.clear();
-    try {
-        resolveOrder();
-    } catch (...) {
-        m_indexName = oldName;
-        m_indexFieldNames = oldFields;
-        resolveOrder();
-        throw;
-    }
-    m_hasRange = false;
-    reloadKeepingRow(false);
+    switchOrder(name, QString());
 }
 
 void Table::SetIndexFieldNames(const QString &fields)
@@ -77,11 +64,17 @@ void Table::SetIndexFieldNames(const QString &fields)
             m_indexName.clear();
         return;
     }
+    switchOrder(fields.isEmpty() ? m_indexName : QString(), fields);
+}
+
+// Switches an open table to another order; an order that cannot be resolved
+// leaves the old one in place. The range is cancelled, the row kept.
+void Table::switchOrder(const QString &indexName, const QString &indexFieldNames)
+{
     CheckBrowseMode();
     const QString oldName = m_indexName, oldFields = m_indexFieldNames;
-    m_indexFieldNames = fields;
-    if (!fields.isEmpty())
-        m_indexName.clear();
+    m_indexName = indexName;
+    m_indexFieldNames = indexFieldNames;
     try {
         resolveOrder();
     } catch (...) {
