@@ -4,6 +4,7 @@
 
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
+#include "platform/Errors.h"
 
 #include <QPointer>
 
@@ -19,8 +20,8 @@ TNavNameToV10Form::TNavNameToV10Form(QWidget *owner, const QStringList &sampleNa
     ui->btn_OK->setFocus();
     CenterOnActiveForm(this);
 
-    connect(ui->btn_Prior, &QToolButton::clicked, this, &TNavNameToV10Form::PriorName);
-    connect(ui->btn_Next, &QToolButton::clicked, this, &TNavNameToV10Form::NextName);
+    connectGuarded(ui->btn_Prior, &QToolButton::clicked, this, &TNavNameToV10Form::PriorName);
+    connectGuarded(ui->btn_Next, &QToolButton::clicked, this, &TNavNameToV10Form::NextName);
     connect(ui->btn_OK, &QPushButton::clicked, this, &QDialog::accept);
 }
 

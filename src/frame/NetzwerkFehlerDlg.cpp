@@ -37,8 +37,8 @@ TNetzwerkFehlerForm::TNetzwerkFehlerForm(QWidget *owner, QWidget *mainWindow)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    connect(ui->btn_Close, &QPushButton::clicked, this, [this] { runGuarded([this] { CloseClicked(); }); });
-    connect(ui->btn_Retry, &QPushButton::clicked, this, [this] { runGuarded([this] { RetryClicked(); }); });
+    connectGuarded(ui->btn_Close, &QPushButton::clicked, this, &TNetzwerkFehlerForm::CloseClicked);
+    connectGuarded(ui->btn_Retry, &QPushButton::clicked, this, &TNetzwerkFehlerForm::RetryClicked);
 }
 
 TNetzwerkFehlerForm::~TNetzwerkFehlerForm() = default;

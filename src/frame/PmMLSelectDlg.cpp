@@ -38,11 +38,10 @@ TMLSelectForm::TMLSelectForm(QWidget *owner, const TMLTranslator &translator, in
     SelectCollation(collationId);
     CenterOnMainForm(this);
 
-    connect(ui->btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
-    connect(ui->fld_Language, &QListWidget::itemDoubleClicked, this,
-            [this] { runGuarded([this] { OkClicked(); }); });
+    connectGuarded(ui->btn_OK, &QPushButton::clicked, this, &TMLSelectForm::OkClicked);
+    connectGuarded(ui->fld_Language, &QListWidget::itemDoubleClicked, this, &TMLSelectForm::OkClicked);
     connect(ui->btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->btn_Hilfe, &QPushButton::clicked, this, [] { ShowHelpContext(HelpContext); });
+    connectGuarded(ui->btn_Hilfe, &QPushButton::clicked, this, [] { ShowHelpContext(HelpContext); });
 }
 
 TMLSelectForm::~TMLSelectForm() = default;

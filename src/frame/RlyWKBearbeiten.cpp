@@ -54,10 +54,10 @@ TRlyWKBearbeitenForm::TRlyWKBearbeitenForm(QWidget *owner, bool newEvent)
     PrepareControls();
     ShowSettings();
 
-    connect(ui->btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
-    connect(ui->btn_SICfg, &QPushButton::clicked, this, [this] { runGuarded([this] { SICfgClicked(); }); });
+    connectGuarded(ui->btn_OK, &QPushButton::clicked, this, &TRlyWKBearbeitenForm::OkClicked);
+    connectGuarded(ui->btn_SICfg, &QPushButton::clicked, this, &TRlyWKBearbeitenForm::SICfgClicked);
     connect(ui->btn_Abbruch, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->btn_Hilfe, &QPushButton::clicked, this, [this] { ShowHelpContext(m_helpContext); });
+    connectGuarded(ui->btn_Hilfe, &QPushButton::clicked, this, [this] { ShowHelpContext(m_helpContext); });
 }
 
 TRlyWKBearbeitenForm::~TRlyWKBearbeitenForm() = default;
