@@ -5,6 +5,7 @@
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "platform/Errors.h"
+#include "frame/ModalDialog.h"
 
 #include <QPointer>
 
@@ -68,10 +69,9 @@ void TNavNameToV10Form::ShowName(int index)
 int AskNameSplit(const QStringList &sampleNames)
 {
     // The modal loop may see the main window go; the guard notices it.
-    QPointer<TNavNameToV10Form> form = new TNavNameToV10Form(MainForm(), sampleNames);
-    form->exec();
-    const int choice = form ? form->Choice() : int(NameSplitNachnameVorname);
-    delete form;
+    int choice = int(NameSplitNachnameVorname);
+    ExecModal(new TNavNameToV10Form(MainForm(), sampleNames),
+              [&choice](TNavNameToV10Form &form, int) { choice = form.Choice(); });
     return choice;
 }
 

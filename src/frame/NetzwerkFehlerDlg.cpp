@@ -5,6 +5,7 @@
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "platform/Errors.h"
+#include "frame/ModalDialog.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -57,11 +58,10 @@ void TNetzwerkFehlerForm::RetryClicked()
 void ShowNetworkLostDialog(QWidget *mainWindow)
 {
     QWidget *owner = MainForm() ? MainForm() : mainWindow;
-    QPointer<TNetzwerkFehlerForm> dialog = new TNetzwerkFehlerForm(owner, mainWindow);
+    auto *dialog = new TNetzwerkFehlerForm(owner, mainWindow);
     TranslateComponent(dialog);
     CenterOnActiveForm(dialog);
-    dialog->exec();
-    delete dialog.data();
+    ExecModal(dialog);
 }
 
 } // namespace rdesk

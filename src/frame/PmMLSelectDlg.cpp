@@ -7,6 +7,7 @@
 #include "frame/Help.h"
 #include "platform/Errors.h"
 #include "platform/db/Collation.h"
+#include "frame/ModalDialog.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -89,14 +90,14 @@ void TMLSelectForm::OkClicked()
 
 int SelectLanguage(const TMLTranslator &translator, int &collationId)
 {
-    QPointer<TMLSelectForm> dialog = new TMLSelectForm(MainForm(), translator, collationId);
-    const int result = dialog->exec();
     int language = 0;
-    if (dialog && result == QDialog::Accepted) {
-        language = dialog->Language;
-        collationId = dialog->CollationId;
-    }
-    delete dialog;
+    ExecModal(new TMLSelectForm(MainForm(), translator, collationId),
+              [&](TMLSelectForm &dialog, int result) {
+                  if (result == QDialog::Accepted) {
+                      language = dialog.Language;
+                      collationId = dialog.CollationId;
+                  }
+              });
     return language;
 }
 

@@ -13,6 +13,7 @@
 #include "frame/RlySICfgDlg.h"
 #include "frame/ShortDate.h"
 #include "platform/Errors.h"
+#include "frame/ModalDialog.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -206,11 +207,10 @@ void TRlyWKBearbeitenForm::RunTimingDialog(QDialog &dialog)
 
 void EditEventSettings(const QString &caption)
 {
-    QPointer<TRlyWKBearbeitenForm> dialog = new TRlyWKBearbeitenForm(MainForm(), false);
+    auto *dialog = new TRlyWKBearbeitenForm(MainForm(), false);
     dialog->setWindowTitle(Translate(caption));
     CenterOnMainForm(dialog);
-    dialog->exec();
-    delete dialog;
+    ExecModal(dialog);
 }
 
 } // namespace rdesk

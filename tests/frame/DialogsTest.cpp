@@ -1,6 +1,7 @@
 #include "frame/NavNameToV10Dlg.h"
 #include "frame/NumDlg.h"
 #include "frame/PmComp.h"
+#include "frame/ModalDialog.h"
 #include "frame/Wartedlg.h"
 
 #include "data/PmMLComp.h"
@@ -335,4 +336,25 @@ TEST(NameSplit, AskNameSplitReturnsTheChoiceOfTheModalDialog)
     QTimer::singleShot(0, [&drive] { drive(500); });
     EXPECT_EQ(AskNameSplit({"Brenck Halvar"}), NameSplitKomma);
     EXPECT_TRUE(driven);
+}
+
+// A modal dialog is read while it exists and deleted afterwards; when its
+// owner goes during the modal loop, nothing of it is read or deleted twice.
+TEST(ModalDialog, ReadsTheChoiceAndSurvivesItsOwnerGoing)
+{
+    auto owner = std::make_unique<QWidget>();
+    auto *dialog = new QDialog(owner.get());
+    QPointer<QDialog> watch = dialog;
+    QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+    int readResult = -1;
+    EXPECT_EQ(ExecModal(dialog, [&readResult](QDialog &, int result) { readResult = result; }), QDialog::Accepted);
+    EXPECT_EQ(readResult, QDialog::Accepted);
+    EXPECT_TRUE(watch.isNull());
+
+    auto *orphan = new QDialog(owner.get());
+    QTimer::singleShot(0, [&owner] { owner.reset(); });
+    bool read = false;
+    EXPECT_EQ(ExecModal(orphan, [&read](QDialog &, int) { read = true; }), QDialog::Rejected);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(owner, nullptr);
 }
