@@ -28,17 +28,17 @@ TNavNameToV10Form::TNavNameToV10Form(QWidget *owner, const QStringList &sampleNa
 
 TNavNameToV10Form::~TNavNameToV10Form() = default;
 
-int TNavNameToV10Form::Choice() const
+TNameSplitChoice TNavNameToV10Form::Choice() const
 {
     if (ui->rb_Nachname->isChecked())
-        return NameSplitNachnameVorname;
+        return nsNachnameVorname;
     if (ui->rb_Vorname->isChecked())
-        return NameSplitVornameNachname;
+        return nsVornameNachname;
     if (ui->rb_Komma->isChecked())
-        return NameSplitKomma;
+        return nsNachnameKommaVorname;
     if (ui->rb_Nichts->isChecked())
-        return NameSplitNone;
-    return NameSplitNachnameVorname;
+        return nsNichtTeilen;
+    return nsNachnameVorname;
 }
 
 QString TNavNameToV10Form::ShownName() const
@@ -66,10 +66,10 @@ void TNavNameToV10Form::ShowName(int index)
     ui->btn_Next->setEnabled(index >= 0 && index < m_names.size() - 1);
 }
 
-int AskNameSplit(const QStringList &sampleNames)
+TNameSplitChoice AskNameSplit(const QStringList &sampleNames)
 {
     // The modal loop may see the main window go; the guard notices it.
-    int choice = int(NameSplitNachnameVorname);
+    TNameSplitChoice choice = nsNachnameVorname;
     ExecModal(new TNavNameToV10Form(MainForm(), sampleNames),
               [&choice](TNavNameToV10Form &form, int) { choice = form.Choice(); });
     return choice;

@@ -280,7 +280,7 @@ TEST(NameSplit, ChoiceFollowsTheRadioButtons)
     TNavNameToV10Form form(nullptr, {});
     EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(form.windowTitle(), "Namen der Laeufer teilen");
-    EXPECT_EQ(form.Choice(), NameSplitNachnameVorname); // the one checked at first
+    EXPECT_EQ(form.Choice(), nsNachnameVorname); // the one checked at first
     const std::pair<const char *, int> cases[] = {
         {"rb_Vorname", 0}, {"rb_Komma", 2}, {"rb_Nichts", 3}, {"rb_Nachname", 1}};
     for (const auto &[name, choice] : cases) {
@@ -291,7 +291,7 @@ TEST(NameSplit, ChoiceFollowsTheRadioButtons)
         rb->setAutoExclusive(false);
         rb->setChecked(false);
     }
-    EXPECT_EQ(form.Choice(), NameSplitNachnameVorname); // nothing checked
+    EXPECT_EQ(form.Choice(), nsNachnameVorname); // nothing checked
 }
 
 TEST(NameSplit, ArrowsPageThroughTheNames)
@@ -334,7 +334,7 @@ TEST(NameSplit, AskNameSplitReturnsTheChoiceOfTheModalDialog)
         form->findChild<QPushButton *>("btn_OK")->click();
     };
     QTimer::singleShot(0, [&drive] { drive(500); });
-    EXPECT_EQ(AskNameSplit({"Brenck Halvar"}), NameSplitKomma);
+    EXPECT_EQ(AskNameSplit({"Brenck Halvar"}), nsNachnameKommaVorname);
     EXPECT_TRUE(driven);
 }
 
