@@ -30,13 +30,6 @@ namespace {
 const QString kEvent = QStringLiteral("Event");
 const QString kWkCfg = QStringLiteral("WK.CFG");
 
-QString noSlash(const QString &folder)
-{
-    QString f = folder;
-    while (f.size() > 1 && (f.endsWith(u'/') || f.endsWith(u'\\')))
-        f.chop(1);
-    return f;
-}
 
 // The text of a start-up failure of the data folder for the user.
 QString startupMessage(const db::EDatabaseError &e, const QString &file)
@@ -310,7 +303,7 @@ QString TUrWKDaten::ReadEventName(const QString &folderName)
 
 QString TUrWKDaten::ReadEventVersion(const QString &folderPath)
 {
-    const QString file = paths::findCaseInsensitive(noSlash(folderPath), kWkCfg);
+    const QString file = paths::findCaseInsensitive(paths::withoutSlash(folderPath), kWkCfg);
     if (!QFileInfo::exists(file))
         return {};
     return IniFile(file).readString(kEvent, QStringLiteral("DBVersion"));

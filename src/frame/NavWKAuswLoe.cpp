@@ -11,6 +11,7 @@
 #include "frame/PmComp.h"
 #include "frame/ShortDate.h"
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Locks.h"
 #include "platform/db/MemTable.h"
@@ -37,11 +38,9 @@ struct HourglassGuard
     HourglassGuard &operator=(const HourglassGuard &) = delete;
 };
 
-QString withoutTrailingSeparator(QString path)
+QString withoutTrailingSeparator(const QString &path)
 {
-    while (path.endsWith(u'/') || path.endsWith(u'\\'))
-        path.chop(1);
-    return path;
+    return paths::withoutSlash(path);
 }
 
 } // namespace
