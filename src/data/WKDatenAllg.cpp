@@ -10,6 +10,7 @@
 #include "data/RlyTables.h"
 #include "data/WKCfg.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
@@ -98,7 +99,8 @@ void TUrWKDaten::ApplyNetworkFallback()
     UrAppCfg->NetworkFallback = true;
     UrAppCfg->IsRemote = false;
     UrAppCfg->WKI = std::uint16_t(HighestEventNumber());
-    UrAppCfg->Save();
+    // The fallback holds for this run even when it cannot be remembered.
+    runGuarded([] { UrAppCfg->Save(); });
 }
 
 void TUrWKDaten::EnsureDataFolder()
