@@ -152,7 +152,10 @@ void TRlyWKBearbeitenForm::StoreSettings()
         bool created = false;
         try {
             created = daten.CreateEventFolder(cfg) == 0 && daten.OpenEvent() == 0 && daten.ChangeCollation() == 0;
+        } catch (const ESilentAbort &) {
+            created = false; // its message was shown
         } catch (...) {
+            presentError(std::current_exception()); // the cause, then the result
             created = false;
         }
         if (!created) {

@@ -9,24 +9,32 @@ ErrorPresenter g_presenter;
 
 void defaultPresenter(std::exception_ptr error)
 {
-    QString text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const EUserError &e) {
-        text = e.message();
-    } catch (const std::exception &e) {
-        text = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        text = QStringLiteral("Unbekannter Fehler");
-    }
     MessageRequest r;
     r.caption = QStringLiteral("Fehler");
-    r.text = text;
+    r.text = errorText(error);
     r.type = MsgType::Warning;
     MessageService::instance().show(r);
 }
 
 } // namespace
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EUserError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unbekannter Fehler");
+    }
+}
+
+void logDiscardedError(const char *where)
+{
+    qWarning("%s: %s", where, qUtf8Printable(errorText(std::current_exception())));
+}
 
 void setErrorPresenter(ErrorPresenter presenter)
 {

@@ -50,6 +50,14 @@ void presentError(std::exception_ptr error);
 // quietly, any other exception is shown; both return false.
 bool runGuarded(const std::function<void()> &action);
 
+// The text of an exception (the user's message of EUserError, what() of
+// others, "Unbekannter Fehler" for anything else).
+QString errorText(std::exception_ptr error);
+// Logs the exception being handled: for the few places that must go on
+// without showing it (destructors, clean-up after another error). Call it only
+// inside a catch block.
+void logDiscardedError(const char *where);
+
 // Connects `signal` of `sender` to `handler`, which runs inside runGuarded
 // while `receiver` lives. `handler` is a member function of the receiver
 // taking no arguments (`&TNumForm::OkClicked`) or a callable taking none; the

@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 
 #include "platform/db/Collation.h"
+#include "platform/Errors.h"
 #include "platform/db/DbError.h"
 
 #include <QDir>
@@ -124,6 +125,7 @@ Database::~Database()
         try {
             rollback();
         } catch (...) {
+            logDiscardedError("rolling back at close");
             m_depth = 0;
         }
     }
@@ -244,6 +246,7 @@ Transaction::~Transaction()
             m_db.rollback();
         } catch (...) {
             // the connection reports the failure on its next statement
+            logDiscardedError("rolling back a transaction");
         }
     }
 }

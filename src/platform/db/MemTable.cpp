@@ -1,5 +1,6 @@
 #include "platform/db/MemTable.h"
 
+#include "platform/Errors.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Values.h"
 
@@ -14,6 +15,7 @@ MemTable::~MemTable()
     try {
         Close();
     } catch (...) {
+        logDiscardedError("closing a memory table");
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/db/Table.h"
 
+#include "platform/Errors.h"
 #include "platform/db/DbError.h"
 
 #include <QSqlError>
@@ -26,7 +27,8 @@ Table::~Table()
     try {
         Close();
     } catch (...) {
-        // closing never fails in a way that matters here
+        // a destructor cannot report it otherwise
+        logDiscardedError("closing a table");
     }
 }
 
