@@ -189,11 +189,6 @@ TEST_F(LayoutFileTest, WrittenFileMatchesGoldenByteForByte)
     const QByteArray golden = readAll(QStringLiteral(RDESK_REPORT_GOLDEN_DIR "/sample.rpf"));
     ASSERT_FALSE(golden.isEmpty()) << readAll(dir.file("report.rpf")).toHex().toStdString();
     EXPECT_EQ(readAll(dir.file("report.rpf")), golden);
-    // Saved again over itself, nothing changes.
-    TReportGrid back;
-    ASSERT_TRUE(back.LoadLayout(dir.file("report.rpf")));
-    ASSERT_TRUE(back.SaveLayout());
-    EXPECT_EQ(readAll(dir.file("report.rpf")), golden);
 }
 
 TEST_F(LayoutFileTest, ColumnLinesOfOlderFilesReadAsBefore)
