@@ -1,0 +1,4 @@
+# Card record, punch check, card storage in the event tables and the chip log.
+list(APPEND DEVICES_SOURCES
+  cards/SITimeRecord.h
+  cards/SIKarten.cpp cards/SIKarten.h)
