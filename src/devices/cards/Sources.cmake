@@ -1,4 +1,5 @@
 # Card record, punch check, card storage in the event tables and the chip log.
 list(APPEND DEVICES_SOURCES
   cards/SITimeRecord.h
-  cards/SIKarten.cpp cards/SIKarten.h)
+  cards/SIKarten.cpp cards/SIKarten.h
+  cards/SIKartenDB.cpp cards/SIKartenDB.h)
