@@ -3,3 +3,4 @@ list(APPEND DEVICES_SOURCES
   cards/SITimeRecord.h
   cards/SIKarten.cpp cards/SIKarten.h
   cards/SIKartenDB.cpp cards/SIKartenDB.h)
+list(APPEND DEVICES_SOURCES cards/SIKartenTXT.cpp cards/SIKartenTXT.h)
