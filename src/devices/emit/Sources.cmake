@@ -1,0 +1,3 @@
+# Emit driver, records and windows.
+list(APPEND DEVICES_SOURCES
+  emit/EmitRecords.cpp emit/EmitRecords.h)
