@@ -1,0 +1,270 @@
+// The child window framework, through a small window over the categories of
+// a fixture event.
+
+#include "TestKatForm.h"
+#include "ui_TestKatForm.h"
+
+#include "../data/WKDatenFixture.h"
+#include "data/PmMLComp.h"
+#include "frame/PmDBFields.h"
+#include "frame/PmDBGrid.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "support/QtTestHelpers.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include "platform/MessageService.h"
+#include <QPointer>
+#include <QStatusBar>
+
+using namespace rdesk;
+
+namespace {
+
+class ChildForm : public test::WKDatenFixture
+{
+protected:
+    ChildForm()
+    {
+        makeDaten();
+        EXPECT_EQ(createEvent(1), 0);
+        EXPECT_EQ(open(1), 0);
+        for (auto [nr, kurz] : {std::pair{1, "D10"}, std::pair{2, "H21"}, std::pair{3, "H35"}})
+            addRow(eventFolder(1), QStringLiteral("Kat"),
+                   {{QStringLiteral("KatNr"), nr}, {QStringLiteral("KatKurz"), QString::fromLatin1(kurz)},
+                    {QStringLiteral("KatLang"), QStringLiteral("Kategorie %1").arg(nr)}, {QStringLiteral("AnzL"), 3}});
+    }
+    ~ChildForm() override
+    {
+        if (window)
+            delete window.data();
+    }
+
+    TTestKatForm &openWindow()
+    {
+        window = new TTestKatForm(nullptr, nullptr);
+        EXPECT_TRUE(window->EnsureCreated());
+        return *window;
+    }
+    // Closes the window as the user does; true when it went.
+    bool closeWindow()
+    {
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window.isNull();
+    }
+    // A second cursor on the categories, as another computer has it.
+    void changeElsewhere(int katNr, const QString &field, const QString &value)
+    {
+        db::Table other;
+        daten->AttachTable(other);
+        other.SetTableName(QStringLiteral("Kat"));
+        other.Open();
+        ASSERT_TRUE(other.Locate(QStringLiteral("KatNr"), katNr));
+        other.Edit();
+        other.FieldByName(field).SetAsString(value);
+        other.Post();
+    }
+    QString stored(int katNr, const QString &field)
+    {
+        return value(eventFolder(1), QStringLiteral("Kat"), QStringLiteral("KatNr"), katNr, field).toString();
+    }
+    IniFile settings() const { return IniFile(SettingsFileName()); }
+
+    QPointer<TTestKatForm> window;
+};
+
+} // namespace
+
+TEST_F(ChildForm, OpensInWorkModeWithItsFieldsBoundAndDefaultPlacement)
+{
+    TTestKatForm &w = openWindow();
+    EXPECT_FALSE(w.IsReportMode());
+    EXPECT_FALSE(w.isVisible()); // created without main window: never shown by itself
+    EXPECT_EQ(w.ChildDB.RecordCount(), 3);
+    EXPECT_EQ(w.Binding.BoundFields(), (QStringList{QStringLiteral("KatKurz"), QStringLiteral("KatLang"),
+                                                   QStringLiteral("AnzL")}));
+    EXPECT_EQ(w.ui->fld_KatKurz->text(), QStringLiteral("D10"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kategorien"));
+    // no "Work" key yet: child origin (0,0 without main window), height 300
+    EXPECT_EQ(w.WorkRect.Left, 0);
+    EXPECT_EQ(w.WorkRect.Top, 0);
+    EXPECT_EQ(w.WorkRect.Height, 300);
+    EXPECT_EQ(w.ReportRect.Height, 400);
+    EXPECT_FALSE(w.miCancel->isEnabled());
+    EXPECT_TRUE(w.miInsert->isEnabled());
+    EXPECT_FALSE(w.miFirst->isEnabled());
+    EXPECT_TRUE(w.miLAst->isEnabled());
+    w.miLAstClick();
+    EXPECT_EQ(w.ui->fld_KatKurz->text(), QStringLiteral("H35"));
+    EXPECT_FALSE(w.miNext->isEnabled());
+}
+
+TEST_F(ChildForm, ContinuousEntryOpensTheNextRecordUntilUndo)
+{
+    TTestKatForm &w = openWindow();
+    w.miInsertClick();
+    EXPECT_EQ(w.ChildDB.State(), db::dsInsert);
+    EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("[Neueingabe]"))) << w.windowTitle().toStdString();
+    EXPECT_EQ(w.StatusPanelText(0), QStringLiteral("Geaendert"));
+    w.ui->fld_KatKurz->setText(QStringLiteral("D45"));
+    w.miPostClick();
+    EXPECT_EQ(stored(4, QStringLiteral("KatKurz")), QStringLiteral("D45")); // numbered by the table's counter
+    EXPECT_EQ(w.ChildDB.State(), db::dsInsert);
+    EXPECT_TRUE(w.Inserting);
+    EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("[Neueingabe]")));
+    EXPECT_TRUE(w.ui->fld_KatKurz->text().isEmpty());
+    // the window's record rule refuses an empty short name
+    messages.answer(mrOk, QStringLiteral("unvollstaendige Eingabe"));
+    EXPECT_FALSE(runGuarded([&] { w.miPostClick(); }));
+    EXPECT_EQ(w.ChildDB.State(), db::dsInsert);
+    w.miCancelClick();
+    EXPECT_EQ(w.ChildDB.State(), db::dsBrowse);
+    EXPECT_FALSE(w.Inserting);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kategorien"));
+    EXPECT_EQ(w.ChildDB.RecordCount(), 4);
+    EXPECT_EQ(w.StatusPanelText(0), QString());
+}
+
+TEST_F(ChildForm, LeavingAChangedRowAsksAndTheSaveCommandDoesNot)
+{
+    TTestKatForm &w = openWindow();
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("Damen 10"));
+    EXPECT_TRUE(w.Modified());
+    messages.answer(mrYes, QStringLiteral("Aenderungen speichern?"));
+    w.Grid->setCurrentIndex(w.Grid->Model()->index(2, 2));
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(stored(1, QStringLiteral("KatLang")), QStringLiteral("Damen 10"));
+    EXPECT_EQ(w.ChildDB.RecNo(), 3);
+    // answered No: the change is undone and the row is left
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("weg"));
+    messages.answer(mrNo, QStringLiteral("Aenderungen speichern?"));
+    w.Grid->setCurrentIndex(w.Grid->Model()->index(1, 2));
+    EXPECT_EQ(stored(3, QStringLiteral("KatLang")), QStringLiteral("Kategorie 3"));
+    EXPECT_EQ(w.ChildDB.RecNo(), 2);
+    // the save command posts without a question
+    w.ChildDB.Edit();
+    w.ui->fld_KatLang->setText(QStringLiteral("Herren 21"));
+    w.miPostClick();
+    EXPECT_EQ(stored(2, QStringLiteral("KatLang")), QStringLiteral("Herren 21"));
+    EXPECT_EQ(messages.shown().size(), 2);
+}
+
+TEST_F(ChildForm, AChangeOfAnotherFieldElsewhereIsRefreshedAndPostedOnce)
+{
+    TTestKatForm &w = openWindow();
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("Damen 10"));
+    changeElsewhere(1, QStringLiteral("KatTx"), QStringLiteral("von nebenan"));
+    w.miPostClick();
+    EXPECT_EQ(w.ConflictRetries(), 1);
+    EXPECT_EQ(stored(1, QStringLiteral("KatLang")), QStringLiteral("Damen 10"));
+    EXPECT_EQ(stored(1, QStringLiteral("KatTx")), QStringLiteral("von nebenan"));
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(ChildForm, AConflictThatPersistsIsReportedAfterOneRetry)
+{
+    TTestKatForm &w = openWindow();
+    int refreshes = 0;
+    w.AfterConflictRefresh = [&] {
+        ++refreshes;
+        changeElsewhere(1, QStringLiteral("KatTx"), QStringLiteral("schon wieder %1").arg(refreshes));
+    };
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("Damen 10"));
+    changeElsewhere(1, QStringLiteral("KatTx"), QStringLiteral("zuerst"));
+    messages.answer(mrOk, QStringLiteral("Daten wurden im Netzwerk geaendert."));
+    EXPECT_FALSE(runGuarded([&] { w.miPostClick(); }));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(w.ChildDB.State(), db::dsEdit); // the user's entry is kept
+    EXPECT_EQ(stored(1, QStringLiteral("KatLang")), QStringLiteral("Kategorie 1"));
+}
+
+TEST_F(ChildForm, TheSameFieldChangedElsewhereIsReportedWithoutOverwriting)
+{
+    TTestKatForm &w = openWindow();
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("meins"));
+    changeElsewhere(1, QStringLiteral("KatLang"), QStringLiteral("deins"));
+    messages.answer(mrOk, QStringLiteral("Daten wurden im Netzwerk geaendert."));
+    EXPECT_FALSE(runGuarded([&] { w.miPostClick(); }));
+    EXPECT_EQ(stored(1, QStringLiteral("KatLang")), QStringLiteral("deins"));
+    // an edit of a row changed elsewhere refreshes it and goes on
+    w.ChildDB.Cancel();
+    changeElsewhere(1, QStringLiteral("KatTx"), QStringLiteral("neu"));
+    w.ChildDB.Edit();
+    EXPECT_EQ(w.ChildDB.FieldByName(QStringLiteral("KatTx")).AsString(), QStringLiteral("neu"));
+    EXPECT_EQ(messages.shown().size(), 1);
+}
+
+TEST_F(ChildForm, DeleteAsksItsQuestionAndNoKeepsTheRecord)
+{
+    TTestKatForm &w = openWindow();
+    messages.answer(mrNo, QStringLiteral("Kategorie wirklich loeschen?"));
+    w.miDeleteClick();
+    EXPECT_EQ(w.ChildDB.RecordCount(), 3);
+    messages.answer(mrYes, QStringLiteral("Kategorie wirklich loeschen?"));
+    w.miDeleteClick();
+    EXPECT_EQ(w.ChildDB.RecordCount(), 2);
+}
+
+TEST_F(ChildForm, ColumnLayoutSortOrderAndRectanglesAreKeptPerClass)
+{
+    {
+        TTestKatForm &w = openWindow();
+        w.Grid->setColumnWidth(2, 151);
+        w.Grid->horizontalHeader()->moveSection(2, 0);
+        w.fld_indexname->Click(1);
+        EXPECT_EQ(w.ChildDB.IndexName(), QStringLiteral("KatKurz"));
+        w.setGeometry(40, 50, 610, 320);
+        w.LayoutFile = QStringLiteral("Etikett.lmf");
+        ASSERT_TRUE(closeWindow());
+    }
+    const IniFile ini = settings();
+    EXPECT_EQ(ini.readString(QStringLiteral("TTestKatForm"), QStringLiteral("grd_Kat.KatLang")), QStringLiteral("0,151"));
+    EXPECT_EQ(ini.readString(QStringLiteral("TTestKatForm"), QStringLiteral("LastIndex")), QStringLiteral("KatKurz"));
+    EXPECT_EQ(ini.readString(QStringLiteral("TTestKatForm"), QStringLiteral("Work")), QStringLiteral("[40,50,610,320]"));
+    EXPECT_EQ(ini.readString(QStringLiteral("TTestKatForm"), QStringLiteral("Report")), QStringLiteral("[0,0,-1,400]"));
+    EXPECT_EQ(ini.readString(QStringLiteral("TTestKatForm"), QStringLiteral("LayoutFile")), QStringLiteral("Etikett.lmf"));
+    TTestKatForm &w = openWindow();
+    EXPECT_EQ(w.Grid->columnWidth(2), 151);
+    EXPECT_EQ(w.Grid->horizontalHeader()->logicalIndex(0), 2);
+    EXPECT_EQ(w.fld_indexname->currentIndex(), 1);
+    EXPECT_EQ(w.ChildDB.IndexName(), QStringLiteral("KatKurz"));
+    EXPECT_EQ(w.geometry(), QRect(40, 50, 610, 320));
+    EXPECT_EQ(w.LayoutFile, QStringLiteral("Etikett.lmf"));
+    // "Standard-Layout": the window closes and its stored layout is gone
+    messages.answer(mrOk, QStringLiteral("Standard-Layout"));
+    w.miResetColumnsClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_FALSE(settings().valueExists(QStringLiteral("TTestKatForm"), QStringLiteral("grd_Kat.KatLang")));
+    EXPECT_TRUE(settings().valueExists(QStringLiteral("TTestKatForm"), QStringLiteral("Work")));
+}
+
+TEST_F(ChildForm, ClosingWithAChangedRecordAsksAndCancelKeepsNothing)
+{
+    TTestKatForm &w = openWindow();
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("nicht speichern"));
+    messages.answer(mrNo, QStringLiteral("Aenderungen speichern?"));
+    EXPECT_TRUE(closeWindow());
+    EXPECT_EQ(stored(1, QStringLiteral("KatLang")), QStringLiteral("Kategorie 1"));
+}
+
+TEST_F(ChildForm, MissingTablesCloseTheWindowWithItsMessage)
+{
+    db::Database::open(eventFolder(1))->dropTable(QStringLiteral("Kat"));
+    messages.answer(mrOk);
+    messages.answer(mrOk, QStringLiteral("Diese Funktion kann nicht aufgerufen werden"));
+    window = new TTestKatForm(nullptr, nullptr);
+    EXPECT_FALSE(window->EnsureCreated());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
