@@ -7,6 +7,11 @@
 #include "data/PmMLComp.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
+#include "frame/Wartedlg.h"
+#include "platform/Codec.h"
+#include "report/RptGrids.h"
+
+#include <QFile>
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbError.h"
@@ -412,6 +417,9 @@ void TChildForm::SaveStateAndUnregister()
 // ---- Report records --------------------------------------------------------------------------
 void TChildForm::BuildReport()
 {
+    // The report reads the data as it is now, other windows' posts included.
+    if (RptDB.Active())
+        RptDB.Refresh();
     if (ReportMemDB.Active())
         ReportMemDB.Close();
     ReportMemDB.Open();
@@ -449,6 +457,53 @@ void TChildForm::miReportEndeClick()
 
 void TChildForm::WriteInterfaceFile()
 {
+    try {
+        TWarteBox box(MainWindow(), TransferCaption, TransferText);
+        if (MainFormUtil) {
+            box.show();
+            box.repaint();
+        }
+        const QString fileName = ChildDBReport->InterfaceFileName();
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            ShowError(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + QLatin1Char(' ') + fileName);
+            return;
+        }
+        auto writeLine = [&file, &fileName](const QString &line) {
+            const QByteArray bytes = encodeWin1252(line) + "\r\n";
+            if (file.write(bytes) != bytes.size())
+                throw db::EDatabaseError(fileName);
+        };
+        const bool xml = ChildDBReport->CSVType == 2;
+        if (xml) {
+            InterfaceDocBegin(file);
+        } else {
+            QString header;
+            InterfaceHeaderLine(header);
+            writeLine(header);
+        }
+        if (!ReportMemDB.Active())
+            ReportMemDB.Open();
+        box.SetRange(1, ReportMemDB.RecordCount());
+        int n = 0;
+        ReportMemDB.First();
+        while (!ReportMemDB.Eof()) {
+            box.SetText(QString::number(++n));
+            box.StepIt();
+            QString line;
+            InterfaceDataLine(line);
+            if (!xml || !line.isEmpty())
+                writeLine(line);
+            ReportMemDB.Next();
+        }
+        if (xml)
+            InterfaceDocEnd(file);
+        file.close();
+    } catch (const ESilentAbort &) {
+        throw;
+    } catch (const std::exception &) {
+        ShowError(QStringLiteral("Laufwerk nicht bereit"));
+    }
 }
 
 // ---- Recipients ------------------------------------------------------------------------------
@@ -463,7 +518,7 @@ void TChildForm::DefineRecipientsTable(db::MemTable &recipients)
 
 QStringList TChildForm::ReportWrittenFiles() const
 {
-    return {};
+    return ActiveReportGrid ? ActiveReportGrid->WrittenFiles : QStringList();
 }
 
 void TChildForm::addRecipients(db::DataSet &club, db::DataSet &adress, db::MemTable &recipients, int clubNr,

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -71,9 +72,18 @@ QString TChildFormAllg::SectionName() const
 
 QToolButton *TChildFormAllg::toolButton(QWidget *bar, QAction *action, const char *name)
 {
+    // The button mirrors its menu item's state; the item's icon shows on the
+    // button only, the menus show texts.
     auto *b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
-    b->setDefaultAction(action);
+    b->setIcon(action->property("buttonIcon").value<QIcon>());
+    b->setToolTip(action->toolTip());
+    b->setEnabled(action->isEnabled());
+    connect(b, &QToolButton::clicked, action, &QAction::trigger);
+    connect(action, &QAction::changed, b, [b, action] {
+        b->setEnabled(action->isEnabled());
+        b->setToolTip(action->toolTip());
+    });
     b->setAutoRaise(true);
     b->setFixedSize(24, 24);
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -95,7 +105,7 @@ void TChildFormAllg::buildComponents()
         if (!hint.isEmpty())
             a->setToolTip(hint);
         if (icon != QStyle::SP_CustomBase)
-            a->setIcon(style()->standardIcon(icon));
+            a->setProperty("buttonIcon", style()->standardIcon(icon));
         return a;
     };
 

@@ -29,6 +29,7 @@
 #include <memory>
 
 class QAction;
+class QIODevice;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -39,6 +40,7 @@ namespace rdesk {
 
 class IniFile;
 class TReportGrid;
+class TReportPreview;
 
 // A window rectangle as the settings keep it; -1 = not known.
 struct TWinRect
@@ -105,6 +107,9 @@ public:
     virtual void FillLabels() {}
     virtual void FillOneLabel() {}
     virtual void WriteInterfaceFile() {}
+    // IOF XML interface files: the document's head and end.
+    virtual void InterfaceDocBegin(QIODevice &file) { Q_UNUSED(file); }
+    virtual void InterfaceDocEnd(QIODevice &file) { Q_UNUSED(file); }
     virtual void InterfaceHeaderLine(QString &text) { text.clear(); }
     virtual void InterfaceDataLine(QString &text) { text.clear(); }
     virtual void SaveWindowState();
@@ -164,6 +169,7 @@ public:
     QToolButton *tbReportEnde = nullptr;
     QSpinBox *fld_ZoomFaktor = nullptr;  // the zoom edit with its up-down buttons
     TReportGrid *ChildDBReport = nullptr;
+    TReportPreview *ChildDBReportView = nullptr; // the page preview of ChildDBReport
 
     // ---- Fields ------------------------------------------------------------------
     IMainFormUtil *MainFormUtil = nullptr;

@@ -1,51 +1,157 @@
-// Report mode of the child windows.
+// Report mode of the child windows: the report grid, its layout file and the
+// switch between the modes.
 #include "frame/childfrmAllg.h"
 
 #include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/PmMLComp.h"
 #include "platform/Errors.h"
+#include "report/RptGrids.h"
+#include "report/RptPreview.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QSpinBox>
 
 namespace rdesk {
 
-void TChildFormAllg::createReportGrid(QWidget *)
+void TChildFormAllg::createReportGrid(QWidget *central)
 {
+    ChildDBReport = new TReportGrid(this);
+    ChildDBReport->setObjectName(QStringLiteral("ChildDBReport"));
+    ChildDBReportView = new TReportPreview(ChildDBReport, central);
+    ChildDBReportView->setObjectName(QStringLiteral("ChildDBReportView"));
+    QFont font = ChildDBReportView->font();
+    font.setPixelSize(12);
+    ChildDBReportView->setFont(font);
+    QPalette pal = ChildDBReportView->palette();
+    pal.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xC0)); // light yellow title rows
+    ChildDBReportView->setPalette(pal);
+    ChildDBReportView->hide();
+    central->layout()->addWidget(ChildDBReportView);
+    ActiveReportGrid = ChildDBReport;
 }
 
-void TChildFormAllg::showReportGrid(bool)
+void TChildFormAllg::showReportGrid(bool on)
 {
+    ChildDBReportView->setVisible(on);
 }
 
 void TChildFormAllg::closeReport()
 {
+    ChildDBReport->Title = ReportTitle;
+    ChildDBReport->Name = SectionName();
+    ChildDBReport->SaveLayout();
 }
 
 void TChildFormAllg::clearReport()
 {
+    ChildDBReport->ClearReport();
 }
 
-void TChildFormAllg::zoomChanged(int)
+void TChildFormAllg::zoomChanged(int value)
 {
-}
-
-void TChildFormAllg::SwitchToReportMode()
-{
-    ShowError(QStringLiteral("Bericht konnte nicht vollstaendig erzeugt werden"));
-    SwitchToWorkMode();
-}
-
-void TChildFormAllg::RefreshReport()
-{
-}
-
-void TChildFormAllg::LoadReportLayout()
-{
-}
-
-void TChildFormAllg::ConfigureReportGrid()
-{
+    if (Creating || SwitchingMode || !ActiveReportGrid)
+        return;
+    ActiveReportGrid->Zoom = value;
+    RefreshActiveGrid();
 }
 
 void TChildFormAllg::RefreshActiveGrid()
 {
+    if (!ActiveReportGrid)
+        return;
+    ActiveReportGrid->CalcLayout();
+    ActiveReportGrid->RebuildRows();
+    update();
+}
+
+void TChildFormAllg::LoadReportLayout()
+{
+    const QString file = ReportFileName(HelpContext, ReportNumber);
+    if (ChildDBReport->LoadLayout(file) || ChildDBReport->LoadDefaultLayout(file))
+        return;
+    ShowError(Translate(QStringLiteral("Das Berichts-Layout ist beschaedigt oder nicht vorhanden.")) + QLatin1Char('\n')
+              + Translate(QStringLiteral("Bitte reparieren Sie Ihre Installation mit dem Setup-Programm.")));
+    silentAbort();
+}
+
+void TChildFormAllg::ConfigureReportGrid()
+{
+    for (int n = 1; n <= kLayoutLines; ++n) {
+        if (ChildDBReport->LineHasColumns(n))
+            ChildDBReport->UseLine(n);
+    }
+}
+
+void TChildFormAllg::SwitchToReportMode()
+{
+    SwitchingMode = true;
+    const bool wasVisible = isVisible();
+    try {
+        if (!m_reportMode)
+            WorkRect = Bounds();
+        hide();
+        StatusTexts.clear();
+        for (QLabel *p : m_panels)
+            StatusTexts << p->text();
+        ClearStatusBar();
+        WorkPanel->hide();
+        mntb_bearbeiten->hide();
+        mntb_Report->show();
+        m_reportMode = true;
+        SetSizeConstraints(false);
+        SetBounds(ReportRect.Width > 0 ? ReportRect
+                                       : TWinRect{ReportRect.Left, ReportRect.Top, WorkRect.Width, ReportRect.Height});
+        mn_Bearbeiten->hide();
+        mn_Report->show();
+        ActiveReportGrid = ChildDBReport;
+        LoadReportLayout();
+        ConfigureReportGrid();
+        fld_ZoomFaktor->setValue(ChildDBReport->Zoom);
+        ChildDBReport->GridWidth = qMax(ChildDBReportView->viewport()->width(), 100);
+        ChildDBReport->CalcLayout();
+        if (ReportRect.Width < 0 && width() < ChildDBReport->ContentWidth) {
+            resize(ChildDBReport->ContentWidth + 20, height());
+            KeepOnScreen(this);
+        }
+        setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+        ChildDBReport->Title = ReportTitle;
+        ChildDBReport->Name = SectionName();
+        showReportGrid(true);
+        UpdateActions();
+        if (MainFormUtil || wasVisible)
+            show();
+        RefreshReport();
+    } catch (const std::exception &e) {
+        if (!dynamic_cast<const ESilentAbort *>(&e))
+            ShowError(QStringLiteral("Bericht konnte nicht vollstaendig erzeugt werden"));
+        SwitchingMode = false;
+        SwitchToWorkMode();
+    }
+    SwitchingMode = false;
+}
+
+void TChildFormAllg::RefreshReport()
+{
+    if (!m_reportMode)
+        return;
+    ChildDBReport->ClearRows();
+    PrepareReport();
+    fld_ZoomFaktor->setValue(ChildDBReport->Zoom);
+    ChildDBReport->CalcLayout();
+    ChildDBReport->RebuildRows();
+    ChildDBReportView->viewport()->update();
+    SetHourglass();
+    try {
+        BuildReport();
+    } catch (const std::exception &) {
+        ShowError(QStringLiteral("Bericht konnte nicht vollstaendig erzeugt werden"));
+    }
+    RestoreCursor();
+    ChildDBReport->RebuildRows();
+    UpdateActions();
 }
 
 } // namespace rdesk

@@ -10,13 +10,19 @@
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
+#include "report/RptGrids.h"
+#include "report/RptPreview.h"
+#include "data/AppCfgAllg.h"
 #include "support/QtTestHelpers.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include "platform/MessageService.h"
 #include <QPointer>
+#include <QSpinBox>
 #include <QStatusBar>
 
 using namespace rdesk;
@@ -267,4 +273,121 @@ TEST_F(ChildForm, MissingTablesCloseTheWindowWithItsMessage)
     EXPECT_FALSE(window->EnsureCreated());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
+}
+
+// ---- Report mode --------------------------------------------------------------------------
+namespace {
+
+TRptLabel column(const QString &title, int fieldId, int pos, int width)
+{
+    TRptLabel l;
+    l.Name = title;
+    l.Title = title;
+    l.FieldId = fieldId;
+    l.Pos = pos;
+    l.Width = width;
+    return l;
+}
+
+// The factory layout of the test window in the "Default" folder.
+void writeFactoryLayout(const QString &reportDir)
+{
+    QDir().mkpath(reportDir + QStringLiteral("/Default"));
+    TReportGrid grid;
+    grid.Header.Add(QStringLiteral("Titel"), column(QStringLiteral("Titel"), RfTitle, 0, 1200));
+    grid.Line(1).Add(QStringLiteral("Nr"), column(QStringLiteral("Nr"), RfKatNr, 0, 120));
+    grid.Line(1).Add(QStringLiteral("Kat"), column(QStringLiteral("Kat"), RfKatKurz, 150, 200));
+    grid.Line(1).Add(QStringLiteral("Bezeichnung"), column(QStringLiteral("Bezeichnung"), RfKatLang, 400, 700));
+    grid.Line(1).Add(QStringLiteral("Strecken"), column(QStringLiteral("Strecken"), RfAnzL, 1150, 200));
+    ASSERT_TRUE(grid.SaveLayout(reportDir + QStringLiteral("/Default/009100001.rpf")));
+}
+
+void screenshot(QWidget &w, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+    EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/") + name));
+}
+
+} // namespace
+
+TEST_F(ChildForm, ReportModeUsesTheFactoryLayoutAndTheFirstCloseReturnsToWorkMode)
+{
+    writeFactoryLayout(app->ReportDir);
+    TTestKatForm &w = openWindow();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("Damen offen"));
+    messages.answer(mrYes, QStringLiteral("Aenderungen speichern?"));
+    w.miReportClick();
+    ASSERT_TRUE(w.IsReportMode());
+    EXPECT_EQ(w.ReportBuilds, 1);
+    EXPECT_TRUE(w.ChildDBReportView->isVisible());
+    EXPECT_FALSE(w.WorkPanel->isVisible());
+    EXPECT_TRUE(w.mntb_Report->isVisible());
+    EXPECT_FALSE(w.mntb_bearbeiten->isVisible());
+    EXPECT_EQ(w.ChildDBReport->LayoutFile, ReportFileName(9100, 1));
+    QStringList lineRows;
+    for (int i = 0; i < w.ChildDBReport->Rows.Count(); ++i) {
+        if (w.ChildDBReport->Rows.Kind(i) == rkLine + 1)
+            lineRows << w.ChildDBReport->Rows.Text(i);
+    }
+    EXPECT_EQ(lineRows, (QStringList{QStringLiteral("1\tD10\tDamen offen\t3\t"), QStringLiteral("2\tH21\tKategorie 2\t3\t"),
+                                     QStringLiteral("3\tH35\tKategorie 3\t3\t")}));
+    EXPECT_EQ(w.ReportMemDB.RecordCount(), 3);
+    EXPECT_GE(w.height(), 400);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kategorien"));
+    EXPECT_EQ(w.StatusPanelText(0), QString());
+    screenshot(w, QStringLiteral("childform_report.png"));
+    // the interface file of the report: the header line and one line per record
+    w.ChildDBReport->CSV = QDir(folder.path()).filePath(QStringLiteral("kat.csv"));
+    w.ChildDBReport->CSVType = 0;
+    w.WriteInterfaceFile();
+    QFile csv(w.ChildDBReport->InterfaceFileName());
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), QByteArray("KatNr;KatKurz;KatLang;\r\n1;D10;Damen offen;\r\n2;H21;Kategorie 2;\r\n"
+                                        "3;H35;Kategorie 3;\r\n"));
+    // the first close only ends the report; the layout is kept as the window's own
+    w.fld_ZoomFaktor->setValue(80);
+    w.close();
+    EXPECT_FALSE(window.isNull());
+    EXPECT_FALSE(w.IsReportMode());
+    EXPECT_TRUE(w.WorkPanel->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(ReportFileName(9100, 1)));
+    EXPECT_EQ(w.ChildDBReport->Rows.Count(), 0);
+    screenshot(w, QStringLiteral("childform_work.png"));
+    // the second report reads the window's own layout with its zoom
+    w.miReportClick();
+    EXPECT_EQ(w.ChildDBReport->Zoom, 80);
+    EXPECT_EQ(w.fld_ZoomFaktor->value(), 80);
+    w.close();
+    ASSERT_TRUE(closeWindow());
+    const TWinRect report = RectFromText(settings().readString(QStringLiteral("TTestKatForm"), QStringLiteral("Report")));
+    EXPECT_GE(report.Height, 400);
+    EXPECT_GT(report.Width, 0);
+}
+
+TEST_F(ChildForm, ReportModeWithoutAnyLayoutReportsAndStaysInWorkMode)
+{
+    TTestKatForm &w = openWindow();
+    messages.answer(mrOk, QStringLiteral("Das Berichts-Layout ist beschaedigt oder nicht vorhanden."));
+    w.miReportClick();
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("Bitte reparieren Sie Ihre Installation")));
+    EXPECT_FALSE(w.IsReportMode());
+    EXPECT_EQ(w.ReportBuilds, 0);
+    EXPECT_FALSE(w.WorkPanel->isHidden());
+    EXPECT_EQ(messages.shown().size(), 1);
+}
+
+TEST_F(ChildForm, RectangleTextsAreReadLeniently)
+{
+    struct Case
+    {
+        const char *text;
+        TWinRect rect;
+    };
+    for (const Case &c : {Case{"[1,2,3,4]", {1, 2, 3, 4}}, Case{"(5, 6,7,8)", {5, 6, 7, 8}},
+                          Case{"{9,10}", {9, 10, -1, -1}}, Case{"1,x,3", {1, -1, 3, -1}}, Case{"", {}}})
+        EXPECT_EQ(RectFromText(QLatin1String(c.text)), c.rect) << c.text;
+    EXPECT_EQ(RectToText({-1, 0, 300, 400}), QStringLiteral("[-1,0,300,400]"));
 }

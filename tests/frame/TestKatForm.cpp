@@ -5,7 +5,9 @@
 #include "data/RlyWKDaten.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
+#include "data/PmMLComp.h"
 #include "platform/Errors.h"
+#include "report/RptGrids.h"
 
 #include "ui_TestKatForm.h"
 
@@ -33,6 +35,7 @@ void TTestKatForm::AttachTables()
 void TTestKatForm::OpenTables()
 {
     OpenTable(ChildDB);
+    OpenTable(RptDB);
     m_autoInc = new TPmDBAutoInc(this);
     m_autoInc->SetDataSet(&ChildDB);
     m_autoInc->Loaded();
@@ -81,6 +84,23 @@ void TTestKatForm::BuildReport()
 {
     TChildForm::BuildReport();
     ++ReportBuilds;
+    QString title;
+    ChildDBReport->NewHeaderRow(title);
+    ChildDBReport->SetHeaderCell(title, QStringLiteral("\x01") + Translate(QStringLiteral("Kategorien")), RfTitle, 0);
+    ChildDBReport->AddTitleRow(title);
+    ChildDBReport->AddBlankRow();
+    RptDB.First();
+    while (!RptDB.Eof()) {
+        QString row;
+        ChildDBReport->NewLineRow(1, row);
+        ChildDBReport->SetLineCell(1, row, RptDB.FieldByName(QStringLiteral("KatNr")).AsString(), RfKatNr, 0);
+        ChildDBReport->SetLineCell(1, row, RptDB.FieldByName(QStringLiteral("KatKurz")).AsString(), RfKatKurz, 0);
+        ChildDBReport->SetLineCell(1, row, RptDB.FieldByName(QStringLiteral("KatLang")).AsString(), RfKatLang, 0);
+        ChildDBReport->SetLineCell(1, row, RptDB.FieldByName(QStringLiteral("AnzL")).AsString(), RfAnzL, 0);
+        ChildDBReport->AddLineRow(1, row);
+        NewIdNr();
+        RptDB.Next();
+    }
 }
 
 void TTestKatForm::InterfaceHeaderLine(QString &text)

@@ -19,6 +19,9 @@ class TPmFieldEXInteger;
 class TPmFieldEXWKZeit;
 class TPmFieldEXCurrency;
 
+// Field ids of the window's report columns.
+enum TTestKatReportField : int { RfTitle = 1, RfKatNr = 2, RfKatKurz = 3, RfKatLang = 4, RfAnzL = 5 };
+
 class TTestKatForm : public TChildForm
 {
     Q_OBJECT
