@@ -1,7 +1,9 @@
 // The data-aware grids, field editors, sort-order chooser and bindings.
 
 #include "data/RlyTables.h"
+#include "frame/BerAusw.h"
 #include "frame/PmDBBinding.h"
+#include "frame/PmGrid.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
@@ -526,4 +528,59 @@ TEST(UiBindings, BindingRaisesForAMissingFieldAndLoadsAndStoresControls)
     bad->setObjectName(QStringLiteral("fld_Bad"));
     bad->setProperty("Field", QStringLiteral("Nix"));
     EXPECT_THROW(binding.Bind(&form, rows.t), db::EDatabaseError);
+}
+
+// ---- Record selection frame and column-flag grid --------------------------------------------
+TEST(BerAuswFrame, SelectAllTwiceClearsAndTheCounterFollows)
+{
+    Rows rows(4);
+    TBerAuswFrame frame;
+    EXPECT_EQ(frame.CounterText(), QString());
+    frame.SetDataSet(&rows.t);
+    frame.UpdateCounter(true);
+    EXPECT_EQ(frame.CounterText(), QStringLiteral("4/4"));
+    frame.Grid()->GridMouseDown(1, {});
+    frame.UpdateCounter(false);
+    EXPECT_EQ(frame.CounterText(), QStringLiteral("3/4"));
+    frame.btn_AllesClick();
+    EXPECT_EQ(frame.CounterText(), QStringLiteral("4/4"));
+    EXPECT_TRUE(frame.HasSelection);
+    frame.btn_AllesClick();
+    EXPECT_EQ(frame.CounterText(), QStringLiteral("0/4"));
+    EXPECT_FALSE(frame.HasSelection);
+    frame.IndexCombo()->FillIndexList({QStringLiteral("Nummer"), QStringLiteral("Name")},
+                                      {QStringLiteral("Nr"), QStringLiteral("Name")});
+    frame.IndexCombo()->Click(1);
+    EXPECT_EQ(frame.CounterText(), QStringLiteral("4/4"));
+}
+
+TEST(PmGrid, ColumnFlagsFollowClicksAndHiddenColumnsCannotBeEntered)
+{
+    TPmGrid grid;
+    grid.setColumnCount(4);
+    grid.setRowCount(2);
+    grid.ResizeColFlags();
+    grid.SetPmAllowMultiColSelection(true);
+    grid.SetColHidden(3, true);
+    grid.setCurrentCell(0, 0);
+    grid.setCurrentCell(0, 1);
+    grid.ColumnPressed(1, 0, Qt::LeftButton, Qt::ControlModifier);
+    grid.setCurrentCell(0, 2);
+    grid.ColumnPressed(2, 1, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(grid.SelectedColCount(), 2);
+    EXPECT_EQ(grid.CellColor(0, 1), QColor(0xC0, 0xFF, 0xC0));
+    EXPECT_FALSE(grid.CellColor(1, 1).isValid());
+    // a right click on a selected column keeps the selection
+    grid.ColumnPressed(2, 2, Qt::RightButton, {});
+    EXPECT_EQ(grid.SelectedColCount(), 2);
+    // a hidden column sends the focus back to the previous one
+    grid.setCurrentCell(0, 3);
+    grid.ColumnPressed(3, 2, Qt::LeftButton, {});
+    EXPECT_EQ(grid.currentColumn(), 2);
+    grid.ColumnPressed(2, 2, Qt::LeftButton, {});
+    EXPECT_EQ(grid.SelectedColCount(), 0);
+    grid.SetColSelected(0, true);
+    grid.SetPmAllowMultiColSelection(false);
+    EXPECT_EQ(grid.SelectedColCount(), 0);
+    EXPECT_FALSE(grid.ColSelected(0));
 }
