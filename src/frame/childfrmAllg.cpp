@@ -285,6 +285,9 @@ void TChildFormAllg::buildComponents()
     Command(miClose, &TChildFormAllg::miCloseClick);
     Command(miReportRefresh, &TChildFormAllg::miReportRefreshClick);
     Command(miReportEnde, &TChildFormAllg::miReportEndeClick);
+    Command(miDruckerReport, &TChildFormAllg::miDruckerReportClick);
+    Command(miPublishReport, &TChildFormAllg::miPublishReportClick);
+    Command(miInterfaceReport, &TChildFormAllg::miInterfaceReportClick);
     connect(fld_ZoomFaktor, &QSpinBox::valueChanged, this, [this](int value) {
         runGuarded([this, value] { zoomChanged(value); });
     });

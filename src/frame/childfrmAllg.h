@@ -41,6 +41,7 @@ namespace rdesk {
 class IniFile;
 class TReportGrid;
 class TReportPreview;
+class THTMLWriter;
 
 // A window rectangle as the settings keep it; -1 = not known.
 struct TWinRect
@@ -133,6 +134,13 @@ public:
     void miHIlfeKontextClick();
     void miCloseClick() { close(); }
     void miReportRefreshClick() { RefreshReport(); }
+    // Print: the print dialog (unless AskPrintDialog is off), then the report
+    // on the layout's printer.
+    void miDruckerReportClick();
+    // Publish: the publish dialog, then the HTML or text file of the report.
+    void miPublishReportClick();
+    // Interface file: the interface dialog, then WriteInterfaceFile.
+    void miInterfaceReportClick();
     virtual void miReportEndeClick();
 
     // ---- Not virtual ----------------------------------------------------------
@@ -170,6 +178,7 @@ public:
     QSpinBox *fld_ZoomFaktor = nullptr;  // the zoom edit with its up-down buttons
     TReportGrid *ChildDBReport = nullptr;
     TReportPreview *ChildDBReportView = nullptr; // the page preview of ChildDBReport
+    THTMLWriter *HTMLWriter = nullptr;           // writes the published HTML files
 
     // ---- Fields ------------------------------------------------------------------
     IMainFormUtil *MainFormUtil = nullptr;

@@ -7,7 +7,14 @@
 #include "data/PmMLComp.h"
 #include "platform/Errors.h"
 #include "report/RptGrids.h"
+#include "report/HTMLWrtr.h"
+#include "report/InterfaceReport.h"
+#include "report/PmPrintDlg.h"
+#include "report/PmReport.h"
+#include "report/PublishReport.h"
+#include "report/RptFileOut.h"
 #include "report/RptPreview.h"
+#include "report/RptPrinter.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -31,6 +38,8 @@ void TChildFormAllg::createReportGrid(QWidget *central)
     ChildDBReportView->hide();
     central->layout()->addWidget(ChildDBReportView);
     ActiveReportGrid = ChildDBReport;
+    HTMLWriter = new THTMLWriter(this);
+    HTMLWriter->setObjectName(QStringLiteral("HTMLWriter"));
 }
 
 void TChildFormAllg::showReportGrid(bool on)
@@ -152,6 +161,60 @@ void TChildFormAllg::RefreshReport()
     RestoreCursor();
     ChildDBReport->RebuildRows();
     UpdateActions();
+}
+
+// ---- Report commands ---------------------------------------------------------------------
+void TChildFormAllg::miDruckerReportClick()
+{
+    TReportGrid *grid = ActiveReportGrid;
+    if (!grid)
+        return;
+    TPmPrintDialog dialog(MainWindow(), grid);
+    if (AskPrintDialog) {
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    } else {
+        SelectPrinter(grid->PrinterName, grid->Orientation);
+    }
+    grid->SaveLayout(); // the printer settings of the dialog persist
+    TRptPrintOut out(ReportTitle, EventName, grid);
+    out.PageHead = PrintPageHead;
+    out.Print();
+}
+
+void TChildFormAllg::miPublishReportClick()
+{
+    Published = false;
+    TReportGrid *grid = ActiveReportGrid;
+    if (!grid)
+        return;
+    TPublishReportForm dialog(this, grid);
+    if (AskPublishDialog && dialog.exec() != QDialog::Accepted)
+        return;
+    Published = true;
+    if (grid->AsHTM) {
+        TRptHTMLFileout out(ReportTitle, HTMLWriter, EventName, grid);
+        out.WriteFile();
+    } else {
+        TRptTXTFileout out(ReportTitle, grid->TXT, EventName, grid);
+        out.WriteFile();
+    }
+}
+
+void TChildFormAllg::miInterfaceReportClick()
+{
+    InterfaceWritten = false;
+    TReportGrid *grid = ActiveReportGrid;
+    if (!grid)
+        return;
+    if (UrAppCfg)
+        UrAppCfg->InterfaceFormat = grid->CSVType;
+    TInterfaceReportForm dialog(this, false, grid, InterfaceOption());
+    if (AskInterfaceDialog && dialog.exec() != QDialog::Accepted)
+        return;
+    InterfaceWritten = true;
+    WriteInterfaceFile();
+    grid->WrittenFiles = QStringList{grid->InterfaceFileName()};
 }
 
 } // namespace rdesk

@@ -24,6 +24,9 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTimer>
+#include <QApplication>
+#include <QDialog>
 
 using namespace rdesk;
 
@@ -342,11 +345,29 @@ TEST_F(ChildForm, ReportModeUsesTheFactoryLayoutAndTheFirstCloseReturnsToWorkMod
     // the interface file of the report: the header line and one line per record
     w.ChildDBReport->CSV = QDir(folder.path()).filePath(QStringLiteral("kat.csv"));
     w.ChildDBReport->CSVType = 0;
-    w.WriteInterfaceFile();
+    w.AskInterfaceDialog = false;
+    w.miInterfaceReportClick();
+    EXPECT_TRUE(w.InterfaceWritten);
+    EXPECT_EQ(w.ChildDBReport->WrittenFiles, QStringList{w.ChildDBReport->InterfaceFileName()});
     QFile csv(w.ChildDBReport->InterfaceFileName());
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll(), QByteArray("KatNr;KatKurz;KatLang;\r\n1;D10;Damen offen;\r\n2;H21;Kategorie 2;\r\n"
                                         "3;H35;Kategorie 3;\r\n"));
+    // printed without the dialog on the layout's printer, a PDF file
+    const QString pdf = QDir(folder.path()).filePath(QStringLiteral("kat.pdf"));
+    w.ChildDBReport->PrinterName = pdf;
+    w.AskPrintDialog = false;
+    w.miDruckerReportClick();
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    // published as a text file without the dialog
+    w.ChildDBReport->AsHTM = false;
+    w.ChildDBReport->TXT = QDir(folder.path()).filePath(QStringLiteral("kat.txt"));
+    w.AskPublishDialog = false;
+    w.miPublishReportClick();
+    EXPECT_TRUE(w.Published);
+    QFile txt(w.ChildDBReport->TXT);
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(txt.readAll().contains("Damen offen"));
     // the first close only ends the report; the layout is kept as the window's own
     w.fld_ZoomFaktor->setValue(80);
     w.close();
@@ -390,4 +411,25 @@ TEST_F(ChildForm, RectangleTextsAreReadLeniently)
                           Case{"{9,10}", {9, 10, -1, -1}}, Case{"1,x,3", {1, -1, 3, -1}}, Case{"", {}}})
         EXPECT_EQ(RectFromText(QLatin1String(c.text)), c.rect) << c.text;
     EXPECT_EQ(RectToText({-1, 0, 300, 400}), QStringLiteral("[-1,0,300,400]"));
+}
+
+TEST_F(ChildForm, ACancelledPublishDialogWritesNothing)
+{
+    writeFactoryLayout(app->ReportDir);
+    TTestKatForm &w = openWindow();
+    w.miReportClick();
+    ASSERT_TRUE(w.IsReportMode());
+    w.ChildDBReport->AsHTM = false;
+    w.ChildDBReport->TXT = QDir(folder.path()).filePath(QStringLiteral("kat.txt"));
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            sawDialog = true;
+            dialog->reject();
+        }
+    });
+    w.miPublishReportClick();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_FALSE(w.Published);
+    EXPECT_FALSE(QFileInfo::exists(w.ChildDBReport->TXT));
 }
