@@ -368,13 +368,16 @@ bool TChildFormAllg::IsReportMode() const
 // ---- Placement ------------------------------------------------------------------------
 TWinRect TChildFormAllg::Bounds() const
 {
-    const QRect g = geometry();
-    return TWinRect{g.left(), g.top(), g.width(), g.height()};
+    // Position of the window with its frame, size of its client area (the
+    // position does not drift by the frame from one opening to the next).
+    const QPoint p = pos();
+    return TWinRect{p.x(), p.y(), width(), height()};
 }
 
 void TChildFormAllg::SetBounds(const TWinRect &r)
 {
-    setGeometry(r.Left, r.Top, qMax(r.Width, 1), qMax(r.Height, 1));
+    move(r.Left, r.Top);
+    resize(qMax(r.Width, 1), qMax(r.Height, 1));
 }
 
 void TChildFormAllg::RememberWorkPanelSize()

@@ -246,7 +246,8 @@ TEST_F(ChildForm, ColumnLayoutSortOrderAndRectanglesAreKeptPerClass)
     EXPECT_EQ(w.Grid->horizontalHeader()->logicalIndex(0), 2);
     EXPECT_EQ(w.fld_indexname->currentIndex(), 1);
     EXPECT_EQ(w.ChildDB.IndexName(), QStringLiteral("KatKurz"));
-    EXPECT_EQ(w.geometry(), QRect(40, 50, 610, 320));
+    EXPECT_EQ(w.pos(), QPoint(40, 50));
+    EXPECT_EQ(w.size(), QSize(610, 320));
     EXPECT_EQ(w.LayoutFile, QStringLiteral("Etikett.lmf"));
     // "Standard-Layout": the window closes and its stored layout is gone
     messages.answer(mrOk, QStringLiteral("Standard-Layout"));
@@ -432,4 +433,39 @@ TEST_F(ChildForm, ACancelledPublishDialogWritesNothing)
     EXPECT_TRUE(sawDialog);
     EXPECT_FALSE(w.Published);
     EXPECT_FALSE(QFileInfo::exists(w.ChildDBReport->TXT));
+}
+
+namespace {
+
+// The main window's services as a child window sees them, recorded.
+class RecordingMainFormUtil final : public IMainFormUtil
+{
+public:
+    void AddWindow(const QString &caption, QWidget *) override { calls << QStringLiteral("Add ") + caption; }
+    void RemoveWindow(const QString &caption, QWidget *) override { calls << QStringLiteral("Remove ") + caption; }
+    void RenameWindow(const QString &caption, QWidget *) override { calls << QStringLiteral("Rename ") + caption; }
+    void WindowsChanged() override { calls << QStringLiteral("Changed"); }
+    void CheckNetwork() override { calls << QStringLiteral("Check"); }
+    int ClientWidth() override { return 800; }
+    int ClientHeight() override { return 600; }
+    QPoint ChildOrigin() override { return {100, 60}; }
+    QStringList calls;
+};
+
+} // namespace
+
+TEST_F(ChildForm, AWindowOfTheMainWindowRegistersShowsItselfAtTheChildOriginAndUnregisters)
+{
+    RecordingMainFormUtil util;
+    window = new TTestKatForm(nullptr, &util);
+    window->show(); // what OpenChildWindow does
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), QPoint(100, 60));
+    EXPECT_EQ(util.calls, (QStringList{QStringLiteral("Changed"), QStringLiteral("Add Kategorien")}));
+    util.calls.clear();
+    ASSERT_TRUE(closeWindow());
+    EXPECT_EQ(util.calls, (QStringList{QStringLiteral("Check"), QStringLiteral("Remove Kategorien"),
+                                       QStringLiteral("Changed")}));
+    EXPECT_EQ(settings().readString(QStringLiteral("TTestKatForm"), QStringLiteral("Work")).left(9),
+              QStringLiteral("[100,60,5"));
 }
