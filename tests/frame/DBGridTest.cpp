@@ -552,6 +552,13 @@ TEST(BerAuswFrame, SelectAllTwiceClearsAndTheCounterFollows)
                                       {QStringLiteral("Nr"), QStringLiteral("Name")});
     frame.IndexCombo()->Click(1);
     EXPECT_EQ(frame.CounterText(), QStringLiteral("4/4"));
+    frame.Grid()->GridMouseDown(2, {});
+    frame.UpdateCounter(false);
+    frame.resize(320, 260);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+    EXPECT_TRUE(frame.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/berausw.png")));
 }
 
 TEST(PmGrid, ColumnFlagsFollowClicksAndHiddenColumnsCannotBeEntered)
