@@ -8,7 +8,7 @@
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "frame/Wartedlg.h"
-#include "platform/Codec.h"
+#include "report/InterfaceFile.h"
 #include "report/RptGrids.h"
 
 #include <QFile>
@@ -463,25 +463,14 @@ void TChildForm::WriteInterfaceFile()
             box.show();
             box.repaint();
         }
-        const QString fileName = ChildDBReport->InterfaceFileName();
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            ShowError(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + QLatin1Char(' ') + fileName);
-            return;
-        }
-        auto writeLine = [&file, &fileName](const QString &line) {
-            const QByteArray bytes = encodeWin1252(line) + "\r\n";
-            if (file.write(bytes) != bytes.size())
-                throw db::EDatabaseError(fileName);
-        };
-        const bool xml = ChildDBReport->CSVType == 2;
-        if (xml) {
-            InterfaceDocBegin(file);
-        } else {
-            QString header;
+        // Written beside the target and put in place whole: a failed run
+        // leaves the earlier file as it was.
+        TInterfaceFileOut out(ChildDBReport->InterfaceFileName(), ChildDBReport->CSVType,
+                              UrAppCfg ? UrAppCfg->XmlListName : QString());
+        QString header;
+        if (ChildDBReport->CSVType != 2)
             InterfaceHeaderLine(header);
-            writeLine(header);
-        }
+        out.Begin(header);
         if (!ReportMemDB.Active())
             ReportMemDB.Open();
         box.SetRange(1, ReportMemDB.RecordCount());
@@ -492,15 +481,14 @@ void TChildForm::WriteInterfaceFile()
             box.StepIt();
             QString line;
             InterfaceDataLine(line);
-            if (!xml || !line.isEmpty())
-                writeLine(line);
+            out.WriteRecord(line);
             ReportMemDB.Next();
         }
-        if (xml)
-            InterfaceDocEnd(file);
-        file.close();
+        out.Finish();
     } catch (const ESilentAbort &) {
         throw;
+    } catch (const EUserError &e) {
+        ShowError(e.message());
     } catch (const std::exception &) {
         ShowError(QStringLiteral("Laufwerk nicht bereit"));
     }

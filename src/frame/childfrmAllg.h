@@ -29,7 +29,6 @@
 #include <memory>
 
 class QAction;
-class QIODevice;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -108,9 +107,9 @@ public:
     virtual void FillLabels() {}
     virtual void FillOneLabel() {}
     virtual void WriteInterfaceFile() {}
-    // IOF XML interface files: the document's head and end.
-    virtual void InterfaceDocBegin(QIODevice &file) { Q_UNUSED(file); }
-    virtual void InterfaceDocEnd(QIODevice &file) { Q_UNUSED(file); }
+    // Interface files: the format line (CSV/SSD) and the current record's line,
+    // or for IOF XML its fragment (the file writes the document frame with
+    // the settings' XmlListName).
     virtual void InterfaceHeaderLine(QString &text) { text.clear(); }
     virtual void InterfaceDataLine(QString &text) { text.clear(); }
     virtual void SaveWindowState();
