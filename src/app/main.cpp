@@ -12,6 +12,7 @@
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
 #include "data/WKDatenAllg.h"
+#include "devices/cards/CardCheck.h"
 #include "frame/FrameEventUi.h"
 #include "frame/InstanceMgr.h"
 #include "frame/Pictures.h"
@@ -37,6 +38,7 @@ struct TLongLivedObjects
     std::unique_ptr<TRlyAppCfg> appCfg;
     std::unique_ptr<TRlyWKCfg> wkCfg;
     std::unique_ptr<TRlyWKDaten> wkDaten;
+    TEventCardCheck cardCheck; // the card check after a conversion or a new zero time
 
     ~TLongLivedObjects()
     {
@@ -64,6 +66,7 @@ void createLongLivedObjects(TLongLivedObjects &objects)
     EventFolderPrefix = QStringLiteral("RlyWK");
     InstallFrameEventUi();
     objects.wkDaten = std::make_unique<TRlyWKDaten>();
+    objects.wkDaten->SetCardCheck(&objects.cardCheck);
     PublishWKDaten(objects.wkDaten.get());
 }
 

@@ -4,6 +4,8 @@
 
 #include "data/RlyWKDaten.h"
 
+#include "data/EventCardCheck.h"
+
 #include "data/EventUi.h"
 #include "data/Lookups.h"
 #include "data/PmDBComp.h"
@@ -132,7 +134,8 @@ void TRlyWKDaten::ConvertKat(db::Table &table)
 
 void TRlyWKDaten::CheckEventData()
 {
-    // completed with the results/interface work
+    if (m_cardCheck)
+        m_cardCheck->CheckEventData(*this);
 }
 
 } // namespace rdesk

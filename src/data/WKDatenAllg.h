@@ -37,6 +37,7 @@ class MemTable;
 class Table;
 } // namespace db
 
+class IEventCardCheck;
 class IniFile;
 class IProgressBox;
 class TUrWKCfg;
@@ -150,6 +151,10 @@ public:
     bool CheckArchiveVersion();
     int ChangeCollation();
 
+    // The card check CheckEventData runs (not owned; nullptr: none).
+    void SetCardCheck(IEventCardCheck *check) { m_cardCheck = check; }
+    IEventCardCheck *CardCheck() const { return m_cardCheck; }
+
     // The password registered with the database session: it has no effect on
     // this storage and is kept only as the same setting everywhere. Never
     // shown or logged.
@@ -173,6 +178,8 @@ public:
     QString OldVersion;              // version tag of the data being converted
 
 protected:
+    IEventCardCheck *m_cardCheck = nullptr;
+
     // The data version tags, in the order they are recognised.
     static bool IsOldTimeBase(const QString &version); // V96, V97, V98
     // Event number of a folder name "RlyWKnnnn"; -1 when it is no event folder.
