@@ -7,6 +7,7 @@
 #include "platform/CPDrv.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 
 #include <QCloseEvent>
@@ -158,6 +159,11 @@ TEmitTreiber::TEmitTreiber(QWidget *owner, quint8 deviceType)
     connect(m_port, &TCommPortDriver::ReceiveData, this, [this](const QByteArray &data) {
         ComPortReceiveData(data);
     });
+    connect(m_port, &TCommPortDriver::PortFailed, this, [this](const QString &) {
+        // The device went away: the port is closed already.
+        m_etrTimer->stop();
+        SetLed(LedError);
+    });
 
     m_etrTimer = new QTimer(this);
     m_etrTimer->setObjectName(QStringLiteral("ETRTimer"));
@@ -269,7 +275,10 @@ QString TEmitTreiber::DebugFolder()
 
 bool TEmitTreiber::DebugRequested()
 {
-    return s_debugRequested || QCoreApplication::arguments().contains(QStringLiteral("--device-debug"));
+    if (s_debugRequested || QCoreApplication::arguments().contains(QStringLiteral("--device-debug")))
+        return true;
+    const IniFile ini(paths::settingsFile());
+    return ini.readBool(QStringLiteral("ComPort"), QStringLiteral("DeviceDebug"), false);
 }
 
 void TEmitTreiber::SetDebugRequested(bool on) { s_debugRequested = on; }

@@ -126,8 +126,10 @@ public:
     static void SetWaitTime(int seconds);
     static bool DebugMode();
     static void SetDebugMode(bool on);
-    // Debug mode is asked for by the program setting or by the command-line
-    // option "--device-debug"; every driver created afterwards runs in it.
+    // Debug mode is asked for by the setting "DeviceDebug" in the section
+    // "ComPort" of the application settings file, by the command-line option
+    // "--device-debug" or by SetDebugRequested; every driver created
+    // afterwards runs in it.
     static bool DebugRequested();
     static void SetDebugRequested(bool on);
     // Where the debug files go (a writable log folder); empty: the default,

@@ -8,12 +8,14 @@
 #include "platform/CPDrv.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -35,8 +37,11 @@ struct Rig
     QWidget *owner = new QWidget;
     QPointer<TEmitTreiber> driver;
 
-    Rig(EmitPeer::Kind kind, quint8 type) : peer(kind)
+    // `settings`: text of the application settings file written first.
+    Rig(EmitPeer::Kind kind, quint8 type, const QByteArray &settings = {}) : peer(kind)
     {
+        if (!settings.isEmpty())
+            folder.write(QFileInfo(paths::settingsFile()).fileName(), settings);
         owner->setAttribute(Qt::WA_DeleteOnClose);
         owner->setWindowTitle(QStringLiteral("Zieleinlauf"));
         driver = new TEmitTreiber(owner, type);
@@ -327,11 +332,14 @@ TEST(EmitDriver, DebugModeTraceAndDebugFile)
     EXPECT_FALSE(rig.driver->isVisible());
 }
 
-TEST(EmitDriver, DebugFileThatCannotBeCreated)
+TEST(EmitDriver, DebugModeBySettingAndDebugFileThatCannotBeCreated)
 {
-    TEmitTreiber::SetDebugRequested(true);
-    Rig rig(EmitPeer::Kind::MTR, EmitMTR);
-    TEmitTreiber::SetDebugRequested(false);
+    {
+        Rig off(EmitPeer::Kind::MTR, EmitMTR, "[ComPort]\r\nDeviceDebug=0\r\n");
+        EXPECT_FALSE(TEmitTreiber::DebugMode());
+    }
+    Rig rig(EmitPeer::Kind::MTR, EmitMTR, "[ComPort]\r\nDeviceDebug=1\r\n");
+    EXPECT_TRUE(TEmitTreiber::DebugMode());
     rig.folder.write(QStringLiteral("NoFolder"), "a file, not a folder");
     TEmitTreiber::SetDebugFolder(rig.folder.file(QStringLiteral("NoFolder")));
     rig.driver->SetDebugFileOpen(true);
