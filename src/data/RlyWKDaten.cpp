@@ -4,8 +4,6 @@
 
 #include "data/RlyWKDaten.h"
 
-#include "data/EventCardCheck.h"
-
 #include "data/EventUi.h"
 #include "data/Lookups.h"
 #include "data/PmDBComp.h"
@@ -38,7 +36,7 @@ QString numbered(const char *prefix, int i)
 
 } // namespace
 
-TRlyWKDaten::TRlyWKDaten()
+TRlyWKDaten::TRlyWKDaten(TEventServices services) : TNavWKDaten(std::move(services))
 {
     // the levels are complete only now, so the set-up runs here
     Create();
@@ -134,8 +132,8 @@ void TRlyWKDaten::ConvertKat(db::Table &table)
 
 void TRlyWKDaten::CheckEventData()
 {
-    if (m_cardCheck)
-        m_cardCheck->CheckEventData(*this);
+    if (IEventCardCheck *check = CardCheck())
+        check->CheckEventCards(*this);
 }
 
 } // namespace rdesk

@@ -49,7 +49,7 @@ QString fieldName(const char *name, int leg)
 
 } // namespace
 
-int CheckEventCards(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
+int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
 {
     if (!cfg.UseFinish || (cfg.FinishType != 0 && cfg.FinishType != 2))
         return 0;
@@ -173,12 +173,11 @@ int CheckEventCards(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
     return changedTeams;
 }
 
-void TEventCardCheck::CheckEventData(TUrWKDaten &daten)
+void TEventCardCheck::CheckEventCards(TRlyWKDaten &daten)
 {
-    auto *rly = dynamic_cast<TRlyWKDaten *>(&daten);
-    if (!rly || !UrWKCfg || rly->EventFolder.isEmpty())
+    if (!UrWKCfg || daten.EventFolder.isEmpty())
         return;
-    CheckEventCards(*rly, *UrWKCfg, EventUi());
+    CheckEventCardTimes(daten, *UrWKCfg, daten.EventUi());
 }
 
 } // namespace rdesk

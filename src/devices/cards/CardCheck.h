@@ -7,7 +7,7 @@
 // finishes). Runs only when the event takes finish times from the cards
 // (timing or relay mode). All corrections are written in one transaction.
 
-#include "data/EventCardCheck.h"
+#include "data/EventServices.h"
 
 namespace rdesk {
 
@@ -19,15 +19,15 @@ class TUrWKCfg;
 // `cfg`, showing its progress through `ui`. Returns the number of team rows
 // changed. Errors pass on after the tables are closed; nothing is written
 // then.
-int CheckEventCards(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui);
+int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui);
 
 // The check the program installs on the event database object: runs
-// CheckEventCards with the open event's configuration and the program's
-// progress box.
+// CheckEventCardTimes with the open event's configuration and the event
+// database object's progress box.
 class TEventCardCheck final : public IEventCardCheck
 {
 public:
-    void CheckEventData(TUrWKDaten &daten) override;
+    void CheckEventCards(TRlyWKDaten &daten) override;
 };
 
 } // namespace rdesk

@@ -47,7 +47,7 @@ class CardCheckTest : public test::WKDatenFixture
 protected:
     void SetUp() override
     {
-        makeDaten();
+        makeDaten(TEventServices{&ui, &check, {}});
         ASSERT_EQ(createEvent(1), 0);
         ASSERT_EQ(open(1), 0);
         cfg->ZT = 10 * H;
@@ -55,8 +55,6 @@ protected:
         cfg->UseFinish = true;
         cfg->FinishType = 0;
         cfg->ChipSystem = 1;
-        SetEventUi(&ui);
-        daten->SetCardCheck(&check);
         const QString f = eventFolder(1);
         addRow(f, QStringLiteral("Kat"), {{"KatNr", 1}, {"AnzL", 3}, {"StartZ1", 0}, {"RestartStr", -1}});
         addRow(f, QStringLiteral("Teiln"), {{"IdNr", 1}, {"KatNr", 1}, {"Start1", NoTime}, {"Ziel1", 1 * H},
@@ -65,7 +63,6 @@ protected:
         for (int leg = 1; leg <= 3; ++leg)
             addRow(f, QStringLiteral("TeilnSt"), {{"IdNr", 10 + leg}, {"StIdNr", 1}, {"LNr", leg}});
     }
-    void TearDown() override { SetEventUi(nullptr); }
 
     // Stores a 24-hour card of runner `id` finished at event time `finish`
     // (with the event's present zero time).
@@ -117,7 +114,7 @@ protected:
 TEST_F(CardCheckTest, CardFinishCorrectsTheLegAndTheNextStart)
 {
     storeCard(12, 2 * H + 10 * M);
-    EXPECT_EQ(CheckEventCards(*daten, *cfg, ui), 1);
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 1);
     EXPECT_EQ(team("Ziel2"), 2 * H + 10 * M);
     EXPECT_EQ(team("Start3"), 2 * H + 10 * M);
     EXPECT_EQ(team("Ziel1"), 1 * H);
@@ -125,20 +122,20 @@ TEST_F(CardCheckTest, CardFinishCorrectsTheLegAndTheNextStart)
     EXPECT_EQ(ui.log, (QStringList{QStringLiteral("Chip-Pruefung"), QStringLiteral("Ueberpruefe Stempelzeiten ..."),
                                    QStringLiteral("Korrigiere Start-/Zielzeiten ...")}));
     // Checked again: nothing left to correct.
-    EXPECT_EQ(CheckEventCards(*daten, *cfg, ui), 0);
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0);
 }
 
 TEST_F(CardCheckTest, RestartAndMassStartKeepTheNextStart)
 {
     storeCard(12, 2 * H + 10 * M);
     setKat("RestartStr", 3);
-    CheckEventCards(*daten, *cfg, ui);
+    CheckEventCardTimes(*daten, *cfg, ui);
     EXPECT_EQ(team("Ziel2"), 2 * H + 10 * M);
     EXPECT_EQ(team("Start3"), 2 * H);
     setKat("RestartStr", -1);
     setTeam("Ziel2", 2 * H);
     setTeam("Start3", NotStartTime);
-    CheckEventCards(*daten, *cfg, ui);
+    CheckEventCardTimes(*daten, *cfg, ui);
     EXPECT_EQ(team("Ziel2"), 2 * H + 10 * M);
     EXPECT_EQ(team("Start3"), NotStartTime);
 }
@@ -147,17 +144,17 @@ TEST_F(CardCheckTest, RelayModeLeavesTheLastLegsFinish)
 {
     cfg->FinishType = 2;
     storeCard(13, 3 * H + 7 * M);
-    EXPECT_EQ(CheckEventCards(*daten, *cfg, ui), 0);
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0);
     EXPECT_EQ(team("Ziel3"), 3 * H);
 }
 
 TEST_F(CardCheckTest, FinishOrderOrNoCardsChangeNothing)
 {
-    EXPECT_EQ(CheckEventCards(*daten, *cfg, ui), 0); // no cards at all
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0); // no cards at all
     storeCard(12, 2 * H + 10 * M);
     cfg->FinishType = 1;
     ui.log.clear();
-    EXPECT_EQ(CheckEventCards(*daten, *cfg, ui), 0);
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0);
     EXPECT_TRUE(ui.log.isEmpty());
     EXPECT_EQ(team("Ziel2"), 2 * H);
 }
