@@ -2,7 +2,7 @@
 # and the card check of an event.
 list(APPEND DEVICES_SOURCES
   cards/SITimeRecord.h
-  cards/SIKarten.cpp cards/SIKarten.h
+  cards/SIKarten.cpp cards/SIKarten.h cards/SIKartenFill.cpp
   cards/SIKartenDB.cpp cards/SIKartenDB.h
   cards/SIKartenTXT.cpp cards/SIKartenTXT.h
   cards/CardCheck.cpp cards/CardCheck.h)
