@@ -34,6 +34,9 @@ constexpr int Teams = 1960;
 constexpr int Legs = 7;
 constexpr int Runners = Teams * Legs;
 constexpr int StoredCards = 20000;
+#ifndef RDESK_CARDS_ITER
+#define RDESK_CARDS_ITER 1000
+#endif
 constexpr WKZeit ZeroTime = 14 * TenthsPerHour;
 constexpr int Parts = 3; // the course: 3 parts of 3 variants each
 const QString Letters = QStringLiteral("ABC");
@@ -221,7 +224,7 @@ void BM_CardAtTheFinish(benchmark::State &state)
     state.counters["p99_ms"] = us[std::min(us.size() - 1, us.size() * 99 / 100)] / 1000.0;
     state.counters["mispunched"] = mispunched;
 }
-BENCHMARK(BM_CardAtTheFinish)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(BM_CardAtTheFinish)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(RDESK_CARDS_ITER);
 
 } // namespace
 
