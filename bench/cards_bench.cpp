@@ -179,7 +179,7 @@ void BM_CardAtTheFinish(benchmark::State &state)
     OpenCardFile(logName, log);
     TDBSITeilnSatz card(-1, MMMSS, ev.date, ZeroTime, false);
     TTxtSITeilnSatz logged(-1, MMMSS, ev.date, ZeroTime, false);
-    std::vector<double> us;
+    std::vector<double> us, storeUs, logUs;
     int next = 0;
     int mispunched = 0;
     for (auto _ : state) {
@@ -203,6 +203,7 @@ void BM_CardAtTheFinish(benchmark::State &state)
         WKZeit s = 0, f = 0;
         card.GetStartFinish(s, f);
         card.BuildResultList();
+        const auto t1 = std::chrono::steady_clock::now();
         {
             db::Transaction tx(*ev.siTeiln.GetDatabase());
             card.SaveToDataset(ev.siTeiln);
@@ -214,14 +215,25 @@ void BM_CardAtTheFinish(benchmark::State &state)
             ev.teiln.Post();
             tx.commit();
         }
+        const auto t2 = std::chrono::steady_clock::now();
         logged.FillFromControlCard(image);
         logged.WriteRecord(log);
 
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        const auto t3 = std::chrono::steady_clock::now();
+        us.push_back(std::chrono::duration<double, std::micro>(t3 - t0).count());
+        storeUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        logUs.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
     }
-    std::sort(us.begin(), us.end());
-    state.counters["median_ms"] = us[us.size() / 2] / 1000.0;
-    state.counters["p99_ms"] = us[std::min(us.size() - 1, us.size() * 99 / 100)] / 1000.0;
+    auto percentile = [](std::vector<double> v, int p) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, v.size() * std::size_t(p) / 100)] / 1000.0;
+    };
+    state.counters["median_ms"] = percentile(us, 50);
+    state.counters["p99_ms"] = percentile(us, 99);
+    // The transaction with the card and the team's times, and the chip log.
+    state.counters["store_median_ms"] = percentile(storeUs, 50);
+    state.counters["store_p99_ms"] = percentile(storeUs, 99);
+    state.counters["log_p99_ms"] = percentile(logUs, 99);
     state.counters["mispunched"] = mispunched;
 }
 BENCHMARK(BM_CardAtTheFinish)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(RDESK_CARDS_ITER);
