@@ -34,6 +34,7 @@
 #include <stdexcept>
 
 class QListWidget;
+class QPlainTextEdit;
 
 namespace rdesk {
 
@@ -221,6 +222,8 @@ public:
     QString CheckResultText() const;
     // The punch trace lines of the drivers' debug mode.
     QStringList TracePunchLines() const;
+    // Adds the trace lines to `memo` while the drivers run in debug mode.
+    void TracePunches(QPlainTextEdit *memo) const;
 
     // ---- Texts ---------------------------------------------------------------
     QString TimeText(WKZeit t) const;

@@ -5,12 +5,14 @@
 
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
+#include "devices/emit/EmitDriv.h"
 #include "devices/emit/EmitRecords.h"
 #include "devices/sportident/SIControlCard.h"
 #include "frame/NumDlg.h"
 #include "frame/PmComp.h"
 #include "platform/Clock.h"
 
+#include <QPlainTextEdit>
 #include <QPointer>
 
 namespace rdesk {
@@ -156,6 +158,14 @@ bool TSITeilnSatz::FillFromEmitCard(const TEmitControlCard &card)
         Init(TimeFormat, ZeroTime, EventDate, ShowClockTime);
         return false;
     }
+}
+
+void TSITeilnSatz::TracePunches(QPlainTextEdit *memo) const
+{
+    if (!memo || !TEmitTreiber::DebugMode())
+        return;
+    for (const QString &line : TracePunchLines())
+        memo->appendPlainText(line);
 }
 
 int AskChipNumber(int value)
