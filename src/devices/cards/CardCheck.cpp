@@ -70,13 +70,21 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
     {
         WKZeit s, z, a, b;
         bool changedCard;
+        bool hasCard;
     };
     auto evaluate = [&](int leg, int runnerId) {
         Leg l{};
         l.s = daten.LegStartTime(leg, t.teiln, t.kat);
         l.z = t.teiln.FieldByName(fieldName("Ziel", leg)).AsInteger();
         card.RecNo = runnerId;
-        card.LoadFromDataset(t.siTeiln);
+        // A runner without a stored card has nothing to say about the times
+        // (an empty record would only fold a leg of 12 hours or more).
+        l.hasCard = card.LoadFromDataset(t.siTeiln);
+        if (!l.hasCard) {
+            l.a = l.s;
+            l.b = l.z;
+            return l;
+        }
         l.changedCard = emitCards && card.TakeFinishControl();
         card.SetStartFinish(l.s, l.z);
         card.GetStartFinish(l.a, l.b);

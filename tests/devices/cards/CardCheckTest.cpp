@@ -125,6 +125,20 @@ TEST_F(CardCheckTest, CardFinishCorrectsTheLegAndTheNextStart)
     EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0);
 }
 
+TEST_F(CardCheckTest, LegsWithoutACardKeepTheirTimes)
+{
+    // Leg 1 ran 13 hours and has no stored card; leg 2's card corrects.
+    setTeam("Ziel1", 13 * H);
+    setTeam("Start2", 13 * H);
+    setTeam("Ziel2", 14 * H);
+    setTeam("Start3", 14 * H);
+    storeCard(12, 14 * H + 10 * M);
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 1);
+    EXPECT_EQ(team("Ziel1"), 13 * H);
+    EXPECT_EQ(team("Start2"), 13 * H);
+    EXPECT_EQ(team("Ziel2"), 14 * H + 10 * M);
+}
+
 TEST_F(CardCheckTest, RestartAndMassStartKeepTheNextStart)
 {
     storeCard(12, 2 * H + 10 * M);
