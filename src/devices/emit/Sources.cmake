@@ -1,4 +1,5 @@
 # Emit driver, records and windows.
 list(APPEND DEVICES_SOURCES
   emit/EmitRecords.cpp emit/EmitRecords.h
-  emit/EmitStream.cpp emit/EmitStream.h)
+  emit/EmitStream.cpp emit/EmitStream.h
+  emit/EmitDriv.cpp emit/EmitDriv.h)
