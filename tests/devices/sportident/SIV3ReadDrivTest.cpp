@@ -9,7 +9,11 @@
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
 
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
@@ -271,4 +275,26 @@ TEST_F(SIReadTest, FreeingTheDriverDuringAWaitEndsTheExchangeSafely)
     static_cast<TSIV3LeseTreiber *>(d)->StartSession();
     EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_TRUE(eventually([&] { return alive.isNull(); }));
+}
+
+TEST(SIReadDebug, TraceIsSwitchedOnByTheSettings)
+{
+    TestFolder folder;
+    {
+        TSIV3LeseTreiber plain(nullptr);
+        EXPECT_FALSE(plain.Debug);
+        EXPECT_FALSE(plain.isVisible());
+    }
+    IniFile ini(paths::settingsFile());
+    ini.writeBool(QStringLiteral("ComPort"), QStringLiteral("Debug"), true);
+    ASSERT_TRUE(ini.save());
+    TSIV3LeseTreiber driver(nullptr);
+    EXPECT_TRUE(driver.Debug);
+    EXPECT_TRUE(XstGlobalDebug());
+    EXPECT_TRUE(driver.isVisible());
+    // The empty card image is dumped, block by block.
+    EXPECT_TRUE(driver.DumpMemo()->toPlainText().startsWith(QStringLiteral("Block 0   00 00")));
+    driver.TraceBytes(QByteArray::fromHex("ff0202480303"), false);
+    EXPECT_TRUE(driver.TraceMemo()->toPlainText().contains(QStringLiteral("S  FF 02 02 48 03 03")));
+    XstGlobalDebug() = false;
 }
