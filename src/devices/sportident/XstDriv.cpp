@@ -306,6 +306,12 @@ bool TXstTreiber::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TXstTreiber::closeEvent(QCloseEvent *event)
+{
+    XstGlobalDebug() = false;
+    QWidget::closeEvent(event);
+}
+
 // ---- Hooks --------------------------------------------------------------------
 
 bool TXstTreiber::IsAck(const QByteArray &reply) const

@@ -240,6 +240,8 @@ protected:
     bool m_extendedReported = false;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Closing the trace window ends the debug mode of the drivers.
+    void closeEvent(QCloseEvent *event) override;
     // True once the driver was freed or its owner went away while busy: the
     // running operation ends quietly.
     bool IsReleased() const { return m_freePending || m_ownerGone || m_ownerDeletePending; }

@@ -296,5 +296,6 @@ TEST(SIReadDebug, TraceIsSwitchedOnByTheSettings)
     EXPECT_TRUE(driver.DumpMemo()->toPlainText().startsWith(QStringLiteral("Block 0   00 00")));
     driver.TraceBytes(QByteArray::fromHex("ff0202480303"), false);
     EXPECT_TRUE(driver.TraceMemo()->toPlainText().contains(QStringLiteral("S  FF 02 02 48 03 03")));
-    XstGlobalDebug() = false;
+    driver.close();
+    EXPECT_FALSE(XstGlobalDebug());
 }
