@@ -38,8 +38,9 @@ constexpr int TraceMaxLines = 500;
 constexpr int TraceKeepLines = 200;
 constexpr int TraceLineWidth = 250;
 
-// A date-time as date and time text (short date, time with seconds).
-QString dateTimeText(const QDateTime &t)
+} // namespace
+
+QString EmitDateTimeText(const QDateTime &t)
 {
     if (!t.isValid())
         return ShortDateText(0) + QStringLiteral(" 00:00:00");
@@ -47,8 +48,6 @@ QString dateTimeText(const QDateTime &t)
             + t.time().toString(QStringLiteral("hh:mm:ss")))
         .trimmed();
 }
-
-} // namespace
 
 // Keeps the driver and the windows above it alive while it waits: deferred
 // deletions of any of them are held back (and end the wait) and carried out
@@ -361,9 +360,7 @@ void TEmitTreiber::DispatchRecords()
                 DeliverCard(DecodeMTRCard(r));
             } else if (r.size() >= 6 && quint8(r[4]) == EmitMTRStatusData && r[5] == 'S'
                        && TEmitStream::CheckRecord(EmitMTR, r)) {
-                m_mtrStatus = DecodeMTRStatus(r);
-                if (s_debugMode)
-                    TraceStatus();
+                TakeStatus(r);
             } else {
                 failed = true;
             }
@@ -382,6 +379,14 @@ void TEmitTreiber::DeliverCard(TEmitControlCard card)
         TraceCard(card);
     m_cards.append(std::move(card));
     PostDrvData();
+}
+
+void TEmitTreiber::TakeStatus(const QByteArray &record)
+{
+    m_mtrStatus = DecodeMTRStatus(record);
+    m_mtrStatusValid = true;
+    if (s_debugMode)
+        TraceStatus();
 }
 
 void TEmitTreiber::PostDrvData()
@@ -613,9 +618,7 @@ bool TEmitTreiber::ConnectDevice()
             m_asyncErrors = true;
             const QByteArray reply = SendAndWait(StatusCommand());
             if (TEmitStream::IsStatusRecord(reply)) {
-                m_mtrStatus = DecodeMTRStatus(reply);
-                if (s_debugMode)
-                    TraceStatus();
+                TakeStatus(reply);
                 result = true;
             }
             break;
@@ -766,10 +769,11 @@ bool TEmitTreiber::ClearMTRBackup()
         ResetBuffers();
         m_asyncErrors = true;
         const QByteArray reply = SendAndWait(ClearCommand());
-        m_mtrStatus = DecodeMTRStatus(reply);
-        if (s_debugMode)
-            TraceStatus();
+        // Only a valid status reply replaces the status: a card record or a
+        // damaged reply must not show up as package numbers.
         result = TEmitStream::IsStatusRecord(reply);
+        if (result)
+            TakeStatus(reply);
     } catch (...) {
         ResetBuffers();
         m_asyncErrors = async;
@@ -842,7 +846,7 @@ void TEmitTreiber::TraceCard(const TEmitControlCard &card)
         return;
     TraceLine(QStringLiteral("---------- ECard no. %1  %2/%3").arg(card.CardNo).arg(card.ProdWeek).arg(card.ProdYear));
     TraceLine(QStringLiteral("Device ") + EmitDeviceName(card.DeviceType) + QStringLiteral(" Id ")
-              + QString::number(card.DeviceId) + QStringLiteral("  Timestamp ") + dateTimeText(card.ReadTime));
+              + QString::number(card.DeviceId) + QStringLiteral("  Timestamp ") + EmitDateTimeText(card.ReadTime));
     TraceLine(card.Text);
     QString line;
     for (int i = 0; i < EmitEntryCount; ++i) {
@@ -863,7 +867,7 @@ void TEmitTreiber::TraceStatus()
         return;
     const TEmitMTRStatus &s = m_mtrStatus;
     TraceLine(QStringLiteral("***** Status Device ") + EmitDeviceName(m_deviceType) + QStringLiteral(" Id ")
-              + QString::number(s.MTRId) + QStringLiteral("  Time ") + dateTimeText(s.MTRClock));
+              + QString::number(s.MTRId) + QStringLiteral("  Time ") + EmitDateTimeText(s.MTRClock));
     TraceLine(QStringLiteral("Batt %1 RecPac %2 OldPac %3 CurrSess %4")
                   .arg(s.Battery)
                   .arg(s.RecentPackage)

@@ -39,6 +39,10 @@ namespace rdesk {
 
 
 // The status lamp of a driver: a circle with a 2-pixel pen.
+// A date-time as date and time text: the short date and the time with
+// seconds.
+QString EmitDateTimeText(const QDateTime &t);
+
 class TEmitLed : public QWidget
 {
     Q_OBJECT
@@ -83,6 +87,9 @@ public:
     void SetAsyncErrors(bool on) { m_asyncErrors = on; }
     bool AutoDispatch() const { return m_autoDispatch; }
     const TEmitMTRStatus &MTRStatus() const { return m_mtrStatus; }
+    // Whether MTRStatus came from a valid status record (false until one
+    // arrived).
+    bool MTRStatusValid() const { return m_mtrStatusValid; }
     bool DebugFileOpen() const { return m_debugFileOpen; }
     void SetDebugFileOpen(bool on) { m_debugFileOpen = on; }
     QString DebugFileName() const { return m_debugFile.fileName(); }
@@ -172,6 +179,7 @@ private:
     void ProcessInput();
     void DispatchRecords();
     void DeliverCard(TEmitControlCard card);
+    void TakeStatus(const QByteArray &record);
     void OpenPort();
     void ResetBuffers();
     void ReportError(int code);
@@ -204,6 +212,7 @@ private:
     int m_lastError = 0;
     bool m_asyncErrors = false;
     TEmitMTRStatus m_mtrStatus;
+    bool m_mtrStatusValid = false;
     bool m_debugFileOpen = false;
     QFile m_debugFile;
     bool m_parsePosted = false;
