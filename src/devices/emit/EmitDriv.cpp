@@ -3,11 +3,11 @@
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "data/WKZeit.h"
+#include "devices/sportident/XstDriv.h"
 #include "frame/ShortDate.h"
 #include "platform/CPDrv.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
-#include "platform/IniFile.h"
 #include "platform/Paths.h"
 
 #include <QCloseEvent>
@@ -29,8 +29,6 @@ namespace rdesk {
 
 namespace {
 
-int s_waitTime = 2;
-bool s_debugMode = false;
 bool s_debugRequested = false;
 QString s_debugFolder;
 
@@ -261,10 +259,10 @@ void TEmitTreiber::SetBaudForDevice()
 
 // ---- Shared values ------------------------------------------------------------
 
-int TEmitTreiber::WaitTime() { return s_waitTime; }
-void TEmitTreiber::SetWaitTime(int seconds) { s_waitTime = seconds; }
-bool TEmitTreiber::DebugMode() { return s_debugMode; }
-void TEmitTreiber::SetDebugMode(bool on) { s_debugMode = on; }
+int TEmitTreiber::WaitTime() { return XstWaitTime(); }
+void TEmitTreiber::SetWaitTime(int seconds) { XstWaitTime() = std::uint16_t(seconds); }
+bool TEmitTreiber::DebugMode() { return XstGlobalDebug(); }
+void TEmitTreiber::SetDebugMode(bool on) { XstGlobalDebug() = on; }
 
 QString TEmitTreiber::DebugFolder()
 {
@@ -274,10 +272,7 @@ QString TEmitTreiber::DebugFolder()
 
 bool TEmitTreiber::DebugRequested()
 {
-    if (s_debugRequested || QCoreApplication::arguments().contains(QStringLiteral("--device-debug")))
-        return true;
-    const IniFile ini(paths::settingsFile());
-    return ini.readBool(QStringLiteral("ComPort"), QStringLiteral("DeviceDebug"), false);
+    return s_debugRequested || DeviceDebugRequested();
 }
 
 void TEmitTreiber::SetDebugRequested(bool on) { s_debugRequested = on; }
@@ -298,7 +293,7 @@ void TEmitTreiber::ComPortReceiveData(const QByteArray &data)
                 c = char(quint8(c) ^ Emit250Xor);
         }
         m_stream.Append(stored);
-        if (s_debugMode)
+        if (XstGlobalDebug())
             TraceBytes(stored, true);
         if (!m_parsePosted) {
             m_parsePosted = true;
@@ -375,7 +370,7 @@ void TEmitTreiber::DispatchRecords()
 
 void TEmitTreiber::DeliverCard(TEmitControlCard card)
 {
-    if (s_debugMode)
+    if (XstGlobalDebug())
         TraceCard(card);
     m_cards.append(std::move(card));
     PostDrvData();
@@ -385,7 +380,7 @@ void TEmitTreiber::TakeStatus(const QByteArray &record)
 {
     m_mtrStatus = DecodeMTRStatus(record);
     m_mtrStatusValid = true;
-    if (s_debugMode)
+    if (XstGlobalDebug())
         TraceStatus();
 }
 
@@ -403,7 +398,7 @@ void TEmitTreiber::PostDrvError()
 
 void TEmitTreiber::SendCommand(const QByteArray &command)
 {
-    if (s_debugMode)
+    if (XstGlobalDebug())
         TraceBytes(command, false);
     if (!m_port->Connected())
         OpenPort();
@@ -419,7 +414,7 @@ void TEmitTreiber::SendCommand(const QByteArray &command)
 QByteArray TEmitTreiber::SendAndWait(const QByteArray &command)
 {
     SendCommand(command);
-    if (WaitForRecord(s_waitTime)) {
+    if (WaitForRecord(XstWaitTime())) {
         const QByteArray reply = m_queue.first();
         m_queue.clear();
         return reply;
@@ -549,7 +544,7 @@ QString TEmitTreiber::ErrorText(int code) const
 void TEmitTreiber::ReportError(int code)
 {
     const QString text = ErrorText(code);
-    if (s_debugMode)
+    if (XstGlobalDebug())
         TraceLine(Translate(QStringLiteral("*** Fehler: ")) + text);
     m_lastError = code;
     if (m_asyncErrors) {
@@ -793,8 +788,8 @@ bool TEmitTreiber::ClearMTRBackup()
 void TEmitTreiber::CheckDebugKey()
 {
     SetDebugMode(DebugRequested());
-    setVisible(s_debugMode);
-    if (s_debugMode && m_owner)
+    setVisible(XstGlobalDebug());
+    if (XstGlobalDebug() && m_owner)
         m_owner->activateWindow();
 }
 
@@ -817,7 +812,7 @@ void TEmitTreiber::TraceLine(const QString &line)
 
 void TEmitTreiber::TraceBytes(const QByteArray &bytes, bool received)
 {
-    if (!s_debugMode)
+    if (!XstGlobalDebug())
         return;
     if (m_trace->document()->blockCount() > TraceMaxLines) {
         const QStringList lines = m_trace->toPlainText().split(QLatin1Char('\n'));
@@ -842,7 +837,7 @@ void TEmitTreiber::TraceBytes(const QByteArray &bytes, bool received)
 
 void TEmitTreiber::TraceCard(const TEmitControlCard &card)
 {
-    if (!s_debugMode)
+    if (!XstGlobalDebug())
         return;
     TraceLine(QStringLiteral("---------- ECard no. %1  %2/%3").arg(card.CardNo).arg(card.ProdWeek).arg(card.ProdYear));
     TraceLine(QStringLiteral("Device ") + EmitDeviceName(card.DeviceType) + QStringLiteral(" Id ")
@@ -863,7 +858,7 @@ void TEmitTreiber::TraceCard(const TEmitControlCard &card)
 
 void TEmitTreiber::TraceStatus()
 {
-    if (!s_debugMode)
+    if (!XstGlobalDebug())
         return;
     const TEmitMTRStatus &s = m_mtrStatus;
     TraceLine(QStringLiteral("***** Status Device ") + EmitDeviceName(m_deviceType) + QStringLiteral(" Id ")
@@ -907,7 +902,7 @@ void TEmitTreiber::PrintTrace(QPrinter &printer) const
 
 void TEmitTreiber::OpenDebugFile()
 {
-    if (!m_debugFileOpen || !s_debugMode)
+    if (!m_debugFileOpen || !XstGlobalDebug())
         return;
     const QDateTime now = Clock::instance().now();
     const QString folder = DebugFolder();
@@ -924,7 +919,7 @@ void TEmitTreiber::OpenDebugFile()
 
 void TEmitTreiber::CloseDebugFile()
 {
-    if (!m_debugFileOpen || !s_debugMode)
+    if (!m_debugFileOpen || !XstGlobalDebug())
         return;
     m_debugFile.close();
     m_debugFileOpen = false;

@@ -129,13 +129,13 @@ public:
     void CloseDebugFile();
 
     // ---- Process-wide values shared with the SportIdent drivers -------------
+    // (XstWaitTime, XstGlobalDebug)
     static int WaitTime();
     static void SetWaitTime(int seconds);
     static bool DebugMode();
     static void SetDebugMode(bool on);
-    // Debug mode is asked for by the setting "DeviceDebug" in the section
-    // "ComPort" of the application settings file, by the command-line option
-    // "--device-debug" or by SetDebugRequested; every driver created
+    // Debug mode is asked for by the settings or the command line (see
+    // DeviceDebugRequested) or by SetDebugRequested; every driver created
     // afterwards runs in it.
     static bool DebugRequested();
     static void SetDebugRequested(bool on);

@@ -335,10 +335,10 @@ TEST(EmitDriver, DebugModeTraceAndDebugFile)
 TEST(EmitDriver, DebugModeBySettingAndDebugFileThatCannotBeCreated)
 {
     {
-        Rig off(EmitPeer::Kind::MTR, EmitMTR, "[ComPort]\r\nDeviceDebug=0\r\n");
+        Rig off(EmitPeer::Kind::MTR, EmitMTR, "[ComPort]\r\nDebug=0\r\n");
         EXPECT_FALSE(TEmitTreiber::DebugMode());
     }
-    Rig rig(EmitPeer::Kind::MTR, EmitMTR, "[ComPort]\r\nDeviceDebug=1\r\n");
+    Rig rig(EmitPeer::Kind::MTR, EmitMTR, "[ComPort]\r\nDebug=1\r\n");
     EXPECT_TRUE(TEmitTreiber::DebugMode());
     rig.folder.write(QStringLiteral("NoFolder"), "a file, not a folder");
     TEmitTreiber::SetDebugFolder(rig.folder.file(QStringLiteral("NoFolder")));
