@@ -267,8 +267,9 @@ TEST(EmitDriver, ClosingTheOwnerDuringAWaitEndsTheWaitAndDeletesAfterwards)
     t.start();
     QDateTime mtrClock, pcTime;
     rig.driver->ReadMTRStatus(mtrClock, pcTime); // waits for "/ST"
-    EXPECT_LT(t.elapsed(), 900);
     EXPECT_FALSE(rig.driver.isNull()); // still alive under its own call
+    EXPECT_EQ(rig.driver->LastError(), 0); // the wait ended early, not by its time-out
+    EXPECT_LT(t.elapsed(), 2500);
     EXPECT_TRUE(eventually([&] { return owner.isNull(); }));
     EXPECT_TRUE(rig.driver.isNull());
     rig.owner = nullptr;
