@@ -476,3 +476,288 @@ void TSIV3LeseTreiber::ReadStationSentSI6()
 }
 
 } // namespace rdesk
+
+// ---- Station backup memory ------------------------------------------------------
+
+namespace rdesk {
+
+namespace {
+
+constexpr std::uint16_t MemoryStart = 256;
+
+bool allFF(const QByteArray &b)
+{
+    return std::all_of(b.begin(), b.end(), [](char c) { return std::uint8_t(c) == 0xFF; });
+}
+
+bool hasFFRun(const QByteArray &b, int run)
+{
+    int n = 0;
+    for (char c : b) {
+        n = std::uint8_t(c) == 0xFF ? n + 1 : 0;
+        if (n >= run)
+            return true;
+    }
+    return false;
+}
+
+std::uint16_t word(const QByteArray &b, qsizetype at)
+{
+    return std::uint16_t(std::uint8_t(b[at]) << 8 | std::uint8_t(b[at + 1]));
+}
+
+std::int32_t wordTime(std::uint16_t w)
+{
+    return (w >> 8) > 0xF0 ? ErrorTimeValue(w) : std::int32_t(w) * 10;
+}
+
+} // namespace
+
+void TSIV3LeseTreiber::SetAccessMode(char access)
+{
+    BusyGuard busy(this);
+    AutomaticMode = false;
+    ResetBuffers();
+    const QByteArray request = Command({'p', std::uint8_t(access)});
+    const QByteArray reply = SendAndWait(request);
+    if (!ReplyMatchesRequest(request, reply)) {
+        ReportError(ErrRead, {});
+        silentAbort();
+    }
+    ResetBuffers();
+    AutomaticMode = true;
+}
+
+std::uint16_t TSIV3LeseTreiber::ReadMemoryTop()
+{
+    BusyGuard busy(this);
+    AutomaticMode = false;
+    XstWaitTime() = 20;
+    QByteArray reply;
+    try {
+        reply = SendAndWait(Command({'t', 0xFF, 0xFF, 0x01}));
+    } catch (...) {
+        XstWaitTime() = 5;
+        throw;
+    }
+    XstWaitTime() = 5;
+    if (reply.size() < 4 || (reply[0] != 't' && std::uint8_t(reply[0]) != 0xC4)) {
+        ReportError(ErrRead, {});
+        silentAbort();
+    }
+    return word(reply, 2);
+}
+
+int TSIV3LeseTreiber::BackupPunchCount()
+{
+    const int size = StationSoftVersion < 270 ? 4 : 6;
+    const std::uint16_t top = ReadMemoryTop();
+    if (top < MemoryStart)
+        return 0;
+    PunchMemTop = std::uint16_t(MemoryStart + (top - MemoryStart) / size * size);
+    return (PunchMemTop - MemoryStart) / size + 1;
+}
+
+int TSIV3LeseTreiber::BackupTimeCount()
+{
+    const int size = StationSoftVersion < 270 ? 4 : 6;
+    const std::uint16_t top = ReadMemoryTop();
+    if (top < MemoryStart)
+        return 0;
+    TimeMemTop = std::uint16_t(MemoryStart + (top - MemoryStart) / size * size);
+    return (TimeMemTop - MemoryStart) / size + 1;
+}
+
+int TSIV3LeseTreiber::BackupCardCount()
+{
+    const std::uint16_t top = ReadMemoryTop();
+    if (top < MemoryStart)
+        return 0;
+    PunchMemTop = std::uint16_t(MemoryStart + (top - MemoryStart) / 128 * 128);
+    return (PunchMemTop - MemoryStart) / 128 + 1;
+}
+
+bool TSIV3LeseTreiber::ReadBackupPunches(std::uint16_t &address, TOnlineStempelList &list)
+{
+    list.Clear();
+    return ReadBackupRecords('t', address, list, nullptr);
+}
+
+bool TSIV3LeseTreiber::ReadBackupTimes(std::uint16_t &address, TOnlineStempelList &list)
+{
+    list.Clear();
+    return ReadBackupRecords('z', address, list, nullptr);
+}
+
+bool TSIV3LeseTreiber::ReadBackupCardBlock(std::uint16_t &address, QList<QByteArray> &images)
+{
+    TOnlineStempelList unused;
+    return ReadBackupRecords('t', address, unused, &images);
+}
+
+bool TSIV3LeseTreiber::ReadBackupRecords(char cmd, std::uint16_t &address, TOnlineStempelList &list,
+                                         QList<QByteArray> *images)
+{
+    BusyGuard busy(this);
+    const bool times = cmd == 'z';
+    const bool cards = images != nullptr;
+    const int size = cards ? 128 : (StationSoftVersion < 270 ? 4 : 6);
+    const int perReply = cards ? 1 : (size == 4 ? 30 : 20);
+    std::uint16_t &top = times ? TimeMemTop : PunchMemTop;
+    std::uint16_t &stop = times ? TimeMemStop : PunchMemStop;
+    const bool first = address == 0;
+    const std::uint16_t callAddress = address;
+    AutomaticMode = false;
+    XstWaitTime() = 20;
+    struct Restore
+    {
+        ~Restore() { XstWaitTime() = 5; }
+    } restore;
+    if (first) {
+        SetLed(2);
+        stop = 0;
+    }
+    const std::uint8_t count = cards ? 0x80 : 'x';
+    const std::uint8_t replyAlt = times ? 0xCA : 0xC4;
+    QByteArray reply;
+    bool accepted = false;
+    for (int attempt = 0; attempt < 5 && !accepted; ++attempt) {
+        address = callAddress;
+        reply = SendAndWait(Command({std::uint8_t(cmd), std::uint8_t(address >> 8), std::uint8_t(address & 0xFF), count}));
+        accepted = reply.size() >= 5 && (reply[0] == cmd || std::uint8_t(reply[0]) == replyAlt) &&
+                   (address == 0 || address == 0xFFFF || word(reply, 2) == address);
+    }
+    if (!accepted) {
+        ReportError(ErrRead, {});
+        AutomaticMode = true;
+        silentAbort();
+    }
+    const std::uint16_t replyAddress = word(reply, 2);
+    address = replyAddress;
+    const QByteArray data = reply.mid(5, std::uint8_t(reply[4]) == 0 && !cards ? 256 : std::uint8_t(reply[4]));
+    bool exhausted = false;
+    if (cards) {
+        if (data.isEmpty() || hasFFRun(data, 32)) {
+            exhausted = true;
+        } else {
+            QByteArray image(data);
+            std::reverse(image.begin(), image.end());
+            image.prepend(reply[1]);
+            image.resize(129, 0);
+            if (Debug)
+                DumpCard(image.mid(1));
+            images->append(image);
+            address = std::uint16_t(address - 128);
+        }
+    } else {
+        for (int k = 0; k < perReply && (k + 1) * size <= data.size(); ++k) {
+            const QByteArray r = data.mid(k * size, size);
+            if (allFF(r)) {
+                exhausted = true;
+                break;
+            }
+            auto b = [&](int i) { return std::uint8_t(r[i]); };
+            std::int32_t card = -1, weekday = -1, time = NoTime;
+            if (!times && size == 4) {
+                time = wordTime(std::uint16_t(b(1) * 256 + b(0)));
+                card = b(3) * 256 + b(2);
+            } else if (!times) {
+                card = DecodeCardNumber(0, b(0), b(5), b(4), 0);
+                const TSITdTime t = DecodeTDTime(b(1), b(3), b(2));
+                time = t.Time;
+                weekday = t.Weekday;
+            } else if (size == 4) {
+                time = wordTime(std::uint16_t(b(2) * 256 + b(1)));
+                if (time < NoTime)
+                    time += b(0) / 2;
+            } else {
+                const TSITdTime t = DecodeTDTime(b(1), b(4), b(3));
+                time = t.Time;
+                weekday = t.Weekday;
+            }
+            list.AddStempel(false, 0, card, weekday, time);
+            address = std::uint16_t(address - size);
+            if (address < MemoryStart || address > replyAddress)
+                break;
+            if (stop != 0 && replyAddress > stop && address <= stop)
+                break;
+        }
+    }
+    // Below the start of the memory the reading goes on at its top (a card
+    // image may start at the very first address).
+    if (address < MemoryStart + (cards ? 0 : 1) || address > replyAddress)
+        address = top;
+    if (first)
+        stop = replyAddress;
+    bool done = exhausted;
+    if (!done && !first)
+        done = stop < callAddress && (address <= stop || address == top);
+    if (done) {
+        SetLed(0);
+        AutomaticMode = true;
+    }
+    return done;
+}
+
+int TSIV3LeseTreiber::ReadAllBackup(char cmd, TOnlineStempelList &out, QList<QByteArray> *images)
+{
+    // One reply covers at least one record: more calls than the memory has
+    // records (plus the wrap) means the station answers nonsense.
+    const int size = images ? 128 : (StationSoftVersion < 270 ? 4 : 6);
+    const std::uint16_t top = cmd == 'z' ? TimeMemTop : PunchMemTop;
+    const int cap = (std::max<int>(top, MemoryStart) - MemoryStart) / size + 3;
+    std::uint16_t address = 0;
+    TOnlineStempelList part;
+    for (int calls = 0; calls < cap; ++calls) {
+        const bool done = images ? ReadBackupCardBlock(address, *images)
+                                 : (cmd == 'z' ? ReadBackupTimes(address, part) : ReadBackupPunches(address, part));
+        for (int i = 0; i < part.Count(); ++i) {
+            const TOnlineStempel *p = part[i];
+            out.AddStempel(p->FromT, p->Code, p->CardNumber, p->Weekday, p->Time);
+        }
+        part.Clear();
+        if (done)
+            return calls + 1;
+    }
+    Trace(QStringLiteral("*** backup memory: no end after %1 reads").arg(cap));
+    AutomaticMode = true;
+    ReportError(ErrRead, {});
+    silentAbort();
+}
+
+void TSIV3LeseTreiber::DecodeBackupCards(const QList<QByteArray> &images)
+{
+    // An entry is the block number byte the station stores before the image,
+    // then the 128 image bytes.
+    auto img = [](const QByteArray &entry, int i) {
+        return i + 1 < entry.size() ? std::uint8_t(entry[i + 1]) : std::uint8_t(0);
+    };
+    for (qsizetype i = images.size() - 1; i >= 0; --i) {
+        const QByteArray &e = images[i];
+        const bool si5 = img(e, 7) == 0 && img(e, 6) < 10 && img(e, 24) == 'V';
+        const bool si6 = !si5 && img(e, 4) == 0xED && img(e, 5) == 0xED && img(e, 6) == 0xED && img(e, 7) == 0xED;
+        if (si5) {
+            QByteArray frame = e;
+            frame.resize(130, 0);
+            if (auto card = DecodeSI5(frame))
+                ReadCards.push_back(std::make_unique<TControlCard>(std::move(*card)));
+        } else if (si6) {
+            const QByteArray b6 = i >= 1 ? images[i - 1] : QByteArray(129, 0);
+            const QByteArray b7 = i >= 2 ? images[i - 2] : QByteArray(129, 0);
+            CardNumber = BytesToInt32(e.mid(1 + 10, 4));
+            auto card = std::make_unique<TControlCard>();
+            auto asFrame = [](const QByteArray &entry) {
+                QByteArray f = QByteArray(1, 0) + entry;
+                f.resize(131, 0);
+                return f;
+            };
+            DecodeSI6Block(asFrame(e), 0, CardNumber, *card);
+            DecodeSI6Block(asFrame(b6), 6, CardNumber, *card);
+            DecodeSI6Block(asFrame(b7), 7, CardNumber, *card);
+            ReadCards.push_back(std::move(card));
+            i -= 2;
+        }
+    }
+}
+
+} // namespace rdesk

@@ -97,7 +97,14 @@ protected:
     bool Aborting() const;
 
     std::uint16_t ReadMemoryTop();
-    bool ReadBackupRecords(char cmd, std::uint16_t &address, TOnlineStempelList &list, bool times);
+    bool ReadBackupRecords(char cmd, std::uint16_t &address, TOnlineStempelList &list, QList<QByteArray> *images);
+
+public:
+    // Reads a whole backup memory from its newest record on: punches ('t'),
+    // times ('z') or, with `images`, card images. Returns the number of
+    // reads. The number of reads is capped by the memory size: a station
+    // that never reports the end gives a read error.
+    int ReadAllBackup(char cmd, TOnlineStempelList &out, QList<QByteArray> *images = nullptr);
 };
 
 } // namespace rdesk

@@ -1,5 +1,6 @@
 #include "devices/sportident/XstDriv.h"
 
+#include "devices/sportident/ComDrv32Cfg.h"
 #include "devices/sportident/SIControlCard.h"
 
 #include "data/Allgemein.h"
@@ -513,7 +514,7 @@ QString TXstTreiber::ErrorText(int code, const QByteArray &frame) const
         return Translate(QStringLiteral("Fuer diese Funktion wird die neueste Version der SI-Stationen benoetigt."));
     case ErrExtendedProtocol:
         return name + u' ' +
-               Translate(QStringLiteral(": Die Station ist auf das erweiterte Protokoll eingestellt.\\n"
+               Translate(QStringLiteral(": Die Station ist auf das erweiterte Protokoll eingestellt.\\\\n"
                                         "Stellen Sie sie mit SI-Config auf das Standard-Protokoll um."));
     default:
         return name + u' ' + Translate(QStringLiteral(": Allgemeiner Fehler, Code:")) + u' ' +
@@ -673,6 +674,23 @@ void TXstTreiber::SendCommand(const QByteArray &command)
         ReportError(ErrNotReady, {});
         silentAbort();
     }
+}
+
+void TXstTreiber::ConfigurePort()
+{
+    ClosePort();
+    SetLed(1);
+    auto dialog = TComDrv32CfgForm::CreateForPort(m_owner, m_port, QString());
+    CenterOnActiveForm(dialog.get());
+    QPointer<TComDrv32CfgForm> alive(dialog.get());
+    BusyGuard busy(this);
+    const int result = dialog->exec();
+    if (!alive) {
+        (void)dialog.release(); // freed with its parent window
+        return;
+    }
+    if (result == QDialog::Accepted && !m_port.SavePortSettings())
+        ShowError(FileWriteErrorText(paths::settingsFile()));
 }
 
 void TXstTreiber::PlaceLed(QWidget *parent)

@@ -176,6 +176,9 @@ public:
     QByteArray SendAndWait(const QByteArray &command);
     // Sends without waiting; a failed write is handled as above.
     void SendCommand(const QByteArray &command);
+    // Closes the port and shows the port settings dialog; the settings are
+    // saved after OK. The port stays closed; the next command opens it.
+    void ConfigurePort();
     // Puts the status lamp onto a panel of the owner.
     void PlaceLed(QWidget *parent);
     // Switches debug mode on when the settings or the command line ask for it.
