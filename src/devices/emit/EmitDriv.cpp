@@ -3,6 +3,7 @@
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "data/WKZeit.h"
+#include "devices/sportident/ComDrv32Cfg.h"
 #include "devices/sportident/XstDriv.h"
 #include "frame/ShortDate.h"
 #include "platform/CPDrv.h"
@@ -529,6 +530,27 @@ void TEmitTreiber::ResetBuffers()
     // cards already decoded wait for their owner.
     m_stream.Reset();
     m_queue.clear();
+}
+
+void TEmitTreiber::ConfigurePort()
+{
+    ClosePort();
+    SetLed(LedError);
+    QWidget *over = m_owner ? m_owner.data() : static_cast<QWidget *>(this);
+    auto dialog = TComDrv32CfgForm::CreateForPort(over, *m_port, QString());
+    CenterOnActiveForm(dialog.get());
+    QPointer<TComDrv32CfgForm> alive(dialog.get());
+    int result = QDialog::Rejected;
+    {
+        TEmitWaitGuard guard(this); // the owner is not deleted under the dialog
+        result = dialog->exec();
+    }
+    if (!alive) {
+        (void)dialog.release(); // freed with its parent window
+        return;
+    }
+    if (result == QDialog::Accepted && !m_port->SavePortSettings())
+        ShowError(FileWriteErrorText(paths::settingsFile()));
 }
 
 // ---- Errors ------------------------------------------------------------------------

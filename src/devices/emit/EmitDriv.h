@@ -105,6 +105,8 @@ public:
     // 9600 baud for the 250 Reader and the MTR, 4800 for the ETR and RTR.
     void SetBaudForDevice();
 
+    // Closes the port and shows the port settings dialog; OK saves them.
+    void ConfigurePort();
     // Opens the port and starts the device as its type requires; the lamp
     // turns lime when the device answered. Ends quietly on errors (a device
     // error has been reported by then).

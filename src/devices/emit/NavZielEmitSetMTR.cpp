@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QStatusBar>
@@ -53,6 +54,11 @@ TNavZielEmitSetMTRForm::TNavZielEmitSetMTRForm(QWidget *owner)
     m_driver = new TEmitTreiber(this, EmitMTR);
     m_driver->PlaceLed(ui->LEDPanel);
     connect(m_driver, &TEmitTreiber::DrvError, this, [this] { runGuarded([this] { WMDrvError(); }); });
+    auto *miCommCfg = new QAction(Translate(QStringLiteral("Einstellungen")), this);
+    miCommCfg->setObjectName(QStringLiteral("miCommCfg"));
+    miCommCfg->setToolTip(Translate(QStringLiteral("Einstellungen fuer die serielle Schnittstelle")));
+    ui->tbCommCfg->setDefaultAction(miCommCfg);
+    connect(miCommCfg, &QAction::triggered, this, [this] { runGuarded([this] { miCommCfgClick(); }); });
     connect(ui->btn_PostenLesen, &QPushButton::clicked, this, [this] { runGuarded([this] { btn_PostenLesenClick(); }); });
     connect(ui->btn_SetMTR, &QPushButton::clicked, this, [this] { runGuarded([this] { btn_SetMTRClick(); }); });
 }
@@ -184,6 +190,11 @@ void OpenMtrWindow(QWidget *owner)
 void RegisterEmitWindows()
 {
     TRlyEmitCfgForm::SetMtrWindowOpener(&OpenMtrWindow);
+}
+
+void TNavZielEmitSetMTRForm::miCommCfgClick()
+{
+    m_driver->ConfigurePort();
 }
 
 } // namespace rdesk

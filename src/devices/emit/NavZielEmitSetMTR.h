@@ -58,6 +58,9 @@ public:
     // make no sense.
     static QString StoredChipsText(const TEmitMTRStatus &status, bool valid);
 
+    // The port settings of the driver's port.
+    void miCommCfgClick();
+
     QString StatusPanel(int index) const;
 
 protected:

@@ -10,6 +10,7 @@
 #include "frame/ShortDate.h"
 #include "platform/Errors.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -77,6 +78,11 @@ TNavZielEmitStationenAuslesenForm::TNavZielEmitStationenAuslesenForm(QWidget *ow
 
     connect(m_driver, &TEmitTreiber::DrvData, this, [this] { runGuarded([this] { WMDrvData(); }); });
     connect(m_endeTimer, &QTimer::timeout, this, [this] { runGuarded([this] { EndeTimerTimer(); }); });
+    auto *miCommCfg = new QAction(Translate(QStringLiteral("Einstellungen")), this);
+    miCommCfg->setObjectName(QStringLiteral("miCommCfg"));
+    miCommCfg->setToolTip(Translate(QStringLiteral("Einstellungen fuer die serielle Schnittstelle")));
+    ui->tbCommCfg->setDefaultAction(miCommCfg);
+    connect(miCommCfg, &QAction::triggered, this, [this] { runGuarded([this] { miCommCfgClick(); }); });
     connect(ui->btn_PostenLesen, &QPushButton::clicked, this, [this] { runGuarded([this] { btn_PostenLesenClick(); }); });
     connect(ui->btn_SaveToDB, &QPushButton::clicked, this, [this] { runGuarded([this] { btn_SaveToDBClick(); }); });
     connect(ui->cb_SelectDatum, &QCheckBox::clicked, this, [this] { runGuarded([this] { cb_SelectDatumClick(); }); });
@@ -327,6 +333,11 @@ void TNavZielEmitStationenAuslesenForm::closeEvent(QCloseEvent *event)
     }
     runGuarded([this] { m_driver->CloseDebugFile(); });
     QDialog::closeEvent(event);
+}
+
+void TNavZielEmitStationenAuslesenForm::miCommCfgClick()
+{
+    m_driver->ConfigurePort();
 }
 
 } // namespace rdesk

@@ -65,6 +65,9 @@ public:
     // Asks before unsaved cards are dropped; true when closing may go on.
     bool FormCloseQuery();
 
+    // The port settings of the driver's port.
+    void miCommCfgClick();
+
     QString StatusPanel(int index) const;
     bool EndTimerActive() const;
     // The text of list entry `index` (running number, read time, card

@@ -319,6 +319,8 @@ TEST(EmitDriver, DebugModeTraceAndDebugFile)
     EXPECT_EQ(rig.driver->DebugFileName(), name);
     rig.peer.status = emitCapture(QStringLiteral("mtr4_status.hex"));
     rig.driver->StartSession();
+    rig.peer.send(emitCapture(QStringLiteral("mtr4_208560_online.hex")));
+    ASSERT_TRUE(eventually([&] { return rig.driver->Cards().size() == 1; }));
     rig.driver->CloseDebugFile();
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -326,6 +328,9 @@ TEST(EmitDriver, DebugModeTraceAndDebugFile)
     EXPECT_TRUE(text.contains(QStringLiteral("S  2F 53 54")));
     EXPECT_TRUE(text.contains(QStringLiteral("***** Status Device MTR Id 14209")));
     EXPECT_TRUE(text.contains(QStringLiteral("Batt 0 RecPac 4158629825 OldPac 67 CurrSess 4158629819")));
+    EXPECT_TRUE(text.contains(QStringLiteral("---------- ECard no. 208560  27/2014")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Device MTR Id 14209  Timestamp ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("  0 0:00  31 2:48  33 7:48")));
 
     // Closing the trace window ends debug mode for every driver.
     rig.driver->close();

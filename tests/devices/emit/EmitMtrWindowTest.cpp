@@ -12,6 +12,7 @@
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QPointer>
@@ -168,4 +169,26 @@ TEST_F(MtrWindowTest, OpenedModallyReadsAndIsFreedAfterwards)
     OpenMtrWindow(&owner);
     EXPECT_TRUE(seen.isNull()); // freed after the modal showing
     EXPECT_EQ(peer.commands(), QList<QByteArray>{"/ST"});
+}
+
+TEST_F(MtrWindowTest, PortSettingsFromTheWindow)
+{
+    peer.status = buildMTRStatus(14209, clock6(QDateTime(QDate(2024, 5, 4), QTime(8, 0))), 0, 3, 1);
+    TNavZielEmitSetMTRForm w(nullptr);
+    w.btn_PostenLesenClick();
+    ASSERT_TRUE(w.Driver()->PortOpen());
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(eventually([] { return QApplication::activeModalWidget() != nullptr; }));
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            shown = dialog->objectName();
+            static_cast<QDialog *>(dialog)->reject();
+        }
+    });
+    w.findChild<QAction *>(QStringLiteral("miCommCfg"))->trigger();
+    EXPECT_EQ(shown, QStringLiteral("TComDrv32CfgForm"));
+    EXPECT_FALSE(w.Driver()->PortOpen()); // closed for the dialog
+    EXPECT_EQ(w.Driver()->Led()->Color(), QColor(Qt::red));
+    // The port settings were saved on closing: the peer's line is kept.
+    EXPECT_TRUE(folder.read(QFileInfo(paths::settingsFile()).fileName()).contains(peer.portName().toUtf8()));
 }
