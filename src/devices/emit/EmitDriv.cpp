@@ -343,10 +343,13 @@ void TEmitTreiber::DispatchRecords()
         case EmitReader250:
             if (!TEmitStream::CheckRecord(EmitReader250, r)) {
                 failed = true;
-            } else if (r != m_lastReaderRecord) {
-                // The reader repeats its frame while the card lies on it; a
-                // new reading of the same card carries a new reader entry.
+            } else if (r == m_lastReaderRecord && m_lastReaderFrame.isValid()
+                       && m_lastReaderFrame.elapsed() < RepeatWindowMs) {
+                // The reader repeats its frame while the card lies on it.
+                m_lastReaderFrame.restart();
+            } else {
                 m_lastReaderRecord = r;
+                m_lastReaderFrame.restart();
                 DeliverCard(DecodeECard(r, Clock::instance().now()));
             }
             break;

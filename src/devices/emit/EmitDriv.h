@@ -69,6 +69,11 @@ public:
     enum { ErrRead = 1, ErrNotReady = 4 };
     // The ETR/RTR poll interval.
     static constexpr int PollIntervalMs = 3000;
+    // The 250 Reader sends a card's frame again and again while the card
+    // lies on it: a frame equal to the last one, less than this long after
+    // it, is a repeat and gives no card. The same card read again after it
+    // was taken away gives a card again.
+    static constexpr int RepeatWindowMs = 3000;
 
     TEmitTreiber(QWidget *owner, quint8 deviceType);
     ~TEmitTreiber() override;
@@ -209,6 +214,7 @@ private:
     QList<QByteArray> m_queue;          // records cut and not yet handled
     QList<TEmitControlCard> m_cards;    // cards not yet taken by the owner
     QByteArray m_lastReaderRecord;      // the 250 Reader repeats its frames
+    QElapsedTimer m_lastReaderFrame;
     quint8 m_deviceType;
     bool m_autoDispatch = true;
     int m_lastError = 0;

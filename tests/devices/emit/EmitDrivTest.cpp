@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -100,6 +101,21 @@ TEST(EmitDriver, ReaderStreamOfTwentyCardsWithNoiseRepeatsAndFFCardGivesEachCard
     EXPECT_EQ(taken.size(), 20);
     EXPECT_TRUE(rig.driver->Cards().isEmpty());
     EXPECT_EQ(taken[7].Entries[9].Code, EmitReaderCode);
+}
+
+TEST(EmitDriver, SameCardReadAgainAfterItWasTakenAwayGivesACardAgain)
+{
+    Rig rig(EmitPeer::Kind::Reader250, EmitReader250);
+    rig.driver->StartSession();
+    const QByteArray frame = xor250(build250Record(208639, someControls(3)));
+    rig.peer.send(frame + frame);
+    ASSERT_TRUE(eventually([&] { return rig.peer.allSent(); }));
+    QTest::qWait(TEmitTreiber::RepeatWindowMs / 2);
+    rig.peer.send(frame); // still lying on the reader
+    QTest::qWait(TEmitTreiber::RepeatWindowMs + 300);
+    EXPECT_EQ(rig.cardNumbers(), QList<int>{208639});
+    rig.peer.send(frame); // read again
+    EXPECT_TRUE(eventually([&] { return rig.driver->Cards().size() == 2; }));
 }
 
 TEST(EmitDriver, CapturesOverTheLineGiveTheExpectedCards)
@@ -331,6 +347,13 @@ TEST(EmitDriver, DebugModeTraceAndDebugFile)
     EXPECT_TRUE(text.contains(QStringLiteral("---------- ECard no. 208560  27/2014")));
     EXPECT_TRUE(text.contains(QStringLiteral("Device MTR Id 14209  Timestamp ")));
     EXPECT_TRUE(text.contains(QStringLiteral("  0 0:00  31 2:48  33 7:48")));
+
+    // A double click prints the trace; here on a PDF printer.
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(rig.folder.file(QStringLiteral("trace.pdf")));
+    rig.driver->PrintTrace(printer);
+    EXPECT_GT(QFileInfo(rig.folder.file(QStringLiteral("trace.pdf"))).size(), 500);
 
     // Closing the trace window ends debug mode for every driver.
     rig.driver->close();
