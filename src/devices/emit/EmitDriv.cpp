@@ -321,6 +321,10 @@ void TEmitTreiber::ProcessInput()
     if (m_stream.Buffered() == 0)
         return;
     m_queue += m_stream.Extract();
+    // Records nobody waits for (unasked lines while dispatch is off) do not
+    // pile up: only the newest are kept.
+    if (m_queue.size() > MaxQueuedRecords)
+        m_queue.remove(0, m_queue.size() - MaxQueuedRecords);
     if (m_waitLoop && !m_queue.isEmpty())
         m_waitLoop->quit();
     if (m_autoDispatch) {

@@ -74,6 +74,8 @@ public:
     // it, is a repeat and gives no card. The same card read again after it
     // was taken away gives a card again.
     static constexpr int RepeatWindowMs = 3000;
+    // Records kept in the queue at most.
+    static constexpr int MaxQueuedRecords = 64;
 
     TEmitTreiber(QWidget *owner, quint8 deviceType);
     ~TEmitTreiber() override;
@@ -88,6 +90,8 @@ public:
     QList<TEmitControlCard> TakeCards();
     void ClearCards() { m_cards.clear(); }
     int LastError() const { return m_lastError; }
+    // Records cut and not yet handled.
+    qsizetype QueuedRecords() const { return m_queue.size(); }
     bool AsyncErrors() const { return m_asyncErrors; }
     void SetAsyncErrors(bool on) { m_asyncErrors = on; }
     bool AutoDispatch() const { return m_autoDispatch; }

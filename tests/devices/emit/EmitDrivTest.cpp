@@ -268,8 +268,15 @@ TEST(EmitDriver, EtrPollCycle)
     EXPECT_EQ(rig.driver->LastError(), TEmitTreiber::ErrRead);
     EXPECT_EQ(rig.peer.commands().last(), QByteArray("+\r"));
     const auto count = rig.peer.commands().size();
+    // Unasked lines while polling stands still are dropped, not piled up.
+    QByteArray flood;
+    for (int i = 0; i < 200; ++i)
+        flood += "-\r";
+    rig.peer.send(flood);
     QTest::qWait(3300);
     EXPECT_EQ(rig.peer.commands().size(), count);
+    EXPECT_EQ(rig.driver->QueuedRecords(), TEmitTreiber::MaxQueuedRecords);
+    EXPECT_EQ(rig.driver->Cards().size(), 1);
 }
 
 TEST(EmitDriver, ClosingTheOwnerDuringAWaitEndsTheWaitAndDeletesAfterwards)
