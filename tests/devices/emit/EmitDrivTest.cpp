@@ -247,6 +247,32 @@ TEST(EmitDriver, ReadErrorReinitialisesTheDeviceAndKeepsCards)
     EXPECT_TRUE(eventually([&] { return rig.driver->Cards().size() == 3; }));
 }
 
+TEST(EmitDriver, MtrReadErrorAsksForTheStatusAgain)
+{
+    Rig rig(EmitPeer::Kind::MTR, EmitMTR);
+    rig.peer.status = emitCapture(QStringLiteral("mtr4_status.hex"));
+    rig.driver->StartSession();
+    QByteArray bad = buildMTRCard(4711, someControls(1));
+    bad[100] = char(bad[100] ^ 0x20);
+    rig.messages.answer(mrOk, QStringLiteral("Emit : Lesefehler"));
+    rig.peer.send(buildMTRCard(4710, someControls(0)) + bad);
+    EXPECT_TRUE(eventually([&] { return rig.peer.commands().size() == 2; }));
+    EXPECT_EQ(rig.peer.commands(), (QList<QByteArray>{"/ST", "/ST"})); // re-initialised
+    EXPECT_EQ(rig.cardNumbers(), QList<int>{4710});
+    EXPECT_TRUE(eventually([&] { return rig.driver->AutoDispatch(); }));
+    EXPECT_TRUE(rig.driver->PortOpen());
+
+    // The MTR no longer answers the re-initialisation: not ready, port closed.
+    rig.peer.answers = false;
+    rig.messages.answer(mrOk, QStringLiteral("Emit : Lesefehler"));
+    rig.messages.answer(mrOk, QStringLiteral("Emit nicht bereit"));
+    rig.peer.send(bad);
+    EXPECT_TRUE(eventually([&] { return rig.messages.pendingAnswers() == 0; }, 4000));
+    EXPECT_TRUE(eventually([&] { return !rig.driver->PortOpen(); }));
+    EXPECT_EQ(rig.driver->LastError(), TEmitTreiber::ErrNotReady);
+    EXPECT_EQ(rig.cardNumbers(), QList<int>{4710});
+}
+
 TEST(EmitDriver, EtrPollCycle)
 {
     Rig rig(EmitPeer::Kind::ETR, EmitETR);
