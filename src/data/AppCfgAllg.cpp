@@ -477,7 +477,7 @@ QString ProgramFolder()
 
 QString SettingsFileName()
 {
-    return paths::findCaseInsensitive(paths::programFolder(), paths::programName() + QStringLiteral(".ini"));
+    return paths::settingsFile();
 }
 
 QString HelpFileName()
