@@ -36,7 +36,7 @@ QString numbered(const char *prefix, int i)
 
 } // namespace
 
-TRlyWKDaten::TRlyWKDaten()
+TRlyWKDaten::TRlyWKDaten(TEventServices services) : TNavWKDaten(std::move(services))
 {
     // the levels are complete only now, so the set-up runs here
     Create();
@@ -92,7 +92,7 @@ void TRlyWKDaten::ConvertTeilnSt(db::Table &table)
     const QStringList names = StoredNames(table);
     if (names.isEmpty())
         return; // no runner, nothing to ask
-    const int layout = EventUi().AskNameSplit(names);
+    const TNameSplitChoice layout = EventUi().AskNameSplit(names);
     const QString nn = Translate(QStringLiteral("N.N."));
     WalkTable(table, [layout, &nn](db::Table &t) {
         SplitRunnerName(t, layout);
@@ -132,7 +132,8 @@ void TRlyWKDaten::ConvertKat(db::Table &table)
 
 void TRlyWKDaten::CheckEventData()
 {
-    // completed with the results/interface work
+    if (IEventCardCheck *check = CardCheck())
+        check->CheckEventCards(*this);
 }
 
 } // namespace rdesk

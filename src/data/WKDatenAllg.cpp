@@ -4,11 +4,13 @@
 #include "data/WKDatenAllg.h"
 
 #include "data/AppCfgAllg.h"
+#include "data/EventUi.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyTables.h"
 #include "data/WKCfg.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
@@ -21,7 +23,7 @@
 
 namespace rdesk {
 
-QString EventFolderPrefix = QStringLiteral("RlyWK");
+const QString EventFolderPrefix = QStringLiteral("RlyWK");
 TUrWKDaten *UrWKDaten = nullptr;
 
 namespace {
@@ -29,13 +31,6 @@ namespace {
 const QString kEvent = QStringLiteral("Event");
 const QString kWkCfg = QStringLiteral("WK.CFG");
 
-QString noSlash(const QString &folder)
-{
-    QString f = folder;
-    while (f.size() > 1 && (f.endsWith(u'/') || f.endsWith(u'\\')))
-        f.chop(1);
-    return f;
-}
 
 // The text of a start-up failure of the data folder for the user.
 QString startupMessage(const db::EDatabaseError &e, const QString &file)
@@ -56,9 +51,19 @@ int currentEventNumber()
 
 } // namespace
 
-TUrWKDaten::TUrWKDaten() = default;
+TUrWKDaten::TUrWKDaten(TEventServices services) : m_services(std::move(services)) {}
 
 TUrWKDaten::~TUrWKDaten() = default;
+
+IEventUi &TUrWKDaten::EventUi() const
+{
+    return m_services.ui ? *m_services.ui : QuietEventUi();
+}
+
+QString TUrWKDaten::ConvertIOFSymChar(const QString &symbol) const
+{
+    return m_services.iofSymChar ? m_services.iofSymChar(symbol) : symbol.left(1);
+}
 
 const QString &TUrWKDaten::TablePassword()
 {
@@ -94,7 +99,8 @@ void TUrWKDaten::ApplyNetworkFallback()
     UrAppCfg->NetworkFallback = true;
     UrAppCfg->IsRemote = false;
     UrAppCfg->WKI = std::uint16_t(HighestEventNumber());
-    UrAppCfg->Save();
+    // The fallback holds for this run even when it cannot be remembered.
+    runGuarded([] { UrAppCfg->Save(); });
 }
 
 void TUrWKDaten::EnsureDataFolder()
@@ -299,7 +305,7 @@ QString TUrWKDaten::ReadEventName(const QString &folderName)
 
 QString TUrWKDaten::ReadEventVersion(const QString &folderPath)
 {
-    const QString file = paths::findCaseInsensitive(noSlash(folderPath), kWkCfg);
+    const QString file = paths::findCaseInsensitive(paths::withoutSlash(folderPath), kWkCfg);
     if (!QFileInfo::exists(file))
         return {};
     return IniFile(file).readString(kEvent, QStringLiteral("DBVersion"));

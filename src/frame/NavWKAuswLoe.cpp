@@ -104,10 +104,10 @@ TNavWKAuswaehlenForm::TNavWKAuswaehlenForm(QWidget *owner, bool selectMode)
     ui->fld_WK->setModel(m_model);
     FillList();
 
-    connect(ui->btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
-    connect(ui->fld_WK, &QTableView::doubleClicked, this, [this] { runGuarded([this] { OkClicked(); }); });
+    connectGuarded(ui->btn_OK, &QPushButton::clicked, this, &TNavWKAuswaehlenForm::OkClicked);
+    connectGuarded(ui->fld_WK, &QTableView::doubleClicked, this, &TNavWKAuswaehlenForm::OkClicked);
     connect(ui->btn_Abbruch, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->btn_Hilfe, &QPushButton::clicked, this, [this] { ShowHelpContext(HelpContext()); });
+    connectGuarded(ui->btn_Hilfe, &QPushButton::clicked, this, [this] { ShowHelpContext(HelpContext()); });
 }
 
 TNavWKAuswaehlenForm::~TNavWKAuswaehlenForm() = default;

@@ -10,6 +10,7 @@
 #include "frame/PmMLOverrideDlg.h"
 #include "frame/PmMLSelectDlg.h"
 #include "frame/RlyWKBearbeiten.h"
+#include "frame/ModalDialog.h"
 
 #include <QPointer>
 
@@ -21,11 +22,8 @@ namespace {
 // true when it closed with OK. The dialog is deleted afterwards.
 bool runCentred(QDialog *created)
 {
-    QPointer<QDialog> dialog = created;
-    CenterOnMainForm(dialog);
-    const bool ok = dialog->exec() == QDialog::Accepted;
-    delete dialog;
-    return ok;
+    CenterOnMainForm(created);
+    return ExecModal(created) == QDialog::Accepted;
 }
 
 } // namespace
@@ -35,13 +33,16 @@ void TRlyMainForm::miWKNeuClick()
     runCentred(new TRlyWKBearbeitenForm(this, true));
     // The event may have been created by the timing settings button even
     // when the dialog was cancelled afterwards.
+    AnnounceEventChange();
     UpdateCaption();
     UpdateMenus();
 }
 
 void TRlyMainForm::miWKAuswaehlenClick()
 {
-    if (runCentred(new TNavWKAuswaehlenForm(this, true))) {
+    const bool ok = runCentred(new TNavWKAuswaehlenForm(this, true));
+    AnnounceEventChange(); // a failed open may have closed the event
+    if (ok) {
         UpdateCaption();
         UpdateMenus();
     }
@@ -51,13 +52,16 @@ void TRlyMainForm::miWKBearbeitenClick()
 {
     runCentred(new TRlyWKBearbeitenForm(this, false));
     // The timing settings button stores the name before the dialog closes.
+    AnnounceEventChange();
     UpdateCaption();
     UpdateMenus();
 }
 
 void TRlyMainForm::miWKLoeschenClick()
 {
-    if (runCentred(new TNavWKAuswaehlenForm(this, false))) {
+    const bool ok = runCentred(new TNavWKAuswaehlenForm(this, false));
+    AnnounceEventChange(); // a failed open may have closed the event
+    if (ok) {
         UpdateCaption();
         UpdateMenus();
     }

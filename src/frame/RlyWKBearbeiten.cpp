@@ -14,6 +14,7 @@
 #include "frame/ShortDate.h"
 #include "platform/Codec.h"
 #include "platform/Errors.h"
+#include "frame/ModalDialog.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -66,10 +67,10 @@ TRlyWKBearbeitenForm::TRlyWKBearbeitenForm(QWidget *owner, bool newEvent)
     PrepareControls();
     ShowSettings();
 
-    connect(ui->btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
-    connect(ui->btn_SICfg, &QPushButton::clicked, this, [this] { runGuarded([this] { SICfgClicked(); }); });
+    connectGuarded(ui->btn_OK, &QPushButton::clicked, this, &TRlyWKBearbeitenForm::OkClicked);
+    connectGuarded(ui->btn_SICfg, &QPushButton::clicked, this, &TRlyWKBearbeitenForm::SICfgClicked);
     connect(ui->btn_Abbruch, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->btn_Hilfe, &QPushButton::clicked, this, [this] { ShowHelpContext(m_helpContext); });
+    connectGuarded(ui->btn_Hilfe, &QPushButton::clicked, this, [this] { ShowHelpContext(m_helpContext); });
 }
 
 TRlyWKBearbeitenForm::~TRlyWKBearbeitenForm() = default;
@@ -220,11 +221,10 @@ void TRlyWKBearbeitenForm::RunTimingDialog(QDialog &dialog)
 
 void EditEventSettings(const QString &caption)
 {
-    QPointer<TRlyWKBearbeitenForm> dialog = new TRlyWKBearbeitenForm(MainForm(), false);
+    auto *dialog = new TRlyWKBearbeitenForm(MainForm(), false);
     dialog->setWindowTitle(Translate(caption));
     CenterOnMainForm(dialog);
-    dialog->exec();
-    delete dialog;
+    ExecModal(dialog);
 }
 
 } // namespace rdesk

@@ -59,11 +59,24 @@ QString findCaseInsensitive(const QString &folder, const QString &name)
     return dir.filePath(name);
 }
 
+QString settingsFile()
+{
+    return findCaseInsensitive(programFolder(), programName() + QStringLiteral(".ini"));
+}
+
 QString withSlash(const QString &folder)
 {
     if (folder.endsWith(u'/') || folder.endsWith(u'\\'))
         return folder;
     return folder + u'/';
+}
+
+QString withoutSlash(const QString &folder)
+{
+    QString f = folder;
+    while (f.size() > 1 && (f.endsWith(u'/') || f.endsWith(u'\\')))
+        f.chop(1);
+    return f;
 }
 
 bool entryExists(const QString &path)
