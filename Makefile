@@ -1,11 +1,15 @@
 # Rdesk3: `make run` builds and starts the program, `make test` builds and
 # runs every test. Both install the Debian packages that are missing first.
+# `make fuzz` builds the fuzz targets (clang, libFuzzer, sanitizers) in
+# $(FUZZ_BUILD_DIR) and runs each for FUZZ_SECONDS; not part of `make test`.
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CTEST_JOBS ?= $(shell nproc)
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 30
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench fuzz clean
 
 all: build
 
@@ -27,5 +31,11 @@ test: build
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
+fuzz: deps
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DRDESK_FUZZ=ON -DRDESK_BUILD_TESTS=OFF -DRDESK_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target rdesk_fuzzers
+	@bash scripts/run-fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -49,7 +49,7 @@ struct Program
     bool createAndOpen(int n)
     {
         cfg->WKNr = std::uint16_t(n);
-        return daten->CreateEventFolder(*cfg) == 0 && daten->OpenEvent() == 0;
+        return daten->CreateEventFolder(*cfg) == 0 && daten->OpenEvent(std::uint16_t(n)) == 0;
     }
 
     QTemporaryDir dir;

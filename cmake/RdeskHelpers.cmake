@@ -34,3 +34,20 @@ function(rdesk_add_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LINK})
 endfunction()
+
+# rdesk_add_fuzzer(<name> SOURCES ... LINK ...)
+# A libFuzzer target "fuzz_<name>" (fuzz build only: configure with
+# -DRDESK_FUZZ=ON and clang). Its seed corpus is fuzz/corpus/<name>/; `make
+# fuzz` runs every target for FUZZ_SECONDS. Outside the fuzz build it does
+# nothing, so a call may stand anywhere.
+function(rdesk_add_fuzzer name)
+  if(NOT RDESK_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_compile_options(fuzz_${name} PRIVATE ${RDESK_WARNINGS})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_LINK})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  add_dependencies(rdesk_fuzzers fuzz_${name})
+endfunction()

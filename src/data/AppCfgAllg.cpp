@@ -256,6 +256,9 @@ void TUrAppCfg::writePasswords(IniFile &ini) const
                             || credentials::setPassword(kind, a.server, a.user, a.password);
         if (stored)
             ini.deleteKey(kWeb, QString::fromLatin1(a.key));
+        else
+            // the password is kept nowhere else: the user must know
+            ShowError(FileWriteErrorText(credentials::file()));
     }
 }
 

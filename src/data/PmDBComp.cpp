@@ -6,7 +6,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
 
-#include <QTimer>
 
 #include <climits>
 #include <exception>
@@ -218,7 +217,8 @@ void TPmDBAutoInc::Loaded()
     db::Table &t = *m_table;
     m_hookIds[hkAfterInsert] = t.AfterInsert.add([this](db::DataSet &) { afterInsert(); });
     m_hookIds[hkBeforePost] = t.BeforePost.add([this](db::DataSet &) { beforePost(); });
-    m_hookIds[hkAfterPost] = t.AfterPost.add([this](db::DataSet &) { endTransaction(true); });
+    m_hookIds[hkAfterWrite] = t.AfterWrite.add([this](db::DataSet &) { endTransaction(true); });
+    m_hookIds[hkPostFailed] = t.OnPostFailed.add([this](db::DataSet &) { endTransaction(false); });
     m_hookIds[hkBeforeCancel] = t.BeforeCancel.add([this](db::DataSet &) { endTransaction(false); });
     m_hookIds[hkAfterClose] = t.AfterClose.add([this](db::DataSet &) { endTransaction(false); });
     m_savedPostError = t.OnPostError;
@@ -236,7 +236,8 @@ void TPmDBAutoInc::unhook()
     db::Table &t = *m_table;
     t.AfterInsert.remove(m_hookIds[hkAfterInsert]);
     t.BeforePost.remove(m_hookIds[hkBeforePost]);
-    t.AfterPost.remove(m_hookIds[hkAfterPost]);
+    t.AfterWrite.remove(m_hookIds[hkAfterWrite]);
+    t.OnPostFailed.remove(m_hookIds[hkPostFailed]);
     t.BeforeCancel.remove(m_hookIds[hkBeforeCancel]);
     t.AfterClose.remove(m_hookIds[hkAfterClose]);
     t.OnPostError = m_savedPostError;
@@ -291,11 +292,9 @@ db::DataAction TPmDBAutoInc::postError(db::DataSet &table, const db::EDatabaseEr
 void TPmDBAutoInc::beginTransaction()
 {
     m_txDb = databaseOf(*m_table);
+    // Ends with the post: committed as soon as the record is written (before
+    // any AfterPost handler runs), rolled back when the post fails.
     m_tx = std::make_unique<db::Transaction>(*m_txDb);
-    // Should the post end neither in AfterPost nor in its error handler (a
-    // later BeforePost handler or the required-field check refused it), the
-    // write lock is given back once control returns to the event loop.
-    QTimer::singleShot(0, this, [this] { endTransaction(false); });
 }
 
 void TPmDBAutoInc::endTransaction(bool commit)

@@ -69,8 +69,10 @@ enum TUpdateAction { uaAfterInsert = 0, uaBeforePost = 1 };
 
 // Numbers the new records of a table in its first field (an AutoInc field is
 // left to the engine, which numbers it on the write). The number is read
-// and posted in one write transaction that opens in BeforePost and ends after
-// the post (AfterPost commits, a failed post rolls back). With uaAfterInsert
+// and posted in one write transaction that opens in BeforePost and ends with
+// the write: committed as soon as the record is written, before any AfterPost
+// handler runs (whatever those do, the posted record stays stored); rolled
+// back when the post fails. With uaAfterInsert
 // the record gets a number when inserted, to be shown at once; at the post it
 // is checked again and replaced when another computer took it meanwhile.
 class TPmDBAutoInc : public QObject
@@ -90,8 +92,8 @@ public:
     void SetUpdateAction(TUpdateAction a) { m_updateAction = a; }
     TUpdateAction UpdateAction() const { return m_updateAction; }
 
-    // Hooks AfterInsert, BeforePost, AfterPost, BeforeCancel, AfterClose and
-    // OnPostError of the table (once). BeforePost handlers added before run
+    // Hooks AfterInsert, BeforePost, AfterWrite, OnPostFailed, BeforeCancel,
+    // AfterClose and OnPostError of the table (once). BeforePost handlers added before run
     // first; hook the component after the window's own checks, since the
     // write lock is held from the number to the end of the post.
     void Loaded();
@@ -100,7 +102,7 @@ public:
     bool Numbering() const { return bool(m_tx); }
 
 private:
-    enum Hook { hkAfterInsert, hkBeforePost, hkAfterPost, hkBeforeCancel, hkAfterClose, hkCount };
+    enum Hook { hkAfterInsert, hkBeforePost, hkAfterWrite, hkPostFailed, hkBeforeCancel, hkAfterClose, hkCount };
 
     void unhook();
     bool numbersField() const;

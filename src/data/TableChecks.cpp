@@ -163,12 +163,23 @@ bool CheckTableFiles(const QString &templateName, const QString &templateFolder,
     }
     const QString file = db::Database::filePathFor(folder);
     bool exists = false;
+    bool damaged = false;
     if (QFileInfo::exists(file)) {
         try {
-            exists = db::Database::open(folder)->tableExists(name);
+            auto dbase = db::Database::open(folder);
+            exists = dbase->tableExists(name);
+            // a quick look at the table's pages: damage shows now, not in
+            // the middle of the work
+            damaged = exists && !dbase->integrityCheck(name, true).isEmpty();
+        } catch (const db::EDBEngineError &e) {
+            damaged = IsDamageError(e.ErrorCode());
         } catch (const db::EDatabaseError &) {
             exists = false;
         }
+    }
+    if (damaged) {
+        ShowDbError(QStringLiteral("Datei korrupt, bitte reparieren"), file + QStringLiteral(" (") + name + QLatin1Char(')'));
+        return false;
     }
     if (!exists) {
         ShowDbError(QStringLiteral("Datei nicht gefunden"), file + QStringLiteral(" (") + name + QLatin1Char(')'));
@@ -180,6 +191,28 @@ bool CheckTableFiles(const QString &templateName, const QString &templateFolder,
         return false;
     }
     return true;
+}
+
+bool IsDamageError(int code)
+{
+    return code == db::ErrFileCorrupt || code == db::ErrHeaderCorrupt || code == db::ErrIndexCorrupt;
+}
+
+bool SetAsideUnreadableDatabase(const QString &folder)
+{
+    const QString file = db::Database::filePathFor(folder);
+    if (!QFileInfo::exists(file))
+        return false;
+    try {
+        db::Database::open(folder);
+        return false;
+    } catch (const db::EDBEngineError &e) {
+        if (!IsDamageError(e.ErrorCode()))
+            return false;
+    }
+    const QString aside = file + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    return QFile::rename(file, aside);
 }
 
 bool TestOpenTable(const QString &name, const QString &folder)

@@ -57,12 +57,20 @@ void FocusField(db::Field &field);
 // is made when missing), replacing a table of that name. False on any error
 // (nothing is shown).
 bool CopyTable(const QString &name, const QString &fromFolder, const QString &newName, const QString &toFolder);
-// True when table `name` exists in the database of `folder` and that database
-// can be written, or when the template has no table `templateName`. Else the
-// "Datenbank-Fehler" box: "Datei nicht gefunden" or "Datei ist
+// True when table `name` exists undamaged in the database of `folder` and
+// that database can be written, or when the template has no table
+// `templateName`. Else the "Datenbank-Fehler" box: "Datei korrupt, bitte
+// reparieren" (a file that is no database, damaged pages of the table: a
+// quick integrity check), "Datei nicht gefunden" or "Datei ist
 // schreibgeschuetzt" with the file, and false.
 bool CheckTableFiles(const QString &templateName, const QString &templateFolder, const QString &name,
                      const QString &folder);
+// True for the engine codes of a damaged file.
+bool IsDamageError(int code);
+// When the database file of `folder` cannot be read as a database at all, it
+// is renamed to "rdesk.db.damaged" (the repair then starts from empty tables)
+// and true returned; false otherwise.
+bool SetAsideUnreadableDatabase(const QString &folder);
 // Opens the table exclusively and closes it; false when that fails (the
 // message of the open has been shown).
 bool TestOpenTable(const QString &name, const QString &folder);

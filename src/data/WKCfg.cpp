@@ -62,6 +62,23 @@ double readDate(const IniFile &ini, const QString &key, double def)
     return def;
 }
 
+} // namespace
+
+double ReadEventDate(const IniFile &ini)
+{
+    return readDate(ini, QStringLiteral("ZTDate"), 0);
+}
+
+WKZeit ReadZeroTime(const IniFile &ini)
+{
+    // a value outside the time range (a damaged or edited file) is no zero
+    // time: the arithmetic on times never sees it
+    const qint64 zt = ini.readInteger(kEvent, QStringLiteral("ZT"), NoTime);
+    return zt >= 0 && zt <= NoTime ? WKZeit(zt) : NoTime;
+}
+
+namespace {
+
 // Writes the file; a file that cannot be written stops the action with a
 // message, so that no caller takes the settings for stored.
 void saveOrThrow(const IniFile &ini)
@@ -138,8 +155,8 @@ void TUrWKCfg::ReadSettings(IniFile &ini)
 {
     Name = ini.readString(kEvent, QStringLiteral("Name"), Translate(QStringLiteral("Neuer Wettkampf")));
     DBVersion = ini.readString(kEvent, QStringLiteral("DBVersion"), CurrentDBVersion);
-    ZTDate = readDate(ini, QStringLiteral("ZTDate"), 0);
-    ZT = ini.readInteger(kEvent, QStringLiteral("ZT"), NoTime);
+    ZTDate = ReadEventDate(ini);
+    ZT = ReadZeroTime(ini);
     FinishType = static_cast<std::uint8_t>(ini.readInteger(kSPORTident, QStringLiteral("FinishType"), 0));
     UseFinish = ini.readBool(kSPORTident, QStringLiteral("UseFinish"), true);
     UseStart = ini.readBool(kSPORTident, QStringLiteral("UseStart"), false);

@@ -133,6 +133,13 @@ public:
     void Assign(const TUrWKCfg &source) override;
 };
 
+// Event/ZTDate of a WK.CFG: days since 30.12.1899, written as a number or as
+// a date text; 0 when it is neither.
+double ReadEventDate(const IniFile &ini);
+// Event/ZT of a WK.CFG: a time of 0 to MaxTime, or NoTime (also for a value
+// outside that range).
+WKZeit ReadZeroTime(const IniFile &ini);
+
 // The one event configuration, under one reference per level (null until the
 // start-up publishes it).
 extern TUrWKCfg *UrWKCfg;

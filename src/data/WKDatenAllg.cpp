@@ -340,10 +340,9 @@ void TUrWKDaten::FillEventList(db::MemTable &list, bool withCurrent)
         const int n = EventNumberOfFolder(name);
         if (n < 0 || (!withCurrent && n == currentEventNumber()))
             continue;
-        const QString file = paths::findCaseInsensitive(base + name, kWkCfg);
-        if (!QFileInfo::exists(file))
-            continue;
-        IniFile ini(file);
+        // A folder without WK.CFG is a damaged event (opening it asks for the
+        // repair), listed with the defaults: its number is taken.
+        IniFile ini(paths::findCaseInsensitive(base + name, kWkCfg));
         AddEventToList(n, ini, list);
     }
     list.SortOnFields(QStringLiteral("WKNr"));
@@ -353,8 +352,10 @@ void TUrWKDaten::FillEventList(db::MemTable &list, bool withCurrent)
 void TUrWKDaten::AddEventToList(int n, IniFile &ini, db::MemTable &list)
 {
     const QString name = ini.readString(kEvent, QStringLiteral("Name"), Translate(QStringLiteral("Neuer Wettkampf")));
-    const double date = ini.readFloat(kEvent, QStringLiteral("ZTDate"), 0);
-    const int zt = ini.readInteger(kEvent, QStringLiteral("ZT"), NoTime);
+    // the same readers as the event configuration: a date written as text
+    // counts, a zero time out of range does not
+    const double date = ReadEventDate(ini);
+    const int zt = ReadZeroTime(ini);
     list.Append();
     list.FieldByName(QStringLiteral("WKNr")).SetAsInteger(n);
     list.FieldByName(QStringLiteral("Bez")).SetAsString(name);

@@ -101,8 +101,8 @@ public:
     virtual QString EventFolderName(std::uint16_t n);
     // 13: points the table at the open event; nothing when none is open.
     virtual void AttachTable(db::Table &table);
-    // 14: opens the event of the event configuration's WKNr; 0 = open.
-    virtual int OpenEvent();
+    // 14: opens event `n` (see "Event lifecycle" below); 0 = open.
+    virtual int OpenEvent(std::uint16_t n);
     // 15: sets the folders from the data folder; no event open afterwards.
     virtual void ComputeFolders();
     // 16: the card check after a conversion (nothing here).
@@ -128,7 +128,9 @@ public:
     // One row per event folder: number right-aligned in 5, blank, name.
     void ListEventFolders(QStringList &list, bool withCurrent);
     // Fills the memory table (fields WKNr, Bez, Nullzeit, NzDatum; declared
-    // here when it has none) with the events that have a WK.CFG, by WKNr.
+    // here when it has none) with the event folders, by WKNr; a folder
+    // without WK.CFG (damaged: opening it asks for the repair) shows the
+    // defaults.
     void FillEventList(db::MemTable &list, bool withCurrent);
     // Makes the template tables of the data folder ("DB") anew where they are
     // missing or of another structure, and an empty archive when there is
@@ -138,9 +140,44 @@ public:
     // The 4-digit form of an event number (7 -> "0007").
     static QString FourDigits(int n);
 
-    // ---- Creating and opening events (WKDatenOpen.cpp) ---------------------
-    // Creates the folder of cfg's WKNr from the templates; 0 or -1.
+    // ---- Event lifecycle (WKDatenLifecycle.cpp) -------------------------------
+    // The open event is owned here: its number (the event configuration's
+    // WKNr), the folder fields, the configuration's file name and the "no
+    // event" state. Windows call these operations and never set those fields.
+    //
+    // OpenEvent(n) (slot 14 above): checks and opens event n; on failure the
+    // event open before stays open (number, folders, configuration reloaded)
+    // and the result is the failure code; the messages have been shown.
+    //
+    // No event open: folders empty, WKNr 0, the configuration at its defaults
+    // and attached to no file.
+    void CloseEvent();
+    // Creates event n from the templates and opens it: CreateEventFolder with
+    // the configuration at its defaults, `initialise` applied to it before
+    // WK.CFG is written, then OpenEvent(n) and the collation of the settings.
+    // 0 = created and open. Otherwise no event is open and the result is
+    // the first failure code (messages shown); any error passes on after
+    // the "no event" reset.
+    int CreateEvent(std::uint16_t n, const std::function<void(TUrWKCfg &)> &initialise = {});
+    // Deletes event n with sole access to every table: its folder (a folder
+    // that is a symbolic link loses only the link), then its chip log; the
+    // open event closes when it is n. Results: EventDeleted; EventInUse when
+    // its tables are open here or on another computer (message shown,
+    // nothing deleted); EventNotDeleted when the folder could not be removed
+    // (message shown; the chip log stays).
+    enum DeleteResult { EventDeleted = 0, EventInUse = 1, EventNotDeleted = -1 };
+    DeleteResult DeleteEvent(std::uint16_t n);
+    // Builds the folder of cfg's WKNr from the templates under a temporary
+    // name and renames it into place once its tables and WK.CFG (written from
+    // cfg, DBVersion current, locale of the settings) are complete; an
+    // existing event folder is replaced only with sole access to its tables
+    // and after the overwrite question. cfg is then attached to the new
+    // WK.CFG. 0 or -1 (message shown).
     int CreateEventFolder(TUrWKCfg &cfg);
+    // Test hook: called with the name of each step of CreateEventFolder
+    // ("folder", "table", "config", "replace") as it is reached.
+    std::function<void(const char *step)> OnCreateStep;
+
     int CheckEventTemplates();
     int CheckArchiveTemplates();
     // Folder empty: the open event's folder / the archive folder.
@@ -200,8 +237,10 @@ protected:
     bool RestructureAll(const QStringList &names, const QString &templateFolder, const QString &folder,
                         IProgressBox *box);
     bool ConvertEventDataInTransaction(IProgressBox *box);
-    int OpenEventChecks();
+    int OpenEventChecks(std::uint16_t n);
     bool CheckDataVersion();
+    // The question whether a damaged or incomplete event is to be repaired.
+    bool AskRepair();
     // Conversion helpers: a value of the old time base (3600000 and more)
     // moves up by 32400000; the walk edits and posts every record in the
     // primary order and closes the table, also after an error.

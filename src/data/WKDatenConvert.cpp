@@ -99,7 +99,15 @@ bool TUrWKDaten::RestructureAll(const QStringList &names, const QString &templat
 bool TUrWKDaten::ConvertEventDataInTransaction(IProgressBox *box)
 {
     const QString folder = Location(EventDbName, EventFolder);
+    // a file that is no database any more holds no row to keep
+    SetAsideUnreadableDatabase(folder);
     auto dbase = db::Database::open(folder, true);
+    // tables with damaged pages keep every row that can still be read; this
+    // runs before the conversion's transaction, which such reads would spoil
+    for (const QString &name : TableNames) {
+        if (dbase->tableExists(name) && !dbase->integrityCheck(name, true).isEmpty())
+            dbase->salvageTable(dbase->tableDef(name));
+    }
     db::Transaction transaction(*dbase);
     if (dbase->scalar(QStringLiteral("PRAGMA user_version")).toInt() == ConvertedDataMarker)
         OldVersion = QStringLiteral("V102"); // converted before: only the structure is checked again

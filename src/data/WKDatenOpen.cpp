@@ -115,84 +115,15 @@ int TUrWKDaten::CheckArchiveTables(const QString &folder)
     return 0;
 }
 
-// ---- Creating an event -------------------------------------------------------------------
-
-int TUrWKDaten::CreateEventFolder(TUrWKCfg &cfg)
-{
-    // Event number 0 names the data folder itself: "overwriting" it would
-    // delete every event, the archive and the templates.
-    if (cfg.WKNr == 0) {
-        ShowError(QStringLiteral("Ordner kann nicht erstellt werden"));
-        return -1;
-    }
-    const QString folder = noSlash(DataFolderPath(cfg.WKNr));
-    if (QFileInfo::exists(folder)) {
-        if (!AskYesNo(QStringLiteral("Neuen Wettkampf anlegen"),
-                      QStringLiteral("Wettkampfordner existiert bereits.\\\\nUeberschreiben?"))) {
-            ShowError(QStringLiteral("Ordner kann nicht erstellt werden"));
-            return -1;
-        }
-        if (!QDir(folder).removeRecursively())
-            return -1;
-        if (!QDir().mkpath(folder))
-            throw EUserError(Translate(QStringLiteral("Ordner kann nicht erstellt werden")) + QStringLiteral(": ")
-                             + folder);
-    } else if (!QDir().mkpath(folder)) {
-        ShowError(QStringLiteral("Ordner kann nicht erstellt werden"));
-        return -1;
-    }
-    if (CheckEventTemplates() != 0) {
-        ShowError(kTemplatesIncomplete);
-        QDir(folder).removeRecursively();
-        return -1;
-    }
-    const QString from = Location(TemplateDbName, TemplateFolder);
-    for (const QString &name : TableNames) {
-        if (!CopyTable(name, from, name, folder)) {
-            ShowError(QStringLiteral("Platten-Speicher zu klein"));
-            QDir(folder).removeRecursively();
-            return -1;
-        }
-    }
-    cfg.SetFolder(folder);
-    cfg.DBVersion = CurrentDBVersion;
-    cfg.Save();
-    return 0;
-}
-
 // ---- Opening an event ----------------------------------------------------------------------
 
-int TUrWKDaten::OpenEvent()
+// The checks of OpenEvent; the lifecycle restores the event open before
+// when they fail (WKDatenLifecycle.cpp).
+int TUrWKDaten::OpenEventChecks(std::uint16_t n)
 {
-    const QString oldFolder = EventFolder;
-    const QString oldDbName = EventDbName;
-    int result = CheckFailed;
-    SetHourglass();
-    try {
-        result = OpenEventChecks();
-    } catch (...) {
-        // messages have been shown; a refused question ends here too
-        result = CheckFailed;
-    }
-    if (result != 0 && EventFolder != oldFolder) {
-        EventFolder = oldFolder;
-        EventDbName = oldDbName;
-        // with no previous event the configuration points at no file at all
-        if (oldFolder.isEmpty())
-            UrWKCfg->FileName.clear();
-        else
-            UrWKCfg->SetFolder(oldFolder);
-        UrWKCfg->Load();
-    }
-    RestoreCursor();
-    return result;
-}
-
-int TUrWKDaten::OpenEventChecks()
-{
-    const std::uint16_t n = UrWKCfg->WKNr;
     if (n == 0)
         return CheckFailed; // event 0 would be the data folder itself
+    UrWKCfg->WKNr = n;
     EventFolder = noSlash(DataFolderPath(n));
     EventDbName = EventFolderName(n);
     if (!QFileInfo(EventFolder).isDir())
@@ -204,9 +135,17 @@ int TUrWKDaten::OpenEventChecks()
         return r;
     }
     UrWKCfg->SetFolder(EventFolder);
+    // A folder without WK.CFG is no complete event (a creation that was
+    // interrupted, a copy that lost it): damaged, never an event of the
+    // current version with default settings.
+    const bool configMissing = !QFileInfo::exists(UrWKCfg->FileName);
     UrWKCfg->Load();
-    if (UrWKCfg->DBVersion != CurrentDBVersion && !CheckDataVersion())
+    if (configMissing) {
+        if (!AskRepair() || !ConvertEventData())
+            return CheckFailed;
+    } else if (UrWKCfg->DBVersion != CurrentDBVersion && !CheckDataVersion()) {
         return CheckFailed;
+    }
 
     const QString eventLocation = Location(EventDbName, EventFolder);
     if (!TableNames.isEmpty() && !CheckTableCollation(TableNames.first(), eventLocation)) {
@@ -215,11 +154,7 @@ int TUrWKDaten::OpenEventChecks()
         return CheckFailed;
     }
     if (CheckEventTables(EventFolder) != 0) {
-        if (!AskOkCancel(QStringLiteral("Wettkampf reparieren"),
-                         twoLines("Die Daten dieses Wettkampfes sind unvollstaendig oder beschaedigt.",
-                                  "Es wird jetzt versucht, den Fehler zu beheben.")))
-            return CheckFailed;
-        if (!ConvertEventData())
+        if (!AskRepair() || !ConvertEventData())
             return CheckFailed;
     }
 
@@ -242,6 +177,13 @@ int TUrWKDaten::OpenEventChecks()
     if (r > 0 || !CheckArchiveVersion())
         CheckArchive(true);
     return 0;
+}
+
+bool TUrWKDaten::AskRepair()
+{
+    return AskOkCancel(QStringLiteral("Wettkampf reparieren"),
+                       twoLines("Die Daten dieses Wettkampfes sind unvollstaendig oder beschaedigt.",
+                                "Es wird jetzt versucht, den Fehler zu beheben."));
 }
 
 // The data version of the event configuration differs from the current one:

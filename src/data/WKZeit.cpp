@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace rdesk {
@@ -154,11 +155,21 @@ int PosOfSeparator(const QString &text)
     return 0;
 }
 
+namespace {
+
+// A result of 64-bit time arithmetic; NoTime when it does not fit.
+WKZeit fitted(qint64 t)
+{
+    return t < std::numeric_limits<WKZeit>::min() || t > std::numeric_limits<WKZeit>::max() ? NoTime : WKZeit(t);
+}
+
+} // namespace
+
 WKZeit AddWKZeit(WKZeit a, WKZeit b)
 {
     if (a > MaxTime || b > MaxTime)
         return NoTime;
-    return a + b;
+    return fitted(qint64(a) + b);
 }
 
 WKZeit DiffWKZeit(WKZeit a, WKZeit b)
@@ -167,8 +178,8 @@ WKZeit DiffWKZeit(WKZeit a, WKZeit b)
         return a;
     if (b >= NoTime)
         return NoTime;
-    const WKZeit d = a - b;
-    return d < 0 ? NoTime : d;
+    const qint64 d = qint64(a) - b;
+    return d < 0 ? NoTime : fitted(d);
 }
 
 int StatusRank(int status)
@@ -270,19 +281,22 @@ WKZeit DateTimeToWKZeit(WKZeit zeroTime, int format, const QDateTime &d)
     const QTime tod = d.time();
     WKZeit c = tod.hour() * TenthsPerHour + tod.minute() * TenthsPerMinute + tod.second() * 10
                + tod.msec() / 100;
-    c = truncateToFormat(c, format);
-    if (c < zeroTime)
-        c += TenthsPerDay;
-    return c - zeroTime;
+    qint64 t = truncateToFormat(c, format);
+    if (t < zeroTime)
+        t += TenthsPerDay;
+    return fitted(t - zeroTime);
 }
 
 QDateTime WKZeitToDateTime(WKZeit a, WKZeit b, int format)
 {
     if (a >= NoTime)
         return QDateTime();
+    qint64 sum = a;
     if (b < NoTime)
-        a += b;
-    a = truncateToFormat(a, format);
+        sum += b;
+    if (sum < 0 || sum >= TenthsPerDay)
+        return QDateTime();
+    a = truncateToFormat(WKZeit(sum), format);
     if (a < 0 || a >= TenthsPerDay)
         return QDateTime();
     const QTime tod(a / TenthsPerHour, a % TenthsPerHour / TenthsPerMinute, a % TenthsPerMinute / 10,

@@ -54,7 +54,8 @@ int PosOfSeparator(const QString &text);
 bool IsSeparator(QChar c);
 
 // ---- Arithmetic -----------------------------------------------------------
-// a + b; NoTime when either operand is above MaxTime.
+// a + b; NoTime when either operand is above MaxTime or the sum does not
+// fit a time value.
 WKZeit AddWKZeit(WKZeit a, WKZeit b);
 // a - b. A marker in `a` passes through unchanged; no time in `b` or a
 // negative difference gives NoTime.

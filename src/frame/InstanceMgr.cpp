@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
 
@@ -52,7 +53,39 @@ QString safeName(const QString &text)
     return out;
 }
 
+// A folder only this user can enter: the folder exists, belongs to the
+// user and grants nothing to group or others.
+bool ownerOnlyFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir() || info.isSymLink())
+        return false;
+#ifdef Q_OS_UNIX
+    if (info.ownerId() != ::getuid())
+        return false;
+#endif
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    return (info.permissions() & others) == 0;
+}
+
 } // namespace
+
+QString TInstanceManager::RuntimeFolder()
+{
+    // XDG_RUNTIME_DIR: the user's own folder, mode 0700
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (ownerOnlyFolder(runtime))
+        return runtime;
+    // Without one: a folder of our own in the user's data folder, made
+    // owner-only here. Never the shared temporary folder, where another
+    // account could take the names first.
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                        + QStringLiteral("/rdesk3-run");
+    QDir().mkpath(own);
+    QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return ownerOnlyFolder(own) ? own : QString();
+}
 
 TInstanceManager *ActiveInstanceManager()
 {
@@ -86,7 +119,14 @@ TInstanceManager::~TInstanceManager()
 
 QString TInstanceManager::LockFileName() const
 {
-    return QDir(QDir::tempPath()).filePath(m_name + QStringLiteral(".lock"));
+    const QString folder = RuntimeFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(m_name + QStringLiteral(".lock"));
+}
+
+QString TInstanceManager::SocketName() const
+{
+    const QString folder = RuntimeFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(m_name + QStringLiteral(".socket"));
 }
 
 bool TInstanceManager::IsListening() const
@@ -96,6 +136,10 @@ bool TInstanceManager::IsListening() const
 
 TInstanceManager::TStartResult TInstanceManager::Start(const QByteArray &commandLine, int waitMs)
 {
+    if (LockFileName().isEmpty()) {
+        // No folder of the user's own: run unguarded rather than not at all.
+        return FirstInstance;
+    }
     m_lock = std::make_unique<QLockFile>(LockFileName());
     // Stale only when the holding process is gone, never by age: a copy that
     // runs for days keeps its lock.
@@ -118,11 +162,12 @@ TInstanceManager::TStartResult TInstanceManager::Start(const QByteArray &command
 
 void TInstanceManager::Listen(bool removeStale)
 {
+    const QString socketName = SocketName();
     if (removeStale)
-        QLocalServer::removeServer(m_name);
+        QLocalServer::removeServer(socketName);
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_name)) {
+    if (!m_server->listen(socketName)) {
         if (!m_lock)
             return; // unguarded start
         throw std::runtime_error(QStringLiteral("Single-instance socket %1: %2")
@@ -140,7 +185,7 @@ TInstanceManager::TStartResult TInstanceManager::HandOver(const QByteArray &comm
     // The first copy holds the lock from the start and listens a moment
     // later: keep trying until the wait is over.
     for (;;) {
-        socket.connectToServer(m_name);
+        socket.connectToServer(SocketName());
         if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime()))))
             break;
         socket.abort();

@@ -2,7 +2,8 @@
 // The single-instance guard: one running copy of the program per program file
 // name and user. The first copy holds a lock file and listens on a local
 // socket; a second copy sends it its command line, waits for the answer and
-// ends. A lock or socket left by a crashed copy never blocks a start: the lock
+// ends. Both live in the user's runtime folder. A lock or socket left by a
+// crashed copy never blocks a start: the lock
 // file is stale once its process is gone, and only then is a left-over socket
 // name removed.
 //
@@ -53,7 +54,12 @@ public:
     static bool ShouldEnd(TStartResult result) { return result == HandedOver || result == NoAnswer; }
 
     QString InstanceName() const { return m_name; }
+    // Lock file and socket live in the user's own runtime folder (mode 0700:
+    // no other account can take their names first); empty when there is
+    // none, and the copy then runs unguarded.
+    static QString RuntimeFolder();
     QString LockFileName() const;
+    QString SocketName() const;
     bool IsListening() const;
 
     // The last message received.

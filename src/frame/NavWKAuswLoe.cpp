@@ -11,19 +11,11 @@
 #include "frame/PmComp.h"
 #include "frame/ShortDate.h"
 #include "platform/Errors.h"
-#include "platform/Paths.h"
-#include "platform/db/DbError.h"
-#include "platform/db/Locks.h"
 #include "platform/db/MemTable.h"
 
 #include <QAbstractTableModel>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
-
-#include <vector>
 
 namespace rdesk {
 
@@ -37,11 +29,6 @@ struct HourglassGuard
     HourglassGuard(const HourglassGuard &) = delete;
     HourglassGuard &operator=(const HourglassGuard &) = delete;
 };
-
-QString withoutTrailingSeparator(const QString &path)
-{
-    return paths::withoutSlash(path);
-}
 
 } // namespace
 
@@ -199,20 +186,9 @@ void TNavWKAuswaehlenForm::OkClicked()
 
 void TNavWKAuswaehlenForm::OpenSelectedEvent()
 {
-    TUrWKCfg &cfg = *UrWKCfg;
-    if (SelectedNumber == cfg.WKNr)
+    if (SelectedNumber == UrWKCfg->WKNr)
         return;
-    const std::uint16_t old = cfg.WKNr;
-    cfg.WKNr = SelectedNumber;
-    int result = -1;
-    try {
-        result = UrWKDaten->OpenEvent();
-    } catch (...) {
-        cfg.WKNr = old;
-        throw;
-    }
-    if (result != 0) {
-        cfg.WKNr = old;
+    if (UrWKDaten->OpenEvent(SelectedNumber) != 0) {
         ShowError(QStringLiteral("Wettkampfdaten sind nicht vollstaendig"));
         return;
     }
@@ -221,45 +197,11 @@ void TNavWKAuswaehlenForm::OpenSelectedEvent()
 
 void TNavWKAuswaehlenForm::DeleteSelectedEvent()
 {
-    TUrWKDaten &daten = *UrWKDaten;
-    const std::uint16_t number = SelectedNumber;
-    const QString folder = withoutTrailingSeparator(daten.DataFolderPath(number));
-
-    // Sole access to every table of the event, held until its folder is
-    // gone: no window of this program and no other computer may have them
-    // open.
-    std::vector<db::TableLockHandle> locks;
-    try {
-        for (const QString &table : daten.TableNames)
-            locks.push_back(db::LockRegistry::acquire(folder, table, db::LockMode::Sole));
-    } catch (const db::EDatabaseError &) {
-        locks.clear();
-        ShowError(QStringLiteral("Der Wettkampf kann nicht geloescht werden, weil seine Daten auf diesem "
-                                 "oder einem anderen Rechner geoeffnet sind."));
+    const bool wasOpen = SelectedNumber == UrWKCfg->WKNr;
+    if (UrWKDaten->DeleteEvent(SelectedNumber) == TUrWKDaten::EventInUse)
         silentAbort();
-    }
-    const bool removed = QDir(folder).removeRecursively();
-    locks.clear();
-    if (!removed)
-        ShowError(QStringLiteral("Fehler beim Loeschen des Wettkampf-Ordners"));
-
-    // The chip log goes only with its event: a folder that could not be
-    // deleted keeps its log.
-    if (!QFileInfo::exists(folder)) {
-        const QString chipLog = daten.ChipLogFileName(number, 0);
-        if (QFileInfo::exists(chipLog))
-            QFile::remove(chipLog);
-    }
-
-    TUrWKCfg &cfg = *UrWKCfg;
-    if (number == cfg.WKNr) {
-        daten.EventFolder.clear();
-        daten.EventDbName.clear();
-        cfg.WKNr = 0;
-        cfg.SetDefaults();
-        cfg.FileName.clear();
+    if (wasOpen)
         UrAppCfg->SetWKI(0);
-    }
 }
 
 } // namespace rdesk

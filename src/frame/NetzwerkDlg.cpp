@@ -70,9 +70,7 @@ void TNetzwerkForm::OkClicked()
     UrAppCfg->Dir = folder;
     if (oldRemote != remote || (remote && oldDir != folder)) {
         // The open event belongs to the other data folder.
-        UrWKCfg->WKNr = 0;
-        UrWKDaten->EventFolder.clear();
-        UrWKDaten->EventDbName.clear();
+        UrWKDaten->CloseEvent();
         UrAppCfg->SetWKI(0);
         UrWKDaten->ComputeFolders();
     }

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QValidator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace rdesk {
@@ -25,9 +26,39 @@ class LengthValidator final : public QValidator
 public:
     explicit LengthValidator(QObject *parent) : QValidator(parent) {}
     void setLimit(int limit) { m_limit = limit; }
-    State validate(QString &input, int &) const override
+    // One-line texts: control characters (a pasted line break, a tab) are
+    // cleaned out as they are typed or pasted, each run becoming one blank,
+    // so that no line break reaches a settings file or an interface line.
+    State validate(QString &input, int &pos) const override
     {
+        cleanControls(input, pos);
         return m_limit > 0 && input.size() > m_limit ? Invalid : Acceptable;
+    }
+
+    static void cleanControls(QString &input, int &pos)
+    {
+        auto isControl = [](QChar c) {
+            return c.category() == QChar::Other_Control || c == QChar::LineSeparator
+                   || c == QChar::ParagraphSeparator;
+        };
+        if (std::none_of(input.cbegin(), input.cend(), isControl))
+            return;
+        QString out;
+        out.reserve(input.size());
+        int newPos = pos;
+        bool inRun = false;
+        for (int i = 0; i < input.size(); ++i) {
+            const bool control = isControl(input.at(i));
+            if (!control)
+                out += input.at(i);
+            else if (!inRun)
+                out += u' ';
+            else if (i < pos)
+                --newPos; // a character before the cursor went away
+            inRun = control;
+        }
+        input = out;
+        pos = qBound(0, newPos, int(out.size()));
     }
 
 private:

@@ -130,21 +130,16 @@ void TRlyMainForm::InitMainWindow()
 void TRlyMainForm::OpenLastEvent()
 {
     if (UrAppCfg->WKI == 0) {
-        UrWKCfg->WKNr = 0;
-        UrWKDaten->EventFolder.clear();
-        UrWKDaten->EventDbName.clear();
+        UrWKDaten->CloseEvent();
         return;
     }
-    UrWKCfg->WKNr = UrAppCfg->WKI;
     int result = -1;
     // An error while opening is shown; the event then counts as not found.
-    runGuarded([&result] { result = UrWKDaten->OpenEvent(); });
+    runGuarded([&result] { result = UrWKDaten->OpenEvent(UrAppCfg->WKI); });
     if (result == 0)
         return;
     ShowError(QStringLiteral("Zuletzt bearbeiteter Wettkampf wurde nicht gefunden"));
-    UrWKCfg->WKNr = 0;
-    UrWKDaten->EventFolder.clear();
-    UrWKDaten->EventDbName.clear();
+    UrWKDaten->CloseEvent();
     UrAppCfg->SetWKI(0);
 }
 

@@ -12,6 +12,7 @@
 #include "frame/RlyEmitCfgDlg.h"
 #include "frame/RlySICfgDlg.h"
 #include "frame/ShortDate.h"
+#include "platform/Codec.h"
 #include "platform/Errors.h"
 #include "frame/ModalDialog.h"
 
@@ -36,6 +37,17 @@ void disableZeroTime(Form &form)
 }
 
 } // namespace
+
+QString CharactersNotStorable(const QString &text)
+{
+    QString foreign;
+    for (QChar c : text) {
+        const bool control = c.category() == QChar::Other_Control;
+        if ((control || !isWin1252(QString(c))) && !foreign.contains(c))
+            foreign += c;
+    }
+    return foreign;
+}
 
 TRlyWKBearbeitenForm::TRlyWKBearbeitenForm(QWidget *owner, bool newEvent)
     : QDialog(owner), ui(std::make_unique<Ui::TRlyWKBearbeitenForm>()), m_newEvent(newEvent)
@@ -103,6 +115,15 @@ bool TRlyWKBearbeitenForm::CheckInput()
         return false;
     }
     ui->fld_Bez->CheckNotEmpty();
+    // WK.CFG is an 8-bit file: a character it cannot hold would be stored
+    // as a substitute; refused here, before anything is written.
+    const QString foreign = CharactersNotStorable(ui->fld_Bez->text());
+    if (!foreign.isEmpty()) {
+        ui->fld_Bez->setFocus();
+        ShowError(Translate(QStringLiteral("Diese Zeichen koennen nicht gespeichert werden:")) + QLatin1Char(' ')
+                  + foreign);
+        return false;
+    }
     ui->fld_NzD1->CheckNotEmpty();
     ui->fld_NZ1->CheckNotEmpty();
     double date = 0;
@@ -135,40 +156,30 @@ void TRlyWKBearbeitenForm::StoreSettings()
     if (!CheckInput())
         silentAbort();
 
+    const double date = ShortDateOrZero(ui->fld_NzD1->text());
+    const QString name = ui->fld_Bez->text().trimmed();
+    const WKZeit zt = ui->fld_NZ1->Value();
+    const int chipSystem = ui->fld_ChipSystem->currentIndex();
+    const auto apply = [&](TUrWKCfg &cfg) {
+        cfg.ZTDate = date;
+        cfg.Name = name;
+        cfg.ZT = zt;
+        cfg.ChipSystem = chipSystem;
+    };
+
     TUrWKCfg &cfg = *UrWKCfg;
     bool changed = false;
-    if (m_newEvent)
-        cfg.SetDefaults();
-    else
-        changed = ZeroTimeChanged();
-    cfg.ZTDate = ShortDateOrZero(ui->fld_NzD1->text());
-    cfg.Name = ui->fld_Bez->text().trimmed();
-    cfg.ZT = ui->fld_NZ1->Value();
-    cfg.ChipSystem = ui->fld_ChipSystem->currentIndex();
-
     if (m_newEvent) {
-        TUrWKDaten &daten = *UrWKDaten;
-        cfg.WKNr = std::uint16_t(ui->fld_WKNr->Value());
-        bool created = false;
-        try {
-            created = daten.CreateEventFolder(cfg) == 0 && daten.OpenEvent() == 0 && daten.ChangeCollation() == 0;
-        } catch (const ESilentAbort &) {
-            created = false; // its message was shown
-        } catch (...) {
-            presentError(std::current_exception()); // the cause, then the result
-            created = false;
-        }
-        if (!created) {
-            cfg.WKNr = 0;
-            daten.EventFolder.clear();
-            daten.EventDbName.clear();
-            // The configuration may still name the WK.CFG of the event that
-            // was open before: the values meant for the new event must not
-            // be written there.
-            cfg.FileName.clear();
+        const auto number = std::uint16_t(ui->fld_WKNr->Value());
+        int result = -1;
+        // an error on the way is shown; the event then counts as not created
+        runGuarded([&] { result = UrWKDaten->CreateEvent(number, apply); });
+        if (result != 0)
             ShowError(QStringLiteral("Der Wettkampf konnte nicht erzeugt werden."));
-        }
         UrAppCfg->SetWKI(cfg.WKNr);
+    } else {
+        changed = ZeroTimeChanged();
+        apply(cfg);
     }
     cfg.Save();
     if (changed)

@@ -79,6 +79,10 @@ private:
     int m_helpContext = 0;
 };
 
+// The characters of `text` (each once) that the 8-bit files of an event
+// cannot hold; empty when every one fits.
+QString CharactersNotStorable(const QString &text);
+
 // Shows the settings dialog of the open event modally, centred over the main
 // window, with the (untranslated) caption `caption`.
 void EditEventSettings(const QString &caption);

@@ -23,7 +23,22 @@ bool IniFile::load(const QString &path)
         return true;
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    m_original = f.readAll();
+    parse(f.readAll());
+    return true;
+}
+
+void IniFile::loadBytes(const QByteArray &bytes)
+{
+    m_path.clear();
+    m_lines.clear();
+    m_modified = false;
+    m_encoding = TextEncoding::Windows1252;
+    parse(bytes);
+}
+
+void IniFile::parse(const QByteArray &bytes)
+{
+    m_original = bytes;
     const QString text = decodeText(m_original, &m_encoding);
     const qsizetype n = text.size();
     qsizetype start = 0;
@@ -39,7 +54,6 @@ bool IniFile::load(const QString &path)
     }
     if (start < n)
         m_lines.append({text.mid(start), QString()});
-    return true;
 }
 
 bool IniFile::save() const
@@ -48,6 +62,16 @@ bool IniFile::save() const
 }
 
 bool IniFile::saveAs(const QString &path) const
+{
+    const QByteArray bytes = toBytes();
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(bytes);
+    return f.commit();
+}
+
+QByteArray IniFile::toBytes() const
 {
     QByteArray bytes;
     m_unmappable = 0;
@@ -61,11 +85,7 @@ bool IniFile::saveAs(const QString &path) const
         bytes = encodeText(text, m_encoding, &bad);
         m_unmappable = bad.size();
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(bytes);
-    return f.commit();
+    return bytes;
 }
 
 bool IniFile::parseHeader(const QString &line, QString *name)
@@ -206,8 +226,36 @@ double IniFile::readFloat(const QString &section, const QString &key, double def
     return ok ? v : def;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+namespace {
+
+// One line of the file: a line break inside a section, key or value would
+// start a line of its own (a pasted "Name" + CR LF + "ZT=0" setting another
+// key). Each run of line breaks becomes one blank.
+QString oneLine(const QString &text)
 {
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    bool inBreak = false;
+    for (QChar c : text) {
+        const bool lineBreak = c == u'\r' || c == u'\n';
+        if (!lineBreak)
+            out += c;
+        else if (!inBreak)
+            out += u' ';
+        inBreak = lineBreak;
+    }
+    return out;
+}
+
+} // namespace
+
+void IniFile::writeString(const QString &sectionName, const QString &keyName, const QString &valueText)
+{
+    const QString section = oneLine(sectionName);
+    const QString key = oneLine(keyName);
+    const QString value = oneLine(valueText);
     m_modified = true;
     int h = findSection(section);
     if (h < 0) {

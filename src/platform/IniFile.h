@@ -21,7 +21,10 @@ public:
     explicit IniFile(const QString &path);
 
     bool load(const QString &path);   // false when the file exists but cannot be read
+    // Reads the text of a file from memory; bound to no path.
+    void loadBytes(const QByteArray &bytes);
     bool save() const;                // writes to the bound path
+    QByteArray toBytes() const;       // the bytes save would write
     bool saveAs(const QString &path) const;
     QString fileName() const { return m_path; }
     bool isModified() const { return m_modified; }
@@ -42,6 +45,8 @@ public:
     // Accepts "," and "." as the decimal separator; def when not a number.
     double readFloat(const QString &section, const QString &key, double def = 0.0) const;
 
+    // A line break in the section, key or value is written as one blank: a
+    // value never spans lines.
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);   // "1" / "0"
@@ -57,6 +62,7 @@ private:
         QString text;
         QString eol; // the line's own terminator; "" for a last line without one
     };
+    void parse(const QByteArray &bytes);
     int findSection(const QString &section) const;           // index of the header line
     int sectionEnd(int header) const;                        // index of the next header or size
     int findKey(int header, const QString &key) const;       // index of the key line or -1

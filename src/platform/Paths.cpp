@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <stdio.h>
 
 namespace rdesk::paths {
 namespace {
@@ -73,6 +77,41 @@ QString withoutSlash(const QString &folder)
     while (f.size() > 1 && (f.endsWith(u'/') || f.endsWith(u'\\')))
         f.chop(1);
     return f;
+}
+
+bool entryExists(const QString &path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+bool removeTree(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QFile::remove(path);
+    if (!info.exists())
+        return true;
+    if (!info.isDir())
+        return QFile::remove(path);
+    // QDir lists a folder's entries without following links in them: a link
+    // inside is removed as a file
+    return QDir(path).removeRecursively();
+}
+
+bool exchangeFolders(const QString &from, const QString &to, const QString &parked)
+{
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
+        return true;
+    // file systems without the exchange (some network shares)
+    if (!QDir().rename(to, parked))
+        return false;
+    if (!QDir().rename(from, to)) {
+        QDir().rename(parked, to);
+        return false;
+    }
+    return true;
 }
 
 } // namespace rdesk::paths

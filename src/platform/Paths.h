@@ -30,4 +30,20 @@ QString findCaseInsensitive(const QString &folder, const QString &name);
 QString withSlash(const QString &folder);
 QString withoutSlash(const QString &folder);
 
+// True when `path` names anything, a symbolic link whose target is missing
+// included.
+bool entryExists(const QString &path);
+
+// Removes `path` with everything in it. A symbolic link (to a folder or
+// anywhere else) is removed itself: what it points to is never touched, at
+// the top or further down. True when nothing is left; a missing path is true.
+bool removeTree(const QString &path);
+
+// Exchanges the names of two existing folders in one step where the file
+// system can (the same folder never seen missing); elsewhere `to` is moved
+// to `parked` first and `from` renamed to `to`. Afterwards `from` (or
+// `parked`) names the folder that was `to`, which the caller removes. False
+// when nothing could be done (both unchanged).
+bool exchangeFolders(const QString &from, const QString &to, const QString &parked);
+
 } // namespace rdesk::paths

@@ -228,10 +228,28 @@ TEST_F(AppCfgTest, OldPasswordStaysWhenTheCredentialsFileCannotBeWritten)
     dir.write("blocked", "a file where the folder should be");
     credentials::setFile(dir.file("blocked/credentials.ini"));
     writeSettings("[Web]\r\nLastURL=ftp.example.org\r\nLastUser=staffel\r\nLastPassword=alt123\r\n");
+    test::ScriptedMessageService messages;
     TRlyAppCfg cfg;
     EXPECT_EQ(cfg.LastPassword, "alt123");
+    messages.answer(mrOk, "credentials.ini");
     cfg.Save();
     EXPECT_EQ(IniFile(settings()).readString("Web", "LastPassword"), "alt123");
+}
+
+TEST_F(AppCfgTest, ANewPasswordThatCannotBeStoredIsReported)
+{
+    dir.write("blocked", "a file where the folder should be");
+    credentials::setFile(dir.file("blocked/credentials.ini"));
+    test::ScriptedMessageService messages;
+    TRlyAppCfg cfg;
+    cfg.LastURL = "ftp.example.org";
+    cfg.LastUser = "staffel";
+    cfg.LastPassword = "neu789";
+    messages.answer(mrOk, "credentials.ini");
+    cfg.Save();
+    EXPECT_EQ(messages.last().caption, "Fehler");
+    EXPECT_TRUE(messages.last().text.contains("kann nicht geschrieben werden"));
+    EXPECT_FALSE(readAll(settings()).contains("neu789"));
 }
 
 TEST_F(AppCfgTest, ASettingsFileThatCannotBeWrittenIsReported)

@@ -10,7 +10,9 @@
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
 
+#include <QCoreApplication>
 #include <QProcess>
+#include <QTest>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -201,16 +203,58 @@ TEST_F(DbCompTest, AutoIncGivesTheWriteLockBackWhenThePostFails)
     EXPECT_FALSE(database()->inTransaction());
     EXPECT_EQ(codes->State(), db::dsInsert);
 
-    // Refused before the write (a required field is empty): given back once
-    // control returns to the event loop, or by the next post or cancel.
+    // Refused before the write (a required field is empty): given back at once.
     codes->FieldByName("Code").SetAsInteger(6);
     codes->FieldByName("Name").Clear();
     EXPECT_THROW(codes->Post(), db::EDatabaseError);
-    EXPECT_TRUE(test::eventually([&] { return !database()->inTransaction(); }));
+    EXPECT_FALSE(inc.Numbering());
+    EXPECT_FALSE(database()->inTransaction());
     codes->FieldByName("Name").SetAsString(QStringLiteral("c"));
     codes->Post();
     EXPECT_EQ(codes->FieldByName("IdNr").AsInteger(), 2);
     EXPECT_FALSE(database()->inTransaction());
+}
+
+// Windows register their AfterPost handlers before the numbering: one that
+// shows a box runs the event loop, one that fails raises. Neither may undo
+// the record the cursor has shown as posted.
+TEST_F(DbCompTest, AutoIncPostedRecordStaysWhatEverAfterPostHandlersDo)
+{
+    const auto storedTeams = [this] {
+        return database()->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln")).toInt();
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> handler;
+        bool raises;
+    };
+    const Case cases[] = {
+        {"runs the event loop", [] { QCoreApplication::processEvents(); QTest::qWait(20); }, false},
+        {"raises a database error", [] { throw db::EDatabaseError(QStringLiteral("handler failed")); }, true},
+        {"raises a silent abort", [] { silentAbort(); }, true},
+    };
+    int expected = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto teiln = table(QStringLiteral("Teiln"));
+        teiln->Open();
+        teiln->AfterPost.add([&c](db::DataSet &) { c.handler(); });
+        TPmDBAutoInc inc;
+        inc.SetDataSet(teiln.get());
+        teiln->Append();
+        teiln->FieldByName("StBez").SetAsString(QString::fromLatin1(c.name));
+        if (c.raises)
+            EXPECT_ANY_THROW(teiln->Post());
+        else
+            teiln->Post();
+        ++expected;
+        EXPECT_EQ(teiln->State(), db::dsBrowse);
+        EXPECT_FALSE(database()->inTransaction());
+        QTest::qWait(20); // a queued rollback would run now
+        EXPECT_EQ(storedTeams(), expected);
+        EXPECT_EQ(teiln->FieldByName("IdNr").AsInteger(), expected);
+    }
 }
 
 TEST_F(DbCompTest, AutoIncLeavesAnEngineNumberedFieldToTheEngine)

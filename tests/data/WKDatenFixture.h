@@ -39,11 +39,7 @@ protected:
         cfg->WKNr = std::uint16_t(n);
         return daten->CreateEventFolder(*cfg);
     }
-    int open(int n)
-    {
-        cfg->WKNr = std::uint16_t(n);
-        return daten->OpenEvent();
-    }
+    int open(int n) { return daten->OpenEvent(std::uint16_t(n)); }
 
     void writeCfg(int n, const QString &key, const QString &value)
     {

@@ -131,7 +131,9 @@ TEST_F(WKDatenFixture, EventListsTakeOnlyFourDigitFoldersAndTheHighestNumberAnyN
         d.mkdir(name);
     QFile(folder.file("RlyWK0030")).open(QIODevice::WriteOnly); // a file, no folder
     folder.write("RlyWK0012/WK.CFG", "[Event]\r\nName=Zwoelf\r\nZT=360000\r\nZTDate=45322\r\n");
-    folder.write("RlyWK0005/WK.CFG", "[Event]\r\n");
+    // a date written as text, as the settings reader accepts it, and a zero
+    // time outside the time range
+    folder.write("RlyWK0005/WK.CFG", "[Event]\r\nZTDate=11.05.2024\r\nZT=-2147483000\r\n");
     EXPECT_EQ(daten->HighestEventNumber(), 12);
     d.mkdir("RlyWK99");
     EXPECT_EQ(daten->HighestEventNumber(), 99);
@@ -143,11 +145,17 @@ TEST_F(WKDatenFixture, EventListsTakeOnlyFourDigitFoldersAndTheHighestNumberAnyN
     daten->ListEventFolders(rows, false);
     EXPECT_EQ(rows, QStringList({"    3 Neuer Wettkampf", "   12 Zwoelf"}));
 
+    // Folder 3 has no WK.CFG: a damaged event, listed so that it can be
+    // opened (and repaired) or deleted, as its number is taken.
     db::MemTable list;
     daten->FillEventList(list, true);
-    ASSERT_EQ(list.RecordCount(), 2); // folder 3 has no WK.CFG
+    ASSERT_EQ(list.RecordCount(), 3);
+    EXPECT_EQ(list.FieldByName("WKNr").AsInteger(), 3);
+    EXPECT_EQ(list.FieldByName("Bez").AsString(), "Neuer Wettkampf");
+    list.Next();
     EXPECT_EQ(list.FieldByName("WKNr").AsInteger(), 5);
     EXPECT_EQ(list.FieldByName("Nullzeit").AsInteger(), NoTime);
+    EXPECT_EQ(list.FieldByName("NzDatum").AsFloat(), double(QDate(1899, 12, 30).daysTo(QDate(2024, 5, 11))));
     list.Next();
     EXPECT_EQ(list.FieldByName("WKNr").AsInteger(), 12);
     EXPECT_EQ(list.FieldByName("Bez").AsString(), "Zwoelf");
@@ -155,7 +163,7 @@ TEST_F(WKDatenFixture, EventListsTakeOnlyFourDigitFoldersAndTheHighestNumberAnyN
     EXPECT_EQ(list.FieldByName("NzDatum").AsFloat(), 45322);
     EXPECT_EQ(list.FieldByName("NzDatum").DisplayLabel(), "Datum");
     daten->FillEventList(list, false);
-    EXPECT_EQ(list.RecordCount(), 1);
+    EXPECT_EQ(list.RecordCount(), 2);
     EXPECT_EQ(daten->ReadEventVersion(eventFolder(12)), "");
     EXPECT_EQ(daten->ReadEventName("RlyWK0003"), "Neuer Wettkampf");
 }

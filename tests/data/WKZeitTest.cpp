@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 using namespace rdesk;
@@ -146,6 +147,24 @@ TEST_F(WKZeitTest, ArithmeticPassesMarkersThrough)
     EXPECT_EQ(AddWKZeit(NoTime, 0), NoTime);
     EXPECT_EQ(AddWKZeit(0, NullTime), NoTime);
     EXPECT_EQ(AddWKZeit(3000, 4500), 7500);
+}
+
+// Operands far below zero (a damaged zero time, a bad field value): the
+// result is NoTime or invalid, never a wrapped-around time.
+TEST_F(WKZeitTest, ArithmeticNeverOverflows)
+{
+    constexpr WKZeit low = std::numeric_limits<WKZeit>::min();
+    EXPECT_EQ(AddWKZeit(low, -1), NoTime);
+    EXPECT_EQ(AddWKZeit(-2000000000, -2000000000), NoTime);
+    EXPECT_EQ(AddWKZeit(-20, 5), -15);
+    EXPECT_EQ(DiffWKZeit(-2000000000, 500000000), NoTime);
+    EXPECT_EQ(DiffWKZeit(MaxTime, low), NoTime);
+    EXPECT_EQ(DiffWKZeit(600, -600), 1200);
+    const QDateTime d(QDate(2024, 5, 11), QTime(10, 0));
+    EXPECT_EQ(DateTimeToWKZeit(low, SSMMSS, d), NoTime);
+    EXPECT_EQ(DateTimeToWKZeit(-600, SSMMSS, d), 10 * TenthsPerHour + 600);
+    EXPECT_FALSE(WKZeitToDateTime(low, low + 100, SSMMSS).isValid());
+    EXPECT_FALSE(WKZeitToDateTime(-2000000000, -2000000000, SSMMSSZ).isValid());
 }
 
 TEST_F(WKZeitTest, StatusRankOrdersResults)

@@ -84,8 +84,7 @@ protected:
     }
     void openEvent(int n)
     {
-        wkCfg->WKNr = std::uint16_t(n);
-        ASSERT_EQ(daten->OpenEvent(), 0);
+        ASSERT_EQ(daten->OpenEvent(std::uint16_t(n)), 0);
         appCfg->SetWKI(std::uint16_t(n));
     }
     QString eventFolder(int n) const { return folder.file(QStringLiteral("RlyWK%1").arg(n, 4, 10, QLatin1Char('0'))); }
@@ -459,4 +458,40 @@ TEST_F(EventDialogTest, AnEventWithoutDateAsksForItAfterOpening)
     objects.ReleaseWKDaten();
     EXPECT_TRUE(shown);
     EXPECT_EQ(stored(1)->ZTDate, days(2024, 5, 11));
+}
+
+// A name pasted with a line break must not set other keys of WK.CFG: the
+// edit cleans the break out as it is pasted.
+TEST_F(EventDialogTest, ALineBreakInTheNameRewritesNoOtherKey)
+{
+    TestSettingsForm form(true);
+    fill(form, QStringLiteral("Relay 2024\r\nZT=0"), QStringLiteral("11.05.2024"), 9 * TenthsPerHour);
+    EXPECT_EQ(form.BezEdit()->text(), "Relay 2024 ZT=0");
+    form.OkClicked();
+    ASSERT_EQ(form.result(), QDialog::Accepted);
+    const auto cfg = stored(1);
+    EXPECT_EQ(cfg->Name, "Relay 2024 ZT=0");
+    EXPECT_EQ(cfg->ZT, 9 * TenthsPerHour);
+}
+
+// Characters the 8-bit files cannot hold are refused before anything is
+// written, and the message names them.
+TEST_F(EventDialogTest, ANameTheFilesCannotHoldIsRefusedNamingItsCharacters)
+{
+    TestSettingsForm form(true);
+    fill(form, QStringLiteral("Staffel łódź ✓"), QStringLiteral("11.05.2024"), 9 * TenthsPerHour);
+    messages.answer(mrOk, QStringLiteral("nicht gespeichert werden: łź✓"));
+    EXPECT_THROW(form.OkClicked(), ESilentAbort);
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_EQ(wkCfg->WKNr, 0);
+    EXPECT_FALSE(QFileInfo::exists(eventFolder(1)));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+
+    form.BezEdit()->setText(QStringLiteral("Staffel Łódź"));
+    messages.answer(mrOk, QStringLiteral("nicht gespeichert werden: Łź"));
+    EXPECT_THROW(form.OkClicked(), ESilentAbort);
+    form.BezEdit()->setText(QStringLiteral("Staffel Müller"));
+    form.OkClicked();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(stored(1)->Name, "Staffel Müller");
 }

@@ -7,10 +7,13 @@
 #include "frame/NetzwerkFehlerDlg.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -99,7 +102,7 @@ TEST(InstanceTest, TextIsReadUpToItsByteCountOnly)
     TInstanceManager first(name);
     ASSERT_EQ(first.Start("first"), TInstanceManager::FirstInstance);
     QLocalSocket socket;
-    socket.connectToServer(name);
+    socket.connectToServer(first.SocketName());
     ASSERT_TRUE(socket.waitForConnected(2000));
     QByteArray message(8, '\0');
     qToLittleEndian<std::uint32_t>(5, message.data());
@@ -111,6 +114,49 @@ TEST(InstanceTest, TextIsReadUpToItsByteCountOnly)
     EXPECT_EQ(first.LastData, 5u);
     EXPECT_TRUE(eventually([&] { return socket.bytesAvailable() >= 4; }));
     EXPECT_EQ(qFromLittleEndian<std::int32_t>(socket.read(4).constData()), 1);
+}
+
+// Lock file and socket under names another account could take first would
+// let it block or impersonate the first copy: they live in a folder that
+// only this user can enter, also when the runtime folder is unusable.
+TEST(InstanceTest, LockAndSocketLiveInAFolderOfTheUsersOwn)
+{
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir open;
+    QFile::setPermissions(open.path(), QFile::permissions(open.path()) | QFile::ReadOther | QFile::ExeOther);
+    QTemporaryDir own;
+    QFile::setPermissions(own.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct Case
+    {
+        const char *name;
+        QString runtime;
+    };
+    const Case cases[] = {{"own runtime folder", own.path()}, {"runtime folder open to others", open.path()},
+                          {"no runtime folder", QString()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime));
+        TInstanceManager first(UniqueName());
+        ASSERT_EQ(first.Start("first"), TInstanceManager::FirstInstance);
+        EXPECT_TRUE(first.IsListening());
+        const QString folder = QFileInfo(first.LockFileName()).absolutePath();
+        EXPECT_EQ(QFileInfo(first.SocketName()).absolutePath(), folder);
+        EXPECT_TRUE(QFile::exists(first.SocketName()));
+        EXPECT_NE(folder, QDir::tempPath());
+        EXPECT_EQ(QFileInfo(folder).permissions() & others, QFile::Permissions());
+        if (c.runtime == own.path()) {
+            EXPECT_EQ(folder, own.path());
+        }
+    }
+    if (saved.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", saved);
 }
 
 TEST(InstanceTest, EndingAfterLostNetworkFolderGivesExitCodeFour)

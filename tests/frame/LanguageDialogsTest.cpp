@@ -11,6 +11,7 @@
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/db/Collation.h"
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
@@ -80,7 +81,8 @@ TEST_F(LanguageTest, OffersTheLanguagesAfterTheKeyColumnWithTheCurrentOneSelecte
     EXPECT_EQ(form.SelectedLanguage(), 3);
     auto *collations = form.findChild<QListWidget *>("fld_LanguageId");
     ASSERT_NE(collations->currentItem(), nullptr);
-    EXPECT_EQ(collations->currentItem()->text(), "Deutsch (Deutschland)");
+    EXPECT_EQ(collations->currentItem()->text(), "Standard"); // 1031 sorts as the default
+    EXPECT_EQ(collations->count(), int(db::availableLocales().size()));
     EXPECT_EQ(form.findChild<QPushButton *>("btn_Cancel")->text(), "Cancel"); // translated
 }
 
@@ -88,11 +90,11 @@ TEST_F(LanguageTest, OkTakesTheChosenLanguageAndCollation)
 {
     TMLSelectForm form(nullptr, *translator, 0);
     ASSERT_TRUE(form.SelectLanguage(4));
-    ASSERT_TRUE(form.SelectCollation(2055));
+    ASSERT_TRUE(form.SelectCollation(2055)); // an earlier name of the default order
     form.OkClicked();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(form.Language, 4);
-    EXPECT_EQ(form.CollationId, 2055);
+    EXPECT_EQ(form.CollationId, 0);
 }
 
 TEST_F(LanguageTest, ACollationThisComputerLacksMustBeReplaced)
@@ -116,11 +118,11 @@ TEST_F(LanguageTest, SelectLanguageReturnsTheChoiceOrZero)
         form.findChild<QPushButton *>("btn_OK")->click();
     });
     EXPECT_EQ(SelectLanguage(*translator, collation), 2);
-    EXPECT_EQ(collation, 3079);
+    EXPECT_EQ(collation, 0);
 
     test::whenModal<TMLSelectForm>([](TMLSelectForm &form) { form.findChild<QPushButton *>("btn_Cancel")->click(); });
     EXPECT_EQ(SelectLanguage(*translator, collation), 0);
-    EXPECT_EQ(collation, 3079);
+    EXPECT_EQ(collation, 0);
 }
 
 // ---- Names of the extra fields ------------------------------------------------------

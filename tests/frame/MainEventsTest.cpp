@@ -77,18 +77,19 @@ TEST_F(MainEventsTest, TheLanguageMenuSwitchesLanguageAndCollation)
                                QStringList{"Sprache", "Sprache", "Language"}.join(sep)};
     folder.write(QStringLiteral("rdesk3.MLF"), encodeWin1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
     CreateObjects();
+    appCfg->DBLanguageId = 2055; // an earlier name of the one order offered
     TRlyMainForm &mainForm = StartMain();
     test::whenModal<TMLSelectForm>([](TMLSelectForm &form) {
         form.SelectLanguage(3);
-        form.SelectCollation(2055);
+        form.SelectCollation(0);
         pressOk(form);
     });
     mainForm.miCfgLanguageClick();
     EXPECT_EQ(appCfg->Language, 3);
-    EXPECT_EQ(appCfg->DBLanguageId, 2055);
+    EXPECT_EQ(appCfg->DBLanguageId, 0);
     EXPECT_EQ(mainForm.MLTranslator()->Language, 3);
     EXPECT_EQ(Translate(QStringLiteral("Sprache")), "Language");
-    EXPECT_TRUE(SettingsText().contains("DBLanguageId=2055"));
+    EXPECT_TRUE(SettingsText().contains("DBLanguageId=0"));
 }
 
 TEST_F(MainEventsTest, TheExtraFieldNamesTakeEffectAtOnce)

@@ -107,3 +107,20 @@ TEST(IniFile, MissingFileIsEmptyAndCreatedOnSave)
     ASSERT_TRUE(ini.save());
     EXPECT_EQ(dir.read("new.ini"), QByteArray("[General]\r\nCount=3\r\nFlag=1\r\n"));
 }
+
+// A pasted text with a line break must not become a line of its own: it
+// would set another key when the file is read again.
+TEST(IniFile, LineBreaksNeverReachTheFile)
+{
+    test::TestFolder dir;
+    IniFile ini(dir.file("WK.CFG"));
+    ini.writeString("Event", "ZT", "36000001");
+    ini.writeString("Event", "Name", "Relay 2024\r\nZT=0");
+    ini.writeString("Event", "Ort", "A\nB\rC");
+    ini.writeString("Ev\r\nent", "K\ney", "v");
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(dir.read("WK.CFG"),
+              QByteArray("[Event]\r\nZT=36000001\r\nName=Relay 2024 ZT=0\r\nOrt=A B C\r\n[Ev ent]\r\nK ey=v\r\n"));
+    const IniFile back(dir.file("WK.CFG"));
+    EXPECT_EQ(back.readInteger("Event", "ZT", 0), 36000001);
+}

@@ -213,18 +213,28 @@ bool registerCollations(sqlite3 *handle)
     return a == SQLITE_OK && b == SQLITE_OK;
 }
 
+namespace {
+
+// Ids of locales that earlier versions offered by name although they sort
+// exactly as the default: tables and settings that carry them stay valid
+// and count as the default order.
+bool sameAsDefault(int id)
+{
+    return id == 1031 || id == 2055 || id == 3079;
+}
+
+} // namespace
+
 QList<LocaleInfo> availableLocales()
 {
-    return {
-        {0, QStringLiteral("Standard")},
-        {1031, QStringLiteral("Deutsch (Deutschland)")},
-        {2055, QStringLiteral("Deutsch (Schweiz)")},
-        {3079, QStringLiteral("Deutsch (Österreich)")},
-    };
+    // only orders that really differ are offered; there is one so far
+    return {{0, QStringLiteral("Standard")}};
 }
 
 QString localeName(int id)
 {
+    if (sameAsDefault(id))
+        id = 0;
     for (const LocaleInfo &l : availableLocales()) {
         if (l.id == id)
             return l.name;

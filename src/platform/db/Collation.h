@@ -36,8 +36,11 @@ bool startsWithText(const QString &text, const QString &prefix, bool caseSensiti
 // Registers both collations on a connection. Returns false on failure.
 bool registerCollations(sqlite3 *handle);
 
-// Locales (collation choices) a table can carry. Every locale offered here
-// uses the comparison above; id 0 is the default.
+// Locales (collation choices) a table can carry. Only orders that really
+// differ are offered: so far the one comparison above, id 0 "Standard". The
+// ids 1031, 2055 and 3079 (German of Germany, Switzerland, Austria), which
+// earlier versions offered though they sort the same, stay available as
+// names of that order: localeName gives "Standard" for them.
 struct LocaleInfo
 {
     int id;

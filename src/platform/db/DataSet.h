@@ -12,7 +12,8 @@
 //
 // Calls follow the classic order: Edit: BeforeEdit, AfterEdit. Insert/Append:
 // BeforeInsert, OnNewRecord, AfterInsert. Post: BeforePost (all handlers, in
-// order), the write, AfterPost. Cancel: BeforeCancel, AfterCancel. Delete:
+// order), the write, AfterWrite, AfterPost (OnPostFailed instead when it
+// fails). Cancel: BeforeCancel, AfterCancel. Delete:
 // BeforeDelete, the delete, AfterDelete, AfterScroll. Moves: BeforeScroll,
 // AfterScroll. OnCalcFields runs whenever a record becomes current and after
 // a post or cancel. Moving, Refresh and Locate post a modified record first
@@ -168,6 +169,13 @@ public:
     Event<DataSet &> BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     Event<DataSet &> BeforeInsert, OnNewRecord, AfterInsert;
     Event<DataSet &> BeforeEdit, AfterEdit, BeforePost, AfterPost;
+    // Post, inside: AfterWrite runs as soon as the record is written (also
+    // when an edit had nothing to write), before the cursor shows it and
+    // before AfterPost; a handler that raises fails the post like a failed
+    // write (OnPostError decides). OnPostFailed runs when a post ends without
+    // a write: a BeforePost handler, the required-field check or the write
+    // raised. Handlers of AfterPost that raise do not undo the post.
+    Event<DataSet &> AfterWrite, OnPostFailed;
     Event<DataSet &> BeforeCancel, AfterCancel, BeforeDelete, AfterDelete;
     Event<DataSet &> BeforeScroll, AfterScroll, OnCalcFields, BeforeRefresh, AfterRefresh;
     std::function<DataAction(DataSet &, const EDatabaseError &)> OnEditError, OnPostError, OnDeleteError;
@@ -247,7 +255,9 @@ private:
     void setState(DataSetState s);
     void beginInsert(bool append);
     void checkRequired() const;
-    void postWrite();
+    // Writes the record buffer `values` (an insert gives `id`, an update the
+    // new `version`); false when an edit changed nothing.
+    bool postWrite(QVector<QVariant> &values, qint64 &id, qint64 &version);
     void afterWrite(qint64 id, bool inserted, int oldPos);
     template <typename F> void withErrorAction(const std::function<DataAction(DataSet &, const EDatabaseError &)> &h, F body);
     // Puts the dataset on another row's values for a callback (calc, filter, grid).

@@ -136,33 +136,50 @@ void DataSet::Post()
     checkActive();
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return;
-    BeforePost(*this);
-    checkRequired();
-    withErrorAction(OnPostError, [&] { postWrite(); });
-}
-
-void DataSet::postWrite()
-{
     const int oldPos = m_pos;
-    if (m_state == DataSetState::Insert) {
-        QVector<QVariant> values = m_buf;
-        const qint64 id = doInsert(values);
-        m_buf = values;
-        afterWrite(id, true, oldPos);
-        return;
+    const bool inserting = m_state == DataSetState::Insert;
+    qint64 id = m_bufId;
+    bool wrote = false;
+    try {
+        BeforePost(*this);
+        checkRequired();
+        withErrorAction(OnPostError, [&] {
+            QVector<QVariant> values = m_buf;
+            qint64 version = m_bufVersion;
+            wrote = postWrite(values, id, version);
+            // the write is made durable here (a numbering transaction
+            // commits), before anybody is told that it was posted
+            AfterWrite(*this);
+            m_buf = values;
+            m_bufVersion = version;
+        });
+    } catch (...) {
+        OnPostFailed(*this);
+        throw;
     }
-    bool any = false;
-    for (bool c : m_changed)
-        any = any || c;
-    if (!any) {
+    if (!wrote) {
         setState(DataSetState::Browse);
         m_modified = false;
         loadBuffer();
         AfterPost(*this);
         return;
     }
-    m_bufVersion = doUpdate(m_bufId, m_bufVersion, m_buf, m_changed);
-    afterWrite(m_bufId, false, oldPos);
+    afterWrite(id, inserting, oldPos);
+}
+
+bool DataSet::postWrite(QVector<QVariant> &values, qint64 &id, qint64 &version)
+{
+    if (m_state == DataSetState::Insert) {
+        id = doInsert(values);
+        return true;
+    }
+    bool any = false;
+    for (bool c : m_changed)
+        any = any || c;
+    if (!any)
+        return false;
+    version = doUpdate(m_bufId, m_bufVersion, values, m_changed);
+    return true;
 }
 
 void DataSet::afterWrite(qint64 id, bool inserted, int oldPos)

@@ -103,11 +103,15 @@ public:
     TableProperties tableProperties(const QString &name) const;
     void setTableProperties(const QString &name, const TableProperties &props);
 
-    // Problems found by SQLite's integrity check (empty: none).
-    QStringList integrityCheck(const QString &table = {}) const;
-    // Rebuilds the indexes of a table; rebuilds the table itself when its
-    // rows are damaged and can still be read.
+    // Problems found by SQLite's integrity check (empty: none); `quick`
+    // skips the comparison of indexes with their rows (the check when an
+    // event opens).
+    QStringList integrityCheck(const QString &table = {}, bool quick = false) const;
+    // Rebuilds the indexes of a table; when its pages are damaged, rebuilds
+    // the table from every row that can still be read (salvageTable, which
+    // needs to run outside a transaction).
     void repairTable(const QString &name);
+    void salvageTable(const TableDef &def);
 
     // Next number of an AutoInc field (inside the caller's transaction).
     qint64 nextAutoInc(const QString &table, const QString &field);
@@ -121,6 +125,9 @@ private:
     void ensureMeta();
     void writeMeta(const QString &table, const TableProperties &props);
     void createTableIn(const QString &schema, const TableDef &def, const QString &tableName, bool withIndexes);
+    // The highest row id handed out in a table (of an attached `schema`).
+    qint64 rowIdCounter(const QString &schema, const QString &table) const;
+    void raiseRowIdCounter(const QString &schema, const QString &table, qint64 atLeast);
 
     QString m_folder;
     QString m_file;

@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Locks.h"
+#include "platform/db/RawStatement.h"
 #include "platform/db/Values.h"
 
 #include <QSqlError>
@@ -114,6 +115,24 @@ QList<int> fieldMapping(const TableDef &oldDef, const TableDef &newDef)
 
 } // namespace
 
+qint64 Database::rowIdCounter(const QString &schema, const QString &table) const
+{
+    const QString seq = schema.isEmpty() ? QStringLiteral("sqlite_sequence") : schema + QStringLiteral(".sqlite_sequence");
+    return scalar(QStringLiteral("SELECT seq FROM %1 WHERE name = ?").arg(seq), {table}, table).toLongLong();
+}
+
+void Database::raiseRowIdCounter(const QString &schema, const QString &table, qint64 atLeast)
+{
+    // the counter of the row ids that AUTOINCREMENT hands out: never below a
+    // number handed out before, so that a deleted row's id and bookmark never
+    // come back
+    const QString seq = schema.isEmpty() ? QStringLiteral("sqlite_sequence") : schema + QStringLiteral(".sqlite_sequence");
+    if (atLeast <= rowIdCounter(schema, table))
+        return;
+    run(QStringLiteral("DELETE FROM %1 WHERE name = ?").arg(seq), {table}, table);
+    run(QStringLiteral("INSERT INTO %1 (name, seq) VALUES (?, ?)").arg(seq), {table, atLeast}, table);
+}
+
 void Database::createTableIn(const QString &schema, const TableDef &def, const QString &tableName, bool withIndexes)
 {
     run(createTableSql(schema, def, tableName), {}, tableName);
@@ -214,6 +233,7 @@ void Database::copyTable(const QString &name, Database &target, const QString &n
         run(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM main.%3")
                 .arg(prefixed(schema, newName), list, quoteIdent(def.name)),
             {}, newName);
+        raiseRowIdCounter(schema, newName, rowIdCounter(QString(), def.name));
         for (const IndexDef &ix : def.indexes)
             run(createIndexSql(schema, def, ix, newName), {}, newName);
         run(QStringLiteral("INSERT OR REPLACE INTO %1 (name, locale, major, minor, version, autoinc) "
@@ -277,8 +297,10 @@ void Database::restructureTable(const QString &name, const TableDef &newDef, con
     read.finish();
     write.finish();
 
+    const qint64 counter = rowIdCounter(QString(), oldDef.name);
     run(QStringLiteral("DROP TABLE %1").arg(quoteIdent(oldDef.name)), {}, oldDef.name);
     run(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(temp), quoteIdent(newDef.name)), {}, oldDef.name);
+    raiseRowIdCounter(QString(), newDef.name, counter);
     for (const IndexDef &ix : newDef.indexes)
         run(createIndexSql(QString(), newDef, ix, newDef.name), {}, newDef.name);
     ensureMeta();
@@ -294,10 +316,11 @@ void Database::restructureTable(const QString &name, const TableDef &newDef, con
     schemaChanged();
 }
 
-QStringList Database::integrityCheck(const QString &table) const
+QStringList Database::integrityCheck(const QString &table, bool quick) const
 {
-    const QString sql = table.isEmpty() ? QStringLiteral("PRAGMA integrity_check")
-                                        : QStringLiteral("PRAGMA integrity_check(%1)").arg(quoteIdent(storedTableName(table)));
+    const QString pragma = quick ? QStringLiteral("quick_check") : QStringLiteral("integrity_check");
+    const QString sql = table.isEmpty() ? QStringLiteral("PRAGMA %1").arg(pragma)
+                                        : QStringLiteral("PRAGMA %1(%2)").arg(pragma, quoteIdent(storedTableName(table)));
     QSqlQuery q = run(sql, {}, table);
     QStringList problems;
     while (q.next()) {
@@ -309,15 +332,127 @@ QStringList Database::integrityCheck(const QString &table) const
     return problems;
 }
 
+namespace {
+
+bool isDamage(const EDBEngineError &e)
+{
+    return e.ErrorCode() == ErrFileCorrupt || e.ErrorCode() == ErrIndexCorrupt || e.ErrorCode() == ErrHeaderCorrupt;
+}
+
+} // namespace
+
 void Database::repairTable(const QString &name)
 {
     const TableDef def = tableDef(name);
+    // damaged pages first: a rebuild of the indexes would stop at them
+    if (!integrityCheck(def.name, true).isEmpty()) {
+        salvageTable(def);
+        return;
+    }
     run(QStringLiteral("REINDEX %1").arg(quoteIdent(def.name)), {}, def.name);
     if (!integrityCheck(def.name).isEmpty()) {
         RestructureOptions keep;
         keep.fillDefaults = false;
         restructureTable(def.name, def, keep);
     }
+}
+
+// Rebuilds a table whose pages are damaged from every row that can still be
+// read: the rows are read in id order; where a damaged page stops the read,
+// the ids behind it are tried one by one until a readable row is found and
+// the read goes on from there. A damaged table that cannot even be dropped
+// is taken out of the schema; its pages stay unused in the file.
+void Database::salvageTable(const TableDef &def)
+{
+    // A read that meets a damaged page spoils the write transaction it runs
+    // in: the rows are read first, on their own, and written afterwards.
+    if (inTransaction())
+        throw EDatabaseError(QStringLiteral("Rettung der Tabelle '%1' während einer Transaktion").arg(def.name));
+    TableLockHandle lock = LockRegistry::acquire(m_folder, def.name, LockMode::Sole);
+    QStringList cols, marks;
+    for (const FieldDef &f : def.fields) {
+        cols << quoteIdent(f.name);
+        marks << QStringLiteral("?");
+    }
+    cols << QStringLiteral("\"_rid\"") << QStringLiteral("\"_ver\"");
+    marks << QStringLiteral("?") << QStringLiteral("?");
+    const QString list = cols.join(QStringLiteral(", "));
+    const int n = int(cols.size());
+    const int ridColumn = n - 2;
+
+    QList<QVector<QVariant>> rows;
+    qint64 last = 0;
+    auto keep = [&](RawStatement &read) {
+        QVector<QVariant> row(n);
+        for (int c = 0; c < n; ++c)
+            row[c] = read.value(c);
+        rows << row;
+        last = read.intValue(ridColumn);
+    };
+    const qint64 highest = rowIdCounter(QString(), def.name);
+    const QString from = QStringLiteral("SELECT %1 FROM %2 ").arg(list, quoteIdent(def.name));
+    for (;;) {
+        try {
+            RawStatement scan(m_handle, from + QStringLiteral("WHERE \"_rid\" > ? ORDER BY \"_rid\""), def.name);
+            scan.bindInt(0, last);
+            while (scan.step())
+                keep(scan);
+            break; // read to the end
+        } catch (const EDBEngineError &e) {
+            if (!isDamage(e))
+                throw;
+        }
+        // a damaged page behind `last`: find the next row that can be read
+        bool found = false;
+        RawStatement one(m_handle, from + QStringLiteral("WHERE \"_rid\" = ?"), def.name);
+        for (qint64 id = last + 1; id <= highest && !found; ++id) {
+            try {
+                StatementReset reset(one);
+                one.bindInt(0, id);
+                if (one.step()) {
+                    keep(one);
+                    found = true;
+                }
+            } catch (const EDBEngineError &e) {
+                if (!isDamage(e))
+                    throw;
+            }
+        }
+        if (!found)
+            break;
+    }
+
+    const QString temp = def.name + QStringLiteral("$new");
+    Transaction t(*this);
+    run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(temp)), {}, def.name);
+    createTableIn(QString(), def, temp, false);
+    QSqlQuery write = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quoteIdent(temp), list, marks.join(QStringLiteral(", "))),
+                              def.name);
+    for (const QVector<QVariant> &row : rows) {
+        for (int c = 0; c < n; ++c)
+            write.bindValue(c, row.at(c));
+        exec(write, def.name);
+    }
+    write.finish();
+    // Dropping would walk the damaged pages: the table and its indexes are
+    // taken out of the schema instead, and their pages stay unused in the
+    // file.
+    run(QStringLiteral("PRAGMA writable_schema = ON"));
+    try {
+        run(QStringLiteral("DELETE FROM sqlite_master WHERE tbl_name = ?"), {def.name}, def.name);
+    } catch (...) {
+        run(QStringLiteral("PRAGMA writable_schema = RESET"));
+        throw;
+    }
+    run(QStringLiteral("PRAGMA writable_schema = RESET"));
+    run(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {def.name}, def.name);
+    run(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(temp), quoteIdent(def.name)), {}, def.name);
+    for (const IndexDef &ix : def.indexes)
+        run(createIndexSql(QString(), def, ix, def.name), {}, def.name);
+    raiseRowIdCounter(QString(), def.name, highest);
+    t.commit();
+    schemaChanged();
 }
 
 } // namespace rdesk::db

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 using namespace rdesk::db;
 using rdesk::db::test::DbTest;
 using rdesk::db::test::appendRow;
@@ -172,6 +174,62 @@ TEST_F(SchemaTest, RowIdsAreNotHandedOutAgainAfterRestructureAndCopy)
     }
 }
 
+// The row deleted last before a restructure or copy had the highest id: the
+// rebuilt table must not hand that id (and the row's bookmark) out again.
+TEST_F(SchemaTest, RestructureAndCopyKeepTheRowIdCounterOfDeletedRows)
+{
+    fillTeams(3);
+    Table t;
+    t.SetDatabaseName(folder());
+    t.SetTableName("Teiln");
+    t.Open();
+    t.Last();
+    const qint64 deleted = t.RecordId();
+    const Bookmark mark = t.GetBookmark();
+    t.Delete();
+    t.Close();
+
+    TableDef newDef = teamDef();
+    newDef.addField("Neu", FieldType::Integer);
+    db->restructureTable("Teiln", newDef);
+    QTemporaryDir other;
+    auto target = Database::open(other.path(), true);
+    db->copyTable("Teiln", *target, "Teiln");
+    for (const QString &where : {folder(), other.path()}) {
+        SCOPED_TRACE(where.toStdString());
+        Table u;
+        u.SetDatabaseName(where);
+        u.SetTableName("Teiln");
+        u.Open();
+        appendRow(u, {{"IdNr", 9}});
+        EXPECT_GT(u.RecordId(), deleted);
+        EXPECT_FALSE(u.BookmarkValid(mark));
+    }
+}
+
+// A collation offered for choice must sort its own way: two offered choices
+// that sort a sample alike are one order under two names. Ids of such names
+// stored by earlier versions stay valid.
+TEST_F(SchemaTest, EveryOfferedCollationIsAnOrderOfItsOwn)
+{
+    const QList<LocaleInfo> offered = availableLocales();
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_EQ(offered.first().id, 0);
+    const QStringList sample = {"Zürich", "Zug", "Aare", "Äsch", "Ober", "Öhringen", "Strasse", "Straße", "co", "cz", "ch"};
+    // the order each choice gives (the tables take the choice as their locale)
+    QList<QStringList> orders;
+    for (const LocaleInfo &l : offered) {
+        QStringList sorted = sample;
+        std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return compareText(a, b, false) < 0; });
+        EXPECT_FALSE(orders.contains(sorted)) << l.name.toStdString();
+        orders << sorted;
+    }
+    for (int legacy : {1031, 2055, 3079}) {
+        EXPECT_TRUE(localeAvailable(legacy));
+        EXPECT_EQ(localeId(localeName(legacy)), 0);
+    }
+}
+
 TEST_F(SchemaTest, InterruptedRestructureLosesNothing)
 {
     fillTeams(5);
@@ -210,7 +268,7 @@ TEST_F(SchemaTest, IntegrityRepairPropertiesAndLocales)
     EXPECT_TRUE(localeAvailable(0));
     EXPECT_TRUE(localeAvailable(2055));
     EXPECT_FALSE(localeAvailable(9999));
-    EXPECT_EQ(localeId(localeName(1031).toUpper()), 1031);
+    EXPECT_EQ(localeId(localeName(0).toUpper()), 0);
 }
 
 TEST_F(SchemaTest, EngineErrorsCarryTheirCodes)

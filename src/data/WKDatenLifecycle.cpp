@@ -1,0 +1,259 @@
+// The event lifecycle: opening, closing, creating and deleting events. These
+// operations own the open event's number, the folder fields and the event
+// configuration's file; windows ask and show, and call them.
+
+#include "data/WKDatenAllg.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/PmMLComp.h"
+#include "data/TableChecks.h"
+#include "data/WKCfg.h"
+#include "platform/Paths.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Locks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <vector>
+
+namespace rdesk {
+
+namespace {
+
+const QString kCannotCreate = QStringLiteral("Ordner kann nicht erstellt werden");
+const QString kTemplatesIncomplete =
+    QStringLiteral("Vorlagen-Dateien sind nicht vollstaendig.\\\\nBitte installieren Sie die Vorlagen-Dateien neu.");
+
+QString noSlash(const QString &folder)
+{
+    QString f = folder;
+    while (f.size() > 1 && (f.endsWith(u'/') || f.endsWith(u'\\')))
+        f.chop(1);
+    return f;
+}
+
+// Sole access to every table of the event in `folder`, held as long as the
+// handles live: no window of this program and no other computer has any of
+// them open. False (and no handle) when one is open somewhere.
+bool lockAllTables(const QString &folder, const QStringList &tables, std::vector<db::TableLockHandle> &locks)
+{
+    try {
+        for (const QString &table : tables)
+            locks.push_back(db::LockRegistry::acquire(folder, table, db::LockMode::Sole));
+        return true;
+    } catch (const db::EDatabaseError &) {
+        locks.clear();
+        return false;
+    }
+}
+
+} // namespace
+
+// ---- Open and close -----------------------------------------------------------------
+
+int TUrWKDaten::OpenEvent(std::uint16_t n)
+{
+    TUrWKCfg &cfg = *UrWKCfg;
+    const QString oldFolder = EventFolder;
+    const QString oldDbName = EventDbName;
+    const std::uint16_t oldNumber = cfg.WKNr;
+    int result = CheckFailed;
+    SetHourglass();
+    try {
+        result = OpenEventChecks(n);
+    } catch (...) {
+        // messages have been shown; a refused question ends here too
+        result = CheckFailed;
+    }
+    if (result != 0) {
+        if (oldFolder.isEmpty()) {
+            CloseEvent(); // none was open: none is
+        } else {
+            const bool otherFolder = EventFolder != oldFolder;
+            EventFolder = oldFolder;
+            EventDbName = oldDbName;
+            cfg.WKNr = oldNumber;
+            if (otherFolder) {
+                cfg.SetFolder(oldFolder);
+                cfg.Load();
+            }
+        }
+    }
+    RestoreCursor();
+    return result;
+}
+
+void TUrWKDaten::CloseEvent()
+{
+    EventFolder.clear();
+    EventDbName.clear();
+    TUrWKCfg &cfg = *UrWKCfg;
+    cfg.WKNr = 0;
+    // detached first: nothing of the closed event is written by a later Save
+    cfg.FileName.clear();
+    cfg.SetDefaults();
+}
+
+// ---- Create --------------------------------------------------------------------------
+
+int TUrWKDaten::CreateEvent(std::uint16_t n, const std::function<void(TUrWKCfg &)> &initialise)
+{
+    CloseEvent();
+    TUrWKCfg &cfg = *UrWKCfg;
+    cfg.WKNr = n;
+    if (initialise)
+        initialise(cfg);
+    int result = CheckFailed;
+    try {
+        result = CreateEventFolder(cfg);
+        if (result == 0)
+            result = OpenEvent(n);
+    } catch (...) {
+        CloseEvent();
+        throw;
+    }
+    if (result != 0)
+        CloseEvent();
+    return result;
+}
+
+int TUrWKDaten::CreateEventFolder(TUrWKCfg &cfg)
+{
+    // Event number 0 names the data folder itself: "overwriting" it would
+    // delete every event, the archive and the templates.
+    if (cfg.WKNr == 0) {
+        ShowError(kCannotCreate);
+        return -1;
+    }
+    const auto step = [this](const char *name) {
+        if (OnCreateStep)
+            OnCreateStep(name);
+    };
+    const QString folder = noSlash(DataFolderPath(cfg.WKNr));
+    const bool replacing = paths::entryExists(folder);
+    const bool link = QFileInfo(folder).isSymLink();
+    // Held from the question until the old folder is gone.
+    std::vector<db::TableLockHandle> locks;
+    if (replacing) {
+        if (!AskYesNo(QStringLiteral("Neuen Wettkampf anlegen"),
+                      QStringLiteral("Wettkampfordner existiert bereits.\\\\nUeberschreiben?"))) {
+            ShowError(kCannotCreate);
+            return -1;
+        }
+        // a link is replaced by the new folder; what it points to stays
+        if (!link && !lockAllTables(folder, TableNames, locks)) {
+            ShowError(QStringLiteral("Der Wettkampf kann nicht ueberschrieben werden, weil seine Daten auf "
+                                     "diesem oder einem anderen Rechner geoeffnet sind."));
+            return -1;
+        }
+    }
+    if (CheckEventTemplates() != 0) {
+        ShowError(kTemplatesIncomplete);
+        return -1;
+    }
+
+    // The new event is built under a name no event list shows and takes its
+    // own name only when complete: an interruption leaves no half event.
+    const QString base = DataFolderPath(0);
+    const QString building = base + QLatin1Char('~') + EventFolderName(cfg.WKNr) + QStringLiteral(".new");
+    const QString parked = base + QLatin1Char('~') + EventFolderName(cfg.WKNr) + QStringLiteral(".old");
+    paths::removeTree(building); // left by an interrupted creation
+    paths::removeTree(parked);
+    if (!QDir().mkpath(building)) {
+        ShowError(kCannotCreate);
+        return -1;
+    }
+    step("folder");
+    try {
+        const QString from = Location(TemplateDbName, TemplateFolder);
+        for (const QString &name : TableNames) {
+            if (!CopyTable(name, from, name, building)) {
+                ShowError(QStringLiteral("Platten-Speicher zu klein"));
+                paths::removeTree(building);
+                return -1;
+            }
+            step("table");
+        }
+        {
+            // the tables sort as the settings say from the start
+            auto dbase = db::Database::open(building);
+            db::Transaction transaction(*dbase);
+            for (const QString &name : TableNames) {
+                db::TableProperties props = dbase->tableProperties(name);
+                props.locale = UrAppCfg->DBLanguageId;
+                dbase->setTableProperties(name, props);
+            }
+            transaction.commit();
+        }
+        cfg.SetFolder(building);
+        cfg.DBVersion = CurrentDBVersion;
+        cfg.Save();
+        step("config");
+    } catch (...) {
+        cfg.FileName.clear();
+        paths::removeTree(building);
+        throw;
+    }
+
+    bool placed = false;
+    if (!replacing) {
+        placed = QDir().rename(building, folder);
+    } else if (link) {
+        placed = QFile::remove(folder) && QDir().rename(building, folder);
+    } else {
+        step("replace");
+        placed = paths::exchangeFolders(building, folder, parked);
+        paths::removeTree(building); // the old event after an exchange
+        paths::removeTree(parked);
+    }
+    locks.clear();
+    if (!placed) {
+        cfg.FileName.clear();
+        paths::removeTree(building);
+        ShowError(kCannotCreate);
+        return -1;
+    }
+    cfg.SetFolder(folder);
+    return 0;
+}
+
+// ---- Delete ---------------------------------------------------------------------------
+
+TUrWKDaten::DeleteResult TUrWKDaten::DeleteEvent(std::uint16_t n)
+{
+    if (n == 0)
+        return EventNotDeleted; // the data folder itself
+    const QString folder = noSlash(DataFolderPath(n));
+    bool removed = false;
+    if (QFileInfo(folder).isSymLink()) {
+        // the event lives elsewhere: only this name of it goes
+        removed = QFile::remove(folder);
+    } else {
+        std::vector<db::TableLockHandle> locks;
+        if (paths::entryExists(folder) && !lockAllTables(folder, TableNames, locks)) {
+            ShowError(QStringLiteral("Der Wettkampf kann nicht geloescht werden, weil seine Daten auf diesem "
+                                     "oder einem anderen Rechner geoeffnet sind."));
+            return EventInUse;
+        }
+        removed = paths::removeTree(folder);
+    }
+    if (!removed)
+        ShowError(QStringLiteral("Fehler beim Loeschen des Wettkampf-Ordners"));
+
+    // The chip log goes only with its event: a folder that could not be
+    // deleted keeps its log.
+    if (!paths::entryExists(folder)) {
+        const QString chipLog = ChipLogFileName(n, 0);
+        if (QFileInfo::exists(chipLog))
+            QFile::remove(chipLog);
+    }
+    if (n == UrWKCfg->WKNr)
+        CloseEvent();
+    return removed ? EventDeleted : EventNotDeleted;
+}
+
+} // namespace rdesk

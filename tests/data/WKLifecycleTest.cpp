@@ -1,0 +1,328 @@
+// The event lifecycle under faults: a creation killed on its way, a second
+// program working on the event that is to be overwritten or deleted, event
+// folders that are symbolic links, folders without WK.CFG.
+
+#include "WKDatenFixture.h"
+
+#include "platform/Paths.h"
+#include "platform/db/MemTable.h"
+#include "support/QtTestHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace rdesk;
+using test::WKDatenFixture;
+
+namespace {
+
+const QString kOverwrite = QStringLiteral("Wettkampfordner existiert bereits");
+const QString kRepair = QStringLiteral("unvollstaendig oder beschaedigt");
+
+class WKLifecycle : public WKDatenFixture
+{
+protected:
+    WKLifecycle() { makeDaten(); }
+
+    // Runs the peer; its exit status (-9 when it was killed).
+    int runPeer(const QStringList &arguments)
+    {
+        QProcess peer;
+        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        peer.start(QStringLiteral(RDESK_EVENT_PEER), arguments);
+        if (!peer.waitForStarted(10000) || !peer.waitForFinished(60000))
+            return -100;
+        return peer.exitStatus() == QProcess::CrashExit ? -9 : peer.exitCode();
+    }
+    int createByPeer(int n, const char *killAt)
+    {
+        return runPeer({QStringLiteral("create"), folder.path(), QString::number(n), QString::fromLatin1(killAt)});
+    }
+
+    // Event n with one team "alt" and the name "Alt".
+    void makeOldEvent(int n)
+    {
+        cfg->Name = QStringLiteral("Alt");
+        ASSERT_EQ(createEvent(n), 0);
+        addRow(eventFolder(n), QStringLiteral("Teiln"), {{"IdNr", 1}, {"StBez", "alt"}});
+        cfg->SetDefaults();
+        cfg->FileName.clear();
+    }
+    QVariant team(int n, int id) { return value(eventFolder(n), QStringLiteral("Teiln"), QStringLiteral("IdNr"), id, QStringLiteral("StBez")); }
+
+    // Entries of the data folder whose names begin with "~" (work folders of
+    // a creation).
+    QStringList workFolders() const
+    {
+        return QDir(folder.path()).entryList({QStringLiteral("~*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    }
+    int listed()
+    {
+        db::MemTable list;
+        daten->FillEventList(list, true);
+        return list.RecordCount();
+    }
+};
+
+} // namespace
+
+// A creation killed at any step leaves no half event: event 1 either does not
+// exist (and its number is free) or is complete.
+TEST_F(WKLifecycle, ACreationKilledOnItsWayLeavesNoHalfEvent)
+{
+    for (const char *step : {"folder", "table", "config"}) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(createByPeer(1, step), -9);
+        EXPECT_FALSE(paths::entryExists(eventFolder(1)));
+        EXPECT_EQ(listed(), 0);
+        EXPECT_EQ(daten->HighestEventNumber(), 0);
+    }
+    ASSERT_EQ(createByPeer(1, "none"), 0);
+    EXPECT_TRUE(workFolders().isEmpty());
+    EXPECT_EQ(readCfg(1, QStringLiteral("Name")), "Neu vom Peer");
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(db::Database::open(eventFolder(1))->tableNames().size(), 12);
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// Overwriting an event with "Neu" and being killed before the new one is in
+// place: the old event stays whole.
+TEST_F(WKLifecycle, AnOverwriteKilledOnItsWayKeepsTheOldEvent)
+{
+    makeOldEvent(1);
+    for (const char *step : {"folder", "table", "config", "replace"}) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(createByPeer(1, step), -9);
+        EXPECT_EQ(team(1, 1).toString(), "alt");
+        EXPECT_EQ(readCfg(1, QStringLiteral("Name")), "Alt");
+    }
+    ASSERT_EQ(createByPeer(1, "none"), 0);
+    EXPECT_FALSE(team(1, 1).isValid());
+    EXPECT_EQ(readCfg(1, QStringLiteral("Name")), "Neu vom Peer");
+    EXPECT_TRUE(workFolders().isEmpty());
+}
+
+// A folder without WK.CFG (an older interrupted creation, a copy that lost
+// it) is damaged: listed, and opening it asks for the repair, which restores
+// the tables and writes WK.CFG.
+TEST_F(WKLifecycle, AnEventFolderWithoutWkCfgIsRepairedNotOpenedAsValid)
+{
+    ASSERT_EQ(createEvent(2), 0);
+    QFile::remove(eventFolder(2) + QStringLiteral("/WK.CFG"));
+    db::Database::open(eventFolder(2))->dropTable(QStringLiteral("SIPunch"));
+    EXPECT_EQ(listed(), 1);
+
+    messages.answer(mrCancel, kRepair);
+    EXPECT_NE(open(2), 0);
+    EXPECT_TRUE(daten->EventFolder.isEmpty());
+    EXPECT_EQ(cfg->WKNr, 0);
+    EXPECT_FALSE(QFileInfo::exists(eventFolder(2) + QStringLiteral("/WK.CFG")));
+
+    messages.answer(mrOk, kRepair);
+    ASSERT_EQ(open(2), 0);
+    EXPECT_EQ(cfg->WKNr, 2);
+    EXPECT_EQ(db::Database::open(eventFolder(2))->tableNames().size(), 12);
+    EXPECT_EQ(readCfg(2, QStringLiteral("DBVersion")), "V102A");
+    EXPECT_EQ(messages.shown().size(), 2); // the two questions, nothing else
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// Another program works on event 1: neither "Neu" over it nor deleting it may
+// take it away; once it is closed there, both work.
+TEST_F(WKLifecycle, AnEventOpenInAnotherProgramIsNeitherOverwrittenNorDeleted)
+{
+    makeOldEvent(1);
+    QProcess peer;
+    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    peer.start(QStringLiteral(RDESK_EVENT_PEER), {QStringLiteral("hold"), folder.path(), QStringLiteral("1")});
+    ASSERT_TRUE(peer.waitForStarted(10000));
+    ASSERT_TRUE(test::eventually([&] { return peer.canReadLine(); }, 20000));
+    ASSERT_EQ(peer.readLine().trimmed(), "ready");
+
+    messages.answer(mrYes, kOverwrite);
+    messages.answer(mrOk, QStringLiteral("kann nicht ueberschrieben werden"));
+    cfg->WKNr = 1;
+    EXPECT_EQ(daten->CreateEventFolder(*cfg), -1);
+    messages.answer(mrOk, QStringLiteral("kann nicht geloescht werden"));
+    EXPECT_EQ(daten->DeleteEvent(1), TUrWKDaten::EventInUse);
+    EXPECT_EQ(team(1, 1).toString(), "alt");
+    EXPECT_EQ(team(1, 2).toString(), "kept");
+    EXPECT_EQ(readCfg(1, QStringLiteral("Name")), "Alt");
+    EXPECT_TRUE(workFolders().isEmpty());
+
+    peer.write("quit\n");
+    ASSERT_TRUE(peer.waitForFinished(20000));
+    messages.answer(mrYes, kOverwrite);
+    EXPECT_EQ(daten->CreateEventFolder(*cfg), 0);
+    EXPECT_FALSE(team(1, 1).isValid());
+    EXPECT_EQ(daten->DeleteEvent(1), TUrWKDaten::EventDeleted);
+    EXPECT_FALSE(paths::entryExists(eventFolder(1)));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// An event folder that is a symbolic link: deleting it or creating over it
+// removes the link, never what it points to (at the top or further down).
+TEST_F(WKLifecycle, DeletingOrOverwritingNeverFollowsASymbolicLink)
+{
+    QTemporaryDir elsewhere;
+    const QString precious = elsewhere.filePath(QStringLiteral("precious.txt"));
+    QFile f(precious);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep me");
+    f.close();
+
+    for (const char *operation : {"delete", "create"}) {
+        SCOPED_TRACE(operation);
+        ASSERT_TRUE(QFile::link(elsewhere.path(), eventFolder(1)));
+        if (QByteArray(operation) == "delete") {
+            EXPECT_EQ(daten->DeleteEvent(1), TUrWKDaten::EventDeleted);
+            EXPECT_FALSE(paths::entryExists(eventFolder(1)));
+        } else {
+            messages.answer(mrYes, kOverwrite);
+            cfg->WKNr = 1;
+            ASSERT_EQ(daten->CreateEventFolder(*cfg), 0);
+            EXPECT_FALSE(QFileInfo(eventFolder(1)).isSymLink());
+            EXPECT_EQ(db::Database::open(eventFolder(1))->tableNames().size(), 12);
+            // a link inside an event folder goes with the folder, alone
+            ASSERT_TRUE(QFile::link(elsewhere.path(), eventFolder(1) + QStringLiteral("/inner")));
+            EXPECT_EQ(daten->DeleteEvent(1), TUrWKDaten::EventDeleted);
+        }
+        EXPECT_TRUE(QFileInfo::exists(precious));
+    }
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// The lifecycle owns the open event: a failed open leaves the event open
+// before as it was, closing resets everything.
+TEST_F(WKLifecycle, OpenCloseAndCreateKeepTheOpenEventConsistent)
+{
+    ASSERT_EQ(createEvent(1), 0);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(open(7), CheckFailed); // no such folder
+    EXPECT_EQ(cfg->WKNr, 1);
+    EXPECT_EQ(daten->EventFolder, eventFolder(1));
+    EXPECT_EQ(cfg->FileName, eventFolder(1) + QStringLiteral("/WK.CFG"));
+
+    daten->CloseEvent();
+    EXPECT_EQ(cfg->WKNr, 0);
+    EXPECT_TRUE(daten->EventFolder.isEmpty());
+    EXPECT_TRUE(daten->EventDbName.isEmpty());
+    EXPECT_TRUE(cfg->FileName.isEmpty());
+    EXPECT_EQ(cfg->Name, "Neuer Wettkampf");
+
+    ASSERT_EQ(daten->CreateEvent(3, [](TUrWKCfg &c) { c.Name = QStringLiteral("Drei"); }), 0);
+    EXPECT_EQ(cfg->WKNr, 3);
+    EXPECT_EQ(daten->EventFolder, eventFolder(3));
+    EXPECT_EQ(readCfg(3, QStringLiteral("Name")), "Drei");
+
+    // deleting the open event closes it
+    EXPECT_EQ(daten->DeleteEvent(3), TUrWKDaten::EventDeleted);
+    EXPECT_EQ(cfg->WKNr, 0);
+    EXPECT_TRUE(daten->EventFolder.isEmpty());
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// ---- Damaged database files -------------------------------------------------------
+
+namespace {
+
+quint32 bigEndian(const QByteArray &b, qsizetype at, int bytes)
+{
+    quint32 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | quint8(b.at(at + i));
+    return v;
+}
+
+// The leaf pages of a table's b-tree, in key order (file format of SQLite:
+// interior table pages 0x05 with child pointers, leaf table pages 0x0D).
+QList<quint32> leafPages(const QByteArray &file, quint32 page)
+{
+    quint32 pageSize = bigEndian(file, 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const qsizetype base = qsizetype(page - 1) * pageSize;
+    const qsizetype header = base + (page == 1 ? 100 : 0);
+    const quint8 type = quint8(file.at(header));
+    if (type == 0x0D)
+        return {page};
+    QList<quint32> leaves;
+    const quint32 cells = bigEndian(file, header + 3, 2);
+    for (quint32 i = 0; i < cells; ++i) {
+        const qsizetype cell = base + bigEndian(file, header + 12 + 2 * i, 2);
+        leaves << leafPages(file, bigEndian(file, cell, 4));
+    }
+    leaves << leafPages(file, bigEndian(file, header + 8, 4));
+    return leaves;
+}
+
+} // namespace
+
+// A file that is no database any more: reported as damaged (not as missing)
+// with the repair question; the repair starts the event's tables afresh.
+TEST_F(WKLifecycle, AMalformedDatabaseIsReportedAsDamageAndRepaired)
+{
+    ASSERT_EQ(createEvent(1), 0);
+    const QString file = eventFolder(1) + QStringLiteral("/rdesk.db");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(8192, 'x'));
+    }
+    messages.answer(mrOk, QStringLiteral("Datei korrupt"));
+    messages.answer(mrOk, kRepair);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(messages.shown().first().caption, "Datenbank-Fehler");
+    EXPECT_EQ(db::Database::open(eventFolder(1))->tableNames().size(), 12);
+    EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral(".damaged")));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// A damaged data page: found when the event opens (not later as an error in
+// the middle of the work), and the repair keeps every row outside that page.
+TEST_F(WKLifecycle, DamagedPagesAreFoundOnOpeningAndTheRepairKeepsEveryReadableRow)
+{
+    constexpr int kTeams = 400;
+    ASSERT_EQ(createEvent(1), 0);
+    quint32 root = 0;
+    {
+        auto dbase = db::Database::open(eventFolder(1));
+        db::Transaction t(*dbase);
+        for (int i = 1; i <= kTeams; ++i)
+            dbase->run(QStringLiteral("INSERT INTO Teiln (IdNr, StBez) VALUES (?, ?)"), {i, QStringLiteral("T%1").arg(i)});
+        t.commit();
+        root = dbase->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Teiln'")).toUInt();
+    }
+    const QString file = eventFolder(1) + QStringLiteral("/rdesk.db");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const QList<quint32> leaves = leafPages(bytes, root);
+    ASSERT_GE(leaves.size(), 3);
+    const quint32 broken = leaves.at(leaves.size() / 2);
+    const qsizetype at = qsizetype(broken - 1) * bigEndian(bytes, 16, 2);
+    const int lost = int(bigEndian(bytes, at + 3, 2));
+    bytes[at] = char(0x42); // no page type
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+
+    messages.answer(mrOk, QStringLiteral("Datei korrupt"));
+    messages.answer(mrOk, kRepair);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    auto dbase = db::Database::open(eventFolder(1));
+    EXPECT_TRUE(dbase->integrityCheck(QStringLiteral("Teiln"), true).isEmpty());
+    EXPECT_EQ(dbase->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln")).toInt(), kTeams - lost);
+    EXPECT_EQ(team(1, 1).toString(), "T1");
+    EXPECT_EQ(team(1, kTeams).toString(), QStringLiteral("T%1").arg(kTeams));
+
+    // opened again: nothing to report
+    daten->CloseEvent();
+    messages.clear();
+    ASSERT_EQ(open(1), 0);
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
