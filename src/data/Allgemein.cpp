@@ -3,6 +3,7 @@
 #include "data/PmMLComp.h"
 #include "platform/Clock.h"
 #include "platform/Codec.h"
+#include "platform/DateFormat.h"
 
 #include <QCursor>
 #include <QDir>
@@ -354,7 +355,7 @@ QString ReadRecordField(const QString &line, int &pos, int mode, QChar delimiter
 QString NowText()
 {
     const QLocale locale;
-    const QString format = QStringLiteral("ddd ") + locale.dateFormat(QLocale::ShortFormat)
+    const QString format = QStringLiteral("ddd ") + ShortDateFormat()
                            + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
     return locale.toString(Clock::instance().now(), format);
 }

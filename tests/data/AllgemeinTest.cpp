@@ -155,12 +155,16 @@ TEST(Allgemein, NowTextAndTempFileNameFollowTheClock)
     FixedClock clock(QDateTime(QDate(2024, 5, 11), QTime(9, 5, 7)));
     ScopedClock scoped(&clock);
     EXPECT_EQ(TempFileName(), "TEMP32707");
-    const QLocale locale;
-    const QString expected = locale.toString(clock.now(), QStringLiteral("ddd ")
-                                                              + locale.dateFormat(QLocale::ShortFormat)
-                                                              + ' ' + locale.timeFormat(QLocale::ShortFormat));
-    EXPECT_EQ(NowText(), expected);
-    EXPECT_TRUE(NowText().startsWith(locale.dayName(6, QLocale::ShortFormat)));
+    // The date is written with digits in every locale (a locale without a
+    // numeric short date gets dd.MM.yyyy).
+    const QLocale previous;
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(NowText(), "Sat 11.05.2024 09:05:07");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(NowText(), "Sa. 11.05.2024 09:05");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(NowText(), "Sat 5/11/2024 9:05 AM");
+    QLocale::setDefault(previous);
 }
 
 TEST(Allgemein, CountAndDeleteFilesByName)
