@@ -9,6 +9,7 @@
 #include "data/AppCfgAllg.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
+#include "frame/Pictures.h"
 #include "frame/RlyMain.h"
 #include "platform/Paths.h"
 
@@ -27,7 +28,7 @@ class MainFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QApplication::setApplicationDisplayName(QStringLiteral("Rdesk3"));
+        SetApplicationTitle();
         paths::setProgramName(QStringLiteral("rdesk3"));
     }
 

@@ -141,6 +141,22 @@ TEST_F(MainWindowTest, FirstStartOffersOnlyTheEventCommandsThatNeedNoEvent)
     EXPECT_TRUE(Enabled("miWKBearbeiten"));
 }
 
+// The desktop adds the application's display name to every caption when one
+// is set ("... — Rdesk3", "Fehler — Rdesk3"); the program sets none, so the
+// captions read as the program gives them.
+TEST_F(MainWindowTest, CaptionsGetNothingAddedByTheDesktop)
+{
+    CreateObjects();
+    StartMain();
+    EXPECT_EQ(QCoreApplication::applicationName(), "Rdesk3");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Rdesk3");
+    EXPECT_TRUE(main->windowTitle().startsWith(QStringLiteral("Rdesk3  -")));
+    // A display name of its own would not follow the application's name.
+    QCoreApplication::setApplicationName(QStringLiteral("Probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Probe");
+    SetApplicationTitle();
+}
+
 TEST_F(MainWindowTest, WindowListShowsNewestFirstAndFollowsRenames)
 {
     CreateObjects();
