@@ -81,7 +81,7 @@ TEST_F(LanguageTest, OffersTheLanguagesAfterTheKeyColumnWithTheCurrentOneSelecte
     auto *collations = form.findChild<QListWidget *>("fld_LanguageId");
     ASSERT_NE(collations->currentItem(), nullptr);
     EXPECT_EQ(collations->currentItem()->text(), "Deutsch (Deutschland)");
-    EXPECT_EQ(form.findChild<QPushButton *>("btn_Cancel")->text(), "Cancel"); // translated
+    EXPECT_EQ(form.findChild<QPushButton *>("btn_Cancel")->text(), "C&ancel"); // translated, Alt+A kept
 }
 
 TEST_F(LanguageTest, OkTakesTheChosenLanguageAndCollation)
