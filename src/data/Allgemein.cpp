@@ -47,15 +47,15 @@ constexpr MsgButton kButtonOrder[] = {
 const char *buttonKey(MsgButton b)
 {
     switch (b) {
-    case MsgButton::Help: return "Hilfe";
-    case MsgButton::OK: return "OK";
-    case MsgButton::Cancel: return "Abbrechen";
-    case MsgButton::Abort: return "Abbruch";
-    case MsgButton::Retry: return "Wiederholen";
-    case MsgButton::Ignore: return "Ignorieren";
-    case MsgButton::Yes: return "Ja";
-    case MsgButton::No: return "Nein";
-    case MsgButton::All: return "Alles";
+    case MsgButton::Help: return "&Hilfe";
+    case MsgButton::OK: return "&OK";
+    case MsgButton::Cancel: return "&Abbrechen";
+    case MsgButton::Abort: return "Abb&ruch";
+    case MsgButton::Retry: return "&Wiederholen";
+    case MsgButton::Ignore: return "&Ignorieren";
+    case MsgButton::Yes: return "&Ja";
+    case MsgButton::No: return "&Nein";
+    case MsgButton::All: return "A&lles";
     }
     return "";
 }
@@ -76,7 +76,7 @@ int showPrepared(const QString &caption, QString text, MsgType type, bool yesFir
     for (MsgButton b : kButtonOrder) {
         if (!buttons.testFlag(b))
             continue;
-        request.buttonTexts.insert(b, Translate(QString::fromLatin1(buttonKey(b))));
+        request.buttonTexts.insert(b, TranslateCaption(QString::fromLatin1(buttonKey(b))));
         if (!focusSet) {
             request.focused = b;
             focusSet = true;

@@ -195,20 +195,21 @@ TEST(AllgemeinMsgBox, CaptionTypeButtonsAndTheirTexts)
     EXPECT_EQ(m.text, "Drucker nicht bereit.");
     EXPECT_EQ(m.type, MsgType::Error);
     EXPECT_EQ(m.focused, MsgButton::Abort);
-    const QHash<MsgButton, QString> texts{{MsgButton::Abort, "Abbruch"},
-                                          {MsgButton::Retry, "Wiederholen"},
-                                          {MsgButton::Ignore, "Ignorieren"},
-                                          {MsgButton::Help, "Hilfe"}};
+    // Every button is reached with Alt+letter, no letter twice.
+    const QHash<MsgButton, QString> texts{{MsgButton::Abort, "Abb&ruch"},
+                                          {MsgButton::Retry, "&Wiederholen"},
+                                          {MsgButton::Ignore, "&Ignorieren"},
+                                          {MsgButton::Help, "&Hilfe"}};
     EXPECT_EQ(m.buttonTexts, texts);
 
     msgs.answer(mrAll);
     MsgBox("a", "b", MsgType::Warning, true,
            MsgButton::Yes | MsgButton::No | MsgButton::OK | MsgButton::Cancel | MsgButton::All);
-    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::Yes), "Ja");
-    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::No), "Nein");
-    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::OK), "OK");
-    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::Cancel), "Abbrechen");
-    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::All), "Alles");
+    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::Yes), "&Ja");
+    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::No), "&Nein");
+    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::OK), "&OK");
+    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::Cancel), "&Abbrechen");
+    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::All), "A&lles");
 }
 
 TEST(AllgemeinMsgBox, LineBreakMarkersAndBackslashes)
