@@ -11,8 +11,16 @@
 #include "data/PmMLComp.h"
 #include "frame/PmComp.h"
 #include "frame/ShortDate.h"
+#include "platform/Codec.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QFile>
+#include <QHash>
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
@@ -51,6 +59,56 @@ QStringList MissingKeysOf(WindowEnv &env, const WindowEntry &entry, QWidget *&wi
     QApplication::processEvents();
     translator->SetMissingKeyRecorder({});
     return missing;
+}
+
+// The shipped table: key (case-folded) -> German text.
+QHash<QString, QString> GermanColumn()
+{
+    QHash<QString, QString> german;
+    QFile file(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
+    if (!file.open(QIODevice::ReadOnly))
+        return german;
+    const QStringList lines = decodeText(file.readAll()).split(QStringLiteral("\r\n"));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList columns = lines[i].split(QChar(0x00A6));
+        if (columns.size() >= 3)
+            german.insert(columns[0].trimmed().toCaseFolded(), columns[2].trimmed());
+    }
+    return german;
+}
+
+// The texts a window shows: captions, titles, tool tips, combo items and
+// column titles of its named widgets and actions.
+QStringList ShownTexts(QWidget *window)
+{
+    QStringList texts{window->windowTitle()};
+    for (QObject *o : window->findChildren<QObject *>()) {
+        if (o->objectName().isEmpty() || o->objectName().startsWith(QLatin1String("qt_"))
+            || o->property("noTranslation").toBool())
+            continue;
+        if (auto *a = qobject_cast<QAction *>(o))
+            texts << a->text() << a->toolTip();
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w)
+            continue;
+        texts << w->toolTip();
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            texts << b->text();
+        else if (auto *l = qobject_cast<QLabel *>(w))
+            texts << l->text();
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            texts << g->title();
+        else if (auto *m = qobject_cast<QMenu *>(w))
+            texts << m->title();
+        else if (auto *c = qobject_cast<QComboBox *>(w)) {
+            for (int i = 0; i < c->count(); ++i)
+                texts << c->itemText(i);
+        } else if (auto *v = qobject_cast<QAbstractItemView *>(w); v && v->model()) {
+            for (int i = 0; i < v->model()->columnCount(); ++i)
+                texts << v->model()->headerData(i, Qt::Horizontal).toString();
+        }
+    }
+    return texts;
 }
 
 // Mnemonics of one scope (a window, or one menu): the letter of each caption
@@ -140,6 +198,7 @@ TEST_F(WindowTextsTest, EveryTextOfEveryWindowHasItsRowInTheLanguageTable)
 {
     WindowEnv env;
     ASSERT_GT(GlobalTranslator()->TableSize(), 50);
+    const QHash<QString, QString> german = GermanColumn();
     QStringList report;
     for (const WindowEntry &entry : Windows()) {
         QWidget *window = nullptr;
@@ -156,6 +215,13 @@ TEST_F(WindowTextsTest, EveryTextOfEveryWindowHasItsRowInTheLanguageTable)
         }
         for (const QString &key : MissingKeysOf(env, entry, window))
             report << QString::fromLatin1(entry.name) + QStringLiteral(": ") + key;
+        // A key shown as it is (set without the translator).
+        for (const QString &text : ShownTexts(window)) {
+            const QString key = StripAmpersands(text).trimmed();
+            const auto it = german.constFind(key.toCaseFolded());
+            if (it != german.constEnd() && *it != key)
+                report << QString::fromLatin1(entry.name) + QStringLiteral(": shown untranslated: ") + key;
+        }
         window->close();
     }
     EXPECT_TRUE(report.isEmpty()) << "keys without a German row in resources/rdesk3.MLF:\n"
@@ -176,6 +242,24 @@ TEST_F(WindowTextsTest, MnemonicsDoNotClash)
         window->close();
     }
     EXPECT_TRUE(report.isEmpty()) << report.join(u'\n').toStdString();
+}
+
+// The checker itself: a letter used twice and a button without a mark are
+// reported; a menu is a scope of its own.
+TEST_F(WindowTextsTest, TheMnemonicCheckFindsClashesAndMissingMarks)
+{
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    for (const char *text : {"&Ja", "&Jetzt", "Ohne", "&Menü"}) {
+        auto *button = new QPushButton(QString::fromUtf8(text));
+        layout->addWidget(button);
+    }
+    QMenu menu(QStringLiteral("Datei"), &dialog);
+    menu.addAction(QStringLiteral("&Menü")); // another scope: no clash with the button
+    menu.addAction(QStringLiteral("Neu"));
+    EXPECT_EQ(MnemonicProblemsOf(&dialog, QStringLiteral("D")),
+              (QStringList{"D: no mnemonic in \"Ohne\"", "D: Alt+J clashes in \"&Ja\", \"&Jetzt\"",
+                           "D > Datei: no mnemonic in \"Neu\""}));
 }
 
 // The recorder itself: a key without a row is reported once per lookup, a
