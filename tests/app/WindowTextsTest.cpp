@@ -294,6 +294,13 @@ TEST_F(WindowTextsTest, ScreenshotsOfTheEventWindowsInGerman)
                  {"TRlyWKBearbeitenForm edit", "event_settings"},
                  {"TRlySICfgForm", "sportident_settings"},
                  {"TRlyEmitCfgForm", "emit_settings"}};
+    const auto save = [&dir](QWidget *window, const QString &file) {
+        window->show();
+        QApplication::processEvents();
+        const QImage image = window->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(dir + u'/' + file + QStringLiteral(".png")));
+    };
     for (const auto &shot : shots) {
         const auto it = std::find_if(Windows().begin(), Windows().end(), [&](const WindowEntry &e) {
             return QLatin1String(e.name) == QLatin1String(shot.entry);
@@ -305,15 +312,23 @@ TEST_F(WindowTextsTest, ScreenshotsOfTheEventWindowsInGerman)
         window->show();
         QApplication::processEvents();
         // A date shown is a date the dialog accepts.
-        if (auto *date = window->findChild<TPmEdit *>(QStringLiteral("fld_NzD1"))) {
-            double value = 0;
-            EXPECT_TRUE(ParseShortDate(date->text(), value)) << date->text().toStdString();
+        for (const char *field : {"fld_NzD1", "fld_NzDatum"}) {
+            if (auto *date = window->findChild<TPmEdit *>(QLatin1String(field))) {
+                double value = 0;
+                EXPECT_TRUE(ParseShortDate(date->text(), value)) << date->text().toStdString();
+            }
         }
-        const QImage image = window->grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(dir + u'/' + QLatin1String(shot.file) + QStringLiteral(".png")));
+        save(window, QLatin1String(shot.file));
         if (window != &env.Main())
             window->close();
+    }
+    // The other windows too, for the reviewer ("window_<class>.png").
+    for (const WindowEntry &entry : Windows()) {
+        QWidget *window = entry.make(env);
+        if (window == &env.Main())
+            continue;
+        save(window, QStringLiteral("window_") + QString::fromLatin1(entry.name).replace(u' ', u'_'));
+        window->close();
     }
     EXPECT_TRUE(env.Main().findChild<QMenuBar *>()->actions().first()->text().contains(u'&'));
 }
