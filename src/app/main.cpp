@@ -7,6 +7,7 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/LongLivedObjects.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
@@ -30,41 +31,31 @@ using namespace rdesk;
 
 namespace {
 
-// The long-lived objects; they are freed in the order the main window's end
-// requires: event database object, event configuration, settings.
-struct TLongLivedObjects
+// The services of the event database object that areas above the data
+// layer implement. The card check and the symbol conversion are left out
+// until the devices and courses areas provide theirs (the object then keeps
+// the team times and the first symbol character).
+struct TEventServiceParts
 {
-    std::unique_ptr<TRlyAppCfg> appCfg;
-    std::unique_ptr<TRlyWKCfg> wkCfg;
-    std::unique_ptr<TRlyWKDaten> wkDaten;
+    TFrameEventUi ui;
 
-    ~TLongLivedObjects()
-    {
-        PublishWKDaten(nullptr);
-        wkDaten.reset();
-        PublishWKCfg(nullptr);
-        wkCfg.reset();
-        PublishAppCfg(nullptr);
-        appCfg.reset();
-    }
+    TEventServices Services() { return TEventServices{&ui, nullptr, {}}; }
 };
 
 // Creates the three objects and publishes them. Throws EWKDatenStartup when
-// the event data cannot be set up.
-void createLongLivedObjects(TLongLivedObjects &objects)
+// the event data cannot be set up. The data-format tag "V102A" and the event
+// folder prefix "RlyWK" are constants of the data layer.
+void createLongLivedObjects(TLongLivedObjects &objects, TEventServiceParts &services)
 {
-    CurrentDBVersion = QStringLiteral("V102A");
-    objects.appCfg = std::make_unique<TRlyAppCfg>();
-    PublishAppCfg(objects.appCfg.get());
-    objects.appCfg->ProductKind = 1;
+    objects.CreateAppCfg();
+    objects.CreateWKCfg();
+    objects.CreateWKDaten(services.Services());
+}
 
-    objects.wkCfg = std::make_unique<TRlyWKCfg>();
-    PublishWKCfg(objects.wkCfg.get());
-
-    EventFolderPrefix = QStringLiteral("RlyWK");
-    InstallFrameEventUi();
-    objects.wkDaten = std::make_unique<TRlyWKDaten>();
-    PublishWKDaten(objects.wkDaten.get());
+// Each area above the frame binds its menu items and tool buttons here, in
+// layer order (devices, entries, courses, start lists, finish).
+void registerAreas(IAreaCommands &)
+{
 }
 
 // While the splash window is up, a message box would open behind it (the
@@ -105,9 +96,11 @@ int runProgram(QApplication &app)
     splash->ShowNow();
     auto splashMessages = std::make_unique<TSplashHidingMessages>(splash.get());
 
+    // The services outlive the objects that use them.
+    TEventServiceParts eventServices;
     TLongLivedObjects objects;
     try {
-        createLongLivedObjects(objects);
+        createLongLivedObjects(objects, eventServices);
     } catch (const EWKDatenStartup &e) {
         // Without its data the program cannot work.
         splashMessages.reset();
@@ -116,7 +109,7 @@ int runProgram(QApplication &app)
         return 1;
     }
 
-    TRlyMainForm mainForm;
+    TRlyMainForm mainForm(registerAreas);
     SetMainWindow(&mainForm);
     splashMessages.reset();
     splash.reset();

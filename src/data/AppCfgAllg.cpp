@@ -465,7 +465,7 @@ QString ProgramFolder()
 
 QString SettingsFileName()
 {
-    return paths::findCaseInsensitive(paths::programFolder(), paths::programName() + QStringLiteral(".ini"));
+    return paths::settingsFile();
 }
 
 QString HelpFileName()

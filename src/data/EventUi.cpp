@@ -1,5 +1,5 @@
-// The installed user-interface hooks of the event database object and the
-// quiet default used when no window system is there.
+// The quiet user-interface hooks of the event database object, used when no
+// window system is there.
 
 #include "data/EventUi.h"
 
@@ -32,7 +32,7 @@ private:
     QString m_subText;
 };
 
-class QuietEventUi final : public IEventUi
+class TQuietEventUi final : public IEventUi
 {
 public:
     std::unique_ptr<IProgressBox> CreateProgressBox(const QString &, const QString &) override
@@ -43,19 +43,12 @@ public:
     void EditEventSettings(const QString &) override {}
 };
 
-IEventUi *installed = nullptr;
-
 } // namespace
 
-void SetEventUi(IEventUi *ui)
+IEventUi &QuietEventUi()
 {
-    installed = ui;
-}
-
-IEventUi &EventUi()
-{
-    static QuietEventUi quiet;
-    return installed ? *installed : quiet;
+    static TQuietEventUi quiet;
+    return quiet;
 }
 
 } // namespace rdesk

@@ -4,9 +4,10 @@
 // names are to be split, and the event settings dialog.
 //
 // The data layer cannot reach the windows (they are built on top of it), so
-// the frame installs its implementation at start-up with SetEventUi. Without
-// one (command-line tools, tests that do not care) a quiet default is used:
-// no progress box, names split as "Nachname Vorname", no settings dialog.
+// the program hands the frame's implementation to the event database object
+// when it creates it (see data/EventServices.h). Without one (command-line
+// tools, tests that do not care) a quiet default is used: no progress box,
+// names split as "Nachname Vorname", no settings dialog.
 
 #include <QString>
 #include <QStringList>
@@ -57,8 +58,7 @@ public:
     virtual void EditEventSettings(const QString &caption) = 0;
 };
 
-// The installed interface (not owned); nullptr restores the quiet default.
-void SetEventUi(IEventUi *ui);
-IEventUi &EventUi();
+// The quiet default.
+IEventUi &QuietEventUi();
 
 } // namespace rdesk

@@ -15,12 +15,6 @@ TNavWKDaten *NavWKDaten = nullptr;
 
 namespace {
 
-TIOFSymCharConverter &symConverter()
-{
-    static TIOFSymCharConverter converter;
-    return converter;
-}
-
 bool isTable(const db::Table &table, const char *name)
 {
     return table.TableName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
@@ -38,19 +32,7 @@ QString numbered(const char *prefix, int i)
 
 } // namespace
 
-void SetIOFSymCharConverter(TIOFSymCharConverter converter)
-{
-    symConverter() = std::move(converter);
-}
-
-QString ConvertIOFSymCharHook(const QString &symbol)
-{
-    if (symConverter())
-        return symConverter()(symbol);
-    return symbol.left(1);
-}
-
-TNavWKDaten::TNavWKDaten() = default;
+TNavWKDaten::TNavWKDaten(TEventServices services) : TUrWKDaten(std::move(services)) {}
 
 TNavWKDaten::~TNavWKDaten() = default;
 
@@ -124,14 +106,14 @@ void TNavWKDaten::ConvertSIPunch(db::Table &table)
 
 void TNavWKDaten::ConvertPosBes(db::Table &table)
 {
-    WalkTable(table, [](db::Table &t) {
+    WalkTable(table, [this](db::Table &t) {
         db::Field &kind = t.FieldByName(QStringLiteral("PTyp"));
         if (kind.AsInteger() >= 0)
             return;
         kind.SetAsInteger(t.FieldByName(QStringLiteral("CodeNr")).AsInteger() <= 9 ? 1 : 0);
         for (char column = 'C'; column <= 'H'; ++column) {
             db::Field &symbol = t.FieldByName(QStringLiteral("IOFSym") + QLatin1Char(column));
-            symbol.SetAsString(ConvertIOFSymCharHook(symbol.AsString()));
+            symbol.SetAsString(ConvertIOFSymChar(symbol.AsString()));
         }
     });
 }

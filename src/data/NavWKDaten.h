@@ -13,7 +13,7 @@ class ILabelJob;
 class TNavWKDaten : public TUrWKDaten
 {
 public:
-    TNavWKDaten();
+    explicit TNavWKDaten(TEventServices services = {});
     ~TNavWKDaten() override;
 
     // ---- Overrides of the base -------------------------------------------
@@ -57,14 +57,6 @@ public:
     void ConvertPosBes(db::Table &table);
     void ConvertArTeiln(db::Table &table);
 };
-
-// The conversion of a control-description symbol (columns C to H of a
-// control) from the old symbol-font layout to the current one: one mapped
-// character, or the empty text for an empty or unmapped one. The courses
-// area installs its table; until then a symbol keeps its first character.
-using TIOFSymCharConverter = std::function<QString(const QString &)>;
-void SetIOFSymCharConverter(TIOFSymCharConverter converter); // empty restores the default
-QString ConvertIOFSymCharHook(const QString &symbol);
 
 // The one event database object at the family level.
 extern TNavWKDaten *NavWKDaten;

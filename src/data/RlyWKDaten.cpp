@@ -36,7 +36,7 @@ QString numbered(const char *prefix, int i)
 
 } // namespace
 
-TRlyWKDaten::TRlyWKDaten()
+TRlyWKDaten::TRlyWKDaten(TEventServices services) : TNavWKDaten(std::move(services))
 {
     // the levels are complete only now, so the set-up runs here
     Create();
@@ -132,7 +132,8 @@ void TRlyWKDaten::ConvertKat(db::Table &table)
 
 void TRlyWKDaten::CheckEventData()
 {
-    // completed with the results/interface work
+    if (IEventCardCheck *check = CardCheck())
+        check->CheckEventCards(*this);
 }
 
 } // namespace rdesk

@@ -10,13 +10,15 @@ class TRlyWKDaten final : public TNavWKDaten
 {
 public:
     // Runs Create (see TUrWKDaten::Create); throws EWKDatenStartup.
-    TRlyWKDaten();
+    // `services`: see data/EventServices.h.
+    explicit TRlyWKDaten(TEventServices services = {});
     ~TRlyWKDaten() override;
 
     // ---- Overrides -------------------------------------------------------
     void FillTableList() override;
     void ConvertTableData(db::Table &table) override;
     void AfterOpenEvent() override;
+    // The card check of the event's services (nothing without one).
     void CheckEventData() override;
     void SetKatDefaults(db::DataSet &table) override;
     void SetTeilnDefaults(db::DataSet &table) override;

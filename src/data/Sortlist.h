@@ -64,6 +64,11 @@ public:
     // Removes and frees the item at `index`.
     void Delete(int index) { m_items.erase(m_items.begin() + index); }
 
+protected:
+    // Puts `item` at `index`, whatever the order says (lists kept in arrival
+    // order insert where they need to).
+    void InsertAt(int index, std::unique_ptr<T> item) { m_items.insert(m_items.begin() + index, std::move(item)); }
+
 private:
     void freeAll()
     {

@@ -11,7 +11,7 @@
 
 namespace rdesk {
 
-QString CurrentDBVersion = QStringLiteral("V102A");
+const QString CurrentDBVersion = QStringLiteral("V102A");
 
 TUrWKCfg *UrWKCfg = nullptr;
 TNavWKCfg *NavWKCfg = nullptr;

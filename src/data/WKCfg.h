@@ -27,7 +27,7 @@ class IniFile;
 
 // The data-format tag of the event tables that this program writes; new
 // events store it as Event/DBVersion.
-extern QString CurrentDBVersion;
+extern const QString CurrentDBVersion;
 
 // N values indexed 1..N.
 template <class T, int N>

@@ -4,6 +4,7 @@
 #include "data/WKDatenAllg.h"
 
 #include "data/AppCfgAllg.h"
+#include "data/EventUi.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyTables.h"
@@ -21,7 +22,7 @@
 
 namespace rdesk {
 
-QString EventFolderPrefix = QStringLiteral("RlyWK");
+const QString EventFolderPrefix = QStringLiteral("RlyWK");
 TUrWKDaten *UrWKDaten = nullptr;
 
 namespace {
@@ -56,9 +57,19 @@ int currentEventNumber()
 
 } // namespace
 
-TUrWKDaten::TUrWKDaten() = default;
+TUrWKDaten::TUrWKDaten(TEventServices services) : m_services(std::move(services)) {}
 
 TUrWKDaten::~TUrWKDaten() = default;
+
+IEventUi &TUrWKDaten::EventUi() const
+{
+    return m_services.ui ? *m_services.ui : QuietEventUi();
+}
+
+QString TUrWKDaten::ConvertIOFSymChar(const QString &symbol) const
+{
+    return m_services.iofSymChar ? m_services.iofSymChar(symbol) : symbol.left(1);
+}
 
 const QString &TUrWKDaten::TablePassword()
 {

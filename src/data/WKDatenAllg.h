@@ -20,6 +20,7 @@
 // Folder paths use "/" and are kept without a trailing separator unless a
 // function says otherwise.
 
+#include "data/EventServices.h"
 #include "data/WKZeit.h"
 
 #include <QString>
@@ -38,11 +39,12 @@ class Table;
 } // namespace db
 
 class IniFile;
+class IEventUi;
 class IProgressBox;
 class TUrWKCfg;
 
 // Folder-name prefix of the event folders ("RlyWK").
-extern QString EventFolderPrefix;
+extern const QString EventFolderPrefix;
 
 // The event data could not be set up at start-up (the data folder, its
 // templates or its archive cannot be made or opened). The text is the message
@@ -66,7 +68,9 @@ constexpr int CheckOldArchiveFormat = -10; // archive still in the old file-base
 class TUrWKDaten
 {
 public:
-    TUrWKDaten();
+    // `services` are the parts of the areas above the data layer that the
+    // object calls (see data/EventServices.h); not owned.
+    explicit TUrWKDaten(TEventServices services = {});
     virtual ~TUrWKDaten();
     TUrWKDaten(const TUrWKDaten &) = delete;
     TUrWKDaten &operator=(const TUrWKDaten &) = delete;
@@ -150,6 +154,16 @@ public:
     bool CheckArchiveVersion();
     int ChangeCollation();
 
+    // ---- The services handed in -------------------------------------------
+    // The user interface of opening, converting and checking events (the
+    // quiet default when none was given).
+    IEventUi &EventUi() const;
+    // The card check of the open event; null when none was given.
+    IEventCardCheck *CardCheck() const { return m_services.cardCheck; }
+    // An old control-description symbol in the current symbol layout; without
+    // a converter the symbol keeps its first character.
+    QString ConvertIOFSymChar(const QString &symbol) const;
+
     // The password registered with the database session: it has no effect on
     // this storage and is kept only as the same setting everywhere. Never
     // shown or logged.
@@ -195,6 +209,9 @@ protected:
     static void WalkTable(db::Table &table, const std::function<void(db::Table &)> &perRecord);
     // The `Name` of every record (the samples of the name-split question).
     static QStringList StoredNames(db::Table &table);
+
+private:
+    TEventServices m_services;
 };
 
 // The one event database object (null until the start-up publishes it).

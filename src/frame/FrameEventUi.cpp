@@ -61,12 +61,6 @@ private:
     QPointer<TWarteBox> m_box;
 };
 
-TFrameEventUi &frameEventUi()
-{
-    static TFrameEventUi ui;
-    return ui;
-}
-
 } // namespace
 
 std::unique_ptr<IProgressBox> TFrameEventUi::CreateProgressBox(const QString &caption, const QString &text)
@@ -82,16 +76,6 @@ int TFrameEventUi::AskNameSplit(const QStringList &sampleNames)
 void TFrameEventUi::EditEventSettings(const QString &caption)
 {
     rdesk::EditEventSettings(caption);
-}
-
-void InstallFrameEventUi()
-{
-    SetEventUi(&frameEventUi());
-}
-
-void UninstallFrameEventUi()
-{
-    SetEventUi(nullptr);
 }
 
 } // namespace rdesk

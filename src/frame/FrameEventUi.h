@@ -1,8 +1,8 @@
 #pragma once
 // The windows that the event database object shows while it opens,
 // converts and checks events: the progress box, the question how old runner
-// names are split and the event settings dialog. The main window installs
-// them at start-up with InstallFrameEventUi.
+// names are split and the event settings dialog. The program block hands one
+// TFrameEventUi to the event database object (TEventServices::ui).
 
 #include "data/EventUi.h"
 
@@ -15,10 +15,5 @@ public:
     int AskNameSplit(const QStringList &sampleNames) override;
     void EditEventSettings(const QString &caption) override;
 };
-
-// Installs the frame's windows for the event database object;
-// UninstallFrameEventUi restores the quiet default.
-void InstallFrameEventUi();
-void UninstallFrameEventUi();
 
 } // namespace rdesk

@@ -41,7 +41,7 @@ void collectItems(QMenu *menu, QList<QAction *> &items)
 
 } // namespace
 
-TRlyMainForm::TRlyMainForm(QWidget *parent)
+TRlyMainForm::TRlyMainForm(const AreaRegistration &registerAreas, QWidget *parent)
     : TUrMainAllgForm(parent), ui(std::make_unique<Ui::TRlyMainForm>())
 {
     ui->setupUi(this);
@@ -73,6 +73,8 @@ TRlyMainForm::TRlyMainForm(QWidget *parent)
     ui->tbExit->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
 
     WireCommands();
+    if (registerAreas)
+        registerAreas(*this);
     // A second start of the program brings this window to the front.
     if (TInstanceManager *guard = ActiveInstanceManager()) {
         QPointer<TRlyMainForm> self = this;
@@ -117,6 +119,7 @@ void TRlyMainForm::InitMainWindow()
     TUrMainAllgForm::InitMainWindow();
     ShowSystemSettingsNotice(true);
     OpenLastEvent();
+    AnnounceEventChange();
     UpdateCaption();
     UpdateMenus();
     repaint();

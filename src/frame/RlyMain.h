@@ -11,25 +11,13 @@
 //     miWKNeuClick, miWKAuswaehlenClick, miWKBearbeitenClick,
 //     miWKLoeschenClick, miCfgLanguageClick, miMLOverrideClick
 // Each of them updates caption and menus as its dialog requires
-// (UpdateCaption, UpdateMenus).
+// (UpdateCaption, UpdateMenus) and tells the areas when the open event
+// changed (AnnounceEventChange).
 //
-// Items whose windows this version of the program does not have yet stay in
-// their menus, disabled (they have no command, see SetCommand):
-//     Wettkampf: miWKSichern, miWKWiederherstellen, miWKReparieren,
-//         miWKImport, miWKExport, miWKKopieren, miMldSILost, miMailGen
-//     Meldungen: miMldTeilnehmer, miMldStartgeld, miMldKategorien,
-//         miMldClub, miMldImportAlles, miMldImportLaeufer
-//     Bahnen: miBahnPostennetz, miBahnBahnen, miBahnKatzuBahn,
-//         miBahnverteilung, miBahnImport
-//     Startliste: miStlOrganisation, miStlErstellen, miStlListen,
-//         miStlNotstart, miRestartOrganisation, miRestartListen
-//     Wettkampftag: miZielSIKartenlesen, miZielSIKartenZuordnen,
-//         miZielEingabe, miZielSIZielEingabe, miZielErg, miZielReports,
-//         miZielSIKartenAuswerten, miZielSIStationenAuswerten, miZielPosReserv
-//     Einstellungen: miSaveRPF
-//     and the tool buttons of those commands.
-// A later window is wired with SetCommand(item, handler) (and the same for
-// its tool button) in the constructor.
+// The windows of the areas above the frame are not known here: each area
+// binds its menu items and tool buttons through IAreaCommands
+// (frame/AreaCommands.h) in the registration the program block passes to the
+// constructor. An item no area has bound stays in its menu, disabled.
 
 #include "frame/mainAllg.h"
 
@@ -51,8 +39,9 @@ public:
     // the last event (or "Zuletzt bearbeiteter Wettkampf wurde nicht
     // gefunden"), caption and menus, network-fallback notice, settings
     // saved. Needs the settings, event configuration and event database
-    // objects published.
-    explicit TRlyMainForm(QWidget *parent = nullptr);
+    // objects published. `registerAreas` binds the areas' commands before
+    // the last event is opened.
+    explicit TRlyMainForm(const AreaRegistration &registerAreas = {}, QWidget *parent = nullptr);
     ~TRlyMainForm() override;
 
     void InitMainWindow() override;

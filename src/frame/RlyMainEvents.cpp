@@ -35,13 +35,16 @@ void TRlyMainForm::miWKNeuClick()
     runCentred(new TRlyWKBearbeitenForm(this, true));
     // The event may have been created by the timing settings button even
     // when the dialog was cancelled afterwards.
+    AnnounceEventChange();
     UpdateCaption();
     UpdateMenus();
 }
 
 void TRlyMainForm::miWKAuswaehlenClick()
 {
-    if (runCentred(new TNavWKAuswaehlenForm(this, true))) {
+    const bool ok = runCentred(new TNavWKAuswaehlenForm(this, true));
+    AnnounceEventChange(); // a failed open may have closed the event
+    if (ok) {
         UpdateCaption();
         UpdateMenus();
     }
@@ -51,13 +54,16 @@ void TRlyMainForm::miWKBearbeitenClick()
 {
     runCentred(new TRlyWKBearbeitenForm(this, false));
     // The timing settings button stores the name before the dialog closes.
+    AnnounceEventChange();
     UpdateCaption();
     UpdateMenus();
 }
 
 void TRlyMainForm::miWKLoeschenClick()
 {
-    if (runCentred(new TNavWKAuswaehlenForm(this, false))) {
+    const bool ok = runCentred(new TNavWKAuswaehlenForm(this, false));
+    AnnounceEventChange(); // a failed open may have closed the event
+    if (ok) {
         UpdateCaption();
         UpdateMenus();
     }

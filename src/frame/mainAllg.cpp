@@ -224,6 +224,41 @@ void TUrMainAllgForm::SetCommand(QAction *item, std::function<void()> handler)
     }
 }
 
+void TUrMainAllgForm::BindCommand(const QString &itemName, std::function<void()> handler)
+{
+    auto *item = findChild<QAction *>(itemName);
+    if (!item || !(itemName.startsWith(QLatin1String("mi")) || itemName.startsWith(QLatin1String("tb"))))
+        throw std::logic_error("main window has no command item " + itemName.toStdString());
+    SetCommand(item, std::move(handler));
+}
+
+void TUrMainAllgForm::AddEventListener(std::function<void(bool opened)> listener)
+{
+    if (listener)
+        m_eventListeners.push_back(std::move(listener));
+}
+
+void TUrMainAllgForm::AnnounceEventChange()
+{
+    const int nr = UrWKCfg ? UrWKCfg->WKNr : 0;
+    const QString folder = nr != 0 && UrWKDaten ? UrWKDaten->EventFolder : QString();
+    if (nr == m_announcedEventNr && folder == m_announcedEventFolder)
+        return;
+    const bool wasOpen = m_announcedEventNr != 0;
+    m_announcedEventNr = nr;
+    m_announcedEventFolder = folder;
+    // Each listener runs guarded: one area's failure neither stops the
+    // others nor the command that changed the event.
+    const auto tell = [this](bool opened) {
+        for (const auto &listener : m_eventListeners)
+            RunCommand([&listener, opened] { listener(opened); });
+    };
+    if (wasOpen)
+        tell(false);
+    if (nr != 0)
+        tell(true);
+}
+
 bool TUrMainAllgForm::HasCommand(const QAction *item) const
 {
     return m_commands.contains(item);

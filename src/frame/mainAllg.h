@@ -14,6 +14,7 @@
 // `Initialize`; the base finds its own components there by object name.
 
 #include "data/Allgemein.h"
+#include "frame/AreaCommands.h"
 
 #include <QDialog>
 #include <QHash>
@@ -23,6 +24,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 #include <memory>
 #include <utility>
 
@@ -87,12 +89,22 @@ TUrMainAllgForm *MainWindow();
 // Also makes `form` the window that dialogs centre on (SetMainForm).
 void SetMainWindow(TUrMainAllgForm *form);
 
-class TUrMainAllgForm : public QMainWindow
+class TUrMainAllgForm : public QMainWindow, public IAreaCommands
 {
     Q_OBJECT
 
 public:
     ~TUrMainAllgForm() override;
+
+    // ---- The areas' commands (frame/AreaCommands.h) ------------------------
+    void BindCommand(const QString &itemName, std::function<void()> handler) override;
+    void AddEventListener(std::function<void(bool opened)> listener) override;
+    QWidget *Owner() override { return this; }
+    IMainFormUtil *WindowServices() override { return GlobalMainFormUtil(); }
+    // Tells the event listeners when the open event differs from the one
+    // they were last told of: the old one closed, then the new one opened.
+    // Every command that may open, close or switch an event calls it.
+    void AnnounceEventChange();
 
     // ---- Virtual operations ----------------------------------------------
     // True when the window list is not empty.
@@ -205,6 +217,11 @@ private:
     TMLTranslator *m_translator = nullptr;   // a child object of the window
     std::unique_ptr<THistoryList> m_windowList;
     QHash<const QAction *, std::function<void()>> m_commands;
+    std::vector<std::function<void(bool opened)>> m_eventListeners;
+    // The event the listeners were last told of: number and folder (0 and
+    // empty: none).
+    int m_announcedEventNr = 0;
+    QString m_announcedEventFolder;
 };
 
 } // namespace rdesk

@@ -55,6 +55,11 @@ QString findCaseInsensitive(const QString &folder, const QString &name)
     return dir.filePath(name);
 }
 
+QString settingsFile()
+{
+    return findCaseInsensitive(programFolder(), programName() + QStringLiteral(".ini"));
+}
+
 QString withSlash(const QString &folder)
 {
     if (folder.endsWith(u'/') || folder.endsWith(u'\\'))

@@ -14,6 +14,11 @@ void setProgramFolder(const QString &folder); // empty restores the default
 QString programName();
 void setProgramName(const QString &name);     // empty restores the default
 
+// The application settings file: <program folder>/<program name>.ini, in
+// the spelling it has on disk. Every part of the program that keeps settings
+// there (the settings object, the serial port settings) uses this name.
+QString settingsFile();
+
 // `folder` + separator + `name`, where an existing entry whose name differs
 // only in letter case is returned in its own spelling (Windows matches names
 // without regard to case; this platform does not).

@@ -50,13 +50,9 @@ WindowEnv::WindowEnv()
     folder.write(QStringLiteral("rdesk3.MLF"), shipped.readAll());
     folder.write(QStringLiteral("rdesk3.ini"), "[General]\r\nLanguage=3\r\n");
 
-    m_appCfg = std::make_unique<TRlyAppCfg>();
-    PublishAppCfg(m_appCfg.get());
-    m_appCfg->ProductKind = 1;
-    m_wkCfg = std::make_unique<TRlyWKCfg>();
-    PublishWKCfg(m_wkCfg.get());
-    m_wkDaten = std::make_unique<TRlyWKDaten>();
-    PublishWKDaten(m_wkDaten.get());
+    m_objects.CreateAppCfg();
+    m_objects.CreateWKCfg();
+    m_objects.CreateWKDaten();
 
     TRlyWKCfg event;
     event.WKNr = 1;
@@ -64,8 +60,8 @@ WindowEnv::WindowEnv()
     event.ZTDate = days(QDate(2025, 6, 14));
     event.ZT = 10 * 36000;
     event.ChipSystem = 1;
-    EXPECT_EQ(m_wkDaten->CreateEventFolder(event), 0);
-    m_appCfg->SetWKI(1);
+    EXPECT_EQ(m_objects.wkDaten->CreateEventFolder(event), 0);
+    m_objects.appCfg->SetWKI(1);
 
     m_main = std::make_unique<TRlyMainForm>();
     SetMainWindow(m_main.get());
@@ -76,12 +72,7 @@ WindowEnv::~WindowEnv()
     m_owned.clear();
     m_main.reset();
     SetMainWindow(nullptr);
-    PublishWKDaten(nullptr);
-    m_wkDaten.reset();
-    PublishWKCfg(nullptr);
-    m_wkCfg.reset();
-    PublishAppCfg(nullptr);
-    m_appCfg.reset();
+    m_objects.Release();
     paths::setProgramName({});
 }
 

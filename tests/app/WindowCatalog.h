@@ -10,9 +10,7 @@
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
 
-#include "data/AppCfgAllg.h"
-#include "data/RlyWKDaten.h"
-#include "data/WKCfg.h"
+#include "data/LongLivedObjects.h"
 #include "frame/RlyMain.h"
 
 #include <QString>
@@ -50,9 +48,7 @@ public:
     ScriptedMessageService messages;
 
 private:
-    std::unique_ptr<TRlyAppCfg> m_appCfg;
-    std::unique_ptr<TRlyWKCfg> m_wkCfg;
-    std::unique_ptr<TRlyWKDaten> m_wkDaten;
+    TLongLivedObjects m_objects;
     std::unique_ptr<TRlyMainForm> m_main;
     std::vector<std::unique_ptr<QWidget>> m_owned;
 };

@@ -4,7 +4,7 @@
 // the empty event tables of event 1 (and the archive), and helpers that add
 // rows.
 
-#include "data/AppCfgAllg.h"
+#include "data/LongLivedObjects.h"
 #include "data/RlyTables.h"
 #include "data/RlyWKDaten.h"
 
@@ -25,8 +25,7 @@ class EventFixture : public ::testing::Test
 protected:
     EventFixture()
     {
-        m_cfg = std::make_unique<TRlyAppCfg>();
-        PublishAppCfg(m_cfg.get());
+        m_objects.CreateAppCfg();
         m_daten = std::make_unique<TRlyWKDaten>();
         eventFolder = folder.file(QStringLiteral("RlyWK0001"));
         CreateTemplateDatabase(eventFolder, TableSet::Event);
@@ -35,11 +34,10 @@ protected:
     {
         m_tables.clear();
         m_daten.reset();
-        PublishAppCfg(nullptr);
     }
 
     TRlyWKDaten &daten() { return *m_daten; }
-    TRlyAppCfg &cfg() { return *m_cfg; }
+    TRlyAppCfg &cfg() { return *m_objects.appCfg; }
 
     // An open cursor on an event table (or, with `archive`, an archive table).
     db::Table &table(const QString &name, const QString &index = {}, bool archive = false)
@@ -114,7 +112,7 @@ protected:
     QString eventFolder;
 
 private:
-    std::unique_ptr<TRlyAppCfg> m_cfg;
+    TLongLivedObjects m_objects;
     std::unique_ptr<TRlyWKDaten> m_daten;
     std::vector<std::unique_ptr<db::Table>> m_tables;
 };

@@ -10,13 +10,9 @@ namespace rdesk::test {
 
 InterfaceFixture::InterfaceFixture()
 {
-    appCfg = std::make_unique<TRlyAppCfg>();
-    PublishAppCfg(appCfg.get());
-    wkCfg = std::make_unique<TRlyWKCfg>();
-    wkCfg->ZT = 9 * TenthsPerHour; // zero time 9:00:00
-    PublishWKCfg(wkCfg.get());
-    daten = std::make_unique<TRlyWKDaten>();
-    PublishWKDaten(daten.get());
+    objects.CreateAppCfg();
+    objects.CreateWKCfg().ZT = 9 * TenthsPerHour; // zero time 9:00:00
+    objects.CreateWKDaten();
 
     const QString event = folder.file(QStringLiteral("Event"));
     QDir().mkpath(event);
@@ -35,10 +31,6 @@ InterfaceFixture::~InterfaceFixture()
 {
     for (db::Table *t : {&teiln, &teilnSt, &club, &kat, &adress, &bahnen, &bahnTeil})
         t->Close();
-    PublishWKDaten(nullptr);
-    daten.reset();
-    PublishWKCfg(nullptr);
-    PublishAppCfg(nullptr);
 }
 
 void InterfaceFixture::SetFormat(int format, int csvDelim, int csvStringDelim)

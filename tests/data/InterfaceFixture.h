@@ -3,9 +3,7 @@
 // tests: settings, event configuration and the event database object are
 // published; the tables live in a temporary event folder.
 
-#include "data/AppCfgAllg.h"
-#include "data/RlyWKDaten.h"
-#include "data/WKCfg.h"
+#include "data/LongLivedObjects.h"
 #include "platform/db/Table.h"
 #include "support/TestFolder.h"
 
@@ -43,9 +41,10 @@ public:
     static void Go(db::Table &table, const char *field, const QVariant &value);
 
     TestFolder folder;
-    std::unique_ptr<TRlyAppCfg> appCfg;
-    std::unique_ptr<TRlyWKCfg> wkCfg;
-    std::unique_ptr<TRlyWKDaten> daten;
+    TLongLivedObjects objects;
+    std::unique_ptr<TRlyAppCfg> &appCfg = objects.appCfg;
+    std::unique_ptr<TRlyWKCfg> &wkCfg = objects.wkCfg;
+    std::unique_ptr<TRlyWKDaten> &daten = objects.wkDaten;
     db::Table teiln, teilnSt, club, kat, adress, bahnen, bahnTeil;
 
 private:

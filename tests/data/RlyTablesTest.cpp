@@ -2,6 +2,7 @@
 // and the station texts.
 
 #include "data/AppCfgAllg.h"
+#include "data/LongLivedObjects.h"
 #include "data/RlyTables.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
@@ -351,11 +352,10 @@ void expectValue(const db::Field &f, const QVariant &expected)
 // Through the event database object's operations, as the windows call them.
 TEST_F(TablesTest, EveryNewRecordRoutineGivesItsValuesAsStored)
 {
-    TRlyAppCfg app;
-    PublishAppCfg(&app);
-    TRlyWKCfg cfg;
-    PublishWKCfg(&cfg);
-    auto daten = std::make_unique<TRlyWKDaten>();
+    TLongLivedObjects objects;
+    objects.CreateAppCfg();
+    objects.CreateWKCfg();
+    TRlyWKDaten *daten = &objects.CreateWKDaten();
     CreateTemplateDatabase(dbFolder(), TableSet::Event);
     CreateTemplateDatabase(dbFolder(), TableSet::Archive);
     const QList<KindExpectation> kinds = kindExpectations();
@@ -401,9 +401,6 @@ TEST_F(TablesTest, EveryNewRecordRoutineGivesItsValuesAsStored)
             EXPECT_TRUE(checked.contains(name.toLower())) << "not expected: " << name.toStdString();
         }
     }
-    daten.reset();
-    PublishWKCfg(nullptr);
-    PublishAppCfg(nullptr);
 }
 
 TEST_F(TablesTest, UnknownKindAssignsNothing)

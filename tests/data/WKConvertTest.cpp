@@ -34,8 +34,6 @@ private:
 class FakeEventUi final : public IEventUi
 {
 public:
-    FakeEventUi() { SetEventUi(this); }
-    ~FakeEventUi() override { SetEventUi(nullptr); }
     std::unique_ptr<IProgressBox> CreateProgressBox(const QString &, const QString &) override
     {
         return std::make_unique<RecordingBox>();
@@ -71,7 +69,7 @@ class WKConvert : public WKDatenFixture
 protected:
     WKConvert()
     {
-        makeDaten();
+        makeDaten({&ui});
         EXPECT_EQ(createEvent(1), 0);
         ev = eventFolder(1);
     }
@@ -208,6 +206,37 @@ TEST_F(WKConvert, AVersion96EventIsConvertedOnceAndNeverAgain)
     EXPECT_EQ(ui.asked, 1);
     EXPECT_EQ(readCfg(1, "ZT"), "36000001");
     EXPECT_EQ(readCfg(1, "DBVersion"), "V102A");
+}
+
+// The card check and the symbol conversion come from the areas above the data
+// layer through the services the object was given.
+class CountingCardCheck final : public IEventCardCheck
+{
+public:
+    void CheckEventCards(TRlyWKDaten &checked) override
+    {
+        ++calls;
+        event = checked.EventFolder;
+    }
+    int calls = 0;
+    QString event;
+};
+
+TEST_F(WKConvert, AConvertedEventRunsTheCardCheckAndSymbolConversionOfItsServices)
+{
+    CountingCardCheck cards;
+    makeDaten({&ui, &cards, [](const QString &symbol) { return symbol == "a" ? QStringLiteral("x") : QString(); }});
+    makeV96();
+    messages.answer(mrOk, kConvertQuestion);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(cards.calls, 1);
+    EXPECT_EQ(cards.event, daten->EventFolder);
+    EXPECT_EQ(v("PosBes", "CodeNr", 5, "IOFSymC").toString(), "x");
+
+    ASSERT_EQ(open(1), 0); // nothing to convert: no card check
+    EXPECT_EQ(cards.calls, 1);
+    daten->CheckEventData(); // after the timing settings were saved
+    EXPECT_EQ(cards.calls, 2);
 }
 
 TEST_F(WKConvert, AConversionFailingHalfWayLeavesTheDataAndTheTagAsTheyWere)

@@ -3,7 +3,7 @@
 // event database object, published as the program publishes them; helpers to
 // create events and to give their tables an older structure.
 
-#include "data/AppCfgAllg.h"
+#include "data/LongLivedObjects.h"
 #include "data/RlyTables.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
@@ -26,24 +26,11 @@ class WKDatenFixture : public ::testing::Test
 protected:
     WKDatenFixture()
     {
-        app = std::make_unique<TRlyAppCfg>();
-        PublishAppCfg(app.get());
-        cfg = std::make_unique<TRlyWKCfg>();
-        PublishWKCfg(cfg.get());
-    }
-    ~WKDatenFixture() override
-    {
-        PublishWKDaten(nullptr);
-        daten.reset();
-        PublishWKCfg(nullptr);
-        PublishAppCfg(nullptr);
+        objects.CreateAppCfg();
+        objects.CreateWKCfg();
     }
 
-    void makeDaten()
-    {
-        daten = std::make_unique<TRlyWKDaten>();
-        PublishWKDaten(daten.get());
-    }
+    void makeDaten(TEventServices services = {}) { objects.CreateWKDaten(std::move(services)); }
 
     QString eventFolder(int n) const { return folder.file(QStringLiteral("RlyWK%1").arg(n, 4, 10, QLatin1Char('0'))); }
 
@@ -134,9 +121,10 @@ protected:
 
     TestFolder folder;
     ScriptedMessageService messages;
-    std::unique_ptr<TRlyAppCfg> app;
-    std::unique_ptr<TRlyWKCfg> cfg;
-    std::unique_ptr<TRlyWKDaten> daten;
+    TLongLivedObjects objects;
+    std::unique_ptr<TRlyAppCfg> &app = objects.appCfg;
+    std::unique_ptr<TRlyWKCfg> &cfg = objects.wkCfg;
+    std::unique_ptr<TRlyWKDaten> &daten = objects.wkDaten;
 };
 
 } // namespace rdesk::test

@@ -44,7 +44,7 @@ TEST_F(WKDatenFixture, AStaleTemplateIsMadeAnewAndAnExistingArchiveIsKept)
     makeDaten();
     makeOlder(folder.file("DB"), "Kat", {"RestartZM"});
     addRow(folder.file("Archive"), "ArClub", {{"ClubNr", 4}, {"Ort", "Bern"}});
-    daten.reset();
+    objects.ReleaseWKDaten();
     makeDaten();
     EXPECT_TRUE(db::sameStructure(db::Database::open(folder.file("DB"))->tableDef("Kat"), *TableDefByName("Kat")));
     EXPECT_EQ(value(folder.file("Archive"), "ArClub", "ClubNr", 4, "Ort").toString(), "Bern");

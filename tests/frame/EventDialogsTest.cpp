@@ -9,9 +9,7 @@
 
 #include "ModalDriver.h"
 
-#include "data/AppCfgAllg.h"
-#include "data/RlyWKDaten.h"
-#include "data/WKCfg.h"
+#include "data/LongLivedObjects.h"
 #include "platform/Errors.h"
 #include "platform/db/Table.h"
 #include "support/QtTestHelpers.h"
@@ -78,19 +76,13 @@ protected:
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         SetTimeSeparator(u':');
-        appCfg = std::make_unique<TRlyAppCfg>();
-        PublishAppCfg(appCfg.get());
-        wkCfg = std::make_unique<TRlyWKCfg>();
-        PublishWKCfg(wkCfg.get());
-        daten = std::make_unique<TRlyWKDaten>();
-        PublishWKDaten(daten.get());
+        objects.CreateAppCfg();
+        objects.CreateWKCfg();
+        objects.CreateWKDaten();
     }
     ~EventDialogTest() override
     {
-        PublishWKDaten(nullptr);
-        daten.reset();
-        PublishWKCfg(nullptr);
-        PublishAppCfg(nullptr);
+        objects.Release();
         QLocale::setDefault(QLocale::system());
     }
 
@@ -142,9 +134,10 @@ protected:
 
     test::TestFolder folder;
     test::ScriptedMessageService messages;
-    std::unique_ptr<TRlyAppCfg> appCfg;
-    std::unique_ptr<TRlyWKCfg> wkCfg;
-    std::unique_ptr<TRlyWKDaten> daten;
+    TLongLivedObjects objects;
+    std::unique_ptr<TRlyAppCfg> &appCfg = objects.appCfg;
+    std::unique_ptr<TRlyWKCfg> &wkCfg = objects.wkCfg;
+    std::unique_ptr<TRlyWKDaten> &daten = objects.wkDaten;
 };
 
 } // namespace
@@ -507,8 +500,9 @@ TEST_F(EventDialogTest, AnEventWhoseTablesAreOpenElsewhereIsNotDeleted)
 TEST_F(EventDialogTest, AnEventWithoutDateAsksForItAfterOpening)
 {
     makeEvent(1, QStringLiteral("Eins"));
+    TFrameEventUi frameUi;
+    objects.CreateWKDaten({&frameUi});
     openEvent(1);
-    InstallFrameEventUi();
     bool shown = false;
     test::whenModal<TRlyWKBearbeitenForm>([&shown](TRlyWKBearbeitenForm &form) {
         shown = form.windowTitle() == "Ergaenzen Sie bitte das Datum des Wettkampfes" && !form.NewEvent();
@@ -517,7 +511,7 @@ TEST_F(EventDialogTest, AnEventWithoutDateAsksForItAfterOpening)
         form.findChild<QPushButton *>("btn_OK")->click();
     });
     daten->AfterOpenEvent();
-    UninstallFrameEventUi();
+    objects.ReleaseWKDaten();
     EXPECT_TRUE(shown);
     EXPECT_EQ(stored(1)->ZTDate, days(2024, 5, 11));
 }

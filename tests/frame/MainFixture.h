@@ -6,9 +6,7 @@
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
 
-#include "data/AppCfgAllg.h"
-#include "data/RlyWKDaten.h"
-#include "data/WKCfg.h"
+#include "data/LongLivedObjects.h"
 #include "frame/Pictures.h"
 #include "frame/RlyMain.h"
 #include "platform/Paths.h"
@@ -36,12 +34,7 @@ protected:
     {
         main.reset();
         SetMainWindow(nullptr);
-        PublishWKDaten(nullptr);
-        wkDaten.reset();
-        PublishWKCfg(nullptr);
-        wkCfg.reset();
-        PublishAppCfg(nullptr);
-        appCfg.reset();
+        objects.Release();
         paths::setProgramName({});
     }
 
@@ -50,18 +43,14 @@ protected:
     void CreateObjects(const QByteArray &iniText = "[General]\r\nLanguage=1\r\n")
     {
         folder.write(QStringLiteral("rdesk3.ini"), iniText);
-        appCfg = std::make_unique<TRlyAppCfg>();
-        PublishAppCfg(appCfg.get());
-        appCfg->ProductKind = 1;
-        wkCfg = std::make_unique<TRlyWKCfg>();
-        PublishWKCfg(wkCfg.get());
-        wkDaten = std::make_unique<TRlyWKDaten>();
-        PublishWKDaten(wkDaten.get());
+        objects.CreateAppCfg();
+        objects.CreateWKCfg();
+        objects.CreateWKDaten();
     }
 
-    TRlyMainForm &StartMain()
+    TRlyMainForm &StartMain(const AreaRegistration &registerAreas = {})
     {
-        main = std::make_unique<TRlyMainForm>();
+        main = std::make_unique<TRlyMainForm>(registerAreas);
         SetMainWindow(main.get());
         return *main;
     }
@@ -78,9 +67,10 @@ protected:
 
     TestFolder folder;
     ScriptedMessageService messages;
-    std::unique_ptr<TRlyAppCfg> appCfg;
-    std::unique_ptr<TRlyWKCfg> wkCfg;
-    std::unique_ptr<TRlyWKDaten> wkDaten;
+    TLongLivedObjects objects;
+    std::unique_ptr<TRlyAppCfg> &appCfg = objects.appCfg;
+    std::unique_ptr<TRlyWKCfg> &wkCfg = objects.wkCfg;
+    std::unique_ptr<TRlyWKDaten> &wkDaten = objects.wkDaten;
     std::unique_ptr<TRlyMainForm> main;
 };
 

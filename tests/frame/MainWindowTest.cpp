@@ -6,6 +6,7 @@
 #include "data/WKDatenAllg.h"
 #include "frame/HList.h"
 #include "frame/InstanceMgr.h"
+#include "platform/Errors.h"
 
 #include <QDir>
 #include <QImage>
@@ -322,6 +323,54 @@ TEST_F(MainWindowTest, LastEventIsOpenedAtStart)
     EXPECT_EQ(wkCfg->WKNr, 3);
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Rdesk3  -  3 Jubilaeumsstaffel"));
     EXPECT_TRUE(MenuEnabled("miMldMenue"));
+}
+
+// An area as the program block registers it: commands bound by object name,
+// told when the open event changes.
+TEST_F(MainWindowTest, AnAreaBindsItsCommandsAndFollowsTheOpenEvent)
+{
+    CreateObjects();
+    wkCfg->WKNr = 3;
+    ASSERT_EQ(wkDaten->CreateEventFolder(*wkCfg), 0);
+    wkCfg->WKNr = 0;
+    appCfg->SetWKI(3);
+
+    QStringList told;
+    int opened = 0;
+    QWidget *owner = nullptr;
+    StartMain([&](IAreaCommands &areas) {
+        owner = areas.Owner();
+        EXPECT_NE(areas.WindowServices(), nullptr);
+        areas.BindCommand(QStringLiteral("miMldTeilnehmer"), [&opened] { ++opened; });
+        areas.BindCommand(QStringLiteral("tbMldTeilnehmer"),
+                          [] { throw EUserError(QStringLiteral("Teilnehmer-Fenster fehlt")); });
+        EXPECT_THROW(areas.BindCommand(QStringLiteral("miGibtEsNicht"), [] {}), std::logic_error);
+        EXPECT_THROW(areas.BindCommand(QStringLiteral("mn_HauptMenue"), [] {}), std::logic_error);
+        areas.AddEventListener([&told](bool open) {
+            told << QStringLiteral("%1 %2").arg(open ? "auf" : "zu").arg(UrWKCfg->WKNr);
+        });
+    });
+    EXPECT_EQ(told, QStringList{"auf 3"}); // the last event, opened at start
+    EXPECT_EQ(owner, main.get());
+
+    // Bound items follow the menu state; unbound ones stay disabled.
+    EXPECT_TRUE(Enabled("miMldTeilnehmer"));
+    EXPECT_TRUE(Enabled("tbMldTeilnehmer"));
+    EXPECT_FALSE(Enabled("miMldKategorien"));
+    Item("miMldTeilnehmer")->trigger();
+    EXPECT_EQ(opened, 1);
+    // A failing command is shown by the guard and goes no further.
+    messages.answer(mrOk, QStringLiteral("Teilnehmer-Fenster fehlt"));
+    Item("tbMldTeilnehmer")->trigger();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+
+    // Nothing changed: nobody is told again; closing the event tells once.
+    main->AnnounceEventChange();
+    wkCfg->WKNr = 0;
+    main->AnnounceEventChange();
+    main->UpdateMenus();
+    EXPECT_EQ(told, (QStringList{"auf 3", "zu 0"}));
+    EXPECT_FALSE(Enabled("miMldTeilnehmer") && MenuEnabled("miMldMenue"));
 }
 
 TEST_F(MainWindowTest, NetworkFallbackIsReportedOnceAtStart)

@@ -3,8 +3,7 @@
 #include "frame/RlySICfgDlg.h"
 #include "frame/ShortDate.h"
 
-#include "data/AppCfgAllg.h"
-#include "data/WKCfg.h"
+#include "data/LongLivedObjects.h"
 #include "platform/Errors.h"
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
@@ -49,8 +48,6 @@ protected:
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         SetTimeSeparator(u':');
-        PublishAppCfg(&appCfg);
-        PublishWKCfg(&wkCfg);
         eventFolder = folder.file(QStringLiteral("RlyWK0001"));
         QDir().mkpath(eventFolder);
         wkCfg.SetFolder(eventFolder);
@@ -65,8 +62,6 @@ protected:
     }
     ~TimingTest() override
     {
-        PublishWKCfg(nullptr);
-        PublishAppCfg(nullptr);
         QLocale::setDefault(QLocale::system());
     }
 
@@ -90,8 +85,9 @@ protected:
 
     test::TestFolder folder;
     test::ScriptedMessageService messages;
-    TRlyAppCfg appCfg;
-    TRlyWKCfg wkCfg;
+    TLongLivedObjects objects;
+    TRlyAppCfg &appCfg = objects.CreateAppCfg();
+    TRlyWKCfg &wkCfg = objects.CreateWKCfg();
     QString eventFolder;
 };
 

@@ -1,0 +1,379 @@
+#include "devices/cards/SIKartenDB.h"
+
+#include "data/Allgemein.h"
+#include "data/PmDBComp.h"
+#include "data/PmMLComp.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Table.h"
+
+#include <QDir>
+
+namespace rdesk {
+
+namespace {
+
+constexpr int MaxPunches = 64;
+constexpr int MaxEmitPunches = 50;
+
+// Regular controls; codes below 31 are start and marked-route codes.
+bool isPostenCode(int code)
+{
+    return code >= 31;
+}
+
+// The numbered fields of a stored card, looked up once per table layout.
+struct CardFields
+{
+    db::Field *sip[MaxPunches];
+    db::Field *tag[MaxPunches];
+    db::Field *zeit[MaxPunches];
+
+    explicit CardFields(db::DataSet &t)
+    {
+        for (int k = 0; k < MaxPunches; ++k) {
+            sip[k] = &t.FieldByName(QStringLiteral("SIP%1").arg(k + 1));
+            tag[k] = &t.FieldByName(QStringLiteral("SITag%1").arg(k + 1));
+            zeit[k] = &t.FieldByName(QStringLiteral("SIZeit%1").arg(k + 1));
+        }
+    }
+};
+
+// A punch list entry that ends the list: negative or empty.
+bool endsList(const db::Field &f)
+{
+    return f.IsNull() || f.AsInteger() < 0;
+}
+
+TSITimeRecord readRecord(db::DataSet &t, const QString &name)
+{
+    return MakeTimeRecord(t.FieldByName(name + QLatin1Char('P')).AsInteger(),
+                          t.FieldByName(name + QStringLiteral("Tag")).AsInteger(), t.FieldByName(name).AsInteger());
+}
+
+void writeRecord(db::DataSet &t, const QString &name, const TSITimeRecord &r)
+{
+    WriteTimeRecord(r, t.FieldByName(name + QLatin1Char('P')), t.FieldByName(name + QStringLiteral("Tag")),
+                    t.FieldByName(name));
+}
+
+QString fileNameOf(db::DataSet &t)
+{
+    if (auto *table = qobject_cast<db::Table *>(&t))
+        return QDir(table->DatabaseName()).filePath(table->TableName());
+    return QString();
+}
+
+} // namespace
+
+TSITimeRecord MakeTimeRecord(int code, int day, WKZeit time)
+{
+    TSITimeRecord r;
+    r.Code = std::uint16_t(code >= 999 ? 0 : code);
+    r.Day = day;
+    r.Time = time < 0 ? NoTime : time;
+    return r;
+}
+
+void WriteTimeRecord(const TSITimeRecord &record, db::Field &code, db::Field &day, db::Field &time)
+{
+    code.SetAsInteger(record.Code > 999 ? 0 : record.Code);
+    day.SetAsInteger(record.Day);
+    time.SetAsInteger(record.Time < 0 ? NoTime : record.Time);
+}
+
+bool LocateCard(int idNr, db::DataSet &siTeiln)
+{
+    return siTeiln.Locate(QStringLiteral("IdNr"), idNr)
+           && siTeiln.FieldByName(QStringLiteral("SICnt")).AsInteger() > 0
+           && siTeiln.FieldByName(QStringLiteral("SIKartenNr")).AsInteger() > 0;
+}
+
+QString CardNotStoredText()
+{
+    return QStringLiteral("Die Stempel auf dem Chip wurden nicht gespeichert.");
+}
+
+// ---- Loading and storing ----------------------------------------------------------
+
+bool TDBSITeilnSatz::LoadFromDataset(db::DataSet &t)
+{
+    Init(TimeFormat, ZeroTime, EventDate, ShowClockTime);
+    try {
+        if (t.IsEmpty() || t.FieldByName(QStringLiteral("IdNr")).AsInteger() != RecNo) {
+            if (!t.Locate(QStringLiteral("IdNr"), RecNo))
+                return false;
+        }
+        SCVersion = std::uint8_t(t.FieldByName(QStringLiteral("SCVersion")).AsInteger());
+        ProdDatum = t.FieldByName(QStringLiteral("ProdDatum")).AsDateTime();
+        SIKartenNr = t.FieldByName(QStringLiteral("SIKartenNr")).AsInteger();
+        SILesezeit = t.FieldByName(QStringLiteral("SILesezeit")).AsDateTime();
+        SIManzeit = t.FieldByName(QStringLiteral("SIManzeit")).AsDateTime();
+        SICnt = std::uint16_t(t.FieldByName(QStringLiteral("SICnt")).AsInteger());
+        StartRec = readRecord(t, QStringLiteral("SIStart"));
+        FinishRec = readRecord(t, QStringLiteral("SIZiel"));
+        LastRec = readRecord(t, QStringLiteral("SILastPosten"));
+        ClearRec = readRecord(t, QStringLiteral("SIClear"));
+        CheckRec = IsEmit() ? LastRec : readRecord(t, QStringLiteral("SICheck"));
+        const CardFields f(t);
+        if (IsEmit()) {
+            for (TSITimeRecord *r : {&ClearRec, &StartRec, &FinishRec})
+                r->Time = EmitToEvent(r->Time);
+            for (int k = 0; k < MaxEmitPunches && !endsList(*f.sip[k]); ++k) {
+                const TSITimeRecord r = MakeTimeRecord(f.sip[k]->AsInteger(), f.tag[k]->AsInteger(),
+                                                       f.zeit[k]->AsInteger());
+                Punches.AddStempel(0, r.Code, EmitToEvent(r.Time));
+            }
+            CheckRec.Time = EmitToEvent(CheckRec.Time);
+        } else if (Is24Hour()) {
+            for (TSITimeRecord *r : {&ClearRec, &CheckRec, &StartRec, &LastRec, &FinishRec})
+                r->Time = DayTimeToEvent(r->Day, r->Time);
+            for (int k = 0; k < MaxPunches && !endsList(*f.sip[k]); ++k) {
+                const TSITimeRecord r = MakeTimeRecord(f.sip[k]->AsInteger(), f.tag[k]->AsInteger(),
+                                                       f.zeit[k]->AsInteger());
+                Punches.AddStempel(0, r.Code, DayTimeToEvent(r.Day, r.Time));
+            }
+        } else {
+            for (TSITimeRecord *r : {&StartRec, &FinishRec, &CheckRec, &ClearRec, &LastRec})
+                r->Time = RelToZeroTime(r->Time);
+            for (int k = 0; k < MaxPunches && !endsList(*f.sip[k]); ++k)
+                Punches.AddStempel(0, f.sip[k]->AsInteger(), RelToZeroTime(f.zeit[k]->AsInteger()));
+        }
+        return true;
+    } catch (const std::exception &) {
+        // A row that cannot be read is no card.
+        Init(TimeFormat, ZeroTime, EventDate, ShowClockTime);
+        return false;
+    }
+}
+
+bool TDBSITeilnSatz::SaveToDataset(db::DataSet &t)
+{
+    if (RecNo <= 0)
+        return false;
+    try {
+        if (t.Locate(QStringLiteral("IdNr"), RecNo)) {
+            t.Edit();
+        } else {
+            t.Append();
+            t.FieldByName(QStringLiteral("IdNr")).SetAsInteger(RecNo);
+            t.FieldByName(QStringLiteral("SICnt")).SetAsInteger(0);
+        }
+        const CardFields f(t);
+        for (int k = 0; k < MaxPunches; ++k) {
+            f.sip[k]->SetAsInteger(-1);
+            f.tag[k]->SetAsInteger(-1);
+            f.zeit[k]->SetAsInteger(NoTime);
+        }
+        t.FieldByName(QStringLiteral("SCVersion")).SetAsInteger(SCVersion);
+        t.FieldByName(QStringLiteral("ProdDatum")).SetAsDateTime(ProdDatum);
+        t.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(SIKartenNr);
+        t.FieldByName(QStringLiteral("SILesezeit")).SetAsDateTime(SILesezeit);
+        t.FieldByName(QStringLiteral("SIManzeit")).SetAsDateTime(SIManzeit);
+        db::Field &cnt = t.FieldByName(QStringLiteral("SICnt"));
+        cnt.SetAsInteger(cnt.AsInteger() + 1);
+        auto dropHighCodes = [this] {
+            for (int i = Punches.Count() - 1; i >= 0; --i) {
+                if (Punches[i]->Code >= 999)
+                    Punches.Delete(i);
+            }
+        };
+        if (IsEmit()) {
+            for (TSITimeRecord *r : {&StartRec, &FinishRec, &ClearRec})
+                r->Time = EventToEmit(r->Time);
+            writeRecord(t, QStringLiteral("SIStart"), StartRec);
+            writeRecord(t, QStringLiteral("SIZiel"), FinishRec);
+            writeRecord(t, QStringLiteral("SILastPosten"), LastRec);
+            writeRecord(t, QStringLiteral("SIClear"), ClearRec);
+            dropHighCodes();
+            for (int k = 0; k < std::min(Punches.Count(), MaxEmitPunches); ++k) {
+                f.sip[k]->SetAsInteger(Punches[k]->Code);
+                f.tag[k]->SetAsInteger(0);
+                f.zeit[k]->SetAsInteger(EventToEmit(Punches[k]->Time));
+            }
+            CheckRec.Time = EventToEmit(CheckRec.Time); // last: back to card times
+            writeRecord(t, QStringLiteral("SICheck"), CheckRec);
+        } else if (Is24Hour()) {
+            for (TSITimeRecord *r : {&StartRec, &FinishRec, &LastRec, &ClearRec, &CheckRec})
+                EventToDayTime(r->Time, r->Day, r->Time);
+            writeRecord(t, QStringLiteral("SIStart"), StartRec);
+            writeRecord(t, QStringLiteral("SIZiel"), FinishRec);
+            writeRecord(t, QStringLiteral("SILastPosten"), LastRec);
+            writeRecord(t, QStringLiteral("SIClear"), ClearRec);
+            writeRecord(t, QStringLiteral("SICheck"), CheckRec);
+            dropHighCodes();
+            for (int k = 0; k < std::min(Punches.Count(), MaxPunches); ++k) {
+                std::int32_t day = -1, time = NoTime;
+                EventToDayTime(Punches[k]->Time, day, time);
+                f.sip[k]->SetAsInteger(Punches[k]->Code);
+                f.tag[k]->SetAsInteger(day);
+                f.zeit[k]->SetAsInteger(time);
+            }
+        } else {
+            for (TSITimeRecord *r : {&StartRec, &FinishRec, &LastRec, &ClearRec, &CheckRec})
+                r->Time = HalfDayFromEvent(r->Time);
+            for (int i = 0; i < Punches.Count(); ++i)
+                Punches[i]->Time = HalfDayFromEvent(Punches[i]->Time);
+            writeRecord(t, QStringLiteral("SIStart"), StartRec);
+            writeRecord(t, QStringLiteral("SIZiel"), FinishRec);
+            writeRecord(t, QStringLiteral("SILastPosten"), LastRec);
+            writeRecord(t, QStringLiteral("SIClear"), ClearRec);
+            writeRecord(t, QStringLiteral("SICheck"), CheckRec);
+            for (int k = 0; k < std::min(Punches.Count(), MaxPunches); ++k) {
+                f.sip[k]->SetAsInteger(Punches[k]->Code);
+                f.zeit[k]->SetAsInteger(Punches[k]->Time);
+            }
+        }
+        t.Post();
+        if (auto *table = qobject_cast<db::Table *>(&t))
+            table->FlushBuffers();
+        return true;
+    } catch (const db::EDBEngineError &e) {
+        t.Cancel();
+        DbErrorText(e, fileNameOf(t));
+        ShowError(CardNotStoredText());
+    } catch (const std::exception &) {
+        t.Cancel();
+        ShowDbError(QStringLiteral("Datenbank inkonsistent"), fileNameOf(t));
+        ShowError(CardNotStoredText());
+    }
+    return false;
+}
+
+bool TDBSITeilnSatz::Assign(const TSITeilnSatz &s)
+{
+    const WKZeit zero = s.Is12Hour() ? s.ZeroTime12 : s.ZeroTime;
+    Init(s.TimeFormat, zero, s.EventDate, ShowClockTime);
+    RecNo = -1;
+    Options = s.Options;
+    SCVersion = s.SCVersion;
+    ProdDatum = s.ProdDatum;
+    EventWeekday = s.EventWeekday;
+    CardStartNo = s.CardStartNo;
+    LogByte = s.LogByte;
+    SIKartenNr = s.SIKartenNr;
+    SILesezeit = s.SILesezeit;
+    SIManzeit = s.SIManzeit;
+    SICnt = s.SICnt;
+    OwnerFirstName = s.OwnerFirstName;
+    OwnerLastName = s.OwnerLastName;
+    OwnerBirthDate = s.OwnerBirthDate;
+    OwnerSex = s.OwnerSex;
+    OwnerClub = s.OwnerClub;
+    OwnerCountry = s.OwnerCountry;
+    OwnerUserId = s.OwnerUserId;
+    OwnerPhone = s.OwnerPhone;
+    OwnerEMail = s.OwnerEMail;
+    OwnerStreet = s.OwnerStreet;
+    OwnerCity = s.OwnerCity;
+    OwnerZip = s.OwnerZip;
+    ClearRec = s.ClearRec;
+    CheckRec = s.CheckRec;
+    StartRec = s.StartRec;
+    LastRec = s.LastRec;
+    FinishRec = s.FinishRec;
+    SI5Byte = s.SI5Byte;
+    SI5Word = s.SI5Word;
+    CardSeries = s.CardSeries;
+    CardStartNoLow = s.CardStartNoLow;
+    for (int i = 0; i < s.Punches.Count(); ++i)
+        Punches.AddStempel(0, s.Punches[i]->Code, s.Punches[i]->Time);
+    return true;
+}
+
+// ---- Courses -------------------------------------------------------------------------
+
+bool TDBSITeilnSatz::LoadLegCourse(int bahnNr, const QString &var, db::DataSet &bahnTeil)
+{
+    ClearCourse();
+    auto noCourse = [this] {
+        ClearCourse();
+        NoCourse = true;
+        return false;
+    };
+    if (var.isEmpty())
+        return noCourse();
+    try {
+        double km = 0;
+        int hm = 0;
+        for (int i = 0; i < var.size(); ++i) {
+            if (!bahnTeil.Locate(QStringLiteral("BahnNr;TbNr;Var"),
+                                 QVariantList{bahnNr, i + 1, QString(var.at(i))}))
+                return noCourse();
+            hm += bahnTeil.FieldByName(QStringLiteral("BahnHm")).AsInteger();
+            km += bahnTeil.FieldByName(QStringLiteral("BahnKm")).AsFloat();
+            for (int k = 1; k <= 64; ++k) {
+                const db::Field &f = bahnTeil.FieldByName(QStringLiteral("CodeNr%1").arg(k));
+                if (endsList(f))
+                    break;
+                if (isPostenCode(f.AsInteger()))
+                    CourseCodes.AddCode(f.AsInteger());
+            }
+        }
+        CourseKm = km;
+        CourseHm = std::int16_t(hm);
+        return true;
+    } catch (const std::exception &) {
+        return noCourse();
+    }
+}
+
+void TDBSITeilnSatz::LoadSpareCodes(db::DataSet &posReserv)
+{
+    for (TCourseCodeList *list : {&CourseCodes, &FreeCodes}) {
+        for (int i = 0; i < list->Count(); ++i) {
+            if (posReserv.Locate(QStringLiteral("CodeNr"), list->Code(i)))
+                list->SetReserve(i, posReserv.FieldByName(QStringLiteral("ReserveCodeNr")).AsInteger());
+        }
+    }
+}
+
+void TDBSITeilnSatz::LoadCourse(db::DataSet &course)
+{
+    ClearCourse();
+    try {
+        try {
+            CourseName = course.FieldByName(QStringLiteral("Bez")).AsString();
+            CourseKm = course.FieldByName(QStringLiteral("BahnKm")).AsFloat();
+            CourseHm = std::int16_t(course.FieldByName(QStringLiteral("BahnHm")).AsInteger());
+        } catch (const std::exception &) {
+            // Name, length and climb are shown only; keep what was read.
+        }
+        try {
+            CodeCheckTyp = course.FieldByName(QStringLiteral("CodeCheckTyp")).AsInteger();
+        } catch (const std::exception &) {
+            CodeCheckTyp = 0;
+        }
+        auto code = [&course](int k) -> const db::Field & {
+            return course.FieldByName(QStringLiteral("CodeNr%1").arg(k));
+        };
+        if (CodeCheckTyp == 1) {
+            const int endCode = course.FieldByName(QStringLiteral("PNrEnde1")).AsInteger();
+            int end = 0;
+            if (endCode > 0) {
+                for (int k = 64; k >= 1; --k) {
+                    if (!code(k).IsNull() && code(k).AsInteger() == endCode) {
+                        end = k;
+                        break;
+                    }
+                }
+            }
+            for (int k = 1; k <= end; ++k) {
+                if (isPostenCode(code(k).AsInteger()))
+                    CourseCodes.AddCode(code(k).AsInteger());
+            }
+            for (int k = end + 1; k <= 64 && !endsList(code(k)); ++k) {
+                if (isPostenCode(code(k).AsInteger()))
+                    FreeCodes.AddCode(code(k).AsInteger());
+            }
+        } else {
+            for (int k = 1; k <= 64 && !endsList(code(k)); ++k) {
+                if (isPostenCode(code(k).AsInteger()))
+                    CourseCodes.AddCode(code(k).AsInteger());
+            }
+        }
+    } catch (const std::exception &) {
+        ClearCourse();
+    }
+}
+
+} // namespace rdesk

@@ -1,0 +1,66 @@
+#pragma once
+// TDBSITeilnSatz: the card record bound to the event tables. A runner's read
+// card is stored in `SITeiln` (one row per runner, keyed by the runner's
+// IdNr = RecNo) as card times, and loaded back into event times; the course
+// a card is checked against comes from the leg's course parts (`BahnTeil`),
+// the reserve codes from `PosReserv`, or from a course row that carries its
+// own control list.
+//
+// Storing turns the record's own special punches (and, for 12-hour cards,
+// all punch times) back into card times: reload or discard the record after
+// SaveToDataset.
+
+#include "devices/cards/SIKarten.h"
+
+namespace rdesk {
+
+namespace db {
+class DataSet;
+class Field;
+} // namespace db
+
+// A time record from three stored values: codes of 999 and above become 0,
+// a negative time no time.
+TSITimeRecord MakeTimeRecord(int code, int day, WKZeit time);
+// Writes a time record into three fields: a code above 999 as 0, a negative
+// time as no time.
+void WriteTimeRecord(const TSITimeRecord &record, db::Field &code, db::Field &day, db::Field &time);
+// True when `siTeiln` stands on the row of runner `idNr` and a card was
+// stored there (SICnt and SIKartenNr above 0).
+bool LocateCard(int idNr, db::DataSet &siTeiln);
+
+// The text shown when a card could not be stored.
+QString CardNotStoredText();
+
+class TDBSITeilnSatz : public TSITeilnSatz
+{
+public:
+    using TSITeilnSatz::TSITeilnSatz;
+
+    // ---- Virtual operations after those of the card record --------------
+    // Attaches the reserve codes of `posReserv` to the course lists.
+    virtual void LoadSpareCodes(db::DataSet &posReserv);
+    // The course of a course row carrying its control list (Bez, BahnKm,
+    // BahnHm, CodeCheckTyp, PNrEnde1, CodeNr1..64).
+    virtual void LoadCourse(db::DataSet &course);
+
+    // Fills the record from the SITeiln row of RecNo; false when there is no
+    // such row or it could not be read (the record is empty then).
+    bool LoadFromDataset(db::DataSet &siTeiln);
+    // Stores the record in the SITeiln row of RecNo (a new row when there is
+    // none). Shows its messages on failure and returns false; the row keeps
+    // its previous contents. False also for a RecNo of 0 or below (nothing
+    // is written). Post happens inside the caller's transaction when one is
+    // open.
+    bool SaveToDataset(db::DataSet &siTeiln);
+    // Copies the card (not the course nor the check results); false when
+    // the copy failed (the record is empty then).
+    bool Assign(const TSITeilnSatz &source);
+    // The course of a relay leg: course `bahnNr` run with the variant letters
+    // `var` (one per course part) from `bahnTeil`. False, with an empty
+    // course and NoCourse set, when no variant is given or a course part is
+    // missing, so the card is reported as having no course.
+    bool LoadLegCourse(int bahnNr, const QString &var, db::DataSet &bahnTeil);
+};
+
+} // namespace rdesk

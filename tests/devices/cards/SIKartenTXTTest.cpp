@@ -1,0 +1,263 @@
+// The chip log file: 960-byte records, byte for byte.
+
+#include "devices/cards/SIKartenTXT.h"
+
+#include "support/QtTestHelpers.h"
+#include "support/ScriptedMessageService.h"
+#include "support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace rdesk {
+namespace {
+
+constexpr WKZeit H = TenthsPerHour;
+constexpr WKZeit M = TenthsPerMinute;
+
+double monday() { return DateTimeToDays(QDateTime(QDate(2026, 12, 14), QTime(0, 0))); }
+
+QByteArray golden(const QString &name)
+{
+    QFile f(QStringLiteral(RDESK_CARDS_GOLDEN_DIR "/") + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return QByteArray::fromHex(f.readAll().replace('\n', ""));
+}
+
+class ChipLogTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<TTxtSITeilnSatz> record(int scVersion = 6)
+    {
+        auto r = std::make_unique<TTxtSITeilnSatz>(-1, SSMMSS, monday(), 10 * H, false);
+        r->Options = TCardOptions{};
+        r->Options.SC6UseWeekday = true;
+        r->SCVersion = std::uint8_t(scVersion);
+        return r;
+    }
+    // A card with `n` punches 31, 32, ... at 0:06, 0:07, ... after the zero time.
+    std::unique_ptr<TTxtSITeilnSatz> card(int scVersion, int n)
+    {
+        auto r = record(scVersion);
+        r->SIKartenNr = 500 + n;
+        r->SILesezeit = DateTimeToDays(QDateTime(QDate(2026, 12, 14), QTime(12, 0)));
+        r->StartRec = {1, -1, 5 * M};
+        r->FinishRec = {2, -1, 1 * H};
+        r->CheckRec = {3, -1, 2 * M};
+        if (scVersion == SCEmit) {
+            // Read at 12:00 (2 hours after the zero time) when the card's
+            // clock showed 1:59; normalised, the check record holds the
+            // reference punch as event time.
+            r->LastRec = {EmitReferenceCode, -1, 1 * H + 59 * M};
+            r->CheckRec = {EmitReferenceCode, -1, 2 * H};
+        }
+        for (int i = 0; i < n; ++i)
+            r->Punches.AddStempel(0, 31 + i, (6 + i) * M);
+        return r;
+    }
+    QString open()
+    {
+        name = folder.file(QStringLiteral("silog0001.sid"));
+        OpenCardFile(name, file);
+        return name;
+    }
+
+    test::TestFolder folder;
+    test::ScriptedMessageService messages;
+    QString name;
+    TCardFile file;
+};
+
+TEST_F(ChipLogTest, RecordMatchesTheGoldenRecordByteForByte)
+{
+    auto r = record(6);
+    r->ProdDatum = 45000.5;
+    r->CardStartNo = 12;
+    r->CardStartNoLow = 12;
+    r->SIKartenNr = 8123456;
+    r->SILesezeit = 46370.25;
+    r->SICnt = 2;
+    r->LogByte = 7;
+    r->SI5Byte = 9; // not written for 24-hour cards
+    r->OwnerFirstName = QStringLiteral("Jörg");
+    r->OwnerLastName = QStringLiteral("Müller-Lüdenscheidt-Verein");
+    r->OwnerBirthDate = 30000.0;
+    r->OwnerSex = QStringLiteral("M");
+    r->OwnerClub = QStringLiteral("OLV Zürich");
+    r->OwnerCountry = QStringLiteral("SUI");
+    r->OwnerUserId = QStringLiteral("U-77");
+    r->OwnerPhone = QStringLiteral("+41 44 123");
+    r->OwnerEMail = QStringLiteral("joerg@example.org");
+    r->OwnerStreet = QStringLiteral("Seestrasse 1");
+    r->OwnerCity = QStringLiteral("Zürich");
+    r->OwnerZip = QStringLiteral("8000");
+    r->ClearRec = {4, -1, NoTime};
+    r->CheckRec = {3, -1, -5 * M};
+    r->StartRec = {1, -1, 30 * M};
+    r->FinishRec = {2, -1, 1 * H + 30 * M};
+    r->Punches.AddStempel(0, 31, 40 * M);
+    r->Punches.AddStempel(0, 45, 15 * H);
+    r->Punches.AddStempel(0, 200, 41 * M + 100);
+    const QByteArray bytes = r->EncodeRecord();
+    const QByteArray expected = golden(QStringLiteral("chiplog24.hex"));
+    ASSERT_EQ(bytes.size(), ChipLogRecordSize);
+    ASSERT_EQ(expected.size(), ChipLogRecordSize);
+    for (int i = 0; i < ChipLogRecordSize; ++i)
+        ASSERT_EQ(quint8(bytes[i]), quint8(expected[i])) << "byte " << i;
+    // And it reads back.
+    auto back = record(0);
+    ASSERT_TRUE(back->DecodeRecord(expected));
+    EXPECT_EQ(back->OwnerLastName, QStringLiteral("Müller-Lüdenscheidt-"));
+    EXPECT_EQ(back->OwnerCity, QStringLiteral("Zürich"));
+    EXPECT_EQ(back->SICnt, 3);
+    EXPECT_EQ(back->Punches.Count(), 3);
+    EXPECT_EQ(back->Punches[1]->Time, 15 * H);
+    EXPECT_EQ(back->CheckRec.Time, OneWeek - 5 * M); // before the zero time: a week on
+}
+
+TEST_F(ChipLogTest, AppendedRecordsAreNumberedFromZeroAndReadBack)
+{
+    open();
+    for (int system : {6, 5, 1}) {
+        auto r = card(system, 12);
+        ASSERT_TRUE(r->WriteRecord(file));
+    }
+    EXPECT_EQ(file.RecordCount(), 3);
+    auto probe = card(6, 1);
+    ASSERT_TRUE(probe->WriteRecord(file));
+    EXPECT_EQ(probe->RecNo, 3);
+    for (int i = 0; i < 3; ++i) {
+        const int system = std::vector<int>{6, 5, 1}[i];
+        auto expected = card(system, 12);
+        auto r = record(0);
+        r->RecNo = i;
+        r->ReadRecord(file);
+        EXPECT_EQ(r->SCVersion, system);
+        EXPECT_EQ(r->SIKartenNr, 512);
+        EXPECT_EQ(r->SICnt, 1);
+        ASSERT_EQ(r->Punches.Count(), 12) << system;
+        for (int k = 0; k < 12; ++k) {
+            EXPECT_EQ(r->Punches[k]->Code, expected->Punches[k]->Code);
+            EXPECT_EQ(r->Punches[k]->Time, expected->Punches[k]->Time) << system << " " << k;
+        }
+        EXPECT_EQ(r->StartRec.Time, 5 * M) << system;
+        EXPECT_EQ(r->FinishRec.Time, 1 * H) << system;
+        if (system == 5) {
+            EXPECT_EQ(r->ClearRec, EmptyTimeRecord());
+            EXPECT_EQ(r->LastRec, EmptyTimeRecord());
+        }
+    }
+}
+
+TEST_F(ChipLogTest, NothingReadIsMarked)
+{
+    open();
+    ASSERT_TRUE(card(6, 3)->WriteRecord(file));
+    ASSERT_TRUE(card(6, 3)->WriteRecord(file));
+    for (int recNo : {2, 5, -1}) {
+        auto r = record();
+        r->RecNo = recNo;
+        r->ReadRecord(file);
+        EXPECT_EQ(r->SIKartenNr, -5) << recNo;
+    }
+    // An invalid record reads as not found.
+    file.File.seek(ChipLogRecordSize + 35);
+    file.File.write("\x01", 1);
+    file.File.flush();
+    auto r = record();
+    r->RecNo = 1;
+    r->ReadRecord(file);
+    EXPECT_EQ(r->SIKartenNr, -5);
+    r->RecNo = 0;
+    r->ReadRecord(file);
+    EXPECT_EQ(r->SIKartenNr, 503);
+}
+
+TEST_F(ChipLogTest, PunchLimitsPerCardSystem)
+{
+    open();
+    ASSERT_TRUE(card(SCEmit, 55)->WriteRecord(file));
+    ASSERT_TRUE(card(6, 70)->WriteRecord(file));
+    auto r = record();
+    r->RecNo = 0;
+    r->ReadRecord(file);
+    EXPECT_EQ(r->Punches.Count(), 50);
+    r->RecNo = 1;
+    r->ReadRecord(file);
+    EXPECT_EQ(r->Punches.Count(), 64);
+}
+
+TEST_F(ChipLogTest, RecordOverwrittenInPlace)
+{
+    open();
+    ASSERT_TRUE(card(6, 3)->WriteRecord(file));
+    ASSERT_TRUE(card(6, 4)->WriteRecord(file));
+    auto r = card(6, 9);
+    r->RecNo = 0;
+    ASSERT_TRUE(r->WriteRecord(file));
+    EXPECT_EQ(file.RecordCount(), 2);
+    auto back = record();
+    back->RecNo = 0;
+    back->ReadRecord(file);
+    EXPECT_EQ(back->SIKartenNr, 509);
+}
+
+TEST_F(ChipLogTest, FileOfAnotherSizeIsSetAside)
+{
+    const QString path = folder.file(QStringLiteral("silog0001.sid"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'x'));
+    }
+    EXPECT_FALSE(CardFileValid(path));
+    open();
+    EXPECT_EQ(name, path);
+    EXPECT_EQ(file.File.size(), 0);
+    EXPECT_EQ(QFileInfo(path + QStringLiteral("V96")).size(), 1000);
+    EXPECT_TRUE(CardFileValid(path));
+}
+
+TEST_F(ChipLogTest, FileThatCannotBeSetAsideStartsANewNumberedLog)
+{
+    const QString path = folder.file(QStringLiteral("silog0001R.sid"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'x'));
+    }
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("V96/keep"))); // the copy cannot be made
+    messages.answer(1, QStringLiteral("silog00011R.sid"));
+    name = path;
+    OpenCardFile(name, file);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(QFileInfo(name).fileName(), QStringLiteral("silog00011R.sid"));
+    EXPECT_EQ(QFileInfo(path).size(), 1000); // the old log is left as it is
+    ASSERT_TRUE(card(6, 3)->WriteRecord(file));
+    EXPECT_EQ(QFileInfo(name).size(), ChipLogRecordSize);
+}
+
+TEST_F(ChipLogTest, WritingBehindABrokenRecordIsRefused)
+{
+    open();
+    ASSERT_TRUE(card(6, 3)->WriteRecord(file));
+    file.File.seek(file.File.size());
+    file.File.write("xyz", 3);
+    file.File.flush();
+    messages.answer(1, QStringLiteral("Die Stempel auf dem Chip wurden nicht gespeichert."));
+    EXPECT_FALSE(card(6, 3)->WriteRecord(file));
+    EXPECT_EQ(file.File.size(), ChipLogRecordSize + 3);
+}
+
+TEST(ChipLogNames, NumberedNames)
+{
+    EXPECT_EQ(QFileInfo(NumberedCardFileName(QStringLiteral("/x/SILog/silog0003.sid"), 2)).fileName(),
+              QStringLiteral("silog00032.sid"));
+    EXPECT_EQ(QFileInfo(NumberedCardFileName(QStringLiteral("/x/SILog/silog00031R.sid"), 2)).fileName(),
+              QStringLiteral("silog00032R.sid"));
+}
+
+} // namespace
+} // namespace rdesk

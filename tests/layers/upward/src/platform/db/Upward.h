@@ -1,0 +1,3 @@
+#pragma once
+// The dataset layer reaching up into the event data.
+#include "data/WKZeit.h"
