@@ -343,6 +343,8 @@ TEST_F(TranslatorTest, ShippedTableShowsGermanAtTheDefaultLanguage)
     EXPECT_EQ(translator.Translate("unvollstaendige Eingabe"), "unvollständige Eingabe");
     EXPECT_EQ(translator.Translate("Lesegeraet"), "Lesegerät");
     EXPECT_EQ(translator.Translate("cs_Emit"), "Emit");
+    EXPECT_EQ(translator.Translate("Daten wurden im Netzwerk geaendert.\\\\nBitte Aktualisieren druecken und nochmal versuchen."),
+              "Daten wurden im Netzwerk geändert.\r\nBitte Aktualisieren drücken und nochmal versuchen.");
     translator.SetLanguage(2);
     EXPECT_EQ(translator.Translate("LoeschenDel"), "Delete");
 }
