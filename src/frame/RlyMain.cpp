@@ -123,7 +123,8 @@ void TRlyMainForm::InitMainWindow()
     UpdateCaption();
     UpdateMenus();
     repaint();
-    UrAppCfg->Save();
+    // Unwritable settings are shown; the program still starts.
+    runGuarded([] { UrAppCfg->Save(); });
     RestoreCursor();
 }
 
