@@ -94,9 +94,7 @@ int runProgram(QApplication &app)
     // program's own German messages.
     InstallDbErrorPresenter();
 
-    QApplication::setApplicationName(ProductTitle());
-    QApplication::setApplicationDisplayName(ProductTitle());
-    QApplication::setWindowIcon(ProgramIcon());
+    SetApplicationTitle();
 
     auto splash = std::make_unique<TSplashForm>();
     splash->ShowNow();

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Codec.h"
+#include "platform/DateFormat.h"
 
 #include <QCursor>
 #include <QDir>
@@ -47,15 +48,15 @@ constexpr MsgButton kButtonOrder[] = {
 const char *buttonKey(MsgButton b)
 {
     switch (b) {
-    case MsgButton::Help: return "Hilfe";
-    case MsgButton::OK: return "OK";
-    case MsgButton::Cancel: return "Abbrechen";
-    case MsgButton::Abort: return "Abbruch";
-    case MsgButton::Retry: return "Wiederholen";
-    case MsgButton::Ignore: return "Ignorieren";
-    case MsgButton::Yes: return "Ja";
-    case MsgButton::No: return "Nein";
-    case MsgButton::All: return "Alles";
+    case MsgButton::Help: return "&Hilfe";
+    case MsgButton::OK: return "&OK";
+    case MsgButton::Cancel: return "&Abbrechen";
+    case MsgButton::Abort: return "Abb&ruch";
+    case MsgButton::Retry: return "&Wiederholen";
+    case MsgButton::Ignore: return "&Ignorieren";
+    case MsgButton::Yes: return "&Ja";
+    case MsgButton::No: return "&Nein";
+    case MsgButton::All: return "A&lles";
     }
     return "";
 }
@@ -76,7 +77,7 @@ int showPrepared(const QString &caption, QString text, MsgType type, bool yesFir
     for (MsgButton b : kButtonOrder) {
         if (!buttons.testFlag(b))
             continue;
-        request.buttonTexts.insert(b, Translate(QString::fromLatin1(buttonKey(b))));
+        request.buttonTexts.insert(b, TranslateCaption(QString::fromLatin1(buttonKey(b))));
         if (!focusSet) {
             request.focused = b;
             focusSet = true;
@@ -349,7 +350,7 @@ QString ReadRecordField(const QString &line, int &pos, int mode, QChar delimiter
 QString NowText()
 {
     const QLocale locale;
-    const QString format = QStringLiteral("ddd ") + locale.dateFormat(QLocale::ShortFormat)
+    const QString format = QStringLiteral("ddd ") + ShortDateFormat()
                            + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
     return locale.toString(Clock::instance().now(), format);
 }

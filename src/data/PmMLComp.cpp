@@ -18,6 +18,7 @@
 #include <QToolBox>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -145,6 +146,9 @@ std::vector<TextSlot> textSlots(QObject *o)
     const QString name = o->objectName();
     if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || name.startsWith(QLatin1String("_q_")))
         return out;
+    // Names and numbers (the program's version) are shown as they are.
+    if (o->property("noTranslation").toBool())
+        return out;
     if (auto *w = qobject_cast<QWidget *>(o)) {
         addWidgetSlots(w, out);
         addItemSlots(w, out);
@@ -178,6 +182,44 @@ void walk(QObject *root, const std::function<void(QObject *)> &f)
             continue;
         walk(child, f);
     }
+}
+
+// The position of the "&" that marks a caption's mnemonic; -1 when none
+// ("&&" is a plain ampersand).
+qsizetype mnemonicIndex(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption.at(i) != u'&')
+            continue;
+        if (caption.at(i + 1) != u'&')
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+// `text`, the translation of `caption`, with the caption's mnemonic: its own
+// "&" when it brings one, else the mark on the same letter (the same
+// occurrence of it where there are as many, else the first).
+QString withMnemonicOf(const QString &caption, const QString &text)
+{
+    const qsizetype at = mnemonicIndex(caption);
+    if (at < 0 || text.contains(u'&'))
+        return text;
+    const QChar letter = caption.at(at + 1).toUpper();
+    const qsizetype nth = StripAmpersands(caption.left(at)).count(letter, Qt::CaseInsensitive);
+    qsizetype pos = -1;
+    for (qsizetype i = 0, seen = 0; i < text.size(); ++i) {
+        if (text.at(i).toUpper() != letter)
+            continue;
+        if (pos < 0)
+            pos = i;
+        if (seen++ == nth) {
+            pos = i;
+            break;
+        }
+    }
+    return pos < 0 ? text : text.left(pos) + u'&' + text.mid(pos);
 }
 
 // Line 1 of the table file; false when the file cannot be read.
@@ -223,6 +265,17 @@ QString StripAmpersands(const QString &text)
 {
     QString s = text;
     return s.remove(u'&');
+}
+
+QChar MnemonicLetter(const QString &caption)
+{
+    const qsizetype at = mnemonicIndex(caption);
+    return at < 0 ? QChar() : caption.at(at + 1).toUpper();
+}
+
+QString TranslateCaption(const QString &caption)
+{
+    return withMnemonicOf(caption, Translate(StripAmpersands(caption)));
 }
 
 QString LanguageFileName()
@@ -403,7 +456,16 @@ QString TMLTranslator::Translate(const QString &key) const
 {
     const QString trimmed = TrimBlanks(key);
     const auto it = m_table.constFind(tableKey(trimmed));
-    return it != m_table.constEnd() ? it.value() : ReplaceLineBreakMarks(trimmed);
+    if (it != m_table.constEnd())
+        return it.value();
+    if (m_missing && std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isLetter(); }))
+        m_missing(trimmed);
+    return ReplaceLineBreakMarks(trimmed);
+}
+
+bool TMLTranslator::HasText(const QString &key) const
+{
+    return m_table.contains(tableKey(TrimBlanks(key)));
 }
 
 void TMLTranslator::SetLanguage(int language)
@@ -439,7 +501,7 @@ void TMLTranslator::TranslateProperties(QObject *component)
         const QString key = StripAmpersands(value);
         if (key.contains(u'\t'))
             ShowError(key);
-        slot.set(Translate(key));
+        slot.set(withMnemonicOf(value, Translate(key)));
     }
 }
 
@@ -458,7 +520,8 @@ void TMLTranslator::CaptureProperties(QObject *component)
             continue;
         Captured &entry = m_initialTexts[component];
         entry.object = component;
-        entry.texts.insert(slot.name, StripAmpersands(value));
+        // The mnemonic is part of the original: translations put it back.
+        entry.texts.insert(slot.name, value);
     }
 }
 

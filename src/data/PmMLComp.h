@@ -25,6 +25,7 @@
 #include <QTranslator>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace rdesk {
@@ -35,6 +36,14 @@ QString Translate(const QString &key);
 // Translates the texts of `component` and everything it holds (see
 // TMLTranslator::TranslateComponent); nothing without a global translator.
 void TranslateComponent(QObject *component);
+// The translation of a caption that may carry a mnemonic ("&Abbrechen"): the
+// key is the caption without "&"; the translation keeps its own "&" when it
+// brings one, else the mark goes on the caption's letter in the translation
+// (the same occurrence of that letter where it has as many, else the first;
+// none when the translation lacks the letter).
+QString TranslateCaption(const QString &caption);
+// The letter a caption marks with a single "&" (upper case); null when none.
+QChar MnemonicLetter(const QString &caption);
 // Text of a menu shortcut given as Windows shortcut code: virtual key in the
 // low byte, 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt.
 QString KeyText(std::uint16_t shortcut);
@@ -99,13 +108,23 @@ public:
     void ReadLanguageNames();
 
     QString Translate(const QString &key) const;
+    // True when the loaded table holds a text for `key`.
+    bool HasText(const QString &key) const;
+
+    // Called with every key that Translate is asked for and finds no text
+    // for (keys without a letter, such as numbers, are not reported); an
+    // empty function stops it. Used to check that the shipped table covers
+    // every text a window shows.
+    using MissingKeyRecorder = std::function<void(const QString &key)>;
+    void SetMissingKeyRecorder(MissingKeyRecorder recorder) { m_missing = std::move(recorder); }
 
     // Translates the texts of `component` and of every object below it,
     // except other windows (dialogs, MDI child windows) and translators.
     void TranslateComponent(QObject *component);
     // Translates the texts of one object. An object without a name is
-    // skipped, and so are empty texts and "-". Ampersands are removed before
-    // the lookup.
+    // skipped, and so is one whose property "noTranslation" is true (names
+    // and numbers such as the program's version), and so are empty texts and "-". Ampersands are removed before
+    // the lookup; a caption's mnemonic stays on its letter (TranslateCaption).
     void TranslateProperties(QObject *component);
 
     // Records the texts of the owner window and what it holds.
@@ -135,6 +154,7 @@ private:
     QHash<QString, QString> m_table;  // case-folded key -> text
     QHash<const QObject *, Captured> m_initialTexts;
     std::unique_ptr<TMLShortcutTranslator> m_shortcuts;
+    MissingKeyRecorder m_missing;
 };
 
 // The global translator (the first one created); nullptr when there is none.

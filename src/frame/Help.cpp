@@ -17,8 +17,8 @@ UrlOpener g_opener;
 bool openPage(const QString &page)
 {
     if (!QFileInfo(page).isFile()) {
-        ShowError(Translate(QStringLiteral("Hilfe-Datei wurde nicht gefunden")) + QStringLiteral(": ")
-                  + QDir::toNativeSeparators(page));
+        // A path says nothing to the user: the help pages are simply missing.
+        ShowInfo(QStringLiteral("Hilfe"), QStringLiteral("Die Hilfe ist auf diesem Rechner nicht installiert."));
         return false;
     }
     return OpenUrl(QUrl::fromLocalFile(page));

@@ -14,8 +14,8 @@ namespace rdesk {
 
 // <program folder>/Help
 QString HelpFolder();
-// The contents page; "Hilfe-Datei wurde nicht gefunden: <file>" when it is
-// missing. False when nothing was opened.
+// The contents page; when it is missing the user is told that the help is
+// not installed. False when nothing was opened.
 bool ShowHelpContents();
 // The page of the help context, or the contents when the context has no
 // page of its own.

@@ -20,6 +20,7 @@ THilfeInfoBox::THilfeInfoBox(QWidget *owner)
     setStyleSheet(QStringLiteral("QDialog { background-color: #c0dcc0; }"));
     ui->img_Programm->setPixmap(ProgramIconPixmap(32));
     ui->lbl_Version->setText(ProgramNameAndVersion());
+    ui->lbl_Version->setProperty("noTranslation", true);
     ui->lbl_Firma->setText(MakerName());
     ui->lnk_Online->SetURL(MakerWebAddress());
     ui->lnk_Hotline->SetURL(MakerSupportAddress());

@@ -1,5 +1,6 @@
 #include "frame/Pictures.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -41,6 +42,12 @@ QString ProductTitle()
 QString ProgramNameAndVersion()
 {
     return ProductTitle() + QStringLiteral(" ") + QStringLiteral(RDESK_VERSION);
+}
+
+void SetApplicationTitle()
+{
+    QApplication::setApplicationName(ProductTitle());
+    QApplication::setWindowIcon(ProgramIcon());
 }
 
 QString ProgramDate()

@@ -12,6 +12,10 @@ namespace rdesk {
 
 // The product title, the program's application title ("Rdesk3").
 QString ProductTitle();
+// Makes the product title the application's name and gives it the program
+// icon. No display name is set: the desktop would add it to every caption
+// ("Fehler — Rdesk3"), and the captions read as the program gives them.
+void SetApplicationTitle();
 // "Rdesk3 <version>" as shown in the splash window, the main window and the
 // about box.
 QString ProgramNameAndVersion();

@@ -67,8 +67,11 @@ void TPmMLOverrideDialog::RememberLabelCaptions()
 
 void TPmMLOverrideDialog::RestoreLabelCaptions()
 {
-    for (int i = 0; i < m_pairs.size() && i < m_captions.size(); ++i)
+    for (int i = 0; i < m_pairs.size() && i < m_captions.size(); ++i) {
         m_pairs.at(i).first->setText(m_captions.at(i));
+        // The label shows the key being overridden, not its translation.
+        m_pairs.at(i).first->setProperty("noTranslation", true);
+    }
 }
 
 void TPmMLOverrideDialog::LoadOverrides(const TMLTranslatorCfg &cfg)

@@ -56,6 +56,7 @@ TRlyMainForm::TRlyMainForm(const AreaRegistration &registerAreas, QWidget *paren
     ui->img_EmitLogo->setPixmap(EmitLogoPixmap());
     ui->lbl_Datum->setText(ProgramDate());
     ui->lbl_Version->setText(ProgramNameAndVersion());
+    ui->lbl_Version->setProperty("noTranslation", true);
 
     const QStyle *s = style();
     ui->tbWKAuswaehlen->setIcon(s->standardIcon(QStyle::SP_DirOpenIcon));

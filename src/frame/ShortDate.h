@@ -1,7 +1,7 @@
 #pragma once
-// Dates as the event dialogs show and read them: the locale's short date
-// format with a four-digit year, stored as day numbers (days since
-// 30 December 1899; 0 = no date).
+// Dates as the event dialogs show and read them (ShortDateFormat of
+// platform/DateFormat.h: digits only, the year in full), stored as day
+// numbers (days since 30 December 1899; 0 = no date).
 
 #include <QString>
 

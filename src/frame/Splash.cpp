@@ -22,6 +22,7 @@ TSplashForm::TSplashForm()
     ui->img_SILogo->setPixmap(SILogoPixmap().scaledToHeight(26, Qt::SmoothTransformation));
     ui->img_EmitLogo->setPixmap(EmitLogoPixmap().scaledToHeight(26, Qt::SmoothTransformation));
     ui->lbl_Version->setText(ProgramNameAndVersion());
+    ui->lbl_Version->setProperty("noTranslation", true);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }

@@ -155,12 +155,16 @@ TEST(Allgemein, NowTextAndTempFileNameFollowTheClock)
     FixedClock clock(QDateTime(QDate(2024, 5, 11), QTime(9, 5, 7)));
     ScopedClock scoped(&clock);
     EXPECT_EQ(TempFileName(), "TEMP32707");
-    const QLocale locale;
-    const QString expected = locale.toString(clock.now(), QStringLiteral("ddd ")
-                                                              + locale.dateFormat(QLocale::ShortFormat)
-                                                              + ' ' + locale.timeFormat(QLocale::ShortFormat));
-    EXPECT_EQ(NowText(), expected);
-    EXPECT_TRUE(NowText().startsWith(locale.dayName(6, QLocale::ShortFormat)));
+    // The date is written with digits in every locale (a locale without a
+    // numeric short date gets dd.MM.yyyy).
+    const QLocale previous;
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(NowText(), "Sat 11.05.2024 09:05:07");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(NowText(), "Sa. 11.05.2024 09:05");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(NowText(), "Sat 5/11/2024 9:05 AM");
+    QLocale::setDefault(previous);
 }
 
 TEST(Allgemein, CountAndDeleteFilesByName)
@@ -191,20 +195,21 @@ TEST(AllgemeinMsgBox, CaptionTypeButtonsAndTheirTexts)
     EXPECT_EQ(m.text, "Drucker nicht bereit.");
     EXPECT_EQ(m.type, MsgType::Error);
     EXPECT_EQ(m.focused, MsgButton::Abort);
-    const QHash<MsgButton, QString> texts{{MsgButton::Abort, "Abbruch"},
-                                          {MsgButton::Retry, "Wiederholen"},
-                                          {MsgButton::Ignore, "Ignorieren"},
-                                          {MsgButton::Help, "Hilfe"}};
+    // Every button is reached with Alt+letter, no letter twice.
+    const QHash<MsgButton, QString> texts{{MsgButton::Abort, "Abb&ruch"},
+                                          {MsgButton::Retry, "&Wiederholen"},
+                                          {MsgButton::Ignore, "&Ignorieren"},
+                                          {MsgButton::Help, "&Hilfe"}};
     EXPECT_EQ(m.buttonTexts, texts);
 
     msgs.answer(mrAll);
     MsgBox("a", "b", MsgType::Warning, true,
            MsgButton::Yes | MsgButton::No | MsgButton::OK | MsgButton::Cancel | MsgButton::All);
-    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::Yes), "Ja");
-    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::No), "Nein");
-    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::OK), "OK");
-    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::Cancel), "Abbrechen");
-    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::All), "Alles");
+    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::Yes), "&Ja");
+    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::No), "&Nein");
+    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::OK), "&OK");
+    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::Cancel), "&Abbrechen");
+    EXPECT_EQ(msgs.last().buttonTexts.value(MsgButton::All), "A&lles");
 }
 
 TEST(AllgemeinMsgBox, LineBreakMarkersAndBackslashes)

@@ -209,6 +209,32 @@ TEST_F(TranslatorTest, QtShortcutTextsUseTheKeyNames)
     EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText), "Key_CtrlS");
 }
 
+// A caption's mnemonic: the key is the caption without "&"; a translation
+// with its own "&" keeps it, else the mark goes on the same letter.
+TEST_F(TranslatorTest, CaptionsKeepTheirMnemonicInTheTranslation)
+{
+    writeTable({row({"Native", "Deutsch", ""}), row({"Wettkampftag", "Wettkampftag", ""}),
+                row({"Loeschen", "Löschen", ""}), row({"Beenden", "E&xit", ""}), row({"Abbrechen", "Abbrechen", ""})});
+    TMLTranslator translator;
+    translator.SetLanguage(2);
+    const struct
+    {
+        const char *caption, *shown;
+        char letter;
+    } cases[] = {
+        {"Wettkampf&tag", "Wettkampf&tag", 'T'}, // the third "t", as marked
+        {"&Abbrechen", "&Abbrechen", 'A'},
+        {"&Beenden", "E&xit", 'X'},              // the translation's own
+        {"L&oeschen", "Löschen", 0},             // no "o" in the translation: no mark
+        {"Stra&&sse", "Strasse", 0},             // "&&" marks nothing; the key has no "&"
+        {"Ohne", "Ohne", 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TranslateCaption(QString::fromUtf8(c.caption)), QString::fromUtf8(c.shown)) << c.caption;
+        EXPECT_EQ(MnemonicLetter(QString::fromUtf8(c.shown)), c.letter ? QChar(c.letter) : QChar()) << c.caption;
+    }
+}
+
 TEST_F(TranslatorTest, FormIsTranslatedAndItsGermanTextsRestored)
 {
     test::ScriptedMessageService messages;
@@ -251,11 +277,12 @@ TEST_F(TranslatorTest, FormIsTranslatedAndItsGermanTextsRestored)
     translator->CaptureOriginals();
     translator->SetLanguage(3);
     EXPECT_EQ(form.windowTitle(), "Options");
+    // A mnemonic stays on its letter where the translation has it.
     EXPECT_EQ(menu->title(), "File");
-    EXPECT_EQ(open->text(), "Open");
+    EXPECT_EQ(open->text(), "&Open");
     EXPECT_TRUE(separator->text().isEmpty());
     EXPECT_EQ(group->title(), "Options");
-    EXPECT_EQ(label->text(), "Name:");
+    EXPECT_EQ(label->text(), "&Name:");
     EXPECT_EQ(unnamed->text(), "Laufzeit");
     EXPECT_EQ(edit->text(), "Datei");
     EXPECT_EQ(button->text(), "Cancel");
@@ -266,8 +293,8 @@ TEST_F(TranslatorTest, FormIsTranslatedAndItsGermanTextsRestored)
 
     translator->SetLanguage(1);
     EXPECT_EQ(form.windowTitle(), "Optionen");
-    EXPECT_EQ(menu->title(), "Datei");
-    EXPECT_EQ(open->text(), "Oeffnen");
+    EXPECT_EQ(menu->title(), "&Datei");
+    EXPECT_EQ(open->text(), "&Oeffnen");
     EXPECT_EQ(group->title(), "Optionen");
     EXPECT_EQ(button->text(), "Abbrechen");
     EXPECT_EQ(button->toolTip(), "Abbrechen");
@@ -308,10 +335,16 @@ TEST_F(TranslatorTest, ShippedTableShowsGermanAtTheDefaultLanguage)
     TMLTranslator translator;
     EXPECT_EQ(translator.LanguageNames, (QStringList{"Native", "English", "Deutsch"}));
     translator.SetLanguage(TRlyAppCfg().Language);
-    EXPECT_EQ(translator.Translate("LoeschenDel"), "Loeschen");
+    // German keys spell umlauts out; the German column spells them.
+    EXPECT_EQ(translator.Translate("LoeschenDel"), "Löschen");
     EXPECT_EQ(translator.Translate("M_Male"), "M");
     EXPECT_EQ(translator.Translate("Key_Ctrl"), "Strg+");
-    EXPECT_EQ(translator.Translate("Auswaehlen"), "Auswaehlen"); // German keys stand for themselves
+    EXPECT_EQ(translator.Translate("Auswaehlen"), "Auswählen");
+    EXPECT_EQ(translator.Translate("unvollstaendige Eingabe"), "unvollständige Eingabe");
+    EXPECT_EQ(translator.Translate("Lesegeraet"), "Lesegerät");
+    EXPECT_EQ(translator.Translate("cs_Emit"), "Emit");
+    EXPECT_EQ(translator.Translate("Daten wurden im Netzwerk geaendert.\\\\nBitte Aktualisieren druecken und nochmal versuchen."),
+              "Daten wurden im Netzwerk geändert.\r\nBitte Aktualisieren drücken und nochmal versuchen.");
     translator.SetLanguage(2);
     EXPECT_EQ(translator.Translate("LoeschenDel"), "Delete");
 }

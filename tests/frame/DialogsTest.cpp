@@ -200,7 +200,7 @@ TEST_F(TranslatedTest, TextsPassTheTranslator)
 
     TNummernForm form(nullptr, 25, QStringLiteral("Kopieren"), QStringLiteral("Bitte warten"));
     EXPECT_EQ(form.windowTitle(), "Please wait");
-    EXPECT_EQ(form.findChild<QPushButton *>("btn_Cancel")->text(), "Cancel");
+    EXPECT_EQ(form.findChild<QPushButton *>("btn_Cancel")->text(), "C&ancel"); // Alt+A, as in German
     form.Max = 20;
     messages.answer(mrOk, QStringLiteral("Allowed values: 1 - 20"));
     EXPECT_THROW(form.OkClicked(), ESilentAbort);

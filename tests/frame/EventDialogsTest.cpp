@@ -4,6 +4,8 @@
 #include "frame/RlyEmitCfgDlg.h"
 #include "frame/RlySICfgDlg.h"
 #include "frame/RlyWKBearbeiten.h"
+#include "frame/ShortDate.h"
+#include "frame/TimingCfgBase.h"
 
 #include "ModalDriver.h"
 
@@ -47,11 +49,22 @@ public:
             zeroTimeDisabled = !si->NullzeitEdit()->isEnabled() && !si->NzDatumEdit()->isEnabled();
         if (auto *emitForm = qobject_cast<TRlyEmitCfgForm *>(&dialog))
             zeroTimeDisabled = !emitForm->NullzeitEdit()->isEnabled() && !emitForm->NzDatumEdit()->isEnabled();
+        if (confirmTiming) {
+            // The user presses OK in the timing dialog, as shown.
+            if (auto *timing = qobject_cast<TTimingCfgFormBase *>(&dialog)) {
+                if (auto *code = dialog.findChild<TPmIntegerEdit *>(QStringLiteral("fld_ZielCodeNr")))
+                    code->SetValue(100); // the Emit finish unit
+                runGuarded([timing] { timing->OkClicked(); });
+                timingConfirmed << (timing->result() == QDialog::Accepted);
+            }
+        }
     }
 
     int rechecks = 0;
     QStringList timingDialogs;
     bool zeroTimeDisabled = false;
+    bool confirmTiming = false;
+    QList<bool> timingConfirmed;
 };
 
 // A program folder (the local data folder) with settings, event
@@ -282,6 +295,48 @@ TEST_F(EventDialogTest, TheTimingButtonCreatesANewEventFirstAndKeepsTheDialogOpe
     EXPECT_EQ(form.timingDialogs.last(), "rdesk::TRlySICfgForm");
     EXPECT_EQ(stored(1)->ChipSystem, 1);
     EXPECT_FALSE(QFileInfo::exists(eventFolder(2)));
+}
+
+// A new user on a desktop whose locale names the month in its short date (C),
+// or writes the month first (en_US): the dates the dialogs show are the dates
+// they accept, so an event is created, its settings and its timing settings
+// are saved and shown again.
+TEST_F(EventDialogTest, EveryLocaleSavesTheSettingsWithTheDatesShown)
+{
+    const QLocale locales[] = {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::English, QLocale::UnitedStates)};
+    int number = 0;
+    for (const QLocale &locale : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        ++number;
+        {
+            TestSettingsForm form(true);
+            form.confirmTiming = true;
+            ASSERT_EQ(form.WKNrEdit()->Value(), number);
+            fill(form, QStringLiteral("Staffel"), ShortDateText(days(2025, 6, 14)), 10 * TenthsPerHour);
+            form.ChipSystemCombo()->setCurrentIndex(1);
+            form.SICfgClicked(); // stores the new event, then the SportIdent settings
+            form.ChipSystemCombo()->setCurrentIndex(0);
+            form.SICfgClicked(); // and the Emit settings
+            EXPECT_EQ(form.timingConfirmed, (QList<bool>{true, true}));
+            EXPECT_EQ(messages.shown().size(), 0);
+        }
+        EXPECT_EQ(stored(number)->ZTDate, days(2025, 6, 14));
+        EXPECT_TRUE(stored(number)->SIOptionsOK);
+        {
+            // Saving the settings again, as they are shown.
+            TestSettingsForm form(false);
+            EXPECT_FALSE(form.DatumEdit()->text().isEmpty());
+            form.OkClicked();
+            EXPECT_EQ(form.result(), QDialog::Accepted);
+            EXPECT_EQ(stored(number)->ZTDate, days(2025, 6, 14));
+        }
+        TNavWKAuswaehlenForm list(nullptr, true);
+        double shown = 0;
+        EXPECT_TRUE(ParseShortDate(list.RowTexts(number - 1).value(3), shown));
+        EXPECT_EQ(shown, days(2025, 6, 14));
+    }
 }
 
 // ---- Selecting events ---------------------------------------------------------------

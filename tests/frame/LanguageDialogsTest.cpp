@@ -83,7 +83,7 @@ TEST_F(LanguageTest, OffersTheLanguagesAfterTheKeyColumnWithTheCurrentOneSelecte
     ASSERT_NE(collations->currentItem(), nullptr);
     EXPECT_EQ(collations->currentItem()->text(), "Standard"); // 1031 sorts as the default
     EXPECT_EQ(collations->count(), int(db::availableLocales().size()));
-    EXPECT_EQ(form.findChild<QPushButton *>("btn_Cancel")->text(), "Cancel"); // translated
+    EXPECT_EQ(form.findChild<QPushButton *>("btn_Cancel")->text(), "C&ancel"); // translated, Alt+A kept
 }
 
 TEST_F(LanguageTest, OkTakesTheChosenLanguageAndCollation)

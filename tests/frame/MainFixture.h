@@ -7,6 +7,7 @@
 #include "support/TestFolder.h"
 
 #include "data/LongLivedObjects.h"
+#include "frame/Pictures.h"
 #include "frame/RlyMain.h"
 #include "platform/Paths.h"
 
@@ -25,7 +26,7 @@ class MainFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QApplication::setApplicationDisplayName(QStringLiteral("Rdesk3"));
+        SetApplicationTitle();
         paths::setProgramName(QStringLiteral("rdesk3"));
     }
 

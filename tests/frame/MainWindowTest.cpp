@@ -142,6 +142,22 @@ TEST_F(MainWindowTest, FirstStartOffersOnlyTheEventCommandsThatNeedNoEvent)
     EXPECT_TRUE(Enabled("miWKBearbeiten"));
 }
 
+// The desktop adds the application's display name to every caption when one
+// is set ("... — Rdesk3", "Fehler — Rdesk3"); the program sets none, so the
+// captions read as the program gives them.
+TEST_F(MainWindowTest, CaptionsGetNothingAddedByTheDesktop)
+{
+    CreateObjects();
+    StartMain();
+    EXPECT_EQ(QCoreApplication::applicationName(), "Rdesk3");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Rdesk3");
+    EXPECT_TRUE(main->windowTitle().startsWith(QStringLiteral("Rdesk3  -")));
+    // A display name of its own would not follow the application's name.
+    QCoreApplication::setApplicationName(QStringLiteral("Probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Probe");
+    SetApplicationTitle();
+}
+
 TEST_F(MainWindowTest, WindowListShowsNewestFirstAndFollowsRenames)
 {
     CreateObjects();
@@ -152,18 +168,18 @@ TEST_F(MainWindowTest, WindowListShowsNewestFirstAndFollowsRenames)
     util->AddWindow(QStringLiteral("Kategorien"), &b);
     util->AddWindow(QStringLiteral("Ergebnisse"), &c);
     QMenu *fenster = Item<QMenu>("miFensterMenue");
-    EXPECT_EQ(MenuTexts(fenster), QStringList({"Alle schliessen", "-", "&1 Ergebnisse", "&2 Kategorien", "&3 Meldungen"}));
+    EXPECT_EQ(MenuTexts(fenster), QStringList({"&Alle schliessen", "-", "&1 Ergebnisse", "&2 Kategorien", "&3 Meldungen"}));
 
     util->RenameWindow(QStringLiteral("Kategorien (Bericht)"), &b);
     util->RenameWindow(QStringLiteral("nicht gelistet"), main.get());
     EXPECT_EQ(MenuTexts(fenster),
-              QStringList({"Alle schliessen", "-", "&1 Ergebnisse", "&2 Kategorien (Bericht)", "&3 Meldungen"}));
+              QStringList({"&Alle schliessen", "-", "&1 Ergebnisse", "&2 Kategorien (Bericht)", "&3 Meldungen"}));
 
     util->RemoveWindow(QString(), &c);
-    EXPECT_EQ(MenuTexts(fenster), QStringList({"Alle schliessen", "-", "&1 Kategorien (Bericht)", "&2 Meldungen"}));
+    EXPECT_EQ(MenuTexts(fenster), QStringList({"&Alle schliessen", "-", "&1 Kategorien (Bericht)", "&2 Meldungen"}));
     util->RemoveWindow(QString(), &a);
     util->RemoveWindow(QString(), &b);
-    EXPECT_EQ(MenuTexts(fenster), QStringList({"Alle schliessen"}));
+    EXPECT_EQ(MenuTexts(fenster), QStringList({"&Alle schliessen"}));
     EXPECT_FALSE(main->AnyChildOpen());
 }
 
@@ -189,7 +205,7 @@ TEST(HistoryListTest, ItemNumberIsReadBetweenAmpersandAndBlank)
     EXPECT_EQ(THistoryList::ItemNumber(QStringLiteral("&1 Meldungen")), 1);
     EXPECT_EQ(THistoryList::ItemNumber(QStringLiteral("&12 Ergebnisse 2")), 12);
     EXPECT_EQ(THistoryList::ItemNumber(QStringLiteral("&x Fenster")), 0);
-    EXPECT_EQ(THistoryList::ItemNumber(QStringLiteral("Alle schliessen")), 0);
+    EXPECT_EQ(THistoryList::ItemNumber(QStringLiteral("&Alle schliessen")), 0);
 }
 
 TEST_F(MainWindowTest, ChildWindowsOneOnlyOrMany)
@@ -418,8 +434,8 @@ TEST_F(MainWindowTest, ScreenshotShowsGermanMenusAndToolBar)
     QStringList menus;
     for (QAction *a : main->menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, QStringList({"Wettkampf", "Meldungen", "Bahnen", "Startliste", "Wettkampftag", "Fenster",
-                                  "Einstellungen", "Hilfe"}));
+    EXPECT_EQ(menus, QStringList({"&Wettkampf", "&Meldungen", "&Bahnen", "&Startliste", "Wettkampf&tag", "&Fenster",
+                                  "&Einstellungen", "&Hilfe"}));
     int buttons = 0;
     for (QAction *a : main->findChild<QToolBar *>(QStringLiteral("mntb_HauptMenue"))->actions())
         buttons += !a->isSeparator() && a->isVisible();

@@ -244,9 +244,13 @@ TEST_F(NetworkDialogsTest, HelpContentsOpenOrAreReported)
         opened << url.toLocalFile();
         return true;
     });
-    messages.answer(mrOk, QStringLiteral("Hilfe-Datei wurde nicht gefunden"));
+    // No help installed: said in plain words, without a file path.
+    messages.answer(mrOk, QStringLiteral("Die Hilfe ist auf diesem Rechner nicht installiert."));
     Item("miHilfeInhalt")->trigger();
     EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().caption, "Hilfe");
+    EXPECT_FALSE(messages.last().text.contains(u'/'));
     EXPECT_TRUE(opened.isEmpty());
 
     folder.write(QStringLiteral("Help/index.html"), "<html></html>");

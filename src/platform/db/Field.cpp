@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Values.h"
+#include "platform/DateFormat.h"
 
 #include <QLocale>
 
@@ -125,9 +126,11 @@ QString Field::AsString() const
     case FieldType::Currency:
         return QLocale().toString(AsFloat(), 'g', 15);
     case FieldType::Date:
-        return QLocale().toString(dateFromDays(AsFloat()), QLocale::ShortFormat);
-    case FieldType::DateTime:
-        return QLocale().toString(dateTimeFromDays(AsFloat()), QLocale::ShortFormat);
+        return FormatShortDate(dateFromDays(AsFloat()));
+    case FieldType::DateTime: {
+        const QDateTime dt = dateTimeFromDays(AsFloat());
+        return FormatShortDate(dt.date()) + u' ' + QLocale().toString(dt.time(), QLocale::ShortFormat);
+    }
     case FieldType::Smallint:
     case FieldType::Integer:
     case FieldType::AutoInc:

@@ -4,6 +4,7 @@
 #include "DbFixture.h"
 
 #include <QFile>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -127,6 +128,13 @@ TEST_F(SchemaTest, RestructureMapsFieldsAndFillsNewOnes)
     EXPECT_TRUE(t->FieldByName("Aktiv").AsBoolean());
     EXPECT_DOUBLE_EQ(t->FieldByName("Geld").AsFloat(), 0.0);
     EXPECT_DOUBLE_EQ(t->FieldByName("Datum").AsFloat(), -10000.0);
+    {
+        // Shown with digits, also where the locale names the month.
+        const QLocale previous;
+        QLocale::setDefault(QLocale::c());
+        EXPECT_EQ(t->FieldByName("Datum").AsString(), "13.08.1872");
+        QLocale::setDefault(previous);
+    }
     EXPECT_TRUE(t->FieldByName("Text1").IsNull()); // new text stays null
     t->Next();
     EXPECT_EQ(t->FieldByName("BahnNr1").AsInteger(), -1); // mapped null number

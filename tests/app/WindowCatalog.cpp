@@ -1,0 +1,110 @@
+#include "WindowCatalog.h"
+
+#include "data/PmMLComp.h"
+#include "data/WKDatenAllg.h"
+#include "frame/Info.h"
+#include "frame/NavNameToV10Dlg.h"
+#include "frame/NavWKAuswLoe.h"
+#include "frame/NetzwerkDlg.h"
+#include "frame/NetzwerkFehlerDlg.h"
+#include "frame/NumDlg.h"
+#include "frame/Pictures.h"
+#include "frame/PmMLOverrideDlg.h"
+#include "frame/PmMLSelectDlg.h"
+#include "frame/RlyEmitCfgDlg.h"
+#include "frame/RlyInfo.h"
+#include "frame/RlySICfgDlg.h"
+#include "frame/RlyWKBearbeiten.h"
+#include "frame/Splash.h"
+#include "frame/Wartedlg.h"
+#include "platform/Paths.h"
+
+#include <QDate>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace rdesk::test {
+
+namespace {
+
+double days(const QDate &date)
+{
+    return double(QDate(1899, 12, 30).daysTo(date));
+}
+
+template <class W, class... Args>
+std::function<QWidget *(WindowEnv &)> make(Args... args)
+{
+    return [=](WindowEnv &env) -> QWidget * { return env.Own(std::make_unique<W>(args...)); };
+}
+
+} // namespace
+
+WindowEnv::WindowEnv()
+{
+    SetApplicationTitle();
+    paths::setProgramName(QStringLiteral("rdesk3"));
+    QFile shipped(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
+    EXPECT_TRUE(shipped.open(QIODevice::ReadOnly)) << "resources/rdesk3.MLF is missing";
+    folder.write(QStringLiteral("rdesk3.MLF"), shipped.readAll());
+    folder.write(QStringLiteral("rdesk3.ini"), "[General]\r\nLanguage=3\r\n");
+
+    m_objects.CreateAppCfg();
+    m_objects.CreateWKCfg();
+    m_objects.CreateWKDaten();
+
+    TRlyWKCfg event;
+    event.WKNr = 1;
+    event.Name = QStringLiteral("Stadtstaffel");
+    event.ZTDate = days(QDate(2025, 6, 14));
+    event.ZT = 10 * 36000;
+    event.ChipSystem = 1;
+    EXPECT_EQ(m_objects.wkDaten->CreateEventFolder(event), 0);
+    m_objects.appCfg->SetWKI(1);
+
+    m_main = std::make_unique<TRlyMainForm>();
+    SetMainWindow(m_main.get());
+}
+
+WindowEnv::~WindowEnv()
+{
+    m_owned.clear();
+    m_main.reset();
+    SetMainWindow(nullptr);
+    m_objects.Release();
+    paths::setProgramName({});
+}
+
+const std::vector<WindowEntry> &Windows()
+{
+    static const std::vector<WindowEntry> windows = {
+        {"TRlyMainForm", [](WindowEnv &env) -> QWidget * { return &env.Main(); }},
+        {"TSplashForm", make<TSplashForm>()},
+        {"TNavWKAuswaehlenForm select", make<TNavWKAuswaehlenForm>(nullptr, true)},
+        {"TNavWKAuswaehlenForm delete", make<TNavWKAuswaehlenForm>(nullptr, false)},
+        {"TRlyWKBearbeitenForm new", make<TRlyWKBearbeitenForm>(nullptr, true)},
+        {"TRlyWKBearbeitenForm edit", make<TRlyWKBearbeitenForm>(nullptr, false)},
+        {"TRlySICfgForm", make<TRlySICfgForm>(nullptr)},
+        {"TRlyEmitCfgForm", make<TRlyEmitCfgForm>(nullptr)},
+        {"TNetzwerkForm", make<TNetzwerkForm>(nullptr)},
+        {"TNetzwerkFehlerForm", [](WindowEnv &env) -> QWidget * {
+             // The network check translates it when it shows it.
+             QWidget *dialog = env.Own(std::make_unique<TNetzwerkFehlerForm>(nullptr, &env.Main()));
+             TranslateComponent(dialog);
+             return dialog;
+         }},
+        {"TRlyHilfeInfoBox", make<TRlyHilfeInfoBox>(nullptr)},
+        {"TMLSelectForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::make_unique<TMLSelectForm>(nullptr, *GlobalTranslator(), 0));
+         }},
+        {"TPmMLOverrideDialog", make<TPmMLOverrideDialog>(nullptr)},
+        {"TNummernForm", make<TNummernForm>(nullptr, 1, QStringLiteral("Geben Sie die 1. Startnummer ein:"),
+                                            QStringLiteral("1. Startnummer"))},
+        {"TNavNameToV10Form", make<TNavNameToV10Form>(nullptr, QStringList{QStringLiteral("Brenck Halvar")})},
+        {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
+    };
+    return windows;
+}
+
+} // namespace rdesk::test
