@@ -13,6 +13,8 @@
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
 #include "data/WKDatenAllg.h"
+#include "devices/cards/CardCheck.h"
+#include "devices/emit/NavZielEmitSetMTR.h"
 #include "frame/FrameEventUi.h"
 #include "frame/InstanceMgr.h"
 #include "frame/Pictures.h"
@@ -32,14 +34,14 @@ using namespace rdesk;
 namespace {
 
 // The services of the event database object that areas above the data
-// layer implement. The card check and the symbol conversion are left out
-// until the devices and courses areas provide theirs (the object then keeps
-// the team times and the first symbol character).
+// layer implement. The symbol conversion is left out until the courses area
+// provides it (the object then keeps the first symbol character).
 struct TEventServiceParts
 {
     TFrameEventUi ui;
+    TEventCardCheck cardCheck;
 
-    TEventServices Services() { return TEventServices{&ui, nullptr, {}}; }
+    TEventServices Services() { return TEventServices{&ui, &cardCheck, {}}; }
 };
 
 // Creates the three objects and publishes them. Throws EWKDatenStartup when
@@ -56,6 +58,8 @@ void createLongLivedObjects(TLongLivedObjects &objects, TEventServiceParts &serv
 // layer order (devices, entries, courses, start lists, finish).
 void registerAreas(IAreaCommands &)
 {
+    // Devices: the Emit timing settings open the MTR window.
+    RegisterEmitWindows();
 }
 
 // While the splash window is up, a message box would open behind it (the

@@ -34,9 +34,12 @@
 #include <stdexcept>
 
 class QListWidget;
+class QPlainTextEdit;
 
 namespace rdesk {
 
+class TControlCard;
+struct TEmitControlCard;
 class TUrWKCfg;
 
 constexpr WKZeit HalfDay = 432000;
@@ -179,6 +182,15 @@ public:
     // per row and per split.
     virtual void MergeBestTimes(TSITeilnSatz &other, WKZeit start, WKZeit finish);
 
+    // ---- Filling from a read card ------------------------------------------
+    // Fills the record from a SportIdent card image (card times as read;
+    // SetStartFinish turns them into event times). False, with an empty
+    // record, when the image is not a valid card or could not be taken over:
+    // the caller logs the card as unreadable.
+    bool FillFromControlCard(const TControlCard &card);
+    // The same for an Emit card image (false for a card without number).
+    bool FillFromEmitCard(const TEmitControlCard &card);
+
     // ---- Start and finish --------------------------------------------------
     void GetStartFinish(WKZeit &start, WKZeit &finish) const;
     void NormaliseTimes();
@@ -210,6 +222,8 @@ public:
     QString CheckResultText() const;
     // The punch trace lines of the drivers' debug mode.
     QStringList TracePunchLines() const;
+    // Adds the trace lines to `memo` while the drivers run in debug mode.
+    void TracePunches(QPlainTextEdit *memo) const;
 
     // ---- Texts ---------------------------------------------------------------
     QString TimeText(WKZeit t) const;
@@ -274,6 +288,10 @@ protected:
 private:
     bool punchMatches(const TCourseCodeList &list, int i, int code) const { return list.Matches(i, code); }
 };
+
+// Asks for a chip number ("Suche Chip"); the number typed, -1 when the
+// dialog was cancelled. The dialog accepts digits only.
+int AskChipNumber(int value);
 
 // Day of the week (0 = Sunday) of a day number (day 0, 30 December 1899,
 // was a Saturday).

@@ -1,6 +1,8 @@
-# Card record, punch check, card storage in the event tables and the chip log.
+# Card record, punch check, card storage in the event tables and the chip log,
+# and the card check of an event.
 list(APPEND DEVICES_SOURCES
   cards/SITimeRecord.h
-  cards/SIKarten.cpp cards/SIKarten.h
-  cards/SIKartenDB.cpp cards/SIKartenDB.h)
-list(APPEND DEVICES_SOURCES cards/SIKartenTXT.cpp cards/SIKartenTXT.h)
+  cards/SIKarten.cpp cards/SIKarten.h cards/SIKartenFill.cpp
+  cards/SIKartenDB.cpp cards/SIKartenDB.h
+  cards/SIKartenTXT.cpp cards/SIKartenTXT.h
+  cards/CardCheck.cpp cards/CardCheck.h)

@@ -243,6 +243,27 @@ TEST(PunchCheck, PunchLinesShowTheCheckedCard)
     EXPECT_EQ(lines[3], QStringLiteral("\t32\t"));
 }
 
+TEST(PunchCheck, TraceLinesStayBelowTheMemoWidth)
+{
+    std::vector<P> punches;
+    for (int i = 0; i < 40; ++i)
+        punches.push_back({31 + i, (11 + i) * M});
+    auto r = checked({}, punches);
+    const QStringList lines = r->TracePunchLines();
+    ASSERT_GT(lines.size(), 1);
+    int punchesShown = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &l = lines[i];
+        if (i + 1 < lines.size()) {
+            EXPECT_GE(l.size() + 14, 255); // a line ends once it comes near the memo's width
+        }
+        EXPECT_LT(l.size(), 255);
+        punchesShown += int(l.split(QLatin1Char(' '), Qt::SkipEmptyParts).size()) / 2;
+    }
+    EXPECT_EQ(punchesShown, 40);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("31 ") + r->PunchTimeText(0) + QLatin1Char(' ')));
+}
+
 TEST(PunchCheck, MergeBestTimesKeepsTheBetterTimes)
 {
     auto best = checked({31, 32}, {{31, 13 * M}, {32, 16 * M}});

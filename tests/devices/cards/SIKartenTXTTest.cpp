@@ -117,6 +117,37 @@ TEST_F(ChipLogTest, RecordMatchesTheGoldenRecordByteForByte)
     EXPECT_EQ(back->CheckRec.Time, OneWeek - 5 * M); // before the zero time: a week on
 }
 
+TEST_F(ChipLogTest, TwelveHourRecordMatchesTheGoldenRecordByteForByte)
+{
+    auto r = record(5);
+    r->SIKartenNr = 304243;
+    r->CardStartNo = -1;
+    r->CardStartNoLow = 0xFFFF;
+    r->SILesezeit = 46370.5;
+    r->SI5Byte = 0x12;
+    r->SI5Word = 0x3456;
+    r->CardSeries = 3;
+    r->OwnerFirstName = QStringLiteral("N.N.");
+    r->ClearRec = {8, -1, 1 * M}; // not logged for 12-hour cards
+    r->CheckRec = {3, -1, NoTime};
+    r->StartRec = {1, -1, 5 * M};
+    r->FinishRec = {2, -1, 1 * H + 20 * M};
+    r->Punches.AddStempel(0, 36, 30 * M);
+    r->Punches.AddStempel(0, 38, 1 * H + 10 * M);
+    r->Punches.AddStempel(0, 40, 2 * H + 30 * M);
+    const QByteArray bytes = r->EncodeRecord();
+    const QByteArray expected = golden(QStringLiteral("chiplog12.hex"));
+    ASSERT_EQ(expected.size(), ChipLogRecordSize);
+    for (int i = 0; i < ChipLogRecordSize; ++i)
+        ASSERT_EQ(quint8(bytes[i]), quint8(expected[i])) << "byte " << i;
+    auto back = record(0);
+    ASSERT_TRUE(back->DecodeRecord(expected));
+    EXPECT_EQ(back->StartRec.Time, 5 * M);
+    EXPECT_EQ(back->Punches[2]->Time, 2 * H + 30 * M); // 0:30 on the dial lies after the zero time
+    EXPECT_EQ(back->ClearRec, EmptyTimeRecord());
+    EXPECT_EQ(back->SI5Word, 0x3456);
+}
+
 TEST_F(ChipLogTest, AppendedRecordsAreNumberedFromZeroAndReadBack)
 {
     open();

@@ -1,0 +1,191 @@
+#include "devices/cards/CardCheck.h"
+
+#include "data/EventUi.h"
+#include "data/PmDBComp.h"
+#include "data/RlyWKDaten.h"
+#include "data/WKCfg.h"
+#include "devices/cards/SIKartenDB.h"
+#include "platform/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+
+#include <memory>
+
+namespace rdesk {
+
+namespace {
+
+// The four tables of the check, attached to the open event and opened; closed
+// again whatever happens.
+struct CheckTables
+{
+    db::Table siTeiln, teiln, teilnSt, kat;
+
+    explicit CheckTables(TRlyWKDaten &daten)
+    {
+        const std::pair<db::Table *, const char *> tables[] = {
+            {&siTeiln, "SITeiln"}, {&teiln, "Teiln"}, {&teilnSt, "TeilnSt"}, {&kat, "Kat"}};
+        for (const auto &[t, name] : tables) {
+            t->SetTableName(QLatin1String(name));
+            daten.AttachTable(*t);
+        }
+        teilnSt.SetIndexFieldNames(QStringLiteral("StIdNr;LNr"));
+        for (const auto &[t, name] : tables)
+            OpenTable(*t);
+    }
+    ~CheckTables()
+    {
+        for (db::Table *t : {&siTeiln, &teiln, &teilnSt, &kat}) {
+            if (t->Active())
+                t->Close();
+        }
+    }
+};
+
+QString fieldName(const char *name, int leg)
+{
+    return QLatin1String(name) + QString::number(leg);
+}
+
+} // namespace
+
+int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
+{
+    if (!cfg.UseFinish || (cfg.FinishType != 0 && cfg.FinishType != 2))
+        return 0;
+    const bool relayMode = cfg.FinishType == 2;
+    const bool emitCards = cfg.ChipSystem == 0;
+    std::unique_ptr<IProgressBox> box =
+        ui.CreateProgressBox(QStringLiteral("Chip-Pruefung"), QStringLiteral("Ueberpruefe Stempelzeiten ..."));
+    TDBSITeilnSatz card(-1, 0, cfg.ZTDate, cfg.ZT, false);
+    card.Options = TCardOptions::From(cfg);
+    CheckTables t(daten);
+    if (t.siTeiln.IsEmpty())
+        return 0;
+
+    // One leg of one team: the card's start A and finish B for the team's
+    // start S and finish Z. `changedCard` tells whether taking the finish
+    // control changed the card.
+    struct Leg
+    {
+        WKZeit s, z, a, b;
+        bool changedCard;
+        bool hasCard;
+    };
+    auto evaluate = [&](int leg, int runnerId) {
+        Leg l{};
+        l.s = daten.LegStartTime(leg, t.teiln, t.kat);
+        l.z = t.teiln.FieldByName(fieldName("Ziel", leg)).AsInteger();
+        card.RecNo = runnerId;
+        // A runner without a stored card has nothing to say about the times
+        // (an empty record would only fold a leg of 12 hours or more).
+        l.hasCard = card.LoadFromDataset(t.siTeiln);
+        if (!l.hasCard) {
+            l.a = l.s;
+            l.b = l.z;
+            return l;
+        }
+        l.changedCard = emitCards && card.TakeFinishControl();
+        card.SetStartFinish(l.s, l.z);
+        card.GetStartFinish(l.a, l.b);
+        return l;
+    };
+    // Calls `perLeg` (leg, legs of the category, runner id) for every leg
+    // with a runner of every team whose category exists, while `more` holds.
+    auto walk = [&](auto more, auto perLeg) {
+        for (t.teiln.First(); !t.teiln.Eof() && more(); t.teiln.Next()) {
+            if (!t.kat.Locate(QStringLiteral("KatNr"), t.teiln.FieldByName(QStringLiteral("KatNr")).AsInteger()))
+                continue;
+            const int legs = t.kat.FieldByName(QStringLiteral("AnzL")).AsInteger();
+            const int team = t.teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
+            for (int leg = 1; leg <= legs && leg <= 10; ++leg) {
+                if (!t.teilnSt.FindKey(QVariantList{team, leg}))
+                    continue;
+                box->StepIt();
+                perLeg(leg, legs, t.teilnSt.FieldByName(QStringLiteral("IdNr")).AsInteger());
+            }
+        }
+    };
+
+    // Does any card say otherwise?
+    box->Show();
+    box->SetRange(1, t.teilnSt.RecordCount() + 1);
+    int count = 0;
+    walk([&] { return count == 0; },
+         [&](int leg, int legs, int runnerId) {
+             const Leg l = evaluate(leg, runnerId);
+             if (l.changedCard)
+                 ++count;
+             if (l.b != l.z && IsValidTime(l.b) && !(relayMode && leg == legs))
+                 ++count;
+         });
+    box->Hide();
+    if (count == 0)
+        return 0;
+
+    // Correct the team times, all in one transaction.
+    box->SetSubText(QStringLiteral("Korrigiere Start-/Zielzeiten ..."));
+    box->SetRange(1, t.teilnSt.RecordCount() + 1);
+    box->Show();
+    int changedTeams = 0;
+    int lastChangedTeam = -1;
+    db::Transaction tx(*t.teiln.GetDatabase());
+    walk([] { return true; },
+         [&](int leg, int legs, int runnerId) {
+             Leg l = evaluate(leg, runnerId);
+             if (l.changedCard) {
+                 if (!card.SaveToDataset(t.siTeiln))
+                     silentAbort(); // message shown; nothing is written
+                 // Stored records hold card times: read the card again.
+                 card.LoadFromDataset(t.siTeiln);
+                 card.SetStartFinish(l.s, l.z);
+                 card.GetStartFinish(l.a, l.b);
+             }
+             db::Table &team = t.teiln;
+             bool edited = team.State() == db::dsEdit;
+             auto set = [&](const QString &field, WKZeit value) {
+                 if (!edited) {
+                     team.Edit();
+                     edited = true;
+                     const int id = team.FieldByName(QStringLiteral("IdNr")).AsInteger();
+                     if (id != lastChangedTeam) {
+                         lastChangedTeam = id;
+                         ++changedTeams;
+                     }
+                 }
+                 team.FieldByName(field).SetAsInteger(value);
+             };
+             bool changed = false;
+             if (l.a != l.s && IsValidTime(l.a)) {
+                 set(fieldName("Start", leg), l.a);
+                 changed = true;
+             }
+             const bool finishCounts = IsValidTime(l.b) && !(relayMode && leg == legs);
+             if (l.b != l.z && finishCounts) {
+                 set(fieldName("Ziel", leg), l.b);
+                 changed = true;
+             }
+             if (leg < legs && IsValidTime(l.b)) {
+                 const WKZeit next = team.FieldByName(fieldName("Start", leg + 1)).AsInteger();
+                 const int restart = t.kat.FieldByName(QStringLiteral("RestartStr")).AsInteger();
+                 if (l.b != next && !(restart > 0 && restart == leg + 1) && next != NotStartTime) {
+                     set(fieldName("Start", leg + 1), l.b);
+                     changed = true;
+                 }
+             }
+             if (changed)
+                 team.Post();
+         });
+    tx.commit();
+    box->Hide();
+    return changedTeams;
+}
+
+void TEventCardCheck::CheckEventCards(TRlyWKDaten &daten)
+{
+    if (!UrWKCfg || daten.EventFolder.isEmpty())
+        return;
+    CheckEventCardTimes(daten, *UrWKCfg, daten.EventUi());
+}
+
+} // namespace rdesk

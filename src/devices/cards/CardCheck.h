@@ -1,0 +1,33 @@
+#pragma once
+// The card check of an event ("Chip-Pruefung"): after the timing settings or
+// the zero time of an event changed, or after older data was converted, every
+// runner's stored card is read again with the current settings, and the
+// team's start and finish times are corrected where the card's own start and
+// finish punches say otherwise (the next runner starts when this one
+// finishes). Runs only when the event takes finish times from the cards
+// (timing or relay mode). All corrections are written in one transaction.
+
+#include "data/EventServices.h"
+
+namespace rdesk {
+
+class IEventUi;
+class TRlyWKDaten;
+class TUrWKCfg;
+
+// Checks the stored cards of the open event of `daten` with the settings of
+// `cfg`, showing its progress through `ui`. Returns the number of team rows
+// changed. Errors pass on after the tables are closed; nothing is written
+// then.
+int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui);
+
+// The check the program installs on the event database object: runs
+// CheckEventCardTimes with the open event's configuration and the event
+// database object's progress box.
+class TEventCardCheck final : public IEventCardCheck
+{
+public:
+    void CheckEventCards(TRlyWKDaten &daten) override;
+};
+
+} // namespace rdesk

@@ -1,0 +1,74 @@
+#pragma once
+// The list of lost cards (archive table `SILost`: card number, date, remark)
+// as report rows and interface lines, and the check of the open event: every
+// runner whose card is on the list. The lost-card window fills its report
+// from these rows; the import (NavSILostImport.h) reads the interface lines
+// back.
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+namespace rdesk {
+
+namespace db {
+class DataSet;
+class Table;
+} // namespace db
+
+// Report field ids of the lost-card rows.
+enum TLostCardField : int {
+    lfText = 0,       // remark (first column of field id 0)
+    lfRunner = 1,
+    lfTeam = 2,
+    lfCategory = 3,
+    lfStartTime = 4,
+    lfStartNo = 5,
+    lfCard = 25,
+    lfLeg = 30,
+    lfDate = 69,
+};
+
+// One row of a lost-card report.
+struct TLostCardRow
+{
+    enum Kind { Data, Blank, Text };
+    Kind RowKind = Data;
+    QMap<int, QString> Fields; // field id -> text (Data rows)
+    QString RowText;           // Text rows: the one text
+    bool operator==(const TLostCardRow &) const = default;
+};
+
+// The list row of the current SILost row: date, card number (empty when 0
+// or below), remark.
+TLostCardRow LostCardListRow(db::DataSet &siLost);
+
+// Interface kinds of a lost-card file.
+enum TLostCardFileKind : int { lkCsv = 0, lkSsd = 1 };
+
+// One interface line of card `card` (a report row's key) from `siLost`:
+// "???" when the card is no longer in the list. CSV: date, separator, card,
+// separator, quoted remark, separator; SSD: date right-aligned in 10, card
+// right-aligned in 8, remark left-aligned in 60; any other kind the three
+// texts joined.
+QString LostCardInterfaceLine(db::DataSet &siLost, int card, int kind, QChar separator, const QString &quote);
+
+// What the event check shows of a runner.
+struct TLostCardCheckSettings
+{
+    int NameLayout = 0;
+    bool ClockTimes = true;   // start times as clock times (General/StZAbs)
+    int TimeFormat = 1;       // General/StZFormat
+    int ZeroTime = 0;         // Event/ZT
+    // The settings of the program and the open event.
+    static TLostCardCheckSettings Current();
+};
+
+// The event check: for every lost card (SILost in its order) the first
+// runner carrying it, as a list row with team, category, runner, leg, start
+// number and the category's start time. No such runner at all: a blank row,
+// "+++ Im Wettkampf werden keine verlorenen Chips verwendet.", a blank row.
+QList<TLostCardRow> LostCardCheckRows(db::DataSet &siLost, db::Table &teilnSt, db::Table &teiln, db::Table &kat,
+                                      db::Table &club, const TLostCardCheckSettings &settings);
+
+} // namespace rdesk

@@ -1,0 +1,195 @@
+// The card check of an event: team times corrected from the stored cards.
+
+#include "devices/cards/CardCheck.h"
+
+#include "data/EventUi.h"
+#include "data/WKDatenFixture.h"
+#include "devices/cards/SIKartenDB.h"
+
+namespace rdesk {
+namespace {
+
+constexpr WKZeit H = TenthsPerHour;
+constexpr WKZeit M = TenthsPerMinute;
+
+class RecordingBox final : public IProgressBox
+{
+public:
+    explicit RecordingBox(QStringList &log) : m_log(log) {}
+    void Show() override {}
+    void Hide() override {}
+    void SetRange(int, int) override {}
+    void StepIt() override {}
+    void SetText(const QString &text) override { m_text = text; }
+    QString Text() const override { return m_text; }
+    void SetSubText(const QString &text) override { m_log << text; }
+
+private:
+    QStringList &m_log;
+    QString m_text;
+};
+
+class RecordingUi final : public IEventUi
+{
+public:
+    std::unique_ptr<IProgressBox> CreateProgressBox(const QString &caption, const QString &text) override
+    {
+        log << caption << text;
+        return std::make_unique<RecordingBox>(log);
+    }
+    int AskNameSplit(const QStringList &) override { return 0; }
+    void EditEventSettings(const QString &) override {}
+    QStringList log;
+};
+
+class CardCheckTest : public test::WKDatenFixture
+{
+protected:
+    void SetUp() override
+    {
+        makeDaten(TEventServices{&ui, &check, {}});
+        ASSERT_EQ(createEvent(1), 0);
+        ASSERT_EQ(open(1), 0);
+        cfg->ZT = 10 * H;
+        cfg->ZTDate = DateTimeToDays(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+        cfg->UseFinish = true;
+        cfg->FinishType = 0;
+        cfg->ChipSystem = 1;
+        const QString f = eventFolder(1);
+        addRow(f, QStringLiteral("Kat"), {{"KatNr", 1}, {"AnzL", 3}, {"StartZ1", 0}, {"RestartStr", -1}});
+        addRow(f, QStringLiteral("Teiln"), {{"IdNr", 1}, {"KatNr", 1}, {"Start1", NoTime}, {"Ziel1", 1 * H},
+                                            {"Start2", 1 * H}, {"Ziel2", 2 * H}, {"Start3", 2 * H},
+                                            {"Ziel3", 3 * H}});
+        for (int leg = 1; leg <= 3; ++leg)
+            addRow(f, QStringLiteral("TeilnSt"), {{"IdNr", 10 + leg}, {"StIdNr", 1}, {"LNr", leg}});
+    }
+
+    // Stores a 24-hour card of runner `id` finished at event time `finish`
+    // (with the event's present zero time).
+    void storeCard(int id, WKZeit finish)
+    {
+        db::Table t;
+        t.SetTableName(QStringLiteral("SITeiln"));
+        daten->AttachTable(t);
+        t.Open();
+        TDBSITeilnSatz card(id, 0, cfg->ZTDate, cfg->ZT, false);
+        card.Options = TCardOptions::From(*cfg);
+        card.SCVersion = SC24Hour;
+        card.SIKartenNr = 1000 + id;
+        card.FinishRec = {2, -1, finish};
+        card.Punches.AddStempel(0, 31, finish - 5 * M);
+        ASSERT_TRUE(card.SaveToDataset(t));
+    }
+    int team(const char *field) const
+    {
+        return value(eventFolder(1), QStringLiteral("Teiln"), QStringLiteral("IdNr"), 1, QLatin1String(field)).toInt();
+    }
+    void setTeam(const char *field, QVariant v)
+    {
+        db::Table t;
+        t.SetDatabaseName(eventFolder(1));
+        t.SetTableName(QStringLiteral("Teiln"));
+        t.Open();
+        ASSERT_TRUE(t.Locate(QStringLiteral("IdNr"), 1));
+        t.Edit();
+        t.FieldByName(QLatin1String(field)).SetValue(v);
+        t.Post();
+    }
+    void setKat(const char *field, QVariant v)
+    {
+        db::Table t;
+        t.SetDatabaseName(eventFolder(1));
+        t.SetTableName(QStringLiteral("Kat"));
+        t.Open();
+        ASSERT_TRUE(t.Locate(QStringLiteral("KatNr"), 1));
+        t.Edit();
+        t.FieldByName(QLatin1String(field)).SetValue(v);
+        t.Post();
+    }
+
+    RecordingUi ui;
+    TEventCardCheck check;
+};
+
+TEST_F(CardCheckTest, CardFinishCorrectsTheLegAndTheNextStart)
+{
+    storeCard(12, 2 * H + 10 * M);
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 1);
+    EXPECT_EQ(team("Ziel2"), 2 * H + 10 * M);
+    EXPECT_EQ(team("Start3"), 2 * H + 10 * M);
+    EXPECT_EQ(team("Ziel1"), 1 * H);
+    EXPECT_EQ(team("Ziel3"), 3 * H);
+    EXPECT_EQ(ui.log, (QStringList{QStringLiteral("Chip-Pruefung"), QStringLiteral("Ueberpruefe Stempelzeiten ..."),
+                                   QStringLiteral("Korrigiere Start-/Zielzeiten ...")}));
+    // Checked again: nothing left to correct.
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0);
+}
+
+TEST_F(CardCheckTest, LegsWithoutACardKeepTheirTimes)
+{
+    // Leg 1 ran 13 hours and has no stored card; leg 2's card corrects.
+    setTeam("Ziel1", 13 * H);
+    setTeam("Start2", 13 * H);
+    setTeam("Ziel2", 14 * H);
+    setTeam("Start3", 14 * H);
+    storeCard(12, 14 * H + 10 * M);
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 1);
+    EXPECT_EQ(team("Ziel1"), 13 * H);
+    EXPECT_EQ(team("Start2"), 13 * H);
+    EXPECT_EQ(team("Ziel2"), 14 * H + 10 * M);
+}
+
+TEST_F(CardCheckTest, RestartAndMassStartKeepTheNextStart)
+{
+    storeCard(12, 2 * H + 10 * M);
+    setKat("RestartStr", 3);
+    CheckEventCardTimes(*daten, *cfg, ui);
+    EXPECT_EQ(team("Ziel2"), 2 * H + 10 * M);
+    EXPECT_EQ(team("Start3"), 2 * H);
+    setKat("RestartStr", -1);
+    setTeam("Ziel2", 2 * H);
+    setTeam("Start3", NotStartTime);
+    CheckEventCardTimes(*daten, *cfg, ui);
+    EXPECT_EQ(team("Ziel2"), 2 * H + 10 * M);
+    EXPECT_EQ(team("Start3"), NotStartTime);
+}
+
+TEST_F(CardCheckTest, RelayModeLeavesTheLastLegsFinish)
+{
+    cfg->FinishType = 2;
+    storeCard(13, 3 * H + 7 * M);
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0);
+    EXPECT_EQ(team("Ziel3"), 3 * H);
+}
+
+TEST_F(CardCheckTest, FinishOrderOrNoCardsChangeNothing)
+{
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0); // no cards at all
+    storeCard(12, 2 * H + 10 * M);
+    cfg->FinishType = 1;
+    ui.log.clear();
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0);
+    EXPECT_TRUE(ui.log.isEmpty());
+    EXPECT_EQ(team("Ziel2"), 2 * H);
+}
+
+TEST_F(CardCheckTest, NewZeroTimeMovesTheTeamTimes)
+{
+    // Cards stored while the zero time was 10:00; the times match the team.
+    storeCard(11, 1 * H);
+    storeCard(12, 2 * H);
+    storeCard(13, 3 * H);
+    daten->CheckEventData();
+    EXPECT_EQ(team("Ziel2"), 2 * H);
+    // The zero time becomes 9:00: the same clock times lie an hour later.
+    cfg->ZT = 9 * H;
+    daten->CheckEventData();
+    EXPECT_EQ(team("Ziel1"), 2 * H);
+    EXPECT_EQ(team("Start2"), 2 * H);
+    EXPECT_EQ(team("Ziel2"), 3 * H);
+    EXPECT_EQ(team("Start3"), 3 * H);
+    EXPECT_EQ(team("Ziel3"), 4 * H);
+}
+
+} // namespace
+} // namespace rdesk
