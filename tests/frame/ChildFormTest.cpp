@@ -469,3 +469,41 @@ TEST_F(ChildForm, AWindowOfTheMainWindowRegistersShowsItselfAtTheChildOriginAndU
     EXPECT_EQ(settings().readString(QStringLiteral("TTestKatForm"), QStringLiteral("Work")).left(9),
               QStringLiteral("[100,60,5"));
 }
+
+namespace {
+
+// A window whose work panel has a fixed size.
+class TFixedKatForm : public TTestKatForm
+{
+public:
+    using TTestKatForm::TTestKatForm;
+    void PlaceWindow() override
+    {
+        SizeableWork = false;
+        TTestKatForm::PlaceWindow();
+    }
+};
+
+} // namespace
+
+TEST_F(ChildForm, PlacementOfFixedWindowsAndStoredRectanglesWithoutPosition)
+{
+    {
+        IniFile ini(SettingsFileName());
+        ini.writeString(QStringLiteral("TTestKatForm"), QStringLiteral("Work"), QStringLiteral("[-5,20,700,500]"));
+        ini.save();
+    }
+    TTestKatForm &sizeable = openWindow();
+    EXPECT_EQ(sizeable.pos(), QPoint(0, 0));      // a negative Left: the child origin
+    EXPECT_EQ(sizeable.height(), 300);           // and not the stored size either
+    EXPECT_EQ(sizeable.width(), sizeable.DefaultWidth);
+    delete window.data();
+
+    QPointer<TFixedKatForm> fixed = new TFixedKatForm(nullptr, nullptr);
+    ASSERT_TRUE(fixed->EnsureCreated());
+    EXPECT_FALSE(fixed->SizeableWork);
+    EXPECT_EQ(fixed->height(), fixed->DefaultHeight);
+    EXPECT_GT(fixed->DefaultHeight, fixed->WorkPanelHeight + fixed->ControlBar1->height());
+    EXPECT_EQ(fixed->minimumSize(), fixed->maximumSize());
+    delete fixed.data();
+}
