@@ -14,6 +14,7 @@
 #include "data/WKCfg.h"
 #include "data/WKDatenAllg.h"
 #include "devices/cards/CardCheck.h"
+#include "devices/emit/NavZielEmitSetMTR.h"
 #include "frame/FrameEventUi.h"
 #include "frame/InstanceMgr.h"
 #include "frame/Pictures.h"
@@ -57,6 +58,8 @@ void createLongLivedObjects(TLongLivedObjects &objects, TEventServiceParts &serv
 // layer order (devices, entries, courses, start lists, finish).
 void registerAreas(IAreaCommands &)
 {
+    // Devices: the Emit timing settings open the MTR window.
+    RegisterEmitWindows();
 }
 
 // While the splash window is up, a message box would open behind it (the

@@ -2,6 +2,7 @@
 
 #include "data/PmMLComp.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "platform/Codec.h"
 
 #include <QCursor>
@@ -103,12 +104,6 @@ bool isWildcardMatch(const QString &fileName, const QString &baseName)
                && fileName.startsWith(baseName, Qt::CaseInsensitive));
 }
 
-QString withoutTrailingSeparator(const QString &folder)
-{
-    if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
-        return folder.left(folder.size() - 1);
-    return folder;
-}
 
 } // namespace
 
@@ -369,13 +364,13 @@ QString TempFileName()
 
 int CountFiles(const QString &folder)
 {
-    const QDir dir(withoutTrailingSeparator(folder));
+    const QDir dir(paths::withoutSlash(folder));
     return int(dir.entryList(QDir::Files | QDir::Hidden).size());
 }
 
 int DeleteFilesByName(const QString &baseName, const QString &folder)
 {
-    const QDir dir(withoutTrailingSeparator(folder));
+    const QDir dir(paths::withoutSlash(folder));
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
         if (isWildcardMatch(name, baseName) && !QFile::remove(dir.filePath(name)))
             return -1;

@@ -4,6 +4,7 @@
 #include "data/Credentials.h"
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
+#include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -110,6 +111,17 @@ const BoolKey kNavBoolKeys[] = {
 
 // Writes the settings file. A file that cannot be written is reported; the
 // program goes on (the settings are saved again at the next occasion).
+// A failed write of the whole settings throws (the caller's action depends
+// on them, see Save).
+void saveOrThrow(const IniFile &ini)
+{
+    if (!ini.save())
+        throw EUserError(FileWriteErrorText(ini.fileName()));
+    ReportUnmappableCharacters(ini.fileName(), ini.lastUnmappableCount());
+}
+
+// The single remembered values (last event, read-out device) are reported
+// and the action goes on.
 void saveAndReport(const IniFile &ini)
 {
     if (!ini.save())
@@ -253,7 +265,7 @@ void TUrAppCfg::Save()
     WriteSettings(ini);
     WriteWKI(ini);
     ini.writeInteger(kGeneral, QStringLiteral("EmitReadDevice"), EmitReadDevice);
-    saveAndReport(ini);
+    saveOrThrow(ini);
 }
 
 void TUrAppCfg::WriteSettings(IniFile &ini)

@@ -63,7 +63,10 @@ public:
     // The writers report a settings file that cannot be written (a message;
     // the program goes on).
     void Load();                // opens the settings file and reads it
-    void Save();                // writes all keys, WKI and EmitReadDevice
+    // Writes all keys, WKI and EmitReadDevice; a failed write throws
+    // EUserError (as TUrWKCfg::Save does). SaveWKI and SaveEmitReadDevice
+    // remember one value: a failed write is shown and the caller goes on.
+    void Save();
     void SaveWKI();             // writes General/WKI only
     void SaveEmitReadDevice();  // writes General/EmitReadDevice only
 

@@ -39,7 +39,7 @@ public:
     {
         return std::make_unique<QuietProgressBox>();
     }
-    int AskNameSplit(const QStringList &) override { return nsNachnameVorname; }
+    TNameSplitChoice AskNameSplit(const QStringList &) override { return nsNachnameVorname; }
     void EditEventSettings(const QString &) override {}
 };
 

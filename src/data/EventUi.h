@@ -9,6 +9,8 @@
 // tools, tests that do not care) a quiet default is used: no progress box,
 // names split as "Nachname Vorname", no settings dialog.
 
+#include "data/NameSplit.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,14 +37,6 @@ public:
     virtual void SetSubText(const QString &text) = 0;
 };
 
-// Ways of splitting a stored name into family and given name.
-enum TNameSplitChoice : int {
-    nsVornameNachname = 0,  // "Vorname Nachname"
-    nsNachnameVorname = 1,  // "Nachname Vorname"
-    nsNachnameKommaVorname = 2, // "Nachname, Vorname"
-    nsNichtTeilen = 3,      // "Namen nicht teilen"
-};
-
 class IEventUi
 {
 public:
@@ -51,8 +45,8 @@ public:
     // caption and label; not yet shown.
     virtual std::unique_ptr<IProgressBox> CreateProgressBox(const QString &caption, const QString &text) = 0;
     // Asks how the names are to be split; `sampleNames` are stored names the
-    // user can page through. Returns a TNameSplitChoice.
-    virtual int AskNameSplit(const QStringList &sampleNames) = 0;
+    // user can page through.
+    virtual TNameSplitChoice AskNameSplit(const QStringList &sampleNames) = 0;
     // The event settings dialog on the open event, centred over the main
     // window, with the (translated) caption.
     virtual void EditEventSettings(const QString &caption) = 0;

@@ -121,22 +121,22 @@ QString AdressById(int id, db::DataSet &adress, bool withName)
 void SplitNameText(QString &family, QString &given, int layout)
 {
     given.clear();
-    if (layout == 3)
+    if (layout == nsNichtTeilen)
         return;
     const QString s = family;
     int at = -1;               // 0-based position of the separator
     bool givenFirst = false;   // the part before the separator is the given name
     switch (layout) {
-    case 0:
+    case nsVornameNachname:
         at = s.indexOf(QLatin1Char(' '));
         givenFirst = true;
         break;
-    case 1:
+    case nsNachnameVorname:
         at = s.lastIndexOf(QLatin1Char(' '));
         if (at < 1)            // a blank only in front splits nothing
             at = -1;
         break;
-    case 2:
+    case nsNachnameKommaVorname:
         at = s.indexOf(QLatin1Char(','));
         break;
     default:

@@ -6,6 +6,8 @@
 // that points nowhere (or any error while looking it up) gives "???". Club
 // number 0 is a real club (the vacant places) and is looked up like any other.
 
+#include "data/NameSplit.h"
+
 #include <QString>
 
 namespace rdesk {
@@ -50,8 +52,9 @@ QString AdressLine(db::DataSet &adress, bool withName);
 QString AdressById(int id, db::DataSet &adress, bool withName);
 
 // ---- Person names --------------------------------------------------------------
-// Name layouts (setting NameLayout): 0 "Vorname Nachname", 1 "Nachname
-// Vorname", 2 "Nachname, Vorname"; 3 leaves a text as it is.
+// Name layouts (setting NameLayout, TNameSplitChoice of data/NameSplit.h):
+// 0 "Vorname Nachname", 1 "Nachname Vorname", 2 "Nachname, Vorname"; 3 leaves
+// a text as it is.
 //
 // Splits the text held in `family`: layout 0 at the first blank (given name
 // before it), layout 1 at the last blank after the first character (family

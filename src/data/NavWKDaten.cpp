@@ -149,7 +149,7 @@ void TNavWKDaten::ConvertArTeiln(db::Table &table)
 
     if (!anyGiven) {
         // the names are still held in one field
-        const int layout = EventUi().AskNameSplit(StoredNames(table));
+        const TNameSplitChoice layout = EventUi().AskNameSplit(StoredNames(table));
         WalkTable(table, [layout](db::Table &t) {
             SplitRunnerName(t, layout);
             t.FieldByName(QStringLiteral("MietSIKarte")).SetAsBoolean(false);

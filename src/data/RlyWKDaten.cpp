@@ -92,7 +92,7 @@ void TRlyWKDaten::ConvertTeilnSt(db::Table &table)
     const QStringList names = StoredNames(table);
     if (names.isEmpty())
         return; // no runner, nothing to ask
-    const int layout = EventUi().AskNameSplit(names);
+    const TNameSplitChoice layout = EventUi().AskNameSplit(names);
     const QString nn = Translate(QStringLiteral("N.N."));
     WalkTable(table, [layout, &nn](db::Table &t) {
         SplitRunnerName(t, layout);

@@ -10,6 +10,7 @@
 #include "data/RlyTables.h"
 #include "data/WKCfg.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
@@ -30,13 +31,6 @@ namespace {
 const QString kEvent = QStringLiteral("Event");
 const QString kWkCfg = QStringLiteral("WK.CFG");
 
-QString noSlash(const QString &folder)
-{
-    QString f = folder;
-    while (f.size() > 1 && (f.endsWith(u'/') || f.endsWith(u'\\')))
-        f.chop(1);
-    return f;
-}
 
 // The text of a start-up failure of the data folder for the user.
 QString startupMessage(const db::EDatabaseError &e, const QString &file)
@@ -105,7 +99,8 @@ void TUrWKDaten::ApplyNetworkFallback()
     UrAppCfg->NetworkFallback = true;
     UrAppCfg->IsRemote = false;
     UrAppCfg->WKI = std::uint16_t(HighestEventNumber());
-    UrAppCfg->Save();
+    // The fallback holds for this run even when it cannot be remembered.
+    runGuarded([] { UrAppCfg->Save(); });
 }
 
 void TUrWKDaten::EnsureDataFolder()
@@ -310,7 +305,7 @@ QString TUrWKDaten::ReadEventName(const QString &folderName)
 
 QString TUrWKDaten::ReadEventVersion(const QString &folderPath)
 {
-    const QString file = paths::findCaseInsensitive(noSlash(folderPath), kWkCfg);
+    const QString file = paths::findCaseInsensitive(paths::withoutSlash(folderPath), kWkCfg);
     if (!QFileInfo::exists(file))
         return {};
     return IniFile(file).readString(kEvent, QStringLiteral("DBVersion"));

@@ -25,10 +25,7 @@ const QString kOlderVersionCaption = QStringLiteral("Wettkampf aus frueherer Ver
 
 QString noSlash(const QString &folder)
 {
-    QString f = folder;
-    while (f.size() > 1 && (f.endsWith(u'/') || f.endsWith(u'\\')))
-        f.chop(1);
-    return f;
+    return paths::withoutSlash(folder);
 }
 
 // Two translated sentences on two lines.

@@ -3,6 +3,7 @@
 #include "data/Allgemein.h"
 #include "frame/NumDlg.h"
 #include "frame/PmComp.h"
+#include "frame/ModalDialog.h"
 
 #include <QPointer>
 
@@ -10,17 +11,16 @@ namespace rdesk {
 
 int AskFirstStartNr(int proposed)
 {
-    QPointer<TNummernForm> dialog =
-        new TNummernForm(MainForm(), proposed, QStringLiteral("Geben Sie die 1. Startnummer ein:"),
-                         QStringLiteral("1. Startnummer"));
+    auto *dialog = new TNummernForm(MainForm(), proposed, QStringLiteral("Geben Sie die 1. Startnummer ein:"),
+                                    QStringLiteral("1. Startnummer"));
     CenterOnActiveForm(dialog);
     dialog->Max = 99999;
     dialog->Nummer()->SetMaxInputLength(5);
-    const int result = dialog->exec();
     int number = -1;
-    if (dialog && result == QDialog::Accepted)
-        number = dialog->Nummer()->text().trimmed().toInt();
-    delete dialog;
+    ExecModal(dialog, [&number](TNummernForm &form, int result) {
+        if (result == QDialog::Accepted)
+            number = form.Nummer()->text().trimmed().toInt();
+    });
     return number;
 }
 

@@ -68,7 +68,7 @@ std::unique_ptr<IProgressBox> TFrameEventUi::CreateProgressBox(const QString &ca
     return std::make_unique<TWarteBoxProgress>(caption, text);
 }
 
-int TFrameEventUi::AskNameSplit(const QStringList &sampleNames)
+TNameSplitChoice TFrameEventUi::AskNameSplit(const QStringList &sampleNames)
 {
     return rdesk::AskNameSplit(sampleNames);
 }

@@ -12,7 +12,7 @@ class TFrameEventUi final : public IEventUi
 {
 public:
     std::unique_ptr<IProgressBox> CreateProgressBox(const QString &caption, const QString &text) override;
-    int AskNameSplit(const QStringList &sampleNames) override;
+    TNameSplitChoice AskNameSplit(const QStringList &sampleNames) override;
     void EditEventSettings(const QString &caption) override;
 };
 

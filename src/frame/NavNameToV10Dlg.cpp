@@ -4,6 +4,8 @@
 
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
+#include "platform/Errors.h"
+#include "frame/ModalDialog.h"
 
 #include <QPointer>
 
@@ -19,24 +21,24 @@ TNavNameToV10Form::TNavNameToV10Form(QWidget *owner, const QStringList &sampleNa
     ui->btn_OK->setFocus();
     CenterOnActiveForm(this);
 
-    connect(ui->btn_Prior, &QToolButton::clicked, this, &TNavNameToV10Form::PriorName);
-    connect(ui->btn_Next, &QToolButton::clicked, this, &TNavNameToV10Form::NextName);
+    connectGuarded(ui->btn_Prior, &QToolButton::clicked, this, &TNavNameToV10Form::PriorName);
+    connectGuarded(ui->btn_Next, &QToolButton::clicked, this, &TNavNameToV10Form::NextName);
     connect(ui->btn_OK, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 TNavNameToV10Form::~TNavNameToV10Form() = default;
 
-int TNavNameToV10Form::Choice() const
+TNameSplitChoice TNavNameToV10Form::Choice() const
 {
     if (ui->rb_Nachname->isChecked())
-        return NameSplitNachnameVorname;
+        return nsNachnameVorname;
     if (ui->rb_Vorname->isChecked())
-        return NameSplitVornameNachname;
+        return nsVornameNachname;
     if (ui->rb_Komma->isChecked())
-        return NameSplitKomma;
+        return nsNachnameKommaVorname;
     if (ui->rb_Nichts->isChecked())
-        return NameSplitNone;
-    return NameSplitNachnameVorname;
+        return nsNichtTeilen;
+    return nsNachnameVorname;
 }
 
 QString TNavNameToV10Form::ShownName() const
@@ -64,13 +66,12 @@ void TNavNameToV10Form::ShowName(int index)
     ui->btn_Next->setEnabled(index >= 0 && index < m_names.size() - 1);
 }
 
-int AskNameSplit(const QStringList &sampleNames)
+TNameSplitChoice AskNameSplit(const QStringList &sampleNames)
 {
     // The modal loop may see the main window go; the guard notices it.
-    QPointer<TNavNameToV10Form> form = new TNavNameToV10Form(MainForm(), sampleNames);
-    form->exec();
-    const int choice = form ? form->Choice() : int(NameSplitNachnameVorname);
-    delete form;
+    TNameSplitChoice choice = nsNachnameVorname;
+    ExecModal(new TNavNameToV10Form(MainForm(), sampleNames),
+              [&choice](TNavNameToV10Form &form, int) { choice = form.Choice(); });
     return choice;
 }
 

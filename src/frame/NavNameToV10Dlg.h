@@ -2,6 +2,8 @@
 // The question how the names of the runners of an old event are split into
 // first name and surname when the event is converted to the current format.
 
+#include "data/EventUi.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -12,14 +14,6 @@ class TNavNameToV10Form;
 }
 
 namespace rdesk {
-
-// Methods of splitting a name, as AskNameSplit returns them.
-enum TNameSplit : int {
-    NameSplitVornameNachname = 0,  // "Vorname Nachname"
-    NameSplitNachnameVorname = 1,  // "Nachname Vorname"
-    NameSplitKomma = 2,            // "Nachname, Vorname"
-    NameSplitNone = 3,             // "Namen nicht teilen"
-};
 
 class TNavNameToV10Form : public QDialog
 {
@@ -33,7 +27,7 @@ public:
     ~TNavNameToV10Form() override;
 
     // The chosen method; "Nachname Vorname" also when nothing is checked.
-    int Choice() const;
+    TNameSplitChoice Choice() const;
 
     // The index of the name shown (-1 without names).
     int NameIndex() const { return m_index; }
@@ -51,6 +45,6 @@ private:
 
 // Shows the question modally over the main window and returns the method
 // chosen (TNameSplit).
-int AskNameSplit(const QStringList &sampleNames);
+TNameSplitChoice AskNameSplit(const QStringList &sampleNames);
 
 } // namespace rdesk

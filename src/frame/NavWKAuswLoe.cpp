@@ -11,6 +11,7 @@
 #include "frame/PmComp.h"
 #include "frame/ShortDate.h"
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Locks.h"
 #include "platform/db/MemTable.h"
@@ -37,11 +38,9 @@ struct HourglassGuard
     HourglassGuard &operator=(const HourglassGuard &) = delete;
 };
 
-QString withoutTrailingSeparator(QString path)
+QString withoutTrailingSeparator(const QString &path)
 {
-    while (path.endsWith(u'/') || path.endsWith(u'\\'))
-        path.chop(1);
-    return path;
+    return paths::withoutSlash(path);
 }
 
 } // namespace
@@ -118,10 +117,10 @@ TNavWKAuswaehlenForm::TNavWKAuswaehlenForm(QWidget *owner, bool selectMode)
     ui->fld_WK->setModel(m_model);
     FillList();
 
-    connect(ui->btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
-    connect(ui->fld_WK, &QTableView::doubleClicked, this, [this] { runGuarded([this] { OkClicked(); }); });
+    connectGuarded(ui->btn_OK, &QPushButton::clicked, this, &TNavWKAuswaehlenForm::OkClicked);
+    connectGuarded(ui->fld_WK, &QTableView::doubleClicked, this, &TNavWKAuswaehlenForm::OkClicked);
     connect(ui->btn_Abbruch, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->btn_Hilfe, &QPushButton::clicked, this, [this] { ShowHelpContext(HelpContext()); });
+    connectGuarded(ui->btn_Hilfe, &QPushButton::clicked, this, [this] { ShowHelpContext(HelpContext()); });
 }
 
 TNavWKAuswaehlenForm::~TNavWKAuswaehlenForm() = default;

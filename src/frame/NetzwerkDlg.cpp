@@ -28,13 +28,11 @@ TNetzwerkForm::TNetzwerkForm(QWidget *owner)
     TranslateComponent(this);
     CenterOnActiveForm(this);
 
-    connect(ui->fld_DatenaufServer, &QCheckBox::toggled, this,
-            [this] { runGuarded([this] { DatenaufServerClick(); }); });
-    connect(ui->btn_ServerVerzSuchen, &QToolButton::clicked, this,
-            [this] { runGuarded([this] { BrowseClicked(); }); });
-    connect(ui->btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
+    connectGuarded(ui->fld_DatenaufServer, &QCheckBox::toggled, this, &TNetzwerkForm::DatenaufServerClick);
+    connectGuarded(ui->btn_ServerVerzSuchen, &QToolButton::clicked, this, &TNetzwerkForm::BrowseClicked);
+    connectGuarded(ui->btn_OK, &QPushButton::clicked, this, &TNetzwerkForm::OkClicked);
     connect(ui->btn_Abbruch, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->btn_Hilfe, &QPushButton::clicked, this, [this] { runGuarded([this] { HelpClicked(); }); });
+    connectGuarded(ui->btn_Hilfe, &QPushButton::clicked, this, &TNetzwerkForm::HelpClicked);
 }
 
 TNetzwerkForm::~TNetzwerkForm() = default;

@@ -5,6 +5,7 @@
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "platform/Errors.h"
+#include "frame/ModalDialog.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -37,8 +38,8 @@ TNetzwerkFehlerForm::TNetzwerkFehlerForm(QWidget *owner, QWidget *mainWindow)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    connect(ui->btn_Close, &QPushButton::clicked, this, [this] { runGuarded([this] { CloseClicked(); }); });
-    connect(ui->btn_Retry, &QPushButton::clicked, this, [this] { runGuarded([this] { RetryClicked(); }); });
+    connectGuarded(ui->btn_Close, &QPushButton::clicked, this, &TNetzwerkFehlerForm::CloseClicked);
+    connectGuarded(ui->btn_Retry, &QPushButton::clicked, this, &TNetzwerkFehlerForm::RetryClicked);
 }
 
 TNetzwerkFehlerForm::~TNetzwerkFehlerForm() = default;
@@ -57,11 +58,10 @@ void TNetzwerkFehlerForm::RetryClicked()
 void ShowNetworkLostDialog(QWidget *mainWindow)
 {
     QWidget *owner = MainForm() ? MainForm() : mainWindow;
-    QPointer<TNetzwerkFehlerForm> dialog = new TNetzwerkFehlerForm(owner, mainWindow);
+    auto *dialog = new TNetzwerkFehlerForm(owner, mainWindow);
     TranslateComponent(dialog);
     CenterOnActiveForm(dialog);
-    dialog->exec();
-    delete dialog.data();
+    ExecModal(dialog);
 }
 
 } // namespace rdesk

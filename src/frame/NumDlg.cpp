@@ -22,7 +22,7 @@ TNummernForm::TNummernForm(QWidget *owner, int value, const QString &labelText,
     ui->fld_Nummer->SetValue(qMax(0, value));
     ui->fld_Nummer->setFocus();
 
-    connect(ui->btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
+    connectGuarded(ui->btn_OK, &QPushButton::clicked, this, &TNummernForm::OkClicked);
     connect(ui->btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

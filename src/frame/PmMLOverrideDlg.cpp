@@ -34,9 +34,9 @@ TPmMLOverrideDialog::TPmMLOverrideDialog(QWidget *owner)
     TMLTranslatorCfg cfg;
     LoadOverrides(cfg);
 
-    connect(ui->btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
+    connectGuarded(ui->btn_OK, &QPushButton::clicked, this, &TPmMLOverrideDialog::OkClicked);
     connect(ui->btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->btn_Hilfe, &QPushButton::clicked, this, [] { ShowHelpContext(HelpContext); });
+    connectGuarded(ui->btn_Hilfe, &QPushButton::clicked, this, [] { ShowHelpContext(HelpContext); });
 }
 
 TPmMLOverrideDialog::~TPmMLOverrideDialog() = default;

@@ -7,6 +7,7 @@
 #include "frame/Help.h"
 #include "platform/Errors.h"
 #include "platform/db/Collation.h"
+#include "frame/ModalDialog.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -38,11 +39,10 @@ TMLSelectForm::TMLSelectForm(QWidget *owner, const TMLTranslator &translator, in
     SelectCollation(collationId);
     CenterOnMainForm(this);
 
-    connect(ui->btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
-    connect(ui->fld_Language, &QListWidget::itemDoubleClicked, this,
-            [this] { runGuarded([this] { OkClicked(); }); });
+    connectGuarded(ui->btn_OK, &QPushButton::clicked, this, &TMLSelectForm::OkClicked);
+    connectGuarded(ui->fld_Language, &QListWidget::itemDoubleClicked, this, &TMLSelectForm::OkClicked);
     connect(ui->btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->btn_Hilfe, &QPushButton::clicked, this, [] { ShowHelpContext(HelpContext); });
+    connectGuarded(ui->btn_Hilfe, &QPushButton::clicked, this, [] { ShowHelpContext(HelpContext); });
 }
 
 TMLSelectForm::~TMLSelectForm() = default;
@@ -90,14 +90,14 @@ void TMLSelectForm::OkClicked()
 
 int SelectLanguage(const TMLTranslator &translator, int &collationId)
 {
-    QPointer<TMLSelectForm> dialog = new TMLSelectForm(MainForm(), translator, collationId);
-    const int result = dialog->exec();
     int language = 0;
-    if (dialog && result == QDialog::Accepted) {
-        language = dialog->Language;
-        collationId = dialog->CollationId;
-    }
-    delete dialog;
+    ExecModal(new TMLSelectForm(MainForm(), translator, collationId),
+              [&](TMLSelectForm &dialog, int result) {
+                  if (result == QDialog::Accepted) {
+                      language = dialog.Language;
+                      collationId = dialog.CollationId;
+                  }
+              });
     return language;
 }
 

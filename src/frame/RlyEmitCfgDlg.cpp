@@ -31,10 +31,10 @@ TRlyEmitCfgForm::TRlyEmitCfgForm(QWidget *owner)
                     ui->btn_Abbruch, ui->btn_Hilfe},
                    HelpContext);
 
-    connect(ui->fld_SIMitZielzeit, &QCheckBox::clicked, this, [this] { MitZielzeitClicked(); });
+    connectGuarded(ui->fld_SIMitZielzeit, &QCheckBox::clicked, this, &TRlyEmitCfgForm::MitZielzeitClicked);
     for (QRadioButton *rb : {ui->rb_emTyp250, ui->rb_emTypMTR, ui->rb_emTypETR, ui->rb_emTypRTR})
-        connect(rb, &QRadioButton::toggled, this, [this] { EmTypClicked(); });
-    connect(ui->btn_SetMTR, &QToolButton::clicked, this, [this] { runGuarded([this] { SetMtrClicked(); }); });
+        connectGuarded(rb, &QRadioButton::toggled, this, &TRlyEmitCfgForm::EmTypClicked);
+    connectGuarded(ui->btn_SetMTR, &QToolButton::clicked, this, &TRlyEmitCfgForm::SetMtrClicked);
 }
 
 TRlyEmitCfgForm::~TRlyEmitCfgForm() = default;

@@ -122,7 +122,8 @@ void TRlyMainForm::InitMainWindow()
     UpdateCaption();
     UpdateMenus();
     repaint();
-    UrAppCfg->Save();
+    // Unwritable settings are shown; the program still starts.
+    runGuarded([] { UrAppCfg->Save(); });
     RestoreCursor();
 }
 

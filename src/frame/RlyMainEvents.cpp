@@ -10,6 +10,7 @@
 #include "frame/PmMLOverrideDlg.h"
 #include "frame/PmMLSelectDlg.h"
 #include "frame/RlyWKBearbeiten.h"
+#include "frame/ModalDialog.h"
 
 #include <QPointer>
 
@@ -21,11 +22,8 @@ namespace {
 // true when it closed with OK. The dialog is deleted afterwards.
 bool runCentred(QDialog *created)
 {
-    QPointer<QDialog> dialog = created;
-    CenterOnMainForm(dialog);
-    const bool ok = dialog->exec() == QDialog::Accepted;
-    delete dialog;
-    return ok;
+    CenterOnMainForm(created);
+    return ExecModal(created) == QDialog::Accepted;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "data/Allgemein.h"
 #include "data/WKCfg.h"
+#include "platform/Errors.h"
 
 namespace rdesk {
 
@@ -16,7 +17,7 @@ TRlySICfgForm::TRlySICfgForm(QWidget *owner)
                     ui->btn_Abbruch, ui->btn_Hilfe},
                    HelpContext);
 
-    connect(ui->fld_SIMitZielzeit, &QCheckBox::clicked, this, [this] { MitZielzeitClicked(); });
+    connectGuarded(ui->fld_SIMitZielzeit, &QCheckBox::clicked, this, &TRlySICfgForm::MitZielzeitClicked);
 }
 
 TRlySICfgForm::~TRlySICfgForm() = default;

@@ -13,6 +13,7 @@
 #include "frame/RlySICfgDlg.h"
 #include "frame/ShortDate.h"
 #include "platform/Errors.h"
+#include "frame/ModalDialog.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -54,10 +55,10 @@ TRlyWKBearbeitenForm::TRlyWKBearbeitenForm(QWidget *owner, bool newEvent)
     PrepareControls();
     ShowSettings();
 
-    connect(ui->btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
-    connect(ui->btn_SICfg, &QPushButton::clicked, this, [this] { runGuarded([this] { SICfgClicked(); }); });
+    connectGuarded(ui->btn_OK, &QPushButton::clicked, this, &TRlyWKBearbeitenForm::OkClicked);
+    connectGuarded(ui->btn_SICfg, &QPushButton::clicked, this, &TRlyWKBearbeitenForm::SICfgClicked);
     connect(ui->btn_Abbruch, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->btn_Hilfe, &QPushButton::clicked, this, [this] { ShowHelpContext(m_helpContext); });
+    connectGuarded(ui->btn_Hilfe, &QPushButton::clicked, this, [this] { ShowHelpContext(m_helpContext); });
 }
 
 TRlyWKBearbeitenForm::~TRlyWKBearbeitenForm() = default;
@@ -206,11 +207,10 @@ void TRlyWKBearbeitenForm::RunTimingDialog(QDialog &dialog)
 
 void EditEventSettings(const QString &caption)
 {
-    QPointer<TRlyWKBearbeitenForm> dialog = new TRlyWKBearbeitenForm(MainForm(), false);
+    auto *dialog = new TRlyWKBearbeitenForm(MainForm(), false);
     dialog->setWindowTitle(Translate(caption));
     CenterOnMainForm(dialog);
-    dialog->exec();
-    delete dialog;
+    ExecModal(dialog);
 }
 
 } // namespace rdesk

@@ -40,9 +40,9 @@ void TTimingCfgFormBase::InitTimingForm(const TimingWidgets &widgets, int helpCo
         UrWKCfg->Load();
     ShowSettings();
 
-    connect(m_widgets.ok, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
+    connectGuarded(m_widgets.ok, &QPushButton::clicked, this, &TTimingCfgFormBase::OkClicked);
     connect(m_widgets.abbruch, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_widgets.hilfe, &QPushButton::clicked, this, [helpContext] { ShowHelpContext(helpContext); });
+    connectGuarded(m_widgets.hilfe, &QPushButton::clicked, this, [helpContext] { ShowHelpContext(helpContext); });
 }
 
 bool TTimingCfgFormBase::IsNetworkClient()

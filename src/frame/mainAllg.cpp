@@ -165,7 +165,7 @@ void TUrMainAllgForm::Initialize()
     InitMainWindow();
     UpdateMenus();
     UrAppCfg->ShowNetworkFallbackNotice();
-    UrAppCfg->Save();
+    runGuarded([] { UrAppCfg->Save(); }); // shown; the program still starts
 }
 
 bool TUrMainAllgForm::AnyChildOpen() const
@@ -375,9 +375,13 @@ void TUrMainAllgForm::closeEvent(QCloseEvent *event)
     // Let the child windows finish closing (they leave the window list).
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Each file on its own: a settings file that cannot be written does not
+    // keep the event configuration from being saved.
     RunCommand([this] {
         StorePlacement();
         UrAppCfg->Save();
+    });
+    RunCommand([] {
         if (UrWKCfg && UrWKCfg->WKNr != 0 && !UrAppCfg->IsRemote)
             UrWKCfg->Save();
     });

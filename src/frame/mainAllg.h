@@ -15,6 +15,7 @@
 
 #include "data/Allgemein.h"
 #include "frame/AreaCommands.h"
+#include "frame/ModalDialog.h"
 
 #include <QDialog>
 #include <QHash>
@@ -128,9 +129,9 @@ public:
     bool ShowDialog(Args &&...args)
     {
         CheckNetwork();
-        Dialog dialog(this, std::forward<Args>(args)...);
-        CenterOnMainForm(&dialog);
-        return dialog.exec() == QDialog::Accepted;
+        auto *dialog = new Dialog(this, std::forward<Args>(args)...);
+        CenterOnMainForm(dialog);
+        return ExecModal(dialog) == QDialog::Accepted;
     }
 
     // Network check; when `oneOnly` and a window of class Child is open, that

@@ -6,11 +6,13 @@
 // stays open). Every other exception that reaches a guard is shown through the
 // message service. No exception crosses the Qt event loop.
 
+#include <QObject>
 #include <QString>
 
 #include <exception>
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace rdesk {
 
@@ -47,5 +49,25 @@ void presentError(std::exception_ptr error);
 // Runs `action`; returns true when it ended normally. ESilentAbort ends it
 // quietly, any other exception is shown; both return false.
 bool runGuarded(const std::function<void()> &action);
+
+// Connects `signal` of `sender` to `handler`, which runs inside runGuarded
+// while `receiver` lives. `handler` is a member function of the receiver
+// taking no arguments (`&TNumForm::OkClicked`) or a callable taking none; the
+// signal's arguments are not passed on. This is how every slot that may stop
+// with a message is connected:
+//     connectGuarded(ui->btn_OK, &QPushButton::clicked, this, &TNumForm::OkClicked);
+template <class Sender, class Signal, class Receiver, class Handler>
+QMetaObject::Connection connectGuarded(Sender *sender, Signal signal, Receiver *receiver, Handler handler)
+{
+    static_assert(std::is_base_of_v<QObject, Receiver>, "the receiver must be a QObject");
+    return QObject::connect(sender, signal, receiver, [receiver, handler] {
+        runGuarded([receiver, &handler] {
+            if constexpr (std::is_member_function_pointer_v<Handler>)
+                (receiver->*handler)();
+            else
+                handler();
+        });
+    });
+}
 
 } // namespace rdesk

@@ -67,4 +67,12 @@ QString withSlash(const QString &folder)
     return folder + u'/';
 }
 
+QString withoutSlash(const QString &folder)
+{
+    QString f = folder;
+    while (f.size() > 1 && (f.endsWith(u'/') || f.endsWith(u'\\')))
+        f.chop(1);
+    return f;
+}
+
 } // namespace rdesk::paths

@@ -24,7 +24,10 @@ QString settingsFile();
 // without regard to case; this platform does not).
 QString findCaseInsensitive(const QString &folder, const QString &name);
 
-// Appends a trailing "/" when missing.
+// The one pair of helpers for trailing separators ("/" or "\\"):
+// withSlash appends a "/" when there is none; withoutSlash removes every
+// trailing separator but keeps a folder that is only a separator ("/").
 QString withSlash(const QString &folder);
+QString withoutSlash(const QString &folder);
 
 } // namespace rdesk::paths

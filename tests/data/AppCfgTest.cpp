@@ -1,4 +1,5 @@
 #include "data/AppCfgAllg.h"
+#include "platform/Errors.h"
 
 #include "data/Credentials.h"
 #include "data/WKCfg.h"
@@ -238,9 +239,12 @@ TEST_F(AppCfgTest, ASettingsFileThatCannotBeWrittenIsReported)
     test::ScriptedMessageService messages;
     TRlyAppCfg cfg;
     cfg.FileName = dir.file("missing/rdesk3.ini");
+    // The whole settings fail as the event configuration does: the caller's
+    // guard shows it; the single remembered values are shown at once.
+    EXPECT_THROW(cfg.Save(), EUserError);
     for (const auto &save : {&TUrAppCfg::Save, &TUrAppCfg::SaveWKI, &TUrAppCfg::SaveEmitReadDevice}) {
         messages.answer(mrOk, "missing/rdesk3.ini");
-        (cfg.*save)();
+        runGuarded([&cfg, save] { (cfg.*save)(); });
     }
     EXPECT_EQ(messages.shown().size(), 3);
 }

@@ -38,7 +38,7 @@ public:
     {
         return std::make_unique<RecordingBox>();
     }
-    int AskNameSplit(const QStringList &names) override
+    TNameSplitChoice AskNameSplit(const QStringList &names) override
     {
         ++asked;
         samples = names;
@@ -52,7 +52,7 @@ public:
         settingsCaption = caption;
     }
 
-    int layout = nsNachnameVorname;
+    TNameSplitChoice layout = nsNachnameVorname;
     bool failAsk = false;
     int asked = 0;
     int settings = 0;

@@ -1,6 +1,7 @@
 #include "frame/NavNameToV10Dlg.h"
 #include "frame/NumDlg.h"
 #include "frame/PmComp.h"
+#include "frame/ModalDialog.h"
 #include "frame/Wartedlg.h"
 
 #include "data/PmMLComp.h"
@@ -279,7 +280,7 @@ TEST(NameSplit, ChoiceFollowsTheRadioButtons)
     TNavNameToV10Form form(nullptr, {});
     EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(form.windowTitle(), "Namen der Laeufer teilen");
-    EXPECT_EQ(form.Choice(), NameSplitNachnameVorname); // the one checked at first
+    EXPECT_EQ(form.Choice(), nsNachnameVorname); // the one checked at first
     const std::pair<const char *, int> cases[] = {
         {"rb_Vorname", 0}, {"rb_Komma", 2}, {"rb_Nichts", 3}, {"rb_Nachname", 1}};
     for (const auto &[name, choice] : cases) {
@@ -290,7 +291,7 @@ TEST(NameSplit, ChoiceFollowsTheRadioButtons)
         rb->setAutoExclusive(false);
         rb->setChecked(false);
     }
-    EXPECT_EQ(form.Choice(), NameSplitNachnameVorname); // nothing checked
+    EXPECT_EQ(form.Choice(), nsNachnameVorname); // nothing checked
 }
 
 TEST(NameSplit, ArrowsPageThroughTheNames)
@@ -333,6 +334,27 @@ TEST(NameSplit, AskNameSplitReturnsTheChoiceOfTheModalDialog)
         form->findChild<QPushButton *>("btn_OK")->click();
     };
     QTimer::singleShot(0, [&drive] { drive(500); });
-    EXPECT_EQ(AskNameSplit({"Brenck Halvar"}), NameSplitKomma);
+    EXPECT_EQ(AskNameSplit({"Brenck Halvar"}), nsNachnameKommaVorname);
     EXPECT_TRUE(driven);
+}
+
+// A modal dialog is read while it exists and deleted afterwards; when its
+// owner goes during the modal loop, nothing of it is read or deleted twice.
+TEST(ModalDialog, ReadsTheChoiceAndSurvivesItsOwnerGoing)
+{
+    auto owner = std::make_unique<QWidget>();
+    auto *dialog = new QDialog(owner.get());
+    QPointer<QDialog> watch = dialog;
+    QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+    int readResult = -1;
+    EXPECT_EQ(ExecModal(dialog, [&readResult](QDialog &, int result) { readResult = result; }), QDialog::Accepted);
+    EXPECT_EQ(readResult, QDialog::Accepted);
+    EXPECT_TRUE(watch.isNull());
+
+    auto *orphan = new QDialog(owner.get());
+    QTimer::singleShot(0, [&owner] { owner.reset(); });
+    bool read = false;
+    EXPECT_EQ(ExecModal(orphan, [&read](QDialog &, int) { read = true; }), QDialog::Rejected);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(owner, nullptr);
 }

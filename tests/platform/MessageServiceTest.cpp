@@ -52,3 +52,44 @@ TEST(Guard, SilentAbortIsQuietOtherErrorsAreShown)
     setErrorPresenter({});
     EXPECT_EQ(presented, 1);
 }
+
+namespace {
+
+class GuardedReceiver : public QObject
+{
+public:
+    void Fail() { throw EUserError(QStringLiteral("Handler gescheitert")); }
+    void Count() { ++calls; }
+    int calls = 0;
+};
+
+class GuardedSender : public QObject
+{
+    Q_OBJECT
+signals:
+    void fired(int value);
+};
+
+} // namespace
+
+TEST(Guard, GuardedConnectionsShowTheErrorAndEndWithTheReceiver)
+{
+    test::ScriptedMessageService msgs;
+    GuardedSender sender;
+    auto receiver = std::make_unique<GuardedReceiver>();
+    connectGuarded(&sender, &GuardedSender::fired, receiver.get(), &GuardedReceiver::Count);
+    connectGuarded(&sender, &GuardedSender::fired, receiver.get(), &GuardedReceiver::Fail);
+    connectGuarded(&sender, &GuardedSender::fired, receiver.get(), [] { silentAbort(); });
+
+    msgs.answer(mrOk, "Handler gescheitert");
+    emit sender.fired(1); // no exception leaves the signal
+    EXPECT_EQ(receiver->calls, 1);
+    EXPECT_EQ(msgs.pendingAnswers(), 0);
+    EXPECT_EQ(msgs.shown().size(), 1); // the silent abort shows nothing
+
+    receiver.reset();
+    emit sender.fired(2); // the connections ended with the receiver
+    EXPECT_EQ(msgs.shown().size(), 1);
+}
+
+#include "MessageServiceTest.moc"

@@ -18,3 +18,15 @@ TEST(Paths, ProgramFolderIsOverriddenByTestsAndNamesMatchWithoutCase)
     EXPECT_EQ(paths::withSlash("/a"), "/a/");
     EXPECT_EQ(paths::withSlash("/a/"), "/a/");
 }
+
+TEST(Paths, TrailingSeparatorsAreAddedOrRemovedInOnePlace)
+{
+    const std::pair<const char *, const char *> withSlash[] = {
+        {"/a", "/a/"}, {"/a/", "/a/"}, {"C:\\Daten\\", "C:\\Daten\\"}, {"", "/"}};
+    for (const auto &[in, out] : withSlash)
+        EXPECT_EQ(paths::withSlash(in), out) << in;
+    const std::pair<const char *, const char *> withoutSlash[] = {
+        {"/a", "/a"}, {"/a/", "/a"}, {"/a//", "/a"}, {"C:\\Daten\\", "C:\\Daten"}, {"/", "/"}, {"", ""}};
+    for (const auto &[in, out] : withoutSlash)
+        EXPECT_EQ(paths::withoutSlash(in), out) << in;
+}

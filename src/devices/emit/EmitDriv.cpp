@@ -3,11 +3,12 @@
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "data/WKZeit.h"
+#include "devices/sportident/ComDrv32Cfg.h"
+#include "devices/sportident/XstDriv.h"
 #include "frame/ShortDate.h"
 #include "platform/CPDrv.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
-#include "platform/IniFile.h"
 #include "platform/Paths.h"
 
 #include <QCloseEvent>
@@ -29,8 +30,6 @@ namespace rdesk {
 
 namespace {
 
-int s_waitTime = 2;
-bool s_debugMode = false;
 bool s_debugRequested = false;
 QString s_debugFolder;
 
@@ -38,8 +37,9 @@ constexpr int TraceMaxLines = 500;
 constexpr int TraceKeepLines = 200;
 constexpr int TraceLineWidth = 250;
 
-// A date-time as date and time text (short date, time with seconds).
-QString dateTimeText(const QDateTime &t)
+} // namespace
+
+QString EmitDateTimeText(const QDateTime &t)
 {
     if (!t.isValid())
         return ShortDateText(0) + QStringLiteral(" 00:00:00");
@@ -47,8 +47,6 @@ QString dateTimeText(const QDateTime &t)
             + t.time().toString(QStringLiteral("hh:mm:ss")))
         .trimmed();
 }
-
-} // namespace
 
 // Keeps the driver and the windows above it alive while it waits: deferred
 // deletions of any of them are held back (and end the wait) and carried out
@@ -262,10 +260,10 @@ void TEmitTreiber::SetBaudForDevice()
 
 // ---- Shared values ------------------------------------------------------------
 
-int TEmitTreiber::WaitTime() { return s_waitTime; }
-void TEmitTreiber::SetWaitTime(int seconds) { s_waitTime = seconds; }
-bool TEmitTreiber::DebugMode() { return s_debugMode; }
-void TEmitTreiber::SetDebugMode(bool on) { s_debugMode = on; }
+int TEmitTreiber::WaitTime() { return XstWaitTime(); }
+void TEmitTreiber::SetWaitTime(int seconds) { XstWaitTime() = std::uint16_t(seconds); }
+bool TEmitTreiber::DebugMode() { return XstGlobalDebug(); }
+void TEmitTreiber::SetDebugMode(bool on) { XstGlobalDebug() = on; }
 
 QString TEmitTreiber::DebugFolder()
 {
@@ -275,10 +273,7 @@ QString TEmitTreiber::DebugFolder()
 
 bool TEmitTreiber::DebugRequested()
 {
-    if (s_debugRequested || QCoreApplication::arguments().contains(QStringLiteral("--device-debug")))
-        return true;
-    const IniFile ini(paths::settingsFile());
-    return ini.readBool(QStringLiteral("ComPort"), QStringLiteral("DeviceDebug"), false);
+    return s_debugRequested || DeviceDebugRequested();
 }
 
 void TEmitTreiber::SetDebugRequested(bool on) { s_debugRequested = on; }
@@ -299,7 +294,7 @@ void TEmitTreiber::ComPortReceiveData(const QByteArray &data)
                 c = char(quint8(c) ^ Emit250Xor);
         }
         m_stream.Append(stored);
-        if (s_debugMode)
+        if (XstGlobalDebug())
             TraceBytes(stored, true);
         if (!m_parsePosted) {
             m_parsePosted = true;
@@ -326,6 +321,10 @@ void TEmitTreiber::ProcessInput()
     if (m_stream.Buffered() == 0)
         return;
     m_queue += m_stream.Extract();
+    // Records nobody waits for (unasked lines while dispatch is off) do not
+    // pile up: only the newest are kept.
+    if (m_queue.size() > MaxQueuedRecords)
+        m_queue.remove(0, m_queue.size() - MaxQueuedRecords);
     if (m_waitLoop && !m_queue.isEmpty())
         m_waitLoop->quit();
     if (m_autoDispatch) {
@@ -348,10 +347,13 @@ void TEmitTreiber::DispatchRecords()
         case EmitReader250:
             if (!TEmitStream::CheckRecord(EmitReader250, r)) {
                 failed = true;
-            } else if (r != m_lastReaderRecord) {
-                // The reader repeats its frame while the card lies on it; a
-                // new reading of the same card carries a new reader entry.
+            } else if (r == m_lastReaderRecord && m_lastReaderFrame.isValid()
+                       && m_lastReaderFrame.elapsed() < RepeatWindowMs) {
+                // The reader repeats its frame while the card lies on it.
+                m_lastReaderFrame.restart();
+            } else {
                 m_lastReaderRecord = r;
+                m_lastReaderFrame.restart();
                 DeliverCard(DecodeECard(r, Clock::instance().now()));
             }
             break;
@@ -361,9 +363,7 @@ void TEmitTreiber::DispatchRecords()
                 DeliverCard(DecodeMTRCard(r));
             } else if (r.size() >= 6 && quint8(r[4]) == EmitMTRStatusData && r[5] == 'S'
                        && TEmitStream::CheckRecord(EmitMTR, r)) {
-                m_mtrStatus = DecodeMTRStatus(r);
-                if (s_debugMode)
-                    TraceStatus();
+                TakeStatus(r);
             } else {
                 failed = true;
             }
@@ -378,10 +378,18 @@ void TEmitTreiber::DispatchRecords()
 
 void TEmitTreiber::DeliverCard(TEmitControlCard card)
 {
-    if (s_debugMode)
+    if (XstGlobalDebug())
         TraceCard(card);
     m_cards.append(std::move(card));
     PostDrvData();
+}
+
+void TEmitTreiber::TakeStatus(const QByteArray &record)
+{
+    m_mtrStatus = DecodeMTRStatus(record);
+    m_mtrStatusValid = true;
+    if (XstGlobalDebug())
+        TraceStatus();
 }
 
 void TEmitTreiber::PostDrvData()
@@ -398,7 +406,7 @@ void TEmitTreiber::PostDrvError()
 
 void TEmitTreiber::SendCommand(const QByteArray &command)
 {
-    if (s_debugMode)
+    if (XstGlobalDebug())
         TraceBytes(command, false);
     if (!m_port->Connected())
         OpenPort();
@@ -414,7 +422,7 @@ void TEmitTreiber::SendCommand(const QByteArray &command)
 QByteArray TEmitTreiber::SendAndWait(const QByteArray &command)
 {
     SendCommand(command);
-    if (WaitForRecord(s_waitTime)) {
+    if (WaitForRecord(XstWaitTime())) {
         const QByteArray reply = m_queue.first();
         m_queue.clear();
         return reply;
@@ -531,6 +539,27 @@ void TEmitTreiber::ResetBuffers()
     m_queue.clear();
 }
 
+void TEmitTreiber::ConfigurePort()
+{
+    ClosePort();
+    SetLed(LedError);
+    QWidget *over = m_owner ? m_owner.data() : static_cast<QWidget *>(this);
+    auto dialog = TComDrv32CfgForm::CreateForPort(over, *m_port, QString());
+    CenterOnActiveForm(dialog.get());
+    QPointer<TComDrv32CfgForm> alive(dialog.get());
+    int result = QDialog::Rejected;
+    {
+        TEmitWaitGuard guard(this); // the owner is not deleted under the dialog
+        result = dialog->exec();
+    }
+    if (!alive) {
+        (void)dialog.release(); // freed with its parent window
+        return;
+    }
+    if (result == QDialog::Accepted && !m_port->SavePortSettings())
+        ShowError(FileWriteErrorText(paths::settingsFile()));
+}
+
 // ---- Errors ------------------------------------------------------------------------
 
 QString TEmitTreiber::ErrorText(int code) const
@@ -544,7 +573,7 @@ QString TEmitTreiber::ErrorText(int code) const
 void TEmitTreiber::ReportError(int code)
 {
     const QString text = ErrorText(code);
-    if (s_debugMode)
+    if (XstGlobalDebug())
         TraceLine(Translate(QStringLiteral("*** Fehler: ")) + text);
     m_lastError = code;
     if (m_asyncErrors) {
@@ -613,9 +642,7 @@ bool TEmitTreiber::ConnectDevice()
             m_asyncErrors = true;
             const QByteArray reply = SendAndWait(StatusCommand());
             if (TEmitStream::IsStatusRecord(reply)) {
-                m_mtrStatus = DecodeMTRStatus(reply);
-                if (s_debugMode)
-                    TraceStatus();
+                TakeStatus(reply);
                 result = true;
             }
             break;
@@ -766,10 +793,11 @@ bool TEmitTreiber::ClearMTRBackup()
         ResetBuffers();
         m_asyncErrors = true;
         const QByteArray reply = SendAndWait(ClearCommand());
-        m_mtrStatus = DecodeMTRStatus(reply);
-        if (s_debugMode)
-            TraceStatus();
+        // Only a valid status reply replaces the status: a card record or a
+        // damaged reply must not show up as package numbers.
         result = TEmitStream::IsStatusRecord(reply);
+        if (result)
+            TakeStatus(reply);
     } catch (...) {
         ResetBuffers();
         m_asyncErrors = async;
@@ -789,8 +817,8 @@ bool TEmitTreiber::ClearMTRBackup()
 void TEmitTreiber::CheckDebugKey()
 {
     SetDebugMode(DebugRequested());
-    setVisible(s_debugMode);
-    if (s_debugMode && m_owner)
+    setVisible(XstGlobalDebug());
+    if (XstGlobalDebug() && m_owner)
         m_owner->activateWindow();
 }
 
@@ -813,7 +841,7 @@ void TEmitTreiber::TraceLine(const QString &line)
 
 void TEmitTreiber::TraceBytes(const QByteArray &bytes, bool received)
 {
-    if (!s_debugMode)
+    if (!XstGlobalDebug())
         return;
     if (m_trace->document()->blockCount() > TraceMaxLines) {
         const QStringList lines = m_trace->toPlainText().split(QLatin1Char('\n'));
@@ -838,11 +866,11 @@ void TEmitTreiber::TraceBytes(const QByteArray &bytes, bool received)
 
 void TEmitTreiber::TraceCard(const TEmitControlCard &card)
 {
-    if (!s_debugMode)
+    if (!XstGlobalDebug())
         return;
     TraceLine(QStringLiteral("---------- ECard no. %1  %2/%3").arg(card.CardNo).arg(card.ProdWeek).arg(card.ProdYear));
     TraceLine(QStringLiteral("Device ") + EmitDeviceName(card.DeviceType) + QStringLiteral(" Id ")
-              + QString::number(card.DeviceId) + QStringLiteral("  Timestamp ") + dateTimeText(card.ReadTime));
+              + QString::number(card.DeviceId) + QStringLiteral("  Timestamp ") + EmitDateTimeText(card.ReadTime));
     TraceLine(card.Text);
     QString line;
     for (int i = 0; i < EmitEntryCount; ++i) {
@@ -859,11 +887,11 @@ void TEmitTreiber::TraceCard(const TEmitControlCard &card)
 
 void TEmitTreiber::TraceStatus()
 {
-    if (!s_debugMode)
+    if (!XstGlobalDebug())
         return;
     const TEmitMTRStatus &s = m_mtrStatus;
     TraceLine(QStringLiteral("***** Status Device ") + EmitDeviceName(m_deviceType) + QStringLiteral(" Id ")
-              + QString::number(s.MTRId) + QStringLiteral("  Time ") + dateTimeText(s.MTRClock));
+              + QString::number(s.MTRId) + QStringLiteral("  Time ") + EmitDateTimeText(s.MTRClock));
     TraceLine(QStringLiteral("Batt %1 RecPac %2 OldPac %3 CurrSess %4")
                   .arg(s.Battery)
                   .arg(s.RecentPackage)
@@ -903,7 +931,7 @@ void TEmitTreiber::PrintTrace(QPrinter &printer) const
 
 void TEmitTreiber::OpenDebugFile()
 {
-    if (!m_debugFileOpen || !s_debugMode)
+    if (!m_debugFileOpen || !XstGlobalDebug())
         return;
     const QDateTime now = Clock::instance().now();
     const QString folder = DebugFolder();
@@ -920,7 +948,7 @@ void TEmitTreiber::OpenDebugFile()
 
 void TEmitTreiber::CloseDebugFile()
 {
-    if (!m_debugFileOpen || !s_debugMode)
+    if (!m_debugFileOpen || !XstGlobalDebug())
         return;
     m_debugFile.close();
     m_debugFileOpen = false;

@@ -39,6 +39,10 @@ namespace rdesk {
 
 
 // The status lamp of a driver: a circle with a 2-pixel pen.
+// A date-time as date and time text: the short date and the time with
+// seconds.
+QString EmitDateTimeText(const QDateTime &t);
+
 class TEmitLed : public QWidget
 {
     Q_OBJECT
@@ -65,6 +69,13 @@ public:
     enum { ErrRead = 1, ErrNotReady = 4 };
     // The ETR/RTR poll interval.
     static constexpr int PollIntervalMs = 3000;
+    // The 250 Reader sends a card's frame again and again while the card
+    // lies on it: a frame equal to the last one, less than this long after
+    // it, is a repeat and gives no card. The same card read again after it
+    // was taken away gives a card again.
+    static constexpr int RepeatWindowMs = 3000;
+    // Records kept in the queue at most.
+    static constexpr int MaxQueuedRecords = 64;
 
     TEmitTreiber(QWidget *owner, quint8 deviceType);
     ~TEmitTreiber() override;
@@ -79,10 +90,15 @@ public:
     QList<TEmitControlCard> TakeCards();
     void ClearCards() { m_cards.clear(); }
     int LastError() const { return m_lastError; }
+    // Records cut and not yet handled.
+    qsizetype QueuedRecords() const { return m_queue.size(); }
     bool AsyncErrors() const { return m_asyncErrors; }
     void SetAsyncErrors(bool on) { m_asyncErrors = on; }
     bool AutoDispatch() const { return m_autoDispatch; }
     const TEmitMTRStatus &MTRStatus() const { return m_mtrStatus; }
+    // Whether MTRStatus came from a valid status record (false until one
+    // arrived).
+    bool MTRStatusValid() const { return m_mtrStatusValid; }
     bool DebugFileOpen() const { return m_debugFileOpen; }
     void SetDebugFileOpen(bool on) { m_debugFileOpen = on; }
     QString DebugFileName() const { return m_debugFile.fileName(); }
@@ -98,6 +114,8 @@ public:
     // 9600 baud for the 250 Reader and the MTR, 4800 for the ETR and RTR.
     void SetBaudForDevice();
 
+    // Closes the port and shows the port settings dialog; OK saves them.
+    void ConfigurePort();
     // Opens the port and starts the device as its type requires; the lamp
     // turns lime when the device answered. Ends quietly on errors (a device
     // error has been reported by then).
@@ -122,13 +140,13 @@ public:
     void CloseDebugFile();
 
     // ---- Process-wide values shared with the SportIdent drivers -------------
+    // (XstWaitTime, XstGlobalDebug)
     static int WaitTime();
     static void SetWaitTime(int seconds);
     static bool DebugMode();
     static void SetDebugMode(bool on);
-    // Debug mode is asked for by the setting "DeviceDebug" in the section
-    // "ComPort" of the application settings file, by the command-line option
-    // "--device-debug" or by SetDebugRequested; every driver created
+    // Debug mode is asked for by the settings or the command line (see
+    // DeviceDebugRequested) or by SetDebugRequested; every driver created
     // afterwards runs in it.
     static bool DebugRequested();
     static void SetDebugRequested(bool on);
@@ -172,6 +190,7 @@ private:
     void ProcessInput();
     void DispatchRecords();
     void DeliverCard(TEmitControlCard card);
+    void TakeStatus(const QByteArray &record);
     void OpenPort();
     void ResetBuffers();
     void ReportError(int code);
@@ -199,11 +218,13 @@ private:
     QList<QByteArray> m_queue;          // records cut and not yet handled
     QList<TEmitControlCard> m_cards;    // cards not yet taken by the owner
     QByteArray m_lastReaderRecord;      // the 250 Reader repeats its frames
+    QElapsedTimer m_lastReaderFrame;
     quint8 m_deviceType;
     bool m_autoDispatch = true;
     int m_lastError = 0;
     bool m_asyncErrors = false;
     TEmitMTRStatus m_mtrStatus;
+    bool m_mtrStatusValid = false;
     bool m_debugFileOpen = false;
     QFile m_debugFile;
     bool m_parsePosted = false;

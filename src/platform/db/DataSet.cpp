@@ -580,6 +580,13 @@ void DataSet::EnableControls()
     }
 }
 
+Bookmark DataSet::BookmarkAt(int row) const
+{
+    if (row < 0 || row >= int(m_ids.size()))
+        return {};
+    return Bookmark{m_ids[std::size_t(row)]};
+}
+
 QVariant DataSet::ValueAt(int row, int fieldIndex)
 {
     if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())

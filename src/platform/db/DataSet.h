@@ -123,6 +123,11 @@ public:
     void Cancel();
     void Delete();
     bool Modified() const { return m_modified; }
+    // While editing: takes over the stored row as it is now (its version and
+    // the fields this edit did not change), so that a post refused with
+    // ErrRecordChanged can be tried again. False, and nothing changes, when
+    // the row is gone or another user changed a field this edit changed too.
+    bool RefreshEditedRecord();
     void CheckBrowseMode();
     bool CanModify() const { return !m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
@@ -155,6 +160,7 @@ public:
     bool ControlsDisabled() const { return m_disableCount > 0; }
 
     // Rows for a grid without moving the cursor (row = RecNo - 1).
+    Bookmark BookmarkAt(int row) const;
     QVariant ValueAt(int row, int fieldIndex);
     QString DisplayTextAt(int row, int fieldIndex);
 

@@ -60,6 +60,28 @@ void DataSet::Edit()
     AfterEdit(*this);
 }
 
+bool DataSet::RefreshEditedRecord()
+{
+    if (m_state != DataSetState::Edit || m_pos < 0 || m_pos >= int(m_ids.size()))
+        return false;
+    dropCache();
+    m_calcCache.remove(m_bufId);
+    const RowData fresh = rowAt(m_pos);
+    if (fresh.version < 0 || fresh.values.size() != m_buf.size())
+        return false;
+    for (int i = 0; i < m_storedCount; ++i) {
+        if (m_changed.at(std::size_t(i)) && fresh.values.at(i) != m_orig.at(i) && fresh.values.at(i) != m_buf.at(i))
+            return false;
+    }
+    for (int i = 0; i < m_storedCount; ++i) {
+        if (!m_changed.at(std::size_t(i)))
+            m_buf[i] = fresh.values.at(i);
+        m_orig[i] = fresh.values.at(i);
+    }
+    m_bufVersion = fresh.version;
+    return true;
+}
+
 void DataSet::Insert()
 {
     beginInsert(false);

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -100,6 +101,21 @@ TEST(EmitDriver, ReaderStreamOfTwentyCardsWithNoiseRepeatsAndFFCardGivesEachCard
     EXPECT_EQ(taken.size(), 20);
     EXPECT_TRUE(rig.driver->Cards().isEmpty());
     EXPECT_EQ(taken[7].Entries[9].Code, EmitReaderCode);
+}
+
+TEST(EmitDriver, SameCardReadAgainAfterItWasTakenAwayGivesACardAgain)
+{
+    Rig rig(EmitPeer::Kind::Reader250, EmitReader250);
+    rig.driver->StartSession();
+    const QByteArray frame = xor250(build250Record(208639, someControls(3)));
+    rig.peer.send(frame + frame);
+    ASSERT_TRUE(eventually([&] { return rig.peer.allSent(); }));
+    QTest::qWait(TEmitTreiber::RepeatWindowMs / 2);
+    rig.peer.send(frame); // still lying on the reader
+    QTest::qWait(TEmitTreiber::RepeatWindowMs + 300);
+    EXPECT_EQ(rig.cardNumbers(), QList<int>{208639});
+    rig.peer.send(frame); // read again
+    EXPECT_TRUE(eventually([&] { return rig.driver->Cards().size() == 2; }));
 }
 
 TEST(EmitDriver, CapturesOverTheLineGiveTheExpectedCards)
@@ -231,6 +247,32 @@ TEST(EmitDriver, ReadErrorReinitialisesTheDeviceAndKeepsCards)
     EXPECT_TRUE(eventually([&] { return rig.driver->Cards().size() == 3; }));
 }
 
+TEST(EmitDriver, MtrReadErrorAsksForTheStatusAgain)
+{
+    Rig rig(EmitPeer::Kind::MTR, EmitMTR);
+    rig.peer.status = emitCapture(QStringLiteral("mtr4_status.hex"));
+    rig.driver->StartSession();
+    QByteArray bad = buildMTRCard(4711, someControls(1));
+    bad[100] = char(bad[100] ^ 0x20);
+    rig.messages.answer(mrOk, QStringLiteral("Emit : Lesefehler"));
+    rig.peer.send(buildMTRCard(4710, someControls(0)) + bad);
+    EXPECT_TRUE(eventually([&] { return rig.peer.commands().size() == 2; }));
+    EXPECT_EQ(rig.peer.commands(), (QList<QByteArray>{"/ST", "/ST"})); // re-initialised
+    EXPECT_EQ(rig.cardNumbers(), QList<int>{4710});
+    EXPECT_TRUE(eventually([&] { return rig.driver->AutoDispatch(); }));
+    EXPECT_TRUE(rig.driver->PortOpen());
+
+    // The MTR no longer answers the re-initialisation: not ready, port closed.
+    rig.peer.answers = false;
+    rig.messages.answer(mrOk, QStringLiteral("Emit : Lesefehler"));
+    rig.messages.answer(mrOk, QStringLiteral("Emit nicht bereit"));
+    rig.peer.send(bad);
+    EXPECT_TRUE(eventually([&] { return rig.messages.pendingAnswers() == 0; }, 4000));
+    EXPECT_TRUE(eventually([&] { return !rig.driver->PortOpen(); }));
+    EXPECT_EQ(rig.driver->LastError(), TEmitTreiber::ErrNotReady);
+    EXPECT_EQ(rig.cardNumbers(), QList<int>{4710});
+}
+
 TEST(EmitDriver, EtrPollCycle)
 {
     Rig rig(EmitPeer::Kind::ETR, EmitETR);
@@ -252,8 +294,15 @@ TEST(EmitDriver, EtrPollCycle)
     EXPECT_EQ(rig.driver->LastError(), TEmitTreiber::ErrRead);
     EXPECT_EQ(rig.peer.commands().last(), QByteArray("+\r"));
     const auto count = rig.peer.commands().size();
+    // Unasked lines while polling stands still are dropped, not piled up.
+    QByteArray flood;
+    for (int i = 0; i < 200; ++i)
+        flood += "-\r";
+    rig.peer.send(flood);
     QTest::qWait(3300);
     EXPECT_EQ(rig.peer.commands().size(), count);
+    EXPECT_EQ(rig.driver->QueuedRecords(), TEmitTreiber::MaxQueuedRecords);
+    EXPECT_EQ(rig.driver->Cards().size(), 1);
 }
 
 TEST(EmitDriver, ClosingTheOwnerDuringAWaitEndsTheWaitAndDeletesAfterwards)
@@ -267,8 +316,9 @@ TEST(EmitDriver, ClosingTheOwnerDuringAWaitEndsTheWaitAndDeletesAfterwards)
     t.start();
     QDateTime mtrClock, pcTime;
     rig.driver->ReadMTRStatus(mtrClock, pcTime); // waits for "/ST"
-    EXPECT_LT(t.elapsed(), 900);
     EXPECT_FALSE(rig.driver.isNull()); // still alive under its own call
+    EXPECT_EQ(rig.driver->LastError(), 0); // the wait ended early, not by its time-out
+    EXPECT_LT(t.elapsed(), 2500);
     EXPECT_TRUE(eventually([&] { return owner.isNull(); }));
     EXPECT_TRUE(rig.driver.isNull());
     rig.owner = nullptr;
@@ -318,6 +368,8 @@ TEST(EmitDriver, DebugModeTraceAndDebugFile)
     EXPECT_EQ(rig.driver->DebugFileName(), name);
     rig.peer.status = emitCapture(QStringLiteral("mtr4_status.hex"));
     rig.driver->StartSession();
+    rig.peer.send(emitCapture(QStringLiteral("mtr4_208560_online.hex")));
+    ASSERT_TRUE(eventually([&] { return rig.driver->Cards().size() == 1; }));
     rig.driver->CloseDebugFile();
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -325,6 +377,16 @@ TEST(EmitDriver, DebugModeTraceAndDebugFile)
     EXPECT_TRUE(text.contains(QStringLiteral("S  2F 53 54")));
     EXPECT_TRUE(text.contains(QStringLiteral("***** Status Device MTR Id 14209")));
     EXPECT_TRUE(text.contains(QStringLiteral("Batt 0 RecPac 4158629825 OldPac 67 CurrSess 4158629819")));
+    EXPECT_TRUE(text.contains(QStringLiteral("---------- ECard no. 208560  27/2014")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Device MTR Id 14209  Timestamp ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("  0 0:00  31 2:48  33 7:48")));
+
+    // A double click prints the trace; here on a PDF printer.
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(rig.folder.file(QStringLiteral("trace.pdf")));
+    rig.driver->PrintTrace(printer);
+    EXPECT_GT(QFileInfo(rig.folder.file(QStringLiteral("trace.pdf"))).size(), 500);
 
     // Closing the trace window ends debug mode for every driver.
     rig.driver->close();
@@ -335,10 +397,10 @@ TEST(EmitDriver, DebugModeTraceAndDebugFile)
 TEST(EmitDriver, DebugModeBySettingAndDebugFileThatCannotBeCreated)
 {
     {
-        Rig off(EmitPeer::Kind::MTR, EmitMTR, "[ComPort]\r\nDeviceDebug=0\r\n");
+        Rig off(EmitPeer::Kind::MTR, EmitMTR, "[ComPort]\r\nDebug=0\r\n");
         EXPECT_FALSE(TEmitTreiber::DebugMode());
     }
-    Rig rig(EmitPeer::Kind::MTR, EmitMTR, "[ComPort]\r\nDeviceDebug=1\r\n");
+    Rig rig(EmitPeer::Kind::MTR, EmitMTR, "[ComPort]\r\nDebug=1\r\n");
     EXPECT_TRUE(TEmitTreiber::DebugMode());
     rig.folder.write(QStringLiteral("NoFolder"), "a file, not a folder");
     TEmitTreiber::SetDebugFolder(rig.folder.file(QStringLiteral("NoFolder")));

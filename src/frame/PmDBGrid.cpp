@@ -1,0 +1,909 @@
+#include "frame/PmDBGrid.h"
+
+#include "data/PmMLComp.h"
+#include "frame/PmDBFields.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "platform/db/Table.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFont>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace rdesk {
+
+namespace {
+
+const QColor HighlightCyan(0x00, 0xFF, 0xFF);   // $FFFF00 in blue-green-red order
+const QColor TitleBlue(0x00, 0x00, 0xFF);       // $FF0000
+
+bool isBooleanField(const db::Field *f)
+{
+    return f && f->DataType() == db::FieldType::Boolean;
+}
+
+QList<TPmDBColumn> columnsFor(const QStringList &names, const QStringList &readOnly, db::DataSet *ds)
+{
+    QList<TPmDBColumn> cols;
+    QStringList fields = names;
+    if (fields.isEmpty() && ds && ds->Active())
+        fields = ds->FieldNames();
+    for (const QString &n : fields) {
+        TPmDBColumn c;
+        c.FieldName = n;
+        c.ReadOnly = readOnly.contains(n, Qt::CaseInsensitive);
+        cols << c;
+    }
+    return cols;
+}
+
+} // namespace
+
+// ---- TPmDBGridModel --------------------------------------------------------------------
+TPmDBGridModel::TPmDBGridModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void TPmDBGridModel::SetDataSet(db::DataSet *dataSet)
+{
+    if (m_dataSet)
+        disconnect(m_dataSet, nullptr, this, nullptr);
+    beginResetModel();
+    m_dataSet = dataSet;
+    m_insertRow = dataSet && dataSet->State() == db::dsInsert;
+    endResetModel();
+    if (!dataSet)
+        return;
+    connect(dataSet, &db::DataSet::dataReset, this, &TPmDBGridModel::Reset);
+    connect(dataSet, &db::DataSet::stateChanged, this, &TPmDBGridModel::onStateChanged);
+    connect(dataSet, &db::DataSet::rowChanged, this, &TPmDBGridModel::onRowChanged);
+    connect(dataSet, &QObject::destroyed, this, [this] { Reset(); });
+}
+
+void TPmDBGridModel::SetColumns(const QList<TPmDBColumn> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    endResetModel();
+}
+
+void TPmDBGridModel::Reset()
+{
+    beginResetModel();
+    m_insertRow = m_dataSet && m_dataSet->State() == db::dsInsert;
+    endResetModel();
+}
+
+void TPmDBGridModel::onStateChanged()
+{
+    const bool inserting = m_dataSet && m_dataSet->State() == db::dsInsert;
+    if (inserting == m_insertRow) {
+        const int row = CurrentRow();
+        if (row >= 0 && !m_columns.isEmpty())
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        return;
+    }
+    const int n = m_dataSet && m_dataSet->Active() ? m_dataSet->RecordCount() : 0;
+    if (inserting) {
+        beginInsertRows({}, n, n);
+        m_insertRow = true;
+        endInsertRows();
+    } else {
+        beginRemoveRows({}, n, n);
+        m_insertRow = false;
+        endRemoveRows();
+    }
+}
+
+void TPmDBGridModel::onRowChanged(int row)
+{
+    if (m_columns.isEmpty())
+        return;
+    if (row < 0)
+        row = m_insertRow ? rowCount() - 1 : -1;
+    if (row >= 0 && row < rowCount())
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+db::Field *TPmDBGridModel::FieldOf(int column) const
+{
+    if (!m_dataSet || column < 0 || column >= m_columns.size())
+        return nullptr;
+    return m_dataSet->FindField(m_columns.at(column).FieldName);
+}
+
+int TPmDBGridModel::CurrentRow() const
+{
+    if (!m_dataSet || !m_dataSet->Active())
+        return -1;
+    if (m_insertRow)
+        return m_dataSet->RecordCount();
+    return m_dataSet->RecNo() - 1;
+}
+
+void TPmDBGridModel::SetBoldFields(const QStringList &fields)
+{
+    m_bold.clear();
+    for (const QString &f : fields)
+        m_bold.insert(f.toLower());
+    if (!m_columns.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+int TPmDBGridModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_dataSet || !m_dataSet->Active())
+        return 0;
+    return m_dataSet->RecordCount() + (m_insertRow ? 1 : 0);
+}
+
+int TPmDBGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant TPmDBGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_dataSet || !m_dataSet->Active())
+        return {};
+    db::Field *f = FieldOf(index.column());
+    if (!f)
+        return {};
+    const int row = index.row();
+    const bool current = row == CurrentRow();
+    switch (role) {
+    case Qt::DisplayRole: {
+        ++m_cellRequests;
+        if (m_insertRow && row == m_dataSet->RecordCount())
+            return f->DisplayText();
+        return m_dataSet->DisplayTextAt(row, f->Index());
+    }
+    case Qt::EditRole:
+        if (current)
+            return f->Text();
+        return m_dataSet->DisplayTextAt(row, f->Index());
+    case Qt::BackgroundRole:
+        if (PickHighlight) {
+            const bool picked = RowPicked && RowPicked(row);
+            if (picked && !current)
+                return HighlightCyan;
+            if (!RowPicked && current)
+                return HighlightCyan;
+            return {};
+        }
+        if (current && (f->ReadOnly() || m_columns.at(index.column()).ReadOnly))
+            return HighlightCyan;
+        return {};
+    case Qt::TextAlignmentRole:
+        switch (f->DataType()) {
+        case db::FieldType::Smallint:
+        case db::FieldType::Integer:
+        case db::FieldType::Float:
+        case db::FieldType::Currency:
+        case db::FieldType::AutoInc:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    default:
+        return {};
+    }
+}
+
+bool TPmDBGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !m_dataSet)
+        return false;
+    db::Field *f = FieldOf(index.column());
+    if (!f)
+        return false;
+    const QString text = value.toString();
+    return runGuarded([&] {
+        db::DataSet &ds = *m_dataSet;
+        if (ds.State() == db::dsBrowse) {
+            if (text == f->Text())
+                return;
+            if (index.row() != CurrentRow())
+                ds.SetRecNo(index.row() + 1);
+            ds.Edit();
+        }
+        f->SetText(text);
+    });
+}
+
+QVariant TPmDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const TPmDBColumn &c = m_columns.at(section);
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (!c.Title.isEmpty())
+            return c.Title;
+        const db::Field *f = FieldOf(section);
+        return Translate(f ? f->DisplayLabel() : c.FieldName);
+    }
+    case Qt::FontRole: {
+        QFont font;
+        font.setBold(m_bold.contains(c.FieldName.toLower()));
+        return font;
+    }
+    case Qt::ForegroundRole:
+        return PickHighlight ? QVariant(TitleBlue) : QVariant();
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TPmDBGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags fl = QAbstractTableModel::flags(index);
+    const db::Field *f = FieldOf(index.column());
+    if (!f || PickHighlight)
+        return fl;
+    const bool columnReadOnly = m_columns.at(index.column()).ReadOnly;
+    // Calculated fields may be typed into when their column is writable: their
+    // field editors write the real fields.
+    const bool writable = !columnReadOnly && (f->Calculated() || !f->ReadOnly())
+                          && (!m_dataSet || m_dataSet->CanModify());
+    if (writable)
+        fl |= Qt::ItemIsEditable;
+    return fl;
+}
+
+// ---- TPmDBGrid -------------------------------------------------------------------------
+TPmDBGrid::TPmDBGrid(QWidget *parent)
+    : QTableView(parent)
+    , m_model(new TPmDBGridModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new TPmDBGridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::SelectedClicked);
+    // Fixed row heights: the view never measures rows it does not show.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(12);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setHighlightSections(false);
+    setWordWrap(false);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        const int row = m_model->CurrentRow();
+        if (row >= 0)
+            followDataSet(row);
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { followDataSet(m_model->CurrentRow()); });
+}
+
+TPmDBGrid::~TPmDBGrid() = default;
+
+void TPmDBGrid::SetDataSet(db::DataSet *dataSet)
+{
+    if (DataSet())
+        disconnect(DataSet(), nullptr, this, nullptr);
+    m_model->SetDataSet(dataSet);
+    if (!dataSet)
+        return;
+    connect(dataSet, &db::DataSet::currentRowChanged, this, [this](int) { followDataSet(m_model->CurrentRow()); });
+    connect(dataSet, &db::DataSet::dataReset, this, [this] {
+        if (m_model->Columns().isEmpty())
+            buildColumns();
+    });
+    if (m_model->Columns().isEmpty())
+        buildColumns();
+}
+
+void TPmDBGrid::SetFieldNames(const QStringList &names)
+{
+    m_fieldNames = names;
+    buildColumns();
+}
+
+void TPmDBGrid::SetReadOnlyFields(const QStringList &names)
+{
+    m_readOnlyFields = names;
+    buildColumns();
+}
+
+void TPmDBGrid::SetColumnResize(bool on)
+{
+    m_columnResize = on;
+    horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+void TPmDBGrid::SetColumns(const QList<TPmDBColumn> &columns)
+{
+    m_design = columns;
+    m_model->SetColumns(columns);
+    applyWidths();
+}
+
+void TPmDBGrid::buildColumns()
+{
+    const QList<TPmDBColumn> cols = columnsFor(m_fieldNames, m_readOnlyFields, DataSet());
+    if (!cols.isEmpty())
+        SetColumns(cols);
+}
+
+void TPmDBGrid::applyWidths()
+{
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        const TPmDBColumn &c = m_model->Columns().at(i);
+        setColumnWidth(i, c.Width);
+        setColumnHidden(i, !c.Visible);
+    }
+}
+
+void TPmDBGrid::followDataSet(int row)
+{
+    if (row < 0 || m_model->columnCount() == 0)
+        return;
+    int col = currentIndex().isValid() ? currentIndex().column() : FirstEditableColumn() - 1;
+    if (col < 0)
+        col = 0;
+    m_following = true;
+    const QModelIndex idx = m_model->index(row, col);
+    if (idx != currentIndex())
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+    m_following = false;
+}
+
+void TPmDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_following || !current.isValid() || !DataSet() || !DataSet()->Active())
+        return;
+    emit cellChanged();
+    db::DataSet &ds = *DataSet();
+    const int dsRow = m_model->CurrentRow();
+    if (current.row() == dsRow)
+        return;
+    bool moved = runGuarded([&] {
+        if ((ds.State() == db::dsEdit || ds.State() == db::dsInsert) && ds.Modified() && CanLeaveRow
+            && !CanLeaveRow())
+            silentAbort();
+        const int target = current.row();
+        if (target < ds.RecordCount())
+            ds.SetRecNo(target + 1);
+    });
+    if (!moved || m_model->CurrentRow() != current.row()) {
+        // The row stays: put the focus back on the dataset's record.
+        const int keep = m_model->CurrentRow();
+        QTimer::singleShot(0, this, [this, keep] { followDataSet(keep); });
+    }
+}
+
+void TPmDBGrid::FocusCell()
+{
+    if (QWidget *editor = indexWidget(currentIndex()); editor && editor->isVisible())
+        editor->setFocus();
+    else if (QWidget *w = focusWidget(); w && w != this && isAncestorOf(w) && w->isVisible())
+        w->setFocus();
+    else
+        setFocus();
+}
+
+int TPmDBGrid::FirstEditableColumn() const
+{
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        const int logical = horizontalHeader()->logicalIndex(i);
+        const TPmDBColumn &c = m_model->Columns().at(logical);
+        const db::Field *f = m_model->FieldOf(logical);
+        if (c.Visible && !isColumnHidden(logical) && !c.ReadOnly && f && (f->Calculated() || !f->ReadOnly()))
+            return logical + 1;
+    }
+    return 0;
+}
+
+int TPmDBGrid::ColumnOfField(const QString &fieldName) const
+{
+    const auto &cols = m_model->Columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        if (cols.at(i).FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void TPmDBGrid::ShowColumn(const QString &fieldName, bool visible)
+{
+    const int i = ColumnOfField(fieldName);
+    if (i < 0)
+        return;
+    TPmDBColumn &c = m_model->ColumnsRef()[i];
+    if (c.Visible == visible)
+        return;
+    c.Visible = visible;
+    setColumnHidden(i, !visible);
+    if (DataSet() && DataSet()->Active())
+        DataSet()->Refresh();
+}
+
+void TPmDBGrid::MarkSortColumns()
+{
+    QStringList fields;
+    if (auto *table = qobject_cast<db::Table *>(DataSet()))
+        fields = table->IndexFields();
+    m_model->SetBoldFields(fields);
+}
+
+int TPmDBGrid::CurrentColumn() const
+{
+    return currentIndex().isValid() ? currentIndex().column() : -1;
+}
+
+void TPmDBGrid::SelectField(const QString &fieldName)
+{
+    const int col = ColumnOfField(fieldName);
+    const int row = m_model->CurrentRow();
+    if (col < 0 || row < 0)
+        return;
+    m_following = true;
+    selectionModel()->setCurrentIndex(m_model->index(row, col), QItemSelectionModel::ClearAndSelect);
+    m_following = false;
+}
+
+void TPmDBGrid::SaveLayout(IniFile &ini, const QString &section) const
+{
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        const TPmDBColumn &c = m_model->Columns().at(i);
+        ini.writeString(section, QStringLiteral("%1.%2").arg(objectName(), c.FieldName),
+                        QStringLiteral("%1,%2").arg(horizontalHeader()->visualIndex(i)).arg(columnWidth(i)));
+    }
+}
+
+void TPmDBGrid::LoadLayout(const IniFile &ini, const QString &section)
+{
+    QList<std::pair<int, int>> order; // (stored index, logical column)
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        const QString key = QStringLiteral("%1.%2").arg(objectName(), m_model->Columns().at(i).FieldName);
+        if (!ini.valueExists(section, key))
+            continue;
+        const QStringList parts = ini.readString(section, key).split(QLatin1Char(','));
+        bool okIndex = false;
+        bool okWidth = false;
+        const int index = parts.value(0).trimmed().toInt(&okIndex);
+        const int width = parts.value(1).trimmed().toInt(&okWidth);
+        if (okWidth && width >= 0)
+            setColumnWidth(i, width);
+        if (okIndex)
+            order << std::pair<int, int>{index, i};
+    }
+    std::sort(order.begin(), order.end());
+    QHeaderView *h = horizontalHeader();
+    for (const auto &[index, logical] : order) {
+        const int target = qBound(0, index, m_model->columnCount() - 1);
+        h->moveSection(h->visualIndex(logical), target);
+    }
+}
+
+void TPmDBGrid::RestoreDesignLayout()
+{
+    QHeaderView *h = horizontalHeader();
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        h->moveSection(h->visualIndex(i), i);
+    m_model->SetColumns(m_design);
+    applyWidths();
+}
+
+bool TPmDBGrid::CanEditAcceptKey(QChar &key, const QString &text, bool hasSelection) const
+{
+    const db::Field *f = m_model->FieldOf(CurrentColumn());
+    bool accepted = true;
+    if (f) {
+        if (TPmFieldEX *ed = TPmFieldEX::EditorOf(*f))
+            accepted = ed->IsValidKey(key);
+    }
+    if (accepted && key.unicode() >= 32 && !hasSelection) {
+        const int limit = GetEditLimit();
+        accepted = limit == 0 || text.size() < limit;
+    }
+    return accepted;
+}
+
+int TPmDBGrid::GetEditLimit() const
+{
+    const db::Field *f = m_model->FieldOf(CurrentColumn());
+    if (!f)
+        return 0;
+    if (f->DataType() == db::FieldType::String && f->Size() > 0)
+        return f->Size();
+    if (TPmFieldEX *ed = TPmFieldEX::EditorOf(*f))
+        return ed->ValidLength;
+    return 0;
+}
+
+void TPmDBGrid::CommitEditor()
+{
+    if (QWidget *editor = m_editor) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TPmDBGrid::DropEditor()
+{
+    if (QWidget *editor = m_editor)
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void TPmDBGrid::OpenPickList(const QString &text)
+{
+    QTimer::singleShot(0, this, [this, text] {
+        auto *combo = qobject_cast<QComboBox *>(m_editor.data());
+        if (!combo)
+            return;
+        const int i = combo->findText(text, Qt::MatchFixedString);
+        if (i >= 0)
+            combo->setCurrentIndex(i);
+        combo->showPopup();
+    });
+}
+
+bool TPmDBGrid::isTabStop(int column) const
+{
+    const TPmDBColumn &c = m_model->Columns().at(column);
+    const db::Field *f = m_model->FieldOf(column);
+    if (!c.Visible || isColumnHidden(column))
+        return false;
+    if (c.ButtonStyle == cbsEllipsis)
+        return true;
+    if (f && f->Calculated())
+        return !c.ReadOnly;
+    return !c.ReadOnly && f && !f->ReadOnly();
+}
+
+QModelIndex TPmDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if ((action == MoveNext || action == MovePrevious) && m_model->columnCount() > 0) {
+        const QModelIndex cur = currentIndex();
+        if (cur.isValid()) {
+            QHeaderView *h = horizontalHeader();
+            const int step = action == MoveNext ? 1 : -1;
+            for (int v = h->visualIndex(cur.column()) + step; v >= 0 && v < m_model->columnCount(); v += step) {
+                const int logical = h->logicalIndex(v);
+                if (isTabStop(logical))
+                    return m_model->index(cur.row(), logical);
+            }
+            return cur;
+        }
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void TPmDBGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && DataSet() && DataSet()->Active()
+        && (DataSet()->State() == db::dsEdit || DataSet()->State() == db::dsInsert)) {
+        runGuarded([this] { DataSet()->Cancel(); });
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TPmDBGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    if (!idx.isValid()) {
+        // A press where the grid has no cell does nothing.
+        event->accept();
+        return;
+    }
+    m_mouseCol = idx.column();
+    m_mouseRow = idx.row();
+    const TPmDBColumn &c = m_model->Columns().at(idx.column());
+    const db::Field *f = m_model->FieldOf(idx.column());
+    const bool readOnly = c.ReadOnly || (f && !f->Calculated() && f->ReadOnly());
+    if (readOnly && c.ButtonStyle != cbsEllipsis && event->button() == Qt::LeftButton) {
+        // The row is selected; the read-only cell does not get the focus.
+        const int col = currentIndex().isValid() ? currentIndex().column() : qMax(0, FirstEditableColumn() - 1);
+        setCurrentIndex(m_model->index(idx.row(), col));
+        setFocus();
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void TPmDBGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    db::Field *f = m_model->FieldOf(idx.column());
+    if (idx.isValid() && isBooleanField(f) && !f->ReadOnly() && !m_model->Columns().at(idx.column()).ReadOnly
+        && DataSet()) {
+        runGuarded([&] {
+            db::DataSet &ds = *DataSet();
+            if (ds.State() != db::dsEdit && ds.State() != db::dsInsert)
+                ds.Edit();
+            f->SetAsBoolean(!f->AsBoolean());
+        });
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+// ---- Delegate ---------------------------------------------------------------------------
+TPmDBGridDelegate::TPmDBGridDelegate(TPmDBGrid *grid)
+    : QStyledItemDelegate(grid)
+    , m_grid(grid)
+{
+}
+
+QWidget *TPmDBGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index) const
+{
+    const TPmDBColumn &c = m_grid->Model()->Columns().at(index.column());
+    if (!c.PickList.isEmpty()) {
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->addItems(c.PickList);
+        combo->lineEdit()->installEventFilter(const_cast<TPmDBGridDelegate *>(this));
+        m_grid->SetOpenEditor(combo);
+        return combo;
+    }
+    QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        edit->installEventFilter(const_cast<TPmDBGridDelegate *>(this));
+    m_grid->SetOpenEditor(w);
+    return w;
+}
+
+void TPmDBGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QString text = index.data(Qt::EditRole).toString();
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        combo->setEditText(text);
+        return;
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+        edit->setText(text);
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void TPmDBGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        model->setData(index, combo->currentText(), Qt::EditRole);
+        return;
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+        model->setData(index, edit->text(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+bool TPmDBGridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *edit = qobject_cast<QLineEdit *>(object);
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QString t = key->text();
+        if (edit && t.size() == 1 && t.at(0).unicode() >= 32) {
+            QChar c = t.at(0);
+            if (!m_grid->CanEditAcceptKey(c, edit->text(), edit->hasSelectedText())) {
+                QApplication::beep();
+                return true;
+            }
+            // The first typed key of a calculated, writable field starts editing.
+            if (db::DataSet *ds = m_grid->DataSet(); ds && ds->State() == db::dsBrowse) {
+                const db::Field *f = m_grid->Model()->FieldOf(m_grid->CurrentColumn());
+                if (f && f->Calculated())
+                    runGuarded([ds] { ds->Edit(); });
+            }
+            if (c != t.at(0)) {
+                edit->insert(QString(c));
+                return true;
+            }
+        }
+    }
+    if (object->parent() && qobject_cast<QComboBox *>(object->parent()))
+        return false;
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// ---- TPmDBAuswahlGrid -----------------------------------------------------------------------
+TPmDBAuswahlGrid::TPmDBAuswahlGrid(QWidget *parent)
+    : QTableView(parent)
+    , m_model(new TPmDBGridModel(this))
+{
+    m_model->PickHighlight = true;
+    m_model->RowPicked = [this](int row) {
+        if (!m_multiSelect)
+            return false;
+        const db::DataSet *ds = DataSet();
+        return ds && m_selected.contains(ds->BookmarkAt(row).id);
+    };
+    setModel(m_model);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(12);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Button, pal.color(QPalette::ToolTipBase));
+    horizontalHeader()->setPalette(pal);
+    setWordWrap(false);
+}
+
+void TPmDBAuswahlGrid::SetDataSet(db::DataSet *dataSet)
+{
+    if (DataSet())
+        disconnect(DataSet(), nullptr, this, nullptr);
+    m_model->SetDataSet(dataSet);
+    if (!dataSet)
+        return;
+    connect(dataSet, &db::DataSet::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && m_model->columnCount() > 0 && currentIndex().row() != row)
+            setCurrentIndex(m_model->index(row, qMax(0, currentIndex().column())));
+        repaintRows();
+    });
+    if (m_model->Columns().isEmpty())
+        m_model->SetColumns(columnsFor(m_fieldNames, {}, dataSet));
+}
+
+void TPmDBAuswahlGrid::SetFieldNames(const QStringList &names)
+{
+    m_fieldNames = names;
+    m_model->SetColumns(columnsFor(names, {}, DataSet()));
+}
+
+QList<db::Bookmark> TPmDBAuswahlGrid::SelectedBookmarks() const
+{
+    QList<db::Bookmark> out;
+    for (qint64 id : m_order) {
+        if (m_selected.contains(id))
+            out << db::Bookmark{id};
+    }
+    return out;
+}
+
+void TPmDBAuswahlGrid::SelectRow(int row, bool on)
+{
+    const db::DataSet *ds = DataSet();
+    if (!ds)
+        return;
+    const db::Bookmark bm = ds->BookmarkAt(row);
+    if (!bm.isValid())
+        return;
+    if (on && !m_selected.contains(bm.id)) {
+        m_selected.insert(bm.id);
+        m_order << bm.id;
+    } else if (!on && m_selected.remove(bm.id)) {
+        m_order.removeAll(bm.id);
+    }
+}
+
+void TPmDBAuswahlGrid::ClearSelection()
+{
+    m_selected.clear();
+    m_order.clear();
+    repaintRows();
+}
+
+void TPmDBAuswahlGrid::SelectAllRows()
+{
+    ClearSelection();
+    const db::DataSet *ds = DataSet();
+    if (!ds || !ds->Active())
+        return;
+    for (int r = 0; r < ds->RecordCount(); ++r)
+        SelectRow(r, true);
+    repaintRows();
+}
+
+void TPmDBAuswahlGrid::MarkSortColumns()
+{
+    QStringList fields;
+    if (auto *table = qobject_cast<db::Table *>(DataSet()))
+        fields = table->IndexFields();
+    m_model->SetBoldFields(fields);
+}
+
+void TPmDBAuswahlGrid::SelectAll()
+{
+    db::DataSet *ds = DataSet();
+    if (!ds || !ds->Active())
+        return;
+    if (AllSelected) {
+        SelectAllRows();
+        return;
+    }
+    if (SelectedCount() > ds->RecordCount()) {
+        ClearSelection();
+        return;
+    }
+    // Picks of rows that are gone are dropped.
+    for (qint64 id : QList<qint64>(m_order)) {
+        if (!ds->BookmarkValid(db::Bookmark{id})) {
+            m_selected.remove(id);
+            m_order.removeAll(id);
+        }
+    }
+    repaintRows();
+}
+
+void TPmDBAuswahlGrid::GridMouseDown(int row, Qt::KeyboardModifiers modifiers)
+{
+    db::DataSet *ds = DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty() || row < 0 || row >= ds->RecordCount())
+        return;
+    ds->SetRecNo(row + 1);
+    const db::Bookmark bm = ds->BookmarkAt(row);
+    if (!m_multiSelect) {
+        ClearSelection();
+        SelectRow(row, true);
+    } else if (!(modifiers & Qt::ShiftModifier)) {
+        SelectRow(row, !m_selected.contains(bm.id));
+    } else if (!m_selected.isEmpty()) {
+        ds->DisableControls();
+        for (int r = row; r >= 0; --r) {
+            if (m_selected.contains(ds->BookmarkAt(r).id))
+                break;
+            SelectRow(r, true);
+        }
+        ds->EnableControls();
+        ds->SetRecNo(row + 1);
+    }
+    AllSelected = false;
+    repaintRows();
+    emit selectionChangedByUser();
+}
+
+void TPmDBAuswahlGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) {
+        if (idx.isValid())
+            runGuarded([&] { GridMouseDown(idx.row(), event->modifiers()); });
+        setFocus();
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void TPmDBAuswahlGrid::keyPressEvent(QKeyEvent *event)
+{
+    QTableView::keyPressEvent(event);
+    if (event->key() != Qt::Key_Space || !DataSet() || !DataSet()->Active() || DataSet()->IsEmpty())
+        return;
+    const int row = DataSet()->RecNo() - 1;
+    AllSelected = false;
+    if (m_multiSelect) {
+        SelectRow(row, !m_selected.contains(DataSet()->BookmarkAt(row).id));
+    } else {
+        ClearSelection();
+        SelectRow(row, true);
+    }
+    repaintRows();
+    emit selectionChangedByUser();
+}
+
+void TPmDBAuswahlGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    db::DataSet *ds = DataSet();
+    if (current.isValid() && ds && ds->Active() && ds->RecNo() != current.row() + 1)
+        runGuarded([&] { ds->SetRecNo(current.row() + 1); });
+}
+
+void TPmDBAuswahlGrid::repaintRows()
+{
+    viewport()->update();
+}
+
+} // namespace rdesk

@@ -1,0 +1,580 @@
+#include "frame/childfrm.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/Lookups.h"
+#include "data/PmDBComp.h"
+#include "data/PmMLComp.h"
+#include "frame/PmDBFields.h"
+#include "frame/PmDBGrid.h"
+#include "frame/Wartedlg.h"
+#include "report/InterfaceFile.h"
+#include "report/RptGrids.h"
+
+#include <QFile>
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "platform/db/DbError.h"
+
+#include <QAction>
+#include <QLayout>
+#include <QMenu>
+#include <QToolButton>
+
+namespace rdesk {
+
+TChildForm::TChildForm(QWidget *owner, IMainFormUtil *mainFormUtil)
+    : TChildFormAllg(owner, mainFormUtil)
+{
+    ReportMemDB.AddField(QStringLiteral("IdNr"), db::FieldType::Integer);
+    fld_indexname = new TPmDBIndexCombobox(mntb_bearbeiten);
+    fld_indexname->setObjectName(QStringLiteral("fld_indexname"));
+    fld_indexname->setMinimumWidth(140);
+    // after the buttons, before the stretch
+    if (auto *box = qobject_cast<QBoxLayout *>(mntb_bearbeiten->layout()))
+        box->insertWidget(box->count() - 1, fld_indexname);
+    fld_indexname->SetDataSet(&ChildDB);
+    connect(fld_indexname, &TPmDBIndexCombobox::indexChanged, this,
+            [this] { runGuarded([this] { fld_indexnameChange(); }); });
+    connect(miResetColumns, &QAction::triggered, this, [this] { runGuarded([this] { miResetColumnsClick(); }); });
+    hookTables();
+}
+
+TChildForm::~TChildForm()
+{
+    // The grid and the bindings must not see the tables go.
+    Binding.Unbind();
+    if (Grid)
+        Grid->SetDataSet(nullptr);
+}
+
+void TChildForm::hookTables()
+{
+    ChildDB.setObjectName(QStringLiteral("ChildDB"));
+    RptDB.setObjectName(QStringLiteral("RptDB"));
+    ReportMemDB.setObjectName(QStringLiteral("ReportMemDB"));
+    ChildDB.BeforeInsert.add([this](db::DataSet &) { ChildDBBeforeInsert(); });
+    ChildDB.OnNewRecord.add([this](db::DataSet &) { ChildDBNewRecord(); });
+    ChildDB.BeforePost.add([this](db::DataSet &) { ChildDBBeforePost(); });
+    ChildDB.AfterPost.add([this](db::DataSet &) { ChildDBAfterPost(); });
+    ChildDB.AfterCancel.add([this](db::DataSet &) { ChildDBAfterCancel(); });
+    ChildDB.BeforeDelete.add([this](db::DataSet &) { ChildDBBeforeDelete(); });
+    ChildDB.BeforeEdit.add([this](db::DataSet &) { m_conflictRetries = 0; });
+    ChildDB.OnPostError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBPostError(ds, e); };
+    ChildDB.OnEditError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBEditError(ds, e); };
+    RptDB.OnPostError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBPostError(ds, e); };
+    connect(&ChildDB, &db::DataSet::currentRowChanged, this, [this] { runGuarded([this] { ChildSrcDataChange(); }); });
+    connect(&ChildDB, &db::DataSet::rowChanged, this, [this] { runGuarded([this] { ChildSrcDataChange(); }); });
+    connect(&ChildDB, &db::DataSet::dataReset, this, [this] { runGuarded([this] { ChildSrcDataChange(); }); });
+    connect(&ChildDB, &db::DataSet::stateChanged, this, [this] { runGuarded([this] { ChildSrcStateChange(); }); });
+}
+
+// ---- Construction ---------------------------------------------------------------------------
+void TChildForm::CreateChild()
+{
+    PreCreate();
+    TChildFormAllg::CreateChild();
+    Creating = true;
+    Grid = nullptr;
+    try {
+        AttachTables();
+        SetHourglass();
+        repaint();
+        OpenTables();
+        CreateRangeDialog();
+        Creating = false;
+        Binding.Bind(WorkContent, ChildDB, m_bindTables);
+        if (Grid) {
+            Grid->SetDataSet(&ChildDB);
+            Grid->CanLeaveRow = [this] {
+                return runGuarded([this] { ChildSrcUpdateData(); });
+            };
+        }
+        InitView();
+        if (Grid)
+            Grid->MarkSortColumns();
+        SetCaption();
+        UpdateActions();
+        RestoreCursor();
+    } catch (const std::exception &) {
+        RestoreCursor();
+        Creating = false;
+        ShowError(QStringLiteral("Diese Funktion kann nicht aufgerufen werden, weil die dafuer benoetigten Daten "
+                                 "nicht vorhanden oder fehlerhaft sind."));
+        m_failed = true;
+        try {
+            FormClose();
+        } catch (...) {
+        }
+        hide();
+        deleteLater();
+    }
+}
+
+void TChildForm::InitView()
+{
+    ResetLayoutOnClose = false;
+    LoadGridLayout();
+    GridLayoutLoaded();
+}
+
+// ---- Actions and caption -------------------------------------------------------------------
+void TChildForm::UpdateActions()
+{
+    const db::DataSetState s = ChildDB.State();
+    const bool browse = s == db::dsBrowse;
+    const bool editing = s == db::dsEdit || s == db::dsInsert;
+    const bool active = ChildDB.Active();
+    for (QAction *a : {miReport, miSuchen, miInsert, miDelete})
+        a->setEnabled(browse);
+    fld_indexname->setEnabled(browse);
+    miCancel->setEnabled(editing);
+    miPost->setEnabled(editing);
+    const int recNo = active ? ChildDB.RecNo() : -1;
+    const bool atStart = !active || ChildDB.IsEmpty() || s == db::dsInsert || recNo <= 1;
+    const bool atEnd = !active || ChildDB.IsEmpty() || s == db::dsInsert || recNo >= ChildDB.RecordCount();
+    miFirst->setEnabled(!atStart);
+    miPrior->setEnabled(!atStart);
+    miNext->setEnabled(!atEnd);
+    miLAst->setEnabled(!atEnd);
+    miView->setEnabled(miReport->isEnabled());
+    miOptions->setEnabled(miReport->isEnabled());
+    SetModified(editing || (active && ChildDB.Modified()));
+    for (QAction *a : {miDruckerReport, miPublishReport, miReportEnde})
+        a->setEnabled(true);
+    SetCaption();
+    UpdatePostHint();
+}
+
+void TChildForm::SetCaption()
+{
+    TChildFormAllg::SetCaption();
+    if (!IsReportMode() && ChildDB.Active() && ChildDB.State() == db::dsInsert)
+        setWindowTitle(windowTitle() + QLatin1Char(' ') + Translate(QStringLiteral(" [Neueingabe]")).trimmed());
+}
+
+void TChildForm::RefreshData()
+{
+    TChildFormAllg::RefreshData();
+    if (ChildDB.Active())
+        ChildDB.Refresh();
+}
+
+void TChildForm::FocusFirstField()
+{
+    if (!Grid)
+        return;
+    const int col = Grid->FirstEditableColumn();
+    if (col > 0 && ChildDB.Active())
+        Grid->SelectField(Grid->Column(col - 1).FieldName);
+    Grid->setFocus();
+}
+
+void TChildForm::FocusWindow()
+{
+    if (Grid)
+        Grid->setFocus();
+    else
+        TChildFormAllg::FocusWindow();
+}
+
+// ---- Record commands ------------------------------------------------------------------------
+void TChildForm::CancelRecord()
+{
+    if (Grid)
+        Grid->DropEditor(); // an open cell editor goes with the record
+    ChildDB.Cancel();
+    Binding.LoadControls();
+}
+
+void TChildForm::PostRecord()
+{
+    ChildSrcUpdateData();
+    if (Grid)
+        Grid->CommitEditor(); // the text in an open cell editor belongs to the record
+    Binding.UpdateRecord();
+    ChildDB.Post();
+}
+
+void TChildForm::InsertRecord()
+{
+    ChildDB.Append();
+}
+
+void TChildForm::DeleteRecord()
+{
+    ChildDB.Delete();
+}
+
+template <typename F>
+void TChildForm::navigate(F move)
+{
+    if (!CanLeaveRecord())
+        return;
+    try {
+        move();
+    } catch (const db::EDBEngineError &e) {
+        DbErrorText(e, ChildDB.TableName());
+        silentAbort();
+    }
+}
+
+void TChildForm::miFirstClick()
+{
+    navigate([this] { ChildDB.First(); });
+}
+
+void TChildForm::miPriorClick()
+{
+    navigate([this] { ChildDB.Prior(); });
+}
+
+void TChildForm::miNextClick()
+{
+    navigate([this] { ChildDB.Next(); });
+}
+
+void TChildForm::miLAstClick()
+{
+    navigate([this] { ChildDB.Last(); });
+}
+
+// ---- Record events ---------------------------------------------------------------------------
+void TChildForm::ChildSrcUpdateData()
+{
+    if (Posting) {
+        Posting = false;
+        return;
+    }
+    if (!CanLeaveRecord())
+        silentAbort();
+}
+
+void TChildForm::ChildDBBeforeInsert()
+{
+    if (Inserting)
+        return;
+    if (tbInsert->isHidden() || !tbInsert->isEnabled() || !miInsert->isEnabled())
+        silentAbort();
+    Inserting = true;
+}
+
+void TChildForm::ChildDBNewRecord()
+{
+    UpdateActions();
+    FocusFirstField();
+}
+
+void TChildForm::ChildDBBeforePost()
+{
+    m_conflictRetries = 0;
+    Inserting = ChildDB.State() == db::dsInsert;
+    BeforePostCheck();
+}
+
+void TChildForm::ChildDBAfterPost()
+{
+    ChildDB.FlushBuffers();
+    ChildDB.Refresh();
+    if (Inserting)
+        ChildDB.Append();
+    UpdateActions();
+}
+
+void TChildForm::ChildDBAfterCancel()
+{
+    SetModified(false);
+    if (Inserting) {
+        Inserting = false;
+        InsertCancelled = true;
+        SetCaption();
+        UpdateActions();
+    }
+}
+
+void TChildForm::ChildSrcDataChange()
+{
+    if (!Inserting)
+        UpdateActions();
+    if (InsertCancelled) {
+        InsertCancelled = false;
+        if (ChildDB.Active() && ChildDB.RecNo() < ChildDB.RecordCount())
+            ChildDB.Next();
+    }
+}
+
+void TChildForm::ChildSrcStateChange()
+{
+    if (!Inserting)
+        UpdateActions();
+    else
+        SetCaption();
+}
+
+void TChildForm::ChildDBBeforeDelete()
+{
+    if (tbDelete->isHidden() || !tbDelete->isEnabled())
+        silentAbort();
+    BeforeDeleteCheck();
+}
+
+db::DataAction TChildForm::ChildDBPostError(db::DataSet &dataSet, const db::EDatabaseError &error)
+{
+    const auto *engine = dynamic_cast<const db::EDBEngineError *>(&error);
+    if (!engine)
+        return db::DataAction::Fail;
+    const auto *table = qobject_cast<db::Table *>(&dataSet);
+    const QString name = table ? table->TableName() : dataSet.objectName();
+    if (engine->ErrorCode() == db::ErrRecordChanged && m_conflictRetries < MaxConflictRetries) {
+        ++m_conflictRetries;
+        bool refreshed = false;
+        try {
+            refreshed = dataSet.State() == db::dsEdit ? dataSet.RefreshEditedRecord() : (dataSet.Refresh(), true);
+        } catch (const std::exception &) {
+            refreshed = false;
+        }
+        if (refreshed)
+            return db::DataAction::Retry;
+    }
+    DbErrorText(*engine, name);
+    return db::DataAction::Abort;
+}
+
+db::DataAction TChildForm::ChildDBEditError(db::DataSet &dataSet, const db::EDatabaseError &error)
+{
+    return ChildDBPostError(dataSet, error);
+}
+
+// ---- Sort order and column layout ----------------------------------------------------------
+void TChildForm::fld_indexnameChange()
+{
+    if (Creating)
+        return;
+    if (Grid)
+        Grid->MarkSortColumns();
+}
+
+void TChildForm::SaveGridLayout()
+{
+    if (!Grid)
+        return;
+    IniFile ini(SettingsFileName());
+    Grid->SaveLayout(ini, SectionName());
+    fld_indexname->WriteLastIndex(ini, SectionName());
+    ini.save();
+}
+
+void TChildForm::LoadGridLayout()
+{
+    if (!Grid)
+        return;
+    const IniFile ini(SettingsFileName());
+    Grid->LoadLayout(ini, SectionName());
+    fld_indexname->ReadLastIndex(ini, SectionName());
+}
+
+void TChildForm::ResetGridLayout()
+{
+    if (!Grid)
+        return;
+    {
+        IniFile ini(SettingsFileName());
+        ini.eraseSection(SectionName());
+        ini.save();
+    }
+    SaveWindowState();
+    Grid->RestoreDesignLayout();
+}
+
+void TChildForm::miResetColumnsClick()
+{
+    ResetLayoutOnClose = AskOkCancel(windowTitle(),
+                                     QStringLiteral("Zum Zuruecksetzen auf das Standard-Layout wird die Maske geschlossen."));
+    if (ResetLayoutOnClose)
+        close();
+}
+
+void TChildForm::ToggleColumn(QAction *item, bool &shown, const QString &fieldName)
+{
+    item->setCheckable(true);
+    item->setChecked(!item->isChecked());
+    shown = item->isChecked();
+    if (Grid)
+        Grid->ShowColumn(fieldName, shown);
+}
+
+void TChildForm::SaveStateAndUnregister()
+{
+    if (ResetLayoutOnClose)
+        ResetGridLayout();
+    else if (Grid && Grid->ColumnResize())
+        SaveGridLayout();
+    else
+        ResetGridLayout();
+    TChildFormAllg::SaveStateAndUnregister();
+}
+
+// ---- Report records --------------------------------------------------------------------------
+void TChildForm::BuildReport()
+{
+    // The report reads the data as it is now, other windows' posts included.
+    if (RptDB.Active())
+        RptDB.Refresh();
+    if (ReportMemDB.Active())
+        ReportMemDB.Close();
+    ReportMemDB.Open();
+}
+
+void TChildForm::NewIdNr()
+{
+    try {
+        ReportMemDB.Append();
+        ReportMemDB.FieldByName(QStringLiteral("IdNr")).SetValue(RptDB.Fields(0).Value());
+        ReportMemDB.Post();
+    } catch (const std::exception &) {
+        try {
+            ReportMemDB.Cancel();
+        } catch (...) {
+        }
+    }
+}
+
+void TChildForm::FillLabels()
+{
+    // Label printing arrives with the report outputs.
+}
+
+void TChildForm::miReportEndeClick()
+{
+    try {
+        ReportMemDB.Close();
+        if (ChildDB.Active())
+            ChildDB.Refresh();
+    } catch (const std::exception &) {
+    }
+    TChildFormAllg::miReportEndeClick();
+}
+
+void TChildForm::WriteInterfaceFile()
+{
+    try {
+        TWarteBox box(MainWindow(), TransferCaption, TransferText);
+        if (MainFormUtil) {
+            box.show();
+            box.repaint();
+        }
+        // Written beside the target and put in place whole: a failed run
+        // leaves the earlier file as it was.
+        TInterfaceFileOut out(ChildDBReport->InterfaceFileName(), ChildDBReport->CSVType,
+                              UrAppCfg ? UrAppCfg->XmlListName : QString());
+        QString header;
+        if (ChildDBReport->CSVType != 2)
+            InterfaceHeaderLine(header);
+        out.Begin(header);
+        if (!ReportMemDB.Active())
+            ReportMemDB.Open();
+        box.SetRange(1, ReportMemDB.RecordCount());
+        int n = 0;
+        ReportMemDB.First();
+        while (!ReportMemDB.Eof()) {
+            box.SetText(QString::number(++n));
+            box.StepIt();
+            QString line;
+            InterfaceDataLine(line);
+            out.WriteRecord(line);
+            ReportMemDB.Next();
+        }
+        out.Finish();
+    } catch (const ESilentAbort &) {
+        throw;
+    } catch (const EUserError &e) {
+        ShowError(e.message());
+    } catch (const std::exception &) {
+        ShowError(QStringLiteral("Laufwerk nicht bereit"));
+    }
+}
+
+// ---- Recipients ------------------------------------------------------------------------------
+void TChildForm::DefineRecipientsTable(db::MemTable &recipients)
+{
+    recipients.AddField(QStringLiteral("Name"), db::FieldType::String, 24);
+    recipients.AddField(QStringLiteral("EMail"), db::FieldType::String, 40);
+    recipients.AddField(QStringLiteral("OrtAbk"), db::FieldType::String, 50);
+    recipients.AddField(QStringLiteral("HTMDatei"), db::FieldType::String, 100);
+    recipients.AddField(QStringLiteral("ClubNr"), db::FieldType::Integer);
+}
+
+QStringList TChildForm::ReportWrittenFiles() const
+{
+    return ActiveReportGrid ? ActiveReportGrid->WrittenFiles : QStringList();
+}
+
+void TChildForm::addRecipients(db::DataSet &club, db::DataSet &adress, db::MemTable &recipients, int clubNr,
+                               const QString &htmFile)
+{
+    const QString ortAbk = ClubTextOrtFirst(club);
+    for (const char *field : {"AdressIdNr", "AdressIdNr2", "AdressIdNr3"}) {
+        const int id = FieldAsIntDef(club.FieldByName(QLatin1String(field)));
+        if (id <= 0 || !adress.Locate(QStringLiteral("IdNr"), id))
+            continue;
+        const QString mail = adress.FieldByName(QStringLiteral("EMail")).AsString().trimmed();
+        if (mail.isEmpty())
+            continue;
+        recipients.Append();
+        recipients.FieldByName(QStringLiteral("Name")).SetAsString(adress.FieldByName(QStringLiteral("Name")).AsString());
+        recipients.FieldByName(QStringLiteral("EMail")).SetAsString(mail);
+        recipients.FieldByName(QStringLiteral("ClubNr")).SetAsInteger(clubNr);
+        recipients.FieldByName(QStringLiteral("OrtAbk")).SetAsString(ortAbk);
+        recipients.FieldByName(QStringLiteral("HTMDatei")).SetAsString(htmFile);
+        recipients.Post();
+    }
+}
+
+void TChildForm::CollectClubRecipients(db::DataSet &club, db::DataSet &report, db::DataSet &adress,
+                                       db::MemTable &recipients)
+{
+    recipients.Close();
+    recipients.Open();
+    const QStringList files = ReportWrittenFiles();
+    int page = 0;
+    int previousClub = -1;
+    ReportMemDB.First();
+    while (!ReportMemDB.Eof()) {
+        const int id = ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
+        if (report.Locate(QStringLiteral("IdNr"), id)) {
+            const int clubNr = FieldAsIntDef(report.FieldByName(QStringLiteral("ClubNr")));
+            if (clubNr != previousClub && club.Locate(QStringLiteral("ClubNr"), clubNr)) {
+                previousClub = clubNr;
+                ++page;
+                addRecipients(club, adress, recipients, clubNr, files.value(page));
+            }
+        }
+        ReportMemDB.Next();
+    }
+}
+
+void TChildForm::CollectFeeRecipients(db::DataSet &club, db::DataSet &, db::DataSet &adress,
+                                      db::MemTable &recipients)
+{
+    recipients.Close();
+    recipients.Open();
+    const QStringList files = ReportWrittenFiles();
+    QString folder;
+    if (!files.isEmpty()) {
+        const int slash = qMax(files.first().lastIndexOf(QLatin1Char('/')), files.first().lastIndexOf(QLatin1Char('\\')));
+        folder = slash >= 0 ? files.first().left(slash + 1) : QString();
+    }
+    int page = 0;
+    ReportMemDB.First();
+    while (!ReportMemDB.Eof()) {
+        const int clubNr = ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
+        if (club.Locate(QStringLiteral("ClubNr"), clubNr)) {
+            ++page;
+            const QString file = files.value(page);
+            addRecipients(club, adress, recipients, clubNr, file.isEmpty() ? QString() : folder + file);
+        }
+        ReportMemDB.Next();
+    }
+}
+
+} // namespace rdesk

@@ -1,0 +1,131 @@
+#pragma once
+// The child window bound to one main table of the event: a grid
+// (`TPmDBGrid`) over `ChildDB`, the sort-order chooser `fld_indexname`,
+// continuous entry of new records, the database errors of editing, the
+// column layout kept per window class, the list of the records of a report
+// (`ReportMemDB`) and the generic interface-file writer.
+//
+// A window derives from it, sets up its .ui form in `WorkContent` in its
+// constructor and fills in the hooks:
+// - AttachTables: binds ChildDB (and RptDB, further tables) to the event
+//   (TUrWKDaten::AttachTable) and sets `Grid`;
+// - OpenTables: index names, then OpenTable of each table;
+// - InitView: EventName, DeleteQuestion, the sort orders, then the inherited
+//   InitView (column layout);
+// - BeforePostCheck / BeforeDeleteCheck: record rules (message, silent abort);
+// - BuildReport: the inherited one first (empties ReportMemDB), then the rows
+//   of the report grid and NewIdNr for each record listed.
+// The controls of the .ui form that name a `Field` are bound to ChildDB (or
+// the table named in "DataTable", see `BindTable`) after OpenTables.
+
+#include "frame/PmDBBinding.h"
+#include "frame/childfrmAllg.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/Table.h"
+
+#include <QHash>
+
+namespace rdesk {
+
+class TPmDBGrid;
+class TPmDBIndexCombobox;
+
+class TChildForm : public TChildFormAllg
+{
+    Q_OBJECT
+
+public:
+    TChildForm(QWidget *owner, IMainFormUtil *mainFormUtil);
+    ~TChildForm() override;
+
+    // ---- Components and fields -------------------------------------------------
+    db::Table ChildDB;
+    db::Table RptDB;
+    db::MemTable ReportMemDB;            // field IdNr: the records of the report, in order
+    TPmDBIndexCombobox *fld_indexname = nullptr;
+    TPmDBGrid *Grid = nullptr;
+    TPmDBBinding Binding;
+    bool ResetLayoutOnClose = false;
+    // How often a post or edit refused because another user changed the
+    // record is refreshed and tried again before the conflict is reported.
+    int MaxConflictRetries = 1;
+
+    // ---- Virtual operations -------------------------------------------------------
+    virtual void PreCreate() {}
+    virtual void InitView();
+    virtual void AttachTables() {}
+    virtual void OpenTables() {}
+    virtual void NewIdNr();
+    virtual void SaveGridLayout();
+    virtual void LoadGridLayout();
+    virtual void ResetGridLayout();
+    virtual void GridLayoutLoaded() {}
+    // Flips the item's check mark, `shown` := the new state, shows or hides
+    // the grid column of the field.
+    void ToggleColumn(QAction *item, bool &shown, const QString &fieldName);
+    // A further table for the controls whose "DataTable" names it.
+    void BindTable(const QString &name, db::DataSet *table) { m_bindTables.insert(name, table); }
+
+    void CreateChild() override;
+    void UpdateActions() override;
+    void SetCaption() override;
+    void RefreshData() override;
+    void FocusFirstField() override;
+    void FocusWindow() override;
+    void CancelRecord() override;
+    void PostRecord() override;
+    void InsertRecord() override;
+    void DeleteRecord() override;
+    void BuildReport() override;
+    void FillLabels() override;
+    void WriteInterfaceFile() override;
+    void SaveStateAndUnregister() override;
+    void miFirstClick() override;
+    void miPriorClick() override;
+    void miNextClick() override;
+    void miLAstClick() override;
+    void miReportEndeClick() override;
+
+    // ---- Record events (windows with own tables call them from theirs) -----------
+    virtual void ChildSrcDataChange();
+    virtual void ChildSrcStateChange();
+    // The grid or an editor is about to leave or post a modified record.
+    virtual void ChildSrcUpdateData();
+    virtual void ChildDBBeforeInsert();
+    virtual void ChildDBBeforePost();
+    virtual void ChildDBAfterPost();
+    virtual void ChildDBAfterCancel();
+    virtual void ChildDBBeforeDelete();
+    virtual void ChildDBNewRecord();
+    virtual db::DataAction ChildDBPostError(db::DataSet &dataSet, const db::EDatabaseError &error);
+    virtual db::DataAction ChildDBEditError(db::DataSet &dataSet, const db::EDatabaseError &error);
+    void miResetColumnsClick();
+    void fld_indexnameChange();
+
+    // ---- Recipients of e-mailed reports ----------------------------------------------
+    // Fields Name, EMail, OrtAbk, HTMDatei, ClubNr.
+    static void DefineRecipientsTable(db::MemTable &recipients);
+    // One recipient per e-mail address of the clubs of the report's records
+    // (consecutive records of one club are one page of the report).
+    void CollectClubRecipients(db::DataSet &club, db::DataSet &report, db::DataSet &adress,
+                               db::MemTable &recipients);
+    // The fees report: ReportMemDB holds club numbers, one page per club.
+    void CollectFeeRecipients(db::DataSet &club, db::DataSet &team, db::DataSet &adress,
+                              db::MemTable &recipients);
+    // The files the last publish of the active report wrote (first file, then one per page).
+    virtual QStringList ReportWrittenFiles() const;
+
+    // Number of conflicts refreshed for the post or edit under way.
+    int ConflictRetries() const { return m_conflictRetries; }
+
+private:
+    void hookTables();
+    void addRecipients(db::DataSet &club, db::DataSet &adress, db::MemTable &recipients, int clubNr,
+                       const QString &htmFile);
+    template <typename F> void navigate(F move);
+
+    QHash<QString, db::DataSet *> m_bindTables;
+    int m_conflictRetries = 0;
+};
+
+} // namespace rdesk

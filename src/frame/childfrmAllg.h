@@ -1,0 +1,247 @@
+#pragma once
+// The base of every list and edit window that the main window opens.
+//
+// A child window has two modes:
+// - work mode: its own panel `WorkPanel` (the window's .ui form is set up in
+//   `WorkContent`), the edit menu `mn_Bearbeiten` and the edit tool bar
+//   `mntb_bearbeiten`; the record commands (new, delete, save, undo, first ..
+//   last, search, refresh) call virtual hooks;
+// - report mode: the report preview `ChildDBReport` with the report menu
+//   `mn_Report` and the report tool bar `mntb_Report`.
+//
+// Creation runs in two steps: the constructor builds the components (the
+// subclass's constructor then sets up its .ui form in `WorkContent`), and
+// `CreateChild` (run by the first show, or called directly by tests and
+// automatic work) translates, places, registers the window and, in
+// `TChildForm`, opens its tables. A window created without `IMainFormUtil`
+// is never shown by itself.
+//
+// The window keeps its rectangles and label layout in the settings file, in
+// a section named after its class: "Work", "Report" ("[left,top,width,
+// height]") and "LayoutFile".
+
+#include "frame/mainAllg.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QSpinBox;
+class QToolButton;
+
+namespace rdesk {
+
+class IniFile;
+class TReportGrid;
+class TReportPreview;
+class THTMLWriter;
+
+// A window rectangle as the settings keep it; -1 = not known.
+struct TWinRect
+{
+    int Left = -1;
+    int Top = -1;
+    int Width = -1;
+    int Height = -1;
+    bool HasPosition() const { return Left >= 0 && Top >= 0; }
+    bool operator==(const TWinRect &) const = default;
+};
+// "[%d,%d,%d,%d]" and back; reading removes one pair of (), [] or {} and takes
+// up to four comma-separated integers, a missing or bad one stays -1.
+QString RectToText(const TWinRect &r);
+TWinRect RectFromText(const QString &text);
+
+class TChildFormAllg : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    TChildFormAllg(QWidget *owner, IMainFormUtil *mainFormUtil);
+    ~TChildFormAllg() override;
+
+    // The section of the settings file (the class name without namespace).
+    QString SectionName() const;
+    // Runs the creation once (first show, or directly); true when the window
+    // is usable (false: it reported a failure and closes itself).
+    bool EnsureCreated();
+    bool IsReportMode() const;
+
+    // ---- Virtual operations ------------------------------------------------
+    virtual void CreateChild();
+    virtual void PlaceWindow();
+    virtual void AdjustWidth(int w);
+    virtual void SetSizeConstraints(bool workMode);
+    virtual void RememberWorkPanelSize();
+    virtual void UpdatePostHint();
+    virtual void LoadWindowState();
+    virtual void TranslateForm();
+    virtual void UpdateActions();
+    virtual void SetCaption();
+    virtual void RefreshData();
+    virtual bool CanLeaveRecord();
+    virtual void FocusFirstField() {}
+    virtual void BeforePostCheck() {}
+    virtual void BeforeDeleteCheck() {}
+    virtual void CancelRecord() {}
+    virtual void PostRecord() {}
+    virtual void InsertRecord() {}
+    virtual void DeleteRecord() {}
+    virtual void CloseTables() {}
+    virtual void SaveStateAndUnregister();
+    virtual void SwitchToWorkMode();
+    virtual void CreateRangeDialog() {}
+    virtual bool AskReportRange() { return true; }
+    virtual bool InterfaceOption() { return false; }
+    virtual void SwitchToReportMode();
+    virtual void RefreshReport();
+    virtual void LoadReportLayout();
+    virtual void PrepareReport() {}
+    virtual void BuildReport() {}
+    virtual void ReportRowHook(QString &text) { text.clear(); }
+    virtual void FillLabels() {}
+    virtual void FillOneLabel() {}
+    virtual void WriteInterfaceFile() {}
+    // Interface files: the format line (CSV/SSD) and the current record's line,
+    // or for IOF XML its fragment (the file writes the document frame with
+    // the settings' XmlListName).
+    virtual void InterfaceHeaderLine(QString &text) { text.clear(); }
+    virtual void InterfaceDataLine(QString &text) { text.clear(); }
+    virtual void SaveWindowState();
+    virtual void ConfigureReportGrid();
+    virtual void FocusWindow();
+    virtual void SetStatusPanel1(const QString &text);
+    virtual void SetStatusPanel0(const QString &text);
+
+    // ---- Commands (menu items and tool buttons run them guarded) ------------
+    void miReportClick();
+    void miRefreshClick() { RefreshData(); }
+    virtual void miSuchenClick() {}
+    virtual void miFirstClick() {}
+    virtual void miPriorClick() {}
+    virtual void miNextClick() {}
+    virtual void miLAstClick() {}
+    void miInsertClick();
+    void miDeleteClick();
+    void miPostClick();
+    void miCancelClick() { CancelRecord(); }
+    void miHIlfeKontextClick();
+    void miCloseClick() { close(); }
+    void miReportRefreshClick() { RefreshReport(); }
+    // Print: the print dialog (unless AskPrintDialog is off), then the report
+    // on the layout's printer.
+    void miDruckerReportClick();
+    // Publish: the publish dialog, then the HTML or text file of the report.
+    void miPublishReportClick();
+    // Interface file: the interface dialog, then WriteInterfaceFile.
+    void miInterfaceReportClick();
+    virtual void miReportEndeClick();
+
+    // ---- Not virtual ----------------------------------------------------------
+    void SetModified(bool value);
+    bool Modified() const { return m_modified; }
+    void ClearStatusBar();
+    QString StatusPanelText(int panel) const;
+    void RefreshActiveGrid();
+
+    // ---- Components ---------------------------------------------------------------
+    QWidget *WorkPanel = nullptr;
+    QWidget *TopPanel = nullptr;
+    QWidget *WorkContent = nullptr;      // the window's own .ui form
+    QWidget *ControlBar1 = nullptr;
+    QWidget *mntb_bearbeiten = nullptr;
+    QWidget *mntb_Report = nullptr;
+    QMenuBar *mn_Bearbeiten = nullptr;
+    QMenuBar *mn_Report = nullptr;
+    QMenu *miBearbeiten = nullptr;
+    QMenu *miView = nullptr;
+    QMenu *miOptions = nullptr;
+    QAction *miReport = nullptr, *miRefresh = nullptr, *miSuchen = nullptr;
+    QAction *miFirst = nullptr, *miPrior = nullptr, *miNext = nullptr, *miLAst = nullptr;
+    QAction *miInsert = nullptr, *miDelete = nullptr, *miPost = nullptr, *miCancel = nullptr;
+    QAction *miResetColumns = nullptr, *miHIlfeKontext = nullptr, *miClose = nullptr;
+    QAction *miReportRefresh = nullptr, *miDruckerReport = nullptr, *miLabelReport = nullptr;
+    QAction *miPublishReport = nullptr, *miInterfaceReport = nullptr, *miReportLayout = nullptr;
+    QAction *miReportEnde = nullptr;
+    QToolButton *tbReset = nullptr, *tbReport = nullptr, *tbSuchen = nullptr, *tbInsert = nullptr;
+    QToolButton *tbDelete = nullptr, *tbPost = nullptr, *tbCancel = nullptr, *tbHilfeKontext = nullptr;
+    QToolButton *tbClose = nullptr;
+    QToolButton *tbReportRefresh = nullptr, *tbDruckerReport = nullptr, *tbLabelReport = nullptr;
+    QToolButton *tbPublishReport = nullptr, *tbInterfaceReport = nullptr, *tbReportLayout = nullptr;
+    QToolButton *tbReportEnde = nullptr;
+    QSpinBox *fld_ZoomFaktor = nullptr;  // the zoom edit with its up-down buttons
+    TReportGrid *ChildDBReport = nullptr;
+    TReportPreview *ChildDBReportView = nullptr; // the page preview of ChildDBReport
+    THTMLWriter *HTMLWriter = nullptr;           // writes the published HTML files
+
+    // ---- Fields ------------------------------------------------------------------
+    IMainFormUtil *MainFormUtil = nullptr;
+    QString WorkCaption;
+    QString ReportTitle;
+    QString LabelTitle;
+    QString EventName;
+    QString TransferCaption;
+    QString TransferText;
+    QString LayoutFile;
+    QString DeleteQuestion;
+    bool SizeableWork = true;
+    int WorkPanelWidth = 0;
+    int WorkPanelHeight = 0;
+    int DefaultWidth = 0;
+    int DefaultHeight = 0;
+    TWinRect WorkRect;
+    TWinRect ReportRect;
+    bool Posting = false;
+    bool PrintPageHead = true;
+    bool AskLabelDialog = true, AskPrintDialog = true, AskPublishDialog = true, AskInterfaceDialog = true;
+    bool Published = false;
+    bool InterfaceWritten = false;
+    bool Creating = true;
+    bool Closing = false;
+    bool SwitchingMode = false;
+    bool Inserting = false;
+    bool InsertCancelled = false;
+    TReportGrid *WorkReportGrid = nullptr;
+    TReportGrid *ActiveReportGrid = nullptr;
+    QStringList StatusTexts;
+    int ReportNumber = 1;
+    int HelpContext = 0;                 // help topic; first part of the layout file name
+
+protected:
+    void setVisible(bool visible) override;
+    void closeEvent(QCloseEvent *event) override;
+    // The close query: in work mode CanLeaveRecord; in report mode the report
+    // is closed and the window stays (the first close returns to work mode).
+    bool FormCloseQuery();
+    void FormClose();
+    // The window's geometry as a settings rectangle.
+    TWinRect Bounds() const;
+    void SetBounds(const TWinRect &r);
+    // Runs `action` as a command of this window (guarded).
+    void Command(QAction *item, void (TChildFormAllg::*handler)());
+
+private:
+    void buildComponents();
+    QToolButton *toolButton(QWidget *bar, QAction *action, const char *name);
+    void zoomChanged(int value);
+    // Report grid (childfrmReport.cpp).
+    void createReportGrid(QWidget *central);
+    void showReportGrid(bool on);
+    void closeReport();
+    void clearReport();
+
+    QLabel *m_panels[2] = {nullptr, nullptr};
+    bool m_modified = false;
+    bool m_created = false;
+    bool m_creating = false;
+    bool m_failed = false;
+    bool m_reportMode = false;
+    friend class TChildForm;
+};
+
+} // namespace rdesk

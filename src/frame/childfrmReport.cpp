@@ -1,0 +1,220 @@
+// Report mode of the child windows: the report grid, its layout file and the
+// switch between the modes.
+#include "frame/childfrmAllg.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/PmMLComp.h"
+#include "platform/Errors.h"
+#include "report/RptGrids.h"
+#include "report/HTMLWrtr.h"
+#include "report/InterfaceReport.h"
+#include "report/PmPrintDlg.h"
+#include "report/PmReport.h"
+#include "report/PublishReport.h"
+#include "report/RptFileOut.h"
+#include "report/RptPreview.h"
+#include "report/RptPrinter.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QSpinBox>
+
+namespace rdesk {
+
+void TChildFormAllg::createReportGrid(QWidget *central)
+{
+    ChildDBReport = new TReportGrid(this);
+    ChildDBReport->setObjectName(QStringLiteral("ChildDBReport"));
+    ChildDBReportView = new TReportPreview(ChildDBReport, central);
+    ChildDBReportView->setObjectName(QStringLiteral("ChildDBReportView"));
+    QFont font = ChildDBReportView->font();
+    font.setPixelSize(12);
+    ChildDBReportView->setFont(font);
+    QPalette pal = ChildDBReportView->palette();
+    pal.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xC0)); // light yellow title rows
+    ChildDBReportView->setPalette(pal);
+    ChildDBReportView->hide();
+    central->layout()->addWidget(ChildDBReportView);
+    ActiveReportGrid = ChildDBReport;
+    HTMLWriter = new THTMLWriter(this);
+    HTMLWriter->setObjectName(QStringLiteral("HTMLWriter"));
+}
+
+void TChildFormAllg::showReportGrid(bool on)
+{
+    ChildDBReportView->setVisible(on);
+}
+
+void TChildFormAllg::closeReport()
+{
+    ChildDBReport->Title = ReportTitle;
+    ChildDBReport->Name = SectionName();
+    ChildDBReport->SaveLayout();
+}
+
+void TChildFormAllg::clearReport()
+{
+    ChildDBReport->ClearReport();
+}
+
+void TChildFormAllg::zoomChanged(int value)
+{
+    if (Creating || SwitchingMode || !ActiveReportGrid)
+        return;
+    ActiveReportGrid->Zoom = value;
+    RefreshActiveGrid();
+}
+
+void TChildFormAllg::RefreshActiveGrid()
+{
+    if (!ActiveReportGrid)
+        return;
+    ActiveReportGrid->CalcLayout();
+    ActiveReportGrid->RebuildRows();
+    update();
+}
+
+void TChildFormAllg::LoadReportLayout()
+{
+    const QString file = ReportFileName(HelpContext, ReportNumber);
+    if (ChildDBReport->LoadLayout(file) || ChildDBReport->LoadDefaultLayout(file))
+        return;
+    ShowError(Translate(QStringLiteral("Das Berichts-Layout ist beschaedigt oder nicht vorhanden.")) + QLatin1Char('\n')
+              + Translate(QStringLiteral("Bitte reparieren Sie Ihre Installation mit dem Setup-Programm.")));
+    silentAbort();
+}
+
+void TChildFormAllg::ConfigureReportGrid()
+{
+    for (int n = 1; n <= kLayoutLines; ++n) {
+        if (ChildDBReport->LineHasColumns(n))
+            ChildDBReport->UseLine(n);
+    }
+}
+
+void TChildFormAllg::SwitchToReportMode()
+{
+    SwitchingMode = true;
+    const bool wasVisible = isVisible();
+    try {
+        if (!m_reportMode)
+            WorkRect = Bounds();
+        hide();
+        StatusTexts.clear();
+        for (QLabel *p : m_panels)
+            StatusTexts << p->text();
+        ClearStatusBar();
+        WorkPanel->hide();
+        mntb_bearbeiten->hide();
+        mntb_Report->show();
+        m_reportMode = true;
+        SetSizeConstraints(false);
+        SetBounds(ReportRect.Width > 0 ? ReportRect
+                                       : TWinRect{ReportRect.Left, ReportRect.Top, WorkRect.Width, ReportRect.Height});
+        mn_Bearbeiten->hide();
+        mn_Report->show();
+        ActiveReportGrid = ChildDBReport;
+        LoadReportLayout();
+        ConfigureReportGrid();
+        fld_ZoomFaktor->setValue(ChildDBReport->Zoom);
+        ChildDBReport->GridWidth = qMax(ChildDBReportView->viewport()->width(), 100);
+        ChildDBReport->CalcLayout();
+        if (ReportRect.Width < 0 && width() < ChildDBReport->ContentWidth) {
+            resize(ChildDBReport->ContentWidth + 20, height());
+            KeepOnScreen(this);
+        }
+        setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+        ChildDBReport->Title = ReportTitle;
+        ChildDBReport->Name = SectionName();
+        showReportGrid(true);
+        UpdateActions();
+        if (MainFormUtil || wasVisible)
+            show();
+        RefreshReport();
+    } catch (const std::exception &e) {
+        if (!dynamic_cast<const ESilentAbort *>(&e))
+            ShowError(QStringLiteral("Bericht konnte nicht vollstaendig erzeugt werden"));
+        SwitchingMode = false;
+        SwitchToWorkMode();
+    }
+    SwitchingMode = false;
+}
+
+void TChildFormAllg::RefreshReport()
+{
+    if (!m_reportMode)
+        return;
+    ChildDBReport->ClearRows();
+    PrepareReport();
+    fld_ZoomFaktor->setValue(ChildDBReport->Zoom);
+    ChildDBReport->CalcLayout();
+    ChildDBReport->RebuildRows();
+    ChildDBReportView->viewport()->update();
+    SetHourglass();
+    try {
+        BuildReport();
+    } catch (const std::exception &) {
+        ShowError(QStringLiteral("Bericht konnte nicht vollstaendig erzeugt werden"));
+    }
+    RestoreCursor();
+    ChildDBReport->RebuildRows();
+    UpdateActions();
+}
+
+// ---- Report commands ---------------------------------------------------------------------
+void TChildFormAllg::miDruckerReportClick()
+{
+    TReportGrid *grid = ActiveReportGrid;
+    if (!grid)
+        return;
+    TPmPrintDialog dialog(MainWindow(), grid);
+    if (AskPrintDialog) {
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    } else {
+        SelectPrinter(grid->PrinterName, grid->Orientation);
+    }
+    grid->SaveLayout(); // the printer settings of the dialog persist
+    TRptPrintOut out(ReportTitle, EventName, grid);
+    out.PageHead = PrintPageHead;
+    out.Print();
+}
+
+void TChildFormAllg::miPublishReportClick()
+{
+    Published = false;
+    TReportGrid *grid = ActiveReportGrid;
+    if (!grid)
+        return;
+    TPublishReportForm dialog(this, grid);
+    if (AskPublishDialog && dialog.exec() != QDialog::Accepted)
+        return;
+    Published = true;
+    if (grid->AsHTM) {
+        TRptHTMLFileout out(ReportTitle, HTMLWriter, EventName, grid);
+        out.WriteFile();
+    } else {
+        TRptTXTFileout out(ReportTitle, grid->TXT, EventName, grid);
+        out.WriteFile();
+    }
+}
+
+void TChildFormAllg::miInterfaceReportClick()
+{
+    InterfaceWritten = false;
+    TReportGrid *grid = ActiveReportGrid;
+    if (!grid)
+        return;
+    if (UrAppCfg)
+        UrAppCfg->InterfaceFormat = grid->CSVType;
+    TInterfaceReportForm dialog(this, false, grid, InterfaceOption());
+    if (AskInterfaceDialog && dialog.exec() != QDialog::Accepted)
+        return;
+    InterfaceWritten = true;
+    WriteInterfaceFile();
+    grid->WrittenFiles = QStringList{grid->InterfaceFileName()};
+}
+
+} // namespace rdesk

@@ -1,0 +1,301 @@
+// Card reading against a simulated station on a pseudo-terminal, through the
+// same serial port code a real station uses.
+
+#include "devices/sportident/SIV3ReadDriv.h"
+
+#include "SIRefData.h"
+#include "SIStationSim.h"
+#include "support/QtTestHelpers.h"
+#include "support/ScriptedMessageService.h"
+#include "support/TestFolder.h"
+
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace rdesk;
+using namespace rdesk::test;
+
+namespace {
+
+std::array<QByteArray, 8> si6Blocks(const QString &prefix)
+{
+    const auto frames = siRefFrames();
+    std::array<QByteArray, 8> blocks;
+    for (int b = 0; b < 8; ++b) {
+        const QString name = prefix + QString::number(b) + QStringLiteral("_data");
+        blocks[b] = frames.contains(name) ? siRefImage(frames.value(name)) : QByteArray(128, char(0xEE));
+    }
+    return blocks;
+}
+
+QByteArray si5RealImage()
+{
+    return siRefImage(siRefFrames().value(QStringLiteral("sicard5_data")));
+}
+
+int countCommands(const QList<QByteArray> &cmds, const QByteArray &cmd)
+{
+    return int(std::count(cmds.begin(), cmds.end(), cmd));
+}
+
+class SIReadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.valid());
+        owner.setWindowTitle(QStringLiteral("Zieleinlauf"));
+        driver.reset(new TSIV3LeseTreiber(&owner));
+        driver->ComPort().Port = cp::PortCustom;
+        driver->ComPort().PortName = pty.devicePath();
+        driver->ComPort().BaudRate = cp::Baud38400;
+        QObject::connect(driver.get(), &TXstTreiber::DrvData, [this] {
+            for (auto &c : static_cast<TSIV3LeseTreiber *>(driver.get())->TakeCards())
+                cards.push_back(std::move(c));
+            reader()->Acknowledge(true);
+        });
+    }
+    TSIV3LeseTreiber *reader() { return static_cast<TSIV3LeseTreiber *>(driver.get()); }
+    void startSession()
+    {
+        reader()->StartSession();
+        ASSERT_TRUE(reader()->ComPort().Connected());
+    }
+
+    TestFolder folder;
+    ScriptedMessageService messages;
+    PseudoTerminal pty;
+    SIStationSim station{pty};
+    QWidget owner;
+    TXstTreiberPtr driver;
+    std::vector<std::unique_ptr<TControlCard>> cards;
+};
+
+} // namespace
+
+TEST_F(SIReadTest, SICard5IsReadDecodedAndAcknowledged)
+{
+    startSession();
+    station.insertSI5(si5RealImage());
+    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
+    const TControlCard &card = *cards[0];
+    EXPECT_EQ(card.CardKind, 5);
+    EXPECT_EQ(card.CardNumber, 304243);
+    EXPECT_EQ(card.PunchesHeld(), 10);
+    EXPECT_EQ(card.Punches[0], (TSITimeRecord{36, 0, 400590}));
+    EXPECT_EQ(card.Punches[9], (TSITimeRecord{59, 0, 401040}));
+    EXPECT_EQ(card.FinishRecord.Time, 5040);
+    // The ACK releases the card; the station reports it removed.
+    EXPECT_TRUE(eventually([&] { return station.acks() == 1 && !reader()->CardInField; }));
+    EXPECT_EQ(reader()->CardKind, 0);
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(SIReadTest, SICard6With64PunchesReadsBlocksByTheirNumbers)
+{
+    startSession();
+    // Block frames in an unusual order: each is taken by its block number.
+    station.setBlock8Order({7, 0, 6});
+    station.insertSI6(si6Blocks(QStringLiteral("sicard6_b")), 821003);
+    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
+    const TControlCard &card = *cards[0];
+    EXPECT_EQ(card.CardKind, 6);
+    EXPECT_EQ(card.CardNumber, 821003);
+    EXPECT_EQ(card.OwnerFamilyName(), QStringLiteral("Marique"));
+    EXPECT_EQ(card.OwnerFirstName(), QStringLiteral("Robert"));
+    ASSERT_EQ(card.PunchesHeld(), 5);
+    EXPECT_EQ(card.Punches[0], (TSITimeRecord{31, 3, 355890}));
+    EXPECT_EQ(card.Punches[4], (TSITimeRecord{35, 3, 356350}));
+    EXPECT_EQ(card.FinishRecord, (TSITimeRecord{10, 3, 356520}));
+    const auto cmds = station.commands();
+    EXPECT_EQ(countCommands(cmds, QByteArray("a\x08", 2)), 1);
+    EXPECT_EQ(countCommands(cmds, QByteArray("a\x02", 2)), 0);
+}
+
+TEST_F(SIReadTest, SICard6With192PunchesKeepsEveryPunch)
+{
+    startSession();
+    station.insertSI6(si6Blocks(QStringLiteral("sicard6_192p_b")), 821003);
+    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
+    const TControlCard &card = *cards[0];
+    ASSERT_EQ(card.PunchesHeld(), 101);
+    EXPECT_EQ(card.Punches[64], (TSITimeRecord{35, 3, 10 * 0x904f}));
+    EXPECT_EQ(card.Punches[100].Code, 634);
+    EXPECT_EQ(card.OwnerFamilyName(), QStringLiteral("Marique"));
+    // Blocks 2 and 3 hold punches 65 to 101; blocks 4 and 5 are not needed.
+    const auto cmds = station.commands();
+    EXPECT_EQ(countCommands(cmds, QByteArray("a\x02", 2)), 1);
+    EXPECT_EQ(countCommands(cmds, QByteArray("a\x03", 2)), 1);
+    EXPECT_EQ(countCommands(cmds, QByteArray("a\x04", 2)), 0);
+}
+
+TEST_F(SIReadTest, BadChecksumIsRefusedAndTheCardReadAgain)
+{
+    startSession();
+    station.corruptNextCardReplies(1);
+    station.insertSI5(si5RealImage());
+    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
+    EXPECT_EQ(cards[0]->CardNumber, 304243);
+    EXPECT_EQ(cards[0]->PunchesHeld(), 10);
+    EXPECT_EQ(countCommands(station.commands(), "1"), 2);
+    EXPECT_TRUE(messages.shown().isEmpty());
+
+    // SI-card 6 blocks as well, once the first card is out.
+    ASSERT_TRUE(eventually([&] { return station.acks() == 1 && !reader()->CardInField; }));
+    station.corruptNextCardReplies(2);
+    station.insertSI6(si6Blocks(QStringLiteral("sicard6_b")), 821003);
+    ASSERT_TRUE(eventually([&] { return cards.size() == 2; }, 4000)) << [&] {
+        std::string s;
+        for (const QByteArray &c : station.commands())
+            s += c.toHex(' ').toStdString() + " | ";
+        return s;
+    }();
+    EXPECT_EQ(cards[1]->PunchesHeld(), 5);
+    EXPECT_EQ(countCommands(station.commands(), QByteArray("a\x08", 2)), 2);
+}
+
+TEST_F(SIReadTest, CardThatNeverReadsCleanIsAReadError)
+{
+    startSession();
+    QSignalSpy errors(driver.get(), &TXstTreiber::DrvError);
+    station.corruptNextCardReplies(3);
+    station.insertSI5(si5RealImage());
+    // A first-try session leaves errors going to the owner.
+    ASSERT_TRUE(eventually([&] { return errors.count() == 1; }));
+    EXPECT_EQ(reader()->LastError, xst::ErrRead);
+    EXPECT_TRUE(cards.empty());
+    EXPECT_EQ(countCommands(station.commands(), "1"), 3);
+}
+
+TEST_F(SIReadTest, UnexpectedBlockNumberIsAnErrorNotAPunch)
+{
+    reader()->SI6BlockSelection = QStringLiteral("6");
+    startSession();
+    reader()->AsyncErrors = false;
+    station.answerBlockWith(6, 5);
+    messages.answer(int(MsgButton::OK), QStringLiteral("SI-Station : Lesefehler"));
+    station.insertSI6(si6Blocks(QStringLiteral("sicard6_b")), 821003);
+    ASSERT_TRUE(eventually([&] { return messages.shown().size() == 1; }));
+    EXPECT_TRUE(cards.empty());
+}
+
+TEST_F(SIReadTest, SilentStationGivesOneMessageAndAClosedPort)
+{
+    station.setSilent(true);
+    messages.answer(int(MsgButton::OK), QStringLiteral("SI-Station nicht bereit"));
+    reader()->StartSession();
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, QStringLiteral("SI-Station nicht bereit"));
+    EXPECT_FALSE(reader()->ComPort().Connected());
+    EXPECT_EQ(reader()->ComPort().BaudRate, cp::Baud38400);
+    EXPECT_EQ(countCommands(station.commands(), "q"), 2);
+}
+
+TEST_F(SIReadTest, SlowStationAt4800BaudIsFoundAndRead)
+{
+    station.setBaud(4800, true);
+    startSession();
+    EXPECT_EQ(reader()->ComPort().BaudRate, cp::Baud4800);
+    EXPECT_TRUE(messages.shown().isEmpty());
+    station.insertSI5(si5RealImage());
+    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }, 5000));
+    EXPECT_EQ(cards[0]->CardNumber, 304243);
+}
+
+TEST_F(SIReadTest, OnlinePunchesWithGoodAndBadCrc)
+{
+    startSession();
+    QSignalSpy data(driver.get(), &TXstTreiber::DrvData);
+    QSignalSpy errors(driver.get(), &TXstTreiber::DrvError);
+    QByteArray s = QByteArray::fromHex("53051f050102000100 06");
+    const std::uint16_t crc = TXstTreiber::CalcCrc(s);
+    QByteArray good = s + QByteArray(1, char(crc >> 8)) + QByteArray(1, char(crc & 0xFF));
+    QByteArray bad = good;
+    bad[11] = char(bad[11] ^ 0x5A);
+    station.sendFrame(good);
+    station.sendFrame(bad);
+    station.sendFrame(QByteArray::fromHex("54051f0501020001000600 00"));
+    ASSERT_TRUE(eventually([&] { return data.count() == 2 && errors.count() == 1; }));
+    ASSERT_EQ(reader()->OnlinePunches.Count(), 2);
+    EXPECT_EQ(*reader()->OnlinePunches[0], (TOnlineStempel{false, 31, 0x050102, 2, 434563}));
+    EXPECT_TRUE(reader()->OnlinePunches[1]->FromT);
+}
+
+TEST_F(SIReadTest, ExtendedProtocolStationIsNamed)
+{
+    startSession();
+    reader()->AsyncErrors = false;
+    messages.answer(int(MsgButton::OK), QStringLiteral("erweiterte Protokoll"));
+    const auto frames = siRefFrames();
+    station.sendRaw(frames.value(QStringLiteral("startup_answer")));
+    station.sendRaw(frames.value(QStringLiteral("startup_answer")));
+    ASSERT_TRUE(eventually([&] { return messages.shown().size() == 1; }));
+    EXPECT_TRUE(eventually([&] { return !reader()->ComPort().Connected(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(messages.shown().size(), 1);
+}
+
+TEST_F(SIReadTest, ClosingTheOwnerDuringAWaitEndsTheExchangeSafely)
+{
+    startSession();
+    station.setSilent(true);
+    auto *closable = new QWidget;
+    closable->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> ownerAlive(closable);
+    auto *d = new TSIV3LeseTreiber(closable);
+    QPointer<TSIV3LeseTreiber> driverAlive(d);
+    d->ComPort().Port = cp::PortCustom;
+    d->ComPort().PortName = pty.devicePath();
+    driver.reset(); // the fixture's driver frees the port
+    QTimer::singleShot(300, closable, [closable] { closable->close(); });
+    QElapsedTimer t;
+    t.start();
+    d->StartSession(); // would wait 2 s for a silent station
+    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_TRUE(eventually([&] { return ownerAlive.isNull() && driverAlive.isNull(); }));
+}
+
+TEST_F(SIReadTest, FreeingTheDriverDuringAWaitEndsTheExchangeSafely)
+{
+    startSession();
+    station.setSilent(true);
+    QPointer<TXstTreiber> alive(driver.get());
+    TXstTreiber *d = driver.release();
+    QTimer::singleShot(200, [d] { TXstTreiber::Free(d); });
+    d->ComPort().Disconnect();
+    static_cast<TSIV3LeseTreiber *>(d)->StartSession();
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_TRUE(eventually([&] { return alive.isNull(); }));
+}
+
+TEST(SIReadDebug, TraceIsSwitchedOnByTheSettings)
+{
+    TestFolder folder;
+    {
+        TSIV3LeseTreiber plain(nullptr);
+        EXPECT_FALSE(plain.Debug);
+        EXPECT_FALSE(plain.isVisible());
+    }
+    IniFile ini(paths::settingsFile());
+    ini.writeBool(QStringLiteral("ComPort"), QStringLiteral("Debug"), true);
+    ASSERT_TRUE(ini.save());
+    TSIV3LeseTreiber driver(nullptr);
+    EXPECT_TRUE(driver.Debug);
+    EXPECT_TRUE(XstGlobalDebug());
+    EXPECT_TRUE(driver.isVisible());
+    // The empty card image is dumped, block by block.
+    EXPECT_TRUE(driver.DumpMemo()->toPlainText().startsWith(QStringLiteral("Block 0   00 00")));
+    driver.TraceBytes(QByteArray::fromHex("ff0202480303"), false);
+    EXPECT_TRUE(driver.TraceMemo()->toPlainText().contains(QStringLiteral("S  FF 02 02 48 03 03")));
+    driver.close();
+    EXPECT_FALSE(XstGlobalDebug());
+}

@@ -1,0 +1,471 @@
+// The child window framework, through a small window over the categories of
+// a fixture event.
+
+#include "TestKatForm.h"
+#include "ui_TestKatForm.h"
+
+#include "../data/WKDatenFixture.h"
+#include "data/PmMLComp.h"
+#include "frame/PmDBFields.h"
+#include "frame/PmDBGrid.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "report/RptGrids.h"
+#include "report/RptPreview.h"
+#include "data/AppCfgAllg.h"
+#include "support/QtTestHelpers.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include "platform/MessageService.h"
+#include <QPointer>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QApplication>
+#include <QDialog>
+
+using namespace rdesk;
+
+namespace {
+
+class ChildForm : public test::WKDatenFixture
+{
+protected:
+    ChildForm()
+    {
+        makeDaten();
+        EXPECT_EQ(createEvent(1), 0);
+        EXPECT_EQ(open(1), 0);
+        for (auto [nr, kurz] : {std::pair{1, "D10"}, std::pair{2, "H21"}, std::pair{3, "H35"}})
+            addRow(eventFolder(1), QStringLiteral("Kat"),
+                   {{QStringLiteral("KatNr"), nr}, {QStringLiteral("KatKurz"), QString::fromLatin1(kurz)},
+                    {QStringLiteral("KatLang"), QStringLiteral("Kategorie %1").arg(nr)}, {QStringLiteral("AnzL"), 3}});
+    }
+    ~ChildForm() override
+    {
+        if (window)
+            delete window.data();
+    }
+
+    TTestKatForm &openWindow()
+    {
+        window = new TTestKatForm(nullptr, nullptr);
+        EXPECT_TRUE(window->EnsureCreated());
+        return *window;
+    }
+    // Closes the window as the user does; true when it went.
+    bool closeWindow()
+    {
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window.isNull();
+    }
+    // A second cursor on the categories, as another computer has it.
+    void changeElsewhere(int katNr, const QString &field, const QString &value)
+    {
+        db::Table other;
+        daten->AttachTable(other);
+        other.SetTableName(QStringLiteral("Kat"));
+        other.Open();
+        ASSERT_TRUE(other.Locate(QStringLiteral("KatNr"), katNr));
+        other.Edit();
+        other.FieldByName(field).SetAsString(value);
+        other.Post();
+    }
+    QString stored(int katNr, const QString &field)
+    {
+        return value(eventFolder(1), QStringLiteral("Kat"), QStringLiteral("KatNr"), katNr, field).toString();
+    }
+    IniFile settings() const { return IniFile(SettingsFileName()); }
+
+    QPointer<TTestKatForm> window;
+};
+
+} // namespace
+
+TEST_F(ChildForm, OpensInWorkModeWithItsFieldsBoundAndDefaultPlacement)
+{
+    TTestKatForm &w = openWindow();
+    EXPECT_FALSE(w.IsReportMode());
+    EXPECT_FALSE(w.isVisible()); // created without main window: never shown by itself
+    EXPECT_EQ(w.ChildDB.RecordCount(), 3);
+    EXPECT_EQ(w.Binding.BoundFields(), (QStringList{QStringLiteral("KatKurz"), QStringLiteral("KatLang"),
+                                                   QStringLiteral("AnzL")}));
+    EXPECT_EQ(w.ui->fld_KatKurz->text(), QStringLiteral("D10"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kategorien"));
+    // no "Work" key yet: child origin (0,0 without main window), height 300
+    EXPECT_EQ(w.WorkRect.Left, 0);
+    EXPECT_EQ(w.WorkRect.Top, 0);
+    EXPECT_EQ(w.WorkRect.Height, 300);
+    EXPECT_EQ(w.ReportRect.Height, 400);
+    EXPECT_FALSE(w.miCancel->isEnabled());
+    EXPECT_TRUE(w.miInsert->isEnabled());
+    EXPECT_FALSE(w.miFirst->isEnabled());
+    EXPECT_TRUE(w.miLAst->isEnabled());
+    w.miLAstClick();
+    EXPECT_EQ(w.ui->fld_KatKurz->text(), QStringLiteral("H35"));
+    EXPECT_FALSE(w.miNext->isEnabled());
+}
+
+TEST_F(ChildForm, ContinuousEntryOpensTheNextRecordUntilUndo)
+{
+    TTestKatForm &w = openWindow();
+    w.miInsertClick();
+    EXPECT_EQ(w.ChildDB.State(), db::dsInsert);
+    EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("[Neueingabe]"))) << w.windowTitle().toStdString();
+    EXPECT_EQ(w.StatusPanelText(0), QStringLiteral("Geaendert"));
+    w.ui->fld_KatKurz->setText(QStringLiteral("D45"));
+    w.miPostClick();
+    EXPECT_EQ(stored(4, QStringLiteral("KatKurz")), QStringLiteral("D45")); // numbered by the table's counter
+    EXPECT_EQ(w.ChildDB.State(), db::dsInsert);
+    EXPECT_TRUE(w.Inserting);
+    EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("[Neueingabe]")));
+    EXPECT_TRUE(w.ui->fld_KatKurz->text().isEmpty());
+    // the window's record rule refuses an empty short name
+    messages.answer(mrOk, QStringLiteral("unvollstaendige Eingabe"));
+    EXPECT_FALSE(runGuarded([&] { w.miPostClick(); }));
+    EXPECT_EQ(w.ChildDB.State(), db::dsInsert);
+    w.miCancelClick();
+    EXPECT_EQ(w.ChildDB.State(), db::dsBrowse);
+    EXPECT_FALSE(w.Inserting);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kategorien"));
+    EXPECT_EQ(w.ChildDB.RecordCount(), 4);
+    EXPECT_EQ(w.StatusPanelText(0), QString());
+}
+
+TEST_F(ChildForm, LeavingAChangedRowAsksAndTheSaveCommandDoesNot)
+{
+    TTestKatForm &w = openWindow();
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("Damen 10"));
+    EXPECT_TRUE(w.Modified());
+    messages.answer(mrYes, QStringLiteral("Aenderungen speichern?"));
+    w.Grid->setCurrentIndex(w.Grid->Model()->index(2, 2));
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(stored(1, QStringLiteral("KatLang")), QStringLiteral("Damen 10"));
+    EXPECT_EQ(w.ChildDB.RecNo(), 3);
+    // answered No: the change is undone and the row is left
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("weg"));
+    messages.answer(mrNo, QStringLiteral("Aenderungen speichern?"));
+    w.Grid->setCurrentIndex(w.Grid->Model()->index(1, 2));
+    EXPECT_EQ(stored(3, QStringLiteral("KatLang")), QStringLiteral("Kategorie 3"));
+    EXPECT_EQ(w.ChildDB.RecNo(), 2);
+    // the save command posts without a question
+    w.ChildDB.Edit();
+    w.ui->fld_KatLang->setText(QStringLiteral("Herren 21"));
+    w.miPostClick();
+    EXPECT_EQ(stored(2, QStringLiteral("KatLang")), QStringLiteral("Herren 21"));
+    EXPECT_EQ(messages.shown().size(), 2);
+}
+
+TEST_F(ChildForm, AChangeOfAnotherFieldElsewhereIsRefreshedAndPostedOnce)
+{
+    TTestKatForm &w = openWindow();
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("Damen 10"));
+    changeElsewhere(1, QStringLiteral("KatTx"), QStringLiteral("von nebenan"));
+    w.miPostClick();
+    EXPECT_EQ(w.ConflictRetries(), 1);
+    EXPECT_EQ(stored(1, QStringLiteral("KatLang")), QStringLiteral("Damen 10"));
+    EXPECT_EQ(stored(1, QStringLiteral("KatTx")), QStringLiteral("von nebenan"));
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(ChildForm, AConflictThatPersistsIsReportedAfterOneRetry)
+{
+    TTestKatForm &w = openWindow();
+    int refreshes = 0;
+    w.AfterConflictRefresh = [&] {
+        ++refreshes;
+        changeElsewhere(1, QStringLiteral("KatTx"), QStringLiteral("schon wieder %1").arg(refreshes));
+    };
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("Damen 10"));
+    changeElsewhere(1, QStringLiteral("KatTx"), QStringLiteral("zuerst"));
+    messages.answer(mrOk, QStringLiteral("Daten wurden im Netzwerk geaendert."));
+    EXPECT_FALSE(runGuarded([&] { w.miPostClick(); }));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(w.ChildDB.State(), db::dsEdit); // the user's entry is kept
+    EXPECT_EQ(stored(1, QStringLiteral("KatLang")), QStringLiteral("Kategorie 1"));
+}
+
+TEST_F(ChildForm, TheSameFieldChangedElsewhereIsReportedWithoutOverwriting)
+{
+    TTestKatForm &w = openWindow();
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("meins"));
+    changeElsewhere(1, QStringLiteral("KatLang"), QStringLiteral("deins"));
+    messages.answer(mrOk, QStringLiteral("Daten wurden im Netzwerk geaendert."));
+    EXPECT_FALSE(runGuarded([&] { w.miPostClick(); }));
+    EXPECT_EQ(stored(1, QStringLiteral("KatLang")), QStringLiteral("deins"));
+    // an edit of a row changed elsewhere refreshes it and goes on
+    w.ChildDB.Cancel();
+    changeElsewhere(1, QStringLiteral("KatTx"), QStringLiteral("neu"));
+    w.ChildDB.Edit();
+    EXPECT_EQ(w.ChildDB.FieldByName(QStringLiteral("KatTx")).AsString(), QStringLiteral("neu"));
+    EXPECT_EQ(messages.shown().size(), 1);
+}
+
+TEST_F(ChildForm, DeleteAsksItsQuestionAndNoKeepsTheRecord)
+{
+    TTestKatForm &w = openWindow();
+    messages.answer(mrNo, QStringLiteral("Kategorie wirklich loeschen?"));
+    w.miDeleteClick();
+    EXPECT_EQ(w.ChildDB.RecordCount(), 3);
+    messages.answer(mrYes, QStringLiteral("Kategorie wirklich loeschen?"));
+    w.miDeleteClick();
+    EXPECT_EQ(w.ChildDB.RecordCount(), 2);
+}
+
+TEST_F(ChildForm, ColumnLayoutSortOrderAndRectanglesAreKeptPerClass)
+{
+    {
+        TTestKatForm &w = openWindow();
+        w.Grid->setColumnWidth(2, 151);
+        w.Grid->horizontalHeader()->moveSection(2, 0);
+        w.fld_indexname->Click(1);
+        EXPECT_EQ(w.ChildDB.IndexName(), QStringLiteral("KatKurz"));
+        w.setGeometry(40, 50, 610, 320);
+        w.LayoutFile = QStringLiteral("Etikett.lmf");
+        ASSERT_TRUE(closeWindow());
+    }
+    const IniFile ini = settings();
+    EXPECT_EQ(ini.readString(QStringLiteral("TTestKatForm"), QStringLiteral("grd_Kat.KatLang")), QStringLiteral("0,151"));
+    EXPECT_EQ(ini.readString(QStringLiteral("TTestKatForm"), QStringLiteral("LastIndex")), QStringLiteral("KatKurz"));
+    EXPECT_EQ(ini.readString(QStringLiteral("TTestKatForm"), QStringLiteral("Work")), QStringLiteral("[40,50,610,320]"));
+    EXPECT_EQ(ini.readString(QStringLiteral("TTestKatForm"), QStringLiteral("Report")), QStringLiteral("[0,0,-1,400]"));
+    EXPECT_EQ(ini.readString(QStringLiteral("TTestKatForm"), QStringLiteral("LayoutFile")), QStringLiteral("Etikett.lmf"));
+    TTestKatForm &w = openWindow();
+    EXPECT_EQ(w.Grid->columnWidth(2), 151);
+    EXPECT_EQ(w.Grid->horizontalHeader()->logicalIndex(0), 2);
+    EXPECT_EQ(w.fld_indexname->currentIndex(), 1);
+    EXPECT_EQ(w.ChildDB.IndexName(), QStringLiteral("KatKurz"));
+    EXPECT_EQ(w.pos(), QPoint(40, 50));
+    EXPECT_EQ(w.size(), QSize(610, 320));
+    EXPECT_EQ(w.LayoutFile, QStringLiteral("Etikett.lmf"));
+    // "Standard-Layout": the window closes and its stored layout is gone
+    messages.answer(mrOk, QStringLiteral("Standard-Layout"));
+    w.miResetColumnsClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_FALSE(settings().valueExists(QStringLiteral("TTestKatForm"), QStringLiteral("grd_Kat.KatLang")));
+    EXPECT_TRUE(settings().valueExists(QStringLiteral("TTestKatForm"), QStringLiteral("Work")));
+}
+
+TEST_F(ChildForm, ClosingWithAChangedRecordAsksAndCancelKeepsNothing)
+{
+    TTestKatForm &w = openWindow();
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("nicht speichern"));
+    messages.answer(mrNo, QStringLiteral("Aenderungen speichern?"));
+    EXPECT_TRUE(closeWindow());
+    EXPECT_EQ(stored(1, QStringLiteral("KatLang")), QStringLiteral("Kategorie 1"));
+}
+
+TEST_F(ChildForm, MissingTablesCloseTheWindowWithItsMessage)
+{
+    db::Database::open(eventFolder(1))->dropTable(QStringLiteral("Kat"));
+    messages.answer(mrOk);
+    messages.answer(mrOk, QStringLiteral("Diese Funktion kann nicht aufgerufen werden"));
+    window = new TTestKatForm(nullptr, nullptr);
+    EXPECT_FALSE(window->EnsureCreated());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+// ---- Report mode --------------------------------------------------------------------------
+namespace {
+
+TRptLabel column(const QString &title, int fieldId, int pos, int width)
+{
+    TRptLabel l;
+    l.Name = title;
+    l.Title = title;
+    l.FieldId = fieldId;
+    l.Pos = pos;
+    l.Width = width;
+    return l;
+}
+
+// The factory layout of the test window in the "Default" folder.
+void writeFactoryLayout(const QString &reportDir)
+{
+    QDir().mkpath(reportDir + QStringLiteral("/Default"));
+    TReportGrid grid;
+    grid.Header.Add(QStringLiteral("Titel"), column(QStringLiteral("Titel"), RfTitle, 0, 1200));
+    grid.Line(1).Add(QStringLiteral("Nr"), column(QStringLiteral("Nr"), RfKatNr, 0, 120));
+    grid.Line(1).Add(QStringLiteral("Kat"), column(QStringLiteral("Kat"), RfKatKurz, 150, 200));
+    grid.Line(1).Add(QStringLiteral("Bezeichnung"), column(QStringLiteral("Bezeichnung"), RfKatLang, 400, 700));
+    grid.Line(1).Add(QStringLiteral("Strecken"), column(QStringLiteral("Strecken"), RfAnzL, 1150, 200));
+    ASSERT_TRUE(grid.SaveLayout(reportDir + QStringLiteral("/Default/009100001.rpf")));
+}
+
+void screenshot(QWidget &w, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+    EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/") + name));
+}
+
+} // namespace
+
+TEST_F(ChildForm, ReportModeUsesTheFactoryLayoutAndTheFirstCloseReturnsToWorkMode)
+{
+    writeFactoryLayout(app->ReportDir);
+    TTestKatForm &w = openWindow();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("Damen offen"));
+    messages.answer(mrYes, QStringLiteral("Aenderungen speichern?"));
+    w.miReportClick();
+    ASSERT_TRUE(w.IsReportMode());
+    EXPECT_EQ(w.ReportBuilds, 1);
+    EXPECT_TRUE(w.ChildDBReportView->isVisible());
+    EXPECT_FALSE(w.WorkPanel->isVisible());
+    EXPECT_TRUE(w.mntb_Report->isVisible());
+    EXPECT_FALSE(w.mntb_bearbeiten->isVisible());
+    EXPECT_EQ(w.ChildDBReport->LayoutFile, ReportFileName(9100, 1));
+    QStringList lineRows;
+    for (int i = 0; i < w.ChildDBReport->Rows.Count(); ++i) {
+        if (w.ChildDBReport->Rows.Kind(i) == rkLine + 1)
+            lineRows << w.ChildDBReport->Rows.Text(i);
+    }
+    EXPECT_EQ(lineRows, (QStringList{QStringLiteral("1\tD10\tDamen offen\t3\t"), QStringLiteral("2\tH21\tKategorie 2\t3\t"),
+                                     QStringLiteral("3\tH35\tKategorie 3\t3\t")}));
+    EXPECT_EQ(w.ReportMemDB.RecordCount(), 3);
+    EXPECT_GE(w.height(), 400);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kategorien"));
+    EXPECT_EQ(w.StatusPanelText(0), QString());
+    screenshot(w, QStringLiteral("childform_report.png"));
+    // the interface file of the report: the header line and one line per record
+    w.ChildDBReport->CSV = QDir(folder.path()).filePath(QStringLiteral("kat.csv"));
+    w.ChildDBReport->CSVType = 0;
+    w.AskInterfaceDialog = false;
+    w.miInterfaceReportClick();
+    EXPECT_TRUE(w.InterfaceWritten);
+    EXPECT_EQ(w.ChildDBReport->WrittenFiles, QStringList{w.ChildDBReport->InterfaceFileName()});
+    QFile csv(w.ChildDBReport->InterfaceFileName());
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), QByteArray("KatNr;KatKurz;KatLang;\r\n1;D10;Damen offen;\r\n2;H21;Kategorie 2;\r\n"
+                                        "3;H35;Kategorie 3;\r\n"));
+    // printed without the dialog on the layout's printer, a PDF file
+    const QString pdf = QDir(folder.path()).filePath(QStringLiteral("kat.pdf"));
+    w.ChildDBReport->PrinterName = pdf;
+    w.AskPrintDialog = false;
+    w.miDruckerReportClick();
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    // published as a text file without the dialog
+    w.ChildDBReport->AsHTM = false;
+    w.ChildDBReport->TXT = QDir(folder.path()).filePath(QStringLiteral("kat.txt"));
+    w.AskPublishDialog = false;
+    w.miPublishReportClick();
+    EXPECT_TRUE(w.Published);
+    QFile txt(w.ChildDBReport->TXT);
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(txt.readAll().contains("Damen offen"));
+    // the first close only ends the report; the layout is kept as the window's own
+    w.fld_ZoomFaktor->setValue(80);
+    w.close();
+    EXPECT_FALSE(window.isNull());
+    EXPECT_FALSE(w.IsReportMode());
+    EXPECT_TRUE(w.WorkPanel->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(ReportFileName(9100, 1)));
+    EXPECT_EQ(w.ChildDBReport->Rows.Count(), 0);
+    screenshot(w, QStringLiteral("childform_work.png"));
+    // the second report reads the window's own layout with its zoom
+    w.miReportClick();
+    EXPECT_EQ(w.ChildDBReport->Zoom, 80);
+    EXPECT_EQ(w.fld_ZoomFaktor->value(), 80);
+    w.close();
+    ASSERT_TRUE(closeWindow());
+    const TWinRect report = RectFromText(settings().readString(QStringLiteral("TTestKatForm"), QStringLiteral("Report")));
+    EXPECT_GE(report.Height, 400);
+    EXPECT_GT(report.Width, 0);
+}
+
+TEST_F(ChildForm, ReportModeWithoutAnyLayoutReportsAndStaysInWorkMode)
+{
+    TTestKatForm &w = openWindow();
+    messages.answer(mrOk, QStringLiteral("Das Berichts-Layout ist beschaedigt oder nicht vorhanden."));
+    w.miReportClick();
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("Bitte reparieren Sie Ihre Installation")));
+    EXPECT_FALSE(w.IsReportMode());
+    EXPECT_EQ(w.ReportBuilds, 0);
+    EXPECT_FALSE(w.WorkPanel->isHidden());
+    EXPECT_EQ(messages.shown().size(), 1);
+}
+
+TEST_F(ChildForm, RectangleTextsAreReadLeniently)
+{
+    struct Case
+    {
+        const char *text;
+        TWinRect rect;
+    };
+    for (const Case &c : {Case{"[1,2,3,4]", {1, 2, 3, 4}}, Case{"(5, 6,7,8)", {5, 6, 7, 8}},
+                          Case{"{9,10}", {9, 10, -1, -1}}, Case{"1,x,3", {1, -1, 3, -1}}, Case{"", {}}})
+        EXPECT_EQ(RectFromText(QLatin1String(c.text)), c.rect) << c.text;
+    EXPECT_EQ(RectToText({-1, 0, 300, 400}), QStringLiteral("[-1,0,300,400]"));
+}
+
+TEST_F(ChildForm, ACancelledPublishDialogWritesNothing)
+{
+    writeFactoryLayout(app->ReportDir);
+    TTestKatForm &w = openWindow();
+    w.miReportClick();
+    ASSERT_TRUE(w.IsReportMode());
+    w.ChildDBReport->AsHTM = false;
+    w.ChildDBReport->TXT = QDir(folder.path()).filePath(QStringLiteral("kat.txt"));
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            sawDialog = true;
+            dialog->reject();
+        }
+    });
+    w.miPublishReportClick();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_FALSE(w.Published);
+    EXPECT_FALSE(QFileInfo::exists(w.ChildDBReport->TXT));
+}
+
+namespace {
+
+// The main window's services as a child window sees them, recorded.
+class RecordingMainFormUtil final : public IMainFormUtil
+{
+public:
+    void AddWindow(const QString &caption, QWidget *) override { calls << QStringLiteral("Add ") + caption; }
+    void RemoveWindow(const QString &caption, QWidget *) override { calls << QStringLiteral("Remove ") + caption; }
+    void RenameWindow(const QString &caption, QWidget *) override { calls << QStringLiteral("Rename ") + caption; }
+    void WindowsChanged() override { calls << QStringLiteral("Changed"); }
+    void CheckNetwork() override { calls << QStringLiteral("Check"); }
+    int ClientWidth() override { return 800; }
+    int ClientHeight() override { return 600; }
+    QPoint ChildOrigin() override { return {100, 60}; }
+    QStringList calls;
+};
+
+} // namespace
+
+TEST_F(ChildForm, AWindowOfTheMainWindowRegistersShowsItselfAtTheChildOriginAndUnregisters)
+{
+    RecordingMainFormUtil util;
+    window = new TTestKatForm(nullptr, &util);
+    window->show(); // what OpenChildWindow does
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), QPoint(100, 60));
+    EXPECT_EQ(util.calls, (QStringList{QStringLiteral("Changed"), QStringLiteral("Add Kategorien")}));
+    util.calls.clear();
+    ASSERT_TRUE(closeWindow());
+    EXPECT_EQ(util.calls, (QStringList{QStringLiteral("Check"), QStringLiteral("Remove Kategorien"),
+                                       QStringLiteral("Changed")}));
+    EXPECT_EQ(settings().readString(QStringLiteral("TTestKatForm"), QStringLiteral("Work")).left(9),
+              QStringLiteral("[100,60,5"));
+}
