@@ -52,6 +52,12 @@ struct DayTimeCase
     WKZeit expected;
 };
 
+void PrintTo(const DayTimeCase &c, std::ostream *os)
+{
+    *os << "weekday " << c.weekday << " zero " << c.zero << " day " << c.day << " time " << c.time
+        << (c.useWeekday ? " with" : " without") << " weekday -> " << c.expected;
+}
+
 class DayTimeRule : public ::testing::TestWithParam<DayTimeCase>
 {
 };
@@ -76,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         DayTimeCase{-1, 10 * H, 2, 1 * H, true, 2 * OneDay + 1 * H}, // no weekday: absolute
         DayTimeCase{-1, 0, -1, 5 * H, true, 5 * H},               // a negative day counts as 0
         DayTimeCase{-1, 0, 50, 0, true, -1},                      // beyond the largest time
-        DayTimeCase{6, 0, 0, 0, true, OneDay}));                  // Saturday event, Sunday punch
+        DayTimeCase{6, 0, 0, 0, true, OneDay}),                   // Saturday event, Sunday punch
+    [](const ::testing::TestParamInfo<DayTimeCase> &info) { return "Case" + std::to_string(info.index); });
 
 TEST(CardTimeRules, SundayPunchOfAMondayEventLiesSixDaysLater)
 {
