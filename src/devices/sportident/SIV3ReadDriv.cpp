@@ -51,12 +51,21 @@ bool TSIV3LeseTreiber::Aborting() const
 
 void TSIV3LeseTreiber::ReadCard()
 {
-    if (!ReadEnabled)
+    // No second read starts in the middle of a running read (a card
+    // announced meanwhile is not read).
+    if (!ReadEnabled || m_readingCard)
         return;
-    if (CardKind == 6)
-        ReadSI6();
-    else
-        ReadSI5();
+    m_readingCard = true;
+    try {
+        if (CardKind == 6)
+            ReadSI6();
+        else
+            ReadSI5();
+    } catch (...) {
+        m_readingCard = false;
+        throw;
+    }
+    m_readingCard = false;
 }
 
 bool TSIV3LeseTreiber::IsExtendedCommand(std::uint8_t cmd) const
@@ -451,7 +460,14 @@ void TSIV3LeseTreiber::ReadStationSentSI6()
     auto card = std::make_unique<TControlCard>();
     try {
         AutomaticMode = true;
-        const bool got = WaitFor([this] { return AFrames.size() >= 3; }, 5000);
+        // Block frames that arrived together with the first one are still
+        // queued: they belong to this card.
+        auto takeQueued = [this] {
+            while (!MessageQueue.isEmpty() && !MessageQueue.first().isEmpty() && MessageQueue.first()[0] == 'a')
+                AFrames.append(MessageQueue.takeFirst());
+            return AFrames.size() >= 3;
+        };
+        const bool got = WaitFor(takeQueued, 5000);
         AutomaticMode = false;
         const QList<QByteArray> frames = AFrames.mid(0, 3);
         AFrames.clear();
@@ -459,7 +475,17 @@ void TSIV3LeseTreiber::ReadStationSentSI6()
             fail();
         bool read[8] = {};
         DecodeBlockFrames(frames, *card, true, read);
-        ReadPunchBlocks(*card, read);
+        // Punches beyond 64 are asked for while the card still sits in the
+        // station: the replies are then taken as replies, not as cards.
+        const bool wasInField = CardInField;
+        CardInField = true;
+        try {
+            ReadPunchBlocks(*card, read);
+        } catch (...) {
+            CardInField = wasInField;
+            throw;
+        }
+        CardInField = wasInField;
         ReadCards.push_back(std::move(card));
         PostDrvData();
     } catch (const ESilentAbort &) {

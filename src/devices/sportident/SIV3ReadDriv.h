@@ -97,6 +97,7 @@ protected:
     bool Aborting() const;
 
     std::uint16_t ReadMemoryTop();
+    bool m_readingCard = false;
     bool ReadBackupRecords(char cmd, std::uint16_t &address, TOnlineStempelList &list, QList<QByteArray> *images);
 
 public:

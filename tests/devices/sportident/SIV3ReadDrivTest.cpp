@@ -137,6 +137,19 @@ TEST_F(SIReadTest, SICard6With192PunchesKeepsEveryPunch)
     EXPECT_EQ(countCommands(cmds, QByteArray("a\x04", 2)), 0);
 }
 
+TEST_F(SIReadTest, SICard6SentByTheStationItself)
+{
+    startSession();
+    station.setAutosend(true);
+    station.insertSI6(si6Blocks(QStringLiteral("sicard6_192p_b")), 0);
+    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
+    EXPECT_EQ(cards[0]->CardNumber, 821003);
+    EXPECT_EQ(cards[0]->PunchesHeld(), 101);
+    EXPECT_EQ(cards[0]->Punches[100].Code, 634);
+    EXPECT_EQ(countCommands(station.commands(), QByteArray("a\x08", 2)), 0);
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
 TEST_F(SIReadTest, BadChecksumIsRefusedAndTheCardReadAgain)
 {
     startSession();
