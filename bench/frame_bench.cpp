@@ -73,8 +73,7 @@ struct Program
         PublishWKCfg(cfg.get());
         daten = std::make_unique<TRlyWKDaten>();
         PublishWKDaten(daten.get());
-        cfg->WKNr = 1;
-        ok = daten->CreateEventFolder(*cfg) == 0 && daten->OpenEvent() == 0;
+        ok = daten->CreateEvent(1) == 0;
         if (ok)
             fill();
     }

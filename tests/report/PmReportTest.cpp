@@ -126,7 +126,7 @@ TEST_F(PrintTest, OneSectionOnOnePageWithPageHead)
     const QStringList pages = print();
     ASSERT_EQ(pages.size(), 1);
     const QString &page = pages[0];
-    for (const char *text : {"Jukola 2026", "So. 14.06.26 10:30", "Ergebnisliste", "Seite 1", "Rdesk3", "Name",
+    for (const char *text : {"Jukola 2026", "So. 14.06.2026 10:30", "Ergebnisliste", "Seite 1", "Rdesk3", "Name",
                              "Zeit", "Herren 21", "Meier", "Huber", "Maier"})
         EXPECT_TRUE(page.contains(QString::fromLatin1(text))) << text << "\n" << page.toStdString();
     // Head, column titles, title and rows in this order.

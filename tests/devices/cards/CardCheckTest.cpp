@@ -37,7 +37,7 @@ public:
         log << caption << text;
         return std::make_unique<RecordingBox>(log);
     }
-    int AskNameSplit(const QStringList &) override { return 0; }
+    TNameSplitChoice AskNameSplit(const QStringList &) override { return nsVornameNachname; }
     void EditEventSettings(const QString &) override {}
     QStringList log;
 };
