@@ -14,6 +14,8 @@ status=0
 summary=()
 
 shopt -s nullglob
+# Qt keeps a few one-time allocations to the end of the process.
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 targets=("$build"/fuzz/fuzz_*)
 if [ ${#targets[@]} -eq 0 ]; then
   echo "no fuzz targets in $build/fuzz" >&2
@@ -21,16 +23,18 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 for exe in "${targets[@]}"; do
-  [ -x "$exe" ] || continue
+  [ -f "$exe" ] && [ -x "$exe" ] || continue # skip the build's own folders
   name=$(basename "$exe")
   name=${name#fuzz_}
   work="$build/corpus/$name"
   findings="$build/findings/$name"
   mkdir -p "$work" "$findings"
   log="$build/findings/$name.log"
+  seeds=("$work")
+  [ -d "$root/fuzz/corpus/$name" ] && seeds+=("$root/fuzz/corpus/$name")
   echo "== $name: $seconds s"
   "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$work" "$root/fuzz/corpus/$name" >"$log" 2>&1
+    -artifact_prefix="$findings/" "${seeds[@]}" >"$log" 2>&1
   rc=$?
   runs=$(grep -Eo 'Done [0-9]+ runs' "$log" | grep -Eo '[0-9]+' | tail -1)
   found=$(find "$findings" -type f | wc -l)
