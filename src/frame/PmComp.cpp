@@ -113,14 +113,14 @@ QLocale plainLocale()
     return locale;
 }
 
+} // namespace
+
 QChar decimalSeparator()
 {
     const QString point = QLocale().decimalPoint();
     return point.isEmpty() ? QLatin1Char('.') : point.at(0);
 }
 
-// The next shorter format an entry is tried in when it does not read in
-// `format`; -1 when there is none.
 int shorterFormat(int format)
 {
     switch (format) {
@@ -136,8 +136,6 @@ int shorterFormat(int format)
         return -1;
     }
 }
-
-} // namespace
 
 // ---- TPmEdit ----------------------------------------------------------------
 

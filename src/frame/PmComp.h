@@ -19,6 +19,12 @@
 
 namespace rdesk {
 
+// The decimal separator of the user's locale ("." when it has none).
+QChar decimalSeparator();
+// The next shorter time format an entry is tried in when it does not read in
+// `format`; -1 when there is none.
+int shorterFormat(int format);
+
 // ---- Edit family ------------------------------------------------------------
 // A single-line edit with a set of accepted characters (an empty set accepts
 // every character) and a content check on leaving.

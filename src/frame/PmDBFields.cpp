@@ -26,27 +26,6 @@ void addDigits(QSet<QChar> &set)
         set.insert(QLatin1Char(c));
 }
 
-QChar decimalSeparator()
-{
-    const QString s = QLocale().decimalPoint();
-    return s.isEmpty() ? QLatin1Char('.') : s.at(0);
-}
-
-int shorterFormat(int format)
-{
-    switch (format) {
-    case MMMSSZ:
-        return MMMSS;
-    case MMMSS:
-        return MMM;
-    case SSMMSSZ:
-        return SSMMSS;
-    case SSMMSS:
-        return SSMM;
-    default:
-        return -1;
-    }
-}
 
 bool lessText(const std::pair<QString, int> &a, const std::pair<QString, int> &b)
 {
