@@ -57,43 +57,82 @@ double readMoney(const QString &text)
 
 // ---- Export ------------------------------------------------------------------
 
-bool ExportEventTeams(TRlyWKDaten &daten, const QString &folder, const QString &fileName, TWKZeitTyp format,
-                      IProgressBox *box)
+struct TEventExport::Tables
 {
     db::Table teiln, teilnSt, kat, club, adress;
-    std::vector<db::Table *> all{&teiln, &teilnSt, &kat, &club, &adress};
+    std::vector<db::Table *> all() { return {&teiln, &teilnSt, &kat, &club, &adress}; }
+};
+
+TEventExport::TEventExport(TRlyWKDaten &daten, const QString &folder)
+    : m_daten(daten), m_folder(folder), m_t(std::make_unique<Tables>())
+{
+}
+
+TEventExport::~TEventExport()
+{
+    Close();
+}
+
+bool TEventExport::Open()
+{
+    Tables &t = *m_t;
     try {
-        openOn(teiln, folder, QStringLiteral("Teiln"));
-        openOn(teilnSt, folder, QStringLiteral("TeilnSt"), QStringLiteral("StLNr"));
-        openOn(kat, folder, QStringLiteral("Kat"));
-        openOn(club, folder, QStringLiteral("Club"));
-        openOn(adress, folder, QStringLiteral("Adress"));
-        for (db::Table *t : all)
-            t->LockTable();
+        openOn(t.teiln, m_folder, QStringLiteral("Teiln"));
+        openOn(t.teilnSt, m_folder, QStringLiteral("TeilnSt"), QStringLiteral("StLNr"));
+        openOn(t.kat, m_folder, QStringLiteral("Kat"));
+        openOn(t.club, m_folder, QStringLiteral("Club"));
+        openOn(t.adress, m_folder, QStringLiteral("Adress"));
+        for (db::Table *table : t.all())
+            table->LockTable();
+        return true;
     } catch (const db::EDatabaseError &) {
+        logDiscardedError("event export: opening");
+        Close();
         ShowError(kExclusive);
         return false;
     }
+}
+
+void TEventExport::Close()
+{
+    for (db::Table *t : m_t->all()) {
+        try {
+            t->UnlockTable();
+            t->Close();
+        } catch (const std::exception &) {
+            logDiscardedError("event export: closing");
+        }
+    }
+}
+
+bool TEventExport::Write(const QString &fileName, TWKZeitTyp format, IProgressBox *box)
+{
+    Tables &t = *m_t;
     QStringList lines;
-    lines << daten.WriteTeilnHeader();
+    lines << m_daten.WriteTeilnHeader();
     if (box)
-        box->SetRange(1, teiln.RecordCount());
+        box->SetRange(1, t.teiln.RecordCount());
     int n = 0;
-    for (teiln.First(); !teiln.Eof(); teiln.Next()) {
+    for (t.teiln.First(); !t.teiln.Eof(); t.teiln.Next()) {
         ++n;
         if (box) {
             box->SetText(QString::number(n));
             box->StepIt();
         }
-        lines << daten.WriteTeilnRecord(format, teiln, teilnSt, club, kat, nullptr);
+        lines << m_daten.WriteTeilnRecord(format, t.teiln, t.teilnSt, t.club, t.kat, nullptr);
     }
-    for (db::Table *t : all)
-        t->UnlockTable();
     if (!writeTextLines(fileName, lines)) {
         ShowError(Translate(kCannotOpen) + u' ' + fileName);
         return false;
     }
     return true;
+}
+
+bool ExportEventTeams(TRlyWKDaten &daten, const QString &folder, const QString &fileName, TWKZeitTyp format,
+                      IProgressBox *box)
+{
+    TEventExport run(daten, folder);
+    return run.Open() && run.Write(fileName, format, box);
 }
 
 // ---- Import ------------------------------------------------------------------

@@ -24,13 +24,36 @@ class TRlyWKDaten;
 
 // ---- Export ------------------------------------------------------------------
 // Writes the format line and one line per team of the event in `folder` (the
-// team table's default order) to `fileName` in the settings' interface format
-// (CSV or SSD), times in `format`. The file is written under a temporary name
-// and renamed over `fileName` only when complete. The tables are opened and
-// locked for the run: "Fuer diese Aufgabe wird exclusiver Zugriff auf die
-// Daten benoetigt..." when another program stands in the way (result false,
-// nothing written). A file that cannot be written: "Datei konnte nicht
-// geoeffnet werden:" and the name, false; an older file of that name stays.
+// team table's default order) in the settings' interface format (CSV or
+// SSD), times in `format`.
+class TEventExport
+{
+public:
+    TEventExport(TRlyWKDaten &daten, const QString &folder);
+    ~TEventExport();
+    TEventExport(const TEventExport &) = delete;
+    TEventExport &operator=(const TEventExport &) = delete;
+
+    // Opens the five tables (teams, runners, categories, clubs, addresses)
+    // and takes their table locks, so that no other program changes them
+    // during the run. False after "Fuer diese Aufgabe wird exclusiver Zugriff
+    // auf die Daten benoetigt..." (everything closed again).
+    bool Open();
+    // The file is written under a temporary name and renamed over `fileName`
+    // only when complete. A file that cannot be written: "Datei konnte nicht
+    // geoeffnet werden:" and the name, false; an older file of that name
+    // stays as it was.
+    bool Write(const QString &fileName, TWKZeitTyp format, IProgressBox *box);
+    void Close();
+
+private:
+    struct Tables;
+    TRlyWKDaten &m_daten;
+    QString m_folder;
+    std::unique_ptr<Tables> m_t;
+};
+
+// Open, Write, Close.
 bool ExportEventTeams(TRlyWKDaten &daten, const QString &folder, const QString &fileName, TWKZeitTyp format,
                       IProgressBox *box);
 

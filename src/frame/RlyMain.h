@@ -6,10 +6,13 @@
 //
 // Menu handlers are public methods named after their items. The event
 // dialogs (Wettkampf > "Neu", "Auswaehlen", "Einstellungen", "Loeschen",
+// "Sichern", "Wiederherstellen", "Reparieren", "Exportieren",
 // Einstellungen > "Sprache", "Extrafelder") have their handlers in
 // frame/RlyMainEvents.cpp:
 //     miWKNeuClick, miWKAuswaehlenClick, miWKBearbeitenClick,
-//     miWKLoeschenClick, miCfgLanguageClick, miMLOverrideClick
+//     miWKLoeschenClick, miWKSichernClick, miWKWiederherstellenClick,
+//     miWKReparierenClick, miWKExportClick, miCfgLanguageClick,
+//     miMLOverrideClick
 // Each of them updates caption and menus as its dialog requires
 // (UpdateCaption, UpdateMenus) and tells the areas when the open event
 // changed (AnnounceEventChange).
@@ -64,6 +67,10 @@ public:
     void miWKAuswaehlenClick();  // Wettkampf > "Auswaehlen", tool button
     void miWKBearbeitenClick();  // Wettkampf > "Einstellungen"
     void miWKLoeschenClick();    // Wettkampf > "LoeschenDel"
+    void miWKSichernClick();     // Wettkampf > "Sichern"
+    void miWKWiederherstellenClick(); // Wettkampf > "Wiederherstellen"
+    void miWKReparierenClick();  // Wettkampf > "Reparieren"
+    void miWKExportClick();      // Wettkampf > "Exportieren"
     void miCfgLanguageClick();   // Einstellungen > "Sprache"
     void miMLOverrideClick();    // Einstellungen > "Extrafelder"
 

@@ -1,0 +1,187 @@
+// The event administration dialogs: backup and restore, repair, export.
+
+#include "frame/NavWKReparieren.h"
+#include "frame/NavWKSichern.h"
+#include "frame/RlyWKExport.h"
+
+#include "data/LongLivedObjects.h"
+#include "data/RlyWKDaten.h"
+#include "data/WKTeilnDatei.h"
+#include "data/WKCfg.h"
+#include "platform/Errors.h"
+#include "platform/db/Table.h"
+#include "report/RptGrids.h"
+#include "support/ScriptedMessageService.h"
+#include "support/TestFolder.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace rdesk;
+
+namespace {
+
+class EventAdmin : public ::testing::Test
+{
+protected:
+    EventAdmin()
+    {
+        objects.CreateAppCfg();
+        objects.CreateWKCfg();
+        objects.CreateWKDaten();
+        wkCfg->WKNr = 1;
+        wkCfg->Name = QStringLiteral("Staffel");
+        EXPECT_EQ(daten->CreateEventFolder(*wkCfg), 0);
+        EXPECT_EQ(daten->OpenEvent(1), 0);
+        appCfg->SetWKI(1);
+        setTeam(1, QStringLiteral("vorher"));
+    }
+    ~EventAdmin() override { objects.Release(); }
+
+    void setTeam(int id, const QString &name)
+    {
+        db::Table t;
+        daten->AttachTable(t);
+        t.SetTableName(QStringLiteral("Teiln"));
+        t.Open();
+        if (t.Locate(QStringLiteral("IdNr"), id)) {
+            t.Edit();
+        } else {
+            t.Append();
+            t.FieldByName(QStringLiteral("IdNr")).SetAsInteger(id);
+            t.FieldByName(QStringLiteral("StartNr")).SetAsInteger(100 + id);
+        }
+        t.FieldByName(QStringLiteral("StBez")).SetAsString(name);
+        t.Post();
+    }
+    QString team(int id)
+    {
+        db::Table t;
+        daten->AttachTable(t);
+        t.SetTableName(QStringLiteral("Teiln"));
+        t.Open();
+        return t.Locate(QStringLiteral("IdNr"), id) ? t.FieldByName(QStringLiteral("StBez")).AsString() : QString();
+    }
+    static bool run(const std::function<void()> &handler) { return runGuarded(handler); }
+    static void screenshot(QWidget &w, const char *name)
+    {
+        w.show();
+        QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+        EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/") + QLatin1String(name)));
+    }
+
+    test::TestFolder folder;
+    test::ScriptedMessageService messages;
+    TLongLivedObjects objects;
+    std::unique_ptr<TRlyAppCfg> &appCfg = objects.appCfg;
+    std::unique_ptr<TRlyWKCfg> &wkCfg = objects.wkCfg;
+    std::unique_ptr<TRlyWKDaten> &daten = objects.wkDaten;
+};
+
+// Backup into a new folder, a change, then restore (after the overwrite
+// question): the team is as it was backed up; the folder is remembered.
+TEST_F(EventAdmin, BackupAndRestoreThroughTheDialog)
+{
+    TNavWKSichernForm backup(nullptr, true);
+    screenshot(backup, "wk_sichern.png");
+    EXPECT_EQ(backup.windowTitle(), "Wettkampf sichern");
+    EXPECT_EQ(backup.Folder(), QDir::toNativeSeparators(daten->BackupFolder));
+    run([&] { backup.CreateFolderClicked(); });
+    const QString target = QDir::fromNativeSeparators(backup.Folder());
+    EXPECT_TRUE(target.startsWith(daten->BackupFolder + QStringLiteral("/WK0001_")));
+    EXPECT_TRUE(run([&] { backup.OkClicked(); }));
+    EXPECT_EQ(backup.result(), QDialog::Accepted);
+    EXPECT_EQ(appCfg->SaveDir, target);
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/WK.CFG")));
+
+    setTeam(1, QStringLiteral("nachher"));
+    TNavWKSichernForm restore(nullptr, false);
+    screenshot(restore, "wk_wiederherstellen.png");
+    EXPECT_EQ(restore.Folder(), QDir::toNativeSeparators(target));
+    messages.answer(mrNo, QStringLiteral("mit der Sicherung ueberschrieben"));
+    EXPECT_FALSE(run([&] { restore.OkClicked(); }));
+    EXPECT_EQ(team(1), "nachher");
+    messages.answer(mrYes, QStringLiteral("mit der Sicherung ueberschrieben"));
+    EXPECT_TRUE(run([&] { restore.OkClicked(); }));
+    EXPECT_EQ(restore.result(), QDialog::Accepted);
+    EXPECT_EQ(team(1), "vorher");
+    EXPECT_EQ(wkCfg->Name, "Staffel");
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// The refusals of the folder check, each with its message, change nothing.
+TEST_F(EventAdmin, FolderChecksRefuseWithTheirMessage)
+{
+    struct Case
+    {
+        bool backup;
+        QString folder;
+        const char *message;
+    };
+    const Case cases[] = {
+        {true, QString(), "unvollstaendige Eingabe"},
+        {true, folder.file(QStringLiteral("RlyWK0001/sub")), "Sicherung in einen Wettkampfordner"},
+        {false, folder.file(QStringLiteral("rlywk0002")), "Wiederherstellung aus einem anderen Wettkampf"},
+        {false, folder.file(QStringLiteral("leer")), "nicht vollstaendig"},
+    };
+    QDir().mkpath(folder.file(QStringLiteral("leer")));
+    for (const Case &c : cases) {
+        TNavWKSichernForm form(nullptr, c.backup);
+        form.SetFolder(c.folder);
+        messages.answer(mrOk, QString::fromLatin1(c.message));
+        EXPECT_FALSE(form.CheckFolder()) << c.message;
+    }
+    // a window of this program holds the event: no restore
+    TNavWKSichernForm backup(nullptr, true);
+    backup.SetFolder(folder.file(QStringLiteral("Sicherung")));
+    EXPECT_TRUE(run([&] { backup.OkClicked(); }));
+    db::Table window;
+    daten->AttachTable(window);
+    window.SetTableName(QStringLiteral("Kat"));
+    window.Open();
+    TNavWKSichernForm restore(nullptr, false);
+    restore.SetFolder(folder.file(QStringLiteral("Sicherung")));
+    messages.answer(mrOk, QStringLiteral("kann nicht wiederhergestellt werden"));
+    EXPECT_FALSE(restore.CheckFolder());
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// Repair: nothing chosen asks for a choice; the event's repair runs and the
+// dialog stays open.
+TEST_F(EventAdmin, RepairRunsTheChosenRepairs)
+{
+    TNavWKReparierenForm form(nullptr);
+    screenshot(form, "wk_reparieren.png");
+    messages.answer(mrOk, QStringLiteral("Bitte waehlen Sie eine Aktion aus!"));
+    EXPECT_TRUE(run([&] { form.OkClicked(); }));
+    form.fld_RepairWK()->setChecked(true);
+    form.fld_RepairArchiv()->setChecked(true);
+    EXPECT_TRUE(run([&] { form.OkClicked(); }));
+    EXPECT_EQ(form.result(), 0);
+    EXPECT_EQ(team(1), "vorher");
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// The export writes the file named in its interface settings.
+TEST_F(EventAdmin, ExportWritesTheNamedFile)
+{
+    TRlyWKExportForm form(nullptr);
+    screenshot(form, "wk_exportieren.png");
+    form.ExportReport().CSV = folder.file(QStringLiteral("export.csv"));
+    TEventExport exportRun(*daten, daten->EventFolder);
+    ASSERT_TRUE(exportRun.Open());
+    form.ExportReport().CSVType = 0;
+    form.ExportReport().SSD = folder.file(QStringLiteral("export.ssd"));
+    EXPECT_TRUE(form.WriteExportFile(exportRun));
+    QFile f(form.ExportReport().CSV);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_TRUE(lines.at(0).startsWith("Stnr;"));
+    EXPECT_TRUE(lines.at(1).startsWith("101;\"vorher\";"));
+}
+
+} // namespace
