@@ -107,6 +107,7 @@ void TRlyMainForm::WireCommands()
     both(ui->miWKWiederherstellen, nullptr, &TRlyMainForm::miWKWiederherstellenClick);
     both(ui->miWKReparieren, nullptr, &TRlyMainForm::miWKReparierenClick);
     both(ui->miWKExport, nullptr, &TRlyMainForm::miWKExportClick);
+    both(ui->miWKKopieren, nullptr, &TRlyMainForm::miWKKopierenClick);
     both(ui->miExit, ui->tbExit, &TRlyMainForm::miExitClick);
     both(ui->miCfgNetzwerk, nullptr, &TRlyMainForm::miCfgNetzwerkClick);
     both(ui->miMLOverride, nullptr, &TRlyMainForm::miMLOverrideClick);

@@ -6,12 +6,12 @@
 //
 // Menu handlers are public methods named after their items. The event
 // dialogs (Wettkampf > "Neu", "Auswaehlen", "Einstellungen", "Loeschen",
-// "Sichern", "Wiederherstellen", "Reparieren", "Exportieren",
+// "Sichern", "Wiederherstellen", "Reparieren", "Exportieren", "Kopieren",
 // Einstellungen > "Sprache", "Extrafelder") have their handlers in
 // frame/RlyMainEvents.cpp:
 //     miWKNeuClick, miWKAuswaehlenClick, miWKBearbeitenClick,
 //     miWKLoeschenClick, miWKSichernClick, miWKWiederherstellenClick,
-//     miWKReparierenClick, miWKExportClick, miCfgLanguageClick,
+//     miWKReparierenClick, miWKExportClick, miWKKopierenClick, miCfgLanguageClick,
 //     miMLOverrideClick
 // Each of them updates caption and menus as its dialog requires
 // (UpdateCaption, UpdateMenus) and tells the areas when the open event
@@ -71,6 +71,7 @@ public:
     void miWKWiederherstellenClick(); // Wettkampf > "Wiederherstellen"
     void miWKReparierenClick();  // Wettkampf > "Reparieren"
     void miWKExportClick();      // Wettkampf > "Exportieren"
+    void miWKKopierenClick();    // Wettkampf > "Kopieren"
     void miCfgLanguageClick();   // Einstellungen > "Sprache"
     void miMLOverrideClick();    // Einstellungen > "Extrafelder"
 

@@ -10,6 +10,7 @@
 #include "frame/NavWKReparieren.h"
 #include "frame/NavWKSichern.h"
 #include "frame/RlyWKExport.h"
+#include "frame/RlyWKKopieren.h"
 #include "frame/PmMLOverrideDlg.h"
 #include "frame/PmMLSelectDlg.h"
 #include "frame/RlyWKBearbeiten.h"
@@ -94,6 +95,15 @@ void TRlyMainForm::miWKReparierenClick()
 void TRlyMainForm::miWKExportClick()
 {
     ShowDialog<TRlyWKExportForm>();
+}
+
+void TRlyMainForm::miWKKopierenClick()
+{
+    ShowDialog<TRlyWKKopierenForm>();
+    // the dialog may have made a new event to copy into
+    AnnounceEventChange();
+    UpdateCaption();
+    UpdateMenus();
 }
 
 void TRlyMainForm::miCfgLanguageClick()

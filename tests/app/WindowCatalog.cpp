@@ -18,6 +18,7 @@
 #include "frame/NavWKReparieren.h"
 #include "frame/NavWKSichern.h"
 #include "frame/RlyWKExport.h"
+#include "frame/RlyWKKopieren.h"
 #include "frame/Splash.h"
 #include "frame/Wartedlg.h"
 #include "platform/Paths.h"
@@ -92,6 +93,7 @@ const std::vector<WindowEntry> &Windows()
         {"TNavWKSichernForm restore", make<TNavWKSichernForm>(nullptr, false)},
         {"TNavWKReparierenForm", make<TNavWKReparierenForm>(nullptr)},
         {"TRlyWKExportForm", make<TRlyWKExportForm>(nullptr)},
+        {"TRlyWKKopierenForm", make<TRlyWKKopierenForm>(nullptr)},
         {"TRlySICfgForm", make<TRlySICfgForm>(nullptr)},
         {"TRlyEmitCfgForm", make<TRlyEmitCfgForm>(nullptr)},
         {"TNetzwerkForm", make<TNetzwerkForm>(nullptr)},
