@@ -3,6 +3,7 @@
 #include "frame/NavWKReparieren.h"
 #include "frame/NavWKSichern.h"
 #include "frame/RlyWKExport.h"
+#include "frame/RlyWKKopieren.h"
 
 #include "data/LongLivedObjects.h"
 #include "data/RlyWKDaten.h"
@@ -15,6 +16,7 @@
 #include "support/TestFolder.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -182,6 +184,59 @@ TEST_F(EventAdmin, ExportWritesTheNamedFile)
     const QList<QByteArray> lines = f.readAll().split('\n');
     EXPECT_TRUE(lines.at(0).startsWith("Stnr;"));
     EXPECT_TRUE(lines.at(1).startsWith("101;\"vorher\";"));
+}
+
+// The copy dialog: teams force categories and clubs, each refusal has its
+// message, and a copy of the whole event brings the source's data.
+TEST_F(EventAdmin, CopyDialogChecksItsOptionsAndCopies)
+{
+    TRlyWKCfg source;
+    source.WKNr = 2;
+    source.Name = QStringLiteral("Quelle");
+    ASSERT_EQ(daten->CreateEventFolder(source), 0);
+    {
+        db::Table t;
+        t.SetDatabaseName(folder.file(QStringLiteral("RlyWK0002")));
+        t.SetTableName(QStringLiteral("Teiln"));
+        t.Open();
+        t.Append();
+        t.FieldByName(QStringLiteral("IdNr")).SetAsInteger(1);
+        t.FieldByName(QStringLiteral("StBez")).SetAsString(QStringLiteral("aus Quelle"));
+        t.Post();
+    }
+    TRlyWKKopierenForm form(nullptr);
+    screenshot(form, "wk_kopieren.png");
+    ASSERT_EQ(form.fld_WKQuelle()->count(), 1); // the open event is no source
+    const auto click = [&](const char *name) { form.CheckBox(name)->click(); };
+
+    messages.answer(mrOk, QStringLiteral("Kein Wettkampf ausgewaehlt"));
+    EXPECT_FALSE(form.CheckOptions());
+    form.fld_WKQuelle()->setCurrentIndex(0);
+    click("cb_Alles");
+    EXPECT_TRUE(form.CheckBox("cb_Kat")->isEnabled());
+    messages.answer(mrOk, QStringLiteral("Keine Daten zum Kopieren ausgewaehlt"));
+    EXPECT_FALSE(form.CheckOptions());
+    click("cb_Teiln");
+    EXPECT_TRUE(form.CheckBox("cb_Kat")->isChecked());
+    EXPECT_TRUE(form.CheckBox("cb_Club")->isChecked());
+    click("cb_Club"); // unchecked by the user: teams still need it
+    EXPECT_TRUE(form.Options().club);
+    click("cb_TeilnAlles");
+    EXPECT_TRUE(form.CheckBox("cb_TeilnClearZiel")->isEnabled());
+    messages.answer(mrOk, QStringLiteral("Keine Optionen fuer Teilnehmer ausgewaehlt"));
+    EXPECT_FALSE(form.CheckOptions());
+    click("cb_TeilnAlles");
+    messages.answer(mrNo, QStringLiteral("mit den gewaehlten Daten ueberschrieben"));
+    EXPECT_FALSE(run([&] { form.OkClicked(); }));
+    EXPECT_EQ(team(1), "vorher");
+
+    click("cb_Alles");
+    messages.answer(mrYes, QStringLiteral("mit den gewaehlten Daten ueberschrieben"));
+    EXPECT_TRUE(run([&] { form.OkClicked(); }));
+    EXPECT_EQ(team(1), "aus Quelle");
+    EXPECT_EQ(wkCfg->Name, "Quelle");
+    EXPECT_EQ(wkCfg->WKNr, 1);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
 } // namespace
