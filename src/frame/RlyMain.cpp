@@ -108,6 +108,7 @@ void TRlyMainForm::WireCommands()
     both(ui->miWKReparieren, nullptr, &TRlyMainForm::miWKReparierenClick);
     both(ui->miWKExport, nullptr, &TRlyMainForm::miWKExportClick);
     both(ui->miWKKopieren, nullptr, &TRlyMainForm::miWKKopierenClick);
+    both(ui->miWKImport, nullptr, &TRlyMainForm::miWKImportClick);
     both(ui->miExit, ui->tbExit, &TRlyMainForm::miExitClick);
     both(ui->miCfgNetzwerk, nullptr, &TRlyMainForm::miCfgNetzwerkClick);
     both(ui->miMLOverride, nullptr, &TRlyMainForm::miMLOverrideClick);

@@ -6,12 +6,13 @@
 //
 // Menu handlers are public methods named after their items. The event
 // dialogs (Wettkampf > "Neu", "Auswaehlen", "Einstellungen", "Loeschen",
-// "Sichern", "Wiederherstellen", "Reparieren", "Exportieren", "Kopieren",
+// "Sichern", "Wiederherstellen", "Reparieren", "Exportieren", "Kopieren", "Importieren",
 // Einstellungen > "Sprache", "Extrafelder") have their handlers in
 // frame/RlyMainEvents.cpp:
 //     miWKNeuClick, miWKAuswaehlenClick, miWKBearbeitenClick,
 //     miWKLoeschenClick, miWKSichernClick, miWKWiederherstellenClick,
-//     miWKReparierenClick, miWKExportClick, miWKKopierenClick, miCfgLanguageClick,
+//     miWKReparierenClick, miWKExportClick, miWKKopierenClick, miWKImportClick,
+//     miCfgLanguageClick,
 //     miMLOverrideClick
 // Each of them updates caption and menus as its dialog requires
 // (UpdateCaption, UpdateMenus) and tells the areas when the open event
@@ -72,6 +73,7 @@ public:
     void miWKReparierenClick();  // Wettkampf > "Reparieren"
     void miWKExportClick();      // Wettkampf > "Exportieren"
     void miWKKopierenClick();    // Wettkampf > "Kopieren"
+    void miWKImportClick();      // Wettkampf > "Importieren" (one window)
     void miCfgLanguageClick();   // Einstellungen > "Sprache"
     void miMLOverrideClick();    // Einstellungen > "Extrafelder"
 

@@ -10,6 +10,7 @@
 #include "frame/NavWKReparieren.h"
 #include "frame/NavWKSichern.h"
 #include "frame/RlyWKExport.h"
+#include "frame/RlyWKImport.h"
 #include "frame/RlyWKKopieren.h"
 #include "frame/PmMLOverrideDlg.h"
 #include "frame/PmMLSelectDlg.h"
@@ -104,6 +105,11 @@ void TRlyMainForm::miWKKopierenClick()
     AnnounceEventChange();
     UpdateCaption();
     UpdateMenus();
+}
+
+void TRlyMainForm::miWKImportClick()
+{
+    OpenChildWindow<TRlyWKImportForm>(true);
 }
 
 void TRlyMainForm::miCfgLanguageClick()

@@ -3,6 +3,7 @@
 #include "frame/NavWKReparieren.h"
 #include "frame/NavWKSichern.h"
 #include "frame/RlyWKExport.h"
+#include "frame/RlyWKImport.h"
 #include "frame/RlyWKKopieren.h"
 
 #include "data/LongLivedObjects.h"
@@ -12,6 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Table.h"
 #include "report/RptGrids.h"
+#include "platform/Codec.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
 
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,8 @@ protected:
             t.Append();
             t.FieldByName(QStringLiteral("IdNr")).SetAsInteger(id);
             t.FieldByName(QStringLiteral("StartNr")).SetAsInteger(100 + id);
+            t.FieldByName(QStringLiteral("KatNr")).SetAsInteger(1);
+            t.FieldByName(QStringLiteral("ClubNr")).SetAsInteger(0);
         }
         t.FieldByName(QStringLiteral("StBez")).SetAsString(name);
         t.Post();
@@ -236,6 +241,51 @@ TEST_F(EventAdmin, CopyDialogChecksItsOptionsAndCopies)
     EXPECT_EQ(team(1), "aus Quelle");
     EXPECT_EQ(wkCfg->Name, "Quelle");
     EXPECT_EQ(wkCfg->WKNr, 1);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// The import window: a missing file keeps the options; a run shows the
+// refused line and the counts in its protocol; the refused line changed
+// nothing, the good one changed its team.
+TEST_F(EventAdmin, ImportWindowRunsOnceAndShowsItsProtocol)
+{
+    const QString file = folder.file(QStringLiteral("teams.csv"));
+    ASSERT_TRUE(ExportEventTeams(*daten, daten->EventFolder, file, SSMMSS, nullptr));
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(file, lines));
+    lines[1].replace(QStringLiteral("\"vorher\""), QStringLiteral("\"importiert\""));
+    lines << QString(); // an empty line: no club
+    ASSERT_TRUE(writeTextLines(file, lines));
+
+    TRlyWKImportForm w(nullptr, nullptr);
+    ASSERT_TRUE(w.EnsureCreated());
+    screenshot(w, "wk_import.png");
+    w.fld_ImportFilename()->setText(folder.file(QStringLiteral("missing.csv")));
+    messages.answer(mrOk, QStringLiteral("Datei nicht gefunden"));
+    EXPECT_FALSE(run([&] { w.miReportClick(); }) && w.IsReportMode());
+    EXPECT_FALSE(w.IsReportMode());
+
+    w.fld_ImportFilename()->setText(file);
+    for (const char *option : {"rb_TeilnAddUpdate", "rb_WKImportClubUse", "rb_WKImportKatUse"})
+        w.Option(option)->setChecked(true);
+    messages.answer(mrYes, QStringLiteral("Der aktuelle Wettkampf wird ueberschrieben."));
+    EXPECT_TRUE(run([&] { w.miReportClick(); }));
+    ASSERT_TRUE(w.IsReportMode());
+    screenshot(w, "wk_import_protokoll.png");
+    EXPECT_EQ(w.Counts().LinesRead, 2);
+    EXPECT_EQ(w.Counts().TeamsChanged, 1);
+    EXPECT_EQ(w.Counts().TeamErrors, 1);
+    QStringList rows;
+    for (int i = 0; i < w.ChildDBReport->Rows.Count(); ++i)
+        rows << w.ChildDBReport->Rows.Text(i);
+    EXPECT_TRUE(rows.contains(QStringLiteral("\tVerein unbekannt\t"))) << rows.join(u'/').toStdString();
+    EXPECT_EQ(team(1), "importiert");
+    EXPECT_EQ(appCfg->EvImportTeilnAction, 3);
+    // a refresh of the protocol does not import again
+    w.RefreshReport();
+    EXPECT_EQ(w.Counts().TeamsChanged, 1);
+    w.miReportEndeClick();
+    EXPECT_FALSE(w.IsReportMode());
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
