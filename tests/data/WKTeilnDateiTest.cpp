@@ -227,5 +227,22 @@ TEST_F(WKTeilnDatei, DuplicatesAreCountedAndAnUnreadableFileChangesNothing)
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
+// An event without teams gives the format line alone; a file that cannot be
+// written is reported and leaves no file (an older one stays as it was).
+TEST_F(WKTeilnDatei, ExportOfAnEmptyEventAndAFileThatCannotBeWritten)
+{
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(exportTo(1, QStringLiteral("empty.csv"), 0), lines));
+    EXPECT_EQ(lines, QStringList{daten->WriteTeilnHeader()});
+
+    const QString blocked = folder.file(QStringLiteral("blocked.csv"));
+    QDir().mkpath(blocked); // a folder of that name: the file cannot take its place
+    messages.answer(mrOk, QStringLiteral("Datei konnte nicht geoeffnet werden"));
+    EXPECT_FALSE(ExportEventTeams(*daten, eventFolder(1), blocked, SSMMSS, nullptr));
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("blocked.csv?*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
 } // namespace
 } // namespace rdesk
