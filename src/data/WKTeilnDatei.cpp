@@ -105,11 +105,12 @@ void TEventExport::Close()
     }
 }
 
-bool TEventExport::Write(const QString &fileName, TWKZeitTyp format, IProgressBox *box)
+bool TEventExport::Write(const QString &fileName, const TInterfaceOptions &options, TWKZeitTyp format,
+                         IProgressBox *box)
 {
     Tables &t = *m_t;
     QStringList lines;
-    lines << m_daten.WriteTeilnHeader();
+    lines << m_daten.WriteTeilnHeader(options);
     if (box)
         box->SetRange(1, t.teiln.RecordCount());
     int n = 0;
@@ -119,7 +120,7 @@ bool TEventExport::Write(const QString &fileName, TWKZeitTyp format, IProgressBo
             box->SetText(QString::number(n));
             box->StepIt();
         }
-        lines << m_daten.WriteTeilnRecord(format, t.teiln, t.teilnSt, t.club, t.kat, nullptr);
+        lines << m_daten.WriteTeilnRecord(options, format, t.teiln, t.teilnSt, t.club, t.kat, nullptr);
     }
     if (!writeTextLines(fileName, lines)) {
         ShowError(Translate(kCannotOpen) + u' ' + fileName);
@@ -128,11 +129,11 @@ bool TEventExport::Write(const QString &fileName, TWKZeitTyp format, IProgressBo
     return true;
 }
 
-bool ExportEventTeams(TRlyWKDaten &daten, const QString &folder, const QString &fileName, TWKZeitTyp format,
-                      IProgressBox *box)
+bool ExportEventTeams(TRlyWKDaten &daten, const QString &folder, const QString &fileName,
+                      const TInterfaceOptions &options, TWKZeitTyp format, IProgressBox *box)
 {
     TEventExport run(daten, folder);
-    return run.Open() && run.Write(fileName, format, box);
+    return run.Open() && run.Write(fileName, options, format, box);
 }
 
 // ---- Import ------------------------------------------------------------------
@@ -144,7 +145,10 @@ bool CheckTeilnFormatLine(TRlyWKDaten &daten, const QString &fileName, const TTe
         return false;
     const QString first =
         options.ssd ? lines.first().trimmed().toUpper() : CutAtSecond(lines.first(), options.separator).toUpper();
-    return daten.WriteTeilnHeader().toUpper().startsWith(first);
+    TInterfaceOptions header;
+    header.Format = options.ssd ? ifSSD : ifCSV;
+    header.Separator = options.separator;
+    return daten.WriteTeilnHeader(header).toUpper().startsWith(first);
 }
 
 struct TTeilnImport::Tables

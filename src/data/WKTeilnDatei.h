@@ -5,6 +5,7 @@
 // columns per leg). Both run without a window; the event dialogs show their
 // options, progress and protocol.
 
+#include "data/WKInterface.h"
 #include "data/WKZeit.h"
 
 #include <QString>
@@ -24,8 +25,8 @@ class TRlyWKDaten;
 
 // ---- Export ------------------------------------------------------------------
 // Writes the format line and one line per team of the event in `folder` (the
-// team table's default order) in the settings' interface format (CSV or
-// SSD), times in `format`.
+// team table's default order) in the kind and with the separators of the
+// options (CSV or SSD), times in `format`.
 class TEventExport
 {
 public:
@@ -43,7 +44,7 @@ public:
     // only when complete. A file that cannot be written: "Datei konnte nicht
     // geoeffnet werden:" and the name, false; an older file of that name
     // stays as it was.
-    bool Write(const QString &fileName, TWKZeitTyp format, IProgressBox *box);
+    bool Write(const QString &fileName, const TInterfaceOptions &options, TWKZeitTyp format, IProgressBox *box);
     void Close();
 
 private:
@@ -54,8 +55,8 @@ private:
 };
 
 // Open, Write, Close.
-bool ExportEventTeams(TRlyWKDaten &daten, const QString &folder, const QString &fileName, TWKZeitTyp format,
-                      IProgressBox *box);
+bool ExportEventTeams(TRlyWKDaten &daten, const QString &folder, const QString &fileName,
+                      const TInterfaceOptions &options, TWKZeitTyp format, IProgressBox *box);
 
 // ---- Import ------------------------------------------------------------------
 struct TTeilnImportOptions

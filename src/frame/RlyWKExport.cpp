@@ -41,7 +41,6 @@ void TRlyWKExportForm::OkClicked()
     TEventExport run(*RlyWKDaten, UrWKDaten->EventFolder);
     if (!run.Open())
         return; // the dialog stays open for another try
-    UrAppCfg->InterfaceFormat = m_report->CSVType;
     auto *dialog = new TInterfaceReportForm(this, false, m_report.get(), false);
     CenterOnMainForm(dialog);
     dialog->setWindowTitle(windowTitle());
@@ -51,10 +50,10 @@ void TRlyWKExportForm::OkClicked()
 
 bool TRlyWKExportForm::WriteExportFile(TEventExport &run)
 {
-    UrAppCfg->InterfaceFormat = m_report->CSVType > 1 ? 0 : m_report->CSVType;
     auto box = UrWKDaten->EventUi().CreateProgressBox(windowTitle(), QStringLiteral("Teilnehmers"));
     box->Show();
-    return run.Write(m_report->InterfaceFileName(), NavAppCfg->RptZFormat, box.get());
+    const TInterfaceOptions options = InterfaceOptions(*UrAppCfg, m_report->CSVType > 1 ? 0 : m_report->CSVType);
+    return run.Write(m_report->InterfaceFileName(), options, NavAppCfg->RptZFormat, box.get());
 }
 
 } // namespace rdesk

@@ -183,7 +183,6 @@ bool TRlyWKImportForm::CheckImportSettings()
     NavAppCfg->EvImportTeilnIdentField = QStringLiteral("StartNr");
     NavAppCfg->EvImportClubNew = shown.clubNew;
     NavAppCfg->EvImportKatNew = shown.katNew;
-    UrAppCfg->InterfaceFormat = IsCSV ? 0 : 1;
     if (IsCSV) {
         UrAppCfg->CSVDelim = std::uint8_t(ui->fld_CSVDelimiter->currentIndex());
         if (ui->fld_CSVDelimiter->currentIndex() == kOwnDelimiter)

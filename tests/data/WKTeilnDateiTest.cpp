@@ -19,7 +19,6 @@ protected:
         makeDaten();
         EXPECT_EQ(createEvent(1), 0);
         EXPECT_EQ(open(1), 0);
-        app->InterfaceFormat = 0;
         app->CSVDelim = 1;
         app->CSVStringDelim = 0;
         app->RptZFormat = SSMMSS;
@@ -57,9 +56,8 @@ protected:
 
     QString exportTo(int n, const QString &name, int format)
     {
-        app->InterfaceFormat = std::uint8_t(format);
         const QString file = folder.file(name);
-        EXPECT_TRUE(ExportEventTeams(*daten, eventFolder(n), file, SSMMSS, nullptr));
+        EXPECT_TRUE(ExportEventTeams(*daten, eventFolder(n), file, InterfaceOptions(*app, format), SSMMSS, nullptr));
         return file;
     }
     static QByteArray bytes(const QString &path)
@@ -233,12 +231,12 @@ TEST_F(WKTeilnDatei, ExportOfAnEmptyEventAndAFileThatCannotBeWritten)
 {
     QStringList lines;
     ASSERT_TRUE(readTextLines(exportTo(1, QStringLiteral("empty.csv"), 0), lines));
-    EXPECT_EQ(lines, QStringList{daten->WriteTeilnHeader()});
+    EXPECT_EQ(lines, QStringList{daten->WriteTeilnHeader(InterfaceOptions(*app, 0))});
 
     const QString blocked = folder.file(QStringLiteral("blocked.csv"));
     QDir().mkpath(blocked); // a folder of that name: the file cannot take its place
     messages.answer(mrOk, QStringLiteral("Datei konnte nicht geoeffnet werden"));
-    EXPECT_FALSE(ExportEventTeams(*daten, eventFolder(1), blocked, SSMMSS, nullptr));
+    EXPECT_FALSE(ExportEventTeams(*daten, eventFolder(1), blocked, InterfaceOptions(*app, 0), SSMMSS, nullptr));
     EXPECT_TRUE(QFileInfo(blocked).isDir());
     EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("blocked.csv?*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_EQ(messages.pendingAnswers(), 0);

@@ -250,7 +250,7 @@ TEST_F(EventAdmin, CopyDialogChecksItsOptionsAndCopies)
 TEST_F(EventAdmin, ImportWindowRunsOnceAndShowsItsProtocol)
 {
     const QString file = folder.file(QStringLiteral("teams.csv"));
-    ASSERT_TRUE(ExportEventTeams(*daten, daten->EventFolder, file, SSMMSS, nullptr));
+    ASSERT_TRUE(ExportEventTeams(*daten, daten->EventFolder, file, InterfaceOptions(*appCfg, 0), SSMMSS, nullptr));
     QStringList lines;
     ASSERT_TRUE(readTextLines(file, lines));
     lines[1].replace(QStringLiteral("\"vorher\""), QStringLiteral("\"importiert\""));
