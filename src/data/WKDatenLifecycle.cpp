@@ -9,6 +9,7 @@
 #include "data/PmMLComp.h"
 #include "data/TableChecks.h"
 #include "data/WKCfg.h"
+#include "data/WKVerwaltung.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -34,21 +35,6 @@ QString noSlash(const QString &folder)
     while (f.size() > 1 && (f.endsWith(u'/') || f.endsWith(u'\\')))
         f.chop(1);
     return f;
-}
-
-// Sole access to every table of the event in `folder`, held as long as the
-// handles live: no window of this program and no other computer has any of
-// them open. False (and no handle) when one is open somewhere.
-bool lockAllTables(const QString &folder, const QStringList &tables, std::vector<db::TableLockHandle> &locks)
-{
-    try {
-        for (const QString &table : tables)
-            locks.push_back(db::LockRegistry::acquire(folder, table, db::LockMode::Sole));
-        return true;
-    } catch (const db::EDatabaseError &) {
-        locks.clear();
-        return false;
-    }
 }
 
 } // namespace
@@ -145,7 +131,7 @@ int TUrWKDaten::CreateEventFolder(TUrWKCfg &cfg)
             return -1;
         }
         // a link is replaced by the new folder; what it points to stays
-        if (!link && !lockAllTables(folder, TableNames, locks)) {
+        if (!link && !LockAllTablesSole(folder, TableNames, locks)) {
             ShowError(QStringLiteral("Der Wettkampf kann nicht ueberschrieben werden, weil seine Daten auf "
                                      "diesem oder einem anderen Rechner geoeffnet sind."));
             return -1;
@@ -234,7 +220,7 @@ TUrWKDaten::DeleteResult TUrWKDaten::DeleteEvent(std::uint16_t n)
         removed = QFile::remove(folder);
     } else {
         std::vector<db::TableLockHandle> locks;
-        if (paths::entryExists(folder) && !lockAllTables(folder, TableNames, locks)) {
+        if (paths::entryExists(folder) && !LockAllTablesSole(folder, TableNames, locks)) {
             ShowError(QStringLiteral("Der Wettkampf kann nicht geloescht werden, weil seine Daten auf diesem "
                                      "oder einem anderen Rechner geoeffnet sind."));
             return EventInUse;

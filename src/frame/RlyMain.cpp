@@ -104,6 +104,12 @@ void TRlyMainForm::WireCommands()
     both(ui->miWKBearbeiten, nullptr, &TRlyMainForm::miWKBearbeitenClick);
     both(ui->miWKNeu, nullptr, &TRlyMainForm::miWKNeuClick);
     both(ui->miWKLoeschen, nullptr, &TRlyMainForm::miWKLoeschenClick);
+    both(ui->miWKSichern, nullptr, &TRlyMainForm::miWKSichernClick);
+    both(ui->miWKWiederherstellen, nullptr, &TRlyMainForm::miWKWiederherstellenClick);
+    both(ui->miWKReparieren, nullptr, &TRlyMainForm::miWKReparierenClick);
+    both(ui->miWKExport, nullptr, &TRlyMainForm::miWKExportClick);
+    both(ui->miWKKopieren, nullptr, &TRlyMainForm::miWKKopierenClick);
+    both(ui->miWKImport, nullptr, &TRlyMainForm::miWKImportClick);
     both(ui->miExit, ui->tbExit, &TRlyMainForm::miExitClick);
     both(ui->miCfgNetzwerk, nullptr, &TRlyMainForm::miCfgNetzwerkClick);
     both(ui->miMLOverride, nullptr, &TRlyMainForm::miMLOverrideClick);

@@ -6,10 +6,14 @@
 //
 // Menu handlers are public methods named after their items. The event
 // dialogs (Wettkampf > "Neu", "Auswaehlen", "Einstellungen", "Loeschen",
+// "Sichern", "Wiederherstellen", "Reparieren", "Exportieren", "Kopieren", "Importieren",
 // Einstellungen > "Sprache", "Extrafelder") have their handlers in
 // frame/RlyMainEvents.cpp:
 //     miWKNeuClick, miWKAuswaehlenClick, miWKBearbeitenClick,
-//     miWKLoeschenClick, miCfgLanguageClick, miMLOverrideClick
+//     miWKLoeschenClick, miWKSichernClick, miWKWiederherstellenClick,
+//     miWKReparierenClick, miWKExportClick, miWKKopierenClick, miWKImportClick,
+//     miCfgLanguageClick,
+//     miMLOverrideClick
 // Each of them updates caption and menus as its dialog requires
 // (UpdateCaption, UpdateMenus) and tells the areas when the open event
 // changed (AnnounceEventChange).
@@ -64,6 +68,12 @@ public:
     void miWKAuswaehlenClick();  // Wettkampf > "Auswaehlen", tool button
     void miWKBearbeitenClick();  // Wettkampf > "Einstellungen"
     void miWKLoeschenClick();    // Wettkampf > "LoeschenDel"
+    void miWKSichernClick();     // Wettkampf > "Sichern"
+    void miWKWiederherstellenClick(); // Wettkampf > "Wiederherstellen"
+    void miWKReparierenClick();  // Wettkampf > "Reparieren"
+    void miWKExportClick();      // Wettkampf > "Exportieren"
+    void miWKKopierenClick();    // Wettkampf > "Kopieren"
+    void miWKImportClick();      // Wettkampf > "Importieren" (one window)
     void miCfgLanguageClick();   // Einstellungen > "Sprache"
     void miMLOverrideClick();    // Einstellungen > "Extrafelder"
 

@@ -7,6 +7,11 @@
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
 #include "frame/NavWKAuswLoe.h"
+#include "frame/NavWKReparieren.h"
+#include "frame/NavWKSichern.h"
+#include "frame/RlyWKExport.h"
+#include "frame/RlyWKImport.h"
+#include "frame/RlyWKKopieren.h"
 #include "frame/PmMLOverrideDlg.h"
 #include "frame/PmMLSelectDlg.h"
 #include "frame/RlyWKBearbeiten.h"
@@ -65,6 +70,46 @@ void TRlyMainForm::miWKLoeschenClick()
         UpdateCaption();
         UpdateMenus();
     }
+}
+
+void TRlyMainForm::miWKSichernClick()
+{
+    runCentred(new TNavWKSichernForm(this, true));
+    UpdateCaption();
+    UpdateMenus();
+}
+
+void TRlyMainForm::miWKWiederherstellenClick()
+{
+    runCentred(new TNavWKSichernForm(this, false));
+    // the dialog may have made a new event to restore into
+    AnnounceEventChange();
+    UpdateCaption();
+    UpdateMenus();
+}
+
+void TRlyMainForm::miWKReparierenClick()
+{
+    ShowDialog<TNavWKReparierenForm>();
+}
+
+void TRlyMainForm::miWKExportClick()
+{
+    ShowDialog<TRlyWKExportForm>();
+}
+
+void TRlyMainForm::miWKKopierenClick()
+{
+    ShowDialog<TRlyWKKopierenForm>();
+    // the dialog may have made a new event to copy into
+    AnnounceEventChange();
+    UpdateCaption();
+    UpdateMenus();
+}
+
+void TRlyMainForm::miWKImportClick()
+{
+    OpenChildWindow<TRlyWKImportForm>(true);
 }
 
 void TRlyMainForm::miCfgLanguageClick()

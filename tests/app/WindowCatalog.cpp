@@ -19,6 +19,10 @@
 #include "frame/RlyInfo.h"
 #include "frame/RlySICfgDlg.h"
 #include "frame/RlyWKBearbeiten.h"
+#include "frame/NavWKReparieren.h"
+#include "frame/NavWKSichern.h"
+#include "frame/RlyWKExport.h"
+#include "frame/RlyWKKopieren.h"
 #include "frame/Splash.h"
 #include "frame/Wartedlg.h"
 #include "entries/dialogs/BerAdress.h"
@@ -120,6 +124,11 @@ const std::vector<WindowEntry> &Windows()
         {"TNavWKAuswaehlenForm delete", make<TNavWKAuswaehlenForm>(nullptr, false)},
         {"TRlyWKBearbeitenForm new", make<TRlyWKBearbeitenForm>(nullptr, true)},
         {"TRlyWKBearbeitenForm edit", make<TRlyWKBearbeitenForm>(nullptr, false)},
+        {"TNavWKSichernForm backup", make<TNavWKSichernForm>(nullptr, true)},
+        {"TNavWKSichernForm restore", make<TNavWKSichernForm>(nullptr, false)},
+        {"TNavWKReparierenForm", make<TNavWKReparierenForm>(nullptr)},
+        {"TRlyWKExportForm", make<TRlyWKExportForm>(nullptr)},
+        {"TRlyWKKopierenForm", make<TRlyWKKopierenForm>(nullptr)},
         {"TRlySICfgForm", make<TRlySICfgForm>(nullptr)},
         {"TRlyEmitCfgForm", make<TRlyEmitCfgForm>(nullptr)},
         {"TNetzwerkForm", make<TNetzwerkForm>(nullptr)},

@@ -7,15 +7,21 @@
 //   data_event_peer hold <program folder> <n>
 //     opens event n, appends a team "kept" (IdNr 2) to Teiln and keeps the table open;
 //     prints "ready" and exits when standard input closes or says "quit".
+//   data_event_peer write <program folder> <n>
+//     opens event n and, until standard input says "quit", adds teams, each
+//     in one transaction with its runner (team IdNr = runner StIdNr); prints
+//     "ready" after the first.
 
 #include "data/AppCfgAllg.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
+#include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <csignal>
 #include <iostream>
@@ -80,6 +86,41 @@ int main(int argc, char **argv)
         std::cout << "ready" << std::endl;
         std::string line;
         while (std::getline(std::cin, line) && line != "quit") {
+        }
+        return 0;
+    }
+    if (command == "write") {
+        if (daten->OpenEvent(n) != 0)
+            return 1;
+        db::Table teiln, teilnSt;
+        daten->AttachTable(teiln);
+        teiln.SetTableName(QStringLiteral("Teiln"));
+        teiln.Open();
+        daten->AttachTable(teilnSt);
+        teilnSt.SetTableName(QStringLiteral("TeilnSt"));
+        teilnSt.Open();
+        QSocketNotifier input(0, QSocketNotifier::Read);
+        bool quit = false;
+        QObject::connect(&input, &QSocketNotifier::activated, [&] {
+            std::string line;
+            if (!std::getline(std::cin, line) || line == "quit")
+                quit = true;
+        });
+        for (int id = 1000; !quit; ++id) {
+            {
+                db::Transaction tx(*teiln.GetDatabase());
+                teiln.Append();
+                teiln.FieldByName(QStringLiteral("IdNr")).SetAsInteger(id);
+                teiln.Post();
+                teilnSt.Append();
+                teilnSt.FieldByName(QStringLiteral("IdNr")).SetAsInteger(id);
+                teilnSt.FieldByName(QStringLiteral("StIdNr")).SetAsInteger(id);
+                teilnSt.Post();
+                tx.commit();
+            }
+            if (id == 1000)
+                std::cout << "ready" << std::endl;
+            QCoreApplication::processEvents();
         }
         return 0;
     }

@@ -1,0 +1,356 @@
+#include "data/WKKopieren.h"
+
+#include "data/EventUi.h"
+#include "data/PmDBComp.h"
+#include "data/RlyWKDaten.h"
+#include "data/TableChecks.h"
+#include "data/WKVerwaltung.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Locks.h"
+#include "platform/db/Table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace rdesk {
+
+namespace {
+
+// A step that cannot be done: the run fails and the target stays as it was.
+struct EStepFailed : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+void copyTable(const QString &name, const QString &from, const QString &to)
+{
+    if (!CopyTable(name, from, name, to))
+        throw EStepFailed("copy of table " + name.toStdString());
+}
+
+void openOn(db::Table &t, const QString &folder, const QString &name)
+{
+    t.Close();
+    t.SetDatabaseName(folder);
+    t.SetTableName(name);
+    t.Open();
+}
+
+db::Field &fld(db::DataSet &t, const QString &name)
+{
+    return t.FieldByName(name);
+}
+
+const QStringList kClubAddressRefs{QStringLiteral("AdressIdNr"), QStringLiteral("AdressIdNr2"),
+                                   QStringLiteral("AdressIdNr3")};
+
+// The copy steps on the work folder `work` (a copy of the target event).
+class CopyRun
+{
+public:
+    CopyRun(TRlyWKDaten &daten, const QString &source, const QString &work, const TWKKopierenOptions &o,
+            IProgressBox *box, const std::function<void(const char *)> &hook)
+        : m_daten(daten), m_source(source), m_work(work), m_o(o), m_box(box), m_hook(hook)
+    {
+    }
+
+    void run()
+    {
+        if (m_o.settings)
+            copySettings();
+        if (m_o.club)
+            copyClubs();
+        if (m_o.kat) {
+            enter("categories", "Kopiere Kategorien");
+            copyTable(QStringLiteral("Kat"), m_source, m_work);
+            step();
+            if (!(m_o.katAlles && m_o.bahnen))
+                clearCategoryData();
+        }
+        if (m_o.bahnen) {
+            enter("courses", "Kopiere Bahnen");
+            copyTable(QStringLiteral("Bahnen"), m_source, m_work);
+            copyTable(QStringLiteral("BahnTeil"), m_source, m_work);
+            step();
+            copyTable(QStringLiteral("PosBes"), m_source, m_work);
+            step();
+        }
+        if (m_o.teiln) {
+            copyEntries();
+            if (!m_o.teilnAlles)
+                clearEntryData();
+        }
+    }
+
+private:
+    void enter(const char *name, const char *text)
+    {
+        if (m_box)
+            m_box->SetText(QString::fromLatin1(text));
+        if (m_hook)
+            m_hook(name);
+    }
+    void step()
+    {
+        if (m_box)
+            m_box->StepIt();
+    }
+
+    void copySettings()
+    {
+        enter("settings", "Kopiere Wettkampf-Einstellungen");
+        const QString target = paths::findCaseInsensitive(m_work, QStringLiteral("WK.CFG"));
+        const QString version = IniFile(target).readString(QStringLiteral("Event"), QStringLiteral("DBVersion"));
+        const QString from = paths::findCaseInsensitive(m_source, QStringLiteral("WK.CFG"));
+        QFile::remove(target);
+        if (!QFile::copy(from, target))
+            throw EStepFailed("copy of WK.CFG");
+        step();
+        // the data of the target keep their version
+        IniFile ini(target);
+        ini.writeString(QStringLiteral("Event"), QStringLiteral("DBVersion"), version);
+        if (!ini.save())
+            throw EStepFailed("writing WK.CFG");
+        step();
+    }
+
+    // Copies address `id` of the source as a new address of the target; its
+    // new number, or -1 when the source has no such address.
+    int copyAddress(int id)
+    {
+        if (!m_sourceAdress.Locate(QStringLiteral("IdNr"), id))
+            return -1;
+        // a new record: the engine numbers it
+        m_targetAdress.Append();
+        for (int i = 0; i < m_sourceAdress.FieldCount(); ++i) {
+            const db::Field &from = m_sourceAdress.Fields(i);
+            if (from.FieldName().compare(QLatin1String("IdNr"), Qt::CaseInsensitive) == 0)
+                continue;
+            if (db::Field *to = m_targetAdress.FindField(from.FieldName()))
+                to->SetValue(from.Value());
+        }
+        m_targetAdress.Post();
+        return fld(m_targetAdress, QStringLiteral("IdNr")).AsInteger();
+    }
+    void openAddresses()
+    {
+        if (!m_sourceAdress.Active())
+            openOn(m_sourceAdress, m_source, QStringLiteral("Adress"));
+        if (!m_targetAdress.Active())
+            openOn(m_targetAdress, m_work, QStringLiteral("Adress"));
+    }
+    // Gives every reference field of the current record of `t` with a value
+    // > 0 a copy of its source address (or -1), and posts it.
+    void relinkAddresses(db::Table &t, const QStringList &refs)
+    {
+        bool changed = false;
+        for (const QString &ref : refs) {
+            const db::Field &f = fld(t, ref);
+            if (f.IsNull() || f.AsInteger() <= 0)
+                continue;
+            const int newId = copyAddress(f.AsInteger());
+            if (!changed)
+                t.Edit();
+            changed = true;
+            fld(t, ref).SetAsInteger(newId);
+        }
+        if (changed)
+            t.Post();
+    }
+
+    void copyClubs()
+    {
+        enter("clubs", "Kopiere Vereine");
+        openAddresses();
+        // the addresses of the old clubs go, unless a runner uses them
+        {
+            QSet<int> runnerAddresses;
+            db::Table runners;
+            openOn(runners, m_work, QStringLiteral("TeilnSt"));
+            for (runners.First(); !runners.Eof(); runners.Next()) {
+                const db::Field &f = fld(runners, QStringLiteral("AdressIdNr"));
+                if (!f.IsNull() && f.AsInteger() > 0)
+                    runnerAddresses.insert(f.AsInteger());
+            }
+            db::Table oldClubs;
+            openOn(oldClubs, m_work, QStringLiteral("Club"));
+            for (oldClubs.First(); !oldClubs.Eof(); oldClubs.Next()) {
+                for (const QString &ref : kClubAddressRefs) {
+                    const db::Field &f = fld(oldClubs, ref);
+                    if (f.IsNull() || f.AsInteger() <= 0 || runnerAddresses.contains(f.AsInteger()))
+                        continue;
+                    if (m_targetAdress.Locate(QStringLiteral("IdNr"), f.AsInteger()))
+                        m_targetAdress.Delete();
+                }
+            }
+        }
+        copyTable(QStringLiteral("Club"), m_source, m_work);
+        step();
+        db::Table club;
+        openOn(club, m_work, QStringLiteral("Club"));
+        for (club.First(); !club.Eof(); club.Next())
+            relinkAddresses(club, kClubAddressRefs);
+        step();
+    }
+
+    void copyEntries()
+    {
+        enter("teams", "Kopiere Teilnehmer");
+        copyTable(QStringLiteral("Teiln"), m_source, m_work);
+        copyTable(QStringLiteral("TeilnSt"), m_source, m_work);
+        step();
+        copyTable(QStringLiteral("SITeiln"), m_source, m_work);
+        step();
+        openAddresses();
+        db::Table runners;
+        openOn(runners, m_work, QStringLiteral("TeilnSt"));
+        for (runners.First(); !runners.Eof(); runners.Next())
+            relinkAddresses(runners, {QStringLiteral("AdressIdNr")});
+        step();
+    }
+
+    void clearCategoryData()
+    {
+        db::Table kat;
+        openOn(kat, m_work, QStringLiteral("Kat"));
+        const auto set = [&](const QString &name, int value) {
+            if (db::Field *f = kat.FindField(name))
+                f->SetAsInteger(value);
+        };
+        for (kat.First(); !kat.Eof(); kat.Next()) {
+            kat.Edit();
+            if (m_o.katClearStl) {
+                set(QStringLiteral("StartNr1"), -1);
+                set(QStringLiteral("StartZ1"), NoTime);
+                set(QStringLiteral("NotStartZ1"), NoTime);
+                set(QStringLiteral("Vakant"), -1);
+                for (int i = 1; i <= 10; ++i) {
+                    set(QStringLiteral("ErgDr%1").arg(i), -1);
+                    set(QStringLiteral("ErgDrOW%1").arg(i), -1);
+                }
+                set(QStringLiteral("RestartStr"), -1);
+                set(QStringLiteral("RestartZ"), NoTime);
+                set(QStringLiteral("RestartL"), NoTime);
+                set(QStringLiteral("RestartZM"), NoTime);
+            }
+            if (!m_o.bahnen) {
+                for (int i = 1; i <= 10; ++i)
+                    set(QStringLiteral("BahnNr%1").arg(i), -1);
+            }
+            kat.Post();
+        }
+        step();
+    }
+
+    void clearEntryData()
+    {
+        if (m_o.teilnClearZiel) {
+            db::Table si;
+            openOn(si, m_work, QStringLiteral("SITeiln"));
+            si.EmptyTable();
+        }
+        db::Table teiln;
+        openOn(teiln, m_work, QStringLiteral("Teiln"));
+        for (teiln.First(); !teiln.Eof(); teiln.Next()) {
+            teiln.Edit();
+            if (m_o.teilnClearZiel) {
+                fld(teiln, QStringLiteral("StBlock")).SetAsInteger(-1);
+                for (int leg = 1; leg <= 10; ++leg) {
+                    fld(teiln, QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(0);
+                    fld(teiln, QStringLiteral("Start%1").arg(leg)).SetAsInteger(NoTime);
+                    fld(teiln, QStringLiteral("Ziel%1").arg(leg)).SetAsInteger(NoTime);
+                }
+                fld(teiln, QStringLiteral("Pl")).SetAsInteger(-1);
+            }
+            if (m_o.teilnClearStartNr)
+                fld(teiln, QStringLiteral("StartNr")).SetAsInteger(-1);
+            teiln.Post();
+        }
+        if (!m_o.bahnen) {
+            db::Table runners;
+            openOn(runners, m_work, QStringLiteral("TeilnSt"));
+            for (runners.First(); !runners.Eof(); runners.Next()) {
+                runners.Edit();
+                fld(runners, QStringLiteral("Var")).SetAsString(QString());
+                runners.Post();
+            }
+        }
+        step();
+    }
+
+    TRlyWKDaten &m_daten;
+    QString m_source;
+    QString m_work;
+    const TWKKopierenOptions &m_o;
+    IProgressBox *m_box;
+    const std::function<void(const char *)> &m_hook;
+    db::Table m_sourceAdress;
+    db::Table m_targetAdress;
+};
+
+} // namespace
+
+int CopyStepCount(const TWKKopierenOptions &o, int sourceFiles)
+{
+    if (o.alles)
+        return sourceFiles + 3;
+    int n = 1;
+    if (o.settings)
+        n += 2;
+    if (o.kat)
+        n += (o.katAlles && o.bahnen) ? 1 : 2;
+    if (o.club)
+        n += 2;
+    if (o.bahnen)
+        n += 2;
+    if (o.teiln)
+        n += o.teilnAlles ? 3 : 4;
+    return n;
+}
+
+TCopyResult CopyEvent(TRlyWKDaten &daten, const QString &sourceFolder, int target,
+                      const TWKKopierenOptions &options, IProgressBox *box,
+                      const std::function<void(const char *)> &stepHook)
+{
+    const QString source = paths::withoutSlash(sourceFolder);
+    {
+        // nobody works on the source: its tables are read as a whole
+        std::vector<db::TableLockHandle> sourceLocks;
+        if (!LockAllTablesSole(source, daten.TableNames, sourceLocks))
+            return TCopyResult::InUse;
+    }
+    const QString targetFolder = paths::withoutSlash(daten.DataFolderPath(std::uint16_t(target)));
+    TReplaceResult result;
+    if (options.alles) {
+        if (box)
+            box->SetText(QStringLiteral("Kopiere Wettkampfdaten"));
+                result = ReplaceEventFiles(daten, target, source, box);
+    } else {
+        try {
+            result = ReplaceEventFiles(daten, target, targetFolder, nullptr, [&](const QString &work) {
+                CopyRun(daten, source, work, options, box, stepHook).run();
+            });
+        } catch (const std::exception &) {
+            logDiscardedError("event copy"); // the run fails as a whole
+            result = TReplaceResult::Failed;
+        }
+    }
+    switch (result) {
+    case TReplaceResult::Replaced:
+        return TCopyResult::Copied;
+    case TReplaceResult::InUse:
+        return TCopyResult::InUse;
+    default:
+        return TCopyResult::Failed;
+    }
+}
+
+} // namespace rdesk

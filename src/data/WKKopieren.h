@@ -1,0 +1,56 @@
+#pragma once
+// Copying data of another event into an event: the whole event folder, or
+// chosen parts (settings, categories, clubs, courses, teams with their
+// runners) with options that reset what must not be carried over.
+//
+// Every copy is all or nothing: it runs on a copy of the target event built
+// beside it in a work folder, which replaces the event in one exchange only
+// when every step has succeeded (data/WKVerwaltung.h). Both events need sole
+// access for the run.
+//
+// Addresses: the clubs and runners copied bring their addresses as new
+// address records of the target (new numbers, the references set to them);
+// a reference whose address the source does not have becomes -1. Addresses
+// of the target that its runners use stay untouched.
+
+#include <QString>
+
+#include <functional>
+
+namespace rdesk {
+
+class IProgressBox;
+class TRlyWKDaten;
+
+struct TWKKopierenOptions
+{
+    bool alles = true;            // the whole event folder
+    bool settings = false;        // WK.CFG (number and data version of the target stay)
+    bool kat = false;
+    bool katAlles = true;         // "Komplett"
+    bool katClearStl = false;     // clear the start-list organisation
+    bool club = false;
+    bool bahnen = false;
+    bool teiln = false;
+    bool teilnAlles = true;       // "Komplett"
+    bool teilnClearZiel = false;  // clear finish times, status and card read-outs
+    bool teilnClearStartNr = false;
+};
+
+// Progress steps of a run with these options (whole event: the files of the
+// source folder + 3).
+int CopyStepCount(const TWKKopierenOptions &options, int sourceFiles);
+
+enum class TCopyResult { Copied, InUse, Failed };
+
+// Copies from the event folder `sourceFolder` into event `target` (its
+// folder in the data folder). InUse: either event has tables open here or
+// on another computer; Failed: a step failed. In both cases the target is as
+// it was and nothing has been shown. `stepHook` (tests) runs before each
+// named step ("settings", "clubs", "categories", "courses", "teams") and
+// may throw to make it fail.
+TCopyResult CopyEvent(TRlyWKDaten &daten, const QString &sourceFolder, int target,
+                      const TWKKopierenOptions &options, IProgressBox *box,
+                      const std::function<void(const char *step)> &stepHook = {});
+
+} // namespace rdesk

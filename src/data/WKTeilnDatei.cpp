@@ -1,0 +1,559 @@
+#include "data/WKTeilnDatei.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/EventUi.h"
+#include "data/PmDBComp.h"
+#include "data/PmMLComp.h"
+#include "data/RlyWKDaten.h"
+#include "data/WKInterface.h"
+#include "platform/Codec.h"
+#include "platform/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Table.h"
+
+#include <algorithm>
+
+namespace rdesk {
+
+namespace {
+
+const QString kExclusive = QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
+                                          "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen.");
+const QString kCannotOpen = QStringLiteral("Datei konnte nicht geoeffnet werden:");
+
+void openOn(db::Table &t, const QString &folder, const QString &name, const QString &index = {})
+{
+    t.Close();
+    t.SetDatabaseName(folder);
+    t.SetTableName(name);
+    t.SetIndexName(index);
+    t.Open();
+}
+
+db::Field &fld(db::DataSet &t, const char *name)
+{
+    return t.FieldByName(QLatin1String(name));
+}
+
+// Thrown inside a line to refuse it (the message is set before each step).
+struct ERefusal
+{
+};
+
+// A money value written by InterfaceMoney (either decimal separator); 0 when
+// it cannot be read.
+double readMoney(const QString &text)
+{
+    QString t = text.trimmed();
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+} // namespace
+
+// ---- Export ------------------------------------------------------------------
+
+struct TEventExport::Tables
+{
+    db::Table teiln, teilnSt, kat, club, adress;
+    std::vector<db::Table *> all() { return {&teiln, &teilnSt, &kat, &club, &adress}; }
+};
+
+TEventExport::TEventExport(TRlyWKDaten &daten, const QString &folder)
+    : m_daten(daten), m_folder(folder), m_t(std::make_unique<Tables>())
+{
+}
+
+TEventExport::~TEventExport()
+{
+    Close();
+}
+
+bool TEventExport::Open()
+{
+    Tables &t = *m_t;
+    try {
+        openOn(t.teiln, m_folder, QStringLiteral("Teiln"));
+        openOn(t.teilnSt, m_folder, QStringLiteral("TeilnSt"), QStringLiteral("StLNr"));
+        openOn(t.kat, m_folder, QStringLiteral("Kat"));
+        openOn(t.club, m_folder, QStringLiteral("Club"));
+        openOn(t.adress, m_folder, QStringLiteral("Adress"));
+        for (db::Table *table : t.all())
+            table->LockTable();
+        return true;
+    } catch (const db::EDatabaseError &) {
+        logDiscardedError("event export: opening");
+        Close();
+        ShowError(kExclusive);
+        return false;
+    }
+}
+
+void TEventExport::Close()
+{
+    for (db::Table *t : m_t->all()) {
+        try {
+            t->UnlockTable();
+            t->Close();
+        } catch (const std::exception &) {
+            logDiscardedError("event export: closing");
+        }
+    }
+}
+
+bool TEventExport::Write(const QString &fileName, const TInterfaceOptions &options, TWKZeitTyp format,
+                         IProgressBox *box)
+{
+    Tables &t = *m_t;
+    QStringList lines;
+    lines << m_daten.WriteTeilnHeader(options);
+    if (box)
+        box->SetRange(1, t.teiln.RecordCount());
+    int n = 0;
+    for (t.teiln.First(); !t.teiln.Eof(); t.teiln.Next()) {
+        ++n;
+        if (box) {
+            box->SetText(QString::number(n));
+            box->StepIt();
+        }
+        lines << m_daten.WriteTeilnRecord(options, format, t.teiln, t.teilnSt, t.club, t.kat, nullptr);
+    }
+    if (!writeTextLines(fileName, lines)) {
+        ShowError(Translate(kCannotOpen) + u' ' + fileName);
+        return false;
+    }
+    return true;
+}
+
+bool ExportEventTeams(TRlyWKDaten &daten, const QString &folder, const QString &fileName,
+                      const TInterfaceOptions &options, TWKZeitTyp format, IProgressBox *box)
+{
+    TEventExport run(daten, folder);
+    return run.Open() && run.Write(fileName, options, format, box);
+}
+
+// ---- Import ------------------------------------------------------------------
+
+bool CheckTeilnFormatLine(TRlyWKDaten &daten, const QString &fileName, const TTeilnImportOptions &options)
+{
+    QStringList lines;
+    if (!readTextLines(fileName, lines) || lines.isEmpty())
+        return false;
+    const QString first =
+        options.ssd ? lines.first().trimmed().toUpper() : CutAtSecond(lines.first(), options.separator).toUpper();
+    TInterfaceOptions header;
+    header.Format = options.ssd ? ifSSD : ifCSV;
+    header.Separator = options.separator;
+    return daten.WriteTeilnHeader(header).toUpper().startsWith(first);
+}
+
+struct TTeilnImport::Tables
+{
+    db::Table teiln, teilnSt, kat, club, adress, siTeiln;
+    std::vector<db::Table *> all() { return {&teiln, &teilnSt, &kat, &club, &adress, &siTeiln}; }
+    std::shared_ptr<db::Database> database;
+};
+
+TTeilnImport::TTeilnImport(TRlyWKDaten &daten, const QString &folder, const TTeilnImportOptions &options)
+    : m_daten(daten), m_folder(folder), m_options(options), m_t(std::make_unique<Tables>())
+{
+}
+
+TTeilnImport::~TTeilnImport()
+{
+    CloseTables();
+}
+
+bool TTeilnImport::OpenTables()
+{
+    try {
+        openOn(m_t->teiln, m_folder, QStringLiteral("Teiln"));
+        openOn(m_t->teilnSt, m_folder, QStringLiteral("TeilnSt"), QStringLiteral("StLNr"));
+        openOn(m_t->kat, m_folder, QStringLiteral("Kat"));
+        openOn(m_t->club, m_folder, QStringLiteral("Club"));
+        openOn(m_t->adress, m_folder, QStringLiteral("Adress"));
+        openOn(m_t->siTeiln, m_folder, QStringLiteral("SITeiln"));
+        for (db::Table *t : m_t->all())
+            t->LockTable();
+        m_t->database = m_t->teiln.GetDatabase();
+        return true;
+    } catch (const db::EDatabaseError &) {
+        CloseTables();
+        return false;
+    }
+}
+
+void TTeilnImport::CloseTables()
+{
+    for (db::Table *t : m_t->all()) {
+        try {
+            if (t->Active()) {
+                t->UnlockTable();
+                t->Close();
+            }
+        } catch (const std::exception &) {
+            logDiscardedError("team import: closing");
+        }
+    }
+    m_t->database.reset();
+}
+
+bool TTeilnImport::Run(const QString &fileName, IProgressBox *box)
+{
+    m_counts = {};
+    QStringList lines;
+    if (!readTextLines(fileName, lines)) {
+        ShowError(Translate(kCannotOpen) + u' ' + fileName);
+        return false;
+    }
+    // readTextLines drops nothing but the end of the last line; an empty
+    // file still has its format line missing
+    m_counts.LinesRead = std::max(0, int(lines.size()) - 1);
+    if (box) {
+        box->SetSubText(QStringLiteral("Import: Loesche alte Daten ..."));
+        box->Show();
+    }
+    deleteOldData();
+    if (box) {
+        box->SetSubText(QStringLiteral("Importiere neue Daten ..."));
+        box->SetRange(1, m_counts.LinesRead);
+    }
+    for (int i = 1; i < lines.size(); ++i) {
+        ImportTeamLine(lines.at(i));
+        if (box)
+            box->StepIt();
+    }
+    return true;
+}
+
+void TTeilnImport::deleteOldData()
+{
+    Tables &t = *m_t;
+    const int action = m_options.teilnAction;
+    if (action != 0 && !m_options.clubNew && !m_options.katNew)
+        return;
+    db::Transaction tx(*t.database);
+    if (action == 0) {
+        // new teams take ids above those of the old teams and card read-outs
+        m_firstTeamId = std::max(NextAutoId(t.teiln, QString(), 1), NextAutoId(t.siTeiln, QString(), 1));
+        if (m_options.clubNew) {
+            t.adress.EmptyTable();
+        } else {
+            for (t.teilnSt.First(); !t.teilnSt.Eof(); t.teilnSt.Next()) {
+                const db::Field &ref = fld(t.teilnSt, "AdressIdNr");
+                if (!ref.IsNull() && ref.AsInteger() > 0 && t.adress.Locate(QStringLiteral("IdNr"), ref.AsInteger()))
+                    t.adress.Delete();
+            }
+        }
+        t.teiln.EmptyTable();
+        t.teilnSt.EmptyTable();
+        t.siTeiln.EmptyTable();
+    }
+    if (m_options.clubNew) {
+        t.club.EmptyTable();
+        t.club.Append();
+        m_daten.SetClubDefaults(t.club);
+        fld(t.club, "ClubNr").SetAsInteger(0);
+        fld(t.club, "Ort").SetAsString(Translate(QStringLiteral("Vakant")));
+        t.club.Post();
+    }
+    if (m_options.katNew)
+        t.kat.EmptyTable();
+    tx.commit();
+}
+
+QString TTeilnImport::field(const QString &line, int &pos, int width) const
+{
+    return ReadRecordField(line, pos, m_options.ssd ? 1 : 0, m_options.delimiter, m_options.separator, width);
+}
+
+bool TTeilnImport::ImportTeamLine(const QString &line)
+{
+    Tables &t = *m_t;
+    const TTeilnImportCounts before = m_counts;
+    QString message = QStringLiteral("Verein unbekannt");
+    bool runnerPart = false;
+    bool ok = false;
+    {
+        db::Transaction tx(*t.database);
+        try {
+            int pos = 1;
+            const auto next = [&](int width) { return field(line, pos, width); };
+            const int startNr = SafeStrToInt(next(5));
+            const QString stBez = next(10);
+            const QString block = next(5);
+            const bool ak = next(1).toUpper() == QLatin1String("X");
+            const QString start = next(11);
+            const QString teamTime = next(11);
+            next(2); // team status: computed, not imported
+            const int clubNr = SafeStrToInt(next(5));
+            const QString abk = next(10);
+            const QString ort = next(30);
+            const QString nat = next(3);
+            const int katNr = SafeStrToInt(next(5));
+            const QString kurz = next(6);
+            const QString lang = next(20);
+            int legs = SafeStrToInt(next(5));
+            int nums[3];
+            for (int &num : nums)
+                num = SafeStrToInt(next(5));
+            QString texts[3];
+            for (QString &text : texts)
+                text = next(20);
+            const double fee = readMoney(next(12));
+            const bool paid = next(1).toUpper() == QLatin1String("X");
+
+            if (clubNr < 0)
+                throw ERefusal{};
+            message = QStringLiteral("Kategorie unbekannt");
+            if (katNr <= 0)
+                throw ERefusal{};
+
+            message = QStringLiteral("Verein unbekannt");
+            if (t.club.Locate(QStringLiteral("ClubNr"), clubNr))
+                ++m_counts.ClubsFound;
+            else
+                addClub(clubNr, abk, ort, nat);
+            message = QStringLiteral("Kategorie unbekannt");
+            if (t.kat.Locate(QStringLiteral("KatNr"), katNr)) {
+                ++m_counts.CategoriesFound;
+                legs = fld(t.kat, "AnzL").AsInteger();
+            } else {
+                addCategory(katNr, kurz, lang, start, legs);
+            }
+
+            message = QStringLiteral("Zeitformat fehlerhaft");
+            if (ParseWKZeit(teamTime, m_options.timeFormat) < 0 || ParseWKZeit(start, m_options.timeFormat) < 0) {
+                ++m_counts.TimeFormatErrors;
+                throw ERefusal{};
+            }
+
+            message = QStringLiteral("Staffel wurde nicht importiert");
+            const int sameNumber =
+                startNr > 0 ? t.database->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE StartNr = ?"),
+                                                 {startNr}, QStringLiteral("Teiln"))
+                                  .toInt()
+                            : 0;
+            bool isNew = false;
+            const auto appendTeam = [&] {
+                t.teiln.Append();
+                m_daten.SetTeilnDefaults(t.teiln);
+                fld(t.teiln, "IdNr").SetAsInteger(NextAutoId(t.teiln, QString(), m_firstTeamId));
+                isNew = true;
+            };
+            const auto editTeam = [&] {
+                if (sameNumber > 1) {
+                    message = QStringLiteral("Startnummer nicht eindeutig");
+                    throw ERefusal{};
+                }
+                t.teiln.Locate(QStringLiteral("StartNr"), startNr);
+                t.teiln.Edit();
+            };
+            switch (m_options.teilnAction) {
+            case 1:
+                if (startNr <= 0 || sameNumber == 0) {
+                    message = QStringLiteral("Startnummer unbekannt");
+                    throw ERefusal{};
+                }
+                editTeam();
+                break;
+            case 3:
+                if (startNr <= 0)
+                    throw ERefusal{};
+                if (sameNumber == 0)
+                    appendTeam();
+                else
+                    editTeam();
+                break;
+            default:
+                if (startNr > 0 && sameNumber > 0)
+                    ++m_counts.DuplicateStartNumbers;
+                appendTeam();
+            }
+            fld(t.teiln, "StartNr").SetAsInteger(startNr);
+            fld(t.teiln, "ClubNr").SetAsInteger(clubNr);
+            fld(t.teiln, "KatNr").SetAsInteger(katNr);
+            if (!stBez.isEmpty())
+                fld(t.teiln, "StBez").SetAsString(stBez);
+            if (!block.isEmpty())
+                fld(t.teiln, "StBlock").SetAsInteger(SafeStrToInt(block));
+            fld(t.teiln, "AKKen").SetAsBoolean(ak);
+            for (int i = 0; i < 3; ++i) {
+                t.teiln.FieldByName(QStringLiteral("Num%1").arg(i + 1)).SetAsInteger(nums[i]);
+                t.teiln.FieldByName(QStringLiteral("Text%1").arg(i + 1)).SetAsString(texts[i]);
+            }
+            fld(t.teiln, "IstStartgeld").SetAsCurrency(fee);
+            fld(t.teiln, "Bezahlt").SetAsBoolean(paid);
+            t.teiln.Post();
+            ++(isNew ? m_counts.TeamsInserted : m_counts.TeamsChanged);
+
+            // The runners, one leg group each in leg order.
+            runnerPart = true;
+            message = QStringLiteral("Laeufer wurde nicht importiert");
+            const int teamId = fld(t.teiln, "IdNr").AsInteger();
+            m_daten.SyncTeilnSt(t.teiln, t.teilnSt, legs);
+            t.teilnSt.SetRange({teamId}, {teamId});
+            t.teiln.Edit();
+            // as the writer puts it into the column (cut to its width in SSD)
+            QString female = Translate(QStringLiteral("W_Female")).toUpper();
+            if (m_options.ssd)
+                female = PadString(female, 3, 0).trimmed();
+            for (t.teilnSt.First(); !t.teilnSt.Eof(); t.teilnSt.Next()) {
+                const QString name = next(24);
+                const QString vorname = next(16);
+                const QString year = next(2);
+                const QString sex = next(3);
+                const QString legStart = next(11);
+                const QString legFinish = next(11);
+                next(11); // leg time: computed
+                const QString status = next(2);
+                const QString card = next(8);
+                const bool rented = next(1).toUpper() == QLatin1String("X");
+                const QString dbId = next(8);
+                if (name.isEmpty() && year.isEmpty() && card.isEmpty())
+                    break;
+                message = QStringLiteral("Laeufer wurde nicht importiert");
+                t.teilnSt.Edit();
+                fld(t.teilnSt, "Name").SetAsString(name);
+                fld(t.teilnSt, "Vorname").SetAsString(vorname);
+                if (!year.isEmpty()) {
+                    bool yearOk = false;
+                    const int y = year.toInt(&yearOk);
+                    if (yearOk)
+                        fld(t.teilnSt, "Jgg").SetAsInteger(y % 100);
+                }
+                fld(t.teilnSt, "Maennlich").SetAsBoolean(sex.toUpper() != female);
+                fld(t.teilnSt, "DBIdNr").SetAsString(dbId);
+                const int cardNr = SafeStrToInt(card);
+                fld(t.teilnSt, "SIKartenNr").SetAsInteger(cardNr);
+                fld(t.teilnSt, "MietSIKarte").SetAsBoolean(rented);
+                t.teilnSt.Post();
+
+                message = QStringLiteral("Zeitformat fehlerhaft");
+                const WKZeit finishTime = ParseWKZeit(legFinish, m_options.timeFormat);
+                const WKZeit startTime = ParseWKZeit(legStart, m_options.timeFormat);
+                if (finishTime < 0 || startTime < 0) {
+                    ++m_counts.TimeFormatErrors;
+                    throw ERefusal{};
+                }
+                const int leg = fld(t.teilnSt, "LNr").AsInteger();
+                if (!legFinish.isEmpty())
+                    t.teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg)).SetAsInteger(finishTime);
+                if (!legStart.isEmpty())
+                    t.teiln.FieldByName(QStringLiteral("Start%1").arg(leg)).SetAsInteger(startTime);
+                if (!status.isEmpty())
+                    t.teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(SafeStrToInt(status));
+                if (leg == 1)
+                    fld(t.teiln, "Start1").SetAsInteger(NoTime); // the first start is the category's
+                message = QStringLiteral("Fehlerhafte Chipnr.");
+                if (cardNr > 0)
+                    linkCardReadout(cardNr, fld(t.teilnSt, "IdNr").AsInteger());
+                ++(isNew ? m_counts.RunnersInserted : m_counts.RunnersChanged);
+                message = QStringLiteral("Laeufer wurde nicht importiert");
+            }
+            t.teiln.Post();
+            t.teilnSt.CancelRange();
+            tx.commit();
+            ok = true;
+        } catch (const ERefusal &) {
+        } catch (const db::EDatabaseError &) {
+            logDiscardedError("team import: line refused"); // with the message of its step
+        }
+    }
+    if (ok)
+        return true;
+
+    // Nothing of the line stays: the transaction is rolled back; the cursors
+    // forget what they posted inside it.
+    for (db::Table *table : t.all()) {
+        try {
+            if (table->State() == db::dsEdit || table->State() == db::dsInsert)
+                table->Cancel();
+            table->CancelRange();
+            table->Refresh();
+        } catch (const std::exception &) {
+            logDiscardedError("team import: after a refused line");
+        }
+    }
+    const TTeilnImportCounts after = m_counts;
+    m_counts = before;
+    m_counts.TimeFormatErrors = after.TimeFormatErrors;
+    m_counts.ClubErrors = after.ClubErrors;
+    m_counts.CategoryErrors = after.CategoryErrors;
+    ++(runnerPart ? m_counts.RunnerErrors : m_counts.TeamErrors);
+    if (OnErrorLine)
+        OnErrorLine(line, message);
+    return false;
+}
+
+int TTeilnImport::addClub(int nr, const QString &abk, QString ort, const QString &nat)
+{
+    Tables &t = *m_t;
+    QString name = abk;
+    try {
+        const bool clash = t.club.Locate(QStringLiteral("Ort;Abk"), QVariantList{ort, abk},
+                                         db::loCaseInsensitive);
+        if (clash || (nr != 0 && ort == Translate(QStringLiteral("Vakant"))) || ort.isEmpty()) {
+            if (ort.isEmpty())
+                ort = abk;
+            ++m_counts.ClubNamesChanged;
+            name = QStringLiteral("IMP") + QStringLiteral("%1").arg(m_counts.ClubNamesChanged, 3, 10, QLatin1Char('0'));
+            if (ort.isEmpty())
+                ort = name;
+        }
+        t.club.Append();
+        m_daten.SetClubDefaults(t.club);
+        fld(t.club, "ClubNr").SetAsInteger(nr);
+        fld(t.club, "Ort").SetAsString(ort);
+        fld(t.club, "Abk").SetAsString(name);
+        fld(t.club, "Nat").SetAsString(nat);
+        t.club.Post();
+        ++m_counts.ClubsInserted;
+        return nr;
+    } catch (const db::EDatabaseError &) {
+        ++m_counts.ClubErrors;
+        throw ERefusal{};
+    }
+}
+
+void TTeilnImport::addCategory(int nr, QString kurz, const QString &lang, const QString &start, int legs)
+{
+    Tables &t = *m_t;
+    try {
+        if (t.kat.Locate(QStringLiteral("KatKurz"), kurz, db::loCaseInsensitive)) {
+            ++m_counts.CategoryShortNamesChanged;
+            kurz = QStringLiteral("IMP")
+                   + QStringLiteral("%1").arg(m_counts.CategoryShortNamesChanged, 3, 10, QLatin1Char('0'));
+        }
+        const WKZeit startZ = ParseWKZeit(start, m_options.timeFormat);
+        t.kat.Append();
+        m_daten.SetKatDefaults(t.kat);
+        fld(t.kat, "KatNr").SetAsInteger(nr);
+        fld(t.kat, "KatKurz").SetAsString(kurz);
+        fld(t.kat, "KatLang").SetAsString(lang);
+        // a start that cannot be read leaves no time (the line is refused later)
+        fld(t.kat, "StartZ1").SetAsInteger(startZ < 0 ? NoTime : startZ);
+        fld(t.kat, "AnzL").SetAsInteger(legs);
+        t.kat.Post();
+        ++m_counts.CategoriesInserted;
+    } catch (const db::EDatabaseError &) {
+        ++m_counts.CategoryErrors;
+        throw ERefusal{};
+    }
+}
+
+void TTeilnImport::linkCardReadout(int card, int runnerId)
+{
+    Tables &t = *m_t;
+    if (!t.siTeiln.Locate(QStringLiteral("SIKartenNr"), card))
+        return;
+    t.siTeiln.Edit();
+    fld(t.siTeiln, "IdNr").SetAsInteger(runnerId);
+    t.siTeiln.Post();
+}
+
+} // namespace rdesk

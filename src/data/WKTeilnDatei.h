@@ -1,0 +1,133 @@
+#pragma once
+// The team interface file of a whole event: written by the event export,
+// read back by the team import (the team lines of TRlyWKDaten::
+// WriteTeilnHeader / WriteTeilnRecord: 23 team columns, then one group of 11
+// columns per leg). Both run without a window; the event dialogs show their
+// options, progress and protocol.
+
+#include "data/WKInterface.h"
+#include "data/WKZeit.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace rdesk {
+
+namespace db {
+class Table;
+}
+
+class IProgressBox;
+class TRlyWKDaten;
+
+// ---- Export ------------------------------------------------------------------
+// Writes the format line and one line per team of the event in `folder` (the
+// team table's default order) in the kind and with the separators of the
+// options (CSV or SSD), times in `format`.
+class TEventExport
+{
+public:
+    TEventExport(TRlyWKDaten &daten, const QString &folder);
+    ~TEventExport();
+    TEventExport(const TEventExport &) = delete;
+    TEventExport &operator=(const TEventExport &) = delete;
+
+    // Opens the five tables (teams, runners, categories, clubs, addresses)
+    // and takes their table locks, so that no other program changes them
+    // during the run. False after "Fuer diese Aufgabe wird exclusiver Zugriff
+    // auf die Daten benoetigt..." (everything closed again).
+    bool Open();
+    // The file is written under a temporary name and renamed over `fileName`
+    // only when complete. A file that cannot be written: "Datei konnte nicht
+    // geoeffnet werden:" and the name, false; an older file of that name
+    // stays as it was.
+    bool Write(const QString &fileName, const TInterfaceOptions &options, TWKZeitTyp format, IProgressBox *box);
+    void Close();
+
+private:
+    struct Tables;
+    TRlyWKDaten &m_daten;
+    QString m_folder;
+    std::unique_ptr<Tables> m_t;
+};
+
+// Open, Write, Close.
+bool ExportEventTeams(TRlyWKDaten &daten, const QString &folder, const QString &fileName,
+                      const TInterfaceOptions &options, TWKZeitTyp format, IProgressBox *box);
+
+// ---- Import ------------------------------------------------------------------
+struct TTeilnImportOptions
+{
+    int teilnAction = 0;    // 0 delete and recreate, 1 update existing, 2 add all, 3 add and update
+    bool clubNew = true;    // empty the clubs first
+    bool katNew = true;     // empty the categories first
+    bool ssd = false;       // fixed widths; else CSV
+    QChar separator = u';'; // CSV field separator
+    QChar delimiter = u'"'; // CSV text delimiter (the double quote when none is set)
+    TWKZeitTyp timeFormat = SSMMSS;
+};
+
+struct TTeilnImportCounts
+{
+    int LinesRead = 0;
+    int TeamsInserted = 0, TeamsChanged = 0, TeamErrors = 0;
+    int RunnersInserted = 0, RunnersChanged = 0, RunnerErrors = 0;
+    int TimeFormatErrors = 0;
+    int ClubsInserted = 0, ClubsFound = 0, ClubErrors = 0;
+    int CategoriesInserted = 0, CategoriesFound = 0, CategoryErrors = 0;
+    int DuplicateStartNumbers = 0, ClubNamesChanged = 0, CategoryShortNamesChanged = 0;
+};
+
+// True when the first line of the file fits the team format line: cut after
+// its second separator (CSV; SSD: the whole line), trimmed and upper-cased,
+// it stands at the beginning of the upper-case format line. False also when
+// the file cannot be read.
+bool CheckTeilnFormatLine(TRlyWKDaten &daten, const QString &fileName, const TTeilnImportOptions &options);
+
+// One import run into the event in `folder`. Every line is one transaction:
+// a refused line changes nothing, and the deletion of the old data runs only
+// after the whole file has been read.
+class TTeilnImport
+{
+public:
+    TTeilnImport(TRlyWKDaten &daten, const QString &folder, const TTeilnImportOptions &options);
+    ~TTeilnImport();
+    TTeilnImport(const TTeilnImport &) = delete;
+    TTeilnImport &operator=(const TTeilnImport &) = delete;
+
+    // A refused line: the line and the (untranslated) message.
+    std::function<void(const QString &line, const QString &message)> OnErrorLine;
+
+    // Opens the six tables and takes their table locks; false when another
+    // program has one of them open (no message; everything closed again).
+    bool OpenTables();
+    void CloseTables();
+    // Reads the file; false after "Datei konnte nicht geoeffnet werden:" and
+    // the name (nothing changed). Then deletes the old data as the options
+    // say (one transaction) and imports every line after the format line.
+    bool Run(const QString &fileName, IProgressBox *box);
+    // Imports one team line (tables open); false when it was refused.
+    bool ImportTeamLine(const QString &line);
+
+    const TTeilnImportCounts &Counts() const { return m_counts; }
+
+private:
+    struct Tables;
+    void deleteOldData();
+    QString field(const QString &line, int &pos, int width) const;
+    int addClub(int nr, const QString &abk, QString ort, const QString &nat);
+    void addCategory(int nr, QString kurz, const QString &lang, const QString &start, int legs);
+    void linkCardReadout(int card, int runnerId);
+
+    TRlyWKDaten &m_daten;
+    QString m_folder;
+    TTeilnImportOptions m_options;
+    TTeilnImportCounts m_counts;
+    int m_firstTeamId = 1;
+    std::unique_ptr<Tables> m_t;
+};
+
+} // namespace rdesk

@@ -1,0 +1,190 @@
+#include "data/WKVerwaltung.h"
+
+#include "data/Allgemein.h"
+#include "data/EventUi.h"
+#include "data/WKCfg.h"
+#include "data/WKDatenAllg.h"
+#include "platform/Paths.h"
+#include "platform/db/Backup.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Locks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace rdesk {
+
+namespace {
+
+const QString kCopyFailed =
+    QStringLiteral("Es konnten nicht alle Dateien kopiert werden.\\\\nZuwenig Platz auf dem Ziel-Medium.");
+
+std::function<bool(const QString &)> &copyFault()
+{
+    static std::function<bool(const QString &)> fault;
+    return fault;
+}
+
+bool faulty(const QString &targetPath)
+{
+    return copyFault() && copyFault()(targetPath);
+}
+
+// Copies one plain file over `to`: written under a temporary name and renamed
+// into place, so a failed copy leaves the old file.
+bool copyFile(const QString &from, const QString &to)
+{
+    if (faulty(to))
+        return false;
+    const QString part = to + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(from, part))
+        return false;
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+void step(IProgressBox *box)
+{
+    if (box)
+        box->StepIt();
+}
+
+} // namespace
+
+void SetFileCopyFault(std::function<bool(const QString &)> fault)
+{
+    copyFault() = std::move(fault);
+}
+
+bool IsLeftOutOfCopy(const QString &fileName)
+{
+    const QString lower = fileName.toLower();
+    return lower.endsWith(QStringLiteral(".lck")) || lower.endsWith(QStringLiteral("-journal"))
+           || lower.endsWith(QStringLiteral("-wal")) || lower.endsWith(QStringLiteral("-shm"))
+           || lower.endsWith(QStringLiteral(".part"));
+}
+
+QStringList CopyableFiles(const QString &folder)
+{
+    QStringList files;
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        if (!IsLeftOutOfCopy(name))
+            files << name;
+    }
+    return files;
+}
+
+bool LockAllTablesSole(const QString &folder, const QStringList &tables, std::vector<db::TableLockHandle> &locks)
+{
+    try {
+        for (const QString &table : tables)
+            locks.push_back(db::LockRegistry::acquire(folder, table, db::LockMode::Sole));
+        return true;
+    } catch (const db::EDatabaseError &) {
+        locks.clear();
+        return false;
+    }
+}
+
+bool BackupDatabase(const QString &fromFolder, const QString &toFolder, QString *error)
+{
+    if (faulty(db::Database::filePathFor(toFolder)))
+        return false;
+    return db::BackupDatabaseFile(db::Database::filePathFor(fromFolder), db::Database::filePathFor(toFolder),
+                                  error);
+}
+
+bool CopyEventFiles(const QString &from, const QString &to, IProgressBox *box)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QString dbName = QFileInfo(db::Database::filePathFor(from)).fileName();
+    for (const QString &name : CopyableFiles(from)) {
+        const bool ok = name == dbName ? BackupDatabase(from, to)
+                                       : copyFile(QDir(from).filePath(name), QDir(to).filePath(name));
+        if (!ok)
+            return false;
+        step(box);
+    }
+    return true;
+}
+
+bool BackupEvent(TUrWKDaten &daten, const QString &target, IProgressBox *box)
+{
+    bool ok = CopyEventFiles(daten.EventFolder, target, box);
+    if (ok) {
+        const QString chipLog = daten.ChipLogFileName(0, 0);
+        if (QFileInfo::exists(chipLog))
+            ok = copyFile(chipLog, QDir(target).filePath(TUrWKDaten::ShortChipLogFileName(0)));
+    }
+    if (!ok)
+        ShowError(kCopyFailed);
+    return ok;
+}
+
+TReplaceResult ReplaceEventFiles(TUrWKDaten &daten, int n, const QString &sourceFolder, IProgressBox *box,
+                                 const std::function<void(const QString &)> &prepare)
+{
+    const QString folder = paths::withoutSlash(daten.DataFolderPath(std::uint16_t(n)));
+    std::vector<db::TableLockHandle> locks;
+    if (!LockAllTablesSole(folder, daten.TableNames, locks))
+        return TReplaceResult::InUse;
+    const QString base = daten.DataFolderPath(0);
+    const QString name = daten.EventFolderName(std::uint16_t(n));
+    const QString work = base + QLatin1Char('~') + name + QStringLiteral(".new");
+    const QString parked = base + QLatin1Char('~') + name + QStringLiteral(".old");
+    paths::removeTree(work); // left by an interrupted run
+    paths::removeTree(parked);
+    bool ok = false;
+    try {
+        ok = CopyEventFiles(paths::withoutSlash(sourceFolder), work, box);
+        if (ok && prepare)
+            prepare(work);
+    } catch (...) {
+        paths::removeTree(work);
+        throw;
+    }
+    if (ok)
+        ok = paths::exchangeFolders(work, folder, parked);
+    // after an exchange the work folder (or the parked one) holds the old files
+    paths::removeTree(work);
+    paths::removeTree(parked);
+    return ok ? TReplaceResult::Replaced : TReplaceResult::Failed;
+}
+
+TReplaceResult RestoreEvent(TUrWKDaten &daten, const QString &backupFolder, IProgressBox *box)
+{
+    const TReplaceResult result = ReplaceEventFiles(daten, UrWKCfg->WKNr, backupFolder, box);
+    if (result == TReplaceResult::InUse) {
+        ShowError(QStringLiteral("Der Wettkampf kann nicht wiederhergestellt werden, weil seine Daten auf "
+                                 "diesem oder einem anderen Rechner geoeffnet sind."));
+        return result;
+    }
+    if (result == TReplaceResult::Failed) {
+        ShowError(kCopyFailed);
+        return result;
+    }
+    const QString chipLog = daten.ChipLogFileName(0, 0);
+    if (QFileInfo::exists(chipLog))
+        QFile::remove(chipLog);
+    const QString saved = QDir(backupFolder).filePath(TUrWKDaten::ShortChipLogFileName(0));
+    if (QFileInfo::exists(saved)) {
+        QDir().mkpath(QFileInfo(chipLog).absolutePath());
+        if (!copyFile(saved, chipLog))
+            ShowError(kCopyFailed); // the event itself is restored
+    }
+    step(box);
+    return result;
+}
+
+} // namespace rdesk

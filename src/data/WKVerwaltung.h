@@ -1,0 +1,88 @@
+#pragma once
+// Whole-event work on folders: backing up an event, restoring a backup over
+// the open event and copying an event's files, without any window.
+//
+// An event folder holds its database "rdesk.db", the configuration WK.CFG,
+// lock files "<Table>.lck" and, while a write is under way, the database's
+// journal. A copy never takes a lock file or a journal side file; the
+// database of a folder that is in use is copied through SQLite's online
+// backup, which gives a consistent picture even while other computers write.
+//
+// Replacing an event's files (restore, whole-event copy) needs sole access
+// to every table of the event and is built beside the event in a work folder
+// "~RlyWKnnnn.new" that replaces the event folder in one exchange only when
+// it is complete: a failure leaves the event as it was.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace rdesk {
+
+namespace db {
+class TableLockHandle;
+}
+
+class IProgressBox;
+class TUrWKDaten;
+
+// True for the names a copy of an event folder leaves out: lock files
+// (".lck" in any letter case) and the database's journal side files
+// ("-journal", "-wal", "-shm").
+bool IsLeftOutOfCopy(const QString &fileName);
+
+// The files of `folder` (no sub-folders) that a copy takes, sorted by name.
+QStringList CopyableFiles(const QString &folder);
+
+// Sole access to every table in `tables` of the database in `folder`, held
+// as long as the handles live: no cursor of this program and no other
+// computer has any of them open. False (and no handle) when one is in use.
+bool LockAllTablesSole(const QString &folder, const QStringList &tables, std::vector<db::TableLockHandle> &locks);
+
+// Writes a consistent copy of the database of `fromFolder` to the database
+// file of `toFolder` (replacing it) through SQLite's online backup; written
+// under a temporary name and renamed into place when complete. Other
+// connections may read and write the source meanwhile. False on any error
+// (nothing shown; `error` tells why).
+bool BackupDatabase(const QString &fromFolder, const QString &toFolder, QString *error = nullptr);
+
+// Copies the files of `from` to `to` (created when missing) over the files of
+// the same name: the database through BackupDatabase, every other file
+// (CopyableFiles) as it is. Each file steps the progress box. False at the
+// first file that cannot be copied (the copy stops there; nothing shown).
+bool CopyEventFiles(const QString &from, const QString &to, IProgressBox *box);
+
+// The backup of the open event into `target`: CopyEventFiles, then the chip
+// log `chipLog` (when it exists) as "silog.sid". A failure shows "Es konnten
+// nicht alle Dateien kopiert werden.\\nZuwenig Platz auf dem Ziel-Medium.";
+// the result is false then.
+bool BackupEvent(TUrWKDaten &daten, const QString &target, IProgressBox *box);
+
+// Replaces the files of event `n` by those of `sourceFolder` (a backup or
+// another event's folder): holds sole access to every table of the event,
+// builds the copy in the work folder and exchanges the folders. The result:
+enum class TReplaceResult { Replaced, InUse, Failed };
+// InUse: the event's tables are open in a window of this program or on
+// another computer (nothing changed; no message). Failed: a file could not
+// be copied or the folders could not be exchanged (nothing changed; no
+// message). `prepare` runs on the complete work folder before the exchange
+// (it may throw; then nothing changes).
+TReplaceResult ReplaceEventFiles(TUrWKDaten &daten, int n, const QString &sourceFolder, IProgressBox *box,
+                                 const std::function<void(const QString &workFolder)> &prepare = {});
+
+// Restores the backup in `backupFolder` over the open event: ReplaceEventFiles,
+// then the event's chip log is replaced by "silog.sid" of the backup (deleted
+// when the backup has none). Messages: "Der Wettkampf kann nicht
+// wiederhergestellt werden, weil seine Daten auf diesem oder einem anderen
+// Rechner geoeffnet sind." (InUse) and "Es konnten nicht alle Dateien
+// kopiert werden.\\nZuwenig Platz auf dem Ziel-Medium." (Failed).
+TReplaceResult RestoreEvent(TUrWKDaten &daten, const QString &backupFolder, IProgressBox *box);
+
+// Tests: called before each file of a folder copy with its target path; a
+// true result makes that copy fail as a full or broken medium would. Empty:
+// none.
+void SetFileCopyFault(std::function<bool(const QString &targetPath)> fault);
+
+} // namespace rdesk

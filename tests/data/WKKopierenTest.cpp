@@ -1,0 +1,236 @@
+// Copying data of another event: each option, addresses that stay right,
+// and copies that fail without touching the target.
+
+#include "WKDatenFixture.h"
+
+#include "data/WKKopieren.h"
+#include "data/WKVerwaltung.h"
+#include "platform/db/Table.h"
+
+#include <QFile>
+
+namespace rdesk {
+namespace {
+
+constexpr int kSource = 1;
+constexpr int kTarget = 2;
+
+class WKKopieren : public test::WKDatenFixture
+{
+protected:
+    WKKopieren()
+    {
+        makeDaten();
+        cfg->Name = QStringLiteral("Quelle");
+        EXPECT_EQ(createEvent(kSource), 0);
+        const QString s = eventFolder(kSource);
+        addRow(s, QStringLiteral("Adress"), {{"Name", "Clubadresse 1"}, {"Ort", "X"}});
+        addRow(s, QStringLiteral("Adress"), {{"Name", "Clubadresse 2"}, {"Ort", "X"}});
+        addRow(s, QStringLiteral("Adress"), {{"Name", "Laeuferadresse Quelle"}, {"Ort", "X"}});
+        addRow(s, QStringLiteral("Club"), {{"ClubNr", 1}, {"Ort", "Baden"}, {"AdressIdNr", 1}, {"AdressIdNr2", 2}, {"AdressIdNr3", 99}});
+        addRow(s, QStringLiteral("Kat"), {{"KatNr", 1}, {"KatKurz", "H21"}, {"StartNr1", 101}, {"BahnNr1", 5}, {"StartZ1", 360000}});
+        addRow(s, QStringLiteral("Bahnen"), {{"BahnNr", 5}, {"Bez", "Bahn 5"}});
+        addRow(s, QStringLiteral("Teiln"), {{"IdNr", 1}, {"StartNr", 101}, {"KatNr", 1}, {"ClubNr", 1}, {"Ziel1", 400000}, {"NcKen1", 3}});
+        addRow(s, QStringLiteral("TeilnSt"), {{"IdNr", 1}, {"StIdNr", 1}, {"LNr", 1}, {"Name", "Quellenlaeufer"}, {"Var", "A"}, {"AdressIdNr", 3}});
+        addRow(s, QStringLiteral("SITeiln"), {{"IdNr", 1}, {"SIKartenNr", 4711}});
+        makeTarget();
+    }
+    ~WKKopieren() override { SetFileCopyFault({}); }
+
+    // The target: a runner with an address, a club with another.
+    void makeTarget()
+    {
+        cfg->SetDefaults();
+        cfg->FileName.clear();
+        cfg->Name = QStringLiteral("Ziel");
+        if (QFileInfo::exists(eventFolder(kTarget)))
+            messages.answer(mrYes, QStringLiteral("existiert bereits"));
+        ASSERT_EQ(createEvent(kTarget), 0);
+        const QString t = eventFolder(kTarget);
+        addRow(t, QStringLiteral("Adress"), {{"Name", "Laeuferadresse Ziel"}, {"Ort", "X"}});
+        addRow(t, QStringLiteral("Adress"), {{"Name", "alte Clubadresse"}, {"Ort", "X"}});
+        addRow(t, QStringLiteral("Club"), {{"ClubNr", 7}, {"Ort", "Alt"}, {"AdressIdNr", 2}});
+        addRow(t, QStringLiteral("Teiln"), {{"IdNr", 5}, {"StartNr", 5}});
+        addRow(t, QStringLiteral("TeilnSt"), {{"IdNr", 5}, {"StIdNr", 5}, {"LNr", 1}, {"Name", "Ziellaeufer"}, {"AdressIdNr", 1}});
+        ASSERT_EQ(open(kTarget), 0);
+    }
+
+    QStringList rows(int n, const QString &table, const QStringList &fields)
+    {
+        QStringList out;
+        db::Table t;
+        t.SetDatabaseName(eventFolder(n));
+        t.SetTableName(table);
+        t.Open();
+        for (t.First(); !t.Eof(); t.Next()) {
+            QStringList values;
+            for (const QString &f : fields)
+                values << t.FieldByName(f).AsString();
+            out << values.join(u'|');
+        }
+        return out;
+    }
+    // The name of the address a reference points to ("-" for none, "?" for missing).
+    QString addressName(int n, const QVariant &ref)
+    {
+        if (ref.toInt() <= 0)
+            return QString::number(ref.toInt());
+        const QVariant name = value(eventFolder(n), QStringLiteral("Adress"), QStringLiteral("IdNr"), ref, QStringLiteral("Name"));
+        return name.isValid() ? name.toString() : QStringLiteral("?");
+    }
+    QStringList dump(int n)
+    {
+        QStringList out;
+        for (const QString &table : daten->TableNames) {
+            db::Table t;
+            t.SetDatabaseName(eventFolder(n));
+            t.SetTableName(table);
+            t.Open();
+            for (t.First(); !t.Eof(); t.Next()) {
+                QStringList values;
+                for (int i = 0; i < t.FieldCount(); ++i)
+                    values << t.Fields(i).AsString();
+                out << table + u':' + values.join(u'|');
+            }
+        }
+        out << readCfg(n, QStringLiteral("Name"));
+        return out;
+    }
+    TCopyResult copy(const TWKKopierenOptions &o, const std::function<void(const char *)> &hook = {})
+    {
+        return CopyEvent(*daten, eventFolder(kSource), kTarget, o, nullptr, hook);
+    }
+};
+
+TWKKopierenOptions parts()
+{
+    TWKKopierenOptions o;
+    o.alles = false;
+    return o;
+}
+
+// The whole event: the target holds the source's rows and settings.
+TEST_F(WKKopieren, TheWholeEventBecomesTheSource)
+{
+    TWKKopierenOptions o;
+    ASSERT_EQ(copy(o), TCopyResult::Copied);
+    EXPECT_EQ(dump(kTarget), dump(kSource));
+}
+
+// Settings only: WK.CFG of the source, the data version of the target.
+TEST_F(WKKopieren, SettingsKeepTheTargetsDataVersion)
+{
+    writeCfg(kSource, QStringLiteral("DBVersion"), QStringLiteral("V101"));
+    TWKKopierenOptions o = parts();
+    o.settings = true;
+    ASSERT_EQ(copy(o), TCopyResult::Copied);
+    EXPECT_EQ(readCfg(kTarget, QStringLiteral("Name")), "Quelle");
+    EXPECT_EQ(readCfg(kTarget, QStringLiteral("DBVersion")), CurrentDBVersion);
+    EXPECT_EQ(rows(kTarget, QStringLiteral("Club"), {QStringLiteral("ClubNr")}), QStringList{"7"});
+}
+
+// Clubs only: the clubs' addresses come along (a missing one becomes -1),
+// the old club's address goes, and the runner keeps its own address.
+TEST_F(WKKopieren, ClubsBringTheirAddressesAndRunnersKeepTheirs)
+{
+    TWKKopierenOptions o = parts();
+    o.club = true;
+    ASSERT_EQ(copy(o), TCopyResult::Copied);
+    const QStringList club = rows(kTarget, QStringLiteral("Club"),
+                                  {QStringLiteral("ClubNr"), QStringLiteral("AdressIdNr"), QStringLiteral("AdressIdNr2"),
+                                   QStringLiteral("AdressIdNr3")});
+    ASSERT_EQ(club.size(), 1);
+    const QStringList refs = club.first().split(u'|');
+    EXPECT_EQ(refs.at(0), "1");
+    EXPECT_EQ(addressName(kTarget, refs.at(1)), "Clubadresse 1");
+    EXPECT_EQ(addressName(kTarget, refs.at(2)), "Clubadresse 2");
+    EXPECT_EQ(refs.at(3), "-1");
+    const QVariant runnerRef = value(eventFolder(kTarget), QStringLiteral("TeilnSt"), QStringLiteral("IdNr"), 5,
+                                     QStringLiteral("AdressIdNr"));
+    EXPECT_EQ(addressName(kTarget, runnerRef), "Laeuferadresse Ziel");
+    QStringList names = rows(kTarget, QStringLiteral("Adress"), {QStringLiteral("Name")});
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Clubadresse 1", "Clubadresse 2", "Laeuferadresse Ziel"}));
+}
+
+// Categories and teams with each of their options.
+TEST_F(WKKopieren, CategoriesAndTeamsFollowTheirOptions)
+{
+    struct Case
+    {
+        const char *what;
+        bool katAlles, katClearStl, bahnen, teiln, teilnAlles, clearZiel, clearStartNr;
+        const char *kat;    // StartNr1|BahnNr1
+        const char *team;   // StartNr|Ziel1|NcKen1 ("" without teams copied)
+        const char *runner; // Name|Var
+        int cards;
+    };
+    const Case cases[] = {
+        {"categories complete without courses", true, false, false, false, true, false, false, "101|-1", "5|", "Ziellaeufer|", 0},
+        {"categories and courses complete", true, false, true, false, true, false, false, "101|5", "5|", "Ziellaeufer|", 0},
+        {"categories without start organisation", false, true, true, false, true, false, false, "-1|5", "5|", "Ziellaeufer|", 0},
+        {"teams complete", true, false, true, true, true, false, false, "101|5", "101|400000|3", "Quellenlaeufer|A", 1},
+        {"teams without finish times and numbers", true, false, false, true, false, true, true, "101|-1",
+         "-1|36000001|0", "Quellenlaeufer|", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        makeTarget();
+        TWKKopierenOptions o = parts();
+        o.kat = o.club = true;
+        o.katAlles = c.katAlles;
+        o.katClearStl = c.katClearStl;
+        o.bahnen = c.bahnen;
+        o.teiln = c.teiln;
+        o.teilnAlles = c.teilnAlles;
+        o.teilnClearZiel = c.clearZiel;
+        o.teilnClearStartNr = c.clearStartNr;
+        ASSERT_EQ(copy(o), TCopyResult::Copied);
+        EXPECT_EQ(rows(kTarget, QStringLiteral("Kat"), {QStringLiteral("StartNr1"), QStringLiteral("BahnNr1")}),
+                  QStringList{QString::fromLatin1(c.kat)});
+        const QStringList team = c.teiln ? rows(kTarget, QStringLiteral("Teiln"),
+                                                {QStringLiteral("StartNr"), QStringLiteral("Ziel1"), QStringLiteral("NcKen1")})
+                                         : QStringList{rows(kTarget, QStringLiteral("Teiln"), {QStringLiteral("StartNr")}).join(u',') + u'|'};
+        EXPECT_EQ(team, QStringList{QString::fromLatin1(c.team)});
+        EXPECT_EQ(rows(kTarget, QStringLiteral("TeilnSt"), {QStringLiteral("Name"), QStringLiteral("Var")}),
+                  QStringList{QString::fromLatin1(c.runner)});
+        EXPECT_EQ(rows(kTarget, QStringLiteral("SITeiln"), {QStringLiteral("IdNr")}).size(), c.cards);
+        if (c.teiln) {
+            const QVariant ref = value(eventFolder(kTarget), QStringLiteral("TeilnSt"), QStringLiteral("IdNr"), 1,
+                                       QStringLiteral("AdressIdNr"));
+            EXPECT_EQ(addressName(kTarget, ref), "Laeuferadresse Quelle");
+        }
+    }
+}
+
+// A copy that fails on its way (a file that cannot be written, a step that
+// fails) or finds the target in use leaves the target as it was.
+TEST_F(WKKopieren, AFailedCopyLeavesTheTargetUntouched)
+{
+    const QStringList before = dump(kTarget);
+    SetFileCopyFault([](const QString &path) { return path.endsWith(QLatin1String("WK.CFG")); });
+    EXPECT_EQ(copy(TWKKopierenOptions{}), TCopyResult::Failed);
+    EXPECT_EQ(dump(kTarget), before);
+    SetFileCopyFault({});
+
+    TWKKopierenOptions o = parts();
+    o.kat = o.club = o.teiln = true;
+    EXPECT_EQ(copy(o, [](const char *step) {
+                  if (qstrcmp(step, "teams") == 0)
+                      throw std::runtime_error("disk full");
+              }),
+              TCopyResult::Failed);
+    EXPECT_EQ(dump(kTarget), before);
+
+    db::Table window;
+    daten->AttachTable(window);
+    window.SetTableName(QStringLiteral("Kat"));
+    window.Open();
+    EXPECT_EQ(copy(TWKKopierenOptions{}), TCopyResult::InUse);
+    window.Close();
+    EXPECT_EQ(dump(kTarget), before);
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("~*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+} // namespace
+} // namespace rdesk

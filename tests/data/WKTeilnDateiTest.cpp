@@ -1,0 +1,246 @@
+// The team interface file of a whole event: export, import, and the lines
+// the import refuses.
+
+#include "WKDatenFixture.h"
+
+#include "data/WKTeilnDatei.h"
+#include "platform/Codec.h"
+
+#include <QFile>
+
+namespace rdesk {
+namespace {
+
+class WKTeilnDatei : public test::WKDatenFixture
+{
+protected:
+    WKTeilnDatei()
+    {
+        makeDaten();
+        EXPECT_EQ(createEvent(1), 0);
+        EXPECT_EQ(open(1), 0);
+        app->CSVDelim = 1;
+        app->CSVStringDelim = 0;
+        app->RptZFormat = SSMMSS;
+    }
+
+    // Three categories (3, 2 and 1 legs), clubs and four teams with runners.
+    void fillEvent()
+    {
+        const QString f = eventFolder(1);
+        addRow(f, QStringLiteral("Club"), {{"ClubNr", 0}, {"Ort", "Vakant"}, {"Abk", ""}});
+        addRow(f, QStringLiteral("Club"), {{"ClubNr", 1}, {"Ort", "Baden"}, {"Abk", "OLVB"}, {"Nat", "SUI"}});
+        addRow(f, QStringLiteral("Club"), {{"ClubNr", 2}, {"Ort", QStringLiteral("Zürich")}, {"Abk", "OLZ"}, {"Nat", "SUI"}});
+        const int legs[] = {3, 2, 1};
+        const char *names[] = {"H21", "D21", "H45"};
+        for (int k = 1; k <= 3; ++k)
+            addRow(f, QStringLiteral("Kat"), {{"KatNr", k}, {"KatKurz", names[k - 1]}, {"KatLang", QStringLiteral("Kategorie %1").arg(k)},
+                                              {"AnzL", legs[k - 1]}, {"StartZ1", 360000}});
+        int runner = 1;
+        for (int team = 1; team <= 4; ++team) {
+            const int kat = team == 4 ? 1 : team;
+            addRow(f, QStringLiteral("Teiln"),
+                   {{"IdNr", team}, {"StartNr", 100 + team}, {"StBez", QStringLiteral("Team %1").arg(team)},
+                    {"ClubNr", team % 3}, {"KatNr", kat}, {"AKKen", team == 2}, {"StBlock", -1},
+                    {"Num1", team}, {"Num2", -1}, {"Num3", -1}, {"Text1", QStringLiteral("frei %1").arg(team)},
+                    {"IstStartgeld", 45.5 * team}, {"Bezahlt", team % 2 == 0}, {"Start1", 36000001},
+                    {"Ziel1", 360000 + 25000 * team}, {"NcKen1", 0}, {"Start2", 360000 + 25000 * team},
+                    {"Ziel2", 420000 + 20000 * team}, {"NcKen2", team == 3 ? 3 : 0}});
+            for (int leg = 1; leg <= legs[kat - 1]; ++leg, ++runner)
+                addRow(f, QStringLiteral("TeilnSt"),
+                       {{"IdNr", runner}, {"StIdNr", team}, {"LNr", leg}, {"Name", QStringLiteral("Läufer%1").arg(runner)},
+                        {"Vorname", QStringLiteral("Vor%1").arg(runner)}, {"Jgg", 80 + runner}, {"Maennlich", runner % 2 == 1},
+                        {"SIKartenNr", 1000 + runner}, {"MietSIKarte", runner == 2}, {"DBIdNr", QStringLiteral("DB%1").arg(runner)}});
+        }
+    }
+
+    QString exportTo(int n, const QString &name, int format)
+    {
+        const QString file = folder.file(name);
+        EXPECT_TRUE(ExportEventTeams(*daten, eventFolder(n), file, InterfaceOptions(*app, format), SSMMSS, nullptr));
+        return file;
+    }
+    static QByteArray bytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QByteArray golden(const char *name)
+    {
+        return bytes(QStringLiteral(RDESK_ADMIN_GOLDEN_DIR "/") + QLatin1String(name));
+    }
+
+    TTeilnImportOptions options(int action, bool ssd = false)
+    {
+        TTeilnImportOptions o;
+        o.teilnAction = action;
+        o.clubNew = action == 0;
+        o.katNew = action == 0;
+        o.ssd = ssd;
+        return o;
+    }
+    // Imports `file` into event n; the protocol rows "line -> message".
+    QStringList import(int n, const QString &file, const TTeilnImportOptions &o, TTeilnImportCounts *counts = nullptr)
+    {
+        TTeilnImport run(*daten, eventFolder(n), o);
+        QStringList protocol;
+        run.OnErrorLine = [&](const QString &, const QString &message) { protocol << message; };
+        EXPECT_TRUE(run.OpenTables());
+        run.Run(file, nullptr);
+        run.CloseTables();
+        if (counts)
+            *counts = run.Counts();
+        return protocol;
+    }
+
+    QStringList dump(int n)
+    {
+        QStringList rows;
+        for (const QString &name : daten->TableNames) {
+            db::Table t;
+            t.SetDatabaseName(eventFolder(n));
+            t.SetTableName(name);
+            t.Open();
+            for (t.First(); !t.Eof(); t.Next()) {
+                QStringList values;
+                for (int i = 0; i < t.FieldCount(); ++i)
+                    values << t.Fields(i).AsString();
+                rows << name + u':' + values.join(u'|');
+            }
+        }
+        return rows;
+    }
+    QString writeLines(const QStringList &lines)
+    {
+        const QString file = folder.file(QStringLiteral("lines.csv"));
+        EXPECT_TRUE(writeTextLines(file, lines));
+        return file;
+    }
+};
+
+// Export then import into an empty event reproduces teams and runners: the
+// second event's export equals the first's (golden CSV and SSD files).
+TEST_F(WKTeilnDatei, ExportThenImportReproducesTheEvent)
+{
+    fillEvent();
+    struct Case { int format; const char *name; };
+    for (const Case c : {Case{0, "event_export.csv"}, Case{1, "event_export.ssd"}}) {
+        const QString file = exportTo(1, QString::fromLatin1(c.name), c.format);
+        EXPECT_EQ(bytes(file), golden(c.name)) << c.name;
+
+        cfg->FileName.clear();
+        cfg->WKNr = 2;
+        if (QFileInfo::exists(eventFolder(2)))
+            messages.answer(mrYes, QStringLiteral("existiert bereits"));
+        ASSERT_EQ(daten->CreateEventFolder(*cfg), 0);
+        TTeilnImportCounts counts;
+        EXPECT_TRUE(import(2, file, options(0, c.format == 1), &counts).isEmpty()) << c.name;
+        EXPECT_EQ(counts.LinesRead, 4);
+        EXPECT_EQ(counts.TeamsInserted, 4);
+        EXPECT_EQ(counts.RunnersInserted, 9);
+        EXPECT_EQ(counts.ClubsInserted, 2); // the vacant club is made anew
+        EXPECT_EQ(counts.ClubsFound, 2);
+        EXPECT_EQ(counts.CategoriesInserted, 3);
+        EXPECT_EQ(counts.CategoriesFound, 1);
+        const QString again = exportTo(2, QStringLiteral("again"), c.format);
+        EXPECT_EQ(bytes(again), golden(c.name)) << c.name;
+        ASSERT_EQ(open(1), 0);
+    }
+}
+
+// Refused lines appear in the protocol with their message and change nothing.
+TEST_F(WKTeilnDatei, RefusedLinesChangeNothing)
+{
+    fillEvent();
+    const QString file = exportTo(1, QStringLiteral("all.csv"), 0);
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(file, lines));
+    // a second team with start number 101
+    addRow(eventFolder(1), QStringLiteral("Teiln"), {{"IdNr", 50}, {"StartNr", 101}, {"KatNr", 1}, {"ClubNr", 1}});
+    const auto with = [&](int column, const QString &value, const QString &line) {
+        QStringList fields = line.split(u';');
+        fields[column] = value;
+        return fields.join(u';');
+    };
+    const QString team2 = lines.at(2); // start number 102, category 2, two legs
+    const int finishOfLeg1 = 23 + 5;
+    struct Case
+    {
+        const char *what;
+        int action;
+        QString line;
+        const char *message;
+        int teamErrors, runnerErrors, timeErrors;
+    };
+    const Case cases[] = {
+        {"empty line", 3, QString(), "Verein unbekannt", 1, 0, 0},
+        {"unknown category", 3, with(11, QString(), team2), "Kategorie unbekannt", 1, 0, 0},
+        {"start number not in the event", 1, with(0, QStringLiteral("999"), team2), "Startnummer unbekannt", 1, 0, 0},
+        {"start number twice in the event", 1, with(0, QStringLiteral("101"), team2), "Startnummer nicht eindeutig", 1, 0, 0},
+        {"bad team time", 3, with(5, QStringLiteral("x:y"), team2), "Zeitformat fehlerhaft", 1, 0, 1},
+        // new club and category, then a runner's finish that cannot be read
+        {"bad runner time", 2,
+         with(finishOfLeg1 + 11, QStringLiteral("zz"),
+              with(7, QStringLiteral("77"), with(8, QStringLiteral("\"NEU\""), with(11, QStringLiteral("9"), team2)))),
+         "Zeitformat fehlerhaft", 0, 1, 1},
+    };
+    const QStringList before = dump(1);
+    for (const Case &c : cases) {
+        TTeilnImportCounts counts;
+        TTeilnImportOptions o = options(c.action);
+        o.clubNew = o.katNew = false;
+        const QStringList protocol = import(1, writeLines({lines.first(), c.line}), o, &counts);
+        EXPECT_EQ(protocol, QStringList{QString::fromLatin1(c.message)}) << c.what;
+        EXPECT_EQ(counts.TeamErrors, c.teamErrors) << c.what;
+        EXPECT_EQ(counts.RunnerErrors, c.runnerErrors) << c.what;
+        EXPECT_EQ(counts.TimeFormatErrors, c.timeErrors) << c.what;
+        EXPECT_EQ(counts.TeamsInserted + counts.TeamsChanged + counts.RunnersInserted + counts.ClubsInserted
+                      + counts.CategoriesInserted,
+                  0)
+            << c.what;
+        EXPECT_EQ(dump(1), before) << c.what;
+    }
+}
+
+// Adding all as new keeps a team whose start number exists and counts it;
+// a file that cannot be read changes nothing, even with "delete and recreate".
+TEST_F(WKTeilnDatei, DuplicatesAreCountedAndAnUnreadableFileChangesNothing)
+{
+    fillEvent();
+    const QString file = exportTo(1, QStringLiteral("all.csv"), 0);
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(file, lines));
+    TTeilnImportCounts counts;
+    EXPECT_TRUE(import(1, writeLines({lines.at(0), lines.at(1)}), options(2), &counts).isEmpty());
+    EXPECT_EQ(counts.DuplicateStartNumbers, 1);
+    EXPECT_EQ(counts.TeamsInserted, 1);
+
+    const QStringList before = dump(1);
+    TTeilnImport run(*daten, eventFolder(1), options(0));
+    ASSERT_TRUE(run.OpenTables());
+    messages.answer(mrOk, QStringLiteral("Datei konnte nicht geoeffnet werden"));
+    EXPECT_FALSE(run.Run(folder.file(QStringLiteral("missing.csv")), nullptr));
+    run.CloseTables();
+    EXPECT_EQ(dump(1), before);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// An event without teams gives the format line alone; a file that cannot be
+// written is reported and leaves no file (an older one stays as it was).
+TEST_F(WKTeilnDatei, ExportOfAnEmptyEventAndAFileThatCannotBeWritten)
+{
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(exportTo(1, QStringLiteral("empty.csv"), 0), lines));
+    EXPECT_EQ(lines, QStringList{daten->WriteTeilnHeader(InterfaceOptions(*app, 0))});
+
+    const QString blocked = folder.file(QStringLiteral("blocked.csv"));
+    QDir().mkpath(blocked); // a folder of that name: the file cannot take its place
+    messages.answer(mrOk, QStringLiteral("Datei konnte nicht geoeffnet werden"));
+    EXPECT_FALSE(ExportEventTeams(*daten, eventFolder(1), blocked, InterfaceOptions(*app, 0), SSMMSS, nullptr));
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("blocked.csv?*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+} // namespace
+} // namespace rdesk

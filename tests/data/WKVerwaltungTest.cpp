@@ -1,0 +1,211 @@
+// Backup and restore of events: consistent copies, sole access for restore,
+// all or nothing.
+
+#include "WKDatenFixture.h"
+
+#include "data/WKVerwaltung.h"
+#include "platform/Paths.h"
+#include "platform/db/Backup.h"
+#include "platform/db/Locks.h"
+#include "support/QtTestHelpers.h"
+
+#include <QFile>
+#include <QProcess>
+
+namespace rdesk {
+namespace {
+
+class WKVerwaltung : public test::WKDatenFixture
+{
+protected:
+    WKVerwaltung()
+    {
+        makeDaten();
+        cfg->Name = QStringLiteral("Staffel");
+        EXPECT_EQ(createEvent(1), 0);
+        EXPECT_EQ(open(1), 0);
+        app->WKI = 1;
+        for (int id = 1; id <= 3; ++id)
+            addRow(eventFolder(1), QStringLiteral("Teiln"), {{"IdNr", id}, {"StBez", QStringLiteral("T%1").arg(id)}});
+        addRow(eventFolder(1), QStringLiteral("Kat"), {{"KatNr", 1}, {"KatKurz", "H21"}});
+        writeFile(chipLog(), "card log");
+    }
+    ~WKVerwaltung() override { SetFileCopyFault({}); }
+
+    QString chipLog() { return daten->ChipLogFileName(0, 0); }
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    static QByteArray readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    // Every row of every event table of `folder`, in primary order.
+    QStringList dump(const QString &folder)
+    {
+        QStringList rows;
+        for (const QString &name : daten->TableNames) {
+            db::Table t;
+            t.SetDatabaseName(folder);
+            t.SetTableName(name);
+            t.Open();
+            for (t.First(); !t.Eof(); t.Next()) {
+                QStringList values;
+                for (int i = 0; i < t.FieldCount(); ++i)
+                    values << t.Fields(i).AsString();
+                rows << name + u':' + values.join(u'|');
+            }
+        }
+        return rows;
+    }
+    void change()
+    {
+        db::Table t;
+        daten->AttachTable(t);
+        t.SetTableName(QStringLiteral("Teiln"));
+        t.Open();
+        ASSERT_TRUE(t.Locate(QStringLiteral("IdNr"), 2));
+        t.Delete();
+        ASSERT_TRUE(t.Locate(QStringLiteral("IdNr"), 1));
+        t.Edit();
+        t.FieldByName(QStringLiteral("StBez")).SetAsString(QStringLiteral("geaendert"));
+        t.Post();
+        t.Close();
+        addRow(eventFolder(1), QStringLiteral("Teiln"), {{"IdNr", 9}});
+    }
+    QStringList workFolders() const
+    {
+        return QDir(folder.path()).entryList({QStringLiteral("~*")}, QDir::AllEntries | QDir::Hidden);
+    }
+    QString backupFolder() const { return folder.file(QStringLiteral("Backup/WK0001")); }
+
+    // A second program on the event: "hold" keeps Teiln open, "write" adds
+    // teams with their runners without pause.
+    void startPeer(QProcess &peer, const char *command)
+    {
+        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        peer.start(QStringLiteral(RDESK_EVENT_PEER), {QString::fromLatin1(command), folder.path(), QStringLiteral("1")});
+        ASSERT_TRUE(peer.waitForStarted(10000));
+        ASSERT_TRUE(test::eventually([&] { return peer.canReadLine(); }, 20000));
+        ASSERT_EQ(peer.readLine().trimmed(), "ready");
+    }
+    static void stopPeer(QProcess &peer)
+    {
+        peer.write("quit\n");
+        EXPECT_TRUE(peer.waitForFinished(20000));
+    }
+};
+
+// Backup, changes, restore: the event holds exactly the rows and the chip
+// log of the backup; the backup holds no lock file and no journal.
+TEST_F(WKVerwaltung, RestoreGivesBackTheBackedUpRowsExactly)
+{
+    const QStringList before = dump(eventFolder(1));
+    ASSERT_TRUE(BackupEvent(*daten, backupFolder(), nullptr));
+    for (const QString &name : QDir(backupFolder()).entryList(QDir::Files))
+        EXPECT_TRUE(!IsLeftOutOfCopy(name)) << name.toStdString();
+    EXPECT_TRUE(QDir(eventFolder(1)).entryList({QStringLiteral("*.lck")}, QDir::Files).size() > 0);
+    EXPECT_EQ(readFile(QDir(backupFolder()).filePath(QStringLiteral("silog.sid"))), "card log");
+
+    change();
+    writeFile(chipLog(), "later cards");
+    ASSERT_NE(dump(eventFolder(1)), before);
+
+    EXPECT_EQ(RestoreEvent(*daten, backupFolder(), nullptr), TReplaceResult::Replaced);
+    EXPECT_EQ(dump(eventFolder(1)), before);
+    EXPECT_EQ(readFile(chipLog()), "card log");
+    EXPECT_TRUE(workFolders().isEmpty());
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// A backup without a chip log has no silog.sid; restoring it removes the
+// event's chip log.
+TEST_F(WKVerwaltung, ABackupWithoutChipLogRemovesTheChipLogOnRestore)
+{
+    QFile::remove(chipLog());
+    ASSERT_TRUE(BackupEvent(*daten, backupFolder(), nullptr));
+    EXPECT_FALSE(QFileInfo::exists(QDir(backupFolder()).filePath(QStringLiteral("silog.sid"))));
+    writeFile(chipLog(), "new cards");
+    EXPECT_EQ(RestoreEvent(*daten, backupFolder(), nullptr), TReplaceResult::Replaced);
+    EXPECT_FALSE(QFileInfo::exists(chipLog()));
+}
+
+// Restore needs sole access: refused while a window of this program or
+// another computer holds the event, and then nothing changes.
+TEST_F(WKVerwaltung, RestoreIsRefusedWhileTheEventIsInUse)
+{
+    ASSERT_TRUE(BackupEvent(*daten, backupFolder(), nullptr));
+    change();
+    const QStringList changed = dump(eventFolder(1));
+    const QString refusal = QStringLiteral("kann nicht wiederhergestellt werden");
+    {
+        db::Table window;
+        daten->AttachTable(window);
+        window.SetTableName(QStringLiteral("Kat"));
+        window.Open();
+        messages.answer(mrOk, refusal);
+        EXPECT_EQ(RestoreEvent(*daten, backupFolder(), nullptr), TReplaceResult::InUse);
+    }
+    QProcess peer;
+    startPeer(peer, "hold");
+    messages.answer(mrOk, refusal);
+    EXPECT_EQ(RestoreEvent(*daten, backupFolder(), nullptr), TReplaceResult::InUse);
+    stopPeer(peer);
+    const QStringList now = dump(eventFolder(1));
+    EXPECT_TRUE(now.filter(QStringLiteral("geaendert")).size() == 1);
+    EXPECT_TRUE(now.filter(QStringLiteral("kept")).size() == 1); // the peer's team stays
+    EXPECT_EQ(now.size(), changed.size() + 1);
+    EXPECT_TRUE(workFolders().isEmpty());
+
+    EXPECT_EQ(RestoreEvent(*daten, backupFolder(), nullptr), TReplaceResult::Replaced);
+    EXPECT_TRUE(dump(eventFolder(1)).filter(QStringLiteral("kept")).isEmpty());
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// A copy that fails on any file (the database, WK.CFG) leaves the event as it was.
+TEST_F(WKVerwaltung, AFailedRestoreLeavesTheEventAsItWas)
+{
+    ASSERT_TRUE(BackupEvent(*daten, backupFolder(), nullptr));
+    change();
+    const QStringList changed = dump(eventFolder(1));
+    const QByteArray config = readFile(QDir(eventFolder(1)).filePath(QStringLiteral("WK.CFG")));
+    for (const char *failing : {"rdesk.db", "WK.CFG"}) {
+        SetFileCopyFault([failing](const QString &path) { return path.endsWith(QLatin1String(failing)); });
+        messages.answer(mrOk, QStringLiteral("nicht alle Dateien kopiert"));
+        EXPECT_EQ(RestoreEvent(*daten, backupFolder(), nullptr), TReplaceResult::Failed) << failing;
+        EXPECT_EQ(dump(eventFolder(1)), changed) << failing;
+        EXPECT_EQ(readFile(QDir(eventFolder(1)).filePath(QStringLiteral("WK.CFG"))), config);
+        EXPECT_TRUE(workFolders().isEmpty());
+    }
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// Backups taken while another program writes teams with their runners (one
+// transaction each) open, pass the integrity check and show whole
+// transactions only.
+TEST_F(WKVerwaltung, ABackupWhileAnotherProgramWritesIsConsistent)
+{
+    QProcess peer;
+    startPeer(peer, "write");
+    for (int i = 0; i < 5; ++i) {
+        const QString target = backupFolder() + QString::number(i);
+        ASSERT_TRUE(BackupEvent(*daten, target, nullptr));
+        auto copy = db::Database::open(target);
+        EXPECT_TRUE(copy->integrityCheck().isEmpty());
+        const int teams = copy->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE IdNr >= 1000")).toInt();
+        const int runners = copy->scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE StIdNr >= 1000")).toInt();
+        EXPECT_GT(teams, 0);
+        EXPECT_EQ(teams, runners);
+    }
+    stopPeer(peer);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+} // namespace
+} // namespace rdesk
