@@ -596,6 +596,11 @@ void TRlyMldTeilnehmerForm::ResetGridLayout()
 
 void TRlyMldTeilnehmerForm::CloseTables()
 {
+    // A preset layout has set the setting itself.
+    if (!LayoutSet)
+        NavAppCfg->Archive = ArchiveWindow && ArchiveWindow->isVisible();
+    if (ArchiveWindow)
+        ArchiveWindow->close();
     NavAppCfg->StZAbs = ui->fld_StartZeitAbs->ZeitAbsolut();
     NavAppCfg->StZFormat = TWKZeitTyp(ui->fld_StartzeitFormat->WKZeitTyp());
     NavAppCfg->NameLayout = ui->fld_NameLayout->NameLayout();

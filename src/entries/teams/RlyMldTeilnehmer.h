@@ -64,7 +64,6 @@ public:
     void LoadGridLayout() override;
     void ResetGridLayout() override;
     void ChildSrcDataChange() override;
-    void ChildSrcUpdateData() override;
     void ChildDBBeforeInsert() override;
     void ChildDBNewRecord() override;
     void ChildDBAfterPost() override;
@@ -141,6 +140,8 @@ public:
     int LastPostedKat = -1;
     bool AdjustingRunners = false;
     bool LayoutSet = false;
+    // The runner archive window beside this one (none while it is closed).
+    QPointer<QWidget> ArchiveWindow;
 
 private:
     void createActions();

@@ -257,11 +257,6 @@ void TRlyMldTeilnehmerForm::ChildDBAfterCancel()
     ShowTeamRunners();
 }
 
-void TRlyMldTeilnehmerForm::ChildSrcUpdateData()
-{
-    TChildForm::ChildSrcUpdateData();
-}
-
 // ---- Post and cancel commands ------------------------------------------------------------------------
 void TRlyMldTeilnehmerForm::PostRecord()
 {

@@ -209,6 +209,10 @@ TEST_F(EntryDesk, TheLayoutAfterTheDrawShowsStartNumbersAndPaidFees)
     }
     EXPECT_EQ(shown, (QStringList{QStringLiteral("StartNr"), QStringLiteral("KatNr"), QStringLiteral("StBez"),
                                   QStringLiteral("ClubNr"), QStringLiteral("IstStartgeld"), QStringLiteral("Bezahlt")}));
+    // closed without the archive window beside it: the setting follows
+    w().close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(NavAppCfg->Archive);
 }
 
 TEST_F(EntryDesk, Screenshot)

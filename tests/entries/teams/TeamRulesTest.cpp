@@ -5,6 +5,7 @@
 #include "ui_RlyMldTeilnehmer.h"
 
 #include "data/PmMLComp.h"
+#include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "platform/db/Database.h"
 
@@ -323,4 +324,26 @@ TEST_F(TeamRules, RunnerRowsAreNeverInsertedByTheUser)
     EXPECT_FALSE(runGuarded([&] { w().TeilnStDB.Append(); }));
     EXPECT_EQ(w().TeilnStDB.State(), db::dsBrowse);
     EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(TeamRules, TheInsertFilterShowsTheClubOfTheNewTeamsUntilTheInsertEnds)
+{
+    openWindow();
+    ASSERT_TRUE(newTeam(1, 7));
+    ASSERT_TRUE(newTeam(2, 7)); // start numbers are not asked for: both have none
+    EXPECT_EQ(count(QStringLiteral("Teiln"), QStringLiteral("StartNr"), -1), 2);
+    NavAppCfg->FilterInsertEntries = true;
+    w().fld_indexname->SelectIndex(QStringLiteral("ClubNrKat"));
+    w().miInsertClick();
+    w().ChildDB.FieldByName(QStringLiteral("ClubNr")).SetAsInteger(12);
+    EXPECT_TRUE(runGuarded([&] { w().miPostClick(); }));
+    ASSERT_EQ(w().ChildDB.State(), db::dsInsert);
+    EXPECT_TRUE(w().ChildDB.Filtered());
+    EXPECT_EQ(w().ChildDB.Filter(), QStringLiteral("ClubNr=12"));
+    EXPECT_EQ(w().ChildDB.RecordCount(), 1);
+    EXPECT_EQ(w().ChildDB.FieldByName(QStringLiteral("ClubNr")).AsInteger(), 12); // proposed again
+    w().miCancelClick();
+    EXPECT_FALSE(w().ChildDB.Filtered());
+    EXPECT_EQ(w().ChildDB.RecordCount(), 3);
+    EXPECT_EQ(w().ChildDB.FieldByName(QStringLiteral("ClubNr")).AsInteger(), 12);
 }
