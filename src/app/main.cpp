@@ -16,6 +16,7 @@
 #include "devices/cards/CardCheck.h"
 #include "devices/emit/NavZielEmitSetMTR.h"
 #include "entries/fees/RlyMldStartgeld.h"
+#include "entries/teams/TeamCommands.h"
 #include "frame/FrameEventUi.h"
 #include "frame/InstanceMgr.h"
 #include "frame/Pictures.h"
@@ -63,6 +64,8 @@ void registerAreas(IAreaCommands &areas)
     RegisterEmitWindows();
     // Entries: the entry fees.
     RegisterFeeWindows(areas);
+    // Entries: the team entry window.
+    RegisterTeamWindows(areas);
 }
 
 // While the splash window is up, a message box would open behind it (the

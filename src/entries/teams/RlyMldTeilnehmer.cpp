@@ -1,0 +1,618 @@
+#include "entries/teams/RlyMldTeilnehmer.h"
+
+#include "ui_RlyMldTeilnehmer.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/Lookups.h"
+#include "data/PmDBComp.h"
+#include "data/PmMLComp.h"
+#include "data/RlyWKDaten.h"
+#include "data/WKCfg.h"
+#include "devices/emit/EmitDriv.h"
+#include "devices/sportident/SIV3ReadDriv.h"
+#include "entries/dialogs/SuchTeiln.h"
+#include "frame/ModalDialog.h"
+#include "frame/PmComp.h"
+#include "frame/PmDBFields.h"
+#include "frame/PmDBGrid.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QShortcut>
+#include <QSplitter>
+#include <QToolButton>
+
+namespace rdesk {
+
+namespace {
+
+struct ViewItem
+{
+    const char *name;
+    const char *caption;
+    bool TNavAppCfg::*setting;
+    bool runnerGrid;
+    const char *field;
+};
+
+const ViewItem viewItems[] = {
+    {"miShowStartnr", "Startnummer", &TNavAppCfg::ShowStno, false, "StartNr"},
+    {"miShowBezahlt", "Bezahlt", &TNavAppCfg::ShowPaid, false, "Bezahlt"},
+    {"miShowStBlock", "Block", &TNavAppCfg::ShowBlock, false, "StBlock"},
+    {"miShowAKKen", "AK_notclass", &TNavAppCfg::ShowAK, false, "AKKen"},
+    {"miShowText1", "Text1", &TNavAppCfg::ShowT1, false, "Text1"},
+    {"miShowText2", "Text2", &TNavAppCfg::ShowT2, false, "Text2"},
+    {"miShowText3", "Text3", &TNavAppCfg::ShowT3, false, "Text3"},
+    {"miShowNum1", "Num1", &TNavAppCfg::ShowN1, false, "Num1"},
+    {"miShowNum2", "Num2", &TNavAppCfg::ShowN2, false, "Num2"},
+    {"miShowNum3", "Num3", &TNavAppCfg::ShowN3, false, "Num3"},
+    {"miShowSIKartenNr", "Chip", &TNavAppCfg::ShowSICardno, true, "SIKartenNr"},
+    {"miShowMietSIKarte", "Gemietet", &TNavAppCfg::ShowRentedSICard, true, "MietSIKarte"},
+    {"miShowMaennlich", "Geschlecht", &TNavAppCfg::ShowSex, true, "Maennlich"},
+    {"miShowAdresse", "Adresse", &TNavAppCfg::IndAddress, true, "AdressIdNr"},
+    {"miShowDBIdNr", "Datenbank Id", &TNavAppCfg::ShowDBId, true, "DBIdNr"},
+};
+
+// Puts the named columns at positions 0, 1, ... in that order; the others
+// keep their order behind them.
+void reorderColumns(TPmDBGrid *grid, const QStringList &first)
+{
+    QList<TPmDBColumn> columns = grid->Model()->Columns();
+    QList<TPmDBColumn> ordered;
+    for (const QString &name : first) {
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns.at(i).FieldName.compare(name, Qt::CaseInsensitive) == 0) {
+                ordered << columns.takeAt(i);
+                break;
+            }
+        }
+    }
+    grid->SetColumns(ordered + columns);
+}
+
+struct ColumnDesign
+{
+    const char *field;
+    const char *title;
+    int width; // 0: as built
+};
+
+// Titles and widths of the grid's columns as designed.
+void designColumns(TPmDBGrid *grid, std::initializer_list<ColumnDesign> design)
+{
+    QList<TPmDBColumn> columns = grid->Model()->Columns();
+    for (const ColumnDesign &d : design) {
+        for (TPmDBColumn &column : columns) {
+            if (column.FieldName.compare(QLatin1String(d.field), Qt::CaseInsensitive) != 0)
+                continue;
+            column.Title = Translate(QLatin1String(d.title));
+            if (d.width > 0)
+                column.Width = d.width;
+        }
+    }
+    grid->SetColumns(columns);
+}
+
+} // namespace
+
+TRlyMldTeilnehmerForm::TRlyMldTeilnehmerForm(QWidget *owner, IMainFormUtil *mainFormUtil)
+    : TChildForm(owner, mainFormUtil)
+    , ui(std::make_unique<Ui::TRlyMldTeilnehmerForm>())
+{
+    ui->setupUi(WorkContent);
+    HelpContext = EntryHelpContext;
+    ChildDBGrid = ui->ChildDBGrid;
+    TeilnStDBGrid = ui->TeilnStDBGrid;
+    for (db::Table *t : {&TeilnStDB, &RptTeilnStDB, &RptDB})
+        t->SetFiltered(true);
+    TeilnStDB.setObjectName(QStringLiteral("TeilnStDB"));
+    createActions();
+
+    // Runner rows follow the rules of TeamRules.cpp.
+    TeilnStDB.BeforeInsert.add([this](db::DataSet &) {
+        if (!AdjustingRunners)
+            silentAbort();
+    });
+    TeilnStDB.BeforePost.add([this](db::DataSet &) {
+        if (!AdjustingRunners)
+            CheckRunnerRow();
+    });
+    TeilnStDB.BeforeDelete.add([this](db::DataSet &) { runnerBeforeDelete(); });
+    TeilnStDB.AfterPost.add([this](db::DataSet &) {
+        if (AdjustingRunners || Posting)
+            return;
+        if (ChildDB.State() == db::dsEdit && ChildDB.Modified())
+            ChildDB.Post();
+        else if (ChildDB.State() == db::dsEdit)
+            ChildDB.Cancel();
+    });
+    TeilnStDB.OnPostError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBPostError(ds, e); };
+    TeilnStDB.OnEditError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBEditError(ds, e); };
+    connect(&TeilnStDB, &db::DataSet::stateChanged, this, [this] { runGuarded([this] { runnerStateChange(); }); });
+    // The team's category decides the fee while the team is edited.
+    connectGuarded(ui->btn_TeilnStUp, &QToolButton::clicked, this, [this] { btn_TeilnStUpClick(true); });
+    connectGuarded(ui->btn_TeilnStDown, &QToolButton::clicked, this, [this] { btn_TeilnStUpClick(false); });
+    connectGuarded(ui->fld_StartzeitFormat, &QComboBox::currentIndexChanged, this,
+                   [this] { ui->fld_StartzeitFormat->ForceClockFormat(); });
+}
+
+TRlyMldTeilnehmerForm::~TRlyMldTeilnehmerForm()
+{
+    if (TeilnStDBGrid)
+        TeilnStDBGrid->SetDataSet(nullptr);
+    if (m_siDriver)
+        TXstTreiber::Free(m_siDriver);
+    m_siDriver = nullptr;
+}
+
+QString TRlyMldTeilnehmerForm::nn() const
+{
+    return Translate(QStringLiteral("N.N."));
+}
+
+void TRlyMldTeilnehmerForm::createActions()
+{
+    auto action = [this](QMenu *menu, const char *name, const QString &caption,
+                         void (TRlyMldTeilnehmerForm::*handler)()) {
+        auto *a = new QAction(TranslateCaption(caption), this);
+        a->setObjectName(QLatin1String(name));
+        menu->addAction(a);
+        if (handler)
+            connectGuarded(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    miBearbeiten->addSeparator();
+    miSIKartesuchen = action(miBearbeiten, "miSIKartesuchen", QStringLiteral("Chip suchen"),
+                             &TRlyMldTeilnehmerForm::miSIKartesuchenClick);
+    miMldJumpSI = action(miBearbeiten, "miMldJumpSI", QStringLiteral("Naechster Teilnehmer ohne Chip"),
+                         &TRlyMldTeilnehmerForm::miMldJumpSIClick);
+    miMldJumpSI->setShortcut(Qt::Key_F12);
+    miMldJumpSI->setShortcutContext(Qt::WindowShortcut);
+    addAction(miMldJumpSI);
+    miTeilnStDelete = action(miBearbeiten, "miTeilnStDelete", QStringLiteral("Laeufer loeschen"),
+                             &TRlyMldTeilnehmerForm::TeilnStDeleteClick);
+    miBearbeiten->addSeparator();
+    miSIRestart = action(miBearbeiten, "miSIRestart", QStringLiteral("Starten"), &TRlyMldTeilnehmerForm::miSIRestartClick);
+    miSIRestart->setToolTip(Translate(QStringLiteral("Lesegeraet starten")));
+    miCommCfg = action(miBearbeiten, "miCommCfg", QStringLiteral("Einstellen"), &TRlyMldTeilnehmerForm::miCommCfgClick);
+    miCommCfg->setToolTip(Translate(QStringLiteral("Einstellungen fuer die serielle Schnittstelle")));
+    miSuchen->setText(TranslateCaption(QStringLiteral("Staffel suchen")));
+    miInsert->setText(TranslateCaption(QStringLiteral("Neue Staffel")));
+    miInsert->setToolTip(Translate(QStringLiteral("Neue Staffel eingeben")));
+    miDelete->setText(TranslateCaption(QStringLiteral("Staffel loeschen")));
+    miDelete->setToolTip(Translate(QStringLiteral("Staffel loeschen")));
+    for (QAction *hidden : {miFirst, miPrior, miNext, miLAst})
+        hidden->setVisible(false);
+
+    for (const ViewItem &v : viewItems) {
+        auto *a = new QAction(TranslateCaption(QLatin1String(v.caption)), this);
+        a->setObjectName(QLatin1String(v.name));
+        a->setCheckable(true);
+        miView->addAction(a);
+        ViewItems << a;
+        connectGuarded(a, &QAction::triggered, this, [this, a] { ShowGridColumnClick(a); });
+    }
+    miMldQuickEnter = action(miOptions, "miMldQuickEnter", QStringLiteral("Quick Modus"),
+                             &TRlyMldTeilnehmerForm::miMldQuickEnterClick);
+    miMldInsertFilter = action(miOptions, "miMldInsertFilter", QStringLiteral("Neueingabe: Ansicht beschraenken"),
+                               &TRlyMldTeilnehmerForm::miMldInsertFilterClick);
+    miUseArchivClubNr = action(miOptions, "miUseArchivClubNr", QStringLiteral("Club-Nr. uebernehmen"),
+                               &TRlyMldTeilnehmerForm::miUseArchivClubNrClick);
+    miSetArchivGemietet = action(miOptions, "miSetArchivGemietet", QStringLiteral("Gemieteten Chip setzen"),
+                                 &TRlyMldTeilnehmerForm::miSetArchivGemietetClick);
+    for (QAction *a : {miMldQuickEnter, miMldInsertFilter, miUseArchivClubNr, miSetArchivGemietet})
+        a->setCheckable(true);
+    miOptions->addSeparator();
+    miSetPreLayout = action(miOptions, "miSetPreLayout", QStringLiteral("Layout: Voranmeldungen mit Archiv"), nullptr);
+    miSetPreLayoutOhne = action(miOptions, "miSetPreLayoutOhne", QStringLiteral("Layout: Voranmeldungen ohne Archiv"),
+                                nullptr);
+    miSetLateLayout = action(miOptions, "miSetLateLayout", QStringLiteral("Layout: Nach der Auslosung"), nullptr);
+    connectGuarded(miSetPreLayoutOhne, &QAction::triggered, this, [this] { SetPresetLayout(0); });
+    connectGuarded(miSetPreLayout, &QAction::triggered, this, [this] { SetPresetLayout(1); });
+    connectGuarded(miSetLateLayout, &QAction::triggered, this, [this] { SetPresetLayout(2); });
+
+    auto *f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    connectGuarded(f8, &QShortcut::activated, this, &TRlyMldTeilnehmerForm::SwitchGrid);
+}
+
+// ---- Tables --------------------------------------------------------------------------------------
+void TRlyMldTeilnehmerForm::AttachTables()
+{
+    Grid = ChildDBGrid;
+    AdjustingRunners = false;
+    TChildForm::AttachTables();
+    const std::pair<db::Table *, const char *> event[] = {
+        {&ChildDB, "Teiln"},   {&RptDB, "Teiln"},       {&KatDB, "Kat"},         {&BahnenDB, "Bahnen"},
+        {&ClubDB, "Club"},     {&AdressDB, "Adress"},   {&RptAdressDB, "Adress"}, {&SITeilnDB, "SITeiln"},
+        {&TeilnStDB, "TeilnSt"}, {&RptTeilnStDB, "TeilnSt"}};
+    for (const auto &[table, name] : event) {
+        UrWKDaten->AttachTable(*table);
+        table->SetTableName(QLatin1String(name));
+    }
+    const std::pair<db::Table *, const char *> archive[] = {
+        {&ArchivTeilnDB, "ArTeiln"}, {&ArchivClubDB, "ArClub"}, {&ArchivKatDB, "ArKat"}, {&ArchivAdressDB, "ArAdress"}};
+    for (const auto &[table, name] : archive) {
+        UrWKDaten->AttachArchiveTable(*table);
+        table->SetTableName(QLatin1String(name));
+    }
+    TeilnStDB.SetIndexName(QStringLiteral("StLNr"));
+    RptTeilnStDB.SetIndexName(QStringLiteral("StLNr"));
+    for (db::Table *t : {&RptDB, &TeilnStDB, &RptTeilnStDB})
+        t->SetFilter(QString());
+    BindTable(QStringLiteral("TeilnSt"), &TeilnStDB);
+}
+
+void TRlyMldTeilnehmerForm::OpenTables()
+{
+    TChildForm::OpenTables();
+    for (db::Table *t : {&SITeilnDB, &TeilnStDB, &RptTeilnStDB, &AdressDB, &ClubDB, &KatDB, &BahnenDB, &ArchivTeilnDB,
+                         &ArchivClubDB, &ArchivKatDB, &ArchivAdressDB})
+        OpenTable(*t);
+    // The team post and the adjustment of its runner rows are one
+    // transaction: it opens after the checks, the runner rows are adjusted
+    // when the team row is written, and it ends with the numbering.
+    ChildDB.BeforePost.add([this](db::DataSet &) {
+        if (!m_postTx)
+            m_postTx = std::make_unique<db::Transaction>(*ChildDB.GetDatabase());
+    });
+    ChildDB.AfterWrite.add([this](db::DataSet &) { teamPostWrite(); });
+    m_teamAutoInc = new TPmDBAutoInc(this);
+    m_teamAutoInc->SetDataSet(&ChildDB);
+    m_teamAutoInc->Loaded();
+    ChildDB.AfterWrite.add([this](db::DataSet &) {
+        if (m_postTx) {
+            m_postTx->commit();
+            m_postTx.reset();
+        }
+    });
+    ChildDB.OnPostFailed.add([this](db::DataSet &) { m_postTx.reset(); });
+    m_runnerAutoInc = new TPmDBAutoInc(this);
+    m_runnerAutoInc->SetDataSet(&TeilnStDB);
+    m_runnerAutoInc->Loaded();
+    OpenTable(ChildDB);
+    OpenTable(RptAdressDB);
+    OpenTable(RptDB);
+    if (KatDB.IsEmpty()) {
+        ShowError(QStringLiteral("Keine Kategorien definiert"));
+        silentAbort();
+    }
+    if (ClubDB.IsEmpty()) {
+        ShowError(QStringLiteral("Kein Verein eingegeben"));
+        silentAbort();
+    }
+    ClubDB.SetIndexName(QStringLiteral("OrtAbk"));
+    KatDB.SetIndexName(QStringLiteral("KatKurz"));
+}
+
+void TRlyMldTeilnehmerForm::setFieldEditors()
+{
+    auto integer = [this](db::DataSet &table, const char *field, int length, bool showNull) {
+        auto *fe = new TPmFieldEXInteger(this);
+        fe->ValidLength = length;
+        fe->ShowNull = showNull;
+        fe->SetNegativErlaubt(false);
+        fe->SetField(table, QLatin1String(field));
+        return fe;
+    };
+    auto boolean = [this](db::DataSet &table, const char *field) {
+        auto *fe = new TPmFieldEXBoolean(this);
+        fe->ValidLength = 1;
+        fe->SetField(table, QLatin1String(field));
+        return fe;
+    };
+    fe_StartNr = integer(ChildDB, "StartNr", 5, false);
+    fe_StBlock = integer(ChildDB, "StBlock", 4, false);
+    for (int i = 0; i < 3; ++i)
+        fe_Num[i] = integer(ChildDB, i == 0 ? "Num1" : i == 1 ? "Num2" : "Num3", 5, true);
+    fe_Jgg = integer(TeilnStDB, "Jgg", 2, true);
+    fe_SIKartenNr = integer(TeilnStDB, "SIKartenNr", 8, false);
+    fe_Bezahlt = boolean(ChildDB, "Bezahlt");
+    fe_AKKen = boolean(ChildDB, "AKKen");
+    fe_MietSIKarte = boolean(TeilnStDB, "MietSIKarte");
+    fe_Maennlich = boolean(TeilnStDB, "Maennlich");
+    fe_Maennlich->SetTxTrue(Translate(QStringLiteral("M_Male")));
+    fe_Maennlich->SetTxFalse(Translate(QStringLiteral("W_Female")));
+    fe_IstStartgeld = new TPmFieldEXCurrency(this);
+    fe_IstStartgeld->ValidLength = 9;
+    fe_IstStartgeld->ValidDec = 2;
+    fe_IstStartgeld->SetField(ChildDB, QStringLiteral("IstStartgeld"));
+    fe_KatKurz = new TPmFieldEXKatKurz(this);
+    fe_KatKurz->ValidLength = 6;
+    fe_KatKurz->SetRefTable(&KatDB);
+    fe_KatKurz->SetField(ChildDB, QStringLiteral("KatNr"));
+    fe_Club = new TPmFieldEXClub(this);
+    fe_Club->ValidLength = 41;
+    fe_Club->SetRefTable(&ClubDB);
+    fe_Club->SetField(ChildDB, QStringLiteral("ClubNr"));
+    TeilnStDB.FieldByName(QStringLiteral("AdressIdNr")).OnGetText = [this](db::Field &f, QString &text, bool) {
+        text = AdressById(FieldAsIntDef(f), AdressDB, false);
+    };
+    ChildDB.FieldByName(QStringLiteral("KatNr")).OnChange.add([this](db::Field &) {
+        if (ChildDB.State() != db::dsEdit && ChildDB.State() != db::dsInsert)
+            return;
+        const double fee = ChooseFee();
+        if (fee >= 0)
+            ChildDB.FieldByName(QStringLiteral("IstStartgeld")).SetAsCurrency(fee);
+    });
+}
+
+void TRlyMldTeilnehmerForm::buildPickLists()
+{
+    fe_KatKurz->BindColumn(ChildDBGrid, QStringLiteral("KatNr"));
+    fe_Club->BindColumn(ChildDBGrid, QStringLiteral("ClubNr"));
+}
+
+void TRlyMldTeilnehmerForm::InitView()
+{
+    setFieldEditors();
+    buildPickLists();
+    TeilnStDBGrid->SetDataSet(&TeilnStDB);
+    designColumns(ChildDBGrid, {{"StartNr", "Stnr", 45}, {"KatNr", "Kategorie", 55}, {"StBez", "Bez", 47},
+                                {"ClubNr", "Verein", 126}, {"IstStartgeld", "Startgeld", 0}, {"Bezahlt", "Bezahlt", 45},
+                                {"StBlock", "Block", 32}, {"AKKen", "AK_notClass", 22}, {"Num1", "Num1", 35},
+                                {"Num2", "Num2", 38}, {"Num3", "Num3", 36}});
+    designColumns(TeilnStDBGrid, {{"LNr", "Nr", 30}, {"Name", "Nachname", 0}, {"Vorname", "Vorname", 0},
+                                  {"Maennlich", "Geschlecht", 0}, {"Jgg", "Jgg", 35}, {"SIKartenNr", "Chip", 51},
+                                  {"MietSIKarte", "Gemietet", 0}, {"DBIdNr", "DB Id", 63}, {"AdressIdNr", "Adresse", 197}});
+    TChildForm::InitView();
+    HelpContext = EntryHelpContext;
+    LayoutSet = false;
+    DeleteQuestion = Translate(QStringLiteral("Staffel wirklich loeschen?"));
+    EventName = RlyWKCfg->Name;
+    fld_indexname->FillIndexList({QStringLiteral("Eingabereihenfolge"), QStringLiteral("Startnr."),
+                                  QStringLiteral("Verein"), QStringLiteral("Kategorie")},
+                                 {QString(), QStringLiteral("StartNr"), QStringLiteral("ClubNrKat"),
+                                  QStringLiteral("KatNr")});
+    ui->fld_StartZeitAbs->SetZeitAbsolut(NavAppCfg->StZAbs);
+    ui->fld_StartzeitFormat->SetWKZeitTyp(NavAppCfg->StZFormat);
+    ui->fld_NameLayout->SetNameLayout(NavAppCfg->NameLayout);
+    if (ui->fld_StartZeitAbs->ZeitAbsolut())
+        ui->fld_StartzeitFormat->ForceClockFormat();
+    createDriver();
+    LastChipNumber = 0;
+    LastPostedClub = -1;
+    LastPostedKat = -1;
+    ShowTeamRunners();
+    FocusFirstField();
+    SetStatusPanel1(Translate(QStringLiteral("<F4>: zum Archiv; <F8>: Staffeln<->Laeufer")));
+    miUseArchivClubNr->setChecked(NavAppCfg->ArchiveCopyClubno);
+    miSetArchivGemietet->setChecked(NavAppCfg->ArchiveSetRented);
+    applyColumnSettings();
+}
+
+void TRlyMldTeilnehmerForm::createDriver()
+{
+    if (RlyWKCfg->ChipSystem == 0) {
+        m_emitDriver = new TEmitTreiber(this, NavAppCfg->EmitReadDevice);
+        m_emitDriver->PlaceLed(ui->LEDPanel);
+        connect(m_emitDriver, &TEmitTreiber::DrvData, this, [this] { runGuarded([this] { WMDrvData(); }); });
+    } else {
+        m_siDriver = new TSIV3LeseTreiber(this);
+        m_siDriver->PlaceLed(ui->LEDPanel);
+        m_siDriver->SI6BlockSelection.clear();
+        connect(m_siDriver, &TXstTreiber::DrvData, this, [this] { runGuarded([this] { WMDrvData(); }); });
+    }
+}
+
+void TRlyMldTeilnehmerForm::RememberWorkPanelSize()
+{
+    TChildForm::RememberWorkPanelSize();
+    applyColumnSettings();
+}
+
+void TRlyMldTeilnehmerForm::applyColumnSettings()
+{
+    miMldQuickEnter->setChecked(NavAppCfg->QuickEnterMode);
+    miMldInsertFilter->setChecked(NavAppCfg->FilterInsertEntries);
+    for (int i = 0; i < ViewItems.size(); ++i) {
+        const ViewItem &v = viewItems[i];
+        const bool on = NavAppCfg->*v.setting;
+        ViewItems.at(i)->setChecked(on);
+        (v.runnerGrid ? TeilnStDBGrid : ChildDBGrid)->ShowColumn(QLatin1String(v.field), on);
+    }
+}
+
+void TRlyMldTeilnehmerForm::ShowGridColumnClick(QAction *item)
+{
+    const int i = int(ViewItems.indexOf(item));
+    if (i < 0)
+        return;
+    const ViewItem &v = viewItems[i];
+    bool &setting = NavAppCfg->*v.setting;
+    // the click has flipped the check already
+    setting = item->isChecked();
+    (v.runnerGrid ? TeilnStDBGrid : ChildDBGrid)->ShowColumn(QLatin1String(v.field), setting);
+}
+
+void TRlyMldTeilnehmerForm::miMldQuickEnterClick()
+{
+    if (!Creating)
+        NavAppCfg->QuickEnterMode = miMldQuickEnter->isChecked();
+}
+
+void TRlyMldTeilnehmerForm::miMldInsertFilterClick()
+{
+    if (!Creating)
+        NavAppCfg->FilterInsertEntries = miMldInsertFilter->isChecked();
+}
+
+void TRlyMldTeilnehmerForm::miUseArchivClubNrClick()
+{
+    NavAppCfg->ArchiveCopyClubno = miUseArchivClubNr->isChecked();
+}
+
+void TRlyMldTeilnehmerForm::miSetArchivGemietetClick()
+{
+    NavAppCfg->ArchiveSetRented = miSetArchivGemietet->isChecked();
+}
+
+void TRlyMldTeilnehmerForm::SetPresetLayout(int preset)
+{
+    if (!AskOkCancel(windowTitle(), QStringLiteral("Zum Setzen dieses Layouts wird die Maske geschlossen.")))
+        return;
+    TNavAppCfg &cfg = *NavAppCfg;
+    cfg.Archive = preset != 0;
+    for (bool *off : {&cfg.IndAddress, &cfg.AddressL2, &cfg.ShowAK, &cfg.ShowDBId, &cfg.ShowBlock, &cfg.ShowT1,
+                      &cfg.ShowT2, &cfg.ShowT3, &cfg.ShowN1, &cfg.ShowN2, &cfg.ShowN3, &cfg.FilterInsertEntries})
+        *off = false;
+    cfg.ShowStno = preset == 2;
+    cfg.ShowSICardno = cfg.ShowSex = cfg.ShowRentedSICard = true;
+    cfg.ShowPaid = preset == 2;
+    cfg.QuickEnterMode = preset == 1;
+    QStringList teams{QStringLiteral("KatNr"), QStringLiteral("StBez"), QStringLiteral("ClubNr"),
+                      QStringLiteral("IstStartgeld")};
+    if (preset == 2)
+        teams = QStringList{QStringLiteral("StartNr")} + teams + QStringList{QStringLiteral("Bezahlt")};
+    reorderColumns(ChildDBGrid, teams);
+    reorderColumns(TeilnStDBGrid, {QStringLiteral("LNr"), QStringLiteral("Name"), QStringLiteral("Vorname"),
+                                   QStringLiteral("Jgg"), QStringLiteral("Maennlich"), QStringLiteral("SIKartenNr"),
+                                   QStringLiteral("MietSIKarte")});
+    LayoutSet = true;
+    close();
+}
+
+// ---- Runners of the current team ----------------------------------------------------------------
+void TRlyMldTeilnehmerForm::ShowTeamRunners()
+{
+    if (!ChildDB.Active() || ChildDB.State() == db::dsInsert || !TeilnStDB.Active())
+        return;
+    const int team = ChildDB.IsEmpty() ? -1 : ChildDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
+    const QString filter = QStringLiteral("StIdNr=%1").arg(team);
+    if (TeilnStDB.Filter() != filter) {
+        TeilnStDB.SetFilter(filter);
+        TeilnStDB.SetFiltered(true);
+    }
+    TeilnStDB.Refresh();
+    TeilnStDB.First();
+    RunnerCountShown = TeilnStDB.RecordCount();
+}
+
+void TRlyMldTeilnehmerForm::ChildSrcDataChange()
+{
+    TChildForm::ChildSrcDataChange();
+    if (Creating || ChildDB.State() != db::dsBrowse)
+        return;
+    const int team = ChildDB.IsEmpty() ? -1 : ChildDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
+    if (TeilnStDB.Filter() != QStringLiteral("StIdNr=%1").arg(team))
+        ShowTeamRunners();
+}
+
+void TRlyMldTeilnehmerForm::RefreshData()
+{
+    AdressDB.Refresh();
+    ClubDB.Close();
+    OpenTable(ClubDB);
+    if (ClubDB.RecordCount() > fe_Club->ListCount())
+        fe_Club->BindColumn(ChildDBGrid, QStringLiteral("ClubNr"));
+    TChildForm::RefreshData();
+    ShowTeamRunners();
+}
+
+void TRlyMldTeilnehmerForm::FocusFirstField()
+{
+    if (TeilnStDB.Active() && !TeilnStDB.IsEmpty() && TeilnStDB.State() == db::dsBrowse)
+        TeilnStDB.First();
+    const int col = TeilnStDBGrid->FirstEditableColumn();
+    if (col > 0 && TeilnStDB.Active())
+        TeilnStDBGrid->SelectField(TeilnStDBGrid->Column(col - 1).FieldName);
+    TChildForm::FocusFirstField();
+}
+
+void TRlyMldTeilnehmerForm::UpdateActions()
+{
+    TChildForm::UpdateActions();
+    if (!miSIKartesuchen)
+        return;
+    const bool browse = ChildDB.State() == db::dsBrowse;
+    miSuchen->setEnabled(miSuchen->isEnabled() && !ChildDB.IndexName().isEmpty());
+    miSIKartesuchen->setEnabled(miSuchen->isEnabled());
+    miMldJumpSI->setEnabled(miReport->isEnabled());
+    miTeilnStDelete->setEnabled(browse && TeilnStDB.Active() && !TeilnStDB.IsEmpty());
+    const bool inserting = ChildDB.State() == db::dsInsert;
+    if (inserting && !ui->pn_TeilnSt->isHidden())
+        ui->pn_TeilnSt->hide();
+    else if (!inserting && ui->pn_TeilnSt->isHidden())
+        ui->pn_TeilnSt->show();
+}
+
+void TRlyMldTeilnehmerForm::SwitchGrid()
+{
+    if (ChildDBGrid->hasFocus() || (ChildDBGrid->OpenEditor() && ChildDBGrid->OpenEditor()->hasFocus())) {
+        if (!ui->pn_TeilnSt->isHidden())
+            TeilnStDBGrid->setFocus();
+    } else {
+        ChildDBGrid->setFocus();
+    }
+}
+
+void TRlyMldTeilnehmerForm::miSuchenClick()
+{
+    ExecModal(new TSuchTeilnForm(this, ChildDB, ClubDB, KatDB, -1), [](TSuchTeilnForm &dialog, int) {
+        dialog.setWindowTitle(Translate(QStringLiteral("Staffel suchen")));
+    });
+    ShowTeamRunners();
+    FocusWindow();
+}
+
+// ---- Layout of the runner grid --------------------------------------------------------------------
+void TRlyMldTeilnehmerForm::SaveGridLayout()
+{
+    TChildForm::SaveGridLayout();
+    IniFile ini(SettingsFileName());
+    const QString section = SectionName() + QLatin1Char('2');
+    TeilnStDBGrid->SaveLayout(ini, section);
+    ini.writeInteger(section, QStringLiteral("TeilnStDBGrid.Height"), ui->pn_TeilnSt->height());
+    ini.save();
+}
+
+void TRlyMldTeilnehmerForm::LoadGridLayout()
+{
+    TChildForm::LoadGridLayout();
+    const IniFile ini(SettingsFileName());
+    const QString section = SectionName() + QLatin1Char('2');
+    TeilnStDBGrid->LoadLayout(ini, section);
+    const int height = ini.readInteger(section, QStringLiteral("TeilnStDBGrid.Height"), -1);
+    if (height > 0) {
+        QList<int> sizes = ui->Splitter1->sizes();
+        if (sizes.size() == 2) {
+            const int total = sizes.at(0) + sizes.at(1);
+            ui->Splitter1->setSizes({qMax(0, total - height), height});
+        }
+    }
+}
+
+void TRlyMldTeilnehmerForm::ResetGridLayout()
+{
+    TChildForm::ResetGridLayout();
+    IniFile ini(SettingsFileName());
+    ini.eraseSection(SectionName() + QLatin1Char('2'));
+    ini.save();
+    TeilnStDBGrid->RestoreDesignLayout();
+}
+
+void TRlyMldTeilnehmerForm::CloseTables()
+{
+    // A preset layout has set the setting itself.
+    if (!LayoutSet)
+        NavAppCfg->Archive = ArchiveWindow && ArchiveWindow->isVisible();
+    if (ArchiveWindow)
+        ArchiveWindow->close();
+    NavAppCfg->StZAbs = ui->fld_StartZeitAbs->ZeitAbsolut();
+    NavAppCfg->StZFormat = TWKZeitTyp(ui->fld_StartzeitFormat->WKZeitTyp());
+    NavAppCfg->NameLayout = ui->fld_NameLayout->NameLayout();
+    if (m_siDriver) {
+        TXstTreiber::Free(m_siDriver);
+        m_siDriver = nullptr;
+    }
+    TeilnStDBGrid->SetDataSet(nullptr);
+    for (db::Table *t : {&ChildDB, &ClubDB, &KatDB, &BahnenDB, &AdressDB, &SITeilnDB, &TeilnStDB, &RptTeilnStDB,
+                         &ArchivTeilnDB, &ArchivClubDB, &ArchivKatDB, &ArchivAdressDB, &RptAdressDB, &RptDB})
+        CloseTable(*t);
+    TChildForm::CloseTables();
+}
+
+} // namespace rdesk

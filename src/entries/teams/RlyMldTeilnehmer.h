@@ -1,0 +1,187 @@
+#pragma once
+// The team entry window: the relay teams of the open event in the upper
+// grid and the runner of each leg of the current team below. Runners are
+// entered by hand, by a chip read at the entry desk, or taken over from the
+// runner archive; the runner rows of a team always match the legs of its
+// category (only the event database object's SyncTeilnSt creates or deletes
+// them, and a team is posted together with that adjustment or not at all).
+//
+// Files: RlyMldTeilnehmer.cpp (tables, view, commands), TeamRules.cpp (the
+// editing rules of teams and runners), EntryDesk.cpp (chip reading, chip
+// searches, archive take-over).
+
+#include "frame/childfrm.h"
+#include "platform/db/MemTable.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace Ui {
+class TRlyMldTeilnehmerForm;
+}
+
+class QAction;
+
+namespace rdesk {
+
+class TEmitTreiber;
+class TPmDBAutoInc;
+class TPmDBGrid;
+class TPmFieldEXBoolean;
+class TPmFieldEXClub;
+class TPmFieldEXCurrency;
+class TPmFieldEXInteger;
+class TPmFieldEXKatKurz;
+class TSIV3LeseTreiber;
+class TXstTreiber;
+
+class TRlyMldTeilnehmerForm : public TChildForm
+{
+    Q_OBJECT
+
+public:
+    static constexpr int EntryHelpContext = 2010;
+
+    TRlyMldTeilnehmerForm(QWidget *owner, IMainFormUtil *mainFormUtil);
+    ~TRlyMldTeilnehmerForm() override;
+
+    // ---- Framework hooks -----------------------------------------------------
+    void AttachTables() override;
+    void OpenTables() override;
+    void InitView() override;
+    void RememberWorkPanelSize() override;
+    void UpdateActions() override;
+    void RefreshData() override;
+    void FocusFirstField() override;
+    void BeforePostCheck() override;
+    void BeforeDeleteCheck() override;
+    void CancelRecord() override;
+    void PostRecord() override;
+    void DeleteRecord() override;
+    void CloseTables() override;
+    void SaveGridLayout() override;
+    void LoadGridLayout() override;
+    void ResetGridLayout() override;
+    void ChildSrcDataChange() override;
+    void ChildDBBeforeInsert() override;
+    void ChildDBNewRecord() override;
+    void ChildDBAfterPost() override;
+    void ChildDBAfterCancel() override;
+    void miSuchenClick() override;
+
+    // ---- Own operations --------------------------------------------------------
+    // The checks of an edited runner row before it is posted (silent abort
+    // after a refusal's message).
+    virtual void CheckRunnerRow();
+    // Fills the current runner row from the archive runner ArchivTeilnDB
+    // stands on (the row is in edit state).
+    virtual void CopyArchiveRunner();
+    // Writes the last chip number into the current runner row (see EntryDesk.cpp).
+    virtual void SetCardNumber();
+    // The fee of the team's category: 0 without a category, the choice of the
+    // fee dialog when the category has a second fee (-1: cancelled), else
+    // its fee.
+    virtual double ChooseFee();
+
+    // Shows the runners of the current team (not while a team is inserted).
+    void ShowTeamRunners();
+    // Moves the person on the current leg one leg up or down.
+    void btn_TeilnStUpClick(bool up);
+    // The runner grid's delete command: the runner row goes with its address
+    // and read-out, and the leg comes back at once with an empty runner.
+    void TeilnStDeleteClick();
+    // Entry desk (EntryDesk.cpp).
+    void WMDrvData();
+    // A chip number arrived from the driver; Emit repeats of the last chip
+    // are dropped.
+    void ChipArrived(int chipNumber, bool fromEmit);
+    void miMldJumpSIClick();
+    void miSIKartesuchenClick();
+    void miSIRestartClick();
+    void miCommCfgClick();
+    // The archive window hands its current runner over (ArchivTeilnDB stands on it).
+    void TakeArchiveRunner();
+    // View and options.
+    void ShowGridColumnClick(QAction *item);
+    void miMldQuickEnterClick();
+    void miMldInsertFilterClick();
+    void miUseArchivClubNrClick();
+    void miSetArchivGemietetClick();
+    // Preset layouts: 0 "ohne Archiv", 1 "mit Archiv", 2 "Nach der Auslosung".
+    void SetPresetLayout(int preset);
+    // F8: between the team and the runner grid.
+    void SwitchGrid();
+
+    // The fee choice of a category with two fees (`kat` stands on it); the
+    // chosen fee or -1. The fee settings add their dialog here.
+    std::function<double(db::DataSet &kat)> AskStartgeld;
+    // The chip number dialog of the chip search (-1: cancelled).
+    std::function<int()> AskChipNumberHook;
+
+    // ---- Components ---------------------------------------------------------------
+    db::Table TeilnStDB, RptTeilnStDB, KatDB, ClubDB, AdressDB, RptAdressDB, SITeilnDB, BahnenDB;
+    db::Table ArchivTeilnDB, ArchivClubDB, ArchivKatDB, ArchivAdressDB;
+    TPmDBGrid *ChildDBGrid = nullptr;
+    TPmDBGrid *TeilnStDBGrid = nullptr;
+    std::unique_ptr<Ui::TRlyMldTeilnehmerForm> ui;
+    QAction *miSIKartesuchen = nullptr, *miMldJumpSI = nullptr, *miSIRestart = nullptr, *miCommCfg = nullptr;
+    QAction *miMldQuickEnter = nullptr, *miMldInsertFilter = nullptr, *miUseArchivClubNr = nullptr;
+    QAction *miSetArchivGemietet = nullptr, *miTeilnStDelete = nullptr;
+    QAction *miSetPreLayoutOhne = nullptr, *miSetPreLayout = nullptr, *miSetLateLayout = nullptr;
+    QList<QAction *> ViewItems;
+
+    // ---- Window state -------------------------------------------------------------
+    TSIV3LeseTreiber *SIDriver() const { return m_siDriver; }
+    TEmitTreiber *EmitDriver() const { return m_emitDriver; }
+    int LastChipNumber = 0;
+    int RunnerCountShown = 0;
+    int LastPostedClub = -1;
+    int LastPostedKat = -1;
+    bool AdjustingRunners = false;
+    bool LayoutSet = false;
+    // The runner archive window beside this one (none while it is closed).
+    QPointer<QWidget> ArchiveWindow;
+
+private:
+    void createActions();
+    void createDriver();
+    void setFieldEditors();
+    void applyColumnSettings();
+    void buildPickLists();
+    // The runner rows of the team with `teamId` made to match `legs`, inside
+    // the caller's transaction; true when they match afterwards (a failure
+    // has been shown).
+    bool syncRunners(int teamId, int legs);
+    int legsOfCategory(int katNr);
+    int runnerRowsOf(int teamId);
+    // True when a leg above `legs` of the current team holds a named runner
+    // or a stored card read-out.
+    bool higherLegsHoldData(int legs);
+    void teamPostWrite();
+    void insertFilterAfterPost();
+    void runnerBeforeDelete();
+    void runnerStateChange();
+    void postRunnerAndTeam();
+    bool nextLegOrTeam(bool nextTeam);
+    void focusRunnerChip();
+    QString nn() const;
+
+    TPmDBAutoInc *m_teamAutoInc = nullptr;
+    TPmDBAutoInc *m_runnerAutoInc = nullptr;
+    TPmFieldEXInteger *fe_StartNr = nullptr, *fe_StBlock = nullptr, *fe_Jgg = nullptr, *fe_SIKartenNr = nullptr;
+    TPmFieldEXInteger *fe_Num[3] = {nullptr, nullptr, nullptr};
+    TPmFieldEXKatKurz *fe_KatKurz = nullptr;
+    TPmFieldEXClub *fe_Club = nullptr;
+    TPmFieldEXCurrency *fe_IstStartgeld = nullptr;
+    TPmFieldEXBoolean *fe_Bezahlt = nullptr, *fe_AKKen = nullptr, *fe_MietSIKarte = nullptr, *fe_Maennlich = nullptr;
+    TSIV3LeseTreiber *m_siDriver = nullptr;
+    TEmitTreiber *m_emitDriver = nullptr;
+    std::unique_ptr<db::Transaction> m_postTx;   // a team post and its runner rows
+    int m_proposedStartNr = -1;
+    int m_proposedKat = -1;
+    int m_proposedClub = -1;
+    bool m_syncFailed = false;
+};
+
+} // namespace rdesk

@@ -1,0 +1,485 @@
+// The editing rules of the team entry window: what a new team starts with,
+// the checks before a team or runner row is saved, the runner rows that
+// follow the team's category, the address and card read-out that go with a
+// runner, and the move of a runner to another leg.
+
+#include "entries/teams/RlyMldTeilnehmer.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/PmDBComp.h"
+#include "data/PmMLComp.h"
+#include "data/RlyWKDaten.h"
+#include "data/TableChecks.h"
+#include "frame/PmDBGrid.h"
+#include "platform/Errors.h"
+#include "platform/db/Database.h"
+
+namespace rdesk {
+
+namespace {
+
+const QString IdNr = QStringLiteral("IdNr");
+
+// Deletes the row of `table` whose `field` is `value`, when there is one.
+void deleteWhere(db::Table &table, const QString &field, int value)
+{
+    if (table.Locate(field, value))
+        table.Delete();
+}
+
+// Refreshes a cursor after a rolled-back transaction (it may show rows the
+// rollback took back).
+void forgetRolledBack(db::Table &table)
+{
+    try {
+        if (table.State() == db::dsEdit || table.State() == db::dsInsert)
+            table.Cancel();
+        if (table.Active())
+            table.Refresh();
+    } catch (const std::exception &) {
+        logDiscardedError("forgetRolledBack");
+    }
+}
+
+} // namespace
+
+// ---- New team ------------------------------------------------------------------------------------
+void TRlyMldTeilnehmerForm::ChildDBBeforeInsert()
+{
+    ClubDB.Refresh();
+    // A cancelled insert whose cursor move never came must not move the new one.
+    InsertCancelled = false;
+    TChildForm::ChildDBBeforeInsert();
+    m_proposedStartNr = -1;
+    if (NavAppCfg->ShowStno) {
+        db::Transaction tx(*ChildDB.GetDatabase());
+        m_proposedStartNr = NextAutoId(ChildDB, QStringLiteral("StartNr"), 1);
+    }
+    const bool empty = ChildDB.IsEmpty();
+    m_proposedKat = empty ? -1 : FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("KatNr")));
+    m_proposedClub = empty ? -1 : FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("ClubNr")));
+}
+
+void TRlyMldTeilnehmerForm::ChildDBNewRecord()
+{
+    TChildForm::ChildDBNewRecord();
+    RlyWKDaten->SetTeilnDefaults(ChildDB);
+    ChildDB.FieldByName(QStringLiteral("KatNr")).SetAsInteger(m_proposedKat);
+    ChildDB.FieldByName(QStringLiteral("ClubNr")).SetAsInteger(m_proposedClub);
+    if (m_proposedStartNr > 0)
+        ChildDB.FieldByName(QStringLiteral("StartNr")).SetAsInteger(m_proposedStartNr);
+    ChildDB.FieldByName(IdNr).SetAsInteger(-1);
+    RunnerCountShown = 0;
+}
+
+double TRlyMldTeilnehmerForm::ChooseFee()
+{
+    repaint();
+    const int katNr = FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("KatNr")));
+    if (katNr <= 0 || !KatDB.Locate(QStringLiteral("KatNr"), katNr))
+        return 0;
+    if (KatDB.FieldByName(QStringLiteral("Startgeld2")).AsCurrency() > 0) {
+        if (!AskStartgeld)
+            return KatDB.FieldByName(QStringLiteral("Startgeld")).AsCurrency();
+        return AskStartgeld(KatDB);
+    }
+    return KatDB.FieldByName(QStringLiteral("Startgeld")).AsCurrency();
+}
+
+// ---- Team checks -----------------------------------------------------------------------------------
+void TRlyMldTeilnehmerForm::BeforePostCheck()
+{
+    db::Field &startNr = ChildDB.FieldByName(QStringLiteral("StartNr"));
+    db::Field &katNr = ChildDB.FieldByName(QStringLiteral("KatNr"));
+    db::Field &clubNr = ChildDB.FieldByName(QStringLiteral("ClubNr"));
+    if (NavAppCfg->ShowStno)
+        CheckRequiredField(startNr);
+    CheckRequiredField(katNr);
+    CheckRequiredField(clubNr);
+    CheckRequiredField(ChildDB.FieldByName(QStringLiteral("IstStartgeld")));
+    if (NavAppCfg->ShowStno)
+        CheckUniqueField(startNr, {}, {}, QStringLiteral("Startnummer schon vorhanden"));
+    if (!KatDB.Locate(QStringLiteral("KatNr"), katNr.AsInteger())) {
+        ShowError(QStringLiteral("Kategorie unbekannt"));
+        FocusField(katNr);
+        silentAbort();
+    }
+    const int legs = KatDB.FieldByName(QStringLiteral("AnzL")).AsInteger();
+    if (!ClubDB.Locate(QStringLiteral("ClubNr"), clubNr.AsInteger())) {
+        ShowError(QStringLiteral("Verein unbekannt"));
+        FocusField(clubNr);
+        silentAbort();
+    }
+    // A category with fewer legs deletes the runners of the legs above: ask
+    // first when one of them holds a runner or a card that was read.
+    if (ChildDB.State() == db::dsEdit && higherLegsHoldData(legs)
+        && !AskYesNoDefaultNo(windowTitle(),
+                              QStringLiteral("Die neue Kategorie hat weniger Laeufer. Die Laeufer der "
+                                             "hoeheren Strecken werden mit ihren Chipdaten geloescht.\\n"
+                                             "Sollen sie geloescht werden?"))) {
+        FocusField(katNr);
+        silentAbort();
+    }
+    LastPostedClub = clubNr.AsInteger();
+    LastPostedKat = katNr.AsInteger();
+}
+
+bool TRlyMldTeilnehmerForm::higherLegsHoldData(int legs)
+{
+    const int team = ChildDB.FieldByName(IdNr).AsInteger();
+    RptTeilnStDB.SetFilter(QStringLiteral("StIdNr=%1").arg(team));
+    RptTeilnStDB.SetFiltered(true);
+    RptTeilnStDB.Refresh();
+    SITeilnDB.Refresh();
+    bool holds = false;
+    for (RptTeilnStDB.First(); !RptTeilnStDB.Eof() && !holds; RptTeilnStDB.Next()) {
+        if (RptTeilnStDB.FieldByName(QStringLiteral("LNr")).AsInteger() <= legs)
+            continue;
+        const QString name = RptTeilnStDB.FieldByName(QStringLiteral("Name")).AsString().trimmed();
+        holds = (!name.isEmpty() && name != nn())
+                || SITeilnDB.Locate(IdNr, RptTeilnStDB.FieldByName(IdNr).AsInteger());
+    }
+    RptTeilnStDB.SetFilter(QString());
+    return holds;
+}
+
+// ---- Team post and its runner rows ------------------------------------------------------------
+int TRlyMldTeilnehmerForm::legsOfCategory(int katNr)
+{
+    return KatDB.Locate(QStringLiteral("KatNr"), katNr) ? KatDB.FieldByName(QStringLiteral("AnzL")).AsInteger() : -1;
+}
+
+int TRlyMldTeilnehmerForm::runnerRowsOf(int teamId)
+{
+    const QString filter = QStringLiteral("StIdNr=%1").arg(teamId);
+    if (TeilnStDB.Filter() != filter) {
+        TeilnStDB.SetFilter(filter);
+        TeilnStDB.SetFiltered(true);
+    }
+    TeilnStDB.Refresh();
+    return TeilnStDB.RecordCount();
+}
+
+bool TRlyMldTeilnehmerForm::syncRunners(int teamId, int legs)
+{
+    // SyncTeilnSt reads the team's IdNr from a record in browse state, so
+    // that its clean-up after an error cannot cancel the team being posted.
+    db::MemTable team;
+    team.AddField(IdNr, db::FieldType::Integer);
+    team.Open();
+    team.Append();
+    team.FieldByName(IdNr).SetAsInteger(teamId);
+    team.Post();
+    runnerRowsOf(teamId);
+    AdjustingRunners = true;
+    try {
+        RlyWKDaten->SyncTeilnSt(team, TeilnStDB, legs);
+    } catch (...) {
+        AdjustingRunners = false;
+        throw;
+    }
+    AdjustingRunners = false;
+    // The rows are those of legs 1..legs when it succeeded (it shows its own
+    // errors and leaves the rows as they were).
+    if (runnerRowsOf(teamId) != qMax(0, legs))
+        return false;
+    for (TeilnStDB.First(); !TeilnStDB.Eof(); TeilnStDB.Next()) {
+        const int leg = TeilnStDB.FieldByName(QStringLiteral("LNr")).AsInteger();
+        if (leg < 1 || leg > legs)
+            return false;
+    }
+    TeilnStDB.First();
+    return true;
+}
+
+void TRlyMldTeilnehmerForm::teamPostWrite()
+{
+    m_syncFailed = false;
+    const int legs = legsOfCategory(FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("KatNr"))));
+    if (legs < 0)
+        return;
+    const int team = ChildDB.FieldByName(IdNr).AsInteger();
+    if (runnerRowsOf(team) == legs && RunnerCountShown == legs)
+        return;
+    if (!syncRunners(team, legs)) {
+        m_syncFailed = true;
+        silentAbort(); // the post fails as a whole; the team stays in edit
+    }
+}
+
+void TRlyMldTeilnehmerForm::ChildDBAfterPost()
+{
+    const int legs = legsOfCategory(FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("KatNr"))));
+    if (legs >= 0)
+        RunnerCountShown = legs;
+    insertFilterAfterPost();
+    ChildDB.Refresh();
+    ClubDB.Refresh();
+    AdressDB.Refresh();
+    TChildForm::ChildDBAfterPost();
+    if (ChildDB.State() == db::dsBrowse)
+        ShowTeamRunners();
+}
+
+void TRlyMldTeilnehmerForm::insertFilterAfterPost()
+{
+    if (!NavAppCfg->FilterInsertEntries || !Inserting)
+        return;
+    QString filter;
+    if (ChildDB.IndexName().compare(QStringLiteral("ClubNrKat"), Qt::CaseInsensitive) == 0)
+        filter = QStringLiteral("ClubNr=%1").arg(LastPostedClub);
+    else if (ChildDB.IndexName().compare(QStringLiteral("KatNr"), Qt::CaseInsensitive) == 0)
+        filter = QStringLiteral("KatNr=%1").arg(LastPostedKat);
+    if (ChildDB.Filtered() && ChildDB.Filter() == filter)
+        return;
+    ChildDB.SetFilter(filter);
+    ChildDB.SetFiltered(true);
+    ChildDB.Refresh();
+    ChildDB.Last();
+}
+
+void TRlyMldTeilnehmerForm::ChildDBAfterCancel()
+{
+    TChildForm::ChildDBAfterCancel();
+    // The cursor stays where the cancelled insert leaves it; the next move
+    // of the user must not be taken as the end of the insert.
+    InsertCancelled = false;
+    if (!ChildDB.Filtered() || ChildDB.Filter().isEmpty())
+        return;
+    const db::Bookmark at = ChildDB.GetBookmark();
+    ChildDBGrid->setUpdatesEnabled(false);
+    ChildDB.SetFiltered(false);
+    ChildDB.SetFilter(QString());
+    if (at.isValid() && ChildDB.BookmarkValid(at))
+        ChildDB.GotoBookmark(at);
+    ChildDBGrid->setUpdatesEnabled(true);
+    ShowTeamRunners();
+}
+
+// ---- Post and cancel commands ------------------------------------------------------------------------
+void TRlyMldTeilnehmerForm::PostRecord()
+{
+    if (TeilnStDB.State() == db::dsEdit) {
+        TeilnStDBGrid->CommitEditor();
+        TeilnStDB.Post();
+    }
+    if (ChildDB.State() == db::dsEdit || ChildDB.State() == db::dsInsert)
+        TChildForm::PostRecord();
+}
+
+void TRlyMldTeilnehmerForm::CancelRecord()
+{
+    TeilnStDBGrid->DropEditor();
+    if (TeilnStDB.State() == db::dsEdit)
+        TeilnStDB.Cancel();
+    TChildForm::CancelRecord();
+}
+
+// ---- Runner rows -------------------------------------------------------------------------------------
+void TRlyMldTeilnehmerForm::runnerStateChange()
+{
+    if (TeilnStDB.State() == db::dsEdit && ChildDB.State() == db::dsBrowse && !AdjustingRunners)
+        ChildDB.Edit();
+}
+
+void TRlyMldTeilnehmerForm::CheckRunnerRow()
+{
+    CheckRequiredField(TeilnStDB.FieldByName(QStringLiteral("Name")));
+    if (!NavAppCfg->ShowSICardno)
+        return;
+    db::Field &chip = TeilnStDB.FieldByName(QStringLiteral("SIKartenNr"));
+    const int number = FieldAsIntDef(chip);
+    if (number > 0) {
+        CheckFieldRange(chip, 1, 99999999);
+        try {
+            CheckUniqueField(chip, {}, {},
+                             QStringLiteral("Dieser Chip wurde bereits einem anderen Laeufer zugeordnet."));
+        } catch (const ESilentAbort &) {
+            if (!AskYesNoDefaultNo(Translate(QStringLiteral("Doppelte Chipnummer:")) + QLatin1Char(' ')
+                                       + QString::number(number),
+                                   QStringLiteral("Soll diese Chipnummer trotzdem fuer diesen Laeufer eingetragen "
+                                                  "werden?")))
+                throw;
+        }
+    }
+    if (TeilnStDB.State() != db::dsEdit)
+        return;
+    const int runner = TeilnStDB.FieldByName(IdNr).AsInteger();
+    SITeilnDB.Refresh(); // cards are stored by the read-out windows
+    if (!SITeilnDB.Locate(IdNr, runner))
+        return;
+    const int punches = SITeilnDB.FieldByName(QStringLiteral("SICnt")).AsInteger();
+    if (number <= 0) {
+        if (punches > 0
+            && !AskYesNoDefaultNo(windowTitle(),
+                                  QStringLiteral("Dieser Laeufer hatte bereits einen Chip.\\nDieser wird jetzt geloescht.")))
+            silentAbort();
+        SITeilnDB.Delete();
+    } else if (punches == 0) {
+        SITeilnDB.Delete();
+    } else {
+        SITeilnDB.Edit();
+        SITeilnDB.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(number);
+        SITeilnDB.Post();
+    }
+    SITeilnDB.FlushBuffers();
+}
+
+void TRlyMldTeilnehmerForm::runnerBeforeDelete()
+{
+    const int adress = FieldAsIntDef(TeilnStDB.FieldByName(QStringLiteral("AdressIdNr")));
+    if (adress > 0) {
+        AdressDB.Refresh();
+        deleteWhere(AdressDB, IdNr, adress);
+    }
+    // The read-out goes with the runner whatever the chip field says now: a
+    // row left behind would belong to the next runner numbered like this one.
+    SITeilnDB.Refresh();
+    deleteWhere(SITeilnDB, IdNr, TeilnStDB.FieldByName(IdNr).AsInteger());
+}
+
+void TRlyMldTeilnehmerForm::TeilnStDeleteClick()
+{
+    if (TeilnStDB.IsEmpty() || ChildDB.State() != db::dsBrowse)
+        return;
+    if (!AskYesNoDefaultNo(windowTitle(), QStringLiteral("Laeufer wirklich loeschen?")))
+        return;
+    const int team = ChildDB.FieldByName(IdNr).AsInteger();
+    const int leg = TeilnStDB.FieldByName(QStringLiteral("LNr")).AsInteger();
+    const int legs = legsOfCategory(FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("KatNr"))));
+    {
+        db::Transaction tx(*TeilnStDB.GetDatabase());
+        try {
+            TeilnStDB.Delete();
+            if (legs >= 0 && !syncRunners(team, legs))
+                silentAbort();
+            tx.commit();
+        } catch (...) {
+            forgetRolledBack(TeilnStDB);
+            forgetRolledBack(AdressDB);
+            forgetRolledBack(SITeilnDB);
+            throw;
+        }
+    }
+    ShowTeamRunners();
+    TeilnStDB.Locate(QStringLiteral("LNr"), leg);
+}
+
+// ---- Team delete -----------------------------------------------------------------------------------------
+void TRlyMldTeilnehmerForm::BeforeDeleteCheck()
+{
+    if (!syncRunners(ChildDB.FieldByName(IdNr).AsInteger(), 0))
+        silentAbort();
+    TeilnStDB.FlushBuffers();
+}
+
+void TRlyMldTeilnehmerForm::DeleteRecord()
+{
+    db::Transaction tx(*ChildDB.GetDatabase());
+    try {
+        TChildForm::DeleteRecord();
+        tx.commit();
+    } catch (...) {
+        forgetRolledBack(ChildDB);
+        forgetRolledBack(TeilnStDB);
+        forgetRolledBack(AdressDB);
+        forgetRolledBack(SITeilnDB);
+        throw;
+    }
+    ShowTeamRunners();
+}
+
+// ---- Runner up and down -------------------------------------------------------------------------------
+namespace {
+
+struct RunnerValues
+{
+    int leg = 0;
+    int id = 0;
+    QVariant chip, adress, name, vorname, dbId, male, rented;
+    int jgg = -1;
+    bool hasCard = false;
+};
+
+RunnerValues readRunner(db::DataSet &runner, db::Table &siTeiln)
+{
+    RunnerValues v;
+    v.leg = runner.FieldByName(QStringLiteral("LNr")).AsInteger();
+    v.id = runner.FieldByName(IdNr).AsInteger();
+    v.chip = runner.FieldByName(QStringLiteral("SIKartenNr")).Value();
+    v.adress = runner.FieldByName(QStringLiteral("AdressIdNr")).Value();
+    v.jgg = FieldAsIntDef(runner.FieldByName(QStringLiteral("Jgg")));
+    v.name = runner.FieldByName(QStringLiteral("Name")).Value();
+    v.vorname = runner.FieldByName(QStringLiteral("Vorname")).Value();
+    v.dbId = runner.FieldByName(QStringLiteral("DBIdNr")).Value();
+    v.male = runner.FieldByName(QStringLiteral("Maennlich")).Value();
+    v.rented = runner.FieldByName(QStringLiteral("MietSIKarte")).Value();
+    v.hasCard = siTeiln.Locate(IdNr, v.id);
+    return v;
+}
+
+void writeRunner(db::DataSet &runner, const RunnerValues &v, bool withChip)
+{
+    runner.Edit();
+    runner.FieldByName(QStringLiteral("Name")).SetValue(v.name);
+    runner.FieldByName(QStringLiteral("Vorname")).SetValue(v.vorname);
+    runner.FieldByName(QStringLiteral("Jgg")).SetAsInteger(v.jgg);
+    runner.FieldByName(QStringLiteral("Maennlich")).SetValue(v.male);
+    runner.FieldByName(QStringLiteral("MietSIKarte")).SetValue(v.rented);
+    runner.FieldByName(QStringLiteral("DBIdNr")).SetValue(v.dbId);
+    runner.FieldByName(QStringLiteral("AdressIdNr")).SetValue(v.adress);
+    if (withChip)
+        runner.FieldByName(QStringLiteral("SIKartenNr")).SetValue(v.chip);
+    runner.Post();
+}
+
+} // namespace
+
+void TRlyMldTeilnehmerForm::btn_TeilnStUpClick(bool up)
+{
+    if (TeilnStDB.State() == db::dsEdit)
+        TeilnStDB.Post();
+    if (TeilnStDB.IsEmpty())
+        return;
+    const int team = ChildDB.FieldByName(IdNr).AsInteger();
+    const int currentId = TeilnStDB.FieldByName(IdNr).AsInteger();
+    int targetLeg = -1;
+    TeilnStDBGrid->setUpdatesEnabled(false);
+    try {
+        RptTeilnStDB.SetFilter(TeilnStDB.Filter());
+        RptTeilnStDB.SetFiltered(true);
+        RptTeilnStDB.Refresh();
+        SITeilnDB.Refresh();
+        if (RptTeilnStDB.Locate(IdNr, currentId)) {
+            const RunnerValues current = readRunner(RptTeilnStDB, SITeilnDB);
+            const int wanted = current.leg + (up ? -1 : 1);
+            if (RptTeilnStDB.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{team, wanted})) {
+                const RunnerValues target = readRunner(RptTeilnStDB, SITeilnDB);
+                const bool chipsTravel = !current.hasCard && !target.hasCard;
+                db::Transaction tx(*RptTeilnStDB.GetDatabase());
+                writeRunner(RptTeilnStDB, current, chipsTravel);
+                if (!RptTeilnStDB.Locate(IdNr, currentId))
+                    silentAbort();
+                writeRunner(RptTeilnStDB, target, chipsTravel);
+                tx.commit();
+                targetLeg = wanted;
+            }
+        }
+    } catch (...) {
+        forgetRolledBack(RptTeilnStDB);
+        RptTeilnStDB.SetFilter(QString());
+        TeilnStDB.Refresh();
+        TeilnStDBGrid->setUpdatesEnabled(true);
+        throw;
+    }
+    if (RptTeilnStDB.State() == db::dsEdit)
+        RptTeilnStDB.Cancel();
+    RptTeilnStDB.SetFilter(QString());
+    TeilnStDB.Refresh();
+    if (targetLeg > 0)
+        TeilnStDB.Locate(QStringLiteral("LNr"), targetLeg);
+    TeilnStDBGrid->setUpdatesEnabled(true);
+}
+
+} // namespace rdesk
