@@ -2,6 +2,13 @@
 
 #include "data/PmMLComp.h"
 #include "data/WKDatenAllg.h"
+#include "entries/master/AdressDlg.h"
+#include "entries/master/ClubDlg.h"
+#include "entries/master/MoveKat.h"
+#include "entries/master/NavArchivSuchen.h"
+#include "entries/master/NavMldClub.h"
+#include "entries/master/NavMldDirClubArchiv.h"
+#include "entries/master/RlyMldKategorien.h"
 #include "frame/Info.h"
 #include "frame/NavNameToV10Dlg.h"
 #include "frame/NavWKAuswLoe.h"
@@ -18,6 +25,7 @@
 #include "frame/Splash.h"
 #include "frame/Wartedlg.h"
 #include "platform/Paths.h"
+#include "platform/db/Table.h"
 
 #include <QDate>
 #include <QFile>
@@ -37,6 +45,29 @@ template <class W, class... Args>
 std::function<QWidget *(WindowEnv &)> make(Args... args)
 {
     return [=](WindowEnv &env) -> QWidget * { return env.Own(std::make_unique<W>(args...)); };
+}
+
+// A child window created as the program creates it.
+template <class W>
+std::function<QWidget *(WindowEnv &)> makeChild()
+{
+    return [](WindowEnv &env) -> QWidget * {
+        auto window = std::make_unique<W>(nullptr, nullptr);
+        EXPECT_TRUE(window->EnsureCreated());
+        return env.Own(std::move(window));
+    };
+}
+
+// A table of the open event (`archive`: of the archive), settings only.
+std::unique_ptr<db::Table> eventTable(const char *name, bool archive = false)
+{
+    auto table = std::make_unique<db::Table>();
+    if (archive)
+        UrWKDaten->AttachArchiveTable(*table);
+    else
+        UrWKDaten->AttachTable(*table);
+    table->SetTableName(QString::fromLatin1(name));
+    return table;
 }
 
 } // namespace
@@ -102,6 +133,32 @@ const std::vector<WindowEntry> &Windows()
         {"TNummernForm", make<TNummernForm>(nullptr, 1, QStringLiteral("Geben Sie die 1. Startnummer ein:"),
                                             QStringLiteral("1. Startnummer"))},
         {"TNavNameToV10Form", make<TNavNameToV10Form>(nullptr, QStringList{QStringLiteral("Brenck Halvar")})},
+        {"TRlyMldKategorienForm", makeChild<TRlyMldKategorienForm>()},
+        {"TMoveKatForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::make_unique<TMoveKatForm>(nullptr, *eventTable("Kat")));
+         }},
+        {"TNavMldClubForm", makeChild<TNavMldClubForm>()},
+        {"TAdressForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::make_unique<TAdressForm>(nullptr, -1, QStringLiteral("OLG Bern"), *eventTable("Adress")));
+         }},
+        {"TClubForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::make_unique<TClubForm>(nullptr, -1, *eventTable("Club"), *eventTable("Adress")));
+         }},
+        {"TNavMldDirClubArchivForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::make_unique<TNavMldDirClubArchivForm>(nullptr, *eventTable("Club"), *eventTable("Adress"),
+                                                                       *eventTable("ArClub", true),
+                                                                       *eventTable("ArAdress", true)));
+         }},
+        {"TNavArchivSuchenForm", [](WindowEnv &env) -> QWidget * {
+             auto runners = eventTable("ArTeiln", true);
+             runners->Open();
+             runners->Append();
+             runners->FieldByName(QStringLiteral("IdNr")).SetAsInteger(1);
+             runners->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Brenck"));
+             runners->Post();
+             runners->Close();
+             return makeChild<TNavArchivSuchenForm>()(env);
+         }},
         {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
     };
     return windows;
