@@ -76,6 +76,8 @@ QToolButton *TChildFormAllg::toolButton(QWidget *bar, QAction *action, const cha
     // button only, the menus show texts.
     auto *b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
+    // Its texts are the item's, translated with the item.
+    b->setProperty("noTranslation", true);
     b->setIcon(action->property("buttonIcon").value<QIcon>());
     b->setToolTip(action->toolTip());
     b->setEnabled(action->isEnabled());

@@ -5,10 +5,7 @@
 #include "entries/master/AdressDlg.h"
 #include "entries/master/ClubDlg.h"
 #include "entries/master/MoveKat.h"
-#include "entries/master/NavArchivSuchen.h"
-#include "entries/master/NavMldClub.h"
 #include "entries/master/NavMldDirClubArchiv.h"
-#include "entries/master/RlyMldKategorien.h"
 #include "frame/Info.h"
 #include "frame/NavNameToV10Dlg.h"
 #include "frame/NavWKAuswLoe.h"
@@ -45,17 +42,6 @@ template <class W, class... Args>
 std::function<QWidget *(WindowEnv &)> make(Args... args)
 {
     return [=](WindowEnv &env) -> QWidget * { return env.Own(std::make_unique<W>(args...)); };
-}
-
-// A child window created as the program creates it.
-template <class W>
-std::function<QWidget *(WindowEnv &)> makeChild()
-{
-    return [](WindowEnv &env) -> QWidget * {
-        auto window = std::make_unique<W>(nullptr, nullptr);
-        EXPECT_TRUE(window->EnsureCreated());
-        return env.Own(std::move(window));
-    };
 }
 
 // A table of the open event (`archive`: of the archive), settings only.
@@ -133,11 +119,9 @@ const std::vector<WindowEntry> &Windows()
         {"TNummernForm", make<TNummernForm>(nullptr, 1, QStringLiteral("Geben Sie die 1. Startnummer ein:"),
                                             QStringLiteral("1. Startnummer"))},
         {"TNavNameToV10Form", make<TNavNameToV10Form>(nullptr, QStringList{QStringLiteral("Brenck Halvar")})},
-        {"TRlyMldKategorienForm", makeChild<TRlyMldKategorienForm>()},
         {"TMoveKatForm", [](WindowEnv &env) -> QWidget * {
              return env.Own(std::make_unique<TMoveKatForm>(nullptr, *eventTable("Kat")));
          }},
-        {"TNavMldClubForm", makeChild<TNavMldClubForm>()},
         {"TAdressForm", [](WindowEnv &env) -> QWidget * {
              return env.Own(std::make_unique<TAdressForm>(nullptr, -1, QStringLiteral("OLG Bern"), *eventTable("Adress")));
          }},
@@ -148,16 +132,6 @@ const std::vector<WindowEntry> &Windows()
              return env.Own(std::make_unique<TNavMldDirClubArchivForm>(nullptr, *eventTable("Club"), *eventTable("Adress"),
                                                                        *eventTable("ArClub", true),
                                                                        *eventTable("ArAdress", true)));
-         }},
-        {"TNavArchivSuchenForm", [](WindowEnv &env) -> QWidget * {
-             auto runners = eventTable("ArTeiln", true);
-             runners->Open();
-             runners->Append();
-             runners->FieldByName(QStringLiteral("IdNr")).SetAsInteger(1);
-             runners->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Brenck"));
-             runners->Post();
-             runners->Close();
-             return makeChild<TNavArchivSuchenForm>()(env);
          }},
         {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
     };

@@ -6,6 +6,12 @@
 
 namespace rdesk {
 
+void SetColumnLabels(db::DataSet &dataSet, const QList<TColumnSpec> &specs)
+{
+    for (const TColumnSpec &s : specs)
+        dataSet.FieldByName(s.field).SetDisplayLabel(s.title);
+}
+
 void SetGridColumns(TPmDBGrid &grid, const QList<TColumnSpec> &specs)
 {
     const int charWidth = QFontMetrics(grid.font()).averageCharWidth();

@@ -22,8 +22,13 @@ struct TColumnSpec
     TColumnButtonStyle button = cbsAuto;
 };
 
+// The fields' display labels become the titles (what lookups and messages
+// name); call it once the dataset is open.
+void SetColumnLabels(db::DataSet &dataSet, const QList<TColumnSpec> &specs);
 // Gives the grid exactly these columns, in this order (the design layout
-// that a reset of the columns returns to).
+// that a reset of the columns returns to), titles translated. Windows call
+// it right after setting up their form, so that the grid never shows a
+// bare field name, and again once the field editors are in place.
 void SetGridColumns(TPmDBGrid &grid, const QList<TColumnSpec> &specs);
 
 // Fills `combo` with an empty entry (key -1) and one entry per record of

@@ -67,6 +67,27 @@ const QString IndexName = QStringLiteral("Name");
 const QString IndexDBIdNr = QStringLiteral("DBIdNr");
 const QString IndexChip = QStringLiteral("SIKartenNr");
 
+QList<TColumnSpec> gridColumns()
+{
+    return {{QStringLiteral("DBIdNr"), QStringLiteral("Db Id"), 10, true},
+                                      {QStringLiteral("Name"), QStringLiteral("Nachname"), 24, true},
+                                      {QStringLiteral("Vorname"), QStringLiteral("Vorname"), 16, true},
+                                      {QStringLiteral("Jgg"), QStringLiteral("Jgg"), 4, true},
+                                      {QStringLiteral("Maennlich"), QStringLiteral("Geschlecht"), 8, true},
+                                      {QStringLiteral("ClubNr"), QStringLiteral("Verein"), 30, true},
+                                      {QStringLiteral("ClubIdNr"), QStringLiteral("Club_TIdNr"), 8, true},
+                                      {QStringLiteral("KatNr"), QStringLiteral("Kategorie"), 6, true},
+                                      {QStringLiteral("SIKartenNr"), QStringLiteral("Chip"), 8, true},
+                                      {QStringLiteral("MietSIKarte"), QStringLiteral("Gemietet"), 6, true},
+                                      {QStringLiteral("AdressIdNr"), QStringLiteral("Adresse"), 30, true},
+                                      {QStringLiteral("Text1"), QStringLiteral("Text1"), 12, true},
+                                      {QStringLiteral("Text2"), QStringLiteral("Text2"), 12, true},
+                                      {QStringLiteral("Text3"), QStringLiteral("Text3"), 12, true},
+                                      {QStringLiteral("Num1"), QStringLiteral("Num1"), 5, true},
+                                      {QStringLiteral("Num2"), QStringLiteral("Num2"), 5, true},
+                                      {QStringLiteral("Num3"), QStringLiteral("Num3"), 5, true}};
+}
+
 } // namespace
 
 TNavArchivSuchenForm::TNavArchivSuchenForm(QWidget *owner, IMainFormUtil *mainFormUtil)
@@ -74,6 +95,7 @@ TNavArchivSuchenForm::TNavArchivSuchenForm(QWidget *owner, IMainFormUtil *mainFo
     , ui(std::make_unique<Ui::TNavArchivSuchenForm>())
 {
     ui->setupUi(WorkContent);
+    SetGridColumns(*ui->ChildDBGrid, gridColumns());
     HelpContext = 2010;
     ArchivKatDB.setObjectName(QStringLiteral("ArchivKatDB"));
     ArchivClubDB.setObjectName(QStringLiteral("ArchivClubDB"));
@@ -107,10 +129,11 @@ TNavArchivSuchenForm::TNavArchivSuchenForm(QWidget *owner, IMainFormUtil *mainFo
     tbinsertMld = new QToolButton(mntb_bearbeiten);
     tbinsertMld->setObjectName(QStringLiteral("tbinsertMld"));
     tbinsertMld->setDefaultAction(miInsertMld);
-    tbinsertMld->setToolTip(QStringLiteral("Teilnehmer in die Meldung uebernehmen"));
+    tbinsertMld->setProperty("noTranslation", true); // follows its menu item
+    miInsertMld->setToolTip(QStringLiteral("Teilnehmer in die Meldung uebernehmen"));
     if (auto *box = qobject_cast<QBoxLayout *>(mntb_bearbeiten->layout()))
         box->insertWidget(0, tbinsertMld);
-    tbSuchen->setToolTip(QStringLiteral("Teilnehmer suchen"));
+    miSuchen->setToolTip(QStringLiteral("Teilnehmer suchen"));
 
     connectGuarded(miInsertMld, &QAction::triggered, this, &TNavArchivSuchenForm::tbinsertMldClick);
     connect(miSuchen2, &QAction::triggered, miSuchen, &QAction::trigger);
@@ -185,6 +208,7 @@ void TNavArchivSuchenForm::OpenTables()
     OpenTable(ArchivClubDB);
     OpenTable(ArchivAdressDB);
     OpenTable(ChildDB);
+    SetColumnLabels(ChildDB, gridColumns());
     if (ChildDB.IsEmpty()) {
         ShowError(QStringLiteral("Das Archiv ist leer."));
         silentAbort();
@@ -222,23 +246,7 @@ void TNavArchivSuchenForm::InitView()
     ChildDB.FieldByName(QStringLiteral("AdressIdNr")).OnGetText = [this](db::Field &f, QString &text, bool) {
         text = f.IsNull() ? QString() : AdressById(f.AsInteger(), ArchivAdressDB, true);
     };
-    SetGridColumns(*ui->ChildDBGrid, {{QStringLiteral("DBIdNr"), QStringLiteral("Db Id"), 10, true},
-                                      {QStringLiteral("Name"), QStringLiteral("Nachname"), 24, true},
-                                      {QStringLiteral("Vorname"), QStringLiteral("Vorname"), 16, true},
-                                      {QStringLiteral("Jgg"), QStringLiteral("Jgg"), 4, true},
-                                      {QStringLiteral("Maennlich"), QStringLiteral("Geschlecht"), 8, true},
-                                      {QStringLiteral("ClubNr"), QStringLiteral("Verein"), 30, true},
-                                      {QStringLiteral("ClubIdNr"), QStringLiteral("Club_TIdNr"), 8, true},
-                                      {QStringLiteral("KatNr"), QStringLiteral("Kategorie"), 6, true},
-                                      {QStringLiteral("SIKartenNr"), QStringLiteral("Chip"), 8, true},
-                                      {QStringLiteral("MietSIKarte"), QStringLiteral("Gemietet"), 6, true},
-                                      {QStringLiteral("AdressIdNr"), QStringLiteral("Adresse"), 30, true},
-                                      {QStringLiteral("Text1"), QStringLiteral("Text1"), 12, true},
-                                      {QStringLiteral("Text2"), QStringLiteral("Text2"), 12, true},
-                                      {QStringLiteral("Text3"), QStringLiteral("Text3"), 12, true},
-                                      {QStringLiteral("Num1"), QStringLiteral("Num1"), 5, true},
-                                      {QStringLiteral("Num2"), QStringLiteral("Num2"), 5, true},
-                                      {QStringLiteral("Num3"), QStringLiteral("Num3"), 5, true}});
+    SetGridColumns(*ui->ChildDBGrid, gridColumns());
     m_kat = new TPmFieldEXKatKurz(this);
     m_kat->SetRefTable(&ArchivKatDB);
     m_kat->SetField(ChildDB, QStringLiteral("KatNr"));
@@ -258,7 +266,7 @@ void TNavArchivSuchenForm::InitView()
     miPost->setShortcut(QKeySequence());
     fld_indexnameChange();
     applyColumnFlags();
-    SetStatusPanel1(Translate(QStringLiteral("<Enter>, <Doppelklick>: Laeufer in den Wettkampf eintragen")));
+    SetStatusPanel1(QStringLiteral("<Enter>, <Doppelklick>: Laeufer in den Wettkampf eintragen"));
 }
 
 void TNavArchivSuchenForm::UpdateActions()

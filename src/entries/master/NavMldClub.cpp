@@ -57,6 +57,21 @@ enum : int {
     rfAdrEMail = 34, rfAdrKind = 59,
 };
 
+QList<TColumnSpec> gridColumns()
+{
+    return {{ClubNr, QStringLiteral("Nr."), 6},
+                    {QStringLiteral("Abk"), QStringLiteral("Abk"), 10},
+                    {QStringLiteral("Ort"), QStringLiteral("Ort"), 30},
+                    {QStringLiteral("Nat"), QStringLiteral("Nat"), 3},
+                    {AdressFields[0], AdressKeys[0], 30, true, cbsEllipsis},
+                    {AdressFields[1], AdressKeys[1], 30, true, cbsEllipsis},
+                    {AdressFields[2], AdressKeys[2], 30, true, cbsEllipsis},
+                    {QStringLiteral("Num1"), QStringLiteral("Club_Num1"), 8},
+                    {QStringLiteral("Num2"), QStringLiteral("Club_Num2"), 8},
+                    {QStringLiteral("Text1"), QStringLiteral("Club_Text1"), 30},
+                    {QStringLiteral("Text2"), QStringLiteral("Club_Text2"), 30}};
+}
+
 } // namespace
 
 TNavMldClubForm::TNavMldClubForm(QWidget *owner, IMainFormUtil *mainFormUtil)
@@ -64,6 +79,7 @@ TNavMldClubForm::TNavMldClubForm(QWidget *owner, IMainFormUtil *mainFormUtil)
     , ui(std::make_unique<Ui::TNavMldClubForm>())
 {
     ui->setupUi(WorkContent);
+    SetGridColumns(*ui->ChildDBGrid, gridColumns());
     HelpContext = 2090;
     TeilnDB.setObjectName(QStringLiteral("TeilnDB"));
     AdressDB.setObjectName(QStringLiteral("AdressDB"));
@@ -78,9 +94,9 @@ TNavMldClubForm::TNavMldClubForm(QWidget *owner, IMainFormUtil *mainFormUtil)
     for (QAction *a : {miFirst, miPrior, miNext, miLAst})
         a->setVisible(false);
     miOptions->menuAction()->setVisible(false);
-    tbSuchen->setToolTip(QStringLiteral("Verein suchen"));
-    tbInsert->setToolTip(QStringLiteral("Neuer Verein"));
-    tbDelete->setToolTip(QStringLiteral("Verein loeschen"));
+    miSuchen->setToolTip(QStringLiteral("Verein suchen"));
+    miInsert->setToolTip(QStringLiteral("Neuer Verein"));
+    miDelete->setToolTip(QStringLiteral("Verein loeschen"));
     ChildDB.BeforeEdit.add([this](db::DataSet &) { ChildDBBeforeEdit(); });
     // A double click on an address cell is its ellipsis button.
     connect(ui->ChildDBGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -109,6 +125,7 @@ void TNavMldClubForm::OpenTables()
     OpenTable(TeilnDB);
     OpenTable(AdressDB);
     OpenTable(ChildDB);
+    SetColumnLabels(ChildDB, gridColumns());
     OpenTable(RptDB);
 }
 
@@ -134,18 +151,7 @@ void TNavMldClubForm::InitView()
             text = f.IsNull() ? QString() : AdressById(f.AsInteger(), AdressDB, true);
         };
     }
-    SetGridColumns(*ui->ChildDBGrid,
-                   {{ClubNr, QStringLiteral("Nr."), 6},
-                    {QStringLiteral("Abk"), QStringLiteral("Abk"), 10},
-                    {QStringLiteral("Ort"), QStringLiteral("Ort"), 30},
-                    {QStringLiteral("Nat"), QStringLiteral("Nat"), 3},
-                    {AdressFields[0], AdressKeys[0], 30, true, cbsEllipsis},
-                    {AdressFields[1], AdressKeys[1], 30, true, cbsEllipsis},
-                    {AdressFields[2], AdressKeys[2], 30, true, cbsEllipsis},
-                    {QStringLiteral("Num1"), QStringLiteral("Club_Num1"), 8},
-                    {QStringLiteral("Num2"), QStringLiteral("Club_Num2"), 8},
-                    {QStringLiteral("Text1"), QStringLiteral("Club_Text1"), 30},
-                    {QStringLiteral("Text2"), QStringLiteral("Club_Text2"), 30}});
+    SetGridColumns(*ui->ChildDBGrid, gridColumns());
     TChildForm::InitView();
     DeleteQuestion = QStringLiteral("Verein wirklich loeschen?");
     if (UrWKCfg)

@@ -54,6 +54,19 @@ QAction *viewItem(QMenu *menu, const QString &caption, const char *name)
     return a;
 }
 
+QList<TColumnSpec> gridColumns()
+{
+    return {{KatNr, QStringLiteral("Nr"), 5},
+                                      {QStringLiteral("KatKurz"), QStringLiteral("Kurz"), 6},
+                                      {QStringLiteral("KatLang"), QStringLiteral("Lang"), 20},
+                                      {AnzL, QStringLiteral("Rly_NoLegs"), 6},
+                                      {QStringLiteral("Startgeld"), QStringLiteral("Startgeld"), 9},
+                                      {QStringLiteral("KatTx"), QStringLiteral("Text"), 30},
+                                      {QStringLiteral("Startgeld2"), QStringLiteral("Start_fee2"), 9},
+                                      {QStringLiteral("KatTyp1"), QStringLiteral("Cat_Type1"), 12},
+                                      {QStringLiteral("KatTyp2"), QStringLiteral("Cat_Type2"), 12}};
+}
+
 } // namespace
 
 TRlyMldKategorienForm::TRlyMldKategorienForm(QWidget *owner, IMainFormUtil *mainFormUtil)
@@ -61,6 +74,7 @@ TRlyMldKategorienForm::TRlyMldKategorienForm(QWidget *owner, IMainFormUtil *main
     , ui(std::make_unique<Ui::TRlyMldKategorienForm>())
 {
     ui->setupUi(WorkContent);
+    SetGridColumns(*ui->ChildDBGrid, gridColumns());
     HelpContext = 2070;
     TeilnDB.setObjectName(QStringLiteral("TeilnDB"));
     TeilnStDB.setObjectName(QStringLiteral("TeilnStDB"));
@@ -80,9 +94,9 @@ TRlyMldKategorienForm::TRlyMldKategorienForm(QWidget *owner, IMainFormUtil *main
     for (QAction *a : {miFirst, miPrior, miNext, miLAst})
         a->setVisible(false);
     miOptions->menuAction()->setVisible(false);
-    tbSuchen->setToolTip(QStringLiteral("Kategorie suchen"));
-    tbInsert->setToolTip(QStringLiteral("Neue Kategorie"));
-    tbDelete->setToolTip(QStringLiteral("Kategorie loeschen"));
+    miSuchen->setToolTip(QStringLiteral("Kategorie suchen"));
+    miInsert->setToolTip(QStringLiteral("Neue Kategorie"));
+    miDelete->setToolTip(QStringLiteral("Kategorie loeschen"));
 
     ChildDB.BeforeEdit.add([this](db::DataSet &) { ChildDBBeforeEdit(); });
     // The teams adjusted for a new number of legs are kept exactly when the
@@ -114,6 +128,7 @@ void TRlyMldKategorienForm::OpenTables()
     TeilnDB.SetIndexName(KatNr);
     TeilnStDB.SetIndexName(QStringLiteral("StLNr"));
     OpenTable(ChildDB);
+    SetColumnLabels(ChildDB, gridColumns());
     OpenTable(RptDB);
 }
 
@@ -152,15 +167,7 @@ void TRlyMldKategorienForm::InitView()
     hookKatTyp(1);
     hookKatTyp(2);
 
-    SetGridColumns(*ui->ChildDBGrid, {{KatNr, QStringLiteral("Nr"), 5},
-                                      {QStringLiteral("KatKurz"), QStringLiteral("Kurz"), 6},
-                                      {QStringLiteral("KatLang"), QStringLiteral("Lang"), 20},
-                                      {AnzL, QStringLiteral("Rly_NoLegs"), 6},
-                                      {QStringLiteral("Startgeld"), QStringLiteral("Startgeld"), 9},
-                                      {QStringLiteral("KatTx"), QStringLiteral("Text"), 30},
-                                      {QStringLiteral("Startgeld2"), QStringLiteral("Start_fee2"), 9},
-                                      {QStringLiteral("KatTyp1"), QStringLiteral("Cat_Type1"), 12},
-                                      {QStringLiteral("KatTyp2"), QStringLiteral("Cat_Type2"), 12}});
+    SetGridColumns(*ui->ChildDBGrid, gridColumns());
     const int typ1 = ui->ChildDBGrid->ColumnOfField(QStringLiteral("KatTyp1"));
     const int typ2 = ui->ChildDBGrid->ColumnOfField(QStringLiteral("KatTyp2"));
     if (typ1 >= 0)

@@ -250,6 +250,21 @@ TEST_F(Kategorien, AMergeMovesTheTeamsAndReportsTheCount)
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
+TEST_F(Kategorien, AMergeThatFailsHalfWayMovesNoTeam)
+{
+    TRlyMldKategorienForm &w = openWindow();
+    int posts = 0;
+    w.TeilnDB.BeforePost.add([&posts](db::DataSet &) {
+        if (++posts == 2)
+            throw db::EDBEngineError(db::ErrLocked, QStringLiteral("Teiln"), QStringLiteral("gesperrt"));
+    });
+    EXPECT_THROW(w.MoveTeams(2, 3), db::EDBEngineError);
+    EXPECT_EQ(count(QStringLiteral("Teiln"), QStringLiteral("KatNr"), 2), 2);
+    EXPECT_EQ(count(QStringLiteral("Teiln"), QStringLiteral("KatNr"), 3), 1);
+    EXPECT_FALSE(w.TeilnDB.Filtered());
+    EXPECT_EQ(w.TeilnDB.State(), db::dsBrowse);
+}
+
 TEST_F(Kategorien, TheMergeDialogWantsTwoCategoriesOfTheSameLegs)
 {
     TRlyMldKategorienForm &w = openWindow();
