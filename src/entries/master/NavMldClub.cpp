@@ -349,15 +349,15 @@ void TNavMldClubForm::ReportRowHook(QString &text)
         ChildDBReport->SetLineCell(1, text, RptDB.FieldByName(QString::fromLatin1(name)).AsString(), id, 0);
 }
 
-void TNavMldClubForm::InterfaceHeaderLine(QString &text)
+void TNavMldClubForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)
 {
-    text = NavWKDaten->WriteClubHeader();
+    text = NavWKDaten->WriteClubHeader(options);
 }
 
-void TNavMldClubForm::InterfaceDataLine(QString &text)
+void TNavMldClubForm::InterfaceDataLine(const TInterfaceOptions &options, QString &text)
 {
     const int clubNr = ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
-    text = RptDB.Locate(ClubNr, clubNr) ? NavWKDaten->WriteClubRecord(RptDB, AdressDB) : QStringLiteral("???");
+    text = RptDB.Locate(ClubNr, clubNr) ? NavWKDaten->WriteClubRecord(options, RptDB, AdressDB) : QStringLiteral("???");
 }
 
 } // namespace rdesk

@@ -39,8 +39,8 @@ public:
     void CloseTables() override;
     void BuildReport() override;
     void ReportRowHook(QString &text) override;
-    void InterfaceHeaderLine(QString &text) override;
-    void InterfaceDataLine(QString &text) override;
+    void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text) override;
+    void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
     void InitView() override;
     void AttachTables() override;
     void OpenTables() override;

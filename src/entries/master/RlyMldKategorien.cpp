@@ -507,22 +507,22 @@ void TRlyMldKategorienForm::ReportRowHook(QString &text)
     cell(UrWKDaten->KatTyp2Text(RptDB.FieldByName(QStringLiteral("KatTyp2")).AsInteger()), rfKatTyp2);
 }
 
-void TRlyMldKategorienForm::InterfaceHeaderLine(QString &text)
+void TRlyMldKategorienForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)
 {
-    text = JoinTranslatedTitles({QStringLiteral("Katnr"), QStringLiteral("Kurz"), QStringLiteral("Lang"),
+    text = JoinTranslatedTitles(options, {QStringLiteral("Katnr"), QStringLiteral("Kurz"), QStringLiteral("Lang"),
                                  QStringLiteral("Rly_NoLegs"), QStringLiteral("Startgeld"),
                                  QStringLiteral("Start_fee2"), QStringLiteral("Cat_type1"),
                                  QStringLiteral("Cat_type2"), QStringLiteral("Text")});
 }
 
-void TRlyMldKategorienForm::InterfaceDataLine(QString &text)
+void TRlyMldKategorienForm::InterfaceDataLine(const TInterfaceOptions &options, QString &text)
 {
     const int katNr = ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
     if (!RptDB.Locate(KatNr, katNr)) {
         text = QStringLiteral("???");
         return;
     }
-    TInterfaceLine line;
+    TInterfaceLine line(options);
     line.Int(RptDB.FieldByName(KatNr), 5);
     line.Text(RptDB.FieldByName(QStringLiteral("KatKurz")), 6);
     line.Text(RptDB.FieldByName(QStringLiteral("KatLang")), 20);

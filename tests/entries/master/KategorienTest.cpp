@@ -308,11 +308,12 @@ TEST_F(Kategorien, InterfaceLinesEndWithTheSeparatorOrFillOneHundredFiftyCharact
     w.BuildReport();
     ASSERT_EQ(w.ReportMemDB.RecordCount(), 4);
     w.ReportMemDB.First();
-    for (int format : {int(ifCSV), int(ifSSD)}) {
-        SCOPED_TRACE(format);
-        objects.appCfg->InterfaceFormat = std::uint8_t(format);
+    for (TInterfaceFormat format : {ifCSV, ifSSD}) {
+        SCOPED_TRACE(int(format));
+        TInterfaceOptions options;
+        options.Format = format;
         QString line;
-        w.InterfaceDataLine(line);
+        w.InterfaceDataLine(options, line);
         if (format == ifCSV) {
             EXPECT_TRUE(line.startsWith(QStringLiteral("1;"))) << line.toStdString();
             EXPECT_TRUE(line.endsWith(QLatin1Char(';'))) << line.toStdString();
@@ -323,7 +324,7 @@ TEST_F(Kategorien, InterfaceLinesEndWithTheSeparatorOrFillOneHundredFiftyCharact
         }
     }
     QString header;
-    w.InterfaceHeaderLine(header);
+    w.InterfaceHeaderLine(TInterfaceOptions{}, header);
     EXPECT_EQ(header.count(QLatin1Char(';')), 8);
     EXPECT_FALSE(header.endsWith(QLatin1Char(';')));
 }
