@@ -5,7 +5,10 @@
 #include "MasterFixture.h"
 
 #include "entries/master/MoveKat.h"
+#include "entries/master/NavMldClub.h"
+#include "entries/master/RegisterMaster.h"
 #include "entries/master/RlyMldKategorien.h"
+#include "frame/AreaCommands.h"
 #include "ui_MoveKat.h"
 
 #include "data/WKInterface.h"
@@ -14,6 +17,7 @@
 #include "platform/db/DbError.h"
 
 #include <QAction>
+#include <QMap>
 #include <QPointer>
 
 using namespace rdesk;
@@ -345,4 +349,34 @@ TEST_F(Kategorien, OptionalColumnsFollowTheirSettingsAndTheScreenshotIsWritten)
     EXPECT_FALSE(w.miFirst->isVisible());
     EXPECT_TRUE(w.miMoveKat->isEnabled());
     saveScreenshot(w, QStringLiteral("entries_kategorien.png"));
+}
+
+namespace {
+
+// The main window's side of the registration: bound handlers by item name.
+class RecordingAreas : public IAreaCommands
+{
+public:
+    void BindCommand(const QString &itemName, std::function<void()> handler) override { bound[itemName] = handler; }
+    void AddEventListener(std::function<void(bool)>) override {}
+    QWidget *Owner() override { return &owner; }
+    IMainFormUtil *WindowServices() override { return nullptr; }
+
+    QMap<QString, std::function<void()>> bound;
+    QWidget owner;
+};
+
+} // namespace
+
+TEST_F(Kategorien, TheMenuItemsOpenOneWindowOfEachKind)
+{
+    RecordingAreas areas;
+    RegisterMasterWindows(areas);
+    EXPECT_EQ(areas.bound.keys(), (QList<QString>{QStringLiteral("miMldClub"), QStringLiteral("miMldKategorien")}));
+    for (int i = 0; i < 2; ++i) {
+        areas.bound[QStringLiteral("miMldKategorien")]();
+        areas.bound[QStringLiteral("miMldClub")]();
+    }
+    EXPECT_EQ(areas.owner.findChildren<TRlyMldKategorienForm *>().size(), 1);
+    EXPECT_EQ(areas.owner.findChildren<TNavMldClubForm *>().size(), 1);
 }
