@@ -21,6 +21,14 @@
 #include "frame/RlyWKBearbeiten.h"
 #include "frame/Splash.h"
 #include "frame/Wartedlg.h"
+#include "entries/dialogs/BerAdress.h"
+#include "entries/dialogs/BerClub.h"
+#include "entries/dialogs/BerKat.h"
+#include "entries/dialogs/BerMeldTz.h"
+#include "entries/dialogs/RlyBerTeiln.h"
+#include "entries/dialogs/SuchClub.h"
+#include "entries/dialogs/SuchKat.h"
+#include "entries/dialogs/SuchTeiln.h"
 #include "platform/Paths.h"
 #include "platform/db/Table.h"
 
@@ -54,6 +62,29 @@ std::unique_ptr<db::Table> eventTable(const char *name, bool archive = false)
         UrWKDaten->AttachTable(*table);
     table->SetTableName(QString::fromLatin1(name));
     return table;
+}
+
+// A search dialog over tables of the open event that live as long as the
+// environment (they belong to a hidden holder, the dialog's owner).
+template <class Dialog>
+std::function<QWidget *(WindowEnv &)> search(const char *table, const char *index)
+{
+    return [=](WindowEnv &env) -> QWidget * {
+        QWidget *holder = env.Own(std::make_unique<QWidget>());
+        auto open = [holder](const char *name, const char *order) {
+            auto *t = new db::Table(holder);
+            UrWKDaten->AttachTable(*t);
+            t->SetTableName(QLatin1String(name));
+            t->SetIndexName(QLatin1String(order));
+            t->Open();
+            return t;
+        };
+        db::Table *main = open(table, index);
+        if constexpr (std::is_same_v<Dialog, TSuchTeilnForm>)
+            return new TSuchTeilnForm(holder, *main, *open("Club", ""), *open("Kat", ""), -1);
+        else
+            return new Dialog(holder, *main);
+    };
 }
 
 } // namespace
@@ -133,6 +164,14 @@ const std::vector<WindowEntry> &Windows()
                                                                        *eventTable("ArClub", true),
                                                                        *eventTable("ArAdress", true)));
          }},
+        {"TSuchKatForm", search<TSuchKatForm>("Kat", "KatKurz")},
+        {"TSuchClubForm", search<TSuchClubForm>("Club", "OrtAbk")},
+        {"TSuchTeilnForm", search<TSuchTeilnForm>("Teiln", "StartNr")},
+        {"TBereichKatForm", make<TBereichKatForm>(nullptr, false)},
+        {"TBereichClubForm", make<TBereichClubForm>(nullptr, false)},
+        {"TBereichMeldungTzForm", make<TBereichMeldungTzForm>(nullptr, false)},
+        {"TBereichRlyTeilnForm", make<TBereichRlyTeilnForm>(nullptr)},
+        {"TBereichAdressForm archive", make<TBereichAdressForm>(nullptr, true)},
         {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
     };
     return windows;

@@ -2,12 +2,15 @@
 
 #include "entries/master/MasterHelpers.h"
 
+#include "entries/dialogs/SuchTeiln.h"
+
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/Lookups.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/WKDatenAllg.h"
+#include "frame/ModalDialog.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "frame/childfrm.h"
@@ -275,6 +278,12 @@ void TNavArchivSuchenForm::UpdateActions()
     // The view menu does not wait for reports (this window has none).
     miView->setEnabled(ChildDB.Active());
     miInsertMld->setEnabled(ChildDB.Active() && !ChildDB.IsEmpty());
+}
+
+void TNavArchivSuchenForm::miSuchenClick()
+{
+    ExecModal(new TSuchTeilnForm(this, ChildDB, ArchivClubDB, ArchivKatDB, -1));
+    FocusWindow();
 }
 
 // ---- Column flags -------------------------------------------------------------------------------

@@ -51,6 +51,8 @@ public:
     void SaveGridLayout() override;
     void LoadGridLayout() override;
     void UpdateActions() override;
+    // The runner search dialog on the archive.
+    void miSuchenClick() override;
 
     // ---- Commands --------------------------------------------------------------
     // Hands the current runner over to the owner.

@@ -3,6 +3,9 @@
 #include "entries/master/AdressDlg.h"
 #include "entries/master/MasterHelpers.h"
 
+#include "entries/dialogs/BerClub.h"
+#include "entries/dialogs/SuchClub.h"
+
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/Lookups.h"
@@ -11,6 +14,8 @@
 #include "data/PmMLComp.h"
 #include "data/TableChecks.h"
 #include "data/WKCfg.h"
+#include "frame/BerAusw.h"
+#include "frame/ModalDialog.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
@@ -19,6 +24,7 @@
 #include "ui_NavMldClub.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QMenu>
 #include <QToolButton>
 
@@ -300,7 +306,37 @@ void TNavMldClubForm::ChildDBGridEditButtonClick(int column)
     ui->ChildDBGrid->viewport()->update();
 }
 
-// ---- Report and interface file ------------------------------------------------------------------
+// ---- Search, report and interface file -----------------------------------------------------------
+void TNavMldClubForm::miSuchenClick()
+{
+    ExecModal(new TSuchClubForm(this, ChildDB));
+    if (Grid)
+        Grid->setFocus();
+}
+
+void TNavMldClubForm::CreateRangeDialog()
+{
+    if (RangeDialog)
+        return;
+    RangeDialog = new TBereichClubForm(this, false);
+    if (!NavAppCfg)
+        return;
+    const bool shown[3] = {NavAppCfg->ClubShowAddress, NavAppCfg->ClubShowAddress2, NavAppCfg->ClubShowAddress3};
+    for (int j = 0; j < 3; ++j) {
+        if (auto *box = RangeDialog->findChild<QCheckBox *>(QStringLiteral("fld_ShowAdresse%1").arg(j + 1)))
+            box->setChecked(shown[j]);
+    }
+}
+
+bool TNavMldClubForm::AskReportRange()
+{
+    if (!RangeDialog || RangeDialog->exec() != QDialog::Accepted)
+        return false;
+    for (int j = 0; j < 3; ++j)
+        ReportAddresses[j] = RangeDialog->ShowAddress(j + 1);
+    return true;
+}
+
 void TNavMldClubForm::BuildReport()
 {
     TChildForm::BuildReport();
@@ -308,8 +344,17 @@ void TNavMldClubForm::BuildReport()
     TeilnDB.Refresh();
     const int k = int(std::count(std::begin(ReportAddresses), std::end(ReportAddresses), true));
     QList<int> keys;
-    for (RptDB.First(); !RptDB.Eof(); RptDB.Next())
-        keys << RptDB.FieldByName(ClubNr).AsInteger();
+    if (RangeDialog) {
+        // The marked clubs, in the dialog's sort order.
+        TBerAuswFrame *frame = RangeDialog->Frame();
+        for (int i = 0, n = TBereichDialog::MarkedCount(frame); i < n; ++i) {
+            TBereichDialog::GotoMarked(frame, i);
+            keys << RangeDialog->ClubDB.FieldByName(ClubNr).AsInteger();
+        }
+    } else {
+        for (RptDB.First(); !RptDB.Eof(); RptDB.Next())
+            keys << RptDB.FieldByName(ClubNr).AsInteger();
+    }
     for (int clubNr : keys) {
         if (!RptDB.Locate(ClubNr, clubNr))
             continue;

@@ -18,6 +18,7 @@ class TNavMldClubForm;
 
 namespace rdesk {
 
+class TBereichClubForm;
 class TPmFieldEXInteger;
 
 // The first number of clubs entered by hand while club numbers are taken
@@ -46,6 +47,9 @@ public:
     void OpenTables() override;
     void ChildDBBeforeInsert() override;
     void ChildDBNewRecord() override;
+    void CreateRangeDialog() override;
+    bool AskReportRange() override;
+    void miSuchenClick() override;
 
     // The address button of column `column` of the grid: the address dialog
     // for that address of the current club; the number it returns goes into
@@ -55,9 +59,12 @@ public:
     enum TOptionalColumn { ocAddress1, ocAddress2, ocAddress3, ocNum1, ocNum2, ocText1, ocText2, ocCount };
     void ShowGridColumnClick(TOptionalColumn column);
 
-    // The addresses the club list shows (the range dialog's address boxes).
+    // The addresses the club list shows (the range dialog's address boxes,
+    // which start with the settings ClubShowAddress .. ClubShowAddress3).
     bool ReportAddresses[3] = {true, false, false};
 
+    // The range of the club reports, created once and kept.
+    TBereichClubForm *RangeDialog = nullptr;
     db::Table TeilnDB;
     db::Table AdressDB;
     QAction *miShowColumn[ocCount] = {};

@@ -3,6 +3,9 @@
 #include "entries/master/MasterHelpers.h"
 #include "entries/master/MoveKat.h"
 
+#include "entries/dialogs/BerKat.h"
+#include "entries/dialogs/SuchKat.h"
+
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmDBComp.h"
@@ -467,10 +470,37 @@ int TRlyMldKategorienForm::MoveTeams(int from, int to)
     return moved;
 }
 
-// ---- Report and interface file ------------------------------------------------------------------
+// ---- Search, report and interface file -----------------------------------------------------------
+void TRlyMldKategorienForm::miSuchenClick()
+{
+    ExecModal(new TSuchKatForm(this, ChildDB));
+    if (Grid)
+        Grid->setFocus();
+}
+
+void TRlyMldKategorienForm::CreateRangeDialog()
+{
+    if (!RangeDialog)
+        RangeDialog = new TBereichKatForm(this, false);
+}
+
+bool TRlyMldKategorienForm::AskReportRange()
+{
+    return RangeDialog && RangeDialog->exec() == QDialog::Accepted;
+}
+
 QList<int> TRlyMldKategorienForm::reportKeys()
 {
     QList<int> keys;
+    if (RangeDialog) {
+        // The marked categories, in the dialog's sort order.
+        TBerAuswFrame *frame = RangeDialog->Frame();
+        for (int i = 0, n = TBereichDialog::MarkedCount(frame); i < n; ++i) {
+            TBereichDialog::GotoMarked(frame, i);
+            keys << RangeDialog->KatDB.FieldByName(KatNr).AsInteger();
+        }
+        return keys;
+    }
     RptDB.First();
     while (!RptDB.Eof()) {
         keys << RptDB.FieldByName(KatNr).AsInteger();

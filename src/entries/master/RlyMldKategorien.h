@@ -20,6 +20,7 @@ class TRlyMldKategorienForm;
 
 namespace rdesk {
 
+class TBereichKatForm;
 class TPmFieldEXInteger;
 class TPmFieldEXCurrency;
 
@@ -45,6 +46,9 @@ public:
     void OpenTables() override;
     void ChildDBBeforeInsert() override;
     void ChildDBNewRecord() override;
+    void CreateRangeDialog() override;
+    bool AskReportRange() override;
+    void miSuchenClick() override;
 
     // ---- Commands --------------------------------------------------------------
     // Moves every team of one category into another of the same number of legs.
@@ -69,6 +73,8 @@ public:
     QAction *miShowStartGeld2 = nullptr;
     QAction *miShowKatTyp1 = nullptr;
     QAction *miShowKatTyp2 = nullptr;
+    // The range of the category reports, created once and kept.
+    TBereichKatForm *RangeDialog = nullptr;
     std::unique_ptr<Ui::TRlyMldKategorienForm> ui;
 
 private:

@@ -17,6 +17,7 @@
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
 #include "platform/db/DbError.h"
+#include "report/RptGrids.h"
 
 #include <QPointer>
 
@@ -336,6 +337,35 @@ TEST_F(Clubs, ArchiveClubsAreTakenOverByTheArchiveRules)
               QStringLiteral("Kontakt OLA"));
     EXPECT_EQ(stored(QStringLiteral("Club"), QStringLiteral("ClubNr"), 4, QStringLiteral("ArchivIdNr")).toInt(), 7);
     EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(Clubs, TheClubListShowsTheChosenAddressesUnderEachClub)
+{
+    struct Case
+    {
+        bool addresses[3];
+        int clubRows, addressRows, keepTogether;
+    };
+    const Case cases[] = {
+        {{false, false, false}, 4, 0, 0},
+        {{true, false, false}, 4, 4, 0},
+        {{true, false, true}, 4, 8, 4},
+    };
+    TNavMldClubForm &w = openWindow();
+    ASSERT_NE(w.RangeDialog, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.addressRows);
+        std::copy(std::begin(c.addresses), std::end(c.addresses), std::begin(w.ReportAddresses));
+        w.ChildDBReport->Rows.Clear();
+        w.BuildReport();
+        int kinds[256] = {};
+        for (int i = 0; i < w.ChildDBReport->Rows.Count(); ++i)
+            ++kinds[w.ChildDBReport->Rows.Kind(i)];
+        EXPECT_EQ(kinds[rkLine + 1], c.clubRows);
+        EXPECT_EQ(kinds[rkLine + 2], c.addressRows);
+        EXPECT_EQ(kinds[rkKeepTogether], c.keepTogether);
+        EXPECT_EQ(w.ReportMemDB.RecordCount(), 4);
+    }
 }
 
 TEST_F(Clubs, ScreenshotsOfTheClubsWindowAndTheClubDialog)

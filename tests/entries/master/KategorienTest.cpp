@@ -4,6 +4,8 @@
 
 #include "MasterFixture.h"
 
+#include "../../frame/ModalDriver.h"
+#include "entries/dialogs/SuchKat.h"
 #include "entries/master/MoveKat.h"
 #include "entries/master/NavMldClub.h"
 #include "entries/master/RegisterMaster.h"
@@ -287,6 +289,19 @@ TEST_F(Kategorien, TheMergeDialogWantsTwoCategoriesOfTheSameLegs)
     EXPECT_EQ(form.KatVon, 1);
     EXPECT_EQ(form.KatNach, 4);
     EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(Kategorien, TheSearchItemOpensTheCategorySearch)
+{
+    TRlyMldKategorienForm &w = openWindow();
+    bool asked = false;
+    test::whenModal<TSuchKatForm>([&asked](TSuchKatForm &dialog) {
+        asked = true;
+        dialog.reject();
+    });
+    w.miSuchenClick();
+    EXPECT_TRUE(asked);
+    EXPECT_NE(w.RangeDialog, nullptr); // the report range, kept for the window's life
 }
 
 TEST_F(Kategorien, CategoryTypesAreShownAndEnteredAsTheirTexts)
