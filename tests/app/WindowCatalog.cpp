@@ -6,6 +6,8 @@
 #include "entries/master/ClubDlg.h"
 #include "entries/master/MoveKat.h"
 #include "entries/master/NavMldDirClubArchiv.h"
+#include "entries/fees/NavMldStgCfg.h"
+#include "entries/fees/NavStartgeld2Dlg.h"
 #include "frame/Info.h"
 #include "frame/NavNameToV10Dlg.h"
 #include "frame/NavWKAuswLoe.h"
@@ -172,6 +174,16 @@ const std::vector<WindowEntry> &Windows()
         {"TBereichMeldungTzForm", make<TBereichMeldungTzForm>(nullptr, false)},
         {"TBereichRlyTeilnForm", make<TBereichRlyTeilnForm>(nullptr)},
         {"TBereichAdressForm archive", make<TBereichAdressForm>(nullptr, true)},
+        {"TNavMldStgCfgForm", make<TNavMldStgCfgForm>(nullptr)},
+        {"TNavStartgeld2Form", [](WindowEnv &env) -> QWidget * {
+             // The dialog reads the category on which the caller's table stands.
+             QWidget *holder = env.Own(std::make_unique<QWidget>());
+             auto *kat = new db::Table(holder);
+             UrWKDaten->AttachTable(*kat);
+             kat->SetTableName(QStringLiteral("Kat"));
+             kat->Open();
+             return new TNavStartgeld2Form(holder, *kat);
+         }},
         {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
     };
     return windows;
