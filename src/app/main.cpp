@@ -17,6 +17,7 @@
 #include "devices/emit/NavZielEmitSetMTR.h"
 #include "entries/fees/RlyMldStartgeld.h"
 #include "entries/teams/TeamCommands.h"
+#include "entries/master/RegisterMaster.h"
 #include "frame/FrameEventUi.h"
 #include "frame/InstanceMgr.h"
 #include "frame/Pictures.h"
@@ -66,6 +67,8 @@ void registerAreas(IAreaCommands &areas)
     RegisterFeeWindows(areas);
     // Entries: the team entry window.
     RegisterTeamWindows(areas);
+    // Entries: categories and clubs.
+    RegisterMasterWindows(areas);
 }
 
 // While the splash window is up, a message box would open behind it (the

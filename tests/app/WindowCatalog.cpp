@@ -2,7 +2,10 @@
 
 #include "data/PmMLComp.h"
 #include "data/WKDatenAllg.h"
-#include "platform/db/Table.h"
+#include "entries/master/AdressDlg.h"
+#include "entries/master/ClubDlg.h"
+#include "entries/master/MoveKat.h"
+#include "entries/master/NavMldDirClubArchiv.h"
 #include "entries/fees/NavMldStgCfg.h"
 #include "entries/fees/NavStartgeld2Dlg.h"
 #include "entries/fees/RlyMldStartgeld.h"
@@ -34,6 +37,7 @@
 #include "entries/dialogs/SuchKat.h"
 #include "entries/dialogs/SuchTeiln.h"
 #include "platform/Paths.h"
+#include "platform/db/Table.h"
 
 #include <QDate>
 #include <QFile>
@@ -53,6 +57,18 @@ template <class W, class... Args>
 std::function<QWidget *(WindowEnv &)> make(Args... args)
 {
     return [=](WindowEnv &env) -> QWidget * { return env.Own(std::make_unique<W>(args...)); };
+}
+
+// A table of the open event (`archive`: of the archive), settings only.
+std::unique_ptr<db::Table> eventTable(const char *name, bool archive = false)
+{
+    auto table = std::make_unique<db::Table>();
+    if (archive)
+        UrWKDaten->AttachArchiveTable(*table);
+    else
+        UrWKDaten->AttachTable(*table);
+    table->SetTableName(QString::fromLatin1(name));
+    return table;
 }
 
 // A search dialog over tables of the open event that live as long as the
@@ -146,6 +162,20 @@ const std::vector<WindowEntry> &Windows()
         {"TNummernForm", make<TNummernForm>(nullptr, 1, QStringLiteral("Geben Sie die 1. Startnummer ein:"),
                                             QStringLiteral("1. Startnummer"))},
         {"TNavNameToV10Form", make<TNavNameToV10Form>(nullptr, QStringList{QStringLiteral("Brenck Halvar")})},
+        {"TMoveKatForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::make_unique<TMoveKatForm>(nullptr, *eventTable("Kat")));
+         }},
+        {"TAdressForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::make_unique<TAdressForm>(nullptr, -1, QStringLiteral("OLG Bern"), *eventTable("Adress")));
+         }},
+        {"TClubForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::make_unique<TClubForm>(nullptr, -1, *eventTable("Club"), *eventTable("Adress")));
+         }},
+        {"TNavMldDirClubArchivForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::make_unique<TNavMldDirClubArchivForm>(nullptr, *eventTable("Club"), *eventTable("Adress"),
+                                                                       *eventTable("ArClub", true),
+                                                                       *eventTable("ArAdress", true)));
+         }},
         {"TSuchKatForm", search<TSuchKatForm>("Kat", "KatKurz")},
         {"TSuchClubForm", search<TSuchClubForm>("Club", "OrtAbk")},
         {"TSuchTeilnForm", search<TSuchTeilnForm>("Teiln", "StartNr")},

@@ -293,7 +293,9 @@ TEST_F(WindowTextsTest, ScreenshotsOfTheEventWindowsInGerman)
     } shots[] = {{"TRlyMainForm", "mainwindow_de"},
                  {"TRlyWKBearbeitenForm edit", "event_settings"},
                  {"TRlySICfgForm", "sportident_settings"},
-                 {"TRlyEmitCfgForm", "emit_settings"}};
+                 {"TRlyEmitCfgForm", "emit_settings"},
+                 {"TClubForm", "club_dialog_de"},
+                 {"TAdressForm", "address_dialog_de"}};
     const auto save = [&dir](QWidget *window, const QString &file) {
         window->show();
         QApplication::processEvents();
