@@ -5,6 +5,7 @@
 // The environment variable RDESK3_PROGRAM_FOLDER, when set, makes another
 // folder the program folder (settings file, local data folder, logs).
 
+#include "courses/model/CoursesArea.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/LongLivedObjects.h"
@@ -56,10 +57,12 @@ void createLongLivedObjects(TLongLivedObjects &objects, TEventServiceParts &serv
 
 // Each area above the frame binds its menu items and tool buttons here, in
 // layer order (devices, entries, courses, start lists, finish).
-void registerAreas(IAreaCommands &)
+void registerAreas(IAreaCommands &areas)
 {
     // Devices: the Emit timing settings open the MTR window.
     RegisterEmitWindows();
+    // Courses: the courses window.
+    RegisterCourses(areas);
 }
 
 // While the splash window is up, a message box would open behind it (the

@@ -1,0 +1,27 @@
+#include "courses/model/CoursesArea.h"
+
+#include "courses/model/RlyBahnBahnen.h"
+
+#include "frame/AreaCommands.h"
+#include "frame/mainAllg.h"
+
+namespace rdesk {
+
+namespace {
+
+template <class Child>
+void openOnce(IAreaCommands &areas)
+{
+    if (auto *main = qobject_cast<TUrMainAllgForm *>(areas.Owner()))
+        main->OpenChildWindow<Child>(true);
+}
+
+} // namespace
+
+void RegisterCourses(IAreaCommands &areas)
+{
+    for (const char *item : {"miBahnBahnen", "tbBahnBahnen"})
+        areas.BindCommand(QLatin1String(item), [&areas] { openOnce<TRlyBahnBahnenForm>(areas); });
+}
+
+} // namespace rdesk
