@@ -6,3 +6,9 @@ list(APPEND COURSES_SOURCES
 list(APPEND COURSES_SOURCES
   forking/KombiAutoDlg.cpp forking/KombiAutoDlg.h forking/KombiAutoDlg.ui
 )
+list(APPEND COURSES_SOURCES
+  forking/RlyBahnVerteilung.cpp forking/RlyBahnVerteilung.h forking/RlyBahnVerteilung.ui
+)
+list(APPEND COURSES_SOURCES
+  forking/RlyBerKombi.cpp forking/RlyBerKombi.h forking/RlyBerKombi.ui
+)

@@ -1,6 +1,8 @@
 #include "courses/model/CoursesArea.h"
 
+#include "courses/forking/RlyBahnVerteilung.h"
 #include "courses/model/RlyBahnBahnen.h"
+#include "courses/model/RlyBahnKategorien.h"
 
 #include "frame/AreaCommands.h"
 #include "frame/mainAllg.h"
@@ -22,6 +24,8 @@ void RegisterCourses(IAreaCommands &areas)
 {
     for (const char *item : {"miBahnBahnen", "tbBahnBahnen"})
         areas.BindCommand(QLatin1String(item), [&areas] { openOnce<TRlyBahnBahnenForm>(areas); });
+    areas.BindCommand(QStringLiteral("miBahnKatzuBahn"), [&areas] { openOnce<TRlyBahnKategorienForm>(areas); });
+    areas.BindCommand(QStringLiteral("miBahnverteilung"), [&areas] { openOnce<TRlyBahnVerteilungForm>(areas); });
 }
 
 } // namespace rdesk

@@ -11,3 +11,6 @@ list(APPEND COURSES_SOURCES
 list(APPEND COURSES_SOURCES
   model/CoursesArea.cpp model/CoursesArea.h
 )
+list(APPEND COURSES_SOURCES
+  model/RlyBahnKategorien.cpp model/RlyBahnKategorien.h model/RlyBahnKategorien.ui
+)
