@@ -1,5 +1,8 @@
 #include "WindowCatalog.h"
 
+#include "courses/forking/KombiAutoDlg.h"
+#include "courses/model/SuchBahn.h"
+#include "courses/network/BahnPostenDlg.h"
 #include "data/PmMLComp.h"
 #include "data/WKDatenAllg.h"
 #include "frame/Info.h"
@@ -37,6 +40,16 @@ template <class W, class... Args>
 std::function<QWidget *(WindowEnv &)> make(Args... args)
 {
     return [=](WindowEnv &env) -> QWidget * { return env.Own(std::make_unique<W>(args...)); };
+}
+
+// An open cursor on a table of the open event, kept as long as the main window.
+db::Table &eventTable(WindowEnv &env, const QString &name)
+{
+    auto *table = new db::Table(&env.Main());
+    UrWKDaten->AttachTable(*table);
+    table->SetTableName(name);
+    table->Open();
+    return *table;
 }
 
 } // namespace
@@ -103,6 +116,13 @@ const std::vector<WindowEntry> &Windows()
                                             QStringLiteral("1. Startnummer"))},
         {"TNavNameToV10Form", make<TNavNameToV10Form>(nullptr, QStringList{QStringLiteral("Brenck Halvar")})},
         {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
+        {"TSuchBahnForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::make_unique<TSuchBahnForm>(nullptr, eventTable(env, QStringLiteral("Bahnen"))));
+         }},
+        {"TBahnPostenForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::make_unique<TBahnPostenForm>(nullptr, eventTable(env, QStringLiteral("BahnTeil"))));
+         }},
+        {"TKombiAutoForm", make<TKombiAutoForm>(nullptr, -1)},
     };
     return windows;
 }

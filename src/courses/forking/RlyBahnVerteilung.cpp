@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -216,6 +217,11 @@ void TRlyBahnVerteilungForm::SetKatFilter(int katNr)
     if (Creating)
         return;
     m_filterKat = katNr;
+    const int shown = ui->fld_KatFilter->findData(katNr);
+    if (shown >= 0 && shown != ui->fld_KatFilter->currentIndex()) {
+        const QSignalBlocker quiet(ui->fld_KatFilter);
+        ui->fld_KatFilter->setCurrentIndex(shown);
+    }
     ChildDB.SetFilter(katNr > 0 ? QStringLiteral("KatNr=%1").arg(katNr) : QString());
     ChildDB.SetFiltered(katNr > 0);
     ChildDB.Refresh();
