@@ -3,6 +3,7 @@
 #include "courses/forking/KombiAutoDlg.h"
 #include "courses/model/SuchBahn.h"
 #include "courses/network/BahnPostenDlg.h"
+#include "courses/network/SuchPosten.h"
 #include "data/PmMLComp.h"
 #include "data/WKDatenAllg.h"
 #include "frame/Info.h"
@@ -123,6 +124,9 @@ const std::vector<WindowEntry> &Windows()
              return env.Own(std::make_unique<TBahnPostenForm>(nullptr, eventTable(env, QStringLiteral("BahnTeil"))));
          }},
         {"TKombiAutoForm", make<TKombiAutoForm>(nullptr, -1)},
+        {"TSuchPostenForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::make_unique<TSuchPostenForm>(nullptr, eventTable(env, QStringLiteral("PosBes"))));
+         }},
     };
     return windows;
 }

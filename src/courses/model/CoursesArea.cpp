@@ -3,6 +3,7 @@
 #include "courses/forking/RlyBahnVerteilung.h"
 #include "courses/model/RlyBahnBahnen.h"
 #include "courses/model/RlyBahnKategorien.h"
+#include "courses/network/RlyBahnPosBes.h"
 
 #include "frame/AreaCommands.h"
 #include "frame/mainAllg.h"
@@ -24,6 +25,7 @@ void RegisterCourses(IAreaCommands &areas)
 {
     for (const char *item : {"miBahnBahnen", "tbBahnBahnen"})
         areas.BindCommand(QLatin1String(item), [&areas] { openOnce<TRlyBahnBahnenForm>(areas); });
+    areas.BindCommand(QStringLiteral("miBahnPostennetz"), [&areas] { openOnce<TRlyBahnPostennetzForm>(areas); });
     areas.BindCommand(QStringLiteral("miBahnKatzuBahn"), [&areas] { openOnce<TRlyBahnKategorienForm>(areas); });
     areas.BindCommand(QStringLiteral("miBahnverteilung"), [&areas] { openOnce<TRlyBahnVerteilungForm>(areas); });
 }

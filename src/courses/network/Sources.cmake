@@ -5,3 +5,7 @@ list(APPEND COURSES_SOURCES
 list(APPEND COURSES_SOURCES
   network/BahnPostenDlg.cpp network/BahnPostenDlg.h network/BahnPostenDlg.ui
 )
+list(APPEND COURSES_SOURCES
+  network/SuchPosten.cpp network/SuchPosten.h network/SuchPosten.ui
+  network/RlyBahnPosBes.cpp network/RlyBahnPosBes.h network/RlyBahnPosBes.ui
+)
