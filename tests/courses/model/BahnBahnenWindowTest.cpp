@@ -206,3 +206,32 @@ TEST_F(BahnenWindow, ThePartSequenceEditorNumbersControlsAndStopsAtSixtyFour)
     dialog.resize(320, 420);
     EXPECT_TRUE(dialog.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_bahnposten.png")));
 }
+
+TEST_F(BahnenWindow, StartCodesMustBeKnownStartsAndReadCardsAreRecalled)
+{
+    addCourse(1, 1, 1);
+    addRow(eventFolder(1), QStringLiteral("PosBes"), {{QStringLiteral("CodeNr"), 3}, {QStringLiteral("PBes"), QStringLiteral("S")},
+                                                      {QStringLiteral("PTyp"), 1}});
+    addRow(eventFolder(1), QStringLiteral("SITeiln"), {{QStringLiteral("IdNr"), 1}, {QStringLiteral("SIKartenNr"), 4711}});
+    TRlyBahnBahnenForm &w = openWindow();
+    EXPECT_TRUE(w.CardsRead);
+    struct Case
+    {
+        int start;
+        const char *message; // empty: saved
+    };
+    for (const Case &c : {Case{0, ""}, Case{-1, ""}, Case{3, ""}, Case{4, "Code-Nr. unbekannt"},
+                          Case{12, "Fuer den Start sind die Codenummern 1 - 9 reserviert."}}) {
+        setCourse(w, "StartCodeNr", c.start);
+        if (*c.message) {
+            messages.answer(mrOk, QLatin1String(c.message));
+            EXPECT_FALSE(runGuarded([&] { w.miPostClick(); })) << c.start;
+            w.miCancelClick();
+        } else {
+            messages.answer(mrOk, QStringLiteral("Es wurden bereits Chips eingelesen."));
+            w.miPostClick();
+            EXPECT_EQ(w.ChildDB.State(), db::dsBrowse) << c.start;
+        }
+        EXPECT_EQ(messages.pendingAnswers(), 0) << c.start;
+    }
+}
