@@ -12,6 +12,7 @@
 #include "data/WKCfg.h"
 #include "data/WKZeit.h"
 
+#include "entries/dialogs/SuchTeiln.h"
 #include "frame/ModalDialog.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
@@ -53,6 +54,7 @@ TRlyBahnVerteilungForm::TRlyBahnVerteilungForm(QWidget *owner, IMainFormUtil *ma
 {
     ui->setupUi(WorkContent);
     HelpContext = 3080;
+    miSuchen->setToolTip(QStringLiteral("Staffel suchen"));
     miKOmbiAuto = new QAction(QStringLiteral("Kombinationen verteilen"), this);
     miKOmbiAuto->setObjectName(QStringLiteral("miKOmbiAuto"));
     miKOmbiAuto->setToolTip(QStringLiteral("Kombinationen automatisch verteilen"));
@@ -210,6 +212,9 @@ void TRlyBahnVerteilungForm::UpdateActions()
     TChildForm::UpdateActions();
     if (miKOmbiAuto)
         miKOmbiAuto->setEnabled(ChildDB.State() == db::dsBrowse && m_filterKat > 0);
+    const bool search = ChildDB.State() == db::dsBrowse && !ChildDB.IndexName().isEmpty();
+    miSuchen->setEnabled(search);
+    tbSuchen->setEnabled(search);
 }
 
 void TRlyBahnVerteilungForm::SetKatFilter(int katNr)
@@ -313,6 +318,18 @@ void TRlyBahnVerteilungForm::BeforePostCheck()
     if (CardsRead)
         ShowInfo(QStringLiteral("Warnung"), QStringLiteral("Es wurden bereits Chips eingelesen.\\\\nWiederholen Sie daher "
                                                            "die Code-Kontrolle in der Chip-Auswertung!"));
+}
+
+void TRlyBahnVerteilungForm::miSuchenClick()
+{
+    if (ChildDB.IndexName().isEmpty())
+        return;
+    auto *dialog = new TSuchTeilnForm(this, ChildDB, ClubDB, KatDB, -1);
+    dialog->setWindowTitle(Translate(QStringLiteral("Staffel suchen")));
+    ExecModal(dialog);
+    m_tipTeam = -1;
+    FillTipGrid();
+    ui->ChildDBGrid->setFocus();
 }
 
 // ---- Automatic distribution ---------------------------------------------------------------------

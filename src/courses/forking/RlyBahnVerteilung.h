@@ -34,6 +34,8 @@ public:
     void CloseTables() override;
     void UpdateActions() override;
     void BeforePostCheck() override;
+    // The team search (only in a sort order other than the order of entry).
+    void miSuchenClick() override;
     void ChildSrcDataChange() override;
     void SaveGridLayout() override;
     void LoadGridLayout() override;

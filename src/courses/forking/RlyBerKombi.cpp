@@ -26,7 +26,13 @@ TBereichRlyKombiForm::TBereichRlyKombiForm(QWidget *owner)
     , ui(std::make_unique<Ui::TBereichRlyKombiForm>())
 {
     ui->setupUi(this);
+    // The selection frame translates its own texts; the dialog does not translate them twice.
+    ui->fr_Kombi->setProperty("noTranslation", true);
+    for (QObject *part : ui->fr_Kombi->findChildren<QObject *>())
+        part->setProperty("noTranslation", true);
     TranslateComponent(this);
+    if (auto *all = ui->fr_Kombi->findChild<QPushButton *>(QStringLiteral("btn_Alles")))
+        all->setText(TranslateCaption(QStringLiteral("Alles &markieren/loeschen")));
     setWindowFlags((windowFlags() | Qt::WindowStaysOnTopHint) & ~Qt::WindowContextHelpButtonHint);
     KombiMemDB.AddField(QStringLiteral("BahnNr"), db::FieldType::Integer);
     KombiMemDB.AddField(QStringLiteral("Var"), db::FieldType::String, 10);

@@ -9,6 +9,8 @@
 #include "data/TableChecks.h"
 #include "data/WKDatenAllg.h"
 
+#include "entries/dialogs/SuchKat.h"
+#include "frame/ModalDialog.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
@@ -44,6 +46,7 @@ TRlyBahnKategorienForm::TRlyBahnKategorienForm(QWidget *owner, IMainFormUtil *ma
     for (QToolButton *b : {tbInsert, tbDelete, tbReport})
         b->setVisible(false);
     miOptions->menuAction()->setVisible(false);
+    miSuchen->setToolTip(QStringLiteral("Kategorie suchen"));
     ui->ChildDBGrid->installEventFilter(this);
     connect(ui->ChildDBGrid, &TPmDBGrid::cellChanged, this, [this] { KeepLegColumn(); });
 }
@@ -123,6 +126,12 @@ void TRlyBahnKategorienForm::BeforePostCheck()
     if (CardsRead)
         ShowInfo(QStringLiteral("Warnung"), QStringLiteral("Es wurden bereits Chips eingelesen.\\\\nWiederholen Sie daher "
                                                            "die Code-Kontrolle in der Chip-Auswertung!"));
+}
+
+void TRlyBahnKategorienForm::miSuchenClick()
+{
+    ExecModal(new TSuchKatForm(this, ChildDB));
+    ui->ChildDBGrid->setFocus();
 }
 
 void TRlyBahnKategorienForm::ChildDBBahnNr1Change()

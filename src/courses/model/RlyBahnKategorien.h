@@ -29,6 +29,7 @@ public:
     void InitView() override;
     void CloseTables() override;
     void BeforePostCheck() override;
+    void miSuchenClick() override;
 
     // Leg 1 got a course: with as many variants as the category has legs,
     // every leg gets it.

@@ -4,6 +4,7 @@
 #include "courses/forking/RlyBahnVerteilung.h"
 
 #include "data/WKDatenFixture.h"
+#include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
 
@@ -157,4 +158,13 @@ TEST_F(VerteilungWindow, TheTemplateCountMustBeAtLeastOne)
         runGuarded([&] { dialog.btn_OKClick(); });
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.text;
     }
+}
+
+TEST_F(VerteilungWindow, TheTeamSearchIsOfferedOnlyInASortOrder)
+{
+    TRlyBahnVerteilungForm &w = openWindow();
+    EXPECT_FALSE(w.miSuchen->isEnabled()); // order of entry
+    w.fld_indexname->SelectIndex(QStringLiteral("StartNr"));
+    w.UpdateActions();
+    EXPECT_TRUE(w.miSuchen->isEnabled());
 }
