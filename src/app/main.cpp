@@ -5,6 +5,7 @@
 // The environment variable RDESK3_PROGRAM_FOLDER, when set, makes another
 // folder the program folder (settings file, local data folder, logs).
 
+#include "courses/model/CoursesArea.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/LongLivedObjects.h"
@@ -69,6 +70,8 @@ void registerAreas(IAreaCommands &areas)
     RegisterTeamWindows(areas);
     // Entries: categories and clubs.
     RegisterMasterWindows(areas);
+    // Courses: the courses window.
+    RegisterCourses(areas);
 }
 
 // While the splash window is up, a message box would open behind it (the

@@ -7,6 +7,7 @@
 #include "data/NavWKDatenArchiv.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
+#include "data/PostenCode.h"
 #include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
 
@@ -26,12 +27,6 @@ constexpr int MaxCodes = 64;
 int clampTo(int n, int lo, int hi)
 {
     return n < lo ? lo : (n > hi ? hi : n);
-}
-
-// A regular control; codes below 31 are start and marked-route codes.
-bool isControlCode(int code)
-{
-    return code >= 31;
 }
 
 // Posts the record being inserted; a record without an id gets the next
@@ -196,7 +191,7 @@ void TRlyWKDaten::BahnTeilData(int bahnNr, db::DataSet &bahnTeil, const QString 
                 const int code = f.IsNull() ? -1 : f.AsInteger();
                 if (code < 0)
                     break;
-                if (isControlCode(code))
+                if (IsPostenCode(code))
                     ++count;
             }
         }

@@ -1,5 +1,10 @@
 #include "WindowCatalog.h"
 
+#include "courses/forking/KombiAutoDlg.h"
+#include "courses/forking/RlyBerKombi.h"
+#include "courses/model/SuchBahn.h"
+#include "courses/network/BahnPostenDlg.h"
+#include "courses/network/SuchPosten.h"
 #include "data/PmMLComp.h"
 #include "data/WKDatenAllg.h"
 #include "entries/master/AdressDlg.h"
@@ -69,6 +74,16 @@ std::unique_ptr<db::Table> eventTable(const char *name, bool archive = false)
         UrWKDaten->AttachTable(*table);
     table->SetTableName(QString::fromLatin1(name));
     return table;
+}
+
+// An open cursor on a table of the open event, kept as long as the main window.
+db::Table &eventTable(WindowEnv &env, const QString &name)
+{
+    auto *table = new db::Table(&env.Main());
+    UrWKDaten->AttachTable(*table);
+    table->SetTableName(name);
+    table->Open();
+    return *table;
 }
 
 // A search dialog over tables of the open event that live as long as the
@@ -210,6 +225,17 @@ const std::vector<WindowEntry> &Windows()
              return w;
          }},
         {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
+        {"TSuchBahnForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::make_unique<TSuchBahnForm>(nullptr, eventTable(env, QStringLiteral("Bahnen"))));
+         }},
+        {"TBahnPostenForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::make_unique<TBahnPostenForm>(nullptr, eventTable(env, QStringLiteral("BahnTeil"))));
+         }},
+        {"TKombiAutoForm", make<TKombiAutoForm>(nullptr, -1)},
+        {"TBereichRlyKombiForm", make<TBereichRlyKombiForm>(nullptr)},
+        {"TSuchPostenForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::make_unique<TSuchPostenForm>(nullptr, eventTable(env, QStringLiteral("PosBes"))));
+         }},
     };
     return windows;
 }

@@ -1,0 +1,406 @@
+#include "courses/forking/RlyBahnVerteilung.h"
+
+#include "courses/forking/KombiAutoDlg.h"
+#include "courses/forking/KombiDb.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/Lookups.h"
+#include "data/PmDBComp.h"
+#include "data/PmMLComp.h"
+#include "data/RlyWKDaten.h"
+#include "data/WKCfg.h"
+#include "data/WKZeit.h"
+
+#include "entries/dialogs/SuchTeiln.h"
+#include "frame/ModalDialog.h"
+#include "frame/PmDBFields.h"
+#include "frame/PmDBGrid.h"
+#include "frame/Wartedlg.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+
+#include "ui_RlyBahnVerteilung.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace rdesk {
+
+namespace {
+
+int intOf(const db::DataSet &ds, const QString &name)
+{
+    return FieldAsIntDef(ds.FieldByName(name));
+}
+
+QString varField(int leg)
+{
+    return QStringLiteral("Var%1").arg(leg);
+}
+
+} // namespace
+
+TRlyBahnVerteilungForm::TRlyBahnVerteilungForm(QWidget *owner, IMainFormUtil *mainFormUtil)
+    : TChildForm(owner, mainFormUtil)
+    , ui(std::make_unique<Ui::TRlyBahnVerteilungForm>())
+{
+    ui->setupUi(WorkContent);
+    HelpContext = 3080;
+    miSuchen->setToolTip(QStringLiteral("Staffel suchen"));
+    miKOmbiAuto = new QAction(QStringLiteral("Kombinationen verteilen"), this);
+    miKOmbiAuto->setObjectName(QStringLiteral("miKOmbiAuto"));
+    miKOmbiAuto->setToolTip(QStringLiteral("Kombinationen automatisch verteilen"));
+    mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), miKOmbiAuto);
+    connect(miKOmbiAuto, &QAction::triggered, this, [this] { runGuarded([this] { miKOmbiAutoClick(); }); });
+    // Teams are neither added nor deleted here; the reports of the
+    // distribution have their own work.
+    for (QAction *a : {miInsert, miDelete, miFirst, miPrior, miNext, miLAst, miReport})
+        a->setVisible(false);
+    for (QToolButton *b : {tbInsert, tbDelete, tbReport})
+        b->setVisible(false);
+    miOptions->menuAction()->setVisible(false);
+    ChildDB.OnCalcFields.add([this](db::DataSet &) { calcFields(); });
+    AskTemplates = [this](int &templates) {
+        bool ok = false;
+        ExecModal(new TKombiAutoForm(this, -1), [&](TKombiAutoForm &dialog, int result) {
+            ok = result == QDialog::Accepted;
+            templates = dialog.Value();
+        });
+        return ok;
+    };
+}
+
+TRlyBahnVerteilungForm::~TRlyBahnVerteilungForm() = default;
+
+// ---- Tables -----------------------------------------------------------------------------------
+
+void TRlyBahnVerteilungForm::AttachTables()
+{
+    Grid = ui->ChildDBGrid;
+    for (auto [table, name] : {std::pair<db::Table *, const char *>{&ChildDB, "Teiln"}, {&RptDB, "Teiln"},
+                               {&TeilnStDB, "TeilnSt"}, {&TeilnSt2DB, "TeilnSt"}, {&KatDB, "Kat"},
+                               {&KatFilterDB, "Kat"}, {&ClubDB, "Club"}, {&BahnenDB, "Bahnen"},
+                               {&SITeilnDB, "SITeiln"}}) {
+        UrWKDaten->AttachTable(*table);
+        table->SetTableName(QLatin1String(name));
+    }
+    TeilnStDB.SetIndexName(QStringLiteral("StLNr"));
+    TeilnSt2DB.SetIndexName(QStringLiteral("StLNr"));
+    KatFilterDB.SetIndexName(QStringLiteral("KatKurz"));
+    if (!ChildDB.FindField(QStringLiteral("AnzL"))) {
+        ChildDB.AddCalcField(QStringLiteral("AnzL"), db::FieldType::Smallint);
+        for (int leg = 1; leg <= MaxLegs; ++leg)
+            ChildDB.AddCalcField(varField(leg), db::FieldType::String, 10);
+    }
+}
+
+void TRlyBahnVerteilungForm::OpenTables()
+{
+    for (db::Table *t : {&BahnenDB, &TeilnStDB, &ClubDB, &KatDB, &KatFilterDB, &TeilnSt2DB, &RptDB, &SITeilnDB})
+        OpenTable(*t);
+    CardsRead = !SITeilnDB.IsEmpty();
+    CloseTable(SITeilnDB);
+    OpenTable(ChildDB);
+    if (ChildDB.IsEmpty()) {
+        ShowError(QStringLiteral("Keine Staffeln eingegeben"));
+        silentAbort();
+    }
+}
+
+void TRlyBahnVerteilungForm::CloseTables()
+{
+    for (db::Table *t : {&ChildDB, &RptDB, &TeilnStDB, &TeilnSt2DB, &KatDB, &KatFilterDB, &ClubDB, &BahnenDB})
+        CloseTable(*t);
+}
+
+void TRlyBahnVerteilungForm::calcFields()
+{
+    const int team = intOf(ChildDB, QStringLiteral("IdNr"));
+    const int katNr = intOf(ChildDB, QStringLiteral("KatNr"));
+    const int legs = KatDB.Locate(QStringLiteral("KatNr"), katNr) ? intOf(KatDB, QStringLiteral("AnzL")) : 0;
+    ChildDB.FieldByName(QStringLiteral("AnzL")).SetAsInteger(legs < 0 ? 0 : legs);
+    for (int leg = 1; leg <= MaxLegs; ++leg) {
+        QString var;
+        if (leg <= legs && TeilnStDB.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{team, leg}))
+            var = TeilnStDB.FieldByName(QStringLiteral("Var")).AsString();
+        ChildDB.FieldByName(varField(leg)).SetAsString(var);
+    }
+}
+
+int TRlyBahnVerteilungForm::anzL() const
+{
+    return ChildDB.Active() && !ChildDB.IsEmpty() ? intOf(ChildDB, QStringLiteral("AnzL")) : 0;
+}
+
+// ---- View -------------------------------------------------------------------------------------
+
+void TRlyBahnVerteilungForm::setupGrid()
+{
+    auto column = [](const QString &field, const QString &title, int width, bool readOnly) {
+        TPmDBColumn c;
+        c.FieldName = field;
+        c.Title = readOnly ? Translate(title) : title; // the leg numbers stay as they are
+        c.Width = width;
+        c.ReadOnly = readOnly;
+        return c;
+    };
+    QList<TPmDBColumn> columns{column(QStringLiteral("StartNr"), QStringLiteral("Stnr"), 42, true),
+                               column(QStringLiteral("KatNr"), QStringLiteral("Kategorie"), 53, true),
+                               column(QStringLiteral("ClubNr"), QStringLiteral("Staffel"), 141, true)};
+    for (int leg = 1; leg <= MaxLegs; ++leg)
+        columns << column(varField(leg), QString::number(leg), 45, false);
+    ui->ChildDBGrid->SetColumns(columns);
+    ChildDB.FieldByName(QStringLiteral("KatNr")).OnGetText = [this](db::Field &f, QString &text, bool) {
+        text = f.IsNull() ? QString() : KatKurzById(f.AsInteger(), KatDB);
+    };
+    ChildDB.FieldByName(QStringLiteral("ClubNr")).OnGetText = [this](db::Field &, QString &text, bool) {
+        text = TeamDisplayName(ChildDB, ClubDB);
+    };
+    for (int leg = 1; leg <= MaxLegs; ++leg) {
+        db::Field &f = ChildDB.FieldByName(varField(leg));
+        f.OnSetText = [](db::Field &field, const QString &text) { field.SetAsString(text.trimmed().toUpper()); };
+    }
+    ui->TipGrid->setColumnCount(3);
+    ui->TipGrid->setHorizontalHeaderLabels(
+        {Translate(QStringLiteral("Nr")), Translate(QStringLiteral("Bahn")), Translate(QStringLiteral("Beispiel"))});
+    ui->TipGrid->setColumnWidth(0, 40);
+    ui->TipGrid->setColumnWidth(1, 228);
+    ui->TipGrid->setColumnWidth(2, 86);
+    ui->TipGrid->verticalHeader()->setVisible(false);
+    ui->TipGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(ui->ChildDBGrid, &TPmDBGrid::cellChanged, this, [this] { keepLegColumn(); });
+}
+
+void TRlyBahnVerteilungForm::InitView()
+{
+    setupGrid();
+    if (UrWKCfg)
+        EventName = UrWKCfg->Name;
+    ui->fld_PosBesTyp->addItems({Translate(QStringLiteral("IOF-Symbole")), Translate(QStringLiteral("Text"))});
+    ui->fld_PosBesTyp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ui->fld_PosBesTyp->setCurrentIndex(NavAppCfg && NavAppCfg->CDescType == 1 ? 1 : 0);
+    connect(ui->fld_PosBesTyp, &QComboBox::currentIndexChanged, this, [](int index) {
+        if (NavAppCfg)
+            NavAppCfg->CDescType = std::uint8_t(index < 0 ? 0 : index);
+    });
+    ui->fld_KatFilter->addItem(Translate(QStringLiteral("Alle")), 0);
+    for (KatFilterDB.First(); !KatFilterDB.Eof(); KatFilterDB.Next())
+        ui->fld_KatFilter->addItem(KatFilterDB.FieldByName(QStringLiteral("KatKurz")).AsString(),
+                                   intOf(KatFilterDB, QStringLiteral("KatNr")));
+    connect(ui->fld_KatFilter, &QComboBox::currentIndexChanged, this, [this](int index) {
+        runGuarded([this, index] { SetKatFilter(ui->fld_KatFilter->itemData(index).toInt()); });
+    });
+    TChildForm::InitView();
+    fld_indexname->FillIndexList({QStringLiteral("Eingabereihenfolge"), QStringLiteral("Startnr."),
+                                  QStringLiteral("Verein"), QStringLiteral("Kategorie")},
+                                 {QString(), QStringLiteral("StartNr"), QStringLiteral("ClubNrKat"),
+                                  QStringLiteral("KatNr")});
+    FocusFirstField();
+    FillTipGrid();
+}
+
+void TRlyBahnVerteilungForm::UpdateActions()
+{
+    TChildForm::UpdateActions();
+    if (miKOmbiAuto)
+        miKOmbiAuto->setEnabled(ChildDB.State() == db::dsBrowse && m_filterKat > 0);
+    const bool search = ChildDB.State() == db::dsBrowse && !ChildDB.IndexName().isEmpty();
+    miSuchen->setEnabled(search);
+    tbSuchen->setEnabled(search);
+}
+
+void TRlyBahnVerteilungForm::SetKatFilter(int katNr)
+{
+    if (Creating)
+        return;
+    m_filterKat = katNr;
+    const int shown = ui->fld_KatFilter->findData(katNr);
+    if (shown >= 0 && shown != ui->fld_KatFilter->currentIndex()) {
+        const QSignalBlocker quiet(ui->fld_KatFilter);
+        ui->fld_KatFilter->setCurrentIndex(shown);
+    }
+    ChildDB.SetFilter(katNr > 0 ? QStringLiteral("KatNr=%1").arg(katNr) : QString());
+    ChildDB.SetFiltered(katNr > 0);
+    ChildDB.Refresh();
+    UpdateActions();
+    m_tipTeam = -1;
+    FillTipGrid();
+}
+
+void TRlyBahnVerteilungForm::ChildSrcDataChange()
+{
+    TChildForm::ChildSrcDataChange();
+    if (Creating || ChildDB.State() != db::dsBrowse || ChildDB.IsEmpty())
+        return;
+    if (intOf(ChildDB, QStringLiteral("IdNr")) != m_tipTeam)
+        FillTipGrid();
+}
+
+void TRlyBahnVerteilungForm::keepLegColumn()
+{
+    if (Creating || !Grid)
+        return;
+    const int legs = anzL();
+    if (legs < 1 || legs > MaxLegs)
+        return;
+    const int col = Grid->CurrentColumn();
+    const QString field = col >= 0 ? Grid->Column(col).FieldName : QString();
+    const int leg = field.startsWith(QLatin1String("Var")) ? field.mid(3).toInt() : 0;
+    if (leg < 1 || leg > legs)
+        Grid->SelectField(varField(legs));
+}
+
+void TRlyBahnVerteilungForm::FillTipGrid()
+{
+    Legs = {};
+    TLegCourseNumbers numbers{};
+    int legs = 0;
+    if (ChildDB.Active() && !ChildDB.IsEmpty()) {
+        m_tipTeam = intOf(ChildDB, QStringLiteral("IdNr"));
+        LoadLegCourses(KatDB, BahnenDB, intOf(ChildDB, QStringLiteral("KatNr")), Legs, numbers, legs);
+    }
+    legs = qBound(0, legs, MaxLegs);
+    ui->TipGrid->setRowCount(legs);
+    for (int n = 1; n <= legs; ++n) {
+        ui->TipGrid->setItem(n - 1, 0, new QTableWidgetItem(QString::number(n)));
+        ui->TipGrid->setItem(n - 1, 1, new QTableWidgetItem(Legs[std::size_t(n - 1)].Bez));
+        ui->TipGrid->setItem(n - 1, 2, new QTableWidgetItem(ExampleKombi(Legs, n)));
+    }
+}
+
+// ---- Check and save of a team ------------------------------------------------------------------
+
+void TRlyBahnVerteilungForm::BeforePostCheck()
+{
+    if (Grid)
+        Grid->CommitEditor();
+    const int team = intOf(ChildDB, QStringLiteral("IdNr"));
+    TLegCourses legs{};
+    TLegCourseNumbers numbers{};
+    int count = 0;
+    const bool found = LoadLegCourses(KatDB, BahnenDB, intOf(ChildDB, QStringLiteral("KatNr")), legs, numbers, count);
+    count = qBound(0, count, MaxLegs);
+    QStringList vars;
+    for (int leg = 1; leg <= count; ++leg)
+        vars << ChildDB.FieldByName(varField(leg)).AsString();
+    const TVariantCheck check = CheckTeamVariants(count, vars, legs, numbers);
+    switch (check.kind) {
+    case TVariantCheck::Incomplete:
+    case TVariantCheck::WrongLength:
+    case TVariantCheck::BadLetter:
+        ShowError(VariantCheckMessage(check));
+        Grid->SelectField(varField(check.leg));
+        silentAbort();
+    case TVariantCheck::NotComplete:
+        if (!found) {
+            ShowDbError(QStringLiteral("Datenbank inkonsistent"), KatDB.TableName());
+            FocusFirstField();
+            silentAbort();
+        }
+        if (!AskYesNo(WorkCaption, VariantCheckMessage(check))) {
+            Grid->SelectField(varField(check.leg));
+            silentAbort();
+        }
+        break;
+    case TVariantCheck::Ok:
+    case TVariantCheck::AllEmpty:
+        break;
+    }
+    WriteTeamVariants(TeilnStDB, team, count, vars);
+    if (CardsRead)
+        ShowInfo(QStringLiteral("Warnung"), QStringLiteral("Es wurden bereits Chips eingelesen.\\\\nWiederholen Sie daher "
+                                                           "die Code-Kontrolle in der Chip-Auswertung!"));
+}
+
+void TRlyBahnVerteilungForm::miSuchenClick()
+{
+    if (ChildDB.IndexName().isEmpty())
+        return;
+    auto *dialog = new TSuchTeilnForm(this, ChildDB, ClubDB, KatDB, -1);
+    dialog->setWindowTitle(Translate(QStringLiteral("Staffel suchen")));
+    ExecModal(dialog);
+    m_tipTeam = -1;
+    FillTipGrid();
+    ui->ChildDBGrid->setFocus();
+}
+
+// ---- Automatic distribution ---------------------------------------------------------------------
+
+void TRlyBahnVerteilungForm::miKOmbiAutoClick()
+{
+    if (m_filterKat <= 0 || !ChildDB.Filtered())
+        return;
+    TeilnSt2DB.Refresh();
+    int n = 0;
+    if (!AskTemplates || !AskTemplates(n))
+        return;
+    std::vector<int> teams;
+    bool finished = false;
+    {
+        const db::Bookmark here = ChildDB.GetBookmark();
+        ChildDB.DisableControls();
+        for (ChildDB.First(); !ChildDB.Eof(); ChildDB.Next()) {
+            teams.push_back(intOf(ChildDB, QStringLiteral("IdNr")));
+            for (int leg = 1; leg <= MaxLegs && !finished; ++leg)
+                finished = intOf(ChildDB, QStringLiteral("Ziel%1").arg(leg)) < NoTime
+                           && !ChildDB.FieldByName(QStringLiteral("Ziel%1").arg(leg)).IsNull();
+        }
+        if (here.isValid() && ChildDB.BookmarkValid(here))
+            ChildDB.GotoBookmark(here);
+        ChildDB.EnableControls();
+    }
+    if (int(teams.size()) <= n) {
+        ShowError(QStringLiteral("Keine Staffeln mehr zu bearbeiten"));
+        return;
+    }
+    if (finished
+        && !AskYesNoDefaultNo(QStringLiteral("Kombinationen verteilen"),
+                              QStringLiteral("Einige Staffeln haben bereits Zielzeiten.\\\\nTrotzdem weitermachen?")))
+        return;
+    TWarteBox box(this, QStringLiteral("Kombinationen verteilen"), QStringLiteral("Staffeln"));
+    const std::vector<TTeamRunners> runners = LoadTeamRunners(TeilnSt2DB, teams);
+    box.SetRange(1, int(DistributeStrings(runners, n).size()));
+    box.show();
+    try {
+        DistributeKombis(TeilnSt2DB, teams, n, [&box] { box.StepIt(); });
+    } catch (...) {
+        TeilnStDB.Refresh();
+        ChildDB.Refresh();
+        throw;
+    }
+    TeilnStDB.Refresh();
+    ChildDB.Refresh();
+    ChildDB.First();
+    m_tipTeam = -1;
+    FillTipGrid();
+}
+
+// ---- Layout ---------------------------------------------------------------------------------------
+
+void TRlyBahnVerteilungForm::SaveGridLayout()
+{
+    TChildForm::SaveGridLayout();
+    IniFile ini(SettingsFileName());
+    ini.writeInteger(SectionName(), QStringLiteral("TipGrid.Height"), ui->TipGrid->height());
+    ini.save();
+}
+
+void TRlyBahnVerteilungForm::LoadGridLayout()
+{
+    TChildForm::LoadGridLayout();
+    const IniFile ini(SettingsFileName());
+    const int height = ini.readInteger(SectionName(), QStringLiteral("TipGrid.Height"), 0);
+    const QList<int> sizes = ui->Splitter->sizes();
+    if (height > 0 && sizes.size() == 2)
+        ui->Splitter->setSizes({qMax(sizes[0] + sizes[1] - height, 50), height});
+}
+
+} // namespace rdesk

@@ -1,0 +1,75 @@
+#pragma once
+// The forking distribution window: one row per team with the variant strings
+// of its legs (calculated fields Var1..Var10 from the runner rows), the
+// example strings of the current team below, a category filter, and the
+// automatic distribution over the teams of the chosen category. Saving a
+// row checks the team's strings and writes them into its runner rows in one
+// transaction.
+
+#include "courses/forking/Varianten.h"
+
+#include "frame/childfrm.h"
+
+#include <memory>
+
+class QAction;
+
+namespace Ui {
+class TRlyBahnVerteilungForm;
+}
+
+namespace rdesk {
+
+class TRlyBahnVerteilungForm : public TChildForm
+{
+    Q_OBJECT
+
+public:
+    TRlyBahnVerteilungForm(QWidget *owner, IMainFormUtil *mainFormUtil);
+    ~TRlyBahnVerteilungForm() override;
+
+    void AttachTables() override;
+    void OpenTables() override;
+    void InitView() override;
+    void CloseTables() override;
+    void UpdateActions() override;
+    void BeforePostCheck() override;
+    // The team search (only in a sort order other than the order of entry).
+    void miSuchenClick() override;
+    void ChildSrcDataChange() override;
+    void SaveGridLayout() override;
+    void LoadGridLayout() override;
+
+    // The automatic distribution over the teams of the filtered category.
+    void miKOmbiAutoClick();
+    // Filter: 0 = every team, else the teams of category `katNr`.
+    void SetKatFilter(int katNr);
+    // The leg course list and the example grid of the current team.
+    void FillTipGrid();
+    // Runs the dialog of the automatic distribution (tests replace it):
+    // false when it is cancelled, else `templates` holds the number.
+    std::function<bool(int &templates)> AskTemplates;
+
+    db::Table TeilnStDB;     // runners, index StLNr
+    db::Table TeilnSt2DB;    // second runner cursor: the distribution
+    db::Table KatDB;
+    db::Table KatFilterDB;   // categories by KatKurz for the filter
+    db::Table ClubDB;
+    db::Table BahnenDB;
+    db::Table SITeilnDB;
+    QAction *miKOmbiAuto = nullptr;
+    bool CardsRead = false;
+    TLegCourses Legs{};
+    std::unique_ptr<Ui::TRlyBahnVerteilungForm> ui;
+
+private:
+    void calcFields();
+    void setupGrid();
+    void keepLegColumn();
+    int anzL() const;
+
+    int m_filterKat = 0;
+    int m_tipTeam = -1;
+};
+
+} // namespace rdesk

@@ -1,0 +1,18 @@
+#pragma once
+// The code kinds (data/PostenCode.h) and the check that the fonts of the IOF
+// control descriptions are installed.
+
+#include "data/PostenCode.h"
+
+#include <QString>
+
+namespace rdesk {
+
+inline const QString IOFTextFont = QStringLiteral("ARIAL Narrow");
+inline const QString IOFSymbolFont = QStringLiteral("Trelvan IOF Symbols");
+
+// True when both fonts are installed (names compared without regard to
+// case); else the error box names them and the result is false.
+bool CheckIOFFonts();
+
+} // namespace rdesk

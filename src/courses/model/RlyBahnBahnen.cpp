@@ -1,0 +1,561 @@
+#include "courses/model/RlyBahnBahnen.h"
+
+#include "courses/model/BahnDb.h"
+#include "courses/model/Iofsym.h"
+#include "courses/model/SuchBahn.h"
+#include "courses/network/BahnPostenDlg.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/PmDBComp.h"
+#include "data/PmMLComp.h"
+#include "data/RlyWKDaten.h"
+#include "data/TableChecks.h"
+#include "data/WKCfg.h"
+
+#include "frame/ModalDialog.h"
+#include "frame/PmDBFields.h"
+#include "frame/PmDBGrid.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "platform/db/Database.h"
+
+#include "ui_RlyBahnBahnen.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QToolButton>
+#include <QSplitter>
+
+namespace rdesk {
+
+namespace {
+
+const QStringList ZielTypTexts{QStringLiteral("durchgehend"), QStringLiteral("auffangend"), QStringLiteral("keine")};
+const QString WarnungText = QStringLiteral(
+    "Es wurden bereits Chips eingelesen.\\\\nWiederholen Sie daher die Code-Kontrolle in der Chip-Auswertung!");
+
+int intOf(const db::DataSet &ds, const QString &name)
+{
+    return FieldAsIntDef(ds.FieldByName(name));
+}
+
+bool editing(const db::DataSet &ds)
+{
+    return ds.State() == db::dsEdit || ds.State() == db::dsInsert;
+}
+
+} // namespace
+
+TRlyBahnBahnenForm::TRlyBahnBahnenForm(QWidget *owner, IMainFormUtil *mainFormUtil)
+    : TChildForm(owner, mainFormUtil)
+    , ui(std::make_unique<Ui::TRlyBahnBahnenForm>())
+{
+    ui->setupUi(WorkContent);
+    HelpContext = 3020;
+    BahnteilDBGrid = ui->BahnteilDBGrid;
+    BahnTeilDB.setObjectName(QStringLiteral("BahnTeilDB"));
+
+    miBahnDuplizieren = new QAction(QStringLiteral("Duplizieren"), this);
+    miBahnDuplizieren->setObjectName(QStringLiteral("miBahnDuplizieren"));
+    miBahnDuplizieren->setToolTip(QStringLiteral("Bahn duplizieren"));
+    mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), miBahnDuplizieren);
+    connect(miBahnDuplizieren, &QAction::triggered, this, [this] { runGuarded([this] { miBahnDuplizierenClick(); }); });
+
+    miBahnteilCopy = new QAction(QStringLiteral("Kopieren"), this);
+    miBahnteilCopy->setObjectName(QStringLiteral("miBahnteilCopy"));
+    miBAhnTeilPaste = new QAction(QStringLiteral("Einfuegen_Paste"), this);
+    miBAhnTeilPaste->setObjectName(QStringLiteral("miBAhnTeilPaste"));
+    miBAhnTeilPaste->setEnabled(false);
+    BahnteilDBGrid->addActions({miBahnteilCopy, miBAhnTeilPaste});
+    BahnteilDBGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(miBahnteilCopy, &QAction::triggered, this, [this] { runGuarded([this] { miBahnteilCopyClick(); }); });
+    connect(miBAhnTeilPaste, &QAction::triggered, this, [this] { runGuarded([this] { miBAhnTeilPasteClick(); }); });
+    connect(BahnteilDBGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (BahnteilDBGrid->Column(index.column()).FieldName == QLatin1String("Posten"))
+            runGuarded([this] { BahnTeilDBGridEditButtonClick(); });
+    });
+    BahnteilDBGrid->installEventFilter(this);
+    auto *f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    connect(f8, &QShortcut::activated, this, [this] { switchGrids(); });
+    // The courses keep the order of their numbers; the menu has no moves and no settings.
+    for (QAction *a : {miFirst, miPrior, miNext, miLAst})
+        a->setVisible(false);
+    miOptions->menuAction()->setVisible(false);
+    // The course reports have their own work; until then the window offers none.
+    miReport->setVisible(false);
+    tbReport->setVisible(false);
+    hookPartTable();
+}
+
+TRlyBahnBahnenForm::~TRlyBahnBahnenForm()
+{
+    if (BahnteilDBGrid)
+        BahnteilDBGrid->SetDataSet(nullptr);
+}
+
+// ---- Tables ---------------------------------------------------------------------------------
+
+void TRlyBahnBahnenForm::AttachTables()
+{
+    Grid = ui->ChildDBGrid;
+    for (auto [table, name] : {std::pair<db::Table *, const char *>{&ChildDB, "Bahnen"}, {&RptDB, "Bahnen"},
+                               {&BahnTeilDB, "BahnTeil"}, {&BahnTeil2DB, "BahnTeil"}, {&PosBesDB, "PosBes"},
+                               {&KatDB, "Kat"}, {&SITeilnDB, "SITeiln"}}) {
+        UrWKDaten->AttachTable(*table);
+        table->SetTableName(QLatin1String(name));
+    }
+    BahnTeilDB.SetIndexName(QStringLiteral("TbNrVar"));
+    BahnTeil2DB.SetIndexName(QStringLiteral("TbNrVar"));
+    attachCalcFields();
+}
+
+void TRlyBahnBahnenForm::attachCalcFields()
+{
+    if (!ChildDB.FindField(QStringLiteral("AnzKombi2")))
+        ChildDB.AddCalcField(QStringLiteral("AnzKombi2"), db::FieldType::Integer);
+    if (!BahnTeilDB.FindField(QStringLiteral("TV"))) {
+        BahnTeilDB.AddCalcField(QStringLiteral("TV"), db::FieldType::String, 5);
+        BahnTeilDB.AddCalcField(QStringLiteral("Posten"), db::FieldType::String, 180);
+    }
+}
+
+void TRlyBahnBahnenForm::OpenTables()
+{
+    for (db::Table *t : {&BahnTeilDB, &BahnTeil2DB, &ChildDB, &RptDB, &PosBesDB, &KatDB, &SITeilnDB})
+        OpenTable(*t);
+    CardsRead = !SITeilnDB.IsEmpty();
+    CloseTable(SITeilnDB);
+    PartsKeeper = new TCoursePartsKeeper(*RlyWKDaten, ChildDB, BahnTeil2DB, this);
+    PartsKeeper->AfterAdjust = [this] {
+        m_filteredNr = -2;
+        SetBahnTeilFilter();
+        BahnTeilDB.First();
+    };
+}
+
+void TRlyBahnBahnenForm::CloseTables()
+{
+    for (db::Table *t : {&BahnTeilDB, &BahnTeil2DB, &ChildDB, &RptDB, &PosBesDB, &KatDB})
+        CloseTable(*t);
+}
+
+void TRlyBahnBahnenForm::hookPartTable()
+{
+    ChildDB.OnCalcFields.add([this](db::DataSet &) { bahnenCalcFields(); });
+    ChildDB.BeforeEdit.add([this](db::DataSet &) { m_oldNr = intOf(ChildDB, QStringLiteral("BahnNr")); });
+    BahnTeilDB.OnCalcFields.add([this](db::DataSet &) { bahnTeilCalcFields(); });
+    // Part rows come and go with their course only.
+    BahnTeilDB.BeforeInsert.add([](db::DataSet &) { silentAbort(); });
+    BahnTeilDB.BeforeEdit.add([this](db::DataSet &) {
+        if (!editing(ChildDB))
+            ChildDB.Edit();
+    });
+    BahnTeilDB.BeforePost.add([](db::DataSet &ds) { CheckRequiredField(ds.FieldByName(QStringLiteral("BahnKm"))); });
+    BahnTeilDB.AfterPost.add([this](db::DataSet &) {
+        if (m_postingParts || !editing(ChildDB))
+            return;
+        if (ChildDB.Modified())
+            ChildDB.Post();
+        else
+            ChildDB.Cancel();
+    });
+    BahnTeilDB.OnPostError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBPostError(ds, e); };
+    BahnTeilDB.OnEditError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBPostError(ds, e); };
+}
+
+void TRlyBahnBahnenForm::bahnenCalcFields()
+{
+    ChildDB.FieldByName(QStringLiteral("AnzKombi2")).SetAsInteger(RlyWKDaten ? RlyWKDaten->KombiCount(ChildDB) : 0);
+}
+
+void TRlyBahnBahnenForm::bahnTeilCalcFields()
+{
+    BahnTeilDB.FieldByName(QStringLiteral("TV"))
+        .SetAsString(PartLabel(intOf(BahnTeilDB, QStringLiteral("TbNr")),
+                               BahnTeilDB.FieldByName(QStringLiteral("Var")).AsString()));
+    BahnTeilDB.FieldByName(QStringLiteral("Posten")).SetAsString(PostenText(PartCodes(BahnTeilDB)));
+}
+
+// ---- View -------------------------------------------------------------------------------------
+
+void TRlyBahnBahnenForm::setupColumns()
+{
+    auto column = [](const char *field, const char *title, int width, bool readOnly = false) {
+        TPmDBColumn c;
+        c.FieldName = QLatin1String(field);
+        c.Title = Translate(QLatin1String(title));
+        c.Width = width;
+        c.ReadOnly = readOnly;
+        return c;
+    };
+    TPmDBColumn zielTyp = column("ZielTyp", "Markierung", 90);
+    for (const QString &t : ZielTypTexts)
+        zielTyp.PickList << Translate(t);
+    ui->ChildDBGrid->SetColumns({column("BahnNr", "Nr", 34), column("Bez", "Bezeichnung", 146),
+                                 column("StartCodeNr", "Start", 40), column("ZielStr", "Zieleinlauf (m)", 74), zielTyp,
+                                 column("AnzVar", "Var.", 40), column("AnzTb", "Teile", 40),
+                                 column("AnzKombi2", "Komb.", 40, true)});
+    TPmDBColumn posten = column("Posten", "Postens", 371, true);
+    posten.ButtonStyle = cbsEllipsis;
+    BahnteilDBGrid->SetColumns({column("TV", "Nr", 40, true), column("BahnKm", "Laenge", 50),
+                                column("BahnHm", "Steigung", 50), posten});
+    BahnteilDBGrid->SetDataSet(&BahnTeilDB);
+
+    // Number editors: digits only, an emptied cell stores -1.
+    const std::pair<const char *, int> numbers[] = {{"BahnNr", 4}, {"StartCodeNr", 1}, {"ZielStr", 4},
+                                                    {"AnzVar", 2}, {"AnzTb", 2}};
+    int i = 0;
+    for (const auto &[field, digits] : numbers) {
+        m_editors[i] = new TPmFieldEXInteger(this);
+        m_editors[i]->ValidLength = digits;
+        m_editors[i]->ShowNull = false;
+        m_editors[i]->SetField(ChildDB, QLatin1String(field));
+        ++i;
+    }
+    m_editors[i] = new TPmFieldEXInteger(this);
+    m_editors[i]->ValidLength = 4;
+    m_editors[i]->ShowNull = false;
+    m_editors[i]->SetField(BahnTeilDB, QStringLiteral("BahnHm"));
+
+    db::Field &ziel = ChildDB.FieldByName(QStringLiteral("ZielTyp"));
+    ziel.OnGetText = [](db::Field &f, QString &text, bool) {
+        const int v = f.IsNull() ? -1 : f.AsInteger();
+        text = v >= 0 && v < ZielTypTexts.size() ? Translate(ZielTypTexts.at(v)) : QString();
+    };
+    ziel.OnSetText = [](db::Field &f, const QString &text) {
+        int v = 0;
+        for (int k = 0; k < ZielTypTexts.size(); ++k) {
+            if (Translate(ZielTypTexts.at(k)).compare(text.trimmed(), Qt::CaseInsensitive) == 0)
+                v = k;
+        }
+        f.SetAsInteger(v);
+    };
+}
+
+void TRlyBahnBahnenForm::InitView()
+{
+    setupColumns();
+    DeleteQuestion = QStringLiteral("Bahn wirklich loeschen?");
+    if (UrWKCfg)
+        EventName = UrWKCfg->Name;
+    ui->fld_PosBesTyp->addItems({Translate(QStringLiteral("IOF-Symbole")), Translate(QStringLiteral("Text"))});
+    ui->fld_PosBesTyp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ui->fld_PosBesTyp->setCurrentIndex(NavAppCfg && NavAppCfg->CDescType == 1 ? 1 : 0);
+    connect(ui->fld_PosBesTyp, &QComboBox::currentIndexChanged, this, [](int index) {
+        if (NavAppCfg)
+            NavAppCfg->CDescType = std::uint8_t(index < 0 ? 0 : index);
+    });
+    fld_indexname->setVisible(false);
+    BahnPostenForm = new TBahnPostenForm(this, BahnTeilDB);
+    TChildForm::InitView();
+    SetBahnTeilFilter();
+    FocusFirstField();
+    SetStatusPanel1(QStringLiteral("<F8>: Bahnen<->Teilbahnen"));
+    CheckIOFFonts();
+}
+
+void TRlyBahnBahnenForm::FocusFirstField()
+{
+    if (BahnTeilDB.Active() && !editing(BahnTeilDB))
+        BahnTeilDB.First();
+    TChildForm::FocusFirstField();
+}
+
+void TRlyBahnBahnenForm::switchGrids()
+{
+    if (ui->ChildDBGrid->hasFocus() && BahnteilDBGrid->isVisible())
+        BahnteilDBGrid->setFocus();
+    else
+        ui->ChildDBGrid->setFocus();
+}
+
+void TRlyBahnBahnenForm::UpdateActions()
+{
+    TChildForm::UpdateActions();
+    if (!miBahnDuplizieren)
+        return;
+    miBahnDuplizieren->setEnabled(ChildDB.Active() && !ChildDB.IsEmpty() && ChildDB.State() == db::dsBrowse);
+    miBAhnTeilPaste->setEnabled(m_canPaste);
+    m_canPaste = false;
+}
+
+void TRlyBahnBahnenForm::RefreshData()
+{
+    TChildForm::RefreshData();
+    for (db::Table *t : {&RptDB, &BahnTeil2DB, &PosBesDB, &KatDB})
+        t->Refresh();
+    m_filteredNr = -2;
+    SetBahnTeilFilter();
+}
+
+void TRlyBahnBahnenForm::ChildSrcDataChange()
+{
+    TChildForm::ChildSrcDataChange();
+    if (!Creating)
+        SetBahnTeilFilter();
+}
+
+void TRlyBahnBahnenForm::ChildSrcStateChange()
+{
+    TChildForm::ChildSrcStateChange();
+    if (!Creating)
+        SetBahnTeilFilter();
+}
+
+void TRlyBahnBahnenForm::SetBahnTeilFilter()
+{
+    if (!ChildDB.Active() || !BahnTeilDB.Active() || editing(BahnTeilDB))
+        return;
+    const bool inserting = ChildDB.State() == db::dsInsert;
+    const int nr = inserting || ChildDB.IsEmpty() ? -1 : intOf(ChildDB, QStringLiteral("BahnNr"));
+    BahnteilDBGrid->setVisible(!inserting);
+    if (nr == m_filteredNr)
+        return;
+    m_filteredNr = nr;
+    if (inserting) {
+        BahnTeilDB.SetFilter(QString());
+        BahnTeilDB.SetFiltered(false);
+    } else {
+        BahnTeilDB.SetFilter(QStringLiteral("BahnNr=%1").arg(nr));
+        BahnTeilDB.SetFiltered(true);
+    }
+    BahnTeilDB.Refresh();
+}
+
+// ---- New, edit, save, delete --------------------------------------------------------------------
+
+void TRlyBahnBahnenForm::ChildDBBeforeInsert()
+{
+    TChildForm::ChildDBBeforeInsert();
+    m_newNr = NextAutoId(ChildDB, QString(), 1);
+    if (!ChildDB.IsEmpty()) {
+        m_zielStr = intOf(ChildDB, QStringLiteral("ZielStr"));
+        m_zielTyp = intOf(ChildDB, QStringLiteral("ZielTyp"));
+        m_startCode = intOf(ChildDB, QStringLiteral("StartCodeNr"));
+        m_anzTb = intOf(ChildDB, QStringLiteral("AnzTb"));
+        m_anzVar = intOf(ChildDB, QStringLiteral("AnzVar"));
+    } else {
+        m_zielTyp = 0;
+    }
+}
+
+void TRlyBahnBahnenForm::ChildDBNewRecord()
+{
+    RlyWKDaten->SetBahnenDefaults(ChildDB);
+    ChildDB.FieldByName(QStringLiteral("BahnNr")).SetAsInteger(m_newNr);
+    m_oldNr = m_newNr;
+    ChildDB.FieldByName(QStringLiteral("Bez")).SetAsString(Translate(QStringLiteral("Bahn")) + QStringLiteral(" ")
+                                                          + QString::number(m_newNr));
+    ChildDB.FieldByName(QStringLiteral("ZielTyp")).SetAsInteger(m_zielTyp < 0 ? 0 : m_zielTyp);
+    if (m_newNr > 1) {
+        ChildDB.FieldByName(QStringLiteral("ZielStr")).SetAsInteger(m_zielStr);
+        ChildDB.FieldByName(QStringLiteral("StartCodeNr")).SetAsInteger(m_startCode);
+        ChildDB.FieldByName(QStringLiteral("AnzTb")).SetAsInteger(m_anzTb);
+        ChildDB.FieldByName(QStringLiteral("AnzVar")).SetAsInteger(m_anzVar);
+    }
+    SetBahnTeilFilter();
+    TChildForm::ChildDBNewRecord();
+}
+
+void TRlyBahnBahnenForm::BeforePostCheck()
+{
+    for (const char *name : {"BahnNr", "Bez", "AnzVar", "AnzTb"})
+        CheckRequiredField(ChildDB.FieldByName(QLatin1String(name)));
+    db::Field &nr = ChildDB.FieldByName(QStringLiteral("BahnNr"));
+    CheckUniqueField(nr, QString(), {}, QStringLiteral("Bahn-Nr. schon vorhanden"));
+    if (ChildDB.State() == db::dsEdit && nr.AsInteger() != m_oldNr && CourseInUse(KatDB, m_oldNr)) {
+        ShowError(QStringLiteral("Bahn wird noch verwendet"));
+        FocusField(nr);
+        silentAbort();
+    }
+    db::Field &start = ChildDB.FieldByName(QStringLiteral("StartCodeNr"));
+    const int startCode = FieldAsIntDef(start);
+    if (startCode > 0) {
+        if (startCode > 9) {
+            ShowError(QStringLiteral("Fuer den Start sind die Codenummern 1 - 9 reserviert."));
+            FocusField(start);
+            silentAbort();
+        }
+        if (!PosBesDB.Locate(QStringLiteral("CodeNr"), startCode)) {
+            ShowError(QStringLiteral("Code-Nr. unbekannt"));
+            FocusField(start);
+            silentAbort();
+        }
+    }
+    CheckFieldRange(ChildDB.FieldByName(QStringLiteral("AnzVar")), 1, MaxVariants);
+    CheckFieldRange(ChildDB.FieldByName(QStringLiteral("AnzTb")), 1, MaxCourseParts);
+    if (CardsRead)
+        ShowInfo(QStringLiteral("Warnung"), WarnungText);
+}
+
+void TRlyBahnBahnenForm::BeforeDeleteCheck()
+{
+    const int nr = intOf(ChildDB, QStringLiteral("BahnNr"));
+    if (CourseInUse(KatDB, nr)) {
+        ShowError(QStringLiteral("Bahn wird noch verwendet"));
+        FocusField(ChildDB.FieldByName(QStringLiteral("BahnNr")));
+        silentAbort();
+    }
+    DeleteCourseParts(BahnTeil2DB, nr);
+}
+
+void TRlyBahnBahnenForm::DeleteRecord()
+{
+    {
+        // The course and its part rows go together, or neither.
+        db::Transaction tx(*ChildDB.GetDatabase());
+        try {
+            TChildForm::DeleteRecord();
+            tx.commit();
+        } catch (...) {
+            BahnTeil2DB.Refresh();
+            throw;
+        }
+    }
+    BahnTeil2DB.Refresh();
+    m_filteredNr = -2;
+    SetBahnTeilFilter();
+}
+
+void TRlyBahnBahnenForm::PostRecord()
+{
+    if (editing(BahnTeilDB)) {
+        BahnteilDBGrid->CommitEditor();
+        m_postingParts = true;
+        try {
+            BahnTeilDB.Post();
+        } catch (...) {
+            m_postingParts = false;
+            throw;
+        }
+        m_postingParts = false;
+    }
+    if (editing(ChildDB))
+        TChildForm::PostRecord();
+}
+
+void TRlyBahnBahnenForm::CancelRecord()
+{
+    if (editing(BahnTeilDB)) {
+        BahnteilDBGrid->DropEditor();
+        m_postingParts = true;
+        BahnTeilDB.Cancel();
+        m_postingParts = false;
+    }
+    TChildForm::CancelRecord();
+}
+
+// ---- Commands ------------------------------------------------------------------------------------
+
+void TRlyBahnBahnenForm::miSuchenClick()
+{
+    ExecModal(new TSuchBahnForm(this, ChildDB));
+    m_filteredNr = -2;
+    SetBahnTeilFilter();
+    FocusWindow();
+}
+
+void TRlyBahnBahnenForm::miBahnDuplizierenClick()
+{
+    if (ChildDB.IsEmpty())
+        return;
+    const int nr = intOf(ChildDB, QStringLiteral("BahnNr"));
+    BahnteilDBGrid->setUpdatesEnabled(false);
+    int newNr = -1;
+    try {
+        newNr = DuplicateCourse(*RlyWKDaten, RptDB, BahnTeil2DB, nr);
+    } catch (...) {
+        BahnteilDBGrid->setUpdatesEnabled(true);
+        RptDB.Refresh();
+        BahnTeil2DB.Refresh();
+        throw;
+    }
+    BahnteilDBGrid->setUpdatesEnabled(true);
+    ChildDB.Refresh();
+    ChildDB.Locate(QStringLiteral("BahnNr"), newNr);
+    m_filteredNr = -2;
+    SetBahnTeilFilter();
+}
+
+void TRlyBahnBahnenForm::miBahnteilCopyClick()
+{
+    if (BahnTeilDB.IsEmpty())
+        return;
+    BahnTeil2DB.Refresh();
+    if (!BahnTeil2DB.Locate(QStringLiteral("IdNr"), intOf(BahnTeilDB, QStringLiteral("IdNr"))))
+        return;
+    m_canPaste = true;
+    miBAhnTeilPaste->setEnabled(true);
+}
+
+void TRlyBahnBahnenForm::miBAhnTeilPasteClick()
+{
+    if (BahnTeilDB.IsEmpty() || BahnTeil2DB.IsEmpty())
+        return;
+    const QStringList kept{QStringLiteral("IdNr"), QStringLiteral("BahnNr"), QStringLiteral("TbNr"),
+                           QStringLiteral("Var")};
+    QVariantList values;
+    for (const QString &k : kept)
+        values << BahnTeilDB.FieldByName(k).Value();
+    BahnTeilDB.Edit();
+    CopyFieldValues(BahnTeil2DB, BahnTeilDB);
+    for (int i = 0; i < kept.size(); ++i)
+        BahnTeilDB.FieldByName(kept.at(i)).SetValue(values.at(i));
+    BahnTeilDB.Post();
+    BahnTeilDB.Refresh();
+    UpdateActions();
+}
+
+void TRlyBahnBahnenForm::BahnTeilDBGridEditButtonClick()
+{
+    if (!BahnPostenForm || BahnTeilDB.IsEmpty())
+        return;
+    QPointer<TBahnPostenForm> dialog = BahnPostenForm;
+    if (dialog->exec() == QDialog::Accepted && BahnteilDBGrid)
+        BahnteilDBGrid->viewport()->update();
+}
+
+// ---- Grid layouts -------------------------------------------------------------------------------
+
+void TRlyBahnBahnenForm::SaveGridLayout()
+{
+    TChildForm::SaveGridLayout();
+    IniFile ini(SettingsFileName());
+    const QString section = SectionName() + QStringLiteral("2");
+    BahnteilDBGrid->SaveLayout(ini, section);
+    ini.writeInteger(section, QStringLiteral("BahnteilDBGrid.Height"), BahnteilDBGrid->height());
+    ini.save();
+}
+
+void TRlyBahnBahnenForm::LoadGridLayout()
+{
+    TChildForm::LoadGridLayout();
+    const IniFile ini(SettingsFileName());
+    const QString section = SectionName() + QStringLiteral("2");
+    BahnteilDBGrid->LoadLayout(ini, section);
+    const int height = ini.readInteger(section, QStringLiteral("BahnteilDBGrid.Height"), 0);
+    if (height > 0) {
+        QList<int> sizes = ui->Splitter->sizes();
+        if (sizes.size() == 2) {
+            const int total = sizes[0] + sizes[1];
+            ui->Splitter->setSizes({qMax(total - height, 50), height});
+        }
+    }
+}
+
+void TRlyBahnBahnenForm::ResetGridLayout()
+{
+    {
+        IniFile ini(SettingsFileName());
+        ini.eraseSection(SectionName() + QStringLiteral("2"));
+        ini.save();
+    }
+    TChildForm::ResetGridLayout();
+    BahnteilDBGrid->RestoreDesignLayout();
+}
+
+} // namespace rdesk

@@ -1,0 +1,98 @@
+#pragma once
+// The courses window: the courses of the event in the upper grid, the part
+// rows (one per part and variant letter) of the current course in the lower
+// grid. Saving a course adjusts its part rows in the same transaction; the
+// controls of a part variant are edited in TBahnPostenForm (double click or
+// Enter on the "Postens" cell).
+
+#include "frame/childfrm.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+
+namespace Ui {
+class TRlyBahnBahnenForm;
+}
+
+namespace rdesk {
+
+class TBahnPostenForm;
+class TCoursePartsKeeper;
+class TPmDBGrid;
+class TPmFieldEXInteger;
+
+class TRlyBahnBahnenForm : public TChildForm
+{
+    Q_OBJECT
+
+public:
+    TRlyBahnBahnenForm(QWidget *owner, IMainFormUtil *mainFormUtil);
+    ~TRlyBahnBahnenForm() override;
+
+    // ---- Hooks of the child window ---------------------------------------------
+    void AttachTables() override;
+    void OpenTables() override;
+    void InitView() override;
+    void CloseTables() override;
+    void UpdateActions() override;
+    void RefreshData() override;
+    void FocusFirstField() override;
+    void BeforePostCheck() override;
+    void BeforeDeleteCheck() override;
+    void PostRecord() override;
+    void CancelRecord() override;
+    void DeleteRecord() override;
+    void SaveGridLayout() override;
+    void LoadGridLayout() override;
+    void ResetGridLayout() override;
+    void ChildDBBeforeInsert() override;
+    void ChildDBNewRecord() override;
+    void ChildSrcDataChange() override;
+    void ChildSrcStateChange() override;
+
+    // ---- Commands ------------------------------------------------------------------
+    void miSuchenClick() override;
+    void miBahnDuplizierenClick();
+    void miBahnteilCopyClick();
+    void miBAhnTeilPasteClick();
+    // Opens the control sequence of the current part row.
+    void BahnTeilDBGridEditButtonClick();
+    // The part filter follows the current course (emptied while inserting).
+    void SetBahnTeilFilter();
+
+    // ---- Tables and components ------------------------------------------------------
+    db::Table BahnTeilDB;   // the part list: rows of the current course
+    db::Table BahnTeil2DB;  // second part cursor: copy and paste, duplicates, adjusting
+    db::Table PosBesDB;
+    db::Table KatDB;
+    db::Table SITeilnDB;
+    TPmDBGrid *BahnteilDBGrid = nullptr;
+    QAction *miBahnDuplizieren = nullptr;
+    QAction *miBahnteilCopy = nullptr;
+    QAction *miBAhnTeilPaste = nullptr;
+    TBahnPostenForm *BahnPostenForm = nullptr;
+    TCoursePartsKeeper *PartsKeeper = nullptr;
+    bool CardsRead = false;
+    std::unique_ptr<Ui::TRlyBahnBahnenForm> ui;
+
+private:
+    void attachCalcFields();
+    void hookPartTable();
+    void bahnenCalcFields();
+    void bahnTeilCalcFields();
+    void setupColumns();
+    void switchGrids();
+
+    int m_oldNr = -1;          // course number before the current edit
+    int m_newNr = 1;
+    int m_zielStr = -1, m_zielTyp = 0, m_startCode = -1, m_anzTb = -1, m_anzVar = -1;
+    bool m_postingParts = false;
+    bool m_canPaste = false;
+    int m_filteredNr = -2;     // course number of the part filter; -1 while inserting
+    TPmFieldEXInteger *m_editors[6] = {};
+};
+
+} // namespace rdesk

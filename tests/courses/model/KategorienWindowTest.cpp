@@ -1,0 +1,87 @@
+// The window of the courses of the legs of each category, offscreen.
+
+#include "courses/model/RlyBahnKategorien.h"
+
+#include "data/PmDBComp.h"
+#include "data/WKDatenFixture.h"
+#include "frame/PmDBGrid.h"
+#include "platform/Errors.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QPointer>
+
+using namespace rdesk;
+
+namespace {
+
+class KategorienWindow : public test::WKDatenFixture
+{
+protected:
+    KategorienWindow()
+    {
+        makeDaten();
+        EXPECT_EQ(createEvent(1), 0);
+        EXPECT_EQ(open(1), 0);
+        const QString f = eventFolder(1);
+        for (auto [nr, var] : {std::pair{1, 4}, std::pair{2, 3}, std::pair{3, 2}})
+            addRow(f, QStringLiteral("Bahnen"), {{QStringLiteral("BahnNr"), nr}, {QStringLiteral("Bez"), QStringLiteral("Bahn %1").arg(nr)},
+                                                 {QStringLiteral("AnzTb"), 2}, {QStringLiteral("AnzVar"), var}});
+        addRow(f, QStringLiteral("Kat"), {{QStringLiteral("KatNr"), 1}, {QStringLiteral("KatKurz"), QStringLiteral("H21")},
+                                          {QStringLiteral("KatLang"), QStringLiteral("Herren")}, {QStringLiteral("AnzL"), 4}});
+    }
+    ~KategorienWindow() override
+    {
+        if (window)
+            delete window.data();
+    }
+    TRlyBahnKategorienForm &openWindow()
+    {
+        window = new TRlyBahnKategorienForm(nullptr, nullptr);
+        if (!QFontDatabase::families().contains(QStringLiteral("Trelvan IOF Symbols")))
+            messages.answer(mrOk, QStringLiteral("IOF-Postenbeschreibungen"));
+        EXPECT_TRUE(window->EnsureCreated());
+        return *window;
+    }
+    static int leg(TRlyBahnKategorienForm &w, int n)
+    {
+        return FieldAsIntDef(w.ChildDB.FieldByName(QStringLiteral("BahnNr%1").arg(n)));
+    }
+    QPointer<TRlyBahnKategorienForm> window;
+};
+
+} // namespace
+
+TEST_F(KategorienWindow, LegOneFillsEveryLegOnlyWithAsManyVariantsAsLegs)
+{
+    TRlyBahnKategorienForm &w = openWindow();
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("BahnNr1")).SetText(QStringLiteral("Bahn 2")); // 3 variants
+    EXPECT_EQ(leg(w, 2), -1);
+    w.ChildDB.FieldByName(QStringLiteral("BahnNr1")).SetText(QStringLiteral("Bahn 1")); // 4 variants
+    EXPECT_EQ((QList<int>{leg(w, 1), leg(w, 2), leg(w, 3), leg(w, 4)}), (QList<int>{1, 1, 1, 1}));
+    EXPECT_EQ(w.ChildDB.FieldByName(QStringLiteral("BahnNr2")).DisplayText(), QStringLiteral("Bahn 1"));
+    w.miPostClick();
+    EXPECT_EQ(value(eventFolder(1), QStringLiteral("Kat"), QStringLiteral("KatNr"), 1, QStringLiteral("BahnNr4")).toInt(), 1);
+
+    // Emptying leg 2 is refused on saving.
+    w.ClearLeg(2);
+    EXPECT_EQ(leg(w, 2), -1);
+    messages.answer(mrOk, QStringLiteral("unvollstaendige Eingabe"));
+    EXPECT_FALSE(runGuarded([&] { w.miPostClick(); }));
+    // Course 3 (2 variants) on two legs and course 2 (3 variants) on two: the question names 3.
+    w.ChildDB.FieldByName(QStringLiteral("BahnNr1")).SetAsInteger(3);
+    w.ChildDB.FieldByName(QStringLiteral("BahnNr2")).SetAsInteger(2);
+    w.ChildDB.FieldByName(QStringLiteral("BahnNr3")).SetAsInteger(3);
+    w.ChildDB.FieldByName(QStringLiteral("BahnNr4")).SetAsInteger(2);
+    messages.answer(mrNo, QStringLiteral("Anzahl Varianten dieser Bahn: 3"));
+    EXPECT_FALSE(runGuarded([&] { w.miPostClick(); }));
+    EXPECT_EQ(w.ChildDB.State(), db::dsEdit);
+    messages.answer(mrYes, QStringLiteral("Anzahl Varianten dieser Bahn: 3"));
+    w.miPostClick();
+    EXPECT_EQ(w.ChildDB.State(), db::dsBrowse);
+
+    w.resize(760, 300);
+    QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+    EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_kategorien.png")));
+}
