@@ -1,0 +1,4 @@
+list(APPEND STARTLISTS_SOURCES
+  draw/StlDraw.cpp draw/StlDraw.h
+  draw/StlDrawGrid.cpp draw/StlDrawGrid.h
+)

@@ -1,0 +1,3 @@
+list(APPEND STARTLISTS_SOURCES
+  lists/StlListRows.cpp lists/StlListRows.h
+)

@@ -1,0 +1,5 @@
+list(APPEND STARTLISTS_SOURCES
+  restart/RestartCalc.cpp restart/RestartCalc.h
+  restart/RestartListRows.cpp restart/RestartListRows.h
+  restart/RlyRestartOrganisation.cpp restart/RlyRestartOrganisation.h restart/RlyRestartOrganisation.ui
+)

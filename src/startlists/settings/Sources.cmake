@@ -1,0 +1,5 @@
+list(APPEND STARTLISTS_SOURCES
+  settings/StlSettings.cpp settings/StlSettings.h
+  settings/StlCommands.cpp settings/StlCommands.h
+  settings/RlyStlOrganisation.cpp settings/RlyStlOrganisation.h settings/RlyStlOrganisation.ui
+)
