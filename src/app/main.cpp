@@ -22,6 +22,7 @@
 #include "frame/Splash.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
+#include "startlists/settings/StlRegister.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -56,10 +57,12 @@ void createLongLivedObjects(TLongLivedObjects &objects, TEventServiceParts &serv
 
 // Each area above the frame binds its menu items and tool buttons here, in
 // layer order (devices, entries, courses, start lists, finish).
-void registerAreas(IAreaCommands &)
+void registerAreas(IAreaCommands &areas)
 {
     // Devices: the Emit timing settings open the MTR window.
     RegisterEmitWindows();
+    // Start lists: start settings, mass start, restart.
+    RegisterStartLists(areas);
 }
 
 // While the splash window is up, a message box would open behind it (the

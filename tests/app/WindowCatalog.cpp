@@ -18,6 +18,12 @@
 #include "frame/Splash.h"
 #include "frame/Wartedlg.h"
 #include "platform/Paths.h"
+#include "startlists/draw/RlyStlErstellen.h"
+#include "startlists/lists/RlyBerStl.h"
+#include "startlists/lists/RlyStlListen.h"
+#include "startlists/massstart/RlyStlNotstart.h"
+#include "startlists/restart/RlyRestartOrganisation.h"
+#include "startlists/settings/RlyStlOrganisation.h"
 
 #include <QDate>
 #include <QFile>
@@ -37,6 +43,13 @@ template <class W, class... Args>
 std::function<QWidget *(WindowEnv &)> make(Args... args)
 {
     return [=](WindowEnv &env) -> QWidget * { return env.Own(std::make_unique<W>(args...)); };
+}
+
+// A child window deletes itself when it is closed: the catalogue does not own it.
+template <class W>
+std::function<QWidget *(WindowEnv &)> child()
+{
+    return [](WindowEnv &) -> QWidget * { return new W(nullptr, nullptr); };
 }
 
 } // namespace
@@ -103,6 +116,12 @@ const std::vector<WindowEntry> &Windows()
                                             QStringLiteral("1. Startnummer"))},
         {"TNavNameToV10Form", make<TNavNameToV10Form>(nullptr, QStringList{QStringLiteral("Brenck Halvar")})},
         {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
+        {"TRlyStlOrganisationForm", child<TRlyStlOrganisationForm>(), false},
+        {"TRlyStlErstellenForm", child<TRlyStlErstellenForm>(), false},
+        {"TRlyStlListenForm", child<TRlyStlListenForm>(), false},
+        {"TBereichRlyStartlistenForm", make<TBereichRlyStartlistenForm>(nullptr), false},
+        {"TRlyStlNotstartForm", child<TRlyStlNotstartForm>(), false},
+        {"TRlyRestartOrganisationForm", child<TRlyRestartOrganisationForm>(), false},
     };
     return windows;
 }

@@ -7,6 +7,7 @@
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
 #include "frame/PmComp.h"
+#include "frame/PmDBFields.h"
 #include "platform/Errors.h"
 #include "report/RptGrids.h"
 #include "startlists/lists/StlListRows.h"
@@ -80,6 +81,8 @@ void TRlyStlNotstartForm::InitView()
     ui->fld_NameLayout->SetNameLayout(RlyAppCfg->NameLayout);
     fld_StartzeitFormatChange();
     TChildForm::InitView();
+    if (fld_indexname)
+        fld_indexname->setVisible(false);   // no sort order of its own
     SetStatusPanel1(QStringLiteral("<Enter> Setzen/Zuruecksetzen"));
 }
 
@@ -109,6 +112,18 @@ void TRlyStlNotstartForm::fld_StartzeitFormatChange()
 {
     if (ui->fld_StartZeitAbs->ZeitAbsolut())
         ui->fld_StartzeitFormat->ForceClockFormat();
+}
+
+void TRlyStlNotstartForm::SetEntry(const QString &startNr, const QString &leg, bool set)
+{
+    ui->fld_StartNr->setText(startNr);
+    ui->fld_LNr->setText(leg);
+    (set ? ui->rb_SetNotstart : ui->rb_resetNotstart)->setChecked(true);
+}
+
+QString TRlyStlNotstartForm::EntryStartNr() const
+{
+    return ui->fld_StartNr->text();
 }
 
 void TRlyStlNotstartForm::PostRecord()

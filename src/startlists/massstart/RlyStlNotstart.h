@@ -37,6 +37,9 @@ public:
     // "Zuruecksetzen": lists every marked runner and takes them out again.
     void miRptResetNotstartClick();
     void fld_StartzeitFormatChange();
+    // The edits and the choice of the set/reset command.
+    void SetEntry(const QString &startNr, const QString &leg, bool set);
+    QString EntryStartNr() const;
 
     std::unique_ptr<Ui::TRlyStlNotstartForm> ui;
     db::Table RptTeilnStDB, KatDB, ClubDB;

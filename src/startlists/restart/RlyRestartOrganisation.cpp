@@ -82,6 +82,12 @@ void TRlyRestartOrganisationForm::OpenTables()
     ui->fld_StartZeitAbs->SetZeitAbsolut(RlyAppCfg->StZAbs);
     OpenTable(ChildDB);
     OpenTable(RptDB);
+    // Column titles, before the grid shows the table.
+    const std::pair<const char *, const char *> labels[] = {
+        {"KatNr", "Nr"},       {"KatLang", "Kategorie"},         {"RestartStr", "Strecke"},
+        {"RestartZ", "Start"}, {"RestartL", "max. Rueckstand"}, {"RestartZM", "Massenstart"}};
+    for (auto [field, label] : labels)
+        ChildDB.FieldByName(QLatin1String(field)).SetDisplayLabel(QLatin1String(label));
 }
 
 void TRlyRestartOrganisationForm::InitView()

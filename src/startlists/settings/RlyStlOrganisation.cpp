@@ -99,6 +99,12 @@ void TRlyStlOrganisationForm::OpenTables()
     OpenTable(BahnenDB);
     OpenTable(ChildDB);
     OpenTable(RptDB);
+    // Column titles, before the grid shows the table.
+    const std::pair<const char *, const char *> labels[] = {
+        {"KatNr", "Nr"}, {"KatLang", "Kategorie"}, {"TAnz", "Anz"}, {"BahnNr1", "Bahn 1. Laeufer"},
+        {"StartZ1", "Start"}, {"NotStartZ1", "Notstart"}, {"Vakant", "Vak"}};
+    for (auto [field, label] : labels)
+        ChildDB.FieldByName(QLatin1String(field)).SetDisplayLabel(QLatin1String(label));
 }
 
 void TRlyStlOrganisationForm::InitView()
