@@ -22,6 +22,7 @@
 #include "startlists/lists/RlyBerStl.h"
 #include "startlists/lists/RlyStlListen.h"
 #include "startlists/massstart/RlyStlNotstart.h"
+#include "startlists/restart/RlyRestartListen.h"
 #include "startlists/restart/RlyRestartOrganisation.h"
 #include "startlists/settings/RlyStlOrganisation.h"
 
@@ -122,6 +123,7 @@ const std::vector<WindowEntry> &Windows()
         {"TBereichRlyStartlistenForm", make<TBereichRlyStartlistenForm>(nullptr), false},
         {"TRlyStlNotstartForm", child<TRlyStlNotstartForm>(), false},
         {"TRlyRestartOrganisationForm", child<TRlyRestartOrganisationForm>(), false},
+        {"TRlyRestartListenForm", child<TRlyRestartListenForm>(), false},
     };
     return windows;
 }

@@ -156,9 +156,28 @@ TBerAuswFrame *TBereichRlyStartlistenForm::visibleFrame() const
     }
 }
 
+void TBereichRlyStartlistenForm::SetRestartLayout(QWidget *categoryGroup)
+{
+    ui->rb_TypBahn->setVisible(false);
+    ui->gb_Layout->setVisible(false);
+    ui->lay_Left->insertWidget(1, categoryGroup);
+    connectGuarded(ui->rb_TypKat, &QRadioButton::toggled, this,
+                   [this, categoryGroup] { categoryGroup->setVisible(ReportMode() == smKategorien); });
+}
+
+void TBereichRlyStartlistenForm::SetStartZeitPage(QWidget *page)
+{
+    ui->stk_Areas->addWidget(page);
+    m_startZeitPage = page;
+    ShowArea();
+}
+
 void TBereichRlyStartlistenForm::ShowArea()
 {
-    ui->stk_Areas->setCurrentWidget(visibleFrame());
+    if (m_startZeitPage && ReportMode() == smStartzeiten)
+        ui->stk_Areas->setCurrentWidget(m_startZeitPage);
+    else
+        ui->stk_Areas->setCurrentWidget(visibleFrame());
     ui->gb_Sub->setVisible(ReportMode() == smVereine);
 }
 
@@ -231,6 +250,14 @@ void TBereichRlyStartlistenForm::FillStartZeiten(bool notStart)
     ui->fr_STartZ->UpdateCounter(false);
 }
 
+void TBereichRlyStartlistenForm::HideForMassStart()
+{
+    ui->rb_TypClub->setVisible(false);
+    ui->rb_TypBahn->setVisible(false);
+    ui->gb_Layout->setVisible(false);
+    FillStartZeiten(true);
+}
+
 void TBereichRlyStartlistenForm::MarkAll(bool on)
 {
     TBerAuswFrame *frame = visibleFrame();
@@ -256,7 +283,7 @@ void TBereichRlyStartlistenForm::showEvent(QShowEvent *event)
 
 bool TBereichRlyStartlistenForm::CheckInput()
 {
-    if (!SelectedKeys().empty())
+    if ((m_startZeitPage && ReportMode() == smStartzeiten) || !SelectedKeys().empty())
         return true;
     switch (ReportMode()) {
     case smVereine: ShowError(QStringLiteral("Kein Verein ausgewaehlt")); break;

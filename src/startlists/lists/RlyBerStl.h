@@ -45,6 +45,8 @@ public:
     void SetStartZeitDisplay(int format, bool absolute, WKZeit zeroTime);
     // The start times of the categories (mass-start times with `notStart`).
     void FillStartZeiten(bool notStart = false);
+    // The mass-start lists offer no club and course lists and no runner choice.
+    void HideForMassStart();
     // Marks or clears every row of the visible area.
     void MarkAll(bool on);
 
@@ -53,6 +55,12 @@ public:
     bool CheckInput();
     void ShowArea();
 
+    // The page of the start-time choice; a restart list puts its own there.
+    void SetStartZeitPage(QWidget *page);
+    // For the restart lists: no course list, no runner choice, one more
+    // group under the list kinds, shown with the category list only.
+    void SetRestartLayout(QWidget *categoryGroup);
+
     std::unique_ptr<Ui::TBereichRlyStartlistenForm> ui;
     db::Table KatDB, ClubDB, TeilnDB, BahnenDB;
     db::MemTable StartZeitDB;
@@ -60,8 +68,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
 
-private:
+protected:
     TBerAuswFrame *visibleFrame() const;
+
+private:
+    QWidget *m_startZeitPage = nullptr;
     TPmFieldEXWKZeit *m_startZ = nullptr;
 };
 

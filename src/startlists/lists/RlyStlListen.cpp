@@ -219,19 +219,19 @@ void TRlyStlListenForm::WriteInterfaceFile()
     TChildForm::WriteInterfaceFile();
 }
 
-void TRlyStlListenForm::InterfaceHeaderLine(QString &text)
+void TRlyStlListenForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)
 {
-    text = RlyWKDaten->WriteTeilnHeader();
+    text = RlyWKDaten->WriteTeilnHeader(options);
 }
 
-void TRlyStlListenForm::InterfaceDataLine(QString &text)
+void TRlyStlListenForm::InterfaceDataLine(const TInterfaceOptions &options, QString &text)
 {
     const int id = ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
     if (!RptDB.Locate(QStringLiteral("IdNr"), id)) {
         text = QStringLiteral("???");
         return;
     }
-    text = RlyWKDaten->WriteTeilnRecord(TWKZeitTyp(ui->fld_StartzeitFormat->WKZeitTyp()), RptDB, RptTeilnStDB,
+    text = RlyWKDaten->WriteTeilnRecord(options, TWKZeitTyp(ui->fld_StartzeitFormat->WKZeitTyp()), RptDB, RptTeilnStDB,
                                         ClubDB, KatDB, &BahnteilDB);
 }
 

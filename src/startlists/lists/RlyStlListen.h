@@ -36,8 +36,9 @@ public:
     void ConfigureReportGrid() override;
     void BuildReport() override;
     void WriteInterfaceFile() override;
-    void InterfaceHeaderLine(QString &text) override;
-    void InterfaceDataLine(QString &text) override;
+    void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text) override;
+    void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
+    QString XmlListName() const override { return QStringLiteral("StartList"); }
 
     // Takes the kind of list and its title from the range dialog.
     void TakeRange();

@@ -7,6 +7,7 @@
 #include "data/RlyWKDaten.h"
 #include "data/RptFormat.h"
 #include "data/TableChecks.h"
+#include "data/WKInterface.h"
 #include "data/XMLAllg.h"
 #include "platform/Codec.h"
 #include "platform/db/Table.h"
@@ -346,8 +347,7 @@ bool WriteStartListXml(const QString &path, int mode, const std::vector<int> &li
                        int timeFormat, db::Table &teiln, db::Table &teilnSt, db::Table &club, db::Table &kat,
                        db::Table &bahnen, db::Table &bahnTeil)
 {
-    RlyAppCfg->InterfaceFormat = 2;
-    RlyAppCfg->XmlListName = QStringLiteral("StartList");
+    const TInterfaceOptions options = InterfaceOptions(*RlyAppCfg, ifXML, QStringLiteral("StartList"));
     teilnSt.SetIndexName(QStringLiteral("StLNr"));
     bahnTeil.SetIndexName(QStringLiteral("TbNrVar"));
     QStringList lines{XmlDocHead(QStringLiteral("StartList"))};
@@ -379,7 +379,7 @@ bool WriteStartListXml(const QString &path, int mode, const std::vector<int> &li
             lines << XmlTextElement(QStringLiteral("ClassShortName"), name);
         }
         teilnSt.SetFiltered(false);
-        lines << daten.WriteTeilnRecord(TWKZeitTyp(timeFormat), teiln, teilnSt, club, kat, &bahnTeil);
+        lines << daten.WriteTeilnRecord(options, TWKZeitTyp(timeFormat), teiln, teilnSt, club, kat, &bahnTeil);
     }
     if (classOpen)
         lines << XmlCloseTag(QStringLiteral("ClassStart"));

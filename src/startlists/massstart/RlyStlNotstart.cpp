@@ -10,6 +10,7 @@
 #include "frame/PmDBFields.h"
 #include "platform/Errors.h"
 #include "report/RptGrids.h"
+#include "startlists/lists/RlyBerStl.h"
 #include "startlists/lists/StlListRows.h"
 #include "startlists/massstart/StlNotstart.h"
 #include "startlists/settings/StlCommands.h"
@@ -38,12 +39,11 @@ TRlyStlNotstartForm::TRlyStlNotstartForm(QWidget *owner, IMainFormUtil *mainForm
                                        QStringLiteral("Alle manuell gesetzten Laeufer zuruecksetzen"),
                                        QStyle::SP_BrowserReload, "tbRptResetNotstart");
     connectGuarded(miRptResetNotstart, &QAction::triggered, this, &TRlyStlNotstartForm::miRptResetNotstartClick);
-    // The lists by team, category and mass-start time wait for their range
-    // dialog; the window writes no interface file.
-    for (QAction *a : {miInsert, miDelete, miCancel, miFirst, miPrior, miNext, miLAst, miSuchen, miReport,
-                       miInterfaceReport, miLabelReport})
+    // The window writes no interface file; labels wait for the label output.
+    for (QAction *a : {miInsert, miDelete, miCancel, miFirst, miPrior, miNext, miLAst, miSuchen, miInterfaceReport,
+                       miLabelReport})
         a->setVisible(false);
-    for (QToolButton *b : {tbInsert, tbDelete, tbCancel, tbSuchen, tbReport})
+    for (QToolButton *b : {tbInsert, tbDelete, tbCancel, tbSuchen})
         b->setVisible(false);
     connectGuarded(ui->fld_StartzeitFormat, &QComboBox::currentIndexChanged, this,
                    &TRlyStlNotstartForm::fld_StartzeitFormatChange);
@@ -169,9 +169,29 @@ void TRlyStlNotstartForm::miRptResetNotstartClick()
     SwitchToReportMode();
 }
 
+void TRlyStlNotstartForm::CreateRangeDialog()
+{
+    Range = new TBereichRlyStartlistenForm(this);
+    Range->HideForMassStart();
+}
+
 bool TRlyStlNotstartForm::AskReportRange()
 {
-    return ReportNumber == 3;
+    if (ReportNumber == 3)
+        return true;
+    Range->SetStartZeitDisplay(ui->fld_StartzeitFormat->WKZeitTyp(), ui->fld_StartZeitAbs->ZeitAbsolut(), UrWKCfg->ZT);
+    if (Range->exec() != QDialog::Accepted)
+        return false;
+    TakeRange();
+    return true;
+}
+
+void TRlyStlNotstartForm::TakeRange()
+{
+    const int mode = Range->ReportMode();
+    ReportNumber = mode == smKategorien ? 2 : mode == smStartzeiten ? 4 : 1;
+    ReportTitle = WorkCaption;
+    m_selection = Range->SelectedKeys();
 }
 
 void TRlyStlNotstartForm::ConfigureReportGrid()
@@ -182,6 +202,38 @@ void TRlyStlNotstartForm::ConfigureReportGrid()
 void TRlyStlNotstartForm::BuildReport()
 {
     TChildForm::BuildReport();
+    if (ReportNumber == 3) {
+        resetAll();
+        return;
+    }
+    for (db::Table *t : {&RptDB, &RptTeilnStDB, &KatDB, &ClubDB}) {
+        t->SetFilter(QString());
+        OpenTable(*t);
+    }
+    TStlFormat format;
+    format.timeFormat = ui->fld_StartzeitFormat->WKZeitTyp();
+    format.absolute = ui->fld_StartZeitAbs->ZeitAbsolut();
+    format.zeroTime = UrWKCfg->ZT;
+    format.nameLayout = ui->fld_NameLayout->NameLayout();
+    TNotstartListRows rows(*ChildDBReport, RptDB, RptTeilnStDB, KatDB, ClubDB);
+    rows.Format = &format;
+    switch (ReportNumber) {
+    case 2: rows.ReportKategorien(m_selection); break;
+    case 4: rows.ReportStartzeiten(std::vector<WKZeit>(m_selection.begin(), m_selection.end())); break;
+    default: rows.ReportStaffeln(m_selection); break;
+    }
+    for (const TNotstartRunner &r : rows.Listed) {
+        ReportMemDB.Append();
+        ReportMemDB.FieldByName(QStringLiteral("IdNr")).SetAsInteger(r.IdNr);
+        ReportMemDB.Post();
+    }
+    RptDB.SetFilter(QString());
+    for (db::Table *t : {&RptDB, &RptTeilnStDB, &KatDB, &ClubDB})
+        CloseTable(*t);
+}
+
+void TRlyStlNotstartForm::resetAll()
+{
     TReportGrid &g = *ChildDBReport;
     for (db::Table *t : {&RptDB, &RptTeilnStDB, &KatDB, &ClubDB}) {
         t->SetFilter(QString());

@@ -13,6 +13,8 @@ class TRlyStlNotstartForm;
 
 namespace rdesk {
 
+class TBereichRlyStartlistenForm;
+
 class TRlyStlNotstartForm : public TChildForm
 {
     Q_OBJECT
@@ -28,7 +30,11 @@ public:
     void UpdateActions() override;
     void FocusFirstField() override;
     void PostRecord() override;
+    void CreateRangeDialog() override;
     bool AskReportRange() override;
+    // Takes the kind of list (1 teams, 2 categories, 4 mass-start times) and
+    // the marked records from the range dialog.
+    void TakeRange();
     void ConfigureReportGrid() override;
     void BuildReport() override;
 
@@ -44,6 +50,11 @@ public:
     std::unique_ptr<Ui::TRlyStlNotstartForm> ui;
     db::Table RptTeilnStDB, KatDB, ClubDB;
     QAction *miRptResetNotstart = nullptr;
+    TBereichRlyStartlistenForm *Range = nullptr;
+
+private:
+    void resetAll();
+    std::vector<int> m_selection;
 };
 
 } // namespace rdesk

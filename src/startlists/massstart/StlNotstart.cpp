@@ -233,3 +233,140 @@ QString NotstartRunnerRow(TReportGrid &grid, db::Table &teiln, db::Table &teilnS
 }
 
 } // namespace rdesk
+
+#include <algorithm>
+
+namespace rdesk {
+
+namespace {
+
+CategoryStart readKat(db::Table &kat)
+{
+    CategoryStart c;
+    c.legs = intOr(kat.FieldByName(QStringLiteral("AnzL")), -1);
+    c.startZ1 = intOr(kat.FieldByName(QStringLiteral("StartZ1")), NoTime);
+    c.notStartZ1 = intOr(kat.FieldByName(QStringLiteral("NotStartZ1")), NoTime);
+    c.restartStr = intOr(kat.FieldByName(QStringLiteral("RestartStr")), -1);
+    return c;
+}
+
+} // namespace
+
+TNotstartListRows::TNotstartListRows(TReportGrid &grid, db::Table &teiln, db::Table &teilnSt, db::Table &kat,
+                                     db::Table &club)
+    : m_grid(grid), m_teiln(teiln), m_teilnSt(teilnSt), m_kat(kat), m_club(club)
+{
+}
+
+std::vector<int> TNotstartListRows::legsOfCurrent()
+{
+    const int katNr = intOr(m_teiln.FieldByName(QStringLiteral("KatNr")), -1);
+    if (katNr < 0 || !m_kat.Locate(QStringLiteral("KatNr"), katNr))
+        return {};
+    return MassStartLegs(ReadTeamTimes(m_teiln), intOr(m_teiln.FieldByName(QStringLiteral("ClubNr")), -1),
+                         readKat(m_kat));
+}
+
+void TNotstartListRows::collect(int katNr, std::vector<TNotstartRunner> &out)
+{
+    m_teiln.SetIndexName(QStringLiteral("StartNr"));
+    m_teiln.SetFilter(QStringLiteral("KatNr=%1").arg(katNr));
+    m_teiln.SetFiltered(true);
+    for (m_teiln.First(); !m_teiln.Eof(); m_teiln.Next()) {
+        const int id = m_teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
+        const int nr = intOr(m_teiln.FieldByName(QStringLiteral("StartNr")), -1);
+        for (int leg : legsOfCurrent())
+            out.push_back({id, nr, leg});
+    }
+    m_teiln.SetFiltered(false);
+    m_teiln.SetFilter(QString());
+}
+
+void TNotstartListRows::rows(const std::vector<TNotstartRunner> &runners)
+{
+    m_teiln.SetIndexName(QString());
+    for (const TNotstartRunner &r : runners) {
+        if (!m_teiln.FindKey({r.IdNr}))
+            continue;
+        m_grid.AddLineRow(1, NotstartRunnerRow(m_grid, m_teiln, m_teilnSt, m_kat, m_club, r.leg, *Format));
+        Listed.push_back(r);
+    }
+}
+
+void TNotstartListRows::ReportStaffeln(const std::vector<int> &teamIds)
+{
+    m_teiln.SetIndexName(QString());
+    for (int id : teamIds) {
+        if (!m_teiln.FindKey({id}))
+            continue;
+        std::vector<TNotstartRunner> runners;
+        for (int leg : legsOfCurrent())
+            runners.push_back({id, intOr(m_teiln.FieldByName(QStringLiteral("StartNr")), -1), leg});
+        rows(runners);
+    }
+}
+
+void TNotstartListRows::ReportKategorien(const std::vector<int> &katNrs)
+{
+    for (int katNr : katNrs) {
+        std::vector<TNotstartRunner> runners;
+        collect(katNr, runners);
+        if (runners.empty() || !m_kat.Locate(QStringLiteral("KatNr"), katNr))
+            continue;
+        const QString katTx = m_grid.LineHasColumns(2) ? m_kat.FieldByName(QStringLiteral("KatTx")).AsString() : QString();
+        m_grid.AddKeepTogether(katTx.isEmpty() ? 6 : 7);
+        QString title;
+        m_grid.NewHeaderRow(title);
+        m_grid.SetHeaderCell(title, m_kat.FieldByName(QStringLiteral("KatLang")).AsString(), sfKatLang, 0);
+        m_grid.SetHeaderCell(title,
+                             Translate(QStringLiteral("Notstart-Zeit")) + QStringLiteral(":  ")
+                                 + StlTimeText(intOr(m_kat.FieldByName(QStringLiteral("NotStartZ1")), NoTime), *Format),
+                             sfNotStartZeit, 0);
+        m_grid.AddTitleRow(title);
+        if (!katTx.isEmpty()) {
+            QString row;
+            m_grid.NewLineRow(2, row);
+            m_grid.SetLineCell(2, row, katTx, sfKatTx, 0);
+            m_grid.AddLineRow(2, row);
+        }
+        m_grid.AddBlankRow();
+        rows(runners);
+        m_grid.AddBlankRow();
+        m_grid.AddBlankRow();
+    }
+}
+
+void TNotstartListRows::ReportStartzeiten(const std::vector<WKZeit> &times)
+{
+    m_kat.SetIndexName(QString());
+    for (WKZeit t : times) {
+        std::vector<int> kats;
+        for (m_kat.First(); !m_kat.Eof(); m_kat.Next())
+            if (intOr(m_kat.FieldByName(QStringLiteral("NotStartZ1")), NoTime) == t)
+                kats.push_back(m_kat.FieldByName(QStringLiteral("KatNr")).AsInteger());
+        std::vector<TNotstartRunner> runners;
+        for (int katNr : kats)
+            collect(katNr, runners);
+        if (runners.empty())
+            continue;
+        std::stable_sort(runners.begin(), runners.end(), [](const TNotstartRunner &a, const TNotstartRunner &b) {
+            if (a.StartNr != b.StartNr)
+                return a.StartNr < b.StartNr;
+            if (a.leg != b.leg)
+                return a.leg < b.leg;
+            return a.IdNr < b.IdNr;
+        });
+        m_grid.AddKeepTogether(7);
+        QString title;
+        m_grid.NewHeaderRow(title);
+        m_grid.SetHeaderCell(title, Translate(QStringLiteral("Notstart-Zeit")) + QStringLiteral(": ") + StlTimeText(t, *Format),
+                             sfNotStartZeit, 0);
+        m_grid.AddTitleRow(title);
+        m_grid.AddBlankRow();
+        rows(runners);
+        for (int i = 0; i < 3; ++i)
+            m_grid.AddBlankRow();
+    }
+}
+
+} // namespace rdesk

@@ -74,3 +74,43 @@ QString NotstartRunnerRow(TReportGrid &grid, db::Table &teiln, db::Table &teilnS
                           int leg, const TStlFormat &format);
 
 } // namespace rdesk
+
+namespace rdesk {
+
+// A listed runner of the mass-start lists.
+struct TNotstartRunner
+{
+    int IdNr = 0;
+    int StartNr = 0;
+    int leg = 0;
+};
+
+// The mass-start lists: teams one by one, by category and by mass-start
+// time. `teiln` is read in start-number order; `Listed` receives every
+// listed runner in row order.
+class TNotstartListRows
+{
+public:
+    TNotstartListRows(TReportGrid &grid, db::Table &teiln, db::Table &teilnSt, db::Table &kat, db::Table &club);
+
+    void ReportStaffeln(const std::vector<int> &teamIds);
+    void ReportKategorien(const std::vector<int> &katNrs);
+    void ReportStartzeiten(const std::vector<WKZeit> &times);
+
+    std::vector<TNotstartRunner> Listed;
+    TStlFormat *Format = nullptr;
+
+private:
+    // The runners of the teams of category `katNr` (start-number order).
+    void collect(int katNr, std::vector<TNotstartRunner> &out);
+    std::vector<int> legsOfCurrent();
+    void rows(const std::vector<TNotstartRunner> &runners);
+
+    TReportGrid &m_grid;
+    db::Table &m_teiln;
+    db::Table &m_teilnSt;
+    db::Table &m_kat;
+    db::Table &m_club;
+};
+
+} // namespace rdesk

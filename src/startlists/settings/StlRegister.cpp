@@ -5,6 +5,7 @@
 #include "startlists/draw/RlyStlErstellen.h"
 #include "startlists/lists/RlyStlListen.h"
 #include "startlists/massstart/RlyStlNotstart.h"
+#include "startlists/restart/RlyRestartListen.h"
 #include "startlists/restart/RlyRestartOrganisation.h"
 #include "startlists/settings/RlyStlOrganisation.h"
 
@@ -34,6 +35,10 @@ void RegisterStartLists(IAreaCommands &areas)
             w->show();
         });
     areas.BindCommand(QStringLiteral("miStlNotstart"), [&areas] { openOnce<TRlyStlNotstartForm>(areas); });
+    areas.BindCommand(QStringLiteral("miRestartListen"), [&areas] {
+        auto *w = new TRlyRestartListenForm(areas.Owner(), areas.WindowServices());
+        w->show();
+    });
     areas.BindCommand(QStringLiteral("miRestartOrganisation"),
                       [&areas] { openOnce<TRlyRestartOrganisationForm>(areas); });
 }

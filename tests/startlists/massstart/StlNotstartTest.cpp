@@ -139,3 +139,74 @@ TEST_F(MassStartTable, ResetAllTakesBackOnlyTheMarkers)
     // A second reset of the same list finds nothing left to take back.
     EXPECT_EQ(ResetMarkedRunners(teiln, marked), 0);
 }
+
+// ---- Mass-start lists ----------------------------------------------------------------
+
+#include "report/RptGrids.h"
+#include "startlists/lists/StlListRows.h"
+
+namespace {
+
+TRptLabel col(int fieldId)
+{
+    TRptLabel l;
+    l.FieldId = fieldId;
+    l.Pos = 0;
+    l.Width = 100;
+    return l;
+}
+
+QStringList rowsOf(const TReportGrid &g)
+{
+    QStringList out;
+    for (int i = 0; i < g.Rows.Count(); ++i) {
+        QString cells = g.Rows.Text(i);
+        cells.replace(QLatin1Char('\t'), QLatin1Char('|'));
+        while (cells.endsWith(QLatin1Char('|')))
+            cells.chop(1);
+        const int kind = g.Rows.Kind(i);
+        out << (kind == rkBlank ? QStringLiteral("B")
+                : kind == rkKeepTogether ? "K" + cells
+                : kind == rkTitle ? "T " + cells
+                                  : "1 " + cells);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(MassStartTable, ListsByCategoryAndByMassStartTime)
+{
+    const QChar sep = TimeSeparator();
+    SetTimeSeparator(QLatin1Char(':'));
+    cat(2, 2, 0, 0, 60 * Min);
+    team(3, 2, 5, {{"StartNr", 16}}, 2);    // nobody arrived
+    team(4, 1, 0, {{"StartNr", 19}});       // vacant without finish: not listed
+    teiln.Locate("IdNr", 2);
+    teiln.Edit();
+    teiln.FieldByName("Start1").SetAsInteger(NotStartTime);
+    teiln.Post();
+    TReportGrid grid;
+    grid.Header.Add("", col(sfKatLang));
+    grid.Header.Add("", col(sfNotStartZeit));
+    for (int f : {sfStartNr, sfLNr, sfName})
+        grid.Line(1).Add("", col(f));
+    TStlFormat format;
+    format.timeFormat = MMMSS;
+    TNotstartListRows rows(grid, teiln, teilnSt, kat, club);
+    rows.Format = &format;
+    rows.ReportKategorien({1, 2});
+    // Team 17: leg 2 went at 30 min (before the mass start), leg 3 after its
+    // changeover at 62 min; team 18: leg 1 marked, legs 2 and 3 waiting.
+    EXPECT_EQ(rowsOf(grid), (QStringList{"K6", "T Kategorie 1|Notstart-Zeit:  60:00", "B", "1 17|3|???",
+                                         "1 18|***1#|???", "1 18|2|???", "1 18|3|???", "B", "B",
+                                         "K6", "T Kategorie 2|Notstart-Zeit:  60:00", "B", "1 16|2|V2 Name3", "B", "B"}));
+    grid.Rows.Clear();
+    TNotstartListRows byTime(grid, teiln, teilnSt, kat, club);
+    byTime.Format = &format;
+    byTime.ReportStartzeiten({60 * Min});
+    const QStringList t = rowsOf(grid);
+    EXPECT_EQ(t.mid(0, 3), (QStringList{"K7", "T |Notstart-Zeit: 60:00", "B"}));
+    EXPECT_EQ(t.mid(3, 5), (QStringList{"1 16|2|V2 Name3", "1 17|3|???", "1 18|***1#|???", "1 18|2|???", "1 18|3|???"}));
+    SetTimeSeparator(sep);
+}
