@@ -7,7 +7,9 @@
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
+#include "entries/dialogs/SuchKat.h"
 #include "frame/AskFirstStartNr.h"
+#include "frame/ModalDialog.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
 #include "frame/Wartedlg.h"
@@ -480,6 +482,15 @@ void TRlyStlErstellenForm::BuildReport()
     g.AddBlankRow();
     g.AddBlankRow();
     RestoreCursor();
+}
+
+void TRlyStlErstellenForm::miSuchenClick()
+{
+    const qint64 before = ChildDB.RecordId();
+    ExecModal(new TSuchKatForm(this, ChildDB));
+    // A move to another category shows it already.
+    if (ChildDB.RecordId() == before)
+        ShowKat();
 }
 
 void TRlyStlErstellenForm::miReportEndeClick()

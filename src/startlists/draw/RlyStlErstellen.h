@@ -36,6 +36,7 @@ public:
     void ConfigureReportGrid() override;
     void BuildReport() override;
     void miReportEndeClick() override;
+    void miSuchenClick() override;
 
     // Shows the current category: places, teams, state.
     void ShowKat();

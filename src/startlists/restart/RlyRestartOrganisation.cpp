@@ -6,6 +6,10 @@
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
+#include "entries/dialogs/BerKat.h"
+#include "entries/dialogs/SuchKat.h"
+#include "frame/BerAusw.h"
+#include "frame/ModalDialog.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
@@ -53,11 +57,10 @@ TRlyRestartOrganisationForm::TRlyRestartOrganisationForm(QWidget *owner, IMainFo
     miRestartBerechnen = command("miRestartBerechnen", QStringLiteral("Be&rechnen"),
                                  QStringLiteral("Startzeiten fuer den Neustart berechnen"), QStyle::SP_MediaPlay,
                                  "tbRestartBerechnen", &TRlyRestartOrganisationForm::miRestartBerechnenClick);
-    // Categories are created and deleted with the entries; the list report
-    // waits for the category range dialog.
-    for (QAction *a : {miInsert, miDelete, miFirst, miPrior, miNext, miLAst, miLabelReport, miInterfaceReport, miReport})
+    // Categories are created and deleted with the entries.
+    for (QAction *a : {miInsert, miDelete, miFirst, miPrior, miNext, miLAst, miLabelReport, miInterfaceReport})
         a->setVisible(false);
-    for (QToolButton *b : {tbInsert, tbDelete, tbReport})
+    for (QToolButton *b : {tbInsert, tbDelete})
         b->setVisible(false);
     connectGuarded(ui->fld_StartzeitFormat, &QComboBox::currentIndexChanged, this,
                    &TRlyRestartOrganisationForm::fld_StartzeitFormatChange);
@@ -215,15 +218,71 @@ void TRlyRestartOrganisationForm::miRestartBerechnenClick()
     TeilnDB.SetExclusive(false);
 }
 
+void TRlyRestartOrganisationForm::CreateRangeDialog()
+{
+    KatRange = new TBereichKatForm(this, false);
+}
+
+void TRlyRestartOrganisationForm::miSuchenClick()
+{
+    ExecModal(new TSuchKatForm(this, ChildDB));
+    UpdateActions();
+}
+
 bool TRlyRestartOrganisationForm::AskReportRange()
 {
-    return ReportNumber == 2 || ReportNumber == 3;
+    ReportNumber = 1;
+    ReportTitle = WorkCaption;
+    if (KatRange->exec() != QDialog::Accepted)
+        return false;
+    TakeRange();
+    return true;
+}
+
+void TRlyRestartOrganisationForm::TakeRange()
+{
+    m_selection.clear();
+    TBerAuswFrame *frame = KatRange->Frame();
+    for (int i = 0; i < TBereichDialog::MarkedCount(frame); ++i) {
+        TBereichDialog::GotoMarked(frame, i);
+        m_selection.push_back(KatRange->KatDB.FieldByName(QStringLiteral("KatNr")).AsInteger());
+    }
+}
+
+void TRlyRestartOrganisationForm::listReport()
+{
+    TReportGrid &g = *ChildDBReport;
+    TStlFormat format;
+    format.timeFormat = ui->fld_StartzeitFormat->WKZeitTyp();
+    format.absolute = ui->fld_StartZeitAbs->ZeitAbsolut();
+    format.zeroTime = UrWKCfg->ZT;
+    TStlFormat span = format;
+    span.absolute = false;
+    auto number = [](int n) { return n > 0 ? QString::number(n) : QString(); };
+    for (int katNr : m_selection) {
+        if (!RptDB.Locate(QStringLiteral("KatNr"), katNr))
+            continue;
+        QString row;
+        g.NewLineRow(1, row);
+        g.SetLineCell(1, row, number(katNr), sfKatNr, 0);
+        g.SetLineCell(1, row, RptDB.FieldByName(QStringLiteral("KatLang")).AsString(), sfKatLang, 0);
+        g.SetLineCell(1, row, number(intOr(RptDB.FieldByName(QStringLiteral("RestartStr")), -1)), sfLNr, 0);
+        g.SetLineCell(1, row, StlTimeText(intOr(RptDB.FieldByName(QStringLiteral("RestartZ")), NoTime), format),
+                      sfStartZeit, 0);
+        g.SetLineCell(1, row, StlTimeText(intOr(RptDB.FieldByName(QStringLiteral("RestartL")), NoTime), span),
+                      sfRestartL, 0);
+        g.SetLineCell(1, row, StlTimeText(intOr(RptDB.FieldByName(QStringLiteral("RestartZM")), NoTime), format),
+                      sfRestartZM, 0);
+        g.AddLineRow(1, row);
+    }
 }
 
 void TRlyRestartOrganisationForm::BuildReport()
 {
     TChildForm::BuildReport();
-    if (ReportNumber == 3)
+    if (ReportNumber == 1)
+        listReport();
+    else if (ReportNumber == 3)
         calcRestart();
     else
         checkRestart();

@@ -14,6 +14,7 @@ class TRlyRestartOrganisationForm;
 
 namespace rdesk {
 
+class TBereichKatForm;
 class TPmFieldEXInteger;
 class TPmFieldEXWKZeit;
 
@@ -31,7 +32,10 @@ public:
     void CloseTables() override;
     void UpdateActions() override;
     void BeforePostCheck() override;
+    void CreateRangeDialog() override;
     bool AskReportRange() override;
+    void miSuchenClick() override;
+    void TakeRange();
     void BuildReport() override;
 
     virtual void fld_StartzeitFormatChange();
@@ -42,10 +46,13 @@ public:
     db::Table TeilnDB;
     QAction *miRestartPruefen = nullptr;
     QAction *miRestartBerechnen = nullptr;
+    TBereichKatForm *KatRange = nullptr;
 
 private:
     void checkRestart();
     void calcRestart();
+    void listReport();
+    std::vector<int> m_selection;
 
     TPmFieldEXInteger *m_restartStr = nullptr;
     TPmFieldEXWKZeit *m_restartZ = nullptr;

@@ -6,6 +6,10 @@
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
+#include "entries/dialogs/BerKat.h"
+#include "entries/dialogs/SuchKat.h"
+#include "frame/BerAusw.h"
+#include "frame/ModalDialog.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
@@ -44,11 +48,10 @@ TRlyStlOrganisationForm::TRlyStlOrganisationForm(QWidget *owner, IMainFormUtil *
                                  QStringLiteral("Startlisten-Organisation pruefen"), QStyle::SP_DialogApplyButton,
                                  "tbStlPruefen");
     connectGuarded(miStlPruefen, &QAction::triggered, this, &TRlyStlOrganisationForm::miStlPruefenClick);
-    // Categories are created and deleted with the entries; the list report
-    // waits for the category range dialog.
-    for (QAction *a : {miInsert, miDelete, miFirst, miPrior, miNext, miLAst, miLabelReport, miInterfaceReport, miReport})
+    // Categories are created and deleted with the entries.
+    for (QAction *a : {miInsert, miDelete, miFirst, miPrior, miNext, miLAst, miLabelReport, miInterfaceReport})
         a->setVisible(false);
-    for (QToolButton *b : {tbInsert, tbDelete, tbReport})
+    for (QToolButton *b : {tbInsert, tbDelete})
         b->setVisible(false);
     connectGuarded(ui->fld_StartzeitFormat, &QComboBox::currentIndexChanged, this,
                    &TRlyStlOrganisationForm::fld_StartzeitFormatChange);
@@ -195,14 +198,75 @@ void TRlyStlOrganisationForm::miStlPruefenClick()
     SwitchToReportMode();
 }
 
+void TRlyStlOrganisationForm::CreateRangeDialog()
+{
+    KatRange = new TBereichKatForm(this, false);
+}
+
+void TRlyStlOrganisationForm::miSuchenClick()
+{
+    ExecModal(new TSuchKatForm(this, ChildDB));
+    FocusWindow();
+}
+
 bool TRlyStlOrganisationForm::AskReportRange()
 {
-    return ReportNumber == 2;
+    ReportNumber = 1;
+    ReportTitle = WorkCaption;
+    if (KatRange->exec() != QDialog::Accepted)
+        return false;
+    TakeRange();
+    return true;
+}
+
+void TRlyStlOrganisationForm::TakeRange()
+{
+    m_selection.clear();
+    TBerAuswFrame *frame = KatRange->Frame();
+    for (int i = 0; i < TBereichDialog::MarkedCount(frame); ++i) {
+        TBereichDialog::GotoMarked(frame, i);
+        m_selection.push_back(KatRange->KatDB.FieldByName(KatNrField).AsInteger());
+    }
+}
+
+void TRlyStlOrganisationForm::listReport()
+{
+    TReportGrid &g = *ChildDBReport;
+    TStlFormat format;
+    format.timeFormat = ui->fld_StartzeitFormat->WKZeitTyp();
+    format.absolute = ui->fld_StartZeitAbs->ZeitAbsolut();
+    format.zeroTime = UrWKCfg->ZT;
+    for (int katNr : m_selection) {
+        if (!RptDB.Locate(KatNrField, katNr))
+            continue;
+        QString row;
+        g.NewLineRow(1, row);
+        g.SetLineCell(1, row, katNr > 0 ? QString::number(katNr) : QString(), sfKatNr, 0);
+        g.SetLineCell(1, row, RptDB.FieldByName(QStringLiteral("KatLang")).AsString(), sfKatLang, 0);
+        const int bahnNr = intOr(RptDB.FieldByName(QStringLiteral("BahnNr1")), -1);
+        g.SetLineCell(1, row,
+                      bahnNr > 0 && BahnenDB.Locate(QStringLiteral("BahnNr"), bahnNr)
+                          ? BahnenDB.FieldByName(QStringLiteral("Bez")).AsString()
+                          : QString(),
+                      sfBahnBez, 0);
+        g.SetLineCell(1, row, StlTimeText(intOr(RptDB.FieldByName(QStringLiteral("StartZ1")), NoTime), format),
+                      sfStartZeit, 0);
+        g.SetLineCell(1, row, StlTimeText(intOr(RptDB.FieldByName(QStringLiteral("NotStartZ1")), NoTime), format),
+                      sfNotStartZeit, 0);
+        const int vakant = intOr(RptDB.FieldByName(QStringLiteral("Vakant")), -1);
+        g.SetLineCell(1, row, vakant >= 0 ? QString::number(vakant) : QString(), sfVakant, 0);
+        g.SetLineCell(1, row, QString::number(TeamCount(katNr)), sfAnz, 0);
+        g.AddLineRow(1, row);
+    }
 }
 
 void TRlyStlOrganisationForm::BuildReport()
 {
     TChildForm::BuildReport();
+    if (ReportNumber == 1) {
+        listReport();
+        return;
+    }
     TReportGrid &g = *ChildDBReport;
     auto title = [&g](const QString &text) {
         QString row;

@@ -16,6 +16,7 @@ class TRlyStlOrganisationForm;
 
 namespace rdesk {
 
+class TBereichKatForm;
 class TPmFieldEXBahn;
 class TPmFieldEXInteger;
 class TPmFieldEXWKZeit;
@@ -34,7 +35,11 @@ public:
     void CloseTables() override;
     void UpdateActions() override;
     void BeforePostCheck() override;
+    void CreateRangeDialog() override;
     bool AskReportRange() override;
+    void miSuchenClick() override;
+    // The categories marked in the range dialog, in its order.
+    void TakeRange();
     void BuildReport() override;
 
     // Applies the time choosers to the time columns.
@@ -48,9 +53,12 @@ public:
     db::Table TeilnDB;
     db::Table BahnenDB;
     QAction *miStlPruefen = nullptr;
+    TBereichKatForm *KatRange = nullptr;
 
 private:
     void countTeams();
+    void listReport();
+    std::vector<int> m_selection;
 
     QHash<int, int> m_counts;
     bool m_countField = false;

@@ -84,5 +84,16 @@ TEST_F(StlOrganisationWindow, CountsTeamsChecksPostsAndReportsIncompleteCategori
     EXPECT_TRUE(reportText(*w->ChildDBReport).contains("Damen"));
     EXPECT_FALSE(reportText(*w->ChildDBReport).contains("Herren"));
     w->miReportEndeClick();
+
+    // The list report of the categories marked in the range dialog.
+    w->TakeRange();
+    w->ReportNumber = 1;
+    factoryLayout(4010, 1, {9, 3, 27, 75, 60});
+    w->SwitchToReportMode();
+    ASSERT_TRUE(w->IsReportMode());
+    const QString list = reportText(*w->ChildDBReport);
+    EXPECT_TRUE(list.contains("1\tHerren\tLang\t3\t5")) << list.toStdString();
+    EXPECT_TRUE(list.contains("2\tDamen\t\t\t0")) << list.toStdString();
+    w->miReportEndeClick();
     EXPECT_TRUE(closeWindow(w));
 }
