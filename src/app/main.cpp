@@ -26,6 +26,7 @@
 #include "frame/Splash.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
+#include "startlists/settings/StlRegister.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -72,6 +73,8 @@ void registerAreas(IAreaCommands &areas)
     RegisterMasterWindows(areas);
     // Courses: the courses window.
     RegisterCourses(areas);
+    // Start lists: start settings, mass start, restart.
+    RegisterStartLists(areas);
 }
 
 // While the splash window is up, a message box would open behind it (the

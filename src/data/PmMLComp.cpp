@@ -488,8 +488,24 @@ void TMLTranslator::SetLanguage(int language)
 
 void TMLTranslator::TranslateComponent(QObject *component)
 {
-    if (component)
-        walk(component, [this](QObject *o) { TranslateProperties(o); });
+    if (!component)
+        return;
+    // Every text is read before any is set: setting one can change another
+    // (a tool button takes over its action's tip), and a text already
+    // translated must not be looked up again.
+    std::vector<std::pair<TextSlot, QString>> texts;
+    walk(component, [&texts](QObject *o) {
+        for (const TextSlot &slot : textSlots(o))
+            texts.emplace_back(slot, slot.get());
+    });
+    for (const auto &[slot, value] : texts) {
+        if (value.isEmpty() || value == u'-')
+            continue;
+        const QString key = StripAmpersands(value);
+        if (key.contains(u'\t'))
+            ShowError(key);
+        slot.set(withMnemonicOf(value, Translate(key)));
+    }
 }
 
 void TMLTranslator::TranslateProperties(QObject *component)

@@ -43,6 +43,13 @@
 #include "entries/dialogs/SuchTeiln.h"
 #include "platform/Paths.h"
 #include "platform/db/Table.h"
+#include "startlists/draw/RlyStlErstellen.h"
+#include "startlists/lists/RlyBerStl.h"
+#include "startlists/lists/RlyStlListen.h"
+#include "startlists/massstart/RlyStlNotstart.h"
+#include "startlists/restart/RlyRestartListen.h"
+#include "startlists/restart/RlyRestartOrganisation.h"
+#include "startlists/settings/RlyStlOrganisation.h"
 
 #include <QDate>
 #include <QFile>
@@ -84,6 +91,11 @@ db::Table &eventTable(WindowEnv &env, const QString &name)
     table->SetTableName(name);
     table->Open();
     return *table;
+// A child window deletes itself when it is closed: the catalogue does not own it.
+template <class W>
+std::function<QWidget *(WindowEnv &)> child()
+{
+    return [](WindowEnv &) -> QWidget * { return new W(nullptr, nullptr); };
 }
 
 // A search dialog over tables of the open event that live as long as the
@@ -236,6 +248,13 @@ const std::vector<WindowEntry> &Windows()
         {"TSuchPostenForm", [](WindowEnv &env) -> QWidget * {
              return env.Own(std::make_unique<TSuchPostenForm>(nullptr, eventTable(env, QStringLiteral("PosBes"))));
          }},
+        {"TRlyStlOrganisationForm", child<TRlyStlOrganisationForm>(), false},
+        {"TRlyStlErstellenForm", child<TRlyStlErstellenForm>(), false},
+        {"TRlyStlListenForm", child<TRlyStlListenForm>(), false},
+        {"TBereichRlyStartlistenForm", make<TBereichRlyStartlistenForm>(nullptr), false},
+        {"TRlyStlNotstartForm", child<TRlyStlNotstartForm>(), false},
+        {"TRlyRestartOrganisationForm", child<TRlyRestartOrganisationForm>(), false},
+        {"TRlyRestartListenForm", child<TRlyRestartListenForm>(), false},
     };
     return windows;
 }

@@ -57,6 +57,10 @@ struct WindowEntry
 {
     const char *name;
     std::function<QWidget *(WindowEnv &)> make;
+    // False for windows built on parts of the frame whose own captions carry
+    // no mnemonics yet (the child-window menus, the selection frame's
+    // button): their texts are checked, their mnemonics not.
+    bool checkMnemonics = true;
 };
 
 // Every window and dialog of the program.

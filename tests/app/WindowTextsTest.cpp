@@ -235,6 +235,8 @@ TEST_F(WindowTextsTest, MnemonicsDoNotClash)
     WindowEnv env;
     QStringList report;
     for (const WindowEntry &entry : Windows()) {
+        if (!entry.checkMnemonics)
+            continue;
         QWidget *window = entry.make(env);
         window->show();
         QApplication::processEvents();

@@ -1,0 +1,182 @@
+// The draw of start numbers and the pursuit restart over a Jukola-size
+// event: 1,960 teams of 7 legs in 100 categories, with start blocks, vacant
+// places and club numbers; the restart of leg 5 from the standing after
+// leg 4, with disqualified and unfinished teams.
+
+#include "data/AppCfgAllg.h"
+#include "data/RlyTables.h"
+#include "data/RlyWKDaten.h"
+#include "data/WKCfg.h"
+#include "startlists/draw/StlDraw.h"
+#include "startlists/restart/RestartCalc.h"
+
+#include "platform/Paths.h"
+#include "platform/db/Db.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace rdesk;
+
+namespace {
+
+constexpr int Teams = 1960;
+constexpr int Legs = 7;
+constexpr int Categories = 100;
+constexpr int Clubs = 300;
+constexpr WKZeit MassStart = 36000;
+
+struct Event
+{
+    QString folder;
+    std::unique_ptr<db::Table> kat, teiln, teilnSt, club;
+};
+
+Event *g_event = nullptr;
+TRlyWKDaten *g_daten = nullptr;
+TRlyWKCfg *g_cfg = nullptr;
+
+std::unique_ptr<db::Table> openTable(const QString &folder, const QString &name)
+{
+    auto t = std::make_unique<db::Table>();
+    t->SetDatabaseName(folder);
+    t->SetTableName(name);
+    t->Open();
+    return t;
+}
+
+void createEvent(const QString &programFolder)
+{
+    g_event->folder = programFolder + "/RlyWK0001";
+    CreateTemplateDatabase(g_event->folder, TableSet::Event);
+    g_event->kat = openTable(g_event->folder, "Kat");
+    g_event->teiln = openTable(g_event->folder, "Teiln");
+    g_event->teilnSt = openTable(g_event->folder, "TeilnSt");
+    g_event->club = openTable(g_event->folder, "Club");
+    db::Table &kat = *g_event->kat;
+    db::Table &teiln = *g_event->teiln;
+    db::Table &club = *g_event->club;
+    db::Transaction tx(*teiln.GetDatabase());
+    for (int c = 1; c <= Clubs; ++c) {
+        club.Append();
+        g_daten->SetClubDefaults(club);
+        club.FieldByName("ClubNr").SetAsInteger(c);
+        club.FieldByName("Ort").SetAsString(QStringLiteral("Club %1").arg(c));
+        club.Post();
+    }
+    for (int k = 1; k <= Categories; ++k) {
+        kat.Append();
+        g_daten->SetKatDefaults(kat);
+        kat.FieldByName("KatNr").SetAsInteger(k);
+        kat.FieldByName("KatLang").SetAsString(QStringLiteral("Kategorie %1").arg(k));
+        kat.FieldByName("AnzL").SetAsInteger(Legs);
+        kat.FieldByName("StartZ1").SetAsInteger(MassStart);
+        kat.FieldByName("Vakant").SetAsInteger(0);
+        kat.FieldByName("RestartStr").SetAsInteger(5);
+        kat.FieldByName("RestartZ").SetAsInteger(MassStart + 5 * 36000);
+        kat.FieldByName("RestartL").SetAsInteger(20 * 600);
+        kat.FieldByName("RestartZM").SetAsInteger(MassStart + 5 * 36000 + 30 * 600);
+        kat.Post();
+    }
+    QRandomGenerator rnd(1960);
+    for (int id = 1; id <= Teams; ++id) {
+        teiln.Append();
+        g_daten->SetTeilnDefaults(teiln);
+        teiln.FieldByName("IdNr").SetAsInteger(id);
+        teiln.FieldByName("KatNr").SetAsInteger(1 + (id - 1) % Categories);
+        teiln.FieldByName("ClubNr").SetAsInteger(1 + int(rnd.bounded(Clubs)));
+        teiln.FieldByName("StBlock").SetAsInteger(int(rnd.bounded(4)) - 1);
+        const int kind = int(rnd.bounded(100));
+        WKZeit t = MassStart;
+        for (int leg = 1; leg <= 4; ++leg) {
+            t += WKZeit(24000 + rnd.bounded(24000));
+            const bool running = kind < 5 && leg == 4;
+            teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg)).SetAsInteger(running ? NoTime : t);
+            teiln.FieldByName(QStringLiteral("Start%1").arg(leg + 1)).SetAsInteger(t);
+        }
+        if (kind >= 5 && kind < 10)
+            teiln.FieldByName(QStringLiteral("NcKen%1").arg(1 + rnd.bounded(4))).SetAsInteger(4);
+        teiln.Post();
+    }
+    tx.commit();
+}
+
+// Every category with two vacant places: the first run creates them (with
+// their runners), later runs only draw.
+void BM_DrawAllCategories(benchmark::State &state)
+{
+    {
+        db::Table &kat = *g_event->kat;
+        for (kat.First(); !kat.Eof(); kat.Next()) {
+            kat.Edit();
+            kat.FieldByName("Vakant").SetAsInteger(2);
+            kat.Post();
+        }
+    }
+    g_cfg->DrawVacant = dvDrawn;
+    std::uint64_t seed = 1;
+    for (auto _ : state) {
+        TStartNrDraw draw(*g_daten, *g_cfg, *g_event->kat, *g_event->teiln, *g_event->teilnSt, *g_event->club, seed++);
+        draw.RunAllKat(1);
+    }
+}
+
+void BM_NumberByClubs(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TStartNrDraw draw(*g_daten, *g_cfg, *g_event->kat, *g_event->teiln, *g_event->teilnSt, *g_event->club, 1);
+        draw.RunAllClubs(1, false);
+    }
+}
+
+void BM_PursuitComputation(benchmark::State &state)
+{
+    for (auto _ : state) {
+        // Every team's restart start is written again.
+        state.PauseTiming();
+        g_event->teiln->GetDatabase()->run(QStringLiteral("UPDATE \"Teiln\" SET \"Start5\" = 36000001"));
+        g_event->teiln->Refresh();
+        state.ResumeTiming();
+        TRestartCalc calc(*g_daten, *g_event->kat, *g_event->teiln);
+        benchmark::DoNotOptimize(calc.Compute());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_DrawAllCategories)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NumberByClubs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PursuitComputation)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    paths::setProgramFolder(dir.path());
+    auto appCfg = std::make_unique<TRlyAppCfg>();
+    PublishAppCfg(appCfg.get());
+    auto daten = std::make_unique<TRlyWKDaten>();
+    g_daten = daten.get();
+    TRlyWKCfg cfg;
+    g_cfg = &cfg;
+    Event event;
+    g_event = &event;
+    createEvent(dir.path());
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    event = Event{};
+    daten.reset();
+    PublishAppCfg(nullptr);
+    paths::setProgramFolder({});
+    return 0;
+}

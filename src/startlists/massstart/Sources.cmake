@@ -1,0 +1,4 @@
+list(APPEND STARTLISTS_SOURCES
+  massstart/StlNotstart.cpp massstart/StlNotstart.h
+  massstart/RlyStlNotstart.cpp massstart/RlyStlNotstart.h massstart/RlyStlNotstart.ui
+)

@@ -1,0 +1,71 @@
+#pragma once
+// "Startlisten-Organisation": the categories with their start time, mass-start
+// time and vacant places, the number of entered teams and the course of
+// leg 1; checks each change before it is stored and prints a check report of
+// the categories whose settings are incomplete.
+
+#include "frame/childfrm.h"
+
+#include <QHash>
+
+#include <memory>
+
+namespace Ui {
+class TRlyStlOrganisationForm;
+}
+
+namespace rdesk {
+
+class TBereichKatForm;
+class TPmFieldEXBahn;
+class TPmFieldEXInteger;
+class TPmFieldEXWKZeit;
+
+class TRlyStlOrganisationForm : public TChildForm
+{
+    Q_OBJECT
+
+public:
+    TRlyStlOrganisationForm(QWidget *owner, IMainFormUtil *mainFormUtil);
+    ~TRlyStlOrganisationForm() override;
+
+    void AttachTables() override;
+    void OpenTables() override;
+    void InitView() override;
+    void CloseTables() override;
+    void UpdateActions() override;
+    void BeforePostCheck() override;
+    void CreateRangeDialog() override;
+    bool AskReportRange() override;
+    void miSuchenClick() override;
+    // The categories marked in the range dialog, in its order.
+    void TakeRange();
+    void BuildReport() override;
+
+    // Applies the time choosers to the time columns.
+    virtual void fld_StartzeitFormatChange();
+    // The check report ("Pruefen").
+    void miStlPruefenClick();
+    // Teams of a category (vacant teams included), counted when the window opened.
+    int TeamCount(int katNr) const { return m_counts.value(katNr, 0); }
+
+    std::unique_ptr<Ui::TRlyStlOrganisationForm> ui;
+    db::Table TeilnDB;
+    db::Table BahnenDB;
+    QAction *miStlPruefen = nullptr;
+    TBereichKatForm *KatRange = nullptr;
+
+private:
+    void countTeams();
+    void listReport();
+    std::vector<int> m_selection;
+
+    QHash<int, int> m_counts;
+    bool m_countField = false;
+    TPmFieldEXWKZeit *m_startZ1 = nullptr;
+    TPmFieldEXWKZeit *m_notStartZ1 = nullptr;
+    TPmFieldEXInteger *m_vakant = nullptr;
+    TPmFieldEXBahn *m_bahn = nullptr;
+};
+
+} // namespace rdesk

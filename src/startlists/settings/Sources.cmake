@@ -1,0 +1,6 @@
+list(APPEND STARTLISTS_SOURCES
+  settings/StlSettings.cpp settings/StlSettings.h
+  settings/StlCommands.cpp settings/StlCommands.h
+  settings/StlRegister.cpp settings/StlRegister.h
+  settings/RlyStlOrganisation.cpp settings/RlyStlOrganisation.h settings/RlyStlOrganisation.ui
+)

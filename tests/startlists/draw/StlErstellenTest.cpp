@@ -1,0 +1,62 @@
+// The draw window: the state of the shown category, moving a team with the
+// mouse in a category numbered by categories, the check report and the
+// question when closing after a change.
+
+#include "startlists/WindowFixture.h"
+#include "startlists/draw/RlyStlErstellen.h"
+
+#include "data/WKCfg.h"
+
+#include <gtest/gtest.h>
+
+using namespace rdesk;
+
+class DrawWindow : public test::StlWindowFixture
+{
+protected:
+    DrawWindow()
+    {
+        add("Club", {{"ClubNr", 5}, {"Ort", "Bern"}});
+        add("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren"}, {"AnzL", 3}, {"StartZ1", 0},
+                    {"Vakant", 0}, {"StartNr1", 101}});
+        add("Kat", {{"KatNr", 2}, {"KatKurz", "D21"}, {"KatLang", "Damen"}, {"AnzL", 3}});
+        for (int id = 1; id <= 3; ++id)
+            add("Teiln", {{"IdNr", id}, {"KatNr", 1}, {"ClubNr", 5}, {"StBez", QString::number(id)},
+                          {"StartNr", 100 + id}});
+    }
+};
+
+TEST_F(DrawWindow, ShowsTheCategoryMovesTeamsAndChecksTheNumbers)
+{
+    messages.answer(mrOk, "Die Startlisten-Organisation ist fehlerhaft.");
+    QPointer<TRlyStlErstellenForm> w = new TRlyStlErstellenForm(nullptr, nullptr);
+    ASSERT_TRUE(w->EnsureCreated());
+    EXPECT_EQ(w->State(), ksInOrder);
+    ASSERT_EQ(w->Grid().rows.size(), 3u);
+    EXPECT_EQ(w->Grid().rows[0].name, "Bern 1");
+    EXPECT_EQ(w->windowTitle(), "Startliste erstellen [Herren]");
+    screenshot(*w, "RlyStlErstellen.png");
+
+    // Team of row 1 onto row 3: the numbers stay on their places.
+    w->DropRow(0, 2);
+    EXPECT_EQ(stored("Teiln", "IdNr", 2, "StartNr").toInt(), 101);
+    EXPECT_EQ(stored("Teiln", "IdNr", 3, "StartNr").toInt(), 102);
+    EXPECT_EQ(stored("Teiln", "IdNr", 1, "StartNr").toInt(), 103);
+    EXPECT_TRUE(w->Renumbered());
+
+    // A category without start time.
+    messages.answer(mrOk, "Fuer diese Kategorie sind keine Vakantplaetze definiert.");
+    w->ChildDB.Locate("KatNr", 2);   // the window follows the category cursor
+    EXPECT_EQ(w->State(), ksNotOrganised);
+
+    // The check report: no team without number, no gap.
+    factoryLayout(4070, 1, {5, 3, 82});
+    w->miReportClick();
+    ASSERT_TRUE(w->IsReportMode());
+    const QString report = reportText(*w->ChildDBReport);
+    EXPECT_EQ(report.count("+++ keine Fehler"), 2) << report.toStdString();
+    EXPECT_TRUE(report.contains("nach Kategorien"));
+    w->miReportEndeClick();
+    EXPECT_FALSE(w->Renumbered());   // the report was looked at: no question
+    EXPECT_TRUE(closeWindow(w));
+}
