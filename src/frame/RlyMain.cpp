@@ -12,6 +12,7 @@
 #include "frame/Pictures.h"
 #include "frame/RlyInfo.h"
 #include "platform/Errors.h"
+#include "report/NavSaveRPF.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,6 +110,12 @@ void TRlyMainForm::WireCommands()
     both(ui->miCfgLanguage, nullptr, &TRlyMainForm::miCfgLanguageClick);
     both(ui->miHilfeInfo, ui->tbHilfeInfo, &TRlyMainForm::miHilfeInfoClick);
     SetCommand(ui->tbHilfeInhalt, [this] { miHilfeInhaltClick(); });
+    // Settings menu: saving and reading sets of report layouts.
+    SetCommand(ui->miSaveRPF, [this] {
+        TNavSaveRPFForm form(this);
+        CenterOnActiveForm(&form);
+        form.exec();
+    });
 }
 
 void TRlyMainForm::InitMainWindow()
