@@ -107,6 +107,11 @@ void TPmLabelPrintDialog::SetChooseOnly()
     btn_OK2->setDefault(true);
 }
 
+QString TPmLabelPrintDialog::SelectedFile() const
+{
+    return fld_EtikettenLAyout->currentIndex() < 0 ? QString() : fld_EtikettenLAyout->currentData().toString();
+}
+
 void TPmLabelPrintDialog::LoadList()
 {
     fld_EtikettenLAyout->clear();

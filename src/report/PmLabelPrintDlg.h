@@ -34,6 +34,8 @@ public:
     // The dialog only chooses a layout: "OK" instead of "Drucken".
     void SetChooseOnly();
     QString ChosenFile() const { return m_chosen; }
+    // The path of the selected entry (empty: none), for a run without showing the dialog.
+    QString SelectedFile() const;
     TLabelLayout &Layout() { return *m_layout; }
 
     // Fills the list from the layout folder, sorted by name.

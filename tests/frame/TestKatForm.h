@@ -38,6 +38,7 @@ public:
     void BuildReport() override;
     void InterfaceHeaderLine(QString &text) override;
     void InterfaceDataLine(QString &text) override;
+    void FillOneLabel() override;
 
     db::DataAction ChildDBPostError(db::DataSet &dataSet, const db::EDatabaseError &error) override;
 
