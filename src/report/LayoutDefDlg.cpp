@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -54,7 +55,7 @@ TLayoutDefDialog::TLayoutDefDialog(QWidget *owner, TLabelLayout *layout)
     auto *form = new QFormLayout;
     fld_Name = new QLineEdit(this);
     fld_Name->setObjectName(QStringLiteral("fld_Name"));
-    form->addRow(QStringLiteral("Name"), fld_Name);
+    form->addRow(QStringLiteral("&Name"), fld_Name);
     fld_DefaultFont = new QLineEdit(this);
     fld_DefaultFont->setObjectName(QStringLiteral("fld_DefaultFont"));
     fld_DefaultFont->setReadOnly(true);
@@ -74,11 +75,11 @@ TLayoutDefDialog::TLayoutDefDialog(QWidget *owner, TLabelLayout *layout)
     fld_Orientation = new QComboBox(this);
     fld_Orientation->setObjectName(QStringLiteral("fld_Orientation"));
     fld_Orientation->addItems({Translate(QStringLiteral("Hoch")), Translate(QStringLiteral("Quer"))});
-    form->addRow(QStringLiteral("Papier-Format"), fld_Orientation);
+    form->addRow(QStringLiteral("&Papier-Format"), fld_Orientation);
     fld_AnzReihen = numberEdit(this, "fld_AnzReihen", 2);
     fld_AnzSpalten = numberEdit(this, "fld_AnzSpalten", 2);
-    form->addRow(QStringLiteral("Reihen"), fld_AnzReihen);
-    form->addRow(QStringLiteral("Spalten"), fld_AnzSpalten);
+    form->addRow(QStringLiteral("&Reihen"), fld_AnzReihen);
+    form->addRow(QStringLiteral("&Spalten"), fld_AnzSpalten);
     fld_ORandMM = numberEdit(this, "fld_ORandMM", 4);
     fld_RRandMM = numberEdit(this, "fld_RRandMM", 4);
     fld_LRandMM = numberEdit(this, "fld_LRandMM", 4);
@@ -92,20 +93,22 @@ TLayoutDefDialog::TLayoutDefDialog(QWidget *owner, TLabelLayout *layout)
     fld_Version->setObjectName(QStringLiteral("fld_Version"));
     fld_Version->addItems({Translate(QStringLiteral("Trelvan V.9.7 und frueher")),
                            Translate(QStringLiteral("Trelvan V.9.8 und spaeter"))});
-    form->addRow(QStringLiteral("LMF-Version"), fld_Version);
+    form->addRow(QStringLiteral("LMF-&Version"), fld_Version);
     auto *sizes = new QGroupBox(QStringLiteral("Abmessungen"), this);
     sizes->setObjectName(QStringLiteral("gb_Abmessungen"));
-    auto *sizeForm = new QFormLayout(sizes);
+    auto *sizeForm = new QGridLayout(sizes);
     fld_Size = new QLabel(sizes);
     fld_Size->setObjectName(QStringLiteral("fld_Size"));
     fld_LabelSize = new QLabel(sizes);
     fld_LabelSize->setObjectName(QStringLiteral("fld_LabelSize"));
-    sizeForm->addRow(QStringLiteral("Ganzes Blatt"), fld_Size);
-    sizeForm->addRow(QStringLiteral("Ein Etikett"), fld_LabelSize);
-    btn_OK = new QPushButton(QStringLiteral("OK"), this);
+    sizeForm->addWidget(new QLabel(QStringLiteral("Ganzes Blatt"), sizes), 0, 0);
+    sizeForm->addWidget(fld_Size, 0, 1);
+    sizeForm->addWidget(new QLabel(QStringLiteral("Ein Etikett"), sizes), 1, 0);
+    sizeForm->addWidget(fld_LabelSize, 1, 1);
+    btn_OK = new QPushButton(QStringLiteral("&OK"), this);
     btn_OK->setObjectName(QStringLiteral("btn_OK"));
     btn_OK->setDefault(true);
-    btn_Abbruch = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btn_Abbruch = new QPushButton(QStringLiteral("&Abbrechen"), this);
     btn_Abbruch->setObjectName(QStringLiteral("btn_Abbruch"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -115,6 +118,7 @@ TLayoutDefDialog::TLayoutDefDialog(QWidget *owner, TLabelLayout *layout)
     v->addLayout(form);
     v->addWidget(sizes);
     v->addLayout(buttons);
+    TranslateComponent(this);
 
     fld_Name->setText(layout->Name);
     showFont();
@@ -136,7 +140,6 @@ TLayoutDefDialog::TLayoutDefDialog(QWidget *owner, TLabelLayout *layout)
     connect(btn_DruckerEinstellen, &QToolButton::clicked, this, [this] { runGuarded([this] { PrinterClicked(); }); });
     connect(btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
     connect(btn_Abbruch, &QPushButton::clicked, this, &QDialog::reject);
-    TranslateComponent(this);
     CenterOnActiveForm(this);
 }
 
@@ -149,7 +152,7 @@ void TLayoutDefDialog::showFont()
 
 void TLayoutDefDialog::ShowSizes()
 {
-    fld_Drucker->setText(Translate(SelectedPrinterName()));
+    fld_Drucker->setText(SelectedPrinterName());
     fld_Size->setText(m_layout->SheetSizeText());
     fld_LabelSize->setText(m_layout->LabelSizeText());
 }

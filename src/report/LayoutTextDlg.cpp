@@ -24,10 +24,10 @@ TLayoutTextDialog::TLayoutTextDialog(QWidget *owner, const QString &text, const 
     fld_FixedText->setMinimumWidth(280);
     gv->addWidget(fld_FixedText);
     v->addWidget(group);
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    auto *ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("btn_OK"));
     ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    auto *cancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
     cancel->setObjectName(QStringLiteral("btn_Abbruch"));
     auto *h = new QHBoxLayout;
     h->addStretch(1);

@@ -70,18 +70,12 @@ TNavSaveRPFForm::TNavSaveRPFForm(QWidget *owner, TUrAppCfg *cfg)
     auto *note = new QLabel(this);
     note->setObjectName(QStringLiteral("lb_Hinweis"));
     note->setWordWrap(true);
-    note->setText(Translate(QStringLiteral("Sie koennen Ihre angepassten Berichts-Layouts in den ausgewaehlten "
-                                           "Ordner speichern. Von dort koennen Sie sie jederzeit wieder ins "
-                                           "Programm einlesen."))
-                  + QStringLiteral("\n\n") + Translate(QStringLiteral("Beachten Sie:")) + u'\n'
-                  + Translate(QStringLiteral("Benutzen Sie diese Funktion, um mehrere Saetze von verschiedenen "
-                                             "Berichts-Layouts fuer verschiedene Wettkampf-Typen zu verwalten.")));
     v->addWidget(note);
-    btn_Save = new QPushButton(QStringLiteral("Speichern"), this);
+    btn_Save = new QPushButton(QStringLiteral("&Speichern"), this);
     btn_Save->setObjectName(QStringLiteral("btn_Save"));
-    btn_Read = new QPushButton(QStringLiteral("Lesen"), this);
+    btn_Read = new QPushButton(QStringLiteral("&Lesen"), this);
     btn_Read->setObjectName(QStringLiteral("btn_Read"));
-    btn_Abbruch = new QPushButton(QStringLiteral("Schliessen"), this);
+    btn_Abbruch = new QPushButton(QStringLiteral("S&chliessen"), this);
     btn_Abbruch->setObjectName(QStringLiteral("btn_Abbruch"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btn_Save);
@@ -96,6 +90,12 @@ TNavSaveRPFForm::TNavSaveRPFForm(QWidget *owner, TUrAppCfg *cfg)
             [this] { runGuarded([this] { CreateFolderManClick(); }); });
     connect(btn_Abbruch, &QPushButton::clicked, this, &QDialog::reject);
     TranslateComponent(this);
+    note->setText(Translate(QStringLiteral("Sie koennen Ihre angepassten Berichts-Layouts in den ausgewaehlten "
+                                           "Ordner speichern. Von dort koennen Sie sie jederzeit wieder ins "
+                                           "Programm einlesen."))
+                  + QStringLiteral("\n\n") + Translate(QStringLiteral("Beachten Sie:")) + u'\n'
+                  + Translate(QStringLiteral("Benutzen Sie diese Funktion, um mehrere Saetze von verschiedenen "
+                                             "Berichts-Layouts fuer verschiedene Wettkampf-Typen zu verwalten.")));
     ShowLastFolder();
 }
 

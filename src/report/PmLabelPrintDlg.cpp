@@ -11,7 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPageLayout>
@@ -51,7 +51,7 @@ TPmLabelPrintDialog::TPmLabelPrintDialog(QWidget *owner, const QString &layoutFi
     v->addWidget(choice);
     gb_Einstellungen = new QGroupBox(QStringLiteral("Einstellungen"), this);
     gb_Einstellungen->setObjectName(QStringLiteral("gb_Einstellungen"));
-    auto *form = new QFormLayout(gb_Einstellungen);
+    auto *form = new QGridLayout(gb_Einstellungen);
     const auto label = [this](const char *name) {
         auto *l = new QLabel(gb_Einstellungen);
         l->setObjectName(QString::fromLatin1(name));
@@ -61,18 +61,21 @@ TPmLabelPrintDialog::TPmLabelPrintDialog(QWidget *owner, const QString &layoutFi
     fld_Orientation = label("fld_Orientation");
     fld_Size = label("fld_Size");
     fld_LabelSize = label("fld_LabelSize");
-    form->addRow(QStringLiteral("Drucker"), fld_Druckername);
-    form->addRow(QStringLiteral("Papier-Format"), fld_Orientation);
-    form->addRow(QStringLiteral("Ganzes Blatt"), fld_Size);
-    form->addRow(QStringLiteral("Ein Etikett"), fld_LabelSize);
+    const QStringList captions = {QStringLiteral("Drucker"), QStringLiteral("Papier-Format"),
+                                  QStringLiteral("Ganzes Blatt"), QStringLiteral("Ein Etikett")};
+    const QList<QLabel *> values = {fld_Druckername, fld_Orientation, fld_Size, fld_LabelSize};
+    for (int i = 0; i < 4; ++i) {
+        form->addWidget(new QLabel(captions[i], gb_Einstellungen), i, 0);
+        form->addWidget(values[i], i, 1);
+    }
     v->addWidget(gb_Einstellungen);
-    btn_OK = new QPushButton(QStringLiteral("Drucken"), this);
+    btn_OK = new QPushButton(QStringLiteral("&Drucken"), this);
     btn_OK->setObjectName(QStringLiteral("btn_OK"));
     btn_OK->setDefault(true);
-    btn_OK2 = new QPushButton(QStringLiteral("OK"), this);
+    btn_OK2 = new QPushButton(QStringLiteral("&OK"), this);
     btn_OK2->setObjectName(QStringLiteral("btn_OK2"));
     btn_OK2->hide();
-    btn_Abbruch = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btn_Abbruch = new QPushButton(QStringLiteral("&Abbrechen"), this);
     btn_Abbruch->setObjectName(QStringLiteral("btn_Abbruch"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -80,6 +83,7 @@ TPmLabelPrintDialog::TPmLabelPrintDialog(QWidget *owner, const QString &layoutFi
     buttons->addWidget(btn_OK2);
     buttons->addWidget(btn_Abbruch);
     v->addLayout(buttons);
+    TranslateComponent(this);
 
     LoadList();
     if (!layoutFile.isEmpty() && QFileInfo::exists(layoutFile)) {
@@ -94,7 +98,6 @@ TPmLabelPrintDialog::TPmLabelPrintDialog(QWidget *owner, const QString &layoutFi
     connect(btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
     connect(btn_OK2, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
     connect(btn_Abbruch, &QPushButton::clicked, this, &QDialog::reject);
-    TranslateComponent(this);
     CenterOnActiveForm(this);
 }
 
@@ -149,7 +152,7 @@ void TPmLabelPrintDialog::ShowSettings()
     fld_Filename->setText(selected ? QFileInfo(fld_EtikettenLAyout->currentData().toString()).fileName() : QString());
     if (!selected)
         return;
-    fld_Druckername->setText(Translate(SelectedPrinterName()));
+    fld_Druckername->setText(SelectedPrinterName());
     const bool landscape = ReportPrinter().pageLayout().orientation() == QPageLayout::Landscape;
     fld_Orientation->setText(Translate(landscape ? QStringLiteral("Quer") : QStringLiteral("Hoch"))
                              + QStringLiteral("  %1 x %2").arg(m_layout->Rows).arg(m_layout->Cols));

@@ -25,10 +25,10 @@ TPmReportColSelectForm::TPmReportColSelectForm(QWidget *owner, const TRptLabelLi
     fld_Spalten->setObjectName(QStringLiteral("fld_Spalten"));
     gv->addWidget(fld_Spalten);
     v->addWidget(group);
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    auto *ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("btn_OK"));
     ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    auto *cancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
     cancel->setObjectName(QStringLiteral("btn_Abbruch"));
     auto *h = new QHBoxLayout;
     h->addStretch(1);

@@ -103,42 +103,42 @@ void TReportEditorForm::buildForm()
             a->setIcon(style()->standardIcon(icon));
         return a;
     };
-    miInsert = action("miInsert", QStringLiteral("Spalte einfuegen"), {}, QStyle::SP_FileDialogNewFolder);
-    miDelete = action("miDelete", QStringLiteral("Spalte loeschen"), {}, QStyle::SP_TrashIcon);
+    miInsert = action("miInsert", QStringLiteral("Spalte &einfuegen"), {}, QStyle::SP_FileDialogNewFolder);
+    miDelete = action("miDelete", QStringLiteral("Spalte &loeschen"), {}, QStyle::SP_TrashIcon);
     miDelete->setShortcut(Qt::Key_Delete);
-    miPost = action("miPost", QStringLiteral("Layout speichern"), {}, QStyle::SP_DialogSaveButton);
-    miCancel = action("miCancel", QStringLiteral("Aenderungen verwerfen"), {}, QStyle::SP_DialogCancelButton);
-    miClose = action("miClose", QStringLiteral("Editor schliessen"), {}, QStyle::SP_DialogCloseButton);
-    miSetStandardLayout = action("miSetStandardLayout", QStringLiteral("Standard-Layout"),
+    miPost = action("miPost", QStringLiteral("Layout &speichern"), {}, QStyle::SP_DialogSaveButton);
+    miCancel = action("miCancel", QStringLiteral("Aenderungen &verwerfen"), {}, QStyle::SP_DialogCancelButton);
+    miClose = action("miClose", QStringLiteral("Editor s&chliessen"), {}, QStyle::SP_DialogCloseButton);
+    miSetStandardLayout = action("miSetStandardLayout", QStringLiteral("S&tandard-Layout"),
                                  QStringLiteral("Layout zuruecksetzen auf Standard-Vorgabe"),
                                  QStyle::SP_BrowserReload);
-    miAutoSet = action("miAutoSet", QStringLiteral("Seitenbreite"),
+    miAutoSet = action("miAutoSet", QStringLiteral("Seiten&breite"),
                        QStringLiteral("Bericht auf die Seitenbreite anpassen"), QStyle::SP_ArrowRight);
-    miDefaultFont = action("miDefaultFont", QStringLiteral("Vorgabe-Font"),
+    miDefaultFont = action("miDefaultFont", QStringLiteral("Vorgabe-&Font"),
                            QStringLiteral("Vorgabe-Font fuer das Layout einstellen"), QStyle::SP_FileDialogDetailedView);
-    miDrucker = action("miDrucker", QStringLiteral("Drucker-Einstellungen"),
+    miDrucker = action("miDrucker", QStringLiteral("&Drucker-Einstellungen"),
                        QStringLiteral("Drucker-Einstellungen aendern"), QStyle::SP_DriveFDIcon);
-    pmdtLeft = action("pmdtLeft", QStringLiteral("Links"), {});
-    pmdtRight = action("pmdtRight", QStringLiteral("Rechts"), {});
-    pmdtCenter = action("pmdtCenter", QStringLiteral("Zentriert"), {});
+    pmdtLeft = action("pmdtLeft", QStringLiteral("&Links"), {});
+    pmdtRight = action("pmdtRight", QStringLiteral("&Rechts"), {});
+    pmdtCenter = action("pmdtCenter", QStringLiteral("&Zentriert"), {});
     for (QAction *a : {pmdtLeft, pmdtRight, pmdtCenter})
         a->setCheckable(true);
-    miFont = action("miFont", QStringLiteral("Font"), {});
-    miText = action("miText", QStringLiteral("Text"), {});
-    miSetDefaultFont = action("miSetDefaultFont", QStringLiteral("Vorgabe-Font setzen"), {});
-    miSetStandardText = action("miSetStandardText", QStringLiteral("Vorgabe-Text setzen"), {});
-    miCloneColumns = action("miCloneColumns", QStringLiteral("Serienspalten anpassen"), {});
-    miAdjustColWidths = action("miAdjustColWidths", QStringLiteral("Spaltenbreiten anpassen"), {});
+    miFont = action("miFont", QStringLiteral("&Font"), {});
+    miText = action("miText", QStringLiteral("&Text"), {});
+    miSetDefaultFont = action("miSetDefaultFont", QStringLiteral("&Vorgabe-Font setzen"), {});
+    miSetStandardText = action("miSetStandardText", QStringLiteral("V&orgabe-Text setzen"), {});
+    miCloneColumns = action("miCloneColumns", QStringLiteral("&Serienspalten anpassen"), {});
+    miAdjustColWidths = action("miAdjustColWidths", QStringLiteral("Spalten&breiten anpassen"), {});
 
     auto *menuBar = new QMenuBar(this);
     menuBar->setObjectName(QStringLiteral("MainMenu"));
     menuBar->setNativeMenuBar(false);
-    QMenu *edit = menuBar->addMenu(QStringLiteral("Bearbeiten"));
+    QMenu *edit = menuBar->addMenu(QStringLiteral("&Bearbeiten"));
     edit->setObjectName(QStringLiteral("miBearbeiten"));
     edit->addActions({miInsert, miDelete});
     edit->addSeparator();
     edit->addActions({miPost, miCancel});
-    QMenu *layoutMenu = menuBar->addMenu(QStringLiteral("Layout"));
+    QMenu *layoutMenu = menuBar->addMenu(QStringLiteral("La&yout"));
     layoutMenu->setObjectName(QStringLiteral("miLayout"));
     layoutMenu->addActions({miSetStandardLayout, miAutoSet, miDefaultFont, miDrucker});
     edit->addSeparator();
@@ -146,7 +146,7 @@ void TReportEditorForm::buildForm()
 
     ReportLayoutMenu = new QMenu(this);
     ReportLayoutMenu->setObjectName(QStringLiteral("ReportLayoutMenu"));
-    QMenu *align = ReportLayoutMenu->addMenu(QStringLiteral("Ausrichtung"));
+    QMenu *align = ReportLayoutMenu->addMenu(QStringLiteral("&Ausrichtung"));
     align->setObjectName(QStringLiteral("miAusrichtung"));
     align->addActions({pmdtLeft, pmdtRight, pmdtCenter});
     ReportLayoutMenu->addActions({miFont, miText, miSetDefaultFont, miSetStandardText});
@@ -161,8 +161,14 @@ void TReportEditorForm::buildForm()
     const auto button = [&](QAction *a, const char *name) {
         auto *b = new QToolButton(toolBar);
         b->setObjectName(QString::fromLatin1(name));
-        b->setDefaultAction(a);
+        // A button of its own (not the action's): its hint is translated once with the form.
+        b->setIcon(a->icon());
+        b->setToolTip(a->toolTip().isEmpty() || a->toolTip() == StripAmpersands(a->text())
+                          ? StripAmpersands(a->text())
+                          : a->toolTip());
         b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
         b->setFocusPolicy(Qt::NoFocus);
         tb->addWidget(b);
     };

@@ -18,6 +18,13 @@
 #include "frame/Splash.h"
 #include "frame/Wartedlg.h"
 #include "platform/Paths.h"
+#include "report/LayoutDefDlg.h"
+#include "report/LayoutTextDlg.h"
+#include "report/NavSaveRPF.h"
+#include "report/PmLabelPrintDlg.h"
+#include "report/PmLabels.h"
+#include "report/PmReportColSelectDlg.h"
+#include "report/PmReportEditor.h"
 
 #include <QDate>
 #include <QFile>
@@ -103,6 +110,19 @@ const std::vector<WindowEntry> &Windows()
                                             QStringLiteral("1. Startnummer"))},
         {"TNavNameToV10Form", make<TNavNameToV10Form>(nullptr, QStringList{QStringLiteral("Brenck Halvar")})},
         {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
+        // Report layouts and labels
+        {"TReportEditorForm", make<TReportEditorForm>(nullptr, QStringLiteral("000100001.rpf"), true)},
+        {"TLayoutTextDialog", make<TLayoutTextDialog>(nullptr, QStringLiteral("Zeit"), QStringLiteral("Text"))},
+        {"TPmReportColSelectForm", [](WindowEnv &env) -> QWidget * {
+             static TRptLabelListe line;
+             return env.Own(std::make_unique<TPmReportColSelectForm>(nullptr, line));
+         }},
+        {"TPmLabelPrintDialog", make<TPmLabelPrintDialog>(nullptr, QString())},
+        {"TLayoutDefDialog", [](WindowEnv &env) -> QWidget * {
+             static TLabelLayout layout;
+             return env.Own(std::make_unique<TLayoutDefDialog>(nullptr, &layout));
+         }},
+        {"TNavSaveRPFForm", make<TNavSaveRPFForm>(nullptr, nullptr)},
     };
     return windows;
 }
