@@ -85,8 +85,13 @@ TLayoutDefDialog::TLayoutDefDialog(QWidget *owner, TLabelLayout *layout)
     fld_LRandMM = numberEdit(this, "fld_LRandMM", 4);
     fld_URandMM = numberEdit(this, "fld_URandMM", 4);
     auto *margins = new QHBoxLayout;
-    for (QLineEdit *e : {fld_ORandMM, fld_RRandMM, fld_LRandMM, fld_URandMM})
-        margins->addWidget(e);
+    const QStringList sides = {QStringLiteral("oben"), QStringLiteral("rechts"), QStringLiteral("links"),
+                               QStringLiteral("unten")};
+    const QList<QLineEdit *> edits = {fld_ORandMM, fld_RRandMM, fld_LRandMM, fld_URandMM};
+    for (int i = 0; i < 4; ++i) {
+        margins->addWidget(new QLabel(sides[i], this));
+        margins->addWidget(edits[i]);
+    }
     margins->addStretch(1);
     form->addRow(QStringLiteral("Raender in mm (Seite)"), margins);
     fld_Version = new QComboBox(this);
@@ -164,6 +169,7 @@ void TLayoutDefDialog::StoreNumbers()
             return;
         const int v = std::max(least, e->text().toInt());
         target = static_cast<std::remove_reference_t<decltype(target)>>(v);
+        e->setText(QString::number(v));
     };
     // A sheet has at least one row and one column.
     take(fld_AnzReihen, m_layout->Rows, 1);

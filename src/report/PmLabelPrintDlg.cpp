@@ -4,6 +4,7 @@
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 #include "report/LayoutDefDlg.h"
 #include "report/PmLabels.h"
 #include "report/RptPrinter.h"
@@ -24,9 +25,23 @@
 
 namespace rdesk {
 
-TPmLabelPrintDialog::TPmLabelPrintDialog(QWidget *owner, const QString &layoutFile)
-    : QDialog(owner), m_layout(std::make_unique<TLabelLayout>(layoutFile))
+namespace {
+
+// The file's own spelling when one exists whose name differs only in letter case.
+QString resolveCase(const QString &file)
 {
+    if (file.isEmpty())
+        return file;
+    const QFileInfo info(file);
+    return paths::findCaseInsensitive(info.path(), info.fileName());
+}
+
+} // namespace
+
+TPmLabelPrintDialog::TPmLabelPrintDialog(QWidget *owner, const QString &givenFile)
+    : QDialog(owner), m_layout(std::make_unique<TLabelLayout>(resolveCase(givenFile)))
+{
+    const QString layoutFile = resolveCase(givenFile);
     setObjectName(QStringLiteral("TPmLabelPrintDialog"));
     setWindowTitle(QStringLiteral("Etiketten drucken"));
     setProperty("HelpContext", HelpContext);
@@ -128,7 +143,7 @@ void TPmLabelPrintDialog::LoadList()
         }
     }
     std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
-        return QString::localeAwareCompare(a.first, b.first) < 0;
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
     });
     for (const auto &[name, path] : entries)
         fld_EtikettenLAyout->addItem(name, path);

@@ -33,6 +33,8 @@ QString withLmfExtension(const QString &file)
 {
     const qsizetype slash = std::max(file.lastIndexOf(u'/'), file.lastIndexOf(u'\\'));
     const qsizetype dot = file.lastIndexOf(u'.');
+    if (dot > slash && file.mid(dot).compare(QLatin1String(".lmf"), Qt::CaseInsensitive) == 0)
+        return file; // keeps the spelling of an existing "X.LMF"
     const QString base = dot > slash ? file.left(dot) : file;
     return base + QStringLiteral(".lmf");
 }

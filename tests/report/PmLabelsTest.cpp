@@ -268,3 +268,117 @@ TEST(LabelPrintOutTest, TwentyFiveLabelsOnTwoSheets)
     // The style code printed the text in a bold face.
     EXPECT_TRUE(runTool("pdffonts", {pdf}).contains("Bold"));
 }
+
+// ---- Dialogs ---------------------------------------------------------------------------
+
+#include "data/AppCfgAllg.h"
+#include "report/LayoutDefDlg.h"
+#include "report/PmLabelPrintDlg.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+void screenshot(QWidget &w, const QString &name)
+{
+    const QString dir = QStringLiteral(RDESK_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w.grab().save(dir + u'/' + name));
+}
+
+class LabelDialogTest : public ::testing::Test
+{
+protected:
+    LabelDialogTest()
+    {
+        cfg.LayoutDir = dir.file("Layout");
+        UrAppCfg = &cfg;
+        put("zeta.lmf", "Zielstempel", 3, 1);
+        put("Adress.LMF", "Adressen", 8, 3);
+        put("b.lmf", QString(), 2, 2); // no name: listed by its file name
+        dir.write("Layout/notes.txt", "x");
+    }
+    ~LabelDialogTest() override { UrAppCfg = nullptr; }
+
+    void put(const QString &file, const QString &name, int rows, int cols)
+    {
+        QByteArray text = "[General]\r\nVer=V98\r\nRows=" + QByteArray::number(rows) + "\r\nCols="
+                          + QByteArray::number(cols) + "\r\n";
+        if (!name.isEmpty())
+            text += "Name=" + name.toLatin1() + "\r\n";
+        text += "[Printer]\r\nName=" + dir.file("l.pdf").toLatin1() + "\r\n[FieldList]\r\nField0=n,\"T\",0,1,5,20,0,\r\n";
+        dir.write("Layout/" + file, text);
+    }
+
+    test::TestFolder dir;
+    test::ScriptedMessageService messages;
+    TUrAppCfg cfg;
+};
+
+} // namespace
+
+TEST_F(LabelDialogTest, PrintDialogListsLayoutsByNameAndRefusesWithoutChoice)
+{
+    TPmLabelPrintDialog none(nullptr, QString());
+    QStringList names;
+    for (int i = 0; i < none.fld_EtikettenLAyout->count(); ++i)
+        names << none.fld_EtikettenLAyout->itemText(i);
+    EXPECT_EQ(names, QStringList({"Adressen", "b.lmf", "Zielstempel"}));
+    EXPECT_TRUE(none.gb_Einstellungen->isHidden());
+    messages.answer(1, "Bitte waehlen Sie ein existierendes Layout");
+    none.OkClicked();
+    EXPECT_NE(none.result(), QDialog::Accepted);
+
+    // The last file, in another letter case, is selected; OK writes it back.
+    TPmLabelPrintDialog dialog(nullptr, dir.file("Layout/ADRESS.lmf"));
+    ASSERT_EQ(dialog.fld_EtikettenLAyout->currentText(), "Adressen");
+    EXPECT_FALSE(dialog.gb_Einstellungen->isHidden());
+    EXPECT_TRUE(dialog.fld_Orientation->text().endsWith("8 x 3")) << dialog.fld_Orientation->text().toStdString();
+    EXPECT_EQ(dialog.fld_Filename->text(), "Adress.LMF");
+    dialog.SetChooseOnly();
+    EXPECT_TRUE(dialog.btn_OK->isHidden());
+    dialog.Layout().Cols = 2;
+    dialog.OkClicked();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.ChosenFile(), dir.file("Layout/Adress.LMF"));
+    EXPECT_EQ(TLabelLayout(dialog.ChosenFile()).Cols, 2);
+    dialog.show();
+    screenshot(dialog, "report_label_print_dialog.png");
+}
+
+TEST_F(LabelDialogTest, SettingsDialogStoresNumbersAtOnce)
+{
+    TLabelLayout layout(dir.file("Layout/zeta.lmf"));
+    TLayoutDefDialog dialog(nullptr, &layout);
+    EXPECT_EQ(dialog.fld_AnzReihen->text(), "3");
+    EXPECT_EQ(dialog.fld_Version->currentIndex(), 1);
+    struct Case
+    {
+        QLineEdit *edit;
+        QString text;
+        int TLabelLayout::*margin;
+        int expect;
+    } margins[] = {{dialog.fld_LRandMM, "12", &TLabelLayout::LR, 12}, {dialog.fld_ORandMM, "", &TLabelLayout::OR, 0}};
+    for (const Case &c : margins) {
+        c.edit->setText(c.text);
+        dialog.StoreNumbers();
+        EXPECT_EQ(layout.*(c.margin), c.expect);
+    }
+    dialog.fld_AnzSpalten->setText("0"); // a sheet has at least one column
+    dialog.fld_AnzReihen->setText("10");
+    dialog.StoreNumbers();
+    EXPECT_EQ(std::tuple(int(layout.Cols), int(layout.Rows)), std::tuple(1, 10));
+    EXPECT_EQ(dialog.fld_LabelSize->text(), layout.LabelSizeText());
+    dialog.fld_Name->setText("Start-Nummern");
+    dialog.fld_Version->setCurrentIndex(0);
+    dialog.OkClicked();
+    EXPECT_EQ(layout.Name, "Start-Nummern");
+    EXPECT_EQ(layout.Ver, "V97");
+    dialog.show();
+    screenshot(dialog, "report_label_settings_dialog.png");
+}
