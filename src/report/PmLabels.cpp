@@ -173,8 +173,9 @@ bool TLabelLayout::LoadFromFile(const QString &fileName)
         IniFile ini(file);
         Name = ini.readString(kGeneral, QStringLiteral("Name"), QFileInfo(file).fileName());
         Ver = ini.readString(kGeneral, QStringLiteral("Ver"), QStringLiteral("V97"));
-        Rows = std::uint8_t(ini.readInteger(kGeneral, QStringLiteral("Rows"), 1));
-        Cols = std::uint8_t(ini.readInteger(kGeneral, QStringLiteral("Cols"), 1));
+        // A sheet has at least one row and one column of labels.
+        Rows = std::uint8_t(std::clamp(ini.readInteger(kGeneral, QStringLiteral("Rows"), 1), 1, 255));
+        Cols = std::uint8_t(std::clamp(ini.readInteger(kGeneral, QStringLiteral("Cols"), 1), 1, 255));
         const QString font = ini.readString(kGeneral, QStringLiteral("DefaultFont"));
         if (!font.isEmpty())
             TextToFont(font, DefaultFont);

@@ -382,3 +382,38 @@ TEST_F(LabelDialogTest, SettingsDialogStoresNumbersAtOnce)
     dialog.show();
     screenshot(dialog, "report_label_settings_dialog.png");
 }
+
+TEST(LabelPrintOutTest, ValuesBeforeTheFirstLabelAndEmptySheetsStillPrint)
+{
+    test::TestFolder dir;
+    const QString pdf = dir.file("one.pdf");
+    // A file with no rows and no columns reads as a sheet of one label.
+    TLabelLayout layout(dir.write("zero.lmf", lmf("Ver=V98\r\nRows=0\r\nCols=0\r\n", {"n,\"\",5,5,10,40,0,"})));
+    ASSERT_FALSE(layout.FileName.isEmpty());
+    EXPECT_EQ(std::tuple(int(layout.Rows), int(layout.Cols)), std::tuple(1, 1));
+    layout.PrinterName = pdf;
+    TLabelPrintOut job("t", &layout);
+    job.ShowProgress = false;
+    job.SetField("Ohne Anfang", 5, 0); // no NextLabel before it: it belongs to the first label
+    job.NextLabel();
+    job.SetField("Zweites", 5, 0);
+    job.Print();
+    ASSERT_EQ(job.LabelsPlaced().size(), 2);
+    EXPECT_EQ(std::tuple(job.LabelsPlaced()[0].page, job.LabelsPlaced()[1].page), std::tuple(1, 2));
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains("Ohne Anfang"));
+    EXPECT_TRUE(pages[1].contains("Zweites"));
+}
+
+TEST_F(LabelDialogTest, AnUnreadableLayoutIsNotWrittenOver)
+{
+    const QByteArray broken = "[General]\r\nName=Kaputt\r\nVer=V97\r\n[FieldList]\r\nField0=\"a\",1,2\r\n";
+    const QString file = dir.write("Layout/kaputt.lmf", broken);
+    TPmLabelPrintDialog dialog(nullptr, file);
+    ASSERT_EQ(dialog.fld_EtikettenLAyout->currentText(), "Kaputt");
+    dialog.OkClicked();
+    EXPECT_EQ(dialog.ChosenFile(), file);
+    EXPECT_EQ(dir.read("Layout/kaputt.lmf"), broken); // the caller reports it as not loaded
+    EXPECT_TRUE(TLabelLayout(file).FileName.isEmpty());
+}
