@@ -8,11 +8,9 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDialog>
 
 namespace rdesk {
 
@@ -522,15 +520,6 @@ QFont DefaultReportFont()
     return font;
 }
 
-bool EditFont(QFont &font)
-{
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, MainForm());
-    if (ok)
-        font = chosen;
-    return ok;
-}
-
 QChar CsvDelimChar(const TUrAppCfg &cfg)
 {
     static constexpr char16_t kDelims[] = {u'\t', u';', u',', u' '};
@@ -554,14 +543,6 @@ QString CsvStringDelimChar(const TUrAppCfg &cfg)
 QString CsvStringDelimChar()
 {
     return UrAppCfg ? CsvStringDelimChar(*UrAppCfg) : QStringLiteral("\"");
-}
-
-void FillChipSystemCombo(const TUrWKCfg &cfg, QComboBox *combo)
-{
-    combo->clear();
-    combo->addItem(Translate(QStringLiteral("cs_Emit")));
-    combo->addItem(Translate(QStringLiteral("cs_SPORTIdent")));
-    combo->setCurrentIndex(cfg.ChipSystem);
 }
 
 bool ShowSystemSettingsNotice(bool /*show*/)

@@ -9,7 +9,6 @@
 #include "support/TestFolder.h"
 #include "support/QtTestHelpers.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 
@@ -329,22 +328,12 @@ TEST_F(AppCfgTest, LanguageHelpSwapsTheHelpFileWhenThereIsOne)
     SetApplicationHelpFile({});
 }
 
-TEST_F(AppCfgTest, FontAndChipSystemHelpers)
+TEST_F(AppCfgTest, DefaultReportFontAndNotice)
 {
     const QFont font = DefaultReportFont();
     EXPECT_EQ(font.family(), "ARIAL");
     EXPECT_EQ(font.pointSize(), 11);
     EXPECT_FALSE(font.bold() || font.italic() || font.underline() || font.fixedPitch());
 
-    TRlyWKCfg wk;
-    QComboBox combo;
-    for (int system : {0, 1}) {
-        wk.ChipSystem = system;
-        FillChipSystemCombo(wk, &combo);
-        ASSERT_EQ(combo.count(), 2);
-        EXPECT_EQ(combo.itemText(0), "cs_Emit");
-        EXPECT_EQ(combo.itemText(1), "cs_SPORTIdent");
-        EXPECT_EQ(combo.currentIndex(), system);
-    }
     EXPECT_FALSE(ShowSystemSettingsNotice(true));
 }
