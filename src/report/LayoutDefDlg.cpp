@@ -8,6 +8,7 @@
 #include "report/RptPrinter.h"
 
 #include <QComboBox>
+#include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -46,8 +47,17 @@ QHBoxLayout *row(QWidget *a, QWidget *b)
 
 } // namespace
 
+bool EditLayoutFont(QFont &font)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, MainForm());
+    if (ok)
+        font = chosen;
+    return ok;
+}
+
 TLayoutDefDialog::TLayoutDefDialog(QWidget *owner, TLabelLayout *layout)
-    : QDialog(owner), ChooseFont(EditFont), m_layout(layout)
+    : QDialog(owner), ChooseFont(EditLayoutFont), m_layout(layout)
 {
     setObjectName(QStringLiteral("TLayoutDefDialog"));
     setWindowTitle(QStringLiteral("Etiketten-Einstellungen"));

@@ -19,6 +19,9 @@ namespace rdesk {
 
 class TLabelLayout;
 
+// The platform's font dialog over the main window; on OK `font` takes the choice.
+bool EditLayoutFont(QFont &font);
+
 class TLayoutDefDialog : public QDialog
 {
     Q_OBJECT
@@ -27,7 +30,7 @@ public:
 
     TLayoutDefDialog(QWidget *owner, TLabelLayout *layout);
 
-    // The font dialog (EditFont of the settings); tests replace it.
+    // The font dialog (EditLayoutFont); tests replace it.
     std::function<bool(QFont &)> ChooseFont;
 
     // Stores the number fields that are not empty, recomputes the sheet and

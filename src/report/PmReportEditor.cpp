@@ -4,6 +4,7 @@
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
 #include "platform/Errors.h"
+#include "report/LayoutDefDlg.h"
 #include "report/LayoutTextDlg.h"
 #include "report/PmLayoutComp.h"
 #include "report/PmPrintDlg.h"
@@ -49,7 +50,7 @@ TReportEditorForm::TReportEditorForm(QWidget *owner, const QString &layoutFile, 
       m_columnsEditable(columnsEditable)
 {
     ChooseColumnFor = [this](const TRptLabelListe &line) { return ChooseColumn(this, line); };
-    ChooseFont = EditFont;
+    ChooseFont = EditLayoutFont;
     EditText = [this](QString &text, const QString &caption) {
         TLayoutTextDialog dialog(this, text, caption);
         if (dialog.exec() != QDialog::Accepted)
