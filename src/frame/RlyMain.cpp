@@ -111,11 +111,7 @@ void TRlyMainForm::WireCommands()
     both(ui->miHilfeInfo, ui->tbHilfeInfo, &TRlyMainForm::miHilfeInfoClick);
     SetCommand(ui->tbHilfeInhalt, [this] { miHilfeInhaltClick(); });
     // Settings menu: saving and reading sets of report layouts.
-    SetCommand(ui->miSaveRPF, [this] {
-        TNavSaveRPFForm form(this);
-        CenterOnActiveForm(&form);
-        form.exec();
-    });
+    SetCommand(ui->miSaveRPF, [this] { ShowDialog<TNavSaveRPFForm>(); });
 }
 
 void TRlyMainForm::InitMainWindow()
