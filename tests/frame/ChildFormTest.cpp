@@ -549,9 +549,23 @@ TEST_F(ChildForm, LabelsAreFilledOnePerReportRecordOrRefusedWithoutFields)
         EXPECT_TRUE(text.contains(QLatin1String(k))) << k;
     EXPECT_EQ(w.LabelPrintOut, nullptr);
 
+    // A cancelled label dialog prints nothing.
+    QFile::remove(pdf);
+    w.AskLabelDialog = true;
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            sawDialog = true;
+            dialog->reject();
+        }
+    });
+    w.miLabelReportClick();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    w.AskLabelDialog = false;
+
     layout.Fields.clear();
     ASSERT_TRUE(layout.SaveToFile(file));
-    QFile::remove(pdf);
     messages.answer(mrOk, QStringLiteral("Das Layout konnte nicht geladen werden."));
     w.miLabelReportClick();
     EXPECT_EQ(messages.pendingAnswers(), 0);
