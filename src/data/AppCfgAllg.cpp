@@ -33,8 +33,6 @@ const QString kFiles = QStringLiteral("Files");
 const QString kWeb = QStringLiteral("Web");
 const QString kPrinter = QStringLiteral("Printer");
 
-QString g_helpFile;
-
 std::uint8_t readByte(const IniFile &ini, const QString &section, const QString &key, int def)
 {
     return static_cast<std::uint8_t>(ini.readInteger(section, key, def));
@@ -336,7 +334,7 @@ void TUrAppCfg::SaveEmitReadDevice()
 // swap.
 void TUrAppCfg::InstallLanguageHelp()
 {
-    const QString h = ApplicationHelpFile();
+    const QString h = HelpFileName();
     const QFileInfo hInfo(h);
     const QString ext = hInfo.suffix().isEmpty() ? QString() : u'.' + hInfo.suffix();
     QString l = h;
@@ -486,15 +484,6 @@ QString HelpFileName()
     return ProgramFolder() + paths::programName() + QStringLiteral(".hlp");
 }
 
-QString ApplicationHelpFile()
-{
-    return g_helpFile.isEmpty() ? HelpFileName() : g_helpFile;
-}
-
-void SetApplicationHelpFile(const QString &path)
-{
-    g_helpFile = path;
-}
 
 QString ReportFileName(const TUrAppCfg &cfg, int n, int m)
 {

@@ -201,9 +201,6 @@ QString ProgramFolder();
 QString SettingsFileName();
 // <program>.hlp in the program folder.
 QString HelpFileName();
-// The help file in use (the main window sets it); HelpFileName() until then.
-QString ApplicationHelpFile();
-void SetApplicationHelpFile(const QString &path);
 
 // ReportDir + "/" + n padded with zeros to at least 6 digits + m padded to at
 // least 3 digits + ".rpf"; longer numbers are never cut. ReportDir is that of

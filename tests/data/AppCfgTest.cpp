@@ -299,7 +299,7 @@ TEST_F(AppCfgTest, LanguageHelpSwapsTheHelpFileWhenThereIsOne)
 {
     test::ScriptedMessageService messages;
     TRlyAppCfg cfg;
-    SetApplicationHelpFile(dir.file("X.hlp"));
+    paths::setProgramName(QStringLiteral("X")); // the help file is <program folder>/X.hlp
     cfg.InstallLanguageHelp(); // no help file at all: nothing happens
     EXPECT_TRUE(messages.shown().isEmpty());
 
@@ -325,7 +325,6 @@ TEST_F(AppCfgTest, LanguageHelpSwapsTheHelpFileWhenThereIsOne)
     cfg.InstallLanguageHelp();
     EXPECT_EQ(dir.read("X.hlp"), "french");
     EXPECT_EQ(dir.read("X.cnt"), "contents");
-    SetApplicationHelpFile({});
 }
 
 TEST_F(AppCfgTest, DefaultReportFontAndNotice)
