@@ -13,6 +13,7 @@
 #include "frame/RlyInfo.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Errors.h"
+#include "report/NavSaveRPF.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,6 +117,8 @@ void TRlyMainForm::WireCommands()
     both(ui->miCfgLanguage, nullptr, &TRlyMainForm::miCfgLanguageClick);
     both(ui->miHilfeInfo, ui->tbHilfeInfo, &TRlyMainForm::miHilfeInfoClick);
     SetCommand(ui->tbHilfeInhalt, [this] { miHilfeInhaltClick(); });
+    // Settings menu: saving and reading sets of report layouts.
+    SetCommand(ui->miSaveRPF, [this] { ShowDialog<TNavSaveRPFForm>(); });
 }
 
 void TRlyMainForm::InitMainWindow()

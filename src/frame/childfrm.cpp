@@ -1,5 +1,7 @@
 #include "frame/childfrm.h"
 
+#include "report/PmLabels.h"
+
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/Lookups.h"
@@ -442,7 +444,12 @@ void TChildForm::NewIdNr()
 
 void TChildForm::FillLabels()
 {
-    // Label printing arrives with the report outputs.
+    if (!LabelPrintOut || !ReportMemDB.Active())
+        return;
+    for (ReportMemDB.First(); !ReportMemDB.Eof(); ReportMemDB.Next()) {
+        LabelPrintOut->NextLabel();
+        FillOneLabel();
+    }
 }
 
 void TChildForm::miReportEndeClick()

@@ -293,6 +293,8 @@ void TChildFormAllg::buildComponents()
     Command(miDruckerReport, &TChildFormAllg::miDruckerReportClick);
     Command(miPublishReport, &TChildFormAllg::miPublishReportClick);
     Command(miInterfaceReport, &TChildFormAllg::miInterfaceReportClick);
+    Command(miLabelReport, &TChildFormAllg::miLabelReportClick);
+    Command(miReportLayout, &TChildFormAllg::miReportLayoutClick);
     connect(fld_ZoomFaktor, &QSpinBox::valueChanged, this, [this](int value) {
         runGuarded([this, value] { zoomChanged(value); });
     });

@@ -41,6 +41,7 @@ namespace rdesk {
 class IniFile;
 class TReportGrid;
 class TReportPreview;
+class TLabelPrintOut;
 class THTMLWriter;
 
 // A window rectangle as the settings keep it; -1 = not known.
@@ -105,6 +106,9 @@ public:
     virtual void PrepareReport() {}
     virtual void BuildReport() {}
     virtual void ReportRowHook(QString &text) { text.clear(); }
+    // Labels: the label dialog (unless AskLabelDialog is off), then
+    // FillLabels into LabelPrintOut and the print.
+    virtual void PrintLabels();
     virtual void FillLabels() {}
     virtual void FillOneLabel() {}
     virtual void WriteInterfaceFile() {}
@@ -154,6 +158,13 @@ public:
     // Interface file: the interface dialog, then WriteInterfaceFile.
     void miInterfaceReportClick();
     virtual void miReportEndeClick();
+    // Labels and layout editor (childfrmReportTools.cpp).
+    // "Etiketten": PrintLabels. "Layout": hides the window, saves the active
+    // grid's layout and opens the layout editor on its file; when the editor
+    // closes the window shows again with the new layout (ReloadReportLayout).
+    void miLabelReportClick() { PrintLabels(); }
+    void miReportLayoutClick();
+    void ReloadReportLayout();
 
     // ---- Not virtual ----------------------------------------------------------
     void SetModified(bool value);
@@ -191,6 +202,7 @@ public:
     TReportGrid *ChildDBReport = nullptr;
     TReportPreview *ChildDBReportView = nullptr; // the page preview of ChildDBReport
     THTMLWriter *HTMLWriter = nullptr;           // writes the published HTML files
+    TLabelPrintOut *LabelPrintOut = nullptr;     // the label print job while FillLabels runs
 
     // ---- Fields ------------------------------------------------------------------
     IMainFormUtil *MainFormUtil = nullptr;

@@ -387,6 +387,10 @@ int TReportGrid::ReloadLayout()
             NewLineRow(n, row);
             const QStringList cells = RowCells(oldRows.Text(i), old.Count());
             for (int c = 0; c < old.Count(); ++c) {
+                // A hidden column's cell was never shown; its (mostly empty)
+                // text must not overwrite the visible column of the same id.
+                if (!old.Label(c).Visible)
+                    continue;
                 const int fieldId = old.Label(c).FieldId;
                 int k = 0;
                 if (newDups[n - 1].contains(fieldId))

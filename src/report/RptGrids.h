@@ -234,6 +234,11 @@ public:
     bool RepeatLineRows = false;
     int RepeatLine = 1;
     std::uint8_t HTMPageKind = rkTitle;
+    // The layout editor may insert and delete columns of this report's
+    // layout. Set for every new grid; windows whose reports depend on a fixed
+    // set of columns (the import windows) clear it when they build their
+    // report. Not stored in the layout file.
+    bool ColumnsEditable = true;
 
     // ---- Row operations (n is a layout line 1..5) ----
     void NewLineRow(int n, QString &row) const { row = Line(n).EmptyRow(); }

@@ -2,6 +2,7 @@
 // settings of a TReportGrid, and the column lines of its layout lines.
 
 #include "report/RptGrids.h"
+#include "report/RptQuoted.h"
 
 #include "data/Allgemein.h"
 #include "data/Credentials.h"
@@ -159,6 +160,16 @@ bool readColumns(const IniFile &ini, const QString &section, TRptLabelListe &lin
 }
 
 } // namespace
+
+QString QuoteLayoutField(const QString &text)
+{
+    return quoteField(text);
+}
+
+QString TakeQuotedField(QString &text)
+{
+    return takeQuotedField(text);
+}
 
 // ---- Column lines ---------------------------------------------------------------
 

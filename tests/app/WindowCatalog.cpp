@@ -50,6 +50,13 @@
 #include "startlists/restart/RlyRestartListen.h"
 #include "startlists/restart/RlyRestartOrganisation.h"
 #include "startlists/settings/RlyStlOrganisation.h"
+#include "report/LayoutDefDlg.h"
+#include "report/LayoutTextDlg.h"
+#include "report/NavSaveRPF.h"
+#include "report/PmLabelPrintDlg.h"
+#include "report/PmLabels.h"
+#include "report/PmReportColSelectDlg.h"
+#include "report/PmReportEditor.h"
 
 #include <QDate>
 #include <QFile>
@@ -255,6 +262,19 @@ const std::vector<WindowEntry> &Windows()
         {"TRlyStlNotstartForm", child<TRlyStlNotstartForm>(), false},
         {"TRlyRestartOrganisationForm", child<TRlyRestartOrganisationForm>(), false},
         {"TRlyRestartListenForm", child<TRlyRestartListenForm>(), false},
+        // Report layouts and labels
+        {"TReportEditorForm", make<TReportEditorForm>(nullptr, QStringLiteral("000100001.rpf"), true)},
+        {"TLayoutTextDialog", make<TLayoutTextDialog>(nullptr, QStringLiteral("Zeit"), QStringLiteral("Text"))},
+        {"TPmReportColSelectForm", [](WindowEnv &env) -> QWidget * {
+             static TRptLabelListe line;
+             return env.Own(std::make_unique<TPmReportColSelectForm>(nullptr, line));
+         }},
+        {"TPmLabelPrintDialog", make<TPmLabelPrintDialog>(nullptr, QString())},
+        {"TLayoutDefDialog", [](WindowEnv &env) -> QWidget * {
+             static TLabelLayout layout;
+             return env.Own(std::make_unique<TLayoutDefDialog>(nullptr, &layout));
+         }},
+        {"TNavSaveRPFForm", make<TNavSaveRPFForm>(nullptr, nullptr)},
     };
     return windows;
 }

@@ -507,3 +507,114 @@ TEST_F(ChildForm, PlacementOfFixedWindowsAndStoredRectanglesWithoutPosition)
     EXPECT_EQ(fixed->minimumSize(), fixed->maximumSize());
     delete fixed.data();
 }
+
+// ---- Labels and the layout editor -----------------------------------------------------------
+
+#include "report/PmLabels.h"
+#include "report/PmReportColSelectDlg.h"
+#include "report/PmReportEditor.h"
+
+#include <QProcess>
+
+TEST_F(ChildForm, LabelsAreFilledOnePerReportRecordOrRefusedWithoutFields)
+{
+    writeFactoryLayout(app->ReportDir);
+    QDir().mkpath(app->LayoutDir);
+    const QString pdf = folder.file(QStringLiteral("etiketten.pdf"));
+    TLabelLayout layout;
+    layout.Name = QStringLiteral("Kategorien");
+    layout.PrinterName = pdf;
+    layout.Cols = 2;
+    layout.Rows = 5;
+    TLabelFeld kat;
+    kat.FieldId = lfKatKurz;
+    kat.X = 5;
+    kat.Y = 10;
+    kat.W = 50;
+    layout.Fields = {kat};
+    const QString file = app->LayoutDir + QStringLiteral("/kat.lmf");
+    ASSERT_TRUE(layout.SaveToFile(file));
+
+    TTestKatForm &w = openWindow();
+    w.miReportClick();
+    ASSERT_TRUE(w.IsReportMode());
+    w.LayoutFile = file;
+    w.AskLabelDialog = false;
+    w.miLabelReportClick();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char *k : {"D10", "H21", "H35"})
+        EXPECT_TRUE(text.contains(QLatin1String(k))) << k;
+    EXPECT_EQ(w.LabelPrintOut, nullptr);
+
+    // A cancelled label dialog prints nothing.
+    QFile::remove(pdf);
+    w.AskLabelDialog = true;
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            sawDialog = true;
+            dialog->reject();
+        }
+    });
+    w.miLabelReportClick();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    w.AskLabelDialog = false;
+
+    layout.Fields.clear();
+    ASSERT_TRUE(layout.SaveToFile(file));
+    messages.answer(mrOk, QStringLiteral("Das Layout konnte nicht geladen werden."));
+    w.miLabelReportClick();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+TEST_F(ChildForm, TheLayoutEditorSavesAndTheWindowShowsItsRowsInTheNewLayout)
+{
+    writeFactoryLayout(app->ReportDir);
+    TTestKatForm &w = openWindow();
+    w.show();
+    w.miReportClick();
+    ASSERT_TRUE(w.IsReportMode());
+    const int builds = w.ReportBuilds;
+    // The editor hides "Strecken" and saves; then two empty columns make
+    // field id 56 appear twice, and the report is built again.
+    for (int round = 0; round < 2; ++round) {
+        bool sawEditor = false;
+        bool ownerHidden = false;
+        QTimer::singleShot(0, [&] {
+            auto *editor = qobject_cast<TReportEditorForm *>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            sawEditor = true;
+            ownerHidden = !w.isVisible();
+            editor->PageWidthMm = [](TReportGrid &) { return 190; };
+            if (round == 0) {
+                editor->SetCurrent(1, 3);
+                editor->miDeleteClick();
+            } else {
+                editor->ChooseColumnFor = [](const TRptLabelListe &) { return kChooseNewEmpty; };
+                editor->SetCurrent(1, 0);
+                editor->miInsertClick();
+                editor->miInsertClick();
+            }
+            editor->PostRecord();
+            editor->close();
+        });
+        w.miReportLayoutClick();
+        EXPECT_TRUE(sawEditor);
+        EXPECT_TRUE(ownerHidden);
+        EXPECT_TRUE(w.isVisible());
+    }
+    const TRptLabelListe &line = w.ChildDBReport->Line(1);
+    EXPECT_FALSE(line.Label(line.IndexOf(RfAnzL, 0)).Visible);
+    EXPECT_EQ(line.CountField(kEmptyFieldId), 2);
+    EXPECT_EQ(w.ReportBuilds, builds + 1); // only the second round rebuilt the report
+    int lineRows = 0;
+    for (int i = 0; i < w.ChildDBReport->Rows.Count(); ++i)
+        lineRows += w.ChildDBReport->Rows.Kind(i) == rkLine + 1;
+    EXPECT_EQ(lineRows, 3);
+}

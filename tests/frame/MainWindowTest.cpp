@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, FirstStartOffersOnlyTheEventCommandsThatNeedNoEvent)
     EXPECT_TRUE(MenuEnabled("miMldMenue"));
     EXPECT_FALSE(Enabled("miMldTeilnehmer"));
     EXPECT_FALSE(Enabled("tbMldTeilnehmer"));
-    EXPECT_FALSE(Enabled("miSaveRPF"));
+    EXPECT_TRUE(Enabled("miSaveRPF")); // the report layout sets need no event
     EXPECT_TRUE(Enabled("miWKBearbeiten"));
 }
 

@@ -1,5 +1,7 @@
 #include "TestKatForm.h"
 
+#include "report/PmLabels.h"
+
 #include "data/Allgemein.h"
 #include "data/PmDBComp.h"
 #include "data/RlyWKDaten.h"
@@ -101,6 +103,14 @@ void TTestKatForm::BuildReport()
         NewIdNr();
         RptDB.Next();
     }
+}
+
+void TTestKatForm::FillOneLabel()
+{
+    // The report record's category: its short name into label field 15.
+    const QVariant id = ReportMemDB.FieldByName(QStringLiteral("IdNr")).Value();
+    if (RptDB.Locate(RptDB.Fields(0).FieldName(), id))
+        LabelPrintOut->SetField(RptDB.FieldByName(QStringLiteral("KatKurz")).AsString(), lfKatKurz, 0);
 }
 
 void TTestKatForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)

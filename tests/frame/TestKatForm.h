@@ -38,6 +38,7 @@ public:
     void BuildReport() override;
     void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text) override;
     void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
+    void FillOneLabel() override;
 
     db::DataAction ChildDBPostError(db::DataSet &dataSet, const db::EDatabaseError &error) override;
 
