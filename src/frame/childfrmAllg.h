@@ -41,6 +41,7 @@ class IniFile;
 class TReportGrid;
 class TReportPreview;
 class THTMLWriter;
+class TWebServer;
 
 // A window rectangle as the settings keep it; -1 = not known.
 struct TWinRect
@@ -140,6 +141,9 @@ public:
     void miPublishReportClick();
     // Interface file: the interface dialog, then WriteInterfaceFile.
     void miInterfaceReportClick();
+    // The upload-target dialog (shown when `ask`), then the upload of the
+    // grid's written files.
+    void UploadReportFiles(TReportGrid *grid, TWebServer &target, bool ask);
     virtual void miReportEndeClick();
 
     // ---- Not virtual ----------------------------------------------------------

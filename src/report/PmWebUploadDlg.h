@@ -6,6 +6,7 @@
 // Use: create it with the files and the target, show it, call UploadFiles;
 // afterwards Succeeded() tells whether every file arrived.
 
+#include "platform/NetTransfer.h"
 #include "report/WebServer.h"
 
 #include <QDialog>
@@ -21,10 +22,6 @@ class QProgressBar;
 class QPushButton;
 
 namespace rdesk {
-
-namespace net {
-class IFtpSession;
-}
 
 class TPmWebUploadForm : public QDialog
 {
