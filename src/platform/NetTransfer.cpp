@@ -286,11 +286,11 @@ public:
 
     void Store(const QString &localPath, const QString &remoteName, const ProgressFn &progress) override
     {
-        if (!m_handle)
-            throw ETransferError(Failure::Socket, QStringLiteral("not connected"));
         if (remoteName.isEmpty() || remoteName.contains(u'/') || remoteName.contains(u'\\'))
             throw ETransferError(Failure::BadInput, QStringLiteral("file name"));
         const QByteArray url = m_base + m_folder + encodeSegment(remoteName);
+        if (!m_handle)
+            throw ETransferError(Failure::Socket, QStringLiteral("not connected"));
         QFile file(localPath);
         if (!file.open(QIODevice::ReadOnly))
             throw ETransferError(Failure::LocalFile, file.errorString());
@@ -480,7 +480,7 @@ bool IsMailAddress(const QString &address)
             || u == ')' || u == '[' || u == ']' || u == '\\' || u == ':')
             return false;
     }
-    return !address.mid(at + 1).contains(u'@');
+    return address.count(u'@') == 1;
 }
 
 QString MailboxText(const QString &name, const QString &address)
