@@ -11,6 +11,7 @@
 #include "report/PmWebServerDef.h"
 #include "report/RptGrids.h"
 
+#include "ui_BerAusw.h"
 #include "ui_PmEmailDefDlg.h"
 
 #include <QIntValidator>
@@ -51,8 +52,8 @@ TPmEmailDefForm::TPmEmailDefForm(QWidget *owner, TReportGrid *grid, db::DataSet 
     try {
         ShowSettings();
         EMailMemDB.Open();
-        EMailMemDB.FieldByName(QStringLiteral("OrtAbk")).SetDisplayLabel(Translate(QStringLiteral("Verein")));
-        EMailMemDB.FieldByName(QStringLiteral("ClubNr")).SetDisplayLabel(Translate(QStringLiteral("Nr")));
+        EMailMemDB.FieldByName(QStringLiteral("OrtAbk")).SetDisplayLabel(QStringLiteral("Verein"));
+        EMailMemDB.FieldByName(QStringLiteral("ClubNr")).SetDisplayLabel(QStringLiteral("Nr"));
         recipients.First();
         while (!recipients.Eof()) {
             EMailMemDB.Append();
@@ -80,7 +81,12 @@ TPmEmailDefForm::TPmEmailDefForm(QWidget *owner, TReportGrid *grid, db::DataSet 
     frame->IndexCombo()->setCurrentIndex(1);
     frame->Grid()->SelectAllRows();
     frame->UpdateCounter(true);
-    TranslateComponent(this);
+    // the selection frame translated itself when it was built
+    setWindowTitle(Translate(windowTitle()));
+    for (QObject *part : std::initializer_list<QObject *>{ui->gb_Login, ui->gb_Zugang, ui->gb_Text, ui->btn_OK,
+                                                          ui->btn_Cancel, ui->btn_Hilfe})
+        TranslateComponent(part);
+    frame->ui->btn_Alles->setText(TranslateCaption(QStringLiteral("Alles ma&rkieren/loeschen")));
     connectGuarded(ui->btn_OK, &QPushButton::clicked, this, &TPmEmailDefForm::OkClicked);
     connect(ui->btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connectGuarded(ui->btn_Hilfe, &QPushButton::clicked, this, [] { ShowHelpContext(HelpContext); });

@@ -103,7 +103,7 @@ void TPmWebUploadForm::UploadFiles()
                     complete = false;
                     if (m_cancelled
                         || !AskYesNo(caption(this), QStringLiteral(
-                                         "Die aktuelle Datei konnte nicht hochgeladen werden.\\nWeiter mit der naechsten Datei?")))
+                                         "Die aktuelle Datei konnte nicht hochgeladen werden.\\\\nWeiter mit der naechsten Datei?")))
                         break;
                 }
                 if (PauseMs > 0 && !m_cancelled) {

@@ -8,6 +8,8 @@
 #include "frame/NetzwerkDlg.h"
 #include "frame/NetzwerkFehlerDlg.h"
 #include "frame/NumDlg.h"
+#include "frame/PmEmailDefDlg.h"
+#include "frame/childfrm.h"
 #include "frame/Pictures.h"
 #include "frame/PmMLOverrideDlg.h"
 #include "frame/PmMLSelectDlg.h"
@@ -18,6 +20,8 @@
 #include "frame/Splash.h"
 #include "frame/Wartedlg.h"
 #include "platform/Paths.h"
+#include "report/PmWebServerDef.h"
+#include "report/PmWebUploadDlg.h"
 
 #include <QDate>
 #include <QFile>
@@ -103,6 +107,20 @@ const std::vector<WindowEntry> &Windows()
                                             QStringLiteral("1. Startnummer"))},
         {"TNavNameToV10Form", make<TNavNameToV10Form>(nullptr, QStringList{QStringLiteral("Brenck Halvar")})},
         {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
+        {"TPmWebServerDefForm", [](WindowEnv &env) -> QWidget * {
+             static TWebServer target;
+             return env.Own(std::make_unique<TPmWebServerDefForm>(nullptr, QStringList{QStringLiteral("erg.htm")},
+                                                                  &target));
+         }},
+        {"TPmWebUploadForm", make<TPmWebUploadForm>(nullptr, QStringList{QStringLiteral("erg.htm")}, TWebServer{})},
+        {"TPmEmailDefForm", [](WindowEnv &env) -> QWidget * {
+             auto *recipients = new db::MemTable;
+             TChildForm::DefineRecipientsTable(*recipients);
+             recipients->Open();
+             auto *dialog = env.Own(std::make_unique<TPmEmailDefForm>(nullptr, nullptr, *recipients));
+             recipients->setParent(dialog);
+             return dialog;
+         }},
     };
     return windows;
 }
