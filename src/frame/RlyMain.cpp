@@ -8,6 +8,8 @@
 #include "data/WKCfg.h"
 #include "data/WKDatenAllg.h"
 #include "frame/InstanceMgr.h"
+#include "frame/MailGenDlg.h"
+#include "frame/ModalDialog.h"
 #include "frame/NetzwerkDlg.h"
 #include "frame/Pictures.h"
 #include "frame/RlyInfo.h"
@@ -109,6 +111,7 @@ void TRlyMainForm::WireCommands()
     both(ui->miCfgLanguage, nullptr, &TRlyMainForm::miCfgLanguageClick);
     both(ui->miHilfeInfo, ui->tbHilfeInfo, &TRlyMainForm::miHilfeInfoClick);
     SetCommand(ui->tbHilfeInhalt, [this] { miHilfeInhaltClick(); });
+    SetCommand(ui->miMailGen, [this] { ExecModal(new TMailGenForm(this)); });
 }
 
 void TRlyMainForm::InitMainWindow()

@@ -7,6 +7,7 @@
 #include "frame/NavWKAuswLoe.h"
 #include "frame/NetzwerkDlg.h"
 #include "frame/NetzwerkFehlerDlg.h"
+#include "frame/MailGenDlg.h"
 #include "frame/NumDlg.h"
 #include "frame/PmEmailDefDlg.h"
 #include "frame/childfrm.h"
@@ -107,6 +108,7 @@ const std::vector<WindowEntry> &Windows()
                                             QStringLiteral("1. Startnummer"))},
         {"TNavNameToV10Form", make<TNavNameToV10Form>(nullptr, QStringList{QStringLiteral("Brenck Halvar")})},
         {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
+        {"TMailGenForm", make<TMailGenForm>(nullptr)},
         {"TPmWebServerDefForm", [](WindowEnv &env) -> QWidget * {
              static TWebServer target;
              return env.Own(std::make_unique<TPmWebServerDefForm>(nullptr, QStringList{QStringLiteral("erg.htm")},

@@ -1,6 +1,9 @@
 // E-mail of a report to the clubs: each club's own page, the recipient
 // dialog, and the sending window against a real SMTP server on the loopback
 // address.
+#include "../data/WKDatenFixture.h"
+#include "frame/Help.h"
+#include "frame/MailGenDlg.h"
 #include "frame/PmEmailDefDlg.h"
 #include "frame/PmEmailSend.h"
 #include "frame/childfrm.h"
@@ -27,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -424,4 +428,69 @@ TEST_F(Email, RecipientDialogChecksStoresAndGivesTheSelectedRows)
     TReportGrid back;
     ASSERT_TRUE(back.LoadLayout(grid.LayoutFile));
     EXPECT_EQ(back.EMailSubject, QStringLiteral("Ergebnisse"));
+}
+
+// ---- Address lists for the desktop mail program ----------------------------------------------
+namespace {
+
+class MailGen : public test::WKDatenFixture
+{
+protected:
+    MailGen()
+    {
+        makeDaten();
+        EXPECT_EQ(createEvent(1), 0);
+        EXPECT_EQ(open(1), 0);
+        const QString ev = eventFolder(1);
+        const auto adr = [&](int id, const char *name, const char *mail) {
+            (void)id; // numbered 1, 2, ... in this order
+            addRow(ev, QStringLiteral("Adress"), {{QStringLiteral("Name"), QString::fromUtf8(name)},
+                                                 {QStringLiteral("EMail"), QString::fromUtf8(mail)}});
+        };
+        adr(1, "Läufer Eins", "l1@x.example");
+        adr(2, "Ohne", "");
+        adr(3, "Kasse A", "kasse@a.example");
+        adr(4, "Sport A", "sport&co@a.example");
+        adr(5, "Waise", "waise@x.example");
+        addRow(ev, QStringLiteral("Club"), {{QStringLiteral("ClubNr"), 7}, {QStringLiteral("Ort"), QStringLiteral("Aach")},
+                                            {QStringLiteral("Abk"), QStringLiteral("OLV")}, {QStringLiteral("AdressIdNr"), 3},
+                                            {QStringLiteral("AdressIdNr2"), 2}, {QStringLiteral("AdressIdNr3"), 4}});
+        addRow(ev, QStringLiteral("Teiln"), {{QStringLiteral("IdNr"), 1}, {QStringLiteral("ClubNr"), 7}});
+        addRow(ev, QStringLiteral("TeilnSt"), {{QStringLiteral("StIdNr"), 1},
+                                              {QStringLiteral("LNr"), 1}, {QStringLiteral("AdressIdNr"), 1}});
+        // a runner whose team is missing contributes nothing
+        addRow(ev, QStringLiteral("TeilnSt"), {{QStringLiteral("StIdNr"), 9},
+                                              {QStringLiteral("LNr"), 1}, {QStringLiteral("AdressIdNr"), 5}});
+    }
+};
+
+} // namespace
+
+TEST_F(MailGen, LinksOfClubAndRunnerAddresses)
+{
+    QList<QUrl> opened;
+    const UrlOpener previous = SetUrlOpener([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    {
+        TMailGenForm form(nullptr);
+        EXPECT_EQ(form.fr_Adressen()->CounterText(), QStringLiteral("2/2"));
+        EXPECT_EQ(form.MailtoText(), QStringLiteral("mailto:?BCC=kasse@a.example,sport%26co@a.example,"));
+        form.rb_TypTeiln()->setChecked(true);
+        form.TypClicked();
+        EXPECT_EQ(form.fr_Adressen()->CounterText(), QStringLiteral("1/1"));
+        form.fld_An()->setChecked(true);
+        EXPECT_TRUE(runGuarded([&] { form.OkClicked(); }));
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded), QStringLiteral("mailto:l1@x.example,"));
+        form.fr_Adressen()->btn_AllesClick();
+        messages.answer(mrOk, QStringLiteral("Keine Adresse ausgewaehlt"));
+        EXPECT_EQ(form.MailtoText(), QString());
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+        EXPECT_TRUE(form.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/email_mailgen.png")));
+    }
+    SetUrlOpener(previous);
 }
