@@ -2,6 +2,7 @@
 // dialog, and the sending window against a real SMTP server on the loopback
 // address.
 #include "../data/WKDatenFixture.h"
+#include "ModalDriver.h"
 #include "frame/Help.h"
 #include "frame/MailGenDlg.h"
 #include "frame/PmEmailDefDlg.h"
@@ -23,7 +24,9 @@
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
@@ -428,6 +431,51 @@ TEST_F(Email, RecipientDialogChecksStoresAndGivesTheSelectedRows)
     TReportGrid back;
     ASSERT_TRUE(back.LoadLayout(grid.LayoutFile));
     EXPECT_EQ(back.EMailSubject, QStringLiteral("Ergebnisse"));
+}
+
+// The command of a list window: pages written, recipients collected, the
+// recipient dialog confirmed, the sending window sends and is closed.
+TEST_F(Email, SendEMailsRunsTheDialogsAndEachClubGetsItsPage)
+{
+    ASSERT_TRUE(smtp.running());
+    addAddress(1, QStringLiteral("Anna Alt"), QStringLiteral("anna@a.example"));
+    addAddress(2, QStringLiteral("Bert Berg"), QStringLiteral("bert@b.example"));
+    addClub(10, QStringLiteral("Aach"), {1});
+    addClub(20, QStringLiteral("Berg"), {2});
+    UrAppCfg->SMTPHost = QStringLiteral("127.0.0.1");
+    UrAppCfg->SMTPPort = smtp.port();
+    UrAppCfg->SMTPUser = kUser;
+    UrAppCfg->SMTPPassword = kPassword;
+    UrAppCfg->SMTPFrom = QStringLiteral("meldung@staffel.example");
+    TTeamsForm w;
+    ASSERT_TRUE(w.EnsureCreated());
+    buildReport(w, {{QStringLiteral("Aach"), {{1, 10}}}, {QStringLiteral("Berg"), {{2, 20}, {3, 20}}}});
+    w.ChildDBReport->LayoutFile = UrAppCfg->ReportDir + QStringLiteral("/009000001.rpf");
+    w.ChildDBReport->EMailSubject = QStringLiteral("Meldungen");
+    w.ChildDBReport->EMailText = {QStringLiteral("Hallo")};
+    w.AskPublishDialog = false;
+    test::whenModal<TPmEmailDefForm>([](TPmEmailDefForm &dialog) { runGuarded([&] { dialog.OkClicked(); }); });
+    // the sending window closes when it is done
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *send = qobject_cast<TPmEMailSendForm *>(top))
+                if (!send->Busy() && send->SentCount() + send->FailedCount() == 2)
+                    send->close();
+    });
+    poll.start(20);
+    messages.answer(mrOk, QStringLiteral("Vergessen Sie nicht"));
+    w.SendEMails(9000, club, teams, adress, recipients);
+    poll.stop();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_TRUE(test::eventually([&] { return smtp.messages().size() == 2; }));
+    for (const QByteArray &m : smtp.messages()) {
+        const bool toBert = headerOf(m, "To").contains(QStringLiteral("bert@"));
+        const QByteArray page = attachmentOf(m).second;
+        EXPECT_TRUE(page.contains(toBert ? "Team 3" : "Team 1"));
+        EXPECT_FALSE(page.contains(toBert ? "Team 1" : "Team 3"));
+        EXPECT_EQ(headerOf(m, "Subject"), QStringLiteral("Meldungen"));
+    }
 }
 
 // ---- Address lists for the desktop mail program ----------------------------------------------
