@@ -8,6 +8,8 @@
 #include "data/WKCfg.h"
 #include "data/WKDatenAllg.h"
 #include "frame/InstanceMgr.h"
+#include "frame/MailGenDlg.h"
+#include "frame/ModalDialog.h"
 #include "frame/NetzwerkDlg.h"
 #include "frame/Pictures.h"
 #include "frame/RlyInfo.h"
@@ -119,6 +121,7 @@ void TRlyMainForm::WireCommands()
     SetCommand(ui->tbHilfeInhalt, [this] { miHilfeInhaltClick(); });
     // Settings menu: saving and reading sets of report layouts.
     SetCommand(ui->miSaveRPF, [this] { ShowDialog<TNavSaveRPFForm>(); });
+    SetCommand(ui->miMailGen, [this] { ExecModal(new TMailGenForm(this)); });
 }
 
 void TRlyMainForm::InitMainWindow()

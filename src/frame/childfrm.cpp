@@ -10,7 +10,12 @@
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "frame/Wartedlg.h"
+#include "frame/ModalDialog.h"
+#include "frame/PmEmailDefDlg.h"
+#include "frame/PmEmailSend.h"
 #include "report/InterfaceFile.h"
+#include "report/PublishReport.h"
+#include "report/RptFileOut.h"
 #include "report/RptGrids.h"
 
 #include <QFile>
@@ -19,6 +24,15 @@
 #include "platform/db/DbError.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSet>
+#include <QTimer>
+
+#include <optional>
 #include <stdexcept>
 #include <QLayout>
 #include <QMenu>
@@ -30,6 +44,14 @@ TChildForm::TChildForm(QWidget *owner, IMainFormUtil *mainFormUtil)
     : TChildFormAllg(owner, mainFormUtil)
 {
     ReportMemDB.AddField(QStringLiteral("IdNr"), db::FieldType::Integer);
+    // The report row that was last when the record was listed: tells which
+    // section of the report (which page file) holds it.
+    ReportMemDB.AddField(QStringLiteral("Zeile"), db::FieldType::Integer);
+    ReportMemDB.BeforePost.add([this](db::DataSet &ds) {
+        db::Field &row = ds.FieldByName(QStringLiteral("Zeile"));
+        if (row.IsNull())
+            row.SetAsInteger(ChildDBReport ? ChildDBReport->Rows.Count() - 1 : -1);
+    });
     fld_indexname = new TPmDBIndexCombobox(mntb_bearbeiten);
     fld_indexname->setObjectName(QStringLiteral("fld_indexname"));
     fld_indexname->setMinimumWidth(140);
@@ -540,27 +562,89 @@ void TChildForm::addRecipients(db::DataSet &club, db::DataSet &adress, db::MemTa
     }
 }
 
+QList<int> TChildForm::ReportSectionStarts() const
+{
+    QList<int> starts;
+    const TReportGrid *grid = ActiveReportGrid;
+    if (!grid)
+        return starts;
+    // as the HTML file writer cuts the pages (page breaks and keep-together
+    // rows are no rows of the file)
+    for (int i = 0; i < grid->Rows.Count(); ++i)
+        if (grid->Rows.Kind(i) == grid->HTMPageKind)
+            starts << i;
+    return starts;
+}
+
+QMap<int, QString> TChildForm::ClubPageFiles(const QList<QPair<int, int>> &clubRows) const
+{
+    // Section of each listed record: the last section starting at or before
+    // its row (rows before the first section title are on the first page).
+    const QList<int> starts = ReportSectionStarts();
+    const auto sectionOf = [&starts](int row) {
+        int s = 0;
+        for (int i = 0; i < starts.size(); ++i)
+            if (starts[i] <= row)
+                s = i;
+        return s;
+    };
+    QMap<int, QSet<int>> clubsOfSection;
+    QMap<int, QSet<int>> sectionsOfClub;
+    for (const auto &[clubNr, row] : clubRows) {
+        const int s = sectionOf(row);
+        clubsOfSection[s].insert(clubNr);
+        sectionsOfClub[clubNr].insert(s);
+    }
+    const QStringList files = ReportWrittenFiles();
+    QString folder;
+    if (!files.isEmpty()) {
+        const QString &first = files.first();
+        const qsizetype slash = qMax(first.lastIndexOf(u'/'), first.lastIndexOf(u'\\'));
+        folder = slash >= 0 ? first.left(slash + 1) : QString();
+    }
+    QMap<int, QString> result;
+    for (auto it = sectionsOfClub.cbegin(); it != sectionsOfClub.cend(); ++it) {
+        // only a page that lists this club alone; a club spread over several
+        // pages or sharing one gets none rather than anything of another club
+        if (it.value().size() != 1)
+            continue;
+        const int s = *it.value().cbegin();
+        if (clubsOfSection.value(s).size() != 1)
+            continue;
+        if (starts.isEmpty()) {
+            if (!files.isEmpty())
+                result.insert(it.key(), files.first());
+            continue;
+        }
+        const QString page = files.value(s + 1);
+        if (!page.isEmpty())
+            result.insert(it.key(), QFileInfo(page).isAbsolute() ? page : folder + page);
+    }
+    return result;
+}
+
 void TChildForm::CollectClubRecipients(db::DataSet &club, db::DataSet &report, db::DataSet &adress,
                                        db::MemTable &recipients)
 {
     recipients.Close();
     recipients.Open();
-    const QStringList files = ReportWrittenFiles();
-    int page = 0;
-    int previousClub = -1;
+    QList<QPair<int, int>> clubRows;
+    QList<int> order;
     ReportMemDB.First();
     while (!ReportMemDB.Eof()) {
         const int id = ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
         if (report.Locate(QStringLiteral("IdNr"), id)) {
             const int clubNr = FieldAsIntDef(report.FieldByName(QStringLiteral("ClubNr")));
-            if (clubNr != previousClub && club.Locate(QStringLiteral("ClubNr"), clubNr)) {
-                previousClub = clubNr;
-                ++page;
-                addRecipients(club, adress, recipients, clubNr, files.value(page));
-            }
+            clubRows.append({clubNr, FieldAsIntDef(ReportMemDB.FieldByName(QStringLiteral("Zeile")))});
+            if (!order.contains(clubNr))
+                order << clubNr;
         }
         ReportMemDB.Next();
     }
+    const QMap<int, QString> files = ClubPageFiles(clubRows);
+    for (int clubNr : order)
+        if (club.Locate(QStringLiteral("ClubNr"), clubNr))
+            addRecipients(club, adress, recipients, clubNr, files.value(clubNr));
 }
 
 void TChildForm::CollectFeeRecipients(db::DataSet &club, db::DataSet &, db::DataSet &adress,
@@ -568,22 +652,76 @@ void TChildForm::CollectFeeRecipients(db::DataSet &club, db::DataSet &, db::Data
 {
     recipients.Close();
     recipients.Open();
-    const QStringList files = ReportWrittenFiles();
-    QString folder;
-    if (!files.isEmpty()) {
-        const int slash = qMax(files.first().lastIndexOf(QLatin1Char('/')), files.first().lastIndexOf(QLatin1Char('\\')));
-        folder = slash >= 0 ? files.first().left(slash + 1) : QString();
-    }
-    int page = 0;
+    QList<QPair<int, int>> clubRows;
+    QList<int> order;
     ReportMemDB.First();
     while (!ReportMemDB.Eof()) {
         const int clubNr = ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
-        if (club.Locate(QStringLiteral("ClubNr"), clubNr)) {
-            ++page;
-            const QString file = files.value(page);
-            addRecipients(club, adress, recipients, clubNr, file.isEmpty() ? QString() : folder + file);
-        }
+        clubRows.append({clubNr, FieldAsIntDef(ReportMemDB.FieldByName(QStringLiteral("Zeile")))});
+        if (!order.contains(clubNr))
+            order << clubNr;
         ReportMemDB.Next();
+    }
+    const QMap<int, QString> files = ClubPageFiles(clubRows);
+    for (int clubNr : order)
+        if (club.Locate(QStringLiteral("ClubNr"), clubNr))
+            addRecipients(club, adress, recipients, clubNr, files.value(clubNr));
+}
+
+// ---- E-mail of the report to the clubs ----------------------------------------------------
+void TChildForm::SendEMails(int helpContext, db::DataSet &tableA, db::DataSet &tableB, db::DataSet &adress,
+                            db::MemTable &recipients)
+{
+    try {
+        TReportGrid *grid = ActiveReportGrid;
+        if (!grid)
+            return;
+        grid->AsHTM = true;
+        grid->HTMSepP = true;
+        if (AskPublishDialog) {
+            auto *dialog = new TPublishReportForm(this, grid);
+            // HTML only, one file per page
+            dialog->rb_TXT()->hide();
+            dialog->fld_PublishToWeb()->hide();
+            dialog->fld_SeitenTrennen()->setChecked(true);
+            dialog->fld_SeitenTrennen()->setEnabled(false);
+            const bool ok = ExecModal(dialog) == QDialog::Accepted;
+            if (!ok)
+                return;
+        }
+        grid->AsHTM = true;
+        grid->HTMSepP = true;
+        TRptHTMLFileout out(ReportTitle, HTMLWriter, EventName, grid);
+        out.WriteFile();
+        if (helpContext == 2060)
+            CollectFeeRecipients(tableA, tableB, adress, recipients);
+        else
+            CollectClubRecipients(tableA, tableB, adress, recipients);
+        std::optional<TMailJob> job;
+        ExecModal(new TPmEmailDefForm(this, grid, recipients), [&job](TPmEmailDefForm &dialog, int result) {
+            if (result == QDialog::Accepted)
+                job = dialog.Job();
+        });
+        if (!job)
+            return;
+        QPointer<TPmEMailSendForm> send = new TPmEMailSendForm(this, *job);
+        send->setAttribute(Qt::WA_DeleteOnClose);
+        if (!send->EnsureCreated() || !send->LoadProtocolLayout()) {
+            delete send.data();
+            ShowError(QStringLiteral("EMails senden wurde abgebrochen"));
+            return;
+        }
+        send->setWindowModality(Qt::ApplicationModal);
+        CenterOnMainForm(send);
+        send->show();
+        QTimer::singleShot(0, send, [send] { runGuarded([send] { send->SendAll(); }); });
+        QEventLoop loop;
+        connect(send, &QObject::destroyed, &loop, &QEventLoop::quit);
+        loop.exec();
+    } catch (const ESilentAbort &) {
+        throw;
+    } catch (const std::exception &) {
+        ShowError(QStringLiteral("EMails senden wurde abgebrochen"));
     }
 }
 

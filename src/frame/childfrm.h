@@ -24,6 +24,7 @@
 #include "platform/db/Table.h"
 
 #include <QHash>
+#include <QMap>
 
 namespace rdesk {
 
@@ -105,13 +106,26 @@ public:
     // ---- Recipients of e-mailed reports ----------------------------------------------
     // Fields Name, EMail, OrtAbk, HTMDatei, ClubNr.
     static void DefineRecipientsTable(db::MemTable &recipients);
-    // One recipient per e-mail address of the clubs of the report's records
-    // (consecutive records of one club are one page of the report).
+    // One recipient per e-mail address of the clubs of the report's records.
+    // A club's file is the page of the published report that lists this club
+    // alone; a club whose records share a page with another club's, or spread
+    // over several pages, gets no file (never another club's page).
     void CollectClubRecipients(db::DataSet &club, db::DataSet &report, db::DataSet &adress,
                                db::MemTable &recipients);
     // The fees report: ReportMemDB holds club numbers, one page per club.
     void CollectFeeRecipients(db::DataSet &club, db::DataSet &team, db::DataSet &adress,
                               db::MemTable &recipients);
+    // E-mails its own page of the current report to each club: the HTML
+    // files (one per page), the recipients (the fees window, help context
+    // 2060, lists clubs; the others teams or runners with table B = the
+    // report's table), the recipient dialog and the sending window.
+    void SendEMails(int helpContext, db::DataSet &tableA, db::DataSet &tableB, db::DataSet &adress,
+                    db::MemTable &recipients);
+    // Rows of the active report that start a page file.
+    QList<int> ReportSectionStarts() const;
+    // The page file of each club that has one of its own: (club, report row
+    // of one of its records) pairs in, club -> full file name out.
+    QMap<int, QString> ClubPageFiles(const QList<QPair<int, int>> &clubRows) const;
     // The files the last publish of the active report wrote (first file, then one per page).
     virtual QStringList ReportWrittenFiles() const;
 

@@ -43,6 +43,7 @@ class TReportGrid;
 class TReportPreview;
 class TLabelPrintOut;
 class THTMLWriter;
+class TWebServer;
 
 // A window rectangle as the settings keep it; -1 = not known.
 struct TWinRect
@@ -157,6 +158,9 @@ public:
     void miPublishReportClick();
     // Interface file: the interface dialog, then WriteInterfaceFile.
     void miInterfaceReportClick();
+    // The upload-target dialog (shown when `ask`), then the upload of the
+    // grid's written files.
+    void UploadReportFiles(TReportGrid *grid, TWebServer &target, bool ask);
     virtual void miReportEndeClick();
     // Labels and layout editor (childfrmReportTools.cpp).
     // "Etiketten": PrintLabels. "Layout": hides the window, saves the active

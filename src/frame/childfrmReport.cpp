@@ -11,6 +11,8 @@
 #include "report/InterfaceReport.h"
 #include "report/PmPrintDlg.h"
 #include "report/PmReport.h"
+#include "report/PmWebServerDef.h"
+#include "report/PmWebUploadDlg.h"
 #include "report/PublishReport.h"
 #include "report/RptFileOut.h"
 #include "report/RptPreview.h"
@@ -199,6 +201,24 @@ void TChildFormAllg::miPublishReportClick()
         TRptTXTFileout out(ReportTitle, grid->TXT, EventName, grid);
         out.WriteFile();
     }
+    if (grid->PublishtoWeb)
+        UploadReportFiles(grid, grid->PublishWebserver, AskPublishDialog);
+}
+
+void TChildFormAllg::UploadReportFiles(TReportGrid *grid, TWebServer &target, bool ask)
+{
+    const QStringList files = grid->WrittenFiles;
+    {
+        TPmWebServerDefForm dialog(this, files, &target);
+        CenterOnActiveForm(&dialog);
+        if (ask && dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    grid->SaveLayout(); // the target persists (its password in the credentials file)
+    TPmWebUploadForm upload(this, files, target);
+    upload.show();
+    CenterOnActiveForm(&upload);
+    upload.UploadFiles();
 }
 
 void TChildFormAllg::miInterfaceReportClick()
@@ -213,6 +233,8 @@ void TChildFormAllg::miInterfaceReportClick()
     InterfaceWritten = true;
     WriteInterfaceFile();
     grid->WrittenFiles = QStringList{grid->InterfaceFileName()};
+    if (grid->InterfacetoWeb)
+        UploadReportFiles(grid, grid->InterfaceWebserver, AskInterfaceDialog);
 }
 
 } // namespace rdesk

@@ -19,7 +19,10 @@
 #include "frame/NavWKAuswLoe.h"
 #include "frame/NetzwerkDlg.h"
 #include "frame/NetzwerkFehlerDlg.h"
+#include "frame/MailGenDlg.h"
 #include "frame/NumDlg.h"
+#include "frame/PmEmailDefDlg.h"
+#include "frame/childfrm.h"
 #include "frame/Pictures.h"
 #include "frame/PmMLOverrideDlg.h"
 #include "frame/PmMLSelectDlg.h"
@@ -57,6 +60,8 @@
 #include "report/PmLabels.h"
 #include "report/PmReportColSelectDlg.h"
 #include "report/PmReportEditor.h"
+#include "report/PmWebServerDef.h"
+#include "report/PmWebUploadDlg.h"
 
 #include <QDate>
 #include <QFile>
@@ -275,6 +280,21 @@ const std::vector<WindowEntry> &Windows()
              return env.Own(std::make_unique<TLayoutDefDialog>(nullptr, &layout));
          }},
         {"TNavSaveRPFForm", make<TNavSaveRPFForm>(nullptr, nullptr)},
+        {"TMailGenForm", make<TMailGenForm>(nullptr)},
+        {"TPmWebServerDefForm", [](WindowEnv &env) -> QWidget * {
+             static TWebServer target;
+             return env.Own(std::make_unique<TPmWebServerDefForm>(nullptr, QStringList{QStringLiteral("erg.htm")},
+                                                                  &target));
+         }},
+        {"TPmWebUploadForm", make<TPmWebUploadForm>(nullptr, QStringList{QStringLiteral("erg.htm")}, TWebServer{})},
+        {"TPmEmailDefForm", [](WindowEnv &env) -> QWidget * {
+             auto *recipients = new db::MemTable;
+             TChildForm::DefineRecipientsTable(*recipients);
+             recipients->Open();
+             auto *dialog = env.Own(std::make_unique<TPmEmailDefForm>(nullptr, nullptr, *recipients));
+             recipients->setParent(dialog);
+             return dialog;
+         }},
     };
     return windows;
 }
