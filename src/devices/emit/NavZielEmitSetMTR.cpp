@@ -161,7 +161,7 @@ void TNavZielEmitSetMTRForm::WMDrvError()
     RestoreCursor();
     const QString text = m_driver->DeviceCaption() + QLatin1Char(' ') + Translate(QStringLiteral("nicht bereit"));
     ShowError(text);
-    SetStatusPanel1(text + QStringLiteral("  ")
+    SetStatusText(*this, 1, text + QStringLiteral("  ")
                           + Clock::instance().now().time().toString(QStringLiteral("hh:mm:ss")));
     m_driver->ClosePort();
 }

@@ -202,7 +202,8 @@ void TNavSILostForm::CreateRangeDialog()
     Range = new TBerTableForm(this, QStringLiteral("Bericht auswaehlen"), QStringLiteral("SILost"), true,
                               QStringLiteral("Kein Satz ausgewaehlt"),
                               {QStringLiteral("Chipnr"), QStringLiteral("Datum")}, {QString(), QStringLiteral("Datum")},
-                              {QStringLiteral("SIKartenNr"), QStringLiteral("Datum"), QStringLiteral("Text")});
+                              {QStringLiteral("SIKartenNr"), QStringLiteral("Datum"), QStringLiteral("Text")},
+                              {QStringLiteral("Chip"), QStringLiteral("Datum"), QStringLiteral("Text")});
     Range->setObjectName(QStringLiteral("TBereichSILostForm"));
     hookDateField(Range->Table.FieldByName(QStringLiteral("Datum")));
 }

@@ -64,6 +64,12 @@ QAction *SetupDeviceWindow(TChildFormAllg &w, QPushButton *defaultButton, std::f
     return miCommCfg;
 }
 
+void SetStatusText(TChildFormAllg &w, int panel, const QString &text)
+{
+    if (auto *label = w.findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(panel)))
+        label->setText(text);
+}
+
 void RunChildModal(TChildFormAllg *w)
 {
     QPointer<TChildFormAllg> window(w);

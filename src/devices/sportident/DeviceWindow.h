@@ -24,6 +24,10 @@ class TChildFormAllg;
 // command `miCommCfg` (tool button `tbCommCfg`), which runs `commCfg` guarded.
 QAction *SetupDeviceWindow(TChildFormAllg &w, QPushButton *defaultButton, std::function<void()> commCfg);
 
+// Shows a composed text (already translated parts, a time) in status panel
+// `panel` of `w` as it is.
+void SetStatusText(TChildFormAllg &w, int panel, const QString &text);
+
 // Shows `w` modally and returns when it has closed and is freed (a window
 // that closes itself on creation returns at once).
 void RunChildModal(TChildFormAllg *w);

@@ -18,7 +18,8 @@ namespace rdesk {
 
 TBerTableForm::TBerTableForm(QWidget *owner, const QString &caption, const QString &tableName, bool archive,
                              const QString &emptyMessage, const QStringList &indexCaptions,
-                             const QStringList &indexNames, const QStringList &fieldNames)
+                             const QStringList &indexNames, const QStringList &fieldNames,
+                             const QStringList &columnTitles)
     : QDialog(owner), m_emptyMessage(emptyMessage)
 {
     setObjectName(QStringLiteral("TBerTableForm"));
@@ -50,6 +51,8 @@ TBerTableForm::TBerTableForm(QWidget *owner, const QString &caption, const QStri
     Table.SetTableName(tableName);
     Frame->Grid()->SetFieldNames(fieldNames);
     OpenTable(Table);
+    for (int i = 0; i < fieldNames.size() && i < columnTitles.size(); ++i)
+        Table.FieldByName(fieldNames[i]).SetDisplayLabel(Translate(columnTitles[i]));
     Frame->SetDataSet(&Table);
     Frame->IndexCombo()->FillIndexList(indexCaptions, indexNames);
     Frame->IndexChanged();

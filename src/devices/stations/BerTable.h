@@ -20,7 +20,7 @@ public:
     // `archive`: the table lives in the archive, not in the event.
     TBerTableForm(QWidget *owner, const QString &caption, const QString &tableName, bool archive,
                   const QString &emptyMessage, const QStringList &indexCaptions, const QStringList &indexNames,
-                  const QStringList &fieldNames);
+                  const QStringList &fieldNames, const QStringList &columnTitles = {});
     ~TBerTableForm() override;
 
     db::Table Table;

@@ -251,7 +251,9 @@ void TNavZielSIPostenAuswertenForm::CreateRangeDialog()
                                    QStringLiteral("Keine Stempel ausgewaehlt"), punchIndexCaptions(),
                                    punchIndexNames(),
                                    {QStringLiteral("SIKartenNr"), QStringLiteral("WKZeit"),
-                                    QStringLiteral("BoardNumber"), QStringLiteral("SIP"), QStringLiteral("ModeId")});
+                                    QStringLiteral("BoardNumber"), QStringLiteral("SIP"), QStringLiteral("ModeId")},
+                                   {QStringLiteral("SI-Karte"), QStringLiteral("Zeit"), QStringLiteral("SI-Station"),
+                                    QStringLiteral("Code-Nr."), QStringLiteral("Funktion")});
     PunchRange->setObjectName(QStringLiteral("TBereichSIPunchForm"));
     hookPunchTexts(PunchRange->Table, [this](WKZeit t) { return ZeitText(t); });
     StationRange = new TBerTableForm(
@@ -262,7 +264,9 @@ void TNavZielSIPostenAuswertenForm::CreateRangeDialog()
         {QString(), QStringLiteral("BoardVersion"), QStringLiteral("ProdDate"), QStringLiteral("ModeId"),
          QStringLiteral("CodeNr"), QStringLiteral("SILesezeit")},
         {QStringLiteral("BoardNumber"), QStringLiteral("BoardVersion"), QStringLiteral("ModeId"),
-         QStringLiteral("CodeNr"), QStringLiteral("SILesezeit")});
+         QStringLiteral("CodeNr"), QStringLiteral("SILesezeit")},
+        {QStringLiteral("Ser.-Nr."), QStringLiteral("Hardware"), QStringLiteral("Funktion"), QStringLiteral("Code-Nr."),
+         QStringLiteral("Gelesen um")});
     StationRange->setObjectName(QStringLiteral("TBereichSIStationenForm"));
     StationRange->Table.FieldByName(QStringLiteral("ModeId")).OnGetText = [](db::Field &f, QString &text, bool) {
         text = f.IsNull() ? QString() : SIModeText(std::uint8_t(f.AsInteger()));
