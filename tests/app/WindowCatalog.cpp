@@ -1,6 +1,9 @@
 #include "WindowCatalog.h"
 
 #include "data/PmMLComp.h"
+#include "devices/emit/NavZielEmitSetMTR.h"
+#include "devices/emit/NavZielEmitStationenAuslesen.h"
+#include "devices/stations/NavZielSIStationenAuslesen.h"
 #include "data/WKDatenAllg.h"
 #include "frame/Info.h"
 #include "frame/NavNameToV10Dlg.h"
@@ -37,6 +40,17 @@ template <class W, class... Args>
 std::function<QWidget *(WindowEnv &)> make(Args... args)
 {
     return [=](WindowEnv &env) -> QWidget * { return env.Own(std::make_unique<W>(args...)); };
+}
+
+// A child window kept by the environment (not freed when it closes).
+template <class W, class... Args>
+std::function<QWidget *(WindowEnv &)> child(Args... args)
+{
+    return [=](WindowEnv &env) -> QWidget * {
+        auto window = std::make_unique<W>(nullptr, args...);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        return env.Own(std::move(window));
+    };
 }
 
 } // namespace
@@ -103,6 +117,15 @@ const std::vector<WindowEntry> &Windows()
                                             QStringLiteral("1. Startnummer"))},
         {"TNavNameToV10Form", make<TNavNameToV10Form>(nullptr, QStringList{QStringLiteral("Brenck Halvar")})},
         {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
+        {"TNavZielEmitSetMTRForm", [](WindowEnv &env) -> QWidget * {
+             // It reads the MTR as soon as it shows: no MTR here, "nicht bereit".
+             env.messages.allowUnexpected(true);
+             auto window = std::make_unique<TNavZielEmitSetMTRForm>(nullptr, nullptr);
+             window->setAttribute(Qt::WA_DeleteOnClose, false);
+             return env.Own(std::move(window));
+         }},
+        {"TNavZielEmitStationenAuslesenForm", child<TNavZielEmitStationenAuslesenForm>(static_cast<IMainFormUtil *>(nullptr))},
+        {"TNavZielSIStationenAuslesenForm", child<TNavZielSIStationenAuslesenForm>(2, static_cast<IMainFormUtil *>(nullptr))},
     };
     return windows;
 }

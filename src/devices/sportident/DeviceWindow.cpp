@@ -20,22 +20,37 @@ namespace rdesk {
 QAction *SetupDeviceWindow(TChildFormAllg &w, QPushButton *defaultButton, std::function<void()> commCfg)
 {
     w.SizeableWork = false; // the window keeps its designed size
+    // The caption as designed: the base translates it once.
+    w.setWindowTitle(w.WorkContent->windowTitle());
+    // Only the port settings, help and close stay in the menu; there is no
+    // report mode.
+    for (QAction *a : {w.miReport, w.miBearbeiten->menuAction(), w.miView->menuAction()})
+        w.mn_Bearbeiten->removeAction(a);
+    for (QAction *a : w.mn_Report->actions())
+        w.mn_Report->removeAction(a);
+    w.miBearbeiten->clear();
+    w.miView->clear();
     for (QAction *a : {w.miReport, w.miRefresh, w.miSuchen, w.miFirst, w.miPrior, w.miNext, w.miLAst, w.miInsert,
                        w.miDelete, w.miPost, w.miCancel, w.miResetColumns})
         a->setVisible(false);
-    w.miBearbeiten->menuAction()->setVisible(false);
-    w.miView->menuAction()->setVisible(false);
     for (QToolButton *b : {w.tbReset, w.tbReport, w.tbSuchen, w.tbInsert, w.tbDelete, w.tbPost, w.tbCancel})
         b->hide();
+    // The tool buttons mirror their (translated) commands.
+    for (QToolButton *b : w.findChildren<QToolButton *>())
+        b->setProperty("noTranslation", true);
     w.miPost->setShortcuts({});
+    w.miOptions->setTitle(QStringLiteral("Einstellu&ngen"));
+    w.miHIlfeKontext->setText(QStringLiteral("&Hilfe"));
+    w.miClose->setText(QStringLiteral("S&chliessen"));
 
-    auto *miCommCfg = new QAction(QStringLiteral("Einstellungen"), &w);
+    auto *miCommCfg = new QAction(QStringLiteral("&Einstellungen"), &w);
     miCommCfg->setObjectName(QStringLiteral("miCommCfg"));
     miCommCfg->setToolTip(QStringLiteral("Einstellungen fuer die serielle Schnittstelle"));
     w.miOptions->addAction(miCommCfg);
     auto *tbCommCfg = new QToolButton(w.mntb_bearbeiten);
     tbCommCfg->setObjectName(QStringLiteral("tbCommCfg"));
     tbCommCfg->setDefaultAction(miCommCfg);
+    tbCommCfg->setProperty("noTranslation", true);
     tbCommCfg->setAutoRaise(true);
     tbCommCfg->setFixedHeight(24);
     tbCommCfg->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -52,7 +67,7 @@ QAction *SetupDeviceWindow(TChildFormAllg &w, QPushButton *defaultButton, std::f
     if (defaultButton) {
         defaultButton->setDefault(true);
         for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
-                                       QKeySequence(Qt::Key_Escape)}) {
+                                        QKeySequence(Qt::Key_Escape)}) {
             auto *shortcut = new QShortcut(key, &w);
             shortcut->setContext(Qt::WindowShortcut);
             QObject::connect(shortcut, &QShortcut::activated, defaultButton, [defaultButton] {

@@ -71,6 +71,7 @@ TEST_F(MtrWindowTest, ShowsTheStatusWhenOpened)
     w.show();
     EXPECT_TRUE(eventually([&] { return !field(w, "fld_MTRId").isEmpty(); }));
     EXPECT_EQ(field(w, "fld_MTRId"), QStringLiteral("14209"));
+    EXPECT_EQ(w.findChild<QPushButton *>(QStringLiteral("btn_PostenLesen"))->text(), QStringLiteral("&Lesen"));
     EXPECT_EQ(field(w, "fld_Anz"), QStringLiteral("20"));
     EXPECT_EQ(field(w, "fld_PCMs"), QStringLiteral(",045"));
     EXPECT_TRUE(field(w, "fld_CurrentTime").endsWith(QStringLiteral("10:15:02")));
