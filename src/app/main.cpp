@@ -16,6 +16,8 @@
 #include "data/WKDatenAllg.h"
 #include "devices/cards/CardCheck.h"
 #include "devices/emit/NavZielEmitSetMTR.h"
+#include "devices/lostcards/RlySILost.h"
+#include "devices/stations/NavZielSIPostenAuswerten.h"
 #include "entries/fees/RlyMldStartgeld.h"
 #include "entries/teams/TeamCommands.h"
 #include "entries/master/RegisterMaster.h"
@@ -63,8 +65,11 @@ void createLongLivedObjects(TLongLivedObjects &objects, TEventServiceParts &serv
 // layer order (devices, entries, courses, start lists, finish).
 void registerAreas(IAreaCommands &areas)
 {
-    // Devices: the Emit timing settings open the MTR window.
+    // Devices: the Emit timing settings open the MTR window; the lost cards
+    // and the station evaluation have their windows.
     RegisterEmitWindows();
+    RegisterLostCardWindows(areas);
+    RegisterStationWindows(areas);
     // Entries: the entry fees.
     RegisterFeeWindows(areas);
     // Entries: the team entry window.

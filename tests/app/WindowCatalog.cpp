@@ -6,6 +6,9 @@
 #include "courses/network/BahnPostenDlg.h"
 #include "courses/network/SuchPosten.h"
 #include "data/PmMLComp.h"
+#include "devices/emit/NavZielEmitSetMTR.h"
+#include "devices/emit/NavZielEmitStationenAuslesen.h"
+#include "devices/stations/NavZielSIStationenAuslesen.h"
 #include "data/WKDatenAllg.h"
 #include "entries/master/AdressDlg.h"
 #include "entries/master/ClubDlg.h"
@@ -105,7 +108,7 @@ db::Table &eventTable(WindowEnv &env, const QString &name)
     return *table;
 // A child window deletes itself when it is closed: the catalogue does not own it.
 template <class W>
-std::function<QWidget *(WindowEnv &)> child()
+std::function<QWidget *(WindowEnv &)> selfFreeingChild()
 {
     return [](WindowEnv &) -> QWidget * { return new W(nullptr, nullptr); };
 }
@@ -130,6 +133,14 @@ std::function<QWidget *(WindowEnv &)> search(const char *table, const char *inde
             return new TSuchTeilnForm(holder, *main, *open("Club", ""), *open("Kat", ""), -1);
         else
             return new Dialog(holder, *main);
+// A child window kept by the environment (not freed when it closes).
+template <class W, class... Args>
+std::function<QWidget *(WindowEnv &)> child(Args... args)
+{
+    return [=](WindowEnv &env) -> QWidget * {
+        auto window = std::make_unique<W>(nullptr, args...);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        return env.Own(std::move(window));
     };
 }
 
@@ -260,13 +271,13 @@ const std::vector<WindowEntry> &Windows()
         {"TSuchPostenForm", [](WindowEnv &env) -> QWidget * {
              return env.Own(std::make_unique<TSuchPostenForm>(nullptr, eventTable(env, QStringLiteral("PosBes"))));
          }},
-        {"TRlyStlOrganisationForm", child<TRlyStlOrganisationForm>(), false},
-        {"TRlyStlErstellenForm", child<TRlyStlErstellenForm>(), false},
-        {"TRlyStlListenForm", child<TRlyStlListenForm>(), false},
+        {"TRlyStlOrganisationForm", selfFreeingChild<TRlyStlOrganisationForm>(), false},
+        {"TRlyStlErstellenForm", selfFreeingChild<TRlyStlErstellenForm>(), false},
+        {"TRlyStlListenForm", selfFreeingChild<TRlyStlListenForm>(), false},
         {"TBereichRlyStartlistenForm", make<TBereichRlyStartlistenForm>(nullptr), false},
-        {"TRlyStlNotstartForm", child<TRlyStlNotstartForm>(), false},
-        {"TRlyRestartOrganisationForm", child<TRlyRestartOrganisationForm>(), false},
-        {"TRlyRestartListenForm", child<TRlyRestartListenForm>(), false},
+        {"TRlyStlNotstartForm", selfFreeingChild<TRlyStlNotstartForm>(), false},
+        {"TRlyRestartOrganisationForm", selfFreeingChild<TRlyRestartOrganisationForm>(), false},
+        {"TRlyRestartListenForm", selfFreeingChild<TRlyRestartListenForm>(), false},
         // Report layouts and labels
         {"TReportEditorForm", make<TReportEditorForm>(nullptr, QStringLiteral("000100001.rpf"), true)},
         {"TLayoutTextDialog", make<TLayoutTextDialog>(nullptr, QStringLiteral("Zeit"), QStringLiteral("Text"))},
@@ -295,6 +306,15 @@ const std::vector<WindowEntry> &Windows()
              recipients->setParent(dialog);
              return dialog;
          }},
+        {"TNavZielEmitSetMTRForm", [](WindowEnv &env) -> QWidget * {
+             // It reads the MTR as soon as it shows: no MTR here, "nicht bereit".
+             env.messages.allowUnexpected(true);
+             auto window = std::make_unique<TNavZielEmitSetMTRForm>(nullptr, nullptr);
+             window->setAttribute(Qt::WA_DeleteOnClose, false);
+             return env.Own(std::move(window));
+         }},
+        {"TNavZielEmitStationenAuslesenForm", child<TNavZielEmitStationenAuslesenForm>(static_cast<IMainFormUtil *>(nullptr))},
+        {"TNavZielSIStationenAuslesenForm", child<TNavZielSIStationenAuslesenForm>(2, static_cast<IMainFormUtil *>(nullptr))},
     };
     return windows;
 }

@@ -143,6 +143,7 @@ void TSITeilnSatz::clearCard()
     ProdDatum = SILesezeit = SIManzeit = OwnerBirthDate = 0;
     CardStartNo = SIKartenNr = 0;
     SICnt = 0;
+    PunchesNotKept = 0;
     SI5Byte = 0;
     SI5Word = 0;
     CardSeries = 0;

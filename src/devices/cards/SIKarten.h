@@ -50,6 +50,10 @@ constexpr std::uint8_t SCEmit = 1;
 constexpr std::uint8_t SC12Hour = 5;  // what the SportIdent readers deliver for 12-hour cards
 constexpr std::uint8_t SC24Hour = 6;  // ... and for 24-hour cards
 
+// Punches a stored card keeps (the event table and the chip log have room
+// for this many).
+constexpr int MaxRecordPunches = 64;
+
 // The code of the Emit reader's reference punch.
 constexpr int EmitReferenceCode = 250;
 
@@ -187,6 +191,10 @@ public:
     // SetStartFinish turns them into event times). False, with an empty
     // record, when the image is not a valid card or could not be taken over:
     // the caller logs the card as unreadable.
+    // A card holding more punches than a stored card keeps (an SI-card 6 in
+    // 192-punch mode) keeps its first MaxRecordPunches; the user is told
+    // which card holds how many, and PunchesNotKept
+    // counts them.
     bool FillFromControlCard(const TControlCard &card);
     // The same for an Emit card image (false for a card without number).
     bool FillFromEmitCard(const TEmitControlCard &card);
@@ -267,6 +275,7 @@ public:
     TCourseCodeList CourseCodes;
     TCourseCodeList FreeCodes;
     TTeilnStempelList Punches;
+    int PunchesNotKept = 0; // punches of the card beyond MaxRecordPunches
     TTeilnStempelList ExtraPunches;
     TTeilnStempelList SplitTimes;
     WKZeit StartTime = NoTime;

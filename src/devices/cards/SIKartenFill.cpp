@@ -13,6 +13,8 @@
 #include "platform/Clock.h"
 
 #include <QPlainTextEdit>
+
+#include <algorithm>
 #include <QPointer>
 
 namespace rdesk {
@@ -52,7 +54,7 @@ bool TSITeilnSatz::FillFromControlCard(const TControlCard &card)
         SIKartenNr = card.CardNumber;
         SILesezeit = DateTimeToDays(Clock::instance().now());
         RecNo = -1;
-        const int held = card.PunchesHeld();
+        const int held = std::min(card.PunchesHeld(), MaxRecordPunches);
         if (Is24Hour()) {
             ProdDatum = daysOf(card.ProdDate);
             OwnerFirstName = card.OwnerTexts[otFirstName];
@@ -95,6 +97,12 @@ bool TSITeilnSatz::FillFromControlCard(const TControlCard &card)
             for (int i = 0; i < Punches.Count(); ++i)
                 Punches[i]->Time = RelToZeroTime(Punches[i]->Time);
         }
+        PunchesNotKept = card.PunchesHeld() - held;
+        if (PunchesNotKept > 0)
+            ShowError(Translate(QStringLiteral("Die SI-Karte %1 enthaelt %2 Stempel; nur die ersten %3 werden gespeichert und ausgewertet."))
+                          .arg(card.CardNumber)
+                          .arg(card.PunchesHeld())
+                          .arg(MaxRecordPunches));
         return true;
     } catch (const std::exception &) {
         Init(TimeFormat, ZeroTime, EventDate, ShowClockTime);

@@ -178,8 +178,8 @@ TEmitTreiber::TEmitTreiber(QWidget *owner, quint8 deviceType)
     } else {
         setWindowTitle(QStringLiteral("Emit Driver"));
     }
-    TranslateComponent(this);
-    m_led->setToolTip(Translate(QStringLiteral("Status des Emit-Geraetes")));
+    // The trace window is a developer's window and stays in English, as the
+    // SportIdent driver's.
 
     SetLed(LedError);
     SetWaitTime(2);

@@ -5,14 +5,14 @@
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "devices/emit/EmitDriv.h"
+#include "devices/sportident/DeviceWindow.h"
 #include "frame/RlyEmitCfgDlg.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QLabel>
-#include <QStatusBar>
+#include <QPushButton>
 #include <QTimer>
 
 namespace rdesk {
@@ -30,44 +30,41 @@ void setFieldColor(QWidget *field, const QColor &c)
 
 } // namespace
 
-TNavZielEmitSetMTRForm::TNavZielEmitSetMTRForm(QWidget *owner)
-    : QDialog(owner), ui(std::make_unique<Ui::TNavZielEmitSetMTRForm>())
+TNavZielEmitSetMTRForm::TNavZielEmitSetMTRForm(QWidget *owner, IMainFormUtil *mainFormUtil)
+    : TChildFormAllg(owner, mainFormUtil), ui(std::make_unique<Ui::TNavZielEmitSetMTRForm>())
 {
-    ui->setupUi(this);
-    setProperty("HelpContext", HelpContext);
+    ui->setupUi(WorkContent);
+    HelpContext = HelpTopic;
     for (QLineEdit *e : {static_cast<QLineEdit *>(ui->fld_MTRId), static_cast<QLineEdit *>(ui->fld_CurrentTime),
                          static_cast<QLineEdit *>(ui->fld_PCZeit), static_cast<QLineEdit *>(ui->fld_PCMs),
                          static_cast<QLineEdit *>(ui->fld_Anz), static_cast<QLineEdit *>(ui->fld_BatteryStatus)})
         setFieldColor(e, palette().color(QPalette::Button));
-    // Two status panels: the first in green, the second in red.
-    for (int i = 0; i < 2; ++i) {
-        m_panels[i] = new QLabel(this);
-        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        m_panels[i]->setMinimumWidth(i == 0 ? 100 : 50);
-        m_panels[i]->setIndent(3);
-        m_panels[i]->setStyleSheet(i == 0 ? QStringLiteral("color: #008000") : QStringLiteral("color: #FF0000"));
-        ui->StatusBar->addWidget(m_panels[i], i);
-    }
-    ui->StatusBar->setSizeGripEnabled(false);
-    TranslateComponent(this);
+    miCommCfg = SetupDeviceWindow(*this, ui->btn_PostenLesen, [this] { miCommCfgClick(); });
+    connect(ui->btn_PostenLesen, &QPushButton::clicked, this, [this] { runGuarded([this] { btn_PostenLesenClick(); }); });
+    connect(ui->btn_SetMTR, &QPushButton::clicked, this, [this] { runGuarded([this] { btn_SetMTRClick(); }); });
+}
 
+void TNavZielEmitSetMTRForm::CreateChild()
+{
+    TChildFormAllg::CreateChild();
+    HelpContext = HelpTopic;
     m_driver = new TEmitTreiber(this, EmitMTR);
     m_driver->PlaceLed(ui->LEDPanel);
     connect(m_driver, &TEmitTreiber::DrvError, this, [this] { runGuarded([this] { WMDrvError(); }); });
-    auto *miCommCfg = new QAction(Translate(QStringLiteral("Einstellungen")), this);
-    miCommCfg->setObjectName(QStringLiteral("miCommCfg"));
-    miCommCfg->setToolTip(Translate(QStringLiteral("Einstellungen fuer die serielle Schnittstelle")));
-    ui->tbCommCfg->setDefaultAction(miCommCfg);
-    connect(miCommCfg, &QAction::triggered, this, [this] { runGuarded([this] { miCommCfgClick(); }); });
-    connect(ui->btn_PostenLesen, &QPushButton::clicked, this, [this] { runGuarded([this] { btn_PostenLesenClick(); }); });
-    connect(ui->btn_SetMTR, &QPushButton::clicked, this, [this] { runGuarded([this] { btn_SetMTRClick(); }); });
+}
+
+void TNavZielEmitSetMTRForm::UpdateActions()
+{
+    SetCaption();
+    if (miCommCfg)
+        miCommCfg->setEnabled(true);
 }
 
 TNavZielEmitSetMTRForm::~TNavZielEmitSetMTRForm() = default;
 
 void TNavZielEmitSetMTRForm::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    TChildFormAllg::showEvent(event);
     if (!m_shown) {
         m_shown = true;
         QTimer::singleShot(0, this, [this] { runGuarded([this] { FormShow(); }); });
@@ -81,20 +78,9 @@ void TNavZielEmitSetMTRForm::FormShow()
     btn_PostenLesenClick();
 }
 
-QString TNavZielEmitSetMTRForm::StatusPanel(int index) const
-{
-    return m_panels[index]->text();
-}
-
-void TNavZielEmitSetMTRForm::SetStatusPanel(int index, const QString &text)
-{
-    m_panels[index]->setText(text);
-}
-
 void TNavZielEmitSetMTRForm::btn_PostenLesenClick()
 {
-    SetStatusPanel(0, {});
-    SetStatusPanel(1, {});
+    ClearStatusBar();
     SetHourglass();
     m_driver->SetLed(TEmitTreiber::LedBusy);
     QDateTime mtrClock, pcTime;
@@ -103,6 +89,7 @@ void TNavZielEmitSetMTRForm::btn_PostenLesenClick()
     RestoreCursor();
     if (!self)
         return;
+    UpdateActions();
     ShowStatus(pcTime);
     ui->btn_PostenLesen->setFocus();
 }
@@ -145,8 +132,7 @@ QString TNavZielEmitSetMTRForm::StoredChipsText(const TEmitMTRStatus &status, bo
 void TNavZielEmitSetMTRForm::btn_SetMTRClick()
 {
     QPointer<TNavZielEmitSetMTRForm> self(this);
-    SetStatusPanel(0, {});
-    SetStatusPanel(1, {});
+    ClearStatusBar();
     SetHourglass();
     m_driver->SetLed(TEmitTreiber::LedBusy);
     QCoreApplication::processEvents();
@@ -175,16 +161,14 @@ void TNavZielEmitSetMTRForm::WMDrvError()
     RestoreCursor();
     const QString text = m_driver->DeviceCaption() + QLatin1Char(' ') + Translate(QStringLiteral("nicht bereit"));
     ShowError(text);
-    SetStatusPanel(1, text + QStringLiteral("  ")
+    SetStatusText(*this, 1, text + QStringLiteral("  ")
                           + Clock::instance().now().time().toString(QStringLiteral("hh:mm:ss")));
     m_driver->ClosePort();
 }
 
 void OpenMtrWindow(QWidget *owner)
 {
-    QPointer<TNavZielEmitSetMTRForm> form = new TNavZielEmitSetMTRForm(owner);
-    form->exec();
-    delete form.data(); // nothing when the owner went first
+    RunChildModal(new TNavZielEmitSetMTRForm(owner, GlobalMainFormUtil()));
 }
 
 void RegisterEmitWindows()

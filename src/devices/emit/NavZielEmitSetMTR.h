@@ -2,18 +2,17 @@
 // "Emit MTR einstellen": shows the state of the Emit MTR on the serial port
 // (id, clock against the PC clock, number of stored chips, battery) and on
 // request sets the MTR clock to the PC clock and clears the MTR memory. The
-// Emit timing settings dialog shows it modally. It owns its own Emit driver
-// of type MTR.
+// Emit timing settings dialog shows it modally. It is a child window on the
+// common base (work panel, status bar and the port settings command only)
+// and owns its own Emit driver of type MTR, created with the window.
 
 #include "devices/emit/EmitRecords.h"
 
 #include <QDateTime>
-#include <QDialog>
+#include "frame/childfrmAllg.h"
 #include <QPointer>
 
 #include <memory>
-
-class QLabel;
 
 namespace Ui {
 class TNavZielEmitSetMTRForm;
@@ -23,12 +22,12 @@ namespace rdesk {
 
 class TEmitTreiber;
 
-class TNavZielEmitSetMTRForm : public QDialog
+class TNavZielEmitSetMTRForm : public TChildFormAllg
 {
     Q_OBJECT
 
 public:
-    static constexpr int HelpContext = 10232;
+    static constexpr int HelpTopic = 10232;
     // More stored chips than an MTR can hold: the package numbers of the
     // status make no sense.
     static constexpr quint32 MaxStoredChips = 100000;
@@ -36,8 +35,13 @@ public:
     static QColor InOrderColor() { return QColor(0x00, 0xFF, 0x00); }
     static QColor WarningColor() { return QColor(0xFF, 0xC0, 0xC0); }
 
-    explicit TNavZielEmitSetMTRForm(QWidget *owner);
+    TNavZielEmitSetMTRForm(QWidget *owner, IMainFormUtil *mainFormUtil);
     ~TNavZielEmitSetMTRForm() override;
+
+    // The base's creation, then the driver with its lamp.
+    void CreateChild() override;
+    // The caption; the port settings command is always enabled.
+    void UpdateActions() override;
 
     TEmitTreiber *Driver() const { return m_driver; }
 
@@ -61,22 +65,22 @@ public:
     // The port settings of the driver's port.
     void miCommCfgClick();
 
-    QString StatusPanel(int index) const;
+    QString StatusPanel(int index) const { return StatusPanelText(index); }
+
+    QAction *miCommCfg = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void FormShow();
-    void SetStatusPanel(int index, const QString &text);
 
     std::unique_ptr<Ui::TNavZielEmitSetMTRForm> ui;
     TEmitTreiber *m_driver = nullptr;
-    QLabel *m_panels[2] = {nullptr, nullptr};
     bool m_shown = false;
 };
 
-// Shows the MTR window modally over `owner` and frees it afterwards.
+// Shows the MTR window modally over `owner`; it is freed when it closes.
 void OpenMtrWindow(QWidget *owner);
 // Lets the Emit timing settings dialog open the MTR window (OpenMtrWindow).
 void RegisterEmitWindows();

@@ -7,6 +7,8 @@
 #include "data/RptFormat.h"
 #include "data/WKZeit.h"
 #include "devices/emit/EmitDriv.h"
+#include "devices/sportident/DeviceWindow.h"
+#include "data/WKCfg.h"
 #include "frame/ShortDate.h"
 #include "platform/Errors.h"
 
@@ -14,10 +16,8 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -52,48 +52,54 @@ public:
 
 } // namespace
 
-TNavZielEmitStationenAuslesenForm::TNavZielEmitStationenAuslesenForm(QWidget *owner)
-    : QDialog(owner), ui(std::make_unique<Ui::TNavZielEmitStationenAuslesenForm>())
+TNavZielEmitStationenAuslesenForm::TNavZielEmitStationenAuslesenForm(QWidget *owner, IMainFormUtil *mainFormUtil)
+    : TChildFormAllg(owner, mainFormUtil), ui(std::make_unique<Ui::TNavZielEmitStationenAuslesenForm>())
 {
-    ui->setupUi(this);
-    setProperty("HelpContext", HelpContext);
+    ui->setupUi(WorkContent);
+    HelpContext = HelpTopic;
     ui->fld_Stempel->setItemDelegate(new TCardLineDelegate(ui->fld_Stempel));
-    for (int i = 0; i < 2; ++i) {
-        m_panels[i] = new QLabel(this);
-        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        m_panels[i]->setMinimumWidth(i == 0 ? 100 : 50);
-        m_panels[i]->setIndent(3);
-        m_panels[i]->setStyleSheet(i == 0 ? QStringLiteral("color: #008000") : QStringLiteral("color: #FF0000"));
-        ui->StatusBar->addWidget(m_panels[i], i);
-    }
-    ui->StatusBar->setSizeGripEnabled(false);
     m_endeTimer = new QTimer(this);
     m_endeTimer->setObjectName(QStringLiteral("EndeTimer"));
     m_endeTimer->setInterval(EndIntervalMs);
-    TranslateComponent(this);
+    miCommCfg = SetupDeviceWindow(*this, ui->btn_PostenLesen, [this] { miCommCfgClick(); });
 
-    m_driver = new TEmitTreiber(this, EmitMTR);
-    m_driver->PlaceLed(ui->LEDPanel);
-    ui->cb_SaveDebugFile->setVisible(TEmitTreiber::DebugMode());
-
-    connect(m_driver, &TEmitTreiber::DrvData, this, [this] { runGuarded([this] { WMDrvData(); }); });
     connect(m_endeTimer, &QTimer::timeout, this, [this] { runGuarded([this] { EndeTimerTimer(); }); });
-    auto *miCommCfg = new QAction(Translate(QStringLiteral("Einstellungen")), this);
-    miCommCfg->setObjectName(QStringLiteral("miCommCfg"));
-    miCommCfg->setToolTip(Translate(QStringLiteral("Einstellungen fuer die serielle Schnittstelle")));
-    ui->tbCommCfg->setDefaultAction(miCommCfg);
-    connect(miCommCfg, &QAction::triggered, this, [this] { runGuarded([this] { miCommCfgClick(); }); });
     connect(ui->btn_PostenLesen, &QPushButton::clicked, this, [this] { runGuarded([this] { btn_PostenLesenClick(); }); });
     connect(ui->btn_SaveToDB, &QPushButton::clicked, this, [this] { runGuarded([this] { btn_SaveToDBClick(); }); });
     connect(ui->cb_SelectDatum, &QCheckBox::clicked, this, [this] { runGuarded([this] { cb_SelectDatumClick(); }); });
     connect(ui->cb_SaveDebugFile, &QCheckBox::clicked, this,
             [this] { runGuarded([this] { cb_SaveDebugFileClick(); }); });
-    UpdateActions();
 }
 
 TNavZielEmitStationenAuslesenForm::~TNavZielEmitStationenAuslesenForm()
 {
-    runGuarded([this] { m_driver->CloseDebugFile(); });
+    if (m_driver)
+        runGuarded([this] { m_driver->CloseDebugFile(); });
+}
+
+void TNavZielEmitStationenAuslesenForm::CreateChild()
+{
+    TChildFormAllg::CreateChild();
+    HelpContext = HelpTopic;
+    m_saving = false;
+    m_saved = true;
+    m_busy = false;
+    m_cards.clear();
+    m_driver = new TEmitTreiber(this, EmitMTR);
+    m_driver->PlaceLed(ui->LEDPanel);
+    ui->cb_SaveDebugFile->setVisible(TEmitTreiber::DebugMode());
+    if (UrWKCfg)
+        EventName = UrWKCfg->Name;
+    connect(m_driver, &TEmitTreiber::DrvData, this, [this] { runGuarded([this] { WMDrvData(); }); });
+    UpdateActions();
+}
+
+void TNavZielEmitStationenAuslesenForm::CloseTables()
+{
+    if (m_driver)
+        m_driver->CloseDebugFile();
+    m_cards.clear();
+    TChildFormAllg::CloseTables();
 }
 
 bool TNavZielEmitStationenAuslesenForm::DateSelected() const
@@ -113,11 +119,6 @@ QList<TEmitControlCard> TNavZielEmitStationenAuslesenForm::CardsToSave() const
     return out;
 }
 
-QString TNavZielEmitStationenAuslesenForm::StatusPanel(int index) const
-{
-    return m_panels[index]->text();
-}
-
 bool TNavZielEmitStationenAuslesenForm::EndTimerActive() const
 {
     return m_endeTimer->isActive();
@@ -129,20 +130,12 @@ QString TNavZielEmitStationenAuslesenForm::EntryText(int index) const
     return item ? item->text() : QString();
 }
 
-void TNavZielEmitStationenAuslesenForm::SetStatusPanel(int index, const QString &text)
-{
-    m_panels[index]->setText(text);
-}
-
-void TNavZielEmitStationenAuslesenForm::ClearStatus()
-{
-    SetStatusPanel(0, {});
-    SetStatusPanel(1, {});
-}
-
 void TNavZielEmitStationenAuslesenForm::UpdateActions()
 {
+    SetCaption();
     ui->btn_SaveToDB->setEnabled(ui->fld_Stempel->count() > 0);
+    if (miCommCfg)
+        miCommCfg->setEnabled(true);
 }
 
 void TNavZielEmitStationenAuslesenForm::ShowDevice()
@@ -159,7 +152,7 @@ void TNavZielEmitStationenAuslesenForm::btn_PostenLesenClick()
     QPointer<TNavZielEmitStationenAuslesenForm> self(this);
     m_saving = false;
     m_saved = true;
-    ClearStatus();
+    ClearStatusBar();
     SetHourglass();
     m_driver->SetLed(TEmitTreiber::LedBusy);
     bool ok = false;
@@ -171,8 +164,8 @@ void TNavZielEmitStationenAuslesenForm::btn_PostenLesenClick()
         ui->fld_Stempel->clear();
         m_cards.clear();
         UpdateActions();
-        SetStatusPanel(1, {});
-        SetStatusPanel(0, Translate(QStringLiteral("Lese ...")));
+        SetStatusPanel1({});
+        SetStatusPanel0(QStringLiteral("Lese ..."));
         ui->fld_StempelAnz->setText(QStringLiteral("0"));
         m_lastCount = 0;
         m_driver->ClearCards();
@@ -184,8 +177,8 @@ void TNavZielEmitStationenAuslesenForm::btn_PostenLesenClick()
         if (self) {
             RestoreCursor();
             UpdateActions();
-            ClearStatus();
-            SetStatusPanel(1, Translate(QStringLiteral("Fehler")));
+            ClearStatusBar();
+            SetStatusPanel1(QStringLiteral("Fehler"));
         }
         throw;
     }
@@ -240,7 +233,7 @@ void TNavZielEmitStationenAuslesenForm::EndeTimerTimer()
         return;
     }
     m_endeTimer->stop();
-    SetStatusPanel(0, Translate(QStringLiteral("Fertig!")));
+    SetStatusPanel0(QStringLiteral("Fertig!"));
     RestoreCursor();
 }
 
@@ -277,11 +270,11 @@ void TNavZielEmitStationenAuslesenForm::btn_SaveToDBClick()
         m_selectedDate = DaysToDateTime(days).date();
     }
     QPointer<TNavZielEmitStationenAuslesenForm> self(this);
-    ClearStatus();
+    ClearStatusBar();
     m_saving = true;
     m_saveOk = false;
     SetHourglass();
-    SetStatusPanel(0, Translate(QStringLiteral("Speichern ...")));
+    SetStatusPanel0(QStringLiteral("Speichern ..."));
     emit ReadOutSave();
     // The owner may finish later: wait for its answer, but not for ever.
     QElapsedTimer t;
@@ -298,10 +291,10 @@ void TNavZielEmitStationenAuslesenForm::btn_SaveToDBClick()
     m_saving = false;
     if (answered && m_saveOk) {
         m_saved = true;
-        SetStatusPanel(0, Translate(QStringLiteral("Fertig!")));
+        SetStatusPanel0(QStringLiteral("Fertig!"));
     } else {
-        SetStatusPanel(0, {});
-        SetStatusPanel(1, Translate(QStringLiteral("Fehler")));
+        SetStatusPanel0({});
+        SetStatusPanel1(QStringLiteral("Fehler"));
     }
     ui->btn_PostenLesen->setFocus();
 }
@@ -313,26 +306,16 @@ bool TNavZielEmitStationenAuslesenForm::FormCloseQuery()
     return true;
 }
 
-void TNavZielEmitStationenAuslesenForm::reject()
-{
-    bool allowed = true;
-    runGuarded([&] { allowed = FormCloseQuery(); });
-    if (allowed) {
-        runGuarded([this] { m_driver->CloseDebugFile(); });
-        QDialog::reject();
-    }
-}
-
 void TNavZielEmitStationenAuslesenForm::closeEvent(QCloseEvent *event)
 {
+    // Unsaved cards ask first; then the base's close query decides.
     bool allowed = true;
     runGuarded([&] { allowed = FormCloseQuery(); });
     if (!allowed) {
         event->ignore();
         return;
     }
-    runGuarded([this] { m_driver->CloseDebugFile(); });
-    QDialog::closeEvent(event);
+    TChildFormAllg::closeEvent(event);
 }
 
 void TNavZielEmitStationenAuslesenForm::miCommCfgClick()

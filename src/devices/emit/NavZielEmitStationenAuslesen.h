@@ -2,7 +2,9 @@
 // "Emit-Geraet auslesen": reads every card record stored in an Emit MTR,
 // lists the cards as they arrive, decides when the transfer is over and hands
 // the cards to the window that opened it, which stores them in the event.
-// The window may restrict the stored cards to one day.
+// The window may restrict the stored cards to one day. It is a child window
+// on the common base (work panel, status bar and the port settings command
+// only) and owns its own Emit driver of type MTR, created with the window.
 //
 // Saving: the window emits ReadOutSave; the owner reads CardsToSave (the
 // listed cards, only those of the chosen day when the day selection is on),
@@ -13,12 +15,11 @@
 #include "devices/emit/EmitRecords.h"
 
 #include <QDate>
-#include <QDialog>
+#include "frame/childfrmAllg.h"
 #include <QList>
 
 #include <memory>
 
-class QLabel;
 class QTimer;
 
 namespace Ui {
@@ -29,16 +30,25 @@ namespace rdesk {
 
 class TEmitTreiber;
 
-class TNavZielEmitStationenAuslesenForm : public QDialog
+class TNavZielEmitStationenAuslesenForm : public TChildFormAllg
 {
     Q_OBJECT
 
 public:
-    static constexpr int HelpContext = 5103;
+    static constexpr int HelpTopic = 5103;
     static constexpr int EndIntervalMs = 2000; // a transfer ends after this long without a card
 
-    explicit TNavZielEmitStationenAuslesenForm(QWidget *owner);
+    TNavZielEmitStationenAuslesenForm(QWidget *owner, IMainFormUtil *mainFormUtil);
     ~TNavZielEmitStationenAuslesenForm() override;
+
+    // The base's creation, then the driver with its lamp; the event name
+    // heads the window's reports.
+    void CreateChild() override;
+    // The caption; "Speichern" enabled exactly while cards are listed; the
+    // port settings command always enabled.
+    void UpdateActions() override;
+    // The driver's debug file is closed, the card list freed.
+    void CloseTables() override;
 
     TEmitTreiber *Driver() const { return m_driver; }
     // Every card read since the last read, in arrival order.
@@ -68,14 +78,13 @@ public:
     // The port settings of the driver's port.
     void miCommCfgClick();
 
-    QString StatusPanel(int index) const;
+    QString StatusPanel(int index) const { return StatusPanelText(index); }
     bool EndTimerActive() const;
     // The text of list entry `index` (running number, read time, card
     // number, separated by TAB).
     QString EntryText(int index) const;
 
-    // Escape closes like the window's close button: unsaved cards ask first.
-    void reject() override;
+    QAction *miCommCfg = nullptr;
 
 signals:
     // Store the cards now (see the class comment).
@@ -88,9 +97,6 @@ private:
     void ShowDevice();
     void TakeCards();
     void AddCardLine(const TEmitControlCard &card);
-    void UpdateActions();
-    void SetStatusPanel(int index, const QString &text);
-    void ClearStatus();
 
     std::unique_ptr<Ui::TNavZielEmitStationenAuslesenForm> ui;
     bool m_busy = false;
@@ -102,7 +108,6 @@ private:
     bool m_saveOk = false;
     TEmitTreiber *m_driver = nullptr;
     QTimer *m_endeTimer = nullptr;
-    QLabel *m_panels[2] = {nullptr, nullptr};
 };
 
 } // namespace rdesk

@@ -5,9 +5,15 @@
 // from these rows; the import (NavSILostImport.h) reads the interface lines
 // back.
 
+#include "frame/childfrm.h"
+
+#include <QDialog>
 #include <QList>
 #include <QMap>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 namespace rdesk {
 
@@ -70,5 +76,84 @@ struct TLostCardCheckSettings
 // "+++ Im Wettkampf werden keine verlorenen Chips verwendet.", a blank row.
 QList<TLostCardRow> LostCardCheckRows(db::DataSet &siLost, db::Table &teilnSt, db::Table &teiln, db::Table &kat,
                                       db::Table &club, const TLostCardCheckSettings &settings);
+
+// Appends the rows to a report as layout line 1 (data rows), blank rows and
+// text rows.
+void AddLostCardRows(TReportGrid &report, const QList<TLostCardRow> &rows);
+
+class TBerTableForm;
+class TPmIntegerEdit;
+class TPmEdit;
+
+// "Verlorene Chips": the list of lost cards (archive table SILost) to edit,
+// search, print, write to an interface file and import; the event check
+// (report kind 2) is left to the relay window (TRlySILostForm).
+class TNavSILostForm : public TChildForm
+{
+    Q_OBJECT
+
+public:
+    static constexpr int HelpTopic = 2120;
+
+    TNavSILostForm(QWidget *owner, IMainFormUtil *mainFormUtil);
+    ~TNavSILostForm() override;
+
+    // The event check's rows (none here).
+    virtual void BuildCheckReport() {}
+
+    void AttachTables() override;
+    void OpenTables() override;
+    void CloseTables() override;
+    void InitView() override;
+    void UpdateActions() override;
+    void BeforePostCheck() override;
+    void CreateRangeDialog() override;
+    bool AskReportRange() override;
+    void BuildReport() override;
+    void ReportRowHook(QString &row) override;
+    void InterfaceHeaderLine(QString &text) override;
+    void InterfaceDataLine(QString &text) override;
+    void ChildDBBeforeInsert() override;
+    void ChildDBNewRecord() override;
+
+    void miSuchenClick() override;
+    void miReportClick();   // list report (kind 1)
+    void miRptCheckClick(); // event check (kind 2)
+    void miImportClick();
+
+    int ReportKind = 1;
+    double InsertDate = 0;   // the date remembered when an insert starts
+    TBerTableForm *Range = nullptr;
+    QAction *miRptCheck = nullptr;
+    QAction *miImport = nullptr;
+    // Runs a modal dialog (the range, search and import windows); tests
+    // replace it. True: OK.
+    std::function<bool(QWidget &)> ExecDialog;
+    // Shows the import window modally (it is freed when it closes); tests
+    // replace it.
+    std::function<void(TChildFormAllg *)> ExecChild;
+    QWidget *GridWidget() const;
+
+private:
+    QWidget *m_grid = nullptr;
+};
+
+// "Suche Eintrag": finds a lost card by number (primary order) or the
+// nearest date (order "Datum") in the caller's table.
+class TSuchSILostForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TSuchSILostForm(QWidget *owner, db::Table &table);
+    void btn_OKClick();
+
+    TPmIntegerEdit *fld_Chip = nullptr;
+    TPmEdit *fld_Datum = nullptr;
+
+private:
+    db::Table &m_table;
+    bool m_byDate = false;
+};
 
 } // namespace rdesk

@@ -11,9 +11,18 @@
 // transaction: a file that cannot be read to its end, or of which not one
 // line could be taken, leaves the list as it was.
 
+#include "frame/childfrm.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TNavSILostImportForm;
+}
 
 namespace rdesk {
 
@@ -70,6 +79,53 @@ private:
 
     TLostCardImportOptions m_options;
     QStringList m_lines;
+};
+
+// "Verlorene Chips importieren": the import of a lost-card file as the
+// window's report, whose rows are the protocol (lines not imported, totals).
+class TNavSILostImportForm : public TChildForm
+{
+    Q_OBJECT
+
+public:
+    static constexpr int HelpTopic = 2130;
+
+    TNavSILostImportForm(QWidget *owner, IMainFormUtil *mainFormUtil);
+    ~TNavSILostImportForm() override;
+
+    // The protocol row of a rejected line.
+    virtual void ErrorRow(const QString &line, const QString &message, QString &row);
+    // Checks the input, saves the file settings; a silent abort after the
+    // message when something is missing or wrong (nothing is changed).
+    virtual void StartImport();
+
+    void AttachTables() override;
+    void OpenTables() override;
+    void CloseTables() override;
+    void InitView() override;
+    void PlaceWindow() override;
+    void UpdateActions() override;
+    void ConfigureReportGrid() override;
+    void BuildReport() override;
+
+    // "Import starten".
+    void miImportClick();
+    void rb_CSVClick();
+    void rb_SSDClick();
+    void fld_CSVDelimiterClick();
+    void btn_ImportFilenameClick();
+    // The file dialog of btn_ImportFilenameClick; tests replace it.
+    std::function<QString(const QString &caption, const QString &start, const QString &filter)> AskFileName;
+
+    bool Csv = true;
+    TLostCardImportResult Result;
+    QAction *miImportStart = nullptr;
+    std::unique_ptr<Ui::TNavSILostImportForm> ui;
+
+private:
+    void UpdateFormatControls();
+    TLostCardImportOptions Options() const;
+    std::unique_ptr<TSILostImport> m_import;
 };
 
 } // namespace rdesk

@@ -423,6 +423,7 @@ void TXstTreiber::ClosePort()
 {
     AutomaticMode = false;
     m_port.Disconnect();
+    SetLed(1); // the lamp shows the port closed
     if (!m_port.SavePortSettings())
         Trace(QStringLiteral("*** ") + FileWriteErrorText(paths::settingsFile()));
 }

@@ -68,6 +68,36 @@ TEST(FillFromCard, RealSICard6)
     EXPECT_EQ(r->Punches[0]->Time, 35589 * 10 - (9 * H + 50 * M));
 }
 
+TEST(FillFromCard, CardWithMorePunchesThanARecordKeepsItsFirstAndSaysSo)
+{
+    // The real SI-card 6 in 192-punch mode holds 101 punches.
+    const auto frames = test::siRefFrames();
+    TControlCard card;
+    for (int block = 0; block < 8; ++block) {
+        const QByteArray raw = frames.value(QStringLiteral("sicard6_192p_b%1_data").arg(block));
+        ASSERT_TRUE(DecodeSI6Block(si6Frame(test::siRefImage(raw), block), block, 821003, card));
+    }
+    ASSERT_EQ(card.PunchesHeld(), 101);
+    test::ScriptedMessageService messages;
+    messages.answer(mrOk, QStringLiteral("101"));
+    auto r = record(9 * H);
+    ASSERT_TRUE(r->FillFromControlCard(card));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("821003"))) << messages.last().text.toStdString();
+    EXPECT_EQ(r->Punches.Count(), MaxRecordPunches);
+    EXPECT_EQ(r->PunchesNotKept, 101 - MaxRecordPunches);
+    EXPECT_EQ(r->Punches[MaxRecordPunches - 1]->Code, card.Punches[MaxRecordPunches - 1].Code);
+
+    // A card within the record's room: no message, nothing left out.
+    card.PunchCount = MaxRecordPunches;
+    ASSERT_EQ(card.PunchesHeld(), MaxRecordPunches);
+    ASSERT_TRUE(r->FillFromControlCard(card));
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(r->Punches.Count(), MaxRecordPunches);
+    EXPECT_EQ(r->PunchesNotKept, 0);
+}
+
 TEST(FillFromCard, RealSICard5)
 {
     const auto frames = test::siRefFrames();

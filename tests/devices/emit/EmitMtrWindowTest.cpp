@@ -66,10 +66,12 @@ TEST_F(MtrWindowTest, ShowsTheStatusWhenOpened)
     FixedClock clock(pc);
     ScopedClock scoped(&clock);
     peer.status = buildMTRStatus(14209, clock6(pc), 0, 120, 101);
-    TNavZielEmitSetMTRForm w(nullptr);
+    TNavZielEmitSetMTRForm w(nullptr, nullptr);
+    ASSERT_TRUE(w.EnsureCreated());
     w.show();
     EXPECT_TRUE(eventually([&] { return !field(w, "fld_MTRId").isEmpty(); }));
     EXPECT_EQ(field(w, "fld_MTRId"), QStringLiteral("14209"));
+    EXPECT_EQ(w.findChild<QPushButton *>(QStringLiteral("btn_PostenLesen"))->text(), QStringLiteral("&Lesen"));
     EXPECT_EQ(field(w, "fld_Anz"), QStringLiteral("20"));
     EXPECT_EQ(field(w, "fld_PCMs"), QStringLiteral(",045"));
     EXPECT_TRUE(field(w, "fld_CurrentTime").endsWith(QStringLiteral("10:15:02")));
@@ -113,7 +115,8 @@ TEST_F(MtrWindowTest, StoredChipsOnlyFromSensiblePackageNumbers)
     }
     // The real status over the line.
     peer.status = emitCapture(QStringLiteral("mtr4_status.hex"));
-    TNavZielEmitSetMTRForm w(nullptr);
+    TNavZielEmitSetMTRForm w(nullptr, nullptr);
+    ASSERT_TRUE(w.EnsureCreated());
     w.btn_PostenLesenClick();
     EXPECT_EQ(field(w, "fld_MTRId"), QStringLiteral("14209"));
     EXPECT_EQ(field(w, "fld_Anz"), QStringLiteral("?"));
@@ -122,7 +125,8 @@ TEST_F(MtrWindowTest, StoredChipsOnlyFromSensiblePackageNumbers)
 TEST_F(MtrWindowTest, ActionsSetTheClockClearAndReadAgain)
 {
     peer.status = buildMTRStatus(14209, clock6(QDateTime(QDate(2024, 5, 4), QTime(8, 0))), 0, 30, 1);
-    TNavZielEmitSetMTRForm w(nullptr);
+    TNavZielEmitSetMTRForm w(nullptr, nullptr);
+    ASSERT_TRUE(w.EnsureCreated());
     w.findChild<QCheckBox *>(QStringLiteral("fld_SetClock"))->setChecked(false);
     w.findChild<QCheckBox *>(QStringLiteral("fld_ClearBackup"))->setChecked(false);
     w.btn_SetMTRClick();
@@ -143,7 +147,8 @@ TEST_F(MtrWindowTest, ActionsSetTheClockClearAndReadAgain)
 TEST_F(MtrWindowTest, NoAnswerShowsNotReadyAndLeavesTheFields)
 {
     peer.answers = false;
-    TNavZielEmitSetMTRForm w(nullptr);
+    TNavZielEmitSetMTRForm w(nullptr, nullptr);
+    ASSERT_TRUE(w.EnsureCreated());
     messages.answer(mrOk, QStringLiteral("Emit MTR nicht bereit"));
     w.btn_PostenLesenClick();
     EXPECT_TRUE(eventually([&] { return messages.pendingAnswers() == 0; }));
@@ -163,7 +168,7 @@ TEST_F(MtrWindowTest, OpenedModallyReadsAndIsFreedAfterwards)
             return;
         EXPECT_TRUE(eventually([&] { return !field(*seen, "fld_MTRId").isEmpty(); }));
         EXPECT_EQ(field(*seen, "fld_Anz"), QStringLiteral("3"));
-        seen->reject();
+        seen->close();
     });
     QWidget owner;
     OpenMtrWindow(&owner);
@@ -174,7 +179,8 @@ TEST_F(MtrWindowTest, OpenedModallyReadsAndIsFreedAfterwards)
 TEST_F(MtrWindowTest, PortSettingsFromTheWindow)
 {
     peer.status = buildMTRStatus(14209, clock6(QDateTime(QDate(2024, 5, 4), QTime(8, 0))), 0, 3, 1);
-    TNavZielEmitSetMTRForm w(nullptr);
+    TNavZielEmitSetMTRForm w(nullptr, nullptr);
+    ASSERT_TRUE(w.EnsureCreated());
     w.btn_PostenLesenClick();
     ASSERT_TRUE(w.Driver()->PortOpen());
     QString shown;

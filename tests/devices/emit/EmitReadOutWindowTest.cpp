@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -52,12 +53,13 @@ protected:
         peer.stored = {stamped(buildMTRCard(208560, {{0, 0}, {31, 168}}), day1),
                        stamped(buildMTRCard(206853, {{0, 0}, {32, 200}}), day1.addSecs(60)),
                        stamped(buildMTRCard(216123, {{0, 0}, {33, 300}}), day2)};
-        window = std::make_unique<TNavZielEmitStationenAuslesenForm>(nullptr);
+        window = new TNavZielEmitStationenAuslesenForm(nullptr, nullptr);
+        EXPECT_TRUE(window->EnsureCreated());
         window->SaveWaitMs = 500;
     }
     ~ReadOutWindowTest() override
     {
-        window.reset();
+        delete window.data(); // nothing when it closed and went
         QLocale::setDefault(QLocale::system());
     }
 
@@ -73,7 +75,7 @@ protected:
     TestFolder folder;
     ScriptedMessageService messages;
     EmitPeer peer;
-    std::unique_ptr<TNavZielEmitStationenAuslesenForm> window;
+    QPointer<TNavZielEmitStationenAuslesenForm> window;
 };
 
 } // namespace
@@ -101,7 +103,7 @@ TEST_F(ReadOutWindowTest, ReadsEveryStoredCardAndSavesThroughItsOwner)
     window->findChild<QCheckBox *>(QStringLiteral("cb_SelectDatum"))->click();
     window->findChild<QLineEdit *>(QStringLiteral("fld_SelectDatum"))->setText(QStringLiteral("04.05.2024"));
     QList<int> stored;
-    QObject::connect(window.get(), &TNavZielEmitStationenAuslesenForm::ReadOutSave, window.get(), [&] {
+    QObject::connect(window.data(), &TNavZielEmitStationenAuslesenForm::ReadOutSave, window.data(), [&] {
         for (const TEmitControlCard &c : window->CardsToSave())
             stored.append(c.CardNo);
         window->SaveFinished(true);
@@ -119,7 +121,7 @@ TEST_F(ReadOutWindowTest, ListIsSavedOnlyWhenTheOwnerReportsSuccess)
 {
     readAll();
     // The owner fails to store.
-    auto failing = QObject::connect(window.get(), &TNavZielEmitStationenAuslesenForm::ReadOutSave, window.get(),
+    auto failing = QObject::connect(window.data(), &TNavZielEmitStationenAuslesenForm::ReadOutSave, window.data(),
                                     [&] { window->SaveFinished(false); });
     window->btn_SaveToDBClick();
     EXPECT_FALSE(window->Saved());
@@ -135,8 +137,8 @@ TEST_F(ReadOutWindowTest, ListIsSavedOnlyWhenTheOwnerReportsSuccess)
     EXPECT_FALSE(window->Saving());
 
     // The owner answers later.
-    QObject::connect(window.get(), &TNavZielEmitStationenAuslesenForm::ReadOutSave, window.get(),
-                     [&] { QTimer::singleShot(100, window.get(), [&] { window->SaveFinished(true); }); });
+    QObject::connect(window.data(), &TNavZielEmitStationenAuslesenForm::ReadOutSave, window.data(),
+                     [&] { QTimer::singleShot(100, window.data(), [&] { window->SaveFinished(true); }); });
     window->btn_SaveToDBClick();
     EXPECT_TRUE(window->Saved());
 }

@@ -253,6 +253,13 @@ void SIStationSim::run()
     }
 }
 
+void SIStationSim::setMode(int mode, int code)
+{
+    std::lock_guard l(m_mutex);
+    m_mode = mode;
+    m_code = code;
+}
+
 QByteArray SIStationSim::systemBlock(int n) const
 {
     QByteArray data(14, 0);
@@ -274,8 +281,8 @@ QByteArray SIStationSim::systemBlock(int n) const
         data[13] = char(128);
     } else if (n == 13) {
         data[0] = 0x20; // training flag
-        data[1] = 2;    // mode
-        data[2] = 31;   // code
+        data[1] = char(m_mode);
+        data[2] = char(m_code);
         data[5] = 10;
         data[6] = 4;
         data[7] = 1;

@@ -40,6 +40,8 @@ public:
     void setRemoveOnAck(bool remove);
     // Software version text of the system data (block 0 bytes 5-7).
     void setSoftVersion(const QByteArray &three);
+    // Mode and code number of mode entry 1 (default 2 "Posten", code 31).
+    void setMode(int mode, int code);
     // The station sends SI-card 6 blocks 0, 6, 7 on its own after insertion.
     void setAutosend(bool on);
 
@@ -89,6 +91,8 @@ private:
     bool m_removeOnAck = true;
     bool m_autosend = false;
     QByteArray m_soft = "580";
+    int m_mode = 2;
+    int m_code = 31;
     int m_cardKind = 0;
     QByteArray m_si5;
     std::array<QByteArray, 8> m_si6;
