@@ -106,6 +106,8 @@ db::Table &eventTable(WindowEnv &env, const QString &name)
     table->SetTableName(name);
     table->Open();
     return *table;
+}
+
 // A child window deletes itself when it is closed: the catalogue does not own it.
 template <class W>
 std::function<QWidget *(WindowEnv &)> selfFreeingChild()
@@ -133,6 +135,9 @@ std::function<QWidget *(WindowEnv &)> search(const char *table, const char *inde
             return new TSuchTeilnForm(holder, *main, *open("Club", ""), *open("Kat", ""), -1);
         else
             return new Dialog(holder, *main);
+    };
+}
+
 // A child window kept by the environment (not freed when it closes).
 template <class W, class... Args>
 std::function<QWidget *(WindowEnv &)> child(Args... args)

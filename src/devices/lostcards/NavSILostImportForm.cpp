@@ -4,6 +4,7 @@
 
 #include "ui_NavSILostImport.h"
 
+#include "data/WKInterface.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/NavWKDaten.h"
@@ -199,7 +200,6 @@ void TNavSILostImportForm::StartImport()
     }
     // The file settings are kept for the next import.
     if (UrAppCfg) {
-        UrAppCfg->InterfaceFormat = Csv ? 0 : 1;
         if (Csv) {
             UrAppCfg->CSVDelim = std::uint8_t(ui->fld_CSVDelimiter->currentIndex());
             if (ui->fld_CSVDelimiter->currentIndex() == 4)
@@ -209,7 +209,11 @@ void TNavSILostImportForm::StartImport()
         UrAppCfg->Save();
     }
     m_import = std::make_unique<TSILostImport>(options);
-    m_import->CheckInput(NavWKDaten ? NavWKDaten->WriteSILostHeader() : QString());
+    // The format line the program writes with the settings just kept.
+    const QString header = NavWKDaten && UrAppCfg
+        ? NavWKDaten->WriteSILostHeader(InterfaceOptions(*UrAppCfg, Csv ? ifCSV : ifSSD))
+        : QString();
+    m_import->CheckInput(header);
     OpenTable(RptDB);
 }
 

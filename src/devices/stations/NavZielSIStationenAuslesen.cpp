@@ -10,6 +10,7 @@
 #include "data/WKZeit.h"
 #include "devices/cards/SIKarten.h"
 #include "devices/sportident/DeviceWindow.h"
+#include "frame/CfgWidgets.h"
 #include "frame/ShortDate.h"
 #include "platform/Errors.h"
 
