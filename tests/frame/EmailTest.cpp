@@ -97,11 +97,9 @@ protected:
         credentials::setFile(secrets.filePath(QStringLiteral("credentials.ini")));
         objects.CreateAppCfg();
         QDir().mkpath(UrAppCfg->ReportDir + QStringLiteral("/Default"));
-        TReportGrid protocol;
-        for (auto [title, id, pos] : {std::tuple{"Nr", 6, 0}, std::tuple{"Verein", 2, 100}, std::tuple{"Name", 1, 500},
-                                      std::tuple{"EMail", 34, 800}, std::tuple{"Datei", 0, 1200}})
-            protocol.Line(1).Add(QString::fromLatin1(title), column(QString::fromLatin1(title), id, pos, 300));
-        EXPECT_TRUE(protocol.SaveLayout(UrAppCfg->ReportDir + QStringLiteral("/Default/010310000.rpf")));
+        // the protocol layout the program ships
+        EXPECT_TRUE(QFile::copy(QStringLiteral(RDESK_RESOURCES_DIR "/Report/Default/010310000.rpf"),
+                                UrAppCfg->ReportDir + QStringLiteral("/Default/010310000.rpf")));
         defineTables();
     }
     ~Email() override
