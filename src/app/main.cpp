@@ -15,6 +15,7 @@
 #include "data/WKDatenAllg.h"
 #include "devices/cards/CardCheck.h"
 #include "devices/emit/NavZielEmitSetMTR.h"
+#include "entries/fees/RlyMldStartgeld.h"
 #include "frame/FrameEventUi.h"
 #include "frame/InstanceMgr.h"
 #include "frame/Pictures.h"
@@ -56,10 +57,12 @@ void createLongLivedObjects(TLongLivedObjects &objects, TEventServiceParts &serv
 
 // Each area above the frame binds its menu items and tool buttons here, in
 // layer order (devices, entries, courses, start lists, finish).
-void registerAreas(IAreaCommands &)
+void registerAreas(IAreaCommands &areas)
 {
     // Devices: the Emit timing settings open the MTR window.
     RegisterEmitWindows();
+    // Entries: the entry fees.
+    RegisterFeeWindows(areas);
 }
 
 // While the splash window is up, a message box would open behind it (the
