@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolButton>
 
 namespace rdesk {
@@ -51,7 +53,13 @@ TRlyWKImportForm::TRlyWKImportForm(QWidget *owner, IMainFormUtil *mainFormUtil)
     for (QToolButton *b : {tbReset, tbSuchen, tbInsert, tbDelete, tbPost, tbCancel, tbLabelReport, tbInterfaceReport,
                            tbReportRefresh})
         b->setVisible(false);
-    miReport->setText(Translate(QStringLiteral("Import")));
+    // only "Import", help and close in work mode; print, publish, layout and
+    // close in report mode
+    for (QMenu *menu : {miBearbeiten, miView, miOptions})
+        mn_Bearbeiten->removeAction(menu->menuAction());
+    for (QAction *a : {miReportRefresh, miLabelReport, miInterfaceReport})
+        mn_Report->removeAction(a);
+    miReport->setText(QStringLiteral("&Import")); // translated with the form
     tbReport->setToolTip(Translate(QStringLiteral("Import starten")));
     connectGuarded(ui->rb_CSV, &QRadioButton::clicked, this, [this] {
         IsCSV = true;

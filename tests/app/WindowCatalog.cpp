@@ -36,6 +36,7 @@
 #include "frame/NavWKReparieren.h"
 #include "frame/NavWKSichern.h"
 #include "frame/RlyWKExport.h"
+#include "frame/RlyWKImport.h"
 #include "frame/RlyWKKopieren.h"
 #include "frame/Splash.h"
 #include "frame/Wartedlg.h"
@@ -200,6 +201,13 @@ const std::vector<WindowEntry> &Windows()
         {"TNavWKReparierenForm", make<TNavWKReparierenForm>(nullptr)},
         {"TRlyWKExportForm", make<TRlyWKExportForm>(nullptr)},
         {"TRlyWKKopierenForm", make<TRlyWKKopierenForm>(nullptr)},
+        {"TRlyWKImportForm",
+         [](WindowEnv &) -> QWidget * {
+             // A child window frees itself when it is closed.
+             auto *w = new TRlyWKImportForm(nullptr, nullptr);
+             w->EnsureCreated();
+             return w;
+         }},
         {"TRlySICfgForm", make<TRlySICfgForm>(nullptr)},
         {"TRlyEmitCfgForm", make<TRlyEmitCfgForm>(nullptr)},
         {"TNetzwerkForm", make<TNetzwerkForm>(nullptr)},

@@ -225,6 +225,25 @@ TEST_F(WKTeilnDatei, DuplicatesAreCountedAndAnUnreadableFileChangesNothing)
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
+// A runner's card number hands a stored card read-out of that card to the
+// runner (its IdNr becomes the runner's).
+TEST_F(WKTeilnDatei, AnImportedCardNumberTakesOverItsReadOut)
+{
+    fillEvent();
+    addRow(eventFolder(1), QStringLiteral("SITeiln"), {{"IdNr", 500}, {"SIKartenNr", 1004}});
+    const QString file = exportTo(1, QStringLiteral("all.csv"), 0);
+    TTeilnImportOptions o = options(3);
+    o.clubNew = o.katNew = false;
+    TTeilnImportCounts counts;
+    EXPECT_TRUE(import(1, file, o, &counts).isEmpty());
+    EXPECT_EQ(counts.TeamsChanged, 4);
+    const QVariant runner = value(eventFolder(1), QStringLiteral("TeilnSt"), QStringLiteral("SIKartenNr"), 1004,
+                                  QStringLiteral("IdNr"));
+    EXPECT_EQ(value(eventFolder(1), QStringLiteral("SITeiln"), QStringLiteral("SIKartenNr"), 1004, QStringLiteral("IdNr")),
+              runner);
+    EXPECT_EQ(runner.toInt(), 4);
+}
+
 // An event without teams gives the format line alone; a file that cannot be
 // written is reported and leaves no file (an older one stays as it was).
 TEST_F(WKTeilnDatei, ExportOfAnEmptyEventAndAFileThatCannotBeWritten)
