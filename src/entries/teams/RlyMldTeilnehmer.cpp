@@ -269,7 +269,19 @@ void TRlyMldTeilnehmerForm::OpenTables()
             m_postTx.reset();
         }
     });
-    ChildDB.OnPostFailed.add([this](db::DataSet &) { m_postTx.reset(); });
+    ChildDB.OnPostFailed.add([this](db::DataSet &) {
+        const bool rolledBack = bool(m_postTx);
+        m_postTx.reset();
+        // Runner, address and read-out rows written in the transaction are gone again.
+        for (db::Table *t : {&TeilnStDB, &AdressDB, &SITeilnDB}) {
+            try {
+                if (rolledBack && t->Active() && t->State() == db::dsBrowse)
+                    t->Refresh();
+            } catch (const std::exception &) {
+                logDiscardedError("TRlyMldTeilnehmerForm: refresh after a failed post");
+            }
+        }
+    });
     m_runnerAutoInc = new TPmDBAutoInc(this);
     m_runnerAutoInc->SetDataSet(&TeilnStDB);
     m_runnerAutoInc->Loaded();
