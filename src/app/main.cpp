@@ -15,6 +15,7 @@
 #include "data/WKDatenAllg.h"
 #include "devices/cards/CardCheck.h"
 #include "devices/emit/NavZielEmitSetMTR.h"
+#include "entries/fees/RlyMldStartgeld.h"
 #include "entries/teams/TeamCommands.h"
 #include "frame/FrameEventUi.h"
 #include "frame/InstanceMgr.h"
@@ -61,6 +62,8 @@ void registerAreas(IAreaCommands &areas)
 {
     // Devices: the Emit timing settings open the MTR window.
     RegisterEmitWindows();
+    // Entries: the entry fees.
+    RegisterFeeWindows(areas);
     // Entries: the team entry window.
     RegisterTeamWindows(areas);
 }
