@@ -12,6 +12,7 @@
 #include "devices/emit/EmitDriv.h"
 #include "devices/sportident/SIV3ReadDriv.h"
 #include "entries/dialogs/SuchTeiln.h"
+#include "entries/fees/NavStartgeld2Dlg.h"
 #include "frame/ModalDialog.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
@@ -110,6 +111,7 @@ TRlyMldTeilnehmerForm::TRlyMldTeilnehmerForm(QWidget *owner, IMainFormUtil *main
     for (db::Table *t : {&TeilnStDB, &RptTeilnStDB, &RptDB})
         t->SetFiltered(true);
     TeilnStDB.setObjectName(QStringLiteral("TeilnStDB"));
+    AskStartgeld = [](db::DataSet &kat) { return ::rdesk::AskStartgeld(kat); };
     createActions();
 
     // Runner rows follow the rules of TeamRules.cpp.
