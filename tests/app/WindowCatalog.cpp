@@ -17,6 +17,7 @@
 #include "entries/fees/NavMldStgCfg.h"
 #include "entries/fees/NavStartgeld2Dlg.h"
 #include "entries/fees/RlyMldStartgeld.h"
+#include "entries/teams/RlyMldTeilnehmer.h"
 #include "frame/Info.h"
 #include "frame/NavNameToV10Dlg.h"
 #include "frame/NavWKAuswLoe.h"
@@ -269,6 +270,21 @@ const std::vector<WindowEntry> &Windows()
              club.Post();
              // A child window frees itself when it is closed.
              auto *w = new TRlyMldStartgeldForm(nullptr, nullptr);
+             w->EnsureCreated();
+             return w;
+         }},
+        {"TRlyMldTeilnehmerForm", [](WindowEnv &) -> QWidget * {
+             // A category and a club (club 7 of the fee window), else the window does not open.
+             db::Table kat;
+             UrWKDaten->AttachTable(kat);
+             kat.SetTableName(QStringLiteral("Kat"));
+             kat.Open();
+             kat.Append();
+             kat.FieldByName(QStringLiteral("KatNr")).SetAsInteger(1);
+             kat.FieldByName(QStringLiteral("KatKurz")).SetAsString(QStringLiteral("H21"));
+             kat.FieldByName(QStringLiteral("AnzL")).SetAsInteger(4);
+             kat.Post();
+             auto *w = new TRlyMldTeilnehmerForm(nullptr, nullptr);
              w->EnsureCreated();
              return w;
          }},

@@ -12,6 +12,7 @@
 #include "devices/emit/EmitDriv.h"
 #include "devices/sportident/SIV3ReadDriv.h"
 #include "entries/dialogs/SuchTeiln.h"
+#include "entries/fees/NavStartgeld2Dlg.h"
 #include "frame/ModalDialog.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
@@ -40,21 +41,21 @@ struct ViewItem
 };
 
 const ViewItem viewItems[] = {
-    {"miShowStartnr", "Startnummer", &TNavAppCfg::ShowStno, false, "StartNr"},
-    {"miShowBezahlt", "Bezahlt", &TNavAppCfg::ShowPaid, false, "Bezahlt"},
-    {"miShowStBlock", "Block", &TNavAppCfg::ShowBlock, false, "StBlock"},
-    {"miShowAKKen", "AK_notclass", &TNavAppCfg::ShowAK, false, "AKKen"},
-    {"miShowText1", "Text1", &TNavAppCfg::ShowT1, false, "Text1"},
-    {"miShowText2", "Text2", &TNavAppCfg::ShowT2, false, "Text2"},
-    {"miShowText3", "Text3", &TNavAppCfg::ShowT3, false, "Text3"},
-    {"miShowNum1", "Num1", &TNavAppCfg::ShowN1, false, "Num1"},
-    {"miShowNum2", "Num2", &TNavAppCfg::ShowN2, false, "Num2"},
-    {"miShowNum3", "Num3", &TNavAppCfg::ShowN3, false, "Num3"},
-    {"miShowSIKartenNr", "Chip", &TNavAppCfg::ShowSICardno, true, "SIKartenNr"},
-    {"miShowMietSIKarte", "Gemietet", &TNavAppCfg::ShowRentedSICard, true, "MietSIKarte"},
-    {"miShowMaennlich", "Geschlecht", &TNavAppCfg::ShowSex, true, "Maennlich"},
-    {"miShowAdresse", "Adresse", &TNavAppCfg::IndAddress, true, "AdressIdNr"},
-    {"miShowDBIdNr", "Datenbank Id", &TNavAppCfg::ShowDBId, true, "DBIdNr"},
+    {"miShowStartnr", "Start&nummer", &TNavAppCfg::ShowStno, false, "StartNr"},
+    {"miShowBezahlt", "&Bezahlt", &TNavAppCfg::ShowPaid, false, "Bezahlt"},
+    {"miShowStBlock", "B&lock", &TNavAppCfg::ShowBlock, false, "StBlock"},
+    {"miShowAKKen", "A&K_notclass", &TNavAppCfg::ShowAK, false, "AKKen"},
+    {"miShowText1", "&Text1", &TNavAppCfg::ShowT1, false, "Text1"},
+    {"miShowText2", "T&ext2", &TNavAppCfg::ShowT2, false, "Text2"},
+    {"miShowText3", "Te&xt3", &TNavAppCfg::ShowT3, false, "Text3"},
+    {"miShowNum1", "Num&1", &TNavAppCfg::ShowN1, false, "Num1"},
+    {"miShowNum2", "Num&2", &TNavAppCfg::ShowN2, false, "Num2"},
+    {"miShowNum3", "Num&3", &TNavAppCfg::ShowN3, false, "Num3"},
+    {"miShowSIKartenNr", "&Chip", &TNavAppCfg::ShowSICardno, true, "SIKartenNr"},
+    {"miShowMietSIKarte", "&Gemietet", &TNavAppCfg::ShowRentedSICard, true, "MietSIKarte"},
+    {"miShowMaennlich", "Geschlec&ht", &TNavAppCfg::ShowSex, true, "Maennlich"},
+    {"miShowAdresse", "&Adresse", &TNavAppCfg::IndAddress, true, "AdressIdNr"},
+    {"miShowDBIdNr", "&Datenbank Id", &TNavAppCfg::ShowDBId, true, "DBIdNr"},
 };
 
 // Puts the named columns at positions 0, 1, ... in that order; the others
@@ -110,6 +111,7 @@ TRlyMldTeilnehmerForm::TRlyMldTeilnehmerForm(QWidget *owner, IMainFormUtil *main
     for (db::Table *t : {&TeilnStDB, &RptTeilnStDB, &RptDB})
         t->SetFiltered(true);
     TeilnStDB.setObjectName(QStringLiteral("TeilnStDB"));
+    AskStartgeld = [](db::DataSet &kat) { return ::rdesk::AskStartgeld(kat); };
     createActions();
 
     // Runner rows follow the rules of TeamRules.cpp.
@@ -158,7 +160,7 @@ void TRlyMldTeilnehmerForm::createActions()
 {
     auto action = [this](QMenu *menu, const char *name, const QString &caption,
                          void (TRlyMldTeilnehmerForm::*handler)()) {
-        auto *a = new QAction(TranslateCaption(caption), this);
+        auto *a = new QAction(caption, this);
         a->setObjectName(QLatin1String(name));
         menu->addAction(a);
         if (handler)
@@ -166,51 +168,50 @@ void TRlyMldTeilnehmerForm::createActions()
         return a;
     };
     miBearbeiten->addSeparator();
-    miSIKartesuchen = action(miBearbeiten, "miSIKartesuchen", QStringLiteral("Chip suchen"),
+    miSIKartesuchen = action(miBearbeiten, "miSIKartesuchen", QStringLiteral("&Chip suchen"),
                              &TRlyMldTeilnehmerForm::miSIKartesuchenClick);
-    miMldJumpSI = action(miBearbeiten, "miMldJumpSI", QStringLiteral("Naechster Teilnehmer ohne Chip"),
+    miMldJumpSI = action(miBearbeiten, "miMldJumpSI", QStringLiteral("Naechster Teilnehmer &ohne Chip"),
                          &TRlyMldTeilnehmerForm::miMldJumpSIClick);
     miMldJumpSI->setShortcut(Qt::Key_F12);
     miMldJumpSI->setShortcutContext(Qt::WindowShortcut);
     addAction(miMldJumpSI);
-    miTeilnStDelete = action(miBearbeiten, "miTeilnStDelete", QStringLiteral("Laeufer loeschen"),
+    miTeilnStDelete = action(miBearbeiten, "miTeilnStDelete", QStringLiteral("Laeufer loesc&hen"),
                              &TRlyMldTeilnehmerForm::TeilnStDeleteClick);
     miBearbeiten->addSeparator();
-    miSIRestart = action(miBearbeiten, "miSIRestart", QStringLiteral("Starten"), &TRlyMldTeilnehmerForm::miSIRestartClick);
-    miSIRestart->setToolTip(Translate(QStringLiteral("Lesegeraet starten")));
-    miCommCfg = action(miBearbeiten, "miCommCfg", QStringLiteral("Einstellen"), &TRlyMldTeilnehmerForm::miCommCfgClick);
-    miCommCfg->setToolTip(Translate(QStringLiteral("Einstellungen fuer die serielle Schnittstelle")));
-    miSuchen->setText(TranslateCaption(QStringLiteral("Staffel suchen")));
-    miInsert->setText(TranslateCaption(QStringLiteral("Neue Staffel")));
-    miInsert->setToolTip(Translate(QStringLiteral("Neue Staffel eingeben")));
-    miDelete->setText(TranslateCaption(QStringLiteral("Staffel loeschen")));
-    miDelete->setToolTip(Translate(QStringLiteral("Staffel loeschen")));
+    miSIRestart = action(miBearbeiten, "miSIRestart", QStringLiteral("S&tarten"), &TRlyMldTeilnehmerForm::miSIRestartClick);
+    miSIRestart->setToolTip(QStringLiteral("Lesegeraet starten"));
+    miCommCfg = action(miBearbeiten, "miCommCfg", QStringLiteral("E&instellen"), &TRlyMldTeilnehmerForm::miCommCfgClick);
+    miCommCfg->setToolTip(QStringLiteral("Einstellungen fuer die serielle Schnittstelle"));
+    miSuchen->setText(QStringLiteral("&Staffel suchen"));
+    miInsert->setText(QStringLiteral("Neue Sta&ffel"));
+    miInsert->setToolTip(QStringLiteral("Neue Staffel eingeben"));
+    miDelete->setText(QStringLiteral("Staffel &loeschen"));
     for (QAction *hidden : {miFirst, miPrior, miNext, miLAst})
         hidden->setVisible(false);
 
     for (const ViewItem &v : viewItems) {
-        auto *a = new QAction(TranslateCaption(QLatin1String(v.caption)), this);
+        auto *a = new QAction(QLatin1String(v.caption), this);
         a->setObjectName(QLatin1String(v.name));
         a->setCheckable(true);
         miView->addAction(a);
         ViewItems << a;
         connectGuarded(a, &QAction::triggered, this, [this, a] { ShowGridColumnClick(a); });
     }
-    miMldQuickEnter = action(miOptions, "miMldQuickEnter", QStringLiteral("Quick Modus"),
+    miMldQuickEnter = action(miOptions, "miMldQuickEnter", QStringLiteral("&Quick Modus"),
                              &TRlyMldTeilnehmerForm::miMldQuickEnterClick);
-    miMldInsertFilter = action(miOptions, "miMldInsertFilter", QStringLiteral("Neueingabe: Ansicht beschraenken"),
+    miMldInsertFilter = action(miOptions, "miMldInsertFilter", QStringLiteral("Neueingabe: Ansicht &beschraenken"),
                                &TRlyMldTeilnehmerForm::miMldInsertFilterClick);
-    miUseArchivClubNr = action(miOptions, "miUseArchivClubNr", QStringLiteral("Club-Nr. uebernehmen"),
+    miUseArchivClubNr = action(miOptions, "miUseArchivClubNr", QStringLiteral("&Club-Nr. uebernehmen"),
                                &TRlyMldTeilnehmerForm::miUseArchivClubNrClick);
-    miSetArchivGemietet = action(miOptions, "miSetArchivGemietet", QStringLiteral("Gemieteten Chip setzen"),
+    miSetArchivGemietet = action(miOptions, "miSetArchivGemietet", QStringLiteral("Gemieteten Chip &setzen"),
                                  &TRlyMldTeilnehmerForm::miSetArchivGemietetClick);
     for (QAction *a : {miMldQuickEnter, miMldInsertFilter, miUseArchivClubNr, miSetArchivGemietet})
         a->setCheckable(true);
     miOptions->addSeparator();
-    miSetPreLayout = action(miOptions, "miSetPreLayout", QStringLiteral("Layout: Voranmeldungen mit Archiv"), nullptr);
-    miSetPreLayoutOhne = action(miOptions, "miSetPreLayoutOhne", QStringLiteral("Layout: Voranmeldungen ohne Archiv"),
+    miSetPreLayout = action(miOptions, "miSetPreLayout", QStringLiteral("Layout: Voranmeldungen &mit Archiv"), nullptr);
+    miSetPreLayoutOhne = action(miOptions, "miSetPreLayoutOhne", QStringLiteral("Layout: Voranmeldungen &ohne Archiv"),
                                 nullptr);
-    miSetLateLayout = action(miOptions, "miSetLateLayout", QStringLiteral("Layout: Nach der Auslosung"), nullptr);
+    miSetLateLayout = action(miOptions, "miSetLateLayout", QStringLiteral("Layout: &Nach der Auslosung"), nullptr);
     connectGuarded(miSetPreLayoutOhne, &QAction::triggered, this, [this] { SetPresetLayout(0); });
     connectGuarded(miSetPreLayout, &QAction::triggered, this, [this] { SetPresetLayout(1); });
     connectGuarded(miSetLateLayout, &QAction::triggered, this, [this] { SetPresetLayout(2); });
@@ -269,7 +270,19 @@ void TRlyMldTeilnehmerForm::OpenTables()
             m_postTx.reset();
         }
     });
-    ChildDB.OnPostFailed.add([this](db::DataSet &) { m_postTx.reset(); });
+    ChildDB.OnPostFailed.add([this](db::DataSet &) {
+        const bool rolledBack = bool(m_postTx);
+        m_postTx.reset();
+        // Runner, address and read-out rows written in the transaction are gone again.
+        for (db::Table *t : {&TeilnStDB, &AdressDB, &SITeilnDB}) {
+            try {
+                if (rolledBack && t->Active() && t->State() == db::dsBrowse)
+                    t->Refresh();
+            } catch (const std::exception &) {
+                logDiscardedError("TRlyMldTeilnehmerForm: refresh after a failed post");
+            }
+        }
+    });
     m_runnerAutoInc = new TPmDBAutoInc(this);
     m_runnerAutoInc->SetDataSet(&TeilnStDB);
     m_runnerAutoInc->Loaded();
@@ -378,7 +391,7 @@ void TRlyMldTeilnehmerForm::InitView()
     LastPostedKat = -1;
     ShowTeamRunners();
     FocusFirstField();
-    SetStatusPanel1(Translate(QStringLiteral("<F4>: zum Archiv; <F8>: Staffeln<->Laeufer")));
+    SetStatusPanel1(QStringLiteral("<F4>: zum Archiv; <F8>: Staffeln<->Laeufer"));
     miUseArchivClubNr->setChecked(NavAppCfg->ArchiveCopyClubno);
     miSetArchivGemietet->setChecked(NavAppCfg->ArchiveSetRented);
     applyColumnSettings();

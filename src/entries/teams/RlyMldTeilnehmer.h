@@ -114,7 +114,7 @@ public:
     void SwitchGrid();
 
     // The fee choice of a category with two fees (`kat` stands on it); the
-    // chosen fee or -1. The fee settings add their dialog here.
+    // chosen fee or -1 (the fee choice dialog; tests replace it).
     std::function<double(db::DataSet &kat)> AskStartgeld;
     // The chip number dialog of the chip search (-1: cancelled).
     std::function<int()> AskChipNumberHook;

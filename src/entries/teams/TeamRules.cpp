@@ -80,8 +80,6 @@ double TRlyMldTeilnehmerForm::ChooseFee()
     if (katNr <= 0 || !KatDB.Locate(QStringLiteral("KatNr"), katNr))
         return 0;
     if (KatDB.FieldByName(QStringLiteral("Startgeld2")).AsCurrency() > 0) {
-        if (!AskStartgeld)
-            return KatDB.FieldByName(QStringLiteral("Startgeld")).AsCurrency();
         return AskStartgeld(KatDB);
     }
     return KatDB.FieldByName(QStringLiteral("Startgeld")).AsCurrency();

@@ -35,6 +35,8 @@ protected:
     TRlyMldTeilnehmerForm &openWindow()
     {
         window = new TRlyMldTeilnehmerForm(nullptr, nullptr);
+        // the fee choice dialog answers with the first fee
+        window->AskStartgeld = [](db::DataSet &kat) { return kat.FieldByName(QStringLiteral("Startgeld")).AsCurrency(); };
         EXPECT_TRUE(window->EnsureCreated());
         return *window;
     }
