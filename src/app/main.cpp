@@ -15,6 +15,7 @@
 #include "data/WKDatenAllg.h"
 #include "devices/cards/CardCheck.h"
 #include "devices/emit/NavZielEmitSetMTR.h"
+#include "entries/fees/RlyMldStartgeld.h"
 #include "entries/master/RegisterMaster.h"
 #include "frame/FrameEventUi.h"
 #include "frame/InstanceMgr.h"
@@ -63,6 +64,8 @@ void registerAreas(IAreaCommands &areas)
     RegisterEmitWindows();
     // Entries: categories and clubs.
     RegisterMasterWindows(areas);
+    // Entries: the entry fees.
+    RegisterFeeWindows(areas);
 }
 
 // While the splash window is up, a message box would open behind it (the
