@@ -51,3 +51,34 @@ function(rdesk_add_fuzzer name)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   add_dependencies(rdesk_fuzzers fuzz_${name})
 endfunction()
+
+# rdesk_include_parts(<part> ...)
+# An area built from parts in sub-folders: includes each part's
+# <part>/Sources.cmake (it appends to the area's source list) and watches the
+# folders, so that a part that appears later configures the build again.
+macro(rdesk_include_parts)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(_part ${ARGN})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_part})
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_part})
+    endif()
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_part}/Sources.cmake)
+      include(${CMAKE_CURRENT_SOURCE_DIR}/${_part}/Sources.cmake)
+    endif()
+  endforeach()
+endmacro()
+
+# rdesk_add_test_parts(<part> ...)
+# The tests of an area's parts: each <part>/CMakeLists.txt that exists, with
+# the folders watched as above.
+macro(rdesk_add_test_parts)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(_part ${ARGN})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_part})
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_part})
+    endif()
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_part}/CMakeLists.txt)
+      add_subdirectory(${_part})
+    endif()
+  endforeach()
+endmacro()

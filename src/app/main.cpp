@@ -16,6 +16,7 @@
 #include "data/WKDatenAllg.h"
 #include "devices/cards/CardCheck.h"
 #include "devices/emit/NavZielEmitSetMTR.h"
+#include "entries/fees/RlyMldStartgeld.h"
 #include "frame/FrameEventUi.h"
 #include "frame/InstanceMgr.h"
 #include "frame/Pictures.h"
@@ -61,7 +62,9 @@ void registerAreas(IAreaCommands &areas)
 {
     // Devices: the Emit timing settings open the MTR window.
     RegisterEmitWindows();
-    // Courses: the courses window.
+    // Entries: the entry fees.
+    RegisterFeeWindows(areas);
+    // Courses: controls, courses, the courses of the legs and the forking distribution.
     RegisterCourses(areas);
 }
 

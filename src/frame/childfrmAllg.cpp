@@ -76,6 +76,8 @@ QToolButton *TChildFormAllg::toolButton(QWidget *bar, QAction *action, const cha
     // button only, the menus show texts.
     auto *b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
+    // Its hint is the item's, translated with the item.
+    b->setProperty("noTranslation", true);
     b->setIcon(action->property("buttonIcon").value<QIcon>());
     b->setToolTip(action->toolTip());
     b->setEnabled(action->isEnabled());
@@ -83,6 +85,9 @@ QToolButton *TChildFormAllg::toolButton(QWidget *bar, QAction *action, const cha
     connect(action, &QAction::changed, b, [b, action] {
         b->setEnabled(action->isEnabled());
         b->setToolTip(action->toolTip());
+        // A command a window does not offer is hidden with its button.
+        if (b->isVisibleTo(b->parentWidget()) != action->isVisible())
+            b->setVisible(action->isVisible());
     });
     b->setAutoRaise(true);
     b->setFixedSize(24, 24);
@@ -110,47 +115,47 @@ void TChildFormAllg::buildComponents()
     };
 
     // Work-mode commands
-    miReport = action("miReport", QStringLiteral("Bericht"), QStringLiteral("Bericht ausgeben"),
+    miReport = action("miReport", QStringLiteral("Be&richt"), QStringLiteral("Bericht ausgeben"),
                       QStyle::SP_FileDialogDetailedView);
-    miRefresh = action("miRefresh", QStringLiteral("Aktualisieren"), QStringLiteral("Tabelle aktualisieren"),
+    miRefresh = action("miRefresh", QStringLiteral("&Aktualisieren"), QStringLiteral("Tabelle aktualisieren"),
                        QStyle::SP_BrowserReload);
     miRefresh->setShortcut(Qt::Key_F5);
-    miSuchen = action("miSuchen", QStringLiteral("Suchen nach ..."), QStringLiteral("Satz suchen"),
+    miSuchen = action("miSuchen", QStringLiteral("&Suchen nach ..."), QStringLiteral("Satz suchen"),
                       QStyle::SP_FileDialogContentsView);
-    miFirst = action("miFirst", QStringLiteral("Anfang"));
-    miPrior = action("miPrior", QStringLiteral("Zurueck"));
-    miNext = action("miNext", QStringLiteral("Vorwaerts"));
-    miLAst = action("miLAst", QStringLiteral("Ende"));
-    miInsert = action("miInsert", QStringLiteral("Neu"), QStringLiteral("Neueingabe"), QStyle::SP_FileIcon);
+    miFirst = action("miFirst", QStringLiteral("A&nfang"));
+    miPrior = action("miPrior", QStringLiteral("&Zurueck"));
+    miNext = action("miNext", QStringLiteral("&Vorwaerts"));
+    miLAst = action("miLAst", QStringLiteral("&Ende"));
+    miInsert = action("miInsert", QStringLiteral("Ne&u"), QStringLiteral("Neueingabe"), QStyle::SP_FileIcon);
     miInsert->setShortcut(Qt::Key_Insert);
-    miDelete = action("miDelete", QStringLiteral("LoeschenDel"), QStringLiteral("Satz loeschen"),
+    miDelete = action("miDelete", QStringLiteral("&LoeschenDel"), QStringLiteral("Satz loeschen"),
                       QStyle::SP_TrashIcon);
-    miPost = action("miPost", QStringLiteral("Speichern"), QStringLiteral("Eingabe pruefen und speichern"),
+    miPost = action("miPost", QStringLiteral("S&peichern"), QStringLiteral("Eingabe pruefen und speichern"),
                     QStyle::SP_DialogApplyButton);
     miPost->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    miCancel = action("miCancel", QStringLiteral("Zuruecksetzen"), QStringLiteral("Alten Inhalt wiederherstellen"),
+    miCancel = action("miCancel", QStringLiteral("Zu&ruecksetzen"), QStringLiteral("Alten Inhalt wiederherstellen"),
                       QStyle::SP_DialogCancelButton);
-    miResetColumns = action("miResetColumns", QStringLiteral("Standard-Layout"));
-    miHIlfeKontext = action("miHIlfeKontext", QStringLiteral("Hilfe"), QStringLiteral("Hilfe zu dieser Funktion"),
+    miResetColumns = action("miResetColumns", QStringLiteral("&Standard-Layout"));
+    miHIlfeKontext = action("miHIlfeKontext", QStringLiteral("&Hilfe"), QStringLiteral("Hilfe zu dieser Funktion"),
                             QStyle::SP_DialogHelpButton);
-    miClose = action("miClose", QStringLiteral("Schliessen"), QStringLiteral("Maske schliessen"),
+    miClose = action("miClose", QStringLiteral("&Schliessen"), QStringLiteral("Maske schliessen"),
                      QStyle::SP_DialogCloseButton);
     // Report-mode commands
-    miReportRefresh = action("miReportRefresh", QStringLiteral("Aktualisieren"),
+    miReportRefresh = action("miReportRefresh", QStringLiteral("&Aktualisieren"),
                              QStringLiteral("Bericht aktualisieren"), QStyle::SP_BrowserReload);
     miReportRefresh->setShortcut(Qt::Key_F5);
-    miDruckerReport = action("miDruckerReport", QStringLiteral("Drucken"),
+    miDruckerReport = action("miDruckerReport", QStringLiteral("&Drucken"),
                              QStringLiteral("Diesen Bericht ausdrucken"), QStyle::SP_DriveFDIcon);
-    miLabelReport = action("miLabelReport", QStringLiteral("Etiketten"),
+    miLabelReport = action("miLabelReport", QStringLiteral("E&tiketten"),
                            QStringLiteral("Diesen Bericht auf Etiketten drucken"), QStyle::SP_FileDialogListView);
-    miPublishReport = action("miPublishReport", QStringLiteral("Publizieren"),
+    miPublishReport = action("miPublishReport", QStringLiteral("&Publizieren"),
                              QStringLiteral("Diesen Bericht publizieren (html, txt)"), QStyle::SP_DriveNetIcon);
-    miInterfaceReport = action("miInterfaceReport", QStringLiteral("ASCII-Schnittstelle"),
+    miInterfaceReport = action("miInterfaceReport", QStringLiteral("ASC&II-Schnittstelle"),
                                QStringLiteral("Diesen Bericht in eine ASCII-Schnittstellen-Datei ausgeben"),
                                QStyle::SP_FileLinkIcon);
-    miReportLayout = action("miReportLayout", QStringLiteral("Layout"), QStringLiteral("Berichtslayout anpassen"),
+    miReportLayout = action("miReportLayout", QStringLiteral("La&yout"), QStringLiteral("Berichtslayout anpassen"),
                             QStyle::SP_FileDialogInfoView);
-    miReportEnde = action("miReportEnde", QStringLiteral("Schliessen"), QStringLiteral("Diesen Bericht schliessen"),
+    miReportEnde = action("miReportEnde", QStringLiteral("S&chliessen"), QStringLiteral("Diesen Bericht schliessen"),
                           QStyle::SP_DialogCloseButton);
 
     // Menus: one menu bar per mode, exactly one shown.
@@ -162,17 +167,17 @@ void TChildFormAllg::buildComponents()
     mn_Bearbeiten->setObjectName(QStringLiteral("mn_Bearbeiten"));
     mn_Bearbeiten->setNativeMenuBar(false);
     mn_Bearbeiten->addAction(miReport);
-    miBearbeiten = mn_Bearbeiten->addMenu(QStringLiteral("Bearbeiten"));
+    miBearbeiten = mn_Bearbeiten->addMenu(QStringLiteral("&Bearbeiten"));
     miBearbeiten->setObjectName(QStringLiteral("miBearbeiten"));
     miBearbeiten->addActions({miRefresh, miSuchen});
     miBearbeiten->addSeparator();
     miBearbeiten->addActions({miFirst, miPrior, miNext, miLAst});
     miBearbeiten->addSeparator();
     miBearbeiten->addActions({miInsert, miDelete, miPost, miCancel});
-    miView = mn_Bearbeiten->addMenu(QStringLiteral("Ansicht"));
+    miView = mn_Bearbeiten->addMenu(QStringLiteral("A&nsicht"));
     miView->setObjectName(QStringLiteral("miView"));
     miView->addAction(miResetColumns);
-    miOptions = mn_Bearbeiten->addMenu(QStringLiteral("Einstellungen"));
+    miOptions = mn_Bearbeiten->addMenu(QStringLiteral("&Einstellungen"));
     miOptions->setObjectName(QStringLiteral("miOptions"));
     mn_Bearbeiten->addAction(miHIlfeKontext);
     mn_Bearbeiten->addAction(miClose);
@@ -467,8 +472,10 @@ void TChildFormAllg::SetSizeConstraints(bool workMode)
 // ---- Texts, actions, status ---------------------------------------------------------------
 void TChildFormAllg::TranslateForm()
 {
-    TranslateComponent(this);
+    // The caption as the form gives it, taken before the texts are
+    // translated (translating a translated text would look it up as a key).
     const QString caption = windowTitle().isEmpty() ? WorkContent->windowTitle() : windowTitle();
+    TranslateComponent(this);
     WorkCaption = Translate(StripAmpersands(caption));
 }
 

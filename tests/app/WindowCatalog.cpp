@@ -8,6 +8,9 @@
 #include "data/PmMLComp.h"
 #include "data/WKDatenAllg.h"
 #include "platform/db/Table.h"
+#include "entries/fees/NavMldStgCfg.h"
+#include "entries/fees/NavStartgeld2Dlg.h"
+#include "entries/fees/RlyMldStartgeld.h"
 #include "frame/Info.h"
 #include "frame/NavNameToV10Dlg.h"
 #include "frame/NavWKAuswLoe.h"
@@ -157,6 +160,31 @@ const std::vector<WindowEntry> &Windows()
         {"TBereichMeldungTzForm", make<TBereichMeldungTzForm>(nullptr, false)},
         {"TBereichRlyTeilnForm", make<TBereichRlyTeilnForm>(nullptr)},
         {"TBereichAdressForm archive", make<TBereichAdressForm>(nullptr, true)},
+        {"TNavMldStgCfgForm", make<TNavMldStgCfgForm>(nullptr)},
+        {"TNavStartgeld2Form", [](WindowEnv &env) -> QWidget * {
+             // The dialog reads the category on which the caller's table stands.
+             QWidget *holder = env.Own(std::make_unique<QWidget>());
+             auto *kat = new db::Table(holder);
+             UrWKDaten->AttachTable(*kat);
+             kat->SetTableName(QStringLiteral("Kat"));
+             kat->Open();
+             return new TNavStartgeld2Form(holder, *kat);
+         }},
+        {"TRlyMldStartgeldForm", [](WindowEnv &) -> QWidget * {
+             // A club above 0, else the window does not open.
+             db::Table club;
+             UrWKDaten->AttachTable(club);
+             club.SetTableName(QStringLiteral("Club"));
+             club.Open();
+             club.Append();
+             club.FieldByName(QStringLiteral("ClubNr")).SetAsInteger(7);
+             club.FieldByName(QStringLiteral("Ort")).SetAsString(QStringLiteral("Zürich"));
+             club.Post();
+             // A child window frees itself when it is closed.
+             auto *w = new TRlyMldStartgeldForm(nullptr, nullptr);
+             w->EnsureCreated();
+             return w;
+         }},
         {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
         {"TSuchBahnForm", [](WindowEnv &env) -> QWidget * {
              return env.Own(std::make_unique<TSuchBahnForm>(nullptr, eventTable(env, QStringLiteral("Bahnen"))));
