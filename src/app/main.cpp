@@ -76,7 +76,7 @@ void registerAreas(IAreaCommands &areas)
     RegisterTeamWindows(areas);
     // Entries: categories and clubs.
     RegisterMasterWindows(areas);
-    // Courses: the courses window.
+    // Courses: controls, courses, the courses of the legs and the forking distribution.
     RegisterCourses(areas);
     // Start lists: start settings, mass start, restart.
     RegisterStartLists(areas);

@@ -55,7 +55,7 @@ TRlyBahnVerteilungForm::TRlyBahnVerteilungForm(QWidget *owner, IMainFormUtil *ma
     ui->setupUi(WorkContent);
     HelpContext = 3080;
     miSuchen->setToolTip(QStringLiteral("Staffel suchen"));
-    miKOmbiAuto = new QAction(QStringLiteral("Kombinationen verteilen"), this);
+    miKOmbiAuto = new QAction(QStringLiteral("&Kombinationen verteilen"), this);
     miKOmbiAuto->setObjectName(QStringLiteral("miKOmbiAuto"));
     miKOmbiAuto->setToolTip(QStringLiteral("Kombinationen automatisch verteilen"));
     mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), miKOmbiAuto);

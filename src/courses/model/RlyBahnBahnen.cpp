@@ -59,15 +59,15 @@ TRlyBahnBahnenForm::TRlyBahnBahnenForm(QWidget *owner, IMainFormUtil *mainFormUt
     BahnteilDBGrid = ui->BahnteilDBGrid;
     BahnTeilDB.setObjectName(QStringLiteral("BahnTeilDB"));
 
-    miBahnDuplizieren = new QAction(QStringLiteral("Duplizieren"), this);
+    miBahnDuplizieren = new QAction(QStringLiteral("&Duplizieren"), this);
     miBahnDuplizieren->setObjectName(QStringLiteral("miBahnDuplizieren"));
     miBahnDuplizieren->setToolTip(QStringLiteral("Bahn duplizieren"));
     mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), miBahnDuplizieren);
     connect(miBahnDuplizieren, &QAction::triggered, this, [this] { runGuarded([this] { miBahnDuplizierenClick(); }); });
 
-    miBahnteilCopy = new QAction(QStringLiteral("Kopieren"), this);
+    miBahnteilCopy = new QAction(QStringLiteral("&Kopieren"), this);
     miBahnteilCopy->setObjectName(QStringLiteral("miBahnteilCopy"));
-    miBAhnTeilPaste = new QAction(QStringLiteral("Einfuegen_Paste"), this);
+    miBAhnTeilPaste = new QAction(QStringLiteral("&Einfuegen_Paste"), this);
     miBAhnTeilPaste->setObjectName(QStringLiteral("miBAhnTeilPaste"));
     miBAhnTeilPaste->setEnabled(false);
     BahnteilDBGrid->addActions({miBahnteilCopy, miBAhnTeilPaste});
