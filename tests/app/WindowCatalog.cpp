@@ -29,7 +29,6 @@
 #include "entries/dialogs/SuchKat.h"
 #include "entries/dialogs/SuchTeiln.h"
 #include "platform/Paths.h"
-#include "startlists/draw/RlyStlErstellen.h"
 #include "startlists/lists/RlyBerStl.h"
 #include "startlists/lists/RlyStlListen.h"
 #include "startlists/massstart/RlyStlNotstart.h"
@@ -170,7 +169,6 @@ const std::vector<WindowEntry> &Windows()
          }},
         {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
         {"TRlyStlOrganisationForm", child<TRlyStlOrganisationForm>(), false},
-        {"TRlyStlErstellenForm", child<TRlyStlErstellenForm>(), false},
         {"TRlyStlListenForm", child<TRlyStlListenForm>(), false},
         {"TBereichRlyStartlistenForm", make<TBereichRlyStartlistenForm>(nullptr), false},
         {"TRlyStlNotstartForm", child<TRlyStlNotstartForm>(), false},
