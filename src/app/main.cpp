@@ -15,6 +15,7 @@
 #include "data/WKDatenAllg.h"
 #include "devices/cards/CardCheck.h"
 #include "devices/emit/NavZielEmitSetMTR.h"
+#include "entries/fees/RlyMldStartgeld.h"
 #include "frame/FrameEventUi.h"
 #include "frame/InstanceMgr.h"
 #include "frame/Pictures.h"
@@ -61,7 +62,9 @@ void registerAreas(IAreaCommands &areas)
 {
     // Devices: the Emit timing settings open the MTR window.
     RegisterEmitWindows();
-    // Start lists: start settings, mass start, restart.
+    // Entries: the entry fees.
+    RegisterFeeWindows(areas);
+    // Start lists: start settings, draw, start lists, mass start, restart.
     RegisterStartLists(areas);
 }
 

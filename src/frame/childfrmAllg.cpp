@@ -76,6 +76,8 @@ QToolButton *TChildFormAllg::toolButton(QWidget *bar, QAction *action, const cha
     // button only, the menus show texts.
     auto *b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
+    // Its hint is the item's, translated with the item.
+    b->setProperty("noTranslation", true);
     b->setIcon(action->property("buttonIcon").value<QIcon>());
     b->setToolTip(action->toolTip());
     b->setEnabled(action->isEnabled());
@@ -83,6 +85,9 @@ QToolButton *TChildFormAllg::toolButton(QWidget *bar, QAction *action, const cha
     connect(action, &QAction::changed, b, [b, action] {
         b->setEnabled(action->isEnabled());
         b->setToolTip(action->toolTip());
+        // A command a window does not offer is hidden with its button.
+        if (b->isVisibleTo(b->parentWidget()) != action->isVisible())
+            b->setVisible(action->isVisible());
     });
     b->setAutoRaise(true);
     b->setFixedSize(24, 24);
@@ -141,16 +146,16 @@ void TChildFormAllg::buildComponents()
     miReportRefresh->setShortcut(Qt::Key_F5);
     miDruckerReport = action("miDruckerReport", QStringLiteral("&Drucken"),
                              QStringLiteral("Diesen Bericht ausdrucken"), QStyle::SP_DriveFDIcon);
-    miLabelReport = action("miLabelReport", QStringLiteral("&Etiketten"),
+    miLabelReport = action("miLabelReport", QStringLiteral("E&tiketten"),
                            QStringLiteral("Diesen Bericht auf Etiketten drucken"), QStyle::SP_FileDialogListView);
     miPublishReport = action("miPublishReport", QStringLiteral("&Publizieren"),
                              QStringLiteral("Diesen Bericht publizieren (html, txt)"), QStyle::SP_DriveNetIcon);
-    miInterfaceReport = action("miInterfaceReport", QStringLiteral("AS&CII-Schnittstelle"),
+    miInterfaceReport = action("miInterfaceReport", QStringLiteral("ASC&II-Schnittstelle"),
                                QStringLiteral("Diesen Bericht in eine ASCII-Schnittstellen-Datei ausgeben"),
                                QStyle::SP_FileLinkIcon);
     miReportLayout = action("miReportLayout", QStringLiteral("La&yout"), QStringLiteral("Berichtslayout anpassen"),
                             QStyle::SP_FileDialogInfoView);
-    miReportEnde = action("miReportEnde", QStringLiteral("&Schliessen"), QStringLiteral("Diesen Bericht schliessen"),
+    miReportEnde = action("miReportEnde", QStringLiteral("S&chliessen"), QStringLiteral("Diesen Bericht schliessen"),
                           QStyle::SP_DialogCloseButton);
 
     // Menus: one menu bar per mode, exactly one shown.
@@ -467,8 +472,10 @@ void TChildFormAllg::SetSizeConstraints(bool workMode)
 // ---- Texts, actions, status ---------------------------------------------------------------
 void TChildFormAllg::TranslateForm()
 {
-    TranslateComponent(this);
+    // The caption as the form gives it, taken before the texts are
+    // translated (translating a translated text would look it up as a key).
     const QString caption = windowTitle().isEmpty() ? WorkContent->windowTitle() : windowTitle();
+    TranslateComponent(this);
     WorkCaption = Translate(StripAmpersands(caption));
 }
 

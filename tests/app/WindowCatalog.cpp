@@ -5,6 +5,7 @@
 #include "platform/db/Table.h"
 #include "entries/fees/NavMldStgCfg.h"
 #include "entries/fees/NavStartgeld2Dlg.h"
+#include "entries/fees/RlyMldStartgeld.h"
 #include "frame/Info.h"
 #include "frame/NavNameToV10Dlg.h"
 #include "frame/NavWKAuswLoe.h"
@@ -166,6 +167,21 @@ const std::vector<WindowEntry> &Windows()
              kat->SetTableName(QStringLiteral("Kat"));
              kat->Open();
              return new TNavStartgeld2Form(holder, *kat);
+         }},
+        {"TRlyMldStartgeldForm", [](WindowEnv &) -> QWidget * {
+             // A club above 0, else the window does not open.
+             db::Table club;
+             UrWKDaten->AttachTable(club);
+             club.SetTableName(QStringLiteral("Club"));
+             club.Open();
+             club.Append();
+             club.FieldByName(QStringLiteral("ClubNr")).SetAsInteger(7);
+             club.FieldByName(QStringLiteral("Ort")).SetAsString(QStringLiteral("Zürich"));
+             club.Post();
+             // A child window frees itself when it is closed.
+             auto *w = new TRlyMldStartgeldForm(nullptr, nullptr);
+             w->EnsureCreated();
+             return w;
          }},
         {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
         {"TRlyStlOrganisationForm", child<TRlyStlOrganisationForm>(), false},
