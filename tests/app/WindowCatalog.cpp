@@ -51,7 +51,6 @@
 #include "entries/dialogs/SuchTeiln.h"
 #include "platform/Paths.h"
 #include "platform/db/Table.h"
-#include "startlists/draw/RlyStlErstellen.h"
 #include "startlists/lists/RlyBerStl.h"
 #include "startlists/lists/RlyStlListen.h"
 #include "startlists/massstart/RlyStlNotstart.h"
@@ -301,7 +300,6 @@ const std::vector<WindowEntry> &Windows()
              return env.Own(std::make_unique<TSuchPostenForm>(nullptr, eventTable(env, QStringLiteral("PosBes"))));
          }},
         {"TRlyStlOrganisationForm", selfFreeingChild<TRlyStlOrganisationForm>(), false},
-        {"TRlyStlErstellenForm", selfFreeingChild<TRlyStlErstellenForm>(), false},
         {"TRlyStlListenForm", selfFreeingChild<TRlyStlListenForm>(), false},
         {"TBereichRlyStartlistenForm", make<TBereichRlyStartlistenForm>(nullptr), false},
         {"TRlyStlNotstartForm", selfFreeingChild<TRlyStlNotstartForm>(), false},

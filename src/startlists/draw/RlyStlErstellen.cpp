@@ -36,7 +36,7 @@ namespace {
 
 const QString KatNrField = QStringLiteral("KatNr");
 const QString Caption = QStringLiteral("Startnummern vergeben");
-const QString ExclusiveText = QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\n"
+const QString ExclusiveText = QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
                                              "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen.");
 
 int intOr(const db::Field &f, int none)
@@ -304,7 +304,7 @@ void TRlyStlErstellenForm::afterRun(bool complete)
     RptDB.Refresh();
     TeilnDB.Refresh();
     if (!complete)
-        ShowInfo(Caption, QStringLiteral("Es wurden Startnummern mehrfach oder gar nicht vergeben.\\nDrucken Sie den Pruefbericht."));
+        ShowInfo(Caption, QStringLiteral("Es wurden Startnummern mehrfach oder gar nicht vergeben.\\\\nDrucken Sie den Pruefbericht."));
     ShowKat();
 }
 
@@ -336,7 +336,7 @@ void TRlyStlErstellenForm::miStlStartNraktKatClick()
 void TRlyStlErstellenForm::miStlStartNrKatClick()
 {
     if (!RlyWKCfg->StartNoCat
-        && !AskYesNo(Caption, QStringLiteral("Die Startnummern wurden zuletzt vereinsweise vergeben.\\n"
+        && !AskYesNo(Caption, QStringLiteral("Die Startnummern wurden zuletzt vereinsweise vergeben.\\\\n"
                                              "Sind Sie sicher, dass Sie das aendern wollen?")))
         return;
     const int first = AskFirstStartNr(RlyWKCfg->StartNo1 == 0 ? 1 : RlyWKCfg->StartNo1);
@@ -361,7 +361,7 @@ void TRlyStlErstellenForm::miStlStartNrKatClick()
 void TRlyStlErstellenForm::miStlStartNrClubClick()
 {
     if (RlyWKCfg->StartNoCat && RlyWKCfg->StartNo1 > 0
-        && !AskYesNo(Caption, QStringLiteral("Die Startnummern wurden zuletzt kategorienweise vergeben.\\n"
+        && !AskYesNo(Caption, QStringLiteral("Die Startnummern wurden zuletzt kategorienweise vergeben.\\\\n"
                                              "Sind Sie sicher, dass Sie das aendern wollen?")))
         return;
     const int first = AskFirstStartNr(RlyWKCfg->StartNo1 == 0 ? 1 : RlyWKCfg->StartNo1);
@@ -502,7 +502,7 @@ void TRlyStlErstellenForm::miReportEndeClick()
 void TRlyStlErstellenForm::closeEvent(QCloseEvent *event)
 {
     if (!IsReportMode() && m_renumbered && !Closing
-        && AskOkCancel(WorkCaption, QStringLiteral("Sie haben Startzeiten/Startnummern neu vergeben.\\n"
+        && AskOkCancel(WorkCaption, QStringLiteral("Sie haben Startzeiten/Startnummern neu vergeben.\\\\n"
                                                    "Zur Sicherheit sollten Sie jetzt den Pruefbericht anschauen."))) {
         event->ignore();
         runGuarded([this] { miReportClick(); });

@@ -74,13 +74,13 @@ QString DrawStateMessage(int state)
 {
     switch (state) {
     case ksNotDrawn:
-        return QStringLiteral("Diese Kategorie wurde nicht vollstaendig ausgelost.\\nBeachten Sie die rot markierten Eintraege!");
+        return QStringLiteral("Diese Kategorie wurde nicht vollstaendig ausgelost.\\\\nBeachten Sie die rot markierten Eintraege!");
     case ksEmpty: return QStringLiteral("Keine Staffel in dieser Kategorie");
     case ksMismatch:
-        return QStringLiteral("Eine oder mehrere Staffeln dieser Kategorie entsprechen nicht der Startlisten-Organisation.\\n"
+        return QStringLiteral("Eine oder mehrere Staffeln dieser Kategorie entsprechen nicht der Startlisten-Organisation.\\\\n"
                               "Beachten Sie die rot markierten Eintraege und die freien Plaetze in der Tabelle!");
     case ksFinishTimes:
-        return QStringLiteral("Laeufer dieser Kategorie haben bereits Zielzeiten.\\nEine Auslosung ist nicht mehr moeglich.");
+        return QStringLiteral("Laeufer dieser Kategorie haben bereits Zielzeiten.\\\\nEine Auslosung ist nicht mehr moeglich.");
     case ksNotOrganised: return QStringLiteral("Fuer diese Kategorie sind keine Vakantplaetze definiert.");
     default: return QString();
     }

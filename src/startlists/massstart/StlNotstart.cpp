@@ -92,12 +92,12 @@ bool PostNotstart(db::Table &teiln, const TNotstartEntry &entry, const QString &
     WKZeit value = NotStartTime;
     if (entry.set) {
         if (leg == 1
-            && !AskYesNo(caption, QStringLiteral("Startlaeufer gehoeren normalerweise nicht in den Notstart.\\nTrotzdem setzen?"))) {
+            && !AskYesNo(caption, QStringLiteral("Startlaeufer gehoeren normalerweise nicht in den Notstart.\\\\nTrotzdem setzen?"))) {
             focus = 1;
             return false;
         }
         if ((times.finish[std::size_t(leg - 1)] < NoTime || times.status[std::size_t(leg - 1)] != 0)
-            && !AskYesNo(caption, QStringLiteral("Dieser Laeufer hat bereits eine Zielzeit.\\nTrotzdem in den Notstart setzen?"))) {
+            && !AskYesNo(caption, QStringLiteral("Dieser Laeufer hat bereits eine Zielzeit.\\\\nTrotzdem in den Notstart setzen?"))) {
             focus = 1;
             return false;
         }

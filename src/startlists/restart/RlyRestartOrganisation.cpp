@@ -201,7 +201,7 @@ void TRlyRestartOrganisationForm::miRestartBerechnenClick()
     } catch (const ESilentAbort &) {
         CloseTable(TeilnDB);
         TeilnDB.SetExclusive(false);
-        ShowError(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\n"
+        ShowError(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
                                  "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen."));
         return;
     }
@@ -325,13 +325,13 @@ void TRlyRestartOrganisationForm::calcRestart()
     g.AddBlankRow();
     TRestartCalc calc(*RlyWKDaten, RptDB, TeilnDB);
     if (calc.HasIncompleteStanding()
-        && !AskYesNo(CalcTitle, QStringLiteral("Einige Staffeln haben noch kein komplettes Ergebnis.\\nWeiter?"))) {
+        && !AskYesNo(CalcTitle, QStringLiteral("Einige Staffeln haben noch kein komplettes Ergebnis.\\\\nWeiter?"))) {
         g.AddRow(Translate(QStringLiteral("+++ Aktion abgebrochen")));
         return;
     }
     g.AddBlankRow();
     if (calc.HasRestartFinish()
-        && !AskYesNo(CalcTitle, QStringLiteral("Einige Laeufer im Neustart haben bereits Zielzeiten.\\nWeiter?"))) {
+        && !AskYesNo(CalcTitle, QStringLiteral("Einige Laeufer im Neustart haben bereits Zielzeiten.\\\\nWeiter?"))) {
         g.AddRow(Translate(QStringLiteral("+++ Aktion abgebrochen")));
         return;
     }
