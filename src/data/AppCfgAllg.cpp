@@ -8,11 +8,9 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDialog>
 
 namespace rdesk {
 
@@ -34,8 +32,6 @@ const QString kRemote = QStringLiteral("Remote");
 const QString kFiles = QStringLiteral("Files");
 const QString kWeb = QStringLiteral("Web");
 const QString kPrinter = QStringLiteral("Printer");
-
-QString g_helpFile;
 
 std::uint8_t readByte(const IniFile &ini, const QString &section, const QString &key, int def)
 {
@@ -338,7 +334,7 @@ void TUrAppCfg::SaveEmitReadDevice()
 // swap.
 void TUrAppCfg::InstallLanguageHelp()
 {
-    const QString h = ApplicationHelpFile();
+    const QString h = HelpFileName();
     const QFileInfo hInfo(h);
     const QString ext = hInfo.suffix().isEmpty() ? QString() : u'.' + hInfo.suffix();
     QString l = h;
@@ -488,15 +484,6 @@ QString HelpFileName()
     return ProgramFolder() + paths::programName() + QStringLiteral(".hlp");
 }
 
-QString ApplicationHelpFile()
-{
-    return g_helpFile.isEmpty() ? HelpFileName() : g_helpFile;
-}
-
-void SetApplicationHelpFile(const QString &path)
-{
-    g_helpFile = path;
-}
 
 QString ReportFileName(const TUrAppCfg &cfg, int n, int m)
 {
@@ -522,15 +509,6 @@ QFont DefaultReportFont()
     return font;
 }
 
-bool EditFont(QFont &font)
-{
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, MainForm());
-    if (ok)
-        font = chosen;
-    return ok;
-}
-
 QChar CsvDelimChar(const TUrAppCfg &cfg)
 {
     static constexpr char16_t kDelims[] = {u'\t', u';', u',', u' '};
@@ -554,14 +532,6 @@ QString CsvStringDelimChar(const TUrAppCfg &cfg)
 QString CsvStringDelimChar()
 {
     return UrAppCfg ? CsvStringDelimChar(*UrAppCfg) : QStringLiteral("\"");
-}
-
-void FillChipSystemCombo(const TUrWKCfg &cfg, QComboBox *combo)
-{
-    combo->clear();
-    combo->addItem(Translate(QStringLiteral("cs_Emit")));
-    combo->addItem(Translate(QStringLiteral("cs_SPORTIdent")));
-    combo->setCurrentIndex(cfg.ChipSystem);
 }
 
 bool ShowSystemSettingsNotice(bool /*show*/)

@@ -23,8 +23,6 @@
 
 #include <cstdint>
 
-class QComboBox;
-
 namespace rdesk {
 
 class IniFile;
@@ -94,8 +92,6 @@ public:
     QString Dir;                      // network data folder
     bool IsClientServer = false;
     QString Servername;
-    std::uint8_t InterfaceFormat = 0; // run time: 0 CSV, 1 SSD, 2 IOF XML
-    QString XmlListName;              // run time: "EntryList", "StartList", "ResultList"
     std::uint8_t CSVDelim = 1;        // 0 TAB, 1 ";", 2 ",", 3 blank, 4+ CSVDelimChar
     QChar CSVDelimChar = u'\\';
     std::uint8_t CSVStringDelim = 0;  // 0 double quote, 1 single quote, 2+ none
@@ -205,9 +201,6 @@ QString ProgramFolder();
 QString SettingsFileName();
 // <program>.hlp in the program folder.
 QString HelpFileName();
-// The help file in use (the main window sets it); HelpFileName() until then.
-QString ApplicationHelpFile();
-void SetApplicationHelpFile(const QString &path);
 
 // ReportDir + "/" + n padded with zeros to at least 6 digits + m padded to at
 // least 3 digits + ".rpf"; longer numbers are never cut. ReportDir is that of
@@ -217,8 +210,6 @@ QString ReportFileName(const TUrAppCfg &cfg, int n, int m);
 
 // The report font of new layouts: "ARIAL", 11 points, variable pitch, plain.
 QFont DefaultReportFont();
-// Font dialog preset from `font`; on OK the choice is copied into it.
-bool EditFont(QFont &font);
 
 // Field separator by CSVDelim: TAB, ";", ",", blank, else CSVDelimChar.
 QChar CsvDelimChar(const TUrAppCfg &cfg);
@@ -226,10 +217,6 @@ QChar CsvDelimChar();
 // Text delimiter by CSVStringDelim: "\"", "'", else empty.
 QString CsvStringDelimChar(const TUrAppCfg &cfg);
 QString CsvStringDelimChar();
-
-// Fills the combo box with the translated chip-system names ("cs_Emit",
-// "cs_SPORTIdent") and selects the event's `ChipSystem`.
-void FillChipSystemCombo(const TUrWKCfg &cfg, QComboBox *combo);
 
 // The system-check reminder. Its tool leaves no record on this platform, so
 // the reminder never shows; returns false.

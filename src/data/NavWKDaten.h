@@ -9,6 +9,7 @@
 namespace rdesk {
 
 class ILabelJob;
+struct TInterfaceOptions;
 
 class TNavWKDaten : public TUrWKDaten
 {
@@ -36,11 +37,12 @@ public:
     virtual void SetSILostDefaults(db::DataSet &table);
     virtual void SetSIStationDefaults(db::DataSet &table);
     virtual void SetSIPunchDefaults(db::DataSet &table);
-    // 28-31: interface lines of addresses, lost chips and clubs.
-    virtual QString WriteAdressRecord(db::DataSet &adress);
-    virtual QString WriteSILostHeader();
-    virtual QString WriteClubHeader();
-    virtual QString WriteClubRecord(db::DataSet &club, db::DataSet &adress);
+    // 28-31: interface lines of addresses, lost chips and clubs, written as
+    // the options say (the window that writes the file makes them).
+    virtual QString WriteAdressRecord(const TInterfaceOptions &options, db::DataSet &adress);
+    virtual QString WriteSILostHeader(const TInterfaceOptions &options);
+    virtual QString WriteClubHeader(const TInterfaceOptions &options);
+    virtual QString WriteClubRecord(const TInterfaceOptions &options, db::DataSet &club, db::DataSet &adress);
     // 32-34: label fields of categories, clubs and addresses.
     virtual void FillKatLabel(ILabelJob &job, db::DataSet &kat, bool withFees);
     virtual void FillClubLabel(ILabelJob &job, db::DataSet &club, bool withNumbers);

@@ -34,12 +34,14 @@ public:
     virtual void SetBahnenDefaults(db::DataSet &table);
     virtual void SetBahnTeilDefaults(db::DataSet &table);
     // 43-46: interface lines of teams and runners. `bahnTeil` may be null.
-    virtual QString WriteTeilnRecord(TWKZeitTyp format, db::DataSet &teiln, db::DataSet &teilnSt,
-                                     db::DataSet &club, db::DataSet &kat, db::DataSet *bahnTeil);
-    virtual QString WriteTeilnHeader();
-    virtual QString WriteTeilnStRecord(TWKZeitTyp format, db::DataSet &teiln, db::DataSet &teilnSt,
-                                       db::DataSet &club, db::DataSet &kat, db::DataSet &adress);
-    virtual QString WriteTeilnStHeader();
+    virtual QString WriteTeilnRecord(const TInterfaceOptions &options, TWKZeitTyp format, db::DataSet &teiln,
+                                     db::DataSet &teilnSt, db::DataSet &club, db::DataSet &kat,
+                                     db::DataSet *bahnTeil);
+    virtual QString WriteTeilnHeader(const TInterfaceOptions &options);
+    virtual QString WriteTeilnStRecord(const TInterfaceOptions &options, TWKZeitTyp format, db::DataSet &teiln,
+                                       db::DataSet &teilnSt, db::DataSet &club, db::DataSet &kat,
+                                       db::DataSet &adress);
+    virtual QString WriteTeilnStHeader(const TInterfaceOptions &options);
     // 47-49: label fields of courses, teams and runners.
     virtual void FillBahnLabel(ILabelJob &job, db::DataSet &bahnen, int k);
     virtual void FillTeilnLabel(ILabelJob &job, db::DataSet &teiln, db::DataSet &club);

@@ -2,25 +2,8 @@
 
 #include "data/PmMLComp.h"
 
-#include <QComboBox>
 
 namespace rdesk {
-
-namespace {
-
-const QString &masterHint()
-{
-    static const QString hint = QStringLiteral("Die angeschlossene Station dient als Master-Station.");
-    return hint;
-}
-
-const QString &directHint()
-{
-    static const QString hint = QStringLiteral("Die angeschlossene Station wird direkt gelesen oder programmiert.");
-    return hint;
-}
-
-} // namespace
 
 QString SIModeText(std::uint8_t mode)
 {
@@ -45,27 +28,6 @@ QString SIModeText(std::uint8_t mode)
 QString StationOpModeText(bool training)
 {
     return Translate(training ? QStringLiteral("Training") : QStringLiteral("Wettkampf_SIMode"));
-}
-
-void FillStationAccessCombo(QComboBox &list)
-{
-    list.clear();
-    list.addItem(Translate(QStringLiteral("Master")));
-    list.addItem(Translate(QStringLiteral("Direkt")));
-    list.setCurrentIndex(0);
-    list.setToolTip(Translate(masterHint()));
-}
-
-QChar StationAccessChar(const QComboBox &list)
-{
-    return list.currentIndex() == 1 ? QLatin1Char('M') : QLatin1Char('S');
-}
-
-void SetStationAccess(QComboBox &list, QChar c)
-{
-    const bool direct = c == QLatin1Char('M');
-    list.setCurrentIndex(direct ? 1 : 0);
-    list.setToolTip(Translate(direct ? directHint() : masterHint()));
 }
 
 } // namespace rdesk

@@ -1,13 +1,11 @@
 #pragma once
-// Display texts of the SPORTident station fields and the station access
-// choice of the station read-out window.
+// Display texts of the SPORTident station fields (the access choice of the
+// station read-out window is frame/CfgWidgets.h).
 
 #include <QChar>
 #include <QString>
 
 #include <cstdint>
-
-class QComboBox;
 
 namespace rdesk {
 
@@ -16,13 +14,5 @@ QString SIModeText(std::uint8_t mode);
 // The translated "Training" or, for competition mode, the text of the key
 // "Wettkampf_SIMode".
 QString StationOpModeText(bool training);
-
-// Fills the access choice with "Master" (item 0) and "Direkt" (item 1),
-// selects "Master" and sets the hint that goes with it.
-void FillStationAccessCombo(QComboBox &list);
-// 'M' when "Direkt" (item 1) is selected, else 'S'.
-QChar StationAccessChar(const QComboBox &list);
-// 'M' selects "Direkt", any other character "Master"; the hint follows.
-void SetStationAccess(QComboBox &list, QChar c);
 
 } // namespace rdesk

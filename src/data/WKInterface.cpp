@@ -17,21 +17,19 @@ namespace rdesk {
 
 // ---- Settings and line primitives ---------------------------------------------
 
-const TUrAppCfg &InterfaceSettings()
+TInterfaceOptions InterfaceOptions(const TUrAppCfg &cfg, int format, const QString &xmlList)
 {
-    if (!UrAppCfg)
-        throw std::logic_error("interface writers used without the settings object");
-    return *UrAppCfg;
+    TInterfaceOptions options;
+    options.Format = format == ifSSD ? ifSSD : format == ifXML ? ifXML : ifCSV;
+    options.Separator = CsvDelimChar(cfg);
+    options.TextDelimiter = CsvStringDelimChar(cfg);
+    options.ExcelTimes = cfg.ExcelFormat;
+    options.XmlList = xmlList;
+    return options;
 }
 
-TInterfaceLine::TInterfaceLine()
-    : TInterfaceLine(InterfaceSettings().InterfaceFormat, CsvDelimChar(InterfaceSettings()),
-                     CsvStringDelimChar(InterfaceSettings()))
-{
-}
-
-TInterfaceLine::TInterfaceLine(int format, QChar separator, const QString &textDelimiter)
-    : m_ssd(format == ifSSD), m_separator(separator), m_delimiter(textDelimiter)
+TInterfaceLine::TInterfaceLine(const TInterfaceOptions &options)
+    : m_ssd(options.IsSsd()), m_separator(options.Separator), m_delimiter(options.TextDelimiter)
 {
 }
 
@@ -82,23 +80,23 @@ void TInterfaceLine::Text(const db::Field &field, int width)
     Quoted(field.AsString(), width, TColAlign::Left);
 }
 
-QString JoinTitles(const QStringList &titles)
+QString JoinTitles(const TInterfaceOptions &options, const QStringList &titles)
 {
-    return titles.join(CsvDelimChar(InterfaceSettings()));
+    return titles.join(options.Separator);
 }
 
-QString JoinTranslatedTitles(const QStringList &keys)
+QString JoinTranslatedTitles(const TInterfaceOptions &options, const QStringList &keys)
 {
     QStringList titles;
     titles.reserve(keys.size());
     for (const QString &key : keys)
         titles << Translate(key);
-    return JoinTitles(titles);
+    return JoinTitles(options, titles);
 }
 
-QString InterfaceTime(WKZeit t, int format)
+QString InterfaceTime(const TInterfaceOptions &options, WKZeit t, int format)
 {
-    return InterfaceSettings().ExcelFormat ? FormatWKZeitLead0(t, format) : FormatWKZeit(t, format);
+    return options.ExcelTimes ? FormatWKZeitLead0(t, format) : FormatWKZeit(t, format);
 }
 
 QString InterfaceMoney(double value)
@@ -108,7 +106,7 @@ QString InterfaceMoney(double value)
     return text;
 }
 
-QString CourseFileFormatLines()
+QString CourseFileFormatLines(const TInterfaceOptions &options)
 {
     QStringList parts{Translate(QStringLiteral("Bahnnummer")), Translate(QStringLiteral("Tb.Nr.")),
                       Translate(QStringLiteral("Var.")), Translate(QStringLiteral("km_Kilometer")),
@@ -117,9 +115,10 @@ QString CourseFileFormatLines()
     for (int i = 1; i <= 10; ++i)
         parts << posten + QString::number(i);
     parts << Translate(QStringLiteral("(und weitere)..."));
-    return JoinTranslatedTitles({QStringLiteral("Bahnnummer"), QStringLiteral("Bahn"), QStringLiteral("Start"),
-                                 QStringLiteral("Ziel"), QStringLiteral("Var"), QStringLiteral("Teilb")})
-        + QStringLiteral("\r\n") + JoinTitles(parts);
+    return JoinTranslatedTitles(options, {QStringLiteral("Bahnnummer"), QStringLiteral("Bahn"),
+                                          QStringLiteral("Start"), QStringLiteral("Ziel"), QStringLiteral("Var"),
+                                          QStringLiteral("Teilb")})
+        + QStringLiteral("\r\n") + JoinTitles(options, parts);
 }
 
 void ForEachTeamRunner(db::DataSet &teiln, db::DataSet &teilnSt, const std::function<void()> &body)
@@ -169,21 +168,21 @@ void WriteAdressColumnsOf(TInterfaceLine &line, const db::Field &ref, db::DataSe
         writeEmptyAdress(line);
 }
 
-QString TNavWKDaten::WriteAdressRecord(db::DataSet &adress)
+QString TNavWKDaten::WriteAdressRecord(const TInterfaceOptions &options, db::DataSet &adress)
 {
-    if (InterfaceSettings().InterfaceFormat == ifXML)
+    if (options.IsXml())
         return XmlContactElement(adress);
-    TInterfaceLine line;
+    TInterfaceLine line(options);
     WriteAdressColumns(line, adress);
     return line.Line();
 }
 
-QString TNavWKDaten::WriteSILostHeader()
+QString TNavWKDaten::WriteSILostHeader(const TInterfaceOptions &options)
 {
-    return JoinTranslatedTitles({QStringLiteral("Datum"), QStringLiteral("Chip"), QStringLiteral("Text")});
+    return JoinTranslatedTitles(options, {QStringLiteral("Datum"), QStringLiteral("Chip"), QStringLiteral("Text")});
 }
 
-QString TNavWKDaten::WriteClubHeader()
+QString TNavWKDaten::WriteClubHeader(const TInterfaceOptions &options)
 {
     QStringList keys{QStringLiteral("Club-Nr."), QStringLiteral("Abk"), QStringLiteral("Ort"),
                      QStringLiteral("Nat"), QStringLiteral("Club_Num1"), QStringLiteral("Club_Num2"),
@@ -193,26 +192,26 @@ QString TNavWKDaten::WriteClubHeader()
         for (const char *key : {"Name", "Strasse", "Zeile2", "PLZ", "Ort", "Tel", "Fax", "EMail"})
             keys << QLatin1String(key) + n;
     }
-    return JoinTranslatedTitles(keys);
+    return JoinTranslatedTitles(options, keys);
 }
 
-QString TNavWKDaten::WriteClubRecord(db::DataSet &club, db::DataSet &adress)
+QString TNavWKDaten::WriteClubRecord(const TInterfaceOptions &options, db::DataSet &club, db::DataSet &adress)
 {
-    const bool xml = InterfaceSettings().InterfaceFormat == ifXML;
+    const bool xml = options.IsXml();
     const QString refs[3] = {QStringLiteral("AdressIdNr"), QStringLiteral("AdressIdNr2"),
                              QStringLiteral("AdressIdNr3")};
     if (xml) {
         QString contacts;
-        if (InterfaceSettings().XmlListName == QLatin1String("EntryList")) {
+        if (options.XmlList == QLatin1String("EntryList")) {
             for (const QString &ref : refs) {
                 if (locateAdress(club.FieldByName(ref), adress))
-                    contacts += WriteAdressRecord(adress);
+                    contacts += WriteAdressRecord(options, adress);
             }
         }
         return XmlClubElement(club, contacts);
     }
 
-    TInterfaceLine line;
+    TInterfaceLine line(options);
     line.Int(club.FieldByName(QStringLiteral("ClubNr")), 5);
     line.Text(club.FieldByName(QStringLiteral("Abk")), 10);
     line.Text(club.FieldByName(QStringLiteral("Ort")), 30);
@@ -224,7 +223,7 @@ QString TNavWKDaten::WriteClubRecord(db::DataSet &club, db::DataSet &adress)
     for (const QString &ref : refs) {
         if (locateAdress(club.FieldByName(ref), adress)) {
             // The block of the (possibly overridden) address writer.
-            line.Raw(WriteAdressRecord(adress));
+            line.Raw(WriteAdressRecord(options, adress));
         } else {
             writeEmptyAdress(line);
         }

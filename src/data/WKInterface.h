@@ -35,12 +35,27 @@ class Field;
 
 class TUrAppCfg;
 
-// Values of the settings field InterfaceFormat.
+// The kinds of interface file (a report grid's CSVType).
 enum TInterfaceFormat : std::uint8_t { ifCSV = 0, ifSSD = 1, ifXML = 2 };
 
-// The settings object the interface writers read (the global one); raises
-// std::logic_error when the program has not published it.
-const TUrAppCfg &InterfaceSettings();
+// How one interface file is written: its kind, the separators and the time
+// format of the settings, and for IOF XML the list its fragments belong to.
+// The window that writes the file makes it and hands it to every writer.
+struct TInterfaceOptions
+{
+    TInterfaceFormat Format = ifCSV;
+    QChar Separator = QLatin1Char(';');
+    QString TextDelimiter = QStringLiteral("\"");
+    bool ExcelTimes = false; // times with leading zeros
+    QString XmlList;         // "EntryList", "StartList", "ResultList"
+
+    bool IsXml() const { return Format == ifXML; }
+    bool IsSsd() const { return Format == ifSSD; }
+};
+
+// Kind `format` (a CSVType; other values give CSV) and IOF XML list `xmlList`
+// with the separators and time format of the settings `cfg`.
+TInterfaceOptions InterfaceOptions(const TUrAppCfg &cfg, int format, const QString &xmlList = QString());
 
 enum class TColAlign { Left, Right };
 
@@ -48,9 +63,8 @@ enum class TColAlign { Left, Right };
 class TInterfaceLine
 {
 public:
-    // Kind and delimiters of the settings (InterfaceFormat 1 SSD, else CSV).
-    TInterfaceLine();
-    TInterfaceLine(int format, QChar separator, const QString &textDelimiter);
+    // SSD for ifSSD, else CSV with the options' separators.
+    explicit TInterfaceLine(const TInterfaceOptions &options);
 
     bool IsSsd() const { return m_ssd; }
 
@@ -79,21 +93,21 @@ private:
     QString m_line;
 };
 
-// The titles joined by the separator of the settings.
-QString JoinTitles(const QStringList &titles);
-// The keys translated and joined by the separator of the settings.
-QString JoinTranslatedTitles(const QStringList &keys);
+// The titles joined by the options' separator.
+QString JoinTitles(const TInterfaceOptions &options, const QStringList &titles);
+// The keys translated and joined by the options' separator.
+QString JoinTranslatedTitles(const TInterfaceOptions &options, const QStringList &keys);
 
-// A time of an interface line: FormatWKZeit, or FormatWKZeitLead0 when the
-// settings' ExcelFormat is set.
-QString InterfaceTime(WKZeit t, int format);
+// A time of an interface line: FormatWKZeit, or FormatWKZeitLead0 with the
+// options' ExcelTimes.
+QString InterfaceTime(const TInterfaceOptions &options, WKZeit t, int format);
 // Money with exactly two decimals in the locale's decimal separator and no
 // thousands separator.
 QString InterfaceMoney(double value);
 
 // The two format lines of the course file (course line, course-part line),
 // joined by CR LF without one at the end.
-QString CourseFileFormatLines();
+QString CourseFileFormatLines(const TInterfaceOptions &options);
 
 // The eight address columns (Name, Strasse, Zus, PLZ, Ort, Tel, Fax, EMail)
 // of the address table's current row.

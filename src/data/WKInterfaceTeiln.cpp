@@ -20,9 +20,9 @@ db::Field &fld(db::DataSet &table, const char *name)
     return table.FieldByName(QLatin1String(name));
 }
 
-void timeColumn(TInterfaceLine &line, WKZeit t, int format)
+void timeColumn(const TInterfaceOptions &options, TInterfaceLine &line, WKZeit t, int format)
 {
-    line.Bare(InterfaceTime(t, format), 11, TColAlign::Right);
+    line.Bare(InterfaceTime(options, t, format), 11, TColAlign::Right);
 }
 
 void statusColumn(TInterfaceLine &line, int status)
@@ -54,7 +54,7 @@ void categoryColumns(TInterfaceLine &line, db::DataSet &teiln, db::DataSet &kat)
     line.Bare(onCategory ? FieldIntToRptStr(fld(kat, "AnzL"), true) : QString(), 5, TColAlign::Right);
 }
 
-void legGroup(TRlyWKDaten &daten, TInterfaceLine &line, int format, db::DataSet &teiln, db::DataSet &runner,
+void legGroup(const TInterfaceOptions &options, TRlyWKDaten &daten, TInterfaceLine &line, int format, db::DataSet &teiln, db::DataSet &runner,
               db::DataSet &kat)
 {
     const int leg = fld(runner, "LNr").AsInteger();
@@ -62,11 +62,11 @@ void legGroup(TRlyWKDaten &daten, TInterfaceLine &line, int format, db::DataSet 
     line.Text(fld(runner, "Vorname"), 16);
     line.Int(fld(runner, "Jgg"), 2);
     line.Bare(FieldSexToRptStr(fld(runner, "Maennlich")), 3, TColAlign::Left);
-    timeColumn(line, daten.LegStartTime(leg, teiln, kat), format);
+    timeColumn(options, line, daten.LegStartTime(leg, teiln, kat), format);
     const db::Field *finish = teiln.FindField(QStringLiteral("Ziel") + QString::number(leg));
-    timeColumn(line, finish && !finish->IsNull() ? finish->AsInteger() : NoTime, format);
+    timeColumn(options, line, finish && !finish->IsNull() ? finish->AsInteger() : NoTime, format);
     int status = 0;
-    timeColumn(line, daten.LegResult(leg, teiln, kat, status), format);
+    timeColumn(options, line, daten.LegResult(leg, teiln, kat, status), format);
     statusColumn(line, status);
     line.Int0(fld(runner, "SIKartenNr"), 8);
     line.Flag(fld(runner, "MietSIKarte"), 1);
@@ -75,21 +75,21 @@ void legGroup(TRlyWKDaten &daten, TInterfaceLine &line, int format, db::DataSet 
 
 } // namespace
 
-QString TRlyWKDaten::WriteTeilnRecord(TWKZeitTyp format, db::DataSet &teiln, db::DataSet &teilnSt,
+QString TRlyWKDaten::WriteTeilnRecord(const TInterfaceOptions &options, TWKZeitTyp format, db::DataSet &teiln, db::DataSet &teilnSt,
                                       db::DataSet &club, db::DataSet &kat, db::DataSet *bahnTeil)
 {
-    if (InterfaceSettings().InterfaceFormat == ifXML)
-        return XmlTeilnRecord(*this, format, teiln, teilnSt, club, kat, bahnTeil);
+    if (options.IsXml())
+        return XmlTeilnRecord(options, *this, format, teiln, teilnSt, club, kat, bahnTeil);
 
-    TInterfaceLine line;
+    TInterfaceLine line(options);
     line.Int0(fld(teiln, "StartNr"), 5);
     line.Text(fld(teiln, "StBez"), 10);
     line.Int0(fld(teiln, "StBlock"), 5);
     line.Flag(fld(teiln, "AKKen"), 1);
-    timeColumn(line, LegStartTime(1, teiln, kat), format);
+    timeColumn(options, line, LegStartTime(1, teiln, kat), format);
     bool emergency = false;
     int status = 0;
-    timeColumn(line, ComputeTeamResult(10, teiln, kat, emergency, status), format);
+    timeColumn(options, line, ComputeTeamResult(10, teiln, kat, emergency, status), format);
     statusColumn(line, status);
     line.Int(fld(teiln, "ClubNr"), 5);
     clubColumns(line, teiln, club);
@@ -101,11 +101,11 @@ QString TRlyWKDaten::WriteTeilnRecord(TWKZeitTyp format, db::DataSet &teiln, db:
     const db::Field &fee = fld(teiln, "IstStartgeld");
     line.Quoted(fee.IsNull() ? QString() : InterfaceMoney(fee.AsFloat()), 12, TColAlign::Right);
     line.Flag(fld(teiln, "Bezahlt"), 1);
-    ForEachTeamRunner(teiln, teilnSt, [&] { legGroup(*this, line, format, teiln, teilnSt, kat); });
+    ForEachTeamRunner(teiln, teilnSt, [&] { legGroup(options, *this, line, format, teiln, teilnSt, kat); });
     return line.Line();
 }
 
-QString TRlyWKDaten::WriteTeilnHeader()
+QString TRlyWKDaten::WriteTeilnHeader(const TInterfaceOptions &options)
 {
     QStringList keys{QStringLiteral("Stnr"), QStringLiteral("Bez"), QStringLiteral("Block"),
                      QStringLiteral("AK_notclass"), QStringLiteral("Start"), QStringLiteral("Zeit"),
@@ -128,18 +128,18 @@ QString TRlyWKDaten::WriteTeilnHeader()
             titles << Translate(key);
     }
     titles << Translate(QStringLiteral("(und weitere)..."));
-    return JoinTitles(titles);
+    return JoinTitles(options, titles);
 }
 
-QString TRlyWKDaten::WriteTeilnStRecord(TWKZeitTyp, db::DataSet &teiln, db::DataSet &teilnSt, db::DataSet &,
+QString TRlyWKDaten::WriteTeilnStRecord(const TInterfaceOptions &options, TWKZeitTyp, db::DataSet &teiln, db::DataSet &teilnSt, db::DataSet &,
                                         db::DataSet &kat, db::DataSet &adress)
 {
-    if (InterfaceSettings().InterfaceFormat == ifXML)
-        return XmlTeilnStRecord(teiln, teilnSt, kat, adress);
+    if (options.IsXml())
+        return XmlTeilnStRecord(options, teiln, teilnSt, kat, adress);
 
     QStringList lines;
     ForEachTeamRunner(teiln, teilnSt, [&] {
-        TInterfaceLine line;
+        TInterfaceLine line(options);
         line.Int0(fld(teiln, "StartNr"), 5);
         line.Int(fld(teilnSt, "LNr"), 5);
         line.Text(fld(teilnSt, "Name"), 24);
@@ -155,9 +155,9 @@ QString TRlyWKDaten::WriteTeilnStRecord(TWKZeitTyp, db::DataSet &teiln, db::Data
     return lines.join(QStringLiteral("\r\n"));
 }
 
-QString TRlyWKDaten::WriteTeilnStHeader()
+QString TRlyWKDaten::WriteTeilnStHeader(const TInterfaceOptions &options)
 {
-    return JoinTranslatedTitles({QStringLiteral("Stnr"), QStringLiteral("Lnr"), QStringLiteral("Nachname"),
+    return JoinTranslatedTitles(options, {QStringLiteral("Stnr"), QStringLiteral("Lnr"), QStringLiteral("Nachname"),
                                  QStringLiteral("Vorname"), QStringLiteral("Jg"), QStringLiteral("G_Sex"),
                                  QStringLiteral("Chip"), QStringLiteral("Gemietet"), QStringLiteral("Datenbank Id"),
                                  QStringLiteral("Adr. Name"), QStringLiteral("Strasse"), QStringLiteral("Zeile2"),

@@ -39,11 +39,6 @@ QString str(db::DataSet &table, const QString &field)
     return table.FieldByName(field).AsString();
 }
 
-QString listName()
-{
-    return InterfaceSettings().XmlListName;
-}
-
 // Clock time of an event time in the hour format: "" without a time.
 QString clockText(WKZeit t, int hourFormat)
 {
@@ -51,9 +46,9 @@ QString clockText(WKZeit t, int hourFormat)
     return XmlTimeText(FormatClockTime(zero, t, hourFormat));
 }
 
-QString timeText(WKZeit t, int hourFormat)
+QString timeText(const TInterfaceOptions &options, WKZeit t, int hourFormat)
 {
-    return XmlTimeText(InterfaceTime(t, hourFormat));
+    return XmlTimeText(InterfaceTime(options, t, hourFormat));
 }
 
 QString clockElement(const QString &name, const QString &clock)
@@ -176,7 +171,7 @@ QString startFragment(TRlyWKDaten &daten, int hourFormat, db::DataSet &teiln, db
     return x + XmlCloseTag(QStringLiteral("TeamStart"));
 }
 
-QString resultFragment(TRlyWKDaten &daten, int hourFormat, db::DataSet &teiln, db::DataSet &teilnSt,
+QString resultFragment(const TInterfaceOptions &options, TRlyWKDaten &daten, int hourFormat, db::DataSet &teiln, db::DataSet &teilnSt,
                        db::DataSet &club, db::DataSet &kat, db::DataSet *bahnTeil)
 {
     QString x = open(QStringLiteral("TeamResult"));
@@ -190,7 +185,7 @@ QString resultFragment(TRlyWKDaten &daten, int hourFormat, db::DataSet &teiln, d
     x += clockElement(QStringLiteral("FinishTime"), clockText(finishOf(teiln, legs), hourFormat));
     bool emergency = false;
     int status = 0;
-    const QString teamTime = timeText(daten.ComputeTeamResult(10, teiln, kat, emergency, status), hourFormat);
+    const QString teamTime = timeText(options, daten.ComputeTeamResult(10, teiln, kat, emergency, status), hourFormat);
     x += element(QStringLiteral("Time"), teamTime);
     x += element(QStringLiteral("ResultPosition"), XmlPlacePlaceholder);
     x += XmlEmptyElementAttr(QStringLiteral("TeamStatus"), QStringLiteral("value"), XmlStatusWord(status, teamTime))
@@ -202,7 +197,7 @@ QString resultFragment(TRlyWKDaten &daten, int hourFormat, db::DataSet &teiln, d
         x += clockElement(QStringLiteral("StartTime"), clockText(daten.LegStartTime(leg, teiln, kat), hourFormat));
         x += clockElement(QStringLiteral("FinishTime"), clockText(finishOf(teiln, leg), hourFormat));
         int legStatus = 0;
-        const QString legTime = timeText(daten.LegResult(leg, teiln, kat, legStatus), hourFormat);
+        const QString legTime = timeText(options, daten.LegResult(leg, teiln, kat, legStatus), hourFormat);
         x += element(QStringLiteral("Time"), legTime);
         x += XmlEmptyElementAttr(QStringLiteral("CompetitorStatus"), QStringLiteral("value"),
                                  XmlStatusWord(legStatus, legTime))
@@ -268,22 +263,22 @@ QString XmlClubElement(db::DataSet &club, const QString &contacts)
     return x + XmlCloseTag(QStringLiteral("Club"));
 }
 
-QString XmlTeilnRecord(TRlyWKDaten &daten, int format, db::DataSet &teiln, db::DataSet &teilnSt,
-                       db::DataSet &club, db::DataSet &kat, db::DataSet *bahnTeil)
+QString XmlTeilnRecord(const TInterfaceOptions &options, TRlyWKDaten &daten, int format, db::DataSet &teiln,
+                       db::DataSet &teilnSt, db::DataSet &club, db::DataSet &kat, db::DataSet *bahnTeil)
 {
-    const QString list = listName();
+    const QString &list = options.XmlList;
     const int hourFormat = XmlHourFormat(format);
     if (list == QLatin1String("StartList"))
         return startFragment(daten, hourFormat, teiln, teilnSt, club, kat, bahnTeil);
     if (list == QLatin1String("ResultList"))
-        return resultFragment(daten, hourFormat, teiln, teilnSt, club, kat, bahnTeil);
+        return resultFragment(options, daten, hourFormat, teiln, teilnSt, club, kat, bahnTeil);
     return open(QStringLiteral("Entry")) + element(QStringLiteral("TeamName"), str(teiln, QStringLiteral("StBez")));
 }
 
-QString XmlTeilnStRecord(db::DataSet &teiln, db::DataSet &teilnSt, db::DataSet &kat,
-                         db::DataSet &adress)
+QString XmlTeilnStRecord(const TInterfaceOptions &options, db::DataSet &teiln, db::DataSet &teilnSt,
+                         db::DataSet &kat, db::DataSet &adress)
 {
-    if (listName() != QLatin1String("EntryList"))
+    if (options.XmlList != QLatin1String("EntryList"))
         return QString();
     QString x;
     ForEachTeamRunner(teiln, teilnSt, [&] {

@@ -1,8 +1,8 @@
 #pragma once
 // The IOF XML 2.0.3 fragments of teams, runners, clubs and contact addresses
-// that the record operations of the event database object write when the
-// settings' InterfaceFormat is 2. Which list a team fragment belongs to is
-// the settings' XmlListName ("EntryList", "StartList", "ResultList").
+// that the record operations of the event database object write for an
+// IOF XML interface file. Which list a team fragment belongs to is the
+// options' XmlList ("EntryList", "StartList", "ResultList").
 //
 // Every item of a fragment is one text line followed by CR LF; an element
 // that closes a fragment ("Entry", "TeamStart", "Club") stands without it. A
@@ -21,6 +21,7 @@ class DataSet;
 } // namespace db
 
 class TRlyWKDaten;
+struct TInterfaceOptions;
 
 inline const QString XmlPlacePlaceholder = QStringLiteral("$$$$$");
 
@@ -36,14 +37,14 @@ QString XmlContactElement(db::DataSet &adress);
 // already made.
 QString XmlClubElement(db::DataSet &club, const QString &contacts);
 
-// The team fragment of the list named by XmlListName; the team table stands
-// on the team. `bahnTeil` (the course parts) may be null: then no course
-// lengths are written.
-QString XmlTeilnRecord(TRlyWKDaten &daten, int format, db::DataSet &teiln, db::DataSet &teilnSt,
-                       db::DataSet &club, db::DataSet &kat, db::DataSet *bahnTeil);
+// The team fragment of the list named by the options' XmlList; the team
+// table stands on the team. `bahnTeil` (the course parts) may be null: then no
+// course lengths are written.
+QString XmlTeilnRecord(const TInterfaceOptions &options, TRlyWKDaten &daten, int format, db::DataSet &teiln,
+                       db::DataSet &teilnSt, db::DataSet &club, db::DataSet &kat, db::DataSet *bahnTeil);
 // The runners' part of an entry-list fragment (persons, cards, team
 // sequence, class and entry date, closing the "Entry").
-QString XmlTeilnStRecord(db::DataSet &teiln, db::DataSet &teilnSt, db::DataSet &kat,
-                         db::DataSet &adress);
+QString XmlTeilnStRecord(const TInterfaceOptions &options, db::DataSet &teiln, db::DataSet &teilnSt,
+                         db::DataSet &kat, db::DataSet &adress);
 
 } // namespace rdesk

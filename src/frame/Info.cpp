@@ -6,6 +6,7 @@
 #include "frame/Pictures.h"
 #include "frame/URLLabel.h"
 
+#include "platform/ProgramInfo.h"
 #include <QMouseEvent>
 #include <QPushButton>
 

@@ -1,5 +1,6 @@
 #include "frame/Pictures.h"
 
+#include "platform/ProgramInfo.h"
 #include <QApplication>
 #include <QFont>
 #include <QPainter>
@@ -34,25 +35,10 @@ void drawCentredText(QPainter &p, const QRectF &r, const QString &text, const QC
 
 } // namespace
 
-QString ProductTitle()
-{
-    return QStringLiteral("Rdesk3");
-}
-
-QString ProgramNameAndVersion()
-{
-    return ProductTitle() + QStringLiteral(" ") + QStringLiteral(RDESK_VERSION);
-}
-
 void SetApplicationTitle()
 {
     QApplication::setApplicationName(ProductTitle());
     QApplication::setWindowIcon(ProgramIcon());
-}
-
-QString ProgramDate()
-{
-    return QStringLiteral("3.3.2008");
 }
 
 QPixmap ProgramIconPixmap(int size)

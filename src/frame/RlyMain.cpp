@@ -11,6 +11,7 @@
 #include "frame/NetzwerkDlg.h"
 #include "frame/Pictures.h"
 #include "frame/RlyInfo.h"
+#include "platform/ProgramInfo.h"
 #include "platform/Errors.h"
 
 #include <QAction>
@@ -114,8 +115,6 @@ void TRlyMainForm::WireCommands()
 void TRlyMainForm::InitMainWindow()
 {
     SetHourglass();
-    ProgramTitle = QGuiApplication::applicationDisplayName();
-    ProgramBanner = ProgramNameAndVersion() + QStringLiteral(" - Staffel-Auswertung");
     TUrMainAllgForm::InitMainWindow();
     ShowSystemSettingsNotice(true);
     OpenLastEvent();
@@ -146,7 +145,7 @@ void TRlyMainForm::OpenLastEvent()
 
 void TRlyMainForm::UpdateCaption()
 {
-    QString text = Translate(ProgramTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : ProgramTitle);
+    QString text = Translate(ProgramTitle());
     if (UrWKCfg->WKNr != 0)
         text += QStringLiteral("  -  ") + QString::number(UrWKCfg->WKNr) + u' ' + UrWKCfg->Name;
     else

@@ -1,3 +1,4 @@
+#include "frame/CfgWidgets.h"
 #include "frame/RlyWKBearbeiten.h"
 
 #include "ui_RlyWKBearbeiten.h"
@@ -87,7 +88,7 @@ void TRlyWKBearbeitenForm::PrepareControls()
     ui->fld_NZ1->SetWKZeitTyp(SSMMSS);
     ui->fld_NZ1->SetZeroTime(0);
     ui->fld_NZ1->SetAbsoluteTime(true);
-    FillChipSystemCombo(*UrWKCfg, ui->fld_ChipSystem);
+    FillChipSystemCombo(*UrWKCfg, *ui->fld_ChipSystem);
 }
 
 void TRlyWKBearbeitenForm::ShowSettings()

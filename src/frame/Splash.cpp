@@ -4,6 +4,7 @@
 
 #include "frame/Pictures.h"
 
+#include "platform/ProgramInfo.h"
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>

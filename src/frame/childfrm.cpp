@@ -17,6 +17,7 @@
 #include "platform/db/DbError.h"
 
 #include <QAction>
+#include <stdexcept>
 #include <QLayout>
 #include <QMenu>
 #include <QToolButton>
@@ -465,11 +466,13 @@ void TChildForm::WriteInterfaceFile()
         }
         // Written beside the target and put in place whole: a failed run
         // leaves the earlier file as it was.
-        TInterfaceFileOut out(ChildDBReport->InterfaceFileName(), ChildDBReport->CSVType,
-                              UrAppCfg ? UrAppCfg->XmlListName : QString());
+        if (!UrAppCfg)
+            throw std::logic_error("interface file written without the settings object");
+        const TInterfaceOptions options = InterfaceOptions(*UrAppCfg, ChildDBReport->CSVType, XmlListName());
+        TInterfaceFileOut out(ChildDBReport->InterfaceFileName(), options.Format, options.XmlList);
         QString header;
-        if (ChildDBReport->CSVType != 2)
-            InterfaceHeaderLine(header);
+        if (!options.IsXml())
+            InterfaceHeaderLine(options, header);
         out.Begin(header);
         if (!ReportMemDB.Active())
             ReportMemDB.Open();
@@ -480,7 +483,7 @@ void TChildForm::WriteInterfaceFile()
             box.SetText(QString::number(++n));
             box.StepIt();
             QString line;
-            InterfaceDataLine(line);
+            InterfaceDataLine(options, line);
             out.WriteRecord(line);
             ReportMemDB.Next();
         }

@@ -20,6 +20,7 @@
 // a section named after its class: "Work", "Report" ("[left,top,width,
 // height]") and "LayoutFile".
 
+#include "data/WKInterface.h"
 #include "frame/mainAllg.h"
 
 #include <QMainWindow>
@@ -108,10 +109,22 @@ public:
     virtual void FillOneLabel() {}
     virtual void WriteInterfaceFile() {}
     // Interface files: the format line (CSV/SSD) and the current record's line,
-    // or for IOF XML its fragment (the file writes the document frame with
-    // the settings' XmlListName).
-    virtual void InterfaceHeaderLine(QString &text) { text.clear(); }
-    virtual void InterfaceDataLine(QString &text) { text.clear(); }
+    // or for IOF XML its fragment, written as `options` say (kind of the
+    // report grid, separators of the settings, the window's XML list). The
+    // file writes the XML document frame of XmlListName.
+    virtual void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)
+    {
+        Q_UNUSED(options);
+        text.clear();
+    }
+    virtual void InterfaceDataLine(const TInterfaceOptions &options, QString &text)
+    {
+        Q_UNUSED(options);
+        text.clear();
+    }
+    // The IOF XML list the window's interface file is ("EntryList",
+    // "StartList", "ResultList"); empty when it writes none.
+    virtual QString XmlListName() const { return QString(); }
     virtual void SaveWindowState();
     virtual void ConfigureReportGrid();
     virtual void FocusWindow();

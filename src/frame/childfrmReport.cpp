@@ -207,8 +207,6 @@ void TChildFormAllg::miInterfaceReportClick()
     TReportGrid *grid = ActiveReportGrid;
     if (!grid)
         return;
-    if (UrAppCfg)
-        UrAppCfg->InterfaceFormat = grid->CSVType;
     TInterfaceReportForm dialog(this, false, grid, InterfaceOption());
     if (AskInterfaceDialog && dialog.exec() != QDialog::Accepted)
         return;

@@ -7,6 +7,7 @@
 #include "frame/HList.h"
 #include "frame/Help.h"
 #include "frame/NetzwerkFehlerDlg.h"
+#include "platform/ProgramInfo.h"
 #include "platform/Errors.h"
 
 #include <QAction>
@@ -23,8 +24,6 @@
 
 namespace rdesk {
 
-QString ProgramTitle;
-QString ProgramBanner;
 
 namespace {
 
@@ -153,7 +152,6 @@ void TUrMainAllgForm::Initialize()
 {
     FindBaseComponents();
     setWindowTitle(QGuiApplication::applicationDisplayName());
-    SetApplicationHelpFile(HelpFileName());
 
     m_windowList->AttachMenu(miFensterMenue);
     m_windowList->OnSelect = [this](QMenu *menu, const QString &caption, QWidget *window) {
@@ -182,8 +180,7 @@ void TUrMainAllgForm::ApplyLanguage()
 void TUrMainAllgForm::InitMainWindow()
 {
     ApplyLanguage();
-    const QString title = ProgramTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : ProgramTitle;
-    setWindowTitle(Translate(title));
+    setWindowTitle(Translate(ProgramTitle()));
     RestorePlacement();
     repaint();
     // The help is a set of HTML pages that may or may not be installed: its

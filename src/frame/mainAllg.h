@@ -40,11 +40,6 @@ class THistoryList;
 class TMLTranslator;
 class TUrMainAllgForm;
 
-// The program title (the application title, set when the main window starts)
-// and the banner printed in the footer of reports.
-extern QString ProgramTitle;
-extern QString ProgramBanner;
-
 // The services of the main window that every child window receives.
 class IMainFormUtil
 {

@@ -178,7 +178,6 @@ void TInterfaceReportForm::OkClicked()
         m_grid->CSV = name;
     m_grid->InterfacetoWeb = ui->fld_InterfaceToWeb->isChecked();
     if (m_settings) {
-        m_settings->InterfaceFormat = std::uint8_t(format);
         m_settings->ExcelFormat = ui->fld_ExcelFormat->isChecked();
         m_settings->Save();
     }

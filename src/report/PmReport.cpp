@@ -4,7 +4,7 @@
 #include "data/PmMLComp.h"
 #include "platform/Errors.h"
 #include "report/Printdlg.h"
-#include "report/RptBanner.h"
+#include "platform/ProgramInfo.h"
 #include "report/RptMetrics.h"
 #include "report/RptPrinter.h"
 
@@ -235,7 +235,7 @@ void TRptPrintOut::CalcPage()
     m_bannerFont.font.setUnderline(false);
     m_bannerFont.font.setStrikeOut(false);
     m_bannerFont.font.setPointSize(std::max(1, RoundHalfEven(Grid->DefaultFont.font.pointSize() * 2 / 3.0)));
-    m_bannerWidth = textWidth(m_bannerFont.font, u' ' + Translate(ReportBanner()) + u' ');
+    m_bannerWidth = textWidth(m_bannerFont.font, u' ' + Translate(ProgramBanner()) + u' ');
 }
 
 // ---- Pagination -------------------------------------------------------------------------
@@ -352,7 +352,7 @@ void TRptPrintOut::NewPage()
     const int x = std::max((m_contentWidth - m_bannerWidth) / 2, textWidth(font, ReportTitle) + 2 * m_avgWidth);
     drawText(m_bannerFont.font, PaintColor(m_bannerFont.color), m_left + x, m_position, m_left + x + m_bannerWidth,
              m_position + m_lineHeight, Qt::AlignHCenter | Qt::AlignBottom,
-             u' ' + Translate(ReportBanner()) + u' ');
+             u' ' + Translate(ProgramBanner()) + u' ');
     m_position += m_lineHeight + m_lineStep;
     drawRule(m_position);
     m_position += m_lineHeight;

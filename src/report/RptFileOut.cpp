@@ -6,7 +6,7 @@
 #include "platform/Paths.h"
 #include "report/FilePrintBox.h"
 #include "report/HTMLWrtr.h"
-#include "report/RptBanner.h"
+#include "platform/ProgramInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -96,7 +96,7 @@ void TRptTXTFileout::WriteHeader()
     const int blanks = w - int(EventName.size() + DateText.size());
     put(EventName + RepeatChar(u' ', blanks) + DateText);
     put(ReportTitle);
-    const QString banner = Translate(ReportBanner());
+    const QString banner = Translate(ProgramBanner());
     const int m = (w - int(banner.size())) / 2;
     QString line = RepeatChar(u'-', m) + banner + RepeatChar(u'-', m);
     if (line.size() < w)
@@ -343,8 +343,8 @@ void TRptHTMLFileout::WritePageHead()
     w.RowEnd();
     w.RowStart();
     w.Cell(strong(ReportTitle));
-    const QString link = w.AnchorText(ReportBannerUrl(), QStringLiteral("info"),
-                                      HtmlEscape(Translate(ReportBanner())));
+    const QString link = w.AnchorText(ProgramWebSite(), QStringLiteral("info"),
+                                      HtmlEscape(Translate(ProgramBanner())));
     w.Cell(w.StyledText(tsNoBreak, w.StyledText(tsSmall, HtmlEscape(Translate(QStringLiteral("erzeugt von")))
                                                               + u' ' + link)),
            1, 1, 0, haRight);

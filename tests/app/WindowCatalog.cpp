@@ -5,6 +5,7 @@
 #include "devices/emit/NavZielEmitStationenAuslesen.h"
 #include "devices/stations/NavZielSIStationenAuslesen.h"
 #include "data/WKDatenAllg.h"
+#include "platform/db/Table.h"
 #include "frame/Info.h"
 #include "frame/NavNameToV10Dlg.h"
 #include "frame/NavWKAuswLoe.h"
@@ -20,6 +21,14 @@
 #include "frame/RlyWKBearbeiten.h"
 #include "frame/Splash.h"
 #include "frame/Wartedlg.h"
+#include "entries/dialogs/BerAdress.h"
+#include "entries/dialogs/BerClub.h"
+#include "entries/dialogs/BerKat.h"
+#include "entries/dialogs/BerMeldTz.h"
+#include "entries/dialogs/RlyBerTeiln.h"
+#include "entries/dialogs/SuchClub.h"
+#include "entries/dialogs/SuchKat.h"
+#include "entries/dialogs/SuchTeiln.h"
 #include "platform/Paths.h"
 
 #include <QDate>
@@ -50,6 +59,29 @@ std::function<QWidget *(WindowEnv &)> child(Args... args)
         auto window = std::make_unique<W>(nullptr, args...);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         return env.Own(std::move(window));
+    };
+}
+
+// A search dialog over tables of the open event that live as long as the
+// environment (they belong to a hidden holder, the dialog's owner).
+template <class Dialog>
+std::function<QWidget *(WindowEnv &)> search(const char *table, const char *index)
+{
+    return [=](WindowEnv &env) -> QWidget * {
+        QWidget *holder = env.Own(std::make_unique<QWidget>());
+        auto open = [holder](const char *name, const char *order) {
+            auto *t = new db::Table(holder);
+            UrWKDaten->AttachTable(*t);
+            t->SetTableName(QLatin1String(name));
+            t->SetIndexName(QLatin1String(order));
+            t->Open();
+            return t;
+        };
+        db::Table *main = open(table, index);
+        if constexpr (std::is_same_v<Dialog, TSuchTeilnForm>)
+            return new TSuchTeilnForm(holder, *main, *open("Club", ""), *open("Kat", ""), -1);
+        else
+            return new Dialog(holder, *main);
     };
 }
 
@@ -116,6 +148,14 @@ const std::vector<WindowEntry> &Windows()
         {"TNummernForm", make<TNummernForm>(nullptr, 1, QStringLiteral("Geben Sie die 1. Startnummer ein:"),
                                             QStringLiteral("1. Startnummer"))},
         {"TNavNameToV10Form", make<TNavNameToV10Form>(nullptr, QStringList{QStringLiteral("Brenck Halvar")})},
+        {"TSuchKatForm", search<TSuchKatForm>("Kat", "KatKurz")},
+        {"TSuchClubForm", search<TSuchClubForm>("Club", "OrtAbk")},
+        {"TSuchTeilnForm", search<TSuchTeilnForm>("Teiln", "StartNr")},
+        {"TBereichKatForm", make<TBereichKatForm>(nullptr, false)},
+        {"TBereichClubForm", make<TBereichClubForm>(nullptr, false)},
+        {"TBereichMeldungTzForm", make<TBereichMeldungTzForm>(nullptr, false)},
+        {"TBereichRlyTeilnForm", make<TBereichRlyTeilnForm>(nullptr)},
+        {"TBereichAdressForm archive", make<TBereichAdressForm>(nullptr, true)},
         {"TWarteBox", make<TWarteBox>(nullptr, QStringLiteral("Wettkampf reparieren"), QStringLiteral("Bitte warten"))},
         {"TNavZielEmitSetMTRForm", [](WindowEnv &env) -> QWidget * {
              // It reads the MTR as soon as it shows: no MTR here, "nicht bereit".

@@ -9,7 +9,6 @@
 #include "support/TestFolder.h"
 #include "support/QtTestHelpers.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 
@@ -300,7 +299,7 @@ TEST_F(AppCfgTest, LanguageHelpSwapsTheHelpFileWhenThereIsOne)
 {
     test::ScriptedMessageService messages;
     TRlyAppCfg cfg;
-    SetApplicationHelpFile(dir.file("X.hlp"));
+    paths::setProgramName(QStringLiteral("X")); // the help file is <program folder>/X.hlp
     cfg.InstallLanguageHelp(); // no help file at all: nothing happens
     EXPECT_TRUE(messages.shown().isEmpty());
 
@@ -326,25 +325,14 @@ TEST_F(AppCfgTest, LanguageHelpSwapsTheHelpFileWhenThereIsOne)
     cfg.InstallLanguageHelp();
     EXPECT_EQ(dir.read("X.hlp"), "french");
     EXPECT_EQ(dir.read("X.cnt"), "contents");
-    SetApplicationHelpFile({});
 }
 
-TEST_F(AppCfgTest, FontAndChipSystemHelpers)
+TEST_F(AppCfgTest, DefaultReportFontAndNotice)
 {
     const QFont font = DefaultReportFont();
     EXPECT_EQ(font.family(), "ARIAL");
     EXPECT_EQ(font.pointSize(), 11);
     EXPECT_FALSE(font.bold() || font.italic() || font.underline() || font.fixedPitch());
 
-    TRlyWKCfg wk;
-    QComboBox combo;
-    for (int system : {0, 1}) {
-        wk.ChipSystem = system;
-        FillChipSystemCombo(wk, &combo);
-        ASSERT_EQ(combo.count(), 2);
-        EXPECT_EQ(combo.itemText(0), "cs_Emit");
-        EXPECT_EQ(combo.itemText(1), "cs_SPORTIdent");
-        EXPECT_EQ(combo.currentIndex(), system);
-    }
     EXPECT_FALSE(ShowSystemSettingsNotice(true));
 }

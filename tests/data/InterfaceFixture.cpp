@@ -35,9 +35,14 @@ InterfaceFixture::~InterfaceFixture()
 
 void InterfaceFixture::SetFormat(int format, int csvDelim, int csvStringDelim)
 {
-    appCfg->InterfaceFormat = std::uint8_t(format);
+    m_format = format;
     appCfg->CSVDelim = std::uint8_t(csvDelim);
     appCfg->CSVStringDelim = std::uint8_t(csvStringDelim);
+}
+
+TInterfaceOptions InterfaceFixture::Options() const
+{
+    return InterfaceOptions(*appCfg, m_format, xmlList);
 }
 
 void InterfaceFixture::open(db::Table &table, const QString &folder, const char *name, const char *index)

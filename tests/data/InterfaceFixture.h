@@ -4,6 +4,7 @@
 // published; the tables live in a temporary event folder.
 
 #include "data/LongLivedObjects.h"
+#include "data/WKInterface.h"
 #include "platform/db/Table.h"
 #include "support/TestFolder.h"
 
@@ -26,6 +27,10 @@ public:
     // The interface kind and delimiters: format 0 CSV, 1 SSD, 2 XML;
     // separator 1 ";" ...; text delimiter 0 double quote, 1 single, 2 none.
     void SetFormat(int format, int csvDelim = 1, int csvStringDelim = 0);
+    // The options the writers get: the kind set last, the settings'
+    // delimiters and time format, the IOF XML list `xmlList`.
+    TInterfaceOptions Options() const;
+    QString xmlList;
 
     // Appends a record with the table's new-record defaults and the values.
     void AddClub(FieldValues values);
@@ -53,6 +58,7 @@ private:
     int m_nextTeamId = 1;
     int m_nextRunnerId = 1;
     int m_nextPartId = 1;
+    int m_format = 0;
 };
 
 } // namespace rdesk::test

@@ -101,7 +101,7 @@ protected:
 
     QString teamLine(TWKZeitTyp format = SSMMSS)
     {
-        return daten->WriteTeilnRecord(format, teiln, teilnSt, club, kat, nullptr);
+        return daten->WriteTeilnRecord(Options(), format, teiln, teilnSt, club, kat, nullptr);
     }
 
 private:
@@ -115,27 +115,27 @@ private:
 TEST_F(InterfaceLines, FormatLinesJoinTheTitlesWithTheSeparator)
 {
     SetFormat(ifCSV, 1);
-    EXPECT_EQ(daten->WriteSILostHeader(), "Datum;Chip;Text");
-    const QStringList club = daten->WriteClubHeader().split(';');
+    EXPECT_EQ(daten->WriteSILostHeader(Options()), "Datum;Chip;Text");
+    const QStringList club = daten->WriteClubHeader(Options()).split(';');
     ASSERT_EQ(club.size(), 32);
     EXPECT_EQ(club.mid(0, 9), (QStringList{"Club-Nr.", "Abk", "Ort", "Nat", "Club_Num1", "Club_Num2",
                                             "Club_Text1", "Club_Text2", "Name1"}));
     EXPECT_EQ(club.mid(29), (QStringList{"Tel3", "Fax3", "EMail3"}));
 
-    const QStringList team = daten->WriteTeilnHeader().split(';');
+    const QStringList team = daten->WriteTeilnHeader(Options()).split(';');
     ASSERT_EQ(team.size(), 23 + 3 * 11 + 1);
     EXPECT_EQ(team.mid(14, 9), (QStringList{"Rly_NoLegs", "Num1", "Num2", "Num3", "Text1", "Text2", "Text3",
                                              "Startgeld", "Bezahlt"}));
     EXPECT_EQ(team.mid(23, 11), team.mid(45, 11));
     EXPECT_EQ(team.last(), "(und weitere)...");
 
-    EXPECT_EQ(daten->WriteTeilnStHeader(),
+    EXPECT_EQ(daten->WriteTeilnStHeader(Options()),
               "Stnr;Lnr;Nachname;Vorname;Jg;G_Sex;Chip;Gemietet;Datenbank Id;Adr. Name;Strasse;Zeile2;PLZ;Ort;"
               "Tel;Fax;EMail");
 
     SetFormat(ifSSD, 0); // the format lines use the separator in SSD too
-    EXPECT_EQ(daten->WriteSILostHeader(), "Datum\tChip\tText");
-    EXPECT_EQ(CourseFileFormatLines(),
+    EXPECT_EQ(daten->WriteSILostHeader(Options()), "Datum\tChip\tText");
+    EXPECT_EQ(CourseFileFormatLines(Options()),
               "Bahnnummer\tBahn\tStart\tZiel\tVar\tTeilb\r\n"
               "Bahnnummer\tTb.Nr.\tVar.\tkm_Kilometer\tHm_Climbmeter\tPosten1\tPosten2\tPosten3\tPosten4\t"
               "Posten5\tPosten6\tPosten7\tPosten8\tPosten9\tPosten10\t(und weitere)...");
@@ -149,10 +149,10 @@ TEST_F(InterfaceLines, ClubLinesWithAndWithoutAddresses)
     QStringList lines;
     for (int format : {ifCSV, ifSSD}) {
         SetFormat(format);
-        lines << daten->WriteClubHeader();
+        lines << daten->WriteClubHeader(Options());
         for (int nr : {5, 6}) {
             Go(club, "ClubNr", nr);
-            lines << daten->WriteClubRecord(club, adress);
+            lines << daten->WriteClubRecord(Options(), club, adress);
         }
     }
     expectGolden("interface_clubs.txt", lines);
@@ -179,9 +179,9 @@ TEST_F(InterfaceLines, EmptyAddressBlockWithoutTextDelimiterIsEightSeparators)
     AddClubs();
     SetFormat(ifCSV, 2, 2);
     Go(club, "ClubNr", 6);
-    EXPECT_EQ(daten->WriteClubRecord(club, adress), "6,,Zug,sui,,,,," + QString(24, ','));
+    EXPECT_EQ(daten->WriteClubRecord(Options(), club, adress), "6,,Zug,sui,,,,," + QString(24, ','));
     Go(adress, "Name", "Kurt Kasse");
-    EXPECT_EQ(daten->WriteAdressRecord(adress), "Kurt Kasse,,,,Thun,,,kasse@example.org,");
+    EXPECT_EQ(daten->WriteAdressRecord(Options(), adress), "Kurt Kasse,,,,Thun,,,kasse@example.org,");
 }
 
 // ---- Teams and runners ----------------------------------------------------------
@@ -193,7 +193,7 @@ TEST_F(InterfaceLines, FourLegTeamAndItsRunners)
     QStringList lines;
     for (int format : {ifCSV, ifSSD}) {
         SetFormat(format);
-        lines << teamLine() << daten->WriteTeilnStRecord(SSMMSS, teiln, teilnSt, club, kat, adress).split("\r\n");
+        lines << teamLine() << daten->WriteTeilnStRecord(Options(), SSMMSS, teiln, teilnSt, club, kat, adress).split("\r\n");
     }
     expectGolden("interface_team.txt", lines);
 
@@ -234,7 +234,7 @@ TEST_F(InterfaceLines, TeamWithoutRunnersBlockOrCategory)
     const QStringList fields = csvFields(line, ';', '"');
     ASSERT_EQ(fields.size(), 23);
     EXPECT_EQ(fields.mid(7, 8), (QStringList{"", "", "", "", "9", "???", "???", ""}));
-    EXPECT_EQ(daten->WriteTeilnStRecord(SSMMSS, teiln, teilnSt, club, kat, adress), "");
+    EXPECT_EQ(daten->WriteTeilnStRecord(Options(), SSMMSS, teiln, teilnSt, club, kat, adress), "");
 
     SetFormat(ifSSD);
     EXPECT_EQ(teamLine().size(), 217);
@@ -283,14 +283,14 @@ TEST_F(InterfaceLines, ValuesHoldingSeparatorAndDelimiterReadBack)
         EXPECT_EQ(csvFields(line, ';', c.delim).size(), 23);
     }
     // Without a delimiter in the value nothing changes.
-    TInterfaceLine plain(ifCSV, ';', "\"");
+    TInterfaceLine plain(TInterfaceOptions{});
     plain.Quoted("Bern 1", 10);
     EXPECT_EQ(plain.Line(), "\"Bern 1\";");
 }
 
 TEST(InterfaceLine, SsdColumnsPadAndCut)
 {
-    TInterfaceLine line(ifSSD, ';', "\"");
+    TInterfaceLine line(TInterfaceOptions{ifSSD});
     line.Quoted("Fourteen chars", 10);          // left: keeps the first 10
     line.Bare("1:23:45:6789", 11, TColAlign::Right); // right: keeps the last 11
     line.Bare("", 5, TColAlign::Right);

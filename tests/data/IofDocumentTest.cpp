@@ -89,21 +89,21 @@ protected:
     QString fragment(int team, TWKZeitTyp format = SSMMSS)
     {
         Go(teiln, "IdNr", team);
-        return daten->WriteTeilnRecord(format, teiln, teilnSt, club, kat, &bahnTeil);
+        return daten->WriteTeilnRecord(Options(), format, teiln, teilnSt, club, kat, &bahnTeil);
     }
 
     QStringList entryList()
     {
-        appCfg->XmlListName = "EntryList";
+        xmlList = "EntryList";
         QStringList lines{XmlDocHead("EntryList")};
         for (auto [clubNr, teams] : {std::pair{5, QList<int>{1, 2}}, std::pair{8, QList<int>{3}}}) {
             lines << XmlOpenTag("ClubEntry");
             Go(club, "ClubNr", clubNr);
-            lines << daten->WriteClubRecord(club, adress);
+            lines << daten->WriteClubRecord(Options(), club, adress);
             for (int team : teams) {
                 Go(teiln, "IdNr", team);
-                lines << daten->WriteTeilnRecord(SSMMSS, teiln, teilnSt, club, kat, nullptr)
-                        + daten->WriteTeilnStRecord(SSMMSS, teiln, teilnSt, club, kat, adress);
+                lines << daten->WriteTeilnRecord(Options(), SSMMSS, teiln, teilnSt, club, kat, nullptr)
+                        + daten->WriteTeilnStRecord(Options(), SSMMSS, teiln, teilnSt, club, kat, adress);
             }
             lines << XmlCloseTag("ClubEntry");
         }
@@ -112,7 +112,7 @@ protected:
 
     QStringList classList(const QString &list, const QString &classTag)
     {
-        appCfg->XmlListName = list;
+        xmlList = list;
         QStringList lines{XmlDocHead(list), XmlOpenTag(classTag), XmlTextElement("ClassShortName", "Herren Elite")};
         for (int team = 1; team <= 3; ++team) {
             QString x = fragment(team);
@@ -197,7 +197,7 @@ TEST_F(IofDocuments, ResultListValidates)
 
 TEST_F(IofDocuments, StartFragmentShape)
 {
-    appCfg->XmlListName = "StartList";
+    xmlList = "StartList";
     const QString x = fragment(1, MMMSS);
     EXPECT_TRUE(x.startsWith("<TeamStart>\r\n<TeamName>OLG Bern 1</TeamName>\r\n<CountryId value=\"SUI\"/>\r\n"
                              "<PersonStart>\r\n<Person sex=\"M\">\r\n<PersonName>\r\n<Family>Name11</Family>\r\n"))
@@ -228,7 +228,7 @@ TEST_F(IofDocuments, StartFragmentShape)
 
 TEST_F(IofDocuments, ResultFragmentShape)
 {
-    appCfg->XmlListName = "ResultList";
+    xmlList = "ResultList";
     const QString x = fragment(1);
     EXPECT_TRUE(x.contains("<StartNumber>1</StartNumber>\r\n<StartTime>\r\n<Clock>9:00:00</Clock>\r\n</StartTime>\r\n"
                            "<FinishTime>\r\n<Clock>10:56:40</Clock>\r\n</FinishTime>\r\n<Time>1:56:40</Time>\r\n"
@@ -268,9 +268,9 @@ TEST(IofStatus, Words)
 
 TEST_F(IofDocuments, ClubAndContactElements)
 {
-    appCfg->XmlListName = "EntryList";
+    xmlList = "EntryList";
     Go(club, "ClubNr", 8);
-    const QString x = daten->WriteClubRecord(club, adress);
+    const QString x = daten->WriteClubRecord(Options(), club, adress);
     EXPECT_TRUE(x.startsWith("<Club>\r\n<ClubId>8</ClubId>\r\n<ShortName>" + XmlEscape(SpecialClub)
                              + "</ShortName>\r\n<CountryId value=\"POL\"/>\r\n<Contact>\r\n"));
     EXPECT_TRUE(x.contains(QString::fromUtf8("<Address street=\"Rue &quot;Neuve&quot; &apos;x&apos; &lt;1&gt;\" "
@@ -278,6 +278,6 @@ TEST_F(IofDocuments, ClubAndContactElements)
         << x.toStdString();
     EXPECT_TRUE(x.endsWith("<ContactType value=\"entry\"/>\r\n</Contact>\r\n</Club>"));
     // Contacts only in entry lists.
-    appCfg->XmlListName = "StartList";
-    EXPECT_FALSE(daten->WriteClubRecord(club, adress).contains("Contact"));
+    xmlList = "StartList";
+    EXPECT_FALSE(daten->WriteClubRecord(Options(), club, adress).contains("Contact"));
 }

@@ -15,7 +15,6 @@
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
 
-#include <QComboBox>
 
 #include <gtest/gtest.h>
 
@@ -470,30 +469,6 @@ TEST(StationTexts, ModeTexts)
         EXPECT_EQ(SIModeText(std::uint8_t(m.first)), QLatin1String(m.second)) << m.first;
     EXPECT_EQ(StationOpModeText(true), QStringLiteral("Training"));
     EXPECT_EQ(StationOpModeText(false), QStringLiteral("Wettkampf_SIMode"));
-}
-
-TEST(StationTexts, AccessChoice)
-{
-    QComboBox combo;
-    combo.addItem(QStringLiteral("old"));
-    FillStationAccessCombo(combo);
-    ASSERT_EQ(combo.count(), 2);
-    EXPECT_EQ(combo.itemText(0), QStringLiteral("Master"));
-    EXPECT_EQ(combo.itemText(1), QStringLiteral("Direkt"));
-    EXPECT_EQ(combo.currentIndex(), 0);
-    EXPECT_EQ(StationAccessChar(combo), QLatin1Char('S'));
-    const QString masterHint = combo.toolTip();
-    EXPECT_EQ(masterHint, QStringLiteral("Die angeschlossene Station dient als Master-Station."));
-
-    SetStationAccess(combo, QLatin1Char('M'));
-    EXPECT_EQ(combo.currentIndex(), 1);
-    EXPECT_EQ(StationAccessChar(combo), QLatin1Char('M'));
-    EXPECT_EQ(combo.toolTip(), QStringLiteral("Die angeschlossene Station wird direkt gelesen oder programmiert."));
-
-    SetStationAccess(combo, QLatin1Char('X')); // like 'S'
-    EXPECT_EQ(combo.currentIndex(), 0);
-    EXPECT_EQ(StationAccessChar(combo), QLatin1Char('S'));
-    EXPECT_EQ(combo.toolTip(), masterHint);
 }
 
 } // namespace

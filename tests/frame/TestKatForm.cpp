@@ -103,19 +103,21 @@ void TTestKatForm::BuildReport()
     }
 }
 
-void TTestKatForm::InterfaceHeaderLine(QString &text)
+void TTestKatForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)
 {
-    text = QStringLiteral("KatNr;KatKurz;KatLang;");
+    const QChar s = options.Separator;
+    text = QStringLiteral("KatNr") + s + QStringLiteral("KatKurz") + s + QStringLiteral("KatLang") + s;
 }
 
-void TTestKatForm::InterfaceDataLine(QString &text)
+void TTestKatForm::InterfaceDataLine(const TInterfaceOptions &options, QString &text)
 {
     text.clear();
     const int id = ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
     if (!RptDB.Locate(QStringLiteral("KatNr"), id))
         return;
-    text = QStringLiteral("%1;%2;%3;").arg(id).arg(RptDB.FieldByName(QStringLiteral("KatKurz")).AsString(),
-                                            RptDB.FieldByName(QStringLiteral("KatLang")).AsString());
+    const QChar s = options.Separator;
+    text = QString::number(id) + s + RptDB.FieldByName(QStringLiteral("KatKurz")).AsString() + s
+        + RptDB.FieldByName(QStringLiteral("KatLang")).AsString() + s;
 }
 
 } // namespace rdesk

@@ -36,8 +36,8 @@ public:
     void CloseTables() override;
     void BeforePostCheck() override;
     void BuildReport() override;
-    void InterfaceHeaderLine(QString &text) override;
-    void InterfaceDataLine(QString &text) override;
+    void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text) override;
+    void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
 
     db::DataAction ChildDBPostError(db::DataSet &dataSet, const db::EDatabaseError &error) override;
 

@@ -184,7 +184,6 @@ TEST_F(DialogTest, InterfaceOwnDelimiterIsCheckedAndStoredWithTheSettings)
     EXPECT_EQ(messages.pendingAnswers(), 0);
     EXPECT_EQ(cfg.CSVDelim, 4);
     EXPECT_EQ(cfg.CSVDelimChar, QChar(u';'));
-    EXPECT_EQ(cfg.InterfaceFormat, 0);
     EXPECT_TRUE(cfg.ExcelFormat);
     EXPECT_EQ(grid.CSV, dir.file("neu.csv"));
     EXPECT_EQ(grid.CSVType, 0);
@@ -207,7 +206,6 @@ TEST_F(DialogTest, InterfaceXmlStoresTheXmlFile)
     EXPECT_TRUE(runGuarded([&] { form.OkClicked(); }));
     EXPECT_EQ(grid.CSVType, 2);
     EXPECT_EQ(grid.XML, dir.file("liste.xml"));
-    EXPECT_EQ(cfg.InterfaceFormat, 2);
     EXPECT_EQ(cfg.CSVDelim, 1); // delimiters only change with CSV
 }
 

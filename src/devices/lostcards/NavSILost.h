@@ -111,8 +111,8 @@ public:
     bool AskReportRange() override;
     void BuildReport() override;
     void ReportRowHook(QString &row) override;
-    void InterfaceHeaderLine(QString &text) override;
-    void InterfaceDataLine(QString &text) override;
+    void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text) override;
+    void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
     void ChildDBBeforeInsert() override;
     void ChildDBNewRecord() override;
 

@@ -243,16 +243,16 @@ void TNavSILostForm::ReportRowHook(QString &row)
         ChildDBReport->SetLineCell(1, row, it.value(), it.key(), 0);
 }
 
-void TNavSILostForm::InterfaceHeaderLine(QString &text)
+void TNavSILostForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)
 {
-    text = NavWKDaten ? NavWKDaten->WriteSILostHeader() : QString();
+    text = NavWKDaten ? NavWKDaten->WriteSILostHeader(options) : QString();
 }
 
-void TNavSILostForm::InterfaceDataLine(QString &text)
+void TNavSILostForm::InterfaceDataLine(const TInterfaceOptions &options, QString &text)
 {
     const int card = ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
-    const int kind = ChildDBReport->CSVType == 0 ? lkCsv : ChildDBReport->CSVType == 1 ? lkSsd : 2;
-    text = LostCardInterfaceLine(RptDB, card, kind, CsvDelimChar(), CsvStringDelimChar());
+    const int kind = options.Format == ifCSV ? lkCsv : options.IsSsd() ? lkSsd : 2;
+    text = LostCardInterfaceLine(RptDB, card, kind, options.Separator, options.TextDelimiter);
 }
 
 void TNavSILostForm::ChildDBBeforeInsert()

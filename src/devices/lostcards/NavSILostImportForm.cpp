@@ -199,7 +199,6 @@ void TNavSILostImportForm::StartImport()
     }
     // The file settings are kept for the next import.
     if (UrAppCfg) {
-        UrAppCfg->InterfaceFormat = Csv ? 0 : 1;
         if (Csv) {
             UrAppCfg->CSVDelim = std::uint8_t(ui->fld_CSVDelimiter->currentIndex());
             if (ui->fld_CSVDelimiter->currentIndex() == 4)
@@ -209,7 +208,8 @@ void TNavSILostImportForm::StartImport()
         UrAppCfg->Save();
     }
     m_import = std::make_unique<TSILostImport>(options);
-    m_import->CheckInput(NavWKDaten ? NavWKDaten->WriteSILostHeader() : QString());
+    m_import->CheckInput(NavWKDaten && UrAppCfg ? NavWKDaten->WriteSILostHeader(InterfaceOptions(*UrAppCfg, Csv ? 0 : 1))
+                                                : QString());
     OpenTable(RptDB);
 }
 
