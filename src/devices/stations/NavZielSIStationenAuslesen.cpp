@@ -6,6 +6,7 @@
 #include "data/PmMLComp.h"
 #include "data/RptFormat.h"
 #include "data/SIStationTexts.h"
+#include "frame/CfgWidgets.h"
 #include "data/WKCfg.h"
 #include "data/WKZeit.h"
 #include "devices/cards/SIKarten.h"
