@@ -3,6 +3,7 @@
 #include "data/Allgemein.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
+#include "data/PostenCode.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 
@@ -14,12 +15,6 @@ namespace {
 
 constexpr int MaxPunches = 64;
 constexpr int MaxEmitPunches = 50;
-
-// Regular controls; codes below 31 are start and marked-route codes.
-bool isPostenCode(int code)
-{
-    return code >= 31;
-}
 
 // The numbered fields of a stored card, looked up once per table layout.
 struct CardFields
@@ -305,7 +300,7 @@ bool TDBSITeilnSatz::LoadLegCourse(int bahnNr, const QString &var, db::DataSet &
                 const db::Field &f = bahnTeil.FieldByName(QStringLiteral("CodeNr%1").arg(k));
                 if (endsList(f))
                     break;
-                if (isPostenCode(f.AsInteger()))
+                if (IsPostenCode(f.AsInteger()))
                     CourseCodes.AddCode(f.AsInteger());
             }
         }
@@ -358,16 +353,16 @@ void TDBSITeilnSatz::LoadCourse(db::DataSet &course)
                 }
             }
             for (int k = 1; k <= end; ++k) {
-                if (isPostenCode(code(k).AsInteger()))
+                if (IsPostenCode(code(k).AsInteger()))
                     CourseCodes.AddCode(code(k).AsInteger());
             }
             for (int k = end + 1; k <= 64 && !endsList(code(k)); ++k) {
-                if (isPostenCode(code(k).AsInteger()))
+                if (IsPostenCode(code(k).AsInteger()))
                     FreeCodes.AddCode(code(k).AsInteger());
             }
         } else {
             for (int k = 1; k <= 64 && !endsList(code(k)); ++k) {
-                if (isPostenCode(code(k).AsInteger()))
+                if (IsPostenCode(code(k).AsInteger()))
                     CourseCodes.AddCode(code(k).AsInteger());
             }
         }
