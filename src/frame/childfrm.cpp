@@ -277,6 +277,9 @@ void TChildForm::ChildSrcUpdateData()
 
 void TChildForm::ChildDBBeforeInsert()
 {
+    // A cancelled insert whose cursor move never came must not move (and so
+    // post) the new record.
+    InsertCancelled = false;
     if (Inserting)
         return;
     if (tbInsert->isHidden() || !tbInsert->isEnabled() || !miInsert->isEnabled())

@@ -48,8 +48,6 @@ void forgetRolledBack(db::Table &table)
 void TRlyMldTeilnehmerForm::ChildDBBeforeInsert()
 {
     ClubDB.Refresh();
-    // A cancelled insert whose cursor move never came must not move the new one.
-    InsertCancelled = false;
     TChildForm::ChildDBBeforeInsert();
     m_proposedStartNr = -1;
     if (NavAppCfg->ShowStno) {
