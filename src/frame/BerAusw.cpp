@@ -15,6 +15,10 @@ TBerAuswFrame::TBerAuswFrame(QWidget *parent)
 {
     ui->setupUi(this);
     TranslateComponent(this);
+    // Translated here; the window that holds the frame must not look the
+    // German texts up again.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->setProperty("noTranslation", true);
     connect(ui->btn_Alles, &QPushButton::clicked, this, [this] { runGuarded([this] { btn_AllesClick(); }); });
     connect(ui->fld_Ausw, &TPmDBAuswahlGrid::selectionChangedByUser, this,
             [this] { runGuarded([this] { UpdateCounter(false); }); });

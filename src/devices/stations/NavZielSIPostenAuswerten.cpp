@@ -201,6 +201,13 @@ void TNavZielSIPostenAuswertenForm::OpenTables()
 {
     OpenTable(StationDB);
     OpenTable(ChildDB);
+    // The grid's titles, before the grid meets the table.
+    const QStringList labels{QStringLiteral("SI-Karte"), QStringLiteral("Zeit"), QStringLiteral("SI-Station"),
+                             QStringLiteral("Code-Nr."), QStringLiteral("Funktion")};
+    const QStringList fields{QStringLiteral("SIKartenNr"), QStringLiteral("WKZeit"), QStringLiteral("BoardNumber"),
+                             QStringLiteral("SIP"), QStringLiteral("ModeId")};
+    for (int i = 0; i < fields.size(); ++i)
+        ChildDB.FieldByName(fields[i]).SetDisplayLabel(Translate(labels[i]));
 }
 
 void TNavZielSIPostenAuswertenForm::InitView()
@@ -210,12 +217,6 @@ void TNavZielSIPostenAuswertenForm::InitView()
     if (UrWKCfg)
         EventName = UrWKCfg->Name;
     fld_indexname->FillIndexList(punchIndexCaptions(), punchIndexNames());
-    const QStringList labels{QStringLiteral("SI-Karte"), QStringLiteral("Zeit"), QStringLiteral("SI-Station"),
-                             QStringLiteral("Code-Nr."), QStringLiteral("Funktion")};
-    const QStringList fields{QStringLiteral("SIKartenNr"), QStringLiteral("WKZeit"), QStringLiteral("BoardNumber"),
-                             QStringLiteral("SIP"), QStringLiteral("ModeId")};
-    for (int i = 0; i < fields.size(); ++i)
-        ChildDB.FieldByName(fields[i]).SetDisplayLabel(Translate(labels[i]));
     hookPunchTexts(ChildDB, [this](WKZeit t) { return ZeitText(t); });
     if (NavAppCfg) {
         TimeFormat = int(NavAppCfg->RptZFormat);
