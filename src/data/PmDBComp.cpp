@@ -109,6 +109,26 @@ int OpenTable(db::Table &table, const QStringList &requiredFields)
     return 0;
 }
 
+TOpenedTables::TOpenedTables(std::initializer_list<db::Table *> tables)
+{
+    try {
+        for (db::Table *t : tables) {
+            OpenTable(*t);
+            m_opened.push_back(t);
+        }
+    } catch (...) {
+        for (db::Table *t : m_opened)
+            CloseTable(*t);
+        throw;
+    }
+}
+
+TOpenedTables::~TOpenedTables()
+{
+    for (db::Table *t : m_opened)
+        CloseTable(*t);
+}
+
 int CloseTable(db::Table &table)
 {
     try {

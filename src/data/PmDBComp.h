@@ -22,7 +22,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace rdesk {
 
@@ -35,6 +37,20 @@ namespace rdesk {
 int OpenTable(db::Table &table, const QStringList &requiredFields = {});
 // Closes the table; 0, or -1 after an error (an engine error is shown).
 int CloseTable(db::Table &table);
+// Opens the tables (OpenTable, in the order given) for one piece of work and
+// closes them (CloseTable) when it ends, also after an error; a table that
+// could not be opened closes the ones opened before it.
+class TOpenedTables
+{
+public:
+    explicit TOpenedTables(std::initializer_list<db::Table *> tables);
+    ~TOpenedTables();
+    TOpenedTables(const TOpenedTables &) = delete;
+    TOpenedTables &operator=(const TOpenedTables &) = delete;
+
+private:
+    std::vector<db::Table *> m_opened;
+};
 // Empties the table and leaves it open (OpenTable) on its first row. An open
 // table is emptied through its own cursor, so a table lock it holds stays
 // held. `suspendState` is kept for callers: this engine has no table state

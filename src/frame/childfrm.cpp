@@ -488,6 +488,17 @@ void TChildForm::miReportEndeClick()
     TChildFormAllg::miReportEndeClick();
 }
 
+std::vector<int> TChildForm::ReportIds()
+{
+    std::vector<int> ids;
+    if (!ReportMemDB.Active())
+        return ids;
+    ids.reserve(std::size_t(ReportMemDB.RecordCount()));
+    for (ReportMemDB.First(); !ReportMemDB.Eof(); ReportMemDB.Next())
+        ids.push_back(ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger());
+    return ids;
+}
+
 void TChildForm::WriteInterfaceFile()
 {
     try {

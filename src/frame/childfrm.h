@@ -24,6 +24,8 @@
 #include "platform/db/Table.h"
 
 #include <QHash>
+
+#include <vector>
 #include <QMap>
 
 namespace rdesk {
@@ -43,6 +45,8 @@ public:
     db::Table ChildDB;
     db::Table RptDB;
     db::MemTable ReportMemDB;            // field IdNr: the records of the report, in order
+    // The IdNr of every record of the report last built, in order.
+    std::vector<int> ReportIds();
     TPmDBIndexCombobox *fld_indexname = nullptr;
     TPmDBGrid *Grid = nullptr;
     TPmDBBinding Binding;

@@ -31,4 +31,15 @@ TBerAuswFrame *TBereichKatForm::Frame() const
     return ui->fr_Kat;
 }
 
+QList<int> TBereichKatForm::MarkedKatNrs()
+{
+    QList<int> numbers;
+    TBerAuswFrame *frame = Frame();
+    for (int i = 0, n = MarkedCount(frame); i < n; ++i) {
+        GotoMarked(frame, i);
+        numbers << KatDB.FieldByName(QStringLiteral("KatNr")).AsInteger();
+    }
+    return numbers;
+}
+
 } // namespace rdesk

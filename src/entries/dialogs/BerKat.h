@@ -23,6 +23,9 @@ public:
     ~TBereichKatForm() override;
 
     TBerAuswFrame *Frame() const;
+    // The numbers of the marked categories, in the dialog's order; the
+    // dialog's table stands on the last of them.
+    QList<int> MarkedKatNrs();
 
     db::Table KatDB;
     std::unique_ptr<Ui::TBereichKatForm> ui;

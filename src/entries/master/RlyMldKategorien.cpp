@@ -492,15 +492,8 @@ bool TRlyMldKategorienForm::AskReportRange()
 QList<int> TRlyMldKategorienForm::reportKeys()
 {
     QList<int> keys;
-    if (RangeDialog) {
-        // The marked categories, in the dialog's sort order.
-        TBerAuswFrame *frame = RangeDialog->Frame();
-        for (int i = 0, n = TBereichDialog::MarkedCount(frame); i < n; ++i) {
-            TBereichDialog::GotoMarked(frame, i);
-            keys << RangeDialog->KatDB.FieldByName(KatNr).AsInteger();
-        }
-        return keys;
-    }
+    if (RangeDialog)
+        return RangeDialog->MarkedKatNrs(); // in the dialog's sort order
     RptDB.First();
     while (!RptDB.Eof()) {
         keys << RptDB.FieldByName(KatNr).AsInteger();

@@ -196,21 +196,9 @@ void TRlyStlListenForm::WriteInterfaceFile()
 {
     RptDB.SetFilter(QString());
     RptTeilnStDB.SetFilter(QString());
-    for (db::Table *t : {&ClubDB, &KatDB, &RptDB, &RptTeilnStDB, &BahnenDB, &BahnteilDB})
-        OpenTable(*t);
-    struct Closer
-    {
-        TRlyStlListenForm *w;
-        ~Closer()
-        {
-            for (db::Table *t : {&w->ClubDB, &w->KatDB, &w->RptDB, &w->RptTeilnStDB, &w->BahnenDB, &w->BahnteilDB})
-                CloseTable(*t);
-        }
-    } closer{this};
+    const TOpenedTables opened{&ClubDB, &KatDB, &RptDB, &RptTeilnStDB, &BahnenDB, &BahnteilDB};
     if (InterfaceOption() && ChildDBReport->CSVType == 2) {
-        std::vector<int> listed;
-        for (ReportMemDB.First(); !ReportMemDB.Eof(); ReportMemDB.Next())
-            listed.push_back(ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger());
+        const std::vector<int> listed = ReportIds();
         WriteStartListXml(ChildDBReport->InterfaceFileName(), Mode, listed, *RlyWKDaten,
                           ui->fld_StartzeitFormat->WKZeitTyp(), RptDB, RptTeilnStDB, ClubDB, KatDB, BahnenDB,
                           BahnteilDB);

@@ -230,21 +230,9 @@ void TRlyRestartListenForm::WriteInterfaceFile()
 {
     RptDB.SetFilter(QString());
     RptTeilnStDB.SetFilter(QString());
-    for (db::Table *t : {&ClubDB, &KatDB, &RptDB, &RptTeilnStDB, &BahnenDB, &BahnteilDB})
-        OpenTable(*t);
-    struct Closer
-    {
-        TRlyRestartListenForm *w;
-        ~Closer()
-        {
-            for (db::Table *t : {&w->ClubDB, &w->KatDB, &w->RptDB, &w->RptTeilnStDB, &w->BahnenDB, &w->BahnteilDB})
-                CloseTable(*t);
-        }
-    } closer{this};
+    const TOpenedTables opened{&ClubDB, &KatDB, &RptDB, &RptTeilnStDB, &BahnenDB, &BahnteilDB};
     if (InterfaceOption() && ChildDBReport->CSVType == 2) {
-        std::vector<int> listed;
-        for (ReportMemDB.First(); !ReportMemDB.Eof(); ReportMemDB.Next())
-            listed.push_back(ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger());
+        const std::vector<int> listed = ReportIds();
         WriteStartListXml(ChildDBReport->InterfaceFileName(), smKategorien, listed, *RlyWKDaten,
                           fld_StartzeitFormat->WKZeitTyp(), RptDB, RptTeilnStDB, ClubDB, KatDB, BahnenDB, BahnteilDB);
         return;

@@ -8,7 +8,6 @@
 #include "data/WKCfg.h"
 #include "entries/dialogs/BerKat.h"
 #include "entries/dialogs/SuchKat.h"
-#include "frame/BerAusw.h"
 #include "frame/ModalDialog.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
@@ -241,12 +240,8 @@ bool TRlyRestartOrganisationForm::AskReportRange()
 
 void TRlyRestartOrganisationForm::TakeRange()
 {
-    m_selection.clear();
-    TBerAuswFrame *frame = KatRange->Frame();
-    for (int i = 0; i < TBereichDialog::MarkedCount(frame); ++i) {
-        TBereichDialog::GotoMarked(frame, i);
-        m_selection.push_back(KatRange->KatDB.FieldByName(QStringLiteral("KatNr")).AsInteger());
-    }
+    const QList<int> marked = KatRange->MarkedKatNrs();
+    m_selection.assign(marked.cbegin(), marked.cend());
 }
 
 void TRlyRestartOrganisationForm::listReport()
