@@ -5,6 +5,7 @@
 // The environment variable RDESK3_PROGRAM_FOLDER, when set, makes another
 // folder the program folder (settings file, local data folder, logs).
 
+#include "courses/descriptions/IOFSymbols.h"
 #include "courses/model/CoursesArea.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
@@ -41,14 +42,13 @@ using namespace rdesk;
 namespace {
 
 // The services of the event database object that areas above the data
-// layer implement. The symbol conversion is left out until the courses area
-// provides it (the object then keeps the first symbol character).
+// layer implement.
 struct TEventServiceParts
 {
     TFrameEventUi ui;
     TEventCardCheck cardCheck;
 
-    TEventServices Services() { return TEventServices{&ui, &cardCheck, {}}; }
+    TEventServices Services() { return TEventServices{&ui, &cardCheck, ConvertIOFSymChar}; }
 };
 
 // Creates the three objects and publishes them. Throws EWKDatenStartup when

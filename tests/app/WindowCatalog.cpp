@@ -1,10 +1,16 @@
 #include "WindowCatalog.h"
 
+#include "courses/descriptions/IOFPal.h"
+#include "courses/descriptions/IOFSymDlgs.h"
 #include "courses/forking/KombiAutoDlg.h"
+#include "courses/forking/RlyBahnVerteilung.h"
 #include "courses/forking/RlyBerKombi.h"
+#include "courses/model/RlyBahnBahnen.h"
 #include "courses/model/SuchBahn.h"
 #include "courses/network/BahnPostenDlg.h"
 #include "courses/network/SuchPosten.h"
+#include "courses/reports/RlyBerBahn.h"
+#include "courses/reports/RlyBerStrecken.h"
 #include "data/PmMLComp.h"
 #include "devices/emit/NavZielEmitSetMTR.h"
 #include "devices/emit/NavZielEmitStationenAuslesen.h"
@@ -298,6 +304,16 @@ const std::vector<WindowEntry> &Windows()
         {"TBereichRlyKombiForm", make<TBereichRlyKombiForm>(nullptr)},
         {"TSuchPostenForm", [](WindowEnv &env) -> QWidget * {
              return env.Own(std::make_unique<TSuchPostenForm>(nullptr, eventTable(env, QStringLiteral("PosBes"))));
+         }},
+        {"TRlyBahnBahnenForm", selfFreeingChild<TRlyBahnBahnenForm>()},
+        {"TRlyBahnVerteilungForm", selfFreeingChild<TRlyBahnVerteilungForm>()},
+        {"TBereichRlyBahnForm", make<TBereichRlyBahnForm>(nullptr)},
+        {"TBereichRlyStreckenForm", make<TBereichRlyStreckenForm>(nullptr)},
+        {"TIOFSymPalette", make<TIOFSymPalette>(nullptr)},
+        {"TIOFSymFDlg", make<TIOFSymFDlg>(nullptr)},
+        {"TIOFSymRouteForm", [](WindowEnv &env) -> QWidget * {
+             db::Table &posBes = eventTable(env, QStringLiteral("PosBes"));
+             return env.Own(std::make_unique<TIOFSymRouteForm>(nullptr, posBes));
          }},
         {"TRlyStlOrganisationForm", selfFreeingChild<TRlyStlOrganisationForm>(), false},
         {"TRlyStlListenForm", selfFreeingChild<TRlyStlListenForm>(), false},

@@ -1,7 +1,11 @@
 #include "courses/forking/RlyBahnVerteilung.h"
 
 #include "courses/forking/KombiAutoDlg.h"
+#include "courses/descriptions/IOFSheetBox.h"
 #include "courses/forking/KombiDb.h"
+#include "courses/reports/BahnReports.h"
+#include "courses/reports/RlyBerBahn.h"
+#include "courses/reports/RlyBerStrecken.h"
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
@@ -12,7 +16,11 @@
 #include "data/WKCfg.h"
 #include "data/WKZeit.h"
 
+#include "entries/dialogs/RlyBerTeiln.h"
 #include "entries/dialogs/SuchTeiln.h"
+#include "frame/BerAusw.h"
+#include "report/RptGrids.h"
+#include "report/RptPreview.h"
 #include "frame/ModalDialog.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
@@ -26,8 +34,11 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QMenu>
+#include <QRadioButton>
+#include <QGroupBox>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolButton>
@@ -60,12 +71,30 @@ TRlyBahnVerteilungForm::TRlyBahnVerteilungForm(QWidget *owner, IMainFormUtil *ma
     miKOmbiAuto->setToolTip(QStringLiteral("Kombinationen automatisch verteilen"));
     mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), miKOmbiAuto);
     connect(miKOmbiAuto, &QAction::triggered, this, [this] { runGuarded([this] { miKOmbiAutoClick(); }); });
-    // Teams are neither added nor deleted here; the reports of the
-    // distribution have their own work.
-    for (QAction *a : {miInsert, miDelete, miFirst, miPrior, miNext, miLAst, miReport})
+    // Teams are neither added nor deleted here.
+    for (QAction *a : {miInsert, miDelete, miFirst, miPrior, miNext, miLAst})
         a->setVisible(false);
-    for (QToolButton *b : {tbInsert, tbDelete, tbReport})
+    for (QToolButton *b : {tbInsert, tbDelete})
         b->setVisible(false);
+    miReport->disconnect(this);
+    connect(miReport, &QAction::triggered, this, [this] { runGuarded([this] { miReportTeamListClick(); }); });
+    miDruckerReport->disconnect(this);
+    connect(miDruckerReport, &QAction::triggered, this, [this] { runGuarded([this] { miPrintClick(); }); });
+    auto reportAction = [this](QAction *&action, const char *name, const char *caption, const char *hint,
+                               void (TRlyBahnVerteilungForm::*handler)()) {
+        action = new QAction(QLatin1String(caption), this);
+        action->setObjectName(QLatin1String(name));
+        action->setToolTip(QLatin1String(hint));
+        mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), action);
+        connect(action, &QAction::triggered, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+    };
+    reportAction(miBahnKombi, "miBahnKombi", "&Teilnehmerzahlen", "Teilnehmer je Bahnkombination und Strecke",
+                 &TRlyBahnVerteilungForm::miBahnKombiClick);
+    reportAction(miKombiPruefen, "miKombiPruefen", "Bahnverteilung &pruefen", "Bahnverteilung pruefen",
+                 &TRlyBahnVerteilungForm::miKombiPruefenClick);
+    reportAction(miReportIOFSym, "miReportIOFSym", "Posten&beschreibungen", "Postenbeschreibungen ausgeben",
+                 &TRlyBahnVerteilungForm::miReportIOFSymClick);
+    IOFBox = new TIOFSheetBox(centralWidget());
     miOptions->menuAction()->setVisible(false);
     ChildDB.OnCalcFields.add([this](db::DataSet &) { calcFields(); });
     AskTemplates = [this](int &templates) {
@@ -87,6 +116,7 @@ void TRlyBahnVerteilungForm::AttachTables()
     Grid = ui->ChildDBGrid;
     for (auto [table, name] : {std::pair<db::Table *, const char *>{&ChildDB, "Teiln"}, {&RptDB, "Teiln"},
                                {&TeilnStDB, "TeilnSt"}, {&TeilnSt2DB, "TeilnSt"}, {&KatDB, "Kat"},
+                               {&RptTeilnStDB, "TeilnSt"}, {&BahnTeilDB, "BahnTeil"}, {&PosBesDB, "PosBes"},
                                {&KatFilterDB, "Kat"}, {&ClubDB, "Club"}, {&BahnenDB, "Bahnen"},
                                {&SITeilnDB, "SITeiln"}}) {
         UrWKDaten->AttachTable(*table);
@@ -94,6 +124,8 @@ void TRlyBahnVerteilungForm::AttachTables()
     }
     TeilnStDB.SetIndexName(QStringLiteral("StLNr"));
     TeilnSt2DB.SetIndexName(QStringLiteral("StLNr"));
+    RptTeilnStDB.SetIndexName(QStringLiteral("StLNr"));
+    BahnTeilDB.SetIndexName(QStringLiteral("TbNrVar"));
     KatFilterDB.SetIndexName(QStringLiteral("KatKurz"));
     if (!ChildDB.FindField(QStringLiteral("AnzL"))) {
         ChildDB.AddCalcField(QStringLiteral("AnzL"), db::FieldType::Smallint);
@@ -104,7 +136,8 @@ void TRlyBahnVerteilungForm::AttachTables()
 
 void TRlyBahnVerteilungForm::OpenTables()
 {
-    for (db::Table *t : {&BahnenDB, &TeilnStDB, &ClubDB, &KatDB, &KatFilterDB, &TeilnSt2DB, &RptDB, &SITeilnDB})
+    for (db::Table *t : {&BahnenDB, &TeilnStDB, &ClubDB, &KatDB, &KatFilterDB, &TeilnSt2DB, &RptDB, &SITeilnDB,
+                         &RptTeilnStDB, &BahnTeilDB, &PosBesDB})
         OpenTable(*t);
     CardsRead = !SITeilnDB.IsEmpty();
     CloseTable(SITeilnDB);
@@ -117,7 +150,8 @@ void TRlyBahnVerteilungForm::OpenTables()
 
 void TRlyBahnVerteilungForm::CloseTables()
 {
-    for (db::Table *t : {&ChildDB, &RptDB, &TeilnStDB, &TeilnSt2DB, &KatDB, &KatFilterDB, &ClubDB, &BahnenDB})
+    for (db::Table *t : {&ChildDB, &RptDB, &TeilnStDB, &TeilnSt2DB, &KatDB, &KatFilterDB, &ClubDB, &BahnenDB,
+                         &RptTeilnStDB, &BahnTeilDB, &PosBesDB})
         CloseTable(*t);
 }
 
@@ -215,6 +249,161 @@ void TRlyBahnVerteilungForm::UpdateActions()
     const bool search = ChildDB.State() == db::dsBrowse && !ChildDB.IndexName().isEmpty();
     miSuchen->setEnabled(search);
     tbSuchen->setEnabled(search);
+    if (miBahnKombi)
+        for (QAction *a : {miBahnKombi, miKombiPruefen, miReportIOFSym})
+            a->setEnabled(miReport->isEnabled());
+    if (IsReportMode()) {
+        // Labels and the team interface file are not offered; the sheets
+        // have no report grid to publish, lay out or zoom.
+        miLabelReport->setEnabled(false);
+        miInterfaceReport->setEnabled(false);
+        miPublishReport->setEnabled(ReportNumber != 4);
+        miReportLayout->setEnabled(ReportNumber != 4);
+        fld_ZoomFaktor->setEnabled(ReportNumber != 4);
+    }
+}
+
+// ---- Reports ------------------------------------------------------------------------------
+
+void TRlyBahnVerteilungForm::CreateRangeDialog()
+{
+    if (!BahnRangeDialog)
+        BahnRangeDialog = new TBereichRlyBahnForm(this);
+    if (!TeamRangeDialog) {
+        TeamRangeDialog = new TBereichRlyTeilnForm(this);
+        // Single teams only.
+        for (const char *name : {"rb_TypKat", "rb_TypClub", "gb_Layout", "gb_UTeiln"})
+            if (auto *w = TeamRangeDialog->findChild<QWidget *>(QLatin1String(name)))
+                w->hide();
+        if (auto *single = TeamRangeDialog->findChild<QRadioButton *>(QStringLiteral("rb_TypTeiln")))
+            single->setChecked(true);
+        TeamRangeDialog->rb_TypTeilnClick();
+    }
+    if (!RunnerRangeDialog)
+        RunnerRangeDialog = new TBereichRlyStreckenForm(this);
+}
+
+bool TRlyBahnVerteilungForm::AskReportRange()
+{
+    CreateRangeDialog();
+    QDialog *dialog = ReportNumber == 2                        ? static_cast<QDialog *>(BahnRangeDialog)
+                      : ReportNumber == 4 || ReportNumber == 5 ? static_cast<QDialog *>(RunnerRangeDialog)
+                                                               : static_cast<QDialog *>(TeamRangeDialog);
+    return dialog->exec() == QDialog::Accepted;
+}
+
+void TRlyBahnVerteilungForm::ConfigureReportGrid()
+{
+    ChildDBReport->UseLine(1);
+    if (ReportNumber == 1 || ReportNumber == 3)
+        ChildDBReport->UseLine(2);
+}
+
+void TRlyBahnVerteilungForm::PrepareReport()
+{
+    if (ReportNumber == 2)
+        for (int k = 1; k <= 10; ++k)
+            ChildDBReport->SetLineColumnTitle(1, QString::number(k), bfCount, k);
+}
+
+void TRlyBahnVerteilungForm::reportCommand(int number, const QString &caption)
+{
+    if (!CanLeaveRecord())
+        return;
+    ReportNumber = number;
+    if (!AskReportRange())
+        return;
+    ReportTitle = caption;
+    SwitchToReportMode();
+}
+
+void TRlyBahnVerteilungForm::miReportTeamListClick()
+{
+    ReportNumber = 1;
+    ReportTitle = windowTitle();
+    miReportClick();
+}
+
+void TRlyBahnVerteilungForm::miBahnKombiClick()
+{
+    reportCommand(2, Translate(QStringLiteral("Bahnen/Posten Frequenz")));
+}
+
+void TRlyBahnVerteilungForm::miKombiPruefenClick()
+{
+    reportCommand(3, Translate(QStringLiteral("Pruefung der Bahnverteilung")));
+}
+
+void TRlyBahnVerteilungForm::miReportIOFSymClick()
+{
+    reportCommand(NavAppCfg && NavAppCfg->CDescType == 1 ? 5 : 4, Translate(QStringLiteral("Postenbeschreibungen")));
+}
+
+QList<int> TRlyBahnVerteilungForm::markedTeams()
+{
+    QList<int> teams;
+    TBerAuswFrame *frame = TeamRangeDialog->VisibleFrame();
+    for (int i = 0, n = TBereichDialog::MarkedCount(frame); i < n; ++i) {
+        TBereichDialog::GotoMarked(frame, i);
+        teams << TeamRangeDialog->TeilnDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
+    }
+    return teams;
+}
+
+void TRlyBahnVerteilungForm::BuildReport()
+{
+    TChildForm::BuildReport();
+    for (db::Table *t : {&RptDB, &RptTeilnStDB, &BahnenDB, &BahnTeilDB, &KatDB, &PosBesDB, &ClubDB})
+        t->Refresh();
+    TBahnReportTables tables{&BahnenDB, &BahnTeilDB, &PosBesDB, &KatDB, &RptDB, &RptTeilnStDB, &ClubDB};
+    const int nameLayout = NavAppCfg ? int(NavAppCfg->NameLayout) : 0;
+    auto listed = [this](int team) {
+        if (RptDB.Locate(QStringLiteral("IdNr"), team))
+            NewIdNr();
+    };
+    switch (ReportNumber) {
+    case 1:
+        BuildTeamList(*ChildDBReport, tables, markedTeams(), nameLayout, listed);
+        break;
+    case 2:
+        BuildCountReport(*ChildDBReport, tables, BahnRangeDialog->MarkedBahnNrs());
+        break;
+    case 3:
+        BuildCheckReport(*ChildDBReport, tables, markedTeams(), nameLayout, listed);
+        break;
+    case 5:
+        BuildRunnerTextDescriptions(*ChildDBReport, tables, RunnerRangeDialog->MarkedRunners());
+        break;
+    case 4: {
+        TIOFAusgabeliste &list = IOFBox->Begin(false);
+        BuildRunnerSymbolSheets(list, IOFBox->Sheets(), ChildDBReport, tables, RunnerRangeDialog->MarkedRunners());
+        ChildDBReportView->hide();
+        if (IOFBox->Build())
+            IOFBox->show();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TRlyBahnVerteilungForm::miPrintClick()
+{
+    if (ReportNumber == 4 && IOFBox->isVisible() && IOFBox->List()) {
+        PrintIOFSheets(*IOFBox->List(), ReportTitle, AskPrintDialog);
+        ChildDBReport->SaveLayout();
+        return;
+    }
+    miDruckerReportClick();
+}
+
+void TRlyBahnVerteilungForm::SwitchToWorkMode()
+{
+    if (IOFBox && IOFBox->isVisible()) {
+        IOFBox->Release();
+        IOFBox->hide();
+    }
+    TChildForm::SwitchToWorkMode();
 }
 
 void TRlyBahnVerteilungForm::SetKatFilter(int katNr)

@@ -20,6 +20,11 @@ class TRlyBahnVerteilungForm;
 
 namespace rdesk {
 
+class TBereichRlyBahnForm;
+class TBereichRlyStreckenForm;
+class TBereichRlyTeilnForm;
+class TIOFSheetBox;
+
 class TRlyBahnVerteilungForm : public TChildForm
 {
     Q_OBJECT
@@ -40,6 +45,20 @@ public:
     void SaveGridLayout() override;
     void LoadGridLayout() override;
 
+    // ---- Reports: 1 team list, 2 runners per combination, 3 check,
+    // 4 symbol sheets and 5 text descriptions per leg runner ----------------------
+    void CreateRangeDialog() override;
+    bool AskReportRange() override;
+    void ConfigureReportGrid() override;
+    void PrepareReport() override;
+    void BuildReport() override;
+    void SwitchToWorkMode() override;
+    void miReportTeamListClick();
+    void miBahnKombiClick();
+    void miKombiPruefenClick();
+    void miReportIOFSymClick();
+    void miPrintClick();
+
     // The automatic distribution over the teams of the filtered category.
     void miKOmbiAutoClick();
     // Filter: 0 = every team, else the teams of category `katNr`.
@@ -58,6 +77,16 @@ public:
     db::Table BahnenDB;
     db::Table SITeilnDB;
     QAction *miKOmbiAuto = nullptr;
+    QAction *miBahnKombi = nullptr;
+    QAction *miKombiPruefen = nullptr;
+    QAction *miReportIOFSym = nullptr;
+    db::Table RptTeilnStDB;  // runners of the reports, index StLNr
+    db::Table BahnTeilDB;
+    db::Table PosBesDB;
+    TBereichRlyBahnForm *BahnRangeDialog = nullptr;
+    TBereichRlyTeilnForm *TeamRangeDialog = nullptr;
+    TBereichRlyStreckenForm *RunnerRangeDialog = nullptr;
+    TIOFSheetBox *IOFBox = nullptr;
     bool CardsRead = false;
     TLegCourses Legs{};
     std::unique_ptr<Ui::TRlyBahnVerteilungForm> ui;
@@ -66,6 +95,8 @@ private:
     void calcFields();
     void setupGrid();
     void keepLegColumn();
+    void reportCommand(int number, const QString &caption);
+    QList<int> markedTeams();
     int anzL() const;
 
     int m_filterKat = 0;

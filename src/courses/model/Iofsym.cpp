@@ -1,7 +1,6 @@
 #include "courses/model/Iofsym.h"
 
 #include "data/Allgemein.h"
-#include "data/PmMLComp.h"
 
 #include <QFontDatabase>
 
@@ -9,14 +8,14 @@ namespace rdesk {
 
 bool CheckIOFFonts()
 {
+    // The symbols of the descriptions are drawn by the program itself
+    // (courses/descriptions/IOFSymbols.h); only the text font comes from the
+    // system.
     const QStringList installed = QFontDatabase::families();
-    auto has = [&installed](const QString &name) { return installed.contains(name, Qt::CaseInsensitive); };
-    if (has(IOFTextFont) && has(IOFSymbolFont))
+    if (installed.contains(IOFTextFont, Qt::CaseInsensitive))
         return true;
-    ShowError(Translate(QStringLiteral("Fuer die korrekte Ausgabe der IOF-Postenbeschreibungen werden die Fonts "))
-              + QStringLiteral("\"") + IOFTextFont + QStringLiteral("\"") + Translate(QStringLiteral(" und "))
-              + QStringLiteral("\"") + IOFSymbolFont + QStringLiteral("\"")
-              + Translate(QStringLiteral(" benoetigt.\\\\nUeberpruefen Sie, ob beide korrekt auf Ihrem System installiert sind.")));
+    ShowError(QStringLiteral("Fuer die korrekte Ausgabe der IOF-Postenbeschreibungen wird der Font \"ARIAL Narrow\" "
+                             "benoetigt.\\nUeberpruefen Sie, ob er korrekt auf Ihrem System installiert ist."));
     return false;
 }
 

@@ -11,8 +11,9 @@ namespace rdesk {
 inline const QString IOFTextFont = QStringLiteral("ARIAL Narrow");
 inline const QString IOFSymbolFont = QStringLiteral("Trelvan IOF Symbols");
 
-// True when both fonts are installed (names compared without regard to
-// case); else the error box names them and the result is false.
+// True when the text font of the descriptions is installed (name compared
+// without regard to case); else the error box names it and the result is
+// false. The symbols need no font: the program draws them.
 bool CheckIOFFonts();
 
 } // namespace rdesk

@@ -1,9 +1,13 @@
 #include "courses/model/RlyBahnBahnen.h"
 
+#include "courses/descriptions/IOFSheetBox.h"
+#include "courses/forking/RlyBerKombi.h"
 #include "courses/model/BahnDb.h"
 #include "courses/model/Iofsym.h"
 #include "courses/model/SuchBahn.h"
 #include "courses/network/BahnPostenDlg.h"
+#include "courses/reports/BahnReports.h"
+#include "courses/reports/RlyBerBahn.h"
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
@@ -15,7 +19,11 @@
 
 #include "frame/ModalDialog.h"
 #include "frame/PmDBFields.h"
+#include "frame/BerAusw.h"
 #include "frame/PmDBGrid.h"
+#include "entries/dialogs/BerDialog.h"
+#include "report/RptGrids.h"
+#include "report/RptPreview.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/db/Database.h"
@@ -28,6 +36,7 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <QToolButton>
+#include <QSpinBox>
 #include <QSplitter>
 
 namespace rdesk {
@@ -85,9 +94,17 @@ TRlyBahnBahnenForm::TRlyBahnBahnenForm(QWidget *owner, IMainFormUtil *mainFormUt
     for (QAction *a : {miFirst, miPrior, miNext, miLAst})
         a->setVisible(false);
     miOptions->menuAction()->setVisible(false);
-    // The course reports have their own work; until then the window offers none.
-    miReport->setVisible(false);
-    tbReport->setVisible(false);
+    // The course list sets its report number first; printing knows the sheets.
+    miReport->disconnect(this);
+    connect(miReport, &QAction::triggered, this, [this] { runGuarded([this] { miReportCourseListClick(); }); });
+    miDruckerReport->disconnect(this);
+    connect(miDruckerReport, &QAction::triggered, this, [this] { runGuarded([this] { miPrintClick(); }); });
+    miReportIOFSym = new QAction(QStringLiteral("&Postenbeschreibungen"), this);
+    miReportIOFSym->setObjectName(QStringLiteral("miReportIOFSym"));
+    miReportIOFSym->setToolTip(QStringLiteral("Postenbeschreibungen ausgeben"));
+    mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), miReportIOFSym);
+    connect(miReportIOFSym, &QAction::triggered, this, [this] { runGuarded([this] { miReportIOFSymClick(); }); });
+    IOFBox = new TIOFSheetBox(centralWidget());
     hookPartTable();
 }
 
@@ -129,6 +146,15 @@ void TRlyBahnBahnenForm::OpenTables()
         OpenTable(*t);
     CardsRead = !SITeilnDB.IsEmpty();
     CloseTable(SITeilnDB);
+    // The grid's titles, before the grid meets the table.
+    const std::pair<const char *, const char *> labels[] = {
+        {"BahnNr", "Nr"},          {"Bez", "Bezeichnung"},        {"StartCodeNr", "Start"},
+        {"ZielStr", "Zieleinlauf (m)"}, {"ZielTyp", "Markierung"}, {"AnzVar", "Var."},
+        {"AnzTb", "Teile"},        {"AnzKombi", "Kombinationen"}, {"AnzKombi2", "Komb."},
+        {"StartNr1", "Startnummer"}};
+    for (const auto &[field, label] : labels)
+        if (db::Field *f = ChildDB.FindField(QLatin1String(field)))
+            f->SetDisplayLabel(Translate(QLatin1String(label)));
     PartsKeeper = new TCoursePartsKeeper(*RlyWKDaten, ChildDB, BahnTeil2DB, this);
     PartsKeeper->AfterAdjust = [this] {
         m_filteredNr = -2;
@@ -281,6 +307,120 @@ void TRlyBahnBahnenForm::UpdateActions()
     miBahnDuplizieren->setEnabled(ChildDB.Active() && !ChildDB.IsEmpty() && ChildDB.State() == db::dsBrowse);
     miBAhnTeilPaste->setEnabled(m_canPaste);
     m_canPaste = false;
+    miReportIOFSym->setEnabled(miReport->isEnabled());
+    UpdateActions2();
+}
+
+// ---- Reports -----------------------------------------------------------------------------
+
+void TRlyBahnBahnenForm::CreateRangeDialog()
+{
+    if (!BahnRangeDialog)
+        BahnRangeDialog = new TBereichRlyBahnForm(this);
+    if (!KombiRangeDialog)
+        KombiRangeDialog = new TBereichRlyKombiForm(this);
+}
+
+bool TRlyBahnBahnenForm::AskReportRange()
+{
+    CreateRangeDialog();
+    QDialog *dialog = ReportNumber == 1 ? static_cast<QDialog *>(BahnRangeDialog) : KombiRangeDialog;
+    return dialog->exec() == QDialog::Accepted;
+}
+
+void TRlyBahnBahnenForm::ConfigureReportGrid()
+{
+    ChildDBReport->UseLine(1);
+    if (ReportNumber == 1)
+        ChildDBReport->UseLine(2);
+}
+
+void TRlyBahnBahnenForm::miReportCourseListClick()
+{
+    ReportTitle = windowTitle();
+    ReportNumber = 1;
+    miReportClick();
+}
+
+void TRlyBahnBahnenForm::miReportIOFSymClick()
+{
+    if (!CanLeaveRecord())
+        return;
+    ReportNumber = NavAppCfg && NavAppCfg->CDescType == 1 ? 3 : 2;
+    if (!AskReportRange())
+        return;
+    ReportTitle = Translate(QStringLiteral("Postenbeschreibungen"));
+    SwitchToReportMode();
+}
+
+void TRlyBahnBahnenForm::BuildReport()
+{
+    TChildForm::BuildReport();
+    for (db::Table *t : {&RptDB, &BahnTeil2DB, &PosBesDB, &KatDB})
+        t->Refresh();
+    TBahnReportTables tables;
+    tables.bahnen = &RptDB;
+    tables.bahnTeil = &BahnTeil2DB;
+    tables.posBes = &PosBesDB;
+    tables.kat = &KatDB;
+    if (ReportNumber == 1) {
+        BuildCourseList(*ChildDBReport, tables, BahnRangeDialog->MarkedBahnNrs(), BahnRangeDialog->CourseCount(),
+                        [this](int bahnNr) {
+                            if (RptDB.Locate(QStringLiteral("BahnNr"), bahnNr))
+                                NewIdNr();
+                        });
+        return;
+    }
+    QList<TKombiChoice> kombis;
+    TBerAuswFrame *frame = KombiRangeDialog->Frame();
+    for (int i = 0, n = TBereichDialog::MarkedCount(frame); i < n; ++i) {
+        TBereichDialog::GotoMarked(frame, i);
+        kombis.append({KombiRangeDialog->KombiMemDB.FieldByName(QStringLiteral("BahnNr")).AsInteger(),
+                       KombiRangeDialog->KombiMemDB.FieldByName(QStringLiteral("Var")).AsString()});
+    }
+    KombiRangeDialog->KombiMemDB.First();
+    const bool fullPages = ui->fld_VolleSeiten->isChecked();
+    if (ReportNumber == 3) {
+        BuildCourseTextDescriptions(*ChildDBReport, tables, kombis, fullPages);
+        return;
+    }
+    TIOFAusgabeliste &list = IOFBox->Begin(fullPages);
+    BuildCourseSymbolSheets(list, IOFBox->Sheets(), ChildDBReport, tables, kombis);
+    ChildDBReportView->hide();
+    if (IOFBox->Build())
+        IOFBox->show();
+}
+
+void TRlyBahnBahnenForm::miPrintClick()
+{
+    if (ReportNumber == 2 && IOFBox->isVisible() && IOFBox->List()) {
+        PrintIOFSheets(*IOFBox->List(), ReportTitle, AskPrintDialog);
+        ChildDBReport->SaveLayout();
+        return;
+    }
+    miDruckerReportClick();
+}
+
+void TRlyBahnBahnenForm::SwitchToWorkMode()
+{
+    if (IOFBox && IOFBox->isVisible()) {
+        IOFBox->Release();
+        IOFBox->hide();
+    }
+    TChildForm::SwitchToWorkMode();
+}
+
+void TRlyBahnBahnenForm::UpdateActions2()
+{
+    if (!IsReportMode())
+        return;
+    // Publishing and the interface files list courses; layout and zoom
+    // belong to the report grid.
+    miPublishReport->setEnabled(ReportNumber == 1);
+    miInterfaceReport->setEnabled(ReportNumber == 1);
+    miReportLayout->setEnabled(ReportNumber != 2);
+    fld_ZoomFaktor->setEnabled(ReportNumber != 2);
+    miLabelReport->setEnabled(false);
 }
 
 void TRlyBahnBahnenForm::RefreshData()

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 
@@ -20,7 +21,10 @@ class TRlyBahnBahnenForm;
 namespace rdesk {
 
 class TBahnPostenForm;
+class TBereichRlyBahnForm;
+class TBereichRlyKombiForm;
 class TCoursePartsKeeper;
+class TIOFSheetBox;
 class TPmDBGrid;
 class TPmFieldEXInteger;
 
@@ -53,6 +57,22 @@ public:
     void ChildSrcDataChange() override;
     void ChildSrcStateChange() override;
 
+    // ---- Reports: 1 course list, 2 symbol sheets, 3 text descriptions ----------
+    void CreateRangeDialog() override;
+    bool AskReportRange() override;
+    void ConfigureReportGrid() override;
+    void BuildReport() override;
+    void SwitchToWorkMode() override;
+    void UpdateActions2();
+    // "Bericht": the course list.
+    void miReportCourseListClick();
+    // "Postenbeschreibungen": symbol sheets or text, as CDescType says.
+    void miReportIOFSymClick();
+    // Print: the sheets in mode 2, else the report grid.
+    void miPrintClick();
+    // The courses of the last course list (the courses the interface files write).
+    std::vector<int> ListedCourses() { return ReportIds(); }
+
     // ---- Commands ------------------------------------------------------------------
     void miSuchenClick() override;
     void miBahnDuplizierenClick();
@@ -73,6 +93,10 @@ public:
     QAction *miBahnDuplizieren = nullptr;
     QAction *miBahnteilCopy = nullptr;
     QAction *miBAhnTeilPaste = nullptr;
+    QAction *miReportIOFSym = nullptr;
+    TBereichRlyBahnForm *BahnRangeDialog = nullptr;
+    TBereichRlyKombiForm *KombiRangeDialog = nullptr;
+    TIOFSheetBox *IOFBox = nullptr;
     TBahnPostenForm *BahnPostenForm = nullptr;
     TCoursePartsKeeper *PartsKeeper = nullptr;
     bool CardsRead = false;

@@ -47,8 +47,8 @@ protected:
     TRlyBahnBahnenForm &openWindow()
     {
         window = new TRlyBahnBahnenForm(nullptr, nullptr);
-        // The description fonts are not installed on the test machine.
-        if (!QFontDatabase::families().contains(QStringLiteral("Trelvan IOF Symbols")))
+        // The text font of the descriptions is not installed on the test machine.
+        if (!QFontDatabase::families().contains(QStringLiteral("ARIAL Narrow"), Qt::CaseInsensitive))
             messages.answer(mrOk, FontWarning);
         EXPECT_TRUE(window->EnsureCreated());
         return *window;
