@@ -309,7 +309,11 @@ const std::vector<WindowEntry> &Windows()
         {"TSuchPostenForm", [](WindowEnv &env) -> QWidget * {
              return env.Own(std::make_unique<TSuchPostenForm>(nullptr, eventTable(env, QStringLiteral("PosBes"))));
          }},
-        {"TRlyBahnBahnenForm", selfFreeingChild<TRlyBahnBahnenForm>()},
+        {"TRlyBahnBahnenForm", [](WindowEnv &env) -> QWidget * {
+             // It checks the text font of the descriptions as its view opens.
+             env.messages.allowUnexpected(true);
+             return new TRlyBahnBahnenForm(nullptr, nullptr);
+         }},
         {"TRlyBahnVerteilungForm", selfFreeingChild<TRlyBahnVerteilungForm>()},
         {"TBereichRlyBahnForm", make<TBereichRlyBahnForm>(nullptr)},
         {"TBereichRlyStreckenForm", make<TBereichRlyStreckenForm>(nullptr)},

@@ -66,7 +66,7 @@ TRlyBahnVerteilungForm::TRlyBahnVerteilungForm(QWidget *owner, IMainFormUtil *ma
     ui->setupUi(WorkContent);
     HelpContext = 3080;
     miSuchen->setToolTip(QStringLiteral("Staffel suchen"));
-    miKOmbiAuto = new QAction(QStringLiteral("&Kombinationen verteilen"), this);
+    miKOmbiAuto = new QAction(QStringLiteral("Kombinationen verte&ilen"), this);
     miKOmbiAuto->setObjectName(QStringLiteral("miKOmbiAuto"));
     miKOmbiAuto->setToolTip(QStringLiteral("Kombinationen automatisch verteilen"));
     mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), miKOmbiAuto);
@@ -90,9 +90,9 @@ TRlyBahnVerteilungForm::TRlyBahnVerteilungForm(QWidget *owner, IMainFormUtil *ma
     };
     reportAction(miBahnKombi, "miBahnKombi", "&Teilnehmerzahlen", "Teilnehmer je Bahnkombination und Strecke",
                  &TRlyBahnVerteilungForm::miBahnKombiClick);
-    reportAction(miKombiPruefen, "miKombiPruefen", "Bahnverteilung &pruefen", "Bahnverteilung pruefen",
+    reportAction(miKombiPruefen, "miKombiPruefen", "Bahnverteilung &pruefen", "Kombinationen der Staffeln kontrollieren",
                  &TRlyBahnVerteilungForm::miKombiPruefenClick);
-    reportAction(miReportIOFSym, "miReportIOFSym", "Posten&beschreibungen", "Postenbeschreibungen ausgeben",
+    reportAction(miReportIOFSym, "miReportIOFSym", "Postenbeschreibun&gen", "Postenbeschreibungen ausgeben",
                  &TRlyBahnVerteilungForm::miReportIOFSymClick);
     IOFBox = new TIOFSheetBox(centralWidget());
     miOptions->menuAction()->setVisible(false);
@@ -389,7 +389,7 @@ void TRlyBahnVerteilungForm::BuildReport()
 
 void TRlyBahnVerteilungForm::miPrintClick()
 {
-    if (ReportNumber == 4 && IOFBox->isVisible() && IOFBox->List()) {
+    if (ReportNumber == 4 && !IOFBox->isHidden() && IOFBox->List()) {
         PrintIOFSheets(*IOFBox->List(), ReportTitle, AskPrintDialog);
         ChildDBReport->SaveLayout();
         return;
@@ -399,7 +399,7 @@ void TRlyBahnVerteilungForm::miPrintClick()
 
 void TRlyBahnVerteilungForm::SwitchToWorkMode()
 {
-    if (IOFBox && IOFBox->isVisible()) {
+    if (IOFBox && !IOFBox->isHidden()) {
         IOFBox->Release();
         IOFBox->hide();
     }

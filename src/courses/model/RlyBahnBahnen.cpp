@@ -393,7 +393,7 @@ void TRlyBahnBahnenForm::BuildReport()
 
 void TRlyBahnBahnenForm::miPrintClick()
 {
-    if (ReportNumber == 2 && IOFBox->isVisible() && IOFBox->List()) {
+    if (ReportNumber == 2 && !IOFBox->isHidden() && IOFBox->List()) {
         PrintIOFSheets(*IOFBox->List(), ReportTitle, AskPrintDialog);
         ChildDBReport->SaveLayout();
         return;
@@ -403,7 +403,7 @@ void TRlyBahnBahnenForm::miPrintClick()
 
 void TRlyBahnBahnenForm::SwitchToWorkMode()
 {
-    if (IOFBox && IOFBox->isVisible()) {
+    if (IOFBox && !IOFBox->isHidden()) {
         IOFBox->Release();
         IOFBox->hide();
     }

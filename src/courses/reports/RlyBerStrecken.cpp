@@ -82,11 +82,15 @@ TBereichRlyStreckenForm::TBereichRlyStreckenForm(QWidget *owner)
     TeilnStMemDB.FieldByName(QStringLiteral("Name")).OnGetText = [this](db::Field &, QString &text, bool) {
         text = PersonName(TeilnStMemDB, 0);
     };
-    const std::pair<const char *, const char *> labels[] = {{"StartNr", "Stnr"}, {"LNr", "Lnr"},
+    const std::pair<const char *, const char *> labels[] = {{"IdNr", "Nr"}, {"StIdNr", "Staffel"},
+                                                            {"Vorname", "Vorname"}, {"StBez", "Bez"},
+                                                            {"StartNr", "Stnr"}, {"LNr", "Lnr"},
                                                             {"KatNr", "Kategorie"}, {"ClubNr", "Staffel"},
                                                             {"Name", "Name"}, {"SIKartenNr", "Chip"}};
     for (const auto &[field, label] : labels)
         TeilnStMemDB.FieldByName(QLatin1String(field)).SetDisplayLabel(Translate(QLatin1String(label)));
+    if (auto *all = ui->fr_Teiln->findChild<QPushButton *>(QStringLiteral("btn_Alles")))
+        all->setText(TranslateCaption(QStringLiteral("Alles &markieren/loeschen")));
     ui->fr_Teiln->SetDataSet(&TeilnStMemDB);
     ui->fr_Teiln->Grid()->SetMultiSelect(true);
     ui->fr_Teiln->Grid()->SetFieldNames({QStringLiteral("StartNr"), QStringLiteral("LNr"), QStringLiteral("KatNr"),
