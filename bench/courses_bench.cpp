@@ -6,8 +6,13 @@
 // Check: the combination check of every team of a Jukola-size event (1,700
 // teams of 7 legs and 1,300 teams of 4 legs, legs sharing forked courses),
 // tables read and every team checked.
+// Counts: the runners per combination and leg of every course of that event
+// (the count report), runners looked up by team and leg.
+// Sheets: 120 description sheets of 25 controls drawn at screen scale.
 
+#include "courses/descriptions/IOFSheets.h"
 #include "courses/forking/KombiDb.h"
+#include "courses/reports/BahnReports.h"
 
 #include "data/AppCfgAllg.h"
 #include "data/RlyTables.h"
@@ -17,6 +22,7 @@
 #include "platform/db/Db.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -197,8 +203,49 @@ void BM_BuildKombiList_Jukola(benchmark::State &state)
             BuildKombiList(*g_jukola->bahnen, *g_jukola->kat, *g_jukola->teiln, *g_jukola->teilnSt).size());
 }
 
+void BM_CountKombis_Jukola(benchmark::State &state)
+{
+    TBahnReportTables t{g_jukola->bahnen.get(), nullptr, nullptr, g_jukola->kat.get(), g_jukola->teiln.get(),
+                        g_jukola->teilnSt.get(), nullptr};
+    int runners = 0;
+    for (auto _ : state) {
+        runners = 0;
+        for (int course = 1; course <= 5; ++course)
+            for (const TKombiCount &k : CountCourseKombis(t, course).Kombis)
+                runners += k.Total();
+        benchmark::DoNotOptimize(runners);
+    }
+    state.counters["runners_counted"] = benchmark::Counter(double(runners));
+}
+
+void BM_RenderSheets(benchmark::State &state)
+{
+    TIOFAusgabeliste list(false);
+    for (int s = 0; s < 120; ++s) {
+        TIOFAusgabe &sheet = list.Add(nullptr, nullptr);
+        sheet.SetHeaderTexts(QString::number(s + 1), QStringLiteral("7.5"), QStringLiteral("240"),
+                             QStringLiteral("H21, D21"), QStringLiteral("ABC   Bahn"));
+        sheet.SetHeaderValues(0, 150);
+        for (int r = 1; r <= 25; ++r) {
+            TIOFRptZeile row;
+            row.Number = std::uint16_t(r);
+            row.Code = std::uint16_t(30 + r);
+            row.Sym = {std::uint8_t(33 + r % 8), std::uint8_t(48 + r), 0, 0, std::uint8_t(144 + r), 0};
+            sheet.AddRow(row);
+        }
+    }
+    const TIOFGeometry g = IOFGeometry(96 / 25.4, 96);
+    for (auto _ : state)
+        for (int s = 0; s < list.Count(); ++s)
+            benchmark::DoNotOptimize(list.Sheet(s).Render(g).sizeInBytes());
+    state.counters["sheets_per_s"] =
+        benchmark::Counter(double(list.Count()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
+BENCHMARK(BM_CountKombis_Jukola)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderSheets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistributeKombis)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckEventKombis_Jukola)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildKombiList_Jukola)->Unit(benchmark::kMillisecond);

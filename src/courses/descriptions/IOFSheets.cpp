@@ -567,18 +567,22 @@ bool TIOFAusgabeliste::BuildSheets(double pxPerMm)
 
 namespace {
 
-// The segments of a sheet taller than the page, side by side from `x0`,
-// those that fit the width.
-void placeSplit(const TIOFAusgabeliste &list, int i, const TIOFGeometry &g, int width, int height, TIOFPage &page,
-                int y0)
+// The segments of a sheet taller than the page, side by side from the left
+// of `pages`' last page; a segment that does not fit the width continues on
+// a new page, so none is lost.
+void placeSplit(const TIOFAusgabeliste &list, int i, const TIOFGeometry &g, int width, int height,
+                QList<TIOFPage> &pages)
 {
     const TIOFAusgabe &sheet = list.Sheet(i);
     const QList<TIOFSegment> segs = sheet.Split(g, height);
+    int x = 0;
     for (int k = 0; k < segs.size(); ++k) {
-        const int x = k * (g.W + g.c);
-        if (k > 0 && x + g.W > width)
-            break;
-        page.append({i, segs.at(k), QPoint(x, y0), k == segs.size() - 1});
+        if (x > 0 && x + g.W > width) {
+            pages.append(TIOFPage());
+            x = 0;
+        }
+        pages.last().append({i, segs.at(k), QPoint(x, 0), k == segs.size() - 1});
+        x += g.W + g.c;
     }
 }
 
@@ -596,15 +600,15 @@ QList<TIOFPrintJob> PlanIOFPrint(const TIOFAusgabeliste &list, const TIOFGeometr
         for (int i = 0; i < list.Count(); ++i) {
             const QSize s = list.Sheet(i).SheetSize(g);
             for (int copy = 1; copy <= copies; ++copy) {
-                TIOFPage page;
+                QList<TIOFPage> pages{TIOFPage()};
                 if (s.height() <= height) {
                     for (int y = 0; y == 0 || y + s.height() <= height; y += s.height() + gap)
                         for (int x = 0; x == 0 || x + s.width() <= width; x += s.width() + gap)
-                            page.append({i, list.Sheet(i).Whole(), QPoint(x, y), true});
+                            pages.last().append({i, list.Sheet(i).Whole(), QPoint(x, y), true});
                 } else {
-                    placeSplit(list, i, g, width, height, page, 0);
+                    placeSplit(list, i, g, width, height, pages);
                 }
-                jobs.append({copy, {page}});
+                jobs.append({copy, pages});
             }
         }
         return jobs;
@@ -626,7 +630,7 @@ QList<TIOFPrintJob> PlanIOFPrint(const TIOFAusgabeliste &list, const TIOFGeometr
             if (s.height() > height) {
                 if (!job.Pages.last().isEmpty())
                     newPage();
-                placeSplit(list, i, g, width, height, job.Pages.last(), 0);
+                placeSplit(list, i, g, width, height, job.Pages);
                 forceNew = true;
                 continue;
             }

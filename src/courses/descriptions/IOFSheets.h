@@ -206,7 +206,9 @@ struct TIOFPrintJob
 };
 
 // The print jobs of a list on a printable area of `width` x `height` pixels
-// (whole pages: one job per sheet and copy; packed: one job per copy).
+// (whole pages: one job per sheet and copy; packed: one job per copy). A
+// sheet taller than the page is cut into segments side by side; segments
+// beyond the page width continue on the next page.
 QList<TIOFPrintJob> PlanIOFPrint(const TIOFAusgabeliste &list, const TIOFGeometry &g, int width, int height,
                                  int copies);
 

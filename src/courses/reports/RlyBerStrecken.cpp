@@ -3,12 +3,12 @@
 #include "ui_RlyBerStrecken.h"
 
 #include "data/Allgemein.h"
+#include "data/Help.h"
 #include "data/Lookups.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "data/TableChecks.h"
 #include "frame/BerAusw.h"
-#include "frame/Help.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"

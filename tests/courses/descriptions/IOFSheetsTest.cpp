@@ -320,6 +320,30 @@ TEST(IOFSheetPrint, FullPagesRepeatASheetAndSplitATallOne)
         EXPECT_LE(list.Sheet(1).SegmentHeight(g, p.Seg), height);
 }
 
+TEST(IOFSheetPrint, SegmentsBeyondThePageWidthContinueOnTheNextPage)
+{
+    const TIOFGeometry &g = g10();
+    for (bool full : {true, false}) {
+        TIOFAusgabeliste list(full);
+        fill(list.Add(nullptr, nullptr), 60);
+        const int height = 1200, width = 2 * g.W + g.c + 10; // two segments a page
+        const QList<TIOFSegment> segs = list.Sheet(0).Split(g, height);
+        ASSERT_GE(segs.size(), 3) << "more segments than one page holds";
+        const QList<TIOFPrintJob> jobs = PlanIOFPrint(list, g, width, height, 1);
+        ASSERT_EQ(jobs.size(), 1);
+        QList<TIOFSegment> printed;
+        for (const TIOFPage &page : jobs.at(0).Pages) {
+            EXPECT_LE(page.size(), 2);
+            for (const TIOFPlacement &p : page) {
+                EXPECT_LE(p.Pos.x() + g.W, width);
+                printed << p.Seg;
+            }
+        }
+        EXPECT_EQ(printed, segs) << "every segment printed once, in order";
+        EXPECT_EQ(jobs.at(0).Pages.size(), (segs.size() + 1) / 2);
+    }
+}
+
 TEST(IOFSheetPrint, PackedSheetsFillLinesAndPages)
 {
     const TIOFGeometry &g = g10();
