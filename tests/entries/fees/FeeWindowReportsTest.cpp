@@ -10,6 +10,7 @@
 #include "report/HTMLWrtr.h"
 #include "report/RptFileOut.h"
 #include "report/RptPreview.h"
+#include "support/FactoryLayouts.h"
 
 #include "frame/NumDlg.h"
 #include "frame/PmComp.h"
@@ -33,11 +34,8 @@ protected:
     FeeWindowReports()
     {
         // The factory layouts where the program finds them.
-        QDir().mkpath(app->ReportDir + QStringLiteral("/Default"));
-        for (int report : {frOverview, frTeamInvoices, frClubInvoices}) {
-            const QString file = test::shippedLayout(report);
-            EXPECT_TRUE(QFile::copy(file, app->ReportDir + QStringLiteral("/Default/") + QFileInfo(file).fileName()));
-        }
+        for (int report : {frOverview, frTeamInvoices, frClubInvoices})
+            EXPECT_TRUE(test::InstallFactoryLayout(app->ReportDir, TRlyMldStartgeldForm::FeeHelpContext, report));
     }
     ~FeeWindowReports() override
     {
