@@ -8,6 +8,8 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/LabelJob.h"
+#include "data/NavWKDaten.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
@@ -19,6 +21,7 @@
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
+#include "report/PmLabels.h"
 #include "report/RptGrids.h"
 
 #include "ui_RlyMldKategorien.h"
@@ -48,6 +51,9 @@ enum : int {
     rfKatTyp1 = 54,
     rfKatTyp2 = 55,
 };
+
+// Label field of the report title on a category label.
+constexpr int lfReportTitle = 12;
 
 QAction *viewItem(QMenu *menu, const QString &caption, const char *name)
 {
@@ -82,12 +88,12 @@ TRlyMldKategorienForm::TRlyMldKategorienForm(QWidget *owner, IMainFormUtil *main
     TeilnDB.setObjectName(QStringLiteral("TeilnDB"));
     TeilnStDB.setObjectName(QStringLiteral("TeilnStDB"));
 
-    miMoveKat = miBearbeiten->addAction(QStringLiteral("Kategorien &zusammenlegen"));
+    miMoveKat = miBearbeiten->addAction(QStringLiteral("&Kategorien zusammenlegen"));
     miMoveKat->setObjectName(QStringLiteral("miMoveKat"));
     miMitKatTx = viewItem(miView, QStringLiteral("&Zusatztext"), "miMitKatTx");
-    miShowStartGeld2 = viewItem(miView, QStringLiteral("Start_fee2"), "miShowStartGeld2");
-    miShowKatTyp1 = viewItem(miView, QStringLiteral("Cat_type1"), "miShowKatTyp1");
-    miShowKatTyp2 = viewItem(miView, QStringLiteral("Cat_type2"), "miShowKatTyp2");
+    miShowStartGeld2 = viewItem(miView, QStringLiteral("S&tart_fee2"), "miShowStartGeld2");
+    miShowKatTyp1 = viewItem(miView, QStringLiteral("Cat_type&1"), "miShowKatTyp1");
+    miShowKatTyp2 = viewItem(miView, QStringLiteral("Cat_type&2"), "miShowKatTyp2");
     connectGuarded(miMoveKat, &QAction::triggered, this, &TRlyMldKategorienForm::miMoveKatClick);
     connectGuarded(miMitKatTx, &QAction::triggered, this, &TRlyMldKategorienForm::miMitKatTxClick);
     connectGuarded(miShowStartGeld2, &QAction::triggered, this, &TRlyMldKategorienForm::miShowStartGeld2Click);
@@ -528,6 +534,37 @@ void TRlyMldKategorienForm::ReportRowHook(QString &text)
     cell(RptDB.FieldByName(QStringLiteral("KatTx")).AsString(), rfKatTx);
     cell(UrWKDaten->KatTyp1Text(RptDB.FieldByName(QStringLiteral("KatTyp1")).AsInteger()), rfKatTyp1);
     cell(UrWKDaten->KatTyp2Text(RptDB.FieldByName(QStringLiteral("KatTyp2")).AsInteger()), rfKatTyp2);
+}
+
+void TRlyMldKategorienForm::FillLabels()
+{
+    if (LabelPrintOut)
+        FillLabelsInto(*LabelPrintOut);
+}
+
+void TRlyMldKategorienForm::FillOneLabel()
+{
+    if (LabelPrintOut)
+        FillKatLabel(*LabelPrintOut);
+}
+
+void TRlyMldKategorienForm::FillLabelsInto(ILabelJob &job)
+{
+    if (!ReportMemDB.Active())
+        return;
+    for (ReportMemDB.First(); !ReportMemDB.Eof(); ReportMemDB.Next()) {
+        job.NextLabel();
+        FillKatLabel(job);
+    }
+}
+
+void TRlyMldKategorienForm::FillKatLabel(ILabelJob &job)
+{
+    const int katNr = ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
+    if (!RptDB.Locate(KatNr, katNr))
+        return;
+    job.SetField(ReportTitle, lfReportTitle, 0);
+    NavWKDaten->FillKatLabel(job, RptDB, true);
 }
 
 void TRlyMldKategorienForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)
