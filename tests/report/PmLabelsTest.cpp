@@ -429,6 +429,7 @@ TEST_F(LabelDialogTest, FactoryLayoutsAreListedAndChoosingOneWritesTheUsersCopy)
         names << dialog.fld_EtikettenLAyout->itemText(i);
     EXPECT_EQ(names, QStringList({"Adressen", "b.lmf", "Kategorien", "Zielstempel"}));
     dialog.fld_EtikettenLAyout->setCurrentIndex(int(names.indexOf("Kategorien")));
+    dialog.SelectionChanged();
     dialog.Layout().Cols = 2;
     dialog.OkClicked();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -77,19 +77,19 @@ QList<TColumnSpec> gridColumns()
                                       {QStringLiteral("Name"), QStringLiteral("Nachname"), 24, true},
                                       {QStringLiteral("Vorname"), QStringLiteral("Vorname"), 16, true},
                                       {QStringLiteral("Jgg"), QStringLiteral("Jgg"), 4, true},
-                                      {QStringLiteral("Maennlich"), QStringLiteral("Geschlecht"), 8, true},
+                                      {QStringLiteral("Maennlich"), QStringLiteral("Geschlecht"), 11, true},
                                       {QStringLiteral("ClubNr"), QStringLiteral("Verein"), 30, true},
-                                      {QStringLiteral("ClubIdNr"), QStringLiteral("Club_TIdNr"), 8, true},
-                                      {QStringLiteral("KatNr"), QStringLiteral("Kategorie"), 6, true},
+                                      {QStringLiteral("ClubIdNr"), QStringLiteral("Club_TIdNr"), 11, true},
+                                      {QStringLiteral("KatNr"), QStringLiteral("Kategorie"), 10, true},
                                       {QStringLiteral("SIKartenNr"), QStringLiteral("Chip"), 8, true},
-                                      {QStringLiteral("MietSIKarte"), QStringLiteral("Gemietet"), 6, true},
+                                      {QStringLiteral("MietSIKarte"), QStringLiteral("Gemietet"), 9, true},
                                       {QStringLiteral("AdressIdNr"), QStringLiteral("Adresse"), 30, true},
                                       {QStringLiteral("Text1"), QStringLiteral("Text1"), 12, true},
                                       {QStringLiteral("Text2"), QStringLiteral("Text2"), 12, true},
                                       {QStringLiteral("Text3"), QStringLiteral("Text3"), 12, true},
-                                      {QStringLiteral("Num1"), QStringLiteral("Num1"), 5, true},
-                                      {QStringLiteral("Num2"), QStringLiteral("Num2"), 5, true},
-                                      {QStringLiteral("Num3"), QStringLiteral("Num3"), 5, true}};
+                                      {QStringLiteral("Num1"), QStringLiteral("Num1"), 7, true},
+                                      {QStringLiteral("Num2"), QStringLiteral("Num2"), 7, true},
+                                      {QStringLiteral("Num3"), QStringLiteral("Num3"), 7, true}};
 }
 
 } // namespace

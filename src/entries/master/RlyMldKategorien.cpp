@@ -68,12 +68,12 @@ QList<TColumnSpec> gridColumns()
     return {{KatNr, QStringLiteral("Nr"), 5},
                                       {QStringLiteral("KatKurz"), QStringLiteral("Kurz"), 6},
                                       {QStringLiteral("KatLang"), QStringLiteral("Lang"), 20},
-                                      {AnzL, QStringLiteral("Rly_NoLegs"), 6},
-                                      {QStringLiteral("Startgeld"), QStringLiteral("Startgeld"), 9},
+                                      {AnzL, QStringLiteral("Rly_NoLegs"), 9},
+                                      {QStringLiteral("Startgeld"), QStringLiteral("Startgeld"), 10},
                                       {QStringLiteral("KatTx"), QStringLiteral("Text"), 30},
-                                      {QStringLiteral("Startgeld2"), QStringLiteral("Start_fee2"), 9},
-                                      {QStringLiteral("KatTyp1"), QStringLiteral("Cat_Type1"), 12},
-                                      {QStringLiteral("KatTyp2"), QStringLiteral("Cat_Type2"), 12}};
+                                      {QStringLiteral("Startgeld2"), QStringLiteral("Start_fee2"), 12},
+                                      {QStringLiteral("KatTyp1"), QStringLiteral("Cat_Type1"), 16},
+                                      {QStringLiteral("KatTyp2"), QStringLiteral("Cat_Type2"), 16}};
 }
 
 } // namespace
