@@ -5,6 +5,7 @@
 #include "MasterFixture.h"
 
 #include "../../frame/ModalDriver.h"
+#include "support/FactoryLayouts.h"
 #include "entries/dialogs/BerClub.h"
 #include "entries/dialogs/BerKat.h"
 #include "entries/master/NavMldClub.h"
@@ -73,14 +74,6 @@ protected:
         delete clubWindow.data();
     }
 
-    // The shipped factory layout of a report beside the program.
-    void shipLayout(const char *file)
-    {
-        const QString folder = app->ReportDir + QStringLiteral("/Default");
-        QDir().mkpath(folder);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(RDESK_RESOURCES_DIR "/Report/Default/") + QLatin1String(file),
-                                folder + u'/' + QLatin1String(file)));
-    }
     // A shipped label layout, printed into a PDF file.
     QString shipLabelLayout(const char *file, const QString &pdf)
     {
@@ -125,7 +118,7 @@ protected:
 
 TEST_F(MasterReports, TheCategoryListFillsTheShippedLayoutAndGivesOneLabelPerCategory)
 {
-    shipLayout("002070001.rpf");
+    ASSERT_TRUE(test::InstallFactoryLayout(app->ReportDir, 2070, 1));
     katWindow = new TRlyMldKategorienForm(nullptr, nullptr);
     TRlyMldKategorienForm &w = *katWindow;
     ASSERT_TRUE(w.EnsureCreated());
@@ -184,7 +177,7 @@ TEST_F(MasterReports, TheCategoryListFillsTheShippedLayoutAndGivesOneLabelPerCat
 
 TEST_F(MasterReports, TheClubListShowsTheChosenAddressesAndPrintsOneLabelPerClubAndAddress)
 {
-    shipLayout("002090001.rpf");
+    ASSERT_TRUE(test::InstallFactoryLayout(app->ReportDir, 2090, 1));
     clubWindow = new TNavMldClubForm(nullptr, nullptr);
     TNavMldClubForm &w = *clubWindow;
     ASSERT_TRUE(w.EnsureCreated());
