@@ -17,7 +17,10 @@
 #include "entries/master/AdressDlg.h"
 #include "entries/master/ClubDlg.h"
 #include "entries/master/MoveKat.h"
+#include "entries/master/NavArchivSuchen.h"
+#include "entries/master/NavMldClub.h"
 #include "entries/master/NavMldDirClubArchiv.h"
+#include "entries/master/RlyMldKategorien.h"
 #include "entries/fees/NavMldStgCfg.h"
 #include "entries/fees/NavStartgeld2Dlg.h"
 #include "entries/fees/RlyMldStartgeld.h"
@@ -242,6 +245,32 @@ const std::vector<WindowEntry> &Windows()
              return env.Own(std::make_unique<TNavMldDirClubArchivForm>(nullptr, *eventTable("Club"), *eventTable("Adress"),
                                                                        *eventTable("ArClub", true),
                                                                        *eventTable("ArAdress", true)));
+         }},
+        {"TRlyMldKategorienForm", [](WindowEnv &) -> QWidget * {
+             // A child window frees itself when it is closed.
+             auto *w = new TRlyMldKategorienForm(nullptr, nullptr);
+             w->EnsureCreated();
+             return w;
+         }},
+        {"TNavMldClubForm", [](WindowEnv &) -> QWidget * {
+             auto *w = new TNavMldClubForm(nullptr, nullptr);
+             w->EnsureCreated();
+             return w;
+         }},
+        {"TNavArchivSuchenForm", [](WindowEnv &) -> QWidget * {
+             // A runner in the archive, else the window does not open.
+             std::unique_ptr<db::Table> runners = eventTable("ArTeiln", true);
+             runners->Open();
+             if (runners->IsEmpty()) {
+                 runners->Append();
+                 runners->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Brenck"));
+                 runners->FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Halvar"));
+                 runners->Post();
+             }
+             runners->Close();
+             auto *w = new TNavArchivSuchenForm(nullptr, nullptr);
+             w->EnsureCreated();
+             return w;
          }},
         {"TSuchKatForm", search<TSuchKatForm>("Kat", "KatKurz")},
         {"TSuchClubForm", search<TSuchClubForm>("Club", "OrtAbk")},
