@@ -2,8 +2,12 @@
 
 #include "courses/forking/KombiAutoDlg.h"
 #include "courses/forking/RlyBerKombi.h"
+#include "courses/model/RlyBahnKategorien.h"
+#include "courses/model/RlyBerBahnTz.h"
 #include "courses/model/SuchBahn.h"
 #include "courses/network/BahnPostenDlg.h"
+#include "courses/network/BerPosten.h"
+#include "courses/network/RlyBahnPosBes.h"
 #include "courses/network/SuchPosten.h"
 #include "data/PmMLComp.h"
 #include "devices/emit/NavZielEmitSetMTR.h"
@@ -299,6 +303,10 @@ const std::vector<WindowEntry> &Windows()
         {"TSuchPostenForm", [](WindowEnv &env) -> QWidget * {
              return env.Own(std::make_unique<TSuchPostenForm>(nullptr, eventTable(env, QStringLiteral("PosBes"))));
          }},
+        {"TRlyBahnKategorienForm", selfFreeingChild<TRlyBahnKategorienForm>()},
+        {"TBereichRlyBahnTzForm", make<TBereichRlyBahnTzForm>(nullptr)},
+        {"TRlyBahnPostennetzForm", selfFreeingChild<TRlyBahnPostennetzForm>()},
+        {"TBereichPostenForm", make<TBereichPostenForm>(nullptr)},
         {"TRlyStlOrganisationForm", selfFreeingChild<TRlyStlOrganisationForm>(), false},
         {"TRlyStlListenForm", selfFreeingChild<TRlyStlListenForm>(), false},
         {"TBereichRlyStartlistenForm", make<TBereichRlyStartlistenForm>(nullptr), false},
