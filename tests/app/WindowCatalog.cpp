@@ -307,9 +307,7 @@ const std::vector<WindowEntry> &Windows()
         {"TSuchPostenForm", [](WindowEnv &env) -> QWidget * {
              return env.Own(std::make_unique<TSuchPostenForm>(nullptr, eventTable(env, QStringLiteral("PosBes"))));
          }},
-        {"TRlyBahnKategorienForm", selfFreeingChild<TRlyBahnKategorienForm>()},
         {"TBereichRlyBahnTzForm", make<TBereichRlyBahnTzForm>(nullptr)},
-        {"TRlyBahnPostennetzForm", selfFreeingChild<TRlyBahnPostennetzForm>()},
         {"TBereichPostenForm", make<TBereichPostenForm>(nullptr)},
         {"TRlyStlOrganisationForm", selfFreeingChild<TRlyStlOrganisationForm>(), false},
         {"TRlyStlListenForm", selfFreeingChild<TRlyStlListenForm>(), false},
@@ -351,6 +349,16 @@ const std::vector<WindowEntry> &Windows()
              auto window = std::make_unique<TNavZielEmitSetMTRForm>(nullptr, nullptr);
              window->setAttribute(Qt::WA_DeleteOnClose, false);
              return env.Own(std::move(window));
+         }},
+        // The course windows bring the font notice of the IOF descriptions
+        // once they are shown, where those fonts are not installed.
+        {"TRlyBahnKategorienForm", [](WindowEnv &env) -> QWidget * {
+             env.messages.allowUnexpected(true);
+             return new TRlyBahnKategorienForm(nullptr, nullptr);
+         }},
+        {"TRlyBahnPostennetzForm", [](WindowEnv &env) -> QWidget * {
+             env.messages.allowUnexpected(true);
+             return new TRlyBahnPostennetzForm(nullptr, nullptr);
          }},
         {"TNavZielEmitStationenAuslesenForm", child<TNavZielEmitStationenAuslesenForm>(static_cast<IMainFormUtil *>(nullptr))},
         {"TNavZielSIStationenAuslesenForm", child<TNavZielSIStationenAuslesenForm>(2, static_cast<IMainFormUtil *>(nullptr))},
