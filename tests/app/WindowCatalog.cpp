@@ -2,8 +2,12 @@
 
 #include "courses/forking/KombiAutoDlg.h"
 #include "courses/forking/RlyBerKombi.h"
+#include "courses/model/RlyBahnKategorien.h"
+#include "courses/model/RlyBerBahnTz.h"
 #include "courses/model/SuchBahn.h"
 #include "courses/network/BahnPostenDlg.h"
+#include "courses/network/BerPosten.h"
+#include "courses/network/RlyBahnPosBes.h"
 #include "courses/network/SuchPosten.h"
 #include "data/PmMLComp.h"
 #include "devices/emit/NavZielEmitSetMTR.h"
@@ -332,6 +336,8 @@ const std::vector<WindowEntry> &Windows()
         {"TSuchPostenForm", [](WindowEnv &env) -> QWidget * {
              return env.Own(std::make_unique<TSuchPostenForm>(nullptr, eventTable(env, QStringLiteral("PosBes"))));
          }},
+        {"TBereichRlyBahnTzForm", make<TBereichRlyBahnTzForm>(nullptr)},
+        {"TBereichPostenForm", make<TBereichPostenForm>(nullptr)},
         {"TRlyStlOrganisationForm", selfFreeingChild<TRlyStlOrganisationForm>(), false},
         {"TRlyStlListenForm", selfFreeingChild<TRlyStlListenForm>(), false},
         {"TBereichRlyStartlistenForm", make<TBereichRlyStartlistenForm>(nullptr), false},
@@ -372,6 +378,16 @@ const std::vector<WindowEntry> &Windows()
              auto window = std::make_unique<TNavZielEmitSetMTRForm>(nullptr, nullptr);
              window->setAttribute(Qt::WA_DeleteOnClose, false);
              return env.Own(std::move(window));
+         }},
+        // The course windows bring the font notice of the IOF descriptions
+        // once they are shown, where those fonts are not installed.
+        {"TRlyBahnKategorienForm", [](WindowEnv &env) -> QWidget * {
+             env.messages.allowUnexpected(true);
+             return new TRlyBahnKategorienForm(nullptr, nullptr);
+         }},
+        {"TRlyBahnPostennetzForm", [](WindowEnv &env) -> QWidget * {
+             env.messages.allowUnexpected(true);
+             return new TRlyBahnPostennetzForm(nullptr, nullptr);
          }},
         {"TNavZielEmitStationenAuslesenForm", child<TNavZielEmitStationenAuslesenForm>(static_cast<IMainFormUtil *>(nullptr))},
         {"TNavZielSIStationenAuslesenForm", child<TNavZielSIStationenAuslesenForm>(2, static_cast<IMainFormUtil *>(nullptr))},

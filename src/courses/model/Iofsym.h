@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace rdesk {
 
 inline const QString IOFTextFont = QStringLiteral("ARIAL Narrow");
@@ -14,5 +16,10 @@ inline const QString IOFSymbolFont = QStringLiteral("Trelvan IOF Symbols");
 // True when both fonts are installed (names compared without regard to
 // case); else the error box names them and the result is false.
 bool CheckIOFFonts();
+
+// CheckIOFFonts once `window` is on the screen: at once when it is shown
+// already, else right after it is shown for the first time, so that the
+// notice stands over the window that opens all the same.
+void CheckIOFFontsWhenShown(QWidget *window);
 
 } // namespace rdesk
