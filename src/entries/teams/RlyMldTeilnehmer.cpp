@@ -192,12 +192,13 @@ void TRlyMldTeilnehmerForm::createActions()
     miCommCfg = action(miBearbeiten, "miCommCfg", QStringLiteral("E&instellen"), &TRlyMldTeilnehmerForm::miCommCfgClick);
     miCommCfg->setToolTip(QStringLiteral("Einstellungen fuer die serielle Schnittstelle"));
     miSuchen->setText(QStringLiteral("&Staffel suchen"));
-    miSuchen->setToolTip(QStringLiteral("Staffel suchen"));
+    // The hints of searching and deleting are the items' own (translated) texts.
+    miSuchen->setToolTip(QString());
     miSIKartesuchen->setToolTip(QStringLiteral("Chip suchen"));
     miInsert->setText(QStringLiteral("Neue Sta&ffel"));
     miInsert->setToolTip(QStringLiteral("Neue Staffel eingeben"));
     miDelete->setText(QStringLiteral("Staffel &loeschen"));
-    miDelete->setToolTip(QStringLiteral("Staffel loeschen"));
+    miDelete->setToolTip(QString());
     for (QAction *hidden : {miFirst, miPrior, miNext, miLAst})
         hidden->setVisible(false);
 
@@ -233,7 +234,7 @@ void TRlyMldTeilnehmerForm::createActions()
 
     // Club commands and the archive window.
     miBearbeiten->addSeparator();
-    miMldClubNeu = action(miBearbeiten, "miMldClubNeu", QStringLiteral("Neuer &Verein"),
+    miMldClubNeu = action(miBearbeiten, "miMldClubNeu", QStringLiteral("Ne&uer Verein"),
                           &TRlyMldTeilnehmerForm::miMldClubNeuClick);
     miMldClubNeu->setToolTip(QStringLiteral("Neuen Verein eingeben"));
     miMldClubEdit = action(miBearbeiten, "miMldClubEdit", QStringLiteral("Verein &bearbeiten"),

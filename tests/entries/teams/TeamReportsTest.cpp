@@ -7,6 +7,7 @@
 #include "TeamWindowFixture.h"
 
 #include "../../frame/ModalDriver.h"
+#include "support/FactoryLayouts.h"
 #include "ui_RlyMldTeilnehmer.h"
 
 #include "data/AppCfgAllg.h"
@@ -58,11 +59,8 @@ protected:
     TeamReports()
     {
         // The shipped factory layouts, where a fresh installation finds them.
-        const QString target = UrAppCfg->ReportDir + QStringLiteral("/Default");
-        QDir().mkpath(target);
-        const QDir shipped(QStringLiteral(RDESK_RESOURCES_DIR "/Report/Default"));
-        for (const QString &file : shipped.entryList({QStringLiteral("002010*.rpf")}))
-            QFile::copy(shipped.filePath(file), target + QLatin1Char('/') + file);
+        for (int number : {1, 11, 12, 2, 21, 3, 31, 32, 4})
+            EXPECT_TRUE(test::InstallFactoryLayout(UrAppCfg->ReportDir, TRlyMldTeilnehmerForm::EntryHelpContext, number));
         const int adress = addAddress(QStringLiteral("Jörg Müller"), QStringLiteral("Bülach"));
         // Club 12 "OLM Müllheim": teams 1 and 3 (H21); club 7 "OLZ Zürich": team 2 (D21).
         addTeam(1, 1, 1, 12, QStringLiteral("Eins"));
