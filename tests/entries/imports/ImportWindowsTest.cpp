@@ -8,6 +8,7 @@
 #include "entries/imports/RlyMldImportLaeufer.h"
 #include "platform/Errors.h"
 #include "report/RptGrids.h"
+#include "support/FactoryLayouts.h"
 #include "support/ScriptedMessageService.h"
 
 #include <QDir>
@@ -26,10 +27,8 @@ protected:
     {
         fillEvent();
         // the factory layouts of the protocols
-        QDir().mkpath(UrAppCfg->ReportDir);
-        for (const char *name : {"002140001.rpf", "002150001.rpf"})
-            QFile::copy(QStringLiteral(RDESK_RESOURCES_DIR "/Report/Default/") + QLatin1String(name),
-                        UrAppCfg->ReportDir + u'/' + QLatin1String(name));
+        EXPECT_TRUE(test::InstallFactoryLayout(UrAppCfg->ReportDir, 2140, 1));
+        EXPECT_TRUE(test::InstallFactoryLayout(UrAppCfg->ReportDir, 2150, 1));
     }
     static bool run(const std::function<void()> &handler) { return runGuarded(handler); }
     static void screenshot(QWidget &w, const char *name)
