@@ -719,9 +719,12 @@ bool TMldImport::ImportTeamLine(const QString &line)
         try {
             const int teamId = fld(t.teiln, "IdNr").AsInteger();
             m_daten.SyncTeilnSt(t.teiln, t.teilnSt, legs);
-            t.teilnSt.SetRange({teamId}, {teamId});
             const QString female = femaleWord();
-            for (t.teilnSt.First(); !t.teilnSt.Eof(); t.teilnSt.Next()) {
+            // the team's runner rows in leg order, found by key (a range on
+            // the runner table would read its whole order twice per team)
+            for (int leg = 1; leg <= legs; ++leg) {
+                if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
+                    break;
                 failure = QStringLiteral("Laeufer wurde nicht importiert");
                 const QString name = next(24);
                 const QString vorname = next(16);
@@ -755,13 +758,11 @@ bool TMldImport::ImportTeamLine(const QString &line)
                     linkCardReadout(chip);
                 ++(inserted ? m_counts.RunnersOfNewTeams : m_counts.RunnersOfExistingTeams);
             }
-            t.teilnSt.CancelRange();
         } catch (const db::EDatabaseError &) {
             logDiscardedError("entry import: runner of a team line");
             cancelEdit(t.teilnSt);
             cancelEdit(t.siTeiln);
             cancelEdit(t.teiln);
-            t.teilnSt.CancelRange();
             ++m_counts.RunnerErrors;
             message(line, failure);
         }
