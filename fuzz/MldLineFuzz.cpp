@@ -10,7 +10,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -69,9 +69,15 @@ Event &event()
     static int argc = 1;
     static char name[] = "fuzz_mld_line";
     static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    static Event e;
-    return e;
+    // the event's lifecycle sets the wait cursor: a GUI application, off screen
+    // Both live to the end of the process: destroyed at exit, the
+    // application would outlive the database connections' statics.
+    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication *app = new QApplication(argc, argv);
+    static Event *e = new Event;
+    (void)offscreen;
+    (void)app;
+    return *e;
 }
 
 } // namespace
