@@ -3,7 +3,7 @@
 // address.
 #include "../data/WKDatenFixture.h"
 #include "ModalDriver.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "frame/MailGenDlg.h"
 #include "frame/PmEmailDefDlg.h"
 #include "frame/PmEmailSend.h"
