@@ -28,6 +28,8 @@
 #include "entries/fees/NavMldStgCfg.h"
 #include "entries/fees/NavStartgeld2Dlg.h"
 #include "entries/fees/RlyMldStartgeld.h"
+#include "entries/imports/RlyMldImport.h"
+#include "entries/imports/RlyMldImportLaeufer.h"
 #include "entries/teams/RlyMldTeilnehmer.h"
 #include "frame/Info.h"
 #include "frame/NavNameToV10Dlg.h"
@@ -293,6 +295,18 @@ const std::vector<WindowEntry> &Windows()
              kat->SetTableName(QStringLiteral("Kat"));
              kat->Open();
              return new TNavStartgeld2Form(holder, *kat);
+         }},
+        {"TRlyMldImportForm",
+         [](WindowEnv &) -> QWidget * {
+             auto *w = new TRlyMldImportForm(nullptr, nullptr);
+             w->EnsureCreated();
+             return w;
+         }},
+        {"TRlyMldImportLaeuferForm",
+         [](WindowEnv &) -> QWidget * {
+             auto *w = new TRlyMldImportLaeuferForm(nullptr, nullptr);
+             w->EnsureCreated();
+             return w;
          }},
         {"TRlyMldStartgeldForm", [](WindowEnv &) -> QWidget * {
              // A club above 0, else the window does not open.
