@@ -136,10 +136,17 @@ void TPmLabelPrintDialog::LoadList()
     const QString folder = UrAppCfg ? UrAppCfg->LayoutDir : QString();
     QList<QPair<QString, QString>> entries;
     if (!folder.isEmpty()) {
-        const QDir dir(folder);
-        for (const QFileInfo &info : dir.entryInfoList(QDir::Files)) {
-            if (info.suffix().compare(QLatin1String("lmf"), Qt::CaseInsensitive) == 0)
+        // The user's layouts, then the factory layouts shipped in "Default"
+        // that the user has no copy of.
+        QStringList names;
+        for (const QString &path : {folder, folder + QStringLiteral("/Default")}) {
+            for (const QFileInfo &info : QDir(path).entryInfoList(QDir::Files)) {
+                if (info.suffix().compare(QLatin1String("lmf"), Qt::CaseInsensitive) != 0
+                    || names.contains(info.fileName(), Qt::CaseInsensitive))
+                    continue;
+                names << info.fileName();
                 entries.append({TLabelLayout::ReadLayoutName(info.filePath()), info.filePath()});
+            }
         }
     }
     std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {

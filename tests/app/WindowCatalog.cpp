@@ -53,6 +53,7 @@
 #include "platform/db/Table.h"
 #include "startlists/lists/RlyBerStl.h"
 #include "startlists/lists/RlyStlListen.h"
+#include "startlists/lists/SelectLNrDlg.h"
 #include "startlists/massstart/RlyStlNotstart.h"
 #include "startlists/restart/RlyRestartListen.h"
 #include "startlists/restart/RlyRestartOrganisation.h"
@@ -299,12 +300,14 @@ const std::vector<WindowEntry> &Windows()
         {"TSuchPostenForm", [](WindowEnv &env) -> QWidget * {
              return env.Own(std::make_unique<TSuchPostenForm>(nullptr, eventTable(env, QStringLiteral("PosBes"))));
          }},
-        {"TRlyStlOrganisationForm", selfFreeingChild<TRlyStlOrganisationForm>(), false},
-        {"TRlyStlListenForm", selfFreeingChild<TRlyStlListenForm>(), false},
-        {"TBereichRlyStartlistenForm", make<TBereichRlyStartlistenForm>(nullptr), false},
-        {"TRlyStlNotstartForm", selfFreeingChild<TRlyStlNotstartForm>(), false},
-        {"TRlyRestartOrganisationForm", selfFreeingChild<TRlyRestartOrganisationForm>(), false},
-        {"TRlyRestartListenForm", selfFreeingChild<TRlyRestartListenForm>(), false},
+        {"TRlyStlOrganisationForm", selfFreeingChild<TRlyStlOrganisationForm>()},
+        {"TRlyStlListenForm", selfFreeingChild<TRlyStlListenForm>()},
+        {"TBereichRlyStartlistenForm", make<TBereichRlyStartlistenForm>(nullptr)},
+        {"TSelectLNrForm", make<TSelectLNrForm>(nullptr)},
+        {"TRlyStlNotstartForm", selfFreeingChild<TRlyStlNotstartForm>()},
+        {"TRlyRestartOrganisationForm", selfFreeingChild<TRlyRestartOrganisationForm>()},
+        {"TRlyRestartListenForm", selfFreeingChild<TRlyRestartListenForm>()},
+        {"TBereichRlyRestartlistenForm", make<TBereichRlyRestartlistenForm>(nullptr)},
         // Report layouts and labels
         {"TReportEditorForm", make<TReportEditorForm>(nullptr, QStringLiteral("000100001.rpf"), true)},
         {"TLayoutTextDialog", make<TLayoutTextDialog>(nullptr, QStringLiteral("Zeit"), QStringLiteral("Text"))},
