@@ -55,6 +55,7 @@
 #include "entries/dialogs/SuchTeiln.h"
 #include "platform/Paths.h"
 #include "platform/db/Table.h"
+#include "startlists/draw/RlyStlErstellen.h"
 #include "startlists/lists/RlyBerStl.h"
 #include "startlists/lists/RlyStlListen.h"
 #include "startlists/lists/SelectLNrDlg.h"
@@ -196,6 +197,8 @@ const std::vector<WindowEntry> &Windows()
 {
     static const std::vector<WindowEntry> windows = {
         {"TRlyMainForm", [](WindowEnv &env) -> QWidget * { return &env.Main(); }},
+        // Needs every table of the event to itself: before any entry keeps one open.
+        {"TRlyStlErstellenForm", selfFreeingChild<TRlyStlErstellenForm>()},
         {"TSplashForm", make<TSplashForm>()},
         {"TNavWKAuswaehlenForm select", make<TNavWKAuswaehlenForm>(nullptr, true)},
         {"TNavWKAuswaehlenForm delete", make<TNavWKAuswaehlenForm>(nullptr, false)},

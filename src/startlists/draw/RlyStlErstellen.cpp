@@ -81,7 +81,7 @@ TRlyStlErstellenForm::TRlyStlErstellenForm(QWidget *owner, IMainFormUtil *mainFo
     // The runs have a menu of their own.
     for (QAction *a : {miStlStartNraktKat, miStlStartNrKat, miStlStartNrClub})
         miBearbeiten->removeAction(a);
-    auto *menu = new QMenu(QStringLiteral("&Startnummern"), this);
+    auto *menu = new QMenu(QStringLiteral("Startn&ummern"), this);
     menu->setObjectName(QStringLiteral("miStartnummern"));
     menu->setToolTip(QStringLiteral("Startnummern vergeben"));
     menu->addAction(miStlStartNraktKat);
