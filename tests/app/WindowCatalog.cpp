@@ -64,8 +64,10 @@
 #include "entries/dialogs/SuchTeiln.h"
 #include "platform/Paths.h"
 #include "platform/db/Table.h"
+#include "startlists/draw/RlyStlErstellen.h"
 #include "startlists/lists/RlyBerStl.h"
 #include "startlists/lists/RlyStlListen.h"
+#include "startlists/lists/SelectLNrDlg.h"
 #include "startlists/massstart/RlyStlNotstart.h"
 #include "startlists/restart/RlyRestartListen.h"
 #include "startlists/restart/RlyRestartOrganisation.h"
@@ -204,6 +206,8 @@ const std::vector<WindowEntry> &Windows()
 {
     static const std::vector<WindowEntry> windows = {
         {"TRlyMainForm", [](WindowEnv &env) -> QWidget * { return &env.Main(); }},
+        // Needs every table of the event to itself: before any entry keeps one open.
+        {"TRlyStlErstellenForm", selfFreeingChild<TRlyStlErstellenForm>()},
         {"TSplashForm", make<TSplashForm>()},
         {"TNavWKAuswaehlenForm select", make<TNavWKAuswaehlenForm>(nullptr, true)},
         {"TNavWKAuswaehlenForm delete", make<TNavWKAuswaehlenForm>(nullptr, false)},
@@ -352,12 +356,14 @@ const std::vector<WindowEntry> &Windows()
          }},
         {"TBereichRlyBahnTzForm", make<TBereichRlyBahnTzForm>(nullptr)},
         {"TBereichPostenForm", make<TBereichPostenForm>(nullptr)},
-        {"TRlyStlOrganisationForm", selfFreeingChild<TRlyStlOrganisationForm>(), false},
-        {"TRlyStlListenForm", selfFreeingChild<TRlyStlListenForm>(), false},
-        {"TBereichRlyStartlistenForm", make<TBereichRlyStartlistenForm>(nullptr), false},
-        {"TRlyStlNotstartForm", selfFreeingChild<TRlyStlNotstartForm>(), false},
-        {"TRlyRestartOrganisationForm", selfFreeingChild<TRlyRestartOrganisationForm>(), false},
-        {"TRlyRestartListenForm", selfFreeingChild<TRlyRestartListenForm>(), false},
+        {"TRlyStlOrganisationForm", selfFreeingChild<TRlyStlOrganisationForm>()},
+        {"TRlyStlListenForm", selfFreeingChild<TRlyStlListenForm>()},
+        {"TBereichRlyStartlistenForm", make<TBereichRlyStartlistenForm>(nullptr)},
+        {"TSelectLNrForm", make<TSelectLNrForm>(nullptr)},
+        {"TRlyStlNotstartForm", selfFreeingChild<TRlyStlNotstartForm>()},
+        {"TRlyRestartOrganisationForm", selfFreeingChild<TRlyRestartOrganisationForm>()},
+        {"TRlyRestartListenForm", selfFreeingChild<TRlyRestartListenForm>()},
+        {"TBereichRlyRestartlistenForm", make<TBereichRlyRestartlistenForm>(nullptr)},
         // Report layouts and labels
         {"TReportEditorForm", make<TReportEditorForm>(nullptr, QStringLiteral("000100001.rpf"), true)},
         {"TLayoutTextDialog", make<TLayoutTextDialog>(nullptr, QStringLiteral("Zeit"), QStringLiteral("Text"))},
