@@ -3,6 +3,7 @@
 #include "ui_RlyBahnImport.h"
 
 #include "data/Allgemein.h"
+#include "data/PmDBComp.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
@@ -84,14 +85,21 @@ void TRlyBahnImportForm::PlaceWindow()
 
 void TRlyBahnImportForm::AttachTables()
 {
-    // The import opens its own cursors on the event's tables for its run.
+    // The window's own cursor shows nothing; the import opens, locks and
+    // closes its cursors on the event's tables for its run.
+    UrWKDaten->AttachTable(ChildDB);
+    ChildDB.SetTableName(QStringLiteral("Bahnen"));
 }
 
-void TRlyBahnImportForm::OpenTables() {}
+void TRlyBahnImportForm::OpenTables()
+{
+    OpenTable(ChildDB);
+}
 
 void TRlyBahnImportForm::CloseTables()
 {
     m_import.reset();
+    CloseTable(ChildDB);
     TChildForm::CloseTables();
 }
 
@@ -333,7 +341,7 @@ void TRlyBahnImportForm::BuildReport()
     Counts = run->Counts();
 
     if (options.Kind == TCourseFileKind::Xml) {
-        ChildDBReport->AddTitleRow(Translate(QStringLiteral("Scannen der XML-Datei")));
+        ChildDBReport->AddRow(Translate(QStringLiteral("Scannen der XML-Datei")));
         ChildDBReport->AddBlankRow();
         if (run->XmlError().isEmpty())
             ChildDBReport->AddRow(QStringLiteral("+++ ") + Translate(QStringLiteral("Keine Fehler")));
@@ -349,11 +357,11 @@ void TRlyBahnImportForm::BuildReport()
                 ChildDBReport->AddRow(tags.mid(i, 8).join(u' ') + u' ');
         }
         ChildDBReport->AddBlankRow();
-        ChildDBReport->AddTitleRow(Translate(QStringLiteral("Import der XML-Datei")));
+        ChildDBReport->AddRow(Translate(QStringLiteral("Import der XML-Datei")));
         ChildDBReport->AddBlankRow();
     } else {
         ChildDBReport->AddBlankRow();
-        ChildDBReport->AddTitleRow(Translate(QStringLiteral("Fehler und weitere Informationen")));
+        ChildDBReport->AddRow(Translate(QStringLiteral("Fehler und weitere Informationen")));
         ChildDBReport->AddBlankRow();
     }
     for (const TCourseImportRow &r : run->Log()) {
@@ -369,10 +377,8 @@ void TRlyBahnImportForm::BuildReport()
         ChildDBReport->AddBlankRow();
         ChildDBReport->AddRow(Translate(QStringLiteral("Import abgebrochen: der Wettkampf bleibt unveraendert.")));
     }
+    m_elapsed = QTime(0, 0).addMSecs(int(timer.elapsed())).toString(QStringLiteral("hh:mm:ss,zzz"));
     addSummary(*run);
-    const QTime elapsed = QTime(0, 0).addMSecs(int(timer.elapsed()));
-    ChildDBReport->AddRow(Translate(QStringLiteral("Zeit")) + QStringLiteral(": ")
-                          + elapsed.toString(QStringLiteral("hh:mm:ss,zzz")));
 }
 
 void TRlyBahnImportForm::addSummary(const TCourseImport &run)
@@ -381,11 +387,12 @@ void TRlyBahnImportForm::addSummary(const TCourseImport &run)
     const TCourseImportOptions &o = run.Options();
     ChildDBReport->AddBlankRow();
     ChildDBReport->AddBlankRow();
-    ChildDBReport->AddTitleRow(Translate(QStringLiteral("Ergebnis")));
+    ChildDBReport->AddRow(Translate(QStringLiteral("Ergebnis")));
     ChildDBReport->AddBlankRow();
     ChildDBReport->AddRow(Translate(QStringLiteral("Datei")) + u' ' + o.FileName);
     ChildDBReport->AddRow(Translate(QStringLiteral("Anzahl Import-Zeilen")) + QStringLiteral(": ")
                           + QString::number(c.LinesInFile));
+    ChildDBReport->AddRow(Translate(QStringLiteral("Zeit")) + QStringLiteral(": ") + m_elapsed);
     if (run.RolledBack())
         ChildDBReport->AddRow(Translate(QStringLiteral("Keine Bahn importiert: der Wettkampf bleibt unveraendert.")));
     ChildDBReport->AddBlankRow();

@@ -67,6 +67,7 @@ private:
     void addCountRow(const QString &label, const QList<int> &values);
     std::unique_ptr<TCourseImport> m_import;
     TCourseFileKind m_shownKind = TCourseFileKind::Csv;
+    QString m_elapsed;
 };
 
 } // namespace rdesk

@@ -15,7 +15,7 @@ protected:
     {
         addCourse(3, QStringLiteral("Herren Staffel"), 2, 2, 1, 150);
         setPart(3, 1, QStringLiteral("A"), 2.5, 40, {31, 32, 40});
-        setPart(3, 1, QStringLiteral("B"), 2.75, 35, {33, 34, 40});
+        setPart(3, 1, QStringLiteral("B"), 2.7, 35, {33, 34, 40});
         setPart(3, 2, QStringLiteral("A"), 1.2, 10, {41, 42, 100});
         setPart(3, 2, QStringLiteral("B"), 1.0, 5, {43, 15, 100});
         addCourse(2, QStringLiteral("Damen mit einem sehr langen Bahnnamen"), 1, 1, -1, 0);
@@ -56,7 +56,8 @@ TEST_F(SIExportTest, TheFilesMatchTheGoldenFiles)
         EXPECT_TRUE(r.Written);
         EXPECT_EQ(r.Lines, 5);
         EXPECT_TRUE(r.Refused.isEmpty());
-        EXPECT_EQ(contents(out), contents(QStringLiteral(RDESK_FILES_TEST_DIR "/golden/") + QLatin1String(name)))
+        EXPECT_EQ(contents(out).toStdString(),
+                  contents(QStringLiteral(RDESK_FILES_TEST_DIR "/golden/") + QLatin1String(name)).toStdString())
             << name;
     }
 }

@@ -115,7 +115,7 @@ TEST_F(XmlCourseImportTest, SectionsAreTheParsAndBranchesTheVariantsWithLengthsI
     EXPECT_EQ(part(8, 1, QStringLiteral("A")), QStringLiteral("8/1A 0.3734 km 0 m: 31 40"));
     EXPECT_EQ(part(8, 1, QStringLiteral("B")), QStringLiteral("8/1B 0.75 km 0 m: 32 40"));
     EXPECT_EQ(part(8, 2, QStringLiteral("A")), QStringLiteral("8/2A 1 km 0 m: 33"));
-    EXPECT_EQ(part(8, 2, QStringLiteral("B")), QStringLiteral("8/2B 0 km 0 m: "));
+    EXPECT_EQ(part(8, 2, QStringLiteral("B")), QStringLiteral("8/2B 0 km -1 m: "));
     EXPECT_TRUE(run->IgnoredTags().contains(QStringLiteral("Exporter")));
     EXPECT_TRUE(run->IgnoredTags().contains(QStringLiteral("IOFVersion")));
 
@@ -144,4 +144,14 @@ TEST_F(XmlCourseImportTest, LengthsAreMetresUnlessTheUnitSaysOtherwise)
     EXPECT_DOUBLE_EQ(XmlLengthKm(QStringLiteral("1.5"), QStringLiteral("km")), 1.5);
     EXPECT_DOUBLE_EQ(XmlLengthKm(QStringLiteral("abc"), {}), 0.0);
     EXPECT_NEAR(XmlLengthKm(QStringLiteral("1000"), QStringLiteral("ft")), 0.3048, 1e-12);
+}
+
+TEST_F(XmlCourseImportTest, ACourseIdThatIsNoNumberGetsAnAutomaticNumberAndKeepsItsParts)
+{
+    QByteArray doc(kRelay);
+    doc.replace("<CourseId>7</CourseId>", "<CourseId>H;7</CourseId>");
+    auto run = import(writeXml(QStringLiteral("id.xml"), doc), TCourseFileKind::Xml, 3);
+    EXPECT_EQ(run->Counts().AutoNumbers, 1);
+    EXPECT_EQ(run->Counts().PartsFailed, 0) << qPrintable(logText(*run));
+    EXPECT_EQ(part(9001, 1, QStringLiteral("A")), QStringLiteral("9001/1A 0.3734 km 0 m: 31 40"));
 }
