@@ -4,7 +4,8 @@
 // follows), and the searches by start number, chip and name.
 // Goals: opening under 0.5 s, a move and each search under 20 ms.
 
-#include "data/AppCfgAllg.h"
+#include "support/BenchEvent.h"
+
 #include "data/PmDBComp.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
@@ -13,14 +14,12 @@
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
-#include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
 #include "ui_SuchTeiln.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -38,102 +37,53 @@ const QString Families[] = {QStringLiteral("Müller"), QStringLiteral("Virtanen"
                             QStringLiteral("Korhonen"), QStringLiteral("Weiß"), QStringLiteral("Ålund"),
                             QStringLiteral("Nieminen"), QStringLiteral("Zürcher")};
 
-struct Program
+// The event: three categories, club 0 and 400 clubs with umlauts in their
+// names, teams with their fee, runners with umlauts; the archive as many
+// runners with other chips.
+struct Program : bench::TBenchProgram
 {
     Program()
     {
-        paths::setProgramFolder(dir.path());
-        app = std::make_unique<TRlyAppCfg>();
-        PublishAppCfg(app.get());
-        cfg = std::make_unique<TRlyWKCfg>();
-        PublishWKCfg(cfg.get());
-        daten = std::make_unique<TRlyWKDaten>();
-        PublishWKDaten(daten.get());
-        ok = daten->CreateEvent(1) == 0;
-        if (ok)
-            fill();
-    }
-    ~Program()
-    {
-        PublishWKDaten(nullptr);
-        daten.reset();
-        PublishWKCfg(nullptr);
-        PublishAppCfg(nullptr);
-        paths::setProgramFolder({});
+        ok = Ok() && fill();
     }
 
-    static void set(db::Table &t, const char *field, const QVariant &value)
+    bool fill()
     {
-        t.FieldByName(QLatin1String(field)).SetValue(value);
-    }
+        const auto set = [](db::Table &t, const char *field, const QVariant &value) {
+            t.FieldByName(QLatin1String(field)).SetValue(value);
+        };
+        bench::TRelayRows rows;
+        rows.Club = [&set](db::Table &club, int c) {
+            set(club, "Ort", Families[c % 8] + QStringLiteral("stad %1").arg(c));
+            set(club, "Abk", QStringLiteral("OK%1").arg(c));
+        };
+        rows.Team = [&set](db::Table &teiln, int) { set(teiln, "IstStartgeld", 120.0); };
+        rows.Runner = [&set](db::Table &teilnSt, int id, int) {
+            set(teilnSt, "Name", Families[id % 8] + QString::number(id));
+            set(teilnSt, "Vorname", QStringLiteral("Jörg"));
+        };
+        bench::FillRelay(Daten(), bench::TRelayShape{Teams, Legs, 3, Clubs}, rows);
 
-    void fill()
-    {
-        db::Table kat, club, teiln, teilnSt, archive;
-        for (auto [table, name, archived] : {std::tuple{&kat, "Kat", false}, std::tuple{&club, "Club", false},
-                                             std::tuple{&teiln, "Teiln", false}, std::tuple{&teilnSt, "TeilnSt", false},
-                                             std::tuple{&archive, "ArTeiln", true}}) {
-            archived ? daten->AttachArchiveTable(*table) : daten->AttachTable(*table);
-            table->SetTableName(QLatin1String(name));
-            table->Open();
-        }
-        {
-            db::Transaction tx(*kat.GetDatabase());
-            for (int k = 1; k <= 3; ++k) {
-                kat.Append();
-                daten->SetKatDefaults(kat);
-                set(kat, "KatNr", k);
-                set(kat, "KatKurz", QStringLiteral("K%1").arg(k));
-                set(kat, "AnzL", Legs);
-                kat.Post();
-            }
-            for (int c = 0; c <= Clubs; ++c) {
-                club.Append();
-                set(club, "ClubNr", c);
-                set(club, "Ort", Families[c % 8] + QStringLiteral("stad %1").arg(c));
-                set(club, "Abk", QStringLiteral("OK%1").arg(c));
-                club.Post();
-            }
-            int id = 0;
-            for (int team = 1; team <= Teams; ++team) {
-                teiln.Append();
-                daten->SetTeilnDefaults(teiln);
-                set(teiln, "IdNr", team);
-                set(teiln, "StartNr", team);
-                set(teiln, "KatNr", 1 + team % 3);
-                set(teiln, "ClubNr", 1 + team % Clubs);
-                set(teiln, "IstStartgeld", 120.0);
-                teiln.Post();
-                for (int leg = 1; leg <= Legs; ++leg) {
-                    teilnSt.Append();
-                    daten->SetTeilnStDefaults(teilnSt);
-                    set(teilnSt, "IdNr", ++id);
-                    set(teilnSt, "StIdNr", team);
-                    set(teilnSt, "LNr", leg);
-                    set(teilnSt, "Name", Families[id % 8] + QString::number(id));
-                    set(teilnSt, "Vorname", QStringLiteral("Jörg"));
-                    set(teilnSt, "SIKartenNr", 100000 + id);
-                    teilnSt.Post();
-                }
-            }
-            tx.commit();
-        }
-        db::Transaction atx(*archive.GetDatabase());
+        const std::unique_ptr<db::Table> club = OpenTable(QStringLiteral("Club"));
+        club->Append();
+        set(*club, "ClubNr", 0);
+        club->Post();
+
+        const std::unique_ptr<db::Table> archive = OpenTable(QStringLiteral("ArTeiln"), true);
+        db::Transaction atx(*archive->GetDatabase());
         for (int id = 1; id <= Teams * Legs; ++id) {
-            archive.Append();
-            set(archive, "IdNr", id);
-            set(archive, "Name", Families[id % 8] + QString::number(id));
-            set(archive, "Vorname", QStringLiteral("Åsa"));
-            set(archive, "SIKartenNr", 500000 + id);
-            archive.Post();
+            archive->Append();
+            set(*archive, "IdNr", id);
+            set(*archive, "Name", Families[id % 8] + QString::number(id));
+            set(*archive, "Vorname", QStringLiteral("Åsa"));
+            set(*archive, "SIKartenNr", 500000 + id);
+            archive->Post();
         }
         atx.commit();
+        return true;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<TRlyAppCfg> app;
-    std::unique_ptr<TRlyWKCfg> cfg;
-    std::unique_ptr<TRlyWKDaten> daten;
+    TRlyWKDaten *daten = &Daten();
     bool ok = false;
 };
 

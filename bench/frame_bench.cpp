@@ -5,19 +5,17 @@
 // through the dataset layer. The grid reads only the rows on the screen;
 // "cells" counts the cell texts it asked for.
 
-#include "data/AppCfgAllg.h"
+#include "support/BenchEvent.h"
+
 #include "data/PmDBComp.h"
 #include "data/RlyWKDaten.h"
-#include "data/WKCfg.h"
 #include "frame/PmDBGrid.h"
 #include "frame/childfrm.h"
-#include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -62,58 +60,9 @@ private:
     TPmDBGrid *m_grid;
 };
 
-struct Program
+struct Program : bench::TBenchProgram
 {
-    Program()
-    {
-        paths::setProgramFolder(dir.path());
-        app = std::make_unique<TRlyAppCfg>();
-        PublishAppCfg(app.get());
-        cfg = std::make_unique<TRlyWKCfg>();
-        PublishWKCfg(cfg.get());
-        daten = std::make_unique<TRlyWKDaten>();
-        PublishWKDaten(daten.get());
-        ok = daten->CreateEvent(1) == 0;
-        if (ok)
-            fill();
-    }
-    ~Program()
-    {
-        PublishWKDaten(nullptr);
-        daten.reset();
-        PublishWKCfg(nullptr);
-        PublishAppCfg(nullptr);
-        paths::setProgramFolder({});
-    }
-
-    void fill()
-    {
-        db::Table teilnSt;
-        daten->AttachTable(teilnSt);
-        teilnSt.SetTableName(QStringLiteral("TeilnSt"));
-        teilnSt.Open();
-        db::Transaction transaction(*teilnSt.GetDatabase());
-        int id = 0;
-        for (int team = 1; team <= Teams; ++team) {
-            for (int leg = 1; leg <= Legs; ++leg) {
-                teilnSt.Append();
-                daten->SetTeilnStDefaults(teilnSt);
-                teilnSt.FieldByName(QStringLiteral("IdNr")).SetAsInteger(++id);
-                teilnSt.FieldByName(QStringLiteral("StIdNr")).SetAsInteger(team);
-                teilnSt.FieldByName(QStringLiteral("LNr")).SetAsInteger(leg);
-                teilnSt.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Runner%1").arg(id));
-                teilnSt.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(100000 + id);
-                teilnSt.Post();
-            }
-        }
-        transaction.commit();
-        teilnSt.Close();
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TRlyAppCfg> app;
-    std::unique_ptr<TRlyWKCfg> cfg;
-    std::unique_ptr<TRlyWKDaten> daten;
+    Program() { ok = Ok() && bench::FillRelay(Daten(), bench::TRelayShape{Teams, Legs, 2, 400}) > 0; }
     bool ok = false;
 };
 
@@ -182,7 +131,7 @@ void BM_PlainWalkOfRunners(benchmark::State &state)
     int rows = 0;
     for (auto _ : state) {
         db::Table t;
-        program().daten->AttachTable(t);
+        program().Daten().AttachTable(t);
         t.SetTableName(QStringLiteral("TeilnSt"));
         t.Open();
         rows = 0;

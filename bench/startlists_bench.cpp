@@ -3,19 +3,18 @@
 // places and club numbers; the restart of leg 5 from the standing after
 // leg 4, with disqualified and unfinished teams.
 
-#include "data/AppCfgAllg.h"
+#include "support/BenchEvent.h"
+
 #include "data/RlyTables.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
 #include "startlists/draw/StlDraw.h"
 #include "startlists/restart/RestartCalc.h"
 
-#include "platform/Paths.h"
 #include "platform/db/Db.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +32,6 @@ constexpr WKZeit MassStart = 36000;
 
 struct Event
 {
-    QString folder;
     std::unique_ptr<db::Table> kat, teiln, teilnSt, club;
 };
 
@@ -41,54 +39,23 @@ Event *g_event = nullptr;
 TRlyWKDaten *g_daten = nullptr;
 TRlyWKCfg *g_cfg = nullptr;
 
-std::unique_ptr<db::Table> openTable(const QString &folder, const QString &name)
+// 100 categories with a mass start and a restart of leg 5; each team with a
+// random club and start block, its first four legs finished (5 % still
+// running on leg 4, 5 % not classified).
+void createEvent(bench::TBenchProgram &program)
 {
-    auto t = std::make_unique<db::Table>();
-    t->SetDatabaseName(folder);
-    t->SetTableName(name);
-    t->Open();
-    return t;
-}
-
-void createEvent(const QString &programFolder)
-{
-    g_event->folder = programFolder + "/RlyWK0001";
-    CreateTemplateDatabase(g_event->folder, TableSet::Event);
-    g_event->kat = openTable(g_event->folder, "Kat");
-    g_event->teiln = openTable(g_event->folder, "Teiln");
-    g_event->teilnSt = openTable(g_event->folder, "TeilnSt");
-    g_event->club = openTable(g_event->folder, "Club");
-    db::Table &kat = *g_event->kat;
-    db::Table &teiln = *g_event->teiln;
-    db::Table &club = *g_event->club;
-    db::Transaction tx(*teiln.GetDatabase());
-    for (int c = 1; c <= Clubs; ++c) {
-        club.Append();
-        g_daten->SetClubDefaults(club);
-        club.FieldByName("ClubNr").SetAsInteger(c);
-        club.FieldByName("Ort").SetAsString(QStringLiteral("Club %1").arg(c));
-        club.Post();
-    }
-    for (int k = 1; k <= Categories; ++k) {
-        kat.Append();
-        g_daten->SetKatDefaults(kat);
-        kat.FieldByName("KatNr").SetAsInteger(k);
-        kat.FieldByName("KatLang").SetAsString(QStringLiteral("Kategorie %1").arg(k));
-        kat.FieldByName("AnzL").SetAsInteger(Legs);
+    QRandomGenerator rnd(1960);
+    bench::TRelayRows rows;
+    rows.Kat = [](db::Table &kat, int) {
         kat.FieldByName("StartZ1").SetAsInteger(MassStart);
         kat.FieldByName("Vakant").SetAsInteger(0);
         kat.FieldByName("RestartStr").SetAsInteger(5);
         kat.FieldByName("RestartZ").SetAsInteger(MassStart + 5 * 36000);
         kat.FieldByName("RestartL").SetAsInteger(20 * 600);
         kat.FieldByName("RestartZM").SetAsInteger(MassStart + 5 * 36000 + 30 * 600);
-        kat.Post();
-    }
-    QRandomGenerator rnd(1960);
-    for (int id = 1; id <= Teams; ++id) {
-        teiln.Append();
-        g_daten->SetTeilnDefaults(teiln);
-        teiln.FieldByName("IdNr").SetAsInteger(id);
-        teiln.FieldByName("KatNr").SetAsInteger(1 + (id - 1) % Categories);
+    };
+    rows.Team = [&rnd](db::Table &teiln, int) {
+        teiln.FieldByName("StartNr").SetAsInteger(0);
         teiln.FieldByName("ClubNr").SetAsInteger(1 + int(rnd.bounded(Clubs)));
         teiln.FieldByName("StBlock").SetAsInteger(int(rnd.bounded(4)) - 1);
         const int kind = int(rnd.bounded(100));
@@ -101,9 +68,12 @@ void createEvent(const QString &programFolder)
         }
         if (kind >= 5 && kind < 10)
             teiln.FieldByName(QStringLiteral("NcKen%1").arg(1 + rnd.bounded(4))).SetAsInteger(4);
-        teiln.Post();
-    }
-    tx.commit();
+    };
+    bench::FillRelay(program.Daten(), bench::TRelayShape{Teams, Legs, Categories, Clubs}, rows);
+    g_event->kat = program.OpenTable(QStringLiteral("Kat"));
+    g_event->teiln = program.OpenTable(QStringLiteral("Teiln"));
+    g_event->teilnSt = program.OpenTable(QStringLiteral("TeilnSt"));
+    g_event->club = program.OpenTable(QStringLiteral("Club"));
 }
 
 // Every category with two vacant places: the first run creates them (with
@@ -158,25 +128,17 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    paths::setProgramFolder(dir.path());
-    auto appCfg = std::make_unique<TRlyAppCfg>();
-    PublishAppCfg(appCfg.get());
-    auto daten = std::make_unique<TRlyWKDaten>();
-    g_daten = daten.get();
-    TRlyWKCfg cfg;
-    g_cfg = &cfg;
+    bench::TBenchProgram program;
+    g_daten = &program.Daten();
+    g_cfg = &program.Cfg();
     Event event;
     g_event = &event;
-    createEvent(dir.path());
+    createEvent(program);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     event = Event{};
-    daten.reset();
-    PublishAppCfg(nullptr);
-    paths::setProgramFolder({});
     return 0;
 }

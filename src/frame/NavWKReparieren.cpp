@@ -5,7 +5,7 @@
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "data/WKDatenAllg.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "platform/Errors.h"
 
 namespace rdesk {

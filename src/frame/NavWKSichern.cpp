@@ -9,7 +9,7 @@
 #include "data/WKCfg.h"
 #include "data/WKDatenAllg.h"
 #include "data/WKVerwaltung.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "frame/PmComp.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"

@@ -7,7 +7,7 @@
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
 #include "data/WKDatenAllg.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "platform/Errors.h"
 
 #include <QCheckBox>

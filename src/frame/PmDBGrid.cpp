@@ -226,8 +226,10 @@ QVariant TPmDBGridModel::headerData(int section, Qt::Orientation orientation, in
     case Qt::DisplayRole: {
         if (!c.Title.isEmpty())
             return c.Title;
+        // A column whose table is not bound yet shows its field name as it
+        // is: its title comes with the field's label once the table is there.
         const db::Field *f = FieldOf(section);
-        return Translate(f ? f->DisplayLabel() : c.FieldName);
+        return f ? Translate(f->DisplayLabel()) : c.FieldName;
     }
     case Qt::FontRole: {
         QFont font;

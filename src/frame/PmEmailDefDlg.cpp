@@ -4,7 +4,7 @@
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
 #include "frame/BerAusw.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"

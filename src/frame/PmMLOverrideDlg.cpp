@@ -4,7 +4,7 @@
 
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "frame/PmComp.h"
 #include "platform/Errors.h"
 

@@ -4,7 +4,7 @@
 
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "platform/Errors.h"
 #include "platform/db/Collation.h"
 #include "frame/ModalDialog.h"

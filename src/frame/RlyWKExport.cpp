@@ -8,7 +8,7 @@
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKTeilnDatei.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "frame/ModalDialog.h"
 #include "platform/Errors.h"
 #include "report/InterfaceReport.h"

@@ -8,7 +8,7 @@
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "frame/PmComp.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"

@@ -5,7 +5,7 @@
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
 #include "data/WKDatenAllg.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "frame/PmComp.h"
 #include "frame/ShortDate.h"
 #include "platform/Errors.h"

@@ -1,6 +1,6 @@
 #include "frame/URLLabel.h"
 
-#include "frame/Help.h"
+#include "data/Help.h"
 
 #include <QMouseEvent>
 #include <QUrl>

@@ -4,7 +4,7 @@
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "frame/PmComp.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"

@@ -5,7 +5,7 @@
 #include "data/WKCfg.h"
 #include "data/WKDatenAllg.h"
 #include "frame/HList.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "frame/NetzwerkFehlerDlg.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Errors.h"

@@ -1,5 +1,6 @@
 #include "report/NavSaveRPF.h"
 
+#include "data/Help.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
@@ -77,11 +78,15 @@ TNavSaveRPFForm::TNavSaveRPFForm(QWidget *owner, TUrAppCfg *cfg)
     btn_Read->setObjectName(QStringLiteral("btn_Read"));
     btn_Abbruch = new QPushButton(QStringLiteral("S&chliessen"), this);
     btn_Abbruch->setObjectName(QStringLiteral("btn_Abbruch"));
+    auto *btn_Hilfe = new QPushButton(QStringLiteral("&Hilfe"), this);
+    btn_Hilfe->setObjectName(QStringLiteral("btn_Hilfe"));
+    connect(btn_Hilfe, &QPushButton::clicked, this, [] { runGuarded([] { ShowHelpContext(HelpContext); }); });
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btn_Save);
     buttons->addWidget(btn_Read);
     buttons->addStretch(1);
     buttons->addWidget(btn_Abbruch);
+    buttons->addWidget(btn_Hilfe);
     v->addLayout(buttons);
     connect(btn_Save, &QPushButton::clicked, this, [this] { runGuarded([this] { SaveOrRead(true); }); });
     connect(btn_Read, &QPushButton::clicked, this, [this] { runGuarded([this] { SaveOrRead(false); }); });

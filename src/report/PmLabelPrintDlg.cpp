@@ -1,5 +1,6 @@
 #include "report/PmLabelPrintDlg.h"
 
+#include "data/Help.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
@@ -92,11 +93,15 @@ TPmLabelPrintDialog::TPmLabelPrintDialog(QWidget *owner, const QString &givenFil
     btn_OK2->hide();
     btn_Abbruch = new QPushButton(QStringLiteral("&Abbrechen"), this);
     btn_Abbruch->setObjectName(QStringLiteral("btn_Abbruch"));
+    auto *btn_Hilfe = new QPushButton(QStringLiteral("&Hilfe"), this);
+    btn_Hilfe->setObjectName(QStringLiteral("btn_Hilfe"));
+    connect(btn_Hilfe, &QPushButton::clicked, this, [] { runGuarded([] { ShowHelpContext(HelpContext); }); });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btn_OK);
     buttons->addWidget(btn_OK2);
     buttons->addWidget(btn_Abbruch);
+    buttons->addWidget(btn_Hilfe);
     v->addLayout(buttons);
     TranslateComponent(this);
 

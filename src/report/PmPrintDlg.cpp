@@ -1,5 +1,6 @@
 #include "report/PmPrintDlg.h"
 
+#include "data/Help.h"
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "platform/Errors.h"
@@ -35,6 +36,7 @@ TPmPrintDialog::TPmPrintDialog(QWidget *owner, TReportGrid *grid)
     connect(ui->btn_OK, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
     connect(ui->btn_OK2, &QPushButton::clicked, this, [this] { runGuarded([this] { OkClicked(); }); });
     connect(ui->btn_Abbruch, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->btn_Hilfe, &QPushButton::clicked, this, [] { runGuarded([] { ShowHelpContext(HelpContext); }); });
     connect(ui->btn_Druckereinstellen, &QToolButton::clicked, this,
             [this] { runGuarded([this] { DruckereinstellenClicked(); }); });
     ShowPrinter();

@@ -1,5 +1,6 @@
 #include "report/PmWebServerDef.h"
 
+#include "data/Help.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
@@ -46,6 +47,7 @@ TPmWebServerDefForm::TPmWebServerDefForm(QWidget *owner, const QStringList &file
     connect(ui->rb_UseRAS, &QRadioButton::clicked, this, &TPmWebServerDefForm::UseLANClicked);
     connectGuarded(ui->btn_OK, &QPushButton::clicked, this, &TPmWebServerDefForm::OkClicked);
     connect(ui->btn_Abbruch, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->btn_Hilfe, &QPushButton::clicked, this, [] { runGuarded([] { ShowHelpContext(HelpContext); }); });
 }
 
 TPmWebServerDefForm::~TPmWebServerDefForm() = default;

@@ -9,7 +9,11 @@
 #include "data/PmMLComp.h"
 #include "devices/emit/NavZielEmitSetMTR.h"
 #include "devices/emit/NavZielEmitStationenAuslesen.h"
+#include "devices/lostcards/NavSILostImport.h"
+#include "devices/lostcards/RlySILost.h"
+#include "devices/stations/NavZielSIPostenAuswerten.h"
 #include "devices/stations/NavZielSIStationenAuslesen.h"
+#include "frame/PmEmailSend.h"
 #include "data/WKDatenAllg.h"
 #include "entries/master/AdressDlg.h"
 #include "entries/master/ClubDlg.h"
@@ -344,6 +348,14 @@ const std::vector<WindowEntry> &Windows()
          }},
         {"TNavZielEmitStationenAuslesenForm", child<TNavZielEmitStationenAuslesenForm>(static_cast<IMainFormUtil *>(nullptr))},
         {"TNavZielSIStationenAuslesenForm", child<TNavZielSIStationenAuslesenForm>(2, static_cast<IMainFormUtil *>(nullptr))},
+        {"TRlySILostForm", child<TRlySILostForm>(static_cast<IMainFormUtil *>(nullptr))},
+        {"TNavSILostImportForm", child<TNavSILostImportForm>(static_cast<IMainFormUtil *>(nullptr))},
+        {"TNavZielSIPostenAuswertenForm", child<TNavZielSIPostenAuswertenForm>(static_cast<IMainFormUtil *>(nullptr))},
+        {"TPmEMailSendForm", [](WindowEnv &env) -> QWidget * {
+             auto window = std::make_unique<TPmEMailSendForm>(nullptr, TMailJob{});
+             window->setAttribute(Qt::WA_DeleteOnClose, false);
+             return env.Own(std::move(window));
+         }},
     };
     return windows;
 }

@@ -150,13 +150,14 @@ private:
 
 // Buttons, check boxes, radio buttons, labels of an edit, menus and menu
 // items must have a mnemonic; within one window (and within one menu) no
-// letter may be used twice.
+// letter may be used twice. The window is looked at as it shows: a hidden
+// part (a child window's report bar while it is in work mode) takes no keys.
 QStringList MnemonicProblemsOf(QWidget *window, const QString &name)
 {
     QStringList problems;
     MnemonicScope scope(name);
     for (QWidget *w : window->findChildren<QWidget *>()) {
-        if (w->window() != window)
+        if (w->window() != window || !w->isVisibleTo(window))
             continue;
         if (auto *tool = qobject_cast<QToolButton *>(w))
             scope.Add(tool->text(), false); // tool bar buttons show pictures

@@ -3,7 +3,7 @@
 // address.
 #include "../data/WKDatenFixture.h"
 #include "ModalDriver.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "frame/MailGenDlg.h"
 #include "frame/PmEmailDefDlg.h"
 #include "frame/PmEmailSend.h"
@@ -19,6 +19,7 @@
 #include "report/HTMLWrtr.h"
 #include "report/RptFileOut.h"
 #include "report/RptGrids.h"
+#include "support/FactoryLayouts.h"
 #include "support/LocalServers.h"
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
@@ -96,10 +97,8 @@ protected:
     {
         credentials::setFile(secrets.filePath(QStringLiteral("credentials.ini")));
         objects.CreateAppCfg();
-        QDir().mkpath(UrAppCfg->ReportDir + QStringLiteral("/Default"));
         // the protocol layout the program ships
-        EXPECT_TRUE(QFile::copy(QStringLiteral(RDESK_RESOURCES_DIR "/Report/Default/010310000.rpf"),
-                                UrAppCfg->ReportDir + QStringLiteral("/Default/010310000.rpf")));
+        EXPECT_TRUE(test::InstallFactoryLayout(UrAppCfg->ReportDir, TPmEMailSendForm::HelpContextNr, 0));
         defineTables();
     }
     ~Email() override

@@ -14,6 +14,7 @@
 #include "platform/db/Table.h"
 #include "report/RptGrids.h"
 #include "platform/Codec.h"
+#include "support/FactoryLayouts.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
 
@@ -257,6 +258,7 @@ TEST_F(EventAdmin, ImportWindowRunsOnceAndShowsItsProtocol)
     lines << QString(); // an empty line: no club
     ASSERT_TRUE(writeTextLines(file, lines));
 
+    ASSERT_TRUE(test::InstallFactoryLayout(appCfg->ReportDir, 1110, 1));
     TRlyWKImportForm w(nullptr, nullptr);
     ASSERT_TRUE(w.EnsureCreated());
     screenshot(w, "wk_import.png");

@@ -5,7 +5,7 @@
 #include "ModalDriver.h"
 
 #include "data/WKDatenAllg.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "frame/NetzwerkDlg.h"
 #include "frame/NetzwerkFehlerDlg.h"
 #include "frame/RlyInfo.h"

@@ -91,10 +91,10 @@ TNavSILostForm::TNavSILostForm(QWidget *owner, IMainFormUtil *mainFormUtil)
     ui->setupUi(WorkContent);
     m_grid = ui->grd_SILost;
     HelpContext = HelpTopic;
-    miRptCheck = new QAction(QStringLiteral("Pruefung"), this);
+    miRptCheck = new QAction(QStringLiteral("Prue&fung"), this);
     miRptCheck->setObjectName(QStringLiteral("miRptCheck"));
     miRptCheck->setToolTip(QStringLiteral("Pruefung, ob verlorene Chips im Wettkampf verwendet werden"));
-    miImport = new QAction(QStringLiteral("Import"), this);
+    miImport = new QAction(QStringLiteral("I&mport"), this);
     miImport->setObjectName(QStringLiteral("miImport"));
     miImport->setToolTip(QStringLiteral("Importieren"));
     mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), miRptCheck);

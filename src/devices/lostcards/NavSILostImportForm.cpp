@@ -31,7 +31,7 @@ TNavSILostImportForm::TNavSILostImportForm(QWidget *owner, IMainFormUtil *mainFo
 {
     ui->setupUi(WorkContent);
     HelpContext = HelpTopic;
-    miImportStart = new QAction(QStringLiteral("Import"), this);
+    miImportStart = new QAction(QStringLiteral("I&mport"), this);
     miImportStart->setObjectName(QStringLiteral("miImportStart"));
     miImportStart->setToolTip(QStringLiteral("Import starten"));
     mn_Bearbeiten->insertAction(miReport, miImportStart);

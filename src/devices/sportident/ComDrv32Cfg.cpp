@@ -3,7 +3,7 @@
 #include "ui_ComDrv32Cfg.h"
 
 #include "data/PmMLComp.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "platform/CPDrv.h"
 #include "platform/Errors.h"
 

@@ -5,7 +5,7 @@
 #include "data/PmMLComp.h"
 #include "data/WKDatenAllg.h"
 #include "frame/BerAusw.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"

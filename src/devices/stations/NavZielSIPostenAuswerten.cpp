@@ -97,17 +97,17 @@ TNavZielSIPostenAuswertenForm::TNavZielSIPostenAuswertenForm(QWidget *owner, IMa
 {
     ui->setupUi(WorkContent);
     HelpContext = HelpTopic;
-    miSIStationenAuslesen = new QAction(QStringLiteral("SI-Stationen auslesen"), this);
+    miSIStationenAuslesen = new QAction(QStringLiteral("SI-Stati&onen auslesen"), this);
     miSIStationenAuslesen->setObjectName(QStringLiteral("miSIStationenAuslesen"));
     miBearbeiten->addSeparator();
     miBearbeiten->addAction(miSIStationenAuslesen);
     connect(ui->btn_SIStationenAuslesen, &QPushButton::clicked, miSIStationenAuslesen, &QAction::trigger);
-    miRptSIStationen = new QAction(QStringLiteral("SI-Stationen"), this);
+    miRptSIStationen = new QAction(QStringLiteral("S&I-Stationen"), this);
     miRptSIStationen->setObjectName(QStringLiteral("miRptSIStationen"));
     miRptSIStationen->setToolTip(QStringLiteral("Bericht: Gelesene Stationen "));
-    auto *reports = new QMenu(QStringLiteral("Berichte"), mn_Bearbeiten);
+    auto *reports = new QMenu(QStringLiteral("Ber&ichte"), mn_Bearbeiten);
     reports->setObjectName(QStringLiteral("miBerichte"));
-    miReport->setText(QStringLiteral("Stempels"));
+    miReport->setText(QStringLiteral("&Stempels"));
     miReport->setToolTip(QStringLiteral("Bericht: Stempel"));
     reports->addActions({miReport, miRptSIStationen});
     mn_Bearbeiten->insertMenu(miBearbeiten->menuAction(), reports);

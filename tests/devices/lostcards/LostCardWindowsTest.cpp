@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "report/RptGrids.h"
+#include "support/FactoryLayouts.h"
 #include "support/QtTestHelpers.h"
 
 #include <QComboBox>
@@ -31,27 +32,6 @@ namespace {
 double days(int y, int m, int d)
 {
     return double(QDate(1899, 12, 30).daysTo(QDate(y, m, d)));
-}
-
-// A factory layout: line 1 with the given (field id, k) columns.
-void writeLayout(const QString &reportDir, int help, int number, const QList<std::pair<int, int>> &ids)
-{
-    QDir().mkpath(reportDir + QStringLiteral("/Default"));
-    TReportGrid grid;
-    int pos = 0;
-    for (const auto &[id, k] : ids) {
-        TRptLabel l;
-        l.Name = QStringLiteral("F%1_%2").arg(id).arg(k);
-        l.Title = l.Name;
-        l.FieldId = id;
-        l.Pos = pos;
-        l.Width = 200;
-        grid.Line(1).Add(l.Name, l);
-        pos += 220;
-    }
-    ASSERT_TRUE(grid.SaveLayout(reportDir + QStringLiteral("/Default/%1%2.rpf")
-                                                .arg(help, 6, 10, QLatin1Char('0'))
-                                                .arg(number, 3, 10, QLatin1Char('0'))));
 }
 
 void putRow(db::Table &t, std::initializer_list<std::pair<const char *, QVariant>> values)
@@ -172,7 +152,7 @@ TEST_F(LostCardWindowsTest, NewEntriesTakeTheDateOfTheCurrentRowAndMustBeComplet
 
 TEST_F(LostCardWindowsTest, EventCheckPrintsTheRunnerCarryingALostCard)
 {
-    writeLayout(app->ReportDir, 2120, 2, {{25, 0}, {1, 0}, {30, 0}, {5, 0}, {4, 0}, {2, 0}});
+    ASSERT_TRUE(InstallFactoryLayout(app->ReportDir, 2120, 2));
     addLost(4711, days(2026, 3, 1), QStringLiteral("verloren"));
     TRlySILostForm &w = openWindow();
     // Nobody carries it.
@@ -191,13 +171,19 @@ TEST_F(LostCardWindowsTest, EventCheckPrintsTheRunnerCarryingALostCard)
     w.miRptCheckClick();
     const QStringList rows = rowsOf(*w.ChildDBReport, rkLine + 1);
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("4711\tAnna Berg\t3\t7\t10:00:00\t"))) << rows[0].toStdString();
+    // card, start number, leg, runner, team, category, start time, date
+    const QStringList cells = rows[0].split(u'\t');
+    ASSERT_GE(cells.size(), 8) << rows[0].toStdString();
+    EXPECT_EQ(cells.mid(0, 4), (QStringList{QStringLiteral("4711"), QStringLiteral("7"), QStringLiteral("3"),
+                                            QStringLiteral("Anna Berg")}));
+    EXPECT_EQ(cells[5], QStringLiteral("Herren"));
+    EXPECT_EQ(cells[6], QStringLiteral("10:00:00"));
     EXPECT_EQ(w.ReportTitle, QStringLiteral("Pruefung des Wettkampfes auf verlorene Chips"));
 }
 
 TEST_F(LostCardWindowsTest, ImportWindowKeepsItsFileSettingsAndListsFaultyLines)
 {
-    writeLayout(app->ReportDir, 2130, 1, {{0, 0}, {0, 1}});
+    ASSERT_TRUE(InstallFactoryLayout(app->ReportDir, 2130, 1));
     const QString file = folder.file(QStringLiteral("lost.csv"));
     const QString d1 = ShortDateText(days(2026, 3, 1)), d2 = ShortDateText(days(2026, 3, 2));
     folder.write(QStringLiteral("lost.csv"), (QStringLiteral("Datum;Chip;Text\r\n") + d1

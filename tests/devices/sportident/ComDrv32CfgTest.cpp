@@ -4,7 +4,7 @@
 #include "devices/sportident/ComDrv32Cfg.h"
 
 #include "data/PmMLComp.h"
-#include "frame/Help.h"
+#include "data/Help.h"
 #include "platform/Paths.h"
 #include "platform/CPDrv.h"
 

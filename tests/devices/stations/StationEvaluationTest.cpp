@@ -10,6 +10,7 @@
 #include "data/WKDatenFixture.h"
 #include "frame/PmComp.h"
 #include "report/RptGrids.h"
+#include "support/FactoryLayouts.h"
 #include "support/QtTestHelpers.h"
 
 #include <QComboBox>
@@ -24,32 +25,6 @@ using namespace rdesk::test;
 namespace {
 
 constexpr WKZeit H = 36000;
-
-TRptLabel column(int fieldId, int pos, int k = 0)
-{
-    TRptLabel l;
-    l.Name = QStringLiteral("F%1_%2").arg(fieldId).arg(k);
-    l.Title = l.Name;
-    l.FieldId = fieldId;
-    l.Pos = pos;
-    l.Width = 200;
-    return l;
-}
-
-// A factory layout whose line 1 has the given field ids in this order.
-void writeLayout(const QString &reportDir, int help, int number, const QList<int> &ids)
-{
-    QDir().mkpath(reportDir + QStringLiteral("/Default"));
-    TReportGrid grid;
-    int pos = 0;
-    for (int id : ids) {
-        const TRptLabel l = column(id, pos);
-        grid.Line(1).Add(l.Name, l);
-        pos += 220;
-    }
-    ASSERT_TRUE(grid.SaveLayout(reportDir + QStringLiteral("/Default/") +
-                                QStringLiteral("%1%2.rpf").arg(help, 6, 10, QLatin1Char('0')).arg(number, 3, 10, QLatin1Char('0'))));
-}
 
 QStringList lineRows(const TReportGrid &grid)
 {
@@ -186,8 +161,8 @@ TEST_F(StationEvaluationTest, AStationReadBeforeIsReplacedOnlyAfterYes)
 
 TEST_F(StationEvaluationTest, ReportsOfPunchesAndOfStations)
 {
-    writeLayout(app->ReportDir, 5090, 1, {rfSIKarte, rfZeit, rfSerNr, rfCodeNr, rfFunktion});
-    writeLayout(app->ReportDir, 5090, 2, {rfSerNr, rfAnzahl, rfHardware});
+    ASSERT_TRUE(InstallFactoryLayout(app->ReportDir, 5090, 1));
+    ASSERT_TRUE(InstallFactoryLayout(app->ReportDir, 5090, 2));
     addStation(100);
     addStation(200);
     addPunch(1, 100, 4, 0, 10 * H + 18000, 501);
@@ -207,8 +182,13 @@ TEST_F(StationEvaluationTest, ReportsOfPunchesAndOfStations)
     w.miRptSIStationenClick();
     ASSERT_TRUE(w.IsReportMode());
     // A station without stored punches prints 0.
-    EXPECT_EQ(lineRows(*w.ChildDBReport),
-              (QStringList{QStringLiteral("100\t2\tBSF3\t"), QStringLiteral("200\t0\tBSF3\t")}));
+    // serial number, code, mode, punches, read, produced, hardware, software
+    QStringList stations;
+    for (const QString &row : lineRows(*w.ChildDBReport)) {
+        const QStringList cells = row.split(u'\t');
+        stations << (cells.size() > 7 ? cells[0] + u' ' + cells[3] + u' ' + cells[6] : row);
+    }
+    EXPECT_EQ(stations, (QStringList{QStringLiteral("100 2 BSF3"), QStringLiteral("200 0 BSF3")}));
     w.miReportEndeClick();
 
     // The absolute flag switches a running-time format to its clock variant.

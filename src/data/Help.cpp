@@ -1,4 +1,4 @@
-#include "frame/Help.h"
+#include "data/Help.h"
 
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
