@@ -171,8 +171,11 @@ void TXMLImportCondes::EmptyTag(const QString &name, const TXmlAttributes &)
 {
     m_awaited.clear();
     if (!m_rootSeen) {
+        // An empty document element: nothing follows it, so it is only
+        // noted (the scanner passes on what this hook raises).
         m_rootSeen = true;
-        checkDocument(name);
+        if (!is(name, "CourseData"))
+            m_wrongDocument = name;
     }
     ignore(name);
 }

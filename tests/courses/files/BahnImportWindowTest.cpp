@@ -9,6 +9,7 @@
 #include "platform/Codec.h"
 #include "platform/Errors.h"
 #include "report/RptGrids.h"
+#include "support/FactoryLayouts.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -33,10 +34,8 @@ protected:
         cfg->Name = QStringLiteral("Stadtstaffel");
         ASSERT_EQ(createEvent(1), 0);
         ASSERT_EQ(open(1), 0);
-        QDir().mkpath(UrAppCfg->ReportDir + QStringLiteral("/Default"));
         // The layout the program ships.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(RDESK_RESOURCES_DIR "/Report/Default/003100001.rpf"),
-                                UrAppCfg->ReportDir + QStringLiteral("/Default/003100001.rpf")));
+        ASSERT_TRUE(InstallFactoryLayout(UrAppCfg->ReportDir, TRlyBahnImportForm::HelpTopic, 1));
         window = new TRlyBahnImportForm(nullptr, nullptr);
         ASSERT_TRUE(window->EnsureCreated());
     }

@@ -101,6 +101,14 @@ TEST_F(XmlCourseImportTest, ADocumentOfAnotherTypeChangesNothingAndSaysSo)
                         TCourseFileKind::Xml, 0, true),
                  ESilentAbort);
     EXPECT_EQ(picture(), before);
+    // An empty document element of another name (found by fuzzing: it
+    // escaped the import without a message).
+    messages.answer(mrOk, QStringLiteral("Startliste"));
+    EXPECT_THROW(import(writeXml(QStringLiteral("e.xml"), "<?xml version=\"1.0\"?>\n<Startliste/>"), TCourseFileKind::Xml, 0,
+                        true),
+                 ESilentAbort);
+    EXPECT_EQ(picture(), before);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
 TEST_F(XmlCourseImportTest, SectionsAreTheParsAndBranchesTheVariantsWithLengthsInMetres)
