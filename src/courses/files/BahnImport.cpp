@@ -157,6 +157,31 @@ void TCourseImport::log(const QString &text, const QString &message)
     m_log.append({TCourseImportRow::Data, t, Translate(message)});
 }
 
+void TCourseImport::CheckDocument()
+{
+    if (m_options.Kind != TCourseFileKind::Xml || m_scanned)
+        return;
+    auto reader = CreateXmlImport<TXMLImportCondes>();
+    TXmlScanner scanner;
+    QFile file(m_options.FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowError(Translate(kCannotOpen) + u' ' + m_options.FileName);
+        throw ESilentAbort();
+    }
+    const bool ok = scanner.Scan(file.readAll(), *reader);
+    if (!reader->WrongDocument().isEmpty()) {
+        ShowError(Translate(QStringLiteral("Die Datei enthaelt keine Bahndaten (CourseData):")) + u' '
+                  + reader->WrongDocument());
+        throw ESilentAbort();
+    }
+    if (!ok)
+        m_xmlError = scanner.ErrorText().isEmpty() ? Translate(QStringLiteral("Lesen abgebrochen")) : scanner.ErrorText();
+    m_xmlLines = reader->Lines();
+    m_xmlControls = reader->ControlCodes();
+    m_ignored = reader->IgnoredTags();
+    m_scanned = true;
+}
+
 void TCourseImport::Run()
 {
     m_counts = {};
@@ -168,26 +193,7 @@ void TCourseImport::Run()
 
     // The document is read completely before anything is changed, so that a
     // file of another kind is refused with the event untouched.
-    if (m_options.Kind == TCourseFileKind::Xml) {
-        auto reader = CreateXmlImport<TXMLImportCondes>();
-        TXmlScanner scanner;
-        QFile file(m_options.FileName);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        const bool ok = scanner.Scan(bytes, *reader);
-        if (!reader->WrongDocument().isEmpty() || (reader->DocumentName() != QStringLiteral("Unknown")
-                                                   && reader->DocumentName().compare(QStringLiteral("CourseData"),
-                                                                                     Qt::CaseInsensitive) != 0)) {
-            ShowError(Translate(QStringLiteral("Die Datei enthaelt keine Bahndaten (CourseData):")) + u' '
-                      + reader->WrongDocument());
-            throw ESilentAbort();
-        }
-        if (!ok)
-            m_xmlError = scanner.ErrorText().isEmpty() ? Translate(QStringLiteral("Lesen abgebrochen"))
-                                                       : scanner.ErrorText();
-        m_xmlLines = reader->Lines();
-        m_xmlControls = reader->ControlCodes();
-        m_ignored = reader->IgnoredTags();
-    }
+    CheckDocument();
 
     openTables();
     auto database = m_t->bahnen.GetDatabase();

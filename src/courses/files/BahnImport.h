@@ -78,6 +78,11 @@ public:
     // A file that cannot be read: error and silent abort.
     bool FormatLinesOk();
 
+    // XML: reads the whole document and refuses one of another kind
+    // ("Die Datei enthaelt keine Bahndaten (CourseData):", silent abort);
+    // nothing for the other kinds. Run calls it when it has not run yet.
+    void CheckDocument();
+
     // The whole import. Refusals before anything is changed (file unreadable,
     // XML of another document type, tables not to be had exclusively) show
     // their message and end in a silent abort. A database error during the
@@ -128,6 +133,7 @@ private:
     QStringList m_ignored;
     QStringList m_xmlLines;
     QList<int> m_xmlControls;
+    bool m_scanned = false;
 };
 
 // The exclusive-access message of the import.

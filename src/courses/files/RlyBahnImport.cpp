@@ -269,6 +269,7 @@ void TRlyBahnImportForm::PrepareCourseImport()
         UrAppCfg->Save();
     }
     auto run = std::make_unique<TCourseImport>(*RlyWKDaten, UrWKDaten->EventFolder, options);
+    run->CheckDocument();
     if (!run->FormatLinesOk()
         && !AskYesNo(QStringLiteral("Die Import-Datei hat nicht das korrekte Format."),
                      QStringLiteral("Es kann sein, dass nur die Formatzeile in einer anderen Sprache ist.\\\\n"

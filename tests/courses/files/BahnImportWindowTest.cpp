@@ -135,3 +135,13 @@ TEST_F(BahnImportWindowTest, AnOcadFileKeepsItsNameAndTheDelimiterControlsAreOff
     window->btn_ImportFilenameClick();
     EXPECT_EQ(fileField()->text(), QStringLiteral("/daten/other.txt"));
 }
+
+TEST_F(BahnImportWindowTest, AnXmlFileOfAnotherKindIsRefusedBeforeTheQuestions)
+{
+    radio("rb_CondesXML")->click();
+    fileField()->setText(QStringLiteral(RDESK_REF_DIR "/iof/EntryList_example2.xml"));
+    messages.answer(mrOk, QStringLiteral("keine Bahndaten (CourseData): EntryList"));
+    EXPECT_THROW(window->miImportClick(), ESilentAbort);
+    EXPECT_FALSE(window->IsReportMode());
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
