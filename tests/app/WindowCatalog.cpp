@@ -1,5 +1,6 @@
 #include "WindowCatalog.h"
 
+#include "courses/files/RlyBahnImport.h"
 #include "courses/forking/KombiAutoDlg.h"
 #include "courses/forking/RlyBerKombi.h"
 #include "courses/model/RlyBahnKategorien.h"
@@ -354,6 +355,7 @@ const std::vector<WindowEntry> &Windows()
         {"TSuchPostenForm", [](WindowEnv &env) -> QWidget * {
              return env.Own(std::make_unique<TSuchPostenForm>(nullptr, eventTable(env, QStringLiteral("PosBes"))));
          }},
+        {"TRlyBahnImportForm", selfFreeingChild<TRlyBahnImportForm>(), false},
         {"TBereichRlyBahnTzForm", make<TBereichRlyBahnTzForm>(nullptr)},
         {"TBereichPostenForm", make<TBereichPostenForm>(nullptr)},
         {"TRlyStlOrganisationForm", selfFreeingChild<TRlyStlOrganisationForm>()},
