@@ -21,6 +21,7 @@
 #include "devices/stations/NavZielSIPostenAuswerten.h"
 #include "entries/fees/RlyMldStartgeld.h"
 #include "entries/teams/TeamCommands.h"
+#include "entries/imports/RegisterImports.h"
 #include "entries/master/RegisterMaster.h"
 #include "frame/FrameEventUi.h"
 #include "frame/InstanceMgr.h"
@@ -76,6 +77,8 @@ void registerAreas(IAreaCommands &areas)
     RegisterTeamWindows(areas);
     // Entries: categories and clubs.
     RegisterMasterWindows(areas);
+    // Entries: team and runner imports.
+    RegisterImportWindows(areas);
     // Courses: controls, courses, the courses of the legs and the forking distribution.
     RegisterCourses(areas);
     // Start lists: start settings, mass start, restart.

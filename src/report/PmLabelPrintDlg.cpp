@@ -141,11 +141,22 @@ void TPmLabelPrintDialog::LoadList()
     const QString folder = UrAppCfg ? UrAppCfg->LayoutDir : QString();
     QList<QPair<QString, QString>> entries;
     if (!folder.isEmpty()) {
-        const QDir dir(folder);
-        for (const QFileInfo &info : dir.entryInfoList(QDir::Files)) {
-            if (info.suffix().compare(QLatin1String("lmf"), Qt::CaseInsensitive) == 0)
+        // The user's layouts, then the factory layouts (sub-folder "Default")
+        // that the user has no copy of.
+        QStringList own;
+        const auto add = [&](const QString &path, bool factory) {
+            const QDir dir(path);
+            for (const QFileInfo &info : dir.entryInfoList(QDir::Files)) {
+                if (info.suffix().compare(QLatin1String("lmf"), Qt::CaseInsensitive) != 0)
+                    continue;
+                if (factory && own.contains(info.fileName(), Qt::CaseInsensitive))
+                    continue;
+                own << info.fileName();
                 entries.append({TLabelLayout::ReadLayoutName(info.filePath()), info.filePath()});
-        }
+            }
+        };
+        add(folder, false);
+        add(FactoryFolder(), true);
     }
     std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
         return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
@@ -153,6 +164,13 @@ void TPmLabelPrintDialog::LoadList()
     for (const auto &[name, path] : entries)
         fld_EtikettenLAyout->addItem(name, path);
     fld_EtikettenLAyout->setCurrentIndex(-1);
+}
+
+QString TPmLabelPrintDialog::FactoryFolder()
+{
+    if (!UrAppCfg || UrAppCfg->LayoutDir.isEmpty())
+        return {};
+    return paths::findCaseInsensitive(UrAppCfg->LayoutDir, QStringLiteral("Default"));
 }
 
 void TPmLabelPrintDialog::SelectionChanged()
@@ -196,9 +214,14 @@ void TPmLabelPrintDialog::OkClicked()
         ShowError(QStringLiteral("Bitte waehlen Sie ein existierendes Layout aus der Liste."));
         return;
     }
-    const QString path = fld_EtikettenLAyout->currentData().toString();
+    QString path = fld_EtikettenLAyout->currentData().toString();
     if (m_layout->FileName.isEmpty()) // an unreadable file is not written over
         m_layout->LoadFromFile(path);
+    // A factory layout stays as shipped: the settings go into the user's copy.
+    const QFileInfo chosen(path);
+    if (UrAppCfg && !FactoryFolder().isEmpty()
+        && QFileInfo(FactoryFolder()).absoluteFilePath() == chosen.absolutePath())
+        path = paths::withSlash(UrAppCfg->LayoutDir) + chosen.fileName();
     if (!m_layout->FileName.isEmpty() && !m_layout->SaveToFile(path))
         return;
     m_chosen = path;

@@ -1,6 +1,7 @@
 #pragma once
 // "Etiketten drucken": chooses a label layout from the layout folder (every
-// "*.lmf" file, listed by its layout name), shows its printer and sheet and
+// "*.lmf" file, listed by its layout name, and the factory layouts shipped
+// in its sub-folder "Default"), shows its printer and sheet and
 // lets the user change the sheet settings (TLayoutDefDialog). OK ("Drucken",
 // or "OK" after SetChooseOnly) writes the chosen layout back to its file and
 // returns its path in ChosenFile. Help context 10200.
@@ -38,8 +39,13 @@ public:
     QString SelectedFile() const;
     TLabelLayout &Layout() { return *m_layout; }
 
-    // Fills the list from the layout folder, sorted by name.
+    // Fills the list from the layout folder and its factory layouts (the
+    // sub-folder "Default", where the user has no copy of the same file
+    // name), sorted by name. OK on a factory layout writes the user's copy
+    // into the layout folder and chooses that.
     void LoadList();
+    // The factory layouts' folder: "Default" in the layout folder.
+    static QString FactoryFolder();
     // Loads the selected entry's file and shows its settings; an entry
     // whose file is gone hides them and clears the selection.
     void SelectionChanged();

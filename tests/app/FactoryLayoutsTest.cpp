@@ -44,6 +44,9 @@ const QSet<QString> kWithoutReports = {
     QStringLiteral("TNavZielEmitSetMTRForm"),
     QStringLiteral("TNavZielEmitStationenAuslesenForm"),
     QStringLiteral("TNavZielSIStationenAuslesenForm"),
+    // The runner archive search (help context 2010 like the team window,
+    // whose layouts those are) lists and hands over runners only.
+    QStringLiteral("TNavArchivSuchenForm"),
 };
 
 struct CatalogedChildren

@@ -2,12 +2,17 @@
 
 #include "courses/descriptions/IOFPal.h"
 #include "courses/descriptions/IOFSymDlgs.h"
+#include "courses/files/RlyBahnImport.h"
 #include "courses/forking/KombiAutoDlg.h"
 #include "courses/forking/RlyBahnVerteilung.h"
 #include "courses/forking/RlyBerKombi.h"
 #include "courses/model/RlyBahnBahnen.h"
+#include "courses/model/RlyBahnKategorien.h"
+#include "courses/model/RlyBerBahnTz.h"
 #include "courses/model/SuchBahn.h"
 #include "courses/network/BahnPostenDlg.h"
+#include "courses/network/BerPosten.h"
+#include "courses/network/RlyBahnPosBes.h"
 #include "courses/network/SuchPosten.h"
 #include "courses/reports/RlyBerBahn.h"
 #include "courses/reports/RlyBerStrecken.h"
@@ -23,10 +28,15 @@
 #include "entries/master/AdressDlg.h"
 #include "entries/master/ClubDlg.h"
 #include "entries/master/MoveKat.h"
+#include "entries/master/NavArchivSuchen.h"
+#include "entries/master/NavMldClub.h"
 #include "entries/master/NavMldDirClubArchiv.h"
+#include "entries/master/RlyMldKategorien.h"
 #include "entries/fees/NavMldStgCfg.h"
 #include "entries/fees/NavStartgeld2Dlg.h"
 #include "entries/fees/RlyMldStartgeld.h"
+#include "entries/imports/RlyMldImport.h"
+#include "entries/imports/RlyMldImportLaeufer.h"
 #include "entries/teams/RlyMldTeilnehmer.h"
 #include "frame/Info.h"
 #include "frame/NavNameToV10Dlg.h"
@@ -61,8 +71,10 @@
 #include "entries/dialogs/SuchTeiln.h"
 #include "platform/Paths.h"
 #include "platform/db/Table.h"
+#include "startlists/draw/RlyStlErstellen.h"
 #include "startlists/lists/RlyBerStl.h"
 #include "startlists/lists/RlyStlListen.h"
+#include "startlists/lists/SelectLNrDlg.h"
 #include "startlists/massstart/RlyStlNotstart.h"
 #include "startlists/restart/RlyRestartListen.h"
 #include "startlists/restart/RlyRestartOrganisation.h"
@@ -201,6 +213,8 @@ const std::vector<WindowEntry> &Windows()
 {
     static const std::vector<WindowEntry> windows = {
         {"TRlyMainForm", [](WindowEnv &env) -> QWidget * { return &env.Main(); }},
+        // Needs every table of the event to itself: before any entry keeps one open.
+        {"TRlyStlErstellenForm", selfFreeingChild<TRlyStlErstellenForm>()},
         {"TSplashForm", make<TSplashForm>()},
         {"TNavWKAuswaehlenForm select", make<TNavWKAuswaehlenForm>(nullptr, true)},
         {"TNavWKAuswaehlenForm delete", make<TNavWKAuswaehlenForm>(nullptr, false)},
@@ -249,6 +263,32 @@ const std::vector<WindowEntry> &Windows()
                                                                        *eventTable("ArClub", true),
                                                                        *eventTable("ArAdress", true)));
          }},
+        {"TRlyMldKategorienForm", [](WindowEnv &) -> QWidget * {
+             // A child window frees itself when it is closed.
+             auto *w = new TRlyMldKategorienForm(nullptr, nullptr);
+             w->EnsureCreated();
+             return w;
+         }},
+        {"TNavMldClubForm", [](WindowEnv &) -> QWidget * {
+             auto *w = new TNavMldClubForm(nullptr, nullptr);
+             w->EnsureCreated();
+             return w;
+         }},
+        {"TNavArchivSuchenForm", [](WindowEnv &) -> QWidget * {
+             // A runner in the archive, else the window does not open.
+             std::unique_ptr<db::Table> runners = eventTable("ArTeiln", true);
+             runners->Open();
+             if (runners->IsEmpty()) {
+                 runners->Append();
+                 runners->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Brenck"));
+                 runners->FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Halvar"));
+                 runners->Post();
+             }
+             runners->Close();
+             auto *w = new TNavArchivSuchenForm(nullptr, nullptr);
+             w->EnsureCreated();
+             return w;
+         }},
         {"TSuchKatForm", search<TSuchKatForm>("Kat", "KatKurz")},
         {"TSuchClubForm", search<TSuchClubForm>("Club", "OrtAbk")},
         {"TSuchTeilnForm", search<TSuchTeilnForm>("Teiln", "StartNr")},
@@ -266,6 +306,18 @@ const std::vector<WindowEntry> &Windows()
              kat->SetTableName(QStringLiteral("Kat"));
              kat->Open();
              return new TNavStartgeld2Form(holder, *kat);
+         }},
+        {"TRlyMldImportForm",
+         [](WindowEnv &) -> QWidget * {
+             auto *w = new TRlyMldImportForm(nullptr, nullptr);
+             w->EnsureCreated();
+             return w;
+         }},
+        {"TRlyMldImportLaeuferForm",
+         [](WindowEnv &) -> QWidget * {
+             auto *w = new TRlyMldImportLaeuferForm(nullptr, nullptr);
+             w->EnsureCreated();
+             return w;
          }},
         {"TRlyMldStartgeldForm", [](WindowEnv &) -> QWidget * {
              // A club above 0, else the window does not open.
@@ -323,12 +375,17 @@ const std::vector<WindowEntry> &Windows()
              db::Table &posBes = eventTable(env, QStringLiteral("PosBes"));
              return env.Own(std::make_unique<TIOFSymRouteForm>(nullptr, posBes));
          }},
-        {"TRlyStlOrganisationForm", selfFreeingChild<TRlyStlOrganisationForm>(), false},
-        {"TRlyStlListenForm", selfFreeingChild<TRlyStlListenForm>(), false},
-        {"TBereichRlyStartlistenForm", make<TBereichRlyStartlistenForm>(nullptr), false},
-        {"TRlyStlNotstartForm", selfFreeingChild<TRlyStlNotstartForm>(), false},
-        {"TRlyRestartOrganisationForm", selfFreeingChild<TRlyRestartOrganisationForm>(), false},
-        {"TRlyRestartListenForm", selfFreeingChild<TRlyRestartListenForm>(), false},
+        {"TRlyBahnImportForm", selfFreeingChild<TRlyBahnImportForm>(), false},
+        {"TBereichRlyBahnTzForm", make<TBereichRlyBahnTzForm>(nullptr)},
+        {"TBereichPostenForm", make<TBereichPostenForm>(nullptr)},
+        {"TRlyStlOrganisationForm", selfFreeingChild<TRlyStlOrganisationForm>()},
+        {"TRlyStlListenForm", selfFreeingChild<TRlyStlListenForm>()},
+        {"TBereichRlyStartlistenForm", make<TBereichRlyStartlistenForm>(nullptr)},
+        {"TSelectLNrForm", make<TSelectLNrForm>(nullptr)},
+        {"TRlyStlNotstartForm", selfFreeingChild<TRlyStlNotstartForm>()},
+        {"TRlyRestartOrganisationForm", selfFreeingChild<TRlyRestartOrganisationForm>()},
+        {"TRlyRestartListenForm", selfFreeingChild<TRlyRestartListenForm>()},
+        {"TBereichRlyRestartlistenForm", make<TBereichRlyRestartlistenForm>(nullptr)},
         // Report layouts and labels
         {"TReportEditorForm", make<TReportEditorForm>(nullptr, QStringLiteral("000100001.rpf"), true)},
         {"TLayoutTextDialog", make<TLayoutTextDialog>(nullptr, QStringLiteral("Zeit"), QStringLiteral("Text"))},
@@ -363,6 +420,16 @@ const std::vector<WindowEntry> &Windows()
              auto window = std::make_unique<TNavZielEmitSetMTRForm>(nullptr, nullptr);
              window->setAttribute(Qt::WA_DeleteOnClose, false);
              return env.Own(std::move(window));
+         }},
+        // The course windows bring the font notice of the IOF descriptions
+        // once they are shown, where those fonts are not installed.
+        {"TRlyBahnKategorienForm", [](WindowEnv &env) -> QWidget * {
+             env.messages.allowUnexpected(true);
+             return new TRlyBahnKategorienForm(nullptr, nullptr);
+         }},
+        {"TRlyBahnPostennetzForm", [](WindowEnv &env) -> QWidget * {
+             env.messages.allowUnexpected(true);
+             return new TRlyBahnPostennetzForm(nullptr, nullptr);
          }},
         {"TNavZielEmitStationenAuslesenForm", child<TNavZielEmitStationenAuslesenForm>(static_cast<IMainFormUtil *>(nullptr))},
         {"TNavZielSIStationenAuslesenForm", child<TNavZielSIStationenAuslesenForm>(2, static_cast<IMainFormUtil *>(nullptr))},

@@ -306,6 +306,16 @@ TEST_F(WindowTextsTest, ScreenshotsOfTheEventWindowsInGerman)
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(image.save(dir + u'/' + file + QStringLiteral(".png")));
     };
+    // Every window, for the reviewer ("window_<class>.png"), first: the draw
+    // window needs the event's tables to itself, which the dialogs of the
+    // shots below keep open.
+    for (const WindowEntry &entry : Windows()) {
+        QWidget *window = entry.make(env);
+        if (window == &env.Main())
+            continue;
+        save(window, QStringLiteral("window_") + QString::fromLatin1(entry.name).replace(u' ', u'_'));
+        window->close();
+    }
     for (const auto &shot : shots) {
         const auto it = std::find_if(Windows().begin(), Windows().end(), [&](const WindowEntry &e) {
             return QLatin1String(e.name) == QLatin1String(shot.entry);
@@ -326,14 +336,6 @@ TEST_F(WindowTextsTest, ScreenshotsOfTheEventWindowsInGerman)
         save(window, QLatin1String(shot.file));
         if (window != &env.Main())
             window->close();
-    }
-    // The other windows too, for the reviewer ("window_<class>.png").
-    for (const WindowEntry &entry : Windows()) {
-        QWidget *window = entry.make(env);
-        if (window == &env.Main())
-            continue;
-        save(window, QStringLiteral("window_") + QString::fromLatin1(entry.name).replace(u' ', u'_'));
-        window->close();
     }
     EXPECT_TRUE(env.Main().findChild<QMenuBar *>()->actions().first()->text().contains(u'&'));
 }

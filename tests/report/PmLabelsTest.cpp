@@ -417,3 +417,23 @@ TEST_F(LabelDialogTest, AnUnreadableLayoutIsNotWrittenOver)
     EXPECT_EQ(dir.read("Layout/kaputt.lmf"), broken); // the caller reports it as not loaded
     EXPECT_TRUE(TLabelLayout(file).FileName.isEmpty());
 }
+
+TEST_F(LabelDialogTest, FactoryLayoutsAreListedAndChoosingOneWritesTheUsersCopy)
+{
+    put("Default/kat.lmf", "Kategorien", 8, 3);
+    put("Default/adress.lmf", "Fabrik-Adressen", 8, 3); // the user has his own Adress.LMF
+    const QByteArray shipped = dir.read("Layout/Default/kat.lmf");
+    TPmLabelPrintDialog dialog(nullptr, QString());
+    QStringList names;
+    for (int i = 0; i < dialog.fld_EtikettenLAyout->count(); ++i)
+        names << dialog.fld_EtikettenLAyout->itemText(i);
+    EXPECT_EQ(names, QStringList({"Adressen", "b.lmf", "Kategorien", "Zielstempel"}));
+    dialog.fld_EtikettenLAyout->setCurrentIndex(int(names.indexOf("Kategorien")));
+    dialog.SelectionChanged();
+    dialog.Layout().Cols = 2;
+    dialog.OkClicked();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.ChosenFile(), dir.file("Layout/kat.lmf"));
+    EXPECT_EQ(TLabelLayout(dialog.ChosenFile()).Cols, 2);
+    EXPECT_EQ(dir.read("Layout/Default/kat.lmf"), shipped);
+}

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QWidget>
 
@@ -21,6 +22,7 @@ protected:
         makeDaten();
         EXPECT_EQ(createEvent(1), 0);
         EXPECT_EQ(open(1), 0);
+        shippedLayouts();
     }
 
     void add(const QString &table, const QList<std::pair<QString, QVariant>> &values)
@@ -46,29 +48,17 @@ protected:
         t.Open();
         return t.Locate(key, QVariantList{value}) ? t.FieldByName(field).Value() : QVariant();
     }
-    // A factory layout of the window's report `mode` with one column per
-    // field id in the head (titles) and in layout line 1.
-    void factoryLayout(int helpContext, int mode, std::initializer_list<int> line1)
+    // The factory layouts the program ships for the start-list windows,
+    // copied where a fresh installation has them.
+    void shippedLayouts()
     {
-        auto column = [](int fieldId) {
-            TRptLabel l;
-            l.Name = QString::number(fieldId);
-            l.FieldId = fieldId;
-            l.Width = 300;
-            return l;
-        };
-        TReportGrid grid;
-        grid.Header.Add(QString(), column(0));
-        int pos = 0;
-        for (int id : line1) {
-            TRptLabel l = column(id);
-            l.Pos = pos;
-            pos += 310;
-            grid.Line(1).Add(QString(), l);
-        }
         const QString folder = app->ReportDir + QStringLiteral("/Default");
         QDir().mkpath(folder);
-        EXPECT_TRUE(grid.SaveLayout(folder + QStringLiteral("/%1%2.rpf").arg(helpContext, 6, 10, QLatin1Char('0')).arg(mode, 3, 10, QLatin1Char('0'))));
+        const QDir shipped(QStringLiteral(RDESK_RESOURCES_DIR "/Report/Default"));
+        for (const QString &file : shipped.entryList({QStringLiteral("004*.rpf")})) {
+            QFile::remove(folder + QLatin1Char('/') + file);
+            EXPECT_TRUE(QFile::copy(shipped.filePath(file), folder + QLatin1Char('/') + file)) << file.toStdString();
+        }
     }
     static QString reportText(const TReportGrid &grid)
     {

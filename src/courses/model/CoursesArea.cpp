@@ -1,5 +1,6 @@
 #include "courses/model/CoursesArea.h"
 
+#include "courses/files/RlyBahnImport.h"
 #include "courses/forking/RlyBahnVerteilung.h"
 #include "courses/model/RlyBahnBahnen.h"
 #include "courses/model/RlyBahnKategorien.h"
@@ -28,6 +29,7 @@ void RegisterCourses(IAreaCommands &areas)
     areas.BindCommand(QStringLiteral("miBahnPostennetz"), [&areas] { openOnce<TRlyBahnPostennetzForm>(areas); });
     areas.BindCommand(QStringLiteral("miBahnKatzuBahn"), [&areas] { openOnce<TRlyBahnKategorienForm>(areas); });
     areas.BindCommand(QStringLiteral("miBahnverteilung"), [&areas] { openOnce<TRlyBahnVerteilungForm>(areas); });
+    areas.BindCommand(QStringLiteral("miBahnImport"), [&areas] { openOnce<TRlyBahnImportForm>(areas); });
 }
 
 } // namespace rdesk

@@ -1,8 +1,13 @@
 #include "courses/model/Iofsym.h"
 
 #include "data/Allgemein.h"
+#include "data/PmMLComp.h"
 
+#include "platform/Errors.h"
+
+#include <QEvent>
 #include <QFontDatabase>
+#include <QWidget>
 
 namespace rdesk {
 
@@ -10,13 +15,46 @@ bool CheckIOFFonts()
 {
     // The symbols of the descriptions are drawn by the program itself
     // (courses/descriptions/IOFSymbols.h); only the text font comes from the
-    // system.
+    // system. One text, translated once, so the blanks around the font name
+    // stay inside it.
     const QStringList installed = QFontDatabase::families();
     if (installed.contains(IOFTextFont, Qt::CaseInsensitive))
         return true;
     ShowError(QStringLiteral("Fuer die korrekte Ausgabe der IOF-Postenbeschreibungen wird der Font \"ARIAL Narrow\" "
                              "benoetigt.\\nUeberpruefen Sie, ob er korrekt auf Ihrem System installiert ist."));
     return false;
+}
+
+namespace {
+
+// Waits for the first show of its window, then checks the fonts once the
+// window has come up, and goes.
+class TFontCheckOnShow : public QObject
+{
+public:
+    explicit TFontCheckOnShow(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                watched, [] { runGuarded([] { CheckIOFFonts(); }); }, Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void CheckIOFFontsWhenShown(QWidget *window)
+{
+    if (window->isVisible())
+        CheckIOFFonts();
+    else
+        new TFontCheckOnShow(window);
 }
 
 } // namespace rdesk

@@ -3,6 +3,9 @@
 // course of each of its legs (Kat.BahnNr1..10), checked before it is saved:
 // all legs or none get a course, and a course run by n legs should have n
 // variants (a question).
+//
+// Reports: 1 the courses of each category (with its interface file), 41 the
+// runners passing each control, 42 the teams and runners of each course.
 
 #include "frame/childfrm.h"
 
@@ -15,6 +18,8 @@ class TRlyBahnKategorienForm;
 namespace rdesk {
 
 class TPmFieldEXBahn;
+class TBereichKatForm;
+class TBereichRlyBahnTzForm;
 
 class TRlyBahnKategorienForm : public TChildForm
 {
@@ -30,6 +35,23 @@ public:
     void CloseTables() override;
     void BeforePostCheck() override;
     void miSuchenClick() override;
+    void UpdateActions() override;
+    void CreateRangeDialog() override;
+    bool AskReportRange() override;
+    void ConfigureReportGrid() override;
+    void BuildReport() override;
+    void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text) override;
+    void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
+
+    // "Zusammenfassung": the summary range dialog, then report 41 (controls)
+    // or 42 (courses).
+    void miBahnTeilnehmerzahlenClick();
+    // The rows of one report.
+    void ReportKategorien();
+    void ReportBahnen();
+    void ReportPosten();
+    // The report row of leg `leg` of the category RptDB stands on.
+    virtual void AddStreckenZeile(int leg, int bahnNr);
 
     // Leg 1 got a course: with as many variants as the category has legs,
     // every leg gets it.
@@ -40,7 +62,14 @@ public:
     void KeepLegColumn();
 
     db::Table BahnenDB;
+    db::Table BahnteilDB;
+    db::Table TeilnDB;
+    db::Table TeilnStDB;
+    db::Table PosbesDB;
     db::Table SITeilnDB;
+    QAction *miBahnTeilnehmerzahlen = nullptr;
+    TBereichKatForm *KatRange = nullptr;
+    TBereichRlyBahnTzForm *TzRange = nullptr;
     bool CardsRead = false;
     std::unique_ptr<Ui::TRlyBahnKategorienForm> ui;
 
@@ -49,6 +78,7 @@ protected:
 
 private:
     int legOfColumn(int column) const;
+    QString courseName(int bahnNr);
     TPmFieldEXBahn *m_courses[10] = {};
 };
 

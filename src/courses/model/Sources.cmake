@@ -13,4 +13,6 @@ list(APPEND COURSES_SOURCES
 )
 list(APPEND COURSES_SOURCES
   model/RlyBahnKategorien.cpp model/RlyBahnKategorien.h model/RlyBahnKategorien.ui
+  model/KatBahnReports.cpp model/KatBahnReports.h model/CourseCommands.cpp model/CourseCommands.h
+  model/RlyBerBahnTz.cpp model/RlyBerBahnTz.h model/RlyBerBahnTz.ui
 )

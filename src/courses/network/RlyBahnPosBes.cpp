@@ -1,19 +1,24 @@
 #include "courses/network/RlyBahnPosBes.h"
 
+#include "courses/model/CourseCommands.h"
 #include "courses/model/Iofsym.h"
+#include "courses/network/BerPosten.h"
 #include "courses/network/PostenNetz.h"
+#include "courses/network/PostenReports.h"
 #include "courses/network/SuchPosten.h"
 
 #include "data/Allgemein.h"
 #include "data/NavWKDaten.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
+#include "data/RptFormat.h"
 #include "data/TableChecks.h"
 
 #include "frame/ModalDialog.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
+#include "report/RptGrids.h"
 
 #include "ui_RlyBahnPosBes.h"
 
@@ -28,6 +33,9 @@ namespace {
 const QStringList KindTexts{QStringLiteral("Posten"), QStringLiteral("Start"), QStringLiteral("Pflichtstrecke")};
 const QString SymbolFont = QStringLiteral("Trelvan IOF Symbols");
 
+// Report field ids of the window's reports.
+enum : int { rfKatLang = 3, rfBahnNr = 10, rfBez = 27, rfCodeNr = 61, rfPBes = 71 };
+
 } // namespace
 
 TRlyBahnPostennetzForm::TRlyBahnPostennetzForm(QWidget *owner, IMainFormUtil *mainFormUtil)
@@ -39,10 +47,31 @@ TRlyBahnPostennetzForm::TRlyBahnPostennetzForm(QWidget *owner, IMainFormUtil *ma
     miSuchen->setToolTip(QStringLiteral("Posten suchen"));
     miInsert->setToolTip(QStringLiteral("Neuer Posten"));
     miDelete->setToolTip(QStringLiteral("Posten loeschen"));
-    // The lists and description sheets of the controls have their own work.
-    miReport->setVisible(false);
-    tbReport->setVisible(false);
     miOptions->menuAction()->setVisible(false);
+    miLabelReport->setVisible(false);
+    miInterfaceReport->setVisible(false);
+    miRptBahnen = AddReportCommand(*this, "miRptBahnen", QStringLiteral("&Bahnen"),
+                                   QStringLiteral("Uebersicht Bahnen/Kategorien pro Posten"),
+                                   QStyle::SP_FileDialogListView, "tbRptBahnen");
+    connectGuarded(miRptBahnen, &QAction::triggered, this, &TRlyBahnPostennetzForm::miRptBahnenClick);
+    // The grid's titles, widths and kind texts, before the grid meets its table.
+    TPmDBGrid *grid = ui->ChildDBGrid;
+    const std::pair<const char *, std::pair<const char *, int>> titles[] = {
+        {"CodeNr", {"Nr", 42}}, {"PTyp", {"Typ", 103}}, {"PBes", {"Beschreibung (Text)", 206}}};
+    for (const auto &[field, title] : titles) {
+        TPmDBColumn &c = grid->Column(grid->ColumnOfField(QLatin1String(field)));
+        c.Title = Translate(QLatin1String(title.first));
+        c.Width = title.second;
+    }
+    for (const char *field : {"IOFSymC", "IOFSymD", "IOFSymE", "IOFSymF", "IOFSymG", "IOFSymH"}) {
+        TPmDBColumn &c = grid->Column(grid->ColumnOfField(QLatin1String(field)));
+        c.Title = QLatin1String(field).right(1);
+        c.Width = 24;
+    }
+    TPmDBColumn &kind = grid->Column(grid->ColumnOfField(QStringLiteral("PTyp")));
+    for (const QString &t : KindTexts)
+        kind.PickList << Translate(t);
+    grid->SetColumns(QList<TPmDBColumn>(grid->Model()->Columns()));
     ChildDB.BeforeEdit.add([this](db::DataSet &) { m_oldCode = FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("CodeNr"))); });
 }
 
@@ -74,23 +103,6 @@ void TRlyBahnPostennetzForm::CloseTables()
 void TRlyBahnPostennetzForm::InitView()
 {
     DeleteQuestion = QStringLiteral("Posten wirklich loeschen?");
-    TPmDBGrid *grid = ui->ChildDBGrid;
-    const std::pair<const char *, std::pair<const char *, int>> titles[] = {
-        {"CodeNr", {"Nr", 42}}, {"PTyp", {"Typ", 103}}, {"PBes", {"Beschreibung (Text)", 206}}};
-    for (const auto &[field, title] : titles) {
-        TPmDBColumn &c = grid->Column(grid->ColumnOfField(QLatin1String(field)));
-        c.Title = Translate(QLatin1String(title.first));
-        c.Width = title.second;
-    }
-    for (const char *field : {"IOFSymC", "IOFSymD", "IOFSymE", "IOFSymF", "IOFSymG", "IOFSymH"}) {
-        TPmDBColumn &c = grid->Column(grid->ColumnOfField(QLatin1String(field)));
-        c.Title = QLatin1String(field).right(1);
-        c.Width = 24;
-    }
-    TPmDBColumn &kind = grid->Column(grid->ColumnOfField(QStringLiteral("PTyp")));
-    for (const QString &t : KindTexts)
-        kind.PickList << Translate(t);
-    grid->SetColumns(QList<TPmDBColumn>(grid->Model()->Columns()));
     m_code = new TPmFieldEXInteger(this);
     m_code->ValidLength = 3;
     m_code->ShowNull = false;
@@ -111,7 +123,7 @@ void TRlyBahnPostennetzForm::InitView()
     fld_indexname->setVisible(false); // the controls stay in the order of their codes
     TChildForm::InitView();
     FocusFirstField();
-    CheckIOFFonts();
+    CheckIOFFontsWhenShown(this);
 }
 
 void TRlyBahnPostennetzForm::ChildDBBeforeInsert()
@@ -167,6 +179,102 @@ void TRlyBahnPostennetzForm::miSuchenClick()
 {
     ExecModal(new TSuchPostenForm(this, ChildDB));
     FocusWindow();
+}
+
+// ---- Reports ------------------------------------------------------------------------------------
+void TRlyBahnPostennetzForm::UpdateActions()
+{
+    TChildForm::UpdateActions();
+    miRptBahnen->setEnabled(miReport->isEnabled());
+    miInterfaceReport->setEnabled(false);
+}
+
+void TRlyBahnPostennetzForm::CreateRangeDialog()
+{
+    if (!RangeDialog)
+        RangeDialog = new TBereichPostenForm(this);
+}
+
+bool TRlyBahnPostennetzForm::AskReportRange()
+{
+    ReportNumber = 1;
+    ReportTitle = WorkCaption;
+    return RangeDialog && RangeDialog->exec() == QDialog::Accepted;
+}
+
+void TRlyBahnPostennetzForm::miRptBahnenClick()
+{
+    ReportNumber = 3;
+    ReportTitle = Translate(QStringLiteral("Uebersicht Bahnen/Kategorien pro Posten"));
+    if (RangeDialog && RangeDialog->exec() == QDialog::Accepted)
+        SwitchToReportMode();
+}
+
+void TRlyBahnPostennetzForm::ConfigureReportGrid()
+{
+    ChildDBReport->UseLine(1);
+}
+
+void TRlyBahnPostennetzForm::AddPostenZeile(int code)
+{
+    QString row;
+    ChildDBReport->NewLineRow(1, row);
+    if (RptDB.Locate(QStringLiteral("CodeNr"), code)) {
+        ChildDBReport->SetLineCell(1, row, FieldIntToRptStr(RptDB.FieldByName(QStringLiteral("CodeNr")), false),
+                                   rfCodeNr, 0);
+        ChildDBReport->SetLineCell(1, row, RptDB.FieldByName(QStringLiteral("PBes")).AsString(), rfPBes, 0);
+    }
+    ChildDBReport->AddLineRow(1, row);
+}
+
+void TRlyBahnPostennetzForm::AddTotalRows(int listed)
+{
+    ChildDBReport->AddBlankRow();
+    QString row;
+    ChildDBReport->NewLineRow(1, row);
+    ChildDBReport->SetLineCell(1, row,
+                               Translate(QStringLiteral("Anzahl Posten gesamt:")) + QStringLiteral("  ")
+                                   + QString::number(listed) + u'/' + QString::number(RptDB.RecordCount()),
+                               rfPBes, 0);
+    ChildDBReport->AddLineRow(1, row);
+    ChildDBReport->AddBlankRow();
+}
+
+void TRlyBahnPostennetzForm::BuildReport()
+{
+    TChildForm::BuildReport();
+    const QList<int> codes = RangeDialog ? RangeDialog->MarkedCodes() : QList<int>();
+    if (ReportNumber != 3) {
+        for (int code : codes)
+            AddPostenZeile(code);
+        AddTotalRows(int(codes.size()));
+        return;
+    }
+    for (db::Table *t : {&BahnenDB, &BahnTeilDB, &KatDB})
+        t->Refresh();
+    const int perRow = ChildDBReport->CountLineFields(3, rfKatLang);
+    const QList<TCourseOfControls> courses = LoadCoursesOfControls(BahnenDB, BahnTeilDB, KatDB);
+    for (int code : codes) {
+        ChildDBReport->AddKeepTogether(10);
+        AddPostenZeile(code);
+        for (const TCourseOfControls &course : courses) {
+            if (!course.Codes.contains(code))
+                continue;
+            QString row;
+            ChildDBReport->NewLineRow(2, row);
+            ChildDBReport->SetLineCell(2, row, IntToRptStr(course.BahnNr, false), rfBahnNr, 0);
+            ChildDBReport->SetLineCell(2, row, course.Bez, rfBez, 0);
+            ChildDBReport->AddLineRow(2, row);
+            for (const QStringList &names : NamesInRows(course.KatLang, perRow)) {
+                ChildDBReport->NewLineRow(3, row);
+                for (int k = 0; k < names.size(); ++k)
+                    ChildDBReport->SetLineCell(3, row, names.at(k), rfKatLang, k + 1);
+                ChildDBReport->AddLineRow(3, row);
+            }
+        }
+        ChildDBReport->AddBlankRow();
+    }
+    AddTotalRows(int(codes.size()));
 }
 
 } // namespace rdesk

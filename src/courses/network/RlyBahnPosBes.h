@@ -4,6 +4,9 @@
 // must lie in the range of its kind and be unique; a code that a course, a
 // course part or a spare-control pair still uses can be neither changed nor
 // deleted.
+//
+// Reports of the controls marked in the range dialog: the control list (1)
+// and the courses and categories of each control (3).
 
 #include "frame/childfrm.h"
 
@@ -16,6 +19,7 @@ class TRlyBahnPostennetzForm;
 namespace rdesk {
 
 class TPmFieldEXInteger;
+class TBereichPostenForm;
 
 class TRlyBahnPostennetzForm : public TChildForm
 {
@@ -34,6 +38,19 @@ public:
     void ChildDBBeforeInsert() override;
     void ChildDBNewRecord() override;
     void miSuchenClick() override;
+    void UpdateActions() override;
+    void CreateRangeDialog() override;
+    bool AskReportRange() override;
+    void ConfigureReportGrid() override;
+    void BuildReport() override;
+
+    // Report kind 3: courses and categories per control.
+    void miRptBahnenClick();
+    // The control's row of layout line 1 (report kinds 1 and 3).
+    void AddPostenZeile(int code);
+    // The closing rows: a blank row, the number of controls listed and of
+    // all controls, a blank row.
+    void AddTotalRows(int listed);
 
     // Refuses (message, focus on the code, silent abort) when `code` is used
     // by a course start, a course part or a spare-control pair.
@@ -43,6 +60,8 @@ public:
     db::Table BahnTeilDB;
     db::Table KatDB;
     db::Table PosReservDB;
+    QAction *miRptBahnen = nullptr;
+    TBereichPostenForm *RangeDialog = nullptr;
     std::unique_ptr<Ui::TRlyBahnPostennetzForm> ui;
 
 private:

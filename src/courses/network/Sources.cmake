@@ -8,4 +8,6 @@ list(APPEND COURSES_SOURCES
 list(APPEND COURSES_SOURCES
   network/SuchPosten.cpp network/SuchPosten.h network/SuchPosten.ui
   network/RlyBahnPosBes.cpp network/RlyBahnPosBes.h network/RlyBahnPosBes.ui
+  network/BerPosten.cpp network/BerPosten.h network/BerPosten.ui
+  network/PostenReports.cpp network/PostenReports.h
 )

@@ -6,3 +6,5 @@ list(APPEND ENTRIES_SOURCES
   fees/NavStartgeld2Dlg.cpp fees/NavStartgeld2Dlg.h fees/NavStartgeld2Dlg.ui)
 list(APPEND ENTRIES_SOURCES
   fees/RlyMldStartgeld.cpp fees/RlyMldStartgeld.h fees/RlyMldStartgeld.ui)
+list(APPEND ENTRIES_SOURCES
+  fees/FeeReports.cpp fees/FeeReports.h)

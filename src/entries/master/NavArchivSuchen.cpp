@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QKeySequence>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -44,19 +45,19 @@ struct TFlagDef
     bool byDefault;
 };
 const TFlagDef Flags[TNavArchivSuchenForm::cfCount] = {
-    {"ShowDBId", "DBIdNr", "miShowDBIdNr", "Datenbank Id", false},
-    {"ShowSICardno", "SIKartenNr", "miShowSIKartenNr", "Chip", true},
-    {"ShowSex", "Maennlich", "miShowMaennlich", "Geschlecht", false},
-    {"ShowClubTIdnr", "ClubIdNr", "miShowClubIdNr", "Club_TIdNr", false},
-    {"ShowAddress", "AdressIdNr", "miShowAdresse", "Adresse", false},
-    {"ShowCat", "KatNr", "miShowKat", "Kategorie", true},
-    {"ShowT1", "Text1", "miShowText1", "Text1", false},
-    {"ShowT2", "Text2", "miShowText2", "Text2", false},
-    {"ShowT3", "Text3", "miShowText3", "Text3", false},
-    {"ShowN1", "Num1", "miShowNum1", "Num1", false},
-    {"ShowN2", "Num2", "miShowNum2", "Num2", false},
-    {"ShowN3", "Num3", "miShowNum3", "Num3", false},
-    {"ShowRentedSICard", "MietSIKarte", "miShowMietSIKarte", "Gemietet", false},
+    {"ShowDBId", "DBIdNr", "miShowDBIdNr", "&Datenbank Id", false},
+    {"ShowSICardno", "SIKartenNr", "miShowSIKartenNr", "&Chip", true},
+    {"ShowSex", "Maennlich", "miShowMaennlich", "&Geschlecht", false},
+    {"ShowClubTIdnr", "ClubIdNr", "miShowClubIdNr", "Club_TIdN&r", false},
+    {"ShowAddress", "AdressIdNr", "miShowAdresse", "&Adresse", false},
+    {"ShowCat", "KatNr", "miShowKat", "&Kategorie", true},
+    {"ShowT1", "Text1", "miShowText1", "&Text1", false},
+    {"ShowT2", "Text2", "miShowText2", "T&ext2", false},
+    {"ShowT3", "Text3", "miShowText3", "Te&xt3", false},
+    {"ShowN1", "Num1", "miShowNum1", "Num&1", false},
+    {"ShowN2", "Num2", "miShowNum2", "Num&2", false},
+    {"ShowN3", "Num3", "miShowNum3", "Num&3", false},
+    {"ShowRentedSICard", "MietSIKarte", "miShowMietSIKarte", "Ge&mietet", false},
 };
 // The order of the view menu.
 const TNavArchivSuchenForm::TColumnFlag MenuOrder[] = {
@@ -76,19 +77,19 @@ QList<TColumnSpec> gridColumns()
                                       {QStringLiteral("Name"), QStringLiteral("Nachname"), 24, true},
                                       {QStringLiteral("Vorname"), QStringLiteral("Vorname"), 16, true},
                                       {QStringLiteral("Jgg"), QStringLiteral("Jgg"), 4, true},
-                                      {QStringLiteral("Maennlich"), QStringLiteral("Geschlecht"), 8, true},
+                                      {QStringLiteral("Maennlich"), QStringLiteral("Geschlecht"), 11, true},
                                       {QStringLiteral("ClubNr"), QStringLiteral("Verein"), 30, true},
-                                      {QStringLiteral("ClubIdNr"), QStringLiteral("Club_TIdNr"), 8, true},
-                                      {QStringLiteral("KatNr"), QStringLiteral("Kategorie"), 6, true},
+                                      {QStringLiteral("ClubIdNr"), QStringLiteral("Club_TIdNr"), 11, true},
+                                      {QStringLiteral("KatNr"), QStringLiteral("Kategorie"), 10, true},
                                       {QStringLiteral("SIKartenNr"), QStringLiteral("Chip"), 8, true},
-                                      {QStringLiteral("MietSIKarte"), QStringLiteral("Gemietet"), 6, true},
+                                      {QStringLiteral("MietSIKarte"), QStringLiteral("Gemietet"), 9, true},
                                       {QStringLiteral("AdressIdNr"), QStringLiteral("Adresse"), 30, true},
                                       {QStringLiteral("Text1"), QStringLiteral("Text1"), 12, true},
                                       {QStringLiteral("Text2"), QStringLiteral("Text2"), 12, true},
                                       {QStringLiteral("Text3"), QStringLiteral("Text3"), 12, true},
-                                      {QStringLiteral("Num1"), QStringLiteral("Num1"), 5, true},
-                                      {QStringLiteral("Num2"), QStringLiteral("Num2"), 5, true},
-                                      {QStringLiteral("Num3"), QStringLiteral("Num3"), 5, true}};
+                                      {QStringLiteral("Num1"), QStringLiteral("Num1"), 7, true},
+                                      {QStringLiteral("Num2"), QStringLiteral("Num2"), 7, true},
+                                      {QStringLiteral("Num3"), QStringLiteral("Num3"), 7, true}};
 }
 
 } // namespace
@@ -107,9 +108,9 @@ TNavArchivSuchenForm::TNavArchivSuchenForm(QWidget *owner, IMainFormUtil *mainFo
         m_flags[i] = Flags[i].byDefault;
 
     // Menus: hand-over and search instead of the edit menu; no reports.
-    miInsertMld = new QAction(QStringLiteral("&Einfuegen in Wettkampf"), this);
+    miInsertMld = new QAction(QStringLiteral("Einfuegen in &Wettkampf"), this);
     miInsertMld->setObjectName(QStringLiteral("miInsertMld"));
-    miSuchen2 = new QAction(QStringLiteral("&Suchen"), this);
+    miSuchen2 = new QAction(QStringLiteral("S&uchen"), this);
     miSuchen2->setObjectName(QStringLiteral("miSuchen2"));
     mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), miInsertMld);
     mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), miSuchen2);
@@ -125,15 +126,24 @@ TNavArchivSuchenForm::TNavArchivSuchenForm(QWidget *owner, IMainFormUtil *mainFo
         miShowColumn[flag] = a;
         connect(a, &QAction::triggered, this, [this, flag] { runGuarded([&] { ShowGridColumnClick(flag); }); });
     }
-    for (QToolButton *b : {tbReport, tbInsert, tbDelete, tbPost, tbCancel})
+    for (QToolButton *b : {tbReset, tbReport, tbInsert, tbDelete, tbPost, tbCancel})
         b->setVisible(false);
-    for (QAction *a : {miReport, miInsert, miDelete, miPost, miCancel})
+    for (QAction *a : {miRefresh, miReport, miInsert, miDelete, miPost, miCancel})
         a->setVisible(false);
     tbinsertMld = new QToolButton(mntb_bearbeiten);
     tbinsertMld->setObjectName(QStringLiteral("tbinsertMld"));
-    tbinsertMld->setDefaultAction(miInsertMld);
-    tbinsertMld->setProperty("noTranslation", true); // follows its menu item
+    // A picture button like the frame's: its hint is the menu item's (translated with it).
+    tbinsertMld->setProperty("noTranslation", true);
+    tbinsertMld->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    tbinsertMld->setAutoRaise(true);
+    tbinsertMld->setFixedSize(24, 24);
     miInsertMld->setToolTip(QStringLiteral("Teilnehmer in die Meldung uebernehmen"));
+    tbinsertMld->setToolTip(miInsertMld->toolTip());
+    connect(tbinsertMld, &QToolButton::clicked, miInsertMld, &QAction::trigger);
+    connect(miInsertMld, &QAction::changed, tbinsertMld, [this] {
+        tbinsertMld->setEnabled(miInsertMld->isEnabled());
+        tbinsertMld->setToolTip(miInsertMld->toolTip());
+    });
     if (auto *box = qobject_cast<QBoxLayout *>(mntb_bearbeiten->layout()))
         box->insertWidget(0, tbinsertMld);
     miSuchen->setToolTip(QStringLiteral("Teilnehmer suchen"));

@@ -7,6 +7,7 @@
 #include "entries/dialogs/SuchClub.h"
 
 #include "data/Allgemein.h"
+#include "data/LabelJob.h"
 #include "data/AppCfgAllg.h"
 #include "data/Lookups.h"
 #include "data/NavWKDaten.h"
@@ -19,6 +20,7 @@
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
+#include "report/PmLabels.h"
 #include "report/RptGrids.h"
 
 #include "ui_NavMldClub.h"
@@ -47,13 +49,13 @@ struct TOptionalColumnDef
     const char *field;
 };
 const TOptionalColumnDef OptionalColumns[TNavMldClubForm::ocCount] = {
-    {"miClubShowAdresse", "Club_Address1", "AdressIdNr"},
-    {"miClubShowAdresse2", "Club_Address2", "AdressIdNr2"},
-    {"miClubShowAdresse3", "Club_Address3", "AdressIdNr3"},
-    {"miClubShowNum1", "Club_Num1", "Num1"},
-    {"miClubShowNum2", "Club_Num2", "Num2"},
-    {"miClubShowText1", "Club_Text1", "Text1"},
-    {"miClubShowText2", "Club_Text2", "Text2"},
+    {"miClubShowAdresse", "Club_&Address1", "AdressIdNr"},
+    {"miClubShowAdresse2", "Club_A&ddress2", "AdressIdNr2"},
+    {"miClubShowAdresse3", "Club_Add&ress3", "AdressIdNr3"},
+    {"miClubShowNum1", "Club_Num&1", "Num1"},
+    {"miClubShowNum2", "Club_Num&2", "Num2"},
+    {"miClubShowText1", "Club_&Text1", "Text1"},
+    {"miClubShowText2", "Club_Te&xt2", "Text2"},
 };
 
 // Report field ids of the club list: club line, then address lines.
@@ -392,6 +394,46 @@ void TNavMldClubForm::ReportRowHook(QString &text)
                                                   {"Text1", rfText1},   {"Text2", rfText2}};
     for (const auto &[name, id] : cells)
         ChildDBReport->SetLineCell(1, text, RptDB.FieldByName(QString::fromLatin1(name)).AsString(), id, 0);
+}
+
+void TNavMldClubForm::ConfigureReportGrid()
+{
+    ChildDBReport->UseLine(1);
+    if (std::count(std::begin(ReportAddresses), std::end(ReportAddresses), true) > 0)
+        ChildDBReport->UseLine(2);
+}
+
+void TNavMldClubForm::FillLabels()
+{
+    if (LabelPrintOut)
+        FillLabelsInto(*LabelPrintOut);
+}
+
+void TNavMldClubForm::FillLabelsInto(ILabelJob &job)
+{
+    if (!ReportMemDB.Active())
+        return;
+    AdressDB.Refresh();
+    for (ReportMemDB.First(); !ReportMemDB.Eof(); ReportMemDB.Next()) {
+        if (!RptDB.Locate(ClubNr, ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger()))
+            continue;
+        for (int j = 0; j < 3; ++j) {
+            if (!ReportAddresses[j])
+                continue;
+            job.NextLabel();
+            FillClubAddressLabel(job, j + 1);
+        }
+    }
+}
+
+void TNavMldClubForm::FillClubAddressLabel(ILabelJob &job, int kind)
+{
+    NavWKDaten->FillClubLabel(job, RptDB, true);
+    if (kind < 1 || kind > 3)
+        return;
+    const int id = FieldAsIntDef(RptDB.FieldByName(AdressFields[kind - 1]));
+    if (id > 0 && AdressDB.Locate(QStringLiteral("IdNr"), id))
+        NavWKDaten->FillAdressLabel(job, AdressDB, true);
 }
 
 void TNavMldClubForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)

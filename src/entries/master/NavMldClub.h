@@ -18,6 +18,7 @@ class TNavMldClubForm;
 
 namespace rdesk {
 
+class ILabelJob;
 class TBereichClubForm;
 class TPmFieldEXInteger;
 
@@ -40,6 +41,9 @@ public:
     void CloseTables() override;
     void BuildReport() override;
     void ReportRowHook(QString &text) override;
+    // Line 1 always; line 2 (addresses) when the list shows an address.
+    void ConfigureReportGrid() override;
+    void FillLabels() override;
     void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text) override;
     void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
     void InitView() override;
@@ -58,6 +62,13 @@ public:
     // The seven optional columns, by their settings flag.
     enum TOptionalColumn { ocAddress1, ocAddress2, ocAddress3, ocNum1, ocNum2, ocText1, ocText2, ocCount };
     void ShowGridColumnClick(TOptionalColumn column);
+
+    // Labels of the report's clubs into `job`: per club one label for each
+    // address the list shows (none when it shows no address).
+    void FillLabelsInto(ILabelJob &job);
+    // The club's label fields of RptDB's club, then the fields of its
+    // address `kind` (1..3) when it has that address.
+    virtual void FillClubAddressLabel(ILabelJob &job, int kind);
 
     // The addresses the club list shows (the range dialog's address boxes,
     // which start with the settings ClubShowAddress .. ClubShowAddress3).

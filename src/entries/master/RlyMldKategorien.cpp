@@ -8,6 +8,8 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/LabelJob.h"
+#include "data/NavWKDaten.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
@@ -19,6 +21,7 @@
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
+#include "report/PmLabels.h"
 #include "report/RptGrids.h"
 
 #include "ui_RlyMldKategorien.h"
@@ -49,6 +52,9 @@ enum : int {
     rfKatTyp2 = 55,
 };
 
+// Label field of the report title on a category label.
+constexpr int lfReportTitle = 12;
+
 QAction *viewItem(QMenu *menu, const QString &caption, const char *name)
 {
     QAction *a = menu->addAction(caption);
@@ -62,12 +68,12 @@ QList<TColumnSpec> gridColumns()
     return {{KatNr, QStringLiteral("Nr"), 5},
                                       {QStringLiteral("KatKurz"), QStringLiteral("Kurz"), 6},
                                       {QStringLiteral("KatLang"), QStringLiteral("Lang"), 20},
-                                      {AnzL, QStringLiteral("Rly_NoLegs"), 6},
-                                      {QStringLiteral("Startgeld"), QStringLiteral("Startgeld"), 9},
+                                      {AnzL, QStringLiteral("Rly_NoLegs"), 9},
+                                      {QStringLiteral("Startgeld"), QStringLiteral("Startgeld"), 10},
                                       {QStringLiteral("KatTx"), QStringLiteral("Text"), 30},
-                                      {QStringLiteral("Startgeld2"), QStringLiteral("Start_fee2"), 9},
-                                      {QStringLiteral("KatTyp1"), QStringLiteral("Cat_Type1"), 12},
-                                      {QStringLiteral("KatTyp2"), QStringLiteral("Cat_Type2"), 12}};
+                                      {QStringLiteral("Startgeld2"), QStringLiteral("Start_fee2"), 12},
+                                      {QStringLiteral("KatTyp1"), QStringLiteral("Cat_Type1"), 16},
+                                      {QStringLiteral("KatTyp2"), QStringLiteral("Cat_Type2"), 16}};
 }
 
 } // namespace
@@ -82,12 +88,12 @@ TRlyMldKategorienForm::TRlyMldKategorienForm(QWidget *owner, IMainFormUtil *main
     TeilnDB.setObjectName(QStringLiteral("TeilnDB"));
     TeilnStDB.setObjectName(QStringLiteral("TeilnStDB"));
 
-    miMoveKat = miBearbeiten->addAction(QStringLiteral("Kategorien &zusammenlegen"));
+    miMoveKat = miBearbeiten->addAction(QStringLiteral("&Kategorien zusammenlegen"));
     miMoveKat->setObjectName(QStringLiteral("miMoveKat"));
     miMitKatTx = viewItem(miView, QStringLiteral("&Zusatztext"), "miMitKatTx");
-    miShowStartGeld2 = viewItem(miView, QStringLiteral("Start_fee2"), "miShowStartGeld2");
-    miShowKatTyp1 = viewItem(miView, QStringLiteral("Cat_type1"), "miShowKatTyp1");
-    miShowKatTyp2 = viewItem(miView, QStringLiteral("Cat_type2"), "miShowKatTyp2");
+    miShowStartGeld2 = viewItem(miView, QStringLiteral("S&tart_fee2"), "miShowStartGeld2");
+    miShowKatTyp1 = viewItem(miView, QStringLiteral("Cat_type&1"), "miShowKatTyp1");
+    miShowKatTyp2 = viewItem(miView, QStringLiteral("Cat_type&2"), "miShowKatTyp2");
     connectGuarded(miMoveKat, &QAction::triggered, this, &TRlyMldKategorienForm::miMoveKatClick);
     connectGuarded(miMitKatTx, &QAction::triggered, this, &TRlyMldKategorienForm::miMitKatTxClick);
     connectGuarded(miShowStartGeld2, &QAction::triggered, this, &TRlyMldKategorienForm::miShowStartGeld2Click);
@@ -528,6 +534,37 @@ void TRlyMldKategorienForm::ReportRowHook(QString &text)
     cell(RptDB.FieldByName(QStringLiteral("KatTx")).AsString(), rfKatTx);
     cell(UrWKDaten->KatTyp1Text(RptDB.FieldByName(QStringLiteral("KatTyp1")).AsInteger()), rfKatTyp1);
     cell(UrWKDaten->KatTyp2Text(RptDB.FieldByName(QStringLiteral("KatTyp2")).AsInteger()), rfKatTyp2);
+}
+
+void TRlyMldKategorienForm::FillLabels()
+{
+    if (LabelPrintOut)
+        FillLabelsInto(*LabelPrintOut);
+}
+
+void TRlyMldKategorienForm::FillOneLabel()
+{
+    if (LabelPrintOut)
+        FillKatLabel(*LabelPrintOut);
+}
+
+void TRlyMldKategorienForm::FillLabelsInto(ILabelJob &job)
+{
+    if (!ReportMemDB.Active())
+        return;
+    for (ReportMemDB.First(); !ReportMemDB.Eof(); ReportMemDB.Next()) {
+        job.NextLabel();
+        FillKatLabel(job);
+    }
+}
+
+void TRlyMldKategorienForm::FillKatLabel(ILabelJob &job)
+{
+    const int katNr = ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
+    if (!RptDB.Locate(KatNr, katNr))
+        return;
+    job.SetField(ReportTitle, lfReportTitle, 0);
+    NavWKDaten->FillKatLabel(job, RptDB, true);
 }
 
 void TRlyMldKategorienForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)

@@ -20,6 +20,7 @@ class TRlyMldKategorienForm;
 
 namespace rdesk {
 
+class ILabelJob;
 class TBereichKatForm;
 class TPmFieldEXInteger;
 class TPmFieldEXCurrency;
@@ -39,6 +40,8 @@ public:
     void CloseTables() override;
     void BuildReport() override;
     void ReportRowHook(QString &text) override;
+    void FillLabels() override;
+    void FillOneLabel() override;
     void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text) override;
     void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
     void InitView() override;
@@ -61,6 +64,13 @@ public:
     void miShowStartGeld2Click();
     void miShowKatTyp1Click();
     void miShowKatTyp2Click();
+
+    // Labels of the report's categories into `job`: one label per category
+    // listed, with the report title and the category's fields.
+    void FillLabelsInto(ILabelJob &job);
+    // The label of the category of the current report record (none when the
+    // category is gone).
+    void FillKatLabel(ILabelJob &job);
 
     // The text of a category type value (`kind` 1 or 2): the pick-list entry
     // at that position, "???" for a value that is no position of the list.

@@ -4,6 +4,8 @@
 
 #include "entries/teams/RlyMldTeilnehmer.h"
 
+#include "entries/master/NavArchivSuchen.h"
+
 #include "ui_RlyMldTeilnehmer.h"
 
 #include "data/Allgemein.h"
@@ -195,10 +197,16 @@ void TRlyMldTeilnehmerForm::TakeArchiveRunner()
         && !AskYesNo(QStringLiteral("Laeufer aus dem Archiv einfuegen"),
                      QStringLiteral("Soll der Laeufername ueberschrieben werden?")))
         return;
+    // The archive window's current runner.
+    if (ArchiveWindow && ArchiveWindow->ChildDB.Active() && !ArchiveWindow->ChildDB.IsEmpty()
+        && !ArchivTeilnDB.Locate(IdNr, ArchiveWindow->ChildDB.FieldByName(IdNr).AsInteger()))
+        return;
     CopyArchiveRunner();
     if (NavAppCfg->QuickEnterMode) {
         postRunnerAndTeam();
         nextLegOrTeam(false);
+        if (ArchiveWindow && ArchiveWindow->isVisible())
+            ArchiveWindow->FocusWindow();
     } else {
         TeilnStDBGrid->setFocus();
     }

@@ -11,7 +11,9 @@
 #include "data/WKCfg.h"
 #include "devices/emit/EmitDriv.h"
 #include "devices/sportident/SIV3ReadDriv.h"
+#include "entries/dialogs/RlyBerTeiln.h"
 #include "entries/dialogs/SuchTeiln.h"
+#include "entries/master/NavArchivSuchen.h"
 #include "entries/fees/NavStartgeld2Dlg.h"
 #include "frame/ModalDialog.h"
 #include "frame/PmComp.h"
@@ -21,8 +23,12 @@
 #include "platform/IniFile.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QToolButton>
@@ -111,6 +117,7 @@ TRlyMldTeilnehmerForm::TRlyMldTeilnehmerForm(QWidget *owner, IMainFormUtil *main
     for (db::Table *t : {&TeilnStDB, &RptTeilnStDB, &RptDB})
         t->SetFiltered(true);
     TeilnStDB.setObjectName(QStringLiteral("TeilnStDB"));
+    DefineRecipientsTable(EMailMemDB);
     AskStartgeld = [](db::DataSet &kat) { return ::rdesk::AskStartgeld(kat); };
     createActions();
 
@@ -144,6 +151,8 @@ TRlyMldTeilnehmerForm::TRlyMldTeilnehmerForm(QWidget *owner, IMainFormUtil *main
 
 TRlyMldTeilnehmerForm::~TRlyMldTeilnehmerForm()
 {
+    // The grids go before QObject would end the connection.
+    disconnect(m_focusConnection);
     if (TeilnStDBGrid)
         TeilnStDBGrid->SetDataSet(nullptr);
     if (m_siDriver)
@@ -183,9 +192,13 @@ void TRlyMldTeilnehmerForm::createActions()
     miCommCfg = action(miBearbeiten, "miCommCfg", QStringLiteral("E&instellen"), &TRlyMldTeilnehmerForm::miCommCfgClick);
     miCommCfg->setToolTip(QStringLiteral("Einstellungen fuer die serielle Schnittstelle"));
     miSuchen->setText(QStringLiteral("&Staffel suchen"));
+    // The hints of searching and deleting are the items' own (translated) texts.
+    miSuchen->setToolTip(QString());
+    miSIKartesuchen->setToolTip(QStringLiteral("Chip suchen"));
     miInsert->setText(QStringLiteral("Neue Sta&ffel"));
     miInsert->setToolTip(QStringLiteral("Neue Staffel eingeben"));
     miDelete->setText(QStringLiteral("Staffel &loeschen"));
+    miDelete->setToolTip(QString());
     for (QAction *hidden : {miFirst, miPrior, miNext, miLAst})
         hidden->setVisible(false);
 
@@ -218,6 +231,125 @@ void TRlyMldTeilnehmerForm::createActions()
 
     auto *f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
     connectGuarded(f8, &QShortcut::activated, this, &TRlyMldTeilnehmerForm::SwitchGrid);
+
+    // Club commands and the archive window.
+    miBearbeiten->addSeparator();
+    miMldClubNeu = action(miBearbeiten, "miMldClubNeu", QStringLiteral("Ne&uer Verein"),
+                          &TRlyMldTeilnehmerForm::miMldClubNeuClick);
+    miMldClubNeu->setToolTip(QStringLiteral("Neuen Verein eingeben"));
+    miMldClubEdit = action(miBearbeiten, "miMldClubEdit", QStringLiteral("Verein &bearbeiten"),
+                           &TRlyMldTeilnehmerForm::miMldClubEditClick);
+    miMldClubEdit->setToolTip(QStringLiteral("Verein dieser Staffel bearbeiten"));
+    miMldClubArchiv = action(miBearbeiten, "miMldClubArchiv", QStringLiteral("Verein vo&m Archiv"),
+                             &TRlyMldTeilnehmerForm::miMldClubArchivClick);
+    miMldClubArchiv->setToolTip(QStringLiteral("Neuen Verein aus dem Archiv einfuegen"));
+    miMldMitArchiv = action(miOptions, "miMldMitArchiv", QStringLiteral("Archiv &zeigen"),
+                            &TRlyMldTeilnehmerForm::miMldMitArchivClick);
+    miMldMitArchiv->setCheckable(true);
+    miOptions->insertAction(miMldQuickEnter, miMldMitArchiv);
+    for (TPmDBGrid *grid : {ChildDBGrid, TeilnStDBGrid}) {
+        auto *f4 = new QShortcut(QKeySequence(Qt::Key_F4), grid);
+        f4->setContext(Qt::WidgetWithChildrenShortcut);
+        connectGuarded(f4, &QShortcut::activated, this, &TRlyMldTeilnehmerForm::FocusArchive);
+        GridFocusChanged(grid, false);
+    }
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this,
+                                [this](QWidget *, QWidget *now) { FocusWidgetChanged(now); });
+    // The address column's ellipsis (a double click on the cell).
+    connect(TeilnStDBGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        const int col = TeilnStDBGrid->ColumnOfField(QStringLiteral("AdressIdNr"));
+        if (col >= 0 && index.column() == col)
+            runGuarded([this] { TeilnStDBGridEditButtonClick(); });
+    });
+
+    // Report commands: "Meldungen" is the framework's report item.
+    miReport->setText(QStringLiteral("&Meldungen"));
+    miReport2 = miReport;
+    disconnect(miReport, nullptr, this, nullptr);
+    connectGuarded(miReport, &QAction::triggered, this, &TRlyMldTeilnehmerForm::miReportClick);
+    auto *reports = new QMenu(QStringLiteral("Beri&chte"), mn_Bearbeiten);
+    reports->setObjectName(QStringLiteral("miBerichte"));
+    mn_Bearbeiten->insertMenu(miBearbeiten->menuAction(), reports);
+    mn_Bearbeiten->removeAction(miReport);
+    reports->addAction(miReport);
+    miMldTeilnehmerzahlen = action(reports, "miMldTeilnehmerzahlen", QStringLiteral("&Teilnehmerzahlen"),
+                                   &TRlyMldTeilnehmerForm::miMldTeilnehmerzahlenClick);
+    miMldTeilnehmerzahlen->setToolTip(QStringLiteral("Teilnehmerzahlen-Uebersichten pro Kategorie/Verein"));
+    miRptRented = action(reports, "miRptRented", QStringLiteral("&Gemietete Chips"),
+                         &TRlyMldTeilnehmerForm::miRptRentedClick);
+    miRptAdressen = action(reports, "miRptAdressen", QStringLiteral("&Adressen"),
+                           &TRlyMldTeilnehmerForm::miRptAdressenClick);
+
+    // Report mode: the two kinds of interface file and the e-mail.
+    miInterfaceReportStandard = new QAction(QStringLiteral("&Standard-Format"), this);
+    miInterfaceReportStandard->setObjectName(QStringLiteral("miInterfaceReportStandard"));
+    miInterfaceReportLegsOnly = new QAction(QStringLiteral("St&recken einzeln"), this);
+    miInterfaceReportLegsOnly->setObjectName(QStringLiteral("miInterfaceReportLegsOnly"));
+    auto *interfaceMenu = new QMenu(miInterfaceReport->text(), mn_Report);
+    interfaceMenu->setObjectName(QStringLiteral("miInterfaceReportMenu"));
+    interfaceMenu->addActions({miInterfaceReportStandard, miInterfaceReportLegsOnly});
+    mn_Report->insertMenu(miInterfaceReport, interfaceMenu);
+    mn_Report->removeAction(miInterfaceReport);
+    tbInterfaceReport->setMenu(interfaceMenu);
+    tbInterfaceReport->setPopupMode(QToolButton::MenuButtonPopup);
+    tbInterfaceReport->setFixedSize(36, 24);
+    connectGuarded(miInterfaceReportStandard, &QAction::triggered, this,
+                   &TRlyMldTeilnehmerForm::miInterfaceReportStandardClick);
+    connectGuarded(miInterfaceReportLegsOnly, &QAction::triggered, this,
+                   &TRlyMldTeilnehmerForm::miInterfaceReportLegsOnlyClick);
+    miSendEMails = new QAction(QStringLiteral("E&Mail"), this);
+    miSendEMails->setObjectName(QStringLiteral("miSendEMails"));
+    miSendEMails->setToolTip(QStringLiteral("EMails versenden"));
+    mn_Report->insertAction(miReportLayout, miSendEMails);
+    connectGuarded(miSendEMails, &QAction::triggered, this, &TRlyMldTeilnehmerForm::miSendEMailsClick);
+    auto *mailButton = new QToolButton(mntb_Report);
+    mailButton->setObjectName(QStringLiteral("tbSendEMails"));
+    mailButton->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    mailButton->setToolTip(miSendEMails->toolTip());
+    mailButton->setAutoRaise(true);
+    mailButton->setFixedSize(24, 24);
+    connect(mailButton, &QToolButton::clicked, miSendEMails, &QAction::trigger);
+    connect(miSendEMails, &QAction::changed, mailButton, [mailButton, this] {
+        mailButton->setEnabled(miSendEMails->isEnabled());
+        mailButton->setVisible(miSendEMails->isVisible());
+    });
+    if (auto *box = qobject_cast<QBoxLayout *>(mntb_Report->layout()))
+        box->insertWidget(box->indexOf(tbReportLayout), mailButton);
+    OwnToolButtons << mailButton;
+
+    // Tool buttons of the window's own commands, behind the search button.
+    OwnToolButtons << ownToolButton(miMldTeilnehmerzahlen, "tbMldTeilnehmerzahlen", QStyle::SP_FileDialogListView)
+                   << ownToolButton(miSIKartesuchen, "tbSIKarteSuchen", QStyle::SP_FileDialogContentsView)
+                   << ownToolButton(miMldClubNeu, "tbMldClubNeu", QStyle::SP_FileDialogNewFolder)
+                   << ownToolButton(miMldClubEdit, "tbMldClubEdit", QStyle::SP_FileDialogDetailedView)
+                   << ownToolButton(miMldClubArchiv, "tbMldClubArchiv", QStyle::SP_DirOpenIcon)
+                   << ownToolButton(miSIRestart, "tbSIRestart", QStyle::SP_MediaPlay)
+                   << ownToolButton(miCommCfg, "tbCommCfg", QStyle::SP_ComputerIcon);
+}
+
+QToolButton *TRlyMldTeilnehmerForm::ownToolButton(QAction *action, const char *name, int icon)
+{
+    auto *b = new QToolButton(mntb_bearbeiten);
+    b->setObjectName(QLatin1String(name));
+    b->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
+    b->setToolTip(action->toolTip());
+    b->setAutoRaise(true);
+    b->setFixedSize(24, 24);
+    b->setEnabled(action->isEnabled());
+    connect(b, &QToolButton::clicked, action, &QAction::trigger);
+    connect(action, &QAction::changed, b, [b, action] {
+        b->setEnabled(action->isEnabled());
+        b->setToolTip(action->toolTip());
+    });
+    // Behind the framework's search button, in the order they are made.
+    if (auto *box = qobject_cast<QBoxLayout *>(mntb_bearbeiten->layout())) {
+        int at = box->indexOf(tbSuchen) + 1;
+        while (at < box->count() && box->itemAt(at)->widget()
+               && OwnToolButtons.contains(qobject_cast<QToolButton *>(box->itemAt(at)->widget())))
+            ++at;
+        box->insertWidget(at, b);
+    }
+    return b;
 }
 
 // ---- Tables --------------------------------------------------------------------------------------
@@ -395,6 +527,8 @@ void TRlyMldTeilnehmerForm::InitView()
     miUseArchivClubNr->setChecked(NavAppCfg->ArchiveCopyClubno);
     miSetArchivGemietet->setChecked(NavAppCfg->ArchiveSetRented);
     applyColumnSettings();
+    if (NavAppCfg->Archive)
+        ShowArchiveWindow();
 }
 
 void TRlyMldTeilnehmerForm::createDriver()
@@ -419,6 +553,7 @@ void TRlyMldTeilnehmerForm::RememberWorkPanelSize()
 
 void TRlyMldTeilnehmerForm::applyColumnSettings()
 {
+    miMldMitArchiv->setChecked(NavAppCfg->Archive);
     miMldQuickEnter->setChecked(NavAppCfg->QuickEnterMode);
     miMldInsertFilter->setChecked(NavAppCfg->FilterInsertEntries);
     for (int i = 0; i < ViewItems.size(); ++i) {
@@ -538,18 +673,42 @@ void TRlyMldTeilnehmerForm::FocusFirstField()
 void TRlyMldTeilnehmerForm::UpdateActions()
 {
     TChildForm::UpdateActions();
-    if (!miSIKartesuchen)
+    if (!miSIKartesuchen || !miSendEMails)
         return;
     const bool browse = ChildDB.State() == db::dsBrowse;
     miSuchen->setEnabled(miSuchen->isEnabled() && !ChildDB.IndexName().isEmpty());
     miSIKartesuchen->setEnabled(miSuchen->isEnabled());
     miMldJumpSI->setEnabled(miReport->isEnabled());
     miTeilnStDelete->setEnabled(browse && TeilnStDB.Active() && !TeilnStDB.IsEmpty());
+    miMldClubNeu->setEnabled(true);
+    miMldClubArchiv->setEnabled(true);
+    miMldClubEdit->setEnabled(ChildDB.Active() && browse && !ChildDB.IsEmpty());
+    for (QAction *a : {miMldTeilnehmerzahlen, miRptRented, miRptAdressen})
+        a->setEnabled(miReport->isEnabled());
+    // Labels and interface files for every report but the counts and the
+    // rented chips; e-mail for the lists by club.
+    const bool listed = ReportKind != 2 && ReportKind != 21 && ReportKind != 3 && ReportKind != 31 && ReportKind != 32;
+    for (QAction *a : {miLabelReport, miInterfaceReport, miInterfaceReportStandard, miInterfaceReportLegsOnly})
+        a->setEnabled(listed);
+    tbInterfaceReport->setEnabled(listed);
+    miInterfaceReportLegsOnly->setEnabled(listed && ReportKind != 4);
+    miSendEMails->setEnabled(ReportKind == 12 || ReportKind == 32);
     const bool inserting = ChildDB.State() == db::dsInsert;
-    if (inserting && !ui->pn_TeilnSt->isHidden())
-        ui->pn_TeilnSt->hide();
-    else if (!inserting && ui->pn_TeilnSt->isHidden())
-        ui->pn_TeilnSt->show();
+    try {
+        if (inserting && !ui->pn_TeilnSt->isHidden()) {
+            ui->pn_TeilnSt->hide();
+            if (ArchiveWindow)
+                ArchiveWindow->hide();
+            FocusWindow();
+        } else if (!inserting && ui->pn_TeilnSt->isHidden()) {
+            ui->pn_TeilnSt->show();
+            if (ArchiveWindow && miMldMitArchiv->isChecked())
+                ArchiveWindow->show();
+            FocusWindow();
+        }
+    } catch (const std::exception &) {
+        logDiscardedError("TRlyMldTeilnehmerForm: showing or hiding the runner panel");
+    }
 }
 
 void TRlyMldTeilnehmerForm::SwitchGrid()
@@ -612,11 +771,19 @@ void TRlyMldTeilnehmerForm::CloseTables()
     // A preset layout has set the setting itself.
     if (!LayoutSet)
         NavAppCfg->Archive = ArchiveWindow && ArchiveWindow->isVisible();
-    if (ArchiveWindow)
-        ArchiveWindow->close();
+    if (ArchiveWindow) {
+        try {
+            ArchiveWindow->close();
+        } catch (const std::exception &) {
+            logDiscardedError("TRlyMldTeilnehmerForm: closing the archive window");
+        }
+    }
+    ArchiveWindow = nullptr;
     NavAppCfg->StZAbs = ui->fld_StartZeitAbs->ZeitAbsolut();
     NavAppCfg->StZFormat = TWKZeitTyp(ui->fld_StartzeitFormat->WKZeitTyp());
     NavAppCfg->NameLayout = ui->fld_NameLayout->NameLayout();
+    if (RangeTeams && RlyAppCfg)
+        RlyAppCfg->PrintNames = RangeTeams->MitNamen();
     if (m_siDriver) {
         TXstTreiber::Free(m_siDriver);
         m_siDriver = nullptr;

@@ -8,7 +8,9 @@
 //
 // Files: RlyMldTeilnehmer.cpp (tables, view, commands), TeamRules.cpp (the
 // editing rules of teams and runners), EntryDesk.cpp (chip reading, chip
-// searches, archive take-over).
+// searches, archive take-over), TeamLinks.cpp (club and address dialogs,
+// the archive window, grid focus colours), TeamReports.cpp (reports, labels,
+// interface files, the IOF XML entry list).
 
 #include "frame/childfrm.h"
 #include "platform/db/MemTable.h"
@@ -22,10 +24,17 @@ class TRlyMldTeilnehmerForm;
 }
 
 class QAction;
+class QToolButton;
 
 namespace rdesk {
 
+class ILabelJob;
+class TBerAuswFrame;
+class TBereichAdressForm;
+class TBereichMeldungTzForm;
+class TBereichRlyTeilnForm;
 class TEmitTreiber;
+class TNavArchivSuchenForm;
 class TPmDBAutoInc;
 class TPmDBGrid;
 class TPmFieldEXBoolean;
@@ -69,6 +78,21 @@ public:
     void ChildDBAfterPost() override;
     void ChildDBAfterCancel() override;
     void miSuchenClick() override;
+    void ChildSrcUpdateData() override;
+    // Reports, labels and interface files (TeamReports.cpp).
+    void CreateRangeDialog() override;
+    bool AskReportRange() override;
+    bool InterfaceOption() override;
+    void ConfigureReportGrid() override;
+    void BuildReport() override;
+    void ReportRowHook(QString &text) override;
+    void FillLabels() override;
+    void FillOneLabel() override;
+    void WriteInterfaceFile() override;
+    void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text) override;
+    void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
+    QString XmlListName() const override { return QStringLiteral("EntryList"); }
+    void miReportEndeClick() override;
 
     // ---- Own operations --------------------------------------------------------
     // The checks of an edited runner row before it is posted (silent abort
@@ -83,6 +107,44 @@ public:
     // fee dialog when the category has a second fee (-1: cancelled), else
     // its fee.
     virtual double ChooseFee();
+    // The IOF XML entry list of the report's teams, grouped by club.
+    virtual void WriteEntryListXml();
+    virtual void BuildReportByTeam();
+    virtual void BuildReportByClub();
+    virtual void BuildReportByCategory();
+    // A runner row (line 2) of RptTeilnStDB's current runner.
+    virtual void RunnerReportRow();
+    // A rented-chip row (line 1) of RptTeilnStDB's current runner of RptDB's team.
+    virtual void RentedChipRow();
+    // The club header of ClubDB's current club as a title row.
+    virtual void ClubHeaderRow();
+    // The label of the row store's current entry, written into `job`.
+    void FillEntryLabel(ILabelJob &job);
+
+    // Report commands: "Meldungen", "Teilnehmerzahlen", "Gemietete Chips", "Adressen".
+    void miReportClick();
+    void miMldTeilnehmerzahlenClick();
+    void miRptRentedClick();
+    void miRptAdressenClick();
+    void miInterfaceReportLegsOnlyClick();
+    void miInterfaceReportStandardClick();
+    void miSendEMailsClick();
+    // Club commands and the runner's address.
+    void miMldClubNeuClick();
+    void miMldClubEditClick();
+    void miMldClubArchivClick();
+    void TeilnStDBGridEditButtonClick();
+    // The archive window beside this one.
+    void miMldMitArchivClick();
+    void ShowArchiveWindow();
+    void ArchiveWindowClosed();
+    void WMArchiveReset();
+    // F4: to the archive window when it is shown.
+    void FocusArchive();
+    // The fixed column of a grid: button face while it has the focus, button
+    // highlight otherwise.
+    void GridFocusChanged(TPmDBGrid *grid, bool focused);
+    void FocusWidgetChanged(QWidget *now);
 
     // Shows the runners of the current team (not while a team is inserted).
     void ShowTeamRunners();
@@ -129,7 +191,23 @@ public:
     QAction *miMldQuickEnter = nullptr, *miMldInsertFilter = nullptr, *miUseArchivClubNr = nullptr;
     QAction *miSetArchivGemietet = nullptr, *miTeilnStDelete = nullptr;
     QAction *miSetPreLayoutOhne = nullptr, *miSetPreLayout = nullptr, *miSetLateLayout = nullptr;
+    QAction *miMldClubNeu = nullptr, *miMldClubEdit = nullptr, *miMldClubArchiv = nullptr, *miMldMitArchiv = nullptr;
+    QAction *miReport2 = nullptr, *miRptRented = nullptr, *miRptAdressen = nullptr, *miMldTeilnehmerzahlen = nullptr;
+    QAction *miInterfaceReportStandard = nullptr, *miInterfaceReportLegsOnly = nullptr, *miSendEMails = nullptr;
     QList<QAction *> ViewItems;
+    // The tool buttons of the window's own commands, by object name.
+    QList<QToolButton *> OwnToolButtons;
+    // The three range dialogs of the reports (made once, kept).
+    TBereichRlyTeilnForm *RangeTeams = nullptr;
+    TBereichMeldungTzForm *RangeCounts = nullptr;
+    TBereichAdressForm *RangeAdress = nullptr;
+    db::MemTable EMailMemDB;
+    // Set while the club dialog of "Neuer Verein" is open.
+    bool ClubDialogOpen = false;
+    // Set while "Strecken einzeln" writes its interface file.
+    bool LegsOnly = false;
+    // The report whose rows were last built (1, 11, 12, 2, 21, 3, 31, 32, 4).
+    int ReportKind = 1;
 
     // ---- Window state -------------------------------------------------------------
     TSIV3LeseTreiber *SIDriver() const { return m_siDriver; }
@@ -141,7 +219,7 @@ public:
     bool AdjustingRunners = false;
     bool LayoutSet = false;
     // The runner archive window beside this one (none while it is closed).
-    QPointer<QWidget> ArchiveWindow;
+    QPointer<TNavArchivSuchenForm> ArchiveWindow;
 
 private:
     void createActions();
@@ -166,6 +244,19 @@ private:
     bool nextLegOrTeam(bool nextTeam);
     void focusRunnerChip();
     QString nn() const;
+    QToolButton *ownToolButton(QAction *action, const char *name, int icon);
+    void startReport(int first, const QString &caption);
+    // Team `IdNr`s of the marked rows of a frame, in its order.
+    QList<int> markedKeys(TBerAuswFrame *frame, db::DataSet &table, const QString &field);
+    QString categoryStartTime(int katNr);
+    void setGroupNumber(QString &row, int n);
+    void categoryHeaderRow();
+    void buildRented();
+    void buildCounts();
+    void buildAddresses();
+    void clearReportFilters();
+    bool withRunners() const;
+    int legsOf(int katNr);
 
     TPmDBAutoInc *m_teamAutoInc = nullptr;
     TPmDBAutoInc *m_runnerAutoInc = nullptr;
@@ -182,6 +273,7 @@ private:
     int m_proposedKat = -1;
     int m_proposedClub = -1;
     bool m_syncFailed = false;
+    QMetaObject::Connection m_focusConnection;
 };
 
 } // namespace rdesk

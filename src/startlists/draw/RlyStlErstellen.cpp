@@ -22,6 +22,9 @@
 #include "ui_RlyStlErstellen.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -78,7 +81,7 @@ TRlyStlErstellenForm::TRlyStlErstellenForm(QWidget *owner, IMainFormUtil *mainFo
     // The runs have a menu of their own.
     for (QAction *a : {miStlStartNraktKat, miStlStartNrKat, miStlStartNrClub})
         miBearbeiten->removeAction(a);
-    auto *menu = new QMenu(QStringLiteral("&Startnummern"), this);
+    auto *menu = new QMenu(QStringLiteral("Startn&ummern"), this);
     menu->setObjectName(QStringLiteral("miStartnummern"));
     menu->setToolTip(QStringLiteral("Startnummern vergeben"));
     menu->addAction(miStlStartNraktKat);
@@ -285,17 +288,72 @@ bool TRlyStlErstellenForm::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::MouseButtonPress) {
             auto *e = static_cast<QMouseEvent *>(event);
             const QModelIndex at = ui->tbl_Kat->indexAt(e->position().toPoint());
-            m_dragRow = e->button() == Qt::LeftButton && at.isValid() && at.column() >= 1 ? at.row() : -1;
+            m_dragRow = e->button() == Qt::LeftButton && at.isValid() && at.column() >= 1
+                            && m_grid.state != ksFinishTimes && at.row() < int(m_grid.rows.size())
+                            && m_grid.rows[std::size_t(at.row())].hasTeam()
+                        ? at.row()
+                        : -1;
+            m_pressPos = e->position().toPoint();
+        } else if (event->type() == QEvent::MouseMove && m_dragRow >= 0) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->buttons() & Qt::LeftButton)
+                runGuarded([&] { dragMove(e->position().toPoint()); });
         } else if (event->type() == QEvent::MouseButtonRelease && m_dragRow >= 0) {
             auto *e = static_cast<QMouseEvent *>(event);
             const int source = m_dragRow;
-            m_dragRow = -1;
+            endDrag();
             const QModelIndex at = ui->tbl_Kat->indexAt(e->position().toPoint());
             if (at.isValid() && at.row() != source)
                 runGuarded([&] { DropRow(source, at.row()); });
         }
     }
     return TChildForm::eventFilter(watched, event);
+}
+
+void TRlyStlErstellenForm::dragMove(const QPoint &pos)
+{
+    QTableWidget &t = *ui->tbl_Kat;
+    if (!m_dragging) {
+        if ((pos - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_dragging = true;
+        // The team being moved: its row in aqua, its number and name at the pointer.
+        if (QTableWidgetItem *item = t.item(m_dragRow, 1))
+            item->setBackground(QColor(0x00, 0xFF, 0xFF));
+        if (!m_dragImage) {
+            m_dragImage = new QLabel(t.viewport());
+            m_dragImage->setObjectName(QStringLiteral("lbl_DragImage"));
+            m_dragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_dragImage->setStyleSheet(QStringLiteral("background-color: #00FF00; border: 1px solid black;"));
+        }
+        const TDrawGridRow &row = m_grid.rows[std::size_t(m_dragRow)];
+        m_dragImage->setText(QStringLiteral(" ") + row.nr + QStringLiteral("  ") + row.name + QStringLiteral(" "));
+        m_dragImage->adjustSize();
+        m_dragImage->show();
+        m_dragImage->raise();
+    }
+    m_dragImage->move(pos + QPoint(12, 4));
+    // Near the top or bottom edge the grid scrolls by one row.
+    const int rowHeight = t.verticalHeader()->defaultSectionSize();
+    if (pos.y() < rowHeight / 2)
+        t.verticalScrollBar()->setValue(t.verticalScrollBar()->value() - 1);
+    else if (pos.y() > t.viewport()->height() - rowHeight)
+        t.verticalScrollBar()->setValue(t.verticalScrollBar()->value() + 1);
+    // The selection follows the pointer's row.
+    const QModelIndex at = t.indexAt(pos);
+    if (at.isValid())
+        t.setCurrentCell(at.row(), 1);
+}
+
+void TRlyStlErstellenForm::endDrag()
+{
+    if (m_dragging && m_dragRow >= 0 && m_dragRow < ui->tbl_Kat->rowCount())
+        if (QTableWidgetItem *item = ui->tbl_Kat->item(m_dragRow, 1))
+            item->setBackground(QBrush());
+    if (m_dragImage)
+        m_dragImage->hide();
+    m_dragging = false;
+    m_dragRow = -1;
 }
 
 void TRlyStlErstellenForm::afterRun(bool complete)

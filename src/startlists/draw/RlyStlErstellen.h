@@ -16,6 +16,8 @@ namespace Ui {
 class TRlyStlErstellenForm;
 }
 
+class QLabel;
+
 namespace rdesk {
 
 class TRlyStlErstellenForm : public TChildForm
@@ -53,6 +55,9 @@ public:
     const TDrawGrid &Grid() const { return m_grid; }
     int State() const { return m_grid.state; }
     bool Renumbered() const { return m_renumbered; }
+    // The image of the team being moved, shown at the pointer while the
+    // mouse drags it (null before the first drag).
+    QLabel *DragImage() const { return m_dragImage; }
 
     std::unique_ptr<Ui::TRlyStlErstellenForm> ui;
     db::Table TeilnDB, ClubDB, TeilnStDB;
@@ -66,12 +71,17 @@ private:
     void fillTable();
     void afterRun(bool complete);
     bool renumberOnDrop() const;
+    void dragMove(const QPoint &pos);
+    void endDrag();
 
     TDrawGrid m_grid;
     bool m_finishTimes = false;
     bool m_orgComplete = true;
     bool m_renumbered = false;
     int m_dragRow = -1;
+    bool m_dragging = false;
+    QPoint m_pressPos;
+    QLabel *m_dragImage = nullptr;
 };
 
 } // namespace rdesk

@@ -13,6 +13,8 @@
 
 #include "ui_RlyBerStl.h"
 
+#include <QPushButton>
+
 #include <algorithm>
 #include <initializer_list>
 #include <tuple>
@@ -38,8 +40,8 @@ TBereichRlyStartlistenForm::TBereichRlyStartlistenForm(QWidget *owner)
     ui->setupUi(this);
     // The selection frames translate themselves.
     setWindowTitle(Translate(windowTitle()));
-    for (QObject *o : std::initializer_list<QObject *>{ui->gb_Typ, ui->gb_Sub, ui->gb_Layout, ui->btn_OK,
-                                                      ui->btn_Cancel, ui->btn_Hilfe})
+    for (QObject *o : std::initializer_list<QObject *>{ui->gb_Typ, ui->gb_Sub, ui->gb_Layout, ui->gb_KatTyp,
+                                                      ui->btn_OK, ui->btn_Cancel, ui->btn_Hilfe})
         TranslateComponent(o);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     ui->fld_MitNamen->setChecked(RlyAppCfg && RlyAppCfg->PrintNames);
@@ -111,7 +113,20 @@ TBereichRlyStartlistenForm::TBereichRlyStartlistenForm(QWidget *owner)
         f->Grid()->AllSelected = true;
         f->UpdateCounter(false);
     }
+    // Category types: "Alle", then the ten types of each kind.
+    for (auto [combo, keys] : {std::pair{ui->fld_KatTyp1, &UrWKDaten->KatTyp1Keys},
+                               std::pair{ui->fld_KatTyp2, &UrWKDaten->KatTyp2Keys}}) {
+        combo->addItem(Translate(QStringLiteral("Alle")));
+        for (const QString &key : *keys)
+            combo->addItem(Translate(key));
+        combo->setCurrentIndex(0);
+    }
     ShowArea();
+    for (QRadioButton *rb : {ui->rb_KatTyp1, ui->rb_Kattyp2})
+        connectGuarded(rb, &QRadioButton::toggled, this, &TBereichRlyStartlistenForm::rb_KatTypClick);
+    for (QComboBox *c : {ui->fld_KatTyp1, ui->fld_KatTyp2})
+        connectGuarded(c, &QComboBox::currentIndexChanged, this, &TBereichRlyStartlistenForm::rb_KatTypClick);
+    m_creating = false;
     for (QRadioButton *rb : {ui->rb_TypKat, ui->rb_TypClub, ui->rb_TypTeiln, ui->rb_TypStartZ, ui->rb_TypBahn})
         connectGuarded(rb, &QRadioButton::toggled, this, &TBereichRlyStartlistenForm::ShowArea);
     connectGuarded(ui->btn_OK, &QPushButton::clicked, this, &TBereichRlyStartlistenForm::btn_OKClick);
@@ -143,6 +158,34 @@ void TBereichRlyStartlistenForm::SetReportMode(int mode)
     QRadioButton *rb[] = {ui->rb_TypTeiln, ui->rb_TypKat, ui->rb_TypClub, ui->rb_TypStartZ, ui->rb_TypBahn};
     rb[std::clamp(mode, 1, 5) - 1]->setChecked(true);
     ShowArea();
+}
+
+void TBereichRlyStartlistenForm::rb_KatTypClick()
+{
+    if (m_creating)
+        return;
+    ui->fld_KatTyp1->setEnabled(ui->rb_KatTyp1->isChecked());
+    ui->fld_KatTyp2->setEnabled(ui->rb_Kattyp2->isChecked());
+    SelectByKatTyp();
+}
+
+void TBereichRlyStartlistenForm::SelectByKatTyp()
+{
+    TPmDBAuswahlGrid *grid = ui->fr_Kat->Grid();
+    grid->ClearSelection();
+    const bool first = ui->rb_KatTyp1->isChecked();
+    const int n = (first ? ui->fld_KatTyp1 : ui->fld_KatTyp2)->currentIndex();
+    const QString field = first ? QStringLiteral("KatTyp1") : QStringLiteral("KatTyp2");
+    int row = 0;
+    for (KatDB.First(); !KatDB.Eof(); KatDB.Next(), ++row) {
+        const db::Field &f = KatDB.FieldByName(field);
+        if (n <= 0 || (!f.IsNull() && f.AsInteger() == n - 1))
+            grid->SelectRow(row, true);
+    }
+    grid->AllSelected = n <= 0;
+    KatDB.First();
+    ui->fr_Kat->UpdateCounter(false);
+    grid->viewport()->update();
 }
 
 TBerAuswFrame *TBereichRlyStartlistenForm::visibleFrame() const
@@ -177,8 +220,13 @@ void TBereichRlyStartlistenForm::ShowArea()
     if (m_startZeitPage && ReportMode() == smStartzeiten)
         ui->stk_Areas->setCurrentWidget(m_startZeitPage);
     else
-        ui->stk_Areas->setCurrentWidget(visibleFrame());
+        ui->stk_Areas->setCurrentWidget(ReportMode() == smKategorien ? ui->pn_Kat : visibleFrame());
     ui->gb_Sub->setVisible(ReportMode() == smVereine);
+    // Only the shown area's "Alles markieren/loeschen" carries its letter.
+    for (TBerAuswFrame *f : {ui->fr_Kat, ui->fr_Club, ui->fr_Teiln, ui->fr_STartZ, ui->fr_Bahnen})
+        if (auto *all = f->findChild<QPushButton *>(QStringLiteral("btn_Alles")))
+            all->setText(f == visibleFrame() ? TranslateCaption(QStringLiteral("Alles ma&rkieren/loeschen"))
+                                             : QString());
 }
 
 std::vector<int> TBereichRlyStartlistenForm::SelectedKeys() const

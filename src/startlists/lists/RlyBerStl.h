@@ -42,13 +42,19 @@ public:
     // Index of the team order of the club list.
     QString SubIndex() const;
     // How the start times are shown.
-    void SetStartZeitDisplay(int format, bool absolute, WKZeit zeroTime);
+    virtual void SetStartZeitDisplay(int format, bool absolute, WKZeit zeroTime);
     // The start times of the categories (mass-start times with `notStart`).
     void FillStartZeiten(bool notStart = false);
     // The mass-start lists offer no club and course lists and no runner choice.
     void HideForMassStart();
     // Marks or clears every row of the visible area.
     void MarkAll(bool on);
+
+    // The category type decides which categories are marked: "Alle" every
+    // category, else those whose KatTyp1 (KatTyp2 with the second button)
+    // is the chosen type.
+    void rb_KatTypClick();
+    void SelectByKatTyp();
 
     // OK: the visible area needs a marked row.
     void btn_OKClick();
@@ -73,6 +79,7 @@ protected:
 
 private:
     QWidget *m_startZeitPage = nullptr;
+    bool m_creating = true;
     TPmFieldEXWKZeit *m_startZ = nullptr;
 };
 

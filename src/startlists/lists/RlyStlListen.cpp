@@ -1,21 +1,12 @@
 #include "startlists/lists/RlyStlListen.h"
 
-#include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
-#include "data/RlyWKDaten.h"
-#include "data/WKCfg.h"
-#include "frame/PmComp.h"
-#include "frame/PmDBFields.h"
-#include "platform/Errors.h"
 #include "report/RptGrids.h"
 #include "startlists/lists/RlyBerStl.h"
-
-#include "ui_RlyStlListen.h"
-
-#include <QAction>
-#include <QToolButton>
+#include "startlists/lists/SelectLNrDlg.h"
+#include "startlists/lists/StlLabels.h"
 
 namespace rdesk {
 
@@ -30,42 +21,16 @@ bool notReserve(db::DataSet &t)
 } // namespace
 
 TRlyStlListenForm::TRlyStlListenForm(QWidget *owner, IMainFormUtil *mainFormUtil)
-    : TChildForm(owner, mainFormUtil), ui(std::make_unique<Ui::TRlyStlListenForm>())
+    : TStlListWindow(owner, mainFormUtil, 4090)
 {
-    ui->setupUi(WorkContent);
-    HelpContext = 4090;
-    SizeableWork = false;
-    for (QAction *a : {miInsert, miDelete, miPost, miCancel, miFirst, miPrior, miNext, miLAst, miSuchen, miRefresh,
-                       miResetColumns, miLabelReport})
-        a->setVisible(false);
-    for (QToolButton *b : {tbInsert, tbDelete, tbPost, tbCancel, tbSuchen, tbReset})
-        b->setVisible(false);
-    connectGuarded(ui->fld_StartzeitFormat, &QComboBox::currentIndexChanged, this,
-                   &TRlyStlListenForm::fld_StartzeitFormatChange);
-    connectGuarded(ui->fld_StartZeitAbs, &QComboBox::currentIndexChanged, this,
-                   &TRlyStlListenForm::fld_StartzeitFormatChange);
 }
 
 TRlyStlListenForm::~TRlyStlListenForm() = default;
 
 void TRlyStlListenForm::AttachTables()
 {
-    for (auto [table, name] : {std::pair{&ChildDB, "Teiln"}, std::pair{&RptDB, "Teiln"},
-                               std::pair{&RptTeilnStDB, "TeilnSt"}, std::pair{&KatDB, "Kat"},
-                               std::pair{&ClubDB, "Club"}, std::pair{&BahnenDB, "Bahnen"},
-                               std::pair{&BahnteilDB, "BahnTeil"}}) {
-        UrWKDaten->AttachTable(*table);
-        table->SetTableName(QLatin1String(name));
-    }
-    RptTeilnStDB.SetIndexName(QStringLiteral("StLNr"));
-    RptDB.SetFilter(QString());
-    RptTeilnStDB.SetFilter(QString());
+    TStlListWindow::AttachTables();
     RptDB.SetOnFilterRecord(notReserve);
-}
-
-void TRlyStlListenForm::OpenTables()
-{
-    OpenTable(ChildDB);
 }
 
 void TRlyStlListenForm::CreateRangeDialog()
@@ -75,14 +40,7 @@ void TRlyStlListenForm::CreateRangeDialog()
 
 void TRlyStlListenForm::InitView()
 {
-    TChildForm::InitView();
-    if (fld_indexname)
-        fld_indexname->setVisible(false);   // no sort order of its own
-    EventName = UrWKCfg->Name;
-    ui->fld_StartzeitFormat->SetWKZeitTyp(RlyAppCfg->StZFormat);
-    ui->fld_StartZeitAbs->SetZeitAbsolut(RlyAppCfg->StZAbs);
-    ui->fld_NameLayout->SetNameLayout(RlyAppCfg->NameLayout);
-    fld_StartzeitFormatChange();
+    TStlListWindow::InitView();
     // The teams per category of the club list, counted once.
     OpenTable(KatDB);
     OpenTable(RptDB);
@@ -98,45 +56,9 @@ void TRlyStlListenForm::InitView()
 
 void TRlyStlListenForm::CloseTables()
 {
-    RlyAppCfg->StZFormat = TWKZeitTyp(ui->fld_StartzeitFormat->WKZeitTyp());
-    RlyAppCfg->StZAbs = ui->fld_StartZeitAbs->ZeitAbsolut();
-    RlyAppCfg->NameLayout = ui->fld_NameLayout->NameLayout();
     if (Range)
         RlyAppCfg->PrintNames = Range->MitNamen();
-    CloseTable(ChildDB);
-}
-
-void TRlyStlListenForm::UpdateActions()
-{
-    TChildForm::UpdateActions();
-    for (QAction *a : {miReport, miInterfaceReport})
-        a->setEnabled(true);
-}
-
-void TRlyStlListenForm::fld_StartzeitFormatChange()
-{
-    if (ui->fld_StartZeitAbs->ZeitAbsolut())
-        ui->fld_StartzeitFormat->ForceClockFormat();
-}
-
-TStlFormat TRlyStlListenForm::Format() const
-{
-    TStlFormat f;
-    f.timeFormat = ui->fld_StartzeitFormat->WKZeitTyp();
-    f.absolute = ui->fld_StartZeitAbs->ZeitAbsolut();
-    f.zeroTime = UrWKCfg->ZT;
-    f.nameLayout = ui->fld_NameLayout->NameLayout();
-    return f;
-}
-
-bool TRlyStlListenForm::AskReportRange()
-{
-    const TStlFormat f = Format();
-    Range->SetStartZeitDisplay(f.timeFormat, f.absolute, f.zeroTime);
-    if (Range->exec() != QDialog::Accepted)
-        return false;
-    TakeRange();
-    return true;
+    TStlListWindow::CloseTables();
 }
 
 void TRlyStlListenForm::TakeRange()
@@ -151,11 +73,6 @@ void TRlyStlListenForm::TakeRange()
                                                     : QStringLiteral("Startliste"));
 }
 
-bool TRlyStlListenForm::InterfaceOption()
-{
-    return Mode == smKategorien || Mode == smBahnen;
-}
-
 void TRlyStlListenForm::ConfigureReportGrid()
 {
     ChildDBReport->UseLine(1);
@@ -165,9 +82,8 @@ void TRlyStlListenForm::ConfigureReportGrid()
 
 void TRlyStlListenForm::BuildReport()
 {
-    TChildForm::BuildReport();
-    for (db::Table *t : {&ClubDB, &KatDB, &RptDB, &RptTeilnStDB, &BahnenDB, &BahnteilDB})
-        OpenTable(*t);
+    TStlListWindow::BuildReport();
+    OpenReportTables();
     TStlListRows rows(*ChildDBReport, RptDB, RptTeilnStDB, KatDB, ClubDB, BahnenDB);
     rows.Format = Format();
     rows.WithRunners = WithRunners;
@@ -181,46 +97,20 @@ void TRlyStlListenForm::BuildReport()
     case smBahnen: rows.ReportBahnen(m_selection); break;
     default: rows.ReportKategorien(m_selection); break;
     }
-    for (int id : rows.Listed) {
-        ReportMemDB.Append();
-        ReportMemDB.FieldByName(QStringLiteral("IdNr")).SetAsInteger(id);
-        ReportMemDB.Post();
-    }
-    RptTeilnStDB.CancelRange();
-    RptDB.SetFilter(QString());
-    for (db::Table *t : {&ClubDB, &KatDB, &RptDB, &RptTeilnStDB, &BahnenDB, &BahnteilDB})
-        CloseTable(*t);
+    ListTeams(rows.Listed, rows.ListedRows);
+    CloseReportTables();
 }
 
-void TRlyStlListenForm::WriteInterfaceFile()
+void TRlyStlListenForm::PrintLabels()
 {
-    RptDB.SetFilter(QString());
-    RptTeilnStDB.SetFilter(QString());
-    const TOpenedTables opened{&ClubDB, &KatDB, &RptDB, &RptTeilnStDB, &BahnenDB, &BahnteilDB};
-    if (InterfaceOption() && ChildDBReport->CSVType == 2) {
-        const std::vector<int> listed = ReportIds();
-        WriteStartListXml(ChildDBReport->InterfaceFileName(), Mode, listed, *RlyWKDaten,
-                          ui->fld_StartzeitFormat->WKZeitTyp(), RptDB, RptTeilnStDB, ClubDB, KatDB, BahnenDB,
-                          BahnteilDB);
+    if (!SelectLNr(this))
         return;
-    }
-    TChildForm::WriteInterfaceFile();
+    TStlListWindow::PrintLabels();
 }
 
-void TRlyStlListenForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)
+void TRlyStlListenForm::FillTeamLabels(TStlLabelFill &fill, int idNr)
 {
-    text = RlyWKDaten->WriteTeilnHeader(options);
-}
-
-void TRlyStlListenForm::InterfaceDataLine(const TInterfaceOptions &options, QString &text)
-{
-    const int id = ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
-    if (!RptDB.Locate(QStringLiteral("IdNr"), id)) {
-        text = QStringLiteral("???");
-        return;
-    }
-    text = RlyWKDaten->WriteTeilnRecord(options, TWKZeitTyp(ui->fld_StartzeitFormat->WKZeitTyp()), RptDB, RptTeilnStDB,
-                                        ClubDB, KatDB, &BahnteilDB);
+    fill.FillTeam(idNr, RlyAppCfg ? RlyAppCfg->SelLeg : 0);
 }
 
 } // namespace rdesk

@@ -2,22 +2,14 @@
 // "Startlisten ausgeben": the start lists of the event, chosen in the range
 // dialog: single teams, by category, by club, by start time or by course,
 // with or without the runners; printed, written to text, HTML and interface
-// files, and for categories and courses as IOF XML start lists.
+// files, for categories and courses as IOF XML start lists; labels with one
+// label per runner of all legs or of one leg; the club list by e-mail.
 
-#include "frame/childfrm.h"
-#include "startlists/lists/StlListRows.h"
-
-#include <memory>
-
-namespace Ui {
-class TRlyStlListenForm;
-}
+#include "startlists/lists/StlListWindow.h"
 
 namespace rdesk {
 
-class TBereichRlyStartlistenForm;
-
-class TRlyStlListenForm : public TChildForm
+class TRlyStlListenForm : public TStlListWindow
 {
     Q_OBJECT
 
@@ -26,30 +18,22 @@ public:
     ~TRlyStlListenForm() override;
 
     void AttachTables() override;
-    void OpenTables() override;
     void CreateRangeDialog() override;
     void InitView() override;
     void CloseTables() override;
-    void UpdateActions() override;
-    bool AskReportRange() override;
-    bool InterfaceOption() override;
     void ConfigureReportGrid() override;
     void BuildReport() override;
-    void WriteInterfaceFile() override;
-    void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text) override;
-    void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
-    QString XmlListName() const override { return QStringLiteral("StartList"); }
+    // "Etiketten": asks which legs get labels first.
+    void PrintLabels() override;
+    void TakeRange() override;
 
-    // Takes the kind of list and its title from the range dialog.
-    void TakeRange();
-    void fld_StartzeitFormatChange();
-    TStlFormat Format() const;
-
-    std::unique_ptr<Ui::TRlyStlListenForm> ui;
     TBereichRlyStartlistenForm *Range = nullptr;
-    db::Table RptTeilnStDB, KatDB, ClubDB, BahnenDB, BahnteilDB;
-    int Mode = smKategorien;
     bool WithRunners = false;
+
+protected:
+    TBereichRlyStartlistenForm *RangeDialog() const override { return Range; }
+    int XmlMode() const override { return Mode == smKategorien || Mode == smBahnen ? Mode : 0; }
+    void FillTeamLabels(TStlLabelFill &fill, int idNr) override;
 
 private:
     TKatAnzList m_counts;

@@ -20,11 +20,6 @@ namespace {
 const QString IdNrField = QStringLiteral("IdNr");
 const QString KatNrField = QStringLiteral("KatNr");
 
-int intOr(const db::Field &f, int none)
-{
-    return f.IsNull() ? none : f.AsInteger();
-}
-
 QString str(db::DataSet &t, const char *name)
 {
     return t.FieldByName(QLatin1String(name)).AsString();
@@ -36,6 +31,11 @@ QString counted(const QString &text, int n)
 }
 
 } // namespace
+
+int StlIntOr(const db::Field &f, int none)
+{
+    return f.IsNull() ? none : f.AsInteger();
+}
 
 QString StlTimeText(WKZeit t, const TStlFormat &format)
 {
@@ -144,11 +144,11 @@ QString TStlListRows::TeamRow(int idNr)
     const QString akMark = ak ? Translate(QStringLiteral("AK_notclass")) + QLatin1Char(' ') : QString();
     m_grid.SetLineCell(1, row, akMark + TeamDisplayName(m_teiln, m_club), sfTeamName, 0);
 
-    const int clubNr = intOr(m_teiln.FieldByName(QStringLiteral("ClubNr")), -1);
+    const int clubNr = StlIntOr(m_teiln.FieldByName(QStringLiteral("ClubNr")), -1);
     const bool clubFound = clubNr >= 0 && m_club.Locate(QStringLiteral("ClubNr"), clubNr);
     m_grid.SetLineCell(1, row, clubFound ? str(m_club, "Nat") : QString(), sfNat, 0);
 
-    const int katNr = intOr(m_teiln.FieldByName(KatNrField), -1);
+    const int katNr = StlIntOr(m_teiln.FieldByName(KatNrField), -1);
     QString katLang = KatLangById(katNr, m_kat);
     const QString katKurz = KatKurzById(katNr, m_kat);
     const bool katFound = katNr >= 0 && m_kat.Locate(KatNrField, katNr);
@@ -161,7 +161,7 @@ QString TStlListRows::TeamRow(int idNr)
     m_grid.SetLineCell(1, row, katKurz, sfKatKurz, 0);
     m_grid.SetLineCell(1, row, FieldIntToRptStr(m_teiln.FieldByName(QStringLiteral("StartNr")), false), sfStartNr, 0);
     m_grid.SetLineCell(1, row,
-                       katFound ? StlTimeText(intOr(m_kat.FieldByName(QStringLiteral("StartZ1")), NoTime), Format)
+                       katFound ? StlTimeText(StlIntOr(m_kat.FieldByName(QStringLiteral("StartZ1")), NoTime), Format)
                                 : QString(),
                        sfStartZeit, 0);
     for (int i = 0; i < 3; ++i) {
@@ -194,6 +194,7 @@ void TStlListRows::teamBlock()
     const QString row = TeamRow(0);
     Listed.push_back(id);
     m_grid.AddLineRow(1, row);
+    ListedRows.push_back(m_grid.Rows.Count() - 1);
     if (WithRunners) {
         for (m_teilnSt.First(); !m_teilnSt.Eof(); m_teilnSt.Next())
             m_grid.AddLineRow(2, RunnerRow());
@@ -227,7 +228,7 @@ void TStlListRows::addTeams(TStartList &list, int startZ1)
     db::Field &idNr = m_teiln.FieldByName(IdNrField);
     db::Field &startNr = m_teiln.FieldByName(QStringLiteral("StartNr"));
     for (m_teiln.First(); !m_teiln.Eof(); m_teiln.Next())
-        list.Add(idNr.AsInteger(), intOr(startNr, -1), startZ1);
+        list.Add(idNr.AsInteger(), StlIntOr(startNr, -1), startZ1);
 }
 
 void TStlListRows::ReportStaffeln(const std::vector<int> &teamIds)
@@ -254,7 +255,7 @@ void TStlListRows::ReportKategorien(const std::vector<int> &katNrs)
         m_grid.SetHeaderCell(title, counted(str(m_kat, "KatKurz"), n), sfKatKurz, 0);
         m_grid.SetHeaderCell(title,
                              Translate(QStringLiteral("Startzeit:")) + QLatin1Char(' ')
-                                 + StlTimeText(intOr(m_kat.FieldByName(QStringLiteral("StartZ1")), NoTime), Format),
+                                 + StlTimeText(StlIntOr(m_kat.FieldByName(QStringLiteral("StartZ1")), NoTime), Format),
                              sfStartZeit, 0);
         const QString katTx = m_grid.LineHasColumns(3) ? str(m_kat, "KatTx") : QString();
         section(title, katTx.isEmpty() ? 6 : 7, katTx, list);
@@ -293,7 +294,7 @@ void TStlListRows::ReportStartzeiten(const std::vector<WKZeit> &startTimes)
         TStartList list;
         for (m_kat.First(); !m_kat.Eof(); m_kat.Next()) {
             const int katNr = m_kat.FieldByName(KatNrField).AsInteger();
-            if (katNr == ReserveKatNr || intOr(m_kat.FieldByName(QStringLiteral("StartZ1")), NoTime) != t)
+            if (katNr == ReserveKatNr || StlIntOr(m_kat.FieldByName(QStringLiteral("StartZ1")), NoTime) != t)
                 continue;
             setFilter(QStringLiteral("KatNr=%1").arg(katNr));
             addTeams(list, t);
@@ -309,8 +310,8 @@ void TStlListRows::ReportStartzeiten(const std::vector<WKZeit> &startTimes)
 
 bool TStlListRows::isKatBahn()
 {
-    return intOr(m_bahnen.FieldByName(QStringLiteral("BahnNr")), -1) == intOr(m_kat.FieldByName(QStringLiteral("BahnNr1")), -2)
-        && intOr(m_bahnen.FieldByName(QStringLiteral("AnzVar")), -1) == intOr(m_kat.FieldByName(QStringLiteral("AnzL")), -2);
+    return StlIntOr(m_bahnen.FieldByName(QStringLiteral("BahnNr")), -1) == StlIntOr(m_kat.FieldByName(QStringLiteral("BahnNr1")), -2)
+        && StlIntOr(m_bahnen.FieldByName(QStringLiteral("AnzVar")), -1) == StlIntOr(m_kat.FieldByName(QStringLiteral("AnzL")), -2);
 }
 
 void TStlListRows::ReportBahnen(const std::vector<int> &bahnNrs)
@@ -327,7 +328,7 @@ void TStlListRows::ReportBahnen(const std::vector<int> &bahnNrs)
             if (katNr == ReserveKatNr || !isKatBahn())
                 continue;
             if (start == NoTime)
-                start = intOr(m_kat.FieldByName(QStringLiteral("StartZ1")), NoTime);
+                start = StlIntOr(m_kat.FieldByName(QStringLiteral("StartZ1")), NoTime);
             setFilter(QStringLiteral("KatNr=%1").arg(katNr));
             addTeams(list, NoTime);
         }
@@ -356,11 +357,11 @@ bool WriteStartListXml(const QString &path, int mode, const std::vector<int> &li
     for (int id : listed) {
         if (!teiln.Locate(IdNrField, id))
             continue;
-        const int katNr = intOr(teiln.FieldByName(KatNrField), -1);
+        const int katNr = StlIntOr(teiln.FieldByName(KatNrField), -1);
         int cls = katNr;
         bool katFound = katNr >= 0 && kat.Locate(KatNrField, katNr);
         if (mode == smBahnen)
-            cls = katFound ? intOr(kat.FieldByName(QStringLiteral("BahnNr1")), -1) : -1;
+            cls = katFound ? StlIntOr(kat.FieldByName(QStringLiteral("BahnNr1")), -1) : -1;
         if (!classOpen || cls != current) {
             if (classOpen)
                 lines << XmlCloseTag(QStringLiteral("ClassStart"));

@@ -26,6 +26,7 @@ class TReportGrid;
 class TRlyWKDaten;
 
 namespace db {
+class Field;
 class Table;
 } // namespace db
 
@@ -53,6 +54,8 @@ struct TStlFormat
 };
 // A start time as the lists write it; empty for no time.
 QString StlTimeText(WKZeit t, const TStlFormat &format);
+// The field's integer; `none` when it is empty.
+int StlIntOr(const db::Field &f, int none);
 // Forces a clock format for absolute times (0 to 1, 2 to 3, 4 to 5).
 int StlClockFormat(int format);
 
@@ -98,6 +101,7 @@ public:
     bool WithRunners = false;   // "Laeufer mit ausgeben"
     int Mode = smKategorien;
     std::vector<int> Listed;     // IdNr of the listed teams, in row order
+    std::vector<int> ListedRows; // the report row of each listed team
     TKatAnzList KatCounts;       // teams per category (mode 3, field 60)
 
     // Counts the teams of every category (reserve teams left out).

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QStyle>
 
 namespace rdesk {
@@ -40,9 +41,8 @@ TRlyStlNotstartForm::TRlyStlNotstartForm(QWidget *owner, IMainFormUtil *mainForm
                                        QStyle::SP_BrowserReload, "tbRptResetNotstart");
     connectGuarded(miRptResetNotstart, &QAction::triggered, this, &TRlyStlNotstartForm::miRptResetNotstartClick);
     // The window writes no interface file; labels wait for the label output.
-    for (QAction *a : {miInsert, miDelete, miCancel, miFirst, miPrior, miNext, miLAst, miSuchen, miInterfaceReport,
-                       miLabelReport})
-        a->setVisible(false);
+    DropCommands({miInsert, miDelete, miCancel, miFirst, miPrior, miNext, miLAst, miSuchen, miInterfaceReport,
+                  miLabelReport, miOptions->menuAction()});
     for (QToolButton *b : {tbInsert, tbDelete, tbCancel, tbSuchen})
         b->setVisible(false);
     connectGuarded(ui->fld_StartzeitFormat, &QComboBox::currentIndexChanged, this,

@@ -14,11 +14,6 @@ namespace {
 const QString IdNrField = QStringLiteral("IdNr");
 const QString KatNrField = QStringLiteral("KatNr");
 
-int intOr(const db::Field &f, int none)
-{
-    return f.IsNull() ? none : f.AsInteger();
-}
-
 QString legField(const char *name, int leg)
 {
     return QLatin1String(name) + QString::number(leg);
@@ -39,10 +34,10 @@ TRestartListRows::TRestartListRows(TReportGrid &grid, db::Table &teiln, db::Tabl
 
 int TRestartListRows::restartLeg()
 {
-    const int katNr = intOr(m_teiln.FieldByName(KatNrField), -1);
+    const int katNr = StlIntOr(m_teiln.FieldByName(KatNrField), -1);
     if (katNr < 0 || !m_kat.Locate(KatNrField, katNr))
         return 0;
-    const int n = intOr(m_kat.FieldByName(QStringLiteral("RestartStr")), -1);
+    const int n = StlIntOr(m_kat.FieldByName(QStringLiteral("RestartStr")), -1);
     return n > 0 && n <= 10 ? n : 0;
 }
 
@@ -61,7 +56,7 @@ QString TRestartListRows::RestartRow(int idNr, int leg)
     m_rows.Mode = Mode == smVereine ? smVereine : smKategorien;
     row = m_rows.TeamRow(0);
     m_grid.SetLineCell(1, row, QString(), sfAnz, 0);
-    m_grid.SetLineCell(1, row, StlTimeText(intOr(m_teiln.FieldByName(legField("Start", leg)), NoTime), Format),
+    m_grid.SetLineCell(1, row, StlTimeText(StlIntOr(m_teiln.FieldByName(legField("Start", leg)), NoTime), Format),
                        sfStartZeit, 0);
     m_grid.SetLineCell(1, row, FieldIntToRptStr(m_teilnSt.FieldByName(QStringLiteral("LNr")), false), sfLNr, 0);
     m_grid.SetLineCell(1, row, PersonName(m_teilnSt, Format.nameLayout), sfName, 0);
@@ -76,6 +71,7 @@ void TRestartListRows::addRow(int leg)
     const int id = m_teiln.FieldByName(IdNrField).AsInteger();
     m_grid.AddLineRow(1, RestartRow(0, leg));
     Listed.push_back(id);
+    ListedRows.push_back(m_grid.Rows.Count() - 1);
 }
 
 void TRestartListRows::ReportStaffeln(const std::vector<int> &teamIds)
@@ -94,19 +90,19 @@ void TRestartListRows::ReportKategorien(const std::vector<int> &katNrs, int choi
     for (int katNr : katNrs) {
         if (!m_kat.Locate(KatNrField, katNr))
             continue;
-        const int n = intOr(m_kat.FieldByName(QStringLiteral("RestartStr")), -1);
+        const int n = StlIntOr(m_kat.FieldByName(QStringLiteral("RestartStr")), -1);
         if (n <= 0 || n > 10)
             continue;
-        const WKZeit massStart = intOr(m_kat.FieldByName(QStringLiteral("restartZM")), NoTime);
+        const WKZeit massStart = StlIntOr(m_kat.FieldByName(QStringLiteral("restartZM")), NoTime);
         m_teiln.SetFilter(QStringLiteral("KatNr=%1").arg(katNr));
         m_teiln.SetFiltered(true);
         TStartList list;
         for (m_teiln.First(); !m_teiln.Eof(); m_teiln.Next()) {
-            const WKZeit start = intOr(m_teiln.FieldByName(legField("Start", n)), NoTime);
+            const WKZeit start = StlIntOr(m_teiln.FieldByName(legField("Start", n)), NoTime);
             if (start >= NoTime || (choice == rcPursuit && start == massStart)
                 || (choice == rcMassStart && start != massStart))
                 continue;
-            list.Add(m_teiln.FieldByName(IdNrField).AsInteger(), intOr(m_teiln.FieldByName(QStringLiteral("StartNr")), -1),
+            list.Add(m_teiln.FieldByName(IdNrField).AsInteger(), StlIntOr(m_teiln.FieldByName(QStringLiteral("StartNr")), -1),
                      start);
         }
         m_teiln.SetFiltered(false);
@@ -122,7 +118,7 @@ void TRestartListRows::ReportKategorien(const std::vector<int> &katNrs, int choi
                              sfKatLang, 0);
         m_grid.SetHeaderCell(title,
                              Translate(QStringLiteral("Startzeit:")) + QLatin1Char(' ')
-                                 + StlTimeText(intOr(m_kat.FieldByName(QStringLiteral("RestartZ")), NoTime), Format),
+                                 + StlTimeText(StlIntOr(m_kat.FieldByName(QStringLiteral("RestartZ")), NoTime), Format),
                              sfStartZeit, 0);
         m_grid.AddKeepTogether(7);
         m_grid.AddTitleRow(title);
@@ -178,16 +174,16 @@ void TRestartListRows::ReportStartzeiten(WKZeit from, WKZeit to)
     m_teiln.SetIndexName(QString());
     TStartList list;
     for (m_kat.First(); !m_kat.Eof(); m_kat.Next()) {
-        const int n = intOr(m_kat.FieldByName(QStringLiteral("RestartStr")), -1);
+        const int n = StlIntOr(m_kat.FieldByName(QStringLiteral("RestartStr")), -1);
         if (n <= 0 || n > 10)
             continue;
         m_teiln.SetFilter(QStringLiteral("KatNr=%1").arg(m_kat.FieldByName(KatNrField).AsInteger()));
         m_teiln.SetFiltered(true);
         for (m_teiln.First(); !m_teiln.Eof(); m_teiln.Next()) {
-            const WKZeit start = intOr(m_teiln.FieldByName(legField("Start", n)), NoTime);
+            const WKZeit start = StlIntOr(m_teiln.FieldByName(legField("Start", n)), NoTime);
             if (start >= from && start <= to)
                 list.Add(m_teiln.FieldByName(IdNrField).AsInteger(),
-                         intOr(m_teiln.FieldByName(QStringLiteral("StartNr")), -1), start);
+                         StlIntOr(m_teiln.FieldByName(QStringLiteral("StartNr")), -1), start);
         }
     }
     m_teiln.SetFilter(QString());

@@ -19,6 +19,7 @@ public:
     TStlFormat Format;
     int Mode = smKategorien;   // 1 teams, 2 categories, 3 clubs, 4 start times
     std::vector<int> Listed;   // IdNr of the listed teams, in row order
+    std::vector<int> ListedRows; // the report row of each listed team
 
     void ReportStaffeln(const std::vector<int> &teamIds);
     void ReportKategorien(const std::vector<int> &katNrs, int choice);

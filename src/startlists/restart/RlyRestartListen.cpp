@@ -1,24 +1,16 @@
 #include "startlists/restart/RlyRestartListen.h"
 
-#include "data/Allgemein.h"
-#include "data/AppCfgAllg.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
-#include "data/RlyWKDaten.h"
-#include "data/WKCfg.h"
 #include "frame/PmComp.h"
-#include "frame/PmDBFields.h"
-#include "platform/Errors.h"
 #include "report/RptGrids.h"
+#include "startlists/lists/StlLabels.h"
 #include "startlists/restart/RestartListRows.h"
 
-#include <QAction>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace rdesk {
@@ -41,7 +33,7 @@ TBereichRlyRestartlistenForm::TBereichRlyRestartlistenForm(QWidget *owner) : TBe
     auto *form = new QFormLayout(page);
     fld_Von = new TPmWKZeitEdit(page);
     fld_Bis = new TPmWKZeitEdit(page);
-    auto *von = new QLabel(TranslateCaption(QStringLiteral("&von")), page);
+    auto *von = new QLabel(TranslateCaption(QStringLiteral("vo&n")), page);
     auto *bis = new QLabel(TranslateCaption(QStringLiteral("b&is")), page);
     von->setBuddy(fld_Von);
     bis->setBuddy(fld_Bis);
@@ -76,113 +68,29 @@ void TBereichRlyRestartlistenForm::SetRange(WKZeit from, WKZeit to)
     fld_Bis->SetValue(to);
 }
 
+void TBereichRlyRestartlistenForm::SetStartZeitDisplay(int format, bool absolute, WKZeit zeroTime)
+{
+    TBereichRlyStartlistenForm::SetStartZeitDisplay(format, absolute, zeroTime);
+    for (TPmWKZeitEdit *f : {fld_Von, fld_Bis}) {
+        f->SetWKZeitTyp(format);
+        f->SetAbsoluteTime(absolute);
+        f->SetZeroTime(zeroTime);
+    }
+}
+
 // ---- Window --------------------------------------------------------------------------
 
 TRlyRestartListenForm::TRlyRestartListenForm(QWidget *owner, IMainFormUtil *mainFormUtil)
-    : TChildForm(owner, mainFormUtil)
+    : TStlListWindow(owner, mainFormUtil, 4220)
 {
     WorkContent->setWindowTitle(QStringLiteral("Neustart"));
-    auto *group = new QGroupBox(QStringLiteral("Ausgabeformat fuer die Startliste"), WorkContent);
-    auto *form = new QFormLayout(group);
-    fld_StartzeitFormat = new TPmWKZeitTypCombo(group);
-    fld_StartZeitAbs = new TPmWKZeitAbsCombo(group);
-    fld_NameLayout = new TPmNameLayoutCombo(group);
-    auto *zeit = new QLabel(QStringLiteral("&Zeitformat"), group);
-    auto *namen = new QLabel(QStringLiteral("Na&men"), group);
-    zeit->setBuddy(fld_StartzeitFormat);
-    namen->setBuddy(fld_NameLayout);
-    auto *times = new QHBoxLayout;
-    times->addWidget(fld_StartzeitFormat);
-    times->addWidget(fld_StartZeitAbs);
-    form->addRow(zeit, times);
-    form->addRow(namen, fld_NameLayout);
-    auto *lay = new QVBoxLayout(WorkContent);
-    lay->addWidget(group);
-    lay->addStretch();
-    HelpContext = 4220;
-    SizeableWork = false;
-    for (QAction *a : {miInsert, miDelete, miPost, miCancel, miFirst, miPrior, miNext, miLAst, miSuchen, miRefresh,
-                       miResetColumns, miLabelReport})
-        a->setVisible(false);
-    for (QToolButton *b : {tbInsert, tbDelete, tbPost, tbCancel, tbSuchen, tbReset})
-        b->setVisible(false);
-    connectGuarded(fld_StartZeitAbs, &QComboBox::currentIndexChanged, this, [this] {
-        if (fld_StartZeitAbs->ZeitAbsolut())
-            fld_StartzeitFormat->ForceClockFormat();
-    });
 }
 
 TRlyRestartListenForm::~TRlyRestartListenForm() = default;
 
-void TRlyRestartListenForm::AttachTables()
-{
-    for (auto [table, name] : {std::pair{&ChildDB, "Teiln"}, std::pair{&RptDB, "Teiln"},
-                               std::pair{&RptTeilnStDB, "TeilnSt"}, std::pair{&KatDB, "Kat"},
-                               std::pair{&ClubDB, "Club"}, std::pair{&BahnenDB, "Bahnen"},
-                               std::pair{&BahnteilDB, "BahnTeil"}}) {
-        UrWKDaten->AttachTable(*table);
-        table->SetTableName(QLatin1String(name));
-    }
-    RptTeilnStDB.SetIndexName(QStringLiteral("StLNr"));
-    RptDB.SetFilter(QString());
-    RptTeilnStDB.SetFilter(QString());
-}
-
-void TRlyRestartListenForm::OpenTables()
-{
-    OpenTable(ChildDB);
-}
-
 void TRlyRestartListenForm::CreateRangeDialog()
 {
     Range = new TBereichRlyRestartlistenForm(this);
-}
-
-void TRlyRestartListenForm::InitView()
-{
-    TChildForm::InitView();
-    if (fld_indexname)
-        fld_indexname->setVisible(false);
-    EventName = UrWKCfg->Name;
-    fld_StartzeitFormat->SetWKZeitTyp(RlyAppCfg->StZFormat);
-    fld_StartZeitAbs->SetZeitAbsolut(RlyAppCfg->StZAbs);
-    fld_NameLayout->SetNameLayout(RlyAppCfg->NameLayout);
-    if (fld_StartZeitAbs->ZeitAbsolut())
-        fld_StartzeitFormat->ForceClockFormat();
-}
-
-void TRlyRestartListenForm::CloseTables()
-{
-    RlyAppCfg->StZFormat = TWKZeitTyp(fld_StartzeitFormat->WKZeitTyp());
-    RlyAppCfg->StZAbs = fld_StartZeitAbs->ZeitAbsolut();
-    RlyAppCfg->NameLayout = fld_NameLayout->NameLayout();
-    CloseTable(ChildDB);
-}
-
-TStlFormat TRlyRestartListenForm::Format() const
-{
-    TStlFormat f;
-    f.timeFormat = fld_StartzeitFormat->WKZeitTyp();
-    f.absolute = fld_StartZeitAbs->ZeitAbsolut();
-    f.zeroTime = UrWKCfg->ZT;
-    f.nameLayout = fld_NameLayout->NameLayout();
-    return f;
-}
-
-bool TRlyRestartListenForm::AskReportRange()
-{
-    const TStlFormat f = Format();
-    Range->SetStartZeitDisplay(f.timeFormat, f.absolute, f.zeroTime);
-    Range->fld_Von->SetWKZeitTyp(f.timeFormat);
-    Range->fld_Von->SetAbsoluteTime(f.absolute);
-    Range->fld_Von->SetZeroTime(f.zeroTime);
-    Range->fld_Bis->SetWKZeitTyp(f.timeFormat);
-    Range->fld_Bis->SetAbsoluteTime(f.absolute);
-    Range->fld_Bis->SetZeroTime(f.zeroTime);
-    if (Range->exec() != QDialog::Accepted)
-        return false;
-    TakeRange();
-    return true;
 }
 
 void TRlyRestartListenForm::TakeRange()
@@ -196,16 +104,10 @@ void TRlyRestartListenForm::TakeRange()
     m_to = Range->To();
 }
 
-bool TRlyRestartListenForm::InterfaceOption()
-{
-    return Mode == smKategorien;
-}
-
 void TRlyRestartListenForm::BuildReport()
 {
-    TChildForm::BuildReport();
-    for (db::Table *t : {&ClubDB, &KatDB, &RptDB, &RptTeilnStDB})
-        OpenTable(*t);
+    TStlListWindow::BuildReport();
+    OpenReportTables();
     TRestartListRows rows(*ChildDBReport, RptDB, RptTeilnStDB, KatDB, ClubDB);
     rows.Format = Format();
     rows.Mode = Mode;
@@ -215,45 +117,13 @@ void TRlyRestartListenForm::BuildReport()
     case smStartzeiten: rows.ReportStartzeiten(m_from, m_to); break;
     default: rows.ReportKategorien(m_selection, m_choice); break;
     }
-    for (int id : rows.Listed) {
-        ReportMemDB.Append();
-        ReportMemDB.FieldByName(QStringLiteral("IdNr")).SetAsInteger(id);
-        ReportMemDB.Post();
-    }
-    RptTeilnStDB.CancelRange();
-    RptDB.SetFilter(QString());
-    for (db::Table *t : {&ClubDB, &KatDB, &RptDB, &RptTeilnStDB})
-        CloseTable(*t);
+    ListTeams(rows.Listed, rows.ListedRows);
+    CloseReportTables();
 }
 
-void TRlyRestartListenForm::WriteInterfaceFile()
+void TRlyRestartListenForm::FillTeamLabels(TStlLabelFill &fill, int idNr)
 {
-    RptDB.SetFilter(QString());
-    RptTeilnStDB.SetFilter(QString());
-    const TOpenedTables opened{&ClubDB, &KatDB, &RptDB, &RptTeilnStDB, &BahnenDB, &BahnteilDB};
-    if (InterfaceOption() && ChildDBReport->CSVType == 2) {
-        const std::vector<int> listed = ReportIds();
-        WriteStartListXml(ChildDBReport->InterfaceFileName(), smKategorien, listed, *RlyWKDaten,
-                          fld_StartzeitFormat->WKZeitTyp(), RptDB, RptTeilnStDB, ClubDB, KatDB, BahnenDB, BahnteilDB);
-        return;
-    }
-    TChildForm::WriteInterfaceFile();
-}
-
-void TRlyRestartListenForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)
-{
-    text = RlyWKDaten->WriteTeilnHeader(options);
-}
-
-void TRlyRestartListenForm::InterfaceDataLine(const TInterfaceOptions &options, QString &text)
-{
-    const int id = ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
-    if (!RptDB.Locate(QStringLiteral("IdNr"), id)) {
-        text = QStringLiteral("???");
-        return;
-    }
-    text = RlyWKDaten->WriteTeilnRecord(options, TWKZeitTyp(fld_StartzeitFormat->WKZeitTyp()), RptDB, RptTeilnStDB,
-                                        ClubDB, KatDB, &BahnteilDB);
+    fill.FillRestartTeam(idNr);
 }
 
 } // namespace rdesk

@@ -5,9 +5,8 @@
 // club or by a range of start times; printed and written to interface files,
 // the category list also as an IOF XML start list.
 
-#include "frame/childfrm.h"
 #include "startlists/lists/RlyBerStl.h"
-#include "startlists/lists/StlListRows.h"
+#include "startlists/lists/StlListWindow.h"
 
 #include <memory>
 
@@ -15,10 +14,7 @@ class QRadioButton;
 
 namespace rdesk {
 
-class TPmNameLayoutCombo;
-class TPmWKZeitAbsCombo;
 class TPmWKZeitEdit;
-class TPmWKZeitTypCombo;
 
 // The range dialog of the restart lists: the start-list dialog without the
 // course list and the runner choice, with the choice of restart starts for
@@ -35,12 +31,14 @@ public:
     WKZeit From() const;
     WKZeit To() const;
     void SetRange(WKZeit from, WKZeit to);
+    // The start-time fields show their times as the list does.
+    void SetStartZeitDisplay(int format, bool absolute, WKZeit zeroTime) override;
 
     QRadioButton *rb_Alle = nullptr, *rb_Zeitstart = nullptr, *rb_Massenstart = nullptr;
     TPmWKZeitEdit *fld_Von = nullptr, *fld_Bis = nullptr;
 };
 
-class TRlyRestartListenForm : public TChildForm
+class TRlyRestartListenForm : public TStlListWindow
 {
     Q_OBJECT
 
@@ -48,28 +46,17 @@ public:
     TRlyRestartListenForm(QWidget *owner, IMainFormUtil *mainFormUtil);
     ~TRlyRestartListenForm() override;
 
-    void AttachTables() override;
-    void OpenTables() override;
     void CreateRangeDialog() override;
-    void InitView() override;
-    void CloseTables() override;
-    bool AskReportRange() override;
-    bool InterfaceOption() override;
     void BuildReport() override;
-    void WriteInterfaceFile() override;
-    void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text) override;
-    void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
-    QString XmlListName() const override { return QStringLiteral("StartList"); }
-
-    void TakeRange();
-    TStlFormat Format() const;
+    void TakeRange() override;
 
     TBereichRlyRestartlistenForm *Range = nullptr;
-    db::Table RptTeilnStDB, KatDB, ClubDB, BahnenDB, BahnteilDB;
-    int Mode = smKategorien;
-    TPmWKZeitTypCombo *fld_StartzeitFormat = nullptr;
-    TPmWKZeitAbsCombo *fld_StartZeitAbs = nullptr;
-    TPmNameLayoutCombo *fld_NameLayout = nullptr;
+
+protected:
+    TBereichRlyStartlistenForm *RangeDialog() const override { return Range; }
+    int XmlMode() const override { return Mode == smKategorien ? smKategorien : 0; }
+    // No leg is asked: the runner of the restart leg.
+    void FillTeamLabels(TStlLabelFill &fill, int idNr) override;
 
 private:
     std::vector<int> m_selection;

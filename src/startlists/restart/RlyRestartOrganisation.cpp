@@ -6,9 +6,6 @@
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
-#include "entries/dialogs/BerKat.h"
-#include "entries/dialogs/SuchKat.h"
-#include "frame/ModalDialog.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
@@ -20,7 +17,6 @@
 #include "startlists/settings/StlCommands.h"
 
 #include <QAction>
-#include <QToolButton>
 
 #include "ui_RlyRestartOrganisation.h"
 
@@ -37,34 +33,28 @@ int intOr(const db::Field &f, int none)
 
 const QString CalcTitle = QStringLiteral("Berechnung der Startzeiten fuer den Neustart");
 
+const std::vector<TStlKatWindow::Column> Columns = {
+    {"KatNr", "Nr", true, 90},       {"KatLang", "Kategorie", true, 160},       {"RestartStr", "Strecke", false, 90},
+    {"RestartZ", "Start", false, 90}, {"RestartL", "max. Rueckstand", false, 90}, {"RestartZM", "Massenstart", false, 90}};
+
 } // namespace
 
 TRlyRestartOrganisationForm::TRlyRestartOrganisationForm(QWidget *owner, IMainFormUtil *mainFormUtil)
-    : TChildForm(owner, mainFormUtil), ui(std::make_unique<Ui::TRlyRestartOrganisationForm>())
+    : TStlKatWindow(owner, mainFormUtil, 4210), ui(std::make_unique<Ui::TRlyRestartOrganisationForm>())
 {
     ui->setupUi(WorkContent);
-    HelpContext = 4210;
     auto command = [this](const char *name, const QString &text, const QString &hint, QStyle::StandardPixmap icon,
                           const char *button, void (TRlyRestartOrganisationForm::*handler)()) {
         QAction *a = AddStlCommand(*this, name, text, hint, icon, button);
         connectGuarded(a, &QAction::triggered, this, handler);
         return a;
     };
-    miRestartPruefen = command("miRestartPruefen", QStringLiteral("&Pruefen"),
+    miRestartPruefen = command("miRestartPruefen", QStringLiteral("Prue&fen"),
                                QStringLiteral("Startlisten-Organisation pruefen"), QStyle::SP_DialogApplyButton,
                                "tbRestartPruefen", &TRlyRestartOrganisationForm::miRestartPruefenClick);
-    miRestartBerechnen = command("miRestartBerechnen", QStringLiteral("Be&rechnen"),
+    miRestartBerechnen = command("miRestartBerechnen", QStringLiteral("&Berechnen"),
                                  QStringLiteral("Startzeiten fuer den Neustart berechnen"), QStyle::SP_MediaPlay,
                                  "tbRestartBerechnen", &TRlyRestartOrganisationForm::miRestartBerechnenClick);
-    // Categories are created and deleted with the entries.
-    for (QAction *a : {miInsert, miDelete, miFirst, miPrior, miNext, miLAst, miLabelReport, miInterfaceReport})
-        a->setVisible(false);
-    for (QToolButton *b : {tbInsert, tbDelete})
-        b->setVisible(false);
-    connectGuarded(ui->fld_StartzeitFormat, &QComboBox::currentIndexChanged, this,
-                   &TRlyRestartOrganisationForm::fld_StartzeitFormatChange);
-    connectGuarded(ui->fld_StartZeitAbs, &QComboBox::currentIndexChanged, this,
-                   &TRlyRestartOrganisationForm::fld_StartzeitFormatChange);
 }
 
 TRlyRestartOrganisationForm::~TRlyRestartOrganisationForm() = default;
@@ -80,16 +70,10 @@ void TRlyRestartOrganisationForm::AttachTables()
 
 void TRlyRestartOrganisationForm::OpenTables()
 {
-    ui->fld_StartzeitFormat->SetWKZeitTyp(RlyAppCfg->StZFormat);
-    ui->fld_StartZeitAbs->SetZeitAbsolut(RlyAppCfg->StZAbs);
+    SetTimeControls(ui->fld_StartzeitFormat, ui->fld_StartZeitAbs);
     OpenTable(ChildDB);
     OpenTable(RptDB);
-    // Column titles, before the grid shows the table.
-    const std::pair<const char *, const char *> labels[] = {
-        {"KatNr", "Nr"},       {"KatLang", "Kategorie"},         {"RestartStr", "Strecke"},
-        {"RestartZ", "Start"}, {"RestartL", "max. Rueckstand"}, {"RestartZM", "Massenstart"}};
-    for (auto [field, label] : labels)
-        ChildDB.FieldByName(QLatin1String(field)).SetDisplayLabel(QLatin1String(label));
+    SetFieldLabels(Columns);
 }
 
 void TRlyRestartOrganisationForm::InitView()
@@ -106,19 +90,7 @@ void TRlyRestartOrganisationForm::InitView()
     m_restartL->SetField(ChildDB, QStringLiteral("RestartL"));
     m_restartZM = new TPmFieldEXWKZeit(this);
     m_restartZM->SetField(ChildDB, QStringLiteral("RestartZM"));
-    QList<TPmDBColumn> columns;
-    const std::pair<const char *, const char *> titles[] = {
-        {"KatNr", "Nr"},     {"KatLang", "Kategorie"},       {"RestartStr", "Strecke"},
-        {"RestartZ", "Start"}, {"RestartL", "max. Rueckstand"}, {"RestartZM", "Massenstart"}};
-    for (auto [field, title] : titles) {
-        TPmDBColumn c;
-        c.FieldName = QLatin1String(field);
-        c.Title = Translate(QLatin1String(title));
-        c.ReadOnly = c.FieldName == QLatin1String("KatNr") || c.FieldName == QLatin1String("KatLang");
-        c.Width = c.FieldName == QLatin1String("KatLang") ? 160 : 90;
-        columns << c;
-    }
-    ui->ChildDBGrid->SetColumns(columns);
+    SetColumns(ui->ChildDBGrid, Columns);
     TChildForm::InitView();
     fld_indexname->FillIndexList({QStringLiteral("Nr"), QStringLiteral("Kategorie")},
                                  {QString(), QStringLiteral("KatKurz")});
@@ -127,8 +99,7 @@ void TRlyRestartOrganisationForm::InitView()
 
 void TRlyRestartOrganisationForm::CloseTables()
 {
-    RlyAppCfg->StZFormat = TWKZeitTyp(ui->fld_StartzeitFormat->WKZeitTyp());
-    RlyAppCfg->StZAbs = ui->fld_StartZeitAbs->ZeitAbsolut();
+    StoreTimeSettings();
     CloseTable(ChildDB);
     CloseTable(RptDB);
 }
@@ -143,15 +114,15 @@ void TRlyRestartOrganisationForm::UpdateActions()
 
 void TRlyRestartOrganisationForm::fld_StartzeitFormatChange()
 {
-    if (ui->fld_StartZeitAbs->ZeitAbsolut())
-        ui->fld_StartzeitFormat->ForceClockFormat();
-    const int format = ui->fld_StartzeitFormat->WKZeitTyp();
+    TStlKatWindow::fld_StartzeitFormatChange();
+    const TStlFormat time = TimeFormat();
+    const int format = time.timeFormat;
     for (TPmFieldEXWKZeit *f : {m_restartZ, m_restartZM}) {
         if (!f)
             continue;
         f->SetWKZeitTyp(format);
-        f->Nullzeit = UrWKCfg->ZT;
-        f->ZeitAbsolut = ui->fld_StartZeitAbs->ZeitAbsolut();
+        f->Nullzeit = time.zeroTime;
+        f->ZeitAbsolut = time.absolute;
     }
     if (m_restartL) {
         // The largest gap is a span, never a clock time.
@@ -183,11 +154,7 @@ void TRlyRestartOrganisationForm::BeforePostCheck()
 
 void TRlyRestartOrganisationForm::miRestartPruefenClick()
 {
-    if (!CanLeaveRecord())
-        return;
-    ReportNumber = 2;
-    ReportTitle = Translate(QStringLiteral("Pruefung Startlisten-Organisation"));
-    SwitchToReportMode();
+    ShowCheckReport();
 }
 
 void TRlyRestartOrganisationForm::miRestartBerechnenClick()
@@ -217,44 +184,14 @@ void TRlyRestartOrganisationForm::miRestartBerechnenClick()
     TeilnDB.SetExclusive(false);
 }
 
-void TRlyRestartOrganisationForm::CreateRangeDialog()
-{
-    KatRange = new TBereichKatForm(this, false);
-}
-
-void TRlyRestartOrganisationForm::miSuchenClick()
-{
-    ExecModal(new TSuchKatForm(this, ChildDB));
-    UpdateActions();
-}
-
-bool TRlyRestartOrganisationForm::AskReportRange()
-{
-    ReportNumber = 1;
-    ReportTitle = WorkCaption;
-    if (KatRange->exec() != QDialog::Accepted)
-        return false;
-    TakeRange();
-    return true;
-}
-
-void TRlyRestartOrganisationForm::TakeRange()
-{
-    const QList<int> marked = KatRange->MarkedKatNrs();
-    m_selection.assign(marked.cbegin(), marked.cend());
-}
-
 void TRlyRestartOrganisationForm::listReport()
 {
     TReportGrid &g = *ChildDBReport;
-    TStlFormat format;
-    format.timeFormat = ui->fld_StartzeitFormat->WKZeitTyp();
-    format.absolute = ui->fld_StartZeitAbs->ZeitAbsolut();
-    format.zeroTime = UrWKCfg->ZT;
+    const TStlFormat format = TimeFormat();
     TStlFormat span = format;
     span.absolute = false;
     auto number = [](int n) { return n > 0 ? QString::number(n) : QString(); };
-    for (int katNr : m_selection) {
+    for (int katNr : KatSelection) {
         if (!RptDB.Locate(QStringLiteral("KatNr"), katNr))
             continue;
         QString row;
@@ -285,31 +222,7 @@ void TRlyRestartOrganisationForm::BuildReport()
 
 void TRlyRestartOrganisationForm::checkRestart()
 {
-    TReportGrid &g = *ChildDBReport;
-    auto title = [&g](const QString &text) {
-        QString row;
-        g.NewHeaderRow(row);
-        g.SetHeaderCell(row, Translate(text), 0, 0);
-        g.AddTitleRow(row);
-    };
-    RptDB.SetIndexName(QString());
-    g.AddBlankRow();
-    title(QStringLiteral("Kategorien mit unvollstaendigen Angaben"));
-    g.AddBlankRow();
-    bool any = false;
-    for (RptDB.First(); !RptDB.Eof(); RptDB.Next()) {
-        if (intOr(RptDB.FieldByName(QStringLiteral("RestartStr")), -1) >= 0)
-            continue;
-        QString row;
-        g.NewLineRow(1, row);
-        g.SetLineCell(1, row, RptDB.FieldByName(QStringLiteral("KatLang")).AsString(), sfKatLang, 0);
-        g.AddLineRow(1, row);
-        any = true;
-    }
-    if (!any)
-        title(QStringLiteral("+++ keine Fehler"));
-    g.AddBlankRow();
-    g.AddBlankRow();
+    AddCheckSection([](db::DataSet &kat) { return intOr(kat.FieldByName(QStringLiteral("RestartStr")), -1) < 0; });
 }
 
 void TRlyRestartOrganisationForm::calcRestart()

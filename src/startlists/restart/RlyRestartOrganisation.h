@@ -4,7 +4,7 @@
 // settings, and the computation of the pursuit starts of every category with
 // a restart, whose log is the report.
 
-#include "frame/childfrm.h"
+#include "startlists/settings/StlKatWindow.h"
 
 #include <memory>
 
@@ -14,11 +14,10 @@ class TRlyRestartOrganisationForm;
 
 namespace rdesk {
 
-class TBereichKatForm;
 class TPmFieldEXInteger;
 class TPmFieldEXWKZeit;
 
-class TRlyRestartOrganisationForm : public TChildForm
+class TRlyRestartOrganisationForm : public TStlKatWindow
 {
     Q_OBJECT
 
@@ -32,13 +31,9 @@ public:
     void CloseTables() override;
     void UpdateActions() override;
     void BeforePostCheck() override;
-    void CreateRangeDialog() override;
-    bool AskReportRange() override;
-    void miSuchenClick() override;
-    void TakeRange();
     void BuildReport() override;
 
-    virtual void fld_StartzeitFormatChange();
+    void fld_StartzeitFormatChange() override;
     void miRestartPruefenClick();
     void miRestartBerechnenClick();
 
@@ -46,13 +41,11 @@ public:
     db::Table TeilnDB;
     QAction *miRestartPruefen = nullptr;
     QAction *miRestartBerechnen = nullptr;
-    TBereichKatForm *KatRange = nullptr;
 
 private:
     void checkRestart();
     void calcRestart();
     void listReport();
-    std::vector<int> m_selection;
 
     TPmFieldEXInteger *m_restartStr = nullptr;
     TPmFieldEXWKZeit *m_restartZ = nullptr;

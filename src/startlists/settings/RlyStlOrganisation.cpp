@@ -6,9 +6,6 @@
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
-#include "entries/dialogs/BerKat.h"
-#include "entries/dialogs/SuchKat.h"
-#include "frame/ModalDialog.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
@@ -19,7 +16,6 @@
 #include "startlists/settings/StlSettings.h"
 
 #include <QAction>
-#include <QToolButton>
 
 #include "ui_RlyStlOrganisation.h"
 
@@ -36,26 +32,21 @@ int intOr(const db::Field &f, int none)
     return f.IsNull() ? none : f.AsInteger();
 }
 
+const std::vector<TStlKatWindow::Column> Columns = {
+    {"KatNr", "Nr", true, 64},          {"KatLang", "Kategorie", true, 150}, {"TAnz", "Anz", true, 64},
+    {"BahnNr1", "Bahn 1. Laeufer", true, 150}, {"StartZ1", "Start", false, 64}, {"NotStartZ1", "Notstart", false, 64},
+    {"Vakant", "Vak", false, 64}};
+
 } // namespace
 
 TRlyStlOrganisationForm::TRlyStlOrganisationForm(QWidget *owner, IMainFormUtil *mainFormUtil)
-    : TChildForm(owner, mainFormUtil), ui(std::make_unique<Ui::TRlyStlOrganisationForm>())
+    : TStlKatWindow(owner, mainFormUtil, 4010), ui(std::make_unique<Ui::TRlyStlOrganisationForm>())
 {
     ui->setupUi(WorkContent);
-    HelpContext = 4010;
-    miStlPruefen = AddStlCommand(*this, "miStlPruefen", QStringLiteral("&Pruefen"),
+    miStlPruefen = AddStlCommand(*this, "miStlPruefen", QStringLiteral("Prue&fen"),
                                  QStringLiteral("Startlisten-Organisation pruefen"), QStyle::SP_DialogApplyButton,
                                  "tbStlPruefen");
     connectGuarded(miStlPruefen, &QAction::triggered, this, &TRlyStlOrganisationForm::miStlPruefenClick);
-    // Categories are created and deleted with the entries.
-    for (QAction *a : {miInsert, miDelete, miFirst, miPrior, miNext, miLAst, miLabelReport, miInterfaceReport})
-        a->setVisible(false);
-    for (QToolButton *b : {tbInsert, tbDelete})
-        b->setVisible(false);
-    connectGuarded(ui->fld_StartzeitFormat, &QComboBox::currentIndexChanged, this,
-                   &TRlyStlOrganisationForm::fld_StartzeitFormatChange);
-    connectGuarded(ui->fld_StartZeitAbs, &QComboBox::currentIndexChanged, this,
-                   &TRlyStlOrganisationForm::fld_StartzeitFormatChange);
 }
 
 TRlyStlOrganisationForm::~TRlyStlOrganisationForm() = default;
@@ -95,18 +86,12 @@ void TRlyStlOrganisationForm::countTeams()
 
 void TRlyStlOrganisationForm::OpenTables()
 {
-    ui->fld_StartzeitFormat->SetWKZeitTyp(RlyAppCfg->StZFormat);
-    ui->fld_StartZeitAbs->SetZeitAbsolut(RlyAppCfg->StZAbs);
+    SetTimeControls(ui->fld_StartzeitFormat, ui->fld_StartZeitAbs);
     countTeams();
     OpenTable(BahnenDB);
     OpenTable(ChildDB);
     OpenTable(RptDB);
-    // Column titles, before the grid shows the table.
-    const std::pair<const char *, const char *> labels[] = {
-        {"KatNr", "Nr"}, {"KatLang", "Kategorie"}, {"TAnz", "Anz"}, {"BahnNr1", "Bahn 1. Laeufer"},
-        {"StartZ1", "Start"}, {"NotStartZ1", "Notstart"}, {"Vakant", "Vak"}};
-    for (auto [field, label] : labels)
-        ChildDB.FieldByName(QLatin1String(field)).SetDisplayLabel(QLatin1String(label));
+    SetFieldLabels(Columns);
 }
 
 void TRlyStlOrganisationForm::InitView()
@@ -123,20 +108,7 @@ void TRlyStlOrganisationForm::InitView()
     m_bahn = new TPmFieldEXBahn(this);
     m_bahn->SetRefTable(&BahnenDB);
     m_bahn->SetField(ChildDB, QStringLiteral("BahnNr1"));
-    QList<TPmDBColumn> columns;
-    const std::pair<const char *, const char *> titles[] = {
-        {"KatNr", "Nr"}, {"KatLang", "Kategorie"}, {"TAnz", "Anz"}, {"BahnNr1", "Bahn 1. Laeufer"},
-        {"StartZ1", "Start"}, {"NotStartZ1", "Notstart"}, {"Vakant", "Vak"}};
-    for (auto [field, title] : titles) {
-        TPmDBColumn c;
-        c.FieldName = QLatin1String(field);
-        c.Title = Translate(QLatin1String(title));
-        c.ReadOnly = c.FieldName == QLatin1String("KatNr") || c.FieldName == QLatin1String("KatLang")
-                  || c.FieldName == QLatin1String("TAnz") || c.FieldName == QLatin1String("BahnNr1");
-        c.Width = c.FieldName == QLatin1String("KatLang") || c.FieldName == QLatin1String("BahnNr1") ? 150 : 64;
-        columns << c;
-    }
-    ui->ChildDBGrid->SetColumns(columns);
+    SetColumns(ui->ChildDBGrid, Columns);
     TChildForm::InitView();
     fld_indexname->FillIndexList({QStringLiteral("Nr"), QStringLiteral("Kategorie")},
                                  {QString(), QStringLiteral("KatKurz")});
@@ -145,8 +117,7 @@ void TRlyStlOrganisationForm::InitView()
 
 void TRlyStlOrganisationForm::CloseTables()
 {
-    RlyAppCfg->StZFormat = TWKZeitTyp(ui->fld_StartzeitFormat->WKZeitTyp());
-    RlyAppCfg->StZAbs = ui->fld_StartZeitAbs->ZeitAbsolut();
+    StoreTimeSettings();
     CloseTable(ChildDB);
     CloseTable(RptDB);
     CloseTable(BahnenDB);
@@ -161,14 +132,14 @@ void TRlyStlOrganisationForm::UpdateActions()
 
 void TRlyStlOrganisationForm::fld_StartzeitFormatChange()
 {
-    if (ui->fld_StartZeitAbs->ZeitAbsolut())
-        ui->fld_StartzeitFormat->ForceClockFormat();
+    TStlKatWindow::fld_StartzeitFormatChange();
+    const TStlFormat format = TimeFormat();
     for (TPmFieldEXWKZeit *f : {m_startZ1, m_notStartZ1}) {
         if (!f)
             continue;
-        f->SetWKZeitTyp(ui->fld_StartzeitFormat->WKZeitTyp());
-        f->Nullzeit = UrWKCfg->ZT;
-        f->ZeitAbsolut = ui->fld_StartZeitAbs->ZeitAbsolut();
+        f->SetWKZeitTyp(format.timeFormat);
+        f->Nullzeit = format.zeroTime;
+        f->ZeitAbsolut = format.absolute;
     }
     if (!Creating && ChildDB.Active())
         ChildDB.Refresh();
@@ -190,48 +161,14 @@ void TRlyStlOrganisationForm::BeforePostCheck()
 
 void TRlyStlOrganisationForm::miStlPruefenClick()
 {
-    if (!CanLeaveRecord())
-        return;
-    ReportNumber = 2;
-    ReportTitle = Translate(QStringLiteral("Pruefung Startlisten-Organisation"));
-    SwitchToReportMode();
-}
-
-void TRlyStlOrganisationForm::CreateRangeDialog()
-{
-    KatRange = new TBereichKatForm(this, false);
-}
-
-void TRlyStlOrganisationForm::miSuchenClick()
-{
-    ExecModal(new TSuchKatForm(this, ChildDB));
-    FocusWindow();
-}
-
-bool TRlyStlOrganisationForm::AskReportRange()
-{
-    ReportNumber = 1;
-    ReportTitle = WorkCaption;
-    if (KatRange->exec() != QDialog::Accepted)
-        return false;
-    TakeRange();
-    return true;
-}
-
-void TRlyStlOrganisationForm::TakeRange()
-{
-    const QList<int> marked = KatRange->MarkedKatNrs();
-    m_selection.assign(marked.cbegin(), marked.cend());
+    ShowCheckReport();
 }
 
 void TRlyStlOrganisationForm::listReport()
 {
     TReportGrid &g = *ChildDBReport;
-    TStlFormat format;
-    format.timeFormat = ui->fld_StartzeitFormat->WKZeitTyp();
-    format.absolute = ui->fld_StartZeitAbs->ZeitAbsolut();
-    format.zeroTime = UrWKCfg->ZT;
-    for (int katNr : m_selection) {
+    const TStlFormat format = TimeFormat();
+    for (int katNr : KatSelection) {
         if (!RptDB.Locate(KatNrField, katNr))
             continue;
         QString row;
@@ -262,32 +199,10 @@ void TRlyStlOrganisationForm::BuildReport()
         listReport();
         return;
     }
-    TReportGrid &g = *ChildDBReport;
-    auto title = [&g](const QString &text) {
-        QString row;
-        g.NewHeaderRow(row);
-        g.SetHeaderCell(row, Translate(text), 0, 0);
-        g.AddTitleRow(row);
-    };
-    g.AddBlankRow();
-    title(QStringLiteral("Kategorien mit unvollstaendigen Angaben"));
-    g.AddBlankRow();
-    bool any = false;
-    RptDB.SetIndexName(QString());
-    for (RptDB.First(); !RptDB.Eof(); RptDB.Next()) {
-        if (KatOrganised(intOr(RptDB.FieldByName(QStringLiteral("StartZ1")), NoTime),
-                         intOr(RptDB.FieldByName(QStringLiteral("Vakant")), -1)))
-            continue;
-        QString row;
-        g.NewLineRow(1, row);
-        g.SetLineCell(1, row, RptDB.FieldByName(QStringLiteral("KatLang")).AsString(), sfKatLang, 0);
-        g.AddLineRow(1, row);
-        any = true;
-    }
-    if (!any)
-        title(QStringLiteral("+++ keine Fehler"));
-    g.AddBlankRow();
-    g.AddBlankRow();
+    AddCheckSection([](db::DataSet &kat) {
+        return !KatOrganised(intOr(kat.FieldByName(QStringLiteral("StartZ1")), NoTime),
+                             intOr(kat.FieldByName(QStringLiteral("Vakant")), -1));
+    });
 }
 
 } // namespace rdesk

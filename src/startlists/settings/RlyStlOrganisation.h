@@ -4,7 +4,7 @@
 // leg 1; checks each change before it is stored and prints a check report of
 // the categories whose settings are incomplete.
 
-#include "frame/childfrm.h"
+#include "startlists/settings/StlKatWindow.h"
 
 #include <QHash>
 
@@ -16,12 +16,11 @@ class TRlyStlOrganisationForm;
 
 namespace rdesk {
 
-class TBereichKatForm;
 class TPmFieldEXBahn;
 class TPmFieldEXInteger;
 class TPmFieldEXWKZeit;
 
-class TRlyStlOrganisationForm : public TChildForm
+class TRlyStlOrganisationForm : public TStlKatWindow
 {
     Q_OBJECT
 
@@ -35,15 +34,10 @@ public:
     void CloseTables() override;
     void UpdateActions() override;
     void BeforePostCheck() override;
-    void CreateRangeDialog() override;
-    bool AskReportRange() override;
-    void miSuchenClick() override;
-    // The categories marked in the range dialog, in its order.
-    void TakeRange();
     void BuildReport() override;
 
     // Applies the time choosers to the time columns.
-    virtual void fld_StartzeitFormatChange();
+    void fld_StartzeitFormatChange() override;
     // The check report ("Pruefen").
     void miStlPruefenClick();
     // Teams of a category (vacant teams included), counted when the window opened.
@@ -53,12 +47,10 @@ public:
     db::Table TeilnDB;
     db::Table BahnenDB;
     QAction *miStlPruefen = nullptr;
-    TBereichKatForm *KatRange = nullptr;
 
 private:
     void countTeams();
     void listReport();
-    std::vector<int> m_selection;
 
     QHash<int, int> m_counts;
     bool m_countField = false;

@@ -32,4 +32,14 @@ QAction *AddStlCommand(TChildFormAllg &window, const char *name, const QString &
     return a;
 }
 
+void DropCommands(std::initializer_list<QAction *> commands)
+{
+    for (QAction *a : commands) {
+        a->setVisible(false);
+        for (QObject *holder : a->associatedObjects())
+            if (auto *w = qobject_cast<QWidget *>(holder))
+                w->removeAction(a);
+    }
+}
+
 } // namespace rdesk

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStyle>
 
+#include <initializer_list>
+
 class QAction;
 class QWidget;
 
@@ -14,5 +16,8 @@ class TChildFormAllg;
 
 QAction *AddStlCommand(TChildFormAllg &window, const char *name, const QString &text, const QString &hint,
                        QStyle::StandardPixmap icon, const char *buttonName);
+// Commands a window does not offer: hidden with their tool buttons and taken
+// out of the menus, so their letters are free for the window's own.
+void DropCommands(std::initializer_list<QAction *> commands);
 
 } // namespace rdesk

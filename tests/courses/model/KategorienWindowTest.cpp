@@ -7,6 +7,9 @@
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
 
+#include "support/QtTestHelpers.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QPointer>
@@ -38,9 +41,7 @@ protected:
     TRlyBahnKategorienForm &openWindow()
     {
         window = new TRlyBahnKategorienForm(nullptr, nullptr);
-        if (!QFontDatabase::families().contains(QStringLiteral("Trelvan IOF Symbols")))
-            messages.answer(mrOk, QStringLiteral("IOF-Postenbeschreibungen"));
-        EXPECT_TRUE(window->EnsureCreated());
+        EXPECT_TRUE(window->EnsureCreated()); // not shown: no font notice
         return *window;
     }
     static int leg(TRlyBahnKategorienForm &w, int n)
@@ -84,4 +85,23 @@ TEST_F(KategorienWindow, LegOneFillsEveryLegOnlyWithAsManyVariantsAsLegs)
     w.resize(760, 300);
     QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
     EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_kategorien.png")));
+}
+
+// The font notice comes once the window is on the screen, over it, with
+// blanks around the font names; the window opens all the same.
+TEST_F(KategorienWindow, TheFontNoticeComesWhenTheWindowIsShown)
+{
+    if (QFontDatabase::families().contains(QStringLiteral("ARIAL Narrow"), Qt::CaseInsensitive))
+        GTEST_SKIP() << "the text font is installed here";
+    window = new TRlyBahnKategorienForm(nullptr, nullptr);
+    messages.answer(mrOk, QStringLiteral("wird der Font \"ARIAL Narrow\" benoetigt."));
+    window->show();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(test::eventually([&] { return messages.pendingAnswers() == 0; }));
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().caption, QStringLiteral("Fehler"));
+    window->hide();
+    window->show(); // once per opening
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.shown().size(), 1);
 }

@@ -35,9 +35,7 @@ protected:
     TRlyBahnPostennetzForm &openWindow()
     {
         window = new TRlyBahnPostennetzForm(nullptr, nullptr);
-        if (!QFontDatabase::families().contains(QStringLiteral("Trelvan IOF Symbols")))
-            messages.answer(mrOk, QStringLiteral("IOF-Postenbeschreibungen"));
-        EXPECT_TRUE(window->EnsureCreated());
+        EXPECT_TRUE(window->EnsureCreated()); // not shown: no font notice
         return *window;
     }
     bool stored(int code) { return value(eventFolder(1), QStringLiteral("PosBes"), QStringLiteral("CodeNr"), code, QStringLiteral("PBes")).isValid(); }

@@ -7,6 +7,7 @@
 
 #include "devices/sportident/SIControlCard.h"
 #include "devices/sportident/SIV3ReadDriv.h"
+#include "entries/master/NavArchivSuchen.h"
 #include "entries/teams/TeamCommands.h"
 #include "frame/AreaCommands.h"
 #include "frame/PmDBFields.h"
@@ -201,7 +202,10 @@ TEST_F(EntryDesk, TheLayoutAfterTheDrawShowsStartNumbersAndPaidFees)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
 
+    // the archive window opens beside it (an archive with a runner)
+    add(QStringLiteral("ArTeiln"), {{QStringLiteral("IdNr"), 1}, {QStringLiteral("Name"), QStringLiteral("Aebi")}}, true);
     openWindow();
+    EXPECT_FALSE(w().ArchiveWindow.isNull());
     QStringList shown;
     for (int c = 0; c < w().ChildDBGrid->ColumnCount() && shown.size() < 6; ++c) {
         if (!w().ChildDBGrid->isColumnHidden(c))
@@ -209,7 +213,8 @@ TEST_F(EntryDesk, TheLayoutAfterTheDrawShowsStartNumbersAndPaidFees)
     }
     EXPECT_EQ(shown, (QStringList{QStringLiteral("StartNr"), QStringLiteral("KatNr"), QStringLiteral("StBez"),
                                   QStringLiteral("ClubNr"), QStringLiteral("IstStartgeld"), QStringLiteral("Bezahlt")}));
-    // closed without the archive window beside it: the setting follows
+    // closed with the archive window hidden: the setting follows
+    w().ArchiveWindow->hide();
     w().close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(NavAppCfg->Archive);

@@ -50,7 +50,6 @@ TEST_F(DrawWindow, ShowsTheCategoryMovesTeamsAndChecksTheNumbers)
     EXPECT_EQ(w->State(), ksNotOrganised);
 
     // The check report: no team without number, no gap.
-    factoryLayout(4070, 1, {5, 3, 82});
     w->miReportClick();
     ASSERT_TRUE(w->IsReportMode());
     const QString report = reportText(*w->ChildDBReport);
@@ -58,5 +57,47 @@ TEST_F(DrawWindow, ShowsTheCategoryMovesTeamsAndChecksTheNumbers)
     EXPECT_TRUE(report.contains("nach Kategorien"));
     w->miReportEndeClick();
     EXPECT_FALSE(w->Renumbered());   // the report was looked at: no question
+    EXPECT_TRUE(closeWindow(w));
+}
+
+#include "ui_RlyStlErstellen.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTableWidget>
+
+// Moving a team with the mouse: past the drag distance its number and name
+// follow the pointer and its row is marked; the release on another place
+// drops it there, and the image goes.
+TEST_F(DrawWindow, TheMovedTeamFollowsThePointer)
+{
+    messages.answer(mrOk, "Die Startlisten-Organisation ist fehlerhaft.");
+    QPointer<TRlyStlErstellenForm> w = new TRlyStlErstellenForm(nullptr, nullptr);
+    ASSERT_TRUE(w->EnsureCreated());
+    w->show();
+    QTableWidget &t = *w->ui->tbl_Kat;
+    QWidget *viewport = t.viewport();
+    const QPoint from = t.visualRect(t.model()->index(0, 1)).center();
+    const QPoint to = t.visualRect(t.model()->index(2, 1)).center();
+    auto send = [viewport](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, from + QPoint(1, 0), Qt::LeftButton);
+    EXPECT_TRUE(!w->DragImage() || !w->DragImage()->isVisible());   // within the drag distance
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    ASSERT_NE(w->DragImage(), nullptr);
+    EXPECT_TRUE(w->DragImage()->isVisible());
+    EXPECT_TRUE(w->DragImage()->text().contains("101  Bern 1")) << w->DragImage()->text().toStdString();
+    EXPECT_EQ(t.item(0, 1)->background().color(), QColor(0x00, 0xFF, 0xFF));
+    EXPECT_EQ(t.currentRow(), 2);   // the selection follows the pointer
+    screenshot(*w, "RlyStlErstellen_Drag.png");
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    EXPECT_FALSE(w->DragImage()->isVisible());
+    EXPECT_EQ(stored("Teiln", "IdNr", 1, "StartNr").toInt(), 103);
+    EXPECT_EQ(stored("Teiln", "IdNr", 2, "StartNr").toInt(), 101);
+    messages.answer(mrCancel, "Zur Sicherheit");   // no check report now
     EXPECT_TRUE(closeWindow(w));
 }

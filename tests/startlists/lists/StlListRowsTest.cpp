@@ -244,3 +244,66 @@ TEST_F(StartListXml, CourseListAndEmptyListValidate)
     const QString lost = write(smKategorien, {5});
     EXPECT_TRUE(lost.contains("<ClassShortName>?\?\?</ClassShortName>"));
 }
+
+// ---- Labels ------------------------------------------------------------------------------
+
+#include "startlists/RecordingLabelJob.h"
+#include "startlists/lists/StlLabels.h"
+
+using test::TRecordingLabelJob;
+
+// One label per runner: all legs or one leg; a team without a runner of the
+// chosen leg leaves its label blank; the restart label carries the runner of
+// the restart leg only.
+TEST_F(StartLists, LabelsOfOneRunnerEach)
+{
+    kat.Locate("KatNr", 2);
+    kat.Edit();
+    kat.FieldByName("RestartStr").SetAsInteger(2);
+    kat.Post();
+    const struct
+    {
+        const char *what;
+        int team;
+        int leg;   // -1: restart label
+        QStringList legs;
+    } cases[] = {
+        {"all legs", 1, 0, {"1", "2"}},
+        {"leg 2", 1, 2, {"2"}},
+        {"no runner of leg 3", 1, 3, {QString()}},
+        {"restart leg", 4, -1, {"2"}},
+        {"category without restart", 1, -1, {QString()}},
+        {"team gone", 77, 0, {QString()}},
+    };
+    for (const auto &c : cases) {
+        TRecordingLabelJob job;
+        TStlLabelFill fill(job, daten(), teiln, teilnSt, kat, club, bahnen);
+        fill.EventName = "Staffel 2026";
+        fill.Format.timeFormat = MMMSS;
+        job.NextLabel();   // the caller begins each team's first label
+        if (c.leg < 0)
+            fill.FillRestartTeam(c.team);
+        else
+            fill.FillTeam(c.team, c.leg);
+        EXPECT_EQ(job.column(lfLNr), c.legs) << c.what;
+    }
+
+    TRecordingLabelJob job;
+    TStlLabelFill fill(job, daten(), teiln, teilnSt, kat, club, bahnen);
+    fill.EventName = "Staffel 2026";
+    fill.Format.timeFormat = MMMSS;
+    fill.FillTeam(1, 0);
+    ASSERT_EQ(job.labels.size(), 2);
+    const QMap<int, QString> &first = job.labels[0];
+    EXPECT_EQ(first.value(slfEventName), "Staffel 2026");
+    EXPECT_EQ(first.value(lfStartNr), "2");
+    EXPECT_EQ(first.value(lfClub), "OLG Bern 1");
+    EXPECT_EQ(first.value(lfNat), "sui");
+    EXPECT_EQ(first.value(lfKatLang), "Kategorie 1");
+    EXPECT_EQ(first.value(lfKatKurz), "K1");
+    EXPECT_EQ(first.value(slfStartZeit), "0:00");
+    EXPECT_EQ(first.value(lfBahnBez), "Lang");
+    EXPECT_EQ(first.value(lfNachname), "M & <N>");
+    EXPECT_EQ(first.value(lfSIKartenNr), "4711");
+    EXPECT_EQ(job.labels[1].value(lfNachname), "Name1");
+}

@@ -28,7 +28,6 @@ TEST_F(MassStartWindow, SetsResetsAndResetsAll)
     w->PostEntry();
     EXPECT_FALSE(w->Modified());
 
-    factoryLayout(4160, 3, {5, 30, 82, 1});
     messages.answer(mrYes, "Die angezeigten Laeufer werden wieder aus dem Notstart zurueckgesetzt.");
     w->miRptResetNotstartClick();
     ASSERT_TRUE(w->IsReportMode());

@@ -28,7 +28,6 @@ TEST_F(RestartWindow, ChecksAndComputes)
     EXPECT_THROW(w->ChildDB.Post(), ESilentAbort);
     w->ChildDB.Cancel();
 
-    factoryLayout(4210, 3, {3, 0});
     w->miRestartBerechnenClick();
     ASSERT_TRUE(w->IsReportMode());
     EXPECT_EQ(stored("Teiln", "IdNr", 1, "Start3").toInt(), 90 * Min);
@@ -38,6 +37,7 @@ TEST_F(RestartWindow, ChecksAndComputes)
     EXPECT_TRUE(closeWindow(w));
 }
 
+#include "startlists/RecordingLabelJob.h"
 #include "startlists/restart/RestartListRows.h"
 #include "startlists/restart/RlyRestartListen.h"
 
@@ -58,7 +58,6 @@ TEST_F(RestartWindow, RestartListsByCategoryAndByTimeRange)
     w->Range->SetReportMode(2);
     w->Range->SetStartChoice(rcPursuit);
     w->TakeRange();
-    factoryLayout(4220, 2, {5, 82, 30, 4});
     w->SwitchToReportMode();
     ASSERT_TRUE(w->IsReportMode());
     EXPECT_EQ(w->ReportMemDB.RecordCount(), 1);   // only the pursuit start
@@ -66,11 +65,15 @@ TEST_F(RestartWindow, RestartListsByCategoryAndByTimeRange)
     w->Range->SetReportMode(4);
     w->Range->SetRange(NoTime, NoTime);
     w->TakeRange();
-    factoryLayout(4220, 4, {5, 82, 30, 4});
     w->SwitchToReportMode();
     EXPECT_EQ(w->ReportMemDB.RecordCount(), 2);
     w->ReportMemDB.First();
     EXPECT_EQ(w->ReportMemDB.FieldByName("IdNr").AsInteger(), 2);   // 90 minutes first
+    // Labels: the runner of the restart leg of each listed team, no leg asked.
+    test::TRecordingLabelJob job;
+    w->FillLabelsInto(job);
+    EXPECT_EQ(job.column(lfLNr), (QStringList{"3", "3"}));
+    EXPECT_FALSE(w->miSendEMails->isEnabled());   // club lists only
     w->miReportEndeClick();
     EXPECT_TRUE(closeWindow(w));
 }

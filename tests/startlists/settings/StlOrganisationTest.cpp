@@ -78,7 +78,6 @@ TEST_F(StlOrganisationWindow, CountsTeamsChecksPostsAndReportsIncompleteCategori
     EXPECT_EQ(stored("Kat", "KatNr", 1, "NotStartZ1").toInt(), 600);
 
     // The check report lists the category without start time.
-    factoryLayout(4010, 2, {3});
     w->miStlPruefenClick();
     ASSERT_TRUE(w->IsReportMode());
     EXPECT_TRUE(reportText(*w->ChildDBReport).contains("Damen"));
@@ -88,12 +87,11 @@ TEST_F(StlOrganisationWindow, CountsTeamsChecksPostsAndReportsIncompleteCategori
     // The list report of the categories marked in the range dialog.
     w->TakeRange();
     w->ReportNumber = 1;
-    factoryLayout(4010, 1, {9, 3, 27, 75, 60});
     w->SwitchToReportMode();
     ASSERT_TRUE(w->IsReportMode());
     const QString list = reportText(*w->ChildDBReport);
-    EXPECT_TRUE(list.contains("1\tHerren\tLang\t3\t5")) << list.toStdString();
-    EXPECT_TRUE(list.contains("2\tDamen\t\t\t0")) << list.toStdString();
+    EXPECT_TRUE(list.contains("1\tHerren\t5\tLang\t")) << list.toStdString();
+    EXPECT_TRUE(list.contains("2\tDamen\t0\t\t")) << list.toStdString();
     w->miReportEndeClick();
     EXPECT_TRUE(closeWindow(w));
 }

@@ -1,0 +1,653 @@
+#include "courses/files/BahnImport.h"
+
+#include "courses/files/XMLCondes.h"
+#include "courses/model/BahnDb.h"
+#include "data/Allgemein.h"
+#include "data/PmDBComp.h"
+#include "data/PmMLComp.h"
+#include "data/PostenCode.h"
+#include "data/RlyWKDaten.h"
+#include "platform/Codec.h"
+#include "platform/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace rdesk {
+
+namespace {
+
+const QString kBahnNr = QStringLiteral("BahnNr");
+const QString kCannotOpen = QStringLiteral("Datei konnte nicht geoeffnet werden:");
+const QString kNotImported = QStringLiteral("Nicht importiert");
+
+// A line refused for the reason given (already counted where it is thrown).
+struct LineRejected
+{
+    QString message;
+};
+
+QString codeField(int i)
+{
+    return QStringLiteral("CodeNr") + QString::number(i);
+}
+
+QString rejectText(const QString &reason)
+{
+    return QStringLiteral("+++ ") + Translate(kNotImported) + QStringLiteral(": ") + Translate(reason);
+}
+
+void cancelQuietly(db::DataSet &t)
+{
+    try {
+        if (t.State() == db::DataSetState::Edit || t.State() == db::DataSetState::Insert)
+            t.Cancel();
+    } catch (const std::exception &) {
+        logDiscardedError("course import");
+    }
+}
+
+} // namespace
+
+QString ExclusiveAccessText()
+{
+    return QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
+                          "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen.");
+}
+
+// ---- The import run -----------------------------------------------------------
+
+struct TCourseImport::Tables
+{
+    db::Table bahnen, bahnTeil, kat, posBes, teiln, teilnSt;
+    QList<db::Table *> all() { return {&bahnen, &posBes, &kat, &teilnSt, &teiln, &bahnTeil}; }
+};
+
+TCourseImport::TCourseImport(TRlyWKDaten &daten, const QString &eventFolder, TCourseImportOptions options)
+    : m_daten(daten), m_folder(eventFolder), m_options(std::move(options)), m_t(std::make_unique<Tables>())
+{
+    const bool ownFormat = m_options.Kind == TCourseFileKind::Csv || m_options.Kind == TCourseFileKind::Ssd;
+    m_format.Ssd = m_options.Kind == TCourseFileKind::Ssd;
+    m_format.Separator = ownFormat ? m_options.Separator : QLatin1Char(';');
+    m_format.StringDelimiter = ownFormat ? m_options.StringDelimiter : QLatin1Char('"');
+}
+
+TCourseImport::~TCourseImport()
+{
+    closeTables();
+}
+
+void TCourseImport::readFile(QStringList &lines)
+{
+    if (!readTextLines(m_options.FileName, lines)) {
+        ShowError(Translate(kCannotOpen) + u' ' + m_options.FileName);
+        throw ESilentAbort();
+    }
+}
+
+bool TCourseImport::FormatLinesOk()
+{
+    if (m_options.Kind != TCourseFileKind::Csv && m_options.Kind != TCourseFileKind::Ssd)
+        return true;
+    QStringList lines;
+    readFile(lines);
+    TInterfaceOptions o;
+    o.Format = m_format.Ssd ? ifSSD : ifCSV;
+    o.Separator = m_format.Separator;
+    return FormatLinesMatch(CourseFileFormatLines(o), lines.mid(0, 2), m_format.Separator);
+}
+
+void TCourseImport::openTables()
+{
+    const std::pair<db::Table *, const char *> names[] = {
+        {&m_t->bahnen, "Bahnen"}, {&m_t->bahnTeil, "BahnTeil"}, {&m_t->kat, "Kat"},
+        {&m_t->posBes, "PosBes"}, {&m_t->teiln, "Teiln"},       {&m_t->teilnSt, "TeilnSt"}};
+    try {
+        for (auto [t, name] : names) {
+            t->SetDatabaseName(m_folder);
+            t->SetTableName(QLatin1String(name));
+        }
+        m_t->bahnTeil.SetIndexName(QStringLiteral("TbNrVar"));
+        m_t->teiln.SetIndexName(QStringLiteral("StartNr"));
+        m_t->teilnSt.SetIndexName(QStringLiteral("StLNr"));
+        for (auto [t, name] : names)
+            t->Open();
+        for (db::Table *t : {&m_t->bahnen, &m_t->posBes, &m_t->kat, &m_t->bahnTeil, &m_t->teilnSt})
+            t->LockTable();
+    } catch (const std::exception &) {
+        logDiscardedError("course import");
+        closeTables();
+        ShowError(ExclusiveAccessText());
+        throw ESilentAbort();
+    }
+}
+
+void TCourseImport::closeTables()
+{
+    if (!m_t)
+        return;
+    for (db::Table *t : m_t->all()) {
+        try {
+            cancelQuietly(*t);
+            t->UnlockTable();
+            t->Close();
+        } catch (const std::exception &) {
+            logDiscardedError("course import");
+        }
+    }
+}
+
+void TCourseImport::logRow(TCourseImportRow::Kind kind, const QString &text)
+{
+    m_log.append({kind, text, QString()});
+}
+
+void TCourseImport::log(const QString &text, const QString &message)
+{
+    QString t = text;
+    if (m_options.Separator == QLatin1Char('\t'))
+        TabsToSemicolons(t);
+    m_log.append({TCourseImportRow::Data, t, Translate(message)});
+}
+
+void TCourseImport::CheckDocument()
+{
+    if (m_options.Kind != TCourseFileKind::Xml || m_scanned)
+        return;
+    auto reader = CreateXmlImport<TXMLImportCondes>();
+    TXmlScanner scanner;
+    QFile file(m_options.FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowError(Translate(kCannotOpen) + u' ' + m_options.FileName);
+        throw ESilentAbort();
+    }
+    const bool ok = scanner.Scan(file.readAll(), *reader);
+    if (!reader->WrongDocument().isEmpty()) {
+        ShowError(Translate(QStringLiteral("Die Datei enthaelt keine Bahndaten (CourseData):")) + u' '
+                  + reader->WrongDocument());
+        throw ESilentAbort();
+    }
+    if (!ok)
+        m_xmlError = scanner.ErrorText().isEmpty() ? Translate(QStringLiteral("Lesen abgebrochen")) : scanner.ErrorText();
+    m_xmlLines = reader->Lines();
+    m_xmlControls = reader->ControlCodes();
+    m_ignored = reader->IgnoredTags();
+    m_scanned = true;
+}
+
+void TCourseImport::Run()
+{
+    m_counts = {};
+    m_log.clear();
+    m_rolledBack = false;
+    m_current = -1;
+    QStringList lines;
+    readFile(lines);
+
+    // The document is read completely before anything is changed, so that a
+    // file of another kind is refused with the event untouched.
+    CheckDocument();
+
+    openTables();
+    auto database = m_t->bahnen.GetDatabase();
+    try {
+        db::Transaction tx(*database);
+        deleteCourses();
+        switch (m_options.Kind) {
+        case TCourseFileKind::Ocad:
+            readOcad(lines);
+            break;
+        case TCourseFileKind::Xml:
+            for (int code : m_xmlControls) {
+                try {
+                    ensureControl(code);
+                } catch (const LineRejected &r) {
+                    log(QString::number(code), r.message);
+                }
+            }
+            readCourseLines(m_xmlLines, true);
+            break;
+        default:
+            readCourseLines(lines, false);
+            break;
+        }
+        if (m_counts.CoursesInserted + m_counts.CoursesChanged == 0) {
+            // Nothing taken: the deletions and controls are not kept either.
+            m_rolledBack = true;
+            logRow(TCourseImportRow::Blank);
+            log(QStringLiteral("+++"), QStringLiteral("Keine Bahn importiert: der Wettkampf bleibt unveraendert."));
+        } else {
+            if (BeforeCommit)
+                BeforeCommit();
+            tx.commit();
+        }
+    } catch (...) {
+        m_rolledBack = true;
+        closeTables();
+        throw;
+    }
+    closeTables();
+    if (m_rolledBack)
+        ShowError(QStringLiteral("Keine Bahn importiert: der Wettkampf bleibt unveraendert."));
+}
+
+void TCourseImport::deleteCourses()
+{
+    if (m_options.Mode == 0) {
+        db::Table &kat = m_t->kat;
+        for (kat.First(); !kat.Eof(); kat.Next()) {
+            kat.Edit();
+            for (int i = 1; i <= 10; ++i)
+                kat.FieldByName(kBahnNr + QString::number(i)).SetAsInteger(-1);
+            kat.Post();
+        }
+        m_t->bahnen.EmptyTable();
+        m_t->bahnTeil.EmptyTable();
+        if (m_options.Kind == TCourseFileKind::Ocad) {
+            db::Table &st = m_t->teilnSt;
+            for (st.First(); !st.Eof(); st.Next()) {
+                if (st.FieldByName(QStringLiteral("Var")).AsString().isEmpty())
+                    continue;
+                st.Edit();
+                st.FieldByName(QStringLiteral("Var")).SetAsString(QString());
+                st.Post();
+            }
+        }
+    }
+    if (m_options.ControlsNew)
+        m_t->posBes.EmptyTable();
+}
+
+void TCourseImport::ensureControl(int code)
+{
+    db::Table &p = m_t->posBes;
+    if (p.Locate(QStringLiteral("CodeNr"), code)) {
+        ++m_counts.ControlsFound;
+        return;
+    }
+    try {
+        p.Append();
+        m_daten.SetPosBesDefaults(p);
+        p.FieldByName(QStringLiteral("CodeNr")).SetAsInteger(code);
+        p.FieldByName(QStringLiteral("PBes")).SetAsString(Translate(QStringLiteral("Importiert")));
+        p.Post();
+        ++m_counts.ControlsInserted;
+    } catch (const std::exception &) {
+        logDiscardedError("course import");
+        cancelQuietly(p);
+        ++m_counts.ControlsFailed;
+        throw LineRejected{QStringLiteral("Posten konnte nicht angelegt werden")};
+    }
+}
+
+int TCourseImport::nextAutoNumber()
+{
+    ++m_counts.AutoNumbers;
+    return NextAutoId(m_t->bahnen, QString(), 9001);
+}
+
+QString TCourseImport::importLogLine(const TCourseLine &c) const
+{
+    return (m_current < 0 ? QStringLiteral("$$") : QString::number(m_current)) + u' ' + c.Bez.trimmed()
+           + QStringLiteral("; ") + c.TbText + QStringLiteral("; ") + c.VarText;
+}
+
+bool TCourseImport::ImportCourseLine(const QString &line)
+{
+    const TCourseLine c = ParseCourseLine(m_format, line);
+    int number = c.BahnNr;
+    m_current = number;
+    db::Table &b = m_t->bahnen;
+    bool inserted = false;
+    try {
+        if (c.AnzTb <= 0 || c.AnzVar <= 0)
+            throw LineRejected{rejectText(QStringLiteral("Bahnangaben unvollstaendig"))};
+        if (c.AnzTb > MaxCourseParts || c.AnzVar > MaxVariants)
+            throw LineRejected{rejectText(QStringLiteral("Erlaubte Werte:")) + QStringLiteral(" 1 - ")
+                               + QStringLiteral("10")};
+        if (c.StartCodeNr > 0)
+            ensureControl(c.StartCodeNr);
+        if (number <= 0) {
+            for (b.First(); !b.Eof(); b.Next()) {
+                if (b.FieldByName(QStringLiteral("Bez")).AsString().compare(c.Bez, Qt::CaseInsensitive) == 0) {
+                    number = b.FieldByName(kBahnNr).AsInteger();
+                    break;
+                }
+            }
+        }
+        const bool exists = number > 0 && b.Locate(kBahnNr, number);
+        const int mode = m_options.Mode;
+        if (mode == 1) {
+            if (number <= 0)
+                throw LineRejected{QStringLiteral("Keine Bahnnummer angegeben")};
+            if (!exists)
+                throw LineRejected{QStringLiteral("Bahn nicht gefunden")};
+        } else if (exists && mode != 3) {
+            throw LineRejected{QStringLiteral("Bahn-Nr. schon vorhanden")};
+        }
+        if (number <= 0)
+            number = nextAutoNumber();
+        m_current = number;
+        db::Transaction line(*b.GetDatabase());
+        try {
+            if (exists) {
+                b.Edit();
+            } else {
+                b.Append();
+                m_daten.SetBahnenDefaults(b);
+                inserted = true;
+            }
+            b.FieldByName(kBahnNr).SetAsInteger(number);
+            b.FieldByName(QStringLiteral("Bez")).SetAsString(c.Bez.left(30));
+            b.FieldByName(QStringLiteral("StartCodeNr")).SetAsInteger(c.StartCodeNr);
+            b.FieldByName(QStringLiteral("ZielStr")).SetAsInteger(c.ZielStr);
+            b.FieldByName(QStringLiteral("AnzTb")).SetAsInteger(c.AnzTb);
+            b.FieldByName(QStringLiteral("AnzVar")).SetAsInteger(c.AnzVar);
+            b.Post();
+            SyncCourseParts(m_daten, m_t->bahnTeil, number, number, c.AnzTb, c.AnzVar);
+            line.commit();
+        } catch (const db::EDatabaseError &) {
+            logDiscardedError("course import");
+            cancelQuietly(b);
+            b.Refresh();
+            m_t->bahnTeil.Refresh();
+            throw LineRejected{QStringLiteral("Bahn wurde nicht importiert")};
+        } catch (const std::out_of_range &) {
+            logDiscardedError("course import");
+            cancelQuietly(b);
+            b.Refresh();
+            m_t->bahnTeil.Refresh();
+            throw LineRejected{QStringLiteral("Bahn wurde nicht importiert")};
+        }
+    } catch (const LineRejected &r) {
+        ++m_counts.CoursesFailed;
+        cancelQuietly(b);
+        log(line, r.message);
+        log(importLogLine(c), QStringLiteral("Teilbahnen wurden nicht importiert"));
+        m_current = -1;
+        return false;
+    }
+    if (inserted)
+        ++m_counts.CoursesInserted;
+    else
+        ++m_counts.CoursesChanged;
+    log(importLogLine(c), inserted ? QStringLiteral("Bahn neu eingefuegt") : QStringLiteral("Bahn geaendert"));
+    return true;
+}
+
+void TCourseImport::ImportPartLine(const QString &line)
+{
+    const TPartLine p = ParsePartLine(m_format, line);
+    db::Table &t = m_t->bahnTeil;
+    try {
+        const int nr = p.NrText.isEmpty() ? m_current : p.BahnNr;
+        if (nr != m_current || m_current <= 0)
+            throw LineRejected{rejectText(QStringLiteral("Bahnnummer falsch"))};
+        if (p.TbNr < 1 || p.TbNr > MaxCourseParts || p.Var.size() != 1
+            || !t.Locate(QStringLiteral("BahnNr;TbNr;Var"), QVariantList{nr, p.TbNr, p.Var.toUpper()}))
+            throw LineRejected{rejectText(QStringLiteral("Teilbahn/Variante unbekannt"))};
+        QVector<int> codes(MaxPartCodes, -1);
+        for (qsizetype i = 0; i < p.Codes.size() && i < MaxPartCodes; ++i) {
+            const int code = SafeStrToInt(p.Codes.at(i));
+            if (code > 32767)
+                throw LineRejected{rejectText(QStringLiteral("Teilbahn wurde nicht importiert"))};
+            codes[i] = code;
+            if (code > 0)
+                ensureControl(code);
+        }
+        if (p.BahnHm > 32767)
+            throw LineRejected{rejectText(QStringLiteral("Teilbahn wurde nicht importiert"))};
+        try {
+            t.Edit();
+            double km = 0.0;
+            if (ParseCourseKm(p.KmText, km))
+                t.FieldByName(QStringLiteral("BahnKm")).SetAsFloat(km);
+            t.FieldByName(QStringLiteral("BahnHm")).SetAsInteger(p.BahnHm);
+            for (int i = 0; i < MaxPartCodes; ++i)
+                t.FieldByName(codeField(i + 1)).SetAsInteger(codes[i]);
+            t.Post();
+        } catch (const db::EDatabaseError &) {
+            logDiscardedError("course import");
+            cancelQuietly(t);
+            throw LineRejected{QStringLiteral("Teilbahn wurde nicht importiert")};
+        }
+        ++m_counts.PartsChanged;
+    } catch (const LineRejected &r) {
+        ++m_counts.PartsFailed;
+        cancelQuietly(t);
+        log(line, r.message);
+    }
+}
+
+void TCourseImport::readCourseLines(const QStringList &lines, bool xml)
+{
+    const int courses = int(std::count(lines.begin(), lines.end(), CourseEndLine));
+    m_counts.LinesInFile = courses;
+    qsizetype i = xml ? 0 : 2;
+    const qsizetype n = lines.size();
+    while (i < n) {
+        const bool taken = ImportCourseLine(lines.at(i++));
+        if (xml && i < n)
+            ++i; // the class line
+        while (i < n && lines.at(i) != CourseEndLine) {
+            ++m_counts.PartLines;
+            if (taken)
+                ImportPartLine(lines.at(i));
+            else
+                ++m_counts.PartsFailed;
+            ++i;
+        }
+        ++i; // the end line
+    }
+}
+
+// ---- OCAD relay export -----------------------------------------------------------
+
+void TCourseImport::readOcad(const QStringList &lines)
+{
+    struct Leg
+    {
+        TOcadLeg leg;
+        int idNr = -1;
+        int katNr = -1;
+        QString var;
+    };
+    m_counts.LinesInFile = int(lines.size());
+    std::vector<Leg> legs;
+    db::Table &teiln = m_t->teiln;
+    db::Table &st = m_t->teilnSt;
+    db::Table &kat = m_t->kat;
+    // First pass: the legs of the known runners.
+    std::vector<TOcadLeg> all;
+    for (const QString &line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        all.push_back(ParseOcadLine(line));
+        const TOcadLeg &leg = all.back();
+        try {
+            if (leg.StartCodeNr > 0)
+                ensureControl(leg.StartCodeNr);
+            for (int code : leg.Codes)
+                ensureControl(code);
+        } catch (const LineRejected &r) {
+            ++m_counts.CoursesFailed;
+            log(line, r.message);
+            continue;
+        }
+        if (!leg.NumberOk || leg.StartNr < 0 || !teiln.Locate(QStringLiteral("StartNr"), leg.StartNr))
+            continue;
+        const int team = teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
+        if (!st.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{team, leg.LNr}))
+            continue;
+        const int katNr = teiln.FieldByName(QStringLiteral("KatNr")).AsInteger();
+        if (!kat.Locate(QStringLiteral("KatNr"), katNr))
+            continue;
+        legs.push_back({leg, st.FieldByName(QStringLiteral("IdNr")).AsInteger(), katNr, QString()});
+        if (!st.FieldByName(QStringLiteral("Var")).AsString().isEmpty()) {
+            st.Edit();
+            st.FieldByName(QStringLiteral("Var")).SetAsString(QString());
+            st.Post();
+        }
+    }
+    std::stable_sort(legs.begin(), legs.end(), [](const Leg &a, const Leg &b) {
+        return std::tie(a.katNr, a.leg.StartNr, a.leg.LNr) < std::tie(b.katNr, b.leg.StartNr, b.leg.LNr);
+    });
+
+    // Second pass: per category one course, its parts and the variant strings.
+    struct Course
+    {
+        int bahnNr = -1;
+        int zielStr = -1;
+        QList<QList<QVector<int>>> sections;
+        QList<QList<double>> km;
+    };
+    std::map<int, Course> courses;
+    db::Table &b = m_t->bahnen;
+    db::Table &bt = m_t->bahnTeil;
+    for (size_t from = 0; from < legs.size();) {
+        size_t to = from;
+        while (to < legs.size() && legs[to].katNr == legs[from].katNr)
+            ++to;
+        const int katNr = legs[from].katNr;
+        kat.Locate(QStringLiteral("KatNr"), katNr);
+        const int anzL = std::clamp(kat.FieldByName(QStringLiteral("AnzL")).AsInteger(), 1, 10);
+        const QString katKurz = kat.FieldByName(QStringLiteral("KatKurz")).AsString();
+        // The courses the category's legs ran so far go.
+        for (int i = 1; i <= anzL; ++i) {
+            const int old = kat.FieldByName(kBahnNr + QString::number(i)).AsInteger();
+            if (old > 0 && b.Locate(kBahnNr, old)) {
+                DeleteCourseParts(bt, old);
+                b.Delete();
+            }
+        }
+        kat.Edit();
+        for (int i = 1; i <= anzL; ++i)
+            kat.FieldByName(kBahnNr + QString::number(i)).SetAsInteger(-1);
+        kat.Post();
+
+        QList<QVector<int>> seqs;
+        for (size_t i = from; i < to; ++i)
+            seqs << legs[i].leg.Codes;
+        const QVector<int> joins = OcadJoinControls(seqs);
+        if (joins.size() > MaxCourseParts) {
+            ++m_counts.CoursesFailed;
+            log(katKurz, QStringLiteral("Mehr als 10 gemeinsame Posten: keine Bahn erzeugt"));
+            from = to;
+            continue;
+        }
+        Course course;
+        QList<QList<QVector<int>>> sections;
+        const QStringList vars = OcadVariantStrings(seqs, joins, anzL, &sections);
+        const TOcadLeg &first = legs[from].leg;
+        course.bahnNr = nextAutoNumber();
+        course.zielStr = first.HasFinish ? int(std::lround(first.FinishKm * 1000.0)) : -1;
+        course.sections = sections;
+        course.km = QList<QList<double>>(joins.size(), QList<double>(anzL, 0.0));
+        b.Append();
+        m_daten.SetBahnenDefaults(b);
+        b.FieldByName(kBahnNr).SetAsInteger(course.bahnNr);
+        b.FieldByName(QStringLiteral("Bez"))
+            .SetAsString((katKurz + u' ' + Translate(QStringLiteral("OCAD")) + u' ' + Translate(QStringLiteral("Bahn")))
+                             .left(30));
+        b.FieldByName(QStringLiteral("StartCodeNr")).SetAsInteger(first.StartCodeNr);
+        b.FieldByName(QStringLiteral("ZielStr")).SetAsInteger(course.zielStr);
+        b.FieldByName(QStringLiteral("AnzVar")).SetAsInteger(anzL);
+        b.FieldByName(QStringLiteral("AnzTb")).SetAsInteger(int(joins.size()));
+        b.Post();
+        ++m_counts.CoursesInserted;
+        kat.Edit();
+        for (int i = 1; i <= anzL; ++i)
+            kat.FieldByName(kBahnNr + QString::number(i)).SetAsInteger(course.bahnNr);
+        kat.Post();
+        for (size_t i = from; i < to; ++i)
+            legs[i].var = vars.at(qsizetype(i - from));
+        courses[katNr] = course;
+        from = to;
+    }
+
+    // Third pass: the part lengths from the legs' distances, and the
+    // runners' variant strings.
+    for (Leg &l : legs) {
+        auto it = courses.find(l.katNr);
+        if (it == courses.end() || l.var.isEmpty())
+            continue;
+        Course &c = it->second;
+        qsizetype pos = 0;
+        for (qsizetype t = 0; t < l.var.size(); ++t) {
+            const int j = VariantNumber(l.var.at(t)) - 1;
+            const qsizetype n = c.sections[t][j].size();
+            double km = 0.0;
+            for (qsizetype i = pos; i < pos + n && i < l.leg.Dists.size(); ++i)
+                km += l.leg.Dists.at(i);
+            if (t + 1 == l.var.size() && c.zielStr > 0)
+                km += c.zielStr / 1000.0;
+            c.km[t][j] = km;
+            pos += n;
+        }
+        if (st.Locate(QStringLiteral("IdNr"), l.idNr)) {
+            st.Edit();
+            st.FieldByName(QStringLiteral("Var")).SetAsString(l.var);
+            st.Post();
+        }
+    }
+    // The part rows of the derived courses.
+    b.First();
+    for (auto &[katNr, c] : courses) {
+        if (!b.Locate(kBahnNr, c.bahnNr))
+            continue;
+        const int parts = int(c.sections.size());
+        const int variants = b.FieldByName(QStringLiteral("AnzVar")).AsInteger();
+        SyncCourseParts(m_daten, bt, c.bahnNr, c.bahnNr, parts, variants);
+        int firstClimb = -1;
+        for (const Leg &l : legs) {
+            if (l.katNr == katNr) {
+                firstClimb = l.leg.BahnHm;
+                break;
+            }
+        }
+        for (int t = 0; t < parts; ++t) {
+            for (int j = 0; j < variants && j < c.sections[t].size(); ++j) {
+                if (!bt.Locate(QStringLiteral("BahnNr;TbNr;Var"),
+                               QVariantList{c.bahnNr, t + 1, QString(VariantLetter(j + 1))}))
+                    continue;
+                ++m_counts.PartLines;
+                const QVector<int> &codes = c.sections[t][j];
+                bt.Edit();
+                for (int i = 0; i < MaxPartCodes; ++i)
+                    bt.FieldByName(codeField(i + 1)).SetAsInteger(i < codes.size() ? codes.at(i) : -1);
+                bt.FieldByName(QStringLiteral("BahnHm")).SetAsInteger(t == 0 ? firstClimb : 0);
+                bt.FieldByName(QStringLiteral("BahnKm")).SetAsFloat(c.km[t][j]);
+                bt.Post();
+            }
+        }
+    }
+    // Lines whose leg got no course are logged.
+    for (const TOcadLeg &leg : all) {
+        QString message;
+        if (!leg.NumberOk || leg.StartNr < 0 || !teiln.Locate(QStringLiteral("StartNr"), leg.StartNr)) {
+            message = QStringLiteral("Startnummer unbekannt");
+        } else if (!st.Locate(QStringLiteral("StIdNr;LNr"),
+                              QVariantList{teiln.FieldByName(QStringLiteral("IdNr")).AsInteger(), leg.LNr})) {
+            message = QStringLiteral("Laeufer nicht gefunden");
+        } else if (!kat.Locate(QStringLiteral("KatNr"), teiln.FieldByName(QStringLiteral("KatNr")).AsInteger())) {
+            message = QStringLiteral("Kategorie unbekannt");
+        } else if (st.FieldByName(QStringLiteral("Var")).AsString().isEmpty()) {
+            message = QStringLiteral("Bahn wurde nicht importiert");
+        }
+        if (message.isEmpty()) {
+            ++m_counts.StartNrAssigned;
+        } else {
+            ++m_counts.StartNrFailed;
+            log(leg.Line, message);
+        }
+    }
+}
+
+} // namespace rdesk

@@ -1,0 +1,142 @@
+#pragma once
+// The course import: courses with their parts, variants and controls from
+// the program's own course file (delimited or fixed width), from IOF XML
+// course data of a course-setting program, or from an OCAD relay export.
+//
+// The import modes: 0 delete all courses (and the courses of every category
+// leg) and create them anew, 1 change existing courses only, 2 add all as
+// new courses, 3 add and change. With "controls anew" the control table is
+// emptied first; codes the file uses that are not controls are added.
+//
+// The whole run is one transaction: the deletions of mode 0, every course
+// and part line and the controls are committed together at the end. An
+// error that stops the run, or a file from which no course could be taken,
+// leaves the event as it was (Run tells which). Lines that are refused are
+// logged and skipped; the lines before and after them are imported.
+
+#include "courses/files/BahnDatei.h"
+#include "courses/files/OcadRelay.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+namespace rdesk {
+
+namespace db {
+class Table;
+} // namespace db
+
+class TRlyWKDaten;
+
+enum class TCourseFileKind { Csv = 0, Ssd = 1, Xml = 2, Ocad = 3 };
+
+struct TCourseImportOptions
+{
+    QString FileName;
+    TCourseFileKind Kind = TCourseFileKind::Csv;
+    int Mode = 0;               // 0..3, see above
+    bool ControlsNew = false;   // empty the control table first
+    QChar Separator = QLatin1Char(';');
+    QChar StringDelimiter = QLatin1Char('"');
+};
+
+struct TCourseImportCounts
+{
+    int CoursesInserted = 0, CoursesChanged = 0, CoursesFailed = 0;
+    int LinesInFile = 0;   // course file and XML: courses (end lines); OCAD: lines
+    int PartLines = 0;     // OCAD: part rows set up
+    int PartsChanged = 0, PartsFailed = 0;
+    int ControlsInserted = 0, ControlsFound = 0, ControlsFailed = 0;
+    int AutoNumbers = 0;
+    int StartNrAssigned = 0, StartNrFailed = 0; // OCAD
+};
+
+// One row of the import log.
+struct TCourseImportRow
+{
+    enum Kind { Data, Title, Blank };
+    Kind RowKind = Data;
+    QString Text;
+    QString Message; // translated
+};
+
+class TCourseImport
+{
+public:
+    TCourseImport(TRlyWKDaten &daten, const QString &eventFolder, TCourseImportOptions options);
+    ~TCourseImport();
+    TCourseImport(const TCourseImport &) = delete;
+    TCourseImport &operator=(const TCourseImport &) = delete;
+
+    // The format test of a course file: the first two titles of both format
+    // lines as the current language writes them. True for the other kinds.
+    // A file that cannot be read: error and silent abort.
+    bool FormatLinesOk();
+
+    // XML: reads the whole document and refuses one of another kind
+    // ("Die Datei enthaelt keine Bahndaten (CourseData):", silent abort);
+    // nothing for the other kinds. Run calls it when it has not run yet.
+    void CheckDocument();
+
+    // The whole import. Refusals before anything is changed (file unreadable,
+    // XML of another document type, tables not to be had exclusively) show
+    // their message and end in a silent abort. A database error during the
+    // run rolls everything back and passes on. A run that took no course is
+    // rolled back with a message; RolledBack() tells.
+    void Run();
+
+    const TCourseImportCounts &Counts() const { return m_counts; }
+    const QList<TCourseImportRow> &Log() const { return m_log; }
+    bool RolledBack() const { return m_rolledBack; }
+    // XML: the scanner's error (empty when the document was read to its end)
+    // and the elements passed over.
+    const QString &XmlError() const { return m_xmlError; }
+    const QStringList &IgnoredTags() const { return m_ignored; }
+    const TCourseImportOptions &Options() const { return m_options; }
+
+    // Tests: runs before the commit.
+    std::function<void()> BeforeCommit;
+
+    // The single lines, for the readers (tables open, inside the run).
+    bool ImportCourseLine(const QString &line);
+    void ImportPartLine(const QString &line);
+
+private:
+    struct Tables;
+    void readFile(QStringList &lines);
+    void openTables();
+    void closeTables();
+    void deleteCourses();
+    void readCourseLines(const QStringList &lines, bool xml);
+    void readOcad(const QStringList &lines);
+    void ensureControl(int code);
+    void log(const QString &text, const QString &message);
+    void logRow(TCourseImportRow::Kind kind, const QString &text = {});
+    QString importLogLine(const TCourseLine &c) const;
+    int nextAutoNumber();
+
+    TRlyWKDaten &m_daten;
+    QString m_folder;
+    TCourseImportOptions m_options;
+    TCourseFileFormat m_format;
+    std::unique_ptr<Tables> m_t;
+    TCourseImportCounts m_counts;
+    QList<TCourseImportRow> m_log;
+    int m_current = -1;
+    bool m_rolledBack = false;
+    QString m_xmlError;
+    QStringList m_ignored;
+    QStringList m_xmlLines;
+    QList<int> m_xmlControls;
+    bool m_scanned = false;
+};
+
+// The exclusive-access message of the import.
+QString ExclusiveAccessText();
+
+} // namespace rdesk

@@ -1,0 +1,967 @@
+#include "entries/imports/MldImportLines.h"
+
+#include "entries/imports/XMLIOFEntryRelay.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/EventUi.h"
+#include "data/NavWKDatenArchiv.h"
+#include "data/PmDBComp.h"
+#include "data/PmMLComp.h"
+#include "data/RlyWKDaten.h"
+#include "platform/Codec.h"
+#include "platform/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Table.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace rdesk {
+
+namespace {
+
+db::Field &fld(db::DataSet &t, const char *name)
+{
+    return t.FieldByName(QLatin1String(name));
+}
+
+// Thrown inside a line to end the step that failed; the failure text is set
+// before each step.
+struct ELineFailed
+{
+};
+
+// A money value in either decimal notation; 0 when it is not a number.
+double readMoney(const QString &text)
+{
+    QString t = text.trimmed();
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+bool isNumber(const QString &text)
+{
+    bool ok = false;
+    text.toInt(&ok);
+    return ok;
+}
+
+void cancelEdit(db::DataSet &t)
+{
+    try {
+        if (t.State() == db::dsEdit || t.State() == db::dsInsert)
+            t.Cancel();
+    } catch (const std::exception &) {
+        logDiscardedError("entry import: cancelling an edit");
+    }
+}
+
+void openTable(db::Table &t, TRlyWKDaten &daten, const QString &name, const QString &index = {},
+               bool archive = false)
+{
+    t.Close();
+    if (archive)
+        daten.AttachArchiveTable(t);
+    else
+        daten.AttachTable(t);
+    t.SetTableName(name);
+    t.SetIndexName(index);
+    t.Open();
+}
+
+QString femaleWord()
+{
+    return Translate(QStringLiteral("W_Female")).toUpper();
+}
+
+constexpr int kClubWidths[16] = {5, 10, 30, 3, 5, 5, 20, 20, 24, 24, 24, 10, 30, 20, 20, 30};
+
+} // namespace
+
+TMldLineFormat LineFormatOfSettings(TInterfaceFormat kind)
+{
+    if (kind == ifXML)
+        return TMldLineFormat::Xml();
+    TMldLineFormat f;
+    f.ssd = kind == ifSSD;
+    f.separator = CsvDelimChar();
+    const QString text = CsvStringDelimChar();
+    f.delimiter = text.isEmpty() ? QChar(u'"') : text.at(0);
+    return f;
+}
+
+bool CheckImportFormatLine(const QString &fileName, const QString &header, const TMldLineFormat &format,
+                           bool &opened)
+{
+    QStringList lines;
+    opened = readTextLines(fileName, lines);
+    if (!opened || lines.isEmpty())
+        return false;
+    const QString head =
+        format.ssd ? lines.first().trimmed().toUpper() : CutAtSecond(lines.first(), format.separator).toUpper();
+    if (head.isEmpty())
+        return false;
+    return header.toUpper().startsWith(head);
+}
+
+// ---- Team import --------------------------------------------------------------
+
+struct TMldImport::Tables
+{
+    db::Table teiln, teilnSt, siTeiln, adress, club, kat, arClub, arAdress;
+    std::vector<db::Table *> locked()
+    {
+        return {&teiln, &siTeiln, &teilnSt, &adress, &club, &kat, &arClub, &arAdress};
+    }
+    std::vector<db::Table *> all()
+    {
+        return {&teiln, &teilnSt, &siTeiln, &adress, &club, &kat, &arClub, &arAdress};
+    }
+    std::shared_ptr<db::Database> database;
+};
+
+TMldImport::TMldImport(TRlyWKDaten &daten, const TMldImportOptions &options)
+    : m_daten(daten), m_options(options), m_t(std::make_unique<Tables>())
+{
+}
+
+TMldImport::~TMldImport()
+{
+    CloseTables();
+}
+
+bool TMldImport::OpenTables()
+{
+    Tables &t = *m_t;
+    try {
+        openTable(t.teiln, m_daten, QStringLiteral("Teiln"));
+        openTable(t.siTeiln, m_daten, QStringLiteral("SITeiln"));
+        openTable(t.teilnSt, m_daten, QStringLiteral("TeilnSt"), QStringLiteral("StLNr"));
+        openTable(t.adress, m_daten, QStringLiteral("Adress"));
+        openTable(t.club, m_daten, QStringLiteral("Club"));
+        openTable(t.kat, m_daten, QStringLiteral("Kat"));
+        openTable(t.arClub, m_daten, QStringLiteral("ArClub"), {}, true);
+        openTable(t.arAdress, m_daten, QStringLiteral("ArAdress"), {}, true);
+        for (db::Table *table : t.locked())
+            table->LockTable();
+        t.database = t.teiln.GetDatabase();
+        return true;
+    } catch (const db::EDatabaseError &) {
+        logDiscardedError("entry import: opening the tables");
+        CloseTables();
+        return false;
+    }
+}
+
+void TMldImport::CloseTables()
+{
+    for (db::Table *t : m_t->all()) {
+        try {
+            if (t->Active()) {
+                t->UnlockTable();
+                t->Close();
+            }
+        } catch (const std::exception &) {
+            logDiscardedError("entry import: closing the tables");
+        }
+    }
+    m_t->database.reset();
+}
+
+std::shared_ptr<db::Database> TMldImport::Database() const
+{
+    return m_t->database;
+}
+
+void TMldImport::message(const QString &text, const QString &msg)
+{
+    if (OnMessage)
+        OnMessage(text, msg);
+}
+
+QString TMldImport::field(const QString &line, int &pos, int width) const
+{
+    const TMldLineFormat &f = m_options.format;
+    return ReadRecordField(line, pos, f.ssd ? 1 : 0, f.delimiter, f.separator, width);
+}
+
+void TMldImport::Run(const QStringList &lines, IProgressBox *box)
+{
+    Tables &t = *m_t;
+    db::Transaction tx(*t.database);
+    DeleteOldData();
+    if (box) {
+        box->SetSubText(QStringLiteral("Importiere neue Daten ..."));
+        box->Show();
+    }
+    if (!m_options.xml) {
+        m_counts.Lines = std::max(0, int(lines.size()) - 1);
+        if (box)
+            box->SetRange(1, m_counts.Lines);
+        for (int i = 1; i < lines.size(); ++i) {
+            ImportTeamLine(lines.at(i));
+            if (box)
+                box->StepIt();
+        }
+    } else {
+        const int separators = int(std::count(lines.begin(), lines.end(), TXMLImportIOFEntryRelay::SeparatorLine));
+        m_counts.Lines = std::max(0, int(lines.size()) - 2 * separators);
+        if (box)
+            box->SetRange(1, m_counts.Lines + separators);
+        bool clubLine = true;
+        bool clubOk = false;
+        for (const QString &line : lines) {
+            if (line == TXMLImportIOFEntryRelay::SeparatorLine) {
+                clubLine = true;
+                continue;
+            }
+            if (clubLine) {
+                clubOk = ImportClubLine(line);
+                clubLine = false;
+            } else if (clubOk) {
+                ImportTeamLine(line);
+            } else {
+                ++m_counts.TeamErrors;
+            }
+            if (box)
+                box->StepIt();
+        }
+    }
+    tx.commit();
+    for (db::Table *table : t.all())
+        table->Refresh();
+}
+
+void TMldImport::DeleteOldData()
+{
+    Tables &t = *m_t;
+    const int action = m_options.teilnAction;
+    if (action != 0 && !m_options.clubNew)
+        return;
+    db::Transaction tx(*t.database);
+    if (action == 0) {
+        // new teams take numbers above the teams and card read-outs used before
+        m_firstTeamId = std::max(NextAutoId(t.teiln, QString(), 1), NextAutoId(t.siTeiln, QString(), 1));
+        if (m_options.clubNew) {
+            t.adress.EmptyTable();
+        } else {
+            for (t.teilnSt.First(); !t.teilnSt.Eof(); t.teilnSt.Next()) {
+                const db::Field &ref = fld(t.teilnSt, "AdressIdNr");
+                if (!ref.IsNull() && ref.AsInteger() > 0 && t.adress.Locate(QStringLiteral("IdNr"), ref.AsInteger()))
+                    t.adress.Delete();
+            }
+        }
+        t.teiln.EmptyTable();
+        t.teilnSt.EmptyTable();
+        t.siTeiln.EmptyTable();
+    }
+    if (m_options.clubNew) {
+        if (action == 0) {
+            t.club.EmptyTable();
+        } else {
+            // Teams stay: a club that a team still names is kept, so that no
+            // team points at a club that is gone.
+            t.club.First();
+            while (!t.club.Eof()) {
+                const int nr = fld(t.club, "ClubNr").AsInteger();
+                const int users = t.database
+                                      ->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE ClubNr = ?"), {nr},
+                                               QStringLiteral("Teiln"))
+                                      .toInt();
+                if (users == 0 || nr == 0)
+                    t.club.Delete();
+                else
+                    t.club.Next();
+            }
+        }
+        if (!t.club.Locate(QStringLiteral("ClubNr"), 0)) {
+            t.club.Append();
+            m_daten.SetClubDefaults(t.club);
+            fld(t.club, "ClubNr").SetAsInteger(0);
+            fld(t.club, "Ort").SetAsString(Translate(QStringLiteral("Vakant")));
+            t.club.Post();
+        }
+    }
+    tx.commit();
+    for (db::Table *table : t.all())
+        table->Refresh();
+}
+
+QString TMldImport::BuildClubLine(int clubNr, const QString &abk, const QString &ort, const QString &nat) const
+{
+    const TMldLineFormat &f = m_options.format;
+    const QString nr = clubNr > 0 ? QString::number(clubNr) : QString();
+    if (f.ssd) {
+        QString line = PadString(nr, 5, 2) + PadString(abk, 10, 0) + PadString(ort, 30, 0) + PadString(nat, 3, 0);
+        for (int i = 4; i < 16; ++i)
+            line += QString(kClubWidths[i], u' ');
+        return line;
+    }
+    // Texts are enclosed in the delimiter the line is read with (a delimiter
+    // inside doubled), so a name holding the separator keeps its columns.
+    const auto text = [&](const QString &value) {
+        QString v = value;
+        v.replace(f.delimiter, QString(2, f.delimiter));
+        return f.delimiter + v + f.delimiter + f.separator;
+    };
+    QString line = nr + f.separator + text(abk) + text(ort) + text(nat);
+    for (int i = 4; i < 16; ++i)
+        line += f.separator;
+    return line;
+}
+
+bool TMldImport::ImportClubLine(const QString &line)
+{
+    return importClub(line, false);
+}
+
+bool TMldImport::importClub(const QString &line, bool fromTeamLine)
+{
+    Tables &t = *m_t;
+    QString fields[16];
+    int pos = 1;
+    for (int i = 0; i < 16; ++i)
+        fields[i] = field(line, pos, kClubWidths[i]);
+    const int number = SafeStrToInt(fields[0]);
+    QString abk = fields[1], ort = fields[2], nat = fields[3];
+    const int num1 = SafeStrToInt(fields[4]);
+    const int num2 = SafeStrToInt(fields[5]);
+    QString text1 = fields[6], text2 = fields[7];
+    m_currentClub = number;
+    const QString failure = QStringLiteral("+++ ") + Translate(QStringLiteral("Nicht importiert")) + u' '
+                            + Translate(QStringLiteral("Vereinsangaben unvollstaendig"));
+    const auto description = [&] {
+        const QString nr = number < 0 ? QStringLiteral("$$") : QString::number(m_currentClub);
+        return nr + u' ' + (abk + u' ' + ort).trimmed();
+    };
+    const QString vakant = Translate(QStringLiteral("Vakant"));
+    try {
+        if (number <= 0 && ort.isEmpty() && abk.isEmpty())
+            throw ELineFailed{};
+        enum { Existing, New, FromArchive } kind = New;
+        const QVariantList name{ort, abk};
+        const QString byName = QStringLiteral("Ort;Abk");
+        const auto nextFree = [&] { return NextAutoId(t.club, QString(), 1); };
+        if (number <= 0) {
+            if (t.club.Locate(byName, name, db::loCaseInsensitive)) {
+                kind = Existing;
+                m_currentClub = fld(t.club, "ClubNr").AsInteger();
+            } else if (m_options.archive && t.arClub.Locate(byName, name, db::loCaseInsensitive)) {
+                kind = FromArchive;
+                m_currentClub = m_options.archiveCopyClubNo ? fld(t.arClub, "ClubNr").AsInteger() : nextFree();
+            } else {
+                m_currentClub = nextFree();
+                if (m_options.archive && m_options.archiveCopyClubNo)
+                    m_currentClub = std::max(m_currentClub, 90001);
+            }
+        } else if (t.club.Locate(QStringLiteral("ClubNr"), number)) {
+            kind = Existing;
+            m_currentClub = number;
+            if (ort.isEmpty() && abk.isEmpty()) {
+                ort = fld(t.club, "Ort").AsString();
+                abk = fld(t.club, "Abk").AsString();
+                nat = fld(t.club, "Nat").AsString();
+            }
+        } else if (m_options.archive) {
+            if (m_options.archiveCopyClubNo) {
+                if (t.arClub.Locate(QStringLiteral("ClubNr"), number)) {
+                    kind = FromArchive;
+                    m_currentClub = fld(t.arClub, "ClubNr").AsInteger();
+                } else {
+                    m_currentClub = std::max(number, 90001);
+                }
+            } else {
+                if (t.arClub.Locate(byName, name, db::loCaseInsensitive))
+                    kind = FromArchive;
+                m_currentClub = number;
+            }
+        } else {
+            m_currentClub = number;
+        }
+        if (kind == FromArchive) {
+            abk = fld(t.arClub, "Abk").AsString();
+            ort = fld(t.arClub, "Ort").AsString();
+        }
+        if (kind == Existing && fromTeamLine) {
+            // A team line names its club only: what it leaves empty, and the
+            // club's free fields, stay as they are.
+            if (abk.isEmpty())
+                abk = fld(t.club, "Abk").AsString();
+            if (ort.isEmpty())
+                ort = fld(t.club, "Ort").AsString();
+            if (nat.isEmpty())
+                nat = fld(t.club, "Nat").AsString();
+        }
+        // duplicate names and the vacant club (asked of the table itself: the
+        // clubs of earlier lines are not in every cursor yet)
+        const auto clubCount = [&](const QString &where, const QVariantList &params) {
+            return t.database->scalar(QStringLiteral("SELECT COUNT(*) FROM Club WHERE ") + where, params,
+                                      QStringLiteral("Club"))
+                .toInt();
+        };
+        const QString sameName = QStringLiteral("IFNULL(Ort, '') = ? COLLATE RDESK_CI AND IFNULL(Abk, '') = ? COLLATE RDESK_CI");
+        const bool clash = kind == Existing
+                               ? clubCount(sameName + QStringLiteral(" AND ClubNr <> ?"), {ort, abk, m_currentClub}) > 0
+                                     || ort == vakant
+                               : clubCount(sameName, {ort, abk}) > 0 || ort == vakant || ort.isEmpty();
+        if (clash) {
+            message(description(), QStringLiteral("Verein (Ort/Abk) doppelt"));
+            throw ELineFailed{};
+        }
+        if (kind != Existing) {
+            // a number another club already has: the next free one
+            bool replaced = false;
+            if (clubCount(QStringLiteral("ClubNr = ?"), {m_currentClub}) > 0) {
+                m_currentClub = nextFree();
+                replaced = true;
+            }
+            if (replaced || (number > 0 && m_currentClub != number)) {
+                message(description(), QStringLiteral("Club-Nr. geaendert"));
+                ++m_counts.ClubNumbersChanged;
+            }
+        }
+        if (kind == FromArchive) {
+            CopyClubWithAdresses(m_daten, t.club, t.adress, t.arClub, t.arAdress);
+            t.club.Edit();
+            fld(t.club, "ClubNr").SetAsInteger(m_currentClub);
+            t.club.Post();
+            message(description(), QStringLiteral("Verein aus dem Archiv eingefuegt"));
+            ++m_counts.ClubsInserted;
+            ++m_counts.ClubsFromArchive;
+            return true;
+        }
+        const auto writeClub = [&] {
+            fld(t.club, "ClubNr").SetAsInteger(m_currentClub);
+            fld(t.club, "Ort").SetAsString(ort);
+            fld(t.club, "Abk").SetAsString(abk);
+            fld(t.club, "Nat").SetAsString(nat);
+            if (!fromTeamLine) {
+                fld(t.club, "Num1").SetAsInteger(num1);
+                fld(t.club, "Num2").SetAsInteger(num2);
+                fld(t.club, "Text1").SetAsString(text1);
+                fld(t.club, "Text2").SetAsString(text2);
+            }
+        };
+        if (kind == New) {
+            t.club.Append();
+            m_daten.SetClubDefaults(t.club);
+            writeClub();
+            t.club.Post();
+            message(description(), QStringLiteral("Verein neu eingefuegt"));
+            ++m_counts.ClubsInserted;
+        } else {
+            const auto differs = [&](const char *name, const QString &value) {
+                return fld(t.club, name).AsString() != value;
+            };
+            const auto numDiffers = [&](const char *name, int value) {
+                const db::Field &f = fld(t.club, name);
+                return (f.IsNull() ? -1 : f.AsInteger()) != value;
+            };
+            bool changed = differs("Ort", ort) || differs("Abk", abk) || differs("Nat", nat);
+            if (!fromTeamLine)
+                changed = changed || differs("Text1", text1) || differs("Text2", text2) || numDiffers("Num1", num1)
+                          || numDiffers("Num2", num2);
+            if (changed) {
+                t.club.Edit();
+                writeClub();
+                t.club.Post();
+                message(description(), QStringLiteral("Verein geaendert"));
+            }
+            ++m_counts.ClubsFound;
+        }
+    } catch (const ELineFailed &) {
+        cancelEdit(t.club);
+        ++m_counts.ClubErrors;
+        message(line, failure);
+        if (m_options.xml)
+            message(description(), QStringLiteral("Vereinsmeldungen wurden nicht importiert"));
+        return false;
+    } catch (const db::EDatabaseError &) {
+        logDiscardedError("entry import: club line");
+        cancelEdit(t.club);
+        ++m_counts.ClubErrors;
+        message(line, failure);
+        if (m_options.xml)
+            message(description(), QStringLiteral("Vereinsmeldungen wurden nicht importiert"));
+        return false;
+    }
+    importClubAddress(line, fields);
+    return true;
+}
+
+void TMldImport::importClubAddress(const QString &line, const QString (&fields)[16])
+{
+    Tables &t = *m_t;
+    if (std::all_of(fields + 8, fields + 16, [](const QString &f) { return f.isEmpty(); }))
+        return;
+    ++m_counts.AddressLines;
+    try {
+        const db::Field &ref = fld(t.club, "AdressIdNr");
+        const int id = ref.IsNull() ? -1 : ref.AsInteger();
+        const bool isNew = id <= 0;
+        if (isNew) {
+            t.adress.Append();
+            m_daten.SetAdressDefaults(t.adress);
+        } else {
+            if (!t.adress.Locate(QStringLiteral("IdNr"), id))
+                throw ELineFailed{};
+            t.adress.Edit();
+        }
+        const char *names[] = {"Name", "Strasse", "Zus", "PLZ", "Ort", "Tel", "Fax", "EMail"};
+        for (int i = 0; i < 8; ++i)
+            fld(t.adress, names[i]).SetAsString(fields[8 + i]);
+        t.adress.Post();
+        const QString description = QString::number(m_currentClub) + u' '
+                                    + (fld(t.club, "Abk").AsString() + u' ' + fld(t.club, "Ort").AsString()).trimmed();
+        if (isNew) {
+            t.club.Edit();
+            fld(t.club, "AdressIdNr").SetAsInteger(fld(t.adress, "IdNr").AsInteger());
+            t.club.Post();
+            message(description, QStringLiteral("Adresse neu eingefuegt"));
+            ++m_counts.AddressesInserted;
+        } else {
+            message(description, QStringLiteral("Adresse geaendert"));
+            ++m_counts.AddressesChanged;
+        }
+    } catch (const ELineFailed &) {
+        cancelEdit(t.adress);
+        cancelEdit(t.club);
+        ++m_counts.AddressErrors;
+        message(line, QStringLiteral("Adresse wurde nicht importiert"));
+    } catch (const db::EDatabaseError &) {
+        logDiscardedError("entry import: club address");
+        cancelEdit(t.adress);
+        cancelEdit(t.club);
+        ++m_counts.AddressErrors;
+        message(line, QStringLiteral("Adresse wurde nicht importiert"));
+    }
+}
+
+double TMldImport::CategoryFee(int katNr)
+{
+    if (katNr <= 0)
+        return 0;
+    Tables &t = *m_t;
+    return t.kat.Locate(QStringLiteral("KatNr"), katNr) ? fld(t.kat, "Startgeld").AsCurrency() : 0.0;
+}
+
+bool TMldImport::IsStartNrUnique(int startNr)
+{
+    return m_t->database
+               ->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE StartNr = ?"), {startNr},
+                        QStringLiteral("Teiln"))
+               .toInt()
+           < 2;
+}
+
+void TMldImport::linkCardReadout(int chip)
+{
+    Tables &t = *m_t;
+    if (!t.siTeiln.Locate(QStringLiteral("SIKartenNr"), chip))
+        return;
+    t.siTeiln.Edit();
+    fld(t.siTeiln, "IdNr").SetAsInteger(fld(t.teilnSt, "IdNr").AsInteger());
+    t.siTeiln.Post();
+}
+
+bool TMldImport::ImportTeamLine(const QString &line)
+{
+    Tables &t = *m_t;
+    QString failure = QStringLiteral("Kategorie unbekannt");
+    bool inserted = false;
+    try {
+        int pos = 1;
+        const auto next = [&](int width) { return field(line, pos, width); };
+        const QString startText = next(5);
+        int startNr = SafeStrToInt(startText);
+        const QString stBez = next(10);
+        const QString block = next(5);
+        const bool ak = next(1) == QLatin1String("X");
+        next(11); // start
+        next(11); // time
+        next(2);  // status
+        int clubNr = SafeStrToInt(next(5));
+        const QString abk = next(10);
+        const QString ort = next(30);
+        const QString nat = next(3);
+        int katNr = SafeStrToInt(next(5));
+        const QString kurz = next(6);
+        next(20); // long name
+        next(5);  // legs: the category's count holds
+        int nums[3];
+        for (int &num : nums)
+            num = SafeStrToInt(next(5));
+        QString texts[3];
+        for (QString &text : texts)
+            text = next(20);
+        double fee = readMoney(next(12));
+        const bool paid = next(1).toUpper() == QLatin1String("X");
+        if (m_options.xml)
+            clubNr = m_currentClub;
+
+        // category
+        // By number, else by short name; a class name of an entry list
+        // longer than a short name can be is looked for among the long
+        // names as well.
+        const bool katFound =
+            katNr <= 0 ? !kurz.isEmpty()
+                             && (t.kat.Locate(QStringLiteral("KatKurz"), kurz, db::loCaseInsensitive)
+                                 || t.kat.Locate(QStringLiteral("KatLang"), kurz, db::loCaseInsensitive))
+                       : t.kat.Locate(QStringLiteral("KatNr"), katNr);
+        if (!katFound) {
+            ++m_counts.CategoryErrors;
+            throw ELineFailed{};
+        }
+        ++m_counts.CategoriesFound;
+        katNr = fld(t.kat, "KatNr").AsInteger();
+        const int legs = fld(t.kat, "AnzL").AsInteger();
+
+        // club
+        if (!m_options.xml) {
+            failure = QStringLiteral("Verein unbekannt");
+            if (!importClub(BuildClubLine(clubNr, abk, ort, nat), true))
+                throw ELineFailed{};
+            clubNr = m_currentClub;
+        }
+        ++m_counts.ClubReferences;
+
+        if (fee <= 0)
+            fee = CategoryFee(katNr);
+
+        // An entry list of the standard carries no bib numbers: such a team
+        // comes in as a new team with the next free start number.
+        if (m_options.xml && startText.isEmpty() && m_options.teilnAction != 1) {
+            startNr = std::max(1, t.database->scalar(QStringLiteral("SELECT MAX(StartNr) FROM Teiln"), {},
+                                                     QStringLiteral("Teiln"))
+                                          .toInt()
+                                      + 1);
+            ++m_counts.StartNumbersGiven;
+            message(QString::number(startNr) + u' ' + stBez,
+                    QStringLiteral("Staffel ohne Startnummer: naechste freie Startnummer vergeben"));
+            t.teiln.Append();
+            inserted = true;
+        } else {
+            failure = QStringLiteral("Staffel wurde nicht importiert");
+            const bool exists = startNr > 0 && t.teiln.Locate(QStringLiteral("StartNr"), startNr);
+            const auto checkUnique = [&] {
+                if (!IsStartNrUnique(startNr)) {
+                    failure = QStringLiteral("Startnummer nicht eindeutig");
+                    throw ELineFailed{};
+                }
+            };
+            switch (m_options.teilnAction) {
+            case 0:
+                if (exists)
+                    ++m_counts.DuplicateStartNumbers;
+                t.teiln.Append();
+                inserted = true;
+                break;
+            case 1:
+                if (!exists) {
+                    failure = QStringLiteral("Startnummer unbekannt");
+                    throw ELineFailed{};
+                }
+                checkUnique();
+                t.teiln.Edit();
+                break;
+            case 2:
+                if (startNr <= 0)
+                    throw ELineFailed{};
+                if (exists) {
+                    ++m_counts.TeamsChangedOrFound;
+                    return false;
+                }
+                checkUnique();
+                t.teiln.Append();
+                inserted = true;
+                break;
+            default:
+                if (startNr <= 0)
+                    throw ELineFailed{};
+                if (exists) {
+                    checkUnique();
+                    t.teiln.Edit();
+                } else {
+                    t.teiln.Append();
+                    inserted = true;
+                }
+            }
+        }
+        failure = QStringLiteral("Staffel wurde nicht importiert");
+        if (inserted) {
+            m_daten.SetTeilnDefaults(t.teiln);
+            fld(t.teiln, "IdNr").SetAsInteger(NextAutoId(t.teiln, QString(), m_firstTeamId));
+        }
+        if (startNr > 0)
+            fld(t.teiln, "StartNr").SetAsInteger(startNr);
+        fld(t.teiln, "ClubNr").SetAsInteger(clubNr);
+        fld(t.teiln, "KatNr").SetAsInteger(katNr);
+        if (!stBez.isEmpty())
+            fld(t.teiln, "StBez").SetAsString(stBez);
+        if (!block.isEmpty())
+            fld(t.teiln, "StBlock").SetAsInteger(SafeStrToInt(block));
+        fld(t.teiln, "AKKen").SetAsBoolean(ak);
+        for (int i = 0; i < 3; ++i) {
+            t.teiln.FieldByName(QStringLiteral("Num%1").arg(i + 1)).SetAsInteger(nums[i]);
+            t.teiln.FieldByName(QStringLiteral("Text%1").arg(i + 1)).SetAsString(texts[i]);
+        }
+        fld(t.teiln, "IstStartgeld").SetAsCurrency(fee);
+        fld(t.teiln, "Bezahlt").SetAsBoolean(paid);
+        t.teiln.Post();
+        ++(inserted ? m_counts.TeamsInserted : m_counts.TeamsChangedOrFound);
+
+        // the runners of the legs
+        failure = QStringLiteral("Laeufer wurde nicht importiert");
+        try {
+            const int teamId = fld(t.teiln, "IdNr").AsInteger();
+            m_daten.SyncTeilnSt(t.teiln, t.teilnSt, legs);
+            const QString female = femaleWord();
+            // the team's runner rows in leg order, found by key (a range on
+            // the runner table would read its whole order twice per team)
+            for (int leg = 1; leg <= legs; ++leg) {
+                if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
+                    break;
+                failure = QStringLiteral("Laeufer wurde nicht importiert");
+                const QString name = next(24);
+                const QString vorname = next(16);
+                const QString year = next(2);
+                const QString sex = next(3);
+                next(11); // start
+                next(11); // finish
+                next(11); // time
+                next(2);  // status
+                const QString chipText = next(8);
+                const bool rented = next(1).toUpper() == QLatin1String("X");
+                const QString dbId = next(8);
+                if (name.isEmpty() && vorname.isEmpty() && year.isEmpty() && chipText.isEmpty())
+                    break;
+                const int chip = SafeStrToInt(chipText);
+                t.teilnSt.Edit();
+                if (!name.isEmpty())
+                    fld(t.teilnSt, "Name").SetAsString(name);
+                if (!vorname.isEmpty())
+                    fld(t.teilnSt, "Vorname").SetAsString(vorname);
+                if (isNumber(year))
+                    fld(t.teilnSt, "Jgg").SetAsInteger(year.toInt() % 100);
+                if (!sex.isEmpty())
+                    fld(t.teilnSt, "Maennlich").SetAsBoolean(sex.toUpper() != female);
+                fld(t.teilnSt, "SIKartenNr").SetAsInteger(chip);
+                fld(t.teilnSt, "MietSIKarte").SetAsBoolean(rented);
+                fld(t.teilnSt, "DBIdNr").SetAsString(dbId);
+                t.teilnSt.Post();
+                failure = QStringLiteral("Fehlerhafte Chipnr.");
+                if (chip > 0)
+                    linkCardReadout(chip);
+                ++(inserted ? m_counts.RunnersOfNewTeams : m_counts.RunnersOfExistingTeams);
+            }
+        } catch (const db::EDatabaseError &) {
+            logDiscardedError("entry import: runner of a team line");
+            cancelEdit(t.teilnSt);
+            cancelEdit(t.siTeiln);
+            cancelEdit(t.teiln);
+            ++m_counts.RunnerErrors;
+            message(line, failure);
+        }
+        return true;
+    } catch (const ELineFailed &) {
+    } catch (const db::EDatabaseError &) {
+        logDiscardedError("entry import: team line");
+    }
+    cancelEdit(t.teiln);
+    ++m_counts.TeamErrors;
+    message(line, failure);
+    return false;
+}
+
+// ---- Runner import ------------------------------------------------------------
+
+struct TMldLaeuferImport::Tables
+{
+    db::Table teiln, teilnSt, siTeiln, adress;
+    std::vector<db::Table *> all() { return {&teiln, &siTeiln, &teilnSt, &adress}; }
+    std::shared_ptr<db::Database> database;
+};
+
+TMldLaeuferImport::TMldLaeuferImport(TRlyWKDaten &daten, const TMldLineFormat &format)
+    : m_daten(daten), m_format(format), m_t(std::make_unique<Tables>())
+{
+}
+
+TMldLaeuferImport::~TMldLaeuferImport()
+{
+    CloseTables();
+}
+
+bool TMldLaeuferImport::OpenTables()
+{
+    Tables &t = *m_t;
+    try {
+        openTable(t.teiln, m_daten, QStringLiteral("Teiln"));
+        openTable(t.siTeiln, m_daten, QStringLiteral("SITeiln"));
+        openTable(t.teilnSt, m_daten, QStringLiteral("TeilnSt"), QStringLiteral("StLNr"));
+        openTable(t.adress, m_daten, QStringLiteral("Adress"));
+        for (db::Table *table : t.all())
+            table->LockTable();
+        t.database = t.teiln.GetDatabase();
+        return true;
+    } catch (const db::EDatabaseError &) {
+        logDiscardedError("runner import: opening the tables");
+        CloseTables();
+        return false;
+    }
+}
+
+void TMldLaeuferImport::CloseTables()
+{
+    for (db::Table *t : m_t->all()) {
+        try {
+            if (t->Active()) {
+                t->UnlockTable();
+                t->Close();
+            }
+        } catch (const std::exception &) {
+            logDiscardedError("runner import: closing the tables");
+        }
+    }
+    m_t->database.reset();
+}
+
+std::shared_ptr<db::Database> TMldLaeuferImport::Database() const
+{
+    return m_t->database;
+}
+
+void TMldLaeuferImport::Run(const QStringList &lines, int first, IProgressBox *box)
+{
+    m_counts.Lines = std::max(0, int(lines.size()) - first);
+    if (box) {
+        box->SetRange(1, m_counts.Lines);
+        box->Show();
+    }
+    for (int i = first; i < lines.size(); ++i) {
+        ImportRunnerLine(lines.at(i));
+        if (box)
+            box->StepIt();
+    }
+}
+
+void TMldLaeuferImport::forgetRolledBack()
+{
+    for (db::Table *table : m_t->all()) {
+        cancelEdit(*table);
+        try {
+            table->Refresh();
+        } catch (const std::exception &) {
+            logDiscardedError("runner import: after a refused line");
+        }
+    }
+}
+
+bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
+{
+    Tables &t = *m_t;
+    static constexpr int widths[17] = {5, 5, 24, 16, 2, 3, 8, 1, 8, 24, 24, 24, 10, 30, 20, 20, 30};
+    QString f[17];
+    int pos = 1;
+    for (int i = 0; i < 17; ++i)
+        f[i] = ReadRecordField(line, pos, m_format.ssd ? 1 : 0, m_format.delimiter, m_format.separator, widths[i]);
+    const QString sex = f[5].toUpper();
+    const QString rented = f[7].toUpper();
+    const int startNr = SafeStrToInt(f[0]);
+    const int leg = SafeStrToInt(f[1]);
+    const int chip = SafeStrToInt(f[6]);
+    QString failure = QStringLiteral("Startnummer unbekannt");
+    {
+        db::Transaction tx(*t.database);
+        try {
+            if (startNr <= 0 || !t.teiln.Locate(QStringLiteral("StartNr"), startNr))
+                throw ELineFailed{};
+            failure = QStringLiteral("Startnummer nicht eindeutig");
+            if (t.database
+                    ->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE StartNr = ?"), {startNr},
+                             QStringLiteral("Teiln"))
+                    .toInt()
+                >= 2)
+                throw ELineFailed{};
+            failure = QStringLiteral("Laeufer nicht gefunden");
+            const int teamId = fld(t.teiln, "IdNr").AsInteger();
+            if (leg < 1 || leg > 10 || !t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
+                throw ELineFailed{};
+            failure = QStringLiteral("Laeufer wurde nicht importiert");
+            t.teilnSt.Edit();
+            if (!f[2].isEmpty())
+                fld(t.teilnSt, "Name").SetAsString(f[2]);
+            if (!f[3].isEmpty())
+                fld(t.teilnSt, "Vorname").SetAsString(f[3]);
+            if (isNumber(f[4]))
+                fld(t.teilnSt, "Jgg").SetAsInteger(f[4].toInt() % 100);
+            if (!sex.isEmpty())
+                fld(t.teilnSt, "Maennlich").SetAsBoolean(sex != femaleWord());
+            if (chip > 0)
+                fld(t.teilnSt, "SIKartenNr").SetAsInteger(chip);
+            if (!rented.isEmpty())
+                fld(t.teilnSt, "MietSIKarte").SetAsBoolean(rented == QLatin1String("X"));
+            if (!f[8].isEmpty())
+                fld(t.teilnSt, "DBIdNr").SetAsString(f[8]);
+            t.teilnSt.Post();
+            failure = QStringLiteral("Fehlerhafte Chipnr.");
+            if (chip > 0 && t.siTeiln.Locate(QStringLiteral("SIKartenNr"), chip)) {
+                t.siTeiln.Edit();
+                fld(t.siTeiln, "IdNr").SetAsInteger(fld(t.teilnSt, "IdNr").AsInteger());
+                t.siTeiln.Post();
+            }
+            ++m_counts.RunnersChanged;
+        } catch (const ELineFailed &) {
+            forgetRolledBack();
+            ++m_counts.RunnerErrors;
+            if (OnMessage)
+                OnMessage(line, failure);
+            return false;
+        } catch (const db::EDatabaseError &) {
+            logDiscardedError("runner import: runner line");
+            forgetRolledBack();
+            ++m_counts.RunnerErrors;
+            if (OnMessage)
+                OnMessage(line, failure);
+            return false;
+        }
+        // the runner's address: its own part of the line's transaction
+        if (std::any_of(f + 9, f + 17, [](const QString &s) { return !s.isEmpty(); })) {
+            db::Transaction addressTx(*t.database);
+            try {
+                const db::Field &ref = fld(t.teilnSt, "AdressIdNr");
+                const int id = ref.IsNull() ? -1 : ref.AsInteger();
+                if (id > 0 && t.adress.Locate(QStringLiteral("IdNr"), id)) {
+                    t.adress.Edit();
+                } else {
+                    t.adress.Append();
+                    m_daten.SetAdressDefaults(t.adress);
+                }
+                const char *names[] = {"Name", "Strasse", "Zus", "PLZ", "Ort", "Tel", "Fax", "EMail"};
+                for (int i = 0; i < 8; ++i)
+                    fld(t.adress, names[i]).SetAsString(f[9 + i]);
+                t.adress.Post();
+                t.teilnSt.Edit();
+                fld(t.teilnSt, "AdressIdNr").SetAsInteger(fld(t.adress, "IdNr").AsInteger());
+                t.teilnSt.Post();
+                addressTx.commit();
+                ++m_counts.AddressesChanged;
+            } catch (const db::EDatabaseError &) {
+                logDiscardedError("runner import: address");
+                cancelEdit(t.adress);
+                cancelEdit(t.teilnSt);
+                ++m_counts.AddressErrors;
+                if (OnMessage)
+                    OnMessage(line, QStringLiteral("Adresse wurde nicht importiert"));
+            }
+        }
+        tx.commit();
+    }
+    return true;
+}
+
+} // namespace rdesk

@@ -1,0 +1,165 @@
+#pragma once
+// The line rules of the entry imports, without a window: how one club line
+// and one team line of the team interface file (or of the lines made from an
+// IOF XML entry list) become clubs, addresses, teams and runners, and how
+// one runner line fills in the runner of an existing team. The import
+// windows (RlyMldImport, RlyMldImportLaeufer) show the options, the progress
+// and the protocol; the runs here open and lock the tables, count, and
+// report every refused line through OnMessage.
+//
+// Team import: the whole file is read (an IOF XML list scanned) before
+// anything changes; emptying the old data and importing every line then run
+// in one transaction, so a run that cannot finish leaves the event as it was.
+// Runner import: every line is one transaction.
+
+#include "data/WKInterface.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace rdesk {
+
+namespace db {
+class Database;
+}
+
+class IProgressBox;
+class TRlyWKDaten;
+
+// How the fields of a line are read: fixed widths (SSD) or delimited.
+struct TMldLineFormat
+{
+    bool ssd = false;
+    QChar separator = u';';
+    QChar delimiter = u'"'; // text delimiter (the double quote when none is set)
+    // Lines made from an IOF XML entry list: ";" and the double quote.
+    static TMldLineFormat Xml() { return {}; }
+};
+
+// The line format of the settings for an interface kind (XML: Xml()).
+TMldLineFormat LineFormatOfSettings(TInterfaceFormat kind);
+
+// True when the first line of the file fits `header` (the format line the
+// program writes): cut after its second separator (SSD: the whole line),
+// trimmed and in capitals, it stands at the beginning of the header in
+// capitals. An empty first line gives false. `opened` is false when the file
+// cannot be read (then the result is false too).
+bool CheckImportFormatLine(const QString &fileName, const QString &header, const TMldLineFormat &format,
+                           bool &opened);
+
+struct TMldImportOptions
+{
+    int teilnAction = 3; // 0 delete and recreate, 1 update only, 2 add only, 3 add and update
+    bool clubNew = false;
+    bool archive = false;           // take missing clubs from the archive
+    bool archiveCopyClubNo = false; // keep the archive's club numbers
+    bool xml = false;               // the lines come from an IOF XML entry list
+    TMldLineFormat format;
+};
+
+struct TMldImportCounts
+{
+    int Lines = 0;
+    int ClubErrors = 0, ClubsInserted = 0, ClubReferences = 0, ClubsFound = 0, ClubNumbersChanged = 0,
+        ClubsFromArchive = 0;
+    int CategoryErrors = 0, CategoriesFound = 0;
+    int TeamErrors = 0, TeamsInserted = 0, TeamsChangedOrFound = 0, DuplicateStartNumbers = 0;
+    int RunnerErrors = 0, RunnersOfNewTeams = 0, RunnersOfExistingTeams = 0;
+    int AddressLines = 0, AddressesInserted = 0, AddressesChanged = 0, AddressErrors = 0;
+    int StartNumbersGiven = 0;
+};
+
+// Team, club and runner lines into the open event.
+class TMldImport
+{
+public:
+    TMldImport(TRlyWKDaten &daten, const TMldImportOptions &options);
+    ~TMldImport();
+    TMldImport(const TMldImport &) = delete;
+    TMldImport &operator=(const TMldImport &) = delete;
+
+    // A message row: the text (a line or a club description) and the
+    // untranslated message.
+    std::function<void(const QString &text, const QString &message)> OnMessage;
+
+    // Opens the event's team, runner, card read-out, address, club and
+    // category tables and the archive's clubs and addresses and takes their
+    // table locks; false when one cannot be opened or locked (all closed).
+    bool OpenTables();
+    void CloseTables();
+
+    // One run over the lines of a file (CSV/SSD: the format line first;
+    // XML: club line, team lines, "//***", ...): empties the old data as the
+    // options say, then imports every line, all in one transaction. Engine
+    // errors that end the run pass on, and nothing of the run stays.
+    void Run(const QStringList &lines, IProgressBox *box);
+
+    // The single steps (tables open).
+    void DeleteOldData();
+    bool ImportClubLine(const QString &line);
+    bool ImportTeamLine(const QString &line);
+    QString BuildClubLine(int clubNr, const QString &abk, const QString &ort, const QString &nat) const;
+    double CategoryFee(int katNr);
+    bool IsStartNrUnique(int startNr);
+
+    const TMldImportCounts &Counts() const { return m_counts; }
+    int CurrentClubNr() const { return m_currentClub; }
+    // The event database of the open tables (null while closed).
+    std::shared_ptr<db::Database> Database() const;
+
+private:
+    struct Tables;
+    QString field(const QString &line, int &pos, int width) const;
+    bool importClub(const QString &line, bool fromTeamLine);
+    void importClubAddress(const QString &line, const QString (&fields)[16]);
+    void linkCardReadout(int chip);
+    void message(const QString &text, const QString &msg);
+
+    TRlyWKDaten &m_daten;
+    TMldImportOptions m_options;
+    TMldImportCounts m_counts;
+    int m_currentClub = 0;
+    int m_firstTeamId = 1;
+    std::unique_ptr<Tables> m_t;
+};
+
+struct TMldLaeuferCounts
+{
+    int Lines = 0;
+    int RunnersChanged = 0, RunnerErrors = 0, AddressesChanged = 0, AddressErrors = 0;
+};
+
+// Runner lines into the existing teams of the open event.
+class TMldLaeuferImport
+{
+public:
+    TMldLaeuferImport(TRlyWKDaten &daten, const TMldLineFormat &format);
+    ~TMldLaeuferImport();
+    TMldLaeuferImport(const TMldLaeuferImport &) = delete;
+    TMldLaeuferImport &operator=(const TMldLaeuferImport &) = delete;
+
+    std::function<void(const QString &text, const QString &message)> OnMessage;
+
+    bool OpenTables();
+    void CloseTables();
+    // Every line from `first` on; one transaction per line.
+    void Run(const QStringList &lines, int first, IProgressBox *box);
+    bool ImportRunnerLine(const QString &line);
+
+    const TMldLaeuferCounts &Counts() const { return m_counts; }
+    std::shared_ptr<db::Database> Database() const;
+
+private:
+    struct Tables;
+    void forgetRolledBack();
+
+    TRlyWKDaten &m_daten;
+    TMldLineFormat m_format;
+    TMldLaeuferCounts m_counts;
+    std::unique_ptr<Tables> m_t;
+};
+
+} // namespace rdesk

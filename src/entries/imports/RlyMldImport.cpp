@@ -1,0 +1,240 @@
+#include "entries/imports/RlyMldImport.h"
+
+#include "ui_RlyMldImport.h"
+
+#include "entries/imports/XMLIOFEntryRelay.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/EventUi.h"
+#include "data/PmMLComp.h"
+#include "data/RlyWKDaten.h"
+#include "data/WKCfg.h"
+#include "data/XMLAllg.h"
+#include "frame/PmComp.h"
+#include "platform/Codec.h"
+#include "platform/Errors.h"
+#include "report/RptGrids.h"
+
+namespace rdesk {
+
+namespace {
+
+const QString kCannotOpen = QStringLiteral("Datei konnte nicht geoeffnet werden:");
+
+} // namespace
+
+TRlyMldImportForm::TRlyMldImportForm(QWidget *owner, IMainFormUtil *mainFormUtil)
+    : TMldImportFormBase(owner, mainFormUtil), ui(std::make_unique<Ui::TRlyMldImportForm>())
+{
+    ui->setupUi(WorkContent);
+    HelpContext = 2140;
+    BindFormatControls(ui->rb_CSV, ui->rb_SSD, ui->rb_XML, ui->lbl_CSVDelimiter, ui->fld_CSVDelimiter,
+                       ui->fld_CSVDelimiterChar, ui->lbl_CSVStringDelimiter, ui->fld_CSVStringDelimiter,
+                       ui->fld_ImportFilename, ui->btn_ImportFilename);
+}
+
+TRlyMldImportForm::~TRlyMldImportForm() = default;
+
+void TRlyMldImportForm::CreateChild()
+{
+    TMldImportFormBase::CreateChild();
+    InitView();
+}
+
+void TRlyMldImportForm::InitView()
+{
+    EventName = UrWKCfg->Name;
+    ChildDBReport->LoadLayout(ReportFileName(HelpContext, 1));
+    // the team action always starts as "add and update"
+    ui->rb_TeilnAddUpdate->setChecked(true);
+    (NavAppCfg->EvImportClubNew ? ui->rb_WKImportClubNeu : ui->rb_WKImportClubUse)->setChecked(true);
+    ui->rb_WKImportKatUse->setChecked(true);
+    ui->fld_MldMitArchiv->setChecked(NavAppCfg->Archive);
+    InitFormatControls();
+}
+
+TMldImportOptions TRlyMldImportForm::OptionsShown() const
+{
+    TMldImportOptions o;
+    o.teilnAction = ui->rb_TeilnUpdate->isChecked() ? 1
+                    : ui->rb_TeilnAdd->isChecked()  ? 2
+                    : ui->rb_TeilnNeu->isChecked()  ? 0
+                                                    : 3;
+    o.clubNew = ui->rb_WKImportClubNeu->isChecked();
+    o.archive = ui->fld_MldMitArchiv->isChecked();
+    o.archiveCopyClubNo = NavAppCfg->ArchiveCopyClubno;
+    o.xml = Kind() == ifXML;
+    o.format = LineFormatOfSettings(Kind());
+    return o;
+}
+
+bool TRlyMldImportForm::StartImport()
+{
+    m_counts = {};
+    m_import.reset();
+    if (!CheckFileAndSeparators())
+        return false;
+    const TMldImportOptions options = OptionsShown();
+    NavAppCfg->EvImportTeilnAction = options.teilnAction;
+    NavAppCfg->EvImportTeilnIdentField = QStringLiteral("StartNr");
+    NavAppCfg->EvImportClubNew = options.clubNew;
+    NavAppCfg->Archive = options.archive;
+    UrAppCfg->Save();
+    if (!options.xml) {
+        TInterfaceOptions header;
+        header.Format = options.format.ssd ? ifSSD : ifCSV;
+        header.Separator = options.format.separator;
+        bool opened = false;
+        const bool fits = CheckImportFormatLine(m_fileName, RlyWKDaten->WriteTeilnHeader(header), options.format, opened);
+        if (!opened) {
+            ShowError(Translate(kCannotOpen) + u' ' + m_fileName);
+            return false;
+        }
+        if (!fits && !AskYesNo(QStringLiteral("Die Import-Datei hat nicht das korrekte Format."),
+                               QStringLiteral("Es kann sein, dass nur die Formatzeile in einer anderen Sprache ist.\\\\n"
+                                              "Weiter mit dem Import?"))) {
+            ImportFileEdit()->setFocus();
+            return false;
+        }
+    }
+    auto run = std::make_unique<TMldImport>(*RlyWKDaten, options);
+    if (!run->OpenTables()) {
+        ShowError(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
+                                 "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen."));
+        return false;
+    }
+    run->OnMessage = [this](const QString &text, const QString &message) { AddMessageRow(text, message); };
+    m_import = std::move(run);
+    m_pending = true;
+    return true;
+}
+
+bool TRlyMldImportForm::AskReportRange()
+{
+    return StartImport();
+}
+
+void TRlyMldImportForm::CloseImportTables()
+{
+    if (m_import)
+        m_counts = m_import->Counts();
+    m_import.reset();
+}
+
+void TRlyMldImportForm::SwitchToWorkMode()
+{
+    m_import.reset();
+    m_pending = false;
+    TMldImportFormBase::SwitchToWorkMode();
+}
+
+void TRlyMldImportForm::RunImport()
+{
+    if (!m_import)
+        return;
+    if (Kind() == ifXML) {
+        importXmlFile();
+    } else {
+        AddBlank();
+        AddTitle(QStringLiteral("Fehler und weitere Informationen"));
+        AddBlank();
+        importFile();
+    }
+    m_counts = m_import->Counts();
+    AddResultHead(m_counts.Lines);
+    addCounts();
+}
+
+void TRlyMldImportForm::importFile()
+{
+    QStringList lines;
+    if (!readTextLines(m_fileName, lines)) {
+        ShowError(Translate(kCannotOpen) + u' ' + m_fileName);
+        return;
+    }
+    auto box = UrWKDaten->EventUi().CreateProgressBox(windowTitle(), QStringLiteral("Import: Loesche alte Daten ..."));
+    m_import->Run(lines, box.get());
+}
+
+void TRlyMldImportForm::importXmlFile()
+{
+    auto box = UrWKDaten->EventUi().CreateProgressBox(windowTitle(), QStringLiteral("Importiere neue Daten ..."));
+    box->SetText(Translate(QStringLiteral("Scannen der XML-Datei")));
+    box->Show();
+    AddTitle(QStringLiteral("Scannen der XML-Datei"));
+    AddBlank();
+    auto reader = CreateXmlImport<TXMLImportIOFEntryRelay>();
+    reader->FemaleWord = Translate(QStringLiteral("W_Female"));
+    reader->MaleWord = Translate(QStringLiteral("M_Male"));
+    TXmlScanner scanner;
+    const bool scanned = scanner.ScanFile(m_fileName, *reader);
+    reader->CloseLog();
+    if (!scanned) {
+        AddText(QStringLiteral("*** ") + Translate(QStringLiteral("Fehlerhafte oder falsche XML-Datei")));
+        // why: the refusal of the reader or the place of the error
+        QString reason = scanner.ErrorText();
+        if (scanner.StopException()) {
+            try {
+                std::rethrow_exception(scanner.StopException());
+            } catch (const EEntryListRefused &refused) {
+                reason = Translate(refused.Message());
+            } catch (const std::exception &e) {
+                reason = QString::fromUtf8(e.what());
+            }
+        }
+        if (!reason.isEmpty())
+            AddText(QStringLiteral("*** ") + reason);
+    } else {
+        AddText(QStringLiteral("+++ ") + Translate(QStringLiteral("Keine Fehler")));
+    }
+    AddBlank();
+    if (!reader->Messages().isEmpty()) {
+        AddText(QStringLiteral("--- ") + Translate(QStringLiteral("Diese XML-Tags wurden ignoriert:")));
+        const QStringList &names = reader->Messages();
+        for (int i = 0; i < names.size(); i += 8) {
+            QString row;
+            for (const QString &name : names.mid(i, 8))
+                row += name + u' ';
+            AddText(row);
+        }
+        AddBlank();
+    }
+    if (!scanned) {
+        // nothing has been changed: the old data are deleted only after the scan
+        AddText(QStringLiteral("*** ") + Translate(QStringLiteral("XML-Import wurde abgebrochen")));
+        return;
+    }
+    AddTitle(QStringLiteral("Import der XML-Datei"));
+    AddBlank();
+    box->SetText(Translate(QStringLiteral("Import der XML-Datei")));
+    m_import->Run(reader->Lines(), box.get());
+    const int given = m_import->Counts().StartNumbersGiven;
+    if (given > 0)
+        AddText(QStringLiteral("+++ ") + Translate(QStringLiteral("Staffeln ohne Startnummer")) + QStringLiteral(": ")
+                + QString::number(given));
+}
+
+void TRlyMldImportForm::addCounts()
+{
+    const TMldImportCounts &c = m_counts;
+    const int action = NavAppCfg->EvImportTeilnAction;
+    AddCountHeader(QStringLiteral("Eingefuegt"), action == 2 ? QStringLiteral("Gefunden") : QStringLiteral("Geaendert"),
+                   QStringLiteral("Fehlers"));
+    AddCountRow(QStringLiteral("Staffeln"), c.TeamsInserted, c.TeamsChangedOrFound, c.TeamErrors);
+    AddCountRow(QStringLiteral("Laeufers"), c.RunnersOfNewTeams, c.RunnersOfExistingTeams, c.RunnerErrors);
+    AddCountRow(QStringLiteral("Vereine"), c.ClubsInserted, c.ClubReferences, c.ClubErrors);
+    AddCountRow(QStringLiteral("Vereine aus dem Archiv"), c.ClubsFromArchive, -1, -1);
+    AddBlank();
+    AddCountHeader(QString(), QStringLiteral("Gefunden"), QStringLiteral("Fehlers"));
+    AddCountRow(QStringLiteral("Kategorien"), -1, c.CategoriesFound, c.CategoryErrors);
+    AddBlank();
+    AddCountRow(QStringLiteral("Warnungen"), -1, -1, -1);
+    AddBlank();
+    AddCountRow(QStringLiteral("Staffeln: doppelte Startnummern"), c.DuplicateStartNumbers, -1, -1);
+    AddCountRow(QStringLiteral("Club-Nr. geaendert"), c.ClubNumbersChanged, -1, -1);
+    AddBlank();
+    AddBlank();
+}
+
+} // namespace rdesk

@@ -1,0 +1,182 @@
+#include "entries/imports/RlyMldImportLaeufer.h"
+
+#include "ui_RlyMldImportLaeufer.h"
+
+#include "entries/imports/XMLIOFEntryRelay.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/EventUi.h"
+#include "data/PmMLComp.h"
+#include "data/RlyWKDaten.h"
+#include "data/WKCfg.h"
+#include "data/XMLAllg.h"
+#include "frame/PmComp.h"
+#include "platform/Codec.h"
+#include "platform/Errors.h"
+#include "report/RptGrids.h"
+
+namespace rdesk {
+
+namespace {
+
+const QString kCannotOpen = QStringLiteral("Datei konnte nicht geoeffnet werden:");
+
+} // namespace
+
+TRlyMldImportLaeuferForm::TRlyMldImportLaeuferForm(QWidget *owner, IMainFormUtil *mainFormUtil)
+    : TMldImportFormBase(owner, mainFormUtil), ui(std::make_unique<Ui::TRlyMldImportLaeuferForm>())
+{
+    ui->setupUi(WorkContent);
+    HelpContext = 2150;
+    BindFormatControls(ui->rb_CSV, ui->rb_SSD, ui->rb_XML, ui->lbl_CSVDelimiter, ui->fld_CSVDelimiter,
+                       ui->fld_CSVDelimiterChar, ui->lbl_CSVStringDelimiter, ui->fld_CSVStringDelimiter,
+                       ui->fld_ImportFilename, ui->btn_ImportFilename);
+}
+
+TRlyMldImportLaeuferForm::~TRlyMldImportLaeuferForm() = default;
+
+void TRlyMldImportLaeuferForm::CreateChild()
+{
+    TMldImportFormBase::CreateChild();
+    InitView();
+}
+
+void TRlyMldImportLaeuferForm::InitView()
+{
+    EventName = UrWKCfg->Name;
+    ChildDBReport->LoadLayout(ReportFileName(HelpContext, 1));
+    InitFormatControls();
+}
+
+bool TRlyMldImportLaeuferForm::StartImport()
+{
+    m_counts = {};
+    m_import.reset();
+    if (!CheckFileAndSeparators())
+        return false;
+    UrAppCfg->Save();
+    const TInterfaceFormat kind = Kind();
+    const TMldLineFormat format = LineFormatOfSettings(kind);
+    if (kind != ifXML) {
+        // the format line is checked as the team import checks it
+        TInterfaceOptions header;
+        header.Format = format.ssd ? ifSSD : ifCSV;
+        header.Separator = format.separator;
+        bool opened = false;
+        const bool fits = CheckImportFormatLine(m_fileName, RlyWKDaten->WriteTeilnStHeader(header), format, opened);
+        if (!opened) {
+            ShowError(Translate(kCannotOpen) + u' ' + m_fileName);
+            return false;
+        }
+        if (!fits && !AskYesNo(QStringLiteral("Die Import-Datei hat nicht das korrekte Format."),
+                               QStringLiteral("Es kann sein, dass nur die Formatzeile in einer anderen Sprache ist.\\\\n"
+                                              "Weiter mit dem Import?"))) {
+            ImportFileEdit()->setFocus();
+            return false;
+        }
+    }
+    auto run = std::make_unique<TMldLaeuferImport>(*RlyWKDaten, format);
+    if (!run->OpenTables()) {
+        ShowError(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
+                                 "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen."));
+        return false;
+    }
+    run->OnMessage = [this](const QString &text, const QString &message) { AddMessageRow(text, message); };
+    m_import = std::move(run);
+    m_pending = true;
+    return true;
+}
+
+bool TRlyMldImportLaeuferForm::AskReportRange()
+{
+    return StartImport();
+}
+
+void TRlyMldImportLaeuferForm::CloseImportTables()
+{
+    if (m_import)
+        m_counts = m_import->Counts();
+    m_import.reset();
+}
+
+void TRlyMldImportLaeuferForm::SwitchToWorkMode()
+{
+    m_import.reset();
+    m_pending = false;
+    TMldImportFormBase::SwitchToWorkMode();
+}
+
+void TRlyMldImportLaeuferForm::RunImport()
+{
+    if (!m_import)
+        return;
+    auto box = UrWKDaten->EventUi().CreateProgressBox(windowTitle(), QStringLiteral("Importiere neue Daten ..."));
+    if (Kind() == ifXML) {
+        box->SetText(Translate(QStringLiteral("Scannen der XML-Datei")));
+        box->Show();
+        AddTitle(QStringLiteral("Scannen der XML-Datei"));
+        AddBlank();
+        auto reader = CreateXmlImport<TXMLImportIOFEntryRelay>();
+        reader->RunnerMode = true;
+        reader->FemaleWord = Translate(QStringLiteral("W_Female"));
+        reader->MaleWord = Translate(QStringLiteral("M_Male"));
+        TXmlScanner scanner;
+        const bool scanned = scanner.ScanFile(m_fileName, *reader);
+        reader->CloseLog();
+        if (!scanned) {
+            AddText(QStringLiteral("*** ") + Translate(QStringLiteral("Fehlerhafte oder falsche XML-Datei")));
+            QString reason = scanner.ErrorText();
+            if (scanner.StopException()) {
+                try {
+                    std::rethrow_exception(scanner.StopException());
+                } catch (const EEntryListRefused &refused) {
+                    reason = Translate(refused.Message());
+                } catch (const std::exception &e) {
+                    reason = QString::fromUtf8(e.what());
+                }
+            }
+            if (!reason.isEmpty())
+                AddText(QStringLiteral("*** ") + reason);
+        } else {
+            AddText(QStringLiteral("+++ ") + Translate(QStringLiteral("Keine Fehler")));
+        }
+        AddBlank();
+        if (!reader->Messages().isEmpty()) {
+            AddText(QStringLiteral("--- ") + Translate(QStringLiteral("Diese XML-Tags wurden ignoriert:")));
+            const QStringList &names = reader->Messages();
+            for (int i = 0; i < names.size(); i += 8) {
+                QString row;
+                for (const QString &name : names.mid(i, 8))
+                    row += name + u' ';
+                AddText(row);
+            }
+        }
+        AddBlank();
+        if (!scanned) {
+            AddText(QStringLiteral("*** ") + Translate(QStringLiteral("XML-Import wurde abgebrochen")));
+        } else {
+            AddTitle(QStringLiteral("Import der XML-Datei"));
+            AddBlank();
+            m_import->Run(reader->Lines(), 0, box.get());
+        }
+    } else {
+        AddBlank();
+        AddTitle(QStringLiteral("Fehler und weitere Informationen"));
+        AddBlank();
+        QStringList lines;
+        if (!readTextLines(m_fileName, lines)) {
+            ShowError(Translate(kCannotOpen) + u' ' + m_fileName);
+            return;
+        }
+        m_import->Run(lines, 1, box.get());
+    }
+    m_counts = m_import->Counts();
+    AddResultHead(m_counts.Lines);
+    AddCountHeader(QStringLiteral("Geaendert"), QStringLiteral("Fehlers"), QString());
+    AddCountRow(QStringLiteral("Laeufers"), m_counts.RunnersChanged, m_counts.RunnerErrors, -1);
+    AddCountRow(QStringLiteral("Teilnehmer-Adressen"), m_counts.AddressesChanged, m_counts.AddressErrors, -1);
+    AddBlank();
+}
+
+} // namespace rdesk

@@ -1,0 +1,163 @@
+// The IOF XML entry list reader: what lines it makes of an entry list, and
+// which documents it refuses.
+
+#include "ImportFixture.h"
+
+#include "data/Allgemein.h"
+
+using namespace rdesk;
+
+namespace {
+
+class EntryListReader : public test::ImportFixture
+{
+protected:
+    // The fields of a line as the import reads them.
+    static QStringList fields(const QString &line)
+    {
+        QStringList out;
+        int pos = 1;
+        while (pos <= line.size())
+            out << ReadCsvField(pos, line, u';', u'"');
+        return out;
+    }
+    static QByteArray doc(const QString &body)
+    {
+        return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<!DOCTYPE EntryList SYSTEM \"IOFdata.dtd\">\n<EntryList>")
+                + body + QStringLiteral("</EntryList>"))
+            .toUtf8();
+    }
+    static QString club(const QString &entries)
+    {
+        return QStringLiteral("<ClubEntry><Club><ClubId>12</ClubId><ShortName>OLG</ShortName>"
+                              "<CountryId value=\"SUI\"/></Club>")
+               + entries + QStringLiteral("</ClubEntry>");
+    }
+};
+
+TEST_F(EntryListReader, TheStandardsExampleGivesClubTeamsAndSeparator)
+{
+    QStringList lines, ignored;
+    ASSERT_TRUE(scan(readFile(QStringLiteral(RDESK_REF_DIR "/iof/EntryList_example2.xml")), lines, false, &ignored));
+    ASSERT_EQ(lines.size(), 4); // club, two teams, separator
+    const QStringList clubLine = fields(lines[0]);
+    EXPECT_EQ(clubLine.mid(0, 4), (QStringList{"3390", "", "OK Pan", "DEN"})); // the last name wins
+    EXPECT_EQ(clubLine[8], "Ejsing Sten");
+    EXPECT_EQ(clubLine[9], "Elsdyrvej 5");
+    EXPECT_EQ(clubLine[11], "8270");
+    EXPECT_EQ(clubLine[12], QStringLiteral("Højbjerg"));
+    EXPECT_EQ(clubLine[13], "+45 26172819");
+    EXPECT_EQ(clubLine[15], "sten.ejsing@mail.dk");
+
+    const QStringList team = fields(lines[1]);
+    EXPECT_EQ(team[0], ""); // no bib number in the standard's lists
+    EXPECT_EQ(team[1], "OK Pan 1");
+    EXPECT_EQ(team[7], "3390");
+    EXPECT_EQ(team[11], "");
+    EXPECT_EQ(team[12], QStringLiteral("Öppen Herr")); // the class by its short name
+    EXPECT_EQ(team[14], "3");
+    // person 1: the SI card before the Emit card is taken
+    EXPECT_EQ(team.mid(23, 4), (QStringList{QStringLiteral("Fenger-Grøn"), "Morten", "", "M"}));
+    EXPECT_EQ(team[23 + 8], "287130");
+    EXPECT_EQ(team[23 + 10], "11468");
+    // person 3: two given names
+    EXPECT_EQ(team[23 + 22 + 1], "Michael K.");
+    EXPECT_EQ(lines[3], TXMLImportIOFEntryRelay::SeparatorLine);
+    EXPECT_TRUE(ignored.contains(QStringLiteral("EntryList")));
+    EXPECT_TRUE(ignored.contains(QStringLiteral("Club")));
+}
+
+TEST_F(EntryListReader, PersonRules)
+{
+    struct Case
+    {
+        const char *person;
+        int field; // within the person's group
+        QString expected;
+    };
+    const QString female = Translate(QStringLiteral("W_Female"));
+    const QString male = Translate(QStringLiteral("M_Male"));
+    const Case cases[] = {
+        {"<Person><PersonName><Family>A</Family></PersonName></Person>", 3, male},
+        {"<Person sex=\"K\"><PersonName><Family>A</Family></PersonName></Person>", 3, female},
+        {"<Person sex=\"F\"><PersonName><Family>A</Family></PersonName></Person>", 3, female},
+        {"<Person><BirthDate><Date>1975-04-03</Date></BirthDate></Person>", 2, "1975"},
+        {"<Person><PersonName><Given>Eva</Given><Given>Maria</Given></PersonName></Person>", 1, "Eva Maria"},
+        // an SI card stays when a second card follows
+        {"<Person></Person><CCard><CCardId>111</CCardId><PunchingUnitType value=\"SI\"/></CCard>"
+         "<CCard><CCardId>222</CCardId></CCard>",
+         8, "111"},
+        // without SI the last card wins
+        {"<Person></Person><CCard><CCardId>111</CCardId></CCard><CCard><CCardId>222</CCardId></CCard>", 8, "222"},
+        // markup characters and a separator in a name
+        {"<Person><PersonName><Family>M&amp;M; \"Q\"</Family></PersonName></Person>", 0, "M&M; \"Q\""},
+        {"<Person><PersonName><Family><![CDATA[Cdata]]></Family></PersonName></Person>", 0, "Cdata"},
+    };
+    for (const Case &c : cases) {
+        QStringList lines;
+        ASSERT_TRUE(scan(doc(club(QStringLiteral("<Entry><BibNumber>3</BibNumber>") + QLatin1String(c.person)
+                                  + QStringLiteral("</Entry>"))),
+                         lines))
+            << c.person;
+        ASSERT_EQ(lines.size(), 3) << c.person;
+        const QStringList team = fields(lines[1]);
+        EXPECT_EQ(team[0], "3");
+        EXPECT_EQ(team[23 + c.field], c.expected) << c.person;
+    }
+}
+
+TEST_F(EntryListReader, TwelvePersonsFillTenSlots)
+{
+    QString persons;
+    for (int i = 1; i <= 12; ++i)
+        persons += QStringLiteral("<Person><PersonName><Family>P%1</Family></PersonName></Person>").arg(i);
+    QStringList lines;
+    ASSERT_TRUE(scan(doc(club(QStringLiteral("<Entry>") + persons + QStringLiteral("</Entry>"))), lines));
+    const QStringList team = fields(lines[1]);
+    EXPECT_EQ(team[14], "10");
+    EXPECT_EQ(team[23 + 9 * 11], "P12");
+}
+
+TEST_F(EntryListReader, RunnerModeWritesOneLinePerPersonWithAddress)
+{
+    QStringList lines;
+    ASSERT_TRUE(scan(doc(club(QStringLiteral("<Entry><BibNumber>4</BibNumber>"
+                                             "<Person><PersonName><Family>Erst</Family><Given>Anna</Given></PersonName>"
+                                             "<Address street=\"Weg 1\" city=\"Bern\" zipCode=\"3000\"/></Person>"
+                                             "<Person sex=\"F\"><PersonName><Family>Zweit</Family></PersonName></Person>"
+                                             "</Entry>"))),
+                     lines, true));
+    ASSERT_EQ(lines.size(), 2); // no club line, no separator
+    const QStringList first = fields(lines[0]);
+    EXPECT_EQ(first.mid(0, 4), (QStringList{"4", "1", "Erst", "Anna"}));
+    EXPECT_EQ(first.mid(9, 5), (QStringList{"Erst Anna", "Weg 1", "", "3000", "Bern"}));
+    const QStringList second = fields(lines[1]);
+    EXPECT_EQ(second.mid(0, 3), (QStringList{"4", "2", "Zweit"}));
+    EXPECT_EQ(second[5], Translate(QStringLiteral("W_Female")));
+    EXPECT_EQ(second[9], "");
+}
+
+TEST_F(EntryListReader, DocumentsThatAreNoEntryListAreRefused)
+{
+    struct Case
+    {
+        QByteArray document;
+        QString refusal; // empty: not well-formed
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?><EntryList><ClubEntry/></EntryList>",
+         QStringLiteral("Die XML-Datei hat keine DOCTYPE-Angabe")},
+        {"<?xml version=\"1.0\"?><!DOCTYPE ResultList SYSTEM \"IOFdata.dtd\"><ResultList></ResultList>",
+         QStringLiteral("Die XML-Datei ist keine IOF-Entrylist")},
+        {"<?xml version=\"1.0\"?><!DOCTYPE EntryList SYSTEM \"IOFdata.dtd\"><EntryList><ClubEntry>", QString()},
+    };
+    for (const Case &c : cases) {
+        QStringList lines;
+        QString refusal;
+        EXPECT_FALSE(scan(c.document, lines, false, nullptr, &refusal)) << c.document.toStdString();
+        EXPECT_EQ(refusal, c.refusal);
+    }
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// The two import windows: options, checks before anything changes, a broken
+// entry list that leaves the event as it was, and the protocol.
+
+#include "ImportFixture.h"
+
+#include "data/AppCfgAllg.h"
+#include "entries/imports/RlyMldImport.h"
+#include "entries/imports/RlyMldImportLaeufer.h"
+#include "platform/Errors.h"
+#include "report/RptGrids.h"
+#include "support/FactoryLayouts.h"
+#include "support/ScriptedMessageService.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace rdesk;
+
+namespace {
+
+class ImportWindows : public test::ImportFixture
+{
+protected:
+    ImportWindows()
+    {
+        fillEvent();
+        // the factory layouts of the protocols
+        EXPECT_TRUE(test::InstallFactoryLayout(UrAppCfg->ReportDir, 2140, 1));
+        EXPECT_TRUE(test::InstallFactoryLayout(UrAppCfg->ReportDir, 2150, 1));
+    }
+    static bool run(const std::function<void()> &handler) { return runGuarded(handler); }
+    static void screenshot(QWidget &w, const char *name)
+    {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+        EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/") + QLatin1String(name)));
+    }
+    static QStringList reportRows(TChildFormAllg &w)
+    {
+        QStringList rows;
+        for (int i = 0; i < w.ChildDBReport->Rows.Count(); ++i)
+            rows << w.ChildDBReport->Rows.Text(i);
+        return rows;
+    }
+    test::ScriptedMessageService service;
+};
+
+TEST_F(ImportWindows, TeamImportRunsTheGoldenFileOnceAndShowsItsProtocol)
+{
+    TRlyMldImportForm w(nullptr, nullptr);
+    ASSERT_TRUE(w.EnsureCreated());
+    EXPECT_TRUE(w.findChild<QRadioButton *>(QStringLiteral("rb_TeilnAddUpdate"))->isChecked());
+    screenshot(w, "mld_import.png");
+    w.ImportFileEdit()->setText(folder.file(QStringLiteral("missing.csv")));
+    service.answer(mrOk, QStringLiteral("Datei nicht gefunden"));
+    EXPECT_TRUE(run([&] { w.miReportClick(); }));
+    EXPECT_FALSE(w.IsReportMode());
+
+    UrAppCfg->CSVDelim = 1;
+    UrAppCfg->CSVStringDelim = 0;
+    w.InitView();
+    w.ImportFileEdit()->setText(golden("teams.csv"));
+    EXPECT_TRUE(run([&] { w.miReportClick(); }));
+    ASSERT_TRUE(w.IsReportMode());
+    screenshot(w, "mld_import_protokoll.png");
+    EXPECT_EQ(w.Counts().TeamsInserted, 1);
+    EXPECT_EQ(w.Counts().TeamsChangedOrFound, 1);
+    EXPECT_EQ(w.CountRow(QStringLiteral("Staffeln")), (QStringList{"1", "1", "3"}));
+    EXPECT_EQ(w.CountRow(QStringLiteral("Club-Nr. geaendert")), (QStringList{"0", "", ""}));
+    EXPECT_TRUE(w.Messages().contains(Translate(QStringLiteral("Kategorie unbekannt"))));
+    EXPECT_EQ(NavAppCfg->EvImportTeilnAction, 3);
+    EXPECT_EQ(w.ChildDBReport->CSV, golden("teams.csv"));
+    const QStringList shown = reportRows(w);
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                            [](const QString &r) { return r.contains(QLatin1String("Kategorie unbekannt")); }))
+        << shown.join(u'/').toStdString();
+    // a refresh of the protocol does not import again
+    w.RefreshReport();
+    EXPECT_EQ(reportRows(w).size(), shown.size());
+    EXPECT_EQ(rows("Teiln"), 2);
+    w.miReportEndeClick();
+    EXPECT_FALSE(w.IsReportMode());
+    EXPECT_EQ(service.pendingAnswers(), 0);
+}
+
+// "Loeschen und neu erzeugen" with a broken entry list: the scan fails before
+// anything is deleted.
+TEST_F(ImportWindows, ABrokenEntryListLeavesTeamsRunnersAndCardsInPlace)
+{
+    const QString file = folder.file(QStringLiteral("broken.xml"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<?xml version=\"1.0\"?>\n<!DOCTYPE EntryList SYSTEM \"IOFdata.dtd\">\n<EntryList><ClubEntry>"
+                  "<Club><ClubId>3</ClubId><Name>X</Name></Club><Entry><TeamName>T</TeamName></Entr");
+    }
+    TRlyMldImportForm w(nullptr, nullptr);
+    ASSERT_TRUE(w.EnsureCreated());
+    w.findChild<QRadioButton *>(QStringLiteral("rb_TeilnNeu"))->setChecked(true);
+    w.findChild<QRadioButton *>(QStringLiteral("rb_WKImportClubNeu"))->setChecked(true);
+    w.SetKind(ifXML);
+    w.ImportFileEdit()->setText(file);
+    EXPECT_TRUE(run([&] { w.miReportClick(); }));
+    ASSERT_TRUE(w.IsReportMode());
+    EXPECT_EQ(rows("Teiln"), 1);
+    EXPECT_EQ(rows("TeilnSt"), 3);
+    EXPECT_EQ(rows("SITeiln"), 1);
+    EXPECT_EQ(field("Club", "ClubNr", 7, "Text1"), "frei");
+    const QStringList first = reportRows(w);
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const QString &r) {
+        return r.contains(Translate(QStringLiteral("XML-Import wurde abgebrochen")));
+    })) << first.join(u'/').toStdString();
+
+    // without a document type the message says so
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<?xml version=\"1.0\"?>\n<EntryList><ClubEntry/></EntryList>");
+    }
+    w.miReportEndeClick();
+    EXPECT_TRUE(run([&] { w.miReportClick(); }));
+    const QStringList second = reportRows(w);
+    EXPECT_TRUE(std::any_of(second.begin(), second.end(), [](const QString &r) {
+        return r.contains(Translate(QStringLiteral("Die XML-Datei hat keine DOCTYPE-Angabe")));
+    })) << second.join(u'/').toStdString();
+    EXPECT_EQ(rows("Teiln"), 1);
+}
+
+TEST_F(ImportWindows, RunnerImportAsksWhenTheFormatLineDoesNotFit)
+{
+    TRlyMldImportLaeuferForm w(nullptr, nullptr);
+    ASSERT_TRUE(w.EnsureCreated());
+    screenshot(w, "mld_import_laeufer.png");
+    UrAppCfg->CSVDelim = 1;
+    w.InitView();
+    w.SetKind(ifCSV);
+    const QString file = folder.file(QStringLiteral("runners.csv"));
+    QStringList lines = goldenLines("runners.csv");
+    lines[0] = QStringLiteral("Name;Leg;Whatever");
+    ASSERT_TRUE(writeTextLines(file, lines));
+    w.ImportFileEdit()->setText(file);
+    service.answer(mrNo, QStringLiteral("Weiter mit dem Import?"));
+    EXPECT_TRUE(run([&] { w.miReportClick(); }));
+    EXPECT_FALSE(w.IsReportMode());
+    EXPECT_EQ(runner(5, 1, "Name"), "Alt1");
+
+    service.answer(mrYes, QStringLiteral("Weiter mit dem Import?"));
+    EXPECT_TRUE(run([&] { w.miReportClick(); }));
+    ASSERT_TRUE(w.IsReportMode());
+    screenshot(w, "mld_import_laeufer_protokoll.png");
+    EXPECT_EQ(w.Counts().RunnersChanged, 3);
+    EXPECT_EQ(w.CountRow(QStringLiteral("Laeufers")), (QStringList{"3", "4", ""}));
+    EXPECT_EQ(runner(5, 1, "Name"), "Muster");
+    EXPECT_EQ(service.pendingAnswers(), 0);
+}
+
+} // namespace
