@@ -281,7 +281,7 @@ void TRlyBahnBahnenForm::InitView()
     SetBahnTeilFilter();
     FocusFirstField();
     SetStatusPanel1(QStringLiteral("<F8>: Bahnen<->Teilbahnen"));
-    CheckIOFFonts();
+    CheckIOFFontsWhenShown(this);
 }
 
 void TRlyBahnBahnenForm::FocusFirstField()

@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFontDatabase>
 #include <QListWidget>
 #include <QPointer>
 
@@ -17,7 +16,6 @@ using namespace rdesk;
 
 namespace {
 
-const QString FontWarning = QStringLiteral("IOF-Postenbeschreibungen");
 
 class BahnenWindow : public test::WKDatenFixture
 {
@@ -47,9 +45,7 @@ protected:
     TRlyBahnBahnenForm &openWindow()
     {
         window = new TRlyBahnBahnenForm(nullptr, nullptr);
-        // The text font of the descriptions is not installed on the test machine.
-        if (!QFontDatabase::families().contains(QStringLiteral("ARIAL Narrow"), Qt::CaseInsensitive))
-            messages.answer(mrOk, FontWarning);
+        // The font notice comes only once a window is on the screen.
         EXPECT_TRUE(window->EnsureCreated());
         return *window;
     }
