@@ -224,25 +224,28 @@ bool TRlyWKImportForm::AskReportRange()
     return CheckImportSettings();
 }
 
+void UseImportProtocolColumns(TReportGrid &grid, const QString &layoutFile)
+{
+    grid.LayoutFile = layoutFile;
+    grid.Header.Clear();
+    grid.Header.Add(QStringLiteral("Titel"), column(QStringLiteral("Titel"), 0, 0, 1800));
+    TRptLabelListe &line1 = grid.Line(1);
+    line1.Clear();
+    line1.Add(QStringLiteral("Zeile"), column(QStringLiteral("Zeile"), TRlyWKImportForm::PfLine, 0, 1250));
+    line1.Add(QStringLiteral("Meldung"), column(QStringLiteral("Meldung"), TRlyWKImportForm::PfMessage, 1300, 600));
+    TRptLabelListe &line2 = grid.Line(2);
+    line2.Clear();
+    line2.Add(QStringLiteral("Name"), column(QStringLiteral("Name"), TRlyWKImportForm::PfName, 0, 700));
+    line2.Add(QStringLiteral("1"), column(QStringLiteral("1"), TRlyWKImportForm::PfCount1, 750, 300, 2));
+    line2.Add(QStringLiteral("2"), column(QStringLiteral("2"), TRlyWKImportForm::PfCount2, 1100, 300, 2));
+    line2.Add(QStringLiteral("3"), column(QStringLiteral("3"), TRlyWKImportForm::PfCount3, 1450, 300, 2));
+}
+
 void TRlyWKImportForm::LoadReportLayout()
 {
     const QString file = ReportFileName(HelpContext, 1);
-    if (ChildDBReport->LoadLayout(file) || ChildDBReport->LoadDefaultLayout(file))
-        return;
-    // no layout installed: the protocol's own columns
-    ChildDBReport->LayoutFile = file;
-    ChildDBReport->Header.Clear();
-    ChildDBReport->Header.Add(QStringLiteral("Titel"), column(QStringLiteral("Titel"), 0, 0, 1800));
-    TRptLabelListe &line1 = ChildDBReport->Line(1);
-    line1.Clear();
-    line1.Add(QStringLiteral("Zeile"), column(QStringLiteral("Zeile"), PfLine, 0, 1250));
-    line1.Add(QStringLiteral("Meldung"), column(QStringLiteral("Meldung"), PfMessage, 1300, 600));
-    TRptLabelListe &line2 = ChildDBReport->Line(2);
-    line2.Clear();
-    line2.Add(QStringLiteral("Name"), column(QStringLiteral("Name"), PfName, 0, 700));
-    line2.Add(QStringLiteral("1"), column(QStringLiteral("1"), PfCount1, 750, 300, 2));
-    line2.Add(QStringLiteral("2"), column(QStringLiteral("2"), PfCount2, 1100, 300, 2));
-    line2.Add(QStringLiteral("3"), column(QStringLiteral("3"), PfCount3, 1450, 300, 2));
+    if (!ChildDBReport->LoadLayout(file) && !ChildDBReport->LoadDefaultLayout(file))
+        UseImportProtocolColumns(*ChildDBReport, file); // no layout installed
 }
 
 void TRlyWKImportForm::ConfigureReportGrid()

@@ -23,6 +23,14 @@ class QRadioButton;
 
 namespace rdesk {
 
+class TReportGrid;
+
+// The columns of an import protocol when no layout file is installed: a title
+// (header field 0), line 1 with the line text (field 1) and the message (2),
+// line 2 with a name (1) and three counts (2..4). `layoutFile` becomes the
+// grid's layout file, so a save writes it.
+void UseImportProtocolColumns(TReportGrid &grid, const QString &layoutFile);
+
 class TRlyWKImportForm : public TChildFormAllg
 {
     Q_OBJECT

@@ -4,7 +4,9 @@
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
+#include "entries/imports/MldImportLines.h"
 #include "frame/PmComp.h"
+#include "frame/RlyWKImport.h"
 #include "platform/Errors.h"
 #include "report/RptGrids.h"
 
@@ -24,18 +26,6 @@ namespace rdesk {
 namespace {
 
 constexpr int kOwnDelimiter = 4; // "Anderes"
-
-TRptLabel column(const QString &name, int fieldId, int pos, int width, std::uint8_t align = 0)
-{
-    TRptLabel label;
-    label.Name = name;
-    label.Title = name;
-    label.FieldId = fieldId;
-    label.Pos = pos;
-    label.Width = width;
-    label.Align = align;
-    return label;
-}
 
 } // namespace
 
@@ -177,22 +167,36 @@ void TMldImportFormBase::UpdateActions()
 void TMldImportFormBase::LoadReportLayout()
 {
     const QString file = ReportFileName(HelpContext, 1);
-    if (ChildDBReport->LoadLayout(file) || ChildDBReport->LoadDefaultLayout(file))
-        return;
-    // no layout installed: the protocol's own columns
-    ChildDBReport->LayoutFile = file;
-    ChildDBReport->Header.Clear();
-    ChildDBReport->Header.Add(QStringLiteral("Titel"), column(QStringLiteral("Titel"), 0, 0, 1800));
-    TRptLabelListe &line1 = ChildDBReport->Line(1);
-    line1.Clear();
-    line1.Add(QStringLiteral("Zeile"), column(QStringLiteral("Zeile"), PfText, 0, 1250));
-    line1.Add(QStringLiteral("Meldung"), column(QStringLiteral("Meldung"), PfMessage, 1300, 600));
-    TRptLabelListe &line2 = ChildDBReport->Line(2);
-    line2.Clear();
-    line2.Add(QStringLiteral("Name"), column(QStringLiteral("Name"), PfName, 0, 700));
-    line2.Add(QStringLiteral("1"), column(QStringLiteral("1"), PfCount1, 750, 300, 2));
-    line2.Add(QStringLiteral("2"), column(QStringLiteral("2"), PfCount2, 1100, 300, 2));
-    line2.Add(QStringLiteral("3"), column(QStringLiteral("3"), PfCount3, 1450, 300, 2));
+    if (!ChildDBReport->LoadLayout(file) && !ChildDBReport->LoadDefaultLayout(file))
+        UseImportProtocolColumns(*ChildDBReport, file); // no layout installed
+}
+
+void TMldImportFormBase::ShowCannotOpen() const
+{
+    ShowError(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + u' ' + m_fileName);
+}
+
+bool TMldImportFormBase::FormatLineAccepted(const QString &formatLine, const TMldLineFormat &format)
+{
+    bool opened = false;
+    const bool fits = CheckImportFormatLine(m_fileName, formatLine, format, opened);
+    if (!opened) {
+        ShowCannotOpen();
+        return false;
+    }
+    if (!fits && !AskYesNo(QStringLiteral("Die Import-Datei hat nicht das korrekte Format."),
+                           QStringLiteral("Es kann sein, dass nur die Formatzeile in einer anderen Sprache ist.\\\\n"
+                                          "Weiter mit dem Import?"))) {
+        ImportFileEdit()->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TMldImportFormBase::ShowExclusiveAccessNeeded()
+{
+    ShowError(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
+                             "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen."));
 }
 
 void TMldImportFormBase::ConfigureReportGrid()

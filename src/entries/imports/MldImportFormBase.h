@@ -20,6 +20,7 @@ class QToolButton;
 namespace rdesk {
 
 class TPmEdit;
+struct TMldLineFormat;
 
 class TMldImportFormBase : public TChildFormAllg
 {
@@ -63,6 +64,13 @@ protected:
     // Checks the own separator and the file, stores the separators in the
     // settings; false after its message.
     bool CheckFileAndSeparators();
+    // The first line of the file against the format line the program writes;
+    // on a mismatch the user decides. False after a message (also when the
+    // file cannot be opened) or a "Nein".
+    bool FormatLineAccepted(const QString &formatLine, const TMldLineFormat &format);
+    void ShowCannotOpen() const;
+    // The tables of the import could not be opened for this window alone.
+    static void ShowExclusiveAccessNeeded();
     // Runs the import of this window (the tables are open), adding its rows.
     virtual void RunImport() = 0;
     virtual void CloseImportTables() = 0;

@@ -20,7 +20,6 @@ namespace rdesk {
 
 namespace {
 
-const QString kCannotOpen = QStringLiteral("Datei konnte nicht geoeffnet werden:");
 
 } // namespace
 
@@ -85,23 +84,12 @@ bool TRlyMldImportForm::StartImport()
         TInterfaceOptions header;
         header.Format = options.format.ssd ? ifSSD : ifCSV;
         header.Separator = options.format.separator;
-        bool opened = false;
-        const bool fits = CheckImportFormatLine(m_fileName, RlyWKDaten->WriteTeilnHeader(header), options.format, opened);
-        if (!opened) {
-            ShowError(Translate(kCannotOpen) + u' ' + m_fileName);
+        if (!FormatLineAccepted(RlyWKDaten->WriteTeilnHeader(header), options.format))
             return false;
-        }
-        if (!fits && !AskYesNo(QStringLiteral("Die Import-Datei hat nicht das korrekte Format."),
-                               QStringLiteral("Es kann sein, dass nur die Formatzeile in einer anderen Sprache ist.\\\\n"
-                                              "Weiter mit dem Import?"))) {
-            ImportFileEdit()->setFocus();
-            return false;
-        }
     }
     auto run = std::make_unique<TMldImport>(*RlyWKDaten, options);
     if (!run->OpenTables()) {
-        ShowError(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
-                                 "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen."));
+        ShowExclusiveAccessNeeded();
         return false;
     }
     run->OnMessage = [this](const QString &text, const QString &message) { AddMessageRow(text, message); };
@@ -150,7 +138,7 @@ void TRlyMldImportForm::importFile()
 {
     QStringList lines;
     if (!readTextLines(m_fileName, lines)) {
-        ShowError(Translate(kCannotOpen) + u' ' + m_fileName);
+        ShowCannotOpen();
         return;
     }
     auto box = UrWKDaten->EventUi().CreateProgressBox(windowTitle(), QStringLiteral("Import: Loesche alte Daten ..."));

@@ -20,7 +20,6 @@ namespace rdesk {
 
 namespace {
 
-const QString kCannotOpen = QStringLiteral("Datei konnte nicht geoeffnet werden:");
 
 } // namespace
 
@@ -63,23 +62,12 @@ bool TRlyMldImportLaeuferForm::StartImport()
         TInterfaceOptions header;
         header.Format = format.ssd ? ifSSD : ifCSV;
         header.Separator = format.separator;
-        bool opened = false;
-        const bool fits = CheckImportFormatLine(m_fileName, RlyWKDaten->WriteTeilnStHeader(header), format, opened);
-        if (!opened) {
-            ShowError(Translate(kCannotOpen) + u' ' + m_fileName);
+        if (!FormatLineAccepted(RlyWKDaten->WriteTeilnStHeader(header), format))
             return false;
-        }
-        if (!fits && !AskYesNo(QStringLiteral("Die Import-Datei hat nicht das korrekte Format."),
-                               QStringLiteral("Es kann sein, dass nur die Formatzeile in einer anderen Sprache ist.\\\\n"
-                                              "Weiter mit dem Import?"))) {
-            ImportFileEdit()->setFocus();
-            return false;
-        }
     }
     auto run = std::make_unique<TMldLaeuferImport>(*RlyWKDaten, format);
     if (!run->OpenTables()) {
-        ShowError(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
-                                 "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen."));
+        ShowExclusiveAccessNeeded();
         return false;
     }
     run->OnMessage = [this](const QString &text, const QString &message) { AddMessageRow(text, message); };
@@ -166,7 +154,7 @@ void TRlyMldImportLaeuferForm::RunImport()
         AddBlank();
         QStringList lines;
         if (!readTextLines(m_fileName, lines)) {
-            ShowError(Translate(kCannotOpen) + u' ' + m_fileName);
+            ShowCannotOpen();
             return;
         }
         m_import->Run(lines, 1, box.get());
