@@ -80,6 +80,21 @@ QString femaleWord()
 
 constexpr int kClubWidths[16] = {5, 10, 30, 3, 5, 5, 20, 20, 24, 24, 24, 10, 30, 20, 20, 30};
 
+// Unlocks and closes the open tables of an import; a failure is logged.
+void unlockAndClose(const std::vector<db::Table *> &tables, const char *what)
+{
+    for (db::Table *t : tables) {
+        try {
+            if (t->Active()) {
+                t->UnlockTable();
+                t->Close();
+            }
+        } catch (const std::exception &) {
+            logDiscardedError(what);
+        }
+    }
+}
+
 } // namespace
 
 TMldLineFormat LineFormatOfSettings(TInterfaceFormat kind)
@@ -159,16 +174,7 @@ bool TMldImport::OpenTables()
 
 void TMldImport::CloseTables()
 {
-    for (db::Table *t : m_t->all()) {
-        try {
-            if (t->Active()) {
-                t->UnlockTable();
-                t->Close();
-            }
-        } catch (const std::exception &) {
-            logDiscardedError("entry import: closing the tables");
-        }
-    }
+    unlockAndClose(m_t->all(), "entry import: closing the tables");
     m_t->database.reset();
 }
 
@@ -817,16 +823,7 @@ bool TMldLaeuferImport::OpenTables()
 
 void TMldLaeuferImport::CloseTables()
 {
-    for (db::Table *t : m_t->all()) {
-        try {
-            if (t->Active()) {
-                t->UnlockTable();
-                t->Close();
-            }
-        } catch (const std::exception &) {
-            logDiscardedError("runner import: closing the tables");
-        }
-    }
+    unlockAndClose(m_t->all(), "runner import: closing the tables");
     m_t->database.reset();
 }
 
