@@ -17,6 +17,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -251,6 +252,12 @@ private:
     QString categoryStartTime(int katNr);
     void setGroupNumber(QString &row, int n);
     void categoryHeaderRow();
+    // The row of RptDB's current team (numbered in its group when n > 0)
+    // and, with `runners`, its runners, kept together.
+    void addTeamRows(bool runners, int n);
+    // The teams of each key (club or category number in `field`), each group
+    // under the header `header` writes.
+    void buildGroupedReport(const QList<int> &keys, const QString &field, const std::function<void(int key)> &header);
     void buildRented();
     void buildCounts();
     void buildAddresses();

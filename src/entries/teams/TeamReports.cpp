@@ -353,100 +353,73 @@ void TRlyMldTeilnehmerForm::BuildReport()
     UpdateActions();
 }
 
+void TRlyMldTeilnehmerForm::addTeamRows(bool runners, int n)
+{
+    if (runners) {
+        int count = 0;
+        ForEachTeamRunner(RptDB, RptTeilnStDB, [&count] { ++count; });
+        ChildDBReport->AddKeepTogether(std::uint8_t(qMin(count + 1, 255)));
+    }
+    QString row;
+    ReportRowHook(row);
+    if (n > 0)
+        setGroupNumber(row, n);
+    ChildDBReport->AddLineRow(1, row);
+    NewIdNr();
+    if (runners) {
+        ForEachTeamRunner(RptDB, RptTeilnStDB, [this] { RunnerReportRow(); });
+        ChildDBReport->AddBlankRow();
+    }
+}
+
 void TRlyMldTeilnehmerForm::BuildReportByTeam()
 {
     const bool runners = withRunners();
     for (int id : markedKeys(RangeTeams->VisibleFrame(), RangeTeams->TeilnDB, IdNrField)) {
-        if (!RptDB.Locate(IdNrField, id))
+        if (RptDB.Locate(IdNrField, id))
+            addTeamRows(runners, 0);
+    }
+}
+
+void TRlyMldTeilnehmerForm::buildGroupedReport(const QList<int> &keys, const QString &field,
+                                               const std::function<void(int key)> &header)
+{
+    const bool runners = withRunners();
+    RptDB.SetIndexName(RangeTeams->SubIndexName());
+    for (int key : keys) {
+        RptDB.SetFilter(QStringLiteral("%1=%2").arg(field).arg(key));
+        RptDB.SetFiltered(true);
+        RptDB.Refresh();
+        const int teams = RptDB.RecordCount();
+        if (teams == 0)
             continue;
-        int count = 0;
-        if (runners) {
-            ForEachTeamRunner(RptDB, RptTeilnStDB, [&count] { ++count; });
-            ChildDBReport->AddKeepTogether(std::uint8_t(qMin(count + 1, 255)));
-        }
-        QString row;
-        ReportRowHook(row);
-        ChildDBReport->AddLineRow(1, row);
-        NewIdNr();
-        if (runners) {
-            ForEachTeamRunner(RptDB, RptTeilnStDB, [this] { RunnerReportRow(); });
-            ChildDBReport->AddBlankRow();
-        }
+        ChildDBReport->AddKeepTogether(std::uint8_t(runners && teams <= 2 ? 4 * teams + 2 : 6));
+        header(key);
+        ChildDBReport->AddBlankRow();
+        int n = 0;
+        for (RptDB.First(); !RptDB.Eof(); RptDB.Next())
+            addTeamRows(runners, ++n);
+        ChildDBReport->AddBlankRow();
+        ChildDBReport->AddBlankRow();
     }
 }
 
 void TRlyMldTeilnehmerForm::BuildReportByClub()
 {
-    const bool runners = withRunners();
-    RptDB.SetIndexName(RangeTeams->SubIndexName());
-    for (int clubNr : markedKeys(RangeTeams->VisibleFrame(), RangeTeams->ClubDB, ClubNrField)) {
-        RptDB.SetFilter(QStringLiteral("ClubNr=%1").arg(clubNr));
-        RptDB.SetFiltered(true);
-        RptDB.Refresh();
-        const int teams = RptDB.RecordCount();
-        if (teams == 0)
-            continue;
-        ChildDBReport->AddKeepTogether(std::uint8_t(runners && teams <= 2 ? 4 * teams + 2 : 6));
-        if (ClubDB.Locate(ClubNrField, clubNr))
-            ClubHeaderRow();
-        ChildDBReport->AddBlankRow();
-        int n = 0;
-        for (RptDB.First(); !RptDB.Eof(); RptDB.Next()) {
-            if (runners) {
-                int count = 0;
-                ForEachTeamRunner(RptDB, RptTeilnStDB, [&count] { ++count; });
-                ChildDBReport->AddKeepTogether(std::uint8_t(qMin(count + 1, 255)));
-            }
-            QString row;
-            ReportRowHook(row);
-            setGroupNumber(row, ++n);
-            ChildDBReport->AddLineRow(1, row);
-            NewIdNr();
-            if (runners) {
-                ForEachTeamRunner(RptDB, RptTeilnStDB, [this] { RunnerReportRow(); });
-                ChildDBReport->AddBlankRow();
-            }
-        }
-        ChildDBReport->AddBlankRow();
-        ChildDBReport->AddBlankRow();
-    }
+    buildGroupedReport(markedKeys(RangeTeams->VisibleFrame(), RangeTeams->ClubDB, ClubNrField), ClubNrField,
+                       [this](int clubNr) {
+                           if (ClubDB.Locate(ClubNrField, clubNr))
+                               ClubHeaderRow();
+                       });
 }
 
 void TRlyMldTeilnehmerForm::BuildReportByCategory()
 {
-    const bool runners = withRunners();
-    RptDB.SetIndexName(RangeTeams->SubIndexName());
-    for (int katNr : markedKeys(RangeTeams->VisibleFrame(), RangeTeams->KatDB, KatNrField)) {
-        RptDB.SetFilter(QStringLiteral("KatNr=%1").arg(katNr));
-        RptDB.SetFiltered(true);
-        RptDB.Refresh();
-        const int teams = RptDB.RecordCount();
-        if (teams == 0)
-            continue;
-        ChildDBReport->AddKeepTogether(std::uint8_t(runners && teams <= 2 ? 4 * teams + 2 : 6));
-        if (KatDB.Locate(KatNrField, katNr))
-            categoryHeaderRow();
-        ChildDBReport->AddBlankRow();
-        int n = 0;
-        for (RptDB.First(); !RptDB.Eof(); RptDB.Next()) {
-            if (runners) {
-                int count = 0;
-                ForEachTeamRunner(RptDB, RptTeilnStDB, [&count] { ++count; });
-                ChildDBReport->AddKeepTogether(std::uint8_t(qMin(count + 1, 255)));
-            }
-            QString row;
-            ReportRowHook(row);
-            setGroupNumber(row, ++n);
-            ChildDBReport->AddLineRow(1, row);
-            NewIdNr();
-            if (runners) {
-                ForEachTeamRunner(RptDB, RptTeilnStDB, [this] { RunnerReportRow(); });
-                ChildDBReport->AddBlankRow();
-            }
-        }
-        ChildDBReport->AddBlankRow();
-        ChildDBReport->AddBlankRow();
-    }
+    buildGroupedReport(markedKeys(RangeTeams->VisibleFrame(), RangeTeams->KatDB, KatNrField), KatNrField,
+                       [this](int katNr) {
+                           if (KatDB.Locate(KatNrField, katNr))
+                               categoryHeaderRow();
+                       });
 }
 
 void TRlyMldTeilnehmerForm::buildRented()
