@@ -96,6 +96,18 @@ QToolButton *TChildFormAllg::toolButton(QWidget *bar, QAction *action, const cha
     return b;
 }
 
+QToolButton *TChildFormAllg::AddWorkToolButton(QAction *action, const QString &name, int at)
+{
+    auto *button = new QToolButton(mntb_bearbeiten);
+    button->setObjectName(name);
+    button->setDefaultAction(action);
+    button->setAutoRaise(true);
+    button->setFixedHeight(24);
+    if (auto *box = qobject_cast<QBoxLayout *>(mntb_bearbeiten->layout()))
+        box->insertWidget(at, button);
+    return button;
+}
+
 void TChildFormAllg::Command(QAction *item, void (TChildFormAllg::*handler)())
 {
     connect(item, &QAction::triggered, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });

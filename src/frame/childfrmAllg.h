@@ -253,6 +253,9 @@ protected:
     void SetBounds(const TWinRect &r);
     // Runs `action` as a command of this window (guarded).
     void Command(QAction *item, void (TChildFormAllg::*handler)());
+    // A button of the work tool bar for a command of the window's own, at
+    // position `at` of the bar; it follows the command's text, hint and state.
+    QToolButton *AddWorkToolButton(QAction *action, const QString &name, int at);
 
 private:
     void buildComponents();

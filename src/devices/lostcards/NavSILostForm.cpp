@@ -99,16 +99,8 @@ TNavSILostForm::TNavSILostForm(QWidget *owner, IMainFormUtil *mainFormUtil)
     miImport->setToolTip(QStringLiteral("Importieren"));
     mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), miRptCheck);
     mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), miImport);
-    int at = 2;
-    for (QAction *a : {miRptCheck, miImport}) {
-        auto *b = new QToolButton(mntb_bearbeiten);
-        b->setObjectName(a == miRptCheck ? QStringLiteral("tbRptCheck") : QStringLiteral("tbImport"));
-        b->setDefaultAction(a);
-        b->setAutoRaise(true);
-        b->setFixedHeight(24);
-        if (auto *box = qobject_cast<QBoxLayout *>(mntb_bearbeiten->layout()))
-            box->insertWidget(at++, b);
-    }
+    AddWorkToolButton(miRptCheck, QStringLiteral("tbRptCheck"), 2);
+    AddWorkToolButton(miImport, QStringLiteral("tbImport"), 3);
     disconnect(miReport, nullptr, this, nullptr);
     connect(miReport, &QAction::triggered, this, [this] { runGuarded([this] { miReportClick(); }); });
     connect(miRptCheck, &QAction::triggered, this, [this] { runGuarded([this] { miRptCheckClick(); }); });

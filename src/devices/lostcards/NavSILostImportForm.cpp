@@ -35,13 +35,7 @@ TNavSILostImportForm::TNavSILostImportForm(QWidget *owner, IMainFormUtil *mainFo
     miImportStart->setObjectName(QStringLiteral("miImportStart"));
     miImportStart->setToolTip(QStringLiteral("Import starten"));
     mn_Bearbeiten->insertAction(miReport, miImportStart);
-    auto *tb = new QToolButton(mntb_bearbeiten);
-    tb->setObjectName(QStringLiteral("tbImportStart"));
-    tb->setDefaultAction(miImportStart);
-    tb->setAutoRaise(true);
-    tb->setFixedHeight(24);
-    if (auto *box = qobject_cast<QBoxLayout *>(mntb_bearbeiten->layout()))
-        box->insertWidget(0, tb);
+    AddWorkToolButton(miImportStart, QStringLiteral("tbImportStart"), 0);
     // The window has no records of its own to show or edit.
     for (QAction *a : {miReport, miSuchen, miFirst, miPrior, miNext, miLAst, miInsert, miDelete, miPost, miCancel,
                        miResetColumns})

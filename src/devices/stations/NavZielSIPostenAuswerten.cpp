@@ -113,13 +113,7 @@ TNavZielSIPostenAuswertenForm::TNavZielSIPostenAuswertenForm(QWidget *owner, IMa
     mn_Bearbeiten->insertMenu(miBearbeiten->menuAction(), reports);
     mn_Bearbeiten->removeAction(miReport);
     miSuchen->setToolTip(QStringLiteral("Stempel suchen"));
-    auto *tbRptSIStationen = new QToolButton(mntb_bearbeiten);
-    tbRptSIStationen->setObjectName(QStringLiteral("tbRptSIStationen"));
-    tbRptSIStationen->setDefaultAction(miRptSIStationen);
-    tbRptSIStationen->setAutoRaise(true);
-    tbRptSIStationen->setFixedHeight(24);
-    if (auto *box = qobject_cast<QBoxLayout *>(mntb_bearbeiten->layout()))
-        box->insertWidget(2, tbRptSIStationen);
+    AddWorkToolButton(miRptSIStationen, QStringLiteral("tbRptSIStationen"), 2);
     // The punches come from the stations: no new, deleted or edited rows here.
     for (QAction *a : {miInsert, miDelete, miPost, miCancel})
         a->setVisible(false);
