@@ -2,14 +2,18 @@
 # runs every test. Both install the Debian packages that are missing first.
 # `make fuzz` builds the fuzz targets (clang, libFuzzer, sanitizers) in
 # $(FUZZ_BUILD_DIR) and runs each for FUZZ_SECONDS; not part of `make test`.
+# `make sanitize` builds the tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang) in $(SANITIZE_BUILD_DIR) and runs them;
+# not part of `make test` (it takes long).
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CTEST_JOBS ?= $(shell nproc)
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 30
+SANITIZE_BUILD_DIR ?= build-sanitize
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test bench fuzz sanitize clean
 
 all: build
 
@@ -32,10 +36,22 @@ bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 fuzz: deps
+	@bash scripts/install-deps.sh --clang
 	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DRDESK_FUZZ=ON -DRDESK_BUILD_TESTS=OFF -DRDESK_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target rdesk_fuzzers
 	@bash scripts/run-fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
+sanitize: deps
+	@bash scripts/install-deps.sh --clang
+	@CXX=clang++ cmake -S . -B $(SANITIZE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DRDESK_SANITIZE=ON -DRDESK_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
+	@cd $(SANITIZE_BUILD_DIR) && \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(CTEST_JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR) $(SANITIZE_BUILD_DIR)

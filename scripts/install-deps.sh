@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing Rdesk3 needs.
 # Skips the work when everything is there already; runs apt-get update once otherwise.
+#   install-deps.sh           what `make run` and `make test` need
+#   install-deps.sh --clang   clang with its sanitizer and fuzzer runtimes
+#                             (`make sanitize`, `make fuzz`)
 set -euo pipefail
 
 packages=(
@@ -10,6 +13,9 @@ packages=(
   xvfb xauth fonts-dejavu-core fonts-liberation
   python3-pyftpdlib python3-aiosmtpd socat poppler-utils libxml2-utils
 )
+if [ "${1:-}" = "--clang" ]; then
+  packages=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
