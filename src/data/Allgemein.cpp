@@ -168,8 +168,17 @@ void ReportUnmappableCharacters(const QString &fileName, qsizetype count)
 
 // ---- Cursor and placement -------------------------------------------------
 
+// The cursor helpers need a GUI application; a console process (the
+// test peers of several desks) has no cursor and they do nothing.
+static bool hasCursor()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
 void SetHourglass()
 {
+    if (!hasCursor())
+        return;
     if (QGuiApplication::overrideCursor())
         QGuiApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
     else
@@ -178,6 +187,8 @@ void SetHourglass()
 
 void RestoreCursor()
 {
+    if (!hasCursor())
+        return;
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
 }

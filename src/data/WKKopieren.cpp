@@ -56,9 +56,9 @@ const QStringList kClubAddressRefs{QStringLiteral("AdressIdNr"), QStringLiteral(
 class CopyRun
 {
 public:
-    CopyRun(TRlyWKDaten &daten, const QString &source, const QString &work, const TWKKopierenOptions &o,
+    CopyRun(const QString &source, const QString &work, const TWKKopierenOptions &o,
             IProgressBox *box, const std::function<void(const char *)> &hook)
-        : m_daten(daten), m_source(source), m_work(work), m_o(o), m_box(box), m_hook(hook)
+        : m_source(source), m_work(work), m_o(o), m_box(box), m_hook(hook)
     {
     }
 
@@ -286,7 +286,6 @@ private:
         step();
     }
 
-    TRlyWKDaten &m_daten;
     QString m_source;
     QString m_work;
     const TWKKopierenOptions &m_o;
@@ -332,11 +331,11 @@ TCopyResult CopyEvent(TRlyWKDaten &daten, const QString &sourceFolder, int targe
     if (options.alles) {
         if (box)
             box->SetText(QStringLiteral("Kopiere Wettkampfdaten"));
-                result = ReplaceEventFiles(daten, target, source, box);
+        result = ReplaceEventFiles(daten, target, source, box);
     } else {
         try {
             result = ReplaceEventFiles(daten, target, targetFolder, nullptr, [&](const QString &work) {
-                CopyRun(daten, source, work, options, box, stepHook).run();
+                CopyRun(source, work, options, box, stepHook).run();
             });
         } catch (const std::exception &) {
             logDiscardedError("event copy"); // the run fails as a whole

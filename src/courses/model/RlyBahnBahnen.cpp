@@ -112,6 +112,10 @@ TRlyBahnBahnenForm::~TRlyBahnBahnenForm()
 {
     if (BahnteilDBGrid)
         BahnteilDBGrid->SetDataSet(nullptr);
+    // The keeper unhooks itself from the course table, which the child-window
+    // base destroys before the window's child objects go.
+    delete PartsKeeper;
+    PartsKeeper = nullptr;
 }
 
 // ---- Tables ---------------------------------------------------------------------------------
