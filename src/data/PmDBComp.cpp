@@ -191,9 +191,16 @@ int NextAutoId(db::Table &table, const QString &indexName, int firstId)
         empty = highest == INT_MIN;
     else
         highest = maxByCursor(table, indexName, empty);
-    if (empty)
-        return firstId;
-    return qMax(highest + 1, firstId);
+    const int next = empty ? firstId : qMax(highest + 1, firstId);
+    // The record id (`IdNr` as a table's primary key) is never handed
+    // out again once used, also after its row was deleted: rows of other
+    // tables that were left keyed by an old id must never pass to a new record.
+    const db::TableDef def = databaseOf(table)->tableDef(table.TableName());
+    const db::IndexDef *primary = def.primaryIndex();
+    if (field.compare(QLatin1String("IdNr"), Qt::CaseInsensitive) == 0 && primary && primary->fields.size() == 1
+        && primary->fields.first().compare(field, Qt::CaseInsensitive) == 0)
+        return int(qMax<qint64>(next, databaseOf(table)->nextAutoInc(def.name, primary->fields.first())));
+    return next;
 }
 
 int PostNumbered(db::Table &table, const QString &fieldName, const QString &indexName, int firstId)

@@ -40,6 +40,28 @@ void postWithId(db::Table &table, const QString &idField)
     table.Post();
 }
 
+// Deletes the runner row the cursor stands on with its address and its card
+// read-out (both keyed by the runner), inside the caller's transaction.
+void deleteRunnerRow(db::Table &teilnSt)
+{
+    const int runner = teilnSt.FieldByName(QStringLiteral("IdNr")).AsInteger();
+    const int adress = FieldAsIntDef(teilnSt.FieldByName(QStringLiteral("AdressIdNr")));
+    auto deleteKeyed = [&](const QString &tableName, int id) {
+        if (id <= 0)
+            return;
+        db::Table other;
+        other.SetDatabaseName(teilnSt.DatabaseName());
+        other.SetTableName(tableName);
+        OpenTable(other);
+        if (other.Locate(QStringLiteral("IdNr"), id))
+            other.Delete();
+        other.Close();
+    };
+    deleteKeyed(QStringLiteral("Adress"), adress);
+    deleteKeyed(QStringLiteral("SITeiln"), runner);
+    teilnSt.Delete();
+}
+
 void cancelEdit(db::DataSet &table)
 {
     try {
@@ -82,7 +104,7 @@ void TRlyWKDaten::SyncTeilnSt(db::DataSet &teiln, db::Table &teilnSt, int legs)
         }
         for (int leg = count + 1; leg <= MaxLegs; ++leg) {
             if (teilnSt.Locate(key, QVariantList{team, leg}))
-                teilnSt.Delete();
+                deleteRunnerRow(teilnSt);
         }
         tx.commit();
     } catch (...) {

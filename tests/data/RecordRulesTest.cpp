@@ -120,6 +120,35 @@ TEST_F(RecordRulesTest, SyncTeilnStNumbersNewRunnersAfterTheHighestId)
     EXPECT_EQ(valueOf("TeilnSt", "IdNr", 43, "LNr").toInt(), 3);
 }
 
+TEST_F(RecordRulesTest, ARunnerRowGoesWithItsAddressAndReadOutAndItsIdIsNeverHandedOutAgain)
+{
+    db::Table &teiln = table("Teiln");
+    db::Table &st = table("TeilnSt");
+    db::Table &adress = table("Adress");
+    db::Table &si = table("SITeiln");
+    addRow(teiln, {{"IdNr", 7}});
+    addRunner(st, 1, 7, 1, "A");
+    addRunner(st, 2, 7, 2, "B");
+    addRunner(st, 3, 7, 3, "C");
+    addRow(adress, {{"Name", "Street of C"}});
+    const int adressId = adress.FieldByName("IdNr").AsInteger();
+    ASSERT_TRUE(st.Locate("IdNr", 3));
+    st.Edit();
+    st.FieldByName("AdressIdNr").SetAsInteger(adressId);
+    st.Post();
+    addRow(si, {{"IdNr", 3}, {"SIKartenNr", 123456}, {"SICnt", 5}});
+
+    daten().SyncTeilnSt(teiln, st, 2); // the category lost its third leg
+
+    EXPECT_TRUE(valueOf("Adress", "IdNr", adressId, "Name").isNull()) << "the address of the deleted runner stays";
+    EXPECT_TRUE(valueOf("SITeiln", "IdNr", 3, "SIKartenNr").isNull()) << "the read-out of the deleted runner stays";
+
+    daten().SyncTeilnSt(teiln, st, 3); // and got it back: a new runner
+    const QVariant newId = valueOf("TeilnSt", "LNr", 3, "IdNr");
+    ASSERT_FALSE(newId.isNull());
+    EXPECT_GT(newId.toInt(), 3) << "the deleted runner's id was handed out again";
+}
+
 TEST_F(RecordRulesTest, SyncTeilnStShowsADatabaseErrorAndLeavesTheRunnersAsTheyWere)
 {
     db::Table &teiln = table("Teiln");

@@ -358,6 +358,17 @@ qint64 Table::doUpdate(qint64 id, qint64 version, const QVector<QVariant> &value
 
 void Table::doDelete(qint64 id, qint64 version)
 {
+    // A table numbered by one integer key remembers the highest key it ever
+    // held, so that a deleted row's number is never handed out again
+    // (Database::nextAutoInc): rows of other tables keyed by it may outlive it.
+    const IndexDef *primary = m_def.primaryIndex();
+    const FieldDef *key = primary && primary->fields.size() == 1 ? m_def.field(primary->fields.first()) : nullptr;
+    if (key && isIntegerType(key->type) && m_db->tableExists(Database::MetaTable)) {
+        m_db->run(QStringLiteral("INSERT INTO %1 (name, autoinc) SELECT ?, %2 FROM %3 WHERE \"_rid\" = ? AND %2 IS NOT NULL "
+                                 "ON CONFLICT(name) DO UPDATE SET autoinc = MAX(autoinc, excluded.autoinc)")
+                      .arg(Database::MetaTable, quoteIdent(key->name), quoteIdent(m_def.name)),
+                  {m_def.name, id}, m_def.name);
+    }
     m_qDelete.bindValue(0, id);
     m_qDelete.bindValue(1, version);
     m_db->exec(m_qDelete, m_def.name);
