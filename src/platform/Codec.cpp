@@ -44,15 +44,23 @@ QString decodeWin1252(const QByteArray &bytes)
 
 QByteArray encodeWin1252(const QString &text, QList<qsizetype> *unmappable)
 {
-    QByteArray out(text.size(), Qt::Uninitialized);
+    // A character the code page lacks becomes "?", which every reading
+    // program shows (a control character would vanish or break a line); one
+    // "?" also for a character outside the basic plane (a surrogate pair).
+    QByteArray out;
+    out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        int b = win1252Byte(text[i].unicode());
-        if (b < 0) {
-            b = 0x1A;
-            if (unmappable)
-                unmappable->append(i);
+        const QChar c = text[i];
+        const int b = win1252Byte(c.unicode());
+        if (b >= 0) {
+            out.append(static_cast<char>(b));
+            continue;
         }
-        out[i] = static_cast<char>(b);
+        if (unmappable)
+            unmappable->append(i);
+        out.append('?');
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
     }
     return out;
 }

@@ -24,8 +24,12 @@ TEST(Codec, UnmappableCharactersAreReportedAndSubstituted)
 {
     QList<qsizetype> bad;
     const QByteArray out = encodeWin1252(QStringLiteral("Łódź €"), &bad);
-    EXPECT_EQ(out, QByteArray("\x1A\xF3" "d\x1A \x80"));
+    EXPECT_EQ(out, QByteArray("?\xF3" "d? \x80"));
     EXPECT_EQ(bad, (QList<qsizetype>{0, 3}));
+    // A character beyond the basic plane is one "?", not two.
+    bad.clear();
+    EXPECT_EQ(encodeWin1252(QStringLiteral("a\U0001F3C3b"), &bad), QByteArray("a?b"));
+    EXPECT_EQ(bad, (QList<qsizetype>{1}));
     EXPECT_FALSE(isWin1252(QStringLiteral("Łódź")));
     EXPECT_TRUE(isWin1252(QStringLiteral("Müller €")));
 }
@@ -50,6 +54,6 @@ TEST(Codec, WriteTextLinesUsesCrLfAndCountsUnmappable)
     test::TestFolder dir;
     qsizetype bad = -1;
     ASSERT_TRUE(writeTextLines(dir.file("o.txt"), {QStringLiteral("Größe"), QStringLiteral("Ω")}, &bad));
-    EXPECT_EQ(dir.read("o.txt"), QByteArray("Gr\xF6\xDF" "e\r\n\x1A\r\n"));
+    EXPECT_EQ(dir.read("o.txt"), QByteArray("Gr\xF6\xDF" "e\r\n?\r\n"));
     EXPECT_EQ(bad, 1);
 }
