@@ -176,10 +176,17 @@ void TPmEMailSendForm::SendAll()
             for (const TMailRecipient &r : m_job.Recipients) {
                 step();
                 AddProtocolRow(r);
-                if (SendMessage(r))
+                if (r.HTMDatei.isEmpty()) {
+                    // the club shares its page with another club or spreads
+                    // over several: it gets nothing rather than another's list
+                    ++m_failed;
+                    addRow(QStringLiteral("*** ")
+                           + Translate(QStringLiteral("Dieser Verein hat keine eigene Seite im Bericht: keine EMail verschickt")));
+                } else if (SendMessage(r)) {
                     ++m_sent;
-                else
+                } else {
                     failRow();
+                }
             }
             addRow(QStringLiteral(" "));
         }

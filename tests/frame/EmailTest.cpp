@@ -267,6 +267,35 @@ TEST_F(Email, EachClubGetsOnlyItsOwnPage)
     EXPECT_EQ(feeList[1].HTMDatei, dir.file(QStringLiteral("web/teams_0002.htm")));
 }
 
+// Two clubs listed on one page: neither gets a mail, and the protocol says
+// why for each of them.
+TEST_F(Email, AClubWithoutAPageOfItsOwnGetsARowThatSaysSo)
+{
+    ASSERT_TRUE(smtp.running());
+    addAddress(1, QStringLiteral("Anna Alt"), QStringLiteral("anna@a.example"));
+    addAddress(2, QStringLiteral("Bert Berg"), QStringLiteral("bert@b.example"));
+    addClub(10, QStringLiteral("Aach"), {1});
+    addClub(20, QStringLiteral("Berg"), {2});
+    TTeamsForm w;
+    buildReport(w, {{QStringLiteral("Aach und Berg"), {{1, 10}, {2, 20}}}});
+    w.CollectClubRecipients(club, teams, adress, recipients);
+    const QList<TMailRecipient> to = recipientList();
+    ASSERT_EQ(to.size(), 2);
+
+    TPmEMailSendForm send(nullptr, job(kPassword, to));
+    ASSERT_TRUE(send.EnsureCreated());
+    ASSERT_TRUE(send.LoadProtocolLayout());
+    send.show();
+    messages.answer(mrOk, QStringLiteral("Keine EMail wurde verschickt"));
+    send.SendAll();
+    EXPECT_EQ(send.SentCount(), 0);
+    EXPECT_EQ(send.FailedCount(), 2);
+    const QStringList reasons =
+        send.ProtocolRows().filter(QStringLiteral("*** Dieser Verein hat keine eigene Seite im Bericht"));
+    EXPECT_EQ(reasons.size(), 2);
+    EXPECT_TRUE(smtp.messages().isEmpty());
+}
+
 // Three clubs, three messages, each with its own club's page attached; a
 // page that cannot be read gives one failure row and the others still go.
 TEST_F(Email, EveryClubReceivesItsOwnPage)
