@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libsqlite3-dev libqt6opengl6-dev
   libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-liberation
-  python3-pyftpdlib python3-aiosmtpd socat poppler-utils libxml2-utils
+  python3-pyftpdlib python3-aiosmtpd openssl socat poppler-utils libxml2-utils
 )
 if [ "${1:-}" = "--clang" ]; then
   packages=(clang libclang-rt-dev)

@@ -166,6 +166,7 @@ void TPmEMailSendForm::SendAll()
         if (code != 0) {
             const QString text = code == 2 ? QStringLiteral("Zugang zur Web Site verweigert")
                                  : code == 4 ? QStringLiteral("Web Site nicht gefunden")
+                                 : code == 6 ? QStringLiteral("Das Zertifikat der Web Site wurde nicht anerkannt: die Verbindung wurde abgebrochen")
                                              : QStringLiteral("Verbindung ins Internet konnte nicht hergestellt werden");
             addRow(QStringLiteral(" "));
             addRow(QStringLiteral("*** ") + Translate(text));
@@ -226,6 +227,8 @@ int TPmEMailSendForm::Connect()
     } catch (const net::ETransferError &e) {
         if (e.kind() == net::Failure::LoginRefused)
             code = 2;
+        else if (e.kind() == net::Failure::Certificate)
+            code = 6;
     }
     return code;
 }

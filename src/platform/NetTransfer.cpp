@@ -99,8 +99,12 @@ Failure failureOf(CURLcode code)
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
     case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
         return Failure::Socket;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return Failure::Certificate;
     case CURLE_READ_ERROR:
         return Failure::LocalFile;
     case CURLE_REMOTE_ACCESS_DENIED:

@@ -27,6 +27,7 @@ enum class Failure {
     Socket,       // host not found, not reached, connection lost or timed out
     Refused,      // the server refused a command (login, folder, file)
     LoginRefused, // the server refused the login
+    Certificate,  // the server's TLS certificate was not accepted
     LocalFile,    // the local file could not be read
     BadInput,     // a name or address that cannot be sent safely
     Cancelled,    // Cancel was called

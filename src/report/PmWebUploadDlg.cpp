@@ -60,6 +60,8 @@ QString TPmWebUploadForm::ConnectText(int code)
         return QStringLiteral("Web Site nicht gefunden");
     case 5:
         return QStringLiteral("Ziel-Verzeichnis konnte nicht angelegt werden");
+    case 6:
+        return QStringLiteral("Das Zertifikat der Web Site wurde nicht anerkannt: die Verbindung wurde abgebrochen");
     default:
         return QStringLiteral("Verbindung ins Internet konnte nicht hergestellt werden");
     }
@@ -157,6 +159,8 @@ int TPmWebUploadForm::Connect()
     } catch (const net::ETransferError &e) {
         if (code == 4 && e.kind() == net::Failure::LoginRefused)
             code = 2;
+        else if (code == 4 && e.kind() == net::Failure::Certificate)
+            code = 6;
     }
     return code;
 }

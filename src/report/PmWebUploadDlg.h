@@ -34,7 +34,8 @@ public:
 
     // Connect codes: 0 connected and in the target folder, 1 no connection
     // to the internet, 2 login refused, 3 folder not found, 4 web site not
-    // found, 5 folder could not be created.
+    // found, 5 folder could not be created, 6 the server's certificate was
+    // not accepted.
     static QString ConnectText(int code);
 
     // Connects, uploads every file in list order and disconnects; failures

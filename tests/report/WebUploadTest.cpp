@@ -114,6 +114,8 @@ TEST_F(WebUploadTest, UploadsEveryFileByteExactIntoTheTargetFolder)
 TEST_F(WebUploadTest, ConnectFailuresGiveTheirCodes)
 {
     ASSERT_TRUE(server.running());
+    test::TestTlsFtpServer tlsServer;
+    ASSERT_TRUE(tlsServer.running()) << "the TLS test server needs python3 and the openssl command";
     struct Case
     {
         const char *what;
@@ -126,6 +128,7 @@ TEST_F(WebUploadTest, ConnectFailuresGiveTheirCodes)
         {"wrong password", server.host(), QStringLiteral("falsch"), -1, 2},
         {"closed port", QStringLiteral("127.0.0.1:%1").arg(test::ClosedPort()), kPassword, -1, 4},
         {"missing folder, not created", server.host(), kPassword, mrNo, 3},
+        {"certificate not accepted", tlsServer.host(), kPassword, -1, 6},
     };
     for (const Case &c : cases) {
         TWebServer t = target;

@@ -33,6 +33,42 @@ finally:
     c.stop()
 )";
 
+// An FTP server that offers TLS with a self-signed certificate made for the
+// run; it says nothing useful beyond AUTH TLS, as a client must stop there.
+const char *const kTlsFtpScript = R"(import os, socket, ssl, subprocess, sys
+port = int(sys.argv[1]); folder = sys.argv[2]
+key = os.path.join(folder, 'key.pem'); cert = os.path.join(folder, 'cert.pem')
+subprocess.run(['openssl', 'req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-subj', '/CN=127.0.0.1',
+                '-days', '1', '-keyout', key, '-out', cert], check=True, capture_output=True)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(cert, key)
+server = socket.socket()
+server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+server.bind(('127.0.0.1', port))
+server.listen(5)
+while True:
+    conn, _ = server.accept()
+    try:
+        conn.sendall(b'220 ready\r\n')
+        lines = conn.makefile('rb')
+        while True:
+            line = lines.readline()
+            if not line:
+                break
+            if line.strip().upper().startswith(b'AUTH'):
+                conn.sendall(b'234 go ahead\r\n')
+                try:
+                    context.wrap_socket(conn, server_side=True).close()
+                except Exception:
+                    pass
+                break
+            conn.sendall(b'502 not here\r\n')
+    except Exception:
+        pass
+    finally:
+        conn.close()
+)";
+
 bool accepts(int port)
 {
     QTcpSocket socket;
@@ -101,6 +137,16 @@ TestFtpServer::TestFtpServer(const QString &user, const QString &password)
     start({QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
            QStringLiteral("-p"), QStringLiteral("PORT"), QStringLiteral("-w"), QStringLiteral("-d"), m_root.path(),
            QStringLiteral("-u"), user, QStringLiteral("-P"), password});
+}
+
+TestTlsFtpServer::TestTlsFtpServer()
+{
+    const QString script = m_dir.filePath(QStringLiteral("ftpsd.py"));
+    QFile f(script);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(kTlsFtpScript);
+    f.close();
+    start({script, QStringLiteral("PORT"), m_dir.path()});
 }
 
 TestSmtpServer::TestSmtpServer(const QString &user, const QString &password)

@@ -40,6 +40,17 @@ private:
     QTemporaryDir m_root;
 };
 
+// An FTP server that offers TLS with a self-signed certificate, which a
+// client that checks certificates refuses (needs the openssl command).
+class TestTlsFtpServer : public LocalServer
+{
+public:
+    TestTlsFtpServer();
+
+private:
+    QTemporaryDir m_dir;
+};
+
 // An SMTP server that requires a login (LOGIN or PLAIN) and stores every
 // message it accepts as a file of the mail folder.
 class TestSmtpServer : public LocalServer
