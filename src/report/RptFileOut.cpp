@@ -405,11 +405,15 @@ void TRptHTMLFileout::WriteIndexPage()
     StartPage();
     w.TableStart(50, Percent(100), 0, 0, HTMLNoColor, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF);
     Grid->WrittenFiles.append(Grid->HTM);
+    // The index links the pages by name; the list of written files names them
+    // with the index's folder, so that whoever uploads or mails them finds
+    // them wherever the program runs.
+    const QDir folder = QFileInfo(Grid->HTM).dir();
     for (int i = 0; i < PageFiles.size(); ++i) {
         w.RowStart();
         w.Cell(w.StyledText(tsNoBreak, w.AnchorText(PageFiles[i], QString(), HtmlEscape(PageTitles[i]))));
         w.RowEnd();
-        Grid->WrittenFiles.append(PageFiles[i]);
+        Grid->WrittenFiles.append(folder.filePath(PageFiles[i]));
     }
     w.TableEnd();
     w.Close();

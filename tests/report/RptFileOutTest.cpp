@@ -204,7 +204,8 @@ TEST_F(FileOutTest, OnePageFilePerSectionWithIndex)
     dir.write("ERG_0005.HTM", "alt");
     dir.write("erg_alt.htm", "eigene Datei");
     const QString index = writeHtml();
-    EXPECT_EQ(grid.WrittenFiles, (QStringList{dir.file("erg.htm"), "erg_0001.htm", "erg_0002.htm", "erg_0003.htm"}));
+    EXPECT_EQ(grid.WrittenFiles, (QStringList{dir.file("erg.htm"), dir.file("erg_0001.htm"), dir.file("erg_0002.htm"),
+                                              dir.file("erg_0003.htm")}));
     for (int i = 1; i <= 3; ++i) {
         const QString page = QString::fromLatin1(readAll(dir.file(QStringLiteral("erg_000%1.htm").arg(i))));
         EXPECT_TRUE(index.contains(QStringLiteral("<a href=\"erg_000%1.htm\">").arg(i)));

@@ -2,6 +2,8 @@
 // address, and the upload-target dialog.
 #include "report/PmWebServerDef.h"
 #include "report/PmWebUploadDlg.h"
+#include "report/HTMLWrtr.h"
+#include "report/RptFileOut.h"
 #include "report/RptGrids.h"
 
 #include "data/AppCfgAllg.h"
@@ -9,6 +11,7 @@
 #include "data/LongLivedObjects.h"
 #include "platform/Errors.h"
 #include "platform/NetTransfer.h"
+#include "SampleReport.h"
 #include "support/LocalServers.h"
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
@@ -108,6 +111,39 @@ TEST_F(WebUploadTest, UploadsEveryFileByteExactIntoTheTargetFolder)
     EXPECT_EQ(form.pb_Status()->value(), form.pb_Status()->maximum());
     EXPECT_EQ(form.fld_HostDirName()->text(), server.host() + QStringLiteral("ergebnisse"));
     EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// A report written with one page per section is uploaded whole: the index
+// and every section page, whatever the working folder is.
+TEST_F(WebUploadTest, SeparatePagesAreUploadedWithTheirIndex)
+{
+    ASSERT_TRUE(server.running());
+    QDir(server.root()).mkdir(QStringLiteral("ergebnisse"));
+    TReportGrid grid;
+    grid.ScreenDpi = 96;
+    test::SampleLayout(grid);
+    grid.CalcLayout();
+    test::SampleRows(grid, 3, 2, 1, QString());
+    grid.HTMSepP = true;
+    grid.HTM = dir.file(QStringLiteral("seiten/erg.htm"));
+    QDir(dir.path()).mkdir(QStringLiteral("seiten"));
+    THTMLWriter writer;
+    TRptHTMLFileout out(QStringLiteral("Ergebnisliste"), &writer, QStringLiteral("Jukola 2026"), &grid);
+    out.WriteFile();
+    ASSERT_EQ(grid.WrittenFiles.size(), 4);
+
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QDir::tempPath()); // not the folder of the pages
+    TPmWebUploadForm form(nullptr, grid.WrittenFiles, target);
+    form.PauseMs = 0;
+    form.UploadFiles();
+    QDir::setCurrent(before);
+    EXPECT_TRUE(form.Succeeded());
+    EXPECT_EQ(form.UploadedCount(), 4);
+    for (const QString &name : {QStringLiteral("erg.htm"), QStringLiteral("erg_0001.htm"), QStringLiteral("erg_0002.htm"),
+                                QStringLiteral("erg_0003.htm")})
+        EXPECT_EQ(readAll(remote(QStringLiteral("ergebnisse/") + name)), readAll(dir.file(QStringLiteral("seiten/") + name)))
+            << name.toStdString();
 }
 
 // Each connect failure gives its code and one message; nothing is uploaded.
