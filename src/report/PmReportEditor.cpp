@@ -738,9 +738,13 @@ void TReportEditorForm::PostRecord()
     for (int g = 0; g < kGrids; ++g)
         storeLineGrid(g);
     m_layout->Zoom = SavedZoom;
-    m_layout->SaveLayout(LayoutFile);
-    SetModified(false);
+    const bool saved = m_layout->SaveLayout(LayoutFile);
     m_layout->Zoom = 100;
+    // A layout that could not be written (the message is shown) keeps its
+    // edits and stays unsaved, so that closing asks again.
+    if (!saved)
+        silentAbort();
+    SetModified(false);
 }
 
 void TReportEditorForm::reloaded()
@@ -773,8 +777,10 @@ void TReportEditorForm::miSetStandardLayoutClick()
         reloaded();
         return;
     }
-    m_layout->SaveLayout(LayoutFile);
+    const bool saved = m_layout->SaveLayout(LayoutFile);
     reloaded();
+    if (!saved)
+        SetModified(true); // the standard layout is shown but not yet stored
 }
 
 void TReportEditorForm::miAutoSetClick()

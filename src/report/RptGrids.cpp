@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QSet>
 #include <QScreen>
 
 namespace rdesk {
@@ -366,10 +367,22 @@ int TReportGrid::ReloadLayout()
 
     LoadLayout(LayoutFile); // keeps the lines' Used flags (no part of the file)
 
+    // A column shown now whose field no visible column had before has no
+    // text in the rows: they must be built again, like rows whose fields
+    // now stand twice.
+    auto shownFields = [](const TRptLabelListe &line) {
+        QSet<int> ids;
+        for (int i = 0; i < line.Count(); ++i) {
+            const TRptLabel &label = line.Label(i);
+            if (label.Visible && label.FieldId != kTextFieldId && label.FieldId != kEmptyFieldId && label.FieldId >= 0)
+                ids.insert(label.FieldId);
+        }
+        return ids;
+    };
     std::array<QHash<int, int>, kLayoutLines> newDups;
     for (int n = 1; n <= kLayoutLines; ++n) {
         newDups[n - 1] = duplicateFields(Line(n));
-        if (newDups[n - 1] != oldDups[n - 1]) {
+        if (newDups[n - 1] != oldDups[n - 1] || !shownFields(oldLines[n - 1]).contains(shownFields(Line(n)))) {
             Rows = oldRows;
             return -1;
         }

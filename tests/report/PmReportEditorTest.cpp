@@ -3,6 +3,9 @@
 #include "report/PmLayoutComp.h"
 #include "report/PmReportColSelectDlg.h"
 
+#include "platform/Errors.h"
+#include "platform/MessageService.h"
+
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
@@ -290,6 +293,66 @@ TEST_F(EditorTest, FactoryLayoutColumnProtectionAndClosing)
     locked->SetCurrent(1, 0);
     locked->miDeleteClick();
     EXPECT_EQ(locked->Grid(1)->columnCount(), 4);
+}
+
+// A layout that cannot be written stays modified: closing asks again and
+// the editor stays open with the edits.
+TEST_F(EditorTest, AFailedSaveKeepsTheEditsUnsaved)
+{
+    auto e = editor();
+    e->SetCurrent(1, 0);
+    e->pmdtFormatClick(2);
+    ASSERT_TRUE(e->IsModified());
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file)); // a folder where the file should go
+
+    messages.answer(mrOk);
+    EXPECT_THROW(e->PostRecord(), ESilentAbort);
+    EXPECT_TRUE(e->IsModified());
+    EXPECT_TRUE(e->miPost->isEnabled());
+
+    bool closed = false;
+    QObject::connect(e.get(), &TReportEditorForm::LayoutClosed, [&] { closed = true; });
+    e->show();
+    messages.answer(6 /* Yes: save */, "Aenderungen speichern?");
+    messages.answer(mrOk);
+    e->close();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(e->LineOf(1).Label(0).Align, 2);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    e->hide();
+}
+
+// A hidden column shown again has no text in the owner's rows: the owner is
+// told to build them again instead of showing an empty column.
+TEST_F(EditorTest, AColumnShownAgainMakesTheOwnerBuildItsRows)
+{
+    TReportGrid owner;
+    ASSERT_TRUE(owner.LoadLayout(file));
+    owner.UseLine(1);
+    QString row;
+    owner.NewLineRow(1, row);
+    owner.SetLineCell(1, row, "Meier", fName, 0);
+    owner.SetLineCell(1, row, "OLG", fClub, 0);
+    owner.AddLineRow(1, row);
+
+    auto e = editor();
+    e->SetCurrent(1, 1);
+    e->miDeleteClick(); // Verein hidden
+    e->PostRecord();
+    ASSERT_GE(owner.ReloadLayout(), 0);
+
+    e->ChooseColumnFor = [](const TRptLabelListe &line) {
+        for (int i = 0; i < line.Count(); ++i)
+            if (!line.Label(i).Visible && line.Label(i).FieldId == fClub)
+                return i;
+        return kChooseCancelled;
+    };
+    e->SetCurrent(1, 0);
+    e->miInsertClick(); // Verein shown again
+    e->PostRecord();
+    EXPECT_EQ(owner.ReloadLayout(), -1);
 }
 
 TEST_F(EditorTest, Screenshot)
