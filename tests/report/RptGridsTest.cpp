@@ -197,12 +197,12 @@ TEST(RptGrid, ReloadLayoutMapsRowsOntoTheNewColumns)
     grid.SetLineCell(2, row, "12:03", 2, 0);
     grid.AddLineRow(2, row);
 
-    // The editor puts a new column in front of the others of line 2.
+    // The editor puts a new empty column in front of the others of line 2.
     TReportGrid edited;
     ASSERT_TRUE(edited.LoadLayout(dir.file("r.rpf")));
     edited.Line(2).Label(0).Pos = 300;
     edited.Line(2).Label(1).Pos = 700;
-    edited.Line(2).Add("Club", column(5, 0, 300));
+    edited.Line(2).Add("", column(kEmptyFieldId, 0, 300));
     ASSERT_TRUE(edited.SaveLayout());
 
     EXPECT_EQ(grid.ReloadLayout(), 0);
@@ -210,7 +210,8 @@ TEST(RptGrid, ReloadLayoutMapsRowsOntoTheNewColumns)
     ASSERT_EQ(grid.Rows.Count(), 3);
     EXPECT_EQ(grid.Rows.Text(0), QStringLiteral("\x01H21\t")); // style codes stay
     EXPECT_EQ(grid.Rows.Kind(1), rkBlank);
-    EXPECT_EQ(grid.Rows.Text(2), QStringLiteral("\tMeier\t12:03\t")); // written order: Club, Name, Zeit
+    EXPECT_EQ(grid.Rows.Text(2), QStringLiteral("\tMeier\t12:03\t")); // written order: empty, Name, Zeit
+
 
     // A second visible column with an existing field id: rows cannot be mapped.
     edited.Line(2).Add("Zeit 2", column(2, 900, 200));
@@ -218,6 +219,30 @@ TEST(RptGrid, ReloadLayoutMapsRowsOntoTheNewColumns)
     const QString before = grid.Rows.Text(2);
     EXPECT_EQ(grid.ReloadLayout(), -1);
     EXPECT_EQ(grid.Rows.Text(2), before);
+}
+
+// A column of a field the rows never held (added, or hidden and shown
+// again) has no text in them: the rows must be built again.
+TEST(RptGrid, ReloadLayoutAsksForNewRowsWhenAFieldIsShownAnew)
+{
+    test::TestFolder dir;
+    TReportGrid grid;
+    grid.Line(2).Add("Name", column(1, 0, 400));
+    grid.Line(2).Add("Club", column(5, 400, 300, false));
+    grid.UseLine(2);
+    ASSERT_TRUE(grid.SaveLayout(dir.file("r.rpf")));
+    QString row;
+    grid.NewLineRow(2, row);
+    grid.SetLineCell(2, row, "Meier", 1, 0);
+    grid.AddLineRow(2, row);
+    const QString before = grid.Rows.Text(0);
+
+    TReportGrid edited;
+    ASSERT_TRUE(edited.LoadLayout(dir.file("r.rpf")));
+    edited.Line(2).Label(1).Visible = true;
+    ASSERT_TRUE(edited.SaveLayout());
+    EXPECT_EQ(grid.ReloadLayout(), -1);
+    EXPECT_EQ(grid.Rows.Text(0), before);
 }
 
 TEST(RptGrid, DisplayNameOfColumns)
