@@ -10,6 +10,8 @@
 
 #include "data/PmMLComp.h"
 #include "frame/PmComp.h"
+#include "frame/PmDBGrid.h"
+#include "platform/db/DataSet.h"
 #include "frame/ShortDate.h"
 #include "platform/Codec.h"
 
@@ -244,6 +246,38 @@ TEST_F(WindowTextsTest, MnemonicsDoNotClash)
         report << MnemonicProblemsOf(window, QString::fromLatin1(entry.name));
         window->close();
     }
+    EXPECT_TRUE(report.isEmpty()) << report.join(u'\n').toStdString();
+}
+
+// The columns of every grid name fields of the table the grid shows, also
+// those set in code (a misspelt name would give a silently empty column).
+TEST_F(WindowTextsTest, EveryGridColumnNamesAFieldOfItsTable)
+{
+    WindowEnv env;
+    QStringList report;
+    int checked = 0;
+    auto check = [&](const char *window, QObject *grid, rdesk::TPmDBGridModel *model) {
+        const rdesk::db::DataSet *ds = model->DataSet();
+        if (!ds || !ds->Active())
+            return;
+        for (const rdesk::TPmDBColumn &column : model->Columns()) {
+            ++checked;
+            if (!column.FieldName.isEmpty() && !ds->FindField(column.FieldName))
+                report << QString::fromLatin1(window) + QStringLiteral(": ") + grid->objectName() + QStringLiteral(" names ")
+                              + column.FieldName;
+        }
+    };
+    for (const WindowEntry &entry : Windows()) {
+        QWidget *window = entry.make(env);
+        window->show();
+        QApplication::processEvents();
+        for (auto *grid : window->findChildren<rdesk::TPmDBGrid *>())
+            check(entry.name, grid, grid->Model());
+        for (auto *grid : window->findChildren<rdesk::TPmDBAuswahlGrid *>())
+            check(entry.name, grid, grid->Model());
+        window->close();
+    }
+    EXPECT_GT(checked, 100);
     EXPECT_TRUE(report.isEmpty()) << report.join(u'\n').toStdString();
 }
 
