@@ -4,6 +4,7 @@
 #include "data/PmMLComp.h"
 #include "platform/Errors.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -152,6 +153,11 @@ void TSIV3LeseTreiber::ReopenPort()
 {
     if (Aborting() || ComPort().Connected())
         return;
+    if (QApplication::activeModalWidget()) {
+        // A dialog is open (the port settings, a message): not under it.
+        m_reopenTimer->start(ReopenIntervalMs);
+        return;
+    }
     ++m_reopenAttempts;
     BusyGuard busy(this);
     struct Running

@@ -404,27 +404,34 @@ TEST_F(SIReadTest, CardInsertedWhileTheSICard6ReadWaitsIsRead)
 {
     startSession();
     QSignalSpy errors(driver.get(), &TXstTreiber::DrvError);
-    // The runner pulls the first card before the station answers.
+    // The runner pulls the first card before the station answers, and the
+    // next runner puts in the next card while the read still waits (the
+    // timer runs inside the read's wait).
     station.setHoldBlockReplies(true);
-    auto blocks = si6Blocks(QStringLiteral("sicard6_b"));
-    station.insertSI6(blocks, 821003);
-    ASSERT_TRUE(eventually([&] { return countCommands(station.commands(), QByteArray("a\x08", 2)) == 1; }));
+    const auto blocks = si6Blocks(QStringLiteral("sicard6_b"));
+    auto next = blocks; // the same memory under another number
+    next[0][10] = 0;
+    next[0][11] = char(0x0C);
+    next[0][12] = char(0x87);
+    next[0][13] = char(0x0C); // 821004
     QElapsedTimer t;
     t.start();
-    station.setHoldBlockReplies(false);
-    station.removeCard();
-    // The next runner's card: the same memory under another number.
-    blocks[0][10] = 0;
-    blocks[0][11] = char(0x0C);
-    blocks[0][12] = char(0x87);
-    blocks[0][13] = char(0x0C); // 821004
-    station.insertSI6(blocks, 821004);
-    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }, 4000));
+    bool pulledDuringTheWait = false;
+    QTimer::singleShot(400, [&] {
+        pulledDuringTheWait = reader()->SI6ReadRunning;
+        station.setHoldBlockReplies(false);
+        station.removeCard();
+        station.insertSI6(next, 821004);
+    });
+    station.insertSI6(blocks, 821003);
+    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }, 7000));
+    EXPECT_TRUE(pulledDuringTheWait);
     // The wait for the pulled card ended when it was pulled, well before
-    // the block wait of 5 s ran out.
+    // the block wait of 5 s ran out, and the next card was read.
     EXPECT_LT(t.elapsed(), 3000);
     EXPECT_EQ(cards[0]->CardNumber, 821004);
     EXPECT_EQ(cards[0]->PunchesHeld(), 5);
+    EXPECT_EQ(countCommands(station.commands(), QByteArray("a\x08", 2)), 2);
     // The pulled card was reported as not read.
     EXPECT_EQ(errors.count(), 1);
     EXPECT_EQ(reader()->LastError, xst::ErrRead);
