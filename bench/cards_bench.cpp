@@ -8,6 +8,11 @@
 // the temporary folder (a disk: every commit waits for the disk, as the
 // storage writes with full synchronisation), argument 1 in /dev/shm (memory:
 // the program's own cost).
+//
+// Beside the card's store, every iteration also commits one plain SQLite
+// transaction (one small row, the same journal and synchronisation settings)
+// in a database of its own in the same folder: what one synced commit costs
+// on that disk in the same run, the floor under the card's store.
 
 #include "data/RlyTables.h"
 #include "devices/cards/SIKartenDB.h"
@@ -18,6 +23,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -171,6 +179,46 @@ TControlCard cardImage(int team, int leg, int runner)
     return c;
 }
 
+// A database of its own with one table, written with the settings of the
+// event storage: rollback journal, full synchronisation.
+class PlainSqlite
+{
+public:
+    explicit PlainSqlite(const QString &folder)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
+            db.setDatabaseName(QDir(folder).filePath(QStringLiteral("plain.db")));
+            if (!db.open())
+                qFatal("plain.db: %s", qPrintable(db.lastError().text()));
+            for (const char *sql : {"PRAGMA journal_mode = DELETE", "PRAGMA synchronous = FULL",
+                                    "CREATE TABLE Plain (IdNr INTEGER PRIMARY KEY, Card INTEGER, Time INTEGER)"})
+                QSqlQuery(db).exec(QLatin1String(sql));
+        }
+    }
+    ~PlainSqlite()
+    {
+        QSqlDatabase::database(Name).close();
+        QSqlDatabase::removeDatabase(Name);
+    }
+    // One transaction: one row written, committed.
+    void Commit(int id, int card, int time)
+    {
+        QSqlDatabase db = QSqlDatabase::database(Name);
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO Plain (IdNr, Card, Time) VALUES (?, ?, ?)"));
+        q.addBindValue(id);
+        q.addBindValue(card);
+        q.addBindValue(time);
+        if (!q.exec() || !db.commit())
+            qFatal("plain.db: %s", qPrintable(q.lastError().text()));
+    }
+
+private:
+    static inline const QString Name = QStringLiteral("cards_bench_plain");
+};
+
 void BM_CardAtTheFinish(benchmark::State &state)
 {
     Event ev(state.range(0) == 1);
@@ -179,7 +227,8 @@ void BM_CardAtTheFinish(benchmark::State &state)
     OpenCardFile(logName, log);
     TDBSITeilnSatz card(-1, MMMSS, ev.date, ZeroTime, false);
     TTxtSITeilnSatz logged(-1, MMMSS, ev.date, ZeroTime, false);
-    std::vector<double> us, storeUs, logUs;
+    PlainSqlite plain(ev.dir.path());
+    std::vector<double> us, storeUs, logUs, plainUs;
     int next = 0;
     int mispunched = 0;
     for (auto _ : state) {
@@ -223,6 +272,12 @@ void BM_CardAtTheFinish(benchmark::State &state)
         us.push_back(std::chrono::duration<double, std::micro>(t3 - t0).count());
         storeUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
         logUs.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
+
+        // The plain synced transaction on the same disk, outside the card's time.
+        const auto p0 = std::chrono::steady_clock::now();
+        plain.Commit(runner, image.CardNumber, int(f));
+        const auto p1 = std::chrono::steady_clock::now();
+        plainUs.push_back(std::chrono::duration<double, std::micro>(p1 - p0).count());
     }
     auto percentile = [](std::vector<double> v, int p) {
         std::sort(v.begin(), v.end());
@@ -234,6 +289,9 @@ void BM_CardAtTheFinish(benchmark::State &state)
     state.counters["store_median_ms"] = percentile(storeUs, 50);
     state.counters["store_p99_ms"] = percentile(storeUs, 99);
     state.counters["log_p99_ms"] = percentile(logUs, 99);
+    // One plain synced SQLite transaction in the same folder, same run.
+    state.counters["plain_tx_median_ms"] = percentile(plainUs, 50);
+    state.counters["plain_tx_p99_ms"] = percentile(plainUs, 99);
     state.counters["mispunched"] = mispunched;
 }
 BENCHMARK(BM_CardAtTheFinish)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(RDESK_CARDS_ITER);

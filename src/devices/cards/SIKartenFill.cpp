@@ -25,10 +25,12 @@ constexpr WKZeit LastStationErrorTime = 36000114;
 
 // A card time as read, or no time for a position that holds no punch: a time
 // outside the card's dial (or a weekday beyond Saturday) never becomes an
-// event time. The stations' error markers pass through.
+// event time. The stations' markers pass through: the empty punch time of
+// the punches an SI-card 5 keeps without a time (31 to 36) and of a station
+// time 0xFFxx, shown "0.00", and the error times.
 WKZeit cardTime(const TSITimeRecord &r, WKZeit dial)
 {
-    if (r.Time >= MissingPunchTime && r.Time <= LastStationErrorTime)
+    if (r.Time >= NullTime && r.Time <= LastStationErrorTime)
         return r.Time;
     if (r.Time < 0 || r.Time > dial || r.Day > 6)
         return NoTime;

@@ -163,6 +163,11 @@ TEmitTreiber::TEmitTreiber(QWidget *owner, quint8 deviceType)
         SetLed(LedError);
     });
 
+    m_reinitTimer = new QTimer(this);
+    m_reinitTimer->setSingleShot(true);
+    m_reinitTimer->setInterval(ReinitQuietMs);
+    connect(m_reinitTimer, &QTimer::timeout, this, [this] { runGuarded([this] { ReinitWhenQuiet(); }); });
+
     m_etrTimer = new QTimer(this);
     m_etrTimer->setObjectName(QStringLiteral("ETRTimer"));
     m_etrTimer->setInterval(PollIntervalMs);
@@ -294,6 +299,8 @@ void TEmitTreiber::ComPortReceiveData(const QByteArray &data)
                 c = char(quint8(c) ^ Emit250Xor);
         }
         m_stream.Append(stored);
+        if (m_reinitPending)
+            m_reinitTimer->start(); // the device is still sending
         if (XstGlobalDebug())
             TraceBytes(stored, true);
         if (!m_parsePosted) {
@@ -337,16 +344,25 @@ void TEmitTreiber::ProcessInput()
 
 void TEmitTreiber::DispatchRecords()
 {
-    // Every record of the batch is handled before a read error is reported:
-    // the error's recovery drops unparsed bytes, so good cards that arrived
-    // with a bad record are decoded first.
-    bool failed = false;
+    // Every record of the batch is handled before a read error is reported,
+    // and the error is reported after this handler has returned: its message
+    // and its recovery never run inside the receiving of bytes.
+    int failed = 0;
     while (!m_queue.isEmpty()) {
         const QByteArray r = m_queue.takeFirst();
         switch (m_deviceType) {
         case EmitReader250:
             if (!TEmitStream::CheckRecord(EmitReader250, r)) {
-                failed = true;
+                // The reader repeats a damaged card's frame as long as the
+                // card lies on it: one error per card (by its number bytes).
+                const QByteArray key = r.mid(2, 3);
+                if (key == m_lastBadKey && m_lastBadFrame.isValid() && m_lastBadFrame.elapsed() < RepeatWindowMs) {
+                    m_lastBadFrame.restart();
+                } else {
+                    m_lastBadKey = key;
+                    m_lastBadFrame.restart();
+                    ++failed;
+                }
             } else if (r == m_lastReaderRecord && m_lastReaderFrame.isValid()
                        && m_lastReaderFrame.elapsed() < RepeatWindowMs) {
                 // The reader repeats its frame while the card lies on it.
@@ -365,15 +381,53 @@ void TEmitTreiber::DispatchRecords()
                        && TEmitStream::CheckRecord(EmitMTR, r)) {
                 TakeStatus(r);
             } else {
-                failed = true;
+                ++failed;
             }
             break;
         default:
             break; // lines are taken only inside a poll cycle
         }
     }
-    if (failed)
-        ReportError(ErrRead);
+    if (failed > 0) {
+        m_damagedRecords += failed;
+        ScheduleReadError();
+    }
+}
+
+void TEmitTreiber::ScheduleReadError()
+{
+    // One report at a time: records that fail while it is queued or its
+    // message is shown are covered by it.
+    if (m_readErrorQueued || m_readErrorShowing)
+        return;
+    m_readErrorQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_readErrorQueued = false;
+            m_readErrorShowing = true;
+            runGuarded([this] { ReportError(ErrRead); });
+            m_readErrorShowing = false;
+        },
+        Qt::QueuedConnection);
+}
+
+void TEmitTreiber::ScheduleReinit()
+{
+    m_reinitPending = true;
+    m_reinitTimer->start();
+}
+
+void TEmitTreiber::ReinitWhenQuiet()
+{
+    if (!m_reinitPending)
+        return;
+    if (m_waitDepth > 0) {
+        m_reinitTimer->start(); // an exchange runs: later
+        return;
+    }
+    m_reinitPending = false;
+    InitDevice();
 }
 
 void TEmitTreiber::DeliverCard(TEmitControlCard card)
@@ -524,6 +578,8 @@ void TEmitTreiber::OpenPort()
 
 void TEmitTreiber::ClosePort()
 {
+    m_reinitPending = false;
+    m_reinitTimer->stop();
     m_autoDispatch = false;
     m_etrTimer->stop();
     m_port->Disconnect();
@@ -589,6 +645,8 @@ void TEmitTreiber::SetStatus(int code)
     SetLed(LedError);
     if (code == ErrNotReady)
         ClosePort();
+    else if (m_deviceType == EmitMTR && m_port->Connected())
+        ScheduleReinit(); // the MTR may still be sending its records
     else
         InitDevice();
 }

@@ -76,6 +76,10 @@ public:
     static constexpr int RepeatWindowMs = 3000;
     // Records kept in the queue at most.
     static constexpr int MaxQueuedRecords = 64;
+    // After a read error the MTR is initialised again once the line has
+    // been quiet this long: a status request sent while the MTR still sends
+    // its records would be answered by a record.
+    static constexpr int ReinitQuietMs = 500;
 
     TEmitTreiber(QWidget *owner, quint8 deviceType);
     ~TEmitTreiber() override;
@@ -92,6 +96,9 @@ public:
     int LastError() const { return m_lastError; }
     // Records cut and not yet handled.
     qsizetype QueuedRecords() const { return m_queue.size(); }
+    // Records that failed their check since the driver was created (a
+    // repeat of a damaged 250 Reader frame counts once).
+    int DamagedRecords() const { return m_damagedRecords; }
     bool AsyncErrors() const { return m_asyncErrors; }
     void SetAsyncErrors(bool on) { m_asyncErrors = on; }
     bool AutoDispatch() const { return m_autoDispatch; }
@@ -190,6 +197,11 @@ private:
     void ProcessInput();
     void DispatchRecords();
     void DeliverCard(TEmitControlCard card);
+    // Reports a read error once the records of the batch are dispatched.
+    void ScheduleReadError();
+    // The MTR is initialised again when the line has been quiet.
+    void ScheduleReinit();
+    void ReinitWhenQuiet();
     void TakeStatus(const QByteArray &record);
     void OpenPort();
     void ResetBuffers();
@@ -219,6 +231,13 @@ private:
     QList<TEmitControlCard> m_cards;    // cards not yet taken by the owner
     QByteArray m_lastReaderRecord;      // the 250 Reader repeats its frames
     QElapsedTimer m_lastReaderFrame;
+    QByteArray m_lastBadKey;            // card number bytes of the last damaged frame
+    QElapsedTimer m_lastBadFrame;
+    int m_damagedRecords = 0;
+    bool m_readErrorQueued = false;
+    bool m_readErrorShowing = false;
+    bool m_reinitPending = false;
+    QTimer *m_reinitTimer = nullptr;
     quint8 m_deviceType;
     bool m_autoDispatch = true;
     int m_lastError = 0;

@@ -162,12 +162,54 @@ QByteArray TEmitStream::ExtractMTRRecord(int &pos) const
         size = 2;
         break;
     }
-    if (p + size - 1 > len) {
+    const bool complete = p + size - 1 <= len;
+    if (complete) {
+        const QByteArray record = QByteArray(count, char(0xFF)) + m_buffer.mid(p - 1, size);
+        if (size == 2 || CheckRecord(EmitMTR, record)) {
+            pos = p + size;
+            return record;
+        }
+    }
+    // A record that does not pass (or has not arrived in full) and holds the
+    // header of the next record was cut short: it ends where that record
+    // begins, so that the next record is read. While the record waits for
+    // its rest, only a complete and valid next record counts.
+    if (size != 2) {
+        const int last = complete ? p + size - 1 : len;
+        for (int h = p + 1; h + 5 <= last; ++h) {
+            if (!IsMTRHeader(m_buffer, h))
+                continue;
+            if (!complete) {
+                const int nextSize = byteAt(m_buffer, h + 5) == 'M' ? EmitMTRCardData : EmitMTRStatusData;
+                if (h + 4 + nextSize - 1 > len
+                    || !CheckRecord(EmitMTR, m_buffer.mid(h - 1, 4 + nextSize)))
+                    continue;
+            }
+            pos = h;
+            return QByteArray(count, char(0xFF)) + m_buffer.mid(p - 1, h - p);
+        }
+    }
+    if (!complete) {
         pos = start;
         return {};
     }
     pos = p + size;
     return QByteArray(count, char(0xFF)) + m_buffer.mid(p - 1, size);
+}
+
+bool TEmitStream::IsMTRHeader(const QByteArray &buffer, int h)
+{
+    // Four sync bytes, the length byte and the kind byte of a card or a
+    // status record.
+    if (h + 5 > buffer.size())
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        if (byteAt(buffer, h + i) != 0xFF)
+            return false;
+    }
+    const quint8 length = byteAt(buffer, h + 4);
+    const quint8 kind = byteAt(buffer, h + 5);
+    return (length == EmitMTRCardData && kind == 'M') || (length == EmitMTRStatusData && kind == 'S');
 }
 
 QByteArray TEmitStream::ExtractLine(int &pos) const

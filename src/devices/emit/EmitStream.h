@@ -18,7 +18,9 @@
 // when none passes and another sync run starts inside the failed frame (a
 // frame cut short by lifting the card, followed by the next frame), it goes
 // on at that run; otherwise the failing frame is cut as it is, so that its
-// check reports the read error.
+// check reports the read error. The MTR resynchronises the same way: a record
+// that fails its check and holds the header of the next record was cut short;
+// it ends there (and reports its error) and the next record is read.
 
 #include <QByteArray>
 #include <QList>
@@ -61,6 +63,9 @@ public:
     static bool CheckRecord(quint8 deviceType, const QByteArray &record);
     // An MTR status record: sixth byte 'S' and the MTR check passes.
     static bool IsStatusRecord(const QByteArray &record);
+    // The header of an MTR record at 1-based `h`: four 0xFF, then 230 'M'
+    // or 55 'S'.
+    static bool IsMTRHeader(const QByteArray &buffer, int h);
 
 private:
     // Cuts the next record from 1-based `pos`; empty when more bytes are

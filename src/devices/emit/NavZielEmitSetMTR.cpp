@@ -121,7 +121,9 @@ QString TNavZielEmitSetMTRForm::StoredChipsText(const TEmitMTRStatus &status, bo
 {
     if (!valid)
         return QStringLiteral("?");
-    if (status.RecentPackage == 0)
+    // An empty MTR (also right after clearing) reports its oldest package as
+    // the one after the newest.
+    if (status.RecentPackage == 0 || quint64(status.RecentPackage) + 1 == status.OldestPackage)
         return QStringLiteral("0");
     if (status.RecentPackage < status.OldestPackage
         || status.RecentPackage - status.OldestPackage >= MaxStoredChips)

@@ -168,6 +168,8 @@ void TNavZielEmitStationenAuslesenForm::btn_PostenLesenClick()
         SetStatusPanel0(QStringLiteral("Lese ..."));
         ui->fld_StempelAnz->setText(QStringLiteral("0"));
         m_lastCount = 0;
+        m_incomplete = false;
+        m_damagedAtStart = m_driver->DamagedRecords();
         m_driver->ClearCards();
         m_driver->SendCommand(m_driver->SendFromCommand(m_driver->MTRStatus().OldestPackage));
         m_saved = false;
@@ -233,8 +235,17 @@ void TNavZielEmitStationenAuslesenForm::EndeTimerTimer()
         return;
     }
     m_endeTimer->stop();
-    SetStatusPanel0(QStringLiteral("Fertig!"));
     RestoreCursor();
+    // A stored record that arrived damaged is missing from the list: the
+    // read-out is not done, the list is marked incomplete (the driver has
+    // shown the read error).
+    if (m_driver->DamagedRecords() != m_damagedAtStart) {
+        m_incomplete = true;
+        SetStatusPanel0({});
+        SetStatusPanel1(QStringLiteral("Liste unvollstaendig"));
+        return;
+    }
+    SetStatusPanel0(QStringLiteral("Fertig!"));
 }
 
 void TNavZielEmitStationenAuslesenForm::cb_SelectDatumClick()

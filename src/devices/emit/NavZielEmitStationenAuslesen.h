@@ -59,6 +59,9 @@ public:
     // The cards the owner stores: all, or those read on the selected day.
     QList<TEmitControlCard> CardsToSave() const;
     bool Saved() const { return m_saved; }
+    // The last read ended with records that arrived damaged: the list lacks
+    // their cards.
+    bool Incomplete() const { return m_incomplete; }
     bool Saving() const { return m_saving; }
     // The owner's answer to ReadOutSave.
     void SaveFinished(bool ok);
@@ -106,6 +109,8 @@ private:
     bool m_saved = true;
     bool m_saving = false;
     bool m_saveOk = false;
+    bool m_incomplete = false;
+    int m_damagedAtStart = 0;
     TEmitTreiber *m_driver = nullptr;
     QTimer *m_endeTimer = nullptr;
 };

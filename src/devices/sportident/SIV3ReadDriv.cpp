@@ -4,6 +4,12 @@
 #include "data/PmMLComp.h"
 #include "platform/Errors.h"
 
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
 namespace rdesk {
 
 using namespace xst;
@@ -37,6 +43,9 @@ TSIV3LeseTreiber::TSIV3LeseTreiber(QWidget *owner) : TXstTreiber(owner)
         g->setProperty("title", QStringLiteral("SI card dump"));
     Led()->setToolTip(Translate(QStringLiteral("Status der SI-Station")));
     XstDeviceName() = QStringLiteral("SI-Station");
+    m_reopenTimer = new QTimer(this);
+    m_reopenTimer->setSingleShot(true);
+    connect(m_reopenTimer, &QTimer::timeout, this, [this] { runGuarded([this] { ReopenPort(); }); });
     CheckDebugKey();
 }
 
@@ -51,21 +60,150 @@ bool TSIV3LeseTreiber::Aborting() const
 
 void TSIV3LeseTreiber::ReadCard()
 {
-    // No second read starts in the middle of a running read (a card
-    // announced meanwhile is not read).
-    if (!ReadEnabled || m_readingCard)
+    if (!ReadEnabled)
         return;
+    if (m_readingCard) {
+        // A card announced while a read runs (the runner pulled the card
+        // being read and put the next one in): it is read as soon as the
+        // running read has ended.
+        m_readPending = true;
+        return;
+    }
     m_readingCard = true;
     try {
-        if (CardKind == 6)
-            ReadSI6();
-        else
-            ReadSI5();
+        do {
+            m_readPending = false;
+            m_readCardEvents = CardEvents();
+            if (CardKind == 6)
+                ReadSI6();
+            else
+                ReadSI5();
+        } while (m_readPending && CardInField && ReadEnabled && !Aborting() && ComPort().Connected());
     } catch (...) {
         m_readingCard = false;
         throw;
     }
     m_readingCard = false;
+}
+
+bool TSIV3LeseTreiber::Reopening() const
+{
+    return m_reopenRunning || m_reopenTimer->isActive();
+}
+
+bool TSIV3LeseTreiber::CardChanged() const
+{
+    return CardEvents() != m_readCardEvents;
+}
+
+bool TSIV3LeseTreiber::PutBackCardFrame(const QByteArray &reply)
+{
+    // The station reports the card pulled (or the next card in) instead of
+    // answering: the read ends at once, and the report is handled when it
+    // has ended.
+    if (reply.isEmpty() || (reply[0] != 'F' && reply[0] != 'f'))
+        return false;
+    MessageQueue.prepend(reply);
+    return true;
+}
+
+void TSIV3LeseTreiber::ReportReadError()
+{
+    // The error's recovery empties the buffers: card reports that came
+    // during the read are kept for after it.
+    const auto isCardFrame = [](const QByteArray &f) { return !f.isEmpty() && (f[0] == 'F' || f[0] == 'f'); };
+    QList<QByteArray> cardFrames;
+    for (const QByteArray &f : std::as_const(MessageQueue)) {
+        if (isCardFrame(f))
+            cardFrames.append(f);
+    }
+    MessageQueue.removeIf(isCardFrame);
+    ReportError(ErrRead, {});
+    MessageQueue = cardFrames + MessageQueue;
+}
+
+void TSIV3LeseTreiber::EndRead(bool portLost)
+{
+    RestoreCursor();
+    AutomaticMode = true;
+    SI6ReadRunning = false;
+    if (portLost) {
+        // The station stopped answering: the port is closed. The lamp stays
+        // red and the port is opened again in a while.
+        SetLed(1);
+        StartReopen();
+        return;
+    }
+    SetLed(0);
+    // Card reports that came during the read (the card pulled, the next one
+    // in) are handled now.
+    if (!MessageQueue.isEmpty())
+        ProcessQueue();
+}
+
+void TSIV3LeseTreiber::StartReopen()
+{
+    if (Aborting())
+        return;
+    m_reopenAttempts = 0;
+    m_reopenTimer->start(ReopenIntervalMs);
+}
+
+void TSIV3LeseTreiber::ReopenPort()
+{
+    if (Aborting() || ComPort().Connected())
+        return;
+    if (QApplication::activeModalWidget()) {
+        // A dialog is open (the port settings, a message): not under it.
+        m_reopenTimer->start(ReopenIntervalMs);
+        return;
+    }
+    ++m_reopenAttempts;
+    BusyGuard busy(this);
+    struct Running
+    {
+        bool &flag;
+        explicit Running(bool &f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(m_reopenRunning);
+    const bool suppressed = ErrorsSuppressed;
+    ErrorsSuppressed = true;
+    bool ok = false;
+    try {
+        AutomaticMode = false;
+        XstWaitTime() = 1;
+        OpenPort();
+        SetLed(1); // red until the station answers
+        const QByteArray reply = SendAndWait(Command({'q'}));
+        ok = !reply.isEmpty() && reply[0] == 'q';
+    } catch (const ESilentAbort &) {
+        if (Aborting()) {
+            ErrorsSuppressed = suppressed;
+            XstWaitTime() = 5;
+            throw;
+        }
+    }
+    ErrorsSuppressed = suppressed;
+    XstWaitTime() = 5;
+    if (ok) {
+        Trace(QStringLiteral("*** port opened again after %1 tries").arg(m_reopenAttempts));
+        ResetBuffers();
+        CardInField = false;
+        CardNumber = -1;
+        CardKind = 0;
+        AutomaticMode = true;
+        SetLed(0);
+        return;
+    }
+    if (ComPort().Connected())
+        ClosePort();
+    SetLed(1);
+    if (m_reopenAttempts < ReopenTries) {
+        m_reopenTimer->start(ReopenIntervalMs);
+        return;
+    }
+    // Given up: the user is told that the station still does not answer.
+    ReportError(ErrNotReady, {});
 }
 
 bool TSIV3LeseTreiber::IsExtendedCommand(std::uint8_t cmd) const
@@ -197,6 +335,7 @@ bool TSIV3LeseTreiber::ReplyMatchesRequestByte(const QByteArray &request, const 
 
 void TSIV3LeseTreiber::StartSession()
 {
+    m_reopenTimer->stop();
     const bool savedAsync = AsyncErrors;
     const int savedBaud = ComPort().BaudRate;
     bool secondTry = false;
@@ -266,10 +405,13 @@ void TSIV3LeseTreiber::ReadSI5()
     BusyGuard busy(this);
     AutomaticMode = false;
     SetLed(2);
+    bool portLost = false;
     try {
         std::optional<TControlCard> card;
         for (int attempt = 0; attempt < CardReadTries && !card; ++attempt) {
             const QByteArray reply = SendAndWait(Command({'1'}));
+            if (PutBackCardFrame(reply))
+                fail();
             if (reply.isEmpty() || reply[0] != '1' || !CheckSum(reply)) {
                 Trace(QStringLiteral("*** card frame refused"));
                 continue;
@@ -287,13 +429,14 @@ void TSIV3LeseTreiber::ReadSI5()
     } catch (const ESilentAbort &) {
         if (Aborting())
             throw;
-        ReportError(ErrRead, {});
+        // No answer: "nicht bereit" has been reported and the port closed.
+        portLost = !ComPort().Connected();
+        if (!portLost)
+            ReportReadError();
     } catch (const ReadFailed &) {
-        ReportError(ErrRead, {});
+        ReportReadError();
     }
-    RestoreCursor();
-    AutomaticMode = true;
-    SetLed(0);
+    EndRead(portLost);
 }
 
 QByteArray TSIV3LeseTreiber::BlockBody(const QByteArray &reply)
@@ -309,7 +452,10 @@ void TSIV3LeseTreiber::ReadBlock(int n, TControlCard &card, bool blocksRead[8])
 {
     QByteArray body;
     for (int attempt = 0; attempt < CardReadTries && body.isEmpty(); ++attempt) {
-        body = BlockBody(SendAndWait(Command({'a', std::uint8_t(n)})));
+        const QByteArray reply = SendAndWait(Command({'a', std::uint8_t(n)}));
+        if (PutBackCardFrame(reply))
+            fail();
+        body = BlockBody(reply);
         if (body.isEmpty())
             Trace(QStringLiteral("*** card frame refused"));
     }
@@ -330,26 +476,81 @@ void TSIV3LeseTreiber::ReadBlock(int n, TControlCard &card, bool blocksRead[8])
         fail();
 }
 
+int TSIV3LeseTreiber::FrameBlock(const QByteArray &frame)
+{
+    return frame.size() >= 3 && frame[0] == 'a' ? std::uint8_t(frame[2]) : -1;
+}
+
+namespace {
+
+// Which blocks the 'a' frames carry, and the punch count of block 0 (-1
+// without block 0).
+int blocksOf(const QList<QByteArray> &frames, bool have[8])
+{
+    int punchCount = -1;
+    for (const QByteArray &f : frames) {
+        const int b = TSIV3LeseTreiber::FrameBlock(f);
+        if (b < 0 || b > 7)
+            continue;
+        have[b] = true;
+        if (b == 0 && f.size() > 3 + 18)
+            punchCount = std::uint8_t(f[3 + 18]);
+    }
+    return punchCount;
+}
+
+} // namespace
+
+bool TSIV3LeseTreiber::BlockAnswerComplete(const QList<QByteArray> &frames)
+{
+    bool have[8] = {};
+    blocksOf(frames, have);
+    return frames.size() >= 8 || (have[0] && have[6] && have[7]);
+}
+
+bool TSIV3LeseTreiber::Mode192BlocksMissing(const QList<QByteArray> &frames)
+{
+    bool have[8] = {};
+    const int punchCount = blocksOf(frames, have);
+    return punchCount > SI6MaxPunches64 && frames.size() < 8
+           && !std::all_of(std::begin(have), std::end(have), [](bool h) { return h; });
+}
+
+void TSIV3LeseTreiber::WaitForBlockAnswer(const std::function<bool()> &frameCheck, bool watchCard)
+{
+    // Blocks 0, 6 and 7 first; a card in 192-punch mode is answered with all
+    // eight blocks by a station in that mode: those that follow are waited
+    // for a moment (a station that sends only 0, 6 and 7 is asked for the
+    // rest afterwards).
+    auto changed = [this, watchCard] { return watchCard && CardChanged(); };
+    const bool got = WaitFor([&] { return frameCheck() || changed(); }, 5000);
+    if (got && !changed() && Mode192BlocksMissing(AFrames))
+        WaitFor([&] { frameCheck(); return !Mode192BlocksMissing(AFrames) || changed(); }, Mode192GraceMs);
+}
+
 void TSIV3LeseTreiber::DecodeBlockFrames(const QList<QByteArray> &frames, TControlCard &card,
                                          bool numberFromCard, bool blocksRead[8])
 {
-    // Each frame is taken by the block number it carries: blocks 0, 6 and 7,
-    // each once.
+    // Each frame is taken by the block number it carries, each block once;
+    // blocks 0, 6 and 7 must be there. Block 0 goes first: its punch count
+    // tells what the other blocks hold.
     QByteArray bodies[8];
     for (const QByteArray &f : frames) {
         const QByteArray body = BlockBody(f);
         if (body.isEmpty())
             fail();
         const int block = std::uint8_t(body[1]);
-        if ((block != 0 && block != 6 && block != 7) || !bodies[block].isEmpty()) {
+        if (block > 7 || !bodies[block].isEmpty()) {
             Trace(QStringLiteral("*** unexpected block %1").arg(block));
             fail();
         }
         bodies[block] = body;
     }
-    for (int block : {0, 6, 7}) {
+    if (bodies[0].isEmpty() || bodies[6].isEmpty() || bodies[7].isEmpty())
+        fail();
+    for (int block = 0; block < 8; ++block) {
         if (bodies[block].isEmpty())
-            fail();
+            continue;
         if (Debug)
             DumpCard(bodies[block].mid(2, SIImageSize));
         if (block == 0 && numberFromCard)
@@ -368,13 +569,21 @@ void TSIV3LeseTreiber::ReadBlock8(TControlCard &card, bool blocksRead[8])
         AFrames.clear();
         AutomaticMode = true;
         SendCommand(Command({'a', 8}));
-        const bool got = WaitFor([this] { return AFrames.size() >= 3; }, 5000);
+        // The wait also ends when the card is pulled (or the next one is
+        // announced).
+        WaitForBlockAnswer([this] { return BlockAnswerComplete(AFrames); }, true);
+        const bool got = BlockAnswerComplete(AFrames);
         AutomaticMode = false;
+        if (CardChanged()) {
+            Trace(QStringLiteral("*** card pulled during the read"));
+            AFrames.clear();
+            fail();
+        }
         if (!got) {
             AFrames.clear();
             fail();
         }
-        const QList<QByteArray> frames = AFrames.mid(0, 3);
+        const QList<QByteArray> frames = AFrames;
         AFrames.clear();
         const bool sumsOk = std::all_of(frames.begin(), frames.end(),
                                         [](const QByteArray &f) { return !BlockBody(f).isEmpty(); });
@@ -402,6 +611,7 @@ void TSIV3LeseTreiber::ReadSI6()
     SI6ReadRunning = true;
     AutomaticMode = false;
     SetLed(2);
+    bool portLost = false;
     auto card = std::make_unique<TControlCard>();
     try {
         const QString sel = SI6BlockSelection;
@@ -441,14 +651,14 @@ void TSIV3LeseTreiber::ReadSI6()
     } catch (const ESilentAbort &) {
         if (Aborting())
             throw;
-        ReportError(ErrRead, {});
+        // No answer: "nicht bereit" has been reported and the port closed.
+        portLost = !ComPort().Connected();
+        if (!portLost)
+            ReportReadError();
     } catch (const ReadFailed &) {
-        ReportError(ErrRead, {});
+        ReportReadError();
     }
-    RestoreCursor();
-    AutomaticMode = true;
-    SI6ReadRunning = false;
-    SetLed(0);
+    EndRead(portLost);
 }
 
 void TSIV3LeseTreiber::ReadStationSentSI6()
@@ -457,6 +667,7 @@ void TSIV3LeseTreiber::ReadStationSentSI6()
     SI6ReadRunning = true;
     AutomaticMode = false;
     SetLed(2);
+    bool portLost = false;
     auto card = std::make_unique<TControlCard>();
     try {
         AutomaticMode = true;
@@ -465,11 +676,12 @@ void TSIV3LeseTreiber::ReadStationSentSI6()
         auto takeQueued = [this] {
             while (!MessageQueue.isEmpty() && !MessageQueue.first().isEmpty() && MessageQueue.first()[0] == 'a')
                 AFrames.append(MessageQueue.takeFirst());
-            return AFrames.size() >= 3;
+            return BlockAnswerComplete(AFrames);
         };
-        const bool got = WaitFor(takeQueued, 5000);
+        WaitForBlockAnswer(takeQueued, false);
+        const bool got = BlockAnswerComplete(AFrames);
         AutomaticMode = false;
-        const QList<QByteArray> frames = AFrames.mid(0, 3);
+        const QList<QByteArray> frames = AFrames;
         AFrames.clear();
         if (!got)
             fail();
@@ -491,14 +703,14 @@ void TSIV3LeseTreiber::ReadStationSentSI6()
     } catch (const ESilentAbort &) {
         if (Aborting())
             throw;
-        ReportError(ErrRead, {});
+        // No answer: "nicht bereit" has been reported and the port closed.
+        portLost = !ComPort().Connected();
+        if (!portLost)
+            ReportReadError();
     } catch (const ReadFailed &) {
-        ReportError(ErrRead, {});
+        ReportReadError();
     }
-    RestoreCursor();
-    AutomaticMode = true;
-    SI6ReadRunning = false;
-    SetLed(0);
+    EndRead(portLost);
 }
 
 } // namespace rdesk

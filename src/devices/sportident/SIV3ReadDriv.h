@@ -7,13 +7,20 @@
 // (`TakeCards`) and acknowledges the read (`Acknowledge`).
 //
 // SI-card 6 blocks are taken by the block number each frame carries; a card
-// in 192-punch mode is read with the blocks that hold its punches beyond 64.
-// A card frame that fails its checksum is refused and read again (three
+// in 192-punch mode is read with the blocks that hold its punches beyond 64,
+// taken from the station's answer of all eight blocks or asked for one by
+// one. A card frame that fails its checksum is refused and read again (three
 // tries) before the read is reported as failed.
+//
+// A card pulled during its read ends the read at once (a read error); a card
+// announced meanwhile is read as soon as that read has ended. A station that
+// stops answering during a read leaves the lamp red, and the port is opened
+// again a few times (see ReopenTries) before "nicht bereit" is reported.
 
 #include "devices/sportident/SIControlCard.h"
 #include "devices/sportident/XstDriv.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,6 +81,23 @@ public:
     QString SI6BlockSelection = QStringLiteral("8");
     bool SI6ReadRunning = false;
     bool ReadEnabled = true;
+    // After the station stopped answering during a read, the port is opened
+    // again (checked with the station's 'q') every ReopenIntervalMs, at most
+    // ReopenTries times; then "nicht bereit" is reported.
+    int ReopenIntervalMs = 2000;
+    int ReopenTries = 5;
+    bool Reopening() const;
+    // True when an answer of blocks (SI-card 6 'a' frames) holds blocks 0, 6
+    // and 7 (or eight frames).
+    static bool BlockAnswerComplete(const QList<QByteArray> &frames);
+    // True when block 0 says more than 64 punches and not all eight blocks
+    // of the 192-punch answer are there yet.
+    static bool Mode192BlocksMissing(const QList<QByteArray> &frames);
+    // How long the rest of a 192-punch answer is waited for once blocks 0, 6
+    // and 7 are there.
+    static constexpr int Mode192GraceMs = 400;
+    // The block number an 'a' frame carries; -1 for other frames.
+    static int FrameBlock(const QByteArray &frame);
 
 protected:
     void ReadSI5();
@@ -97,7 +121,30 @@ protected:
     bool Aborting() const;
 
     std::uint16_t ReadMemoryTop();
+    // True when the card in the field was pulled or another one announced
+    // since the running read began.
+    bool CardChanged() const;
+    // A card report ('F', 'f') taken as the reply is put back for after the
+    // read; true when the reply was one.
+    bool PutBackCardFrame(const QByteArray &reply);
+    // The end of every card read: the lamp, automatic mode, and the card
+    // reports that came meanwhile; with `portLost` the port is reopened.
+    void EndRead(bool portLost);
+    // Waits for an answer of blocks (see BlockAnswerComplete and
+    // Mode192BlocksMissing); `frameCheck` collects the frames and tells
+    // whether blocks 0, 6 and 7 are there; with `watchCard` the wait ends
+    // when the card in the field changes.
+    void WaitForBlockAnswer(const std::function<bool()> &frameCheck, bool watchCard);
+    // "Lesefehler" for the card being read.
+    void ReportReadError();
+    void StartReopen();
+    void ReopenPort();
     bool m_readingCard = false;
+    bool m_readPending = false;
+    int m_readCardEvents = 0;
+    QTimer *m_reopenTimer = nullptr;
+    int m_reopenAttempts = 0;
+    bool m_reopenRunning = false;
     bool ReadBackupRecords(char cmd, std::uint16_t &address, TOnlineStempelList &list, QList<QByteArray> *images);
 
 public:

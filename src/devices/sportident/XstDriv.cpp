@@ -117,39 +117,74 @@ QByteArray TXstFrameParser::ExtractFrame(qsizetype &pos) const
 {
     const QByteArray &b = m_frame;
     const qsizetype len = b.size();
-    if (pos >= len) {
-        pos = len;
-        return {};
+    for (;;) {
+        if (pos >= len) {
+            pos = len;
+            return {};
+        }
+        const auto first = std::uint8_t(b[pos]);
+        if (first == ACK || first == NAK) {
+            ++pos;
+            return QByteArray(1, char(first));
+        }
+        qsizetype s = b.indexOf(char(STX), pos);
+        if (s < 0) {
+            // No frame start: only the last byte is kept.
+            pos = len - 1;
+            return {};
+        }
+        while (s + 1 < len && std::uint8_t(b[s + 1]) == STX)
+            ++s;
+        pos = s;
+        if (s == len - 1)
+            return {};
+        const qsizetype cmdPos = s + 1;
+        const auto cmd = std::uint8_t(b[cmdPos]);
+        const int n = m_rules.IsExtendedCommand(cmd) ? m_rules.ExtendedCommandLength(cmd, b, cmdPos)
+                                                     : m_rules.LegacyCommandLength(cmd);
+        if (n <= 0) {
+            // No command of the link: this STX was line noise. The next frame
+            // starts at a later STX.
+            pos = s + 1;
+            continue;
+        }
+        if (len - cmdPos < n + 1)
+            return {}; // the ETX has not arrived: keep the frame from its STX
+        if (std::uint8_t(b[cmdPos + n]) != ETX) {
+            // No ETX where the frame ends: not a frame. Resynchronise on the
+            // next STX.
+            pos = s + 1;
+            continue;
+        }
+        pos = cmdPos + n + 1;
+        return b.mid(cmdPos, n);
     }
-    const auto first = std::uint8_t(b[pos]);
-    if (first == ACK || first == NAK) {
-        ++pos;
-        return QByteArray(1, char(first));
+}
+
+QList<QByteArray> TXstFrameParser::Resync()
+{
+    // Called when the line has been quiet while an incomplete frame waited:
+    // a frame is sent in one go, so what waits is the start of a frame that
+    // never came (noise). Its STX is dropped and the rest cut again, until
+    // nothing but complete frames were found.
+    QList<QByteArray> frames;
+    m_dlePending = false;
+    for (;;) {
+        const qsizetype s = m_frame.indexOf(char(STX));
+        if (s < 0) {
+            m_frame.clear();
+            return frames;
+        }
+        m_frame.remove(0, s + 1);
+        qsizetype pos = 0;
+        for (;;) {
+            QByteArray f = ExtractFrame(pos);
+            if (f.isEmpty())
+                break;
+            frames.append(std::move(f));
+        }
+        m_frame.remove(0, std::min(pos, m_frame.size()));
     }
-    qsizetype s = b.indexOf(char(STX), pos);
-    if (s < 0) {
-        // No frame start: only the last byte is kept.
-        pos = len - 1;
-        return {};
-    }
-    while (s + 1 < len && std::uint8_t(b[s + 1]) == STX)
-        ++s;
-    pos = s;
-    if (s == len - 1)
-        return {};
-    const qsizetype cmdPos = s + 1;
-    const auto cmd = std::uint8_t(b[cmdPos]);
-    const int n = m_rules.IsExtendedCommand(cmd) ? m_rules.ExtendedCommandLength(cmd, b, cmdPos)
-                                                 : m_rules.LegacyCommandLength(cmd);
-    if (n <= 0) {
-        // Unknown command: the rest of the buffer is taken as its frame.
-        pos = len;
-        return b.mid(cmdPos);
-    }
-    if (len - cmdPos < n + 1)
-        return {}; // the ETX has not arrived: keep the frame from its STX
-    pos = cmdPos + n + 1;
-    return b.mid(cmdPos, n);
 }
 
 void TXstFrameParser::Reset()
@@ -254,6 +289,13 @@ TXstTreiber::TXstTreiber(QWidget *owner)
     connect(&m_port, &TCommPortDriver::ReceiveData, this, &TXstTreiber::ComPortReceiveData);
     connect(&m_port, &TCommPortDriver::PortFailed, this,
             [this](const QString &reason) { Trace(QStringLiteral("*** port: ") + reason); });
+    m_resyncTimer = new QTimer(this);
+    m_resyncTimer->setSingleShot(true);
+    m_resyncTimer->setInterval(QuietResyncMs);
+    connect(m_resyncTimer, &QTimer::timeout, this, [this] {
+        BusyGuard busy(this);
+        runGuarded([this] { ResyncInput(); });
+    });
     XstGlobalDebug() = false;
     Debug = false;
     SetLed(1);
@@ -355,6 +397,7 @@ void TXstTreiber::ReadCard() {}
 
 void TXstTreiber::SetCardInField(bool present)
 {
+    ++m_cardEvents;
     CardInField = present;
     if (!present) {
         CardNumber = -1;
@@ -405,6 +448,8 @@ void TXstTreiber::ResetBuffers()
 {
     m_parser.Reset();
     MessageQueue.clear();
+    if (m_resyncTimer)
+        m_resyncTimer->stop();
 }
 
 void TXstTreiber::OpenPort()
@@ -653,11 +698,16 @@ QByteArray TXstTreiber::SendAndWait(const QByteArray &command)
         TraceBytes(framed, false);
     if (!m_port.Connected())
         OpenPort();
-    MessageQueue.clear();
+    // What waits is no reply to this command; a card report stays (it then
+    // is the reply: the card in the field has changed).
+    MessageQueue.removeIf([](const QByteArray &f) { return f.isEmpty() || (f[0] != 'F' && f[0] != 'f'); });
     const bool written = m_port.SendData(framed);
     if (written && WaitFor([this] { return !MessageQueue.isEmpty(); }, int(XstWaitTime()) * 1000)) {
-        QByteArray reply = MessageQueue.first();
-        MessageQueue.clear();
+        QByteArray reply = MessageQueue.takeFirst();
+        // Other frames behind the reply are dropped, except the station's
+        // card reports (a card pulled, the next card in): they are handled
+        // once the exchange has ended.
+        MessageQueue.removeIf([](const QByteArray &f) { return f.isEmpty() || (f[0] != 'F' && f[0] != 'f'); });
         return reply;
     }
     ClosePort();
@@ -754,9 +804,28 @@ void TXstTreiber::ProcessInput()
         return;
     bool overflow = false;
     const QList<QByteArray> frames = m_parser.Process(&overflow);
-    MessageQueue.append(frames);
     if (overflow)
         Trace(QStringLiteral("*** frame buffer overflow: buffers reset"));
+    // Bytes that wait for the rest of their frame: when the line stays quiet,
+    // they were noise (see ResyncInput).
+    if (m_parser.FrameBuffer().isEmpty())
+        m_resyncTimer->stop();
+    else
+        m_resyncTimer->start();
+    DispatchFrames(frames);
+}
+
+void TXstTreiber::ResyncInput()
+{
+    if (m_parser.HasInput() || m_parser.FrameBuffer().isEmpty())
+        return;
+    Trace(QStringLiteral("*** line noise dropped: ") + QString::fromLatin1(m_parser.FrameBuffer().left(16).toHex(' ')));
+    DispatchFrames(m_parser.Resync());
+}
+
+void TXstTreiber::DispatchFrames(const QList<QByteArray> &frames)
+{
+    MessageQueue.append(frames);
     if (AutomaticMode) {
         if (!MessageQueue.isEmpty())
             ProcessQueue();

@@ -7,7 +7,10 @@
 // driver (SIV3Driv) override its hooks.
 //
 // Everything runs on the user-interface thread. Bytes from the port go into
-// the receive buffer; a queued call parses them. A command that waits for its
+// the receive buffer; a queued call parses them. A frame is taken only with
+// its ETX where its length says; an STX that starts no frame (line noise) is
+// skipped, and bytes that wait for the rest of a frame while the line stays
+// quiet are dropped, so that the next frame is read. A command that waits for its
 // reply runs a local event loop until the reply frame arrives or the wait time
 // runs out. The owner hears of the driver by signals: `DrvData` (a card or
 // punch waits in the driver's lists), `DrvError` (a device error while the
@@ -33,6 +36,7 @@
 #include <memory>
 
 class QEventLoop;
+class QTimer;
 class QPlainTextEdit;
 class QLabel;
 
@@ -98,6 +102,10 @@ public:
     // Cuts one frame at `pos` of the frame buffer (empty when none is
     // complete) and moves `pos` past it.
     QByteArray ExtractFrame(qsizetype &pos) const;
+    // After the line was quiet while bytes waited: drops the start of a
+    // frame that never completed (line noise) and returns the frames found
+    // behind it; the frame buffer is empty afterwards.
+    QList<QByteArray> Resync();
     void Reset();
     bool HasInput() const { return !m_ring.isEmpty(); }
     const QByteArray &FrameBuffer() const { return m_frame; }
@@ -184,11 +192,16 @@ public:
     // Switches debug mode on when the settings or the command line ask for it.
     void CheckDebugKey();
     bool IsNewestStation() const { return StationSoftVersion >= 500; }
+    // Counts the station's card reports (inserted, pulled) handled so far.
+    int CardEvents() const { return m_cardEvents; }
 
     // Bytes from the port (the port's receive signal lands here).
     void ComPortReceiveData(const QByteArray &bytes);
     // Parses what has arrived and dispatches the frames.
     void ProcessInput();
+    // A frame is sent in one go: bytes that wait this long for the rest of
+    // their frame were line noise, and the frames behind them are cut anew.
+    static constexpr int QuietResyncMs = 250;
 
     TCommPortDriver &ComPort() { return m_port; }
     // The command lengths by which this driver cuts frames.
@@ -262,6 +275,10 @@ protected:
 private:
     void WMDrvReceive();
     void OwnerGone();
+    // Frames cut: queued and, in automatic mode, dispatched.
+    void DispatchFrames(const QList<QByteArray> &frames);
+    // The line stayed quiet while an incomplete frame waited: resynchronise.
+    void ResyncInput();
 
     TCommPortDriver m_port;
     TXstFrameParser m_parser;
@@ -276,6 +293,8 @@ private:
     bool m_ownerGone = false;
     bool m_ownerDeletePending = false;
     QEventLoop *m_waitLoop = nullptr;
+    QTimer *m_resyncTimer = nullptr;
+    int m_cardEvents = 0;
 };
 
 using TXstTreiberPtr = std::unique_ptr<TXstTreiber, TXstTreiber::Deleter>;

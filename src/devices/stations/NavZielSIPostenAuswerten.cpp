@@ -357,6 +357,7 @@ void TNavZielSIPostenAuswertenForm::WMReadoutSave(TNavZielSIStationenAuslesenFor
     {
         TNavZielSIPostenAuswertenForm *w;
         TNavZielSIStationenAuslesenForm &r;
+        bool stored = false;
         ~Done()
         {
             try {
@@ -367,7 +368,7 @@ void TNavZielSIPostenAuswertenForm::WMReadoutSave(TNavZielSIStationenAuslesenFor
                 w->StationDB.Refresh();
             } catch (...) {
             }
-            r.SaveDone();
+            r.SaveDone(stored);
         }
     } done{this, readOut};
     ChildDB.DisableControls();
@@ -381,6 +382,7 @@ void TNavZielSIPostenAuswertenForm::WMReadoutSave(TNavZielSIStationenAuslesenFor
                      QStringLiteral("Diese SI-Station wurde bereits eingelesen.\\nSie wird jetzt ueberschrieben.")))
         return;
     StoreStationReadOut(readOut.StationData, readOut.AllPunches, Times, RptStationDB, RptDB);
+    done.stored = true;
 }
 
 void TNavZielSIPostenAuswertenForm::miReportClick()

@@ -383,6 +383,7 @@ void TNavZielSIStationenAuslesenForm::btn_SaveToDBClick()
     QPointer<TNavZielSIStationenAuslesenForm> self(this);
     ClearStatusBar();
     SavePending = true;
+    SaveOk = false;
     SetHourglass();
     SetStatusPanel0(QStringLiteral("Speichern ..."));
     const auto finish = [&] {
@@ -411,7 +412,7 @@ void TNavZielSIStationenAuslesenForm::btn_SaveToDBClick()
         return;
     const bool answered = !SavePending;
     finish();
-    if (answered) {
+    if (answered && SaveOk) {
         Saved = true;
         SetStatusPanel0(QStringLiteral("Fertig!"));
     } else {

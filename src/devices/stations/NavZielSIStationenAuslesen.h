@@ -9,7 +9,8 @@
 // does not fit the kind. "Speichern" asks the owner to store the read-out
 // (signal ReadOutSave, connected directly); during it the owner reads
 // StationData and AllPunches (or the driver's read cards) and calls
-// SaveDone. The window waits for that, at most SaveWaitMs.
+// SaveDone with whether storing succeeded. The window waits for that, at most
+// SaveWaitMs; the read-out counts as saved only after a successful store.
 //
 // A child window on the common base without a main table (work panel, status
 // bar and the port settings command only); it owns its station driver.
@@ -61,8 +62,13 @@ public:
     bool Saved = true;
     bool SavePending = false;
     TSIV3Treiber *Driver() const { return m_driver; }
-    // The owner has stored the read-out (clears SavePending).
-    void SaveDone() { SavePending = false; }
+    // The owner has stored the read-out, or failed to (clears SavePending).
+    void SaveDone(bool ok)
+    {
+        SaveOk = ok;
+        SavePending = false;
+    }
+    bool SaveOk = false;
     // How long "Speichern" waits for SaveDone (tests shorten it).
     int SaveWaitMs = 60000;
 

@@ -15,6 +15,7 @@
 #include "support/TestFolder.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -410,4 +411,78 @@ TEST(EmitDriver, DebugModeBySettingAndDebugFileThatCannotBeCreated)
     EXPECT_FALSE(rig.driver->DebugFileOpen());
     TEmitTreiber::SetDebugFolder({});
     rig.driver->close();
+}
+
+namespace {
+
+// Message boxes that stay open for a while, as a user reads them: the event
+// loop runs meanwhile. Counts the boxes and how deep they were nested.
+class ModalMessages final : public MessageService
+{
+public:
+    ModalMessages() : m_previous(&MessageService::instance()) { MessageService::setInstance(this); }
+    ~ModalMessages() override { MessageService::setInstance(m_previous); }
+    int show(const MessageRequest &request) override
+    {
+        texts.append(request.text);
+        ++m_depth;
+        maxDepth = std::max(maxDepth, m_depth);
+        QEventLoop loop;
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+        --m_depth;
+        return mrOk;
+    }
+    QStringList texts;
+    int maxDepth = 0;
+
+private:
+    MessageService *m_previous;
+    int m_depth = 0;
+};
+
+} // namespace
+
+TEST(EmitDriver, DamagedCardOnTheReaderGivesOneMessageAfterItsRecordsAreDispatched)
+{
+    Rig rig(EmitPeer::Kind::Reader250, EmitReader250);
+    rig.driver->StartSession();
+    ASSERT_TRUE(rig.driver->PortOpen());
+    ModalMessages boxes;
+    QByteArray bad = build250Record(1002, someControls(2));
+    bad[50] = char(bad[50] ^ 0x10);
+    // A good card, then the damaged card lying on the reader: its frame
+    // comes again and again.
+    rig.peer.send(xor250(build250Record(1001, someControls(1)) + bad));
+    for (int i = 1; i <= 12; ++i)
+        QTimer::singleShot(i * 100, &rig.peer, [&] { rig.peer.send(xor250(bad)); });
+    QTest::qWait(1600);
+    EXPECT_TRUE(eventually([&] { return boxes.texts.size() >= 1; }));
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Emit : Lesefehler")});
+    EXPECT_EQ(boxes.maxDepth, 1);
+    EXPECT_EQ(rig.cardNumbers(), QList<int>{1001});
+    EXPECT_EQ(rig.driver->DamagedRecords(), 1);
+    // The next card is read.
+    rig.peer.send(xor250(build250Record(1003, someControls(3))));
+    EXPECT_TRUE(eventually([&] { return rig.driver->Cards().size() == 2; }));
+    EXPECT_EQ(boxes.texts.size(), 1);
+}
+
+TEST(EmitDriver, MtrRecordCutShortDoesNotLoseTheNextCard)
+{
+    Rig rig(EmitPeer::Kind::MTR, EmitMTR);
+    rig.peer.status = emitCapture(QStringLiteral("mtr4_status.hex"));
+    rig.driver->StartSession();
+    ASSERT_TRUE(rig.driver->PortOpen());
+    rig.messages.answer(mrOk, QStringLiteral("Emit : Lesefehler"));
+    rig.peer.send(buildMTRCard(4710, someControls(0)) + buildMTRCard(4711, someControls(1)).left(120)
+                  + buildMTRCard(4712, someControls(2)) + buildMTRCard(4713, someControls(3)));
+    EXPECT_TRUE(eventually([&] { return rig.driver->Cards().size() == 3; }));
+    EXPECT_EQ(rig.cardNumbers(), (QList<int>{4710, 4712, 4713}));
+    EXPECT_TRUE(eventually([&] { return rig.messages.pendingAnswers() == 0; }));
+    // Re-initialised once the MTR was quiet; the cards stay.
+    EXPECT_TRUE(eventually([&] { return rig.peer.commands().size() == 2; }));
+    EXPECT_TRUE(eventually([&] { return rig.driver->AutoDispatch() && rig.driver->PortOpen(); }));
+    EXPECT_EQ(rig.cardNumbers(), (QList<int>{4710, 4712, 4713}));
+    EXPECT_EQ(rig.messages.shown().size(), 1);
 }

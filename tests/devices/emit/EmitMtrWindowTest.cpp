@@ -105,6 +105,8 @@ TEST_F(MtrWindowTest, StoredChipsOnlyFromSensiblePackageNumbers)
         {false, 120, 101, "?"},
         {true, 4158629825u, 67, "?"}, // the real MTR4 status
         {true, 5, 9, "?"},
+        {true, 66, 67, "0"}, // an empty MTR: oldest = recent + 1
+        {true, 0xFFFFFFFFu, 0, "?"},
     };
     for (const auto &c : cases) {
         TEmitMTRStatus s;
@@ -197,4 +199,28 @@ TEST_F(MtrWindowTest, PortSettingsFromTheWindow)
     EXPECT_EQ(w.Driver()->Led()->Color(), QColor(Qt::red));
     // The port settings were saved on closing: the peer's line is kept.
     EXPECT_TRUE(folder.read(QFileInfo(paths::settingsFile()).fileName()).contains(peer.portName().toUtf8()));
+}
+
+TEST_F(MtrWindowTest, AnEmptyMtrShowsNoChipsAlsoRightAfterClearing)
+{
+    // An MTR that holds nothing reports the oldest package as the one after
+    // the newest: 0 chips, not "?".
+    peer.status = buildMTRStatus(14209, clock6(QDateTime(QDate(2024, 5, 4), QTime(8, 0))), 0, 41, 42);
+    TNavZielEmitSetMTRForm w(nullptr, nullptr);
+    ASSERT_TRUE(w.EnsureCreated());
+    w.btn_PostenLesenClick();
+    EXPECT_EQ(field(w, "fld_Anz"), QStringLiteral("0"));
+
+    // Stored chips, then "Loeschen": the MTR answers the clear with the
+    // status of an empty memory.
+    peer.status = buildMTRStatus(14209, clock6(QDateTime(QDate(2024, 5, 4), QTime(8, 0))), 0, 60, 42);
+    w.btn_PostenLesenClick();
+    EXPECT_EQ(field(w, "fld_Anz"), QStringLiteral("19"));
+    w.findChild<QCheckBox *>(QStringLiteral("fld_SetClock"))->setChecked(false);
+    w.findChild<QCheckBox *>(QStringLiteral("fld_ClearBackup"))->setChecked(true);
+    peer.status = buildMTRStatus(14209, clock6(QDateTime(QDate(2024, 5, 4), QTime(8, 0))), 0, 60, 61);
+    w.btn_SetMTRClick();
+    EXPECT_TRUE(peer.commands().contains(QByteArray("/CL")));
+    EXPECT_EQ(field(w, "fld_Anz"), QStringLiteral("0"));
+    EXPECT_TRUE(messages.shown().isEmpty());
 }

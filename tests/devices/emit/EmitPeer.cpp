@@ -104,9 +104,17 @@ void EmitPeer::handleMtr()
         } else if (cmd == "/SB") {
             const quint32 from = LongFromBytes(full.mid(3));
             QByteArray out;
+            int delay = 0;
             for (int i = 0; i < stored.size(); ++i) {
-                if (firstPackage + quint32(i) >= from)
+                if (firstPackage + quint32(i) < from)
+                    continue;
+                if (recordGapMs > 0) {
+                    const QByteArray record = stored[i];
+                    QTimer::singleShot(delay, this, [this, record] { send(record); });
+                    delay += recordGapMs;
+                } else {
                     out += stored[i];
+                }
             }
             send(out);
         } else if (answers) {

@@ -44,6 +44,9 @@ public:
     QByteArray status;
     QList<QByteArray> stored;
     quint32 firstPackage = 1;
+    // The MTR sends its stored records one by one, this many ms apart (0:
+    // all at once). A record may be damaged or cut short by the test.
+    int recordGapMs = 0;
     // ETR: the lines it gives, one per poll; "-" CR after the last.
     QList<QByteArray> lines;
     // The last clock command's six bytes.

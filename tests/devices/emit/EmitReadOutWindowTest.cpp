@@ -176,3 +176,42 @@ TEST_F(ReadOutWindowTest, BadDateAndEmptyMtr)
     EXPECT_TRUE(window->FormCloseQuery());
     EXPECT_FALSE(window->findChild<QCheckBox *>(QStringLiteral("cb_SaveDebugFile"))->isVisible());
 }
+
+TEST_F(ReadOutWindowTest, DamagedStoredRecordIsReportedAndTheListMarkedIncomplete)
+{
+    // Five stored records arriving one by one, the second damaged.
+    const QDateTime day1(QDate(2024, 5, 4), QTime(10, 20, 30));
+    QByteArray damaged = stamped(buildMTRCard(206853, {{0, 0}, {32, 200}}), day1.addSecs(60));
+    damaged[100] = char(damaged[100] ^ 0x20);
+    peer.stored = {stamped(buildMTRCard(208560, {{0, 0}, {31, 168}}), day1), damaged,
+                   stamped(buildMTRCard(216123, {{0, 0}, {33, 300}}), day1.addSecs(120)),
+                   stamped(buildMTRCard(216124, {{0, 0}, {34, 310}}), day1.addSecs(180)),
+                   stamped(buildMTRCard(216125, {{0, 0}, {35, 320}}), day1.addSecs(240))};
+    peer.recordGapMs = 60;
+    messages.answer(mrOk, QStringLiteral("Emit : Lesefehler"));
+    readAll();
+    // The read went on after the damaged record.
+    EXPECT_EQ(field("fld_StempelAnz"), QStringLiteral("4"));
+    QList<int> listed;
+    for (const TEmitControlCard &c : window->CardList())
+        listed.append(c.CardNo);
+    EXPECT_EQ(listed, (QList<int>{208560, 216123, 216124, 216125}));
+    // One message; never "Fertig!" with the partial list.
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_TRUE(window->Incomplete());
+    EXPECT_NE(window->StatusPanel(0), QStringLiteral("Fertig!"));
+    EXPECT_EQ(window->StatusPanel(1), QStringLiteral("Liste unvollstaendig"));
+    // No status request went out while the MTR was sending.
+    ASSERT_GE(peer.commands().size(), 2);
+    EXPECT_EQ(peer.commands()[0], QByteArray("/ST"));
+    EXPECT_TRUE(peer.commands()[1].startsWith("/SB"));
+
+    // Read again without damage: done.
+    peer.stored.removeAt(1);
+    messages.answer(mrOk, QStringLiteral("nicht gespeichert"));
+    readAll();
+    EXPECT_FALSE(window->Incomplete());
+    EXPECT_EQ(window->StatusPanel(0), QStringLiteral("Fertig!"));
+    EXPECT_EQ(window->CardList().size(), 4);
+}

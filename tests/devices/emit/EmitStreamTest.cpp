@@ -5,6 +5,8 @@
 #include "devices/emit/EmitRecords.h"
 #include "devices/emit/EmitStream.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace rdesk;
@@ -169,4 +171,63 @@ TEST(EmitStream, BufferIsBounded)
     s.Append("\r");
     EXPECT_EQ(s.Extract().size(), 1);
     EXPECT_EQ(s.Buffered(), 0);
+}
+
+TEST(EmitStream, MtrRecordCutShortResynchronisesOnTheNextHeader)
+{
+    const QByteArray a = buildMTRCard(208560, {{0, 0}, {31, 168}});
+    const QByteArray b = buildMTRCard(206853, {{0, 0}, {32, 200}});
+    const QByteArray c = buildMTRCard(216123, {{0, 0}, {33, 300}});
+    const QByteArray status = buildMTRStatus(14209, QByteArray(6, 0), 0, 3, 1);
+    const struct {
+        const char *name;
+        QByteArray stream;
+        int chunk;
+        QList<int> cards; // -1: a record that fails its check, 0: status
+    } cases[] = {
+        {"card cut short before a card", a + b.left(120) + c, 0, {208560, -1, 216123}},
+        {"fed in small blocks", a + b.left(120) + c, 17, {208560, -1, 216123}},
+        {"cut short right after its header", a + b.left(6) + c, 0, {208560, -1, 216123}},
+        {"cut short before a status record", b.left(200) + status, 0, {-1, 0}},
+        {"two cut short in a row", b.left(50) + a.left(150) + c, 9, {-1, -1, 216123}},
+    };
+    for (const auto &t : cases) {
+        TEmitStream s(EmitMTR);
+        EXPECT_EQ(cardNumbers(EmitMTR, cut(s, t.stream, t.chunk)), t.cards) << t.name;
+        EXPECT_EQ(s.Buffered(), 0) << t.name;
+    }
+
+    // A record still arriving waits for its rest, also when a header-like
+    // run sits in what has arrived of it, unless a whole valid record
+    // follows.
+    TEmitStream w(EmitMTR);
+    EXPECT_TRUE(cut(w, a.left(150)).isEmpty());
+    EXPECT_EQ(cardNumbers(EmitMTR, cut(w, a.mid(150))), QList<int>{208560});
+}
+
+TEST(EmitStream, FuzzSeedsAreStreamsOfTheDevices)
+{
+    auto seed = [](const char *target, const char *name) {
+        QFile f(QStringLiteral(RDESK_FUZZ_CORPUS "/") + QLatin1String(target) + QLatin1Char('/') + QLatin1String(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << target << "/" << name;
+        return f.readAll().mid(1); // after the block-size byte
+    };
+    const struct {
+        const char *target;
+        const char *name;
+        quint8 type;
+        QList<int> cards; // -1: fails its check, 0: status
+    } cases[] = {
+        {"emit_reader_stream", "one_card", EmitReader250, {208560}},
+        {"emit_reader_stream", "repeats_noise_two_cards", EmitReader250, {300011, 300011, 208639}},
+        {"emit_reader_stream", "cut_short_then_card", EmitReader250, {300033}},
+        {"emit_mtr_stream", "status_and_cards", EmitMTR, {0, 208560, 206853}},
+        {"emit_mtr_stream", "cut_short_record", EmitMTR, {4710, -1, 4712}},
+        {"emit_mtr_stream", "empty_mtr_status", EmitMTR, {0}},
+        {"emit_mtr_stream", "damaged_record", EmitMTR, {-1, -1, 4714}},
+    };
+    for (const auto &c : cases) {
+        TEmitStream s(c.type);
+        EXPECT_EQ(cardNumbers(c.type, cut(s, seed(c.target, c.name), 13)), c.cards) << c.name;
+    }
 }

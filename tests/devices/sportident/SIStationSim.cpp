@@ -76,6 +76,39 @@ void SIStationSim::setAutosend(bool on)
     m_autosend = on;
 }
 
+void SIStationSim::setMode192(bool on)
+{
+    std::lock_guard l(m_mutex);
+    m_mode192 = on;
+}
+
+void SIStationSim::setHoldBlockReplies(bool hold)
+{
+    std::lock_guard l(m_mutex);
+    m_holdBlocks = hold;
+}
+
+void SIStationSim::sendNoise(int n, unsigned seed)
+{
+    QByteArray noise;
+    unsigned x = seed * 2654435761u + 12345u;
+    // Frame starts of long frames (legacy and extended) that never end.
+    static const char starts[][2] = {{0x02, 'a'}, {0x02, char(0xF5)}, {0x02, '1'}, {0x02, 'B'}};
+    for (int i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        if (i % 16 == 3) {
+            const auto &st = starts[(x >> 8) % 4];
+            noise.append(st[0]);
+            noise.append(st[1]);
+            ++i;
+            continue;
+        }
+        noise.append(char((x >> 16) & 0xFF));
+    }
+    std::lock_guard l(m_mutex);
+    m_outbox.append(noise);
+}
+
 QByteArray SIStationSim::frame(const QByteArray &content)
 {
     QByteArray out;
@@ -114,7 +147,7 @@ void SIStationSim::insertSI6(const std::array<QByteArray, 8> &blocks, std::int32
         if (b.size() != 128)
             b = QByteArray(128, char(0xEE));
     if (m_autosend) {
-        for (int block : {0, 6, 7})
+        for (int block : m_mode192 ? QList<int>{0, 1, 2, 3, 4, 5, 6, 7} : QList<int>{0, 6, 7})
             m_outbox.append(frame(withSum('a', QByteArray(1, 0) + QByteArray(1, char(block)) + m_si6[block])));
         return;
     }
@@ -354,9 +387,11 @@ void SIStationSim::handle(const QByteArray &cmd)
             replies.append(cardReply('1', QByteArray(1, 0) + m_si5));
         break;
     case 'a':
-        if (m_cardKind == 6 && cmd.size() >= 2) {
+        if (m_cardKind == 6 && cmd.size() >= 2 && !m_holdBlocks) {
             const int n = std::uint8_t(cmd[1]);
-            const QList<int> blocks = n == 8 ? m_block8Order : QList<int>{n};
+            const QList<int> blocks = n != 8 ? QList<int>{n}
+                                      : m_mode192 ? QList<int>{0, 1, 2, 3, 4, 5, 6, 7}
+                                                  : m_block8Order;
             for (int b : blocks) {
                 int sent = b;
                 if (b == m_wrongAsked) {

@@ -44,6 +44,15 @@ public:
     void setMode(int mode, int code);
     // The station sends SI-card 6 blocks 0, 6, 7 on its own after insertion.
     void setAutosend(bool on);
+    // 192-punch mode: the request for block 8 is answered with all eight
+    // blocks, 0 to 7 (so are the blocks sent on its own).
+    void setMode192(bool on);
+    // Requests for SI-card 6 blocks are not answered (the runner pulled the
+    // card before the station could send it).
+    void setHoldBlockReplies(bool hold);
+    // A burst of line noise: `n` pseudo-random bytes with frame starts (STX
+    // followed by a command byte) among them.
+    void sendNoise(int n, unsigned seed = 1);
 
     // Inserts a card: SI-card 5 image / SI-card 6 blocks (index = block).
     void insertSI5(const QByteArray &image);
@@ -90,6 +99,8 @@ private:
     int m_wrongAsked = -1, m_wrongSent = -1;
     bool m_removeOnAck = true;
     bool m_autosend = false;
+    bool m_mode192 = false;
+    bool m_holdBlocks = false;
     QByteArray m_soft = "580";
     int m_mode = 2;
     int m_code = 31;

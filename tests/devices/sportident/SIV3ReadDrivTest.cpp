@@ -2,6 +2,7 @@
 // same serial port code a real station uses.
 
 #include "devices/sportident/SIV3ReadDriv.h"
+#include "devices/cards/SIKarten.h"
 
 #include "SIRefData.h"
 #include "SIStationSim.h"
@@ -311,4 +312,195 @@ TEST(SIReadDebug, TraceIsSwitchedOnByTheSettings)
     EXPECT_TRUE(driver.TraceMemo()->toPlainText().contains(QStringLiteral("S  FF 02 02 48 03 03")));
     driver.close();
     EXPECT_FALSE(XstGlobalDebug());
+}
+
+TEST_F(SIReadTest, SICard5PunchesBeyondThirtyShowTheEmptyTimeLikeTheOthers)
+{
+    // An SI-card 5 with 36 punches: 30 with their time, the last six (codes
+    // in the first byte of blocks 2..7) without one.
+    QByteArray image = si5RealImage();
+    image[23] = char(37);
+    for (int i = 1; i <= 30; ++i) {
+        const int b = (i - 1) / 5 + 2;
+        const int p = i % 5 == 0 ? 5 : i % 5;
+        image[16 * b + 3 * p - 2] = char(30 + i);
+        image[16 * b + 3 * p - 1] = char(0x0F);
+        image[16 * b + 3 * p] = char(i);
+    }
+    for (int i = 31; i <= 36; ++i)
+        image[16 * (i - 29)] = char(100 + i);
+    startSession();
+    station.insertSI5(image);
+    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
+    ASSERT_EQ(cards[0]->PunchesHeld(), 36);
+
+    TSITeilnSatz record(-1, 0, 0, 0, false);
+    ASSERT_TRUE(record.FillFromControlCard(*cards[0]));
+    ASSERT_EQ(record.Punches.Count(), 36);
+    EXPECT_EQ(record.PunchCodeText(0), QStringLiteral("31"));
+    for (int i : {0, 29}) {
+        EXPECT_FALSE(record.PunchTimeText(i).isEmpty()) << i;
+        EXPECT_NE(record.PunchTimeText(i), QStringLiteral("0.00")) << i;
+    }
+    for (int i = 30; i < 36; ++i) {
+        EXPECT_EQ(record.PunchCodeText(i), QString::number(101 + i)) << i;
+        EXPECT_EQ(record.PunchTimeText(i), QStringLiteral("0.00")) << i;
+    }
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(SIReadTest, SICard6In192PunchModeAnswersBlock8WithAllEightBlocks)
+{
+    startSession();
+    QSignalSpy errors(driver.get(), &TXstTreiber::DrvError);
+    station.setMode192(true);
+    const auto blocks = si6Blocks(QStringLiteral("sicard6_192p_b"));
+    station.insertSI6(blocks, 821003);
+    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
+    const TControlCard &card = *cards[0];
+    EXPECT_EQ(card.CardNumber, 821003);
+    ASSERT_EQ(card.PunchesHeld(), 101);
+    EXPECT_EQ(card.Punches[64], (TSITimeRecord{35, 3, 10 * 0x904f}));
+    EXPECT_EQ(card.Punches[100].Code, 634);
+    EXPECT_EQ(card.OwnerFamilyName(), QStringLiteral("Marique"));
+    // One exchange: the blocks of the answer are not asked for again.
+    auto cmds = station.commands();
+    EXPECT_EQ(countCommands(cmds, QByteArray("a\x08", 2)), 1);
+    EXPECT_EQ(countCommands(cmds, QByteArray("a\x02", 2)), 0);
+    EXPECT_EQ(countCommands(cmds, QByteArray("a\x03", 2)), 0);
+
+    // No frame of the answer is left over as a card sent by the station.
+    QTest::qWait(300);
+    EXPECT_EQ(cards.size(), 1u);
+    EXPECT_EQ(errors.count(), 0);
+
+    // The next card is read as well.
+    ASSERT_TRUE(eventually([&] { return station.acks() == 1 && !reader()->CardInField; }));
+    station.insertSI6(blocks, 821003);
+    ASSERT_TRUE(eventually([&] { return cards.size() == 2; }));
+    EXPECT_EQ(cards[1]->PunchesHeld(), 101);
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(SIReadTest, SICard6In192PunchModeSentByTheStationItself)
+{
+    startSession();
+    QSignalSpy errors(driver.get(), &TXstTreiber::DrvError);
+    station.setAutosend(true);
+    station.setMode192(true);
+    station.insertSI6(si6Blocks(QStringLiteral("sicard6_192p_b")), 0);
+    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
+    EXPECT_EQ(cards[0]->CardNumber, 821003);
+    EXPECT_EQ(cards[0]->PunchesHeld(), 101);
+    EXPECT_EQ(cards[0]->Punches[100].Code, 634);
+    QTest::qWait(300);
+    EXPECT_EQ(cards.size(), 1u);
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(countCommands(station.commands(), QByteArray("a\x02", 2)), 0);
+}
+
+TEST_F(SIReadTest, CardInsertedWhileTheSICard6ReadWaitsIsRead)
+{
+    startSession();
+    QSignalSpy errors(driver.get(), &TXstTreiber::DrvError);
+    // The runner pulls the first card before the station answers, and the
+    // next runner puts in the next card while the read still waits (the
+    // timer runs inside the read's wait).
+    station.setHoldBlockReplies(true);
+    const auto blocks = si6Blocks(QStringLiteral("sicard6_b"));
+    auto next = blocks; // the same memory under another number
+    next[0][10] = 0;
+    next[0][11] = char(0x0C);
+    next[0][12] = char(0x87);
+    next[0][13] = char(0x0C); // 821004
+    QElapsedTimer t;
+    t.start();
+    bool pulledDuringTheWait = false;
+    QTimer::singleShot(400, [&] {
+        pulledDuringTheWait = reader()->SI6ReadRunning;
+        station.setHoldBlockReplies(false);
+        station.removeCard();
+        station.insertSI6(next, 821004);
+    });
+    station.insertSI6(blocks, 821003);
+    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }, 7000));
+    EXPECT_TRUE(pulledDuringTheWait);
+    // The wait for the pulled card ended when it was pulled, well before
+    // the block wait of 5 s ran out, and the next card was read.
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_EQ(cards[0]->CardNumber, 821004);
+    EXPECT_EQ(cards[0]->PunchesHeld(), 5);
+    EXPECT_EQ(countCommands(station.commands(), QByteArray("a\x08", 2)), 2);
+    // The pulled card was reported as not read.
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_EQ(reader()->LastError, xst::ErrRead);
+}
+
+TEST_F(SIReadTest, AfterLineNoiseTheFirstCardIsRead)
+{
+    startSession();
+    QSignalSpy errors(driver.get(), &TXstTreiber::DrvError);
+    for (unsigned seed : {1u, 2u, 3u}) {
+        station.sendNoise(40, seed);
+        QTest::qWait(50);
+        station.insertSI5(si5RealImage());
+        ASSERT_TRUE(eventually([&] { return cards.size() == seed; }, 3000)) << "seed " << seed;
+        EXPECT_EQ(cards.back()->CardNumber, 304243);
+        ASSERT_TRUE(eventually([&] { return station.acks() == int(seed) && !reader()->CardInField; }));
+    }
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(SIReadTest, StationSilentMidReadTurnsTheLampRedAndTheReaderReopensThePort)
+{
+    startSession();
+    QSignalSpy errors(driver.get(), &TXstTreiber::DrvError);
+    reader()->ReopenIntervalMs = 200;
+    XstWaitTime() = 1;
+    // The station announces a card and then stops answering.
+    station.setSilent(true);
+    station.insertSI5(si5RealImage());
+    ASSERT_TRUE(eventually([&] { return errors.count() >= 1; }, 4000));
+    EXPECT_EQ(reader()->LastError, xst::ErrNotReady);
+    // The read has ended with the lamp red, the port closed, and no second
+    // error for the same read.
+    ASSERT_TRUE(eventually([&] { return !reader()->SI6ReadRunning && reader()->Reopening(); }));
+    EXPECT_EQ(reader()->Led()->Color(), QColor(255, 0, 0));
+    EXPECT_EQ(errors.count(), 1);
+    // The station answers again: the port is reopened and cards are read.
+    station.setSilent(false);
+    ASSERT_TRUE(eventually([&] { return reader()->ComPort().Connected() && !reader()->Reopening(); }, 4000));
+    EXPECT_EQ(reader()->Led()->Color(), QColor(0, 255, 0));
+    EXPECT_TRUE(reader()->AutomaticMode);
+    station.insertSI5(si5RealImage());
+    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }, 4000));
+    EXPECT_EQ(cards[0]->CardNumber, 304243);
+    EXPECT_EQ(errors.count(), 1);
+    XstWaitTime() = 5;
+}
+
+TEST_F(SIReadTest, ReopeningThePortIsBoundedAndEndsWithAMessage)
+{
+    startSession();
+    reader()->AsyncErrors = false;
+    reader()->ReopenIntervalMs = 100;
+    reader()->ReopenTries = 3;
+    XstWaitTime() = 1;
+    station.setSilent(true);
+    messages.answer(mrOk, QStringLiteral("SI-Station nicht bereit"));
+    messages.answer(mrOk, QStringLiteral("SI-Station nicht bereit"));
+    const int qBefore = countCommands(station.commands(), "q");
+    station.insertSI5(si5RealImage());
+    // The read's "nicht bereit", then three tries, then the message that
+    // the station still does not answer.
+    ASSERT_TRUE(eventually([&] { return messages.shown().size() == 2; }, 10000));
+    EXPECT_EQ(countCommands(station.commands(), "q") - qBefore, 3);
+    EXPECT_FALSE(reader()->Reopening());
+    EXPECT_FALSE(reader()->ComPort().Connected());
+    EXPECT_EQ(reader()->Led()->Color(), QColor(255, 0, 0));
+    QTest::qWait(400);
+    EXPECT_EQ(countCommands(station.commands(), "q") - qBefore, 3);
+    XstWaitTime() = 5;
 }

@@ -40,7 +40,7 @@ TEST(XstFrameParser, EdgeCases)
         {"two STX before a command", hex("02024649") + hex("03"), {"FI"}, {}},
         {"DLE DLE is one data byte", hex("02331010100110020304") + hex("0503"), {hex("33100102030405")}, {}},
         {"lone DLE: next byte literal", hex("02461049") + hex("03"), {"FI"}, {}},
-        {"unknown command swallows the rest", hex("025a01020346") + hex("49"), {hex("5a0102034649")}, {}},
+        {"unknown command is noise: the next frame is read", hex("025a0102464903"), {"FI"}, {}},
         {"long legacy frame", hex("02") + si5Frame + hex("03"), {si5Frame}, {}},
         {"extended frame is cut by its length", hex("02f00300014d0d1103") + hex("024649") + hex("03"),
          {hex("f00300014d0d11"), "FI"}, {}},
@@ -151,4 +151,60 @@ TEST(XstDriv, CheckSumAndErrorTexts)
     EXPECT_EQ(driver.ErrorText(1, {}), QStringLiteral("SI-Station : Lesefehler"));
     EXPECT_EQ(driver.ErrorText(3, "Fx"), QStringLiteral("SI-Station : Befehl unbekannt: Fx"));
     EXPECT_EQ(driver.ErrorText(9, {}), QStringLiteral("SI-Station : Allgemeiner Fehler, Code: 9"));
+}
+
+TEST(XstFrameParser, LineNoiseIsSkippedAndTheNextFrameRead)
+{
+    TestFolder folder;
+    TSIV3LeseTreiber driver(nullptr);
+    const struct {
+        const char *name;
+        QByteArray input;
+        QList<QByteArray> frames; // cut at once
+        QList<QByteArray> later;  // cut after the line stayed quiet
+    } cases[] = {
+        {"unknown command before a frame", hex("025a01024649") + hex("03"), {"FI"}, {}},
+        {"frame without its ETX", hex("0246497a") + hex("02464f03"), {"FO"}, {}},
+        {"unfinished long frame before a frame", hex("0261aa0246490310"), {}, {"FI"}},
+        {"unfinished extended frame", hex("13f50280440246") + hex("4903"), {}, {"FI"}},
+    };
+    for (const auto &c : cases) {
+        TXstFrameParser parser(driver.FrameRules());
+        ASSERT_TRUE(parser.Receive(c.input));
+        EXPECT_EQ(parser.Process(), c.frames) << c.name;
+        EXPECT_EQ(parser.Resync(), c.later) << c.name;
+        EXPECT_TRUE(parser.FrameBuffer().isEmpty()) << c.name;
+    }
+}
+
+TEST(XstFrameParser, FuzzSeedsAreStreamsOfTheLink)
+{
+    TestFolder folder;
+    TSIV3LeseTreiber driver(nullptr);
+    auto framesOf = [&](const char *name) {
+        QFile f(QStringLiteral(RDESK_FUZZ_CORPUS "/sportident_frames/") + QLatin1String(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        TXstFrameParser parser(driver.FrameRules());
+        parser.Receive(f.readAll().mid(1)); // after the piece-size byte
+        QList<QByteArray> frames = parser.Process();
+        frames += parser.Resync();
+        return frames;
+    };
+    const QList<QByteArray> si5 = framesOf("si5_inserted_read_removed");
+    ASSERT_EQ(si5.size(), 3);
+    EXPECT_EQ(si5[0], "FI");
+    EXPECT_TRUE(si5[1].startsWith('1') && TXstTreiber::CheckSum(si5[1]));
+    EXPECT_EQ(si5[2], "FO");
+    const QList<QByteArray> si6 = framesOf("si6_inserted_blocks_0_6_7");
+    ASSERT_EQ(si6.size(), 4);
+    EXPECT_EQ(DecodeCardNumberFrame(si6[0]), std::optional<std::int32_t>(821003));
+    EXPECT_TRUE(TSIV3LeseTreiber::BlockAnswerComplete(si6.mid(1)));
+    const QList<QByteArray> mode192 = framesOf("si6_192_punch_answer");
+    EXPECT_EQ(mode192.size(), 8);
+    EXPECT_FALSE(TSIV3LeseTreiber::Mode192BlocksMissing(mode192));
+    EXPECT_TRUE(TSIV3LeseTreiber::Mode192BlocksMissing(mode192.mid(0, 1) + mode192.mid(6)));
+    const QList<QByteArray> punches = framesOf("online_and_legacy_punches");
+    ASSERT_GE(punches.size(), 3);
+    EXPECT_TRUE(TXstTreiber::CheckCrc(punches[0]));
+    EXPECT_EQ(framesOf("noise_then_card").last(), "FI");
 }

@@ -12,6 +12,9 @@
 #include "report/RptGrids.h"
 #include "support/FactoryLayouts.h"
 #include "support/QtTestHelpers.h"
+#include "support/ScriptedMessageService.h"
+
+#include "SIStationSim.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -222,4 +225,63 @@ TEST_F(StationEvaluationTest, SearchByFunctionFindsTheFirstFinishPunch)
     search.btn_OKClick();
     EXPECT_EQ(messages.pendingAnswers(), 0);
     EXPECT_EQ(TSuchPunchForm::ModeOfItem(TSuchPunchForm::ItemOfMode(10)), 10);
+}
+
+TEST_F(StationEvaluationTest, AFailedStoreIsShownAndTheReadOutStaysUnsaved)
+{
+    ScriptedMessageService messages;
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.valid());
+    SIStationSim sim(pty);
+    // Three 6-byte punch records from 256 on, the newest the last.
+    QByteArray memory(256, 0);
+    for (int i = 0; i < 3; ++i) {
+        QByteArray r(6, 0);
+        r[1] = 0x06;
+        r[2] = char(100 + i);
+        r[4] = char(0x10 + i);
+        r[5] = 0x27;
+        memory += r;
+    }
+    memory += QByteArray(6 * 4, char(0xFF));
+    sim.setBackupMemory(memory, 256 + 2 * 6, 256 + 6 * 6);
+
+    TNavZielSIPostenAuswertenForm &w = openWindow();
+    QPointer<TNavZielSIStationenAuslesenForm> readOut = w.CreateReadOutWindow();
+    ASSERT_TRUE(readOut->EnsureCreated());
+    readOut->Driver()->ComPort().Port = cp::PortCustom;
+    readOut->Driver()->ComPort().PortName = pty.devicePath();
+    readOut->Driver()->ComPort().BaudRate = cp::Baud38400;
+    readOut->btn_PostenLesenClick();
+    ASSERT_EQ(readOut->Rows().size(), 3);
+    EXPECT_EQ(readOut->StatusPanel(0), QStringLiteral("Fertig!"));
+    EXPECT_FALSE(readOut->Saved);
+
+    // The punch table refuses the store: the failure is shown, nothing is
+    // stored and the read-out is not counted as saved.
+    w.RptDB.SetReadOnly(true);
+    messages.answer(mrOk);
+    readOut->btn_SaveToDBClick();
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_FALSE(readOut->SavePending);
+    EXPECT_FALSE(readOut->Saved);
+    EXPECT_NE(readOut->StatusPanel(0), QStringLiteral("Fertig!"));
+    EXPECT_EQ(readOut->StatusPanel(1), QStringLiteral("Fehler"));
+    punches.Refresh();
+    stations.Refresh();
+    EXPECT_EQ(punches.RecordCount(), 0);
+    EXPECT_EQ(stations.RecordCount(), 0);
+
+    // Closing asks before the unsaved read-out is dropped; stored again it
+    // counts as saved.
+    messages.answer(mrCancel, QStringLiteral("Diese SI-Station wurde nicht gespeichert."));
+    EXPECT_FALSE(readOut->close());
+    w.RptDB.SetReadOnly(false);
+    readOut->btn_SaveToDBClick();
+    EXPECT_TRUE(readOut->Saved);
+    EXPECT_EQ(readOut->StatusPanel(0), QStringLiteral("Fertig!"));
+    punches.Refresh();
+    EXPECT_EQ(punches.RecordCount(), 3);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    delete readOut.data();
 }

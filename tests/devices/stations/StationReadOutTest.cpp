@@ -75,11 +75,13 @@ protected:
         window->Driver()->ComPort().BaudRate = cp::Baud38400;
         QObject::connect(window.data(), &TNavZielSIStationenAuslesenForm::ReadOutSave, window.data(), [this] {
             ++saves;
-            runGuarded([this] {
+            bool stored = false;
+            runGuarded([&] {
                 StoreStationReadOut(window->StationData, window->AllPunches, TStationTimes::Current(), siStation,
                                     siPunch);
+                stored = true;
             });
-            window->SaveDone();
+            window->SaveDone(stored);
         });
     }
 
