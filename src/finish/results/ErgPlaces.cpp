@@ -24,7 +24,7 @@ std::optional<TRlyZeitSort> ProvisionalEntry(const TErgTeamStanding &team, const
         return std::nullopt;
     // A status of an earlier leg shows only once leg n's runner is in or has
     // a status of his own.
-    if (key == NoTime || SortKey(team.legTime, team.legStatus) == NoTime)
+    if (key == NoTime || (options.requireLegResult && SortKey(team.legTime, team.legStatus) == NoTime))
         return std::nullopt;
     int group = GroupRegular;
     if (team.outOfCompetition || team.total.status != 0)
@@ -56,17 +56,26 @@ TErgTeamStanding StandingOf(const PlacingTeam &team, const CategoryStart &catego
 
 std::vector<TErgListPlace> WalkPlaces(const TRlyZeitSortList &list, const TErgWalkOptions &options)
 {
+    std::vector<TRlyZeitSort> entries;
+    entries.reserve(std::size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i)
+        entries.push_back(*list.Items(i));
+    return WalkPlaces(entries, options);
+}
+
+std::vector<TErgListPlace> WalkPlaces(const std::vector<TRlyZeitSort> &entries, const TErgWalkOptions &options)
+{
     const bool rankedOnly = options.resultType == TErgResultType::RankedOnly ||
                             options.resultType == TErgResultType::FirstOnly;
     std::vector<TErgListPlace> rows;
-    rows.reserve(std::size_t(list.Count()));
+    rows.reserve(entries.size());
     int place = 1;
     int shown = 1;
     std::int32_t previousKey = 0;
     std::int32_t bestKey = NoTime;
     bool separated = false;
-    for (int i = 0; i < list.Count(); ++i) {
-        const TRlyZeitSort &e = *list.Items(i);
+    for (int i = 0; i < int(entries.size()); ++i) {
+        const TRlyZeitSort &e = entries[std::size_t(i)];
         bool blank = false;
         if (!separated && e.Group == GroupEmergencyLast) {
             blank = i > 0;
@@ -76,7 +85,7 @@ std::vector<TErgListPlace> WalkPlaces(const TRlyZeitSortList &list, const TErgWa
                 break;
             place = NoPlace;
             shown = NoPlace;
-            blank = i > 0;
+            blank = i > 0 && options.blankBeforeUnranked;
         }
         if (e.Time != previousKey)
             shown = place;

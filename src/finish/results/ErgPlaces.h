@@ -37,6 +37,9 @@ struct TErgSelectOptions
 {
     bool noNotStarted = false;   // "keine N Ang" enabled and checked: teams that did not start are left out
     bool notStartLast = false;   // "Notstart hinten klassieren": mass-start teams follow the others
+    // Leg n itself must have a time or a status (off in the official list by
+    // course, which ranks the teams by their result alone).
+    bool requireLegResult = true;
 };
 
 // A team as the provisional selection sees it: its result after n legs and
@@ -83,6 +86,7 @@ struct TErgWalkOptions
 {
     TErgResultType resultType = TErgResultType::All;
     int resultNum = 0;   // the places printed with FirstOnly
+    bool blankBeforeUnranked = true;   // the runner lists print their unranked entries without a gap
 };
 
 // One listed entry as the walk writes it.
@@ -105,6 +109,9 @@ struct TErgListPlace
 // entry, with FirstOnly also at the first place beyond resultNum (a tie on the
 // last place prints every tied team).
 std::vector<TErgListPlace> WalkPlaces(const TRlyZeitSortList &list, const TErgWalkOptions &options);
+// The same over entries in list order (the runner lists keep their own
+// lists; their entries have group 0).
+std::vector<TErgListPlace> WalkPlaces(const std::vector<TRlyZeitSort> &entries, const TErgWalkOptions &options);
 
 // ---- Statistics ------------------------------------------------------------------
 struct TErgStatistik

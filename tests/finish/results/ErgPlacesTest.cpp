@@ -88,6 +88,7 @@ TEST(ProvisionalEntry, WhoIsListedWithWhichKeyAndGroup)
     const TErgSelectOptions none;
     const TErgSelectOptions noNAng{true, false};
     const TErgSelectOptions last{false, true};
+    const TErgSelectOptions byResult{false, false, false};
     const EntryCase cases[] = {
         {"finished team", 5000, 0, false, false, 1200, 0, none, true, 5000, GroupRegular},
         {"still running", NoTime, 0, false, false, NoTime, 0, none, false, 0, 0},
@@ -101,6 +102,9 @@ TEST(ProvisionalEntry, WhoIsListedWithWhichKeyAndGroup)
         {"out of competition keeps its time", 5000, 0, false, true, 1200, 0, none, true, 5000, GroupNoPlace},
         {"mass start placed last", 5000, 0, true, false, 1200, 0, last, true, 5000, GroupEmergencyLast},
         {"mass start ranked with the others", 5000, 0, true, false, 1200, 0, none, true, 5000, GroupRegular},
+        {"status earlier, leg n not asked for", NoTime, 3, false, false, NoTime, 0, byResult, true, 36000002,
+         GroupNoPlace},
+        {"no result, leg n not asked for", NoTime, 0, false, false, NoTime, 0, byResult, false, 0, 0},
         {"mass start out of competition", 5000, 0, true, true, 1200, 0, last, true, 5000, GroupNoPlace},
     };
     for (const EntryCase &c : cases) {
@@ -200,6 +204,8 @@ TEST(WalkPlaces, PlacesTiesGroupsAndLimits)
     const TErgWalkOptions all;
     const TErgWalkOptions ranked{TErgResultType::RankedOnly, 0};
     const TErgWalkOptions first3{TErgResultType::FirstOnly, 3};
+    const TErgWalkOptions runners{TErgResultType::All, 0, false};
+    const TErgWalkOptions runnersFirst3{TErgResultType::FirstOnly, 3, false};
     const int u = GroupNoPlace;
     const WalkCase cases[] = {
         {"empty list", {}, all, {}, {}},
@@ -221,6 +227,10 @@ TEST(WalkPlaces, PlacesTiesGroupsAndLimits)
          {1, 2, 2, 4}, {2}},
         {"only mass-start teams", {{100, 1}, {200, 1}}, all, {1, 2}, {}},
         {"mass start, then statuses", {{100, 0}, {150, 1}, {36000002, u}}, all, {1, 2, -1}, {1, 2}},
+        {"runner list: no gap before the unranked", {{100, 0}, {100, 0}, {36000002, 0}, {36000006, 0}}, runners,
+         {1, 1, -1, -1}, {}},
+        {"runner list, first three", {{100, 0}, {200, 0}, {300, 0}, {400, 0}, {36000002, 0}}, runnersFirst3,
+         {1, 2, 3}, {}},
     };
     for (const WalkCase &c : cases) {
         TRlyZeitSortList list;
@@ -228,6 +238,13 @@ TEST(WalkPlaces, PlacesTiesGroupsAndLimits)
         for (const auto &e : c.entries)
             list.Add(id++, e.first, e.second);
         const std::vector<TErgListPlace> rows = WalkPlaces(list, c.options);
+        std::vector<TRlyZeitSort> entries;
+        for (int i = 0; i < list.Count(); ++i)
+            entries.push_back(*list.Items(i));
+        const std::vector<TErgListPlace> fromEntries = WalkPlaces(entries, c.options);
+        ASSERT_EQ(fromEntries.size(), rows.size()) << c.what;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(fromEntries[i].place, rows[i].place) << c.what;
         std::vector<int> places;
         std::vector<int> blanks;
         for (const TErgListPlace &r : rows) {
