@@ -398,7 +398,7 @@ TEST_F(ResultRangeDialog, IntervalDialogRefusesAnEmptyIntervalAndWritesAValidOne
     runGuarded([&dialog] { dialog.OkClicked(); });
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(app->AutoResultIntSec, 7500);
-    const IniFile ini(paths::settingsFile());
+    const IniFile ini(app->FileName);
     EXPECT_EQ(ini.readString(QStringLiteral("General"), QStringLiteral("AutoResultIntSec")), "7500");
 }
 
