@@ -24,6 +24,8 @@
 #include "devices/stations/NavZielSIPostenAuswerten.h"
 #include "devices/stations/NavZielSIStationenAuslesen.h"
 #include "frame/PmEmailSend.h"
+#include "finish/results/ErgAutoIntSekDlg.h"
+#include "finish/results/RlyBerErg.h"
 #include "data/WKDatenAllg.h"
 #include "entries/master/AdressDlg.h"
 #include "entries/master/ClubDlg.h"
@@ -386,6 +388,9 @@ const std::vector<WindowEntry> &Windows()
         {"TRlyRestartOrganisationForm", selfFreeingChild<TRlyRestartOrganisationForm>()},
         {"TRlyRestartListenForm", selfFreeingChild<TRlyRestartListenForm>()},
         {"TBereichRlyRestartlistenForm", make<TBereichRlyRestartlistenForm>(nullptr)},
+        // Results
+        {"TBereichRlyErgebnisForm", make<TBereichRlyErgebnisForm>(nullptr)},
+        {"TErgAutoIntSekForm", make<TErgAutoIntSekForm>(nullptr)},
         // Report layouts and labels
         {"TReportEditorForm", make<TReportEditorForm>(nullptr, QStringLiteral("000100001.rpf"), true)},
         {"TLayoutTextDialog", make<TLayoutTextDialog>(nullptr, QStringLiteral("Zeit"), QStringLiteral("Text"))},
