@@ -588,7 +588,7 @@ void TRlyMldTeilnehmerForm::InitView()
                                 {"StBlock", "Block", 32}, {"AKKen", "AK_notClass", 22}, {"Num1", "Num1", 35},
                                 {"Num2", "Num2", 38}, {"Num3", "Num3", 36}});
     designColumns(TeilnStDBGrid, {{"LNr", "Nr", 30}, {"Name", "Nachname", 0}, {"Vorname", "Vorname", 0},
-                                  {"Maennlich", "Geschlecht", 0}, {"Jgg", "Jgg", 40}, {"SIKartenNr", "Chip", 51},
+                                  {"Maennlich", "Geschlecht", 0}, {"Jgg", "Jgg", 40}, {"SIKartenNr", "Chip", 70},
                                   {"MietSIKarte", "Gemietet", 0}, {"DBIdNr", "DB Id", 63}, {"AdressIdNr", "Adresse", 197}});
     TChildForm::InitView();
     HelpContext = EntryHelpContext;

@@ -156,6 +156,8 @@ TEST_P(TeamTyped, ATeamAndItsRunnersAreEnteredInOnePass)
     pressKey(Qt::Key_Return);
     // The team is posted; the cursor is in the runners, leg 1, name.
     ASSERT_TRUE(eventually([&] { return !w().ui->pn_TeilnSt->isHidden() && w().TeilnStDBGrid->hasFocus(); }));
+    QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+    EXPECT_TRUE(w().grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/entries_teams_runners_%1.png").arg(GetParam())));
     const int team = teamId();
     EXPECT_EQ(storedTeam(team, "KatNr").toInt(), 2);
     EXPECT_EQ(storedTeam(team, "ClubNr").toInt(), 7);
