@@ -6,15 +6,15 @@
 #include "platform/IniFile.h"
 #include "platform/db/Table.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
-#include <QScrollBar>
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace rdesk {
