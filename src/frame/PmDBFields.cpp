@@ -406,6 +406,27 @@ void TPmFieldEXLB::GetLookupText(db::Field &, QString &text, bool)
     text.clear();
 }
 
+TPmFieldEXLB::TLookupMatch TPmFieldEXLB::MatchText(const QString &text, int &index) const
+{
+    index = -1;
+    if (m_list.isEmpty())
+        return TLookupMatch::None;
+    // The list is sorted without regard to letter case: find the insertion point.
+    auto it = std::lower_bound(m_list.begin(), m_list.end(), std::pair<QString, int>{text, 0}, lessText);
+    if (it != m_list.end() && it->first.compare(text, Qt::CaseInsensitive) == 0) {
+        index = int(it - m_list.begin());
+        return TLookupMatch::Picked;
+    }
+    if (it == m_list.end())
+        --it;
+    index = int(it - m_list.begin());
+    const QString upper = text.toUpper();
+    if (!it->first.toUpper().startsWith(upper))
+        return TLookupMatch::None;
+    const bool last = it + 1 == m_list.end();
+    return last || !(it + 1)->first.toUpper().startsWith(upper) ? TLookupMatch::Picked : TLookupMatch::Several;
+}
+
 void TPmFieldEXLB::SetText(db::Field &field, const QString &text)
 {
     if (!m_refTable || !m_grid)
@@ -414,23 +435,16 @@ void TPmFieldEXLB::SetText(db::Field &field, const QString &text)
         field.SetAsInteger(-1);
         return;
     }
-    // The list is sorted without regard to letter case: find the insertion point.
-    auto it = std::lower_bound(m_list.begin(), m_list.end(), std::pair<QString, int>{text, 0}, lessText);
-    if (it != m_list.end() && it->first.compare(text, Qt::CaseInsensitive) == 0) {
-        field.SetAsInteger(it->second);
+    int index = -1;
+    const TLookupMatch match = MatchText(text, index);
+    if (match == TLookupMatch::Picked) {
+        field.SetAsInteger(ListKey(index));
         return;
     }
-    if (m_list.isEmpty())
-        silentAbort();
-    if (it == m_list.end())
-        --it;
-    field.SetAsInteger(it->second);
-    const QString upper = text.toUpper();
-    const bool prefix = it->first.toUpper().startsWith(upper);
-    const bool last = it + 1 == m_list.end();
-    if (prefix && (last || !(it + 1)->first.toUpper().startsWith(upper)))
-        return;
-    m_grid->OpenPickList(it->first);
+    // Several entries begin with the text, or none: the field keeps its
+    // value and the user picks the entry from the list.
+    if (index >= 0)
+        m_grid->OpenPickList(ListText(index));
     silentAbort();
 }
 

@@ -168,8 +168,18 @@ public:
     // Reads the lookup list from RefTable (the base only clears it).
     virtual void FillLookupList();
 
+    // What a typed text picks: an entry with that text or the only entry
+    // that begins with it (Picked), or the list must be opened because
+    // several entries begin with it (Several) or none does (None). `index`
+    // is the picked entry, else the entry at the text's place in the list
+    // (-1 for an empty list).
+    enum class TLookupMatch { Picked, Several, None };
+    TLookupMatch MatchText(const QString &text, int &index) const;
+
 protected:
     void GetText(db::Field &field, QString &text, bool display) override;
+    // A picked entry is stored; otherwise the field keeps its value, the
+    // drop-down list opens and the input ends with a silent abort.
     void SetText(db::Field &field, const QString &text) override;
     virtual void GetLookupText(db::Field &field, QString &text, bool display);
     // Adds an entry; SortList orders the entries by text (letter case ignored).

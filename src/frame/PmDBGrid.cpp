@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/db/Table.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace rdesk {
@@ -204,7 +206,7 @@ bool TPmDBGridModel::setData(const QModelIndex &index, const QVariant &value, in
     if (!f)
         return false;
     const QString text = value.toString();
-    return runGuarded([&] {
+    m_lastWriteAccepted = runGuarded([&] {
         db::DataSet &ds = *m_dataSet;
         if (ds.State() == db::dsBrowse) {
             if (text == f->Text())
@@ -215,6 +217,7 @@ bool TPmDBGridModel::setData(const QModelIndex &index, const QVariant &value, in
         }
         f->SetText(text);
     });
+    return m_lastWriteAccepted;
 }
 
 QVariant TPmDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -283,6 +286,15 @@ TPmDBGrid::TPmDBGrid(QWidget *parent)
             followDataSet(row);
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { followDataSet(m_model->CurrentRow()); });
+    // A cancelled insert takes its row away: the cell focus goes back to the
+    // record the dataset stands on, never to no row at all.
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        // queued: the dataset is back on its record only once the cancel is done
+        QTimer::singleShot(0, this, [this] {
+            if (!currentIndex().isValid())
+                followDataSet(m_model->CurrentRow());
+        });
+    });
 }
 
 TPmDBGrid::~TPmDBGrid() = default;
@@ -527,6 +539,8 @@ void TPmDBGrid::CommitEditor()
 {
     if (QWidget *editor = m_editor) {
         commitData(editor);
+        if (!m_model->LastWriteAccepted())
+            silentAbort();
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
 }
@@ -539,9 +553,19 @@ void TPmDBGrid::DropEditor()
 
 void TPmDBGrid::OpenPickList(const QString &text)
 {
-    QTimer::singleShot(0, this, [this, text] {
+    // Called while the cell editor hands its text over. When Tab or Enter
+    // has closed the editor meanwhile, the cell is opened again for the
+    // choice, so that the refused text never goes without a word.
+    const QPersistentModelIndex cell = currentIndex();
+    QTimer::singleShot(0, this, [this, text, cell] {
         auto *combo = qobject_cast<QComboBox *>(m_editor.data());
-        if (!combo)
+        if ((!combo || !combo->isVisible()) && cell.isValid() && isVisible()) {
+            if (currentIndex() != cell)
+                setCurrentIndex(cell);
+            edit(cell);
+            combo = qobject_cast<QComboBox *>(m_editor.data());
+        }
+        if (!combo || !combo->isVisible())
             return;
         const int i = combo->findText(text, Qt::MatchFixedString);
         if (i >= 0)
@@ -650,6 +674,11 @@ QWidget *TPmDBGridDelegate::createEditor(QWidget *parent, const QStyleOptionView
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems(c.PickList);
+        // The list is as wide as its longest entry, however narrow the
+        // column: entries that differ only at their end stay apart.
+        combo->view()->setTextElideMode(Qt::ElideNone);
+        combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0)
+                                       + combo->view()->verticalScrollBar()->sizeHint().width() + 8);
         combo->lineEdit()->installEventFilter(const_cast<TPmDBGridDelegate *>(this));
         m_grid->SetOpenEditor(combo);
         return combo;
@@ -666,6 +695,8 @@ void TPmDBGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
     const QString text = index.data(Qt::EditRole).toString();
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
         combo->setEditText(text);
+        // As in a plain cell, the first key typed replaces the text.
+        combo->lineEdit()->selectAll();
         return;
     }
     if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
@@ -700,11 +731,20 @@ bool TPmDBGridDelegate::eventFilter(QObject *object, QEvent *event)
                 QApplication::beep();
                 return true;
             }
-            // The first typed key of a calculated, writable field starts editing.
-            if (db::DataSet *ds = m_grid->DataSet(); ds && ds->State() == db::dsBrowse) {
-                const db::Field *f = m_grid->Model()->FieldOf(m_grid->CurrentColumn());
-                if (f && f->Calculated())
-                    runGuarded([ds] { ds->Edit(); });
+            // The first typed key starts editing the record, so that Enter
+            // posts what is typed (the post command follows the record's state).
+            if (db::DataSet *ds = m_grid->DataSet(); ds && ds->State() == db::dsBrowse && !ds->IsEmpty()) {
+                // The record's state change refreshes the open editor with
+                // the field's text: the typed key must still replace the
+                // selected text (or go where the cursor was), never be
+                // appended to the old text.
+                const bool allSelected = edit->hasSelectedText() && edit->selectedText() == edit->text();
+                const int cursor = edit->cursorPosition();
+                runGuarded([ds] { ds->Edit(); });
+                if (allSelected)
+                    edit->selectAll();
+                else if (!edit->hasSelectedText())
+                    edit->setCursorPosition(qMin(cursor, int(edit->text().size())));
             }
             if (c != t.at(0)) {
                 edit->insert(QString(c));

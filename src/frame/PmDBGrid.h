@@ -71,6 +71,9 @@ public:
     // picked; the background of picked rows is cyan.
     std::function<bool(int row)> RowPicked;
     bool PickHighlight = false;     // true: the selection grid's colouring
+    // False when the last text written by setData was refused (the field
+    // kept its value).
+    bool LastWriteAccepted() const { return m_lastWriteAccepted; }
     // Number of cell values the view asked for (diagnostics for benchmarks).
     qint64 CellRequests() const { return m_cellRequests; }
 
@@ -91,6 +94,7 @@ private:
     QList<TPmDBColumn> m_columns;
     QSet<QString> m_bold;
     bool m_insertRow = false;
+    bool m_lastWriteAccepted = true;
     mutable qint64 m_cellRequests = 0;
 };
 
@@ -156,6 +160,8 @@ public:
     // Opens the drop-down list of the open cell editor with `text` chosen.
     void OpenPickList(const QString &text);
     // Writes the text of an open cell editor into the record and closes it.
+    // A text the field refuses ends with a silent abort and the editor stays
+    // open: the record is not posted with the old value.
     void CommitEditor();
     // Closes an open cell editor without writing its text.
     void DropEditor();

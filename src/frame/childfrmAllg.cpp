@@ -405,6 +405,10 @@ void TChildFormAllg::RememberWorkPanelSize()
     const QSize hint = WorkContent->sizeHint();
     if (WorkContent->testAttribute(Qt::WA_Resized) == false && hint.isValid())
         s = hint;
+    // Never narrower than the panel's own texts need (labels and choosers
+    // in German are longer than the designed size allows for).
+    if (hint.isValid())
+        s.setWidth(qMax(s.width(), hint.width()));
     WorkPanelWidth = qMax(s.width(), 200);
     WorkPanelHeight = qMax(s.height(), 60);
 }

@@ -364,10 +364,16 @@ TEST_F(FieldEditors, CategoryLookupPicksUniquePrefixesAndOpensTheListOtherwise)
     f("KatNr").SetText(QStringLiteral("H"));
     EXPECT_EQ(f("KatNr").AsInteger(), 1);
     EXPECT_EQ(f("KatNr").DisplayText(), QStringLiteral("H21"));
+    // Several entries begin with the text, or none does: the field keeps its
+    // value until the user picks an entry from the list.
     EXPECT_THROW(f("KatNr").SetText(QStringLiteral("D1")), ESilentAbort);
-    EXPECT_EQ(f("KatNr").AsInteger(), 3);
-    EXPECT_THROW(f("KatNr").SetText(QStringLiteral("X")), ESilentAbort);
     EXPECT_EQ(f("KatNr").AsInteger(), 1);
+    EXPECT_THROW(f("KatNr").SetText(QStringLiteral("A")), ESilentAbort);
+    EXPECT_EQ(f("KatNr").AsInteger(), 1);
+    f("KatNr").SetText(QStringLiteral("d12"));
+    EXPECT_EQ(f("KatNr").AsInteger(), 2);
+    EXPECT_THROW(f("KatNr").SetText(QStringLiteral("X")), ESilentAbort);
+    EXPECT_EQ(f("KatNr").AsInteger(), 2);
     f("KatNr").SetText(QString());
     EXPECT_EQ(f("KatNr").AsInteger(), -1);
     EXPECT_EQ(f("KatNr").DisplayText(), QString());

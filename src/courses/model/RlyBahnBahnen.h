@@ -56,6 +56,7 @@ public:
     void ChildDBNewRecord() override;
     void ChildSrcDataChange() override;
     void ChildSrcStateChange() override;
+    void ChildDBAfterCancel() override;
 
     // ---- Reports: 1 course list, 2 symbol sheets, 3 text descriptions ----------
     void CreateRangeDialog() override;

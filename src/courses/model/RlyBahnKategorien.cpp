@@ -25,6 +25,7 @@
 #include "ui_RlyBahnKategorien.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStyle>
@@ -59,6 +60,31 @@ std::uint8_t keepCount(int n)
 {
     return std::uint8_t(std::clamp(n, 0, 255));
 }
+
+// The course of a leg. A typed course number picks the course with that
+// number (a course named exactly like the typed text still wins); any other
+// text picks by name as in every lookup column.
+class TLegCourseField : public TPmFieldEXBahn
+{
+public:
+    using TPmFieldEXBahn::TPmFieldEXBahn;
+
+protected:
+    void SetText(db::Field &field, const QString &text) override
+    {
+        const QString typed = text.trimmed();
+        bool isNumber = false;
+        const int nr = typed.toInt(&isNumber);
+        int index = -1;
+        const bool named = MatchText(typed, index) == TLookupMatch::Picked
+                           && ListText(index).compare(typed, Qt::CaseInsensitive) == 0;
+        if (isNumber && nr > 0 && !named && RefTable() && RefTable()->Locate(QStringLiteral("BahnNr"), nr)) {
+            field.SetAsInteger(nr);
+            return;
+        }
+        TPmFieldEXBahn::SetText(field, typed);
+    }
+};
 
 } // namespace
 
@@ -128,7 +154,7 @@ void TRlyBahnKategorienForm::CloseTables()
 void TRlyBahnKategorienForm::InitView()
 {
     for (int leg = 1; leg <= MaxLegs; ++leg) {
-        m_courses[leg - 1] = new TPmFieldEXBahn(this);
+        m_courses[leg - 1] = new TLegCourseField(this);
         m_courses[leg - 1]->ValidLength = 30;
         m_courses[leg - 1]->SetRefTable(&BahnenDB);
         m_courses[leg - 1]->SetField(ChildDB, legField(leg));
@@ -137,8 +163,40 @@ void TRlyBahnKategorienForm::InitView()
     TChildForm::InitView();
     fld_indexname->FillIndexList({QStringLiteral("Nr"), QStringLiteral("Kurz")},
                                  {QString(), QStringLiteral("KatKurz")});
+    ShowLegColumns();
     FocusFirstField();
     CheckIOFFontsWhenShown(this);
+}
+
+void TRlyBahnKategorienForm::ShowLegColumns()
+{
+    int legs = 1;
+    for (RptDB.First(); !RptDB.Eof(); RptDB.Next())
+        legs = std::max(legs, std::clamp(FieldAsIntDef(RptDB.FieldByName(QStringLiteral("AnzL"))), 1, MaxLegs));
+    // Wide enough for the longest course name, so that courses whose names
+    // differ only at the end can be told apart.
+    int width = 64;
+    const QFontMetrics metrics(ui->ChildDBGrid->font());
+    for (int i = 0; i < m_courses[0]->ListCount(); ++i)
+        width = std::max(width, metrics.horizontalAdvance(m_courses[0]->ListText(i)) + 24);
+    width = std::min(width, 220);
+    for (int leg = 1; leg <= MaxLegs; ++leg) {
+        const int column = ui->ChildDBGrid->ColumnOfField(legField(leg));
+        ui->ChildDBGrid->Column(column).Visible = leg <= legs;
+        ui->ChildDBGrid->setColumnHidden(column, leg > legs);
+        if (leg <= legs)
+            ui->ChildDBGrid->setColumnWidth(column, std::max(ui->ChildDBGrid->columnWidth(column), width));
+    }
+}
+
+void TRlyBahnKategorienForm::RefreshData()
+{
+    TChildForm::RefreshData();
+    BahnenDB.Refresh();
+    RptDB.Refresh();
+    for (TPmFieldEXBahn *course : m_courses)
+        course->BindColumn(ui->ChildDBGrid, course->Field()->FieldName());
+    ShowLegColumns();
 }
 
 void TRlyBahnKategorienForm::BeforePostCheck()

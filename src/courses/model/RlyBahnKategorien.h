@@ -60,6 +60,11 @@ public:
     void ClearLeg(int leg);
     // The selection stays on a leg column of the category (1..AnzL).
     void KeepLegColumn();
+    // The leg columns up to the most legs of a category of the event, each
+    // wide enough for the course names; the columns of legs no category
+    // runs are hidden.
+    void ShowLegColumns();
+    void RefreshData() override;
 
     db::Table BahnenDB;
     db::Table BahnteilDB;

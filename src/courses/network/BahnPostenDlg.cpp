@@ -200,11 +200,25 @@ bool TBahnPostenForm::eventFilter(QObject *watched, QEvent *event)
     if (!onBahn && !onAlle)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Enter in the list of all controls adds the control: the key is
+        // taken here, before the dialog's default button closes the dialog.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (onAlle && enter && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+            if (!key->isAutoRepeat())
+                runGuarded([&] { fld_AlleKeyUp(key->key()); });
+            return true;
+        }
+        break;
+    }
     case QEvent::KeyRelease: {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
             break;
-        runGuarded([&] { onBahn ? fld_BahnKeyUp(key->key()) : fld_AlleKeyUp(key->key()); });
+        // Enter in the list of all controls was handled when it was pressed.
+        if (onBahn)
+            runGuarded([&] { fld_BahnKeyUp(key->key()); });
         break;
     }
     case QEvent::DragEnter:

@@ -38,7 +38,8 @@ public:
     bool DropOnBahn(int fromIndex, const QString &code, int target);
     // A drop of entry `fromIndex` of the part's list on the list of all controls.
     void DropOnAlle(int fromIndex);
-    // Keys released in the lists: Delete in the part's list, Enter in the list of all controls.
+    // Keys of the lists: Delete (released) in the part's list, Enter (pressed,
+    // so that it never reaches the default button) in the list of all controls.
     void fld_BahnKeyUp(int key);
     void fld_AlleKeyUp(int key);
     void btn_OKClick();

@@ -25,6 +25,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QStyle>
 #include <QKeyEvent>
 #include <QMenu>
@@ -32,6 +34,8 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace rdesk {
 
@@ -99,10 +103,86 @@ void designColumns(TPmDBGrid *grid, std::initializer_list<ColumnDesign> design)
             column.Title = Translate(QLatin1String(d.title));
             if (d.width > 0)
                 column.Width = d.width;
+            // Wide enough for the title, in bold as a sort column shows it.
+            QFont bold = grid->horizontalHeader()->font();
+            bold.setBold(true);
+            column.Width = std::max(column.Width, QFontMetrics(bold).horizontalAdvance(column.Title) + 16);
         }
     }
     grid->SetColumns(columns);
 }
+
+// The year of birth of a runner. The field keeps two digits, as the
+// imports store it: a year typed with four digits ("1990") is stored as its
+// last two (90), never cut to its first two.
+class TPmFieldEXJgg : public TPmFieldEXInteger
+{
+public:
+    using TPmFieldEXInteger::TPmFieldEXInteger;
+
+protected:
+    void SetText(db::Field &field, const QString &text) override
+    {
+        TPmFieldEXInteger::SetText(field, text);
+        const int year = FieldAsIntDef(field);
+        if (year >= 100)
+            field.SetAsInteger(year % 100);
+    }
+};
+
+// The club of a team. A text that begins no club's text is not dropped
+// without a word: `Unknown` gets it (the question for a new club).
+class TPmFieldEXTeamClub : public TPmFieldEXClub
+{
+public:
+    using TPmFieldEXClub::TPmFieldEXClub;
+    std::function<void(const QString &text)> Unknown;
+
+protected:
+    void SetText(db::Field &field, const QString &text) override
+    {
+        const QString typed = text.trimmed();
+        int index = -1;
+        if (!typed.isEmpty() && MatchText(typed, index) == TLookupMatch::None) {
+            // The lists show the place first; the abbreviation alone, or the
+            // club as the grid shows it ("Abk Ort"), picks the club too.
+            const int club = clubByAbbreviation(typed);
+            if (club >= 0) {
+                field.SetAsInteger(club);
+                return;
+            }
+            if (Unknown) {
+                Unknown(typed);
+                silentAbort();
+            }
+        }
+        TPmFieldEXClub::SetText(field, typed);
+    }
+
+private:
+    // The one club whose abbreviation is `typed`, or whose "Abk Ort" begins
+    // with it; -1 when none or several.
+    int clubByAbbreviation(const QString &typed) const
+    {
+        db::DataSet *clubs = RefTable();
+        if (!clubs || !clubs->Active())
+            return -1;
+        int found = -1;
+        int matches = 0;
+        const db::Bookmark at = clubs->GetBookmark();
+        for (clubs->First(); !clubs->Eof(); clubs->Next()) {
+            const QString abk = clubs->FieldByName(QStringLiteral("Abk")).AsString().trimmed();
+            const QString shown = abk + QLatin1Char(' ') + clubs->FieldByName(QStringLiteral("Ort")).AsString().trimmed();
+            if (!abk.isEmpty() && (abk.compare(typed, Qt::CaseInsensitive) == 0 || shown.startsWith(typed, Qt::CaseInsensitive))) {
+                found = clubs->FieldByName(QStringLiteral("ClubNr")).AsInteger();
+                ++matches;
+            }
+        }
+        if (at.isValid() && clubs->BookmarkValid(at))
+            clubs->GotoBookmark(at);
+        return matches == 1 ? found : -1;
+    }
+};
 
 } // namespace
 
@@ -142,6 +222,7 @@ TRlyMldTeilnehmerForm::TRlyMldTeilnehmerForm(QWidget *owner, IMainFormUtil *main
     TeilnStDB.OnPostError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBPostError(ds, e); };
     TeilnStDB.OnEditError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBEditError(ds, e); };
     connect(&TeilnStDB, &db::DataSet::stateChanged, this, [this] { runGuarded([this] { runnerStateChange(); }); });
+    TeilnStDBGrid->installEventFilter(this);
     // The team's category decides the fee while the team is edited.
     connectGuarded(ui->btn_TeilnStUp, &QToolButton::clicked, this, [this] { btn_TeilnStUpClick(true); });
     connectGuarded(ui->btn_TeilnStDown, &QToolButton::clicked, this, [this] { btn_TeilnStUpClick(false); });
@@ -453,7 +534,11 @@ void TRlyMldTeilnehmerForm::setFieldEditors()
     fe_StBlock = integer(ChildDB, "StBlock", 4, false);
     for (int i = 0; i < 3; ++i)
         fe_Num[i] = integer(ChildDB, i == 0 ? "Num1" : i == 1 ? "Num2" : "Num3", 5, true);
-    fe_Jgg = integer(TeilnStDB, "Jgg", 2, true);
+    fe_Jgg = new TPmFieldEXJgg(this);
+    fe_Jgg->ValidLength = 4;
+    fe_Jgg->ShowNull = true;
+    fe_Jgg->SetNegativErlaubt(false);
+    fe_Jgg->SetField(TeilnStDB, QStringLiteral("Jgg"));
     fe_SIKartenNr = integer(TeilnStDB, "SIKartenNr", 8, false);
     fe_Bezahlt = boolean(ChildDB, "Bezahlt");
     fe_AKKen = boolean(ChildDB, "AKKen");
@@ -469,7 +554,9 @@ void TRlyMldTeilnehmerForm::setFieldEditors()
     fe_KatKurz->ValidLength = 6;
     fe_KatKurz->SetRefTable(&KatDB);
     fe_KatKurz->SetField(ChildDB, QStringLiteral("KatNr"));
-    fe_Club = new TPmFieldEXClub(this);
+    auto *club = new TPmFieldEXTeamClub(this);
+    club->Unknown = [this](const QString &text) { UnknownClub(text); };
+    fe_Club = club;
     fe_Club->ValidLength = 41;
     fe_Club->SetRefTable(&ClubDB);
     fe_Club->SetField(ChildDB, QStringLiteral("ClubNr"));
@@ -501,7 +588,7 @@ void TRlyMldTeilnehmerForm::InitView()
                                 {"StBlock", "Block", 32}, {"AKKen", "AK_notClass", 22}, {"Num1", "Num1", 35},
                                 {"Num2", "Num2", 38}, {"Num3", "Num3", 36}});
     designColumns(TeilnStDBGrid, {{"LNr", "Nr", 30}, {"Name", "Nachname", 0}, {"Vorname", "Vorname", 0},
-                                  {"Maennlich", "Geschlecht", 0}, {"Jgg", "Jgg", 35}, {"SIKartenNr", "Chip", 51},
+                                  {"Maennlich", "Geschlecht", 0}, {"Jgg", "Jgg", 40}, {"SIKartenNr", "Chip", 70},
                                   {"MietSIKarte", "Gemietet", 0}, {"DBIdNr", "DB Id", 63}, {"AdressIdNr", "Adresse", 197}});
     TChildForm::InitView();
     HelpContext = EntryHelpContext;

@@ -134,6 +134,10 @@ public:
     void miMldClubNeuClick();
     void miMldClubEditClick();
     void miMldClubArchivClick();
+    // A club text typed into the team grid that begins no club's text: the
+    // question whether to enter a new club (then "Neuer Verein" opens once
+    // the cell editor has closed); the team keeps its club meanwhile.
+    void UnknownClub(const QString &text);
     void TeilnStDBGridEditButtonClick();
     // The archive window beside this one.
     void miMldMitArchivClick();
@@ -146,6 +150,11 @@ public:
     // highlight otherwise.
     void GridFocusChanged(TPmDBGrid *grid, bool focused);
     void FocusWidgetChanged(QWidget *now);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // True when another team of the same club and category has the same
+    // designation (an edited team only when one of the three changed).
+    bool IsDuplicateTeam();
 
     // Shows the runners of the current team (not while a team is inserted).
     void ShowTeamRunners();
@@ -218,6 +227,10 @@ public:
     int LastPostedClub = -1;
     int LastPostedKat = -1;
     bool AdjustingRunners = false;
+    // Set while the runners of a team just entered with the keyboard are
+    // entered: Enter in the runner grid posts the runner and goes to the
+    // next leg, after the last leg to a new team.
+    bool EnteringRunners = false;
     bool LayoutSet = false;
     // The runner archive window beside this one (none while it is closed).
     QPointer<TNavArchivSuchenForm> ArchiveWindow;
@@ -244,6 +257,12 @@ private:
     void postRunnerAndTeam();
     bool nextLegOrTeam(bool nextTeam);
     void focusRunnerChip();
+    bool teamGridHasFocus() const;
+    bool runnerGridHasFocus() const;
+    void focusRunnerName();
+    // EnteringRunners, cleared when the team it was set for is no longer the current one.
+    bool enteringRunnersHere();
+    void nextRunnerOrTeam();
     QString nn() const;
     QToolButton *ownToolButton(QAction *action, const char *name, int icon);
     void startReport(int first, const QString &caption);
@@ -279,6 +298,7 @@ private:
     int m_proposedStartNr = -1;
     int m_proposedKat = -1;
     int m_proposedClub = -1;
+    int m_enteringTeam = -1;   // the team whose runners EnteringRunners is about
     bool m_syncFailed = false;
     QMetaObject::Connection m_focusConnection;
 };

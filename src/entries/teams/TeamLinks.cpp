@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QTimer>
 
 namespace rdesk {
 
@@ -58,6 +59,14 @@ void TRlyMldTeilnehmerForm::miMldClubNeuClick()
         fe_Club->BindColumn(ChildDBGrid, ClubNrField);
         ChildDBGrid->viewport()->update();
     }
+}
+
+void TRlyMldTeilnehmerForm::UnknownClub(const QString &text)
+{
+    if (!AskYesNo(windowTitle(), Translate(QStringLiteral("Verein nicht gefunden:")) + QLatin1Char(' ') + text
+                                     + QStringLiteral("\\n") + Translate(QStringLiteral("Neuen Verein eingeben?"))))
+        return;
+    QTimer::singleShot(0, this, [this] { runGuarded([this] { miMldClubNeuClick(); }); });
 }
 
 void TRlyMldTeilnehmerForm::miMldClubEditClick()

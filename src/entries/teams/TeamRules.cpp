@@ -5,6 +5,8 @@
 
 #include "entries/teams/RlyMldTeilnehmer.h"
 
+#include "ui_RlyMldTeilnehmer.h"
+
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmDBComp.h"
@@ -14,6 +16,10 @@
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
 
 namespace rdesk {
 
@@ -107,6 +113,14 @@ void TRlyMldTeilnehmerForm::BeforePostCheck()
         FocusField(clubNr);
         silentAbort();
     }
+    if (IsDuplicateTeam()
+        && !AskYesNoDefaultNo(windowTitle(),
+                              QStringLiteral("Eine Staffel dieses Vereins mit dieser Kategorie und dieser "
+                                             "Bezeichnung ist schon vorhanden.\\\\nSoll diese Staffel trotzdem "
+                                             "gespeichert werden?"))) {
+        FocusField(ChildDB.FieldByName(QStringLiteral("StBez")));
+        silentAbort();
+    }
     // A category with fewer legs deletes the runners of the legs above: ask
     // first when one of them holds a runner or a card that was read.
     if (ChildDB.State() == db::dsEdit && higherLegsHoldData(legs)
@@ -119,6 +133,38 @@ void TRlyMldTeilnehmerForm::BeforePostCheck()
     }
     LastPostedClub = clubNr.AsInteger();
     LastPostedKat = katNr.AsInteger();
+}
+
+bool TRlyMldTeilnehmerForm::IsDuplicateTeam()
+{
+    const QStringList keys{QStringLiteral("ClubNr"), QStringLiteral("KatNr"), QStringLiteral("StBez")};
+    // An edited team is asked about only when it got another club,
+    // category or designation: teams entered twice before are not asked
+    // about at every change of a runner.
+    if (ChildDB.State() == db::dsEdit) {
+        bool changed = false;
+        for (const QString &key : keys) {
+            const db::Field &f = ChildDB.FieldByName(key);
+            changed = changed || f.OldValue() != f.Value();
+        }
+        if (!changed)
+            return false;
+    }
+    const int team = ChildDB.FieldByName(IdNr).AsInteger();
+    const int club = FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("ClubNr")));
+    const int kat = FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("KatNr")));
+    const QString name = ChildDB.FieldByName(QStringLiteral("StBez")).AsString().trimmed();
+    RptDB.SetFilter(QStringLiteral("(ClubNr=%1) and (KatNr=%2)").arg(club).arg(kat));
+    RptDB.SetFiltered(true);
+    RptDB.Refresh();
+    bool found = false;
+    for (RptDB.First(); !RptDB.Eof() && !found; RptDB.Next()) {
+        found = RptDB.FieldByName(IdNr).AsInteger() != team
+                && RptDB.FieldByName(QStringLiteral("StBez")).AsString().trimmed().compare(name, Qt::CaseInsensitive) == 0;
+    }
+    RptDB.SetFilter(QString());
+    RptDB.Refresh();
+    return found;
 }
 
 bool TRlyMldTeilnehmerForm::higherLegsHoldData(int legs)
@@ -213,9 +259,73 @@ void TRlyMldTeilnehmerForm::ChildDBAfterPost()
     ChildDB.Refresh();
     ClubDB.Refresh();
     AdressDB.Refresh();
+    // A new team posted with Enter from the team grid: the runners of its
+    // legs come next, and the next new team after its last leg.
+    const bool intoRunners = Inserting && legs > 0 && teamGridHasFocus();
+    if (intoRunners)
+        Inserting = false;
     TChildForm::ChildDBAfterPost();
     if (ChildDB.State() == db::dsBrowse)
         ShowTeamRunners();
+    if (intoRunners) {
+        EnteringRunners = true;
+        m_enteringTeam = ChildDB.FieldByName(IdNr).AsInteger();
+        QTimer::singleShot(0, this, [this] { runGuarded([this] { focusRunnerName(); }); });
+    }
+}
+
+bool TRlyMldTeilnehmerForm::teamGridHasFocus() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == ChildDBGrid || ChildDBGrid->isAncestorOf(focus));
+}
+
+bool TRlyMldTeilnehmerForm::runnerGridHasFocus() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == TeilnStDBGrid || TeilnStDBGrid->isAncestorOf(focus));
+}
+
+bool TRlyMldTeilnehmerForm::enteringRunnersHere()
+{
+    if (EnteringRunners && (!ChildDB.Active() || ChildDB.IsEmpty() || ChildDB.State() == db::dsInsert
+                            || ChildDB.FieldByName(IdNr).AsInteger() != m_enteringTeam))
+        EnteringRunners = false;
+    return EnteringRunners;
+}
+
+void TRlyMldTeilnehmerForm::focusRunnerName()
+{
+    if (!enteringRunnersHere() || ui->pn_TeilnSt->isHidden() || TeilnStDB.State() != db::dsBrowse)
+        return;
+    TeilnStDBGrid->SelectField(QStringLiteral("Name"));
+    TeilnStDBGrid->setFocus();
+}
+
+bool TRlyMldTeilnehmerForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on a runner left as it was goes on to the next leg as well.
+    if (watched == TeilnStDBGrid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier
+            && TeilnStDB.State() == db::dsBrowse && ChildDB.State() == db::dsBrowse && enteringRunnersHere()) {
+            runGuarded([this] { nextRunnerOrTeam(); });
+            return true;
+        }
+    }
+    return TChildForm::eventFilter(watched, event);
+}
+
+void TRlyMldTeilnehmerForm::nextRunnerOrTeam()
+{
+    if (TeilnStDB.RecNo() >= 1 && TeilnStDB.RecNo() < TeilnStDB.RecordCount()) {
+        TeilnStDB.Next();
+        focusRunnerName();
+        return;
+    }
+    EnteringRunners = false;
+    ChildDBGrid->setFocus();
+    miInsertClick();
 }
 
 void TRlyMldTeilnehmerForm::insertFilterAfterPost()
@@ -256,16 +366,24 @@ void TRlyMldTeilnehmerForm::ChildDBAfterCancel()
 // ---- Post and cancel commands ------------------------------------------------------------------------
 void TRlyMldTeilnehmerForm::PostRecord()
 {
+    const bool fromRunners = enteringRunnersHere() && runnerGridHasFocus();
+    const int leg = TeilnStDB.IsEmpty() ? 0 : TeilnStDB.FieldByName(QStringLiteral("LNr")).AsInteger();
     if (TeilnStDB.State() == db::dsEdit) {
         TeilnStDBGrid->CommitEditor();
         TeilnStDB.Post();
     }
     if (ChildDB.State() == db::dsEdit || ChildDB.State() == db::dsInsert)
         TChildForm::PostRecord();
+    if (fromRunners) {
+        // The team's post shows its runners from the first leg again.
+        TeilnStDB.Locate(QStringLiteral("LNr"), leg);
+        nextRunnerOrTeam();
+    }
 }
 
 void TRlyMldTeilnehmerForm::CancelRecord()
 {
+    EnteringRunners = false;
     TeilnStDBGrid->DropEditor();
     if (TeilnStDB.State() == db::dsEdit)
         TeilnStDB.Cancel();

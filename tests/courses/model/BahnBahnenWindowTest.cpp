@@ -7,6 +7,8 @@
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
 
+#include "support/KeyboardUser.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QListWidget>
@@ -231,3 +233,119 @@ TEST_F(BahnenWindow, StartCodesMustBeKnownStartsAndReadCardsAreRecalled)
         EXPECT_EQ(messages.pendingAnswers(), 0) << c.start;
     }
 }
+
+// ---- Typed like a user ----------------------------------------------------------------------
+namespace {
+
+class BahnenTyped : public BahnenWindow, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    BahnenTyped()
+        : locale(GetParam())
+    {
+    }
+
+    void showWindow(TRlyBahnBahnenForm &w)
+    {
+        messages.allowUnexpected(true); // the font notice where the fonts are missing
+        ASSERT_TRUE(test::showActive(w));
+        QTest::qWait(100);
+        messages.allowUnexpected(false);
+        messages.clear();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    double storedLength(int bahnNr)
+    {
+        return value(eventFolder(1), QStringLiteral("BahnTeil"), QStringLiteral("BahnNr"), bahnNr,
+                     QStringLiteral("BahnKm")).toDouble();
+    }
+    // The course number of the row the course grid shows as current.
+    static int courseShown(TRlyBahnBahnenForm &w)
+    {
+        const int row = w.Grid->currentIndex().row();
+        return w.ChildDB.DisplayTextAt(row, w.ChildDB.FieldByName(QStringLiteral("BahnNr")).Index()).toInt();
+    }
+
+    test::ScopedLocale locale;
+};
+
+} // namespace
+
+TEST_P(BahnenTyped, APartLengthLandsOnTheCourseShownAfterANewCourseWasLeftWithEscape)
+{
+    addCourse(1, 1, 1);
+    addCourse(2, 1, 1);
+    TRlyBahnBahnenForm &w = openWindow();
+    for (int nr : {1, 2}) { // the part rows
+        ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("BahnNr"), nr));
+        setCourse(w, "AnzTb", 1);
+        w.miPostClick();
+    }
+    w.resize(700, 420);
+    showWindow(w);
+    // A new course left with Escape, then a click on the course wanted.
+    for (int target : {1, 2}) {
+        ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("BahnNr"), 3 - target));
+        w.Grid->setFocus();
+        test::pressKey(Qt::Key_Insert);
+        ASSERT_EQ(w.ChildDB.State(), db::dsInsert);
+        test::pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(test::eventually([&] { return w.ChildDB.State() == db::dsBrowse && w.BahnteilDBGrid->isVisible(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(courseShown(w), w.ChildDB.FieldByName(QStringLiteral("BahnNr")).AsInteger());
+        const QModelIndex cell = w.Grid->Model()->index(target - 1, 1);
+        QTest::mouseClick(w.Grid->viewport(), Qt::LeftButton, {}, w.Grid->visualRect(cell).center());
+        QTest::qWait(20);
+        ASSERT_EQ(courseShown(w), target);
+        EXPECT_EQ(w.ChildDB.FieldByName(QStringLiteral("BahnNr")).AsInteger(), target);
+        ASSERT_EQ(w.BahnTeilDB.RecordCount(), 1);
+        EXPECT_EQ(w.BahnTeilDB.FieldByName(QStringLiteral("BahnNr")).AsInteger(), target);
+
+        // F8 into the parts, the length of part 1A typed and posted.
+        w.Grid->setFocus();
+        test::pressKey(Qt::Key_F8);
+        ASSERT_TRUE(w.BahnteilDBGrid->hasFocus());
+        w.BahnteilDBGrid->SelectField(QStringLiteral("BahnKm"));
+        test::typeText(QStringLiteral("%1").arg(target + 4));
+        test::pressKey(Qt::Key_Return);
+        EXPECT_TRUE(test::eventually([&] { return w.ChildDB.State() == db::dsBrowse; }));
+        EXPECT_DOUBLE_EQ(storedLength(target), target + 4) << "course " << target;
+        EXPECT_EQ(w.ChildDB.RecordCount(), 2);
+    }
+    EXPECT_EQ(messages.shown().size(), 0);
+}
+
+TEST_P(BahnenTyped, EnterInTheListOfAllControlsAddsTheControlAndKeepsTheDialogOpen)
+{
+    addCourse(1, 1, 1);
+    for (int code : {31, 45})
+        addRow(eventFolder(1), QStringLiteral("PosBes"),
+               {{QStringLiteral("CodeNr"), code}, {QStringLiteral("PBes"), QStringLiteral("Posten %1").arg(code)},
+                {QStringLiteral("PTyp"), 0}});
+    TRlyBahnBahnenForm &w = openWindow();
+    setCourse(w, "AnzTb", 1);
+    w.miPostClick();
+    TBahnPostenForm &dialog = *w.BahnPostenForm;
+    ASSERT_TRUE(test::showActive(dialog));
+    auto *alle = dialog.findChild<QListWidget *>(QStringLiteral("fld_Alle"));
+    ASSERT_NE(alle, nullptr);
+    alle->setFocus();
+    alle->setCurrentRow(1);
+    test::pressKey(Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    alle->setCurrentRow(0);
+    test::pressKey(Qt::Key_Enter);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.BahnEntries(), (QStringList{"     1    45", "     2    31"}));
+    // Enter in the part's list is the dialog's OK.
+    dialog.findChild<QListWidget *>(QStringLiteral("fld_Bahn"))->setFocus();
+    test::pressKey(Qt::Key_Return);
+    EXPECT_TRUE(test::eventually([&] { return !dialog.isVisible(); }));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    w.miPostClick();
+    EXPECT_EQ(value(eventFolder(1), QStringLiteral("BahnTeil"), QStringLiteral("BahnNr"), 1, QStringLiteral("CodeNr1")).toInt(), 45);
+    EXPECT_EQ(value(eventFolder(1), QStringLiteral("BahnTeil"), QStringLiteral("BahnNr"), 1, QStringLiteral("CodeNr2")).toInt(), 31);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, BahnenTyped, ::testing::Values("C", "de_DE"));

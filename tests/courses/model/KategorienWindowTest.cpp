@@ -7,8 +7,11 @@
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
 
+#include "support/KeyboardUser.h"
 #include "support/QtTestHelpers.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -105,3 +108,113 @@ TEST_F(KategorienWindow, TheFontNoticeComesWhenTheWindowIsShown)
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.shown().size(), 1);
 }
+
+// ---- Typed like a user ----------------------------------------------------------------------
+namespace {
+
+class KategorienTyped : public KategorienWindow, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    KategorienTyped()
+        : locale(GetParam())
+    {
+        // Courses whose names sort before the numbered ones, and two that
+        // differ only at their end.
+        const QString f = eventFolder(1);
+        addRow(f, QStringLiteral("Bahnen"), {{QStringLiteral("BahnNr"), 4}, {QStringLiteral("Bez"), QStringLiteral("Abendlauf")},
+                                             {QStringLiteral("AnzTb"), 1}, {QStringLiteral("AnzVar"), 1}});
+        addRow(f, QStringLiteral("Bahnen"), {{QStringLiteral("BahnNr"), 5}, {QStringLiteral("Bez"), QStringLiteral("Bahn A Herren Elite 21")},
+                                             {QStringLiteral("AnzTb"), 1}, {QStringLiteral("AnzVar"), 3}});
+        addRow(f, QStringLiteral("Bahnen"), {{QStringLiteral("BahnNr"), 6}, {QStringLiteral("Bez"), QStringLiteral("Bahn B Herren Elite 21")},
+                                             {QStringLiteral("AnzTb"), 1}, {QStringLiteral("AnzVar"), 3}});
+        addRow(f, QStringLiteral("Kat"), {{QStringLiteral("KatNr"), 2}, {QStringLiteral("KatKurz"), QStringLiteral("D21")},
+                                          {QStringLiteral("KatLang"), QStringLiteral("Damen")}, {QStringLiteral("AnzL"), 3}});
+    }
+
+    // Shows the window active, with the font notice answered where the
+    // description fonts are missing.
+    void showWindow(TRlyBahnKategorienForm &w)
+    {
+        messages.allowUnexpected(true); // the font notice where the fonts are missing
+        ASSERT_TRUE(test::showActive(w));
+        QTest::qWait(100);
+        messages.allowUnexpected(false);
+        messages.clear();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    void goToLeg(TRlyBahnKategorienForm &w, int leg)
+    {
+        TPmDBGrid *grid = w.Grid;
+        grid->setFocus();
+        grid->SelectField(QStringLiteral("BahnNr%1").arg(leg));
+    }
+    int stored(int katNr, int leg)
+    {
+        return value(eventFolder(1), QStringLiteral("Kat"), QStringLiteral("KatNr"), katNr,
+                     QStringLiteral("BahnNr%1").arg(leg)).toInt();
+    }
+
+    test::ScopedLocale locale;
+};
+
+} // namespace
+
+TEST_P(KategorienTyped, ATypedCourseNumberPicksThatCourse)
+{
+    TRlyBahnKategorienForm &w = openWindow();
+    w.resize(900, 300);
+    showWindow(w);
+    // H21 runs 4 legs: course 1 (4 variants) typed on leg 1 goes on every leg.
+    ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("KatNr"), 1));
+    goToLeg(w, 1);
+    test::typeText(QStringLiteral("1"));
+    test::pressKey(Qt::Key_Return); // in the drop-down: takes the course
+    EXPECT_EQ(leg(w, 1), 1);
+    if (w.ChildDB.State() != db::dsBrowse)
+        test::pressKey(Qt::Key_Return); // in the grid: posts
+    EXPECT_TRUE(test::eventually([&] { return w.ChildDB.State() == db::dsBrowse; }));
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(stored(1, n), 1) << "leg " << n;
+
+    // D21 runs 3 legs: course 5 on each, typed leg by leg; 3 variants, no question.
+    ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("KatNr"), 2));
+    for (int n = 1; n <= 3; ++n) {
+        goToLeg(w, n);
+        test::typeText(QStringLiteral("5"));
+        test::pressKey(Qt::Key_Tab);
+    }
+    test::pressKey(Qt::Key_Return);
+    EXPECT_TRUE(test::eventually([&] { return w.ChildDB.State() == db::dsBrowse; }));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(stored(2, n), 5) << "leg " << n;
+    EXPECT_EQ(w.ChildDB.FieldByName(QStringLiteral("BahnNr1")).DisplayText(), QStringLiteral("Bahn A Herren Elite 21"));
+    EXPECT_EQ(messages.shown().size(), 0);
+}
+
+TEST_P(KategorienTyped, OnlyTheLegsOfTheCategoriesAreShownAndTheCourseListIsReadable)
+{
+    TRlyBahnKategorienForm &w = openWindow();
+    w.resize(900, 300);
+    showWindow(w);
+    TPmDBGrid *grid = w.Grid;
+    for (int n = 1; n <= 10; ++n)
+        EXPECT_EQ(grid->isColumnHidden(grid->ColumnOfField(QStringLiteral("BahnNr%1").arg(n))), n > 4) << "leg " << n;
+
+    // The drop-down of a leg lists the courses as wide as the longest name.
+    ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("KatNr"), 2));
+    goToLeg(w, 1);
+    test::pressKey(Qt::Key_F2);
+    auto *combo = qobject_cast<QComboBox *>(grid->OpenEditor());
+    ASSERT_NE(combo, nullptr);
+    const int longest = combo->view()->fontMetrics().horizontalAdvance(QStringLiteral("Bahn B Herren Elite 21"));
+    EXPECT_GE(combo->view()->minimumWidth(), longest);
+    EXPECT_GE(grid->columnWidth(grid->ColumnOfField(QStringLiteral("BahnNr1"))),
+              grid->fontMetrics().horizontalAdvance(QStringLiteral("Bahn B Herren Elite 21")));
+    test::pressKey(Qt::Key_Escape);
+
+    QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+    EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_kategorien_typed_%1.png").arg(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, KategorienTyped, ::testing::Values("C", "de_DE"));

@@ -65,6 +65,7 @@ TEST_F(DrawWindow, ShowsTheCategoryMovesTeamsAndChecksTheNumbers)
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QHeaderView>
 #include <QTableWidget>
 
 // Moving a team with the mouse: past the drag distance its number and name
@@ -99,5 +100,41 @@ TEST_F(DrawWindow, TheMovedTeamFollowsThePointer)
     EXPECT_EQ(stored("Teiln", "IdNr", 1, "StartNr").toInt(), 103);
     EXPECT_EQ(stored("Teiln", "IdNr", 2, "StartNr").toInt(), 101);
     messages.answer(mrCancel, "Zur Sicherheit");   // no check report now
+    EXPECT_TRUE(closeWindow(w));
+}
+
+// Before the draw: teams entered without start numbers (none is -1) and a
+// category whose first number is not set yet. No cell and no prompt shows
+// "-1"; the window opens wide enough for its German texts.
+TEST_F(DrawWindow, BeforeTheDrawNoNumberShowsAsMinusOne)
+{
+    add("Kat", {{"KatNr", 3}, {"KatKurz", "M45"}, {"KatLang", "Mixed"}, {"AnzL", 2}, {"StartZ1", 0},
+                {"Vakant", 0}, {"StartNr1", -1}});
+    for (int id = 10; id <= 11; ++id)
+        add("Teiln", {{"IdNr", id}, {"KatNr", 3}, {"ClubNr", 5}, {"StBez", QString::number(id)},
+                      {"StartNr", -1}, {"StBlock", -1}});
+    messages.answer(mrOk, "Die Startlisten-Organisation ist fehlerhaft.");
+    QPointer<TRlyStlErstellenForm> w = new TRlyStlErstellenForm(nullptr, nullptr);
+    ASSERT_TRUE(w->EnsureCreated());
+    ASSERT_TRUE(w->ChildDB.Locate("KatNr", 3));
+    ASSERT_EQ(w->Grid().rows.size(), 2u);
+    QTableWidget &t = *w->ui->tbl_Kat;
+    for (int r = 0; r < t.rowCount(); ++r)
+        for (int c = 0; c < t.columnCount(); ++c)
+            EXPECT_FALSE(t.item(r, c) && t.item(r, c)->text().contains("-1")) << r << "," << c;
+    EXPECT_FALSE(w->windowTitle().contains("-1"));
+    w->show();
+    QCoreApplication::processEvents();
+    // Every text of the top panel fits.
+    for (const char *name : {"lbl_StlVakant", "lbl_Zeitformat"}) {
+        QLabel *label = w->findChild<QLabel *>(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+    }
+    for (int c = 0; c < t.columnCount(); ++c)
+        EXPECT_GE(t.columnWidth(c), t.horizontalHeader()->fontMetrics().horizontalAdvance(t.horizontalHeaderItem(c)->text()))
+            << c;
+    QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+    EXPECT_TRUE(w->grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/RlyStlErstellen_BeforeDraw.png")));
     EXPECT_TRUE(closeWindow(w));
 }
