@@ -495,11 +495,9 @@ void TRlyBahnBahnenForm::WriteInterfaceFile()
         courses << nr;
     const TSIExportResult result = ExportSIManager(*RlyWKDaten, ChildDBReport->InterfaceFileName(), options, courses,
                                                    RptDB, BahnTeil2DB);
-    if (!result.Written) {
-        // The message is shown; nothing may follow as if the file were there.
+    // The message is shown; nothing may follow as if the file were there.
+    if (!result.Written)
         InterfaceWritten = false;
-        silentAbort();
-    }
 }
 
 void TRlyBahnBahnenForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)

@@ -13,8 +13,6 @@
 #include "report/RptGrids.h"
 #include "support/FactoryLayouts.h"
 
-#include "ui_RlyBahnPosBes.h"
-
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
@@ -122,7 +120,7 @@ namespace {
 // Dark pixels of a grid cell as the window shows it.
 int darkPixels(TRlyBahnPostennetzForm &w, int row, const QString &field)
 {
-    TPmDBGrid *grid = w.ui->ChildDBGrid;
+    TPmDBGrid *grid = w.Grid;
     const QRect cell = grid->visualRect(grid->Model()->index(row, grid->ColumnOfField(field)));
     const QImage image = grid->viewport()->grab(cell).toImage();
     int dark = 0;
@@ -135,7 +133,7 @@ int darkPixels(TRlyBahnPostennetzForm &w, int row, const QString &field)
 
 void focusCell(TRlyBahnPostennetzForm &w, int row, const QString &field)
 {
-    TPmDBGrid *grid = w.ui->ChildDBGrid;
+    TPmDBGrid *grid = w.Grid;
     grid->setCurrentIndex(grid->Model()->index(row, grid->ColumnOfField(field)));
     QCoreApplication::processEvents();
 }
@@ -156,7 +154,7 @@ TEST_F(PostennetzWindow, SymbolColumnsShowSymbolsAndAreEnteredThroughThePaletteA
     w.resize(640, 300);
     w.show();
     QCoreApplication::processEvents();
-    TPmDBGrid *grid = w.ui->ChildDBGrid;
+    TPmDBGrid *grid = w.Grid;
     const int rowOf31 = 1; // controls in code order: 12, 31
     for (const QString &field : {QStringLiteral("IOFSymD"), QStringLiteral("IOFSymF")}) {
         const int column = grid->ColumnOfField(field);

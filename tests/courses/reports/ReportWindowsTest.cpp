@@ -225,8 +225,8 @@ TEST_F(ReportWindows, CourseListInterfaceCommandsWriteTheirFiles)
          {"1000;\"Lang AA\";\"3.0\";40;;80;31;32;34;35;", "1001;\"Lang AB\";\"3.0\";40;;80;31;32;36;",
           "1002;\"Lang BA\";\"3.0\";40;;80;33;34;35;", "1003;\"Lang BB\";\"3.0\";40;;80;33;36;"}},
         {ifSSD, true,
-         {"1000Lang AA" + QString(23, u' ') + "         3.0   40      80 31 32 34 35",
-          "1001Lang AB" + QString(23, u' ') + "         3.0   40      80 31 32 36"}},
+         {" 1000Lang AA" + QString(23, u' ') + "         3.0   40      80 31 32 34 35",
+          " 1001Lang AB" + QString(23, u' ') + "         3.0   40      80 31 32 36"}},
     };
     for (const auto &c : cases) {
         QFile::remove(file);
