@@ -70,7 +70,6 @@ TRlyBahnPostennetzForm::TRlyBahnPostennetzForm(QWidget *owner, IMainFormUtil *ma
     miDruckerReport->disconnect(this);
     connectGuarded(miDruckerReport, &QAction::triggered, this, &TRlyBahnPostennetzForm::miPrintClick);
     IOFBox = new TIOFSheetBox(centralWidget());
-    Palette = new TIOFSymPalette(this);
     EditRoute = [this](db::DataSet &posBes) { return EditIOFSymRoute(this, posBes); };
     // The grid's titles, widths and kind texts, before the grid meets its table.
     TPmDBGrid *grid = ui->ChildDBGrid;
@@ -113,6 +112,10 @@ TRlyBahnPostennetzForm::~TRlyBahnPostennetzForm() = default;
 
 void TRlyBahnPostennetzForm::AttachTables()
 {
+    // The palette lives as long as the window; made after the window's texts
+    // are translated, as it translates its own.
+    if (!Palette)
+        Palette = new TIOFSymPalette(this);
     Grid = ui->ChildDBGrid;
     for (auto [table, name] : {std::pair<db::Table *, const char *>{&ChildDB, "PosBes"}, {&RptDB, "PosBes"},
                                {&BahnenDB, "Bahnen"}, {&BahnTeilDB, "BahnTeil"}, {&KatDB, "Kat"},
@@ -302,7 +305,8 @@ void TRlyBahnPostennetzForm::miPrintClick()
 
 void TRlyBahnPostennetzForm::SwitchToReportMode()
 {
-    Palette->hide();
+    if (Palette)
+        Palette->hide();
     TChildForm::SwitchToReportMode();
 }
 
@@ -398,6 +402,8 @@ QString TRlyBahnPostennetzForm::cellText(int row, const QString &field)
 void TRlyBahnPostennetzForm::ChildDBGridColEnter()
 {
     TPmDBGrid *grid = ui->ChildDBGrid;
+    if (!Palette)
+        return;
     if (IsReportMode() || !ChildDB.Active()) {
         Palette->hide();
         return;

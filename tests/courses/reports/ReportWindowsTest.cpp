@@ -394,6 +394,8 @@ TEST_F(ReportWindows, DistributionTeamListPrintsLabelsAndWritesItsInterfaceFile)
     EXPECT_TRUE(QFile::exists(pdf));
     for (const auto &m : messages.shown())
         ADD_FAILURE() << "label print: " << m.text.toStdString();
+    QFile::remove(QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_verteilung_labels.pdf"));
+    QFile::copy(pdf, QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_verteilung_labels.pdf"));
 
     // Interface file: one line per team, CSV and fixed width.
     w->AskInterfaceDialog = false;
