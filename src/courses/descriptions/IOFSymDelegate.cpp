@@ -46,6 +46,11 @@ void TIOFSymDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->setPen(QPen(Qt::black, 1, Qt::DotLine));
         painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
     }
+    const QRect r = option.rect;
+    if (ThickLeft.contains(index.column()))
+        painter->fillRect(QRect(r.left(), r.top(), 2, r.height()), Qt::black);
+    if (ThickRight.contains(index.column()))
+        painter->fillRect(QRect(r.right() - 1, r.top(), 2, r.height()), Qt::black);
     painter->restore();
 }
 

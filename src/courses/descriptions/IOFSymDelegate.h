@@ -4,6 +4,7 @@
 // cell on aqua. The cells are not typed into: the symbol palette and the
 // marked-route dialog write them.
 
+#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -23,6 +24,10 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
+
+    // Columns drawn with the thick rule of a description sheet at their
+    // left or right edge (before C, after C, after F, after H).
+    QSet<int> ThickLeft, ThickRight;
 
     // Draws the cell of symbol text `stored` with dimension text `dim` into
     // `box` (what paint draws after the background).

@@ -99,6 +99,10 @@ TRlyBahnPostennetzForm::TRlyBahnPostennetzForm(QWidget *owner, IMainFormUtil *ma
         [this](int row) { return cellText(row, QStringLiteral("IOFSymWert")); });
     for (const QString &field : SymbolFields)
         grid->setItemDelegateForColumn(grid->ColumnOfField(field), symbols);
+    // The thick rules of a printed sheet: around column C, after F and after H.
+    symbols->ThickLeft = {grid->ColumnOfField(QStringLiteral("IOFSymC"))};
+    symbols->ThickRight = {grid->ColumnOfField(QStringLiteral("IOFSymC")), grid->ColumnOfField(QStringLiteral("IOFSymF")),
+                           grid->ColumnOfField(QStringLiteral("IOFSymH"))};
     connect(grid, &TPmDBGrid::cellChanged, this, [this] {
         if (!Creating)
             runGuarded([this] { ChildDBGridColEnter(); });
