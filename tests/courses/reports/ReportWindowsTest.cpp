@@ -204,6 +204,8 @@ TEST_F(ReportWindows, CourseListInterfaceCommandsWriteTheirFiles)
     ASSERT_TRUE(w->IsReportMode());
     for (QAction *a : {w->miInterfaceStandard, w->miExportSIManager})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    w->resize(760, 420);
+    EXPECT_TRUE(w->grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_bahnen_liste.png")));
     w->AskInterfaceDialog = false;
     const QString file = folder.file(QStringLiteral("bahnen.txt"));
     w->ChildDBReport->CSV = file;
