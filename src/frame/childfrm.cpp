@@ -534,8 +534,10 @@ void TChildForm::WriteInterfaceFile()
     } catch (const ESilentAbort &) {
         throw;
     } catch (const EUserError &e) {
+        InterfaceWritten = false;
         ShowError(e.message());
     } catch (const std::exception &) {
+        InterfaceWritten = false;
         ShowError(QStringLiteral("Laufwerk nicht bereit"));
     }
 }

@@ -232,6 +232,9 @@ void TChildFormAllg::miInterfaceReportClick()
         return;
     InterfaceWritten = true;
     WriteInterfaceFile();
+    // A file that could not be written was reported; it is not uploaded.
+    if (!InterfaceWritten)
+        return;
     grid->WrittenFiles = QStringList{grid->InterfaceFileName()};
     if (grid->InterfacetoWeb)
         UploadReportFiles(grid, grid->InterfaceWebserver, AskInterfaceDialog);

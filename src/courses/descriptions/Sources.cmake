@@ -6,4 +6,5 @@ list(APPEND COURSES_SOURCES
   descriptions/IOFSheetBox.cpp descriptions/IOFSheetBox.h
   descriptions/IOFSymDlgs.cpp descriptions/IOFSymDlgs.h
   descriptions/IOFPal.cpp descriptions/IOFPal.h
+  descriptions/IOFSymDelegate.cpp descriptions/IOFSymDelegate.h
 )

@@ -6,6 +6,7 @@
 #include "courses/reports/BahnReports.h"
 #include "courses/reports/RlyBerBahn.h"
 #include "courses/reports/RlyBerStrecken.h"
+#include "courses/reports/TeamListOutput.h"
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
@@ -19,6 +20,7 @@
 #include "entries/dialogs/RlyBerTeiln.h"
 #include "entries/dialogs/SuchTeiln.h"
 #include "frame/BerAusw.h"
+#include "report/PmLabels.h"
 #include "report/RptGrids.h"
 #include "report/RptPreview.h"
 #include "frame/ModalDialog.h"
@@ -253,10 +255,10 @@ void TRlyBahnVerteilungForm::UpdateActions()
         for (QAction *a : {miBahnKombi, miKombiPruefen, miReportIOFSym})
             a->setEnabled(miReport->isEnabled());
     if (IsReportMode()) {
-        // Labels and the team interface file are not offered; the sheets
+        // Labels and the interface file come from the team list; the sheets
         // have no report grid to publish, lay out or zoom.
-        miLabelReport->setEnabled(false);
-        miInterfaceReport->setEnabled(false);
+        miLabelReport->setEnabled(ReportNumber == 1);
+        miInterfaceReport->setEnabled(ReportNumber == 1);
         miPublishReport->setEnabled(ReportNumber != 4);
         miReportLayout->setEnabled(ReportNumber != 4);
         fld_ZoomFaktor->setEnabled(ReportNumber != 4);
@@ -395,6 +397,83 @@ void TRlyBahnVerteilungForm::miPrintClick()
         return;
     }
     miDruckerReportClick();
+}
+
+// ---- Labels and interface file of the team list ----------------------------------------------
+
+void TRlyBahnVerteilungForm::clearReportFilters()
+{
+    for (db::Table *t : {&RptDB, &RptTeilnStDB}) {
+        t->SetFilter(QString());
+        t->SetFiltered(false);
+    }
+}
+
+void TRlyBahnVerteilungForm::FillLabels()
+{
+    if (LabelPrintOut)
+        FillLabelsInto(*LabelPrintOut);
+}
+
+void TRlyBahnVerteilungForm::FillOneLabel()
+{
+    if (LabelPrintOut)
+        fillLabel(*LabelPrintOut);
+}
+
+void TRlyBahnVerteilungForm::fillLabel(ILabelJob &job)
+{
+    TBahnReportTables tables{&BahnenDB, &BahnTeilDB, &PosBesDB, &KatDB, &RptDB, &RptTeilnStDB, &ClubDB};
+    TTeamLabelSettings settings;
+    settings.EventName = EventName;
+    if (NavAppCfg) {
+        settings.NameLayout = int(NavAppCfg->NameLayout);
+        settings.ResultFormat = int(NavAppCfg->RptZFormat);
+        settings.StartFormat = int(NavAppCfg->StZFormat);
+        settings.StartAbsolute = NavAppCfg->StZAbs;
+    }
+    if (UrWKCfg)
+        settings.ZeroTime = UrWKCfg->ZT;
+    FillTeamListLabel(job, *RlyWKDaten, tables, ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger(), settings);
+}
+
+void TRlyBahnVerteilungForm::FillLabelsInto(ILabelJob &job)
+{
+    if (!ReportMemDB.Active())
+        return;
+    clearReportFilters();
+    for (db::Table *t : {&RptDB, &RptTeilnStDB, &KatDB, &ClubDB, &BahnenDB})
+        t->Refresh();
+    struct Cleanup
+    {
+        TRlyBahnVerteilungForm *w;
+        ~Cleanup()
+        {
+            try {
+                w->clearReportFilters();
+            } catch (const std::exception &) {
+                logDiscardedError("TRlyBahnVerteilungForm: clearing the report filters");
+            }
+        }
+    } cleanup{this};
+    for (ReportMemDB.First(); !ReportMemDB.Eof(); ReportMemDB.Next()) {
+        job.NextLabel();
+        fillLabel(job);
+    }
+}
+
+void TRlyBahnVerteilungForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)
+{
+    clearReportFilters();
+    text = TeamListInterfaceHeader(options);
+}
+
+void TRlyBahnVerteilungForm::InterfaceDataLine(const TInterfaceOptions &options, QString &text)
+{
+    TBahnReportTables tables{&BahnenDB, &BahnTeilDB, &PosBesDB, &KatDB, &RptDB, &RptTeilnStDB, &ClubDB};
+    text = TeamListInterfaceLine(options, tables, ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger());
+    RptTeilnStDB.SetFilter(QString());
+    RptTeilnStDB.SetFiltered(false);
 }
 
 void TRlyBahnVerteilungForm::SwitchToWorkMode()

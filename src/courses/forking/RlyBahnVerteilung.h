@@ -20,6 +20,7 @@ class TRlyBahnVerteilungForm;
 
 namespace rdesk {
 
+class ILabelJob;
 class TBereichRlyBahnForm;
 class TBereichRlyStreckenForm;
 class TBereichRlyTeilnForm;
@@ -59,6 +60,14 @@ public:
     void miReportIOFSymClick();
     void miPrintClick();
 
+    // ---- Labels and interface file of the team list (report 1) ------------------
+    void FillLabels() override;
+    void FillOneLabel() override;
+    // The labels of the listed teams into `job`, one per team.
+    void FillLabelsInto(ILabelJob &job);
+    void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text) override;
+    void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
+
     // The automatic distribution over the teams of the filtered category.
     void miKOmbiAutoClick();
     // Filter: 0 = every team, else the teams of category `katNr`.
@@ -97,6 +106,8 @@ private:
     void keepLegColumn();
     void reportCommand(int number, const QString &caption);
     QList<int> markedTeams();
+    void clearReportFilters();
+    void fillLabel(ILabelJob &job);
     int anzL() const;
 
     int m_filterKat = 0;

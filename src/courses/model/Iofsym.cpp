@@ -6,20 +6,39 @@
 #include "platform/Errors.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QFontDatabase>
 #include <QWidget>
 
 namespace rdesk {
 
+std::function<QStringList()> InstalledFontFamilies = [] { return QFontDatabase::families(); };
+
+QString IOFTextFontFamily(const QStringList &installed)
+{
+    QStringList candidates{IOFTextFont};
+    candidates += IOFTextFontSubstitutes;
+    candidates += QFont::substitutes(IOFTextFont);
+    for (const QString &wanted : candidates)
+        for (const QString &family : installed)
+            if (family.compare(wanted, Qt::CaseInsensitive) == 0)
+                return family;
+    return QString();
+}
+
 bool CheckIOFFonts()
 {
     // The symbols of the descriptions are drawn by the program itself
     // (courses/descriptions/IOFSymbols.h); only the text font comes from the
-    // system. One text, translated once, so the blanks around the font name
-    // stay inside it.
-    const QStringList installed = QFontDatabase::families();
-    if (installed.contains(IOFTextFont, Qt::CaseInsensitive))
+    // system, itself or a family with its metrics. One text, translated
+    // once, so the blanks around the font name stay inside it.
+    const QString family = IOFTextFontFamily(InstalledFontFamilies ? InstalledFontFamilies() : QStringList());
+    if (!family.isEmpty()) {
+        if (family.compare(IOFTextFont, Qt::CaseInsensitive) != 0
+            && !QFont::substitutes(IOFTextFont).contains(family, Qt::CaseInsensitive))
+            QFont::insertSubstitution(IOFTextFont, family);
         return true;
+    }
     ShowError(QStringLiteral("Fuer die korrekte Ausgabe der IOF-Postenbeschreibungen wird der Font \"ARIAL Narrow\" "
                              "benoetigt.\\nUeberpruefen Sie, ob er korrekt auf Ihrem System installiert ist."));
     return false;

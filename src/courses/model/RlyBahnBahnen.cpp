@@ -1,6 +1,8 @@
 #include "courses/model/RlyBahnBahnen.h"
 
 #include "courses/descriptions/IOFSheetBox.h"
+#include "courses/files/BahnDatei.h"
+#include "courses/files/SIManagerExport.h"
 #include "courses/forking/RlyBerKombi.h"
 #include "courses/model/BahnDb.h"
 #include "courses/model/Iofsym.h"
@@ -33,11 +35,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QToolButton>
 #include <QSpinBox>
 #include <QSplitter>
+
+#include <stdexcept>
 
 namespace rdesk {
 
@@ -105,6 +110,25 @@ TRlyBahnBahnenForm::TRlyBahnBahnenForm(QWidget *owner, IMainFormUtil *mainFormUt
     mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), miReportIOFSym);
     connect(miReportIOFSym, &QAction::triggered, this, [this] { runGuarded([this] { miReportIOFSymClick(); }); });
     IOFBox = new TIOFSheetBox(centralWidget());
+    // Report mode: the interface file is the course file or the export for
+    // SportIdent's course software (a sub-menu and the drop-down of its button).
+    miInterfaceStandard = new QAction(QStringLiteral("&Standard-Format"), this);
+    miInterfaceStandard->setObjectName(QStringLiteral("miInterfaceStandard"));
+    miInterfaceStandard->setToolTip(QStringLiteral("Bahnen in die Bahn-Datei schreiben"));
+    miExportSIManager = new QAction(QStringLiteral("Export SI&Manager"), this);
+    miExportSIManager->setObjectName(QStringLiteral("miExportSIManager"));
+    miExportSIManager->setToolTip(QStringLiteral("Eine Bahn je Kombination fuer den SPORTident Manager schreiben"));
+    auto *interfaceMenu = new QMenu(miInterfaceReport->text(), mn_Report);
+    interfaceMenu->setObjectName(QStringLiteral("miInterfaceReportMenu"));
+    interfaceMenu->addActions({miInterfaceStandard, miExportSIManager});
+    mn_Report->insertMenu(miInterfaceReport, interfaceMenu);
+    mn_Report->removeAction(miInterfaceReport);
+    tbInterfaceReport->setMenu(interfaceMenu);
+    tbInterfaceReport->setPopupMode(QToolButton::MenuButtonPopup);
+    tbInterfaceReport->setFixedSize(36, 24);
+    connect(miInterfaceStandard, &QAction::triggered, this,
+            [this] { runGuarded([this] { miInterfaceStandardClick(); }); });
+    connect(miExportSIManager, &QAction::triggered, this, [this] { runGuarded([this] { miExportSIManagerClick(); }); });
     hookPartTable();
 }
 
@@ -421,10 +445,73 @@ void TRlyBahnBahnenForm::UpdateActions2()
     // Publishing and the interface files list courses; layout and zoom
     // belong to the report grid.
     miPublishReport->setEnabled(ReportNumber == 1);
-    miInterfaceReport->setEnabled(ReportNumber == 1);
+    for (QAction *a : {miInterfaceReport, miInterfaceStandard, miExportSIManager})
+        a->setEnabled(ReportNumber == 1);
+    tbInterfaceReport->setEnabled(ReportNumber == 1);
     miReportLayout->setEnabled(ReportNumber != 2);
     fld_ZoomFaktor->setEnabled(ReportNumber != 2);
     miLabelReport->setEnabled(false);
+}
+
+// ---- Interface files ----------------------------------------------------------------------------
+
+void TRlyBahnBahnenForm::miInterfaceStandardClick()
+{
+    ExportSI = false;
+    miInterfaceReportClick();
+}
+
+void TRlyBahnBahnenForm::miExportSIManagerClick()
+{
+    struct Reset
+    {
+        TRlyBahnBahnenForm *w;
+        ~Reset()
+        {
+            w->ExportSI = false;
+            w->TransferCaption = w->WorkCaption;
+        }
+    } reset{this};
+    ExportSI = true;
+    TransferCaption = Translate(QStringLiteral("Export zum SPORTident Manager"));
+    miInterfaceReportClick();
+}
+
+void TRlyBahnBahnenForm::WriteInterfaceFile()
+{
+    const bool si = ExportSI;
+    ExportSI = false;
+    for (db::Table *t : {&RptDB, &BahnTeil2DB}) {
+        t->SetFilter(QString());
+        t->SetFiltered(false);
+    }
+    for (db::Table *t : {&RptDB, &BahnTeil2DB, &PosBesDB})
+        t->Refresh();
+    if (!si) {
+        TChildForm::WriteInterfaceFile();
+        return;
+    }
+    if (!UrAppCfg || !RlyWKDaten)
+        throw std::logic_error("course export without the settings or the event data");
+    const TInterfaceOptions options = InterfaceOptions(*UrAppCfg, ChildDBReport->CSVType);
+    QList<int> courses;
+    for (int nr : ReportIds())
+        courses << nr;
+    const TSIExportResult result = ExportSIManager(*RlyWKDaten, ChildDBReport->InterfaceFileName(), options, courses,
+                                                   RptDB, BahnTeil2DB);
+    // The message is shown; nothing may follow as if the file were there.
+    if (!result.Written)
+        InterfaceWritten = false;
+}
+
+void TRlyBahnBahnenForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)
+{
+    text = CourseFileFormatLines(options);
+}
+
+void TRlyBahnBahnenForm::InterfaceDataLine(const TInterfaceOptions &options, QString &text)
+{
+    text = CourseFileBlock(options, ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger(), RptDB, BahnTeil2DB);
 }
 
 void TRlyBahnBahnenForm::RefreshData()

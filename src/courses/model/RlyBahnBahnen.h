@@ -74,6 +74,19 @@ public:
     // The courses of the last course list (the courses the interface files write).
     std::vector<int> ListedCourses() { return ReportIds(); }
 
+    // ---- Interface files of the course list --------------------------------------
+    // "Standard-Format": the course file of the listed courses.
+    void miInterfaceStandardClick();
+    // "Export SIManager": one course per forking combination, for SportIdent's
+    // course software; the mark holds for this one command.
+    void miExportSIManagerClick();
+    void WriteInterfaceFile() override;
+    void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text) override;
+    void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
+    QAction *miInterfaceStandard = nullptr;
+    QAction *miExportSIManager = nullptr;
+    bool ExportSI = false;
+
     // ---- Commands ------------------------------------------------------------------
     void miSuchenClick() override;
     void miBahnDuplizierenClick();

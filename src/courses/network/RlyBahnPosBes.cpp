@@ -1,5 +1,9 @@
 #include "courses/network/RlyBahnPosBes.h"
 
+#include "courses/descriptions/IOFPal.h"
+#include "courses/descriptions/IOFSheetBox.h"
+#include "courses/descriptions/IOFSymDelegate.h"
+#include "courses/descriptions/IOFSymDlgs.h"
 #include "courses/model/CourseCommands.h"
 #include "courses/model/Iofsym.h"
 #include "courses/network/BerPosten.h"
@@ -19,11 +23,14 @@
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
 #include "report/RptGrids.h"
+#include "report/RptPreview.h"
 
 #include "ui_RlyBahnPosBes.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMenu>
+#include <QSpinBox>
 #include <QToolButton>
 
 namespace rdesk {
@@ -31,7 +38,9 @@ namespace rdesk {
 namespace {
 
 const QStringList KindTexts{QStringLiteral("Posten"), QStringLiteral("Start"), QStringLiteral("Pflichtstrecke")};
-const QString SymbolFont = QStringLiteral("Trelvan IOF Symbols");
+const QStringList SymbolFields{QStringLiteral("IOFSymC"), QStringLiteral("IOFSymD"), QStringLiteral("IOFSymE"),
+                               QStringLiteral("IOFSymF"), QStringLiteral("IOFSymG"), QStringLiteral("IOFSymH")};
+constexpr int kRowHeight = 24;
 
 // Report field ids of the window's reports.
 enum : int { rfKatLang = 3, rfBahnNr = 10, rfBez = 27, rfCodeNr = 61, rfPBes = 71 };
@@ -54,6 +63,14 @@ TRlyBahnPostennetzForm::TRlyBahnPostennetzForm(QWidget *owner, IMainFormUtil *ma
                                    QStringLiteral("Uebersicht Bahnen/Kategorien pro Posten"),
                                    QStyle::SP_FileDialogListView, "tbRptBahnen");
     connectGuarded(miRptBahnen, &QAction::triggered, this, &TRlyBahnPostennetzForm::miRptBahnenClick);
+    miReportIOFSym = AddReportCommand(*this, "miReportIOFSym", QStringLiteral("&IOF-Symbole"),
+                                      QStringLiteral("Postenbeschreibung mit IOF-Symbolen"),
+                                      QStyle::SP_FileDialogDetailedView, "tbReportIOFSym");
+    connectGuarded(miReportIOFSym, &QAction::triggered, this, &TRlyBahnPostennetzForm::miReportIOFSymClick);
+    miDruckerReport->disconnect(this);
+    connectGuarded(miDruckerReport, &QAction::triggered, this, &TRlyBahnPostennetzForm::miPrintClick);
+    IOFBox = new TIOFSheetBox(centralWidget());
+    EditRoute = [this](db::DataSet &posBes) { return EditIOFSymRoute(this, posBes); };
     // The grid's titles, widths and kind texts, before the grid meets its table.
     TPmDBGrid *grid = ui->ChildDBGrid;
     const std::pair<const char *, std::pair<const char *, int>> titles[] = {
@@ -72,6 +89,26 @@ TRlyBahnPostennetzForm::TRlyBahnPostennetzForm(QWidget *owner, IMainFormUtil *ma
     for (const QString &t : KindTexts)
         kind.PickList << Translate(t);
     grid->SetColumns(QList<TPmDBColumn>(grid->Model()->Columns()));
+    // The symbols as pictures, one row as high as a symbol cell.
+    grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    auto *symbols = new TIOFSymDelegate(
+        grid, [this](int row, int column) {
+            db::Field *f = ui->ChildDBGrid->Model()->FieldOf(column);
+            return f ? cellText(row, f->FieldName()) : QString();
+        },
+        [this](int row) { return cellText(row, QStringLiteral("IOFSymWert")); });
+    for (const QString &field : SymbolFields)
+        grid->setItemDelegateForColumn(grid->ColumnOfField(field), symbols);
+    // The thick rules of a printed sheet: around column C, after F and after H.
+    symbols->ThickLeft = {grid->ColumnOfField(QStringLiteral("IOFSymC"))};
+    symbols->ThickRight = {grid->ColumnOfField(QStringLiteral("IOFSymC")), grid->ColumnOfField(QStringLiteral("IOFSymF")),
+                           grid->ColumnOfField(QStringLiteral("IOFSymH"))};
+    connect(grid, &TPmDBGrid::cellChanged, this, [this] {
+        if (!Creating)
+            runGuarded([this] { ChildDBGridColEnter(); });
+    });
+    connect(grid, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &index) { runGuarded([this, index] { ChildDBGridCellClick(index.column()); }); });
     ChildDB.BeforeEdit.add([this](db::DataSet &) { m_oldCode = FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("CodeNr"))); });
 }
 
@@ -79,6 +116,10 @@ TRlyBahnPostennetzForm::~TRlyBahnPostennetzForm() = default;
 
 void TRlyBahnPostennetzForm::AttachTables()
 {
+    // The palette lives as long as the window; made after the window's texts
+    // are translated, as it translates its own.
+    if (!Palette)
+        Palette = new TIOFSymPalette(this);
     Grid = ui->ChildDBGrid;
     for (auto [table, name] : {std::pair<db::Table *, const char *>{&ChildDB, "PosBes"}, {&RptDB, "PosBes"},
                                {&BahnenDB, "Bahnen"}, {&BahnTeilDB, "BahnTeil"}, {&KatDB, "Kat"},
@@ -186,7 +227,14 @@ void TRlyBahnPostennetzForm::UpdateActions()
 {
     TChildForm::UpdateActions();
     miRptBahnen->setEnabled(miReport->isEnabled());
+    miReportIOFSym->setEnabled(miReport->isEnabled());
     miInterfaceReport->setEnabled(false);
+    if (IsReportMode()) {
+        // The sheet has no report grid to publish, lay out or zoom.
+        miPublishReport->setEnabled(ReportNumber != 2);
+        miReportLayout->setEnabled(ReportNumber != 2);
+        fld_ZoomFaktor->setEnabled(ReportNumber != 2);
+    }
 }
 
 void TRlyBahnPostennetzForm::CreateRangeDialog()
@@ -240,10 +288,66 @@ void TRlyBahnPostennetzForm::AddTotalRows(int listed)
     ChildDBReport->AddBlankRow();
 }
 
+void TRlyBahnPostennetzForm::miReportIOFSymClick()
+{
+    if (!CanLeaveRecord())
+        return;
+    ReportNumber = 2;
+    ReportTitle = WorkCaption;
+    if (RangeDialog && RangeDialog->exec() == QDialog::Accepted)
+        SwitchToReportMode();
+}
+
+void TRlyBahnPostennetzForm::miPrintClick()
+{
+    if (ReportNumber == 2 && !IOFBox->isHidden() && IOFBox->List()) {
+        PrintIOFSheets(*IOFBox->List(), ReportTitle, AskPrintDialog);
+        return;
+    }
+    miDruckerReportClick();
+}
+
+void TRlyBahnPostennetzForm::SwitchToReportMode()
+{
+    if (Palette)
+        Palette->hide();
+    TChildForm::SwitchToReportMode();
+}
+
+void TRlyBahnPostennetzForm::SwitchToWorkMode()
+{
+    if (IOFBox && !IOFBox->isHidden()) {
+        IOFBox->Release();
+        IOFBox->hide();
+    }
+    TChildForm::SwitchToWorkMode();
+}
+
 void TRlyBahnPostennetzForm::BuildReport()
 {
     TChildForm::BuildReport();
     const QList<int> codes = RangeDialog ? RangeDialog->MarkedCodes() : QList<int>();
+    if (ReportNumber == 2) {
+        RptDB.Refresh();
+        BahnenDB.Refresh();
+        TIOFAusgabeliste &list = IOFBox->Begin(false);
+        TIOFAusgabe &sheet = list.Add(IOFBox->Sheets(), ChildDBReport);
+        sheet.SetHeaderTexts(QString(), QString(), QString(), WorkCaption, QString());
+        for (int code : codes)
+            if (RptDB.Locate(QStringLiteral("CodeNr"), code))
+                sheet.AddPosten(0, &RptDB);
+        // The finish row of the first course, if there is one.
+        BahnenDB.First();
+        if (BahnenDB.IsEmpty())
+            sheet.SetHeaderValues(0, 0);
+        else
+            sheet.SetHeaderValues(FieldAsIntDef(BahnenDB.FieldByName(QStringLiteral("ZielTyp"))),
+                                  FieldAsIntDef(BahnenDB.FieldByName(QStringLiteral("ZielStr"))));
+        ChildDBReportView->hide();
+        if (IOFBox->Build())
+            IOFBox->show();
+        return;
+    }
     if (ReportNumber != 3) {
         for (int code : codes)
             AddPostenZeile(code);
@@ -275,6 +379,74 @@ void TRlyBahnPostennetzForm::BuildReport()
         ChildDBReport->AddBlankRow();
     }
     AddTotalRows(int(codes.size()));
+}
+
+// ---- Symbol columns ------------------------------------------------------------------------------
+
+bool TRlyBahnPostennetzForm::IsSymbolField(const QString &fieldName)
+{
+    return SymbolFields.contains(fieldName, Qt::CaseInsensitive);
+}
+
+QString TRlyBahnPostennetzForm::cellText(int row, const QString &field)
+{
+    if (!ChildDB.Active())
+        return QString();
+    db::Field *f = ChildDB.FindField(field);
+    if (!f)
+        return QString();
+    // The current row shows what is being entered.
+    if (row == ui->ChildDBGrid->Model()->CurrentRow())
+        return f->IsNull() ? QString() : f->AsString();
+    if (row < 0 || row >= ChildDB.RecordCount())
+        return QString();
+    return ChildDB.DisplayTextAt(row, f->Index());
+}
+
+void TRlyBahnPostennetzForm::ChildDBGridColEnter()
+{
+    TPmDBGrid *grid = ui->ChildDBGrid;
+    if (!Palette)
+        return;
+    if (IsReportMode() || !ChildDB.Active()) {
+        Palette->hide();
+        return;
+    }
+    if (grid->rowHeight(std::max(grid->currentIndex().row(), 0)) != kRowHeight && grid->currentIndex().isValid())
+        grid->setRowHeight(grid->currentIndex().row(), kRowHeight);
+    const int column = grid->CurrentColumn();
+    db::Field *field = column >= 0 ? grid->Model()->FieldOf(column) : nullptr;
+    const bool route = FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("PTyp"))) == 2;
+    if (!field || !IsSymbolField(field->FieldName()) || route || ChildDB.IsEmpty()) {
+        Palette->hide();
+        return;
+    }
+    Palette->ShowForColumn(field, field->FieldName().right(1), &ChildDB.FieldByName(QStringLiteral("IOFSymWert")));
+}
+
+void TRlyBahnPostennetzForm::ChildDBGridCellClick(int column)
+{
+    db::Field *field = ui->ChildDBGrid->Model()->FieldOf(column);
+    if (!field || !IsSymbolField(field->FieldName()) || ChildDB.IsEmpty())
+        return;
+    if (FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("PTyp"))) != 2 || !EditRoute)
+        return;
+    if (EditRoute(ChildDB))
+        ui->ChildDBGrid->viewport()->update();
+}
+
+void TRlyBahnPostennetzForm::ChildSrcDataChange()
+{
+    TChildForm::ChildSrcDataChange();
+    if (!Creating && ChildDB.State() == db::dsBrowse && Palette)
+        ChildDBGridColEnter();
+}
+
+void TRlyBahnPostennetzForm::hideEvent(QHideEvent *event)
+{
+    if (Palette)
+        Palette->hide();
+    TChildForm::hideEvent(event);
 }
 
 } // namespace rdesk

@@ -5,11 +5,18 @@
 // course part or a spare-control pair still uses can be neither changed nor
 // deleted.
 //
-// Reports of the controls marked in the range dialog: the control list (1)
-// and the courses and categories of each control (3).
+// The symbol columns show the symbols as pictures; they are entered through
+// the symbol palette, which follows the cell focus into a symbol column, and
+// for a marked-route row through the marked-route dialog (a click on one of
+// its symbol cells).
+//
+// Reports of the controls marked in the range dialog: the control list (1),
+// the IOF description sheet of the controls (2) and the courses and
+// categories of each control (3).
 
 #include "frame/childfrm.h"
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -20,6 +27,8 @@ namespace rdesk {
 
 class TPmFieldEXInteger;
 class TBereichPostenForm;
+class TIOFSheetBox;
+class TIOFSymPalette;
 
 class TRlyBahnPostennetzForm : public TChildForm
 {
@@ -43,6 +52,25 @@ public:
     bool AskReportRange() override;
     void ConfigureReportGrid() override;
     void BuildReport() override;
+    void SwitchToReportMode() override;
+    void SwitchToWorkMode() override;
+    void ChildSrcDataChange() override;
+
+    // Report kind 2: the IOF description sheet of the marked controls.
+    void miReportIOFSymClick();
+    // Print: the sheet in kind 2, else the report grid.
+    void miPrintClick();
+
+    // The cell focus entered a column (or the row changed): the palette for
+    // a symbol column of a control or start row, else none.
+    void ChildDBGridColEnter();
+    // A click on a cell: a symbol cell of a marked-route row opens the
+    // marked-route dialog.
+    void ChildDBGridCellClick(int column);
+    // True for the fields IOFSymC..IOFSymH.
+    static bool IsSymbolField(const QString &fieldName);
+    // Runs the marked-route dialog on the current row (tests replace it).
+    std::function<bool(db::DataSet &posBes)> EditRoute;
 
     // Report kind 3: courses and categories per control.
     void miRptBahnenClick();
@@ -61,10 +89,18 @@ public:
     db::Table KatDB;
     db::Table PosReservDB;
     QAction *miRptBahnen = nullptr;
+    QAction *miReportIOFSym = nullptr;
+    TIOFSymPalette *Palette = nullptr;
+    TIOFSheetBox *IOFBox = nullptr;
     TBereichPostenForm *RangeDialog = nullptr;
     std::unique_ptr<Ui::TRlyBahnPostennetzForm> ui;
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    QString cellText(int row, const QString &field);
+
     int m_oldCode = -1;
     int m_newCode = 1;
     TPmFieldEXInteger *m_code = nullptr;

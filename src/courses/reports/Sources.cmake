@@ -7,3 +7,6 @@ list(APPEND COURSES_SOURCES
 list(APPEND COURSES_SOURCES
   reports/RlyBerStrecken.cpp reports/RlyBerStrecken.h reports/RlyBerStrecken.ui
 )
+list(APPEND COURSES_SOURCES
+  reports/TeamListOutput.cpp reports/TeamListOutput.h
+)

@@ -1,5 +1,6 @@
 // The window of the courses of the legs of each category, offscreen.
 
+#include "courses/model/Iofsym.h"
 #include "courses/model/RlyBahnKategorien.h"
 
 #include "data/PmDBComp.h"
@@ -9,12 +10,15 @@
 
 #include "support/KeyboardUser.h"
 #include "support/QtTestHelpers.h"
+#include "support/ScriptedMessageService.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPointer>
 
 using namespace rdesk;
@@ -90,12 +94,23 @@ TEST_F(KategorienWindow, LegOneFillsEveryLegOnlyWithAsManyVariantsAsLegs)
     EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_kategorien.png")));
 }
 
+// Sets the installed font families for one test.
+struct FontFamilies
+{
+    explicit FontFamilies(const QStringList &families)
+        : saved(InstalledFontFamilies)
+    {
+        InstalledFontFamilies = [families] { return families; };
+    }
+    ~FontFamilies() { InstalledFontFamilies = saved; }
+    std::function<QStringList()> saved;
+};
+
 // The font notice comes once the window is on the screen, over it, with
 // blanks around the font names; the window opens all the same.
 TEST_F(KategorienWindow, TheFontNoticeComesWhenTheWindowIsShown)
 {
-    if (QFontDatabase::families().contains(QStringLiteral("ARIAL Narrow"), Qt::CaseInsensitive))
-        GTEST_SKIP() << "the text font is installed here";
+    const FontFamilies fonts({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     window = new TRlyBahnKategorienForm(nullptr, nullptr);
     messages.answer(mrOk, QStringLiteral("wird der Font \"ARIAL Narrow\" benoetigt."));
     window->show();
@@ -218,3 +233,48 @@ TEST_P(KategorienTyped, OnlyTheLegsOfTheCategoriesAreShownAndTheCourseListIsRead
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, KategorienTyped, ::testing::Values("C", "de_DE"));
+// The text font or a family with its metrics: which installed family the
+// descriptions are set in.
+TEST(IOFTextFont, AMetricCompatibleFamilyStandsInForTheTextFont)
+{
+    const struct
+    {
+        QStringList installed;
+        QString family;
+    } cases[] = {
+        {{"DejaVu Sans", "Arial Narrow", "Liberation Sans Narrow"}, "Arial Narrow"},
+        {{"arial narrow"}, "arial narrow"},
+        {{"DejaVu Sans", "Liberation Sans Narrow", "Liberation Sans"}, "Liberation Sans Narrow"},
+        {{"Nimbus Sans Narrow"}, "Nimbus Sans Narrow"},
+        {{"DejaVu Sans", "Liberation Sans", "Arial"}, ""},   // not narrow: other widths
+        {{}, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IOFTextFontFamily(c.installed), c.family) << c.installed.join(u',').toStdString();
+}
+
+// On a desktop with Liberation Sans Narrow the course windows open without
+// the notice, and the sheets' text font resolves to it.
+TEST_F(KategorienWindow, NoNoticeWhereAMetricCompatibleFontIsInstalled)
+{
+    const FontFamilies fonts({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans Narrow")});
+    window = new TRlyBahnKategorienForm(nullptr, nullptr);
+    window->show();
+    EXPECT_TRUE(window->isVisible());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.shown().first().text.toStdString();
+    EXPECT_TRUE(QFont::substitutes(IOFTextFont).contains(QStringLiteral("Liberation Sans Narrow"), Qt::CaseInsensitive));
+}
+
+// The same with the font database of this system, when it has the font.
+TEST(IOFTextFont, TheSystemsLiberationSansNarrowCounts)
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("Liberation Sans Narrow"), Qt::CaseInsensitive))
+        GTEST_SKIP() << "Liberation Sans Narrow is not installed here";
+    test::ScriptedMessageService messages;
+    EXPECT_TRUE(CheckIOFFonts());
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_TRUE(QFontInfo(QFont(IOFTextFont)).family().contains(QStringLiteral("Narrow"), Qt::CaseInsensitive))
+        << QFontInfo(QFont(IOFTextFont)).family().toStdString();
+}

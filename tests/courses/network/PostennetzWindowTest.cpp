@@ -1,9 +1,23 @@
 // The control network window on a fixture event, offscreen.
 
+#include "courses/descriptions/IOFPal.h"
+#include "courses/descriptions/IOFSheetBox.h"
+#include "courses/descriptions/IOFSymDelegate.h"
+#include "courses/descriptions/IOFSymbols.h"
 #include "courses/network/RlyBahnPosBes.h"
 
 #include "data/WKDatenFixture.h"
+#include "data/AppCfgAllg.h"
+#include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
+#include "report/RptGrids.h"
+#include "support/FactoryLayouts.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QTableWidget>
 
 #include <QDir>
 #include <QFontDatabase>
@@ -99,4 +113,151 @@ TEST_F(PostennetzWindow, ACodeInUseIsNeitherChangedNorDeletedAlsoInASpareControl
     w.resize(560, 300);
     QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
     EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_postennetz.png")));
+}
+
+namespace {
+
+// Dark pixels of a grid cell as the window shows it.
+int darkPixels(TRlyBahnPostennetzForm &w, int row, const QString &field)
+{
+    TPmDBGrid *grid = w.Grid;
+    const QRect cell = grid->visualRect(grid->Model()->index(row, grid->ColumnOfField(field)));
+    const QImage image = grid->viewport()->grab(cell).toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 96)
+                ++dark;
+    return dark;
+}
+
+void focusCell(TRlyBahnPostennetzForm &w, int row, const QString &field)
+{
+    TPmDBGrid *grid = w.Grid;
+    grid->setCurrentIndex(grid->Model()->index(row, grid->ColumnOfField(field)));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// The symbol columns show pictures, are not typed into, and take their
+// symbols from the palette (controls) or the marked-route dialog (routes).
+TEST_F(PostennetzWindow, SymbolColumnsShowSymbolsAndAreEnteredThroughThePaletteAndTheRouteDialog)
+{
+    addRow(eventFolder(1), QStringLiteral("PosBes"),
+           {{QStringLiteral("CodeNr"), 31}, {QStringLiteral("PTyp"), 0}, {QStringLiteral("PBes"), QStringLiteral("Mulde")},
+            {QStringLiteral("IOFSymD"), IOFSymText(60)}, {QStringLiteral("IOFSymF"), IOFSymText(kIOFDimHeight)},
+            {QStringLiteral("IOFSymWert"), QStringLiteral("3\t")}});
+    addControl(12, 2);
+    messages.allowUnexpected(true); // the font notice where no narrow font is installed
+    TRlyBahnPostennetzForm &w = openWindow();
+    w.resize(640, 300);
+    w.show();
+    QCoreApplication::processEvents();
+    TPmDBGrid *grid = w.Grid;
+    const int rowOf31 = 1; // controls in code order: 12, 31
+    for (const QString &field : {QStringLiteral("IOFSymD"), QStringLiteral("IOFSymF")}) {
+        const int column = grid->ColumnOfField(field);
+        EXPECT_NE(qobject_cast<TIOFSymDelegate *>(grid->itemDelegateForColumn(column)), nullptr);
+        EXPECT_FALSE(grid->Model()->flags(grid->Model()->index(rowOf31, column)) & Qt::ItemIsEditable);
+        EXPECT_GT(darkPixels(w, rowOf31, field), 10) << field.toStdString() << ": the symbol is drawn";
+    }
+    EXPECT_EQ(darkPixels(w, rowOf31, QStringLiteral("IOFSymE")), 0) << "an empty symbol cell stays empty";
+
+    // A control row: the palette of the column; a click writes the symbol.
+    int dimensionAsked = 0;
+    w.Palette->AskDimension = [&](int, QString &dim) {
+        ++dimensionAsked;
+        dim = QStringLiteral("5\t");
+        return true;
+    };
+    ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("CodeNr"), 31));
+    focusCell(w, rowOf31, QStringLiteral("IOFSymG"));
+    ASSERT_TRUE(w.Palette->isVisible());
+    EXPECT_EQ(w.Palette->fld_Pal->rowCount(), IOFPaletteCells(QStringLiteral("G")).size());
+    w.Palette->fld_Pal->setCurrentCell(1, 0); // code 144
+    w.Palette->fld_PalClick();
+    EXPECT_EQ(w.ChildDB.State(), db::dsEdit);
+    focusCell(w, rowOf31, QStringLiteral("IOFSymF"));
+    EXPECT_EQ(w.Palette->fld_Pal->rowCount(), IOFPaletteCells(QStringLiteral("F")).size());
+    w.Palette->fld_Pal->setCurrentCell(1, 1); // the size kind 252
+    w.Palette->fld_PalClick();
+    EXPECT_EQ(dimensionAsked, 1);
+    focusCell(w, rowOf31, QStringLiteral("PBes"));
+    EXPECT_FALSE(w.Palette->isVisible()) << "no palette outside the symbol columns";
+    w.miPostClick();
+    EXPECT_EQ(value(eventFolder(1), QStringLiteral("PosBes"), QStringLiteral("CodeNr"), 31, QStringLiteral("IOFSymG")).toString(),
+              IOFSymText(144));
+    EXPECT_EQ(value(eventFolder(1), QStringLiteral("PosBes"), QStringLiteral("CodeNr"), 31, QStringLiteral("IOFSymF")).toString(),
+              IOFSymText(252));
+    EXPECT_EQ(value(eventFolder(1), QStringLiteral("PosBes"), QStringLiteral("CodeNr"), 31, QStringLiteral("IOFSymWert")).toString(),
+              QStringLiteral("5\t"));
+
+    // A marked-route row: no palette; a click on a symbol cell opens the route dialog.
+    int routeAsked = 0;
+    w.EditRoute = [&](db::DataSet &posBes) {
+        ++routeAsked;
+        posBes.Edit();
+        posBes.FieldByName(QStringLiteral("IOFSymD")).SetAsString(IOFSymText(kIOFTapedEnd));
+        return true;
+    };
+    ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("CodeNr"), 12));
+    focusCell(w, 0, QStringLiteral("IOFSymD"));
+    EXPECT_FALSE(w.Palette->isVisible());
+    w.ChildDBGridCellClick(grid->ColumnOfField(QStringLiteral("PBes")));
+    EXPECT_EQ(routeAsked, 0);
+    w.ChildDBGridCellClick(grid->ColumnOfField(QStringLiteral("IOFSymD")));
+    EXPECT_EQ(routeAsked, 1);
+    w.miPostClick();
+    EXPECT_EQ(value(eventFolder(1), QStringLiteral("PosBes"), QStringLiteral("CodeNr"), 12, QStringLiteral("IOFSymD")).toString(),
+              IOFSymText(kIOFTapedEnd));
+    focusCell(w, rowOf31, QStringLiteral("IOFSymD"));
+    QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+    EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_postennetz_symbole.png")));
+    EXPECT_TRUE(w.Palette->grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_postennetz_palette.png")));
+    w.hide();
+    EXPECT_FALSE(w.Palette->isVisible());
+}
+
+// Report kind 2: one IOF description sheet of the marked controls, printed
+// as a whole; back in the work mode the sheet is released.
+TEST_F(PostennetzWindow, TheSymbolSheetOfTheMarkedControlsIsShownAndPrinted)
+{
+    addRow(eventFolder(1), QStringLiteral("PosBes"),
+           {{QStringLiteral("CodeNr"), 1}, {QStringLiteral("PTyp"), 1}, {QStringLiteral("PBes"), QStringLiteral("Start")},
+            {QStringLiteral("IOFSymD"), IOFSymText(kIOFStart)}});
+    for (int code = 31; code <= 33; ++code)
+        addRow(eventFolder(1), QStringLiteral("PosBes"),
+               {{QStringLiteral("CodeNr"), code}, {QStringLiteral("PTyp"), 0}, {QStringLiteral("PBes"), QStringLiteral("Posten")},
+                {QStringLiteral("IOFSymD"), IOFSymText(48 + code - 31)}});
+    addRow(eventFolder(1), QStringLiteral("Bahnen"), {{QStringLiteral("BahnNr"), 1}, {QStringLiteral("ZielTyp"), 1},
+                                                      {QStringLiteral("ZielStr"), 120}});
+    EXPECT_TRUE(test::InstallFactoryLayout(UrAppCfg->ReportDir, 3010, 2));
+    TRlyBahnPostennetzForm &w = openWindow();
+    w.UpdateActions();
+    EXPECT_TRUE(w.miReportIOFSym->isEnabled());
+    w.ReportNumber = 2;
+    w.ReportTitle = w.WorkCaption;
+    w.SwitchToReportMode();
+    ASSERT_TRUE(w.IsReportMode());
+    ASSERT_NE(w.IOFBox->List(), nullptr);
+    ASSERT_EQ(w.IOFBox->List()->Count(), 1);
+    const TIOFAusgabe &sheet = w.IOFBox->List()->Sheet(0);
+    ASSERT_EQ(sheet.RowCount(), 4);
+    EXPECT_TRUE(sheet.Rows().first().IsStart());
+    EXPECT_EQ(sheet.Rows().at(1).Sym[1], 48) << "column D of control 31";
+    EXPECT_FALSE(w.IOFBox->isHidden());
+    w.UpdateActions();
+    EXPECT_FALSE(w.miPublishReport->isEnabled());
+    w.resize(700, 600);
+    QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+    EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_postennetz_sheet.png")));
+    const QString pdf = folder.file(QStringLiteral("postennetz.pdf"));
+    w.ChildDBReport->PrinterName = pdf;
+    w.AskPrintDialog = false;
+    w.miPrintClick();
+    EXPECT_TRUE(QFile::exists(pdf));
+    w.miReportEndeClick();
+    EXPECT_TRUE(w.IOFBox->isHidden());
+    EXPECT_EQ(w.IOFBox->List(), nullptr);
 }

@@ -2,22 +2,32 @@
 // with the shipped factory layouts.
 
 #include "courses/descriptions/IOFSheetBox.h"
+#include "courses/files/BahnDatei.h"
+#include "courses/files/SIManagerExport.h"
 #include "courses/forking/RlyBahnVerteilung.h"
 #include "courses/forking/RlyBerKombi.h"
 #include "courses/model/RlyBahnBahnen.h"
 #include "courses/reports/BahnReports.h"
+#include "courses/reports/TeamListOutput.h"
+#include "entries/dialogs/RlyBerTeiln.h"
 
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
+#include "data/LabelJob.h"
+#include "data/WKInterface.h"
+#include "report/PmLabels.h"
 #include "data/WKDatenFixture.h"
 #include "frame/BerAusw.h"
 #include "frame/PmDBGrid.h"
 #include "report/RptGrids.h"
 #include "support/FactoryLayouts.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QMap>
+#include <QPair>
 #include <QPointer>
 
 using namespace rdesk;
@@ -162,6 +172,264 @@ TEST_F(ReportWindows, DistributionWindowCountsChecksAndDescribesEachRunner)
     w->SwitchToReportMode();
     rows = lineRows(*w->ChildDBReport);
     EXPECT_TRUE(rows.contains(QStringLiteral("1\t(31)\tPosten 31\t"))) << rows.join(u'|').toStdString();
+    w->miReportEndeClick();
+    delete w.data();
+}
+
+namespace {
+
+QStringList fileLines(const QString &name)
+{
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromLatin1(f.readAll());
+    if (text.endsWith(QStringLiteral("\r\n")))
+        text.chop(2);
+    return text.split(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+// The course list's interface commands: "Standard-Format" writes the course
+// file of the listed courses, "Export SIManager" one course per forking
+// combination; each in both kinds, line for line.
+TEST_F(ReportWindows, CourseListInterfaceCommandsWriteTheirFiles)
+{
+    QPointer<TRlyBahnBahnenForm> w = new TRlyBahnBahnenForm(nullptr, nullptr);
+    ASSERT_TRUE(w->EnsureCreated());
+    w->CreateRangeDialog();
+    w->ReportNumber = 1;
+    w->SwitchToReportMode();
+    ASSERT_TRUE(w->IsReportMode());
+    for (QAction *a : {w->miInterfaceStandard, w->miExportSIManager})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    w->resize(760, 420);
+    EXPECT_TRUE(w->grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_bahnen_liste.png")));
+    w->AskInterfaceDialog = false;
+    const QString file = folder.file(QStringLiteral("bahnen.txt"));
+    w->ChildDBReport->CSV = file;
+    w->ChildDBReport->SSD = file;
+    const QString pad26(26, u' ');
+    const struct
+    {
+        int kind;
+        bool si;
+        QStringList data;   // the lines after the format lines
+    } cases[] = {
+        {ifCSV, false,
+         {"1;\"Lang\";;80;2;2;", "1;1;A;\"1.5\";20;31;32;", "1;1;B;\"1.5\";20;33;", "1;2;A;\"1.5\";20;34;35;",
+          "1;2;B;\"1.5\";20;36;", "//***"}},
+        {ifSSD, false,
+         {"    1Lang" + pad26 + "      80    2    2", "    1 1A         1.5   20 31 32",
+          "    1 1B         1.5   20 33", "    1 2A         1.5   20 34 35", "    1 2B         1.5   20 36", "//***"}},
+        {ifCSV, true,
+         {"1000;\"Lang AA\";\"3.0\";40;;80;31;32;34;35;", "1001;\"Lang AB\";\"3.0\";40;;80;31;32;36;",
+          "1002;\"Lang BA\";\"3.0\";40;;80;33;34;35;", "1003;\"Lang BB\";\"3.0\";40;;80;33;36;"}},
+        {ifSSD, true,
+         {" 1000Lang AA" + QString(23, u' ') + "         3.0   40      80 31 32 34 35",
+          " 1001Lang AB" + QString(23, u' ') + "         3.0   40      80 31 32 36"}},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(file);
+        w->ChildDBReport->CSVType = std::uint8_t(c.kind);
+        if (c.si)
+            w->miExportSIManagerClick();
+        else
+            w->miInterfaceStandardClick();
+        EXPECT_FALSE(w->ExportSI) << "the export mark holds for one command";
+        EXPECT_EQ(w->TransferCaption, w->WorkCaption);
+        EXPECT_TRUE(w->InterfaceWritten);
+        const QStringList lines = fileLines(file);
+        const TInterfaceOptions options = InterfaceOptions(*UrAppCfg, c.kind);
+        const QStringList header = c.si ? QStringList{ExportHeaderLine(options.Separator)}
+                                        : CourseFileFormatLines(options).split(QStringLiteral("\r\n"));
+        ASSERT_GE(lines.size(), header.size()) << c.kind << c.si;
+        EXPECT_EQ(lines.mid(0, header.size()), header) << c.kind << c.si;
+        const QStringList data = lines.mid(header.size());
+        if (c.si && c.kind == ifSSD) {
+            ASSERT_EQ(data.size(), 4);
+            EXPECT_EQ(data.mid(0, 2), c.data);
+        } else {
+            EXPECT_EQ(data, c.data) << c.kind << c.si << "\n" << data.join(u'\n').toStdString();
+        }
+    }
+    // The course file reads back through the import's own reader.
+    w->ChildDBReport->CSVType = ifCSV;
+    w->miInterfaceStandardClick();
+    const TCourseLine course = ParseCourseLine(CourseFileFormatOf(InterfaceOptions(*UrAppCfg, ifCSV)), fileLines(file).at(2));
+    EXPECT_EQ(course.BahnNr, 1);
+    EXPECT_EQ(course.Bez, QStringLiteral("Lang"));
+    EXPECT_EQ(course.AnzTb, 2);
+
+    // The text descriptions write no interface file.
+    w->miReportEndeClick();
+    w->ReportNumber = 3;
+    w->KombiRangeDialog->ShowKombis();
+    w->KombiRangeDialog->Frame()->Grid()->SelectAllRows();
+    w->SwitchToReportMode();
+    w->UpdateActions();
+    for (QAction *a : {w->miInterfaceStandard, w->miExportSIManager})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    w->miReportEndeClick();
+    delete w.data();
+}
+
+// A file that cannot be written is reported as such, whichever command
+// writes it, and is neither counted as written nor uploaded.
+TEST_F(ReportWindows, CourseInterfaceFileThatCannotBeWrittenIsReported)
+{
+    QPointer<TRlyBahnBahnenForm> w = new TRlyBahnBahnenForm(nullptr, nullptr);
+    ASSERT_TRUE(w->EnsureCreated());
+    w->CreateRangeDialog();
+    w->ReportNumber = 1;
+    w->SwitchToReportMode();
+    ASSERT_TRUE(w->IsReportMode());
+    w->AskInterfaceDialog = false;
+    const QString file = folder.file(QStringLiteral("missing/folder/bahnen.csv"));
+    w->ChildDBReport->CSV = file;
+    w->ChildDBReport->CSVType = ifCSV;
+    for (bool si : {false, true}) {
+        messages.clear();
+        w->ChildDBReport->WrittenFiles.clear();
+        if (si)
+            w->miExportSIManagerClick();
+        else
+            w->miInterfaceStandardClick();
+        EXPECT_FALSE(w->InterfaceWritten) << si;
+        EXPECT_TRUE(w->ChildDBReport->WrittenFiles.isEmpty()) << si;
+        EXPECT_FALSE(QFile::exists(file));
+        bool reported = false;
+        for (const auto &m : messages.shown())
+            reported = reported || m.text.contains(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")));
+        EXPECT_TRUE(reported) << si;
+        EXPECT_FALSE(w->ExportSI);
+    }
+    w->miReportEndeClick();
+    delete w.data();
+}
+
+namespace {
+
+// A label job that keeps each label's texts by field id and position.
+struct TeamLabels final : ILabelJob
+{
+    void NextLabel() override { labels.append(QMap<QPair<int, int>, QString>()); }
+    void SetField(const QString &text, int fieldId, int k) override
+    {
+        if (labels.isEmpty())
+            labels.append(QMap<QPair<int, int>, QString>());
+        labels.last()[{fieldId, k}] = text;
+    }
+    QList<QMap<QPair<int, int>, QString>> labels;
+};
+
+} // namespace
+
+// The team list of the distribution window gives one label and one
+// interface line per listed team; the label layout ships with the program.
+TEST_F(ReportWindows, DistributionTeamListPrintsLabelsAndWritesItsInterfaceFile)
+{
+    const QString f = eventFolder(1);
+    addRow(f, QStringLiteral("Club"), {{QStringLiteral("ClubNr"), 3}, {QStringLiteral("Abk"), QStringLiteral("SV")},
+                                       {QStringLiteral("Ort"), QStringLiteral("Nord")}});
+    addRow(f, QStringLiteral("Teiln"), {{QStringLiteral("IdNr"), 3}, {QStringLiteral("KatNr"), 1},
+                                        {QStringLiteral("StartNr"), 12}, {QStringLiteral("ClubNr"), 3},
+                                        {QStringLiteral("StBez"), QStringLiteral("1")}});
+    int runner = 10;
+    for (const char *var : {"AB", "BA"})
+        addRow(f, QStringLiteral("TeilnSt"), {{QStringLiteral("IdNr"), ++runner}, {QStringLiteral("StIdNr"), 3},
+                                              {QStringLiteral("LNr"), runner - 10}, {QStringLiteral("Var"), QString::fromLatin1(var)},
+                                              {QStringLiteral("Name"), QStringLiteral("Nord%1").arg(runner - 10)}});
+    QPointer<TRlyBahnVerteilungForm> w = new TRlyBahnVerteilungForm(nullptr, nullptr);
+    ASSERT_TRUE(w->EnsureCreated());
+    w->CreateRangeDialog();
+    w->TeamRangeDialog->VisibleFrame()->Grid()->SelectAllRows();
+    w->ReportNumber = 1;
+    w->SwitchToReportMode();
+    ASSERT_TRUE(w->IsReportMode());
+    w->UpdateActions();
+    EXPECT_TRUE(w->miLabelReport->isEnabled());
+    EXPECT_TRUE(w->miInterfaceReport->isEnabled());
+    ASSERT_EQ(w->ReportIds().size(), 3u);
+
+    // Labels: the team, its course on each leg, each runner on his leg.
+    TeamLabels job;
+    w->FillLabelsInto(job);
+    ASSERT_EQ(job.labels.size(), 3);
+    int nord = -1;
+    for (int i = 0; i < job.labels.size(); ++i)
+        if (job.labels[i].value({lfStartNr, 0}) == QStringLiteral("12"))
+            nord = i;
+    ASSERT_GE(nord, 0);
+    const auto &label = job.labels[nord];
+    EXPECT_EQ(label.value({lfClub, 0}), QStringLiteral("SV Nord 1"));
+    EXPECT_EQ(label.value({lfKatKurz, 0}), QStringLiteral("H21"));
+    EXPECT_EQ(label.value({lfBahnNr, 2}), QStringLiteral("1"));
+    EXPECT_EQ(label.value({lfBahnBez, 1}), QStringLiteral("Lang"));
+    EXPECT_EQ(label.value({lfName, 1}), QStringLiteral("Nord1"));
+    EXPECT_EQ(label.value({lfVar, 1}), QStringLiteral("AB"));
+    EXPECT_EQ(label.value({lfVar, 2}), QStringLiteral("BA"));
+    EXPECT_TRUE(label.contains({tlTeamResult, 0}));
+    EXPECT_TRUE(label.contains({tlLegResult, 2}));
+    EXPECT_EQ(w->RptTeilnStDB.Filter(), QString()) << "the runner filter is left clear";
+    // A team that is gone leaves its label empty, its line "???".
+    TBahnReportTables tables{&w->BahnenDB, &w->BahnTeilDB, &w->PosBesDB, &w->KatDB, &w->RptDB, &w->RptTeilnStDB, &w->ClubDB};
+    TeamLabels none;
+    none.NextLabel();
+    FillTeamListLabel(none, *RlyWKDaten, tables, 999, {});
+    EXPECT_TRUE(none.labels.first().isEmpty());
+    EXPECT_EQ(TeamListInterfaceLine(InterfaceOptions(*UrAppCfg, ifCSV), tables, 999), QStringLiteral("???"));
+
+    // The shipped label layout takes them without cutting a field.
+    TLabelLayout layout(QStringLiteral(RDESK_RESOURCES_DIR "/Layout/Default/Bahnverteilung.lmf"));
+    ASSERT_FALSE(layout.FileName.isEmpty()) << "the team-list label layout ships with the program";
+    const QString pdf = folder.file(QStringLiteral("bahnverteilung_labels.pdf"));
+    layout.PrinterName = pdf;
+    layout.ApplyPrinter();
+    TLabelPrintOut out(QStringLiteral("Etiketten"), &layout);
+    out.ShowProgress = false;
+    messages.clear();
+    w->FillLabelsInto(out);
+    out.Print();
+    EXPECT_EQ(out.LabelsPlaced().size(), 3);
+    EXPECT_TRUE(QFile::exists(pdf));
+    for (const auto &m : messages.shown())
+        ADD_FAILURE() << "label print: " << m.text.toStdString();
+    QFile::remove(QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_verteilung_labels.pdf"));
+    QFile::copy(pdf, QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_verteilung_labels.pdf"));
+
+    // Interface file: one line per team, CSV and fixed width.
+    w->AskInterfaceDialog = false;
+    const QString file = folder.file(QStringLiteral("verteilung.txt"));
+    w->ChildDBReport->CSV = file;
+    w->ChildDBReport->SSD = file;
+    UrAppCfg->CSVStringDelim = 2; // no text delimiter
+    const struct
+    {
+        int kind;
+        QString line;
+    } cases[] = {{ifCSV, QStringLiteral("12;3;SV Nord;1;H21;1;AB;BA;")},
+                 {ifSSD, QStringLiteral("    12    3SV Nord") + QString(34, u' ') + QStringLiteral("    1H21   1         AB        BA        ")}};
+    for (const auto &c : cases) {
+        w->ChildDBReport->CSVType = std::uint8_t(c.kind);
+        w->miInterfaceReportClick();
+        EXPECT_TRUE(w->InterfaceWritten);
+        const QStringList lines = fileLines(file);
+        ASSERT_EQ(lines.size(), 4) << c.kind;
+        EXPECT_EQ(lines.first(), TeamListInterfaceHeader(InterfaceOptions(*UrAppCfg, c.kind)));
+        EXPECT_EQ(lines.first().split(u';').size(), 16);
+        EXPECT_TRUE(lines.contains(c.line)) << c.kind << "\n" << lines.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(w->RptTeilnStDB.Filter(), QString());
+
+    // The other reports offer neither.
+    w->miReportEndeClick();
+    w->ReportNumber = 3;
+    w->SwitchToReportMode();
+    w->UpdateActions();
+    EXPECT_FALSE(w->miLabelReport->isEnabled());
+    EXPECT_FALSE(w->miInterfaceReport->isEnabled());
     w->miReportEndeClick();
     delete w.data();
 }
