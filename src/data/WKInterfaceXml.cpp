@@ -167,6 +167,21 @@ QString teamNat(db::DataSet &teiln, db::DataSet &club)
     return str(club, QStringLiteral("Nat"));
 }
 
+// The start of a leg as a start list gives it. The result rules count a
+// runner who went off after the category's emergency start from that start;
+// a start list names the runner's own start, so a later start of the team's
+// leg (a restart computed for the team) stands as it is.
+WKZeit listedStart(TRlyWKDaten &daten, int leg, db::DataSet &teiln, db::DataSet &kat)
+{
+    const WKZeit t = daten.LegStartTime(leg, teiln, kat);
+    if (leg <= 1 || t >= NoTime)
+        return t;
+    const db::Field *own = teiln.FindField(QStringLiteral("Start") + QString::number(leg));
+    if (!own || own->IsNull() || own->AsInteger() < 0 || own->AsInteger() > MaxTime)
+        return t;
+    return own->AsInteger();
+}
+
 QString startFragment(TRlyWKDaten &daten, db::DataSet &teiln, db::DataSet &teilnSt,
                       db::DataSet &club, db::DataSet &kat, db::DataSet *bahnTeil)
 {
@@ -183,7 +198,7 @@ QString startFragment(TRlyWKDaten &daten, db::DataSet &teiln, db::DataSet &teiln
         if (!bib.isEmpty())
             x += element(QStringLiteral("BibNumber"), bib);
         x += cardBlock(teilnSt);
-        const QString start = clockText(daten.LegStartTime(leg, teiln, kat));
+        const QString start = clockText(listedStart(daten, leg, teiln, kat));
         if (!start.isEmpty())
             x += clockElement(QStringLiteral("StartTime"), start);
         const QString sequence = positive(teilnSt, QStringLiteral("LNr"));
