@@ -97,15 +97,19 @@ QString personBlock(db::DataSet &runner, db::DataSet *adress)
     // The person element requires its id, so an unknown one stays empty.
     x += element(QStringLiteral("PersonId"), str(runner, QStringLiteral("DBIdNr")));
     // A birth date is a full date (YYYY-MM-DD) unless its Date declares
-    // another format. Only the year of birth is known: the entry list, which
-    // other programs read to enter the runner, declares the format "YYYY" for
-    // a four-digit year; elsewhere the optional element is left out.
+    // another format. Only the year of birth is known (four digits, or two as
+    // many events keep it): the entry list, which other programs read to
+    // enter the runner, declares the format "YYYY" or "YY" with it; elsewhere
+    // the optional element is left out.
     if (adress) {
         const db::Field &year = runner.FieldByName(QStringLiteral("Jgg"));
-        if (!year.IsNull() && year.AsInteger() >= 1000) {
+        const int y = year.IsNull() ? -1 : year.AsInteger();
+        if (y >= 0 && y <= 9999) {
+            const bool full = y >= 100;
             x += open(QStringLiteral("BirthDate"));
-            x += XmlOpenTagAttr(QStringLiteral("Date"), QStringLiteral("dateFormat"), QStringLiteral("YYYY"))
-                + QString::number(year.AsInteger()) + close(QStringLiteral("Date"));
+            x += XmlOpenTagAttr(QStringLiteral("Date"), QStringLiteral("dateFormat"),
+                                full ? QStringLiteral("YYYY") : QStringLiteral("YY"))
+                + QStringLiteral("%1").arg(y, full ? 4 : 2, 10, QLatin1Char('0')) + close(QStringLiteral("Date"));
             x += close(QStringLiteral("BirthDate"));
         }
     }

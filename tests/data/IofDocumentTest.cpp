@@ -177,6 +177,16 @@ TEST_F(IofDocuments, EntryListValidatesAndKeepsEveryCharacter)
     for (int n = 1; n <= 3; ++n)
         EXPECT_TRUE(text.contains(QString("<Entry>\r\n<EntryId>%1</EntryId>\r\n<TeamName>").arg(n))) << n;
     EXPECT_EQ(text.count("<BirthDate>\r\n<Date dateFormat=\"YYYY\">1981</Date>\r\n</BirthDate>\r\n"), 3);
+    // A two-digit year says so.
+    xmlList = "EntryList";
+    Go(teiln, "IdNr", 1);
+    teilnSt.SetFiltered(false);
+    Go(teilnSt, "IdNr", 1);
+    teilnSt.Edit();
+    teilnSt.FieldByName("Jgg").SetAsInteger(7);
+    teilnSt.Post();
+    EXPECT_TRUE(daten->WriteTeilnStRecord(Options(), SSMMSS, teiln, teilnSt, club, kat, adress)
+                    .contains("<BirthDate>\r\n<Date dateFormat=\"YY\">07</Date>\r\n</BirthDate>\r\n"));
     EXPECT_EQ(text.count("<Name>OLG Bern</Name>\r\n<ShortName>OLG</ShortName>"), 1);
 }
 
