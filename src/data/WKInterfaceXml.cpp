@@ -39,11 +39,18 @@ QString str(db::DataSet &table, const QString &field)
     return table.FieldByName(field).AsString();
 }
 
-// Clock time of an event time in the hour format: "" without a time.
-QString clockText(WKZeit t, int hourFormat)
+// Clock time of an event time as HH:MM:SS: "" without a time.
+QString clockText(WKZeit t)
 {
     const WKZeit zero = UrWKCfg ? UrWKCfg->ZT : NoTime;
-    return XmlTimeText(FormatClockTime(zero, t, hourFormat));
+    return XmlClock(zero, t);
+}
+
+// A positive number field as text, "" for NULL, 0 or negative.
+QString positive(db::DataSet &table, const QString &field)
+{
+    const db::Field &f = table.FieldByName(field);
+    return !f.IsNull() && f.AsInteger() > 0 ? QString::number(f.AsInteger()) : QString();
 }
 
 QString timeText(const TInterfaceOptions &options, WKZeit t, int hourFormat)
@@ -87,10 +94,25 @@ QString personBlock(db::DataSet &runner, db::DataSet *adress)
     x += element(QStringLiteral("Family"), str(runner, QStringLiteral("Name")));
     x += element(QStringLiteral("Given"), str(runner, QStringLiteral("Vorname")));
     x += close(QStringLiteral("PersonName"));
+    // The person element requires its id, so an unknown one stays empty.
     x += element(QStringLiteral("PersonId"), str(runner, QStringLiteral("DBIdNr")));
-    x += open(QStringLiteral("BirthDate"));
-    x += element(QStringLiteral("Date"), FieldIntToRptStr(runner.FieldByName(QStringLiteral("Jgg")), true));
-    x += close(QStringLiteral("BirthDate"));
+    // A birth date is a full date (YYYY-MM-DD) unless its Date declares
+    // another format. Only the year of birth is known (four digits, or two as
+    // many events keep it): the entry list, which other programs read to
+    // enter the runner, declares the format "YYYY" or "YY" with it; elsewhere
+    // the optional element is left out.
+    if (adress) {
+        const db::Field &year = runner.FieldByName(QStringLiteral("Jgg"));
+        const int y = year.IsNull() ? -1 : year.AsInteger();
+        if (y >= 0 && y <= 9999) {
+            const bool full = y >= 100;
+            x += open(QStringLiteral("BirthDate"));
+            x += XmlOpenTagAttr(QStringLiteral("Date"), QStringLiteral("dateFormat"),
+                                full ? QStringLiteral("YYYY") : QStringLiteral("YY"))
+                + QStringLiteral("%1").arg(y, full ? 4 : 2, 10, QLatin1Char('0')) + close(QStringLiteral("Date"));
+            x += close(QStringLiteral("BirthDate"));
+        }
+    }
     if (adress) {
         const db::Field &ref = runner.FieldByName(QStringLiteral("AdressIdNr"));
         if (!ref.IsNull() && ref.AsInteger() >= 0 && adress->Locate(QStringLiteral("IdNr"), ref.AsInteger()))
@@ -149,19 +171,43 @@ QString teamNat(db::DataSet &teiln, db::DataSet &club)
     return str(club, QStringLiteral("Nat"));
 }
 
-QString startFragment(TRlyWKDaten &daten, int hourFormat, db::DataSet &teiln, db::DataSet &teilnSt,
+// The start of a leg as a start list gives it. The result rules count a
+// runner who went off after the category's emergency start from that start;
+// a start list names the runner's own start, so a later start of the team's
+// leg (a restart computed for the team) stands as it is.
+WKZeit listedStart(TRlyWKDaten &daten, int leg, db::DataSet &teiln, db::DataSet &kat)
+{
+    const WKZeit t = daten.LegStartTime(leg, teiln, kat);
+    if (leg <= 1 || t >= NoTime)
+        return t;
+    const db::Field *own = teiln.FindField(QStringLiteral("Start") + QString::number(leg));
+    if (!own || own->IsNull() || own->AsInteger() < 0 || own->AsInteger() > MaxTime)
+        return t;
+    return own->AsInteger();
+}
+
+QString startFragment(TRlyWKDaten &daten, db::DataSet &teiln, db::DataSet &teilnSt,
                       db::DataSet &club, db::DataSet &kat, db::DataSet *bahnTeil)
 {
     QString x = open(QStringLiteral("TeamStart"));
     x += element(QStringLiteral("TeamName"), TeamDisplayName(teiln, club));
     x += XmlCountryId(teamNat(teiln, club));
+    // The team's start number is every runner's bib: the team element has
+    // no place for it.
+    const QString bib = positive(teiln, QStringLiteral("StartNr"));
     ForEachTeamRunner(teiln, teilnSt, [&] {
         const int leg = teilnSt.FieldByName(QStringLiteral("LNr")).AsInteger();
         x += open(QStringLiteral("PersonStart")) + personBlock(teilnSt, nullptr);
-        x += open(QStringLiteral("Start")) + cardBlock(teilnSt);
-        const QString start = clockText(daten.LegStartTime(leg, teiln, kat), hourFormat);
+        x += open(QStringLiteral("Start"));
+        if (!bib.isEmpty())
+            x += element(QStringLiteral("BibNumber"), bib);
+        x += cardBlock(teilnSt);
+        const QString start = clockText(listedStart(daten, leg, teiln, kat));
         if (!start.isEmpty())
             x += clockElement(QStringLiteral("StartTime"), start);
+        const QString sequence = positive(teilnSt, QStringLiteral("LNr"));
+        if (!sequence.isEmpty())
+            x += element(QStringLiteral("TeamSequence"), sequence);
         const QString length = onTeamCategory(teiln, kat) ? courseLength(daten, teilnSt, kat, bahnTeil) : QString();
         // The start element must hold a course length: an empty one when the
         // leg's course is not known, so that the list still validates.
@@ -180,9 +226,9 @@ QString resultFragment(const TInterfaceOptions &options, TRlyWKDaten &daten, int
     if (!nat.isEmpty())
         x += XmlCountryId(nat);
     x += element(QStringLiteral("StartNumber"), FieldIntToRptStr(teiln.FieldByName(QStringLiteral("StartNr")), false));
-    x += clockElement(QStringLiteral("StartTime"), clockText(daten.LegStartTime(1, teiln, kat), hourFormat));
+    x += clockElement(QStringLiteral("StartTime"), clockText(daten.LegStartTime(1, teiln, kat)));
     const int legs = onTeamCategory(teiln, kat) ? kat.FieldByName(QStringLiteral("AnzL")).AsInteger() : 0;
-    x += clockElement(QStringLiteral("FinishTime"), clockText(finishOf(teiln, legs), hourFormat));
+    x += clockElement(QStringLiteral("FinishTime"), clockText(finishOf(teiln, legs)));
     bool emergency = false;
     int status = 0;
     const QString teamTime = timeText(options, daten.ComputeTeamResult(10, teiln, kat, emergency, status), hourFormat);
@@ -194,8 +240,8 @@ QString resultFragment(const TInterfaceOptions &options, TRlyWKDaten &daten, int
         const int leg = teilnSt.FieldByName(QStringLiteral("LNr")).AsInteger();
         x += open(QStringLiteral("PersonResult")) + personBlock(teilnSt, nullptr);
         x += open(QStringLiteral("Result")) + cardBlock(teilnSt);
-        x += clockElement(QStringLiteral("StartTime"), clockText(daten.LegStartTime(leg, teiln, kat), hourFormat));
-        x += clockElement(QStringLiteral("FinishTime"), clockText(finishOf(teiln, leg), hourFormat));
+        x += clockElement(QStringLiteral("StartTime"), clockText(daten.LegStartTime(leg, teiln, kat)));
+        x += clockElement(QStringLiteral("FinishTime"), clockText(finishOf(teiln, leg)));
         int legStatus = 0;
         const QString legTime = timeText(options, daten.LegResult(leg, teiln, kat, legStatus), hourFormat);
         x += element(QStringLiteral("Time"), legTime);
@@ -257,7 +303,11 @@ QString XmlClubElement(db::DataSet &club, const QString &contacts)
     const QString ort = str(club, QStringLiteral("Ort"));
     QString x = open(QStringLiteral("Club"));
     x += element(QStringLiteral("ClubId"), FieldIntToRptStr(club.FieldByName(QStringLiteral("ClubNr")), true));
-    x += element(QStringLiteral("ShortName"), abk.isEmpty() ? ort : abk + QLatin1Char(' ') + ort);
+    // The name as the program shows the club; the short name is its
+    // abbreviation, or the name itself when the club has none.
+    const QString name = abk.isEmpty() ? ort : abk + QLatin1Char(' ') + ort;
+    x += element(QStringLiteral("Name"), name);
+    x += element(QStringLiteral("ShortName"), abk.isEmpty() ? ort : abk);
     x += XmlCountryId(str(club, QStringLiteral("Nat")));
     x += contacts;
     return x + XmlCloseTag(QStringLiteral("Club"));
@@ -269,10 +319,14 @@ QString XmlTeilnRecord(const TInterfaceOptions &options, TRlyWKDaten &daten, int
     const QString &list = options.XmlList;
     const int hourFormat = XmlHourFormat(format);
     if (list == QLatin1String("StartList"))
-        return startFragment(daten, hourFormat, teiln, teilnSt, club, kat, bahnTeil);
+        return startFragment(daten, teiln, teilnSt, club, kat, bahnTeil);
     if (list == QLatin1String("ResultList"))
         return resultFragment(options, daten, hourFormat, teiln, teilnSt, club, kat, bahnTeil);
-    return open(QStringLiteral("Entry")) + element(QStringLiteral("TeamName"), str(teiln, QStringLiteral("StBez")));
+    // The entry list has no start-number element: the entry id carries it.
+    const QString startNr = positive(teiln, QStringLiteral("StartNr"));
+    return open(QStringLiteral("Entry"))
+        + (startNr.isEmpty() ? QString() : element(QStringLiteral("EntryId"), startNr))
+        + element(QStringLiteral("TeamName"), str(teiln, QStringLiteral("StBez")));
 }
 
 QString XmlTeilnStRecord(const TInterfaceOptions &options, db::DataSet &teiln, db::DataSet &teilnSt,

@@ -134,6 +134,23 @@ QString XmlDate(const QDate &date)
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
+QString XmlClock(std::int32_t zeroTime, std::int32_t t)
+{
+    if (t >= NoTime)
+        return QString();
+    WKZeit c = AddWKZeit(zeroTime, t);
+    if (c >= NoTime)
+        return QString();
+    c %= TenthsPerDay;
+    if (c < 0)
+        c += TenthsPerDay;
+    const int seconds = c / 10;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 QString XmlTimeText(const QString &formatted)
 {
     const QChar sep = TimeSeparator();

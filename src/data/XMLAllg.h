@@ -18,6 +18,7 @@
 #include <QString>
 #include <QTemporaryFile>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 
@@ -52,6 +53,10 @@ QString XmlEscape(const QString &text);
 QString XmlCountryId(const QString &code);
 // A date as the standard writes it: YYYY-MM-DD (empty for an invalid date).
 QString XmlDate(const QDate &date);
+// A clock time as the standard's "Clock" holds it: HH:MM:SS of the time of
+// day zeroTime + t (tenths dropped, wrapping at midnight); "" when t is not a
+// time.
+QString XmlClock(std::int32_t zeroTime, std::int32_t t);
 // A formatted time with ":" between its parts whatever the locale's time
 // separator; the tenths keep their ",".
 QString XmlTimeText(const QString &formatted);

@@ -67,9 +67,39 @@ QString attribute(const char *name, const QString &value)
     return value.isEmpty() ? QString() : u' ' + QLatin1String(name) + u'=' + value;
 }
 
+// The value in quotation marks with &, <, > and " as character references.
 QString quotedAttribute(const char *name, const QString &value)
 {
-    return value.isEmpty() ? QString() : u' ' + QLatin1String(name) + QStringLiteral("=\"") + value + u'"';
+    return value.isEmpty() ? QString()
+                           : u' ' + QLatin1String(name) + QStringLiteral("=\"") + HtmlEscape(value) + u'"';
+}
+
+// A link target: blanks become %20 so the attribute holds one URL.
+QString urlAttribute(const char *name, const QString &url)
+{
+    QString target = url;
+    target.replace(u' ', QStringLiteral("%20"));
+    return quotedAttribute(name, target);
+}
+
+// Every character outside ASCII as a numeric character reference, so the
+// page reads the same whatever character set a web server announces.
+QString asciiOnly(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            out += c;
+            continue;
+        }
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text.at(++i));
+        out += QStringLiteral("&#%1;").arg(static_cast<unsigned>(code));
+    }
+    return out;
 }
 
 QString numberAttribute(const char *name, int value)
@@ -165,7 +195,7 @@ void THTMLWriter::write(const QString &text)
 {
     if (!m_file || m_openFailed)
         raiseIO();
-    const QByteArray bytes = encodeWin1252(text);
+    const QByteArray bytes = asciiOnly(text).toLatin1();
     if (m_file->write(bytes) != bytes.size())
         raiseIO();
 }
@@ -448,7 +478,8 @@ QString THTMLWriter::ContentTypeStr(const QString &mimeType) const
 
 QString THTMLWriter::HeadStr() const
 {
-    return QStringLiteral("<html>") + kCrLf + QStringLiteral("<head>");
+    return QStringLiteral("<html>") + kCrLf + QStringLiteral("<head>") + kCrLf
+           + QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=us-ascii\">");
 }
 
 QString THTMLWriter::TitleStr(const QString &text) const
@@ -558,7 +589,7 @@ QString THTMLWriter::AnchorStartStr(const QString &url, const QString &name) con
 {
     if (url.isEmpty() && name.isEmpty() && (Errors & erErrors))
         throw EHTMLError(14, QStringLiteral("No URL or name supplied"));
-    return QStringLiteral("<a") + quotedAttribute("href", url) + quotedAttribute("name", name) + u'>';
+    return QStringLiteral("<a") + urlAttribute("href", url) + quotedAttribute("name", name) + u'>';
 }
 
 QString THTMLWriter::AnchorText(const QString &url, const QString &name, const QString &text) const

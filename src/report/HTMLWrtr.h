@@ -8,6 +8,10 @@
 // browser extensions raises EHTMLWarning when its check class is in Errors,
 // after the writing operation has written it. The writer writes every text
 // unchanged: callers escape cell texts (HtmlEscape) before handing them over.
+// Only the bytes change: every character outside ASCII is written as a
+// numeric character reference and the head declares US-ASCII, so a page
+// reads the same whatever character set a web server announces for it.
+// Attribute values (link targets, names, faces) are escaped by the builders.
 //
 // The document is written to a temporary file beside the target and renamed
 // over it by Close, so a failed run never leaves a half-written page; a write

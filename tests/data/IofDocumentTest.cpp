@@ -170,6 +170,41 @@ TEST_F(IofDocuments, EntryListValidatesAndKeepsEveryCharacter)
     EXPECT_TRUE(doc->contents.contains("H21"));
     EXPECT_EQ(doc->emptyTags.count("CountryId=SUI"), 1);
     EXPECT_EQ(doc->emptyTags.count("CountryId=POL"), 1);
+
+    // Start numbers go into the entry id (the entry has no start-number
+    // element); the year of birth declares its format.
+    const QString text = QString::fromLatin1(folder.read("entries.xml"));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(text.contains(QString("<Entry>\r\n<EntryId>%1</EntryId>\r\n<TeamName>").arg(n))) << n;
+    EXPECT_EQ(text.count("<BirthDate>\r\n<Date dateFormat=\"YYYY\">1981</Date>\r\n</BirthDate>\r\n"), 3);
+    // A two-digit year says so.
+    xmlList = "EntryList";
+    Go(teiln, "IdNr", 1);
+    teilnSt.SetFiltered(false);
+    Go(teilnSt, "IdNr", 1);
+    teilnSt.Edit();
+    teilnSt.FieldByName("Jgg").SetAsInteger(7);
+    teilnSt.Post();
+    EXPECT_TRUE(daten->WriteTeilnStRecord(Options(), SSMMSS, teiln, teilnSt, club, kat, adress)
+                    .contains("<BirthDate>\r\n<Date dateFormat=\"YY\">07</Date>\r\n</BirthDate>\r\n"));
+    EXPECT_EQ(text.count("<Name>OLG Bern</Name>\r\n<ShortName>OLG</ShortName>"), 1);
+}
+
+// Clock times are HH:MM:SS of the time of day, whatever the list's format.
+TEST(IofClock, HoursMinutesSeconds)
+{
+    struct Case { WKZeit zero; WKZeit t; const char *clock; };
+    const Case cases[] = {
+        {9 * TenthsPerHour, 0, "09:00:00"},
+        {9 * TenthsPerHour, 18005, "09:30:00"}, // tenths dropped
+        {0, 5 * TenthsPerMinute + 70, "00:05:07"},
+        {23 * TenthsPerHour, 2 * TenthsPerHour, "01:00:00"}, // past midnight
+        {0, NoTime, ""},
+        {0, NullTime, ""},
+        {NoTime, 10, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(XmlClock(c.zero, c.t), QString::fromLatin1(c.clock)) << c.zero << " " << c.t;
 }
 
 TEST_F(IofDocuments, StartListValidates)
@@ -178,7 +213,16 @@ TEST_F(IofDocuments, StartListValidates)
     auto doc = readBack("starts.xml");
     EXPECT_TRUE(doc->contents.contains(QString::fromUtf8("OLG Bern 1")));
     EXPECT_TRUE(doc->contents.contains(SpecialClub + " " + SpecialTeam));
-    EXPECT_EQ(doc->contents.count("9:00:00"), 3);  // leg 1 of every team
+    EXPECT_EQ(doc->contents.count("09:00:00"), 3); // leg 1 of every team, as HH:MM:SS
+    // Every runner carries the team's start number and the leg; no element
+    // holds a bare year.
+    const QString text = QString::fromLatin1(folder.read("starts.xml"));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(text.count(QString("<BibNumber>%1</BibNumber>").arg(n)), 4) << n;
+    for (int leg = 1; leg <= 4; ++leg)
+        EXPECT_EQ(text.count(QString("<TeamSequence>%1</TeamSequence>").arg(leg)), 3) << leg;
+    EXPECT_FALSE(text.contains("BirthDate"));
+    EXPECT_EQ(text.count("<PersonId>"), 12);
     EXPECT_EQ(doc->contents.count("3750"), 3);     // course 1, variants A + A
     EXPECT_EQ(doc->contents.count("4000"), 3);     // course 1, variants A + B
     EXPECT_EQ(doc->contents.count("5200"), 6);
@@ -204,9 +248,14 @@ TEST_F(IofDocuments, StartFragmentShape)
         << x.toStdString();
     EXPECT_TRUE(x.endsWith("</PersonStart>\r\n</TeamStart>"));
     // Minute formats become hour formats for clock times.
-    EXPECT_TRUE(x.contains("<StartTime>\r\n<Clock>9:30:00</Clock>\r\n</StartTime>\r\n<CourseLength>5200</CourseLength>"));
+    EXPECT_TRUE(x.contains("<StartTime>\r\n<Clock>09:30:00</Clock>\r\n</StartTime>\r\n<TeamSequence>2</TeamSequence>\r\n"
+                           "<CourseLength>5200</CourseLength>"))
+        << x.toStdString();
+    EXPECT_TRUE(x.contains("<Start>\r\n<BibNumber>1</BibNumber>\r\n<CCard>\r\n"));
     EXPECT_TRUE(x.contains("<CCard>\r\n<CCardId>1001</CCardId>\r\n<PunchingUnitType value=\"SI\"/>\r\n</CCard>\r\n"));
-    EXPECT_TRUE(x.contains("<BirthDate>\r\n<Date>1981</Date>\r\n</BirthDate>\r\n"));
+    // Only the year of birth is known: no birth date rather than a year.
+    EXPECT_FALSE(x.contains("BirthDate"));
+    EXPECT_TRUE(x.contains("</PersonName>\r\n<PersonId>1-1</PersonId>\r\n</Person>\r\n"));
 
     // No start time without a changeover; no course length without variant
     // letters; a team without club is "other".
@@ -224,13 +273,19 @@ TEST_F(IofDocuments, StartFragmentShape)
     EXPECT_EQ(t3.count("<StartTime>"), 2);   // legs 1 and 2 only
     EXPECT_EQ(t3.count("<CourseLength>"), 4);
     EXPECT_EQ(t3.count("<CourseLength></CourseLength>"), 1); // required by the start element
+    EXPECT_EQ(t3.count("<BibNumber>3</BibNumber>"), 4);
+    // A team without start number has no bib.
+    teiln.Edit();
+    teiln.FieldByName("StartNr").Clear();
+    teiln.Post();
+    EXPECT_FALSE(fragment(3).contains("BibNumber"));
 }
 
 TEST_F(IofDocuments, ResultFragmentShape)
 {
     xmlList = "ResultList";
     const QString x = fragment(1);
-    EXPECT_TRUE(x.contains("<StartNumber>1</StartNumber>\r\n<StartTime>\r\n<Clock>9:00:00</Clock>\r\n</StartTime>\r\n"
+    EXPECT_TRUE(x.contains("<StartNumber>1</StartNumber>\r\n<StartTime>\r\n<Clock>09:00:00</Clock>\r\n</StartTime>\r\n"
                            "<FinishTime>\r\n<Clock>10:56:40</Clock>\r\n</FinishTime>\r\n<Time>1:56:40</Time>\r\n"
                            "<ResultPosition>$$$$$</ResultPosition>\r\n<TeamStatus value=\"OK\"/>\r\n"));
     EXPECT_TRUE(x.contains("<Time>25:03</Time>\r\n<CompetitorStatus value=\"OK\"/>\r\n<TeamSequence>2</TeamSequence>\r\n"));
@@ -271,12 +326,18 @@ TEST_F(IofDocuments, ClubAndContactElements)
     xmlList = "EntryList";
     Go(club, "ClubNr", 8);
     const QString x = daten->WriteClubRecord(Options(), club, adress);
-    EXPECT_TRUE(x.startsWith("<Club>\r\n<ClubId>8</ClubId>\r\n<ShortName>" + XmlEscape(SpecialClub)
-                             + "</ShortName>\r\n<CountryId value=\"POL\"/>\r\n<Contact>\r\n"));
+    EXPECT_TRUE(x.startsWith("<Club>\r\n<ClubId>8</ClubId>\r\n<Name>" + XmlEscape(SpecialClub) + "</Name>\r\n<ShortName>"
+                             + XmlEscape(SpecialClub) + "</ShortName>\r\n<CountryId value=\"POL\"/>\r\n<Contact>\r\n"));
     EXPECT_TRUE(x.contains(QString::fromUtf8("<Address street=\"Rue &quot;Neuve&quot; &apos;x&apos; &lt;1&gt;\" "
                                              "city=\"&#321;ód&#378;\" zipCode=\"90-001\">")))
         << x.toStdString();
     EXPECT_TRUE(x.endsWith("<ContactType value=\"entry\"/>\r\n</Contact>\r\n</Club>"));
+    // A club with an abbreviation: the name as the program shows it, the
+    // abbreviation as the short name.
+    Go(club, "ClubNr", 5);
+    EXPECT_TRUE(daten->WriteClubRecord(Options(), club, adress)
+                    .startsWith("<Club>\r\n<ClubId>5</ClubId>\r\n<Name>OLG Bern</Name>\r\n<ShortName>OLG</ShortName>\r\n"));
+    Go(club, "ClubNr", 8);
     // Contacts only in entry lists.
     xmlList = "StartList";
     EXPECT_FALSE(daten->WriteClubRecord(Options(), club, adress).contains("Contact"));

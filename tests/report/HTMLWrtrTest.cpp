@@ -4,6 +4,7 @@
 #include "support/TestFolder.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -50,14 +51,14 @@ TEST_F(HTMLWriterTest, MinimalDocument)
     writer.Title("X");
     writer.Body();
     writer.Close();
-    EXPECT_EQ(written(), QByteArray("<html>\r\n<head>\r\n<title>X</title>\r\n</head>\r\n<body>\r\n</body>\r\n</html>\r\n"));
+    EXPECT_EQ(written(), QByteArray("<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=us-ascii\">\r\n<title>X</title>\r\n</head>\r\n<body>\r\n</body>\r\n</html>\r\n"));
 }
 
 TEST_F(HTMLWriterTest, BodyAloneWritesHeadAndHomePageTitle)
 {
     writer.Body();
     writer.Close();
-    EXPECT_TRUE(written().startsWith("<html>\r\n<head>\r\n<title>Home page</title>\r\n</head>\r\n<body>"));
+    EXPECT_TRUE(written().startsWith("<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=us-ascii\">\r\n<title>Home page</title>\r\n</head>\r\n<body>"));
 }
 
 TEST_F(HTMLWriterTest, StructuralChecks)
@@ -158,7 +159,7 @@ TEST_F(HTMLWriterTest, IncludedFileCompletesTheDocument)
     dir.write("part.txt", "a\r\nb");
     writer.IncludeFile(dir.file("part.txt"));
     writer.Close(); // no title needed, no closing tags
-    EXPECT_EQ(written(), QByteArray("Content-type: text/html\r\n\r\n<html>\r\n<head>\r\na\r\nb\r\n"));
+    EXPECT_EQ(written(), QByteArray("Content-type: text/html\r\n\r\n<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=us-ascii\">\r\na\r\nb\r\n"));
 
     writer.Open();
     writer.Body();
@@ -176,6 +177,34 @@ TEST_F(HTMLWriterTest, UnwritableFileRaisesAndNothingIsLeft)
     writer.Filename = dir.file("block/doc.htm");
     writer.Open();
     EXPECT_THROW(writer.Body(), EHTMLIOError);
+}
+
+// A web server announcing UTF-8 (or any other ASCII-based set) shows the
+// page as written: the head declares the set the bytes are in, and link
+// targets cannot break out of their attribute.
+TEST_F(HTMLWriterTest, PageDeclaresItsCharacterSetAndEscapesLinkTargets)
+{
+    writer.Head();
+    writer.Title(HtmlEscape(QStringLiteral("Staffel M\u00FCnster \u00DCbersicht \u20AC")));
+    writer.Body();
+    writer.WriteText(writer.AnchorText(QStringLiteral("Erg & \"Liste\" <1> Gr\u00F6\u00DFe.htm"), QString(),
+                                       HtmlEscape(QStringLiteral("Zur\u00FCck"))));
+    writer.Close();
+    const QByteArray bytes = written();
+
+    const QRegularExpression declared(QStringLiteral("<head>\\r\\n<meta http-equiv=\"Content-Type\" "
+                                                     "content=\"text/html; charset=([^\"]+)\">"));
+    const auto match = declared.match(QString::fromLatin1(bytes));
+    ASSERT_TRUE(match.hasMatch()) << bytes.constData();
+    EXPECT_EQ(match.captured(1), QStringLiteral("us-ascii"));
+    for (const char byte : bytes)
+        ASSERT_LT(static_cast<unsigned char>(byte), 0x80u) << "byte outside the declared character set";
+    // Read as UTF-8 (what a web server may announce) the characters come back.
+    const QString page = QString::fromUtf8(bytes);
+    EXPECT_TRUE(page.contains(QStringLiteral("<title>Staffel M&#252;nster &#220;bersicht &#8364;</title>"))) << bytes.constData();
+    EXPECT_TRUE(page.contains(QStringLiteral(
+        "<a href=\"Erg%20&amp;%20&quot;Liste&quot;%20&lt;1&gt;%20Gr&#246;&#223;e.htm\">Zur&#252;ck</a>")))
+        << bytes.constData();
 }
 
 TEST(HtmlEscape, EscapesMarkupCharactersAndUnmappableOnes)

@@ -200,7 +200,7 @@ protected:
         EXPECT_TRUE(WriteStartListXml(path, mode, listed, daten(), MMMSS, teiln, teilnSt, club, kat, bahnen, bahnTeil));
         const QString dtd = test::refFile("iof/IOFdata.dtd");
         const QString xmllint = QStandardPaths::findExecutable("xmllint");
-        EXPECT_FALSE(dtd.isEmpty());
+        EXPECT_FALSE(dtd.isEmpty()) << "reference DTD iof/IOFdata.dtd is missing (shared/ref/iof)";
         EXPECT_FALSE(xmllint.isEmpty()) << "xmllint is missing (libxml2-utils)";
         QProcess p;
         p.start(xmllint, {"--noout", "--dtdvalid", dtd, path});
@@ -226,6 +226,13 @@ TEST_F(StartListXml, CategoryListValidatesAndHoldsEveryTeamAndLeg)
     EXPECT_TRUE(x.contains("<CourseLength>2100</CourseLength>"));
     EXPECT_TRUE(x.contains("<CourseLength>3450</CourseLength>"));
     EXPECT_TRUE(x.endsWith("</StartList>\r\n"));
+    // Runners carry their team's start number and their leg; the team
+    // without a start number has no bib; a year of birth is no date.
+    EXPECT_EQ(x.count("<BibNumber>10</BibNumber>"), 3);
+    EXPECT_EQ(x.count("<BibNumber>"), 2 + 2 + 3 + 2);
+    EXPECT_EQ(x.count("<TeamSequence>3</TeamSequence>"), 1);
+    EXPECT_EQ(x.count("<TeamSequence>1</TeamSequence>"), 5);
+    EXPECT_FALSE(x.contains("BirthDate"));
 }
 
 TEST_F(StartListXml, CourseListAndEmptyListValidate)

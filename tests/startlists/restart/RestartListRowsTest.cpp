@@ -6,6 +6,10 @@
 #include "startlists/restart/RestartListRows.h"
 
 #include "report/RptGrids.h"
+#include "support/TestFolder.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -136,4 +140,44 @@ TEST_F(RestartLists, ByTimeRangeByClubAndSingleTeams)
     auto single = rows();
     single->ReportStaffeln({6, 1});
     EXPECT_EQ(rowsOf(grid), (QStringList{"1 3|Bern|3|Name1 V3|91:00"}));
+}
+
+// The IOF XML of a restart list gives each restart runner the start the
+// restart computed for the team, not the category's earlier emergency start.
+TEST_F(RestartLists, XmlCarriesEachRunnersRestartTime)
+{
+    struct Published
+    {
+        TRlyWKCfg *saved = RlyWKCfg;
+        explicit Published(TRlyWKCfg &cfg) { PublishWKCfg(&cfg); }
+        ~Published() { PublishWKCfg(saved); }
+    } published(wkCfg);
+    wkCfg.ZT = 9 * 60 * Min;   // 9:00
+    kat.Locate("KatNr", 1);
+    kat.Edit();
+    kat.FieldByName("NotStartZ1").SetAsInteger(80 * Min);   // emergency start of the legs before
+    kat.Post();
+    auto r = rows();
+    r->ReportKategorien({1}, rcAll);
+    ASSERT_EQ(r->Listed, (std::vector<int>{5, 3, 1, 2}));
+
+    const QString path = folder.file("restart.xml");
+    ASSERT_TRUE(WriteStartListXml(path, smKategorien, r->Listed, daten(), MMMSS, teiln, teilnSt, club, kat, bahnen,
+                                  bahnTeil));
+    const QString dtd = test::refFile("iof/IOFdata.dtd");
+    ASSERT_FALSE(dtd.isEmpty()) << "reference DTD iof/IOFdata.dtd is missing (shared/ref/iof)";
+    const QString xmllint = QStandardPaths::findExecutable("xmllint");
+    ASSERT_FALSE(xmllint.isEmpty()) << "xmllint is missing (Debian package libxml2-utils)";
+    QProcess p;
+    p.start(xmllint, {"--noout", "--dtdvalid", dtd, path});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    const QString x = QString::fromLatin1(folder.read("restart.xml"));
+    const auto leg3 = [](const char *clock) {
+        return QString("<StartTime>\r\n<Clock>%1</Clock>\r\n</StartTime>\r\n<TeamSequence>3</TeamSequence>").arg(clock);
+    };
+    EXPECT_EQ(x.count(leg3("10:31:00")), 2) << x.toStdString();   // pursuit starts of teams 3 and 1
+    EXPECT_EQ(x.count(leg3("10:40:00")), 1);                      // the restart's mass start, team 2
+    EXPECT_EQ(x.count(leg3("10:20:00")), 0);                      // never the emergency start
 }
