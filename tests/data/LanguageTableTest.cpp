@@ -121,4 +121,35 @@ TEST(LanguageTable, GermanColumnHasNoEnglishWordsAndKeepsItsHyphens)
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
+// Messages that once only said that something is wrong say what is expected
+// or what to do.
+TEST(LanguageTable, MessagesSayWhatIsExpectedOrWhatToDo)
+{
+    const QList<GermanText> texts = germanColumn();
+    ASSERT_FALSE(texts.isEmpty()) << "resources/rdesk3.MLF is missing or empty";
+    const struct
+    {
+        const char *key;
+        const char *says;
+    } cases[] = {
+        {"unvollstaendige Eingabe", "Bitte füllen Sie das Feld aus"},
+        {"Datum/Uhrzeit fehlerhaft", "TT.MM.JJJJ"},
+        {"Datum/Uhrzeit fehlerhaft", "HH:MM:SS"},
+        {"Emit MTR nicht bereit", "Prüfen Sie"},
+        {"Emit ETR nicht bereit", "Prüfen Sie"},
+        {"Die erste Zeile der Datei muss die Formatzeile sein:", "Formatzeile"},
+        {"Parity", "Parität"},
+    };
+    for (const auto &c : cases) {
+        bool found = false;
+        for (const GermanText &t : texts) {
+            if (t.key != QString::fromUtf8(c.key))
+                continue;
+            found = true;
+            EXPECT_TRUE(t.text.contains(QString::fromUtf8(c.says))) << t.line << ": " << t.text.toStdString();
+        }
+        EXPECT_TRUE(found) << c.key;
+    }
+}
+
 } // namespace

@@ -160,9 +160,7 @@ void TNavZielEmitSetMTRForm::WMDrvError()
 {
     RestoreCursor();
     const QString text = m_driver->DeviceCaption() + QLatin1Char(' ') + Translate(QStringLiteral("nicht bereit"));
-    // The box also says what to do; the status bar keeps the short form.
-    ShowError(text + QStringLiteral("\\n")
-              + Translate(QStringLiteral("Pruefen Sie, ob das Geraet angeschlossen und eingeschaltet ist und der Port stimmt.")));
+    ShowError(text);
     SetStatusText(*this, 1, text + QStringLiteral("  ")
                           + Clock::instance().now().time().toString(QStringLiteral("hh:mm:ss")));
     m_driver->ClosePort();

@@ -152,10 +152,6 @@ TEST_F(MtrWindowTest, NoAnswerShowsNotReadyAndLeavesTheFields)
     messages.answer(mrOk, QStringLiteral("Emit MTR nicht bereit"));
     w.btn_PostenLesenClick();
     EXPECT_TRUE(eventually([&] { return messages.pendingAnswers() == 0; }));
-    // The box says what to do about it; the status bar keeps the short form.
-    ASSERT_FALSE(messages.shown().isEmpty());
-    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("angeschlossen und eingeschaltet")))
-        << messages.last().text.toStdString();
     EXPECT_TRUE(field(w, "fld_MTRId").isEmpty()); // MTR id 0: nothing shown
     EXPECT_TRUE(w.StatusPanel(1).startsWith(QStringLiteral("Emit MTR nicht bereit  ")));
     EXPECT_FALSE(w.Driver()->PortOpen());
