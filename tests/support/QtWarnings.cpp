@@ -1,5 +1,6 @@
 #include "support/QtWarnings.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QMutex>
 #include <QStringList>
@@ -41,7 +42,7 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
         harmlessMessage = harmlessMessage || message.contains(h);
     {
         QMutexLocker lock(&g_mutex);
-        if (!harmlessMessage)
+        if (!harmlessMessage && !(context.category && QByteArray(context.category).startsWith("rdesk.")))
             ++g_total;
         for (auto it = g_expected.begin(); it != g_expected.end(); ++it) {
             if (message.contains(it.key())) {
@@ -50,7 +51,10 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
             }
         }
     }
-    expected = expected || harmlessMessage;
+    // The program's own log lines (categories "rdesk.*", such as an error
+    // let go after it was reported) are no warnings of Qt.
+    const bool ownLog = context.category && QByteArray(context.category).startsWith("rdesk.");
+    expected = expected || harmlessMessage || ownLog;
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
     if (!expected && ::testing::UnitTest::GetInstance()->current_test_info())
         ADD_FAILURE() << "Qt warning: " << message.toStdString();

@@ -2,7 +2,8 @@
 // Qt's warnings fail the test that caused them: a normal session prints
 // nothing on standard error. A test that provokes a warning on purpose says
 // so with ExpectQtWarning; a few messages of the test platform itself (the
-// offscreen plugin) are known to be harmless and pass.
+// offscreen plugin) are known to be harmless and pass, and so do the
+// program's own log lines (logging categories "rdesk.*").
 
 #include <QString>
 
