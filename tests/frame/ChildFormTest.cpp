@@ -720,6 +720,17 @@ TEST_F(ChildForm, EnterInADropDownCellChoosesTheItemOnly)
     const int warnings = test::QtWarningCount();
     const int records = w.ChildDB.RecordCount();
 
+    // The record is being changed already (as a new team is while it is
+    // typed in): Enter in a text cell takes the text, a second Enter would
+    // save the record.
+    goToCell(w, 1, QStringLiteral("KatLang"));
+    press(Qt::Key_F2);
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("Lang"));
+    enterInCell(grid);
+    ASSERT_EQ(w.ChildDB.State(), db::dsEdit);
+    ASSERT_TRUE(w.miPost->isEnabled());
+
     // Typed into the drop-down's text, then Enter.
     goToCell(w, 1, QStringLiteral("KatKurz"));
     press(Qt::Key_F2);
@@ -733,9 +744,16 @@ TEST_F(ChildForm, EnterInADropDownCellChoosesTheItemOnly)
     EXPECT_FALSE(w.Inserting);
     press(Qt::Key_Return); // now the record is saved
     EXPECT_EQ(stored(1, QStringLiteral("KatKurz")), QStringLiteral("H40"));
+    EXPECT_EQ(stored(1, QStringLiteral("KatLang")), QStringLiteral("Lang"));
     EXPECT_EQ(w.ChildDB.State(), db::dsBrowse);
 
-    // Chosen in the open list, then Enter.
+    // Chosen in the open list, then Enter; the record is changed already.
+    goToCell(w, 2, QStringLiteral("KatLang"));
+    press(Qt::Key_F2);
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("Zwei"));
+    enterInCell(grid);
+    ASSERT_EQ(w.ChildDB.State(), db::dsEdit);
     goToCell(w, 2, QStringLiteral("KatKurz"));
     press(Qt::Key_F2);
     auto *combo = qobject_cast<QComboBox *>(grid.OpenEditor());
