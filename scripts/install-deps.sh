@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libsqlite3-dev libqt6opengl6-dev
+  qt6-base-dev qt6-serialport-dev qt6-translations-l10n libqt6sql6-sqlite libsqlite3-dev libqt6opengl6-dev
   libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-liberation
   python3-pyftpdlib python3-aiosmtpd openssl socat poppler-utils libxml2-utils

@@ -6,6 +6,9 @@
 #include "platform/Paths.h"
 
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
@@ -26,6 +29,39 @@ namespace rdesk {
 namespace {
 
 TMLTranslator *g_translator = nullptr;
+
+// Qt's own texts (standard buttons, print, page set-up and file dialogs) in
+// the program's language: Qt's translation of its base module, installed by
+// the global translator while the language is German.
+std::unique_ptr<QTranslator> g_qtBase;
+
+bool isGermanLanguage(const QStringList &names, int language)
+{
+    const QString name = names.value(language - 1);
+    // The first column holds the program's own (German) texts.
+    return language == 1 || name.startsWith(QStringLiteral("Deutsch"), Qt::CaseInsensitive)
+           || name.startsWith(QStringLiteral("German"), Qt::CaseInsensitive);
+}
+
+void removeQtTranslation()
+{
+    if (g_qtBase && QCoreApplication::instance())
+        QCoreApplication::removeTranslator(g_qtBase.get());
+    g_qtBase.reset();
+}
+
+void installQtTranslation(bool german)
+{
+    removeQtTranslation();
+    if (!german || !QCoreApplication::instance())
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return; // without the file Qt's texts stay English
+    QCoreApplication::installTranslator(translator.get());
+    g_qtBase = std::move(translator);
+}
 
 constexpr QChar kColumnSeparator = QChar(0x00A6);
 
@@ -413,6 +449,7 @@ TMLTranslator::~TMLTranslator()
 {
     if (g_translator == this) {
         g_translator = nullptr;
+        removeQtTranslation();
         if (QCoreApplication::instance())
             QCoreApplication::removeTranslator(m_shortcuts.get());
     }
@@ -478,6 +515,15 @@ void TMLTranslator::SetLanguage(int language)
         form->setUpdatesEnabled(false);
     RestoreOriginals();
     LoadLanguage();
+    if (g_translator == this) {
+        installQtTranslation(isGermanLanguage(LanguageNames, language));
+        // The program's own key names come before Qt's (the translator
+        // installed last is asked first).
+        if (m_shortcuts && QCoreApplication::instance()) {
+            QCoreApplication::removeTranslator(m_shortcuts.get());
+            QCoreApplication::installTranslator(m_shortcuts.get());
+        }
+    }
     if (owner)
         TranslateComponent(owner);
     if (form) {

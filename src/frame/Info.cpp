@@ -25,6 +25,12 @@ THilfeInfoBox::THilfeInfoBox(QWidget *owner)
     ui->lbl_Firma->setText(MakerName());
     ui->lnk_Online->SetURL(MakerWebAddress());
     ui->lnk_Hotline->SetURL(MakerSupportAddress());
+    // A link without an address would open its caption: it is not shown,
+    // and neither is the sentence that leads to it.
+    ui->lnk_Online->setVisible(!MakerWebAddress().isEmpty());
+    ui->lbl_Aktuell->setVisible(!MakerWebAddress().isEmpty());
+    ui->lnk_Hotline->setVisible(!MakerSupportAddress().isEmpty());
+    ui->lbl_Vermissen->setVisible(!MakerSupportAddress().isEmpty());
     TranslateComponent(this);
     connect(ui->btn_OK, &QPushButton::clicked, this, &QDialog::accept);
 }

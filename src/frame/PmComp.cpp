@@ -2,7 +2,9 @@
 
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
+#include "platform/Decimal.h"
 #include "platform/Errors.h"
+#include "frame/FieldCaption.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -160,7 +162,7 @@ bool TPmEdit::CheckNotEmpty()
     if (!text().trimmed().isEmpty())
         return true;
     setFocus(Qt::OtherFocusReason);
-    ShowError(QStringLiteral("unvollstaendige Eingabe"));
+    ShowError(MessageForField(QStringLiteral("unvollstaendige Eingabe"), this));
     silentAbort();
 }
 
@@ -345,14 +347,14 @@ bool TPmCurrencyEdit::CheckValue()
         m_value = m_emptyValue;
         return true;
     }
-    bool ok = false;
-    const double v = plainLocale().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v) || (v < 0 && !m_negativErlaubt)) {
+    // "45,50" and "45.50" are the same amount in every locale.
+    const std::optional<double> v = ParseDecimal(t);
+    if (!v || (*v < 0 && !m_negativErlaubt)) {
         QApplication::beep();
         ShowError(QStringLiteral("Falsches Zahlen-Format"));
         return false;
     }
-    m_value = v;
+    m_value = *v;
     return true;
 }
 
@@ -368,7 +370,8 @@ void TPmCurrencyEdit::InitValidChars()
 {
     ValidChars.clear();
     addDigits(ValidChars);
-    ValidChars.insert(decimalSeparator());
+    ValidChars.insert(QLatin1Char(','));
+    ValidChars.insert(QLatin1Char('.'));
     if (m_negativErlaubt)
         addSigns(ValidChars);
 }

@@ -4,6 +4,7 @@
 #include "data/Lookups.h"
 #include "data/PmMLComp.h"
 #include "frame/PmDBGrid.h"
+#include "platform/Decimal.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbError.h"
@@ -172,7 +173,8 @@ void TPmFieldEXCurrency::SetValidChars()
 {
     m_validChars.clear();
     addDigits(m_validChars);
-    m_validChars.insert(decimalSeparator());
+    m_validChars.insert(QLatin1Char(','));
+    m_validChars.insert(QLatin1Char('.'));
     if (m_negativErlaubt) {
         m_validChars.insert(QLatin1Char('+'));
         m_validChars.insert(QLatin1Char('-'));
@@ -198,14 +200,14 @@ void TPmFieldEXCurrency::SetText(db::Field &field, const QString &text)
         field.SetAsFloat(0);
         return;
     }
-    bool ok = false;
-    const double v = QLocale().toDouble(t, &ok);
-    if (!ok) {
+    // "45,50" and "45.50" are the same amount in every locale.
+    const std::optional<double> v = ParseDecimal(t);
+    if (!v || (*v < 0 && !m_negativErlaubt)) {
         QApplication::beep();
         ShowError(QStringLiteral("Falsches Zahlen-Format"));
         silentAbort();
     }
-    field.SetAsFloat(v);
+    field.SetAsFloat(*v);
 }
 
 // ---- TPmFieldEXBoolean -------------------------------------------------------------

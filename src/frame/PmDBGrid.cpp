@@ -535,9 +535,30 @@ int TPmDBGrid::GetEditLimit() const
     return 0;
 }
 
+namespace {
+
+const char *const kEditorRow = "rdeskEditorRow";
+const char *const kEditorColumn = "rdeskEditorColumn";
+
+// The open cell editor while the view still holds it. The view closes an
+// editor by itself (Enter, Tab, a reset of the rows) and deletes it later:
+// until then the pointer is set but the editor is no longer the view's, and
+// committing or closing it again would be refused.
+QWidget *liveEditor(const TPmDBGrid &grid)
+{
+    QWidget *editor = grid.OpenEditor();
+    if (!editor)
+        return nullptr;
+    const QModelIndex at =
+        grid.Model()->index(editor->property(kEditorRow).toInt(), editor->property(kEditorColumn).toInt());
+    return at.isValid() && grid.indexWidget(at) == editor ? editor : nullptr;
+}
+
+} // namespace
+
 void TPmDBGrid::CommitEditor()
 {
-    if (QWidget *editor = m_editor) {
+    if (QWidget *editor = liveEditor(*this)) {
         commitData(editor);
         if (!m_model->LastWriteAccepted())
             silentAbort();
@@ -547,7 +568,7 @@ void TPmDBGrid::CommitEditor()
 
 void TPmDBGrid::DropEditor()
 {
-    if (QWidget *editor = m_editor)
+    if (QWidget *editor = liveEditor(*this))
         closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
@@ -680,12 +701,18 @@ QWidget *TPmDBGridDelegate::createEditor(QWidget *parent, const QStyleOptionView
         combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0)
                                        + combo->view()->verticalScrollBar()->sizeHint().width() + 8);
         combo->lineEdit()->installEventFilter(const_cast<TPmDBGridDelegate *>(this));
+        combo->setProperty(kEditorRow, index.row());
+        combo->setProperty(kEditorColumn, index.column());
         m_grid->SetOpenEditor(combo);
         return combo;
     }
     QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto *edit = qobject_cast<QLineEdit *>(w))
         edit->installEventFilter(const_cast<TPmDBGridDelegate *>(this));
+    if (w) {
+        w->setProperty(kEditorRow, index.row());
+        w->setProperty(kEditorColumn, index.column());
+    }
     m_grid->SetOpenEditor(w);
     return w;
 }
@@ -721,6 +748,19 @@ void TPmDBGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
 
 bool TPmDBGridDelegate::eventFilter(QObject *object, QEvent *event)
 {
+    // Enter in a drop-down cell chooses the item: the key goes to the cell,
+    // which takes the text into the field and closes, as Enter in a text
+    // cell does; the window's Enter (save the record and start the next)
+    // does not run on the same key press.
+    if (event->type() == QEvent::ShortcutOverride && object->parent()
+        && qobject_cast<QComboBox *>(object->parent())) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *edit = qobject_cast<QLineEdit *>(object);
         auto *key = static_cast<QKeyEvent *>(event);

@@ -7,6 +7,7 @@
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
 #include "platform/Errors.h"
+#include "frame/FieldCaption.h"
 
 #include <QPalette>
 
@@ -97,7 +98,11 @@ bool TRlyEmitCfgForm::CheckInput()
     if (ui->fld_SIMitZielzeit->isChecked()) {
         const int code = ui->fld_ZielCodeNr->Value();
         if (ui->fld_ZielCodeNr->text().trimmed().isEmpty() || code < MinFinishCode || code > MaxFinishCode) {
-            ShowError(Translate(QStringLiteral("Erlaubte Werte:")) + QStringLiteral(" 31 - 249"));
+            // The message names the field: the dialog has more than one number.
+            QString field = FieldCaption(ui->fld_ZielCodeNr);
+            if (!field.isEmpty())
+                field += QStringLiteral(": ");
+            ShowError(field + Translate(QStringLiteral("Erlaubte Werte:")) + QStringLiteral(" 31 - 249"));
             ui->fld_ZielCodeNr->setFocus();
             silentAbort();
         }

@@ -16,6 +16,7 @@
 #include "platform/Codec.h"
 #include "platform/Errors.h"
 #include "frame/ModalDialog.h"
+#include "frame/FieldCaption.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -130,7 +131,7 @@ bool TRlyWKBearbeitenForm::CheckInput()
     double date = 0;
     if (!ParseShortDate(ui->fld_NzD1->text(), date)) {
         ui->fld_NzD1->setFocus();
-        ShowError(QStringLiteral("Datum/Uhrzeit fehlerhaft"));
+        ShowError(MessageForField(QStringLiteral("Datum/Uhrzeit fehlerhaft"), ui->fld_NzD1));
         return false;
     }
     return true;
@@ -195,12 +196,39 @@ void TRlyWKBearbeitenForm::OkClicked()
 
 void TRlyWKBearbeitenForm::SICfgClicked()
 {
+    if (!m_newEvent && !m_before) {
+        const TUrWKCfg &cfg = *UrWKCfg;
+        m_before = StoredSettings{cfg.Name, cfg.ZTDate, cfg.ZT, cfg.ChipSystem};
+    }
     if (!(UrWKCfg->ChipSystem == 0 && isNetworkClient()))
         StoreSettings();
     m_newEvent = false;
     setResult(mrNone);
     std::unique_ptr<QDialog> dialog = CreateTimingDialog();
     RunTimingDialog(*dialog);
+}
+
+void TRlyWKBearbeitenForm::reject()
+{
+    if (m_before && !isNetworkClient()) {
+        runGuarded([this] {
+            TUrWKCfg &cfg = *UrWKCfg;
+            const StoredSettings &b = *m_before;
+            if (cfg.Name == b.name && cfg.ZTDate == b.date && cfg.ZT == b.zeroTime && cfg.ChipSystem == b.chipSystem)
+                return;
+            // The cards were checked against the new zero time: again now.
+            const bool zeroTimeBack = (cfg.ZT != b.zeroTime || cfg.ZTDate != b.date) && cfg.SIOptionsOK;
+            cfg.Name = b.name;
+            cfg.ZTDate = b.date;
+            cfg.ZT = b.zeroTime;
+            cfg.ChipSystem = b.chipSystem;
+            cfg.Save();
+            if (zeroTimeBack)
+                RecheckCards();
+        });
+        m_before.reset();
+    }
+    QDialog::reject();
 }
 
 std::unique_ptr<QDialog> TRlyWKBearbeitenForm::CreateTimingDialog()

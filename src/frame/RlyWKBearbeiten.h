@@ -6,7 +6,11 @@
 
 #include <QDialog>
 
+#include <QString>
+
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 
@@ -69,6 +73,11 @@ public:
     // SportIdent) with its zero time and date fields disabled.
     std::unique_ptr<QDialog> CreateTimingDialog();
 
+    // "Abbrechen": the settings that "Einstellungen" stored of an existing
+    // event (name, zero time and date, chip system) are put back as they
+    // were when the dialog opened; what the timing dialog saved stays.
+    void reject() override;
+
 protected:
     // Shows the timing settings dialog modally.
     virtual void RunTimingDialog(QDialog &dialog);
@@ -77,6 +86,15 @@ private:
     std::unique_ptr<Ui::TRlyWKBearbeitenForm> ui;
     bool m_newEvent = false;
     int m_helpContext = 0;
+    // The event's settings before "Einstellungen" first stored them.
+    struct StoredSettings
+    {
+        QString name;
+        double date = 0;
+        std::int32_t zeroTime = 0;
+        std::int32_t chipSystem = 1;
+    };
+    std::optional<StoredSettings> m_before;
 };
 
 // The characters of `text` (each once) that the 8-bit files of an event

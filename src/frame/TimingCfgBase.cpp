@@ -9,6 +9,7 @@
 #include "frame/PmComp.h"
 #include "frame/ShortDate.h"
 #include "platform/Errors.h"
+#include "frame/FieldCaption.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -83,7 +84,7 @@ bool TTimingCfgFormBase::CheckZeroDate()
     double date = 0;
     if (!ParseShortDate(m_widgets.nzDatum->text(), date)) {
         m_widgets.nzDatum->setFocus();
-        ShowError(QStringLiteral("Datum/Uhrzeit fehlerhaft"));
+        ShowError(MessageForField(QStringLiteral("Datum/Uhrzeit fehlerhaft"), m_widgets.nzDatum));
         return false;
     }
     return true;

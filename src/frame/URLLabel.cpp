@@ -7,14 +7,16 @@
 
 namespace rdesk {
 
+// The program has no web site or support mailbox of its own yet: the
+// addresses are empty and the about box offers no link that leads nowhere.
 QString MakerWebAddress()
 {
-    return QStringLiteral("https://rdesk3.example.org/");
+    return QString();
 }
 
 QString MakerSupportAddress()
 {
-    return QStringLiteral("mailto:support@rdesk3.example.org");
+    return QString();
 }
 
 QString MakerName()

@@ -19,6 +19,9 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -113,10 +116,70 @@ TUrMainAllgForm *MainWindow()
     return g_mainWindow.data();
 }
 
+namespace {
+
+// The dialogs of the program belong to the main window, which Qt activates
+// when a modal dialog closes: the list window that opened the dialog would
+// fall behind it. This filter remembers the window that was active when a
+// modal window showed and gives the activation back to it when it hides,
+// unless another window (not the main window) has taken it meanwhile.
+class ModalOpenerKeeper final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::Hide)
+            return false;
+        auto *window = qobject_cast<QWidget *>(object);
+        if (!window || !window->isWindow() || window->windowModality() == Qt::NonModal)
+            return false;
+        if (type == QEvent::Show) {
+            QWidget *opener = QApplication::activeWindow();
+            if (opener && opener != window)
+                m_openers.insert(window, opener);
+            return false;
+        }
+        const QPointer<QWidget> opener = m_openers.take(window);
+        if (!opener || opener == g_mainWindow.data())
+            return false;
+        const QPointer<QWidget> closed = window;
+        QTimer::singleShot(0, opener, [opener, closed] {
+            if (!opener || !opener->isVisible())
+                return;
+            // A modal window still open above the opener keeps the activation.
+            if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != opener)
+                return;
+            // A window that took the activation meanwhile (a new list
+            // window) keeps it.
+            QWidget *now = QApplication::activeWindow();
+            if (now && now != g_mainWindow.data() && now != opener && now != closed.data() && now->isVisible())
+                return;
+            opener->raise();
+            opener->activateWindow();
+        });
+        return false;
+    }
+
+private:
+    QHash<QObject *, QPointer<QWidget>> m_openers;
+};
+
+} // namespace
+
 void SetMainWindow(TUrMainAllgForm *form)
 {
     g_mainWindow = form;
     SetMainForm(form);
+    const QString keeperName = QStringLiteral("modalOpenerKeeper");
+    if (form && qApp && !form->findChild<QObject *>(keeperName, Qt::FindDirectChildrenOnly)) {
+        auto *keeper = new ModalOpenerKeeper(form);
+        keeper->setObjectName(keeperName);
+        qApp->installEventFilter(keeper);
+    }
 }
 
 // ---- TUrMainAllgForm -----------------------------------------------------------------

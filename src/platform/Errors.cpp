@@ -2,8 +2,14 @@
 
 #include "platform/MessageService.h"
 
+#include <QLoggingCategory>
+
 namespace rdesk {
 namespace {
+
+// The program's own log of errors it let go after reporting them (or on
+// purpose): kept apart from Qt's warnings.
+Q_LOGGING_CATEGORY(lcDiscarded, "rdesk.discarded")
 
 ErrorPresenter g_presenter;
 
@@ -33,7 +39,7 @@ QString errorText(std::exception_ptr error)
 
 void logDiscardedError(const char *where)
 {
-    qWarning("%s: %s", where, qUtf8Printable(errorText(std::current_exception())));
+    qCWarning(lcDiscarded, "%s: %s", where, qUtf8Printable(errorText(std::current_exception())));
 }
 
 void setErrorPresenter(ErrorPresenter presenter)

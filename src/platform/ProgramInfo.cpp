@@ -1,5 +1,7 @@
 #include "platform/ProgramInfo.h"
 
+#include "platform/DateFormat.h"
+
 #include <QGuiApplication>
 
 namespace rdesk {
@@ -14,9 +16,14 @@ QString ProgramNameAndVersion()
     return ProductTitle() + QStringLiteral(" ") + QStringLiteral(RDESK_VERSION);
 }
 
+QDate ProgramBuildDate()
+{
+    return QDate::fromString(QStringLiteral(RDESK_BUILD_DATE), Qt::ISODate);
+}
+
 QString ProgramDate()
 {
-    return QStringLiteral("3.3.2008");
+    return FormatShortDate(ProgramBuildDate());
 }
 
 QString ProgramTitle()

@@ -3,6 +3,7 @@
 // that reports carry in their page heads and file heads. Constants of the
 // program, the same in every window and output.
 
+#include <QDate>
 #include <QString>
 
 namespace rdesk {
@@ -12,7 +13,9 @@ QString ProductTitle();
 // "Rdesk3 <version>" as shown in the splash window, the main window and the
 // about box.
 QString ProgramNameAndVersion();
-// The program date shown at the bottom of the main window.
+// The day the program was built, and that day as the main window shows it
+// at its bottom (the short date format).
+QDate ProgramBuildDate();
 QString ProgramDate();
 // The program title of captions: the application's display name (the
 // product title unless the application was given another one).

@@ -12,6 +12,7 @@
 #include "report/RptMetrics.h"
 #include "report/RptPrinter.h"
 
+#include <QFileInfo>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -337,7 +338,17 @@ void TReportEditorForm::command(void (TReportEditorForm::*handler)())
 
 void TReportEditorForm::setCaption()
 {
-    setWindowTitle(Translate(QStringLiteral("Berichts-Layout Editor")) + QStringLiteral(" - ") + m_layout->Name);
+    // The title names the report by the caption of the window that opened
+    // the editor; the layout's Name is the window's class name, which no
+    // user knows.
+    QString name;
+    if (QWidget *owner = parentWidget())
+        name = owner->window()->windowTitle();
+    if (name.isEmpty())
+        name = m_layout->Title;
+    if (name.isEmpty())
+        name = QFileInfo(LayoutFile).completeBaseName();
+    setWindowTitle(Translate(QStringLiteral("Berichts-Layout Editor")) + QStringLiteral(" - ") + name);
 }
 
 void TReportEditorForm::SetModified(bool value)

@@ -340,13 +340,18 @@ TEST_F(TranslatorTest, ShippedTableShowsGermanAtTheDefaultLanguage)
     EXPECT_EQ(translator.Translate("M_Male"), "M");
     EXPECT_EQ(translator.Translate("Key_Ctrl"), "Strg+");
     EXPECT_EQ(translator.Translate("Auswaehlen"), "Auswählen");
-    EXPECT_EQ(translator.Translate("unvollstaendige Eingabe"), "unvollständige Eingabe");
+    EXPECT_EQ(translator.Translate("unvollstaendige Eingabe"), "Unvollständige Eingabe: Bitte füllen Sie das Feld aus.");
     EXPECT_EQ(translator.Translate("Lesegeraet"), "Lesegerät");
     EXPECT_EQ(translator.Translate("cs_Emit"), "Emit");
     EXPECT_EQ(translator.Translate("Daten wurden im Netzwerk geaendert.\\\\nBitte Aktualisieren druecken und nochmal versuchen."),
               "Daten wurden im Netzwerk geändert.\r\nBitte Aktualisieren drücken und nochmal versuchen.");
+    // Qt's own dialogs and buttons speak German with the program.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen")
+        << "Qt's German translation (qtbase_de.qm, package qt6-translations-l10n) is not installed";
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), "Datei&name:");
     translator.SetLanguage(2);
     EXPECT_EQ(translator.Translate("LoeschenDel"), "Delete");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }
 
 // A program pointed at another folder, or installed in a read-only one, still

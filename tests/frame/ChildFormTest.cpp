@@ -14,6 +14,7 @@
 #include "report/RptPreview.h"
 #include "data/AppCfgAllg.h"
 #include "support/QtTestHelpers.h"
+#include "support/QtWarnings.h"
 
 #include <QAction>
 #include <QDir>
@@ -27,6 +28,10 @@
 #include <QTimer>
 #include <QApplication>
 #include <QDialog>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLocale>
+#include <QTest>
 
 using namespace rdesk;
 
@@ -81,6 +86,47 @@ protected:
         return value(eventFolder(1), QStringLiteral("Kat"), QStringLiteral("KatNr"), katNr, field).toString();
     }
     IniFile settings() const { return IniFile(SettingsFileName()); }
+
+    // The window shown and active, as the user has it in front.
+    TTestKatForm &showWindow()
+    {
+        if (window)
+            delete window.data();
+        TTestKatForm &w = openWindow();
+        w.show();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        return w;
+    }
+    // Puts the cell focus on `field` in the row of category `katNr`.
+    static void goToCell(TTestKatForm &w, int katNr, const QString &field)
+    {
+        TPmDBGrid &grid = *w.ui->grd_Kat;
+        ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("KatNr"), katNr));
+        grid.setFocus();
+        grid.setCurrentIndex(grid.Model()->index(grid.Model()->CurrentRow(), grid.ColumnOfField(field)));
+        ASSERT_TRUE(test::eventually([&] { return grid.hasFocus(); }));
+    }
+    // Key presses into whatever has the keyboard focus, one by one.
+    static void type(const QString &text)
+    {
+        for (QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, modifiers);
+    }
+    // Enter in an open cell: the cell's text goes into the field (the
+    // delegate does it through a queued call) and the cell closes.
+    void enterInCell(TPmDBGrid &grid)
+    {
+        ASSERT_NE(grid.OpenEditor(), nullptr);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(test::eventually([&] { return grid.OpenEditor() == nullptr; }));
+    }
 
     QPointer<TTestKatForm> window;
 };
@@ -585,12 +631,15 @@ TEST_F(ChildForm, TheLayoutEditorSavesAndTheWindowShowsItsRowsInTheNewLayout)
     for (int round = 0; round < 2; ++round) {
         bool sawEditor = false;
         bool ownerHidden = false;
+        QString editorTitle;
         QTimer::singleShot(0, [&] {
             auto *editor = qobject_cast<TReportEditorForm *>(QApplication::activeModalWidget());
             if (!editor)
                 return;
             sawEditor = true;
             ownerHidden = !w.isVisible();
+            // The title names the window's report, not a class of the program.
+            editorTitle = editor->windowTitle();
             editor->PageWidthMm = [](TReportGrid &) { return 190; };
             if (round == 0) {
                 editor->SetCurrent(1, 3);
@@ -607,6 +656,8 @@ TEST_F(ChildForm, TheLayoutEditorSavesAndTheWindowShowsItsRowsInTheNewLayout)
         w.miReportLayoutClick();
         EXPECT_TRUE(sawEditor);
         EXPECT_TRUE(ownerHidden);
+        EXPECT_FALSE(editorTitle.contains(QStringLiteral("Form"))) << editorTitle.toStdString();
+        EXPECT_TRUE(editorTitle.endsWith(QStringLiteral(" - ") + w.windowTitle())) << editorTitle.toStdString();
         EXPECT_TRUE(w.isVisible());
     }
     const TRptLabelListe &line = w.ChildDBReport->Line(1);
@@ -617,4 +668,111 @@ TEST_F(ChildForm, TheLayoutEditorSavesAndTheWindowShowsItsRowsInTheNewLayout)
     for (int i = 0; i < w.ChildDBReport->Rows.Count(); ++i)
         lineRows += w.ChildDBReport->Rows.Kind(i) == rkLine + 1;
     EXPECT_EQ(lineRows, 3);
+}
+
+// An amount typed into the grid keeps its decimals whatever the desktop's
+// locale: a comma and a point both mark them. An amount that cannot be read
+// is refused with a message and the stored one stays.
+TEST_F(ChildForm, TypedAmountsKeepTheirDecimalsInEveryLocale)
+{
+    const QLocale before;
+    const struct
+    {
+        const char *typed;
+        double stored; // -1: refused
+    } cases[] = {{"45,50", 45.5}, {"45.50", 45.5}, {"12.5", 12.5}, {"7", 7}, {"1.250,00", 1250}, {"4,5,0", -1}};
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + c.typed);
+            TTestKatForm &w = showWindow();
+            const QString old = stored(2, QStringLiteral("Startgeld"));
+            goToCell(w, 2, QStringLiteral("Startgeld"));
+            press(Qt::Key_F2);
+            press(Qt::Key_A, Qt::ControlModifier);
+            type(QString::fromLatin1(c.typed));
+            if (c.stored < 0)
+                messages.answer(mrOk, QStringLiteral("Falsches Zahlen-Format"));
+            enterInCell(*w.ui->grd_Kat); // the amount goes into the field
+            EXPECT_EQ(messages.pendingAnswers(), 0);
+            if (w.ChildDB.State() != db::dsBrowse)
+                press(Qt::Key_Return); // saves the record
+            if (c.stored < 0)
+                EXPECT_EQ(stored(2, QStringLiteral("Startgeld")), old);
+            else
+                EXPECT_DOUBLE_EQ(stored(2, QStringLiteral("Startgeld")).toDouble(), c.stored);
+            if (w.ChildDB.State() != db::dsBrowse)
+                w.miCancelClick();
+        }
+    }
+    QLocale::setDefault(before);
+}
+
+// Enter in a drop-down cell chooses the item and nothing more; the next
+// Enter saves the record. No Qt warning is printed on the way.
+TEST_F(ChildForm, EnterInADropDownCellChoosesTheItemOnly)
+{
+    TTestKatForm &w = showWindow();
+    TPmDBGrid &grid = *w.ui->grd_Kat;
+    const int column = grid.ColumnOfField(QStringLiteral("KatKurz"));
+    grid.Column(column).PickList =
+        QStringList{QStringLiteral("D10"), QStringLiteral("H21"), QStringLiteral("H35"), QStringLiteral("H40")};
+    const int warnings = test::QtWarningCount();
+    const int records = w.ChildDB.RecordCount();
+
+    // The record is being changed already (as a new team is while it is
+    // typed in): Enter in a text cell takes the text, a second Enter would
+    // save the record.
+    goToCell(w, 1, QStringLiteral("KatLang"));
+    press(Qt::Key_F2);
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("Lang"));
+    enterInCell(grid);
+    ASSERT_EQ(w.ChildDB.State(), db::dsEdit);
+    ASSERT_TRUE(w.miPost->isEnabled());
+
+    // Typed into the drop-down's text, then Enter.
+    goToCell(w, 1, QStringLiteral("KatKurz"));
+    press(Qt::Key_F2);
+    ASSERT_TRUE(qobject_cast<QComboBox *>(grid.OpenEditor()));
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("H40"));
+    enterInCell(grid);
+    EXPECT_EQ(w.ChildDB.FieldByName(QStringLiteral("KatKurz")).AsString(), QStringLiteral("H40"));
+    EXPECT_EQ(stored(1, QStringLiteral("KatKurz")), QStringLiteral("D10")); // not saved yet
+    EXPECT_EQ(w.ChildDB.State(), db::dsEdit);
+    EXPECT_FALSE(w.Inserting);
+    press(Qt::Key_Return); // now the record is saved
+    EXPECT_EQ(stored(1, QStringLiteral("KatKurz")), QStringLiteral("H40"));
+    EXPECT_EQ(stored(1, QStringLiteral("KatLang")), QStringLiteral("Lang"));
+    EXPECT_EQ(w.ChildDB.State(), db::dsBrowse);
+
+    // Chosen in the open list, then Enter; the record is changed already.
+    goToCell(w, 2, QStringLiteral("KatLang"));
+    press(Qt::Key_F2);
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("Zwei"));
+    enterInCell(grid);
+    ASSERT_EQ(w.ChildDB.State(), db::dsEdit);
+    goToCell(w, 2, QStringLiteral("KatKurz"));
+    press(Qt::Key_F2);
+    auto *combo = qobject_cast<QComboBox *>(grid.OpenEditor());
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    ASSERT_TRUE(test::eventually([&] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(combo->view(), Qt::Key_Home);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    EXPECT_TRUE(test::eventually([&] { return QApplication::activePopupWidget() == nullptr; }));
+    EXPECT_EQ(stored(2, QStringLiteral("KatKurz")), QStringLiteral("H21")); // nothing saved
+    // The offscreen platform leaves the window inactive after a pop-up.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(test::eventually([&] { return QApplication::focusWidget() != nullptr; }));
+    enterInCell(grid);
+    EXPECT_EQ(w.ChildDB.FieldByName(QStringLiteral("KatKurz")).AsString(), QStringLiteral("D10"));
+    EXPECT_EQ(stored(2, QStringLiteral("KatKurz")), QStringLiteral("H21"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(stored(2, QStringLiteral("KatKurz")), QStringLiteral("D10"));
+    EXPECT_EQ(w.ChildDB.RecordCount(), records);
+    EXPECT_EQ(test::QtWarningCount(), warnings);
 }

@@ -159,7 +159,8 @@ TEST_F(EditTest, KeyFilterDropsCharactersOutsideTheSetAndKeepsTheLength)
         {[] { return new TPmIntegerEdit; }, "1a2-3+4", "1234"},
         {[] { auto *e = new TPmIntegerEdit; e->SetNegativErlaubt(true); return e; }, "-12+3", "-12+3"},
         {[] { return new TPmIntegerEdit; }, "1234567", "12345"},
-        {[] { return new TPmCurrencyEdit; }, "-12.5,0x", "125,0"},
+        // A comma and a point both mark the decimals: both may be typed.
+        {[] { return new TPmCurrencyEdit; }, "-12.5,0x", "12.5,0"},
         {[] { auto *e = new TPmCurrencyEdit; e->SetNegativErlaubt(true); return e; }, "-1,5", "-1,5"},
         {[] { return new TPmWKZeitEdit; }, "1:2.3,4a", "1:2.3,4"},
         {[] { auto *e = new TPmWKZeitEdit; e->SetWKZeitTyp(MMM); return e; }, "12:3456", "12345"},

@@ -297,6 +297,34 @@ TEST_F(EventDialogTest, TheTimingButtonCreatesANewEventFirstAndKeepsTheDialogOpe
     EXPECT_FALSE(QFileInfo::exists(eventFolder(2)));
 }
 
+// "Einstellungen" stores the settings before it shows the timing dialog;
+// "Abbrechen" afterwards puts back the chip system, name and zero time the
+// event had when the dialog opened.
+TEST_F(EventDialogTest, CancelAfterTheTimingButtonPutsTheSettingsBack)
+{
+    makeEvent(1, QStringLiteral("Eins"), days(2024, 5, 11), 9 * TenthsPerHour);
+    openEvent(1);
+    auto cfg = stored(1);
+    cfg->ChipSystem = 1;
+    cfg->Save();
+    TestSettingsForm form(false);
+    form.BezEdit()->setText(QStringLiteral("Anders"));
+    form.ChipSystemCombo()->setCurrentIndex(0);
+    form.SICfgClicked();
+    EXPECT_EQ(form.timingDialogs, QStringList{"rdesk::TRlyEmitCfgForm"});
+    EXPECT_EQ(stored(1)->ChipSystem, 0); // stored for the timing dialog
+    form.ChipSystemCombo()->setCurrentIndex(1);
+    form.SICfgClicked(); // a second look keeps the first state to go back to
+    auto *cancel = form.findChild<QPushButton *>(QStringLiteral("btn_Abbruch"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_EQ(stored(1)->ChipSystem, 1);
+    EXPECT_EQ(stored(1)->Name, QStringLiteral("Eins"));
+    EXPECT_EQ(wkCfg->ChipSystem, 1);
+    EXPECT_EQ(wkCfg->Name, QStringLiteral("Eins"));
+}
+
 // A new user on a desktop whose locale names the month in its short date (C),
 // or writes the month first (en_US): the dates the dialogs show are the dates
 // they accept, so an event is created, its settings and its timing settings

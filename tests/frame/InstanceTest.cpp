@@ -2,6 +2,7 @@
 // network-lost dialog.
 
 #include "support/QtTestHelpers.h"
+#include "support/QtWarnings.h"
 
 #include "frame/InstanceMgr.h"
 #include "frame/NetzwerkFehlerDlg.h"
@@ -124,6 +125,8 @@ TEST(InstanceTest, LockAndSocketLiveInAFolderOfTheUsersOwn)
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
                                       | QFile::WriteOther | QFile::ExeOther;
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    // Qt says so when the runtime folder is open to others: that is the case tried.
+    test::ExpectQtWarning openFolder(QStringLiteral("wrong permissions on runtime directory"));
     QTemporaryDir open;
     QFile::setPermissions(open.path(), QFile::permissions(open.path()) | QFile::ReadOther | QFile::ExeOther);
     QTemporaryDir own;

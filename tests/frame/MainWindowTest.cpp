@@ -6,8 +6,13 @@
 #include "data/WKDatenAllg.h"
 #include "frame/HList.h"
 #include "frame/InstanceMgr.h"
+#include "platform/DateFormat.h"
 #include "platform/Errors.h"
+#include "platform/ProgramInfo.h"
 
+#include <QDialog>
+#include <QTimer>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -142,6 +147,21 @@ TEST_F(MainWindowTest, FirstStartOffersOnlyTheEventCommandsThatNeedNoEvent)
     EXPECT_TRUE(Enabled("miWKBearbeiten"));
 }
 
+// The bottom of the main window shows the day the program was built, in the
+// short date format, not a fixed date.
+TEST_F(MainWindowTest, StatusBarShowsTheBuildDate)
+{
+    CreateObjects();
+    StartMain();
+    const QDate built = ProgramBuildDate();
+    ASSERT_TRUE(built.isValid());
+    EXPECT_GE(built.year(), 2024);
+    auto *date = main->findChild<QLabel *>(QStringLiteral("lbl_Datum"));
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->text(), FormatShortDate(built));
+    EXPECT_NE(date->text(), QStringLiteral("3.3.2008"));
+}
+
 // The desktop adds the application's display name to every caption when one
 // is set ("... — Rdesk3", "Fehler — Rdesk3"); the program sets none, so the
 // captions read as the program gives them.
@@ -198,6 +218,46 @@ TEST_F(MainWindowTest, WindowItemActivatesItsWindow)
     EXPECT_TRUE(eventually([&] { return !b.isMinimized() && b.isVisible(); }));
     second->trigger();
     EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == &a; }));
+}
+
+// The dialogs belong to the main window; a list window that opened one is
+// in front again when it closes, also after a message box and a dialog
+// opened from a dialog.
+TEST_F(MainWindowTest, AListWindowStaysInFrontOfTheMainWindowAfterItsDialogs)
+{
+    CreateObjects();
+    StartMain();
+    main->show();
+    QWidget list(main.get(), Qt::Window);
+    list.resize(300, 200);
+    list.show();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    for (int round = 0; round < 2; ++round) {
+        bool shown = false;
+        QTimer::singleShot(0, main.get(), [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = true;
+            if (round == 1) {
+                // A dialog of the dialog, then the first one closes.
+                QTimer::singleShot(0, main.get(), [] {
+                    if (auto *inner = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                        inner->accept();
+                });
+                QDialog inner(dialog);
+                inner.exec();
+            }
+            dialog->reject();
+        });
+        QDialog dialog(main.get());
+        dialog.exec();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == &list; }))
+            << "round " << round << ", active: "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    }
 }
 
 TEST(HistoryListTest, ItemNumberIsReadBetweenAmpersandAndBlank)

@@ -224,12 +224,20 @@ TEST_F(URLLabelTest, AboutBoxLinksAndClickToClose)
     TRlyHilfeInfoBox box(nullptr);
     EXPECT_EQ(box.windowTitle(), QStringLiteral("Info ueber Rdesk3"));
     EXPECT_EQ(box.OnlineLink()->URL(), MakerWebAddress());
-    EXPECT_TRUE(box.HotlineLink()->URL().startsWith(QStringLiteral("mailto:")));
+    EXPECT_EQ(box.HotlineLink()->URL(), MakerSupportAddress());
     EXPECT_EQ(box.OnlineLink()->FontColor(), QColor(128, 0, 128));
     EXPECT_EQ(box.HotlineLink()->FontColor(), QColor(0, 128, 0));
+    // No link leads to an address that does not exist: a link is shown only
+    // with an address behind it.
+    box.show();
+    for (TURLLabel *link : {box.OnlineLink(), box.HotlineLink()}) {
+        EXPECT_EQ(link->isVisible(), !link->URL().isEmpty()) << link->objectName().toStdString();
+        EXPECT_FALSE(link->URL().contains(QStringLiteral("example.")));
+    }
+    box.hide();
 
     whenModal<TRlyHilfeInfoBox>([](TRlyHilfeInfoBox &dialog) {
-        QTest::mouseClick(dialog.findChild<QLabel *>(QStringLiteral("lbl_Vermissen")), Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QLabel *>(QStringLiteral("lbl_Firma")), Qt::LeftButton);
     });
     EXPECT_EQ(box.exec(), QDialog::Accepted);
     EXPECT_TRUE(opened.isEmpty());

@@ -1,5 +1,6 @@
 #include "frame/PmComp.h"
 #include "frame/RlyEmitCfgDlg.h"
+#include "frame/FieldCaption.h"
 #include "frame/RlySICfgDlg.h"
 #include "frame/ShortDate.h"
 
@@ -232,9 +233,14 @@ TEST_F(TimingTest, SIRefusesAMissingOrWrongDate)
     si.NzDatumEdit()->setText(QString());
     messages.answer(mrOk, QStringLiteral("unvollstaendige Eingabe"));
     EXPECT_THROW(si.OkClicked(), ESilentAbort);
+    // The messages name the field they mean.
+    const QString dateField = FieldCaption(si.NzDatumEdit());
+    EXPECT_FALSE(dateField.isEmpty());
+    EXPECT_TRUE(messages.last().text.contains(dateField)) << messages.last().text.toStdString();
     si.NzDatumEdit()->setText(QStringLiteral("31.02.2024"));
     messages.answer(mrOk, QStringLiteral("Datum/Uhrzeit fehlerhaft"));
     EXPECT_THROW(si.OkClicked(), ESilentAbort);
+    EXPECT_TRUE(messages.last().text.contains(dateField)) << messages.last().text.toStdString();
     si.NzDatumEdit()->setText(QStringLiteral("12.5.2024"));
     si.NullzeitEdit()->setText(QString());
     messages.answer(mrOk, QStringLiteral("unvollstaendige Eingabe"));
@@ -263,6 +269,9 @@ TEST_F(TimingTest, EmitFinishCodeMustLieBetween31And249WhenTheFinishUnitIsUsed)
         if (!c.accepted) {
             messages.answer(mrOk, QStringLiteral("Erlaubte Werte: 31 - 249"));
             EXPECT_THROW(emitForm.OkClicked(), ESilentAbort) << c.code;
+            EXPECT_FALSE(FieldCaption(code).isEmpty());
+            EXPECT_TRUE(messages.last().text.startsWith(FieldCaption(code) + QStringLiteral(": ")))
+                << messages.last().text.toStdString();
             EXPECT_NE(emitForm.result(), QDialog::Accepted);
             continue;
         }

@@ -1,5 +1,8 @@
 // GoogleTest main for every test program: an offscreen QApplication, so that
-// widgets, fonts and the clipboard work without a display.
+// widgets, fonts and the clipboard work without a display. A Qt warning
+// fails the test that caused it (support/QtWarnings.h).
+
+#include "support/QtWarnings.h"
 
 #include <QApplication>
 
@@ -11,5 +14,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    rdesk::test::InstallQtWarningCheck();
     return RUN_ALL_TESTS();
 }

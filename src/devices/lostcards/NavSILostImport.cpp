@@ -74,8 +74,10 @@ void TSILostImport::CheckInput(const QString &headerLine)
         silentAbort();
     }
     if (m_lines.isEmpty() || !LostCardFormatLineOk(m_lines.first(), headerLine, m_options.Separator)) {
-        ShowError(QStringLiteral("Die Import-Datei hat nicht das korrekte Format.\\nUeberpruefen Sie die "
-                                 "Formatzeile am Anfang der Datei!"));
+        // The message shows the format line the file must begin with.
+        ShowError(Translate(QStringLiteral("Die Import-Datei hat nicht das korrekte Format.")) + QStringLiteral("\\n")
+                  + Translate(QStringLiteral("Die erste Zeile der Datei muss die Formatzeile sein:"))
+                  + QStringLiteral("\\n") + headerLine);
         silentAbort();
     }
 }

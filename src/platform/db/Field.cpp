@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Values.h"
 #include "platform/DateFormat.h"
+#include "platform/Decimal.h"
 
 #include <QLocale>
 
@@ -155,12 +156,14 @@ void Field::SetAsString(const QString &v)
         return;
     }
     if (m_def.type == FieldType::Float || m_def.type == FieldType::Currency) {
-        bool ok = false;
-        const double d = QLocale().toDouble(v.trimmed(), &ok);
-        if (ok) {
-            SetValue(QVariant(d));
-            return;
-        }
+        // A comma and a point both mark the decimals; a text that is no
+        // number is refused with the conversion error, never read as
+        // another number.
+        const std::optional<double> d = ParseDecimal(v);
+        if (!d)
+            throw EConvertError(QStringLiteral("'%1' ist kein gültiger Wert für Feld '%2'").arg(v.trimmed(), FieldName()));
+        SetValue(QVariant(*d));
+        return;
     }
     SetValue(QVariant(v));
 }

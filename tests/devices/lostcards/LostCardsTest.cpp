@@ -178,6 +178,8 @@ TEST_F(LostCardsTest, EmptyFileAndWrongFormat)
     EXPECT_EQ(r.Inserted + r.Changed + r.Faulty, 0);
     messages.answer(1, QStringLiteral("Formatzeile"));
     EXPECT_THROW(import({QStringLiteral("Chip;Datum;Text;")}, false), ESilentAbort);
+    // The message shows the format line the file must begin with.
+    EXPECT_TRUE(messages.last().text.contains(header)) << messages.last().text.toStdString();
     messages.answer(1, QStringLiteral("Datei nicht gefunden"));
     TLostCardImportOptions o;
     o.FileName = folder.file(QStringLiteral("missing.csv"));

@@ -15,6 +15,7 @@
 #include "ui_NavStartgeld2Dlg.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QTest>
 
 using namespace rdesk;
@@ -101,6 +102,46 @@ TEST_F(FeeSettings, RefusesANetworkClientAndEmptyFields)
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(dialog.PriceEdit(2)->hasFocus());
     EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// Prices typed as the user types them: a comma and a point both mark the
+// decimals in every locale; a price that cannot be read is refused with a
+// message and nothing is stored.
+TEST_F(FeeSettings, TypedPricesKeepTheirDecimalsInEveryLocale)
+{
+    const QLocale before;
+    const struct
+    {
+        const char *typed;
+        double stored; // -1: refused
+    } cases[] = {{"45,50", 45.5}, {"45.50", 45.5}, {"12.50", 12.5}, {"12,5", 12.5}, {"1.250,00", 1250}, {"4,5,0", -1}};
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + c.typed);
+            cfg->EFAmount[1] = 1.5;
+            cfg->Save();
+            TNavMldStgCfgForm dialog(nullptr);
+            dialog.show();
+            dialog.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            dialog.PriceEdit(1)->setFocus();
+            ASSERT_TRUE(dialog.PriceEdit(1)->hasFocus());
+            QTest::keyClick(dialog.PriceEdit(1), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dialog.PriceEdit(1), QString::fromLatin1(c.typed));
+            EXPECT_EQ(dialog.PriceEdit(1)->text(), QString::fromLatin1(c.typed)); // every key taken
+            if (c.stored < 0)
+                messages.answer(mrOk, QStringLiteral("Falsches Zahlen-Format"));
+            dialog.OkClicked();
+            EXPECT_EQ(messages.pendingAnswers(), 0);
+            EXPECT_EQ(dialog.result() == QDialog::Accepted, c.stored >= 0);
+            TRlyWKCfg stored;
+            stored.SetFolder(QFileInfo(cfg->FileName).absolutePath());
+            stored.Load();
+            EXPECT_DOUBLE_EQ(stored.EFAmount[1], c.stored >= 0 ? c.stored : 1.5);
+        }
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(FeeSettings, AbsoluteStartTimesForceAClockFormat)

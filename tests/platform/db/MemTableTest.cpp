@@ -2,6 +2,7 @@
 
 #include "platform/db/Db.h"
 
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -129,3 +130,31 @@ TEST(Collation, OrderOfTextsMatchesSqlite)
 }
 
 } // namespace
+
+// A length or amount typed into a field without an editor of its own: a
+// comma and a point both mark the decimals in every locale, and a text that
+// is no number is refused, the field keeping its value.
+TEST(FieldText, DecimalFieldsReadCommaAndPointInEveryLocale)
+{
+    const QLocale before;
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        MemTable t;
+        t.AddField(QStringLiteral("BahnKm"), FieldType::Float);
+        t.AddField(QStringLiteral("Geld"), FieldType::Currency);
+        t.Open();
+        t.Append();
+        Field &km = t.FieldByName(QStringLiteral("BahnKm"));
+        Field &money = t.FieldByName(QStringLiteral("Geld"));
+        for (const char *typed : {"4,5", "4.5"}) {
+            km.SetAsString(QString::fromLatin1(typed));
+            EXPECT_DOUBLE_EQ(km.AsFloat(), 4.5) << typed << " " << locale.name().toStdString();
+            money.SetAsString(QString::fromLatin1(typed) + QStringLiteral("0"));
+            EXPECT_DOUBLE_EQ(money.AsFloat(), 4.5) << typed << " " << locale.name().toStdString();
+        }
+        EXPECT_THROW(km.SetAsString(QStringLiteral("4,5,0")), EConvertError);
+        EXPECT_DOUBLE_EQ(km.AsFloat(), 4.5);
+        t.Cancel();
+    }
+    QLocale::setDefault(before);
+}
