@@ -154,7 +154,7 @@ public:
 
 private:
     struct Tables;
-    void forgetRolledBack();
+    void forgetRolledBack(bool wrote);
 
     TRlyWKDaten &m_daten;
     TMldLineFormat m_format;

@@ -169,6 +169,8 @@ void TRlyMldImportForm::importXmlFile()
                 reason = Translate(refused.Message());
             } catch (const std::exception &e) {
                 reason = QString::fromUtf8(e.what());
+            } catch (...) {
+                reason = Translate(QStringLiteral("Lesen abgebrochen"));
             }
         }
         if (!reason.isEmpty())

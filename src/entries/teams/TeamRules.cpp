@@ -10,6 +10,7 @@
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
+#include "data/StartNumbers.h"
 #include "data/TableChecks.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
@@ -119,6 +120,19 @@ void TRlyMldTeilnehmerForm::BeforePostCheck()
     }
     LastPostedClub = clubNr.AsInteger();
     LastPostedKat = katNr.AsInteger();
+}
+
+// Inside the post's write transaction, where no other desk can write: the
+// check of BeforePostCheck ran before it and another desk may have taken the
+// number since. A number the program proposed moves on to the next free one.
+void TRlyMldTeilnehmerForm::claimStartNr()
+{
+    if (ClaimStartNr(ChildDB, m_proposedStartNr) >= 0)
+        return;
+    db::Field &startNr = ChildDB.FieldByName(QStringLiteral("StartNr"));
+    ShowError(QStringLiteral("Startnummer schon vorhanden"));
+    FocusField(startNr);
+    silentAbort();
 }
 
 bool TRlyMldTeilnehmerForm::higherLegsHoldData(int legs)

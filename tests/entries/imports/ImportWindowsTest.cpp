@@ -127,6 +127,22 @@ TEST_F(ImportWindows, ABrokenEntryListLeavesTeamsRunnersAndCardsInPlace)
         return r.contains(Translate(QStringLiteral("Die XML-Datei hat keine DOCTYPE-Angabe")));
     })) << second.join(u'/').toStdString();
     EXPECT_EQ(rows("Teiln"), 1);
+
+    // a second document type, then an empty tag: the reader's refusal stays
+    // inside the scan, the protocol says the import stopped
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<?xml version=\"1.0\"?>\n<!DOCTYPE EntryList SYSTEM \"IOFdata.dtd\">\n"
+                  "<!DOCTYPE EntryList SYSTEM \"IOFdata.dtd\">\n<EntryList><Address/></EntryList>");
+    }
+    w.miReportEndeClick();
+    EXPECT_TRUE(run([&] { w.miReportClick(); }));
+    const QStringList third = reportRows(w);
+    EXPECT_TRUE(std::any_of(third.begin(), third.end(), [](const QString &r) {
+        return r.contains(Translate(QStringLiteral("XML-Import wurde abgebrochen")));
+    })) << third.join(u'/').toStdString();
+    EXPECT_EQ(rows("Teiln"), 1);
 }
 
 TEST_F(ImportWindows, RunnerImportAsksWhenTheFormatLineDoesNotFit)
