@@ -67,7 +67,9 @@ int ClaimStartNr(db::Table &teams, int proposed)
 {
     db::Field &startNr = teams.FieldByName(QStringLiteral("StartNr"));
     const int number = startNr.IsNull() ? 0 : startNr.AsInteger();
-    if (number <= 0 || isVacant(teams.FieldByName(QStringLiteral("ClubNr")).Value()))
+    if (number <= 0)
+        return 0; // unnumbered
+    if (isVacant(teams.FieldByName(QStringLiteral("ClubNr")).Value()))
         return number;
     db::Database &database = *teams.GetDatabase();
     const qint64 own = teams.State() == db::dsInsert ? 0 : teams.RecordId();

@@ -37,7 +37,8 @@ bool HasUniqueStartNumbers(db::Database &database);
 // 0 and another non-vacant team holds it: when `proposed` is that number (the
 // program proposed it, the user kept it), the record takes the next free
 // number and ClaimStartNr returns it; otherwise it returns -1 and the number
-// stays (the caller refuses the post). Else it returns the record's number.
+// stays (the caller refuses the post). Else it returns the record's number
+// (0 for a team without a number, whatever its field holds).
 int ClaimStartNr(db::Table &teams, int proposed);
 
 } // namespace rdesk

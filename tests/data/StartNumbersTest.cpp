@@ -135,6 +135,7 @@ TEST_F(StartNumbers, TheClaimMovesAProposedNumberAndRefusesATypedOne)
         {"typed, taken", 0, 101, 1, 103, -1},
         {"vacant place on a taken number", 0, 101, 0, -1, 101},
         {"unnumbered", 0, 0, 1, -1, 0},
+        {"negative number (the default)", 0, -1, 1, -1, 0},
         {"edit keeps its own number", 1, 101, 1, -1, 101},
         {"edit to a taken number", 1, 105, 2, -1, -1},
     };

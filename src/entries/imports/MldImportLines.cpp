@@ -238,9 +238,17 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                 box->StepIt();
         }
     }
-    tx.commit();
-    for (db::Table *table : t.all())
+    // a list of which nothing could be stored leaves the old data as they were
+    const TMldImportCounts &c = m_counts;
+    m_rolledBack = c.TeamsInserted + c.TeamsChangedOrFound + c.ClubsInserted + c.ClubsFound + c.RunnersOfNewTeams
+                       + c.RunnersOfExistingTeams + c.AddressesInserted + c.AddressesChanged
+                   == 0;
+    if (!m_rolledBack)
+        tx.commit();
+    for (db::Table *table : t.all()) {
+        cancelEdit(*table);
         table->Refresh();
+    }
 }
 
 void TMldImport::DeleteOldData()

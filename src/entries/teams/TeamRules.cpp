@@ -95,7 +95,8 @@ void TRlyMldTeilnehmerForm::BeforePostCheck()
     CheckRequiredField(katNr);
     CheckRequiredField(clubNr);
     CheckRequiredField(ChildDB.FieldByName(QStringLiteral("IstStartgeld")));
-    if (NavAppCfg->ShowStno)
+    // a number the program proposed is claimed inside the post (claimStartNr)
+    if (NavAppCfg->ShowStno && FieldAsIntDef(startNr) != proposedStartNr())
         CheckUniqueField(startNr, {}, {}, QStringLiteral("Startnummer schon vorhanden"));
     if (!KatDB.Locate(QStringLiteral("KatNr"), katNr.AsInteger())) {
         ShowError(QStringLiteral("Kategorie unbekannt"));
@@ -125,9 +126,15 @@ void TRlyMldTeilnehmerForm::BeforePostCheck()
 // Inside the post's write transaction, where no other desk can write: the
 // check of BeforePostCheck ran before it and another desk may have taken the
 // number since. A number the program proposed moves on to the next free one.
+int TRlyMldTeilnehmerForm::proposedStartNr() const
+{
+    // only a new team carries the proposal; an edited team keeps its number
+    return ChildDB.State() == db::dsInsert ? m_proposedStartNr : -1;
+}
+
 void TRlyMldTeilnehmerForm::claimStartNr()
 {
-    if (ClaimStartNr(ChildDB, m_proposedStartNr) >= 0)
+    if (ClaimStartNr(ChildDB, proposedStartNr()) >= 0)
         return;
     db::Field &startNr = ChildDB.FieldByName(QStringLiteral("StartNr"));
     ShowError(QStringLiteral("Startnummer schon vorhanden"));
