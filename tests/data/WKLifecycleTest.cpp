@@ -461,3 +461,4 @@ TEST_F(WKLifecycle, AnUnreadableFileIsSetAsideUnderANewNameEachTime)
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.read(1), "x");
 }
+
