@@ -157,6 +157,47 @@ void BM_ImportJukolaEntryList(benchmark::State &state)
 }
 BENCHMARK(BM_ImportJukolaEntryList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The club lines of an entry import into an empty event: each new club is
+// checked against the clubs already there (same place and abbreviation,
+// same number). The check is a look-up in the club indexes, so the time per
+// club stays the same as the club table grows (Complexity: O(N)).
+void BM_ImportClubLines(benchmark::State &state)
+{
+    Program p;
+    const int clubs = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!p.emptyEvent()) {
+            state.SkipWithError("event could not be created");
+            return;
+        }
+        TMldImportOptions options;
+        options.teilnAction = 3;
+        options.xml = true;
+        TMldImport run(*p.daten, options);
+        if (!run.OpenTables()) {
+            state.SkipWithError("tables could not be opened");
+            return;
+        }
+        QStringList lines;
+        for (int c = 1; c <= clubs; ++c)
+            lines << run.BuildClubLine(c, QStringLiteral("OK%1").arg(c), Families[c % 8] + QString::number(c),
+                                       QStringLiteral("FIN"));
+        state.ResumeTiming();
+        db::Transaction tx(*run.Database());
+        for (const QString &line : lines)
+            run.ImportClubLine(line);
+        tx.commit();
+        if (run.Counts().ClubsInserted != clubs) {
+            state.SkipWithError("clubs missing");
+            return;
+        }
+    }
+    state.SetComplexityN(clubs);
+    state.counters["clubs/s"] = benchmark::Counter(double(clubs) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ImportClubLines)->Unit(benchmark::kMillisecond)->Iterations(1)->RangeMultiplier(4)->Range(1000, 16000)->Complexity(benchmark::oN);
+
 } // namespace
 
 int main(int argc, char **argv)

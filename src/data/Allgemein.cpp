@@ -1,5 +1,6 @@
 #include "data/Allgemein.h"
 
+#include "data/ImportText.h"
 #include "data/PmMLComp.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -14,6 +15,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace rdesk {
 namespace {
@@ -352,10 +355,10 @@ QString ReadRecordField(const QString &line, int &pos, int mode, QChar delimiter
                         int width)
 {
     if (mode != 1)
-        return TrimBlanks(ReadCsvField(pos, line, separator, delimiter));
+        return TrimBlanks(OneLineText(ReadCsvField(pos, line, separator, delimiter)));
     const QString field = width > 0 ? line.mid(std::max(pos, 1) - 1, width) : QString();
     pos += width;
-    return TrimBlanks(field);
+    return TrimBlanks(OneLineText(field));
 }
 
 QString NowText()

@@ -366,6 +366,9 @@ QString DbErrorMessage(int code, const QString &detail)
     case db::ErrDiskFull:
         return QStringLiteral("Platten-Speicher zu klein");
     case db::ErrKeyViolation:
+        // the unique index of the start numbers names the field
+        if (detail.contains(QLatin1String("Teiln.StartNr")))
+            return QStringLiteral("Startnummer schon vorhanden");
         return QStringLiteral("Indexfehler");
     case db::ErrTableInUse:
     case db::ErrNeedExclusive:

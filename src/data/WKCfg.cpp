@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace rdesk {
 
 const QString CurrentDBVersion = QStringLiteral("V102A");
@@ -39,6 +41,10 @@ double readAmount(const IniFile &ini, const QString &key, double def)
 // The zero-time date: days since 30.12.1899 as a number; a date written as
 // text ("dd.mm.yyyy", optionally with a time) is accepted too. `def` when it
 // is neither.
+// Day numbers of 1 January 100 and of the day after 31 December 9999.
+constexpr double kFirstDay = -657434;
+constexpr double kPastLastDay = 2958466;
+
 double readDate(const IniFile &ini, const QString &key, double def)
 {
     const QString text = ini.readString(kEvent, key).trimmed();
@@ -48,8 +54,10 @@ double readDate(const IniFile &ini, const QString &key, double def)
     number.replace(u',', u'.');
     bool ok = false;
     const double days = number.toDouble(&ok);
+    // "nan", "inf" and numbers outside the calendar (1e300) are no date: the
+    // event list and the date fields never see them
     if (ok)
-        return days;
+        return std::isfinite(days) && days >= kFirstDay && days < kPastLastDay ? days : def;
     static const char *const kForms[] = {"d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "d.M.yyyy",
                                          "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd"};
     for (const char *form : kForms) {

@@ -5,6 +5,8 @@
 
 #include "data/AppCfgAllg.h"
 #include "data/EventUi.h"
+#include "data/NetworkFolder.h"
+#include "data/ParkedEvents.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyTables.h"
@@ -86,6 +88,9 @@ void TUrWKDaten::Create()
     // mode works on the network folder as well and falls back the same way.
     if (UrAppCfg->IsRemote && !QFileInfo(DataFolderPath(0)).isDir())
         ApplyNetworkFallback();
+    // a share whose file locks do not hold is refused in the same way
+    else if (UrAppCfg->IsRemote && !CheckNetworkFolderLocks(DataFolderPath(0)))
+        ApplyNetworkFallback();
     OldVersion.clear();
     ComputeFolders();
     EnsureDataFolder();
@@ -145,6 +150,9 @@ void TUrWKDaten::ComputeFolders()
     // their own errors when they write
     QDir().mkpath(SILogFolder);
     QDir().mkpath(BackupFolder);
+    // an event hidden by a folder swap that a crash interrupted comes back
+    for (const QString &name : RestoreParkedEvents(base, EventFolderPrefix))
+        qWarning("event folder %s restored from its parked copy", qUtf8Printable(name));
 }
 
 // ---- Lists ---------------------------------------------------------------------

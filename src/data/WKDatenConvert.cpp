@@ -17,8 +17,14 @@
 #include "data/PmMLComp.h"
 #include "data/TableChecks.h"
 #include "data/WKCfg.h"
+#include "platform/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Salvage.h"
 #include "platform/db/Table.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace rdesk {
 
@@ -96,18 +102,66 @@ bool TUrWKDaten::RestructureAll(const QStringList &names, const QString &templat
     return true;
 }
 
+namespace {
+
+// Mends the damage of the event's database file in `folder` before its
+// conversion: tables with damaged pages keep every row that can still be
+// read, damaged indexes are rebuilt; what is still damaged after that (the
+// file is no database any more, the engine's own tables are hit) is rebuilt
+// into a new file from the rows that can be read, the damaged file set aside
+// beside it. This runs before the conversion's transaction, which reads of
+// damaged pages would spoil.
+void repairEventFile(const QString &folder, const QStringList &tables, const QString &templateFolder)
+{
+    if (!QFileInfo::exists(db::Database::filePathFor(folder)))
+        return;
+    bool rebuild = false;
+    try {
+        auto dbase = db::Database::open(folder);
+        for (const QString &name : tables) {
+            if (dbase->tableExists(name) && !dbase->integrityCheck(name, true).isEmpty())
+                dbase->salvageTable(dbase->tableDef(name));
+        }
+        // the pages a rescued table left unused are dropped by the vacuum
+        for (const char *mend : {"REINDEX", "VACUUM"}) {
+            if (dbase->integrityCheck({}, true).isEmpty())
+                break;
+            dbase->run(QString::fromLatin1(mend));
+        }
+        rebuild = !dbase->integrityCheck({}, false).isEmpty();
+    } catch (const db::EDBEngineError &e) {
+        if (!IsDamageError(e.ErrorCode()))
+            throw;
+        rebuild = true;
+    }
+    if (!rebuild)
+        return;
+    QList<db::TableDef> defs;
+    auto templates = db::Database::open(templateFolder);
+    for (const QString &name : tables)
+        defs << templates->tableDef(name);
+    templates.reset();
+    const db::RebuildResult rebuilt = db::RebuildDatabase(folder, defs);
+    QString text = Translate(QStringLiteral("Die beschaedigte Datei der Wettkampfdaten wurde beiseite gelegt:"))
+                   + QStringLiteral("\\n") + QDir::toNativeSeparators(rebuilt.setAside) + QStringLiteral("\\n");
+    if (rebuilt.sourceRead)
+        text += Translate(QStringLiteral("Die Reparatur hat daraus alle lesbaren Datensaetze gerettet:")) + u' '
+                + QString::number(rebuilt.rowsRescued);
+    else
+        text += Translate(QStringLiteral("Aus dieser Datei konnten keine Datensaetze gerettet werden."));
+    if (!rebuilt.lost.isEmpty())
+        text += QStringLiteral("\\n") + Translate(QStringLiteral("Nicht lesbare Tabellen:")) + u' '
+                + rebuilt.lost.join(QStringLiteral(", "));
+    ShowInfo(QStringLiteral("Wettkampf reparieren"), text);
+}
+
+} // namespace
+
 bool TUrWKDaten::ConvertEventDataInTransaction(IProgressBox *box)
 {
     const QString folder = Location(EventDbName, EventFolder);
-    // a file that is no database any more holds no row to keep
-    SetAsideUnreadableDatabase(folder);
+    repairEventFile(folder, TableNames, Location(TemplateDbName, TemplateFolder));
     auto dbase = db::Database::open(folder, true);
-    // tables with damaged pages keep every row that can still be read; this
-    // runs before the conversion's transaction, which such reads would spoil
-    for (const QString &name : TableNames) {
-        if (dbase->tableExists(name) && !dbase->integrityCheck(name, true).isEmpty())
-            dbase->salvageTable(dbase->tableDef(name));
-    }
     db::Transaction transaction(*dbase);
     if (dbase->scalar(QStringLiteral("PRAGMA user_version")).toInt() == ConvertedDataMarker)
         OldVersion = QStringLiteral("V102"); // converted before: only the structure is checked again
@@ -125,6 +179,11 @@ bool TUrWKDaten::ConvertEventDataInTransaction(IProgressBox *box)
     }
     dbase->run(QStringLiteral("PRAGMA user_version = %1").arg(ConvertedDataMarker));
     transaction.commit();
+    // a repair that leaves damage behind says so, never opens the event
+    const QStringList problems = dbase->integrityCheck();
+    if (!problems.isEmpty())
+        throw db::EDatabaseError(Translate(QStringLiteral("Die Datei ist nach der Reparatur noch beschaedigt:")) + u' '
+                                 + problems.first());
     return true;
 }
 
@@ -148,10 +207,13 @@ bool TUrWKDaten::ConvertEventData()
     box->SetRange(1, 2 * int(TableNames.size()) + 1);
     box->Show();
     bool ok = false;
+    QString cause; // why it failed, shown with the message
     auto finish = [&] {
         box->Hide();
         if (!ok)
-            ShowError(QStringLiteral("Die Wettkampfdaten konnten nicht konvertiert werden."));
+            ShowError(cause.isEmpty() ? QStringLiteral("Die Wettkampfdaten konnten nicht konvertiert werden.")
+                                      : Translate(QStringLiteral("Die Wettkampfdaten konnten nicht konvertiert werden."))
+                                            + QStringLiteral("\\n") + cause);
         box.reset();
         RestoreCursor();
     };
@@ -167,7 +229,11 @@ bool TUrWKDaten::ConvertEventData()
             UrWKCfg->Save();
             ok = true;
         }
+    } catch (const ESilentAbort &) {
+        finish();
+        throw;
     } catch (...) {
+        cause = errorText(std::current_exception());
         finish();
         throw;
     }

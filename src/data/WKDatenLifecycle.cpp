@@ -6,6 +6,7 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/ParkedEvents.h"
 #include "data/PmMLComp.h"
 #include "data/TableChecks.h"
 #include "data/WKCfg.h"
@@ -120,6 +121,9 @@ int TUrWKDaten::CreateEventFolder(TUrWKCfg &cfg)
             OnCreateStep(name);
     };
     const QString folder = noSlash(DataFolderPath(cfg.WKNr));
+    // an old event still parked by an interrupted swap is the event: it is
+    // put back (and then asked about) instead of being removed below
+    RestoreParkedEvents(DataFolderPath(0), EventFolderPrefix);
     const bool replacing = paths::entryExists(folder);
     const bool link = QFileInfo(folder).isSymLink();
     // Held from the question until the old folder is gone.
@@ -146,7 +150,7 @@ int TUrWKDaten::CreateEventFolder(TUrWKCfg &cfg)
     // own name only when complete: an interruption leaves no half event.
     const QString base = DataFolderPath(0);
     const QString building = base + QLatin1Char('~') + EventFolderName(cfg.WKNr) + QStringLiteral(".new");
-    const QString parked = base + QLatin1Char('~') + EventFolderName(cfg.WKNr) + QStringLiteral(".old");
+    const QString parked = base + ParkedEventFolderName(EventFolderName(cfg.WKNr));
     paths::removeTree(building); // left by an interrupted creation
     paths::removeTree(parked);
     if (!QDir().mkpath(building)) {

@@ -6,10 +6,13 @@
 #include "data/AppCfgAllg.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
+#include "data/StartNumbers.h"
 #include "data/TableChecks.h"
 #include "data/WKCfg.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 
 #include <QDir>
@@ -117,6 +120,27 @@ int TUrWKDaten::CheckArchiveTables(const QString &folder)
 
 // ---- Opening an event ----------------------------------------------------------------------
 
+namespace {
+
+// The quick integrity check over the whole file, beyond the event's tables
+// (the engine's sequence table, the program's table list, every index):
+// damage there would otherwise show only as an error of the next new team.
+// False after "Datei korrupt, bitte reparieren".
+bool WholeFileIntact(const QString &folder)
+{
+    bool intact = true;
+    try {
+        intact = db::Database::open(folder)->integrityCheck({}, true).isEmpty();
+    } catch (const db::EDBEngineError &e) {
+        intact = !IsDamageError(e.ErrorCode());
+    }
+    if (!intact)
+        ShowDbError(QStringLiteral("Datei korrupt, bitte reparieren"), db::Database::filePathFor(folder));
+    return intact;
+}
+
+} // namespace
+
 // The checks of OpenEvent; the lifecycle restores the event open before
 // when they fail (WKDatenLifecycle.cpp).
 int TUrWKDaten::OpenEventChecks(std::uint16_t n)
@@ -153,9 +177,16 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
                                  "Sortierordnung nicht auf diesem Rechner verfuegbar ist."));
         return CheckFailed;
     }
-    if (CheckEventTables(EventFolder) != 0) {
+    if (CheckEventTables(EventFolder) != 0 || !WholeFileIntact(eventLocation)) {
         if (!AskRepair() || !ConvertEventData())
             return CheckFailed;
+    }
+    // the unique index of the start numbers is no part of the structure
+    // checked above (nor kept by a restructure): put in place here
+    try {
+        EnsureUniqueStartNumbers(*db::Database::open(eventLocation));
+    } catch (const db::EDatabaseError &) {
+        logDiscardedError("unique start numbers");
     }
 
     r = CheckArchiveTemplates();

@@ -205,6 +205,7 @@ void TTeilnImport::CloseTables()
 bool TTeilnImport::Run(const QString &fileName, IProgressBox *box)
 {
     m_counts = {};
+    m_rolledBack = false;
     QStringList lines;
     if (!readTextLines(fileName, lines)) {
         ShowError(Translate(kCannotOpen) + u' ' + fileName);
@@ -217,17 +218,45 @@ bool TTeilnImport::Run(const QString &fileName, IProgressBox *box)
         box->SetSubText(QStringLiteral("Import: Loesche alte Daten ..."));
         box->Show();
     }
-    deleteOldData();
-    if (box) {
-        box->SetSubText(QStringLiteral("Importiere neue Daten ..."));
-        box->SetRange(1, m_counts.LinesRead);
+    // The whole run is one transaction: the deletion of the old data and
+    // every imported line are stored together or not at all (a crash in the
+    // middle leaves the old data); each line is a savepoint of its own, so a
+    // refused line takes back only itself.
+    {
+        db::Transaction run(*m_t->database);
+        deleteOldData();
+        if (box) {
+            box->SetSubText(QStringLiteral("Importiere neue Daten ..."));
+            box->SetRange(1, m_counts.LinesRead);
+        }
+        for (int i = 1; i < lines.size(); ++i) {
+            ImportTeamLine(lines.at(i));
+            if (box)
+                box->StepIt();
+        }
+        if (m_counts.TeamsInserted + m_counts.TeamsChanged > 0) {
+            run.commit();
+            return true;
+        }
     }
-    for (int i = 1; i < lines.size(); ++i) {
-        ImportTeamLine(lines.at(i));
-        if (box)
-            box->StepIt();
-    }
+    // Nothing imported: the old data stay as they were (the protocol says so).
+    m_rolledBack = true;
+    forgetUncommitted();
     return true;
+}
+
+void TTeilnImport::forgetUncommitted()
+{
+    for (db::Table *table : m_t->all()) {
+        try {
+            if (table->State() == db::dsEdit || table->State() == db::dsInsert)
+                table->Cancel();
+            table->CancelRange();
+            table->Refresh();
+        } catch (const std::exception &) {
+            logDiscardedError("team import: after a rollback");
+        }
+    }
 }
 
 void TTeilnImport::deleteOldData()
@@ -370,8 +399,19 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
                     editTeam();
                 break;
             default:
-                if (startNr > 0 && sameNumber > 0)
+                if (startNr > 0 && sameNumber > 0) {
                     ++m_counts.DuplicateStartNumbers;
+                    // a start number belongs to one club's team (vacant places aside)
+                    if (clubNr != 0
+                        && t.database
+                                   ->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE StartNr = ? AND ClubNr <> 0"),
+                                            {startNr}, QStringLiteral("Teiln"))
+                                   .toInt()
+                               > 0) {
+                        message = QStringLiteral("Startnummer nicht eindeutig");
+                        throw ERefusal{};
+                    }
+                }
                 appendTeam();
             }
             fld(t.teiln, "StartNr").SetAsInteger(startNr);
@@ -469,19 +509,11 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
 
     // Nothing of the line stays: the transaction is rolled back; the cursors
     // forget what they posted inside it.
-    for (db::Table *table : t.all()) {
-        try {
-            if (table->State() == db::dsEdit || table->State() == db::dsInsert)
-                table->Cancel();
-            table->CancelRange();
-            table->Refresh();
-        } catch (const std::exception &) {
-            logDiscardedError("team import: after a refused line");
-        }
-    }
+    forgetUncommitted();
     const TTeilnImportCounts after = m_counts;
     m_counts = before;
     m_counts.TimeFormatErrors = after.TimeFormatErrors;
+    m_counts.DuplicateStartNumbers = after.DuplicateStartNumbers;
     m_counts.ClubErrors = after.ClubErrors;
     m_counts.CategoryErrors = after.CategoryErrors;
     ++(runnerPart ? m_counts.RunnerErrors : m_counts.TeamErrors);

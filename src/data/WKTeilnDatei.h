@@ -87,9 +87,11 @@ struct TTeilnImportCounts
 // the file cannot be read.
 bool CheckTeilnFormatLine(TRlyWKDaten &daten, const QString &fileName, const TTeilnImportOptions &options);
 
-// One import run into the event in `folder`. Every line is one transaction:
-// a refused line changes nothing, and the deletion of the old data runs only
-// after the whole file has been read.
+// One import run into the event in `folder`. The run is one transaction:
+// the deletion of the old data and the imported lines are stored together,
+// a run that imports no team (or is interrupted) leaves the old data as they
+// were; a refused line changes nothing. The deletion runs only after the
+// whole file has been read.
 class TTeilnImport
 {
 public:
@@ -107,8 +109,11 @@ public:
     void CloseTables();
     // Reads the file; false after "Datei konnte nicht geoeffnet werden:" and
     // the name (nothing changed). Then deletes the old data as the options
-    // say (one transaction) and imports every line after the format line.
+    // say and imports every line after the format line, all in one
+    // transaction; when no team was imported it is rolled back and
+    // RolledBack() is true.
     bool Run(const QString &fileName, IProgressBox *box);
+    bool RolledBack() const { return m_rolledBack; }
     // Imports one team line (tables open); false when it was refused.
     bool ImportTeamLine(const QString &line);
 
@@ -117,6 +122,8 @@ public:
 private:
     struct Tables;
     void deleteOldData();
+    // Cancels edits and refreshes every cursor after a rollback.
+    void forgetUncommitted();
     QString field(const QString &line, int &pos, int width) const;
     int addClub(int nr, const QString &abk, QString ort, const QString &nat);
     void addCategory(int nr, QString kurz, const QString &lang, const QString &start, int legs);
@@ -127,6 +134,7 @@ private:
     TTeilnImportOptions m_options;
     TTeilnImportCounts m_counts;
     int m_firstTeamId = 1;
+    bool m_rolledBack = false;
     std::unique_ptr<Tables> m_t;
 };
 

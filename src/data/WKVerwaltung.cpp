@@ -2,6 +2,7 @@
 
 #include "data/Allgemein.h"
 #include "data/EventUi.h"
+#include "data/ParkedEvents.h"
 #include "data/WKCfg.h"
 #include "data/WKDatenAllg.h"
 #include "platform/Paths.h"
@@ -136,13 +137,14 @@ TReplaceResult ReplaceEventFiles(TUrWKDaten &daten, int n, const QString &source
                                  const std::function<void(const QString &)> &prepare)
 {
     const QString folder = paths::withoutSlash(daten.DataFolderPath(std::uint16_t(n)));
+    RestoreParkedEvents(daten.DataFolderPath(0), EventFolderPrefix);
     std::vector<db::TableLockHandle> locks;
     if (!LockAllTablesSole(folder, daten.TableNames, locks))
         return TReplaceResult::InUse;
     const QString base = daten.DataFolderPath(0);
     const QString name = daten.EventFolderName(std::uint16_t(n));
     const QString work = base + QLatin1Char('~') + name + QStringLiteral(".new");
-    const QString parked = base + QLatin1Char('~') + name + QStringLiteral(".old");
+    const QString parked = base + ParkedEventFolderName(name);
     paths::removeTree(work); // left by an interrupted run
     paths::removeTree(parked);
     bool ok = false;

@@ -1,5 +1,6 @@
 #include "data/XMLAllg.h"
 
+#include "data/ImportText.h"
 #include "data/WKZeit.h"
 #include "platform/Codec.h"
 
@@ -331,10 +332,11 @@ bool TXmlScanner::Scan(const QByteArray &document, TXMLImport &import)
     QXmlStreamReader reader(document);
     QString text;            // pending character data
     const auto flushText = [&] {
-        const QString value = Normalize ? text.trimmed() : text;
+        const QString value = Normalize ? OneLineText(text).trimmed() : text;
         text.clear();
         if (!value.isEmpty())
-            import.Content(value);
+            return stopOnError([&] { import.Content(value); }, m_stopped, m_stopException);
+        return true;
     };
 
     bool pendingStart = false;  // a start tag waits: it may be an empty tag
@@ -348,19 +350,25 @@ bool TXmlScanner::Scan(const QByteArray &document, TXMLImport &import)
             pendingStart = false;
             // <a/> gives its end at once, without reading further.
             if (token == QXmlStreamReader::EndElement && reader.characterOffset() == startOffset) {
-                import.EmptyTag(startName, startAttrs);
+                if (!stopOnError([&] { import.EmptyTag(startName, startAttrs); }, m_stopped, m_stopException))
+                    return false;
                 continue;
             }
             if (!stopOnError([&] { import.StartTag(startName, startAttrs); }, m_stopped, m_stopException))
                 return false;
         }
-        if (token != QXmlStreamReader::Characters && token != QXmlStreamReader::EntityReference)
-            flushText();
+        if (token != QXmlStreamReader::Characters && token != QXmlStreamReader::EntityReference && !flushText())
+            return false;
         switch (token) {
         case QXmlStreamReader::StartDocument:
-            if (!reader.documentVersion().isEmpty())
-                import.XmlProlog(reader.documentVersion().toString(), reader.documentEncoding().toString(),
-                                 reader.isStandaloneDocument());
+            if (!reader.documentVersion().isEmpty()
+                && !stopOnError(
+                    [&] {
+                        import.XmlProlog(reader.documentVersion().toString(), reader.documentEncoding().toString(),
+                                         reader.isStandaloneDocument());
+                    },
+                    m_stopped, m_stopException))
+                return false;
             break;
         case QXmlStreamReader::DTD: {
             const QString root = reader.dtdName().toString();
@@ -370,7 +378,9 @@ bool TXmlScanner::Scan(const QByteArray &document, TXMLImport &import)
         }
         case QXmlStreamReader::ProcessingInstruction: {
             const QString data = reader.processingInstructionData().toString();
-            import.PI(reader.processingInstructionTarget().toString(), data, piAttributes(data));
+            if (!stopOnError([&] { import.PI(reader.processingInstructionTarget().toString(), data, piAttributes(data)); },
+                             m_stopped, m_stopException))
+                return false;
             break;
         }
         case QXmlStreamReader::StartElement:
@@ -380,15 +390,20 @@ bool TXmlScanner::Scan(const QByteArray &document, TXMLImport &import)
             startOffset = reader.characterOffset();
             break;
         case QXmlStreamReader::EndElement:
-            import.EndTag(reader.qualifiedName().toString());
+            if (!stopOnError([&] { import.EndTag(reader.qualifiedName().toString()); }, m_stopped, m_stopException))
+                return false;
             break;
         case QXmlStreamReader::Comment:
-            import.Comment(reader.text().toString());
+            if (!stopOnError([&] { import.Comment(reader.text().toString()); }, m_stopped, m_stopException))
+                return false;
             break;
         case QXmlStreamReader::Characters:
             if (reader.isCDATA()) {
-                flushText();
-                import.Content(reader.text().toString());
+                if (!flushText())
+                    return false;
+                const QString cdata = Normalize ? OneLineText(reader.text().toString()) : reader.text().toString();
+                if (!stopOnError([&] { import.Content(cdata); }, m_stopped, m_stopException))
+                    return false;
             } else {
                 text += reader.text();
             }
@@ -401,7 +416,8 @@ bool TXmlScanner::Scan(const QByteArray &document, TXMLImport &import)
             break;
         }
     }
-    flushText();
+    if (!flushText())
+        return false;
     if (reader.hasError()) {
         m_error = QStringLiteral("%1 (Zeile %2, Spalte %3)")
                       .arg(reader.errorString())

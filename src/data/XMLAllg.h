@@ -162,11 +162,12 @@ class TXmlScanner
 public:
     bool Normalize = true;
 
-    // Scans the document. An exception raised by StartTag or DtdRead stops
-    // the scan (the import windows do not go on after a refused tag); it is
-    // kept in StopException(). Exceptions of the other hooks pass on. Returns
-    // false when the document is not well-formed (ErrorText says where) or
-    // the scan was stopped.
+    // Scans the document. An exception raised by any hook stops the scan
+    // (the import windows do not go on after a refused tag); it is kept in
+    // StopException() and never leaves the scanner. Returns false when the
+    // document is not well-formed (ErrorText says where) or the scan was
+    // stopped. With whitespace normalisation control characters inside
+    // content become blanks (OneLineText), as in a typed text.
     bool Scan(const QByteArray &document, TXMLImport &import);
     bool ScanFile(const QString &path, TXMLImport &import);
 

@@ -4,6 +4,7 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/NetworkFolder.h"
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
 #include "data/WKDatenAllg.h"
@@ -62,6 +63,10 @@ void TNetzwerkForm::OkClicked()
     if (remote && !UrWKDaten->IsDataFolder(folder)) {
         ui->fld_ServerVerz->setFocus();
         ShowError(QStringLiteral("Die Installation in diesem Netzwerk-Ordner ist nicht vollstaendig."));
+        silentAbort();
+    }
+    if (remote && !CheckNetworkFolderLocks(folder)) {
+        ui->fld_ServerVerz->setFocus();
         silentAbort();
     }
     const bool oldRemote = UrAppCfg->IsRemote;

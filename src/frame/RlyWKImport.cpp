@@ -300,6 +300,7 @@ void TRlyWKImportForm::BuildReport()
         auto box = UrWKDaten->EventUi().CreateProgressBox(windowTitle(), QStringLiteral("Importiere neue Daten ..."));
         m_import->Run(m_fileName, box.get());
         m_counts = m_import->Counts();
+        m_rolledBack = m_import->RolledBack();
         m_import.reset(); // unlocks and closes the tables
     }
     for (const auto &refused : m_refused)
@@ -316,6 +317,8 @@ void TRlyWKImportForm::BuildReport()
     };
     text(Translate(QStringLiteral("Datei")) + u' ' + m_fileName);
     text(Translate(QStringLiteral("Anzahl Import-Zeilen")) + QStringLiteral(": ") + QString::number(m_counts.LinesRead));
+    if (m_rolledBack)
+        text(Translate(QStringLiteral("Es wurde keine Staffel importiert. Die bisherigen Daten bleiben unveraendert.")));
     grid.AddBlankRow();
     const TTeilnImportCounts &c = m_counts;
     AddCountRow(QString(), -1, -1, -1);

@@ -80,6 +80,7 @@ private:
     QString m_fileName;
     QList<QPair<QString, QString>> m_refused;
     bool m_ran = false;
+    bool m_rolledBack = false; // nothing imported: the old data stay
 };
 
 } // namespace rdesk

@@ -11,8 +11,22 @@
 //     opens event n and, until standard input says "quit", adds teams, each
 //     in one transaction with its runner (team IdNr = runner StIdNr); prints
 //     "ready" after the first.
+//   data_event_peer teams <program folder> <n> <count> <first id>
+//     opens event n and enters <count> teams of club 1 as the team entry
+//     window does: the next start number is proposed when the team is
+//     inserted, outside any transaction; the post opens its write
+//     transaction, claims the number there and writes the team. Waits for
+//     "go" on standard input before the first team; prints the number of
+//     posts that failed.
+//   data_event_peer import <program folder> <n> <file>
+//     imports the team file into event n (delete and recreate) and prints
+//     "ready" after 200 lines; the test kills it in the middle of the run.
 
 #include "data/AppCfgAllg.h"
+#include "data/EventUi.h"
+#include "data/PmDBComp.h"
+#include "data/StartNumbers.h"
+#include "data/WKTeilnDatei.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
 #include "platform/MessageService.h"
@@ -42,6 +56,70 @@ public:
         return request.buttons.testFlag(MsgButton::Yes) ? mrYes : mrOk;
     }
 };
+
+// Prints "ready" once the import has gone through 200 lines.
+class ReadyBox : public IProgressBox
+{
+public:
+    void Show() override {}
+    void Hide() override {}
+    void SetRange(int, int) override {}
+    void StepIt() override
+    {
+        if (++m_steps == 200)
+            std::cout << "ready" << std::endl;
+    }
+    void SetText(const QString &) override {}
+    QString Text() const override { return {}; }
+    void SetSubText(const QString &) override {}
+
+private:
+    int m_steps = 0;
+};
+
+int enterTeams(TRlyWKDaten &daten, int count, int firstId)
+{
+    db::Table teiln;
+    daten.AttachTable(teiln);
+    teiln.SetTableName(QStringLiteral("Teiln"));
+    teiln.Open();
+    int proposed = -1;
+    std::unique_ptr<db::Transaction> postTx;
+    teiln.BeforePost.add([&](db::DataSet &) {
+        postTx = std::make_unique<db::Transaction>(*teiln.GetDatabase());
+        if (ClaimStartNr(teiln, proposed) < 0)
+            throw db::EDatabaseError(QStringLiteral("Startnummer schon vorhanden"));
+    });
+    teiln.AfterWrite.add([&](db::DataSet &) {
+        postTx->commit();
+        postTx.reset();
+    });
+    teiln.OnPostFailed.add([&](db::DataSet &) { postTx.reset(); });
+    std::string line;
+    if (!std::getline(std::cin, line) || line != "go")
+        return 3;
+    int failed = 0;
+    for (int i = 0; i < count; ++i) {
+        {
+            db::Transaction read(*teiln.GetDatabase());
+            proposed = NextAutoId(teiln, QStringLiteral("StartNr"), 1);
+        }
+        teiln.Append();
+        teiln.FieldByName(QStringLiteral("IdNr")).SetAsInteger(firstId + i);
+        teiln.FieldByName(QStringLiteral("ClubNr")).SetAsInteger(1);
+        teiln.FieldByName(QStringLiteral("KatNr")).SetAsInteger(1);
+        teiln.FieldByName(QStringLiteral("StartNr")).SetAsInteger(proposed);
+        try {
+            teiln.Post();
+        } catch (const db::EDatabaseError &e) {
+            std::cerr << e.what() << std::endl;
+            teiln.Cancel();
+            ++failed;
+        }
+    }
+    std::cout << failed << std::endl;
+    return 0;
+}
 
 } // namespace
 
@@ -122,6 +200,23 @@ int main(int argc, char **argv)
                 std::cout << "ready" << std::endl;
             QCoreApplication::processEvents();
         }
+        return 0;
+    }
+    if (command == "teams" && argc >= 6) {
+        if (daten->OpenEvent(n) != 0)
+            return 1;
+        return enterTeams(*daten, std::atoi(argv[4]), std::atoi(argv[5]));
+    }
+    if (command == "import" && argc >= 5) {
+        if (daten->OpenEvent(n) != 0)
+            return 1;
+        TTeilnImportOptions options;
+        TTeilnImport import(*daten, daten->EventFolder, options);
+        if (!import.OpenTables())
+            return 1;
+        ReadyBox box;
+        import.Run(QString::fromLocal8Bit(argv[4]), &box);
+        import.CloseTables();
         return 0;
     }
     return 2;

@@ -114,6 +114,30 @@ TEST(WKCfg, DateWrittenAsTextIsAccepted)
     EXPECT_DOUBLE_EQ(cfg.ZTDate, 3.0);
 }
 
+// A date that is no number of the calendar ("nan", "inf", 1e300, a day
+// before year 100) is no date (0), as an unreadable one is; the dates of the
+// calendar stay.
+TEST(WKCfg, AnUnreadableOrOutOfRangeDateIsNoDate)
+{
+    struct Case
+    {
+        const char *text;
+        double days;
+    };
+    const Case cases[] = {
+        {"nan", 0}, {"NaN", 0}, {"inf", 0}, {"-inf", 0}, {"1e300", 0}, {"-1e300", 0}, {"2958466", 0}, {"-700000", 0},
+        {"x", 0}, {"45000", 45000}, {"2958465.5", 2958465.5}, {"-10", -10},
+    };
+    for (const Case &c : cases) {
+        test::TestFolder dir;
+        dir.write("WK.CFG", "[Event]\r\nZTDate=" + QByteArray(c.text) + "\r\n");
+        TRlyWKCfg cfg;
+        cfg.SetFolder(dir.path());
+        cfg.Load();
+        EXPECT_DOUBLE_EQ(cfg.ZTDate, c.days) << c.text;
+    }
+}
+
 // A local time zone with summer time: the day number of a date written as
 // text must not depend on the offset of that date against the one of 1899.
 TEST(WKCfg, DateWrittenAsTextKeepsItsDayInEveryTimeZone)

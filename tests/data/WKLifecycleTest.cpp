@@ -274,6 +274,7 @@ TEST_F(WKLifecycle, AMalformedDatabaseIsReportedAsDamageAndRepaired)
     }
     messages.answer(mrOk, QStringLiteral("Datei korrupt"));
     messages.answer(mrOk, kRepair);
+    messages.answer(mrOk, QStringLiteral("beiseite gelegt"));
     ASSERT_EQ(open(1), 0);
     EXPECT_EQ(messages.shown().first().caption, "Datenbank-Fehler");
     EXPECT_EQ(db::Database::open(eventFolder(1))->tableNames().size(), 12);
@@ -326,3 +327,138 @@ TEST_F(WKLifecycle, DamagedPagesAreFoundOnOpeningAndTheRepairKeepsEveryReadableR
     ASSERT_EQ(open(1), 0);
     EXPECT_TRUE(messages.shown().isEmpty());
 }
+
+// A swap of event folders that a crash interrupted on a file system without
+// the exchange leaves the old event parked under "~RlyWK0001.old" and no
+// event folder: opening the data folder puts it back, and a new event of
+// that number finds it (and asks before overwriting) instead of deleting it.
+TEST_F(WKLifecycle, AParkedEventIsRestoredWhenTheDataFolderIsOpened)
+{
+    makeOldEvent(1);
+    const QString parked = folder.file(QStringLiteral("~RlyWK0001.old"));
+    ASSERT_TRUE(QDir().rename(eventFolder(1), parked));
+    daten->ComputeFolders();
+    EXPECT_FALSE(QFileInfo::exists(parked));
+    EXPECT_EQ(team(1, 1).toString(), QStringLiteral("alt"));
+
+    // parked again, this time in other letter case; "Neu" with number 1
+    ASSERT_TRUE(QDir().rename(eventFolder(1), folder.file(QStringLiteral("~rlywk0001.OLD"))));
+    messages.answer(mrNo, kOverwrite);
+    messages.answer(mrOk);
+    EXPECT_NE(createEvent(1), 0);
+    EXPECT_EQ(team(1, 1).toString(), QStringLiteral("alt"));
+    EXPECT_TRUE(workFolders().isEmpty()) << workFolders().join(u' ').toStdString();
+
+    // beside an existing event folder a parked one is left alone
+    ASSERT_TRUE(QDir().mkpath(parked));
+    daten->ComputeFolders();
+    EXPECT_TRUE(QFileInfo::exists(parked));
+    EXPECT_EQ(team(1, 1).toString(), QStringLiteral("alt"));
+}
+
+// A date in WK.CFG that is no date ("nan", "inf", 1e300) lists the event
+// without a date; it can be opened.
+TEST_F(WKLifecycle, AnEventWithAnUnreadableDateIsListedAndOpened)
+{
+    for (const char *date : {"nan", "inf", "1e300"}) {
+        makeOldEvent(1);
+        writeCfg(1, QStringLiteral("ZTDate"), QString::fromLatin1(date));
+        db::MemTable list;
+        EXPECT_NO_THROW(daten->FillEventList(list, true)) << date;
+        EXPECT_EQ(list.RecordCount(), 1) << date;
+        EXPECT_EQ(open(1), 0) << date;
+        EXPECT_EQ(cfg->ZTDate, 0.0) << date;
+        daten->CloseEvent();
+        paths::removeTree(eventFolder(1));
+    }
+}
+
+// Damage outside the twelve event tables (the engine's sequence table, the
+// program's table list, an index) is found when the event opens, not by the
+// next new team; the repair mends or rebuilds the file and keeps every team,
+// the damaged file set aside (never over an earlier one), and a new team can
+// be stored afterwards.
+TEST_F(WKLifecycle, DamageOutsideTheEventTablesIsFoundAndTheRepairMendsIt)
+{
+    const char *targets[] = {"sqlite_sequence", "_rdesk_tables", "Teiln$StartNr"};
+    int setAside = 0;
+    for (const char *target : targets) {
+        SCOPED_TRACE(target);
+        paths::removeTree(eventFolder(1));
+        daten->CloseEvent();
+        ASSERT_EQ(createEvent(1), 0);
+        quint32 root = 0;
+        {
+            auto dbase = db::Database::open(eventFolder(1));
+            db::Transaction t(*dbase);
+            for (int i = 1; i <= 300; ++i)
+                dbase->run(QStringLiteral("INSERT INTO Teiln (IdNr, StartNr, ClubNr, StBez) VALUES (?, ?, 1, ?)"),
+                           {i, i, QStringLiteral("T%1").arg(i)});
+            t.commit();
+            root = dbase->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"),
+                                 {QString::fromLatin1(target)})
+                       .toUInt();
+        }
+        ASSERT_GT(root, 1u);
+        const QString file = eventFolder(1) + QStringLiteral("/rdesk.db");
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            bytes[qsizetype(root - 1) * bigEndian(bytes, 16, 2)] = char(0x42); // no page type
+            f.seek(0);
+            f.write(bytes);
+        }
+        messages.clear();
+        messages.allowUnexpected(true); // the box of the set-aside file comes only when the file is rebuilt
+        messages.answer(mrOk, QStringLiteral("Datei korrupt"));
+        messages.answer(mrOk, kRepair);
+        ASSERT_EQ(open(1), 0);
+        messages.allowUnexpected(false);
+        auto dbase = db::Database::open(eventFolder(1));
+        EXPECT_TRUE(dbase->integrityCheck().isEmpty());
+        EXPECT_EQ(dbase->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln")).toInt(), 300);
+        addRow(eventFolder(1), QStringLiteral("Teiln"), {{"IdNr", 301}, {"StartNr", 301}, {"ClubNr", 1}});
+        EXPECT_EQ(team(1, 301).toString(), QString());
+        for (const test::ShownMessage &m : messages.shown()) {
+            if (m.text.contains(QLatin1String("beiseite gelegt"))) {
+                ++setAside;
+                EXPECT_TRUE(m.text.contains(QDir::toNativeSeparators(file + QStringLiteral(".damaged"))))
+                    << m.text.toStdString();
+            }
+        }
+        // opened again: nothing to report
+        daten->CloseEvent();
+        messages.clear();
+        ASSERT_EQ(open(1), 0);
+        EXPECT_TRUE(messages.shown().isEmpty());
+    }
+    EXPECT_GT(setAside, 0); // at least one damage needed the rebuild
+}
+
+// A file that is no database any more: set aside with a message that says
+// where; a second one is set aside beside the first, never over it.
+TEST_F(WKLifecycle, AnUnreadableFileIsSetAsideUnderANewNameEachTime)
+{
+    ASSERT_EQ(createEvent(1), 0);
+    const QString file = eventFolder(1) + QStringLiteral("/rdesk.db");
+    for (const QString &aside : {file + QStringLiteral(".damaged"), file + QStringLiteral(".damaged2")}) {
+        daten->CloseEvent();
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(8192, aside.endsWith(u'2') ? 'y' : 'x'));
+        }
+        messages.clear();
+        messages.answer(mrOk, QStringLiteral("Datei korrupt"));
+        messages.answer(mrOk, kRepair);
+        messages.answer(mrOk, QDir::toNativeSeparators(aside));
+        ASSERT_EQ(open(1), 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_TRUE(messages.last().text.contains(QLatin1String("keine Datensaetze"))) << messages.last().text.toStdString();
+    }
+    QFile first(file + QStringLiteral(".damaged"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.read(1), "x");
+}
+

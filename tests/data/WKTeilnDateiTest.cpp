@@ -3,10 +3,13 @@
 
 #include "WKDatenFixture.h"
 
+#include "data/StartNumbers.h"
 #include "data/WKTeilnDatei.h"
 #include "platform/Codec.h"
+#include "support/QtTestHelpers.h"
 
 #include <QFile>
+#include <QProcess>
 
 namespace rdesk {
 namespace {
@@ -155,7 +158,9 @@ TEST_F(WKTeilnDatei, RefusedLinesChangeNothing)
     const QString file = exportTo(1, QStringLiteral("all.csv"), 0);
     QStringList lines;
     ASSERT_TRUE(readTextLines(file, lines));
-    // a second team with start number 101
+    // a second team with start number 101, as in an event from before the
+    // unique index of the start numbers
+    db::Database::open(eventFolder(1))->run(QStringLiteral("DROP INDEX %1").arg(db::quoteIdent(StartNrUniqueIndex)));
     addRow(eventFolder(1), QStringLiteral("Teiln"), {{"IdNr", 50}, {"StartNr", 101}, {"KatNr", 1}, {"ClubNr", 1}});
     const auto with = [&](int column, const QString &value, const QString &line) {
         QStringList fields = line.split(u';');
@@ -177,11 +182,13 @@ TEST_F(WKTeilnDatei, RefusedLinesChangeNothing)
         {"unknown category", 3, with(11, QString(), team2), "Kategorie unbekannt", 1, 0, 0},
         {"start number not in the event", 1, with(0, QStringLiteral("999"), team2), "Startnummer unbekannt", 1, 0, 0},
         {"start number twice in the event", 1, with(0, QStringLiteral("101"), team2), "Startnummer nicht eindeutig", 1, 0, 0},
+        {"start number of another club's team", 2, with(0, QStringLiteral("101"), team2), "Startnummer nicht eindeutig", 1, 0, 0},
         {"bad team time", 3, with(5, QStringLiteral("x:y"), team2), "Zeitformat fehlerhaft", 1, 0, 1},
-        // new club and category, then a runner's finish that cannot be read
+        // new number, club and category, then a runner's finish that cannot be read
         {"bad runner time", 2,
          with(finishOfLeg1 + 11, QStringLiteral("zz"),
-              with(7, QStringLiteral("77"), with(8, QStringLiteral("\"NEU\""), with(11, QStringLiteral("9"), team2)))),
+              with(0, QStringLiteral("777"),
+                   with(7, QStringLiteral("77"), with(8, QStringLiteral("\"NEU\""), with(11, QStringLiteral("9"), team2))))),
          "Zeitformat fehlerhaft", 0, 1, 1},
     };
     const QStringList before = dump(1);
@@ -202,7 +209,8 @@ TEST_F(WKTeilnDatei, RefusedLinesChangeNothing)
     }
 }
 
-// Adding all as new keeps a team whose start number exists and counts it;
+// Adding all as new counts a team whose start number exists: a vacant place
+// is added, a club's team is refused (a start number belongs to one team);
 // a file that cannot be read changes nothing, even with "delete and recreate".
 TEST_F(WKTeilnDatei, DuplicatesAreCountedAndAnUnreadableFileChangesNothing)
 {
@@ -211,9 +219,12 @@ TEST_F(WKTeilnDatei, DuplicatesAreCountedAndAnUnreadableFileChangesNothing)
     QStringList lines;
     ASSERT_TRUE(readTextLines(file, lines));
     TTeilnImportCounts counts;
-    EXPECT_TRUE(import(1, writeLines({lines.at(0), lines.at(1)}), options(2), &counts).isEmpty());
-    EXPECT_EQ(counts.DuplicateStartNumbers, 1);
+    // lines 1 and 3: team 101 of club 1, vacant place 103
+    EXPECT_EQ(import(1, writeLines({lines.at(0), lines.at(1), lines.at(3)}), options(2), &counts),
+              QStringList{QStringLiteral("Startnummer nicht eindeutig")});
+    EXPECT_EQ(counts.DuplicateStartNumbers, 2);
     EXPECT_EQ(counts.TeamsInserted, 1);
+    EXPECT_EQ(counts.TeamErrors, 1);
 
     const QStringList before = dump(1);
     TTeilnImport run(*daten, eventFolder(1), options(0));
@@ -262,4 +273,72 @@ TEST_F(WKTeilnDatei, ExportOfAnEmptyEventAndAFileThatCannotBeWritten)
 }
 
 } // namespace
+// The run is one transaction: a file of refused lines with "delete and
+// recreate" keeps every old team; an import killed in the middle (kill -9 of
+// the importing program) leaves the old data and none of the new.
+TEST_F(WKTeilnDatei, AnImportThatStoresNoTeamOrIsKilledKeepsTheOldData)
+{
+    fillEvent();
+    const QString file = exportTo(1, QStringLiteral("all.csv"), 0);
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(file, lines));
+    const QStringList before = dump(1);
+
+    TTeilnImport refused(*daten, eventFolder(1), options(0));
+    ASSERT_TRUE(refused.OpenTables());
+    EXPECT_TRUE(refused.Run(writeLines({lines.first(), QStringLiteral("x;y"), QString()}), nullptr));
+    refused.CloseTables();
+    EXPECT_TRUE(refused.RolledBack());
+    EXPECT_EQ(refused.Counts().TeamErrors, 2);
+    EXPECT_EQ(dump(1), before);
+
+    // 20,000 new teams; the peer is killed after 200 of them
+    QStringList big{lines.first()};
+    QStringList fields = lines.at(1).split(u';');
+    for (int i = 0; i < 20000; ++i) {
+        fields[0] = QString::number(1000 + i);
+        big << fields.join(u';');
+    }
+    const QString bigFile = folder.file(QStringLiteral("big.csv"));
+    ASSERT_TRUE(writeTextLines(bigFile, big));
+    QProcess peer;
+    peer.start(QStringLiteral(RDESK_EVENT_PEER), {QStringLiteral("import"), folder.path(), QStringLiteral("1"), bigFile});
+    ASSERT_TRUE(peer.waitForStarted(10000));
+    ASSERT_TRUE(test::eventually([&] { return peer.canReadLine(); }, 60000)) << peer.readAllStandardError().toStdString();
+    ASSERT_EQ(peer.readLine().trimmed(), "ready");
+    peer.kill();
+    ASSERT_TRUE(peer.waitForFinished(20000));
+    EXPECT_EQ(peer.exitStatus(), QProcess::CrashExit); // killed in the middle, not finished
+    EXPECT_EQ(dump(1), before);
+}
+
+// Control characters of an imported file (NUL, BEL, ESC, TAB, a line
+// separator) never reach a name: each run of them becomes one blank, as in
+// a typed text.
+TEST_F(WKTeilnDatei, ControlCharactersOfImportedNamesBecomeBlanks)
+{
+    fillEvent();
+    const QString file = exportTo(1, QStringLiteral("all.csv"), 0);
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(file, lines));
+    QStringList fields = lines.at(1).split(u';');
+    fields[1] = QStringLiteral("\"Ti\x07\x1Bm\"");                        // team name
+    fields[23] = QStringLiteral("\"M\u00FCl\tler") + QChar(0) + u'"'; // first runner's family name
+    fields[24] = QStringLiteral("\"An\u2028na\"");                        // and given name
+    TTeilnImportCounts counts;
+    EXPECT_TRUE(import(1, writeLines({lines.first(), fields.join(u';')}), options(0), &counts).isEmpty());
+    ASSERT_EQ(counts.TeamsInserted, 1);
+    const QString f = eventFolder(1);
+    const QVariant id = value(f, QStringLiteral("Teiln"), QStringLiteral("StartNr"), 101, QStringLiteral("IdNr"));
+    EXPECT_EQ(value(f, QStringLiteral("Teiln"), QStringLiteral("StartNr"), 101, QStringLiteral("StBez")).toString(),
+              QStringLiteral("Ti m"));
+    db::Table runners;
+    runners.SetDatabaseName(f);
+    runners.SetTableName(QStringLiteral("TeilnSt"));
+    runners.Open();
+    ASSERT_TRUE(runners.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{id, 1}));
+    EXPECT_EQ(runners.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("M\u00FCl ler"));
+    EXPECT_EQ(runners.FieldByName(QStringLiteral("Vorname")).AsString(), QStringLiteral("An na"));
+}
+
 } // namespace rdesk

@@ -100,6 +100,13 @@ public:
     QStringList calls;
     bool resetCalled = false;
     QString failOnStartTag;
+    QString failOnHook; // "prolog", "pi", "empty", "end", "content", "comment": that hook throws
+
+    void failIf(const char *hook) const
+    {
+        if (failOnHook == QLatin1String(hook))
+            throw std::runtime_error(hook);
+    }
 
     void Reset() override
     {
@@ -109,11 +116,13 @@ public:
     }
     void XmlProlog(const QString &v, const QString &e, bool s) override
     {
+        failIf("prolog");
         TXMLImport::XmlProlog(v, e, s);
         calls << QStringLiteral("prolog %1 %2 %3").arg(v, e, s ? "yes" : "no");
     }
     void PI(const QString &t, const QString &, const TXmlAttributes &a) override
     {
+        failIf("pi");
         calls << QStringLiteral("pi %1 href=%2").arg(t, a.Value("href"));
     }
     void DtdRead(const QString &root) override
@@ -127,10 +136,26 @@ public:
             throw std::runtime_error("refused");
         calls << "start " + n + attrs(a);
     }
-    void EmptyTag(const QString &n, const TXmlAttributes &a) override { calls << "empty " + n + attrs(a); }
-    void EndTag(const QString &n) override { calls << "end " + n; }
-    void Content(const QString &t) override { calls << "content " + t; }
-    void Comment(const QString &t) override { calls << "comment " + t; }
+    void EmptyTag(const QString &n, const TXmlAttributes &a) override
+    {
+        failIf("empty");
+        calls << "empty " + n + attrs(a);
+    }
+    void EndTag(const QString &n) override
+    {
+        failIf("end");
+        calls << "end " + n;
+    }
+    void Content(const QString &t) override
+    {
+        failIf("content");
+        calls << "content " + t;
+    }
+    void Comment(const QString &t) override
+    {
+        failIf("comment");
+        calls << "comment " + t;
+    }
 
 private:
     static QString attrs(const TXmlAttributes &a)
@@ -193,6 +218,42 @@ TEST(XmlImport, ExceptionInStartTagStopsTheScan)
     EXPECT_TRUE(scanner.Stopped());
     EXPECT_TRUE(bool(scanner.StopException()));
     EXPECT_EQ(import->calls, QStringList{"start A"});
+}
+
+// Every hook is guarded: an exception of any of them stops the scan, is
+// kept, and never leaves the scanner (a second document type declaration
+// followed by an empty tag once let one escape).
+TEST(XmlImport, AnExceptionInAnyHookStopsTheScanAndStaysInside)
+{
+    const QByteArray doc = "<?xml version=\"1.0\"?><?pi x?><!DOCTYPE A><A><!--c--><B/>text</A>";
+    for (const char *hook : {"prolog", "pi", "empty", "end", "content", "comment"}) {
+        auto import = CreateXmlImport<RecordingImport>();
+        import->failOnHook = QLatin1String(hook);
+        TXmlScanner scanner;
+        bool scanned = true;
+        EXPECT_NO_THROW(scanned = scanner.Scan(doc, *import)) << hook;
+        EXPECT_FALSE(scanned) << hook;
+        EXPECT_TRUE(scanner.Stopped()) << hook;
+        ASSERT_TRUE(bool(scanner.StopException())) << hook;
+        EXPECT_THROW(std::rethrow_exception(scanner.StopException()), std::runtime_error) << hook;
+    }
+}
+
+// Control characters inside content become one blank per run, as in a
+// typed text; without normalisation the content stays as it is.
+TEST(XmlImport, ControlCharactersInContentBecomeBlanks)
+{
+    const QByteArray doc = "<A><N>Ti&#9;&#9;m\n\nX</N><C><![CDATA[a\tb]]></C></A>";
+    auto import = CreateXmlImport<RecordingImport>();
+    TXmlScanner scanner;
+    ASSERT_TRUE(scanner.Scan(doc, *import));
+    EXPECT_TRUE(import->calls.contains(QStringLiteral("content Ti m X"))) << import->calls.join(u'|').toStdString();
+    EXPECT_TRUE(import->calls.contains(QStringLiteral("content a b"))) << import->calls.join(u'|').toStdString();
+    auto raw = CreateXmlImport<RecordingImport>();
+    TXmlScanner keeping;
+    keeping.Normalize = false;
+    ASSERT_TRUE(keeping.Scan(doc, *raw));
+    EXPECT_TRUE(raw->calls.contains(QStringLiteral("content Ti\t\tm\n\nX"))) << raw->calls.join(u'|').toStdString();
 }
 
 TEST(XmlImport, MalformedDocumentReportsWhere)

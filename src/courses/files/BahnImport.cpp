@@ -174,8 +174,19 @@ void TCourseImport::CheckDocument()
                   + reader->WrongDocument());
         throw ESilentAbort();
     }
-    if (!ok)
-        m_xmlError = scanner.ErrorText().isEmpty() ? Translate(QStringLiteral("Lesen abgebrochen")) : scanner.ErrorText();
+    if (!ok) {
+        m_xmlError = scanner.ErrorText();
+        if (m_xmlError.isEmpty() && scanner.StopException()) {
+            try {
+                std::rethrow_exception(scanner.StopException());
+            } catch (const std::exception &e) {
+                m_xmlError = QString::fromUtf8(e.what());
+            } catch (...) {
+            }
+        }
+        if (m_xmlError.isEmpty())
+            m_xmlError = Translate(QStringLiteral("Lesen abgebrochen"));
+    }
     m_xmlLines = reader->Lines();
     m_xmlControls = reader->ControlCodes();
     m_ignored = reader->IgnoredTags();

@@ -11,6 +11,7 @@
 #include "data/RlyWKDaten.h"
 #include "platform/Codec.h"
 #include "platform/Errors.h"
+#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
@@ -237,9 +238,17 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                 box->StepIt();
         }
     }
-    tx.commit();
-    for (db::Table *table : t.all())
+    // a list of which nothing could be stored leaves the old data as they were
+    const TMldImportCounts &c = m_counts;
+    m_rolledBack = c.TeamsInserted + c.TeamsChangedOrFound + c.ClubsInserted + c.ClubsFound + c.RunnersOfNewTeams
+                       + c.RunnersOfExistingTeams + c.AddressesInserted + c.AddressesChanged
+                   == 0;
+    if (!m_rolledBack)
+        tx.commit();
+    for (db::Table *table : t.all()) {
+        cancelEdit(*table);
         table->Refresh();
+    }
 }
 
 void TMldImport::DeleteOldData()
@@ -409,11 +418,25 @@ bool TMldImport::importClub(const QString &line, bool fromTeamLine)
                                       QStringLiteral("Club"))
                 .toInt();
         };
-        const QString sameName = QStringLiteral("IFNULL(Ort, '') = ? COLLATE RDESK_CI AND IFNULL(Abk, '') = ? COLLATE RDESK_CI");
+        // Ort and Abk compared as the index OrtAbk sorts them, so that the
+        // check is a look-up in that index and not a scan of every club (an
+        // empty text also matches a field without a value)
+        QString sameName;
+        QVariantList nameParams;
+        for (const auto &[column, value] : {std::pair{QStringLiteral("Ort"), ort}, std::pair{QStringLiteral("Abk"), abk}}) {
+            if (!sameName.isEmpty())
+                sameName += QStringLiteral(" AND ");
+            if (value.isEmpty()) {
+                sameName += QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column);
+            } else {
+                sameName += QStringLiteral("%1 = ? COLLATE %2").arg(column, QLatin1String(db::CollationCI));
+                nameParams << value;
+            }
+        }
         const bool clash = kind == Existing
-                               ? clubCount(sameName + QStringLiteral(" AND ClubNr <> ?"), {ort, abk, m_currentClub}) > 0
+                               ? clubCount(sameName + QStringLiteral(" AND ClubNr <> ?"), nameParams + QVariantList{m_currentClub}) > 0
                                      || ort == vakant
-                               : clubCount(sameName, {ort, abk}) > 0 || ort == vakant || ort.isEmpty();
+                               : clubCount(sameName, nameParams) > 0 || ort == vakant || ort.isEmpty();
         if (clash) {
             message(description(), QStringLiteral("Verein (Ort/Abk) doppelt"));
             throw ELineFailed{};
@@ -846,10 +869,13 @@ void TMldLaeuferImport::Run(const QStringList &lines, int first, IProgressBox *b
     }
 }
 
-void TMldLaeuferImport::forgetRolledBack()
+void TMldLaeuferImport::forgetRolledBack(bool wrote)
 {
+    // a runner line writes the runner and its card read-out only
     for (db::Table *table : m_t->all()) {
         cancelEdit(*table);
+        if (!wrote || (table != &m_t->teilnSt && table != &m_t->siTeiln))
+            continue;
         try {
             table->Refresh();
         } catch (const std::exception &) {
@@ -872,6 +898,7 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
     const int leg = SafeStrToInt(f[1]);
     const int chip = SafeStrToInt(f[6]);
     QString failure = QStringLiteral("Startnummer unbekannt");
+    bool wrote = false; // a refused line before its first write leaves every cursor as it is
     {
         db::Transaction tx(*t.database);
         try {
@@ -889,6 +916,7 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             if (leg < 1 || leg > 10 || !t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
                 throw ELineFailed{};
             failure = QStringLiteral("Laeufer wurde nicht importiert");
+            wrote = true;
             t.teilnSt.Edit();
             if (!f[2].isEmpty())
                 fld(t.teilnSt, "Name").SetAsString(f[2]);
@@ -913,14 +941,14 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             }
             ++m_counts.RunnersChanged;
         } catch (const ELineFailed &) {
-            forgetRolledBack();
+            forgetRolledBack(wrote);
             ++m_counts.RunnerErrors;
             if (OnMessage)
                 OnMessage(line, failure);
             return false;
         } catch (const db::EDatabaseError &) {
             logDiscardedError("runner import: runner line");
-            forgetRolledBack();
+            forgetRolledBack(wrote);
             ++m_counts.RunnerErrors;
             if (OnMessage)
                 OnMessage(line, failure);

@@ -95,7 +95,11 @@ public:
     // XML: club line, team lines, "//***", ...): empties the old data as the
     // options say, then imports every line, all in one transaction. Engine
     // errors that end the run pass on, and nothing of the run stays.
+    // When nothing of the file could be stored (no team, runner, club or
+    // address), the run is rolled back, the old data stay and RolledBack()
+    // is true.
     void Run(const QStringList &lines, IProgressBox *box);
+    bool RolledBack() const { return m_rolledBack; }
 
     // The single steps (tables open).
     void DeleteOldData();
@@ -123,6 +127,7 @@ private:
     TMldImportCounts m_counts;
     int m_currentClub = 0;
     int m_firstTeamId = 1;
+    bool m_rolledBack = false;
     std::unique_ptr<Tables> m_t;
 };
 
@@ -154,7 +159,7 @@ public:
 
 private:
     struct Tables;
-    void forgetRolledBack();
+    void forgetRolledBack(bool wrote);
 
     TRlyWKDaten &m_daten;
     TMldLineFormat m_format;

@@ -143,6 +143,14 @@ void TRlyMldImportForm::importFile()
     }
     auto box = UrWKDaten->EventUi().CreateProgressBox(windowTitle(), QStringLiteral("Import: Loesche alte Daten ..."));
     m_import->Run(lines, box.get());
+    addRolledBack();
+}
+
+void TRlyMldImportForm::addRolledBack()
+{
+    if (m_import->RolledBack())
+        AddText(QStringLiteral("*** ")
+                + Translate(QStringLiteral("Es wurde keine Staffel importiert. Die bisherigen Daten bleiben unveraendert.")));
 }
 
 void TRlyMldImportForm::importXmlFile()
@@ -169,6 +177,8 @@ void TRlyMldImportForm::importXmlFile()
                 reason = Translate(refused.Message());
             } catch (const std::exception &e) {
                 reason = QString::fromUtf8(e.what());
+            } catch (...) {
+                reason = Translate(QStringLiteral("Lesen abgebrochen"));
             }
         }
         if (!reason.isEmpty())
@@ -197,6 +207,7 @@ void TRlyMldImportForm::importXmlFile()
     AddBlank();
     box->SetText(Translate(QStringLiteral("Import der XML-Datei")));
     m_import->Run(reader->Lines(), box.get());
+    addRolledBack();
     const int given = m_import->Counts().StartNumbersGiven;
     if (given > 0)
         AddText(QStringLiteral("+++ ") + Translate(QStringLiteral("Staffeln ohne Startnummer")) + QStringLiteral(": ")

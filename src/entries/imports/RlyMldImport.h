@@ -47,6 +47,8 @@ protected:
 
 private:
     void importXmlFile();
+    // The protocol line of a run that stored nothing (the old data stay).
+    void addRolledBack();
     void importFile();
     void addCounts();
 

@@ -122,6 +122,8 @@ void TRlyMldImportLaeuferForm::RunImport()
                     reason = Translate(refused.Message());
                 } catch (const std::exception &e) {
                     reason = QString::fromUtf8(e.what());
+                } catch (...) {
+                    reason = Translate(QStringLiteral("Lesen abgebrochen"));
                 }
             }
             if (!reason.isEmpty())

@@ -472,6 +472,7 @@ void TRlyMldTeilnehmerForm::OpenTables()
     ChildDB.BeforePost.add([this](db::DataSet &) {
         if (!m_postTx)
             m_postTx = std::make_unique<db::Transaction>(*ChildDB.GetDatabase());
+        claimStartNr();
     });
     ChildDB.AfterWrite.add([this](db::DataSet &) { teamPostWrite(); });
     m_teamAutoInc = new TPmDBAutoInc(this);

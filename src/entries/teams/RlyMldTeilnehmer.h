@@ -250,6 +250,8 @@ private:
     // True when a leg above `legs` of the current team holds a named runner
     // or a stored card read-out.
     bool higherLegsHoldData(int legs);
+    int proposedStartNr() const;
+    void claimStartNr();
     void teamPostWrite();
     void insertFilterAfterPost();
     void runnerBeforeDelete();

@@ -12,6 +12,7 @@
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
+#include "data/StartNumbers.h"
 #include "data/TableChecks.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
@@ -100,7 +101,8 @@ void TRlyMldTeilnehmerForm::BeforePostCheck()
     CheckRequiredField(katNr);
     CheckRequiredField(clubNr);
     CheckRequiredField(ChildDB.FieldByName(QStringLiteral("IstStartgeld")));
-    if (NavAppCfg->ShowStno)
+    // a number the program proposed is claimed inside the post (claimStartNr)
+    if (NavAppCfg->ShowStno && FieldAsIntDef(startNr) != proposedStartNr())
         CheckUniqueField(startNr, {}, {}, QStringLiteral("Startnummer schon vorhanden"));
     if (!KatDB.Locate(QStringLiteral("KatNr"), katNr.AsInteger())) {
         ShowError(QStringLiteral("Kategorie unbekannt"));
@@ -165,6 +167,23 @@ bool TRlyMldTeilnehmerForm::IsDuplicateTeam()
     RptDB.SetFilter(QString());
     RptDB.Refresh();
     return found;
+// Inside the post's write transaction, where no other desk can write: the
+// check of BeforePostCheck ran before it and another desk may have taken the
+// number since. A number the program proposed moves on to the next free one.
+int TRlyMldTeilnehmerForm::proposedStartNr() const
+{
+    // only a new team carries the proposal; an edited team keeps its number
+    return ChildDB.State() == db::dsInsert ? m_proposedStartNr : -1;
+}
+
+void TRlyMldTeilnehmerForm::claimStartNr()
+{
+    if (ClaimStartNr(ChildDB, proposedStartNr()) >= 0)
+        return;
+    db::Field &startNr = ChildDB.FieldByName(QStringLiteral("StartNr"));
+    ShowError(QStringLiteral("Startnummer schon vorhanden"));
+    FocusField(startNr);
+    silentAbort();
 }
 
 bool TRlyMldTeilnehmerForm::higherLegsHoldData(int legs)

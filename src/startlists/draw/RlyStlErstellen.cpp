@@ -267,17 +267,21 @@ void TRlyStlErstellenForm::DropRow(int source, int target)
     const int startNr1 = ChildDB.FieldByName(QStringLiteral("StartNr1")).AsInteger();
     TeilnDB.SetIndexName(QString());
     db::Transaction tx(*TeilnDB.GetDatabase());
-    for (int r = low; r <= high && m_grid.isPlace(r); ++r) {
-        const TDrawGridRow &row = m_grid.rows[std::size_t(r)];
-        if (!row.hasTeam())
-            continue;
-        if (!TeilnDB.FindKey({row.IdNr})) {
-            ShowDbError(QStringLiteral("Datenbank inkonsistent"), TeilnDB.TableName());
-            silentAbort();
+    // the moved teams give up their numbers first: a start number belongs to
+    // one team at every step (the team table's unique index)
+    for (const bool give : {true, false}) {
+        for (int r = low; r <= high && m_grid.isPlace(r); ++r) {
+            const TDrawGridRow &row = m_grid.rows[std::size_t(r)];
+            if (!row.hasTeam())
+                continue;
+            if (!TeilnDB.FindKey({row.IdNr})) {
+                ShowDbError(QStringLiteral("Datenbank inkonsistent"), TeilnDB.TableName());
+                silentAbort();
+            }
+            TeilnDB.Edit();
+            TeilnDB.FieldByName(QStringLiteral("StartNr")).SetAsInteger(give ? 0 : startNr1 + r);
+            TeilnDB.Post();
         }
-        TeilnDB.Edit();
-        TeilnDB.FieldByName(QStringLiteral("StartNr")).SetAsInteger(startNr1 + r);
-        TeilnDB.Post();
     }
     tx.commit();
 }

@@ -176,6 +176,21 @@ int TStartNrDraw::katNr() const
     return m_kat.FieldByName(KatNrField).AsInteger();
 }
 
+void TStartNrDraw::clearNumbers(const QString &field, const QSet<int> &values)
+{
+    resetTeamCursor(m_teiln);
+    m_teiln.CancelRange();
+    db::Field &key = m_teiln.FieldByName(field);
+    db::Field &startNr = m_teiln.FieldByName(StartNrField);
+    for (m_teiln.First(); !m_teiln.Eof(); m_teiln.Next()) {
+        if (!values.contains(intOr(key, -1)) || intOr(startNr, 0) <= 0)
+            continue;
+        m_teiln.Edit();
+        startNr.SetAsInteger(0);
+        m_teiln.Post();
+    }
+}
+
 void TStartNrDraw::RunKat(int first)
 {
     inTransaction([&] {
@@ -189,6 +204,10 @@ void TStartNrDraw::RunAllKat(int first)
     inTransaction([&] {
         m_kat.SetIndexName(QString());
         m_kat.CancelRange();
+        QSet<int> kats;
+        for (m_kat.First(); !m_kat.Eof(); m_kat.Next())
+            kats.insert(katNr());
+        clearNumbers(KatNrField, kats);
         int counter = first;
         for (m_kat.First(); !m_kat.Eof(); m_kat.Next()) {
             AdjustVakant();
@@ -210,6 +229,10 @@ void TStartNrDraw::RunAllClubs(int first, bool adjustVakant)
         }
         m_club.SetIndexName(QString());
         m_club.CancelRange();
+        QSet<int> clubs;
+        for (m_club.First(); !m_club.Eof(); m_club.Next())
+            clubs.insert(intOr(m_club.FieldByName(ClubNrField), -1));
+        clearNumbers(ClubNrField, clubs);
         int counter = first;
         bool vacantClub = false;
         for (m_club.First(); !m_club.Eof(); m_club.Next()) {
@@ -265,7 +288,16 @@ int TStartNrDraw::DrawKat(int counter)
             rows.insert(t.IdNr, m_teiln.GetBookmark());
     }
     db::Field &startNr = m_teiln.FieldByName(StartNrField);
-    for (int id : DrawOrder(teams, m_cfg.DrawVacant, highest, m_random)) {
+    const std::vector<int> order = DrawOrder(teams, m_cfg.DrawVacant, highest, m_random);
+    for (int id : order) {
+        m_teiln.GotoBookmark(rows.value(id));
+        if (intOr(startNr, 0) > 0) {
+            m_teiln.Edit();
+            startNr.SetAsInteger(0);
+            m_teiln.Post();
+        }
+    }
+    for (int id : order) {
         m_teiln.GotoBookmark(rows.value(id));
         m_teiln.Edit();
         startNr.SetAsInteger(counter);
@@ -371,6 +403,13 @@ int TStartNrDraw::NumberClub(int counter)
     m_teiln.SetIndexName(QStringLiteral("ClubNrKat"));
     m_teiln.SetRange({nr}, {nr});
     db::Field &startNr = m_teiln.FieldByName(StartNrField);
+    for (m_teiln.First(); !m_teiln.Eof(); m_teiln.Next()) {
+        if (intOr(startNr, 0) <= 0)
+            continue;
+        m_teiln.Edit();
+        startNr.SetAsInteger(0);
+        m_teiln.Post();
+    }
     for (m_teiln.First(); !m_teiln.Eof(); m_teiln.Next()) {
         m_teiln.Edit();
         startNr.SetAsInteger(counter++);

@@ -14,6 +14,7 @@
 #include "data/Sortlist.h"
 
 #include <QString>
+#include <QSet>
 #include <QStringList>
 
 #include <cstdint>
@@ -151,6 +152,11 @@ private:
     void addVacantTeam(int katNr, int legs);
     void deleteTeam();
     int katNr() const;
+    // Takes the start numbers of the teams whose `field` is one of `values`
+    // (0: unnumbered), so that the new numbers of a run never meet an old
+    // number of a team the run numbers later: the team table holds every
+    // number above 0 once.
+    void clearNumbers(const QString &field, const QSet<int> &values);
 
     TRlyWKDaten &m_daten;
     TRlyWKCfg &m_cfg;

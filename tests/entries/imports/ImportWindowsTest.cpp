@@ -127,6 +127,40 @@ TEST_F(ImportWindows, ABrokenEntryListLeavesTeamsRunnersAndCardsInPlace)
         return r.contains(Translate(QStringLiteral("Die XML-Datei hat keine DOCTYPE-Angabe")));
     })) << second.join(u'/').toStdString();
     EXPECT_EQ(rows("Teiln"), 1);
+
+    // a second document type, then an empty tag: the reader's refusal stays
+    // inside the scan (or the document is refused as not well-formed), the
+    // protocol says the import stopped
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<?xml version=\"1.0\"?>\n<!DOCTYPE EntryList SYSTEM \"IOFdata.dtd\">\n<EntryList><ClubEntry>"
+                  "<!DOCTYPE Other SYSTEM \"IOFdata.dtd\"><Address street=\"x\"/></ClubEntry></EntryList>");
+    }
+    w.miReportEndeClick();
+    EXPECT_TRUE(run([&] { w.miReportClick(); }));
+    const QStringList third = reportRows(w);
+    EXPECT_TRUE(std::any_of(third.begin(), third.end(), [](const QString &r) {
+        return r.contains(Translate(QStringLiteral("XML-Import wurde abgebrochen")));
+    })) << third.join(u'/').toStdString();
+    EXPECT_EQ(rows("Teiln"), 1);
+
+    // a well-formed entry list of which nothing can be stored, with "delete
+    // and recreate": the old teams stay, the protocol says so
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<?xml version=\"1.0\"?>\n<!DOCTYPE EntryList SYSTEM \"IOFdata.dtd\">\n<EntryList><Address/></EntryList>");
+    }
+    w.miReportEndeClick();
+    EXPECT_TRUE(run([&] { w.miReportClick(); }));
+    const QStringList fourth = reportRows(w);
+    EXPECT_TRUE(std::any_of(fourth.begin(), fourth.end(), [](const QString &r) {
+        return r.contains(
+            Translate(QStringLiteral("Es wurde keine Staffel importiert. Die bisherigen Daten bleiben unveraendert.")));
+    })) << fourth.join(u'/').toStdString();
+    EXPECT_EQ(rows("Teiln"), 1);
+    EXPECT_EQ(rows("TeilnSt"), 3);
 }
 
 TEST_F(ImportWindows, RunnerImportAsksWhenTheFormatLineDoesNotFit)

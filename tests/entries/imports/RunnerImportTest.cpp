@@ -3,6 +3,9 @@
 
 #include "ImportFixture.h"
 
+#include "data/StartNumbers.h"
+#include "platform/db/Database.h"
+
 using namespace rdesk;
 
 namespace {
@@ -13,7 +16,13 @@ protected:
     RunnerImport()
     {
         fillEvent();
-        // two teams with start number 9
+        twoTeamsNumberNine();
+    }
+    // Two teams with start number 9, as in an event from before the unique
+    // index of the start numbers.
+    void twoTeamsNumberNine()
+    {
+        db::Database::open(daten->EventFolder)->run(QStringLiteral("DROP INDEX %1").arg(db::quoteIdent(StartNrUniqueIndex)));
         addTeam(2, 9, 2, 7);
         addTeam(3, 9, 2, 7);
         addRunner(20, 2, 1, QStringLiteral("Neun"));
@@ -33,9 +42,7 @@ TEST_F(RunnerImport, GoldenRunnerFilesFillInTheLegs)
     for (const bool ssd : {false, true}) {
         SCOPED_TRACE(ssd ? "SSD" : "CSV");
         freshEvent();
-        addTeam(2, 9, 2, 7);
-        addTeam(3, 9, 2, 7);
-        addRunner(20, 2, 1, QStringLiteral("Neun"));
+        twoTeamsNumberNine();
         messages.clear();
         TMldLineFormat format;
         format.ssd = ssd;

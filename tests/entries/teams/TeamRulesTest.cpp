@@ -101,6 +101,26 @@ TEST_F(TeamRules, TeamChecksRefuseWithTheirMessages)
     EXPECT_EQ(w().ChildDB.RecordCount(), 1);
 }
 
+// Another desk takes the proposed start number between the proposal and the
+// post: the post takes the next free number inside its transaction instead
+// of storing the number twice.
+TEST_F(TeamRules, AProposedNumberTakenByAnotherDeskMeanwhileMovesOn)
+{
+    NavAppCfg->ShowStno = true;
+    openWindow();
+    w().miInsertClick();
+    ASSERT_EQ(w().ChildDB.FieldByName(QStringLiteral("StartNr")).AsInteger(), 1);
+    addTeam(50, 1, 2, 7); // the other desk
+    w().ChildDB.FieldByName(QStringLiteral("KatNr")).SetAsInteger(1);
+    w().ChildDB.FieldByName(QStringLiteral("ClubNr")).SetAsInteger(12);
+    EXPECT_TRUE(runGuarded([&] { w().miPostClick(); }));
+    w().miCancelClick();
+    EXPECT_EQ(count(QStringLiteral("Teiln"), QStringLiteral("ClubNr"), 12), 1);
+    EXPECT_EQ(count(QStringLiteral("Teiln"), QStringLiteral("StartNr"), 1), 1);
+    EXPECT_EQ(count(QStringLiteral("Teiln"), QStringLiteral("StartNr"), 2), 1);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
 TEST_F(TeamRules, TheFeeFollowsTheCategoryAndASecondFeeIsChosen)
 {
     openWindow();

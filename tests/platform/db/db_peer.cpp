@@ -7,9 +7,11 @@
 //   close                                   close the cursor
 //   get <keyField> <key> <field>            locate and read a field
 //   set <keyField> <key> <field> <int>      locate, edit, set and post
+//   probe <folder>                          the lock probe: "ok" or "refused <what failed>"
 //   quit
 
 #include "platform/db/Db.h"
+#include "platform/db/LockProbe.h"
 
 #include <QCoreApplication>
 
@@ -24,6 +26,10 @@ namespace {
 QString handle(std::unique_ptr<Table> &table, const QStringList &w)
 {
     const QString cmd = w.value(0);
+    if (cmd == QLatin1String("probe")) {
+        const LockProbeResult probe = ProbeFolderLocks(w.value(1));
+        return probe.locksHold ? QStringLiteral("ok") : QStringLiteral("refused ") + probe.detail;
+    }
     if (cmd == QLatin1String("open")) {
         table = std::make_unique<Table>();
         table->SetDatabaseName(w.value(1));

@@ -5,6 +5,8 @@
 #include "startlists/StlFixture.h"
 #include "startlists/draw/StlDraw.h"
 
+#include "data/StartNumbers.h"
+
 #include "platform/Errors.h"
 #include "platform/db/DbError.h"
 
@@ -287,6 +289,34 @@ TEST_F(Draw, OverlappingBlocksAreReportedIncomplete)
     EXPECT_FALSE(d->CheckStartNrComplete());
     kat.Locate("KatNr", 2);
     EXPECT_FALSE(d->CheckStartNrComplete());
+}
+
+// With the event's unique index of the start numbers, a run never meets a
+// number it has not given yet: the teams it numbers give up their numbers
+// first. A category numbered into another one's numbers is refused as a
+// whole.
+TEST_F(Draw, RenumberingKeepsEveryNumberUniqueOnTheWay)
+{
+    cat(1, 2, 0);
+    cat(2, 2, 0);
+    team(1, 2, 5, {{"StartNr", 1}});
+    team(2, 2, 6, {{"StartNr", 2}});
+    team(3, 1, 5, {{"StartNr", 3}});
+    team(4, 1, 6, {{"StartNr", 4}});
+    ASSERT_TRUE(EnsureUniqueStartNumbers(*teiln.GetDatabase()));
+    draw()->RunAllKat(1);
+    EXPECT_EQ(numbersOf(1), (std::vector<int>{1, 2}));
+    EXPECT_EQ(numbersOf(2), (std::vector<int>{3, 4}));
+    draw()->RunAllClubs(1, false); // club 5: teams 3 (cat 1), 1 (cat 2); club 6: 4, 2
+    EXPECT_EQ(teamInt(3, "StartNr"), 1);
+    EXPECT_EQ(teamInt(1, "StartNr"), 2);
+    EXPECT_EQ(teamInt(4, "StartNr"), 3);
+    EXPECT_EQ(teamInt(2, "StartNr"), 4);
+    kat.Locate("KatNr", 2);
+    EXPECT_THROW(draw()->RunKat(1), db::EDBEngineError);
+    EXPECT_EQ(teamInt(1, "StartNr"), 2);
+    EXPECT_EQ(teamInt(2, "StartNr"), 4);
+    EXPECT_EQ(CountDuplicateStartNumbers(*teiln.GetDatabase()), 0);
 }
 
 TEST_F(Draw, AFailedRunChangesNothing)

@@ -1,0 +1,143 @@
+#include "platform/db/LockProbe.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace rdesk::db {
+
+namespace {
+
+class Connection
+{
+public:
+    explicit Connection(const QByteArray &path)
+    {
+        if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        } else {
+            sqlite3_busy_timeout(m_db, 0);
+        }
+    }
+    ~Connection() { sqlite3_close(m_db); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    bool valid() const { return m_db != nullptr; }
+    int exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// While connection A holds the write lock, connection B must be refused.
+QString probeConnections(const QByteArray &path)
+{
+    Connection a(path), b(path);
+    if (!a.valid() || !b.valid())
+        return QStringLiteral("Probe-Datenbank kann nicht angelegt werden");
+    if (a.exec("CREATE TABLE IF NOT EXISTS probe (x INTEGER); BEGIN IMMEDIATE; INSERT INTO probe VALUES (1)") != SQLITE_OK)
+        return QStringLiteral("Probe-Datenbank kann nicht geschrieben werden");
+    const int second = b.exec("BEGIN IMMEDIATE");
+    a.exec("ROLLBACK");
+    if (second == SQLITE_OK) {
+        b.exec("ROLLBACK");
+        return QStringLiteral("zwei Verbindungen schreiben gleichzeitig");
+    }
+    return {};
+}
+
+// A second process holds a write lock on the first byte of the probe file:
+// this process must see it and be refused the same lock.
+QString probeSecondProcess(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDWR);
+    if (fd < 0)
+        return QStringLiteral("Probe-Datei kann nicht geoeffnet werden");
+    int toParent[2], toChild[2];
+    if (::pipe(toParent) != 0) {
+        ::close(fd);
+        return {}; // no second process here: the probe of the connections stands alone
+    }
+    if (::pipe(toChild) != 0) {
+        ::close(toParent[0]);
+        ::close(toParent[1]);
+        ::close(fd);
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // only async-signal-safe calls in the child
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 1;
+        const char taken = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+        (void)!::write(toParent[1], &taken, 1);
+        char done = 0;
+        (void)!::read(toChild[0], &done, 1);
+        ::_exit(0);
+    }
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    QString failure;
+    if (child < 0) {
+        failure.clear(); // no second process: nothing more to test
+    } else {
+        char taken = 0;
+        if (::read(toParent[0], &taken, 1) != 1 || taken != 'y') {
+            failure = QStringLiteral("ein zweiter Prozess erhaelt keine Sperre");
+        } else {
+            struct flock query {};
+            query.l_type = F_WRLCK;
+            query.l_whence = SEEK_SET;
+            query.l_start = 0;
+            query.l_len = 1;
+            const bool seen = ::fcntl(fd, F_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+            struct flock mine = query;
+            mine.l_type = F_WRLCK;
+            mine.l_whence = SEEK_SET;
+            mine.l_start = 0;
+            mine.l_len = 1;
+            const bool refused = ::fcntl(fd, F_SETLK, &mine) != 0 && (errno == EAGAIN || errno == EACCES);
+            if (!seen || !refused)
+                failure = QStringLiteral("die Sperre eines zweiten Prozesses haelt nicht");
+        }
+        const char done = 1;
+        (void)!::write(toChild[1], &done, 1);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    ::close(toParent[0]);
+    ::close(toChild[1]);
+    ::close(fd);
+    return failure;
+}
+
+} // namespace
+
+LockProbeResult ProbeFolderLocks(const QString &folder)
+{
+    LockProbeResult result;
+    const QString file = QDir(folder).filePath(
+        QStringLiteral("~rdesk-lockprobe-%1.db").arg(QCoreApplication::applicationPid()));
+    const QByteArray path = QFile::encodeName(file);
+    QFile::remove(file);
+    result.detail = probeConnections(path);
+    if (result.detail.isEmpty())
+        result.detail = probeSecondProcess(path);
+    result.locksHold = result.detail.isEmpty();
+    QFile::remove(file);
+    QFile::remove(file + QStringLiteral("-journal"));
+    return result;
+}
+
+} // namespace rdesk::db

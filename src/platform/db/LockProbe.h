@@ -1,0 +1,26 @@
+#pragma once
+// The lock probe of a shared data folder. Several desks keep each other out
+// of the event files only through the file system's byte-range locks (the
+// locks SQLite takes); a share whose locks do not hold (older NFS, "nolock",
+// some SMB options, cloud-synced folders) lets two desks write at once and
+// damages the event without any error. The probe makes a small database in
+// the folder and tests its locks:
+// - two connections of this process: while one holds the write lock, the
+//   other must be refused at once;
+// - a short-lived second process (fork): while it holds a lock on the probe
+//   file, this process must see the lock and be refused it.
+// The probe file is removed afterwards.
+
+#include <QString>
+
+namespace rdesk::db {
+
+struct LockProbeResult
+{
+    bool locksHold = false;
+    QString detail; // what failed (for the log and the message's details)
+};
+
+LockProbeResult ProbeFolderLocks(const QString &folder);
+
+} // namespace rdesk::db
