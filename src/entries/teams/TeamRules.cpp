@@ -167,6 +167,8 @@ bool TRlyMldTeilnehmerForm::IsDuplicateTeam()
     RptDB.SetFilter(QString());
     RptDB.Refresh();
     return found;
+}
+
 // Inside the post's write transaction, where no other desk can write: the
 // check of BeforePostCheck ran before it and another desk may have taken the
 // number since. A number the program proposed moves on to the next free one.
