@@ -15,7 +15,7 @@ enum class TextEncoding { Windows1252, Utf8Bom };
 // as Windows does, so every byte sequence round-trips.
 QString decodeWin1252(const QByteArray &bytes);
 
-// Encodes to Windows-1252. A character the code page cannot hold becomes 0x1A
+// Encodes to Windows-1252. A character the code page cannot hold becomes "?"
 // (the substitute character); its index in `text` is appended to
 // `unmappable` when given.
 QByteArray encodeWin1252(const QString &text, QList<qsizetype> *unmappable = nullptr);
@@ -38,7 +38,7 @@ bool readTextLines(const QString &path, QStringList &lines,
 
 // Writes lines, each followed by CR LF, in Windows-1252, atomically (a
 // temporary file renamed over the target). Returns false on failure;
-// `unmappable` counts characters written as 0x1A.
+// `unmappable` counts characters written as "?".
 bool writeTextLines(const QString &path, const QStringList &lines,
                     qsizetype *unmappable = nullptr);
 

@@ -69,7 +69,7 @@ QMetaObject::Connection connectGuarded(Sender *sender, Signal signal, Receiver *
 {
     static_assert(std::is_base_of_v<QObject, Receiver>, "the receiver must be a QObject");
     return QObject::connect(sender, signal, receiver, [receiver, handler] {
-        runGuarded([receiver, &handler] {
+        runGuarded([&] {
             if constexpr (std::is_member_function_pointer_v<Handler>)
                 (receiver->*handler)();
             else

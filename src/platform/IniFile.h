@@ -28,7 +28,7 @@ public:
     bool saveAs(const QString &path) const;
     QString fileName() const { return m_path; }
     bool isModified() const { return m_modified; }
-    // Lines whose characters Windows-1252 cannot hold (written as 0x1A).
+    // Lines whose characters Windows-1252 cannot hold (written as "?").
     qsizetype lastUnmappableCount() const { return m_unmappable; }
 
     bool sectionExists(const QString &section) const;

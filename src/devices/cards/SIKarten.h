@@ -87,6 +87,7 @@ struct TCourseCode
 {
     QString Text;
     int Reserve = -1;
+    bool operator==(const TCourseCode &) const = default;
 };
 
 // A course list entry whose text is not a number.
