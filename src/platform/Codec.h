@@ -16,7 +16,7 @@ enum class TextEncoding { Windows1252, Utf8Bom };
 QString decodeWin1252(const QByteArray &bytes);
 
 // Encodes to Windows-1252. A character the code page cannot hold becomes "?"
-// (the substitute character); its index in `text` is appended to
+// (one for a character beyond the basic plane); its index in `text` is appended to
 // `unmappable` when given.
 QByteArray encodeWin1252(const QString &text, QList<qsizetype> *unmappable = nullptr);
 
