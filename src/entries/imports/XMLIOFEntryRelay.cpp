@@ -11,6 +11,7 @@ enum Element : int {
     ElContactGiven = 13,
     ElClubName = 14,
     ElCountryId = 15,
+    ElClubShortName = 16,
     ElFamily = 21,
     ElGiven = 22,
     ElPersonId = 23,
@@ -85,7 +86,7 @@ void TXMLImportIOFEntryRelay::Reset()
 
 void TXMLImportIOFEntryRelay::clearClub()
 {
-    for (QString *s : {&m_clubId, &m_clubName, &m_countryId, &m_contactFamily, &m_contactGiven, &m_clubZip,
+    for (QString *s : {&m_clubId, &m_clubName, &m_clubShortName, &m_countryId, &m_contactFamily, &m_contactGiven, &m_clubZip,
                        &m_clubCity, &m_clubStreet, &m_clubMail, &m_clubPhone})
         s->clear();
 }
@@ -128,8 +129,10 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
         m_element = ElNone;
         if (is(name, "ClubId"))
             m_element = ElClubId;
-        else if (is(name, "Name") || is(name, "ShortName"))
+        else if (is(name, "Name"))
             m_element = ElClubName;
+        else if (is(name, "ShortName"))
+            m_element = ElClubShortName;
         else if (is(name, "CountryId"))
             m_element = ElCountryId;
         else if (is(name, "Family"))
@@ -221,6 +224,7 @@ void TXMLImportIOFEntryRelay::Content(const QString &text)
     case ElContactFamily: m_contactFamily = appendName(m_contactFamily, text); break;
     case ElContactGiven: m_contactGiven = appendName(m_contactGiven, text); break;
     case ElClubName: m_clubName = text; break;
+    case ElClubShortName: m_clubShortName = text; break;
     case ElCountryId: m_countryId = text; break;
     case ElFamily:
         if (p)
@@ -307,9 +311,33 @@ QString TXMLImportIOFEntryRelay::sexWord(const QString &sex) const
     return sex;
 }
 
+// The club's abbreviation and place from the list's name and short name. A
+// name that begins with its short name ("OLG Bern" and "OLG", as the program
+// writes them, or "OK Pan, Aarhus" and "OK Pan") gives the short name as the
+// abbreviation and the rest as the place; otherwise the name, or the short
+// name where there is none, is the place.
+std::pair<QString, QString> TXMLImportIOFEntryRelay::clubAbkOrt() const
+{
+    const QString name = m_clubName.trimmed();
+    const QString shortName = m_clubShortName.trimmed();
+    if (name.isEmpty())
+        return {QString(), shortName};
+    if (!shortName.isEmpty() && name.size() > shortName.size() && name.startsWith(shortName)) {
+        QString rest = name.mid(shortName.size());
+        if (rest.startsWith(QLatin1Char(' ')) || rest.startsWith(QLatin1Char(','))) {
+            while (!rest.isEmpty() && (rest.front() == QLatin1Char(',') || rest.front().isSpace()))
+                rest.remove(0, 1);
+            if (!rest.isEmpty())
+                return {shortName, rest};
+        }
+    }
+    return {QString(), name};
+}
+
 void TXMLImportIOFEntryRelay::writeClubLine()
 {
-    const QString fields[] = {m_clubId,    QString(),  m_clubName,
+    const auto [abk, ort] = clubAbkOrt();
+    const QString fields[] = {m_clubId,    abk,        ort,
                               m_countryId, QString(),  QString(),
                               QString(),   QString(),  (m_contactFamily + QLatin1Char(' ') + m_contactGiven).trimmed(),
                               m_clubStreet, QString(), m_clubZip,
@@ -326,7 +354,8 @@ void TXMLImportIOFEntryRelay::writeTeamLine()
     QString line = LineField(m_bibNumber) + LineField(m_teamName);
     for (int i = 3; i <= 7; ++i)
         line += LineField(QString());
-    line += LineField(m_clubId) + LineField(QString()) + LineField(m_clubName) + LineField(m_countryId);
+    const auto [abk, ort] = clubAbkOrt();
+    line += LineField(m_clubId) + LineField(abk) + LineField(ort) + LineField(m_countryId);
     line += LineField(m_classId) + LineField(m_classShortName) + LineField(QString());
     line += LineField(QString::number(m_count));
     for (int i = 16; i <= 23; ++i)

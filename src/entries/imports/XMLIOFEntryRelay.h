@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <array>
+#include <utility>
 
 namespace rdesk {
 
@@ -81,6 +82,7 @@ private:
     Person *current();
     void writeLine(const QString &line);
     void writeClubLine();
+    std::pair<QString, QString> clubAbkOrt() const;
     void writeTeamLine();
     void writeRunnerLines();
     QString sexWord(const QString &sex) const;
@@ -88,7 +90,7 @@ private:
     int m_level = 0;
     int m_element = 0;
     // club
-    QString m_clubId, m_clubName, m_countryId, m_contactFamily, m_contactGiven;
+    QString m_clubId, m_clubName, m_clubShortName, m_countryId, m_contactFamily, m_contactGiven;
     QString m_clubZip, m_clubCity, m_clubStreet, m_clubMail, m_clubPhone;
     // entry
     QString m_classId, m_classShortName, m_bibNumber, m_teamName;

@@ -42,7 +42,8 @@ TEST_F(EntryListReader, TheStandardsExampleGivesClubTeamsAndSeparator)
     ASSERT_TRUE(scan(readFile(QStringLiteral(RDESK_REF_DIR "/iof/EntryList_example2.xml")), lines, false, &ignored));
     ASSERT_EQ(lines.size(), 4); // club, two teams, separator
     const QStringList clubLine = fields(lines[0]);
-    EXPECT_EQ(clubLine.mid(0, 4), (QStringList{"3390", "", "OK Pan", "DEN"})); // the last name wins
+    // "OK Pan, Århus" with the short name "OK Pan": abbreviation and place
+    EXPECT_EQ(clubLine.mid(0, 4), (QStringList{"3390", "OK Pan", QStringLiteral("Århus"), "DEN"}));
     EXPECT_EQ(clubLine[8], "Ejsing Sten");
     EXPECT_EQ(clubLine[9], "Elsdyrvej 5");
     EXPECT_EQ(clubLine[11], "8270");
@@ -66,6 +67,33 @@ TEST_F(EntryListReader, TheStandardsExampleGivesClubTeamsAndSeparator)
     EXPECT_EQ(lines[3], TXMLImportIOFEntryRelay::SeparatorLine);
     EXPECT_TRUE(ignored.contains(QStringLiteral("EntryList")));
     EXPECT_TRUE(ignored.contains(QStringLiteral("Club")));
+}
+
+// The club's name and short name give its abbreviation and place where the
+// name begins with the short name (as the program writes its own lists),
+// else the name is the place.
+TEST_F(EntryListReader, ClubNameAndShortNameGiveAbbreviationAndPlace)
+{
+    const struct
+    {
+        const char *club;
+        QStringList expected; // number, abbreviation, place
+    } cases[] = {
+        {"<Name>OLG Bern</Name><ShortName>OLG</ShortName>", {"7", "OLG", "Bern"}},
+        {"<Name>Bern</Name><ShortName>Bern</ShortName>", {"7", "", "Bern"}},
+        {"<Name>Orienteering Club Bern</Name><ShortName>OCB</ShortName>", {"7", "", "Orienteering Club Bern"}},
+        {"<ShortName>OLG Bern</ShortName>", {"7", "", "OLG Bern"}},
+        {"<Name>OLGA Bern</Name><ShortName>OLG</ShortName>", {"7", "", "OLGA Bern"}},
+    };
+    for (const auto &c : cases) {
+        QStringList lines;
+        ASSERT_TRUE(scan(doc(QStringLiteral("<ClubEntry><Club><ClubId>7</ClubId>") + QString::fromUtf8(c.club)
+                             + QStringLiteral("</Club></ClubEntry>")),
+                         lines, false, nullptr))
+            << c.club;
+        ASSERT_FALSE(lines.isEmpty()) << c.club;
+        EXPECT_EQ(fields(lines[0]).mid(0, 3), c.expected) << c.club;
+    }
 }
 
 TEST_F(EntryListReader, PersonRules)
