@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QString>
 #include <QTemporaryFile>
+#include <QXmlStreamReader>
 
 #include <exception>
 #include <memory>
@@ -146,6 +147,11 @@ std::unique_ptr<T> CreateXmlImport(Args &&...args)
     return import;
 }
 
+// The reason of a scanner error in German (translated), from the kind of the
+// error and the scanner's own English text: "Unerwartetes Ende des
+// Dokuments", "Start- und End-Tag passen nicht zusammen", ...
+QString XmlErrorReason(QXmlStreamReader::Error error, const QString &scannerText);
+
 // The XML scanner of the import windows: reads a document and forwards its
 // events to the hooks of a TXMLImport in document order: XML declaration,
 // processing instructions, document type declaration, start tags, empty tags
@@ -160,7 +166,8 @@ public:
     // Scans the document. An exception raised by StartTag or DtdRead stops
     // the scan (the import windows do not go on after a refused tag); it is
     // kept in StopException(). Exceptions of the other hooks pass on. Returns
-    // false when the document is not well-formed (ErrorText says where) or
+    // false when the document is not well-formed (ErrorText gives the reason
+    // in German with line and column) or
     // the scan was stopped.
     bool Scan(const QByteArray &document, TXMLImport &import);
     bool ScanFile(const QString &path, TXMLImport &import);
