@@ -90,6 +90,9 @@ public:
     QList<TEmitControlCard> TakeCards();
     void ClearCards() { m_cards.clear(); }
     int LastError() const { return m_lastError; }
+    // What an owner does on DrvError: the last error's text in a message
+    // box, then its status (not ready closes the port, the lamp red).
+    void ShowLastError();
     // Records cut and not yet handled.
     qsizetype QueuedRecords() const { return m_queue.size(); }
     bool AsyncErrors() const { return m_asyncErrors; }

@@ -252,8 +252,17 @@ TXstTreiber::TXstTreiber(QWidget *owner)
     m_port.LoadPortSettings();
     m_port.InputTimeout = 5000;
     connect(&m_port, &TCommPortDriver::ReceiveData, this, &TXstTreiber::ComPortReceiveData);
-    connect(&m_port, &TCommPortDriver::PortFailed, this,
-            [this](const QString &reason) { Trace(QStringLiteral("*** port: ") + reason); });
+    // The port closed itself (the device went away): the lamp shows it at
+    // once, and the owner hears "nicht bereit" as of any other failure once
+    // the port's signal has returned. The next command opens the port again.
+    connect(&m_port, &TCommPortDriver::PortFailed, this, [this](const QString &reason) {
+        Trace(QStringLiteral("*** port: ") + reason);
+        AutomaticMode = false;
+        ResetBuffers();
+        SetLed(1);
+        QMetaObject::invokeMethod(
+            this, [this] { runGuarded([this] { ReportError(ErrNotReady, {}); }); }, Qt::QueuedConnection);
+    });
     XstGlobalDebug() = false;
     Debug = false;
     SetLed(1);
@@ -328,6 +337,7 @@ void TXstTreiber::ReportError(int code, const QByteArray &frame)
         if (Debug)
             Trace(Translate(QStringLiteral("*** Fehler: ")) + text);
         LastError = code;
+        LastErrorFrame = frame;
         if (!AsyncErrors) {
             ShowError(text);
             SetStatus(code);
@@ -338,6 +348,14 @@ void TXstTreiber::ReportError(int code, const QByteArray &frame)
     } catch (...) {
         presentError(std::current_exception());
     }
+}
+
+void TXstTreiber::ShowLastError()
+{
+    if (LastError == 0)
+        return;
+    ShowError(ErrorText(LastError, LastErrorFrame));
+    SetStatus(LastError);
 }
 
 void TXstTreiber::SetStatus(int code)
