@@ -74,7 +74,7 @@ void TSILostImport::CheckInput(const QString &headerLine)
         silentAbort();
     }
     if (m_lines.isEmpty() || !LostCardFormatLineOk(m_lines.first(), headerLine, m_options.Separator)) {
-        ShowError(QStringLiteral("Die Import-Datei hat nicht das korrekte Format.\\nUeberpruefen Sie die "
+        ShowError(QStringLiteral("Die Import-Datei hat nicht das korrekte Format.\\\\nUeberpruefen Sie die "
                                  "Formatzeile am Anfang der Datei!"));
         silentAbort();
     }
@@ -131,7 +131,7 @@ TLostCardImportResult TSILostImport::Run(db::Table &siLost, IProgressBox *box)
     try {
         siLost.LockTable();
     } catch (const db::EDatabaseError &) {
-        ShowError(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\nBeenden "
+        ShowError(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\nBeenden "
                                  "Sie alle anderen Programme, die auf diesen Wettkampf zugreifen."));
         silentAbort();
     }
