@@ -5,24 +5,18 @@
 // The environment variable RDESK3_PROGRAM_FOLDER, when set, makes another
 // folder the program folder (settings file, local data folder, logs).
 
+#include "app/AreaRegistration.h"
 #include "courses/descriptions/IOFSymbols.h"
-#include "courses/model/CoursesArea.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/LongLivedObjects.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
+#include "data/ShippedLayouts.h"
 #include "data/WKCfg.h"
 #include "data/WKDatenAllg.h"
 #include "devices/cards/CardCheck.h"
-#include "devices/emit/NavZielEmitSetMTR.h"
-#include "devices/lostcards/RlySILost.h"
-#include "devices/stations/NavZielSIPostenAuswerten.h"
-#include "entries/fees/RlyMldStartgeld.h"
-#include "entries/teams/TeamCommands.h"
-#include "entries/imports/RegisterImports.h"
-#include "entries/master/RegisterMaster.h"
 #include "frame/FrameEventUi.h"
 #include "frame/InstanceMgr.h"
 #include "frame/Pictures.h"
@@ -30,7 +24,6 @@
 #include "frame/Splash.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
-#include "startlists/settings/StlRegister.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -60,29 +53,6 @@ void createLongLivedObjects(TLongLivedObjects &objects, TEventServiceParts &serv
     objects.CreateAppCfg();
     objects.CreateWKCfg();
     objects.CreateWKDaten(services.Services());
-}
-
-// Each area above the frame binds its menu items and tool buttons here, in
-// layer order (devices, entries, courses, start lists, finish).
-void registerAreas(IAreaCommands &areas)
-{
-    // Devices: the Emit timing settings open the MTR window; the lost cards
-    // and the station evaluation have their windows.
-    RegisterEmitWindows();
-    RegisterLostCardWindows(areas);
-    RegisterStationWindows(areas);
-    // Entries: the entry fees.
-    RegisterFeeWindows(areas);
-    // Entries: the team entry window.
-    RegisterTeamWindows(areas);
-    // Entries: categories and clubs.
-    RegisterMasterWindows(areas);
-    // Entries: team and runner imports.
-    RegisterImportWindows(areas);
-    // Courses: controls, courses, the courses of the legs and the forking distribution.
-    RegisterCourses(areas);
-    // Start lists: start settings, mass start, restart.
-    RegisterStartLists(areas);
 }
 
 // While the splash window is up, a message box would open behind it (the
@@ -136,7 +106,13 @@ int runProgram(QApplication &app)
         return 1;
     }
 
-    TRlyMainForm mainForm(registerAreas);
+    // The factory layouts lie beside the program file; a program folder
+    // elsewhere gets its copy (an unwritable one is reported; the program
+    // still starts).
+    runGuarded([] { InstallShippedLayouts(*UrAppCfg, QCoreApplication::applicationDirPath()); });
+
+    // The areas bind their commands (app/AreaRegistration.h).
+    TRlyMainForm mainForm(RegisterAreas);
     SetMainWindow(&mainForm);
     splashMessages.reset();
     splash.reset();

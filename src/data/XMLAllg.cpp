@@ -1,11 +1,13 @@
 #include "data/XMLAllg.h"
 
 #include "data/ImportText.h"
+#include "data/PmMLComp.h"
 #include "data/WKZeit.h"
 #include "platform/Codec.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -323,6 +325,48 @@ bool stopOnError(F hook, bool &stopped, std::exception_ptr &error)
 
 } // namespace
 
+QString XmlErrorReason(QXmlStreamReader::Error error, const QString &scannerText)
+{
+    // The scanner's own texts are English: each known one has its German
+    // reason (with the names it quotes); an unknown one is reported by kind.
+    struct Reason
+    {
+        const char *pattern; // a regular expression over the scanner's text
+        const char *text;    // the key of the reason; %1, %2 the captured names
+    };
+    static const Reason reasons[] = {
+        {"^Premature end of document", "Unerwartetes Ende des Dokuments"},
+        {"^Opening and ending tag mismatch", "Start- und End-Tag passen nicht zusammen"},
+        {"^Extra content at end of document", "Weiterer Inhalt nach dem Ende des Dokuments"},
+        {"^Invalid XML character", "Ungueltiges Zeichen im XML-Dokument"},
+        {"^Encountered incorrectly encoded content", "Falsch kodierter Inhalt"},
+        {"^Invalid XML name", "Ungueltiger XML-Name"},
+        {"^Invalid entity value", "Ungueltiger Wert einer Entitaet"},
+        {"^Entity '(.*)' not declared", "Entitaet '%1' ist nicht deklariert"},
+        {"^Attribute '(.*)' redefined", "Attribut '%1' ist doppelt"},
+        {"^Expected '(.*)', but got '(.*)'", "Erwartet wurde '%1', gefunden '%2'"},
+        {"^Unexpected '(.*)'", "Unerwartetes '%1'"},
+        {"^Start tag expected", "Start-Tag erwartet"},
+        {"^Namespace prefix '(.*)' not declared", "Namensraum-Praefix '%1' ist nicht deklariert"},
+        {"^(.*) is an invalid encoding name", "Ungueltiger Name einer Kodierung: %1"},
+        {"^Encoding (.*) is unsupported", "Kodierung %1 wird nicht unterstuetzt"},
+        {"^Sequence '\\]\\]>' not allowed in content", "Die Zeichenfolge ']]>' ist im Inhalt nicht erlaubt"},
+    };
+    for (const Reason &r : reasons) {
+        const QRegularExpression pattern(QString::fromLatin1(r.pattern));
+        const QRegularExpressionMatch m = pattern.match(scannerText);
+        if (!m.hasMatch())
+            continue;
+        QString text = Translate(QString::fromLatin1(r.text));
+        for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+            text = text.arg(m.captured(i));
+        return text;
+    }
+    return Translate(error == QXmlStreamReader::PrematureEndOfDocumentError
+                         ? QStringLiteral("Unerwartetes Ende des Dokuments")
+                         : QStringLiteral("Das Dokument ist kein wohlgeformtes XML"));
+}
+
 bool TXmlScanner::Scan(const QByteArray &document, TXMLImport &import)
 {
     m_stopped = false;
@@ -419,10 +463,10 @@ bool TXmlScanner::Scan(const QByteArray &document, TXMLImport &import)
     if (!flushText())
         return false;
     if (reader.hasError()) {
-        m_error = QStringLiteral("%1 (Zeile %2, Spalte %3)")
-                      .arg(reader.errorString())
-                      .arg(reader.lineNumber())
-                      .arg(reader.columnNumber());
+        m_error = XmlErrorReason(reader.error(), reader.errorString()) + QLatin1Char(' ')
+                  + Translate(QStringLiteral("(Zeile %1, Spalte %2)"))
+                        .arg(reader.lineNumber())
+                        .arg(reader.columnNumber());
         return false;
     }
     return true;
@@ -434,7 +478,8 @@ bool TXmlScanner::ScanFile(const QString &path, TXMLImport &import)
     if (!file.open(QIODevice::ReadOnly)) {
         m_stopped = false;
         m_stopException = nullptr;
-        m_error = file.errorString();
+        m_error = Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + QLatin1Char(' ')
+                  + QDir::toNativeSeparators(path);
         return false;
     }
     return Scan(file.readAll(), import);

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QString>
 #include <QTemporaryFile>
+#include <QXmlStreamReader>
 
 #include <cstdint>
 #include <exception>
@@ -151,6 +152,11 @@ std::unique_ptr<T> CreateXmlImport(Args &&...args)
     return import;
 }
 
+// The reason of a scanner error in German (translated), from the kind of the
+// error and the scanner's own English text: "Unerwartetes Ende des
+// Dokuments", "Start- und End-Tag passen nicht zusammen", ...
+QString XmlErrorReason(QXmlStreamReader::Error error, const QString &scannerText);
+
 // The XML scanner of the import windows: reads a document and forwards its
 // events to the hooks of a TXMLImport in document order: XML declaration,
 // processing instructions, document type declaration, start tags, empty tags
@@ -165,7 +171,8 @@ public:
     // Scans the document. An exception raised by any hook stops the scan
     // (the import windows do not go on after a refused tag); it is kept in
     // StopException() and never leaves the scanner. Returns false when the
-    // document is not well-formed (ErrorText says where) or the scan was
+    // document is not well-formed (ErrorText gives the reason in German
+    // with line and column) or the scan was
     // stopped. With whitespace normalisation control characters inside
     // content become blanks (OneLineText), as in a typed text.
     bool Scan(const QByteArray &document, TXMLImport &import);

@@ -39,6 +39,30 @@ constexpr int kMinStoredSize = 100;
 constexpr int kDefaultWidth = 960;
 constexpr int kDefaultHeight = 640;
 
+// True when `object` belongs to `window` itself and not to another top-level
+// window that `window` owns (the child windows are owned by the main window,
+// so their menu items are among its descendants too).
+bool belongsTo(const QObject *object, const QWidget *window)
+{
+    for (const QObject *o = object->parent(); o; o = o->parent()) {
+        if (const auto *w = qobject_cast<const QWidget *>(o); w && w->isWindow())
+            return w == window;
+    }
+    return false;
+}
+
+// The menu items and tool buttons ("mi...", "tb...") of `window` itself.
+QList<QAction *> ownCommandItems(const QWidget *window)
+{
+    QList<QAction *> items;
+    for (QAction *item : window->findChildren<QAction *>()) {
+        const QString name = item->objectName();
+        if ((name.startsWith(QLatin1String("mi")) || name.startsWith(QLatin1String("tb"))) && belongsTo(item, window))
+            items.append(item);
+    }
+    return items;
+}
+
 template <class T>
 T *requireChild(QObject *form, const char *name)
 {
@@ -286,8 +310,12 @@ void TUrMainAllgForm::SetCommand(QAction *item, std::function<void()> handler)
 
 void TUrMainAllgForm::BindCommand(const QString &itemName, std::function<void()> handler)
 {
-    auto *item = findChild<QAction *>(itemName);
-    if (!item || !(itemName.startsWith(QLatin1String("mi")) || itemName.startsWith(QLatin1String("tb"))))
+    QAction *item = nullptr;
+    for (QAction *own : ownCommandItems(this)) {
+        if (own->objectName() == itemName)
+            item = own;
+    }
+    if (!item)
         throw std::logic_error("main window has no command item " + itemName.toStdString());
     SetCommand(item, std::move(handler));
 }
@@ -336,11 +364,10 @@ bool TUrMainAllgForm::RunCommand(const std::function<void()> &action)
 
 void TUrMainAllgForm::DisableItemsWithoutCommand()
 {
-    const QList<QAction *> items = findChildren<QAction *>();
-    for (QAction *item : items) {
-        const QString name = item->objectName();
-        const bool command = name.startsWith(QLatin1String("mi")) || name.startsWith(QLatin1String("tb"));
-        if (command && !HasCommand(item))
+    // Only the main window's own items: the commands of a child window are
+    // its own business (its UpdateActions), whatever the main window does.
+    for (QAction *item : ownCommandItems(this)) {
+        if (!HasCommand(item))
             item->setEnabled(false);
     }
 }

@@ -198,8 +198,9 @@ protected:
     void RestorePlacement();
     void StorePlacement();
 
-    // Disables every menu item and tool button (object name "mi..." or
-    // "tb...") that has no command.
+    // Disables every menu item and tool button of the main window itself
+    // (object name "mi..." or "tb...") that has no command; the items of the
+    // child windows it owns are left alone.
     void DisableItemsWithoutCommand();
 
     // Closing: all other windows first (a refusal cancels the close), then

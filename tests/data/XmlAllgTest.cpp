@@ -265,6 +265,42 @@ TEST(XmlImport, MalformedDocumentReportsWhere)
     EXPECT_TRUE(scanner.ErrorText().contains("Zeile 2")) << scanner.ErrorText().toStdString();
 }
 
+// The import protocols show the reason in German with line and column, never
+// the scanner's English text.
+TEST(XmlImport, MalformedDocumentsGiveGermanReasonsWithLineAndColumn)
+{
+    struct Case
+    {
+        const char *document;
+        const char *reason;
+        int line;
+    } const cases[] = {
+        {"<A>\n<B>", "Unerwartetes Ende des Dokuments", 2},
+        {"<A>\n<B></A>", "Start- und End-Tag passen nicht zusammen", 2},
+        {"<A/>\n<B/>", "Weiterer Inhalt nach dem Ende des Dokuments", 2},
+        {"<A>\n\n<B x=\"1\" x=\"2\"/></A>", "Attribut 'x' ist doppelt", 3},
+        {"<A>&nix;</A>", "Entitaet 'nix' ist nicht deklariert", 1},
+        {"", "Unerwartetes Ende des Dokuments", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.document);
+        auto import = CreateXmlImport<RecordingImport>();
+        TXmlScanner scanner;
+        EXPECT_FALSE(scanner.Scan(c.document, *import));
+        const QString text = scanner.ErrorText();
+        EXPECT_TRUE(text.startsWith(QString::fromLatin1(c.reason))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("(Zeile %1, Spalte ").arg(c.line))) << text.toStdString();
+    }
+    // A text the scanner may bring that has no German reason of its own.
+    EXPECT_EQ(XmlErrorReason(QXmlStreamReader::NotWellFormedError, QStringLiteral("Something new.")),
+              QStringLiteral("Das Dokument ist kein wohlgeformtes XML"));
+    // A file that cannot be opened is named.
+    auto import = CreateXmlImport<RecordingImport>();
+    TXmlScanner scanner;
+    EXPECT_FALSE(scanner.ScanFile(QStringLiteral("/gibt/es/nicht.xml"), *import));
+    EXPECT_EQ(scanner.ErrorText(), QStringLiteral("Datei konnte nicht geoeffnet werden: /gibt/es/nicht.xml"));
+}
+
 TEST(XmlImport, ReferenceEntryListReachesTheHooks)
 {
     const QString path = test::refFile("iof/EntryList_example2.xml");

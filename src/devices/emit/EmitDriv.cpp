@@ -158,9 +158,12 @@ TEmitTreiber::TEmitTreiber(QWidget *owner, quint8 deviceType)
         ComPortReceiveData(data);
     });
     connect(m_port, &TCommPortDriver::PortFailed, this, [this](const QString &) {
-        // The device went away: the port is closed already.
+        // The device went away: the port is closed already. The owner hears
+        // "nicht bereit" once the port's signal has returned.
         m_etrTimer->stop();
         SetLed(LedError);
+        QMetaObject::invokeMethod(
+            this, [this] { runGuarded([this] { ReportError(ErrNotReady); }); }, Qt::QueuedConnection);
     });
 
     m_reinitTimer = new QTimer(this);
@@ -638,6 +641,14 @@ void TEmitTreiber::ReportError(int code)
     }
     ShowError(text);
     SetStatus(code);
+}
+
+void TEmitTreiber::ShowLastError()
+{
+    if (m_lastError == 0)
+        return;
+    ShowError(ErrorText(m_lastError));
+    SetStatus(m_lastError);
 }
 
 void TEmitTreiber::SetStatus(int code)

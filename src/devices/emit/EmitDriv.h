@@ -94,6 +94,9 @@ public:
     QList<TEmitControlCard> TakeCards();
     void ClearCards() { m_cards.clear(); }
     int LastError() const { return m_lastError; }
+    // What an owner does on DrvError: the last error's text in a message
+    // box, then its status (not ready closes the port, the lamp red).
+    void ShowLastError();
     // Records cut and not yet handled.
     qsizetype QueuedRecords() const { return m_queue.size(); }
     // Records that failed their check since the driver was created (a

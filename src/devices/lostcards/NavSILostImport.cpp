@@ -133,7 +133,7 @@ TLostCardImportResult TSILostImport::Run(db::Table &siLost, IProgressBox *box)
     try {
         siLost.LockTable();
     } catch (const db::EDatabaseError &) {
-        ShowError(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\nBeenden "
+        ShowError(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\nBeenden "
                                  "Sie alle anderen Programme, die auf diesen Wettkampf zugreifen."));
         silentAbort();
     }

@@ -287,8 +287,17 @@ TXstTreiber::TXstTreiber(QWidget *owner)
     m_port.LoadPortSettings();
     m_port.InputTimeout = 5000;
     connect(&m_port, &TCommPortDriver::ReceiveData, this, &TXstTreiber::ComPortReceiveData);
-    connect(&m_port, &TCommPortDriver::PortFailed, this,
-            [this](const QString &reason) { Trace(QStringLiteral("*** port: ") + reason); });
+    // The port closed itself (the device went away): the lamp shows it at
+    // once, and the owner hears "nicht bereit" as of any other failure once
+    // the port's signal has returned. The next command opens the port again.
+    connect(&m_port, &TCommPortDriver::PortFailed, this, [this](const QString &reason) {
+        Trace(QStringLiteral("*** port: ") + reason);
+        AutomaticMode = false;
+        ResetBuffers();
+        SetLed(1);
+        QMetaObject::invokeMethod(
+            this, [this] { runGuarded([this] { ReportError(ErrNotReady, {}); }); }, Qt::QueuedConnection);
+    });
     m_resyncTimer = new QTimer(this);
     m_resyncTimer->setSingleShot(true);
     m_resyncTimer->setInterval(QuietResyncMs);
@@ -370,6 +379,7 @@ void TXstTreiber::ReportError(int code, const QByteArray &frame)
         if (Debug)
             Trace(Translate(QStringLiteral("*** Fehler: ")) + text);
         LastError = code;
+        LastErrorFrame = frame;
         if (!AsyncErrors) {
             ShowError(text);
             SetStatus(code);
@@ -380,6 +390,14 @@ void TXstTreiber::ReportError(int code, const QByteArray &frame)
     } catch (...) {
         presentError(std::current_exception());
     }
+}
+
+void TXstTreiber::ShowLastError()
+{
+    if (LastError == 0)
+        return;
+    ShowError(ErrorText(LastError, LastErrorFrame));
+    SetStatus(LastError);
 }
 
 void TXstTreiber::SetStatus(int code)

@@ -189,6 +189,9 @@ public:
     void ConfigurePort();
     // Puts the status lamp onto a panel of the owner.
     void PlaceLed(QWidget *parent);
+    // What an owner does on DrvError: the last error's text in a message box,
+    // then its status (a station not ready closes the port, the lamp red).
+    void ShowLastError();
     // Switches debug mode on when the settings or the command line ask for it.
     void CheckDebugKey();
     bool IsNewestStation() const { return StationSoftVersion >= 500; }
@@ -228,6 +231,7 @@ public:
     bool AsyncErrors = false;
     bool Debug = false;
     std::int32_t LastError = 0;
+    QByteArray LastErrorFrame;        // the frame of the last error (unknown command)
     QList<QByteArray> MessageQueue;
     QString LastSystemBlockText;
 

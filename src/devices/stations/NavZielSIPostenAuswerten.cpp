@@ -379,7 +379,7 @@ void TNavZielSIPostenAuswertenForm::WMReadoutSave(TNavZielSIStationenAuslesenFor
     const int board = readOut.StationData.BoardNumber;
     if (RptStationDB.Locate(QStringLiteral("BoardNumber"), board)
         && !AskYesNo(readOut.windowTitle(),
-                     QStringLiteral("Diese SI-Station wurde bereits eingelesen.\\nSie wird jetzt ueberschrieben.")))
+                     QStringLiteral("Diese SI-Station wurde bereits eingelesen.\\\\nSie wird jetzt ueberschrieben.")))
         return;
     StoreStationReadOut(readOut.StationData, readOut.AllPunches, Times, RptStationDB, RptDB);
     done.stored = true;

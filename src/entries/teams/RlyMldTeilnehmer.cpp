@@ -625,11 +625,27 @@ void TRlyMldTeilnehmerForm::createDriver()
         m_emitDriver = new TEmitTreiber(this, NavAppCfg->EmitReadDevice);
         m_emitDriver->PlaceLed(ui->LEDPanel);
         connect(m_emitDriver, &TEmitTreiber::DrvData, this, [this] { runGuarded([this] { WMDrvData(); }); });
+        // The driver's errors while it reads by itself come as DrvError.
+        connect(m_emitDriver, &TEmitTreiber::DrvError, this, [this] {
+            runGuarded([this] {
+                if (m_emitDriver)
+                    m_emitDriver->ShowLastError();
+            });
+        });
     } else {
         m_siDriver = new TSIV3LeseTreiber(this);
         m_siDriver->PlaceLed(ui->LEDPanel);
         m_siDriver->SI6BlockSelection.clear();
         connect(m_siDriver, &TXstTreiber::DrvData, this, [this] { runGuarded([this] { WMDrvData(); }); });
+        // A session that started at the first try leaves the reader's errors
+        // asynchronous: read errors, "nicht bereit" (also of a port that
+        // closed itself) and the extended-protocol notice come as DrvError.
+        connect(m_siDriver, &TXstTreiber::DrvError, this, [this] {
+            runGuarded([this] {
+                if (m_siDriver)
+                    m_siDriver->ShowLastError();
+            });
+        });
     }
 }
 

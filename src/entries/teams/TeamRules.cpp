@@ -128,7 +128,7 @@ void TRlyMldTeilnehmerForm::BeforePostCheck()
     if (ChildDB.State() == db::dsEdit && higherLegsHoldData(legs)
         && !AskYesNoDefaultNo(windowTitle(),
                               QStringLiteral("Die neue Kategorie hat weniger Laeufer. Die Laeufer der "
-                                             "hoeheren Strecken werden mit ihren Chipdaten geloescht.\\n"
+                                             "hoeheren Strecken werden mit ihren Chipdaten geloescht.\\\\n"
                                              "Sollen sie geloescht werden?"))) {
         FocusField(katNr);
         silentAbort();
@@ -448,7 +448,7 @@ void TRlyMldTeilnehmerForm::CheckRunnerRow()
     if (number <= 0) {
         if (punches > 0
             && !AskYesNoDefaultNo(windowTitle(),
-                                  QStringLiteral("Dieser Laeufer hatte bereits einen Chip.\\nDieser wird jetzt geloescht.")))
+                                  QStringLiteral("Dieser Laeufer hatte bereits einen Chip.\\\\nDieser wird jetzt geloescht.")))
             silentAbort();
         SITeilnDB.Delete();
     } else if (punches == 0) {

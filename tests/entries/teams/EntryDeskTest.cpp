@@ -5,6 +5,10 @@
 
 #include "ui_RlyMldTeilnehmer.h"
 
+#include "../../devices/sportident/SIStationSim.h"
+#include "support/PseudoTerminal.h"
+#include "support/QtTestHelpers.h"
+
 #include "devices/sportident/SIControlCard.h"
 #include "devices/sportident/SIV3ReadDriv.h"
 #include "entries/master/NavArchivSuchen.h"
@@ -14,6 +18,8 @@
 #include "frame/PmDBGrid.h"
 
 #include <QDir>
+
+#include <memory>
 
 using namespace rdesk;
 
@@ -256,4 +262,57 @@ TEST_F(EntryDesk, TheMainMenuBindsTheEntryCommands)
     EXPECT_EQ(areas.bound.keys().size(), 2);
     EXPECT_TRUE(areas.bound.contains(QStringLiteral("miMldTeilnehmer")));
     EXPECT_TRUE(areas.bound.contains(QStringLiteral("tbMldTeilnehmer")));
+}
+
+// The window's reader over a line to a simulated station: its errors while it
+// reads by itself reach the window and are shown, and its lamp follows the
+// port, also when the port closes itself; "Starten" opens it again.
+TEST_F(EntryDesk, TheReaderShowsItsErrorsAndItsLampFollowsThePort)
+{
+    auto pty = std::make_unique<test::PseudoTerminal>();
+    ASSERT_TRUE(pty->valid());
+    auto station = std::make_unique<test::SIStationSim>(*pty);
+    twoTeams();
+    TSIV3LeseTreiber *reader = w().SIDriver();
+    ASSERT_NE(reader, nullptr);
+    const auto lineTo = [reader](const test::PseudoTerminal &line) {
+        reader->ComPort().Port = cp::PortCustom;
+        reader->ComPort().PortName = line.devicePath();
+        reader->ComPort().BaudRate = cp::Baud38400;
+    };
+    const QColor green(0, 255, 0), red(255, 0, 0);
+    lineTo(*pty);
+    w().miSIRestart->trigger();
+    ASSERT_TRUE(reader->ComPort().Connected());
+    EXPECT_EQ(reader->Led()->Color(), green);
+    // The session started at the first try: the reader reports asynchronously.
+    EXPECT_TRUE(reader->AsyncErrors);
+
+    // An online punch with a wrong check sum is a read error.
+    const QByteArray punch = QByteArray::fromHex("53051f050102000100 06");
+    const std::uint16_t crc = TXstTreiber::CalcCrc(punch);
+    QByteArray bad = punch + QByteArray(1, char(crc >> 8)) + QByteArray(1, char(crc & 0xFF));
+    bad[11] = char(bad[11] ^ 0x5A);
+    messages.answer(mrOk, QStringLiteral("Lesefehler"));
+    station->sendFrame(bad);
+    EXPECT_TRUE(test::eventually([&] { return messages.pendingAnswers() == 0; }));
+
+    // The line goes away: the port closes itself, the lamp turns red and the
+    // window says "nicht bereit".
+    messages.answer(mrOk, QStringLiteral("nicht bereit"));
+    station.reset();
+    pty.reset();
+    EXPECT_TRUE(test::eventually([&] { return !reader->ComPort().Connected(); }));
+    EXPECT_EQ(reader->Led()->Color(), red);
+    EXPECT_TRUE(test::eventually([&] { return messages.pendingAnswers() == 0; }));
+    EXPECT_EQ(reader->Led()->Color(), red);
+
+    // "Starten" opens the port again on the line that is back.
+    pty = std::make_unique<test::PseudoTerminal>();
+    ASSERT_TRUE(pty->valid());
+    station = std::make_unique<test::SIStationSim>(*pty);
+    lineTo(*pty);
+    w().miSIRestart->trigger();
+    EXPECT_TRUE(reader->ComPort().Connected());
+    EXPECT_EQ(reader->Led()->Color(), green);
 }

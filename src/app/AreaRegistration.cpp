@@ -1,0 +1,37 @@
+#include "app/AreaRegistration.h"
+
+#include "courses/model/CoursesArea.h"
+#include "devices/emit/NavZielEmitSetMTR.h"
+#include "devices/lostcards/RlySILost.h"
+#include "devices/stations/NavZielSIPostenAuswerten.h"
+#include "entries/fees/RlyMldStartgeld.h"
+#include "entries/imports/RegisterImports.h"
+#include "entries/master/RegisterMaster.h"
+#include "entries/teams/TeamCommands.h"
+#include "frame/AreaCommands.h"
+#include "startlists/settings/StlRegister.h"
+
+namespace rdesk {
+
+void RegisterAreas(IAreaCommands &areas)
+{
+    // Devices: the Emit timing settings open the MTR window; the lost cards
+    // and the station evaluation have their windows.
+    RegisterEmitWindows();
+    RegisterLostCardWindows(areas);
+    RegisterStationWindows(areas);
+    // Entries: the entry fees.
+    RegisterFeeWindows(areas);
+    // Entries: the team entry window.
+    RegisterTeamWindows(areas);
+    // Entries: categories and clubs.
+    RegisterMasterWindows(areas);
+    // Entries: team and runner imports.
+    RegisterImportWindows(areas);
+    // Courses: controls, courses, the courses of the legs and the forking distribution.
+    RegisterCourses(areas);
+    // Start lists: start settings, mass start, restart.
+    RegisterStartLists(areas);
+}
+
+} // namespace rdesk
