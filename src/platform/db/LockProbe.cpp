@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -124,9 +126,79 @@ QString probeSecondProcess(const QByteArray &path)
 
 } // namespace
 
+namespace {
+
+// A mount point as mountinfo writes it: blanks and the like as \ooo.
+QString unescapeMountField(const QString &field)
+{
+    QString out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == u'\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out += QChar(code);
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+bool underMountPoint(const QString &path, const QString &mountPoint)
+{
+    if (mountPoint == QLatin1String("/"))
+        return true;
+    return path == mountPoint || path.startsWith(mountPoint + u'/');
+}
+
+} // namespace
+
+QString MountWithoutLocks(const QString &mountInfo, const QString &path)
+{
+    QString bestPoint;
+    QString found;
+    const QStringList lines = mountInfo.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
+        const qsizetype dash = f.indexOf(QStringLiteral("-"));
+        if (dash < 6 || dash + 1 >= f.size())
+            continue;
+        const QString point = unescapeMountField(f[4]);
+        if (!underMountPoint(path, point) || point.size() < bestPoint.size())
+            continue;
+        bestPoint = point;
+        const QString type = f[dash + 1];
+        const QStringList options = f[5].split(u',') + f.value(dash + 3).split(u',');
+        found.clear();
+        if (type.startsWith(QLatin1String("nfs"))) {
+            for (const QString &o : options) {
+                if (o == QLatin1String("nolock"))
+                    found = QStringLiteral("NFS mounted with nolock");
+                else if (o.startsWith(QLatin1String("local_lock=")) && o != QLatin1String("local_lock=none"))
+                    found = QStringLiteral("NFS mounted with ") + o;
+            }
+        } else if (type == QLatin1String("cifs") || type == QLatin1String("smb3")) {
+            if (options.contains(QStringLiteral("nobrl")))
+                found = QStringLiteral("SMB mounted with nobrl");
+        }
+    }
+    return found;
+}
+
 LockProbeResult ProbeFolderLocks(const QString &folder)
 {
     LockProbeResult result;
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (mounts.open(QIODevice::ReadOnly)) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        result.detail = MountWithoutLocks(QString::fromLocal8Bit(mounts.readAll()),
+                                          canonical.isEmpty() ? folder : canonical);
+        if (!result.detail.isEmpty())
+            return result;
+    }
     const QString file = QDir(folder).filePath(
         QStringLiteral("~rdesk-lockprobe-%1.db").arg(QCoreApplication::applicationPid()));
     const QByteArray path = QFile::encodeName(file);

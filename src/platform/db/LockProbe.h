@@ -9,7 +9,9 @@
 //   other must be refused at once;
 // - a short-lived second process (fork): while it holds a lock on the probe
 //   file, this process must see the lock and be refused it.
-// The probe file is removed afterwards.
+// The probe file is removed afterwards. Before that, the folder's mount is
+// looked up: NFS mounted with "nolock" or local locks and SMB with "nobrl"
+// keep their locks on one computer, where every test of the probe passes.
 
 #include <QString>
 
@@ -22,5 +24,10 @@ struct LockProbeResult
 };
 
 LockProbeResult ProbeFolderLocks(const QString &folder);
+
+// What keeps the locks of the mount holding `path` on one computer (empty:
+// nothing), read from the lines of /proc/self/mountinfo; the innermost mount
+// decides.
+QString MountWithoutLocks(const QString &mountInfo, const QString &path);
 
 } // namespace rdesk::db

@@ -71,3 +71,44 @@ TEST(LockProbe, LocksThatDoNotHoldAreRefusedTwoProgramsWithLocksPass)
     EXPECT_EQ(second.answer(), QStringLiteral("ok"));
     EXPECT_TRUE(leftOver(dir.path()).isEmpty()) << leftOver(dir.path()).join(u' ').toStdString();
 }
+
+// Mounts whose locks hold only on one computer, where every test of the
+// probe passes, are found by their options; the innermost mount decides.
+TEST(LockProbe, MountOptionsThatKeepLocksLocal)
+{
+    struct Case
+    {
+        const char *mountInfo;
+        const char *path;
+        const char *expected; // part of the answer; empty: nothing found
+    };
+    const char *root = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+    const Case cases[] = {
+        {"", "/srv/data", ""},
+        {"30 22 0:50 / /mnt/rdesk rw,relatime shared:5 - nfs4 srv:/rdesk rw,vers=4.2,local_lock=none,addr=10.0.0.2\n",
+         "/mnt/rdesk/Daten", ""},
+        {"30 22 0:50 / /mnt/rdesk rw,relatime shared:5 - nfs srv:/rdesk rw,vers=3,nolock,addr=10.0.0.2\n",
+         "/mnt/rdesk/Daten", "nolock"},
+        {"30 22 0:50 / /mnt/rdesk rw,relatime shared:5 - nfs srv:/rdesk rw,vers=3,local_lock=all\n", "/mnt/rdesk",
+         "local_lock=all"},
+        {"31 22 0:51 / /mnt/smb rw,relatime - cifs //srv/rdesk rw,vers=3.1.1,nobrl,cache=strict\n", "/mnt/smb/x",
+         "nobrl"},
+        {"31 22 0:51 / /mnt/smb rw,relatime - cifs //srv/rdesk rw,vers=3.1.1,cache=strict\n", "/mnt/smb/x", ""},
+        // a sibling with a longer name is not the folder's mount
+        {"30 22 0:50 / /mnt/rdesk rw - nfs srv:/rdesk rw,nolock\n", "/mnt/rdesk2/Daten", ""},
+        // the innermost mount decides
+        {"30 22 0:50 / /mnt rw - nfs srv:/x rw,nolock\n31 30 8:2 / /mnt/local rw - ext4 /dev/sdb1 rw\n",
+         "/mnt/local/Daten", ""},
+        // blanks in the mount point are escaped
+        {"30 22 0:50 / /mnt/Rdesk\\040Daten rw - nfs srv:/x rw,nolock\n", "/mnt/Rdesk Daten/2026", "nolock"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mountInfo);
+        const QString found =
+            MountWithoutLocks(QString::fromLatin1(root) + QString::fromLatin1(c.mountInfo), QString::fromLatin1(c.path));
+        if (*c.expected == 0)
+            EXPECT_TRUE(found.isEmpty()) << found.toStdString();
+        else
+            EXPECT_TRUE(found.contains(QLatin1String(c.expected))) << found.toStdString();
+    }
+}
