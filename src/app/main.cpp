@@ -31,6 +31,7 @@
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "startlists/settings/StlRegister.h"
+#include "finish/readout/ReadoutRegister.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -83,6 +84,8 @@ void registerAreas(IAreaCommands &areas)
     RegisterCourses(areas);
     // Start lists: start settings, mass start, restart.
     RegisterStartLists(areas);
+    // Finish: the finish read-out window.
+    RegisterReadoutWindows(areas);
 }
 
 // While the splash window is up, a message box would open behind it (the

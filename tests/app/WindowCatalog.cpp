@@ -24,6 +24,8 @@
 #include "devices/stations/NavZielSIPostenAuswerten.h"
 #include "devices/stations/NavZielSIStationenAuslesen.h"
 #include "frame/PmEmailSend.h"
+#include "finish/readout/RlyZielSIKartenLesen.h"
+#include "finish/readout/StNrDlgRly.h"
 #include "data/WKDatenAllg.h"
 #include "entries/master/AdressDlg.h"
 #include "entries/master/ClubDlg.h"
@@ -436,6 +438,14 @@ const std::vector<WindowEntry> &Windows()
         {"TRlySILostForm", child<TRlySILostForm>(static_cast<IMainFormUtil *>(nullptr))},
         {"TNavSILostImportForm", child<TNavSILostImportForm>(static_cast<IMainFormUtil *>(nullptr))},
         {"TNavZielSIPostenAuswertenForm", child<TNavZielSIPostenAuswertenForm>(static_cast<IMainFormUtil *>(nullptr))},
+        // Finish: the read-out window (its settings dialog left out) and the chip owner dialog
+        {"TRlyZielSIKartenLesenForm", [](WindowEnv &env) -> QWidget * {
+             env.messages.allowUnexpected(true);
+             auto *w = new TRlyZielSIKartenLesenForm(nullptr, nullptr);
+             w->ProcessingDialog = [] {};
+             return w;
+         }},
+        {"TStnrLNrForm", make<TStnrLNrForm>(nullptr, QStringLiteral("Definieren Sie den Eigentuemer dieses Chips"), -1, -1)},
         {"TPmEMailSendForm", [](WindowEnv &env) -> QWidget * {
              auto window = std::make_unique<TPmEMailSendForm>(nullptr, TMailJob{});
              window->setAttribute(Qt::WA_DeleteOnClose, false);
