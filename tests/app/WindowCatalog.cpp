@@ -1,5 +1,8 @@
 #include "WindowCatalog.h"
 
+#include "support/FactoryLayouts.h"
+#include "data/AppCfgAllg.h"
+
 #include "courses/descriptions/IOFPal.h"
 #include "courses/descriptions/IOFSymDlgs.h"
 #include "courses/files/RlyBahnImport.h"
@@ -441,6 +444,7 @@ const std::vector<WindowEntry> &Windows()
         // Finish: the read-out window (its settings dialog left out) and the chip owner dialog
         {"TRlyZielSIKartenLesenForm", [](WindowEnv &env) -> QWidget * {
              env.messages.allowUnexpected(true);
+             InstallFactoryLayout(RlyAppCfg->ReportDir, TRlyZielSIKartenLesenForm::HelpTopic, 0);
              auto *w = new TRlyZielSIKartenLesenForm(nullptr, nullptr);
              w->ProcessingDialog = [] {};
              return w;

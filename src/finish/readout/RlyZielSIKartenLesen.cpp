@@ -19,6 +19,7 @@
 #include "frame/RlySICfgDlg.h"
 #include "frame/mainAllg.h"
 #include "platform/Errors.h"
+#include "platform/MessageService.h"
 #include "report/PmLabelPrintDlg.h"
 #include "report/PmLabels.h"
 #include "report/RptGrids.h"
@@ -30,6 +31,7 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -341,7 +343,7 @@ void TRlyZielSIKartenLesenForm::checkTimingSettings()
     const bool emitNoCode = m_emit && RlyWKCfg->UseFinish && RlyWKCfg->EmitFinishCode <= 0;
     if (RlyWKCfg->SIOptionsOK && !emitNoCode)
         return;
-    ShowInfo(windowTitle(), m_emit ? QStringLiteral("Bitte ueberpruefen Sie die Emit Einstellungen.")
+    ShowInfo(QStringLiteral("Chips lesen"), m_emit ? QStringLiteral("Bitte ueberpruefen Sie die Emit Einstellungen.")
                                    : QStringLiteral("Bitte ueberpruefen Sie die SPORTident Einstellungen."));
     miSICfgClick();
 }
@@ -402,8 +404,15 @@ void TRlyZielSIKartenLesenForm::SetCaption()
         port = portText(SIDriver()->ComPort());
     else if (m_emitDriver && m_emitDriver->ComPort())
         port = portText(*m_emitDriver->ComPort());
-    if (!port.isEmpty())
-        setWindowTitle(Translate(QStringLiteral("Chips lesen")) + QStringLiteral(" - ") + port + QLatin1Char(':'));
+    setWindowTitle(WorkCaption + (port.isEmpty() ? QString() : QStringLiteral(" - ") + port + QLatin1Char(':')));
+}
+
+void TRlyZielSIKartenLesenForm::TranslateForm()
+{
+    // The caption with the port is no key: translate the form's own caption.
+    setWindowTitle(QStringLiteral("Chips lesen"));
+    TChildForm::TranslateForm();
+    SetCaption();
 }
 
 void TRlyZielSIKartenLesenForm::UpdateActions()
@@ -472,23 +481,43 @@ void TRlyZielSIKartenLesenForm::runArrival()
     m_arrival->Run();
 }
 
+namespace {
+
+// A text made of translated words and a time: shown as it is.
+void showStatus1(TChildFormAllg &w, const QString &text)
+{
+    if (auto *panel = w.findChild<QLabel *>(QStringLiteral("StatusPanel1")))
+        panel->setText(text);
+}
+
+void showComposedError(const QString &text)
+{
+    MessageRequest r;
+    r.caption = Translate(QStringLiteral("Fehler"));
+    r.text = text;
+    r.type = MsgType::Warning;
+    MessageService::instance().show(r);
+}
+
+} // namespace
+
 void TRlyZielSIKartenLesenForm::DrvError()
 {
     const int code = SIDriver() ? SIDriver()->LastError : (m_emitDriver ? m_emitDriver->LastError() : 0);
     const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
     if (code == 1) {
-        SetStatusPanel1(deviceText() + QLatin1Char(' ') + Translate(QStringLiteral(": Lesefehler")) + QStringLiteral("  ")
-                        + time);
+        showStatus1(*this, deviceText() + QLatin1Char(' ') + Translate(QStringLiteral(": Lesefehler"))
+                               + QStringLiteral("  ") + time);
         startSession();
         return;
     }
     const QString notReady = deviceText() + QLatin1Char(' ') + Translate(QStringLiteral("nicht bereit"));
-    SetStatusPanel1(notReady + QStringLiteral("  ") + time);
+    showStatus1(*this, notReady + QStringLiteral("  ") + time);
     if (SIDriver())
         SIDriver()->ClosePort();
     else if (m_emitDriver)
         m_emitDriver->ClosePort();
-    ShowError(notReady);
+    showComposedError(notReady);
 }
 
 QString TRlyZielSIKartenLesenForm::deviceText() const
@@ -799,7 +828,7 @@ void TRlyZielSIKartenLesenForm::closeEvent(QCloseEvent *event)
 {
     if (!IsReportMode() && !Schnellw.IsEmpty() && !m_closeAsked) {
         m_closeAsked = true;
-        if (AskYesNo(windowTitle(), QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken.\\\\nJetzt drucken?")))
+        if (AskYesNo(QStringLiteral("Chips lesen"), QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken.\\\\nJetzt drucken?")))
             runGuarded([this] { PrintSchnellw(); });
     }
     TChildForm::closeEvent(event);

@@ -59,6 +59,7 @@ public:
     void InitView() override;
     void CloseTables() override;
     void SetCaption() override;
+    void TranslateForm() override;
     void UpdateActions() override;
     void RefreshData() override;
     void ConfigureReportGrid() override;

@@ -21,6 +21,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "report/RptGrids.h"
+#include "report/RptPreview.h"
 #include "support/QtTestHelpers.h"
 #include "platform/Errors.h"
 
@@ -153,7 +154,6 @@ protected:
     static void screenshot(QWidget &w, const QString &name)
     {
         QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
-        w.resize(QSize(980, 460));
         EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/") + name));
     }
 
@@ -188,6 +188,8 @@ TEST_F(ReadoutWindowTest, SportIdentCardReadOverTheLineIsStoredShownAndAcknowled
     feed(siCard(2001, {31, 32, 33}, 55));
     feed(siCard(9876, {31, 32}, 70));
     EXPECT_TRUE(rowsText(*w.ReportGrid).contains(QStringLiteral("Reserve"))) << rowsText(*w.ReportGrid).toStdString();
+    w.resize(QSize(980, 460));
+    w.ReportGridView->SetTopRow(w.ReportGrid->FixedRows);
     screenshot(w, QStringLiteral("RlyZielSIKartenLesen.png"));
     w.Schnellw.Clear();
 }
@@ -381,6 +383,7 @@ TEST_F(ReadoutWindowTest, OwnerDialogChecksItsFieldsAndNamesTheCase)
     d.Leg()->SetValue(3);
     runGuarded([&] { d.OkClicked(); });
     EXPECT_EQ(d.result(), QDialog::Accepted);
+    d.adjustSize();
     screenshot(d, QStringLiteral("StNrDlgRly.png"));
 
     // The function: caption by the case, values back, -1 on cancel.
