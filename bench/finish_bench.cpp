@@ -5,7 +5,8 @@
 // transaction; a plain synced SQLite transaction on the same database is
 // measured after every card, in the same run, as the reference. The counters
 // give median and 99th percentile of both and the card path beyond the
-// commit.
+// commit. The reference runs on a database file of its own in the same
+// folder.
 
 #include "support/BenchEvent.h"
 
@@ -131,7 +132,10 @@ void BM_CardPathBeyondOneCommit(benchmark::State &state)
             grid.AddRow(w, true);
         queue.Add(stored.TeamId, stored.Leg);
     };
-    auto db = teiln->GetDatabase();
+    // The reference: a database file of its own beside the event (same disk,
+    // same journal and sync settings), so its commits do not count as
+    // changes of the event.
+    auto db = db::Database::open(QDir(program.Folder()).filePath(QStringLiteral("reference")), true);
     db->run(QStringLiteral("CREATE TABLE IF NOT EXISTS bench_reference (id INTEGER PRIMARY KEY, v INTEGER)"));
     db->run(QStringLiteral("INSERT OR REPLACE INTO bench_reference (id, v) VALUES (1, 0)"));
 

@@ -13,7 +13,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 
-#include <QLockFile>
+#include <sys/file.h>
 
 namespace rdesk {
 
@@ -397,6 +397,9 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
                                                    m_settings.ZeroTime, m_settings.ShowClockTime);
     TDBSITeilnSatz &eval = *m_eval;
     double logReadTime = 0;
+    // Decoded before the transaction: a card that cannot be taken over
+    // holds no lock while its message is shown.
+    fill(eval, card);
     {
         db::Transaction tx(*m_t.Teiln.GetDatabase());
         if (o.reserve) {
@@ -411,7 +414,6 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         if (!locateId(m_t.Teiln, o.teamId) || !locateId(m_t.TeilnSt, o.runnerId))
             throw EUserError(Translate(QStringLiteral("Datenbank inkonsistent")));
 
-        fill(eval, card);
         eval.RecNo = o.runnerId;
         loadBahn(eval);
         eval.CheckPunches();
@@ -523,13 +525,12 @@ bool TCardArrival::appendLog(const TWaitingCard &card, const Owner &o, double re
         log.CardStartNo = o.reserve ? -1 : intOf(m_t.Teiln, QStringLiteral("StartNr"));
         log.LogByte = std::uint8_t(o.leg);
         log.RecNo = -1;
-        // Desks of one computer share the log: one append at a time.
-        QLockFile lock(m_settings.ChipLogFile + QStringLiteral(".lck"));
-        lock.setStaleLockTime(10000);
-        if (!lock.tryLock(5000))
-            throw EUserError(FileWriteErrorText(m_settings.ChipLogFile));
         TCardFile file;
         OpenCardFile(m_settings.ChipLogFile, file);
+        // Desks of one computer share the log: one append at a time (an
+        // advisory lock on the open file, released when it is closed).
+        if (::flock(file.File.handle(), LOCK_EX) != 0)
+            throw EUserError(FileWriteErrorText(m_settings.ChipLogFile));
         const bool ok = log.WriteRecord(file);
         file.File.close();
         return ok;

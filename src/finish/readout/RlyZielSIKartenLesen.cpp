@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
@@ -119,6 +120,11 @@ TRlyZielSIKartenLesenForm::TRlyZielSIKartenLesenForm(QWidget *owner, IMainFormUt
     connect(miLogDrucken, &QAction::triggered, this, [this] { runGuarded([this] { miDruckerReportClick(); }); });
     connect(miLogPublizieren, &QAction::triggered, this, [this] { runGuarded([this] { miPublishReportClick(); }); });
     connect(miLogLayout, &QAction::triggered, this, [this] { runGuarded([this] { miReportLayoutClick(); }); });
+    // Hidden and checked: SI-card 6 read by blocks 0, 6 and 7 ("6") or whole ("8").
+    connect(ui->fld_SIQuickRead, &QCheckBox::clicked, this, [this](bool checked) {
+        if (!Creating && SIDriver())
+            SIDriver()->SI6BlockSelection = checked ? QStringLiteral("6") : QStringLiteral("8");
+    });
     connect(ui->fld_SchnellwModus, &QComboBox::activated, this,
             [this] { runGuarded([this] { fld_SchnellwModusClick(); }); });
     connect(ui->fld_StartZeitAbs, &QComboBox::activated, this, [this] { runGuarded([this] { applyClockFormatRule(); }); });

@@ -110,7 +110,8 @@ protected:
             TArrivalTables{teiln, teilnSt, kat, siTeiln, posReserv, bahnTeil}, s);
         arrival->Acknowledge = [this](bool ok) { acks.push_back(ok); };
         arrival->Stored = [this](const TStoredCard &c) {
-            stored.push_back({c.RunnerId, c.Leg, c.Reserve, c.Card.CheckResult() == TCheckResult::Mispunched});
+            stored.push_back(
+                {c.RunnerId, c.Leg, c.Reserve, c.Card.CheckResult() == TCheckResult::Mispunched, c.LogWritten});
         };
         arrival->AskOwner = [this](int &startNr, int &leg) {
             asked.push_back({startNr, leg});
@@ -180,6 +181,7 @@ protected:
     {
         int runner, leg;
         bool reserve, mispunched;
+        bool logWritten;
     };
 
     db::Table teiln, teilnSt, kat, siTeiln, posReserv, bahnTeil;

@@ -306,6 +306,30 @@ TEST_F(CardArrivalTest, DatabaseErrorInTheMiddleOfACardStoresNothing)
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
+TEST_F(CardArrivalTest, ChipLogThatCannotBeWrittenKeepsTheStoredCardAndSaysSo)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    // The log's folder is a file: nothing can be appended there.
+    const QString blocker = folder.write(QStringLiteral("blocker"), "x");
+    arrival->Settings().ChipLogFile = blocker + QStringLiteral("/silog0001.sid");
+    messages.answer(mrOk, QStringLiteral("silog0001.sid"));
+    read(siCard(1001, {31, 32, 33}, 60));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_FALSE(stored[0].logWritten);
+    EXPECT_EQ(card(11, QStringLiteral("SICnt")).toInt(), 1);
+    EXPECT_EQ(team(1, Ziel1).toInt(), 60 * Minute);
+    EXPECT_EQ(acks, std::vector<bool>{true});
+    // Reading goes on, each card telling that the log misses it.
+    messages.answer(mrOk, QStringLiteral("silog0001.sid"));
+    read(siCard(1002, {41, 42, 43}, 70));
+    EXPECT_EQ(card(12, QStringLiteral("SICnt")).toInt(), 1);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_FALSE(stored[1].logWritten);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
 TEST_F(CardArrivalTest, CardsReadWhileAQuestionIsOpenAreHandledAfterTheAnswer)
 {
     addTeam(1, {1001, 1002, 1003});
