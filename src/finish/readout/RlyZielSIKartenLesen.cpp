@@ -15,6 +15,7 @@
 #include "devices/sportident/SIV3ReadDriv.h"
 #include "frame/ModalDialog.h"
 #include "frame/PmComp.h"
+#include "frame/PmDBFields.h"
 #include "frame/RlyEmitCfgDlg.h"
 #include "frame/RlySICfgDlg.h"
 #include "frame/mainAllg.h"
@@ -74,6 +75,8 @@ TRlyZielSIKartenLesenForm::TRlyZielSIKartenLesenForm(QWidget *owner, IMainFormUt
         a->setVisible(false);
     for (QToolButton *b : {tbReport, tbInsert, tbDelete, tbPost, tbCancel, tbSuchen})
         b->hide();
+    if (fld_indexname)
+        fld_indexname->hide();
     miPost->setShortcuts({});
 
     miZielSchnellwertung = newAction(this, QStringLiteral("Sc&hnellwertung"), "miZielSchnellwertung",
