@@ -497,8 +497,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     const WKZeit start = RlyWKDaten->LegStartTime(o.leg, m_t.Teiln, m_t.Kat);
     eval.SetStartFinish(start, timeOf(m_t.Teiln, QStringLiteral("Ziel%1").arg(o.leg)));
     eval.CheckPunches();
-    eval.ResetPositions();
-    eval.BuildResultList();
+    eval.ResetPositions(); // the missing controls, for the protocol
 
     const bool logged = appendLog(card, o, logReadTime);
     m_lastStored = true;

@@ -110,6 +110,8 @@ protected:
             TArrivalTables{teiln, teilnSt, kat, siTeiln, posReserv, bahnTeil}, s);
         arrival->Acknowledge = [this](bool ok) { acks.push_back(ok); };
         arrival->Stored = [this](const TStoredCard &c) {
+            if (onStored)
+                onStored(c);
             stored.push_back(
                 {c.RunnerId, c.Leg, c.Reserve, c.Card.CheckResult() == TCheckResult::Mispunched, c.LogWritten});
         };
@@ -190,6 +192,7 @@ protected:
     std::vector<Stored> stored;
     std::vector<std::pair<int, int>> asked;
     std::vector<std::pair<int, int>> owners;
+    std::function<void(const TStoredCard &)> onStored;
 
 private:
     TRlyWKDaten *m_daten = nullptr;
