@@ -8,6 +8,7 @@
 #include "entries/imports/RegisterImports.h"
 #include "entries/master/RegisterMaster.h"
 #include "entries/teams/TeamCommands.h"
+#include "finish/readout/ReadoutRegister.h"
 #include "frame/AreaCommands.h"
 #include "startlists/settings/StlRegister.h"
 
@@ -32,6 +33,8 @@ void RegisterAreas(IAreaCommands &areas)
     RegisterCourses(areas);
     // Start lists: start settings, mass start, restart.
     RegisterStartLists(areas);
+    // Finish: the finish read-out window.
+    RegisterReadoutWindows(areas);
 }
 
 } // namespace rdesk

@@ -1,5 +1,8 @@
 #include "WindowCatalog.h"
 
+#include "support/FactoryLayouts.h"
+#include "data/AppCfgAllg.h"
+
 #include "courses/descriptions/IOFPal.h"
 #include "courses/descriptions/IOFSymDlgs.h"
 #include "courses/files/RlyBahnImport.h"
@@ -26,6 +29,8 @@
 #include "frame/PmEmailSend.h"
 #include "finish/results/ErgAutoIntSekDlg.h"
 #include "finish/results/RlyBerErg.h"
+#include "finish/readout/RlyZielSIKartenLesen.h"
+#include "finish/readout/StNrDlgRly.h"
 #include "data/WKDatenAllg.h"
 #include "entries/master/AdressDlg.h"
 #include "entries/master/ClubDlg.h"
@@ -441,6 +446,15 @@ const std::vector<WindowEntry> &Windows()
         {"TRlySILostForm", child<TRlySILostForm>(static_cast<IMainFormUtil *>(nullptr))},
         {"TNavSILostImportForm", child<TNavSILostImportForm>(static_cast<IMainFormUtil *>(nullptr))},
         {"TNavZielSIPostenAuswertenForm", child<TNavZielSIPostenAuswertenForm>(static_cast<IMainFormUtil *>(nullptr))},
+        // Finish: the read-out window (its settings dialog left out) and the chip owner dialog
+        {"TRlyZielSIKartenLesenForm", [](WindowEnv &env) -> QWidget * {
+             env.messages.allowUnexpected(true);
+             InstallFactoryLayout(RlyAppCfg->ReportDir, TRlyZielSIKartenLesenForm::HelpTopic, 0);
+             auto *w = new TRlyZielSIKartenLesenForm(nullptr, nullptr);
+             w->ProcessingDialog = [] {};
+             return w;
+         }},
+        {"TStnrLNrForm", make<TStnrLNrForm>(nullptr, QStringLiteral("Definieren Sie den Eigentuemer dieses Chips"), -1, -1)},
         {"TPmEMailSendForm", [](WindowEnv &env) -> QWidget * {
              auto window = std::make_unique<TPmEMailSendForm>(nullptr, TMailJob{});
              window->setAttribute(Qt::WA_DeleteOnClose, false);

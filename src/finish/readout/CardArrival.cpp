@@ -1,0 +1,580 @@
+#include "finish/readout/CardArrival.h"
+
+#include "finish/readout/FinishRule.h"
+
+#include "data/Allgemein.h"
+#include "data/NavWKDatenArchiv.h"
+#include "data/PmMLComp.h"
+#include "data/RlyResults.h"
+#include "data/RlyWKDaten.h"
+#include "data/TableChecks.h"
+#include "devices/cards/SIKartenTXT.h"
+#include "platform/Errors.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Table.h"
+
+#include <sys/file.h>
+
+namespace rdesk {
+
+namespace {
+
+const QString IdNr = QStringLiteral("IdNr");
+
+int intOf(db::DataSet &t, const QString &field)
+{
+    const db::Field &f = t.FieldByName(field);
+    return f.IsNull() ? -1 : f.AsInteger();
+}
+
+WKZeit timeOf(db::DataSet &t, const QString &field)
+{
+    const db::Field &f = t.FieldByName(field);
+    return f.IsNull() ? NoTime : f.AsInteger();
+}
+
+void cancelEdit(db::Table &t)
+{
+    if (t.State() == db::dsEdit || t.State() == db::dsInsert)
+        t.Cancel();
+}
+
+QString badCardText()
+{
+    return QStringLiteral("Fehlerhafter Chip.\\\\nLesen Sie diesen Chip noch einmal!");
+}
+
+} // namespace
+
+int TWaitingCard::ChipNumber() const
+{
+    if (Emit)
+        return Emit->CardNo;
+    return SI ? SI->CardNumber : -1;
+}
+
+// The working values of one card.
+struct TCardArrival::Owner
+{
+    int startNr = -1;
+    int leg = -1;
+    bool found = false;
+    bool byStartNr = false;
+    bool fromLaterLeg = false;
+    bool alreadyStored = false;
+    bool reserve = false;        // a new reserve place takes the card
+    bool noSwap = false;
+    int teamId = -1;
+    int runnerId = -1;
+    int katNr = -1;
+};
+
+TCardArrival::TCardArrival(TArrivalTables tables, TArrivalSettings settings)
+    : m_t(tables), m_settings(std::move(settings))
+{
+}
+
+TCardArrival::~TCardArrival() = default;
+
+void TCardArrival::Add(TWaitingCard card)
+{
+    m_queue.push_back(std::move(card));
+}
+
+void TCardArrival::Run()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_lastStored = false;
+    try {
+        while (!m_queue.empty()) {
+            refreshWhenChanged();
+            const TWaitingCard card = m_queue.front();
+            m_queue.pop_front();
+            handle(card);
+        }
+    } catch (...) {
+        m_running = false;
+        throw;
+    }
+    m_running = false;
+}
+
+// ---- One card ---------------------------------------------------------------------------------
+
+void TCardArrival::handle(const TWaitingCard &card)
+{
+    if (!card.IsEmit() && !(card.SI && card.SI->IsValid())) {
+        ShowError(badCardText());
+        return;
+    }
+    const int chip = card.ChipNumber();
+    if (chip == m_lastChip && (card.IsEmit() || m_lastStored)) {
+        if (!card.IsEmit() && Acknowledge)
+            Acknowledge(true);
+        return;
+    }
+    m_lastStored = false;
+    try {
+        Owner o;
+        if (!findOwner(card, o))
+            return;
+        store(card, o);
+    } catch (const ESilentAbort &) {
+        forgetRolledBack();
+    } catch (...) {
+        const QString cause = errorText(std::current_exception());
+        forgetRolledBack();
+        ShowError(Translate(badCardText()) + QStringLiteral("\n\n") + cause);
+    }
+}
+
+bool TCardArrival::findOwner(const TWaitingCard &card, Owner &o)
+{
+    const int chip = card.ChipNumber();
+    for (;;) {
+        if (o.byStartNr) {
+            o.found = lookupByStartNr(o);
+        } else {
+            o.found = lookupByChip(chip, o);
+            if (o.found)
+                sharedChipRule(chip, o);
+        }
+        if (!o.found) {
+            if (!askForOwner(o, false))
+                return false;
+            if (o.byStartNr)
+                continue;
+            return true; // reserve place
+        }
+        bool again = false;
+        if (!questions(chip, o, again))
+            return false;
+        if (!again)
+            return true;
+    }
+}
+
+bool TCardArrival::locateId(db::Table &table, int id)
+{
+    if (table.Locate(IdNr, id))
+        return true;
+    table.Refresh();
+    return table.Locate(IdNr, id);
+}
+
+bool TCardArrival::locateRunner(int teamId, int leg)
+{
+    return m_t.TeilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg});
+}
+
+bool TCardArrival::lookupByStartNr(Owner &o)
+{
+    if (o.startNr <= 0)
+        return false;
+    if (!m_t.Teiln.Locate(QStringLiteral("StartNr"), o.startNr)) {
+        m_t.Teiln.Refresh();
+        if (!m_t.Teiln.Locate(QStringLiteral("StartNr"), o.startNr))
+            return false;
+    }
+    const int team = intOf(m_t.Teiln, IdNr);
+    if (!locateRunner(team, o.leg))
+        return false;
+    o.teamId = team;
+    o.runnerId = intOf(m_t.TeilnSt, IdNr);
+    o.katNr = intOf(m_t.Teiln, QStringLiteral("KatNr"));
+    return true;
+}
+
+bool TCardArrival::lookupByChip(int chip, Owner &o)
+{
+    o.byStartNr = true; // every later lookup of this card goes by start number
+    if (chip <= 0)
+        return false;
+    // The runner cursor runs in id order, so the search yields the lowest
+    // id of the runners who carry the chip.
+    if (!m_t.TeilnSt.Locate(QStringLiteral("SIKartenNr"), chip))
+        return false;
+    const int team = intOf(m_t.TeilnSt, QStringLiteral("StIdNr"));
+    if (!locateId(m_t.Teiln, team))
+        return false;
+    o.teamId = team;
+    o.runnerId = intOf(m_t.TeilnSt, IdNr);
+    o.leg = intOf(m_t.TeilnSt, QStringLiteral("LNr"));
+    o.startNr = intOf(m_t.Teiln, QStringLiteral("StartNr"));
+    o.katNr = intOf(m_t.Teiln, QStringLiteral("KatNr"));
+    return true;
+}
+
+void TCardArrival::sharedChipRule(int chip, Owner &o)
+{
+    if (!LocateCard(o.runnerId, m_t.SITeiln))
+        return;
+    for (int k = o.leg + 1; k <= MaxLegs; ++k) {
+        if (!locateRunner(o.teamId, k))
+            break;
+        const int other = intOf(m_t.TeilnSt, QStringLiteral("SIKartenNr"));
+        const int runner = intOf(m_t.TeilnSt, IdNr);
+        if (other <= 0) {
+            o.leg = k;
+            o.fromLaterLeg = true;
+            o.found = false; // a proposal: the owner dialog asks
+            return;
+        }
+        if (other == chip && !LocateCard(runner, m_t.SITeiln)) {
+            o.leg = k;
+            o.fromLaterLeg = true;
+            o.runnerId = runner;
+            return;
+        }
+    }
+    // No later leg takes the card: the first owner keeps it.
+    locateId(m_t.TeilnSt, o.runnerId);
+}
+
+bool TCardArrival::askForOwner(Owner &o, bool reserveQuestionAlways)
+{
+    if (m_settings.SilentMode && !reserveQuestionAlways) {
+        o.startNr = -1;
+    } else if (AskOwner) {
+        AskOwner(o.startNr, o.leg);
+    } else {
+        o.startNr = -1;
+        o.leg = -1;
+    }
+    if (o.startNr > 0) {
+        o.byStartNr = true;
+        return true;
+    }
+    if (!m_settings.SilentMode || reserveQuestionAlways) {
+        if (!AskYesNo(QStringLiteral("Chip nicht gefunden"),
+                      QStringLiteral("Soll dieser Chip einstweilen auf einem Reserveplatz zwischengespeichert werden?")))
+            return false;
+    }
+    o.byStartNr = false;
+    o.reserve = true;
+    o.found = true;
+    o.leg = 1;
+    o.startNr = -1;
+    return true;
+}
+
+QString TCardArrival::questionTitle(const Owner &o) const
+{
+    QString title;
+    if (o.startNr > 0)
+        title = Translate(QStringLiteral("Stnr")) + QLatin1Char(' ') + QString::number(o.startNr);
+    if (o.leg > 0)
+        title += QStringLiteral("  ") + Translate(QStringLiteral("Lnr")) + QLatin1Char(' ') + QString::number(o.leg);
+    title += QStringLiteral("  ") + PersonName(m_t.TeilnSt, m_settings.NameLayout);
+    return title.trimmed();
+}
+
+// The questions about cards already read; false leaves the card. `again`
+// asks for another lookup by the start number entered.
+bool TCardArrival::questions(int chip, Owner &o, bool &again)
+{
+    again = false;
+    const bool reserveTeam = o.katNr == ReserveKatNr;
+    o.alreadyStored = LocateCard(o.runnerId, m_t.SITeiln);
+    locateId(m_t.TeilnSt, o.runnerId);
+    if (o.alreadyStored && !reserveTeam) {
+        if (!AskYesNo(questionTitle(o),
+                      QStringLiteral("Fuer diesen Laeufer wurde bereits ein Chip eingelesen.\\\\nDieser wird jetzt "
+                                     "ueberschrieben."))) {
+            if (!askForOwner(o, true))
+                return false;
+            if (o.byStartNr) {
+                again = true;
+                return true;
+            }
+            o.noSwap = true;
+            return true;
+        }
+    }
+    if (!o.fromLaterLeg && !reserveTeam) {
+        const QVariant other = m_t.SITeiln.GetDatabase()->scalar(
+            QStringLiteral("SELECT IdNr FROM SITeiln WHERE SIKartenNr = ? AND IdNr <> ? LIMIT 1"),
+            QVariantList{chip, o.runnerId}, QStringLiteral("SITeiln"));
+        if (other.isValid() && !other.isNull()) {
+            o.alreadyStored = true;
+            locateId(m_t.TeilnSt, o.runnerId);
+            if (!AskYesNo(questionTitle(o),
+                          QStringLiteral("Dieser Chip wurde bereits fuer einen anderen Laeufer eingelesen.\\\\n"
+                                         "Trotzdem fuer diesen Laeufer lesen?")))
+                return false;
+        }
+    }
+    return true;
+}
+
+// ---- Storing ----------------------------------------------------------------------------------
+
+void TCardArrival::step(const char *name) const
+{
+    if (WriteStep)
+        WriteStep(name);
+}
+
+void TCardArrival::fill(TSITeilnSatz &record, const TWaitingCard &card) const
+{
+    record.Init(m_settings.TimeFormat, m_settings.ZeroTime, m_settings.ZeroDate, m_settings.ShowClockTime);
+    record.Options = m_settings.Options;
+    const bool ok = card.IsEmit() ? record.FillFromEmitCard(*card.Emit) : record.FillFromControlCard(*card.SI);
+    if (!ok)
+        throw EUserError(Translate(QStringLiteral("Der Chip konnte nicht gelesen werden.")));
+}
+
+void TCardArrival::loadBahn(TDBSITeilnSatz &card)
+{
+    card.ClearCourse();
+    const int katNr = intOf(m_t.Teiln, QStringLiteral("KatNr"));
+    const int leg = intOf(m_t.TeilnSt, QStringLiteral("LNr"));
+    if (leg >= 1 && leg <= MaxLegs && m_t.Kat.Locate(QStringLiteral("KatNr"), katNr)) {
+        const int bahnNr = intOf(m_t.Kat, QStringLiteral("BahnNr%1").arg(leg));
+        if (bahnNr > 0)
+            card.LoadLegCourse(bahnNr, m_t.TeilnSt.FieldByName(QStringLiteral("Var")).AsString(), m_t.BahnTeil);
+    }
+    card.LoadSpareCodes(m_t.PosReserv);
+}
+
+void TCardArrival::mispunchSwap(Owner &o, int chip)
+{
+    TDBSITeilnSatz &card = *m_eval;
+    int legCount = 11;
+    if (m_t.Kat.Locate(QStringLiteral("KatNr"), o.katNr))
+        legCount = intOf(m_t.Kat, QStringLiteral("AnzL"));
+    if (card.CheckResult() != TCheckResult::Mispunched || o.alreadyStored || o.noSwap || o.reserve
+        || legCount <= 0)
+        return;
+    const int original = o.runnerId;
+    bool restore = true;
+    for (int k = 1; k <= legCount && k <= MaxLegs; ++k) {
+        if (!locateRunner(o.teamId, k))
+            break;
+        const int runner = intOf(m_t.TeilnSt, IdNr);
+        if (LocateCard(runner, m_t.SITeiln))
+            continue;
+        locateRunner(o.teamId, k);
+        card.RecNo = runner;
+        loadBahn(card);
+        card.CheckPunches();
+        if (card.CheckResult() == TCheckResult::Mispunched)
+            break;
+        if (card.CheckResult() != TCheckResult::OK)
+            break;
+        if (runner == original)
+            break;
+        // Clean on leg k: the runners exchange their chips.
+        const int chipOfK = intOf(m_t.TeilnSt, QStringLiteral("SIKartenNr"));
+        locateId(m_t.TeilnSt, original);
+        m_t.TeilnSt.Edit();
+        m_t.TeilnSt.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(chipOfK);
+        m_t.TeilnSt.Post();
+        step("swap");
+        o.runnerId = runner;
+        o.leg = k;
+        restore = false;
+        break;
+    }
+    Q_UNUSED(chip);
+    if (restore) {
+        locateId(m_t.TeilnSt, original);
+        card.RecNo = original;
+        loadBahn(card);
+        card.CheckPunches();
+    } else {
+        locateId(m_t.TeilnSt, o.runnerId);
+    }
+}
+
+void TCardArrival::store(const TWaitingCard &card, Owner &o)
+{
+    const int chip = card.ChipNumber();
+    if (!m_eval)
+        m_eval = std::make_unique<TDBSITeilnSatz>(-1, m_settings.TimeFormat, m_settings.ZeroDate,
+                                                   m_settings.ZeroTime, m_settings.ShowClockTime);
+    TDBSITeilnSatz &eval = *m_eval;
+    double logReadTime = 0;
+    // Decoded before the transaction: a card that cannot be taken over
+    // holds no lock while its message is shown.
+    fill(eval, card);
+    {
+        db::Transaction tx(*m_t.Teiln.GetDatabase());
+        if (o.reserve) {
+            o.runnerId = RlyWKDaten->AddReserveRunner(m_t.Teiln, m_t.TeilnSt);
+            if (o.runnerId <= 0)
+                return;
+            o.teamId = intOf(m_t.Teiln, IdNr);
+            o.katNr = ReserveKatNr;
+            o.leg = 1;
+            step("reserve");
+        }
+        if (!locateId(m_t.Teiln, o.teamId) || !locateId(m_t.TeilnSt, o.runnerId))
+            throw EUserError(Translate(QStringLiteral("Datenbank inkonsistent")));
+
+        eval.RecNo = o.runnerId;
+        loadBahn(eval);
+        eval.CheckPunches();
+        mispunchSwap(o, chip);
+        locateId(m_t.Teiln, o.teamId);
+
+        // Emit: a card read again keeps its first read-out time.
+        logReadTime = eval.SILesezeit;
+        if (card.IsEmit() && m_t.SITeiln.Locate(IdNr, o.runnerId)
+            && intOf(m_t.SITeiln, QStringLiteral("SIKartenNr")) == chip) {
+            const double first = m_t.SITeiln.FieldByName(QStringLiteral("SILesezeit")).AsFloat();
+            if (first > 0) {
+                eval.SIManzeit = eval.SILesezeit;
+                eval.SILesezeit = first;
+                logReadTime = first;
+            }
+        }
+
+        const int leg = o.leg;
+        const WKZeit start = RlyWKDaten->LegStartTime(leg, m_t.Teiln, m_t.Kat);
+        const QString zielField = QStringLiteral("Ziel%1").arg(leg);
+        eval.SetStartFinish(start, timeOf(m_t.Teiln, zielField));
+        WKZeit cardStart = NoTime, cardFinish = NoTime;
+        eval.GetStartFinish(cardStart, cardFinish);
+        eval.ResetPositions();
+        const bool mispunched = eval.CheckResult() == TCheckResult::Mispunched;
+        if (!eval.SaveToDataset(m_t.SITeiln))
+            silentAbort();
+        step("card");
+
+        m_t.TeilnSt.Edit();
+        m_t.TeilnSt.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(chip);
+        m_t.TeilnSt.Post();
+        step("runner");
+
+        int legCount = 0;
+        int restart = -1;
+        if (m_t.Kat.Locate(QStringLiteral("KatNr"), intOf(m_t.Teiln, QStringLiteral("KatNr")))) {
+            legCount = intOf(m_t.Kat, QStringLiteral("AnzL"));
+            restart = intOf(m_t.Kat, QStringLiteral("RestartStr"));
+        }
+        try {
+            m_t.Teiln.Edit();
+        } catch (const db::EDBEngineError &e) {
+            if (e.ErrorCode() != db::ErrRecordChanged)
+                throw;
+            // Another desk wrote the team since this cursor read it.
+            m_t.Teiln.Refresh();
+            if (!m_t.Teiln.Locate(IdNr, o.teamId))
+                throw;
+            m_t.Teiln.Edit();
+        }
+        m_t.Teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(mispunched ? 3 : 0);
+        TFinishRuleInput rule;
+        rule.Writer = TFinishWriter::CardArrival;
+        rule.Leg = leg;
+        rule.LegCount = legCount;
+        rule.RestartLeg = restart;
+        rule.UseFinish = m_settings.Options.UseFinish;
+        rule.FinishType = m_settings.Options.FinishType;
+        rule.Ziel = timeOf(m_t.Teiln, zielField);
+        if (leg < MaxLegs)
+            rule.NextStart = timeOf(m_t.Teiln, QStringLiteral("Start%1").arg(leg + 1));
+        rule.CardFinish = cardFinish;
+        const TFinishRuleResult r = ApplyFinishRule(rule);
+        if (r.WriteZiel)
+            m_t.Teiln.FieldByName(zielField).SetAsInteger(r.Ziel);
+        if (r.WriteNextStart)
+            m_t.Teiln.FieldByName(QStringLiteral("Start%1").arg(leg + 1)).SetAsInteger(r.NextStart);
+        m_t.Teiln.Post();
+        step("team");
+        tx.commit();
+    }
+    m_stamp = changeStamp();
+
+    // The stored record holds card times now: reload it for the report.
+    eval.Init(m_settings.TimeFormat, m_settings.ZeroTime, m_settings.ZeroDate, m_settings.ShowClockTime);
+    eval.RecNo = o.runnerId;
+    eval.LoadFromDataset(m_t.SITeiln);
+    loadBahn(eval);
+    const WKZeit start = RlyWKDaten->LegStartTime(o.leg, m_t.Teiln, m_t.Kat);
+    eval.SetStartFinish(start, timeOf(m_t.Teiln, QStringLiteral("Ziel%1").arg(o.leg)));
+    eval.CheckPunches();
+    eval.ResetPositions(); // the missing controls, for the protocol
+
+    const bool logged = appendLog(card, o, logReadTime);
+    m_lastStored = true;
+    m_lastChip = chip;
+    if (!card.IsEmit() && Acknowledge)
+        Acknowledge(true);
+    if (Stored) {
+        locateId(m_t.Teiln, o.teamId);
+        locateId(m_t.TeilnSt, o.runnerId);
+        Stored(TStoredCard{eval, o.teamId, o.runnerId, o.leg, o.reserve, logged, card.IsEmit()});
+    }
+}
+
+bool TCardArrival::appendLog(const TWaitingCard &card, const Owner &o, double readTime)
+{
+    if (m_settings.ChipLogFile.isEmpty())
+        return true;
+    try {
+        TTxtSITeilnSatz log(-1, m_settings.TimeFormat, m_settings.ZeroDate, m_settings.ZeroTime,
+                            m_settings.ShowClockTime);
+        fill(log, card);
+        log.SetStartFinish(NoTime, NoTime);
+        log.SILesezeit = readTime;
+        log.CardStartNo = o.reserve ? -1 : intOf(m_t.Teiln, QStringLiteral("StartNr"));
+        log.LogByte = std::uint8_t(o.leg);
+        log.RecNo = -1;
+        TCardFile file;
+        OpenCardFile(m_settings.ChipLogFile, file);
+        // Desks of one computer share the log: one append at a time (an
+        // advisory lock on the open file, released when it is closed).
+        if (::flock(file.File.handle(), LOCK_EX) != 0)
+            throw EUserError(FileWriteErrorText(m_settings.ChipLogFile));
+        const bool ok = log.WriteRecord(file);
+        file.File.close();
+        return ok;
+    } catch (...) {
+        presentError(std::current_exception());
+        return false;
+    }
+}
+
+// ---- Keeping the cursors current ----------------------------------------------------------------
+
+qint64 TCardArrival::changeStamp() const
+{
+    // What other connections committed (data_version) and what this
+    // connection wrote through other cursors (total_changes).
+    const auto db = m_t.Teiln.GetDatabase();
+    if (!db)
+        return -1;
+    const qint64 version = db->scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+    const qint64 changes = db->scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
+    return (version << 32) ^ changes;
+}
+
+void TCardArrival::refreshWhenChanged()
+{
+    const qint64 now = changeStamp();
+    if (now == m_stamp)
+        return;
+    for (db::Table *t : {&m_t.Kat, &m_t.Teiln, &m_t.TeilnSt, &m_t.SITeiln, &m_t.PosReserv})
+        t->Refresh();
+    m_stamp = changeStamp();
+}
+
+void TCardArrival::forgetRolledBack()
+{
+    for (db::Table *t : {&m_t.Teiln, &m_t.TeilnSt, &m_t.SITeiln, &m_t.Kat}) {
+        try {
+            cancelEdit(*t);
+            if (t->Active())
+                t->Refresh();
+        } catch (...) {
+            logDiscardedError("TCardArrival::forgetRolledBack");
+        }
+    }
+    m_stamp = -1;
+}
+
+} // namespace rdesk

@@ -1,0 +1,129 @@
+#include "finish/readout/CardProtocol.h"
+
+#include "finish/readout/FinishRule.h"
+
+#include "data/Lookups.h"
+#include "data/NavWKDatenArchiv.h"
+#include "data/PmMLComp.h"
+#include "data/RlyResults.h"
+#include "data/RlyWKDaten.h"
+#include "data/TableChecks.h"
+#include "platform/DateFormat.h"
+#include "platform/db/DataSet.h"
+#include "report/RptGrids.h"
+
+#include <QDateTime>
+
+namespace rdesk {
+
+namespace {
+
+int intOf(db::DataSet &t, const QString &field)
+{
+    const db::Field &f = t.FieldByName(field);
+    return f.IsNull() ? -1 : f.AsInteger();
+}
+
+QString positive(int v, bool showZero = false)
+{
+    return v > 0 || (showZero && v == 0) ? QString::number(v) : QString();
+}
+
+const QString Blanks = QStringLiteral("     ");
+
+} // namespace
+
+QString ZielZeitText(const TProtocolSettings &settings, WKZeit t)
+{
+    if (settings.Absolute)
+        return FormatClockTime(settings.ZeroTime, t, settings.TimeFormat);
+    return FormatWKZeit(t, settings.TimeFormat);
+}
+
+TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, const TSITeilnSatz &card,
+                                const TProtocolSettings &s, bool logWritten)
+{
+    TCardProtocol p;
+    const int katNr = intOf(t.Teiln, QStringLiteral("KatNr"));
+    const bool reserve = katNr == ReserveKatNr;
+    const int leg = intOf(t.TeilnSt, QStringLiteral("LNr"));
+    const int chip = intOf(t.TeilnSt, QStringLiteral("SIKartenNr"));
+    const int startNr = intOf(t.Teiln, QStringLiteral("StartNr"));
+    p.StartNr = positive(startNr);
+    p.Leg = positive(leg);
+    p.Name = PersonName(t.TeilnSt, s.NameLayout);
+    p.Chip = positive(chip, true);
+    p.ReservePlace = reserve;
+
+    int status = 0;
+    WKZeit legTime = NoTime, start = NoTime, finish = NoTime;
+    if (leg >= 1 && leg <= MaxLegs) {
+        legTime = RlyWKDaten->LegResult(leg, t.Teiln, t.Kat, status);
+        start = RlyWKDaten->LegStartTime(leg, t.Teiln, t.Kat);
+        const db::Field &z = t.Teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg));
+        finish = z.IsNull() ? NoTime : z.AsInteger();
+    }
+    const QString legText = FormatStatusOrTime(legTime, status, s.TimeFormat);
+    const QString finishText = ZielZeitText(s, finish);
+    const QString startText = ZielZeitText(s, start);
+    p.Time = legText;
+    p.TimeInRed = status != 0;
+
+    QString row;
+    grid.NewLineRow(1, row);
+    const QDateTime read = DaysToDateTime(card.SILesezeit);
+    if (card.SILesezeit > 0)
+        grid.SetLineCell(1, row, read.time().toString(QStringLiteral("hh:mm:ss")), zfReadTime, 0);
+    grid.SetLineCell(1, row, p.StartNr, zfStartNr, 0);
+    grid.SetLineCell(1, row, p.Leg, zfLeg, 0);
+    grid.SetLineCell(1, row, p.Chip, zfChip, 0);
+    grid.SetLineCell(1, row, p.Name, zfName, 0);
+    grid.SetLineCell(1, row, startText, zfStart, 0);
+    grid.SetLineCell(1, row, finishText, zfFinish, 0);
+    grid.SetLineCell(1, row, legText, zfLegTime, 0);
+    grid.SetLineCell(1, row, TeamDisplayName(t.Teiln, t.Club), zfTeam, 0);
+    grid.SetLineCell(1, row, KatKurzById(katNr, t.Kat), zfKatKurz, 0);
+    grid.SetLineCell(1, row, KatLangById(katNr, t.Kat), zfKatLang, 0);
+    p.Line = row;
+
+    // Warnings, in the order the desk reads them.
+    if (card.CheckResult() == TCheckResult::Mispunched) {
+        p.Warnings << Blanks + card.MissingPunchesText();
+    } else if (card.CourseCodes.IsEmpty() && !reserve) {
+        p.Warnings << Blanks + Translate(QStringLiteral("!!! Keine Bahn fuer Code-Kontrolle zugeordnet."));
+    }
+    int legCount = 0;
+    if (t.Kat.Locate(QStringLiteral("KatNr"), katNr))
+        legCount = intOf(t.Kat, QStringLiteral("AnzL"));
+    if (ArrivalTakesFinish(s.Options.UseFinish, s.Options.FinishType, leg, legCount) && finish == NoTime)
+        p.Warnings << Blanks + Translate(QStringLiteral("!!! Laeufer hat keinen Zielstempel"));
+    if ((startText.isEmpty() || (legText.isEmpty() && !finishText.isEmpty())) && !reserve) {
+        p.Warnings << Blanks
+                          + Translate(QStringLiteral("+++ Vorlaeufer hat keine oder implausible Zeit. Bitte diese "
+                                                     "Staffel sofort ueberpruefen!"));
+        p.Sound = TProtocolSound::Warning;
+    }
+    if (leg >= 1 && leg < MaxLegs) {
+        const db::Field &next = t.Teiln.FieldByName(QStringLiteral("Start%1").arg(leg + 1));
+        if (!next.IsNull() && next.AsInteger() == MassStartMarker)
+            p.Warnings << Blanks
+                              + Translate(QStringLiteral("+++ Der nachfolgende Laeufer wurde manuell in den Notstart "
+                                                         "gesetzt."));
+    }
+    if (t.TeilnSt.FieldByName(QStringLiteral("MietSIKarte")).AsBoolean())
+        p.Warnings << Blanks + QStringLiteral("##### ") + Translate(QStringLiteral("Dieser Chip wurde gemietet."))
+                          + QStringLiteral(" #####");
+    if (t.SILost && chip > 0 && t.SILost->Locate(QStringLiteral("SIKartenNr"), chip)) {
+        p.Warnings << Blanks + QStringLiteral("##### ")
+                          + Translate(QStringLiteral("Dieser Chip wurde als verloren gemeldet!")) + QStringLiteral(" #####");
+        const db::Field &date = t.SILost->FieldByName(QStringLiteral("Datum"));
+        const QString dateText = date.IsNull() ? QString() : FormatShortDate(DaysToDateTime(date.AsFloat()).date());
+        p.Warnings << Blanks + dateText + QLatin1Char(' ') + t.SILost->FieldByName(QStringLiteral("Text")).AsString();
+        p.Sound = TProtocolSound::Error;
+    }
+    if (!logWritten)
+        p.Warnings << Blanks + Translate(QStringLiteral("!!! Der Chip fehlt in der Chip Log-Datei."));
+    return p;
+}
+
+} // namespace rdesk

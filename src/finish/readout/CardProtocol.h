@@ -1,0 +1,87 @@
+#pragma once
+// What the finish desk shows of a stored card: the bottom panel of the
+// read-out window, the line of the live protocol and its warning lines, and
+// the sound that goes with them. Built from the card record and the current
+// rows of the team, runner, category, club and lost-card tables; nothing
+// here touches a widget.
+
+#include "devices/cards/SIKartenDB.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace rdesk {
+
+namespace db {
+class DataSet;
+}
+class TReportGrid;
+
+// The report field ids of the finish read-out window.
+enum TZielFieldId : int {
+    zfText = 0,
+    zfName = 1,
+    zfKatLang = 3,
+    zfStart = 4,
+    zfStartNr = 5,
+    zfKatKurz = 15,
+    zfLegTime = 16,
+    zfFinish = 21,
+    zfPunch = 23,
+    zfChip = 25,
+    zfLeg = 30,
+    zfNum1 = 40,
+    zfText1 = 43,
+    zfNat = 46,
+    zfJgg = 48,
+    zfReadTime = 76,
+    zfCheck = 77,
+    zfStartPunch = 78,
+    zfFinishPunch = 79,
+    zfTeam = 82,
+};
+
+enum class TProtocolSound { None, Warning, Error };
+
+// How the window shows times and names.
+struct TProtocolSettings
+{
+    int TimeFormat = 0;
+    bool Absolute = false;
+    WKZeit ZeroTime = 0;
+    int NameLayout = 0;
+    TCardOptions Options;
+};
+
+// The text of a time by the window's format: clock time from the zero time
+// when absolute times are chosen, else the running time.
+QString ZielZeitText(const TProtocolSettings &settings, WKZeit t);
+
+struct TCardProtocol
+{
+    // Bottom panel.
+    QString StartNr, Leg, Name, Time, Chip;
+    bool ReservePlace = false;  // the name shows fuchsia
+    bool TimeInRed = false;     // the leg status is not OK
+    // The protocol line (layout line 1 of the live protocol) and the warning
+    // rows that follow it.
+    QString Line;
+    QStringList Warnings;
+    TProtocolSound Sound = TProtocolSound::None;
+};
+
+struct TProtocolTables
+{
+    db::DataSet &Teiln;
+    db::DataSet &TeilnSt;
+    db::DataSet &Kat;
+    db::DataSet &Club;
+    db::DataSet *SILost = nullptr;   // none: no lost-card check
+};
+
+// The protocol of the card stored for the current runner row of the current
+// team row. `logWritten` false adds the warning that the chip log misses it.
+TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables tables, const TSITeilnSatz &card,
+                                const TProtocolSettings &settings, bool logWritten = true);
+
+} // namespace rdesk

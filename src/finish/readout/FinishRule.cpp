@@ -1,0 +1,94 @@
+#include "finish/readout/FinishRule.h"
+
+#include "data/RlyResults.h"
+
+namespace rdesk {
+
+namespace {
+
+bool nextStartFree(const TFinishRuleInput &in)
+{
+    return in.Leg >= 1 && in.Leg < MaxLegs && in.NextStart != MassStartMarker;
+}
+
+void changeOver(const TFinishRuleInput &in, TFinishRuleResult &out, bool allowed)
+{
+    if (allowed && nextStartFree(in)) {
+        out.WriteNextStart = true;
+        out.NextStart = out.Ziel;
+    }
+}
+
+TFinishRuleResult arrival(const TFinishRuleInput &in, TFinishRuleResult out)
+{
+    if (!ArrivalTakesFinish(in.UseFinish, in.FinishType, in.Leg, in.LegCount))
+        return out;
+    out.WriteZiel = true;
+    out.Ziel = in.CardFinish;
+    changeOver(in, out, true);
+    return out;
+}
+
+TFinishRuleResult evaluation(const TFinishRuleInput &in, TFinishRuleResult out)
+{
+    const bool fromCard = in.UseFinish && in.FinishType == 0;
+    const bool beforeRestart = in.RestartLeg > 0 && in.RestartLeg == in.Leg + 1;
+    if (in.CardPresent) {
+        if (fromCard && out.Ziel != in.CardFinish) {
+            out.WriteZiel = true;
+            out.Ziel = in.CardFinish;
+        }
+        changeOver(in, out, !beforeRestart);
+    }
+    if (!fromCard && out.Ziel != in.TypedFinish) {
+        out.WriteZiel = true;
+        out.Ziel = in.TypedFinish;
+        changeOver(in, out, !beforeRestart);
+    }
+    return out;
+}
+
+TFinishRuleResult manual(const TFinishRuleInput &in, TFinishRuleResult out)
+{
+    if (!(in.Status != 0 && in.TypedFinish == NoTime)) {
+        out.Ziel = in.TypedFinish;
+    }
+    out.WriteZiel = true;
+    changeOver(in, out, in.Leg < in.LegCount);
+    return out;
+}
+
+TFinishRuleResult punchOrder(const TFinishRuleInput &in, TFinishRuleResult out)
+{
+    out.WriteZiel = true;
+    out.Ziel = in.TypedFinish;
+    changeOver(in, out, in.TypedFinish <= NoTime && in.Leg < in.LegCount);
+    return out;
+}
+
+} // namespace
+
+bool ArrivalTakesFinish(bool useFinish, int finishType, int leg, int legCount)
+{
+    return useFinish && (finishType == 0 || (finishType == 2 && leg < legCount));
+}
+
+TFinishRuleResult ApplyFinishRule(const TFinishRuleInput &in)
+{
+    TFinishRuleResult out;
+    out.Ziel = in.Ziel;
+    out.NextStart = in.NextStart;
+    switch (in.Writer) {
+    case TFinishWriter::CardArrival:
+        return arrival(in, out);
+    case TFinishWriter::CardEvaluation:
+        return evaluation(in, out);
+    case TFinishWriter::ManualEntry:
+        return manual(in, out);
+    case TFinishWriter::FinishPunchOrder:
+        return punchOrder(in, out);
+    }
+    return out;
+}
+
+} // namespace rdesk

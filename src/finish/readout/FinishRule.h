@@ -1,0 +1,80 @@
+#pragma once
+// The finish-time and changeover rule of a relay leg: which finish time a
+// writer of results puts into `Ziel`n of the team and whether the next
+// runner starts at it (`Start`n+1). Every finish writer of the program
+// calls this one function with its own kind; the kinds differ only where
+// written below.
+//
+// Shared by all kinds: the mass-start marker in `Start`n+1 (the next runner
+// was sent into the mass start by hand) is never overwritten, and leg 10 has
+// no changeover.
+//
+// - CardArrival (cards read at the finish, entered from the chip log or read
+//   from station memories): the finish comes from the card only when the
+//   event takes finish times from the cards: UseFinish on and FinishType 0
+//   ("Zeitnahme"), or FinishType 2 ("Staffel-Modus") on a leg before the
+//   category's last. Then Ziel n := the card's finish and Start n+1 := the
+//   same time while n < 10 (bounded by 10, not by the category's legs: on
+//   the last leg of a shorter category the unused next start is written
+//   too). Otherwise neither is written.
+// - CardEvaluation (saving an evaluated card): the finish comes from the
+//   card only with UseFinish on and FinishType 0; otherwise the typed team
+//   finish is taken when it differs. The changeover copies the resulting
+//   Ziel n on every save of a card that is not empty (also when the finish
+//   was not taken from the card) and after a typed finish, bounded by 10,
+//   and is skipped for the runner before a restart leg (RestartStr = n + 1).
+// - ManualEntry (finish typed by start number and leg): the typed time is
+//   the finish, except that a non-OK status with an empty time keeps the old
+//   finish; the changeover copies the resulting Ziel n while n is below the
+//   category's legs. The event's finish settings are not consulted.
+// - FinishPunchOrder (times typed in the order of the finish punches): the
+//   typed time (or no time) is the finish; the changeover copies it while n
+//   is below the category's legs.
+
+#include "data/WKZeit.h"
+
+namespace rdesk {
+
+// `Start`n marker of a runner sent into the mass start by hand.
+constexpr WKZeit MassStartMarker = 36000050;
+
+enum class TFinishWriter { CardArrival, CardEvaluation, ManualEntry, FinishPunchOrder };
+
+struct TFinishRuleInput
+{
+    TFinishWriter Writer = TFinishWriter::CardArrival;
+    int Leg = 1;                  // n, 1..10
+    int LegCount = 0;             // AnzL of the team's category (0 when it is missing)
+    int RestartLeg = -1;          // RestartStr of the category (0 or less: none)
+    bool UseFinish = true;        // SPORTident/UseFinish of the event
+    int FinishType = 0;           // SPORTident/FinishType: 0 timing, 1 finish order, 2 relay mode
+    WKZeit Ziel = NoTime;         // the team's Ziel n as stored
+    WKZeit NextStart = NoTime;    // the team's Start n+1 as stored (ignored for leg 10)
+    // CardArrival / CardEvaluation: the card's evaluated finish.
+    WKZeit CardFinish = NoTime;
+    // CardEvaluation: false for a save without card punches (then no changeover
+    // from the card part).
+    bool CardPresent = true;
+    // CardEvaluation: the team finish typed in the window (used when the
+    // finish does not come from the card). ManualEntry / FinishPunchOrder:
+    // the typed time (NoTime for an empty field).
+    WKZeit TypedFinish = NoTime;
+    // ManualEntry: the status chosen (0 OK).
+    int Status = 0;
+};
+
+struct TFinishRuleResult
+{
+    bool WriteZiel = false;
+    WKZeit Ziel = NoTime;         // new Ziel n (the stored value when not written)
+    bool WriteNextStart = false;
+    WKZeit NextStart = NoTime;    // new Start n+1 (the stored value when not written)
+};
+
+// True when the card arrival takes leg `leg`'s finish from the card.
+bool ArrivalTakesFinish(bool useFinish, int finishType, int leg, int legCount);
+
+// The rule of `in.Writer` applied to one leg.
+TFinishRuleResult ApplyFinishRule(const TFinishRuleInput &in);
+
+} // namespace rdesk

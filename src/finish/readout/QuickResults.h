@@ -1,0 +1,69 @@
+#pragma once
+// Quick results ("Schnellwertung"): the queue of sections waiting to be
+// printed, one per team and leg, and the fill of one section into a label
+// print job. The read-out window, the card evaluation and the manual finish
+// windows queue and print the same sections.
+
+#include "finish/readout/CardProtocol.h"
+
+#include "data/Sortlist.h"
+
+#include <cstdint>
+
+namespace rdesk {
+
+class ILabelJob;
+
+// One queued section: the team's IdNr and the leg.
+struct TSchnellwSort
+{
+    std::int32_t TeamId = 0;
+    std::int32_t Leg = 0;
+};
+
+// The queue in arrival order; a team and leg is queued once.
+class TSchnellwSortList : public TPmSortedList<TSchnellwSort>
+{
+public:
+    using TPmSortedList<TSchnellwSort>::Add;
+    // The entry of the same team and leg, found by a scan from the first.
+    TSchnellwSort *Find(const TSchnellwSort &key) const override;
+    // Appends the pair unless it is queued; its position, 0 when it was.
+    int Add(std::int32_t teamId, std::int32_t leg);
+};
+
+// Quick-result modes (General/SheetMode).
+enum TSchnellwModus : int { smKeine = 0, smWarteschlange = 1, smAutomatisch = 2 };
+
+// The label fields of a section (besides those of team, runner, category and
+// course that the event database object fills).
+enum TSchnellwFieldId : int {
+    sfEventName = 12,
+    sfLegResult = 16,
+    sfFinish = 21,
+    sfPunchCode = 22,
+    sfPunchTime = 23,
+    sfSplit = 24,
+    sfStart = 4,
+    sfChip = 25,
+    sfTeamResult = 28,
+};
+
+struct TSchnellwTables
+{
+    db::DataSet &Teiln;
+    db::DataSet &TeilnSt;
+    db::DataSet &Kat;
+    db::DataSet &Club;
+    db::DataSet &Bahnen;
+    db::DataSet &BahnTeil;
+    db::DataSet &SITeiln;
+    db::DataSet &PosReserv;
+};
+
+// Fills the current label of `job` with the section of team `teamId`, leg
+// `leg`; false (nothing filled) when the team or its runner is missing.
+bool FillSchnellwSection(ILabelJob &job, TSchnellwTables tables, int teamId, int leg,
+                         const TProtocolSettings &settings, const QString &eventName, double zeroDate);
+
+} // namespace rdesk

@@ -1,0 +1,848 @@
+#include "finish/readout/RlyZielSIKartenLesen.h"
+
+#include "ui_RlyZielSIKartenLesen.h"
+
+#include "finish/readout/StNrDlgRly.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "data/PmDBComp.h"
+#include "data/PmMLComp.h"
+#include "data/RlyWKDaten.h"
+#include "data/WKCfg.h"
+#include "devices/cards/SIKartenTXT.h"
+#include "devices/emit/EmitDriv.h"
+#include "devices/sportident/SIV3ReadDriv.h"
+#include "frame/ModalDialog.h"
+#include "frame/PmComp.h"
+#include "frame/PmDBFields.h"
+#include "frame/RlyEmitCfgDlg.h"
+#include "frame/RlySICfgDlg.h"
+#include "frame/mainAllg.h"
+#include "platform/Errors.h"
+#include "platform/MessageService.h"
+#include "report/PmLabelPrintDlg.h"
+#include "report/PmLabels.h"
+#include "report/RptGrids.h"
+#include "report/RptPreview.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+namespace rdesk {
+
+namespace {
+
+void freeDriver(TXstTreiber *d)
+{
+    if (d)
+        TXstTreiber::Free(d);
+}
+
+QAction *newAction(QObject *owner, const QString &text, const char *name, const QString &hint = {})
+{
+    auto *a = new QAction(text, owner);
+    a->setObjectName(QLatin1String(name));
+    if (!hint.isEmpty())
+        a->setToolTip(hint);
+    return a;
+}
+
+} // namespace
+
+TRlyZielSIKartenLesenForm::TRlyZielSIKartenLesenForm(QWidget *owner, IMainFormUtil *mainFormUtil)
+    : TChildForm(owner, mainFormUtil), ui(std::make_unique<Ui::TRlyZielSIKartenLesenForm>()),
+      m_siDriver(nullptr, &freeDriver)
+{
+    ui->setupUi(WorkContent);
+    HelpContext = HelpTopic;
+    ReportGrid = new TReportGrid(this);
+    ReportGridView = new TReportPreview(ReportGrid, ui->pnl_Log);
+    ReportGridView->setObjectName(QStringLiteral("ReportGrid"));
+    ui->pnl_Log->layout()->addWidget(ReportGridView);
+
+    // The window edits no record of its own.
+    for (QAction *a : {miInsert, miDelete, miPost, miCancel, miSuchen, miReport})
+        a->setVisible(false);
+    for (QToolButton *b : {tbReport, tbInsert, tbDelete, tbPost, tbCancel, tbSuchen})
+        b->hide();
+    if (fld_indexname)
+        fld_indexname->hide();
+    miPost->setShortcuts({});
+
+    miZielSchnellwertung = newAction(this, QStringLiteral("Sc&hnellwertung"), "miZielSchnellwertung",
+                                     QStringLiteral("Schnellwertungs-Abschnitte drucken"));
+    miSIRestart = newAction(this, QStringLiteral("S&tarten"), "miSIRestart", QStringLiteral("Lesegeraet starten"));
+    miCommCfg = newAction(this, QStringLiteral("&Einstellen"), "miCommCfg",
+                          QStringLiteral("Einstellungen fuer die serielle Schnittstelle"));
+    miSICfg = newAction(this, QStringLiteral("&Verarbeitung"), "miSICfg",
+                        QStringLiteral("Einstellungen zur Verarbeitung der Chips"));
+    miLogDrucken = newAction(this, QStringLiteral("&Drucken"), "miLogDrucken",
+                             QStringLiteral("Das Log-Fenster ausdrucken"));
+    miLogPublizieren = newAction(this, QStringLiteral("&Publizieren"), "miLogPublizieren",
+                                 QStringLiteral("Das Log-Fenster publizieren (html, txt)"));
+    miLogLayout = newAction(this, QStringLiteral("&Layout"), "miLogLayout",
+                            QStringLiteral("Layout des Log-Fensters anpassen"));
+    miLogBericht = newAction(this, QStringLiteral("&Bericht"), "miLogBericht");
+    miLogLoeschen = newAction(this, QStringLiteral("&Loeschen"), "miLogLoeschen");
+
+    miBearbeiten->addSeparator();
+    miBearbeiten->addAction(miZielSchnellwertung);
+    miChipSystem = miBearbeiten->addMenu(QStringLiteral("&Chip-System"));
+    miChipSystem->setObjectName(QStringLiteral("miChipSystem"));
+    miChipSystem->addActions({miSIRestart, miCommCfg, miSICfg});
+    miLogFenster = miBearbeiten->addMenu(QStringLiteral("Log-&Fenster"));
+    miLogFenster->setObjectName(QStringLiteral("miLogFenster"));
+    miLogFenster->addActions({miLogDrucken, miLogPublizieren, miLogLayout});
+    miLogDatei = miBearbeiten->addMenu(QStringLiteral("Log-Da&tei"));
+    miLogDatei->setObjectName(QStringLiteral("miLogDatei"));
+    miLogDatei->addActions({miLogBericht, miLogLoeschen});
+    tbZielSchnellwertung = AddWorkToolButton(miZielSchnellwertung, QStringLiteral("tbZielSchnellwertung"), 2);
+    AddWorkToolButton(miSIRestart, QStringLiteral("tbSIRestart"), 3);
+    AddWorkToolButton(miCommCfg, QStringLiteral("tbCommCfg"), 4);
+    AddWorkToolButton(miSICfg, QStringLiteral("tbSICfg"), 5);
+
+    auto guarded = [this](QAction *a, void (TRlyZielSIKartenLesenForm::*handler)()) {
+        connect(a, &QAction::triggered, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+    };
+    guarded(miZielSchnellwertung, &TRlyZielSIKartenLesenForm::miZielSchnellwertungClick);
+    guarded(miSIRestart, &TRlyZielSIKartenLesenForm::miSIRestartClick);
+    guarded(miCommCfg, &TRlyZielSIKartenLesenForm::miCommCfgClick);
+    guarded(miSICfg, &TRlyZielSIKartenLesenForm::miSICfgClick);
+    guarded(miLogBericht, &TRlyZielSIKartenLesenForm::miLogReportClick);
+    guarded(miLogLoeschen, &TRlyZielSIKartenLesenForm::miLogDeleteClick);
+    connect(miLogDrucken, &QAction::triggered, this, [this] { runGuarded([this] { miDruckerReportClick(); }); });
+    connect(miLogPublizieren, &QAction::triggered, this, [this] { runGuarded([this] { miPublishReportClick(); }); });
+    connect(miLogLayout, &QAction::triggered, this, [this] { runGuarded([this] { miReportLayoutClick(); }); });
+    // Hidden and checked: SI-card 6 read by blocks 0, 6 and 7 ("6") or whole ("8").
+    connect(ui->fld_SIQuickRead, &QCheckBox::clicked, this, [this](bool checked) {
+        if (!Creating && SIDriver())
+            SIDriver()->SI6BlockSelection = checked ? QStringLiteral("6") : QStringLiteral("8");
+    });
+    connect(ui->fld_SchnellwModus, &QComboBox::activated, this,
+            [this] { runGuarded([this] { fld_SchnellwModusClick(); }); });
+    connect(ui->fld_StartZeitAbs, &QComboBox::activated, this, [this] { runGuarded([this] { applyClockFormatRule(); }); });
+    connect(ui->fld_RptzeitFormat, &QComboBox::activated, this, [this] { runGuarded([this] { applyClockFormatRule(); }); });
+    connect(ui->fld_LogZoomFaktor, &QSpinBox::valueChanged, this, [this](int value) {
+        if (Creating || !ReportGrid)
+            return;
+        ReportGrid->Zoom = value;
+        ReportGrid->CalcLayout();
+        ReportGrid->RebuildRows();
+    });
+
+    OwnerDialog = [](int &startNr, int &leg) { AskStNrLNr(startNr, leg); };
+    ProcessingDialog = [this] {
+        if (m_emit)
+            ExecModal(new TRlyEmitCfgForm(this));
+        else
+            ExecModal(new TRlySICfgForm(this));
+    };
+    ChooseAutoLayout = [this](QString &file) {
+        bool ok = false;
+        auto *dialog = new TPmLabelPrintDialog(this, file);
+        dialog->setWindowTitle(Translate(QStringLiteral("Einstellungen fuer Automatik")));
+        dialog->SetChooseOnly();
+        ExecModal(dialog, [&](TPmLabelPrintDialog &d, int result) {
+            if (result == QDialog::Accepted) {
+                file = d.ChosenFile();
+                ok = true;
+            }
+        });
+        return ok;
+    };
+    ChooseLogFile = [this](QString &file) {
+        const QString chosen = QFileDialog::getOpenFileName(this, Translate(QStringLiteral("Chip Log-Datei auswaehlen")),
+                                                            file, Translate(QStringLiteral("Chip Log-Dateien (*.sid, *.smd)"))
+                                                                      + QStringLiteral(" (*.sid *.smd)"));
+        if (chosen.isEmpty())
+            return false;
+        file = chosen;
+        return true;
+    };
+}
+
+TRlyZielSIKartenLesenForm::~TRlyZielSIKartenLesenForm()
+{
+    m_arrival.reset();
+    m_siDriver.reset();
+    if (m_emitDriver)
+        delete m_emitDriver.data();
+}
+
+TSIV3LeseTreiber *TRlyZielSIKartenLesenForm::SIDriver() const
+{
+    return static_cast<TSIV3LeseTreiber *>(m_siDriver.get());
+}
+
+// ---- Tables -------------------------------------------------------------------------------------
+
+void TRlyZielSIKartenLesenForm::AttachTables()
+{
+    TChildForm::AttachTables();
+    const std::pair<db::Table *, const char *> tables[] = {
+        {&ChildDB, "Teiln"},        {&RptDB, "Teiln"},       {&CardTeilnDB, "Teiln"},   {&TeilnStDB, "TeilnSt"},
+        {&KatDB, "Kat"},
+        {&ClubDB, "Club"},          {&BahnenDB, "Bahnen"},   {&BahnteilDB, "BahnTeil"}, {&SITeilnDB, "SITeiln"},
+        {&PosReservDB, "PosReserv"},
+    };
+    for (const auto &[table, name] : tables) {
+        UrWKDaten->AttachTable(*table);
+        table->SetTableName(QLatin1String(name));
+    }
+    // The lost cards are read only: opened shared, so that a second finish
+    // window or a second desk on the same data folder opens as well.
+    UrWKDaten->AttachArchiveTable(SILostDB);
+    SILostDB.SetTableName(QStringLiteral("SILost"));
+    SILostDB.SetExclusive(false);
+    m_emit = RlyWKCfg && RlyWKCfg->ChipSystem == 0;
+}
+
+void TRlyZielSIKartenLesenForm::OpenTables()
+{
+    TChildForm::OpenTables();
+    ChipLogFile = UrWKDaten->ChipLogFileName(0, 0);
+    {
+        TCardFile file;
+        OpenCardFile(ChipLogFile, file);
+        file.File.close();
+    }
+    PosReservDB.SetIndexName(QString());
+    for (db::Table *t : {&SILostDB, &SITeilnDB, &TeilnStDB, &PosReservDB, &BahnenDB, &BahnteilDB, &ClubDB, &KatDB,
+                         &ChildDB, &RptDB, &CardTeilnDB})
+        OpenTable(*t);
+}
+
+void TRlyZielSIKartenLesenForm::CloseTables()
+{
+    if (ReportGrid)
+        ReportGrid->SaveLayout();
+    if (RlyAppCfg) {
+        RlyAppCfg->SheetMode = std::uint8_t(SchnellwModus);
+        RlyAppCfg->StZAbs = ui->fld_StartZeitAbs->ZeitAbsolut();
+        RlyAppCfg->RptZFormat = TWKZeitTyp(ui->fld_RptzeitFormat->WKZeitTyp());
+        RlyAppCfg->NameLayout = ui->fld_NameLayout->NameLayout();
+    }
+    SetModified(false);
+    m_arrival.reset();
+    for (db::Table *t : {&ChildDB, &RptDB, &CardTeilnDB, &SITeilnDB, &TeilnStDB, &PosReservDB, &SILostDB, &KatDB,
+                         &ClubDB, &BahnenDB, &BahnteilDB})
+        CloseTable(*t);
+    Schnellw.Clear();
+    TChildForm::CloseTables();
+}
+
+void TRlyZielSIKartenLesenForm::RefreshData()
+{
+    TChildForm::RefreshData();
+    for (db::Table *t : {&RptDB, &CardTeilnDB, &TeilnStDB, &KatDB, &ClubDB, &BahnenDB, &BahnteilDB, &SITeilnDB,
+                         &PosReservDB, &SILostDB})
+        if (t->Active())
+            t->Refresh();
+}
+
+// ---- Opening ------------------------------------------------------------------------------------
+
+void TRlyZielSIKartenLesenForm::InitView()
+{
+    TChildForm::InitView();
+    WorkReportGrid = ReportGrid;
+    ActiveReportGrid = ReportGrid;
+    EventName = RlyWKCfg ? RlyWKCfg->Name : QString();
+    LabelTitle = Translate(QStringLiteral("Schnellwertungsabschnitte"));
+    m_busy = false;
+
+    LoadLogLayout();
+    ClearSchnellw();
+
+    ui->fld_RptzeitFormat->SetWKZeitTyp(RlyAppCfg->RptZFormat);
+    ui->fld_StartZeitAbs->SetZeitAbsolut(RlyAppCfg->StZAbs);
+    ui->fld_NameLayout->SetNameLayout(RlyAppCfg->NameLayout);
+    applyClockFormatRule();
+
+    SchnellwModus = std::clamp(int(RlyAppCfg->SheetMode), 0, 2);
+    ui->fld_SchnellwModus->clear();
+    for (const char *item : {"Keine", "Warteschlange", "Automatisch"})
+        ui->fld_SchnellwModus->addItem(Translate(QLatin1String(item)));
+    ui->fld_SchnellwModus->setCurrentIndex(SchnellwModus);
+
+    ChosenLogFile = ChipLogFile;
+    ShowLabelDialog = true;
+
+    m_arrival = std::make_unique<TCardArrival>(
+        TArrivalTables{CardTeilnDB, TeilnStDB, KatDB, SITeilnDB, PosReservDB, BahnteilDB}, arrivalSettings());
+    m_arrival->AskOwner = [this](int &startNr, int &leg) { OwnerDialog(startNr, leg); };
+    m_arrival->Acknowledge = [this](bool ok) {
+        if (SIDriver())
+            SIDriver()->Acknowledge(ok);
+    };
+    m_arrival->Stored = [this](const TStoredCard &stored) { LogCard(stored); };
+    createDriver();
+
+    SetModified(false);
+    SetCaption();
+    if (MainFormUtil)
+        MainFormUtil->RenameWindow(windowTitle(), this);
+    if (SchnellwModus == smAutomatisch)
+        AutoSettings();
+    RlyWKDaten->CreateReserveKat(KatDB);
+    QCoreApplication::processEvents();
+    checkTimingSettings();
+}
+
+void TRlyZielSIKartenLesenForm::LoadLogLayout()
+{
+    const QString file = ReportFileName(HelpContext, 0);
+    if (!ReportGrid->LoadLayout(file) && !ReportGrid->LoadDefaultLayout(file)) {
+        ShowError(Translate(QStringLiteral("Das Berichts-Layout ist beschaedigt oder nicht vorhanden.")) + QStringLiteral("\n")
+                  + Translate(QStringLiteral("Bitte reparieren Sie Ihre Installation mit dem Setup-Programm.")));
+        silentAbort();
+    }
+    ReportGrid->UseLine(1);
+    ui->fld_LogZoomFaktor->setValue(ReportGrid->Zoom);
+    ReportGrid->RollingLog = true;
+    ReportGrid->CalcLayout();
+    ReportGrid->RebuildRows();
+}
+
+void TRlyZielSIKartenLesenForm::createDriver()
+{
+    if (m_emit) {
+        m_emitDriver = new TEmitTreiber(this, RlyAppCfg->EmitReadDevice);
+        m_emitDriver->PlaceLed(ui->LEDPanel);
+        m_emitDriver->SetAsyncErrors(true);
+        connect(m_emitDriver, &TEmitTreiber::DrvData, this, [this] { runGuarded([this] { DrvData(); }); });
+        connect(m_emitDriver, &TEmitTreiber::DrvError, this, [this] { runGuarded([this] { DrvError(); }); });
+    } else {
+        auto *driver = new TSIV3LeseTreiber(this);
+        m_siDriver.reset(driver);
+        driver->PlaceLed(ui->LEDPanel);
+        driver->AsyncErrors = true;
+        driver->SI6BlockSelection = QStringLiteral("6");
+        connect(driver, &TXstTreiber::DrvData, this, [this] { runGuarded([this] { DrvData(); }); });
+        connect(driver, &TXstTreiber::DrvError, this, [this] { runGuarded([this] { DrvError(); }); });
+    }
+    startSession();
+}
+
+void TRlyZielSIKartenLesenForm::startSession()
+{
+    SetStatusPanel1(QString());
+    runGuarded([this] {
+        if (m_emitDriver)
+            m_emitDriver->StartSession();
+        else if (SIDriver())
+            SIDriver()->StartSession();
+    });
+}
+
+void TRlyZielSIKartenLesenForm::checkTimingSettings()
+{
+    if (!RlyWKCfg)
+        return;
+    const bool emitNoCode = m_emit && RlyWKCfg->UseFinish && RlyWKCfg->EmitFinishCode <= 0;
+    if (RlyWKCfg->SIOptionsOK && !emitNoCode)
+        return;
+    ShowInfo(QStringLiteral("Chips lesen"), m_emit ? QStringLiteral("Bitte ueberpruefen Sie die Emit Einstellungen.")
+                                   : QStringLiteral("Bitte ueberpruefen Sie die SPORTident Einstellungen."));
+    miSICfgClick();
+}
+
+void TRlyZielSIKartenLesenForm::applyClockFormatRule()
+{
+    if (ui->fld_StartZeitAbs->ZeitAbsolut())
+        ui->fld_RptzeitFormat->ForceClockFormat();
+    if (m_arrival) {
+        m_arrival->Settings().TimeFormat = std::uint8_t(ui->fld_RptzeitFormat->WKZeitTyp());
+        m_arrival->Settings().ShowClockTime = ui->fld_StartZeitAbs->ZeitAbsolut();
+        m_arrival->Settings().NameLayout = ui->fld_NameLayout->NameLayout();
+    }
+}
+
+TProtocolSettings TRlyZielSIKartenLesenForm::protocolSettings() const
+{
+    TProtocolSettings s;
+    s.TimeFormat = ui->fld_RptzeitFormat->WKZeitTyp();
+    s.Absolute = ui->fld_StartZeitAbs->ZeitAbsolut();
+    s.ZeroTime = RlyWKCfg ? RlyWKCfg->ZT : 0;
+    s.NameLayout = ui->fld_NameLayout->NameLayout();
+    s.Options = TCardOptions::Current();
+    return s;
+}
+
+TArrivalSettings TRlyZielSIKartenLesenForm::arrivalSettings() const
+{
+    TArrivalSettings s;
+    s.SilentMode = ui->fld_SISilentMode->isChecked();
+    s.NameLayout = ui->fld_NameLayout->NameLayout();
+    s.TimeFormat = std::uint8_t(ui->fld_RptzeitFormat->WKZeitTyp());
+    s.ShowClockTime = ui->fld_StartZeitAbs->ZeitAbsolut();
+    s.ZeroTime = RlyWKCfg ? RlyWKCfg->ZT : 0;
+    s.ZeroDate = RlyWKCfg ? RlyWKCfg->ZTDate : 0;
+    s.Options = TCardOptions::Current();
+    s.ChipLogFile = ChipLogFile;
+    return s;
+}
+
+QString TRlyZielSIKartenLesenForm::ZeitText(WKZeit t) const
+{
+    return ZielZeitText(protocolSettings(), t);
+}
+
+// ---- Caption and actions ------------------------------------------------------------------------
+
+void TRlyZielSIKartenLesenForm::SetCaption()
+{
+    TChildForm::SetCaption();
+    if (IsReportMode())
+        return;
+    const auto portText = [](const TCommPortDriver &p) {
+        return p.Port == cp::PortCustom ? p.PortName : QStringLiteral("COM") + QString::number(p.Port);
+    };
+    QString port;
+    if (SIDriver())
+        port = portText(SIDriver()->ComPort());
+    else if (m_emitDriver && m_emitDriver->ComPort())
+        port = portText(*m_emitDriver->ComPort());
+    setWindowTitle(WorkCaption + (port.isEmpty() ? QString() : QStringLiteral(" - ") + port + QLatin1Char(':')));
+}
+
+void TRlyZielSIKartenLesenForm::TranslateForm()
+{
+    // The caption with the port is no key: translate the form's own caption.
+    setWindowTitle(QStringLiteral("Chips lesen"));
+    TChildForm::TranslateForm();
+    SetCaption();
+}
+
+void TRlyZielSIKartenLesenForm::UpdateActions()
+{
+    TChildForm::UpdateActions();
+    if (!miZielSchnellwertung || !miLogDatei || !miChipSystem)
+        return;
+    const bool queued = isVisible() && Schnellw.Count() > 0;
+    miZielSchnellwertung->setEnabled(queued);
+    if (tbZielSchnellwertung)
+        tbZielSchnellwertung->setText(QString::number(Schnellw.Count()));
+    miLogDatei->setEnabled(true);
+    miChipSystem->setEnabled(true);
+}
+
+void TRlyZielSIKartenLesenForm::ConfigureReportGrid()
+{
+    ChildDBReport->UseLine(1);
+}
+
+// ---- Cards --------------------------------------------------------------------------------------
+
+void TRlyZielSIKartenLesenForm::DrvData()
+{
+    if (!m_arrival)
+        return;
+    if (SIDriver()) {
+        for (auto &card : SIDriver()->TakeCards()) {
+            TWaitingCard w;
+            w.SI = std::shared_ptr<const TControlCard>(std::move(card));
+            m_arrival->Add(std::move(w));
+        }
+    } else if (m_emitDriver) {
+        for (TEmitControlCard &card : m_emitDriver->TakeCards()) {
+            TWaitingCard w;
+            w.Emit = std::move(card);
+            m_arrival->Add(std::move(w));
+        }
+    }
+    // While a command runs, the cards wait until it has ended.
+    if (!m_busy)
+        runArrival();
+}
+
+void TRlyZielSIKartenLesenForm::runArrival()
+{
+    if (!m_arrival || m_arrival->Busy() || m_arrival->Waiting() == 0)
+        return;
+    m_arrival->Settings().SilentMode = ui->fld_SISilentMode->isChecked();
+    m_arrival->Settings().Options = TCardOptions::Current();
+    m_arrival->SetLastChip(ui->fld_LesKartenNr->text().toInt() > 0 || ui->fld_LesKartenNr->text() == QLatin1String("0")
+                               ? ui->fld_LesKartenNr->text().toInt()
+                               : -1);
+    const auto led = [this](int state) {
+        if (SIDriver())
+            SIDriver()->SetLed(state);
+        else if (m_emitDriver)
+            m_emitDriver->SetLed(state);
+    };
+    led(2);
+    struct Green
+    {
+        std::function<void()> f;
+        ~Green() { f(); }
+    } green{[led] { led(0); }};
+    m_arrival->Run();
+}
+
+namespace {
+
+// A text made of translated words and a time: shown as it is.
+void showStatus1(TChildFormAllg &w, const QString &text)
+{
+    if (auto *panel = w.findChild<QLabel *>(QStringLiteral("StatusPanel1")))
+        panel->setText(text);
+}
+
+void showComposedError(const QString &text)
+{
+    MessageRequest r;
+    r.caption = Translate(QStringLiteral("Fehler"));
+    r.text = text;
+    r.type = MsgType::Warning;
+    MessageService::instance().show(r);
+}
+
+} // namespace
+
+void TRlyZielSIKartenLesenForm::DrvError()
+{
+    const int code = SIDriver() ? SIDriver()->LastError : (m_emitDriver ? m_emitDriver->LastError() : 0);
+    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    if (code == 1) {
+        showStatus1(*this, deviceText() + QLatin1Char(' ') + Translate(QStringLiteral(": Lesefehler"))
+                               + QStringLiteral("  ") + time);
+        startSession();
+        return;
+    }
+    const QString notReady = deviceText() + QLatin1Char(' ') + Translate(QStringLiteral("nicht bereit"));
+    showStatus1(*this, notReady + QStringLiteral("  ") + time);
+    if (SIDriver())
+        SIDriver()->ClosePort();
+    else if (m_emitDriver)
+        m_emitDriver->ClosePort();
+    showComposedError(notReady);
+}
+
+QString TRlyZielSIKartenLesenForm::deviceText() const
+{
+    if (m_emitDriver)
+        return m_emitDriver->DeviceCaption();
+    return Translate(QStringLiteral("SI-Station"));
+}
+
+void TRlyZielSIKartenLesenForm::LogCard(const TStoredCard &stored)
+{
+    const TProtocolSettings settings = protocolSettings();
+    const TCardProtocol p = BuildCardProtocol(*ReportGrid, TProtocolTables{CardTeilnDB, TeilnStDB, KatDB, ClubDB, &SILostDB},
+                                              stored.Card, settings, stored.LogWritten);
+    ui->fld_LesStartNr->setText(p.StartNr);
+    ui->fld_LesLNr->setText(p.Leg);
+    ui->fld_LesName->setText(p.Name);
+    ui->fld_LesKartenNr->setText(p.Chip);
+    ui->fld_Zeit->setText(p.Time);
+    ui->fld_LesName->setStyleSheet(p.ReservePlace ? QStringLiteral("background-color: fuchsia;") : QString());
+    ui->fld_Zeit->setStyleSheet(p.TimeInRed ? QStringLiteral("color: red;") : QStringLiteral("color: black;"));
+    ReportGrid->AddLogLine(p.Line, true);
+    for (const QString &w : p.Warnings)
+        ReportGrid->AddRow(w, true);
+    if (p.Sound != TProtocolSound::None)
+        QApplication::beep();
+    if (!stored.Emit && SIDriver() && SIDriver()->Debug)
+        stored.Card.TracePunches(SIDriver()->TraceMemo());
+
+    if (SchnellwModus == smKeine)
+        return;
+    Schnellw.Add(stored.TeamId, stored.Leg);
+    UpdateActions();
+    if (SchnellwModus == smAutomatisch && SectionsPerSheet > 0 && Schnellw.Count() >= SectionsPerSheet) {
+        PrintSchnellw();
+        ShowLabelDialog = false;
+    }
+}
+
+// ---- Quick results ------------------------------------------------------------------------------
+
+void TRlyZielSIKartenLesenForm::ClearSchnellw()
+{
+    Schnellw.Clear();
+    UpdateActions();
+}
+
+void TRlyZielSIKartenLesenForm::miZielSchnellwertungClick()
+{
+    PrintSchnellw();
+}
+
+// Prints the queue as labels. The queue is emptied only when every section
+// was printed: a cancelled dialog, a layout that cannot be loaded or a print
+// that did not go through keeps it for the next try.
+void TRlyZielSIKartenLesenForm::PrintSchnellw()
+{
+    if (Schnellw.IsEmpty())
+        return;
+    QString chosen = LayoutFile;
+    if (ShowLabelDialog) {
+        TPmLabelPrintDialog dialog(this, LayoutFile);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        chosen = dialog.ChosenFile();
+    } else if (chosen.isEmpty()) {
+        TPmLabelPrintDialog dialog(this, LayoutFile);
+        chosen = dialog.SelectedFile();
+    }
+    if (!chosen.isEmpty())
+        LayoutFile = chosen;
+    TLabelLayout layout(LayoutFile);
+    TLabelPrintOut job(LabelTitle, &layout);
+    if (layout.FileName.isEmpty() || layout.Fields.isEmpty()) {
+        ShowError(QStringLiteral("Das Layout konnte nicht geladen werden."));
+        return;
+    }
+    SetHourglass();
+    struct Cursor
+    {
+        TRlyZielSIKartenLesenForm *w;
+        ~Cursor()
+        {
+            w->LabelPrintOut = nullptr;
+            RestoreCursor();
+        }
+    } cursor{this};
+    LabelPrintOut = &job;
+    job.ShowProgress = ShowLabelDialog;
+    FillLabels();
+    job.Print();
+    if (job.LabelsPlaced().size() >= Schnellw.Count())
+        ClearSchnellw();
+}
+
+void TRlyZielSIKartenLesenForm::FillLabels()
+{
+    if (!LabelPrintOut)
+        return;
+    RptDB.CancelRange();
+    RptDB.Refresh();
+    TeilnStDB.Refresh();
+    SITeilnDB.Refresh();
+    const TProtocolSettings s = protocolSettings();
+    const double zeroDate = RlyWKCfg ? RlyWKCfg->ZTDate : 0;
+    for (int i = 0; i < Schnellw.Count(); ++i) {
+        LabelPrintOut->NextLabel();
+        FillSchnellwSection(*LabelPrintOut,
+                            TSchnellwTables{RptDB, TeilnStDB, KatDB, ClubDB, BahnenDB, BahnteilDB, SITeilnDB, PosReservDB},
+                            Schnellw[i]->TeamId, Schnellw[i]->Leg, s, EventName, zeroDate);
+    }
+}
+
+void TRlyZielSIKartenLesenForm::AutoSettings()
+{
+    QString file = LayoutFile;
+    if (ChooseAutoLayout(file))
+        LayoutFile = file;
+    TLabelLayout layout(LayoutFile);
+    SectionsPerSheet = layout.FileName.isEmpty() ? 0 : layout.Rows * layout.Cols;
+    ShowLabelDialog = false;
+    UpdateAutoCaption(true);
+}
+
+void TRlyZielSIKartenLesenForm::UpdateAutoCaption(bool showCount)
+{
+    if (SectionsPerSheet == 0) {
+        SchnellwModus = smKeine;
+        ui->fld_SchnellwModus->setCurrentIndex(smKeine);
+    } else {
+        QString text = Translate(QStringLiteral("Automatisch"));
+        if (showCount)
+            text += QStringLiteral(" [") + QString::number(SectionsPerSheet) + QLatin1Char(']');
+        ui->fld_SchnellwModus->setItemText(smAutomatisch, text);
+    }
+}
+
+// Choosing "Warteschlange" keeps that mode; only "Automatisch" needs the
+// sheet settings, and falls back to "Keine" without them.
+void TRlyZielSIKartenLesenForm::fld_SchnellwModusClick()
+{
+    SchnellwModus = ui->fld_SchnellwModus->currentIndex();
+    ShowLabelDialog = true;
+    if (SchnellwModus == smAutomatisch)
+        AutoSettings();
+    else
+        ui->fld_SchnellwModus->setItemText(smAutomatisch, Translate(QStringLiteral("Automatisch")));
+}
+
+// ---- Commands -----------------------------------------------------------------------------------
+
+void TRlyZielSIKartenLesenForm::miSIRestartClick()
+{
+    startSession();
+}
+
+void TRlyZielSIKartenLesenForm::miCommCfgClick()
+{
+    if (SIDriver())
+        SIDriver()->ConfigurePort();
+    else if (m_emitDriver)
+        m_emitDriver->ConfigurePort();
+    SetCaption();
+    if (MainFormUtil)
+        MainFormUtil->RenameWindow(windowTitle(), this);
+    startSession();
+}
+
+void TRlyZielSIKartenLesenForm::miSICfgClick()
+{
+    if (m_emitDriver)
+        m_emitDriver->ClosePort();
+    ProcessingDialog();
+    if (m_emitDriver && RlyAppCfg && RlyAppCfg->EmitReadDevice != m_emitDriver->DeviceType()) {
+        m_emitDriver->SetDeviceType(RlyAppCfg->EmitReadDevice);
+        m_emitDriver->SetBaudForDevice();
+    }
+    RefreshData();
+}
+
+void TRlyZielSIKartenLesenForm::miLogReportClick()
+{
+    if (!CanLeaveRecord())
+        return;
+    m_busy = true;
+    struct EndCommand
+    {
+        TRlyZielSIKartenLesenForm *w;
+        ~EndCommand()
+        {
+            w->m_busy = false;
+            // The cards read meanwhile are handled now.
+            runGuarded([this] { w->runArrival(); });
+        }
+    } end{this};
+    QString file = ChosenLogFile;
+    if (!ChooseLogFile(file))
+        return;
+    ChosenLogFile = file;
+    ReportNumber = 7;
+    ReportTitle = Translate(QStringLiteral("Chip Log-Datei"));
+    if (!CardFileValid(ChosenLogFile)) {
+        ShowError(QStringLiteral("Die Log-Datei stammt aus einer aelteren Version."));
+        return;
+    }
+    SwitchToReportMode();
+}
+
+void TRlyZielSIKartenLesenForm::miLogDeleteClick()
+{
+    if (!AskYesNo(QStringLiteral("Chip Log-Datei"), QStringLiteral("Die Chip Log-Datei wird geloescht.")))
+        return;
+    QFile f(ChipLogFile);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EUserError(FileWriteErrorText(ChipLogFile));
+    f.close();
+}
+
+// ---- Log file report ----------------------------------------------------------------------------
+
+void TRlyZielSIKartenLesenForm::BuildReport()
+{
+    TChildForm::BuildReport();
+    RptDB.Refresh();
+    SITeilnDB.Refresh();
+    PosReservDB.Refresh();
+    if (ReportNumber == 7) {
+        PunchColumns = ChildDBReport->CountLineFields(2, zfPunch);
+        ReportLogFile();
+    }
+}
+
+// The cards of the chosen chip log, one row each with its punches as code
+// and time rows below. A layout without punch columns lists the cards
+// without punch rows and says so once.
+void TRlyZielSIKartenLesenForm::ReportLogFile()
+{
+    TReportGrid &grid = *ChildDBReport;
+    grid.AddBlankRow();
+    grid.AddTitleRow(Translate(QStringLiteral("Datei")) + QStringLiteral(": ") + ChosenLogFile);
+    grid.AddBlankRow();
+    if (PunchColumns <= 0)
+        grid.AddRow(Translate(QStringLiteral("Das Layout hat keine Spalten fuer Stempel: die Stempel werden nicht "
+                                             "gelistet.")));
+    const TProtocolSettings s = protocolSettings();
+    const double zeroDate = RlyWKCfg ? RlyWKCfg->ZTDate : 0;
+    TCardFile file;
+    file.File.setFileName(ChosenLogFile);
+    if (!file.File.open(QIODevice::ReadOnly))
+        throw EUserError(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + QLatin1Char(' ')
+                         + ChosenLogFile);
+    const qint64 n = file.RecordCount();
+    for (qint64 i = 0; i < n; ++i) {
+        TTxtSITeilnSatz card(-1, std::uint8_t(s.TimeFormat), zeroDate, s.ZeroTime, s.Absolute);
+        card.Options = s.Options;
+        card.RecNo = std::int32_t(i);
+        card.ReadRecord(file);
+        if (card.SIKartenNr == -5)
+            continue;
+        card.SetStartFinish(NoTime, NoTime);
+        fillLogReportCard(card, PunchColumns > 0);
+    }
+}
+
+void TRlyZielSIKartenLesenForm::fillLogReportCard(TTxtSITeilnSatz &card, bool punchRows)
+{
+    TReportGrid &grid = *ChildDBReport;
+    const int punches = card.Punches.Count();
+    if (punchRows)
+        grid.AddKeepTogether(std::uint8_t(std::min(255, ((punches - 1) / PunchColumns + 1) * 2 + 1)));
+    QString row;
+    grid.NewLineRow(1, row);
+    if (card.SILesezeit > 0)
+        grid.SetLineCell(1, row, DaysToDateTime(card.SILesezeit).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
+                         zfReadTime, 0);
+    const auto number = [](int v) { return v >= 0 ? QString::number(v) : QString(); };
+    grid.SetLineCell(1, row, number(card.SIKartenNr), zfChip, 0);
+    grid.SetLineCell(1, row, number(card.CardStartNo), zfStartNr, 0);
+    grid.SetLineCell(1, row, number(card.LogByte), zfLeg, 0);
+    grid.SetLineCell(1, row, ZeitText(card.CheckRec.Time), zfCheck, 0);
+    grid.SetLineCell(1, row, ZeitText(card.FinishRec.Time), zfFinishPunch, 0);
+    grid.SetLineCell(1, row, ZeitText(card.StartRec.Time), zfStartPunch, 0);
+    grid.AddLineRow(1, row);
+    if (punchRows) {
+        int p = 0;
+        for (int pair = 0; pair < 5 && p < punches; ++pair) {
+            QString codes, times;
+            grid.NewLineRow(2, codes);
+            grid.NewLineRow(2, times);
+            int k = 1;
+            for (; k <= PunchColumns && p + k - 1 < punches; ++k) {
+                const int i = p + k - 1;
+                grid.SetLineCell(2, codes, QString::number(i + 1) + QLatin1Char('(') + card.PunchCodeText(i) + QLatin1Char(')'),
+                                 zfPunch, k);
+                grid.SetLineCell(2, times, card.PunchTimeText(i), zfPunch, k);
+            }
+            p += k - 1;
+            grid.AddLineRow(2, codes);
+            grid.AddLineRow(2, times);
+        }
+    }
+    grid.AddBlankRow();
+}
+
+// ---- Closing ------------------------------------------------------------------------------------
+
+void TRlyZielSIKartenLesenForm::closeEvent(QCloseEvent *event)
+{
+    if (!IsReportMode() && !Schnellw.IsEmpty() && !m_closeAsked) {
+        m_closeAsked = true;
+        if (AskYesNo(QStringLiteral("Chips lesen"), QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken.\\\\nJetzt drucken?")))
+            runGuarded([this] { PrintSchnellw(); });
+    }
+    TChildForm::closeEvent(event);
+    if (!event->isAccepted())
+        m_closeAsked = false;
+}
+
+} // namespace rdesk

@@ -1,0 +1,150 @@
+#pragma once
+// The finish read-out window "Chips lesen": it creates the reader driver of
+// the event's chip system (Emit for ChipSystem 0, SportIdent otherwise), hands
+// every card the driver reads to the card arrival, shows each stored card in
+// its bottom panel and the live protocol, queues and prints the quick-result
+// sections, and lists and empties the event's chip log file.
+//
+// Cards the driver delivers while a command of the window runs (the chip log
+// report, a question of the arrival) wait in the arrival's queue and are
+// handled when the command has ended; none is dropped.
+
+#include "finish/readout/CardArrival.h"
+#include "finish/readout/CardProtocol.h"
+#include "finish/readout/QuickResults.h"
+
+#include "devices/emit/EmitDriv.h"
+#include "frame/childfrm.h"
+#include "platform/db/Table.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TRlyZielSIKartenLesenForm;
+}
+
+class QAction;
+class QMenu;
+class QToolButton;
+
+namespace rdesk {
+
+class TReportPreview;
+class TSIV3LeseTreiber;
+class TTxtSITeilnSatz;
+class TXstTreiber;
+
+class TRlyZielSIKartenLesenForm : public TChildForm
+{
+    Q_OBJECT
+
+public:
+    static constexpr int HelpTopic = 5010;
+
+    TRlyZielSIKartenLesenForm(QWidget *owner, IMainFormUtil *mainFormUtil);
+    ~TRlyZielSIKartenLesenForm() override;
+
+    // ---- Tables -----------------------------------------------------------------------------------
+    db::Table TeilnStDB, KatDB, ClubDB, BahnenDB, BahnteilDB, SITeilnDB, PosReservDB, SILostDB;
+    // The team of the card being stored: a cursor of its own, apart from the
+    // window's record handling on ChildDB.
+    db::Table CardTeilnDB;
+
+    // ---- Hooks ------------------------------------------------------------------------------------
+    void AttachTables() override;
+    void OpenTables() override;
+    void InitView() override;
+    void CloseTables() override;
+    void SetCaption() override;
+    void TranslateForm() override;
+    void UpdateActions() override;
+    void RefreshData() override;
+    void ConfigureReportGrid() override;
+    void BuildReport() override;
+    void FillLabels() override;
+
+    // ---- Own operations ---------------------------------------------------------------------------
+    // The live protocol's layout (report 0); a missing one stops the opening.
+    void LoadLogLayout();
+    // A card stored by the arrival: bottom panel, protocol rows, quick results.
+    void LogCard(const TStoredCard &stored);
+    // The driver's "cards ready": takes the cards and lets the arrival run.
+    void DrvData();
+    void DrvError();
+    // Quick results.
+    void ClearSchnellw();
+    void PrintSchnellw();
+    void AutoSettings();
+    void UpdateAutoCaption(bool showCount);
+    void fld_SchnellwModusClick();
+    // Commands.
+    void miZielSchnellwertungClick();
+    void miSIRestartClick();
+    void miCommCfgClick();
+    void miSICfgClick();
+    void miLogReportClick();
+    void miLogDeleteClick();
+    // The log file report (report mode 7).
+    void ReportLogFile();
+    // The text of a time in the window's format.
+    QString ZeitText(WKZeit t) const;
+
+    // ---- State ------------------------------------------------------------------------------------
+    bool IsEmit() const { return m_emit; }
+    bool Busy() const { return m_busy; }
+    TCardArrival *Arrival() const { return m_arrival.get(); }
+    TReportGrid *ReportGrid = nullptr;         // the live protocol
+    TReportPreview *ReportGridView = nullptr;
+    TSchnellwSortList Schnellw;
+    int SchnellwModus = smWarteschlange;
+    int SectionsPerSheet = 0;
+    bool ShowLabelDialog = true;
+    QString ChipLogFile;                        // the event's chip log
+    QString ChosenLogFile;                      // the file the log commands use
+    int PunchColumns = 0;                       // of the log file report
+    TSIV3LeseTreiber *SIDriver() const;
+    TEmitTreiber *EmitDriver() const { return m_emitDriver; }
+
+    // Replaceable steps (tests drive them): the chip owner dialog, the
+    // processing settings dialog, the label layout choice of the automatic
+    // mode (true and the file on OK) and the choice of a chip log file.
+    std::function<void(int &startNr, int &leg)> OwnerDialog;
+    std::function<void()> ProcessingDialog;
+    std::function<bool(QString &layoutFile)> ChooseAutoLayout;
+    std::function<bool(QString &file)> ChooseLogFile;
+
+    QAction *miZielSchnellwertung = nullptr, *miSIRestart = nullptr, *miCommCfg = nullptr, *miSICfg = nullptr;
+    QAction *miLogDrucken = nullptr, *miLogPublizieren = nullptr, *miLogLayout = nullptr;
+    QAction *miLogBericht = nullptr, *miLogLoeschen = nullptr;
+    QMenu *miChipSystem = nullptr, *miLogFenster = nullptr, *miLogDatei = nullptr;
+    QToolButton *tbZielSchnellwertung = nullptr;
+
+    Ui::TRlyZielSIKartenLesenForm *Form() const { return ui.get(); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createDriver();
+    void startSession();
+    void checkTimingSettings();
+    void applyClockFormatRule();
+    TProtocolSettings protocolSettings() const;
+    TArrivalSettings arrivalSettings() const;
+    void runArrival();
+    void fillLogReportCard(TTxtSITeilnSatz &card, bool punchRows);
+    QString deviceText() const;
+
+    std::unique_ptr<Ui::TRlyZielSIKartenLesenForm> ui;
+    std::unique_ptr<TCardArrival> m_arrival;
+    std::unique_ptr<TXstTreiber, void (*)(TXstTreiber *)> m_siDriver;
+    QPointer<TEmitTreiber> m_emitDriver;
+    bool m_emit = false;
+    bool m_busy = false;
+    bool m_closeAsked = false;
+};
+
+} // namespace rdesk

@@ -1,0 +1,356 @@
+// The card arrival against a small event: owner lookups, questions, the
+// reserve place, the mispunch swap, storing as one transaction, and cards
+// that arrive while a question is open.
+
+#include "ArrivalFixture.h"
+
+#include "finish/readout/FinishRule.h"
+
+#include "platform/Clock.h"
+#include "platform/MessageService.h"
+#include "platform/db/DbError.h"
+
+namespace rdesk::test {
+namespace {
+
+const QString Ziel1 = QStringLiteral("Ziel1");
+const QString Start2 = QStringLiteral("Start2");
+
+class CardArrivalTest : public ArrivalFixture
+{
+};
+
+TEST_F(CardArrivalTest, CardOfAKnownChipIsStoredWithTheTeamTimesAndLogged)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    read(siCard(1001, {31, 32, 33}, 60));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].runner, 11);
+    EXPECT_EQ(stored[0].leg, 1);
+    EXPECT_FALSE(stored[0].mispunched);
+    EXPECT_EQ(card(11, QStringLiteral("SIKartenNr")).toInt(), 1001);
+    EXPECT_EQ(card(11, QStringLiteral("SICnt")).toInt(), 1);
+    EXPECT_EQ(team(1, Ziel1).toInt(), 1 * Hour);
+    EXPECT_EQ(team(1, Start2).toInt(), 1 * Hour);
+    EXPECT_EQ(team(1, QStringLiteral("NcKen1")).toInt(), 0);
+    EXPECT_EQ(logRecords(), 1);
+    EXPECT_EQ(acks, std::vector<bool>{true});
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(CardArrivalTest, FinishSettingsDecideWhatTheTeamGets)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addRow(QStringLiteral("Teiln"), {{"IdNr", 2}, {"StartNr", 2}, {"KatNr", 1}, {"Start3", MassStartMarker}}, true);
+    addRow(QStringLiteral("TeilnSt"), {{"IdNr", 22}, {"StIdNr", 2}, {"LNr", 2}, {"Var", "A"}, {"SIKartenNr", 2002}},
+           true);
+    start(true, 2);
+    read(siCard(1003, {51, 52, 53}, 90)); // last leg in relay mode: nothing
+    read(siCard(2002, {41, 42, 43}, 70)); // mass-start marker stays
+    EXPECT_EQ(team(1, QStringLiteral("Ziel3")).toInt(), NoTime);
+    EXPECT_EQ(team(1, QStringLiteral("NcKen3")).toInt(), 0);
+    EXPECT_EQ(team(2, QStringLiteral("Ziel2")).toInt(), 70 * Minute);
+    EXPECT_EQ(team(2, QStringLiteral("Start3")).toInt(), MassStartMarker);
+}
+
+TEST_F(CardArrivalTest, UnknownChipGoesToTheStartNumberAndLegEntered)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    owners = {{1, 2}};
+    read(siCard(5555, {41, 42, 43}, 80));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_pair(-1, -1));
+    EXPECT_EQ(card(12, QStringLiteral("SIKartenNr")).toInt(), 5555);
+    EXPECT_EQ(runner(12, QStringLiteral("SIKartenNr")).toInt(), 5555);
+    EXPECT_EQ(team(1, QStringLiteral("Ziel2")).toInt(), 80 * Minute);
+}
+
+TEST_F(CardArrivalTest, StartNumberNotFoundAsksAgainWithWhatWasEntered)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    owners = {{77, 2}, {1, 3}};
+    read(siCard(5555, {51, 52, 53}));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], std::make_pair(77, 2));
+    EXPECT_EQ(card(13, QStringLiteral("SIKartenNr")).toInt(), 5555);
+}
+
+TEST_F(CardArrivalTest, TheLowestRunnerIdTakesASharedChip)
+{
+    addRow(QStringLiteral("Teiln"), {{"IdNr", 2}, {"StartNr", 2}, {"KatNr", 1}}, true);
+    addRow(QStringLiteral("TeilnSt"), {{"IdNr", 27}, {"StIdNr", 2}, {"LNr", 1}, {"Var", "A"}, {"SIKartenNr", 3000}},
+           true);
+    addTeam(1, {3000, 1002, 1003}); // runner 11 carries the chip too, added later
+    start();
+    read(siCard(3000, {31, 32, 33}));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].runner, 11);
+}
+
+TEST_F(CardArrivalTest, SharedChipGoesToTheLaterLegWithoutACard)
+{
+    addTeam(1, {2000, 2000, 1003});
+    start();
+    read(siCard(2000, {31, 32, 33}, 60));
+    read(siCard(1003, {51, 52, 53}, 70)); // another card in between
+    read(siCard(2000, {41, 42, 43}, 80));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_EQ(card(12, QStringLiteral("SIKartenNr")).toInt(), 2000);
+    EXPECT_EQ(team(1, QStringLiteral("Ziel2")).toInt(), 80 * Minute);
+}
+
+TEST_F(CardArrivalTest, SharedChipProposesTheLaterLegWithoutChip)
+{
+    addTeam(1, {2000, 0, 1003});
+    start();
+    read(siCard(2000, {31, 32, 33}, 60));
+    read(siCard(1003, {51, 52, 53}, 70));
+    owners = {{1, 2}};
+    read(siCard(2000, {41, 42, 43}, 80));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_pair(1, 2));
+    EXPECT_EQ(runner(12, QStringLiteral("SIKartenNr")).toInt(), 2000);
+    EXPECT_EQ(card(12, QStringLiteral("SICnt")).toInt(), 1);
+}
+
+TEST_F(CardArrivalTest, SilentModeParksAnUnknownChipOnAReservePlace)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    arrival->Settings().SilentMode = true;
+    read(siCard(9999, {31}));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(messages.shown().isEmpty());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(stored[0].reserve);
+    const int reserveRunner = stored[0].runner;
+    const int reserveTeam = runner(reserveRunner, QStringLiteral("StIdNr")).toInt();
+    EXPECT_EQ(team(reserveTeam, QStringLiteral("KatNr")).toInt(), ReserveKatNr);
+    EXPECT_EQ(runner(reserveRunner, QStringLiteral("Name")).toString(), QStringLiteral("Reserve"));
+    EXPECT_EQ(card(reserveRunner, QStringLiteral("SIKartenNr")).toInt(), 9999);
+}
+
+TEST_F(CardArrivalTest, UnknownChipRefusedForTheReservePlaceIsLeft)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    owners = {{-1, -1}};
+    messages.answer(mrNo, QStringLiteral("Reserveplatz"));
+    read(siCard(9999, {31}));
+    EXPECT_TRUE(stored.empty());
+    EXPECT_TRUE(acks.empty());
+    EXPECT_EQ(logRecords(), 0);
+}
+
+TEST_F(CardArrivalTest, SecondReadAsksBeforeOverwriting)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    read(siCard(1001, {31, 32, 33}, 60));
+    read(siCard(1002, {41, 42, 43}, 70));
+    // Yes: overwritten.
+    messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
+    read(siCard(1001, {31, 32, 33}, 61));
+    EXPECT_EQ(card(11, QStringLiteral("SICnt")).toInt(), 2);
+    EXPECT_EQ(team(1, Ziel1).toInt(), 61 * Minute);
+    // No: the owner dialog, cancelled, then the reserve question, No: left.
+    messages.answer(mrNo, QStringLiteral("bereits ein Chip eingelesen"));
+    owners = {{-1, -1}};
+    messages.answer(mrNo, QStringLiteral("Reserveplatz"));
+    read(siCard(1001, {31, 32, 33}, 62));
+    EXPECT_EQ(card(11, QStringLiteral("SICnt")).toInt(), 2);
+    EXPECT_EQ(team(1, Ziel1).toInt(), 61 * Minute);
+    EXPECT_EQ(asked.back(), std::make_pair(1, 1));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(CardArrivalTest, ChipStoredForAnotherRunnerAsks)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {4000, 4001, 4002});
+    start();
+    read(siCard(1001, {31, 32, 33}, 60));
+    // Runner 21 now carries the chip stored for runner 11.
+    {
+        db::Table t;
+        RlyWKDaten->AttachTable(t);
+        t.SetTableName(QStringLiteral("TeilnSt"));
+        t.Open();
+        ASSERT_TRUE(t.Locate(QStringLiteral("IdNr"), 11));
+        t.Edit();
+        t.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(1000);
+        t.Post();
+        ASSERT_TRUE(t.Locate(QStringLiteral("IdNr"), 21));
+        t.Edit();
+        t.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(1001);
+        t.Post();
+    }
+    messages.answer(mrNo, QStringLiteral("anderen Laeufer"));
+    read(siCard(1001, {31, 32, 33}, 65));
+    EXPECT_FALSE(card(21, QStringLiteral("IdNr")).isValid());
+    messages.answer(mrYes, QStringLiteral("anderen Laeufer"));
+    read(siCard(1001, {31, 32, 33}, 65));
+    EXPECT_EQ(card(21, QStringLiteral("SIKartenNr")).toInt(), 1001);
+    EXPECT_EQ(card(11, QStringLiteral("SIKartenNr")).toInt(), 1001); // the other card stays
+}
+
+TEST_F(CardArrivalTest, MispunchedCardMovesToTheEarlierLegItFitsAndTheChipsSwap)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    read(siCard(1002, {31, 32, 33}, 60)); // leg 2's chip, leg 1's course
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].runner, 11);
+    EXPECT_FALSE(stored[0].mispunched);
+    EXPECT_EQ(runner(11, QStringLiteral("SIKartenNr")).toInt(), 1002);
+    EXPECT_EQ(runner(12, QStringLiteral("SIKartenNr")).toInt(), 1001);
+    EXPECT_EQ(team(1, QStringLiteral("NcKen1")).toInt(), 0);
+    EXPECT_EQ(team(1, QStringLiteral("NcKen2")).toInt(), 0);
+}
+
+TEST_F(CardArrivalTest, MispunchedCardStaysWhenNoEarlierLegFits)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    read(siCard(1002, {31, 32}, 60)); // fits no leg
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].runner, 12);
+    EXPECT_TRUE(stored[0].mispunched);
+    EXPECT_EQ(runner(12, QStringLiteral("SIKartenNr")).toInt(), 1002);
+    EXPECT_EQ(runner(11, QStringLiteral("SIKartenNr")).toInt(), 1001);
+    EXPECT_EQ(team(1, QStringLiteral("NcKen2")).toInt(), 3);
+}
+
+TEST_F(CardArrivalTest, EmitCardKeepsItsFirstReadOutTime)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    const QDateTime first(QDate(2026, 12, 14), QTime(10, 0));
+    const QDateTime second(QDate(2026, 12, 14), QTime(10, 5));
+    read(emitCard(1001, first, {31, 32, 33}));
+    read(emitCard(1001, second, {31, 32, 33})); // just stored: ignored
+    EXPECT_EQ(card(11, QStringLiteral("SICnt")).toInt(), 1);
+    arrival->SetLastChip(-1);
+    messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
+    read(emitCard(1001, second, {31, 32, 33}));
+    EXPECT_EQ(card(11, QStringLiteral("SICnt")).toInt(), 2);
+    EXPECT_DOUBLE_EQ(card(11, QStringLiteral("SILesezeit")).toDouble(), DateTimeToDays(first));
+    EXPECT_DOUBLE_EQ(card(11, QStringLiteral("SIManzeit")).toDouble(), DateTimeToDays(second));
+    EXPECT_TRUE(acks.empty());
+}
+
+TEST_F(CardArrivalTest, SameSICardTwiceInOneBatchIsStoredOnceAndAcknowledgedTwice)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    arrival->Add(siCard(1001, {31, 32, 33}));
+    arrival->Add(siCard(1001, {31, 32, 33}));
+    arrival->Run();
+    EXPECT_EQ(card(11, QStringLiteral("SICnt")).toInt(), 1);
+    EXPECT_EQ(acks, (std::vector<bool>{true, true}));
+    EXPECT_EQ(logRecords(), 1);
+    // Read again in a later batch: a second read of that runner's card.
+    messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
+    read(siCard(1001, {31, 32, 33}));
+    EXPECT_EQ(card(11, QStringLiteral("SICnt")).toInt(), 2);
+}
+
+TEST_F(CardArrivalTest, InvalidCardIsRefusedWithoutAcknowledgement)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    TWaitingCard bad = siCard(1001, {31});
+    std::const_pointer_cast<TControlCard>(bad.SI)->Valid = false;
+    messages.answer(mrOk, QStringLiteral("Fehlerhafter Chip"));
+    read(bad);
+    EXPECT_TRUE(acks.empty());
+    EXPECT_FALSE(card(11, QStringLiteral("IdNr")).isValid());
+}
+
+TEST_F(CardArrivalTest, DatabaseErrorInTheMiddleOfACardStoresNothing)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    for (const char *failAt : {"card", "runner", "team"}) {
+        SCOPED_TRACE(failAt);
+        arrival->WriteStep = [failAt](const char *step) {
+            if (QByteArray(step) == failAt)
+                throw db::EDatabaseError(QStringLiteral("Disk I/O error"));
+        };
+        owners = {{1, 1}};
+        messages.answer(mrOk, QStringLiteral("Fehlerhafter Chip"));
+        read(siCard(5000, {31, 32, 33}, 60));
+        EXPECT_NE(messages.last().text.indexOf(QStringLiteral("Disk I/O error")), -1);
+        EXPECT_FALSE(card(11, QStringLiteral("IdNr")).isValid());
+        EXPECT_EQ(runner(11, QStringLiteral("SIKartenNr")).toInt(), 1001);
+        EXPECT_EQ(team(1, Ziel1).toInt(), NoTime);
+        EXPECT_EQ(team(1, Start2).toInt(), NoTime);
+        EXPECT_EQ(logRecords(), 0);
+        EXPECT_TRUE(acks.empty());
+        EXPECT_TRUE(stored.empty());
+    }
+    arrival->WriteStep = nullptr;
+    // The next card goes through, and so does the failed one read again.
+    read(siCard(1002, {41, 42, 43}, 70));
+    owners = {{1, 1}};
+    read(siCard(5000, {31, 32, 33}, 60));
+    EXPECT_EQ(card(11, QStringLiteral("SICnt")).toInt(), 1);
+    EXPECT_EQ(card(12, QStringLiteral("SICnt")).toInt(), 1);
+    EXPECT_EQ(runner(11, QStringLiteral("SIKartenNr")).toInt(), 5000);
+    EXPECT_EQ(team(1, Ziel1).toInt(), 60 * Minute);
+    EXPECT_EQ(logRecords(), 2);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(CardArrivalTest, ChipLogThatCannotBeWrittenKeepsTheStoredCardAndSaysSo)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    // The log's folder is a file: nothing can be appended there.
+    const QString blocker = folder.write(QStringLiteral("blocker"), "x");
+    arrival->Settings().ChipLogFile = blocker + QStringLiteral("/silog0001.sid");
+    messages.answer(mrOk, QStringLiteral("silog0001.sid"));
+    read(siCard(1001, {31, 32, 33}, 60));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_FALSE(stored[0].logWritten);
+    EXPECT_EQ(card(11, QStringLiteral("SICnt")).toInt(), 1);
+    EXPECT_EQ(team(1, Ziel1).toInt(), 60 * Minute);
+    EXPECT_EQ(acks, std::vector<bool>{true});
+    // Reading goes on, each card telling that the log misses it.
+    messages.answer(mrOk, QStringLiteral("silog0001.sid"));
+    read(siCard(1002, {41, 42, 43}, 70));
+    EXPECT_EQ(card(12, QStringLiteral("SICnt")).toInt(), 1);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_FALSE(stored[1].logWritten);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(CardArrivalTest, CardsReadWhileAQuestionIsOpenAreHandledAfterTheAnswer)
+{
+    addTeam(1, {1001, 1002, 1003});
+    for (int t = 2; t <= 51; ++t)
+        addTeam(t, {t * 100 + 1, t * 100 + 2, t * 100 + 3});
+    start();
+    // The owner dialog of an unknown chip is open while 50 cards arrive.
+    arrival->AskOwner = [this](int &startNr, int &leg) {
+        for (int t = 2; t <= 51; ++t)
+            arrival->Add(siCard(t * 100 + 1, {31, 32, 33}, 60 + t));
+        arrival->Run(); // the reader's message meanwhile starts nothing
+        startNr = 1;
+        leg = 1;
+    };
+    read(siCard(7777, {31, 32, 33}, 60));
+    EXPECT_EQ(arrival->Waiting(), 0);
+    EXPECT_EQ(stored.size(), 51u);
+    for (int t = 2; t <= 51; ++t)
+        EXPECT_EQ(team(t, Ziel1).toInt(), (60 + t) * Minute) << t;
+    EXPECT_EQ(logRecords(), 51);
+}
+
+} // namespace
+} // namespace rdesk::test

@@ -1,0 +1,127 @@
+// The finish-time and changeover rule of every finish writer, as a table.
+
+#include "finish/readout/FinishRule.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace rdesk {
+namespace {
+
+constexpr WKZeit F = 12345;      // the card's finish
+constexpr WKZeit T = 23456;      // a typed finish
+constexpr WKZeit OldZ = 11111;   // the team's stored Ziel n
+constexpr WKZeit OldS = 22222;   // the team's stored Start n+1
+constexpr WKZeit Keep = -99;     // "not written" in the table
+
+struct Case
+{
+    const char *name;
+    TFinishWriter writer;
+    int leg, legs;
+    bool useFinish;
+    int finishType;
+    WKZeit nextStart;   // stored Start n+1
+    WKZeit expZiel;     // Keep: not written
+    WKZeit expStart;    // Keep: not written
+    int restart = -1;
+    bool cardPresent = true;
+    WKZeit typed = T;
+    int status = 0;
+    WKZeit ziel = OldZ;
+};
+
+using W = TFinishWriter;
+
+const Case cases[] = {
+    // Card arrival
+    {"arrival timing writes finish and changeover", W::CardArrival, 2, 3, true, 0, OldS, F, F},
+    {"arrival without finish station writes nothing", W::CardArrival, 2, 3, false, 0, OldS, Keep, Keep},
+    {"arrival finish order writes nothing", W::CardArrival, 2, 3, true, 1, OldS, Keep, Keep},
+    {"arrival relay mode before the last leg", W::CardArrival, 2, 3, true, 2, OldS, F, F},
+    {"arrival relay mode on the last leg writes nothing", W::CardArrival, 3, 3, true, 2, OldS, Keep, Keep},
+    {"arrival keeps the mass-start marker", W::CardArrival, 2, 3, true, 0, MassStartMarker, F, Keep},
+    {"arrival last leg of a short category changes over", W::CardArrival, 3, 3, true, 0, OldS, F, F},
+    {"arrival leg 10 has no changeover", W::CardArrival, 10, 10, true, 0, OldS, F, Keep},
+    {"arrival missing category in relay mode", W::CardArrival, 1, 0, true, 2, OldS, Keep, Keep},
+    {"arrival does not skip a restart leg", W::CardArrival, 2, 3, true, 0, OldS, F, F, 3},
+    // Card evaluation
+    {"evaluation timing takes the card finish", W::CardEvaluation, 2, 3, true, 0, OldS, F, F},
+    {"evaluation relay mode takes the typed finish", W::CardEvaluation, 2, 3, true, 2, OldS, T, T},
+    {"evaluation without finish station takes the typed finish", W::CardEvaluation, 3, 3, false, 0, OldS, T, T},
+    {"evaluation same typed finish copies the stored finish", W::CardEvaluation, 2, 3, true, 1, OldS, Keep, OldZ,
+     -1, true, OldZ},
+    {"evaluation skips the runner before a restart", W::CardEvaluation, 2, 4, true, 0, OldS, F, Keep, 3},
+    {"evaluation keeps the mass-start marker", W::CardEvaluation, 2, 3, true, 0, MassStartMarker, F, Keep},
+    {"evaluation leg 10 has no changeover", W::CardEvaluation, 10, 10, true, 0, OldS, F, Keep},
+    {"evaluation empty card, same typed finish: nothing", W::CardEvaluation, 2, 3, true, 1, OldS, Keep, Keep, -1,
+     false, OldZ},
+    {"evaluation empty card, typed finish changes over", W::CardEvaluation, 2, 3, true, 1, OldS, T, T, -1, false},
+    {"evaluation empty card in timing writes nothing", W::CardEvaluation, 2, 3, true, 0, OldS, Keep, Keep, -1,
+     false},
+    // Manual entry
+    {"manual typed finish changes over", W::ManualEntry, 1, 3, false, 1, OldS, T, T},
+    {"manual last leg: no changeover", W::ManualEntry, 3, 3, true, 0, OldS, T, Keep},
+    {"manual cleared finish copies no time", W::ManualEntry, 1, 3, true, 0, OldS, NoTime, NoTime, -1, true,
+     NoTime},
+    {"manual status with empty time keeps the finish", W::ManualEntry, 1, 3, true, 0, OldS, OldZ, OldZ, -1, true,
+     NoTime, 2},
+    {"manual status with a time takes it", W::ManualEntry, 1, 3, true, 0, OldS, T, T, -1, true, T, 4},
+    {"manual keeps the mass-start marker", W::ManualEntry, 1, 3, true, 0, MassStartMarker, T, Keep},
+    {"manual missing category: no changeover", W::ManualEntry, 1, 0, true, 0, OldS, T, Keep},
+    // Finish punch order
+    {"punch order changes over", W::FinishPunchOrder, 1, 3, true, 1, OldS, T, T},
+    {"punch order last leg", W::FinishPunchOrder, 3, 3, true, 1, OldS, T, Keep},
+    {"punch order cleared time", W::FinishPunchOrder, 1, 3, true, 1, OldS, NoTime, NoTime, -1, true, NoTime},
+    {"punch order keeps the mass-start marker", W::FinishPunchOrder, 2, 3, true, 1, MassStartMarker, T, Keep},
+    {"punch order marker value is no time to carry", W::FinishPunchOrder, 1, 3, true, 1, OldS, 36000100, Keep, -1,
+     true, 36000100},
+};
+
+TEST(FinishRule, EveryWriterFollowsItsVariant)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFinishRuleInput in;
+        in.Writer = c.writer;
+        in.Leg = c.leg;
+        in.LegCount = c.legs;
+        in.RestartLeg = c.restart;
+        in.UseFinish = c.useFinish;
+        in.FinishType = c.finishType;
+        in.Ziel = c.ziel;
+        in.NextStart = c.nextStart;
+        in.CardFinish = F;
+        in.CardPresent = c.cardPresent;
+        in.TypedFinish = c.typed;
+        in.Status = c.status;
+        const TFinishRuleResult r = ApplyFinishRule(in);
+        if (c.expZiel == Keep) {
+            EXPECT_FALSE(r.WriteZiel);
+            EXPECT_EQ(r.Ziel, c.ziel);
+        } else {
+            EXPECT_TRUE(r.WriteZiel);
+            EXPECT_EQ(r.Ziel, c.expZiel);
+        }
+        if (c.expStart == Keep) {
+            EXPECT_FALSE(r.WriteNextStart);
+            EXPECT_EQ(r.NextStart, c.nextStart);
+        } else {
+            EXPECT_TRUE(r.WriteNextStart);
+            EXPECT_EQ(r.NextStart, c.expStart);
+        }
+    }
+}
+
+TEST(FinishRule, ArrivalTakesTheFinishByTheEventSettings)
+{
+    EXPECT_TRUE(ArrivalTakesFinish(true, 0, 3, 3));
+    EXPECT_TRUE(ArrivalTakesFinish(true, 2, 2, 3));
+    EXPECT_FALSE(ArrivalTakesFinish(true, 2, 3, 3));
+    EXPECT_FALSE(ArrivalTakesFinish(true, 1, 1, 3));
+    EXPECT_FALSE(ArrivalTakesFinish(false, 0, 1, 3));
+}
+
+} // namespace
+} // namespace rdesk
