@@ -115,7 +115,7 @@ TEST_F(CardProtocolTest, EachCaseGivesItsWarnings)
          siCard(1001, {31, 32, 33}, 60), {QStringLiteral("     ##### Dieser Chip wurde gemietet. #####")},
          TProtocolSound::None},
         {"lost chip",
-         [](CardProtocolTest &t) {
+         [](CardProtocolTest &) {
              db::Table lost;
              RlyWKDaten->AttachArchiveTable(lost);
              lost.SetTableName(QStringLiteral("SILost"));
