@@ -22,8 +22,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 namespace rdesk {
+
+namespace {
+Q_LOGGING_CATEGORY(lcEvents, "rdesk.events")
+} // namespace
 
 const QString EventFolderPrefix = QStringLiteral("RlyWK");
 TUrWKDaten *UrWKDaten = nullptr;
@@ -152,7 +157,7 @@ void TUrWKDaten::ComputeFolders()
     QDir().mkpath(BackupFolder);
     // an event hidden by a folder swap that a crash interrupted comes back
     for (const QString &name : RestoreParkedEvents(base, EventFolderPrefix))
-        qWarning("event folder %s restored from its parked copy", qUtf8Printable(name));
+        qCInfo(lcEvents, "event folder %s restored from its parked copy", qUtf8Printable(name));
 }
 
 // ---- Lists ---------------------------------------------------------------------

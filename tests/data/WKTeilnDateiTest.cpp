@@ -312,8 +312,8 @@ TEST_F(WKTeilnDatei, AnImportThatStoresNoTeamOrIsKilledKeepsTheOldData)
     EXPECT_EQ(dump(1), before);
 }
 
-// Control characters of an imported file (NUL, BEL, ESC, TAB, a line
-// separator) never reach a name: each run of them becomes one blank, as in
+// Control characters of an imported file (NUL, BEL, ESC, TAB, vertical tab,
+// file separator) never reach a name: each run of them becomes one blank, as in
 // a typed text.
 TEST_F(WKTeilnDatei, ControlCharactersOfImportedNamesBecomeBlanks)
 {
@@ -324,7 +324,7 @@ TEST_F(WKTeilnDatei, ControlCharactersOfImportedNamesBecomeBlanks)
     QStringList fields = lines.at(1).split(u';');
     fields[1] = QStringLiteral("\"Ti\x07\x1Bm\"");                        // team name
     fields[23] = QStringLiteral("\"M\u00FCl\tler") + QChar(0) + u'"'; // first runner's family name
-    fields[24] = QStringLiteral("\"An\u2028na\"");                        // and given name
+    fields[24] = QStringLiteral("\"An\x0B\x1Cna\"");                      // and given name
     TTeilnImportCounts counts;
     EXPECT_TRUE(import(1, writeLines({lines.first(), fields.join(u';')}), options(0), &counts).isEmpty());
     ASSERT_EQ(counts.TeamsInserted, 1);

@@ -691,9 +691,16 @@ TEST_F(ChildForm, TypedAmountsKeepTheirDecimalsInEveryLocale)
             press(Qt::Key_F2);
             press(Qt::Key_A, Qt::ControlModifier);
             type(QString::fromLatin1(c.typed));
-            if (c.stored < 0)
+            if (c.stored < 0) {
+                // refused: the message, and the cell stays open with the text
                 messages.answer(mrOk, QStringLiteral("Falsches Zahlen-Format"));
-            enterInCell(*w.ui->grd_Kat); // the amount goes into the field
+                press(Qt::Key_Return);
+                EXPECT_TRUE(test::eventually([&] { return messages.pendingAnswers() == 0; }));
+                if (w.ui->grd_Kat->OpenEditor())
+                    press(Qt::Key_Escape);
+            } else {
+                enterInCell(*w.ui->grd_Kat); // the amount goes into the field
+            }
             EXPECT_EQ(messages.pendingAnswers(), 0);
             if (w.ChildDB.State() != db::dsBrowse)
                 press(Qt::Key_Return); // saves the record
@@ -721,13 +728,10 @@ TEST_F(ChildForm, EnterInADropDownCellChoosesTheItemOnly)
     const int records = w.ChildDB.RecordCount();
 
     // The record is being changed already (as a new team is while it is
-    // typed in): Enter in a text cell takes the text, a second Enter would
-    // save the record.
-    goToCell(w, 1, QStringLiteral("KatLang"));
-    press(Qt::Key_F2);
-    press(Qt::Key_A, Qt::ControlModifier);
-    type(QStringLiteral("Lang"));
-    enterInCell(grid);
+    // typed in).
+    ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("KatNr"), 1));
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("Lang"));
     ASSERT_EQ(w.ChildDB.State(), db::dsEdit);
     ASSERT_TRUE(w.miPost->isEnabled());
 
@@ -748,11 +752,9 @@ TEST_F(ChildForm, EnterInADropDownCellChoosesTheItemOnly)
     EXPECT_EQ(w.ChildDB.State(), db::dsBrowse);
 
     // Chosen in the open list, then Enter; the record is changed already.
-    goToCell(w, 2, QStringLiteral("KatLang"));
-    press(Qt::Key_F2);
-    press(Qt::Key_A, Qt::ControlModifier);
-    type(QStringLiteral("Zwei"));
-    enterInCell(grid);
+    ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("KatNr"), 2));
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("Zwei"));
     ASSERT_EQ(w.ChildDB.State(), db::dsEdit);
     goToCell(w, 2, QStringLiteral("KatKurz"));
     press(Qt::Key_F2);

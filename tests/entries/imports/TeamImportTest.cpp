@@ -229,7 +229,9 @@ TEST_F(TeamImport, TheStandardsEntryListImportsTeamsClassesAndRunners)
     EXPECT_EQ(runner(6, 1, "SIKartenNr"), "287130");
     EXPECT_EQ(runner(6, 3, "Vorname"), "Michael K.");
     EXPECT_EQ(runner(7, 1, "Name"), "Arildsen");
-    EXPECT_EQ(field("Club", "ClubNr", 3390, "Ort"), "OK Pan");
+    // "OK Pan, Århus" with the short name "OK Pan"
+    EXPECT_EQ(field("Club", "ClubNr", 3390, "Abk"), "OK Pan");
+    EXPECT_EQ(field("Club", "ClubNr", 3390, "Ort"), QStringLiteral("Århus"));
     const QString adr = field("Club", "ClubNr", 3390, "AdressIdNr");
     EXPECT_EQ(field("Adress", "IdNr", adr.toInt(), "Name"), "Ejsing Sten");
 }

@@ -23,6 +23,7 @@
 #include "report/RptGrids.h"
 #include "report/RptPreview.h"
 #include "support/QtTestHelpers.h"
+#include "support/QtWarnings.h"
 #include "platform/Errors.h"
 
 #include <QTest>
@@ -290,7 +291,10 @@ TEST_F(ReadoutWindowTest, QuickResultQueuePrintsToPdfAndIsKeptWhenThePrintFails)
     w.LayoutFile = labelLayoutTo(folder.file(QStringLiteral("missing/folder/out.pdf")));
     w.ShowLabelDialog = false;
     messages.allowUnexpected(true);
-    w.PrintSchnellw();
+    {
+        const test::ExpectQtWarning painter(QStringLiteral("QPainter::begin"));
+        w.PrintSchnellw();
+    }
     messages.allowUnexpected(false);
     EXPECT_EQ(w.Schnellw.Count(), 2);
 

@@ -387,7 +387,7 @@ TEST_F(ResultRangeDialog, IntervalDialogRefusesAnEmptyIntervalAndWritesAValidOne
 
     dialog.Interval()->setFocus();
     dialog.Interval()->clear();
-    messages.answer(mrOk, QStringLiteral("unvollständige Eingabe"));
+    messages.answer(mrOk, QStringLiteral("Unvollständige Eingabe"));
     runGuarded([&dialog] { dialog.OkClicked(); });
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(messages.shown().size(), 1);
