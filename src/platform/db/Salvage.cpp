@@ -43,7 +43,11 @@ const QString SetAsideBase = QStringLiteral(".damaged");
 
 ReadableRowSet ReadableRows(Database &database, const QString &table)
 {
-    const TableDef def = database.tableDef(table);
+    return ReadableRows(database, database.tableDef(table));
+}
+
+ReadableRowSet ReadableRows(Database &database, const TableDef &def)
+{
     ReadableRowSet set;
     for (const FieldDef &f : def.fields)
         set.columns << f.name;

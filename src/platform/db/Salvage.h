@@ -25,6 +25,8 @@ struct ReadableRowSet
 // one by one up to the highest id handed out. Raises when not even the
 // table's structure can be read. Runs outside a transaction.
 ReadableRowSet ReadableRows(Database &database, const QString &table);
+// The same for a table whose structure the caller has.
+ReadableRowSet ReadableRows(Database &database, const TableDef &def);
 
 struct RebuildResult
 {

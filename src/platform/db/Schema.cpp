@@ -5,7 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Locks.h"
-#include "platform/db/RawStatement.h"
+#include "platform/db/Salvage.h"
 #include "platform/db/Values.h"
 
 #include <QSqlError>
@@ -332,15 +332,6 @@ QStringList Database::integrityCheck(const QString &table, bool quick) const
     return problems;
 }
 
-namespace {
-
-bool isDamage(const EDBEngineError &e)
-{
-    return e.ErrorCode() == ErrFileCorrupt || e.ErrorCode() == ErrIndexCorrupt || e.ErrorCode() == ErrHeaderCorrupt;
-}
-
-} // namespace
-
 void Database::repairTable(const QString &name)
 {
     const TableDef def = tableDef(name);
@@ -378,49 +369,8 @@ void Database::salvageTable(const TableDef &def)
     marks << QStringLiteral("?") << QStringLiteral("?");
     const QString list = cols.join(QStringLiteral(", "));
     const int n = int(cols.size());
-    const int ridColumn = n - 2;
-
-    QList<QVector<QVariant>> rows;
-    qint64 last = 0;
-    auto keep = [&](RawStatement &read) {
-        QVector<QVariant> row(n);
-        for (int c = 0; c < n; ++c)
-            row[c] = read.value(c);
-        rows << row;
-        last = read.intValue(ridColumn);
-    };
+    const QList<QVector<QVariant>> rows = ReadableRows(*this, def).rows;
     const qint64 highest = rowIdCounter(QString(), def.name);
-    const QString from = QStringLiteral("SELECT %1 FROM %2 ").arg(list, quoteIdent(def.name));
-    for (;;) {
-        try {
-            RawStatement scan(m_handle, from + QStringLiteral("WHERE \"_rid\" > ? ORDER BY \"_rid\""), def.name);
-            scan.bindInt(0, last);
-            while (scan.step())
-                keep(scan);
-            break; // read to the end
-        } catch (const EDBEngineError &e) {
-            if (!isDamage(e))
-                throw;
-        }
-        // a damaged page behind `last`: find the next row that can be read
-        bool found = false;
-        RawStatement one(m_handle, from + QStringLiteral("WHERE \"_rid\" = ?"), def.name);
-        for (qint64 id = last + 1; id <= highest && !found; ++id) {
-            try {
-                StatementReset reset(one);
-                one.bindInt(0, id);
-                if (one.step()) {
-                    keep(one);
-                    found = true;
-                }
-            } catch (const EDBEngineError &e) {
-                if (!isDamage(e))
-                    throw;
-            }
-        }
-        if (!found)
-            break;
-    }
 
     const QString temp = def.name + QStringLiteral("$new");
     Transaction t(*this);
