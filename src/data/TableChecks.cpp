@@ -172,6 +172,8 @@ bool CheckTableFiles(const QString &templateName, const QString &templateFolder,
             // the middle of the work
             damaged = exists && !dbase->integrityCheck(name, true).isEmpty();
         } catch (const db::EDBEngineError &e) {
+            if (IsLockError(e.ErrorCode()))
+                throw ETablesLocked(file);
             damaged = IsDamageError(e.ErrorCode());
         } catch (const db::EDatabaseError &) {
             exists = false;
@@ -191,6 +193,16 @@ bool CheckTableFiles(const QString &templateName, const QString &templateFolder,
         return false;
     }
     return true;
+}
+
+bool IsLockError(int code)
+{
+    return code == db::ErrLocked;
+}
+
+ETablesLocked::ETablesLocked(const QString &file)
+    : db::EDatabaseError(QStringLiteral("Datei von anderem Benutzer gesperrt")), m_file(file)
+{
 }
 
 bool IsDamageError(int code)
@@ -235,6 +247,10 @@ bool CheckTableCollation(const QString &name, const QString &folder)
     try {
         const int locale = db::Database::open(folder)->tableProperties(name).locale;
         return locale == 0 || db::localeAvailable(locale);
+    } catch (const db::EDBEngineError &e) {
+        if (IsLockError(e.ErrorCode()))
+            throw ETablesLocked(db::Database::filePathFor(folder));
+        return true;
     } catch (const std::exception &) {
         return true;
     }

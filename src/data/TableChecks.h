@@ -8,6 +8,8 @@
 // its table in that database, and a table "file" is read-only when the
 // database file (or its folder) cannot be written.
 
+#include "platform/db/DbError.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -62,11 +64,28 @@ bool CopyTable(const QString &name, const QString &fromFolder, const QString &ne
 // `templateName`. Else the "Datenbank-Fehler" box: "Datei korrupt, bitte
 // reparieren" (a file that is no database, damaged pages of the table: a
 // quick integrity check), "Datei nicht gefunden" or "Datei ist
-// schreibgeschuetzt" with the file, and false.
+// schreibgeschuetzt" with the file, and false. A file another program
+// holds locked for writing beyond the engine's wait is no damage: that throws
+// ETablesLocked (nothing shown) for the caller to report.
 bool CheckTableFiles(const QString &templateName, const QString &templateFolder, const QString &name,
                      const QString &folder);
 // True for the engine codes of a damaged file.
 bool IsDamageError(int code);
+// True for the engine code of a file locked by another program.
+bool IsLockError(int code);
+
+// The database file of a folder stays locked by another program (another
+// desk writing a long transaction): what() is "Datei von anderem Benutzer
+// gesperrt", File() the file.
+class ETablesLocked : public db::EDatabaseError
+{
+public:
+    explicit ETablesLocked(const QString &file);
+    const QString &File() const { return m_file; }
+
+private:
+    QString m_file;
+};
 // When the database file of `folder` cannot be read as a database at all, it
 // is renamed to "rdesk.db.damaged" (the repair then starts from empty tables)
 // and true returned; false otherwise.
@@ -75,7 +94,8 @@ bool SetAsideUnreadableDatabase(const QString &folder);
 // message of the open has been shown).
 bool TestOpenTable(const QString &name, const QString &folder);
 // False only when the table's locale is known not to be available here;
-// errors while reading give true.
+// errors while reading give true, a file locked by another program throws
+// ETablesLocked.
 bool CheckTableCollation(const QString &name, const QString &folder);
 // The engine version that wrote the table and this engine's version agree
 // before the first ".".

@@ -125,18 +125,31 @@ namespace {
 // The quick integrity check over the whole file, beyond the event's tables
 // (the engine's sequence table, the program's table list, every index):
 // damage there would otherwise show only as an error of the next new team.
-// False after "Datei korrupt, bitte reparieren".
+// False after "Datei korrupt, bitte reparieren"; a lock of another program
+// throws ETablesLocked.
 bool WholeFileIntact(const QString &folder)
 {
     bool intact = true;
     try {
         intact = db::Database::open(folder)->integrityCheck({}, true).isEmpty();
     } catch (const db::EDBEngineError &e) {
+        if (IsLockError(e.ErrorCode()))
+            throw ETablesLocked(db::Database::filePathFor(folder));
         intact = !IsDamageError(e.ErrorCode());
     }
     if (!intact)
         ShowDbError(QStringLiteral("Datei korrupt, bitte reparieren"), db::Database::filePathFor(folder));
     return intact;
+}
+
+// Another program (another desk in the middle of a long write) holds the
+// event file locked beyond the engine's wait: asked whether to try again.
+bool AskRetryLocked(const QString &file)
+{
+    return AskOkCancel(QStringLiteral("Datei von anderem Benutzer gesperrt"),
+                       file + QStringLiteral("\\n")
+                           + twoLines("Ein anderer Rechner schreibt gerade in diesen Wettkampf.",
+                                      "Nochmal versuchen?"));
 }
 
 } // namespace
@@ -172,15 +185,24 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
     }
 
     const QString eventLocation = Location(EventDbName, EventFolder);
-    if (!TableNames.isEmpty() && !CheckTableCollation(TableNames.first(), eventLocation)) {
-        ShowError(QStringLiteral("Der Wettkampf kann auf diesem PC nicht bearbeitet werden, weil die notwendige "
-                                 "Sortierordnung nicht auf diesem Rechner verfuegbar ist."));
+    // A lock is no damage: it is reported as such, never repaired.
+    bool needsRepair = false;
+    for (;;) {
+        try {
+            if (!TableNames.isEmpty() && !CheckTableCollation(TableNames.first(), eventLocation)) {
+                ShowError(QStringLiteral("Der Wettkampf kann auf diesem PC nicht bearbeitet werden, weil die "
+                                         "notwendige Sortierordnung nicht auf diesem Rechner verfuegbar ist."));
+                return CheckFailed;
+            }
+            needsRepair = CheckEventTables(EventFolder) != 0 || !WholeFileIntact(eventLocation);
+            break;
+        } catch (const ETablesLocked &locked) {
+            if (!AskRetryLocked(locked.File()))
+                return CheckFailed;
+        }
+    }
+    if (needsRepair && (!AskRepair() || !ConvertEventData()))
         return CheckFailed;
-    }
-    if (CheckEventTables(EventFolder) != 0 || !WholeFileIntact(eventLocation)) {
-        if (!AskRepair() || !ConvertEventData())
-            return CheckFailed;
-    }
     // the unique index of the start numbers is no part of the structure
     // checked above (nor kept by a restructure): put in place here
     try {

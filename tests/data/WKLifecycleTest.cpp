@@ -2,6 +2,7 @@
 // program working on the event that is to be overwritten or deleted, event
 // folders that are symbolic links, folders without WK.CFG.
 
+#include "HeldWriteLock.h"
 #include "WKDatenFixture.h"
 
 #include "platform/Paths.h"
@@ -462,3 +463,69 @@ TEST_F(WKLifecycle, AnUnreadableFileIsSetAsideUnderANewNameEachTime)
     EXPECT_EQ(first.read(1), "x");
 }
 
+
+namespace {
+
+// Answers every box like the user who waits for the other desk: the lock
+// question with OK after the other desk has finished.
+class ReleaseOnLockQuestion : public MessageService
+{
+public:
+    explicit ReleaseOnLockQuestion(test::HeldWriteLock &lock) : m_lock(lock), m_previous(&MessageService::instance())
+    {
+        MessageService::setInstance(this);
+    }
+    ~ReleaseOnLockQuestion() override { MessageService::setInstance(m_previous); }
+    int show(const MessageRequest &request) override
+    {
+        captions << request.caption;
+        m_lock.release();
+        return mrOk;
+    }
+    QStringList captions;
+
+private:
+    test::HeldWriteLock &m_lock;
+    MessageService *m_previous;
+};
+
+} // namespace
+
+// Another desk holds the event's write lock for longer than the engine waits:
+// opening reports the lock and asks to try again; it never takes the lock for
+// damage (no repair question, nothing set aside or converted). Cancel leaves
+// the event closed and untouched; OK once the other desk is done opens it.
+TEST_F(WKLifecycle, AnEventLockedByAnotherDeskIsReportedAsALockNeverAsDamage)
+{
+    makeOldEvent(1);
+    const QString file = eventFolder(1) + QStringLiteral("/rdesk.db");
+    const QByteArray before = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    test::HeldWriteLock lock(file);
+    ASSERT_TRUE(lock.held());
+
+    messages.answer(mrCancel, QStringLiteral("Nochmal versuchen?"));
+    EXPECT_EQ(open(1), CheckFailed);
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().caption, "Datei von anderem Benutzer gesperrt");
+    EXPECT_TRUE(messages.last().text.contains(file));
+    EXPECT_TRUE(daten->EventFolder.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".damaged")));
+    lock.release();
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    }
+
+    test::HeldWriteLock again(file);
+    ASSERT_TRUE(again.held());
+    {
+        ReleaseOnLockQuestion user(again);
+        EXPECT_EQ(open(1), 0);
+        EXPECT_EQ(user.captions, QStringList{QStringLiteral("Datei von anderem Benutzer gesperrt")});
+    }
+    EXPECT_EQ(team(1, 1).toString(), "alt");
+}
