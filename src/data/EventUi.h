@@ -35,6 +35,10 @@ public:
     virtual QString Text() const = 0;
     // The label above the bar.
     virtual void SetSubText(const QString &text) = 0;
+    // Work that may be given up shows "Abbrechen" on the box; Cancelled()
+    // tells whether it was clicked (boxes without the button: never).
+    virtual void SetCancellable(bool) {}
+    virtual bool Cancelled() { return false; }
 };
 
 class IEventUi

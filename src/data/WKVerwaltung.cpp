@@ -24,6 +24,10 @@ namespace {
 const QString kCopyFailed =
     QStringLiteral("Es konnten nicht alle Dateien kopiert werden.\\\\nZuwenig Platz auf dem Ziel-Medium.");
 
+// How long a backup with a progress box waits for a database another
+// program holds locked before it gives up (the user may give up before).
+constexpr int kLockedBackupWaitMs = 5 * 60 * 1000;
+
 std::function<bool(const QString &)> &copyFault()
 {
     static std::function<bool(const QString &)> fault;
@@ -97,24 +101,59 @@ bool LockAllTablesSole(const QString &folder, const QStringList &tables, std::ve
     }
 }
 
-bool BackupDatabase(const QString &fromFolder, const QString &toFolder, QString *error)
+bool BackupDatabase(const QString &fromFolder, const QString &toFolder, QString *error, const db::TBackupWait &wait,
+                    bool *locked)
 {
+    if (locked)
+        *locked = false;
     if (faulty(db::Database::filePathFor(toFolder)))
         return false;
     return db::BackupDatabaseFile(db::Database::filePathFor(fromFolder), db::Database::filePathFor(toFolder),
-                                  error);
+                                  error, wait, locked);
 }
 
-bool CopyEventFiles(const QString &from, const QString &to, IProgressBox *box)
+bool CopyEventFiles(const QString &from, const QString &to, IProgressBox *box, TCopyProblem *problem)
 {
-    if (!QDir().mkpath(to))
+    auto fail = [problem](TCopyProblem why) {
+        if (problem)
+            *problem = why;
         return false;
+    };
+    if (problem)
+        *problem = TCopyProblem::None;
+    if (!QDir().mkpath(to))
+        return fail(TCopyProblem::Failed);
     const QString dbName = QFileInfo(db::Database::filePathFor(from)).fileName();
-    for (const QString &name : CopyableFiles(from)) {
-        const bool ok = name == dbName ? BackupDatabase(from, to)
-                                       : copyFile(QDir(from).filePath(name), QDir(to).filePath(name));
+    QStringList names = CopyableFiles(from);
+    // The database first: a lock of another program stops the copy before
+    // any other file is written.
+    if (names.removeAll(dbName) > 0) {
+        db::TBackupWait wait;
+        bool asked = false;
+        if (box) {
+            wait.timeoutMs = kLockedBackupWaitMs;
+            wait.keepWaiting = [box, &asked] {
+                if (!asked) {
+                    asked = true;
+                    box->SetText(QStringLiteral("Datei von anderem Benutzer gesperrt"));
+                    box->SetCancellable(true);
+                }
+                return !box->Cancelled();
+            };
+        }
+        bool locked = false;
+        const bool ok = BackupDatabase(from, to, nullptr, wait, &locked);
+        if (asked) {
+            box->SetCancellable(false);
+            box->SetText(QString());
+        }
         if (!ok)
-            return false;
+            return fail(locked ? TCopyProblem::Locked : TCopyProblem::Failed);
+        step(box);
+    }
+    for (const QString &name : names) {
+        if (!copyFile(QDir(from).filePath(name), QDir(to).filePath(name)))
+            return fail(TCopyProblem::Failed);
         step(box);
     }
     return true;
@@ -122,14 +161,34 @@ bool CopyEventFiles(const QString &from, const QString &to, IProgressBox *box)
 
 bool BackupEvent(TUrWKDaten &daten, const QString &target, IProgressBox *box)
 {
-    bool ok = CopyEventFiles(daten.EventFolder, target, box);
+    const bool targetExisted = QFileInfo(target).isDir();
+    const QString work = QDir(target).filePath(QStringLiteral("~Sicherung.part"));
+    paths::removeTree(work); // left by an interrupted backup
+    TCopyProblem problem = TCopyProblem::None;
+    bool ok = CopyEventFiles(daten.EventFolder, work, box, &problem);
     if (ok) {
         const QString chipLog = daten.ChipLogFileName(0, 0);
         if (QFileInfo::exists(chipLog))
-            ok = copyFile(chipLog, QDir(target).filePath(TUrWKDaten::ShortChipLogFileName(0)));
+            ok = copyFile(chipLog, QDir(work).filePath(TUrWKDaten::ShortChipLogFileName(0)));
     }
-    if (!ok)
-        ShowError(kCopyFailed);
+    // every file is there: each replaces its older copy in one step
+    for (const QString &name : QDir(work).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!ok)
+            break;
+        ok = ::rename(QFile::encodeName(QDir(work).filePath(name)).constData(),
+                      QFile::encodeName(QDir(target).filePath(name)).constData())
+             == 0;
+    }
+    paths::removeTree(work);
+    if (!ok && !targetExisted)
+        QDir().rmdir(target); // only when nothing is in it
+    if (!ok) {
+        if (problem == TCopyProblem::Locked)
+            ShowDbError(QStringLiteral("Datei von anderem Benutzer gesperrt"),
+                        db::Database::filePathFor(daten.EventFolder));
+        else
+            ShowError(kCopyFailed);
+    }
     return ok;
 }
 

@@ -13,6 +13,8 @@
 // "~RlyWKnnnn.new" that replaces the event folder in one exchange only when
 // it is complete: a failure leaves the event as it was.
 
+#include "platform/db/Backup.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -44,20 +46,32 @@ bool LockAllTablesSole(const QString &folder, const QStringList &tables, std::ve
 // Writes a consistent copy of the database of `fromFolder` to the database
 // file of `toFolder` (replacing it) through SQLite's online backup; written
 // under a temporary name and renamed into place when complete. Other
-// connections may read and write the source meanwhile. False on any error
-// (nothing shown; `error` tells why).
-bool BackupDatabase(const QString &fromFolder, const QString &toFolder, QString *error = nullptr);
+// connections may read and write the source meanwhile; a source another
+// program holds locked is waited for as `wait` says. False on any error
+// (nothing shown; `error` tells why, `locked` whether the source stayed
+// locked).
+bool BackupDatabase(const QString &fromFolder, const QString &toFolder, QString *error = nullptr,
+                    const db::TBackupWait &wait = {}, bool *locked = nullptr);
+
+// Why a copy of event files stopped.
+enum class TCopyProblem { None, Locked, Failed };
 
 // Copies the files of `from` to `to` (created when missing) over the files of
-// the same name: the database through BackupDatabase, every other file
-// (CopyableFiles) as it is. Each file steps the progress box. False at the
-// first file that cannot be copied (the copy stops there; nothing shown).
-bool CopyEventFiles(const QString &from, const QString &to, IProgressBox *box);
+// the same name: the database first, through BackupDatabase, then every other
+// file (CopyableFiles) as it is. Each file steps the progress box. While
+// another program holds the database locked the box says so and offers
+// "Abbrechen". False at the first file that cannot be copied (the copy stops
+// there; nothing shown; `problem` tells why).
+bool CopyEventFiles(const QString &from, const QString &to, IProgressBox *box, TCopyProblem *problem = nullptr);
 
-// The backup of the open event into `target`: CopyEventFiles, then the chip
-// log `chipLog` (when it exists) as "silog.sid". A failure shows "Es konnten
-// nicht alle Dateien kopiert werden.\\nZuwenig Platz auf dem Ziel-Medium.";
-// the result is false then.
+// The backup of the open event into `target`: the files of the event folder
+// and the chip log (when it exists, as "silog.sid"), gathered in a work
+// folder inside `target` and moved in only when every file was copied: a
+// failed or cancelled backup leaves `target` as it was. A database another
+// program kept locked (or the user gave up waiting) shows "Datei von anderem
+// Benutzer gesperrt"; any other failure "Es konnten nicht alle Dateien
+// kopiert werden.\\nZuwenig Platz auf dem Ziel-Medium."; the result is false
+// then.
 bool BackupEvent(TUrWKDaten &daten, const QString &target, IProgressBox *box);
 
 // Replaces the files of event `n` by those of `sourceFolder` (a backup or

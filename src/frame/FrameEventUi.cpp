@@ -55,6 +55,12 @@ public:
         if (m_box)
             m_box->SetSubText(text);
     }
+    void SetCancellable(bool cancellable) override
+    {
+        if (m_box)
+            m_box->SetCancellable(cancellable);
+    }
+    bool Cancelled() override { return m_box && m_box->Cancelled(); }
 
 private:
     // The main window may go first at shutdown.

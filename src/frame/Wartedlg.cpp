@@ -6,6 +6,7 @@
 #include "data/PmMLComp.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QWindow>
 
 namespace rdesk {
@@ -18,7 +19,28 @@ TWarteBox::TWarteBox(QWidget *owner, const QString &caption, const QString &text
     TranslateComponent(this);
     setWindowTitle(Translate(caption));
     ui->fld_Label->setText(Translate(text));
+    ui->btn_Cancel->hide();
+    connect(ui->btn_Cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
     CenterOnActiveForm(this);
+}
+
+void TWarteBox::SetCancellable(bool cancellable)
+{
+    m_cancelled = false;
+    const bool shown = isVisible();
+    if (shown)
+        hide(); // the modality of a shown window does not change
+    setWindowModality(cancellable ? Qt::ApplicationModal : Qt::NonModal);
+    ui->btn_Cancel->setVisible(cancellable);
+    if (shown)
+        show();
+}
+
+bool TWarteBox::Cancelled()
+{
+    if (isVisible() && ui->btn_Cancel->isVisible())
+        QCoreApplication::processEvents();
+    return m_cancelled;
 }
 
 TWarteBox::~TWarteBox() = default;

@@ -39,7 +39,15 @@ public:
     QString Text() const;
     QString SubText() const;
 
-    // The box cannot be closed by the user: it goes when the work is done.
+    // A box of work that may be cancelled shows "Abbrechen" and then takes
+    // the user's input alone (application-modal) while the work runs.
+    void SetCancellable(bool cancellable);
+    // True once "Abbrechen" was clicked; lets the box handle the clicks that
+    // are waiting.
+    bool Cancelled();
+
+    // The box cannot be closed by the user: it goes when the work is done
+    // (or, when it can be cancelled, by "Abbrechen").
     void reject() override {}
 
 private:
@@ -48,6 +56,7 @@ private:
 
     std::unique_ptr<Ui::TWarteBox> ui;
     int m_step = 1;
+    bool m_cancelled = false;
 };
 
 } // namespace rdesk

@@ -1,8 +1,10 @@
 // Backup and restore of events: consistent copies, sole access for restore,
 // all or nothing.
 
+#include "HeldWriteLock.h"
 #include "WKDatenFixture.h"
 
+#include "data/EventUi.h"
 #include "data/WKVerwaltung.h"
 #include "platform/Paths.h"
 #include "platform/db/Backup.h"
@@ -204,6 +206,68 @@ TEST_F(WKVerwaltung, ABackupWhileAnotherProgramWritesIsConsistent)
         EXPECT_EQ(teams, runners);
     }
     stopPeer(peer);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+namespace {
+
+// The progress box of a user who gives up after a few looks at it.
+class GivingUpBox : public IProgressBox
+{
+public:
+    void Show() override {}
+    void Hide() override {}
+    void SetRange(int, int) override {}
+    void StepIt() override { ++steps; }
+    void SetText(const QString &text) override { texts << text; }
+    QString Text() const override { return texts.isEmpty() ? QString() : texts.last(); }
+    void SetSubText(const QString &) override {}
+    void SetCancellable(bool on) override { cancellable << on; }
+    bool Cancelled() override { return ++looks > 3; }
+
+    int steps = 0;
+    int looks = 0;
+    QStringList texts;
+    QList<bool> cancellable;
+};
+
+} // namespace
+
+// A backup while another desk holds the event's write lock: the box says so
+// and can be cancelled; cancelled, the lock is reported and the target holds
+// no part of this backup: a new target is not made, an older backup in it
+// stays whole.
+TEST_F(WKVerwaltung, ABackupDuringAnotherDesksWriteLockCanBeCancelledAndLeavesNoPart)
+{
+    const QString older = backupFolder();
+    ASSERT_TRUE(BackupEvent(*daten, older, nullptr));
+    const QStringList olderRows = dump(older);
+    const QByteArray olderConfig = readFile(QDir(older).filePath(QStringLiteral("WK.CFG")));
+    writeFile(QDir(eventFolder(1)).filePath(QStringLiteral("WK.CFG")), "[Event]\r\nName=spaeter\r\n");
+    const QString fresh = folder.file(QStringLiteral("Backup/WK0001neu"));
+
+    test::HeldWriteLock lock(eventFolder(1) + QStringLiteral("/rdesk.db"));
+    ASSERT_TRUE(lock.held());
+    for (const QString &target : {older, fresh}) {
+        GivingUpBox box;
+        messages.answer(mrOk, QStringLiteral("Datei von anderem Benutzer gesperrt"));
+        EXPECT_FALSE(BackupEvent(*daten, target, &box));
+        EXPECT_EQ(box.looks, 4);
+        EXPECT_EQ(box.texts.value(0), "Datei von anderem Benutzer gesperrt");
+        EXPECT_EQ(box.cancellable, (QList<bool>{true, false}));
+        EXPECT_EQ(box.steps, 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    QStringList left = QDir(older).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    left.removeIf([](const QString &name) { return name.endsWith(QLatin1String(".lck")); }); // of dump()
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("WK.CFG"), QStringLiteral("rdesk.db"), QStringLiteral("silog.sid")}));
+    EXPECT_EQ(readFile(QDir(older).filePath(QStringLiteral("WK.CFG"))), olderConfig);
+    EXPECT_EQ(dump(older), olderRows);
+
+    lock.release();
+    EXPECT_TRUE(BackupEvent(*daten, fresh, nullptr));
+    EXPECT_EQ(readFile(QDir(fresh).filePath(QStringLiteral("WK.CFG"))), "[Event]\r\nName=spaeter\r\n");
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 

@@ -187,6 +187,29 @@ TEST(WarteBox, RangeStepAndTexts)
     EXPECT_TRUE(box.isVisible());
 }
 
+// Work that may be given up: "Abbrechen" appears, the box takes the input
+// alone while it is shown, and a click is seen by the next question.
+TEST(WarteBox, AbbrechenEndsCancellableWork)
+{
+    TWarteBox box(nullptr, QStringLiteral("Sicherung"), QStringLiteral("Sicherung laeuft ..."));
+    auto *cancel = box.findChild<QPushButton *>(QStringLiteral("btn_Cancel"));
+    ASSERT_NE(cancel, nullptr);
+    box.show();
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(box.Cancelled());
+    box.SetCancellable(true);
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
+    EXPECT_FALSE(box.Cancelled());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(box.Cancelled());
+    box.SetCancellable(false);
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(box.Cancelled());
+    EXPECT_EQ(box.windowModality(), Qt::NonModal);
+}
+
 TEST_F(TranslatedTest, TextsPassTheTranslator)
 {
     TWarteBox box(nullptr, QStringLiteral("Bitte warten"), QStringLiteral("Kopieren"));

@@ -34,8 +34,11 @@ bool fail(QString *error, const QString &text)
 
 } // namespace
 
-bool BackupDatabaseFile(const QString &fromFile, const QString &toFile, QString *error, int busyTimeoutMs)
+bool BackupDatabaseFile(const QString &fromFile, const QString &toFile, QString *error, const TBackupWait &wait,
+                        bool *locked)
 {
+    if (locked)
+        *locked = false;
     if (!QFile::exists(fromFile))
         return fail(error, QStringLiteral("missing: ") + fromFile);
     const QString part = toFile + QStringLiteral(".part");
@@ -48,7 +51,8 @@ bool BackupDatabaseFile(const QString &fromFile, const QString &toFile, QString 
         const QByteArray to = QFile::encodeName(part);
         if (sqlite3_open_v2(from.constData(), &source.handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             return fail(error, QString::fromUtf8(sqlite3_errmsg(source.handle)));
-        sqlite3_busy_timeout(source.handle, busyTimeoutMs);
+        // short engine waits: between them the caller may give up
+        sqlite3_busy_timeout(source.handle, qMin(100, wait.timeoutMs));
         if (sqlite3_open_v2(to.constData(), &target.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
             != SQLITE_OK)
             return fail(error, QString::fromUtf8(sqlite3_errmsg(target.handle)));
@@ -61,12 +65,14 @@ bool BackupDatabaseFile(const QString &fromFile, const QString &toFile, QString 
         // All pages in one step: the source's read lock is held for the whole
         // copy, so no write of another connection falls between two steps.
         while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            if (clock.elapsed() > busyTimeoutMs)
+            if (clock.elapsed() > wait.timeoutMs || (wait.keepWaiting && !wait.keepWaiting()))
                 break;
             QThread::msleep(20);
         }
         const int finish = sqlite3_backup_finish(backup);
         if (rc != SQLITE_DONE || finish != SQLITE_OK) {
+            if (locked)
+                *locked = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
             const QString reason = QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finish));
             sqlite3_close_v2(target.handle);
             target.handle = nullptr;

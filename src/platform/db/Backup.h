@@ -6,14 +6,23 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace rdesk::db {
+
+// How a copy waits for a source that another program holds locked.
+struct TBackupWait
+{
+    int timeoutMs = 30000;               // gives up after this long
+    std::function<bool()> keepWaiting;   // asked every few milliseconds: false gives up now
+};
 
 // Copies the database file `fromFile` to `toFile`: written as `toFile` +
 // ".part" and renamed over `toFile` when complete and checked (a quick
-// integrity check). A source that stays locked by writers is retried for up
-// to `busyTimeoutMs`. False on any error, with the reason in `error`; then
-// `toFile` is as it was.
+// integrity check). A source that stays locked by writers is retried as
+// `wait` says. False on any error, with the reason in `error` and `locked`
+// set when the source was still locked; then `toFile` is as it was.
 bool BackupDatabaseFile(const QString &fromFile, const QString &toFile, QString *error = nullptr,
-                        int busyTimeoutMs = 30000);
+                        const TBackupWait &wait = {}, bool *locked = nullptr);
 
 } // namespace rdesk::db
