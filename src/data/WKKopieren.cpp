@@ -317,7 +317,7 @@ int CopyStepCount(const TWKKopierenOptions &o, int sourceFiles)
 
 TCopyResult CopyEvent(TRlyWKDaten &daten, const QString &sourceFolder, int target,
                       const TWKKopierenOptions &options, IProgressBox *box,
-                      const std::function<void(const char *)> &stepHook)
+                      const std::function<void(const char *)> &stepHook, QString *why)
 {
     const QString source = paths::withoutSlash(sourceFolder);
     {
@@ -337,8 +337,14 @@ TCopyResult CopyEvent(TRlyWKDaten &daten, const QString &sourceFolder, int targe
             result = ReplaceEventFiles(daten, target, targetFolder, nullptr, [&](const QString &work) {
                 CopyRun(source, work, options, box, stepHook).run();
             });
-        } catch (const std::exception &) {
-            logDiscardedError("event copy"); // the run fails as a whole
+        } catch (const db::EDBEngineError &e) {
+            // the run fails as a whole; the cause goes to the user
+            if (why)
+                *why = DbErrorMessage(e.ErrorCode(), e.Detail());
+            result = TReplaceResult::Failed;
+        } catch (const std::exception &e) {
+            if (why)
+                *why = QString::fromUtf8(e.what());
             result = TReplaceResult::Failed;
         }
     }

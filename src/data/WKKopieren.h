@@ -46,11 +46,13 @@ enum class TCopyResult { Copied, InUse, Failed };
 // Copies from the event folder `sourceFolder` into event `target` (its
 // folder in the data folder). InUse: either event has tables open here or
 // on another computer; Failed: a step failed. In both cases the target is as
-// it was and nothing has been shown. `stepHook` (tests) runs before each
-// named step ("settings", "clubs", "categories", "courses", "teams") and
-// may throw to make it fail.
+// it was and nothing has been shown; after Failed `why` holds the cause
+// when one is known (a database error's message, e.g. "Startnummer schon
+// vorhanden" for teams that share start numbers). `stepHook` (tests) runs
+// before each named step ("settings", "clubs", "categories", "courses",
+// "teams") and may throw to make it fail.
 TCopyResult CopyEvent(TRlyWKDaten &daten, const QString &sourceFolder, int target,
                       const TWKKopierenOptions &options, IProgressBox *box,
-                      const std::function<void(const char *step)> &stepHook = {});
+                      const std::function<void(const char *step)> &stepHook = {}, QString *why = nullptr);
 
 } // namespace rdesk

@@ -172,18 +172,22 @@ void TRlyWKKopierenForm::OkClicked()
     const TWKKopierenOptions o = Options();
     const QString source = paths::withoutSlash(UrWKDaten->DataFolderPath(std::uint16_t(SourceNumber())));
     TCopyResult result;
+    QString why;
     {
         auto box = UrWKDaten->EventUi().CreateProgressBox(windowTitle(), QString());
         box->SetRange(1, CopyStepCount(o, CountFiles(source)));
         box->Show();
-        result = CopyEvent(*RlyWKDaten, source, UrWKCfg->WKNr, o, box.get());
+        result = CopyEvent(*RlyWKDaten, source, UrWKCfg->WKNr, o, box.get(), {}, &why);
     }
     if (result == TCopyResult::InUse) {
         ShowError(kExclusive);
         return;
     }
     if (result == TCopyResult::Failed) {
-        ShowInfo(windowTitle(), QStringLiteral("Abgebrochen mit Fehler"));
+        // the cause (teams sharing a start number, a full disk) with it
+        ShowInfo(windowTitle(), why.isEmpty() ? QStringLiteral("Abgebrochen mit Fehler")
+                                              : Translate(QStringLiteral("Abgebrochen mit Fehler")) + QStringLiteral("\\n")
+                                                    + Translate(why));
         return;
     }
     AfterCopy();

@@ -5,6 +5,7 @@
 
 #include "data/WKKopieren.h"
 #include "data/WKVerwaltung.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 
 #include <QFile>
@@ -201,6 +202,26 @@ TEST_F(WKKopieren, CategoriesAndTeamsFollowTheirOptions)
             EXPECT_EQ(addressName(kTarget, ref), "Laeuferadresse Quelle");
         }
     }
+}
+
+// A copy that fails on a database error tells the window why (the window
+// shows it with "Abgebrochen mit Fehler"); the target stays as it was.
+TEST_F(WKKopieren, AFailedCopyTellsItsCause)
+{
+    makeTarget();
+    const QStringList before = dump(kTarget);
+    TWKKopierenOptions o = parts();
+    o.kat = o.club = o.teiln = true;
+    QString why;
+    EXPECT_EQ(CopyEvent(*daten, eventFolder(kSource), kTarget, o, nullptr,
+                        [](const char *step) {
+                            if (qstrcmp(step, "teams") == 0)
+                                throw db::EDBEngineError(int(db::ErrDiskFull), QStringLiteral("Teiln"), QString());
+                        },
+                        &why),
+              TCopyResult::Failed);
+    EXPECT_EQ(why, "Platten-Speicher zu klein");
+    EXPECT_EQ(dump(kTarget), before);
 }
 
 // A copy that fails on its way (a file that cannot be written, a step that
