@@ -1,0 +1,320 @@
+// An organiser enters a small relay by hand in the real program: the real
+// main window with every area's registration, each window opened from its
+// menu item, every value typed with key presses into the real widgets, in
+// the C locale and in German. At the end the event's database holds
+// exactly what was typed.
+
+#include "support/KeyboardUser.h"
+#include "support/QtTestHelpers.h"
+#include "support/ScriptedMessageService.h"
+#include "support/TestFolder.h"
+
+#include "app/AreaRegistration.h"
+#include "data/AppCfgAllg.h"
+#include "data/LongLivedObjects.h"
+#include "data/RlyWKDaten.h"
+#include "data/ShippedLayouts.h"
+#include "data/WKCfg.h"
+#include "entries/teams/RlyMldTeilnehmer.h"
+#include "frame/Pictures.h"
+#include "frame/PmComp.h"
+#include "frame/PmDBGrid.h"
+#include "frame/RlyMain.h"
+#include "frame/RlyWKBearbeiten.h"
+#include "frame/childfrm.h"
+#include "frame/mainAllg.h"
+#include "platform/Paths.h"
+#include "platform/db/Table.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+
+namespace rdesk::test {
+namespace {
+
+// The program's objects over a program folder of its own (the shipped
+// language table and factory layouts, German) without any event, and the
+// real main window.
+class EmptyProgram
+{
+public:
+    EmptyProgram()
+    {
+        SetApplicationTitle();
+        paths::setProgramName(QStringLiteral("rdesk3"));
+        QFile shipped(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
+        EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
+        folder.write(QStringLiteral("rdesk3.MLF"), shipped.readAll());
+        folder.write(QStringLiteral("rdesk3.ini"), "[General]\r\nLanguage=3\r\n");
+        objects.CreateAppCfg();
+        objects.CreateWKCfg();
+        objects.CreateWKDaten();
+        EXPECT_GT(InstallShippedLayouts(*objects.appCfg, QStringLiteral(RDESK_RESOURCES_DIR)), 0);
+        main = std::make_unique<TRlyMainForm>([](IAreaCommands &areas) { RegisterAreas(areas); });
+        SetMainWindow(main.get());
+        main->resize(1200, 800);
+        EXPECT_TRUE(showActive(*main));
+    }
+    ~EmptyProgram()
+    {
+        if (main) {
+            main->CloseAllChilds();
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        main.reset();
+        SetMainWindow(nullptr);
+        objects.Release();
+        paths::setProgramName({});
+    }
+
+    QAction *item(const char *name) const { return main->findChild<QAction *>(QLatin1String(name)); }
+
+    // Runs the menu item and returns the child window it opened.
+    TChildForm *open(const char *name)
+    {
+        QAction *action = item(name);
+        EXPECT_NE(action, nullptr) << name;
+        if (!action)
+            return nullptr;
+        main->UpdateMenus();
+        EXPECT_TRUE(action->isEnabled()) << name;
+        QList<QWidget *> before;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                before << w;
+        action->trigger();
+        QApplication::processEvents();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *child = qobject_cast<TChildForm *>(w); child && child->isVisible() && !before.contains(child)) {
+                EXPECT_TRUE(showActive(*child));
+                return child;
+            }
+        ADD_FAILURE() << "no window opened by " << name;
+        return nullptr;
+    }
+
+    TestFolder folder;
+    ScriptedMessageService messages;
+    TLongLivedObjects objects;
+    std::unique_ptr<TRlyMainForm> main;
+};
+
+// Runs `act` on the dialog of class D once it is the active modal widget.
+template <class D>
+void WhenModal(std::function<void(D &)> act)
+{
+    auto shared = std::make_shared<std::function<void(D &)>>(std::move(act));
+    auto poll = std::make_shared<std::function<void(int)>>();
+    *poll = [shared, poll](int left) {
+        if (auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget())) {
+            (*shared)(*dialog);
+            return;
+        }
+        if (left > 0)
+            QTimer::singleShot(20, [poll, left] { (*poll)(left - 1); });
+        else
+            ADD_FAILURE() << "the dialog did not come";
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(250); });
+}
+
+// Clicks `widget` and types `text` into it (replacing what it holds).
+void TypeInto(QWidget *widget, const QString &text)
+{
+    ASSERT_NE(widget, nullptr);
+    widget->setFocus();
+    QTest::mouseClick(widget, Qt::LeftButton);
+    QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(widget, Qt::Key_Delete);
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    }
+}
+
+// Every row of a table of the open event: the named fields, "|"-separated,
+// in primary key order.
+QStringList Rows(const char *table, const QStringList &fields)
+{
+    QStringList rows;
+    db::Table t;
+    UrWKDaten->AttachTable(t);
+    t.SetTableName(QLatin1String(table));
+    t.Open();
+    for (t.First(); !t.Eof(); t.Next()) {
+        QStringList values;
+        for (const QString &f : fields)
+            values << t.FieldByName(f).Value().toString(); // not in the locale's format
+        rows << values.join(u'|');
+    }
+    return rows;
+}
+
+class OrganiserWalk : public ::testing::TestWithParam<const char *>
+{
+protected:
+    OrganiserWalk()
+        : locale(GetParam())
+    {
+    }
+    ScopedLocale locale;
+};
+
+} // namespace
+
+TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
+{
+    EmptyProgram program;
+
+    // A new event.
+    WhenModal<TRlyWKBearbeitenForm>([](TRlyWKBearbeitenForm &form) {
+        TypeInto(form.BezEdit(), QStringLiteral("Stadtstaffel Zürich"));
+        TypeInto(form.DatumEdit(), QStringLiteral("14.06.2025"));
+        TypeInto(form.NullzeitEdit(), QStringLiteral("09:30:00"));
+        form.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+    });
+    program.item("miWKNeu")->trigger();
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    EXPECT_EQ(UrWKCfg->Name, QStringLiteral("Stadtstaffel Zürich"));
+    EXPECT_EQ(UrWKCfg->ZT, 9 * 36000 + 30 * 600);
+
+    // Two categories with their fees.
+    TChildForm *kat = program.open("miMldKategorien");
+    ASSERT_NE(kat, nullptr);
+    auto *grid = kat->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(grid, nullptr);
+    struct Category
+    {
+        const char *kurz, *lang, *legs, *fee;
+    };
+    // Enter saves the category and starts the next one; Escape drops the
+    // last, untouched proposal.
+    grid->setFocus();
+    pressKey(Qt::Key_Insert);
+    int count = 0;
+    for (const Category &c : {Category{"H21", "Herren Elite", "3", "45,50"}, Category{"D21", "Damen Elite", "2", "38.00"}}) {
+        SCOPED_TRACE(c.kurz);
+        ASSERT_EQ(kat->ChildDB.State(), db::dsInsert);
+        for (auto [field, text] : {std::pair{"KatKurz", c.kurz}, std::pair{"KatLang", c.lang},
+                                   std::pair{"AnzL", c.legs}, std::pair{"Startgeld", c.fee}}) {
+            grid->SelectField(QLatin1String(field));
+            typeText(QString::fromUtf8(text));
+            pressKey(Qt::Key_Tab);
+        }
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return Rows("Kat", {"KatNr"}).size() == count + 1; }));
+        ++count;
+    }
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return kat->ChildDB.State() == db::dsBrowse; }));
+    EXPECT_EQ(Rows("Kat", {"KatNr", "KatKurz", "KatLang", "AnzL", "Startgeld"}),
+              (QStringList{"1|H21|Herren Elite|3|45.5", "2|D21|Damen Elite|2|38"}));
+
+    // Two clubs.
+    TChildForm *clubs = program.open("miMldClub");
+    ASSERT_NE(clubs, nullptr);
+    auto *clubGrid = clubs->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(clubGrid, nullptr);
+    clubGrid->setFocus();
+    pressKey(Qt::Key_Insert);
+    count = 0;
+    for (auto [abk, ort] : {std::pair{"OLZ", "Zürich"}, std::pair{"OLB", "Bern"}}) {
+        SCOPED_TRACE(abk);
+        ASSERT_EQ(clubs->ChildDB.State(), db::dsInsert);
+        clubGrid->SelectField(QStringLiteral("Abk"));
+        typeText(QString::fromUtf8(abk));
+        pressKey(Qt::Key_Tab);
+        clubGrid->SelectField(QStringLiteral("Ort"));
+        typeText(QString::fromUtf8(ort));
+        pressKey(Qt::Key_Tab);
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return Rows("Club", {"ClubNr"}).size() == count + 1; }));
+        ++count;
+    }
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return clubs->ChildDB.State() == db::dsBrowse; }));
+    EXPECT_EQ(Rows("Club", {"ClubNr", "Abk", "Ort"}), (QStringList{"1|OLZ|Zürich", "2|OLB|Bern"}));
+
+    // Five teams with their runners and chips, in one pass each.
+    auto *teams = dynamic_cast<TRlyMldTeilnehmerForm *>(program.open("miMldTeilnehmer"));
+    ASSERT_NE(teams, nullptr);
+    auto *teamGrid = teams->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    auto *runnerGrid = teams->findChild<TPmDBGrid *>(QStringLiteral("TeilnStDBGrid"));
+    ASSERT_TRUE(teamGrid && runnerGrid);
+    struct Team
+    {
+        const char *kat, *club, *bez;
+        QStringList runners; // name|first name|year|chip
+    };
+    const QList<Team> entries = {
+        {"H21", "OLZ", "1", {"Meier|Hans|1990|2001001", "Müller|Jörg|1985|2001002", "Huber|Fritz|2001|2001003"}},
+        {"H21", "OLB", "1", {"Brenck|Urs|1979|2001004", "Imhof|Beat|1988|2001005", "Jost|Peter|1992|2001006"}},
+        {"H21", "OLZ", "2", {"Keller|Max|1995|2001007", "Lanz|Paul|1999|2001008", "Moser|Karl|2004|2001009"}},
+        {"D21", "OLB", "1", {"Nef|Anna|1991|2001010", "Oswald|Eva|1987|2001011"}},
+        {"D21", "OLZ", "1", {"Pfister|Lea|2000|2001012", "Roth|Zoé|1983|2001013"}},
+    };
+    teamGrid->setFocus();
+    pressKey(Qt::Key_Insert);
+    for (const Team &t : entries) {
+        SCOPED_TRACE((QString::fromLatin1(t.club) + u' ' + QString::fromLatin1(t.bez)).toStdString());
+        ASSERT_TRUE(eventually([&] { return teams->ChildDB.State() == db::dsInsert; }));
+        for (auto [field, text] : {std::pair{"KatNr", t.kat}, std::pair{"ClubNr", t.club}, std::pair{"StBez", t.bez}}) {
+            teamGrid->setFocus();
+            teamGrid->SelectField(QLatin1String(field));
+            typeText(QString::fromUtf8(text));
+            pressKey(Qt::Key_Tab);
+        }
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(eventually([&] { return runnerGrid->hasFocus(); }));
+        for (const QString &runner : t.runners) {
+            const QStringList v = runner.split(u'|');
+            for (int i = 0; i < 4; ++i) {
+                runnerGrid->SelectField(QLatin1String(i == 0 ? "Name" : i == 1 ? "Vorname" : i == 2 ? "Jgg" : "SIKartenNr"));
+                typeText(v.at(i));
+                pressKey(Qt::Key_Tab);
+            }
+            pressKey(Qt::Key_Return);
+            EXPECT_TRUE(eventually([&] { return teams->TeilnStDB.State() == db::dsBrowse; })) << runner.toStdString();
+        }
+    }
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return teams->ChildDB.State() == db::dsBrowse; }));
+    EXPECT_EQ(Rows("Teiln", {"IdNr", "KatNr", "ClubNr", "StBez"}),
+              (QStringList{"1|1|1|1", "2|1|2|1", "3|1|1|2", "4|2|2|1", "5|2|1|1"}));
+    QStringList expectedRunners;
+    int team = 0;
+    for (const Team &t : entries) {
+        ++team;
+        int leg = 0;
+        for (const QString &runner : t.runners) {
+            const QStringList v = runner.split(u'|');
+            expectedRunners << QStringLiteral("%1|%2|%3|%4|%5|%6").arg(team).arg(++leg).arg(v[0], v[1]).arg(v[2].toInt() % 100).arg(v[3]);
+        }
+    }
+    QStringList runners = Rows("TeilnSt", {"StIdNr", "LNr", "Name", "Vorname", "Jgg", "SIKartenNr"});
+    runners.sort();
+    expectedRunners.sort();
+    EXPECT_EQ(runners, expectedRunners);
+    EXPECT_EQ(program.messages.shown().size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, OrganiserWalk, ::testing::Values("C", "de_DE"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param[0] == 'C' ? "C" : "German");
+                         });
+
+} // namespace rdesk::test
