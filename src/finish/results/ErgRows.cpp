@@ -1,0 +1,375 @@
+#include "finish/results/ErgRows.h"
+
+#include "data/LabelJob.h"
+#include "data/Lookups.h"
+#include "data/PmMLComp.h"
+#include "data/RlyWKDaten.h"
+#include "data/RptFormat.h"
+#include "data/TableChecks.h"
+#include "platform/db/MemTable.h"
+#include "report/RptGrids.h"
+
+#include <algorithm>
+
+namespace rdesk {
+
+namespace {
+
+const QString IdNrField = QStringLiteral("IdNr");
+const QString KatNrField = QStringLiteral("KatNr");
+
+int intOr(const db::Field &f, int none)
+{
+    return f.IsNull() ? none : f.AsInteger();
+}
+
+QString str(db::DataSet &t, const QString &name)
+{
+    return t.FieldByName(name).AsString();
+}
+
+bool inModes(int mode, std::initializer_list<int> modes)
+{
+    return std::find(modes.begin(), modes.end(), mode) != modes.end();
+}
+
+QString counted(const QString &name, int listed)
+{
+    return name + QStringLiteral("  (") + QString::number(listed) + QLatin1Char(')');
+}
+
+QString counted(const QString &name, int listed, int total)
+{
+    return name + QStringLiteral("  (") + QString::number(listed) + QLatin1Char('/') + QString::number(total) +
+           QLatin1Char(')');
+}
+
+} // namespace
+
+bool ErgStoredPlaceMode(int mode)
+{
+    return inModes(mode, {ermStaffeln, ermVereine, ermVereineErw, ermPresse, ermPresseNationen});
+}
+
+bool ErgLegMode(int mode)
+{
+    return inModes(mode, {ermKategorien, ermAutomatisch, ermBahnen, ermKategorienGross, ermBahnenGross,
+                          ermKategorienSehrGross, ermBahnenSehrGross, ermAutomatischGross, ermAutomatischSehrGross,
+                          ermEinzelKat, ermEinzelKombi});
+}
+
+bool ErgProvisionalKatMode(int mode)
+{
+    return inModes(mode, {ermKategorien, ermAutomatisch, ermKategorienGross, ermKategorienSehrGross,
+                          ermAutomatischGross, ermAutomatischSehrGross});
+}
+
+QString ErgPlaceText(bool storedPlace, bool akKen, int stored, int place, const QString &notClassified)
+{
+    if (storedPlace)
+        return akKen ? notClassified : IntToRptStr(stored, false);
+    if (place < 0)
+        return akKen ? notClassified : QString();
+    return QString::number(place);
+}
+
+QString ErgCourseText(double km, int hm)
+{
+    QString text = QString::number(km, 'f', 1).trimmed() + QLatin1Char(' ') + Translate(QStringLiteral("km_Kilometer"));
+    if (hm > 0)
+        text += QStringLiteral("  ") + QString::number(hm) + QLatin1Char(' ') + Translate(QStringLiteral("Hm_Climbmeter"));
+    return text;
+}
+
+TErgRows::TErgRows(TReportGrid &grid, const TErgRowTables &tables) : m_grid(grid), m_t(tables) {}
+
+QString TErgRows::timeText(WKZeit t) const
+{
+    return FormatWKZeit(t, Options.timeFormat);
+}
+
+bool TErgRows::locateTeam(std::int32_t teamId)
+{
+    if (teamId > 0)
+        return m_t.teiln.Locate(IdNrField, teamId);
+    return !m_t.teiln.IsEmpty();
+}
+
+// ---- Row builders ----------------------------------------------------------------------
+
+QString TErgRows::KatHeader(const QString &printTime, int listed, int total, int leg)
+{
+    QString row;
+    m_grid.NewHeaderRow(row);
+    const QString katLang = str(m_t.kat, QStringLiteral("KatLang"));
+    const QString katKurz = str(m_t.kat, QStringLiteral("KatKurz"));
+    if (ErgProvisionalKatMode(Options.mode)) {
+        m_grid.SetHeaderCell(row, counted(katLang, listed, total), erfKatLang, 0);
+        m_grid.SetHeaderCell(row, counted(katKurz, listed, total), erfKatKurz, 0);
+        m_grid.SetHeaderCell(row,
+                             Options.largeFont ? printTime
+                                               : Translate(QStringLiteral("Vorlaeufiges Ergebnis")) +
+                                                     QStringLiteral("  ") + printTime,
+                             erfLegResult, 0);
+        m_grid.SetHeaderCell(row, Translate(QStringLiteral("nach Laeufer")) + QStringLiteral("  ") + QString::number(leg),
+                             erfLNr, 0);
+        return row;
+    }
+    m_grid.SetHeaderCell(row, counted(katLang, listed), erfKatLang, 0);
+    m_grid.SetHeaderCell(row, counted(katKurz, listed), erfKatKurz, 0);
+    if (Options.mode == ermEinzelKat || Options.mode == ermEinzelKatZwZeiten)
+        m_grid.SetHeaderCell(row, Translate(QStringLiteral("Strecke")) + QStringLiteral("  ") + QString::number(leg),
+                             erfLNr, 0);
+    return row;
+}
+
+QString TErgRows::KatTx()
+{
+    const QString text = str(m_t.kat, QStringLiteral("KatTx"));
+    if (text.isEmpty())
+        return QString();
+    QString row;
+    m_grid.NewLineRow(4, row);
+    m_grid.SetLineCell(4, row, text, erfKatTx, 0);
+    return row;
+}
+
+QString TErgRows::KatHeaderKurz(int count)
+{
+    QString row;
+    m_grid.NewLineRow(4, row);
+    m_grid.SetLineCell(4, row, counted(str(m_t.kat, QStringLiteral("KatLang")), count), erfKatLang, 0);
+    m_grid.SetLineCell(4, row, counted(str(m_t.kat, QStringLiteral("KatKurz")), count), erfKatKurz, 0);
+    return row;
+}
+
+QString TErgRows::ClubHeader()
+{
+    QString row;
+    m_grid.NewHeaderRow(row);
+    m_grid.SetHeaderCell(row, IntToRptStr(intOr(m_t.club.FieldByName(QStringLiteral("ClubNr")), 0), true), erfClubNr, 0);
+    m_grid.SetHeaderCell(row, ClubText(m_t.club), erfClubText, 0);
+    m_grid.SetHeaderCell(row, str(m_t.club, QStringLiteral("Nat")), erfNat, 0);
+    return row;
+}
+
+QString TErgRows::ErgZeile(std::int32_t teamId, int place, int leg, int line)
+{
+    QString row;
+    m_grid.NewLineRow(line, row);
+    if (!m_t.teiln.Locate(IdNrField, teamId)) {
+        m_grid.SetLineCell(line, row, MissingText, erfName, 0);
+        return row;
+    }
+    if (leg < 1)
+        leg = MaxLegs;
+    db::DataSet &teiln = m_t.teiln;
+    const bool akKen = teiln.FieldByName(QStringLiteral("AKKen")).AsBoolean();
+    const QString placeText = ErgPlaceText(ErgStoredPlaceMode(Options.mode), akKen,
+                                           intOr(teiln.FieldByName(QStringLiteral("Pl")), -1), place,
+                                           Translate(QStringLiteral("AK_notclass")));
+    m_grid.SetLineCell(line, row, placeText, Options.mode == ermSieger ? erfWinners : erfPlace, 0);
+    m_grid.SetLineCell(line, row, timeText(m_behind.value(teamId, NoTime)), erfBehind, 0);
+
+    bool emergency = false;
+    int status = 0;
+    const WKZeit total = m_t.daten.ComputeTeamResult(leg, teiln, m_t.kat, emergency, status);
+    m_grid.SetLineCell(line, row, FormatStatusOrTime(total, status, Options.timeFormat), erfTeamResult, 0);
+
+    const int katNr = intOr(teiln.FieldByName(KatNrField), -1);
+    if (ErgLegMode(Options.mode)) {
+        m_grid.SetLineCell(line, row, QString::number(leg), erfLNr, 0);
+        int legStatus = 0;
+        const WKZeit legTime = m_t.daten.LegResult(leg, teiln, m_t.kat, legStatus);
+        m_grid.SetLineCell(line, row, FormatStatusOrTime(legTime, legStatus, Options.timeFormat), erfLegResult, 0);
+        if (m_t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg})) {
+            m_grid.SetLineCell(line, row, PersonName(m_t.teilnSt, Options.nameLayout), erfName, 0);
+            const QString var = str(m_t.teilnSt, QStringLiteral("Var"));
+            const int bahnNr = m_t.kat.Locate(KatNrField, katNr)
+                                   ? intOr(m_t.kat.FieldByName(QStringLiteral("BahnNr%1").arg(leg)), 0)
+                                   : 0;
+            if (bahnNr > 0 && !var.isEmpty()) {
+                double km = 0;
+                int hm = 0;
+                int controls = 0;
+                m_t.daten.BahnTeilData(bahnNr, m_t.bahnTeil, var, km, hm, controls);
+                m_grid.SetLineCell(line, row, var, erfVar, 0);
+                m_grid.SetLineCell(line, row, ErgCourseText(km, hm), erfCourse, 0);
+            }
+            m_grid.SetLineCell(line, row, FieldInt2ToRptStr(m_t.teilnSt.FieldByName(QStringLiteral("Jgg")), true),
+                               erfJgg, 0);
+            m_grid.SetLineCell(line, row, FieldIntToRptStr(m_t.teilnSt.FieldByName(QStringLiteral("SIKartenNr")), false),
+                               erfSIKartenNr, 0);
+        } else {
+            m_grid.SetLineCell(line, row, MissingText, erfName, 0);
+        }
+    }
+
+    m_grid.SetLineCell(line, row, TeamDisplayName(teiln, m_t.club), erfTeamText, 0);
+    const int clubNr = intOr(teiln.FieldByName(QStringLiteral("ClubNr")), -1);
+    m_grid.SetLineCell(line, row,
+                       m_t.club.Locate(QStringLiteral("ClubNr"), clubNr) ? str(m_t.club, QStringLiteral("Nat")) : QString(),
+                       erfNat, 0);
+    QString katLang = KatLangById(katNr, m_t.kat);
+    if (Options.mode == ermVereine) {
+        const QString stBez = str(teiln, QStringLiteral("StBez"));
+        katLang += QLatin1Char(' ') + stBez;
+    }
+    m_grid.SetLineCell(line, row, katLang, erfKatLang, 0);
+    m_grid.SetLineCell(line, row, KatKurzById(katNr, m_t.kat), erfKatKurz, 0);
+    m_grid.SetLineCell(line, row, FieldIntToRptStr(teiln.FieldByName(QStringLiteral("StartNr")), false), erfStartNr, 0);
+    for (int i = 0; i < 3; ++i) {
+        m_grid.SetLineCell(line, row, str(teiln, QStringLiteral("Text%1").arg(i + 1)), erfText1 + i, 0);
+        m_grid.SetLineCell(line, row, FieldIntToRptStr(teiln.FieldByName(QStringLiteral("Num%1").arg(i + 1)), true),
+                           erfNum1 + i, 0);
+    }
+    return row;
+}
+
+QString TErgRows::LaeuferZeile()
+{
+    QString row;
+    m_grid.NewLineRow(3, row);
+    db::DataSet &st = m_t.teilnSt;
+    const int leg = intOr(st.FieldByName(QStringLiteral("LNr")), 0);
+    m_grid.SetLineCell(3, row, FieldIntToRptStr(st.FieldByName(QStringLiteral("LNr")), false), erfLNr, 0);
+    m_grid.SetLineCell(3, row, PersonName(st, Options.nameLayout), erfName, 0);
+    m_grid.SetLineCell(3, row, FieldInt2ToRptStr(st.FieldByName(QStringLiteral("Jgg")), true), erfJgg, 0);
+    m_grid.SetLineCell(3, row, FieldIntToRptStr(st.FieldByName(QStringLiteral("SIKartenNr")), false), erfSIKartenNr, 0);
+    if (leg >= 1 && leg <= MaxLegs) {
+        int status = 0;
+        const WKZeit t = m_t.daten.LegResult(leg, m_t.teiln, m_t.kat, status);
+        m_grid.SetLineCell(3, row, FormatStatusOrTime(t, status, Options.timeFormat), erfLegResult, 0);
+    }
+    return row;
+}
+
+QString TErgRows::StatistikZeile(const QString &label, int count)
+{
+    QString row;
+    m_grid.NewLineRow(1, row);
+    m_grid.SetLineCell(1, row, Translate(label), erfText, 0);
+    m_grid.SetLineCell(1, row, QString::number(count), erfWinners, 0);
+    return row;
+}
+
+void TErgRows::ReportMemRow(std::int32_t teamId, int place, int leg, WKZeit behind)
+{
+    if (!m_behind.contains(teamId))
+        m_behind.insert(teamId, behind);
+    if (!MemDB)
+        return;
+    try {
+        MemDB->Append();
+        MemDB->FieldByName(IdNrField).SetAsInteger(teamId);
+        MemDB->FieldByName(QStringLiteral("Platz")).SetAsInteger(place);
+        MemDB->FieldByName(QStringLiteral("LNr")).SetAsInteger(leg);
+        MemDB->FieldByName(QStringLiteral("Diff")).SetAsInteger(behind);
+        MemDB->Post();
+    } catch (const std::exception &) {
+        // The list goes on; the team is reported as missing from the outputs.
+        try {
+            MemDB->Cancel();
+        } catch (const std::exception &) {
+        }
+        m_refused.push_back(teamId);
+    }
+}
+
+void TErgRows::ClearMemory()
+{
+    m_behind.clear();
+    m_refused.clear();
+}
+
+// ---- Report grid ----------------------------------------------------------------------
+
+bool TErgRows::LineHasColumns(int line) const
+{
+    return m_grid.LineHasColumns(line);
+}
+
+void TErgRows::AddKeepTogether(int rows)
+{
+    m_grid.AddKeepTogether(std::uint8_t(std::clamp(rows, 0, 255)));
+}
+
+void TErgRows::AddTitleRow(const QString &row)
+{
+    m_grid.AddTitleRow(row);
+}
+
+void TErgRows::AddLineRow(int line, const QString &row)
+{
+    m_grid.AddLineRow(line, row);
+}
+
+void TErgRows::AddBlankRow()
+{
+    m_grid.AddBlankRow();
+}
+
+void TErgRows::AddRow(const QString &text)
+{
+    m_grid.AddRow(text);
+}
+
+void TErgRows::AddPageBreak()
+{
+    m_grid.AddPageBreak();
+}
+
+// ---- Labels -------------------------------------------------------------------------------
+
+bool TErgRows::ErgLabel(ILabelJob &job, std::int32_t teamId, int place, int leg, WKZeit behind)
+{
+    if (!locateTeam(teamId))
+        return false;
+    db::DataSet &teiln = m_t.teiln;
+    const int id = teiln.FieldByName(IdNrField).AsInteger();
+    const int mode = Options.mode;
+    const bool stored = ErgStoredPlaceMode(mode) || mode == ermZwZeitenStaffeln || mode == ermZwZeitenVerein;
+    job.SetField(Options.eventName, erfEventName, 0);
+    job.SetField(ErgPlaceText(stored, teiln.FieldByName(QStringLiteral("AKKen")).AsBoolean(),
+                              intOr(teiln.FieldByName(QStringLiteral("Pl")), -1), place,
+                              Translate(QStringLiteral("AK_notclass"))),
+                 erfPlace, 0);
+    job.SetField(timeText(behind), erfBehind, 0);
+    m_t.daten.FillTeilnLabel(job, teiln, m_t.club);
+
+    const bool allLegs = inModes(mode, {ermStaffeln, ermKategorienOffiziell, ermVereine, ermBahnenOffiziell,
+                                        ermKategorienErw});
+    const int katNr = intOr(teiln.FieldByName(KatNrField), -1);
+    int anzL = 0;
+    if (m_t.kat.Locate(KatNrField, katNr)) {
+        m_t.daten.FillKatLabel(job, m_t.kat, false);
+        anzL = intOr(m_t.kat.FieldByName(QStringLiteral("AnzL")), 0);
+        const WKZeit start = intOr(m_t.kat.FieldByName(QStringLiteral("StartZ1")), NoTime);
+        job.SetField(Options.startAbsolute ? FormatClockTime(Options.zeroTime, start, Options.startFormat)
+                                           : FormatWKZeit(start, Options.startFormat),
+                     erfKatStart, 0);
+        bool emergency = false;
+        int status = 0;
+        const WKZeit total = m_t.daten.ComputeTeamResult(leg > 0 ? leg : anzL, teiln, m_t.kat, emergency, status);
+        job.SetField(FormatStatusOrTime(total, status, Options.timeFormat), erfTeamResult, 0);
+        for (int n = allLegs ? 1 : leg; n >= 1 && n <= (allLegs ? anzL : leg) && n <= MaxLegs; ++n) {
+            m_t.kat.Locate(KatNrField, katNr);
+            const int bahnNr = intOr(m_t.kat.FieldByName(QStringLiteral("BahnNr%1").arg(n)), 0);
+            if (bahnNr > 0 && m_t.bahnen.Locate(QStringLiteral("BahnNr"), bahnNr))
+                m_t.daten.FillBahnLabel(job, m_t.bahnen, allLegs ? n : 0);
+        }
+    }
+    for (int n = 1; n <= MaxLegs; ++n) {
+        if (!allLegs && n != leg)
+            continue;
+        if (!m_t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{id, n}))
+            continue;
+        m_t.daten.FillTeilnStLabel(job, m_t.teilnSt, Options.nameLayout, allLegs);
+        int status = 0;
+        const WKZeit t = m_t.daten.LegResult(n, teiln, m_t.kat, status);
+        job.SetField(FormatStatusOrTime(t, status, Options.timeFormat), erfLegResult, allLegs ? n : 0);
+    }
+    return true;
+}
+
+} // namespace rdesk
