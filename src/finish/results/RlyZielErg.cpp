@@ -156,11 +156,11 @@ TRlyZielErgForm::TRlyZielErgForm(QWidget *owner, IMainFormUtil *mainFormUtil)
         miBearbeiten->insertAction(miHIlfeKontext, a);
         return a;
     };
-    miERgAuto = action("miERgAuto", QStringLiteral("&Automatisch"),
+    miERgAuto = action("miERgAuto", QStringLiteral("Auto&matisch"),
                        QStringLiteral("Vorlaeufiges Ergebnis automatisch drucken"));
     miErgListen = action("miErgListen", QStringLiteral("&Offiziell"), QStringLiteral("Offizielles Ergebnis ausgeben"));
-    miSiegerliste = action("miSiegerliste", QStringLiteral("&Sieger"), QStringLiteral("Liste der Sieger"));
-    miERgSIListen = action("miERgSIListen", QStringLiteral("&Zwischenzeiten"), QStringLiteral("Zwischenzeiten Ergebnis"));
+    miSiegerliste = action("miSiegerliste", QStringLiteral("Sie&ger"), QStringLiteral("Liste der Sieger"));
+    miERgSIListen = action("miERgSIListen", QStringLiteral("Z&wischenzeiten"), QStringLiteral("Zwischenzeiten Ergebnis"));
     miERgStatistik = action("miERgStatistik", QStringLiteral("S&tatistik"),
                             QStringLiteral("Statistik: gemeldet, gestartet, etc."));
     miBearbeiten->insertSeparator(miHIlfeKontext);
