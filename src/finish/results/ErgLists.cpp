@@ -87,13 +87,31 @@ int storedPlace(db::Table &teiln)
     return intOr(teiln.FieldByName(QStringLiteral("Pl")), -1);
 }
 
-// Sets the runner range of a team; the number of its runners.
+// Sets the runner range of a team; the number of its runners. The range
+// stays until the next team's (the list cancels it at its end): the order of
+// the whole runner table is not read again for every team.
 int runnerRange(db::Table &teilnSt, int teamId)
 {
-    teilnSt.SetIndexName(QStringLiteral("StLNr"));
+    const QString index = QStringLiteral("StLNr");
+    if (teilnSt.IndexName() != index)
+        teilnSt.SetIndexName(index);
     teilnSt.SetRange({teamId, 1}, {teamId, 10});
     return teilnSt.RecordCount();
 }
+
+// Cancels the runner range when a list ends (also after an error).
+struct RunnerRangeEnd
+{
+    db::Table &teilnSt;
+    ~RunnerRangeEnd()
+    {
+        try {
+            teilnSt.CancelRange();
+        } catch (const std::exception &) {
+            // the window cancels it once more when it closes its tables
+        }
+    }
+};
 
 void runnerRows(db::Table &teilnSt, IErgTeamListOutput &out)
 {
@@ -129,7 +147,6 @@ void teamBlock(const TErgListTables &t, const TErgListOptions &o, const TeamBloc
         out.ReportMemRow(b.teamId, b.memPlace, b.memLegs, b.behind);
     if (withRunners)
         runnerRows(t.teilnSt, out);
-    t.teilnSt.CancelRange();
 }
 
 // A ranked category of the press and club lists: every entry with the place
@@ -155,6 +172,13 @@ void printRanked(const TErgListTables &t, const TErgListOptions &o, const TRlyZe
         // The legs of the team row: all legs.
         teamBlock(t, o, b, out);
     }
+}
+
+// The stored places of every team (whatever filter an earlier list left).
+void placesOfAllTeams(const TErgListTables &t, const TErgListOptions &o)
+{
+    setFilter(t.teiln, QString());
+    CalcPlaces(t.daten, t.kat, t.teiln, o.select.notStartLast);
 }
 
 void threeBlanks(IErgTeamListOutput &out)
@@ -204,6 +228,7 @@ void pressCategory(const TErgListTables &t, const TErgListOptions &o, const KatK
 void ReportKategorien(const TErgListTables &t, const TErgListOptions &o, const std::vector<int> &katNrs,
                       IErgTeamListOutput &out)
 {
+    const RunnerRangeEnd rangeEnd{t.teilnSt};
     const bool official = o.mode == ermKategorienOffiziell;
     const int legLimit = o.selectedLeg == 0 ? MaxLegs : o.selectedLeg;
     t.teiln.SetIndexName(QString());
@@ -238,7 +263,6 @@ void ReportKategorien(const TErgListTables &t, const TErgListOptions &o, const s
                 // A team that did not start has no runner rows.
                 if (o.withRunners && p.key != NoTime + 5)
                     runnerRows(t.teilnSt, out);
-                t.teilnSt.CancelRange();
                 continue;
             }
             if (twoLines)
@@ -254,7 +278,8 @@ void ReportKategorien(const TErgListTables &t, const TErgListOptions &o, const s
 void ReportStaffeln(const TErgListTables &t, const TErgListOptions &o, const std::vector<int> &teamIds,
                     IErgTeamListOutput &out)
 {
-    CalcPlaces(t.daten, t.kat, t.teiln, o.select.notStartLast);
+    const RunnerRangeEnd rangeEnd{t.teilnSt};
+    placesOfAllTeams(t, o);
     setFilter(t.teiln, QString());
     for (const int id : teamIds) {
         if (!t.teiln.Locate(IdNrField, id))
@@ -268,8 +293,9 @@ void ReportStaffeln(const TErgListTables &t, const TErgListOptions &o, const std
 void ReportVereine(const TErgListTables &t, const TErgListOptions &o, const std::vector<int> &clubNrs,
                    IErgTeamListOutput &out)
 {
+    const RunnerRangeEnd rangeEnd{t.teilnSt};
     t.club.SetFiltered(false);
-    CalcPlaces(t.daten, t.kat, t.teiln, o.select.notStartLast);
+    placesOfAllTeams(t, o);
     t.club.SetFiltered(true);
     setFilter(t.teiln, QString());
     out.AddBlankRow();
@@ -299,7 +325,8 @@ void ReportVereine(const TErgListTables &t, const TErgListOptions &o, const std:
 void ReportVereineErw(const TErgListTables &t, const TErgListOptions &o, const std::vector<int> &clubNrs,
                       IErgTeamListOutput &out)
 {
-    CalcPlaces(t.daten, t.kat, t.teiln, o.select.notStartLast);
+    const RunnerRangeEnd rangeEnd{t.teilnSt};
+    placesOfAllTeams(t, o);
     t.teiln.SetIndexName(QString());
     out.AddBlankRow();
     const std::vector<KatKey> categories = allCategories(t.kat);
@@ -332,7 +359,8 @@ void ReportVereineErw(const TErgListTables &t, const TErgListOptions &o, const s
 void ReportPresse(const TErgListTables &t, const TErgListOptions &o, const std::vector<int> &clubNrs,
                   IErgTeamListOutput &out)
 {
-    CalcPlaces(t.daten, t.kat, t.teiln, o.select.notStartLast);
+    const RunnerRangeEnd rangeEnd{t.teilnSt};
+    placesOfAllTeams(t, o);
     t.teiln.SetIndexName(QString());
     out.AddBlankRow();
     // The marked clubs that have teams at all.
@@ -361,7 +389,8 @@ void ReportPresse(const TErgListTables &t, const TErgListOptions &o, const std::
 void ReportPresseNationen(const TErgListTables &t, const TErgListOptions &o, const QStringList &nations,
                           IErgTeamListOutput &out)
 {
-    CalcPlaces(t.daten, t.kat, t.teiln, o.select.notStartLast);
+    const RunnerRangeEnd rangeEnd{t.teilnSt};
+    placesOfAllTeams(t, o);
     t.teiln.SetIndexName(QString());
     out.AddBlankRow();
     QStringList marked;
@@ -398,6 +427,7 @@ void ReportPresseNationen(const TErgListTables &t, const TErgListOptions &o, con
 void ReportSieger(const TErgListTables &t, const TErgListOptions &o, const std::vector<int> &katNrs,
                   IErgTeamListOutput &out)
 {
+    const RunnerRangeEnd rangeEnd{t.teilnSt};
     t.teiln.SetIndexName(QString());
     out.AddBlankRow();
     for (const int katNr : katNrs) {

@@ -358,4 +358,20 @@ TEST_F(ErgListsTest, AMissingTeamGivesQuestionMarks)
     EXPECT_TRUE(rows.ErgZeile(999, 1, 3, 1).contains(QStringLiteral("???")));
 }
 
+TEST_F(ErgListsTest, AListStoresThePlacesOfEveryTeamWhateverFilterTheListBeforeLeft)
+{
+    build(32, [&](TErgRows &out, TErgListOptions &o) {
+        ReportVereine(tables(), o, {3}, out);   // leaves the teams filtered on club 3
+        teiln.SetFiltered(false);
+        ASSERT_TRUE(teiln.Locate(QStringLiteral("IdNr"), 2));
+        teiln.Edit();
+        teiln.FieldByName(QStringLiteral("Pl")).SetAsInteger(0);
+        teiln.Post();
+        teiln.SetFiltered(true);
+        teiln.Refresh();
+        ReportPresse(tables(), o, {3}, out);
+    });
+    EXPECT_EQ(valueOf(QStringLiteral("Teiln"), QStringLiteral("IdNr"), 2, QStringLiteral("Pl")).toInt(), 1);
+}
+
 } // namespace
