@@ -13,11 +13,17 @@
 #include "ui_RlyZielErg.h"
 
 #include "frame/MainFixture.h"
+#include "frame/ModalDriver.h"
+#include "support/LocalServers.h"
 
 #include "data/AppCfgAllg.h"
+#include "data/Credentials.h"
+#include "frame/PmEmailDefDlg.h"
+#include "frame/PmEmailSend.h"
 #include "data/NavWKDatenArchiv.h"
 #include "data/ShippedLayouts.h"
 #include "data/WKCfg.h"
+#include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "report/RptGrids.h"
 
@@ -29,6 +35,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -107,8 +115,15 @@ protected:
             kat.Post();
         }
         const char *clubs[][3] = {{"OLG", "Bern", "SUI"}, {"KTV", "Basel", "SUI"}, {"TuS", "Hamburg", "GER"}};
+        db::Table &adress = open("Adress");
         for (int c = 1; c <= 3; ++c) {
+            adress.Append();
+            set(adress, "Name", QStringLiteral("Kontakt %1").arg(clubs[c - 1][1]));
+            set(adress, "EMail", QStringLiteral("%1@club.example").arg(QString::fromLatin1(clubs[c - 1][0]).toLower()));
+            adress.Post();
+            const int adressId = adress.FieldByName(QStringLiteral("IdNr")).AsInteger();
             club.Append();
+            set(club, "AdressIdNr", adressId);
             set(club, "ClubNr", c);
             set(club, "Abk", QString::fromLatin1(clubs[c - 1][0]));
             set(club, "Ort", QString::fromLatin1(clubs[c - 1][1]));
@@ -312,6 +327,64 @@ TEST_F(ResultsWindowTest, OfficialClubListFromTheMenuStoresPlacesAndPrintsToPdfA
 
     w->miReportEndeClick();
     EXPECT_FALSE(w->IsReportMode());
+}
+
+TEST_F(ResultsWindowTest, TheClubListIsEMailedEachClubItsOwnPage)
+{
+    QTemporaryDir secrets;
+    credentials::setFile(secrets.filePath(QStringLiteral("credentials.ini")));
+    const QString user = QStringLiteral("ergebnisse");
+    const QString password = QStringLiteral("Zq9+erg#5");
+    TestSmtpServer smtp{user, password};
+    ASSERT_TRUE(smtp.running());
+    appCfg->SMTPHost = QStringLiteral("127.0.0.1");
+    appCfg->SMTPPort = smtp.port();
+    appCfg->SMTPUser = user;
+    appCfg->SMTPPassword = password;
+    appCfg->SMTPFrom = QStringLiteral("auswertung@staffel.example");
+
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    withRangeDialog([w] { w->miErgListen->trigger(); },
+                    [](TBereichRlyErgebnisForm &d) {
+                        click(d.ui->rb_TypClub);
+                        click(d.ui->btn_OK);
+                    });
+    ASSERT_EQ(w->ReportMode, ermVereine);
+    // The pages go where the publish dialog would have put them.
+    w->ChildDBReport->HTM = folder.file(QStringLiteral("web/vereine.htm"));
+    QDir().mkpath(folder.file(QStringLiteral("web")));
+    w->ChildDBReport->EMailSubject = QStringLiteral("Ergebnisse");
+    w->ChildDBReport->EMailText = {QStringLiteral("Hallo")};
+    w->AskPublishDialog = false;
+    whenModal<TPmEmailDefForm>([](TPmEmailDefForm &dialog) { runGuarded([&] { dialog.OkClicked(); }); });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *send = qobject_cast<TPmEMailSendForm *>(top))
+                if (!send->Busy() && send->SentCount() + send->FailedCount() == 3)
+                    send->close();
+    });
+    poll.start(20);
+    messages.answer(mrOk, QStringLiteral("Vergessen Sie nicht"));
+    ASSERT_TRUE(w->miSendEMails->isEnabled());
+    w->miSendEMails->trigger();
+    poll.stop();
+    ASSERT_TRUE(eventually([&] { return smtp.messages().size() == 3; }));
+    for (const QByteArray &m : smtp.messages()) {
+        const QString text = QString::fromLatin1(m);
+        const bool toOlg = text.contains(QStringLiteral("olg@club.example"));
+        const bool toKtv = text.contains(QStringLiteral("ktv@club.example"));
+        const QRegularExpression re(QStringLiteral(
+            "Content-Disposition: attachment; filename=\"[^\"]+\"\\r?\\nContent-Transfer-Encoding: base64\\r?\\n\\r?\\n([A-Za-z0-9+/=\\r\\n]+)"));
+        QByteArray b64 = re.match(text).captured(1).toLatin1();
+        b64.replace("\r", "").replace("\n", "");
+        const QString page = QString::fromUtf8(QByteArray::fromBase64(b64));
+        EXPECT_EQ(page.contains(QStringLiteral("Bern")), toOlg) << page.toStdString();
+        EXPECT_EQ(page.contains(QStringLiteral("Basel")), toKtv);
+        EXPECT_EQ(page.contains(QStringLiteral("Hamburg")), !toOlg && !toKtv);
+    }
+    credentials::setFile({});
 }
 
 TEST_F(ResultsWindowTest, ProvisionalListByCategoryAfterRunnerTwo)
