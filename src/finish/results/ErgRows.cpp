@@ -81,6 +81,13 @@ QString ErgCourseText(double km, int hm)
     return text;
 }
 
+int ErgSplitBlockRows(int columns, int perRow)
+{
+    if (perRow <= 0 || columns <= 0)
+        return 0;
+    return std::min((columns - 1) / perRow + 1, 5) * 3;
+}
+
 TErgRows::TErgRows(TReportGrid &grid, const TErgRowTables &tables) : m_grid(grid), m_t(tables) {}
 
 QString TErgRows::timeText(WKZeit t) const

@@ -80,6 +80,12 @@ QString ErgPlaceText(bool storedPlace, bool akKen, int stored, int place, const 
 // two blanks, the climb and " Hm" (the unit words translated).
 QString ErgCourseText(double km, int hm);
 
+// The rows of the split-time block of one runner: `columns` split-time
+// texts (controls, finish, extra punches) in rows of `perRow` columns, three
+// rows per block and at most five blocks. A layout without split-time
+// columns (`perRow` 0) gives no block at all.
+int ErgSplitBlockRows(int columns, int perRow);
+
 struct TErgRowTables
 {
     TRlyWKDaten &daten;

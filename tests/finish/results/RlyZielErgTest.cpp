@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -448,6 +449,52 @@ TEST_F(ResultsWindowTest, AListNotPartOfThisProgramSaysSoAndBuildsNothing)
         EXPECT_EQ(std::count_if(table.begin(), table.end(), [mode](const auto &l) { return l.mode == mode; }), 1)
             << mode;
     }
+}
+
+TEST_F(ResultsWindowTest, ASplitTimeListWithoutSplitColumnsInItsLayoutSaysOnceWhyAndPrintsNoSplitBlock)
+{
+    // The shipped layout of the split times of single teams, without its
+    // split-time columns.
+    QDirIterator it(appCfg->ReportDir, {QStringLiteral("005050004.rpf")}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    const QString file = it.next();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    lines.removeIf([](const QByteArray &l) { return l.contains(",23,"); });
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+    f.close();
+
+    // The list of split times is wired in as the program's builders are.
+    auto &table = TRlyZielErgForm::DispatchTable();
+    auto line = std::find_if(table.begin(), table.end(), [](const auto &l) { return l.mode == ermZwZeitenStaffeln; });
+    ASSERT_NE(line, table.end());
+    std::vector<int> seen;
+    line->build = [&seen](TRlyZielErgForm &w) {
+        seen.push_back(w.SplitColumns);
+        for (int columns : {0, 1, 16})
+            EXPECT_EQ(ErgSplitBlockRows(columns, w.SplitColumns), 0);
+    };
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    messages.answer(mrOk, QStringLiteral("keine Spalte für Zwischenzeiten"));
+    for (int i = 0; i < 2; ++i) {
+        withRangeDialog([w] { w->miERgSIListen->trigger(); },
+                        [](TBereichRlyErgebnisForm &d) {
+                            click(d.ui->rb_TypTeiln);
+                            click(d.ui->btn_OK);
+                        });
+        EXPECT_EQ(w->ReportMode, ermZwZeitenStaffeln);
+        w->miReportEndeClick();
+    }
+    line->build = nullptr;
+    EXPECT_EQ(seen, (std::vector<int>{0, 0}));   // built both times, said once
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    // The block of a card with 12 controls, 2 extra punches: 16 columns, 5 per row.
+    EXPECT_EQ(ErgSplitBlockRows(16, 5), 12);
+    EXPECT_EQ(ErgSplitBlockRows(100, 5), 15);   // at most five blocks
 }
 
 } // namespace
