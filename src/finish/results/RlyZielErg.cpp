@@ -10,6 +10,8 @@
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/LabelJob.h"
+#include "data/Lookups.h"
+#include "data/WKInterface.h"
 #include "data/NavWKDatenArchiv.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
@@ -590,6 +592,49 @@ void TRlyZielErgForm::FillOneLabel()
                      intOr(ReportMemDB.FieldByName(QStringLiteral("Platz")), -1),
                      intOr(ReportMemDB.FieldByName(QStringLiteral("LNr")), 0),
                      intOr(ReportMemDB.FieldByName(QStringLiteral("Diff")), NoTime));
+}
+
+std::function<void(TRlyZielErgForm &)> &TRlyZielErgForm::XmlResultWriter()
+{
+    static std::function<void(TRlyZielErgForm &)> writer;
+    return writer;
+}
+
+void TRlyZielErgForm::WriteInterfaceFile()
+{
+    if (ChildDBReport->CSVType == 2) {
+        if (!XmlResultWriter()) {
+            InterfaceWritten = false;
+            ShowError(Translate(QStringLiteral("Diese Liste gibt es in diesem Programm noch nicht.")));
+            return;
+        }
+        XmlResultWriter()(*this);
+        return;
+    }
+    openReportTables();
+    try {
+        TChildForm::WriteInterfaceFile();
+    } catch (...) {
+        closeReportTables();
+        throw;
+    }
+    closeReportTables();
+}
+
+void TRlyZielErgForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)
+{
+    text = RlyWKDaten->WriteTeilnHeader(options);
+}
+
+void TRlyZielErgForm::InterfaceDataLine(const TInterfaceOptions &options, QString &text)
+{
+    const int id = ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
+    if (!RptDB.Locate(QStringLiteral("IdNr"), id)) {
+        text = MissingText;
+        return;
+    }
+    text = RlyWKDaten->WriteTeilnRecord(options, TWKZeitTyp(ui->fld_RptzeitFormat->WKZeitTyp()), RptDB, RptTeilnStDB,
+                                        ClubDB, KatDB, &BahnteilDB);
 }
 
 void TRlyZielErgForm::miSendEMailsClick()

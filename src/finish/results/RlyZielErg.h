@@ -46,6 +46,14 @@ public:
     void BuildReport() override;
     void FillLabels() override;
     void FillOneLabel() override;
+    // The interface file of the listed teams: one line per team with its
+    // runners (CSV or fixed columns). The IOF XML result list is a writer of
+    // its own; without it the XML choice says that it is not there.
+    void WriteInterfaceFile() override;
+    void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text) override;
+    void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
+    // The IOF XML result list, when a writer is wired in (null: none yet).
+    static std::function<void(TRlyZielErgForm &)> &XmlResultWriter();
 
     // ---- Commands of the work mode (base mode, then the range) -----------------------
     void miReportClick();          // "Vorlaeufig"

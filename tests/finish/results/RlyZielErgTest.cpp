@@ -326,6 +326,22 @@ TEST_F(ResultsWindowTest, OfficialClubListFromTheMenuStoresPlacesAndPrintsToPdfA
     for (const char *text : {"Stadtstaffel", "KTV Basel", "2:31:00", "H21"})
         EXPECT_TRUE(labelText.contains(QString::fromUtf8(text))) << text << "\n" << labelText.toStdString();
 
+    // The interface file: one line per listed team, in list order.
+    w->ChildDBReport->CSVType = 0;
+    w->ChildDBReport->CSV = folder.file(QStringLiteral("vereine.csv"));
+    w->AskInterfaceDialog = false;
+    w->miInterfaceReportClick();
+    QFile csv(w->ChildDBReport->InterfaceFileName());
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << csv.fileName().toStdString();
+    const QStringList csvLines = QString::fromLatin1(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(csvLines.size(), 1 + 7);
+    EXPECT_TRUE(csvLines.at(1).contains(QStringLiteral("Meier"))) << csvLines.at(1).toStdString();   // team 1 of club 1
+    // The IOF XML result list is not part of this program yet: it says so.
+    w->ChildDBReport->CSVType = 2;
+    messages.answer(mrOk, QStringLiteral("Diese Liste gibt es in diesem Programm noch nicht."));
+    w->miInterfaceReportClick();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+
     w->miReportEndeClick();
     EXPECT_FALSE(w->IsReportMode());
 }
