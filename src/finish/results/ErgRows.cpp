@@ -1,6 +1,7 @@
 #include "finish/results/ErgRows.h"
 
 #include "data/LabelJob.h"
+#include "devices/cards/SIKartenDB.h"
 #include "data/Lookups.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
@@ -287,6 +288,147 @@ void TErgRows::ClearMemory()
 {
     m_behind.clear();
     m_refused.clear();
+}
+
+void TErgRows::StaffelZeile(QString &row, int place, int leg)
+{
+    db::DataSet &teiln = m_t.teiln;
+    const int mode = Options.mode;
+    int status = 0;
+    const WKZeit legTime = m_t.daten.LegResult(leg, teiln, m_t.kat, status);
+    m_grid.SetLineCell(1, row, FormatStatusOrTime(legTime, status, Options.timeFormat), erfLegResult, 0);
+    const bool stored = mode == ermZwZeitenStaffeln || mode == ermZwZeitenVerein;
+    m_grid.SetLineCell(1, row,
+                       ErgPlaceText(stored, teiln.FieldByName(QStringLiteral("AKKen")).AsBoolean(),
+                                    intOr(teiln.FieldByName(QStringLiteral("Pl")), -1), place,
+                                    Translate(QStringLiteral("AK_notclass"))),
+                       erfPlace, 0);
+    m_grid.SetLineCell(1, row, FieldIntToRptStr(teiln.FieldByName(QStringLiteral("StartNr")), false), erfStartNr, 0);
+    const int teamId = teiln.FieldByName(IdNrField).AsInteger();
+    m_grid.SetLineCell(1, row,
+                       m_t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg})
+                           ? PersonName(m_t.teilnSt, Options.nameLayout)
+                           : MissingText,
+                       erfName, 0);
+    if (mode == ermZwZeitenStaffeln || mode == ermZwZeitenBahn || mode == ermEinzelKombiZwZeiten) {
+        const int katNr = intOr(teiln.FieldByName(KatNrField), -1);
+        m_grid.SetLineCell(1, row, KatLangById(katNr, m_t.kat), erfKatLang, 0);
+        m_grid.SetLineCell(1, row, KatKurzById(katNr, m_t.kat), erfKatKurz, 0);
+    }
+}
+
+QString TErgRows::BahnHeader(const QString &printTime, int listed, int total, const QString &kombi, int leg)
+{
+    QString row;
+    m_grid.NewHeaderRow(row);
+    const QString bez = str(m_t.bahnen, QStringLiteral("Bez"));
+    const int mode = Options.mode;
+    if (mode == ermBahnen || mode == ermBahnenGross || mode == ermBahnenSehrGross) {
+        m_grid.SetHeaderCell(row, counted(bez, listed, total), erfBahnBez, 0);
+        m_grid.SetHeaderCell(row,
+                             Options.largeFont ? printTime
+                                               : Translate(QStringLiteral("Vorlaeufiges Ergebnis")) +
+                                                     QStringLiteral("  ") + printTime,
+                             erfLegResult, 0);
+        m_grid.SetHeaderCell(row, Translate(QStringLiteral("nach Laeufer")) + QStringLiteral("  ") + QString::number(leg),
+                             erfLNr, 0);
+    } else if (mode == ermEinzelKombi || mode == ermEinzelKombiZwZeiten) {
+        m_grid.SetHeaderCell(row, bez, erfBahnBez, 0);
+        double km = 0;
+        int hm = 0;
+        int controls = 0;
+        m_t.daten.BahnTeilData(intOr(m_t.bahnen.FieldByName(QStringLiteral("BahnNr")), 0), m_t.bahnTeil, kombi, km, hm,
+                               controls);
+        const QString course = ErgCourseText(km, hm);
+        m_grid.SetHeaderCell(row, kombi.isEmpty() ? course : kombi + QLatin1Char(' ') + course, erfCourse, 0);
+    } else {
+        m_grid.SetHeaderCell(row, counted(bez, listed), erfBahnBez, 0);
+    }
+    return row;
+}
+
+int TErgRows::ZwZeitStempel(const TSplitItem &item, int place, int splitColumns)
+{
+    if (splitColumns <= 0 || !SITeiln || !PosReserv)
+        return 0;
+    if (!m_t.teiln.Locate(IdNrField, item.teamId) || !m_t.teilnSt.Locate(IdNrField, item.runnerId))
+        return 0;
+    TDBSITeilnSatz card(item.runnerId, std::uint8_t(Options.timeFormat), EventDate, Options.zeroTime, false);
+    card.LoadFromDataset(*SITeiln);
+    card.ClearCourse();
+    const int katNr = intOr(m_t.teiln.FieldByName(KatNrField), -1);
+    const QString var = str(m_t.teilnSt, QStringLiteral("Var"));
+    if (m_t.kat.Locate(KatNrField, katNr)) {
+        const int bahnNr = intOr(m_t.kat.FieldByName(QStringLiteral("BahnNr%1").arg(item.leg)), 0);
+        if (bahnNr > 0 && m_t.bahnen.Locate(QStringLiteral("BahnNr"), bahnNr))
+            card.LoadLegCourse(bahnNr, var, m_t.bahnTeil);
+    }
+    card.LoadSpareCodes(*PosReserv);
+    card.SetStartFinish(item.start, item.finish);
+    card.CheckPunches();
+    card.BuildResultList();
+
+    const int c = card.Punches.Count();
+    const int extras = card.ExtraPunches.Count();
+    const int total = c + 1 + (extras > 0 ? 1 + extras : 0);
+    const int rows = ErgSplitBlockRows(total, splitColumns);
+    m_grid.AddKeepTogether(std::uint8_t(std::clamp(rows, 0, 255)));
+    const QChar italic(2);
+    // The course data of the runner: length, climb and variant letters.
+    QString courseText;
+    if (!var.isEmpty() && m_t.kat.Locate(KatNrField, katNr)) {
+        const int bahnNr = intOr(m_t.kat.FieldByName(QStringLiteral("BahnNr%1").arg(item.leg)), 0);
+        double km = 0;
+        int hm = 0;
+        int controls = 0;
+        if (bahnNr > 0)
+            m_t.daten.BahnTeilData(bahnNr, m_t.bahnTeil, var, km, hm, controls);
+        courseText = QString::number(km, 'f', 1).trimmed() + QLatin1Char(' ') +
+                     (hm > 0 ? QString::number(hm) : QString()) + QLatin1Char(' ') + var;
+    } else if (!var.isEmpty()) {
+        courseText = var;
+    }
+    int added = 0;
+    for (int p = 0, block = 0; p <= total - 1 && block < 5; p += splitColumns, ++block) {
+        QString controls, times, splits;
+        m_grid.NewLineRow(1, controls);
+        m_grid.NewLineRow(1, times);
+        m_grid.NewLineRow(1, splits);
+        if (block == 0) {
+            StaffelZeile(controls, place, item.leg);
+            m_grid.SetLineCell(1, times, QString::number(item.leg), erfStartNr, 0);
+            QString team = TeamDisplayName(m_t.teiln, m_t.club);
+            if (Options.mode == ermZwZeitenVerein)
+                team = KatLangById(katNr, m_t.kat) + QLatin1Char(' ') + str(m_t.teiln, QStringLiteral("StBez"));
+            m_grid.SetLineCell(1, times, team, erfName, 0);
+            if (Options.mode != ermEinzelKombiZwZeiten)
+                m_grid.SetLineCell(1, splits, courseText, erfName, 0);
+        }
+        for (int k = 0; k < splitColumns && p + k < total; ++k) {
+            const int i = p + k;
+            QString control, time, split;
+            if (i < c) {
+                control = QString::number(i + 1) + QLatin1Char('(') + card.PunchCodeText(i) + QLatin1Char(')');
+                time = card.PunchTimeText(i);
+                split = card.SplitTimeText(i);
+            } else if (i == c) {
+                control = Translate(QStringLiteral("Z_Finishpunch"));
+                time = card.TimeText(card.FinishTime);
+                split = c < card.SplitTimes.Count() ? card.SplitTimeText(c) : QString();
+            } else if (i > c + 1) {
+                control = italic + QLatin1Char('*') + card.ExtraPunchCodeText(i - c - 2);
+                time = italic + card.ExtraPunchTimeText(i - c - 2);
+            }
+            m_grid.SetLineCell(1, controls, control, erfSplitColumn, k + 1);
+            m_grid.SetLineCell(1, times, time, erfSplitColumn, k + 1);
+            m_grid.SetLineCell(1, splits, split, erfSplitColumn, k + 1);
+        }
+        m_grid.AddLineRow(1, controls);
+        m_grid.AddLineRow(1, times);
+        m_grid.AddLineRow(1, splits);
+        added += 3;
+    }
+    return added;
 }
 
 // ---- Report grid ----------------------------------------------------------------------

@@ -129,6 +129,29 @@ public:
     QString ClubHeader() override;
     QString LaeuferZeile() override;
 
+    // The left part of a split-time row (line 1) of the team on which the team
+    // table stands: leg result, place, start number, the runner of `leg`.
+    void StaffelZeile(QString &row, int place, int leg);
+    // The course heading of the course on which the course table stands.
+    QString BahnHeader(const QString &printTime, int listed, int total, const QString &kombi, int leg);
+
+    // The split-time block of one runner: controls, running times and split
+    // times in rows of `splitColumns` columns (layout line 1, field 23); the
+    // number of rows added (0: team or runner missing, or no split columns).
+    struct TSplitItem
+    {
+        std::int32_t teamId = 0;
+        std::int32_t runnerId = 0;
+        int leg = 0;
+        WKZeit start = NoTime;
+        WKZeit finish = NoTime;
+    };
+    int ZwZeitStempel(const TSplitItem &item, int place, int splitColumns);
+    // The stored cards and the spare controls the split-time block reads.
+    db::DataSet *SITeiln = nullptr;
+    db::DataSet *PosReserv = nullptr;
+    double EventDate = 0;   // the zero time's date of the card records
+
     // ---- Report grid -----------------------------------------------------------
     bool LineHasColumns(int line) const override;
     void AddKeepTogether(int rows) override;

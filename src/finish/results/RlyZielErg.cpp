@@ -257,6 +257,8 @@ void TRlyZielErgForm::AttachTables()
     m_rows = std::make_unique<TErgRows>(
         *ChildDBReport, TErgRowTables{*RlyWKDaten, RptDB, RptTeilnStDB, KatDB, ClubDB, BahnenDB, BahnteilDB});
     m_rows->MemDB = &ReportMemDB;
+    m_rows->SITeiln = &SITeilnDB;
+    m_rows->PosReserv = &PosReservDB;
 }
 
 void TRlyZielErgForm::OpenTables()
@@ -534,6 +536,8 @@ void TRlyZielErgForm::BuildReport()
     m_rows->Options.nameLayout = ui->fld_NameLayout->NameLayout();
     m_rows->Options.largeFont = ui->fld_LargeFont->isChecked();
     m_rows->Options.eventName = EventName;
+    m_rows->Options.zeroTime = UrWKCfg ? UrWKCfg->ZT : 0;
+    m_rows->EventDate = UrWKCfg ? UrWKCfg->ZTDate : 0;
     m_rows->ClearMemory();
     if (isSplitMode(ReportMode)) {
         SplitColumns = CountSplitColumns();

@@ -374,4 +374,32 @@ TEST_F(ErgListsTest, AListStoresThePlacesOfEveryTeamWhateverFilterTheListBeforeL
     EXPECT_EQ(valueOf(QStringLiteral("Teiln"), QStringLiteral("IdNr"), 2, QStringLiteral("Pl")).toInt(), 1);
 }
 
+TEST_F(ErgListsTest, SplitTimeBlockOfARunnerWithoutACardShowsTheFinishAndNeedsSplitColumns)
+{
+    db::Table &siTeiln = table(QStringLiteral("SITeiln"));
+    db::Table &posReserv = table(QStringLiteral("PosReserv"));
+    TReportGrid grid;
+    ASSERT_TRUE(grid.LoadLayout(QStringLiteral(RDESK_RESOURCES_DIR "/Report/Default/005050004.rpf")));
+    grid.UseLine(1);
+    grid.ClearRows();
+    const int columns = grid.CountLineFields(1, erfSplitColumn);
+    ASSERT_EQ(columns, 8);
+    TErgRows rows(grid, TErgRowTables{daten(), teiln, teilnSt, kat, club, bahnen, bahnTeil});
+    rows.Options.mode = ermZwZeitenStaffeln;
+    rows.Options.timeFormat = SSMMSS;
+    rows.SITeiln = &siTeiln;
+    rows.PosReserv = &posReserv;
+    const TErgRows::TSplitItem item{2, 23, 3, Start + 60000, Start + 90000};
+    EXPECT_EQ(rows.ZwZeitStempel(item, 1, 0), 0);                                     // no split columns
+    EXPECT_EQ(rows.ZwZeitStempel({2, 999, 3, Start, Start + 90000}, 1, columns), 0);  // no such runner
+    const int before = grid.Rows.Count();
+    ASSERT_EQ(rows.ZwZeitStempel(item, 1, columns), 3);
+    const QStringList dumped = dump(grid).mid(before);
+    EXPECT_EQ(dumped, (QStringList{QStringLiteral("K"),
+                                   QStringLiteral("L1 |102|Max Laeufer23|50:00|Zielstempel"),
+                                   QStringLiteral("L1 |3|KTV Basel 2||50:00"),      // running time
+                                   QStringLiteral("L1 ||||50:00")}))                 // split to the finish
+        << dumped.join('\n').toStdString();
+}
+
 } // namespace
