@@ -249,6 +249,20 @@ QString TErgRows::LaeuferZeile()
         const WKZeit t = m_t.daten.LegResult(leg, m_t.teiln, m_t.kat, status);
         m_grid.SetLineCell(3, row, FormatStatusOrTime(t, status, Options.timeFormat), erfLegResult, 0);
     }
+    // The extended category list: leg place, variant, variant place,
+    // changeover time and changeover place of this leg.
+    if (Options.mode == ermKategorienErw && ExtendedDB && leg >= 1 && leg <= MaxLegs &&
+        ExtendedDB->Locate(IdNrField, m_t.teiln.FieldByName(IdNrField).AsInteger())) {
+        db::DataSet &ext = *ExtendedDB;
+        const QString n = QString::number(leg);
+        m_grid.SetLineCell(3, row, FieldIntToRptStr(ext.FieldByName(QStringLiteral("Pl") + n), false), erfLegPlace, 0);
+        m_grid.SetLineCell(3, row, ext.FieldByName(QStringLiteral("Var") + n).AsString(), erfVar, 0);
+        m_grid.SetLineCell(3, row, FieldIntToRptStr(ext.FieldByName(QStringLiteral("VarPl") + n), false), erfVarPlace,
+                           0);
+        m_grid.SetLineCell(3, row, timeText(intOr(ext.FieldByName(QStringLiteral("WZeit") + n), NoTime)),
+                           erfChangeover, 0);
+        m_grid.SetLineCell(3, row, FieldIntToRptStr(ext.FieldByName(QStringLiteral("WPl") + n), false), erfPlace, 0);
+    }
     return row;
 }
 

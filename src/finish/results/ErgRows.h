@@ -147,6 +147,9 @@ public:
         WKZeit finish = NoTime;
     };
     int ZwZeitStempel(const TSplitItem &item, int place, int splitColumns);
+    // The rows of the extended category list (ReportDB: IdNr, Pl<n>, Var<n>,
+    // VarPl<n>, WZeit<n>, WPl<n>), read by the runner rows in its mode.
+    db::DataSet *ExtendedDB = nullptr;
     // The stored cards and the spare controls the split-time block reads.
     db::DataSet *SITeiln = nullptr;
     db::DataSet *PosReserv = nullptr;

@@ -257,6 +257,7 @@ void TRlyZielErgForm::AttachTables()
     m_rows = std::make_unique<TErgRows>(
         *ChildDBReport, TErgRowTables{*RlyWKDaten, RptDB, RptTeilnStDB, KatDB, ClubDB, BahnenDB, BahnteilDB});
     m_rows->MemDB = &ReportMemDB;
+    m_rows->ExtendedDB = &ReportDB;
     m_rows->SITeiln = &SITeilnDB;
     m_rows->PosReserv = &PosReservDB;
 }

@@ -402,4 +402,41 @@ TEST_F(ErgListsTest, SplitTimeBlockOfARunnerWithoutACardShowsTheFinishAndNeedsSp
         << dumped.join('\n').toStdString();
 }
 
+TEST_F(ErgListsTest, RunnerRowsOfTheExtendedListShowTheLegPlacesOfItsMemoryRow)
+{
+    db::MemTable ext;
+    ext.AddField(QStringLiteral("IdNr"), db::FieldType::Integer);
+    for (const char *f : {"Pl3", "VarPl3", "WPl3"})
+        ext.AddField(QLatin1String(f), db::FieldType::Smallint);
+    ext.AddField(QStringLiteral("Var3"), db::FieldType::String, 10);
+    ext.AddField(QStringLiteral("WZeit3"), db::FieldType::Integer);
+    ext.Open();
+    ext.Append();
+    ext.FieldByName(QStringLiteral("IdNr")).SetAsInteger(2);
+    ext.FieldByName(QStringLiteral("Pl3")).SetAsInteger(4);
+    ext.FieldByName(QStringLiteral("VarPl3")).SetAsInteger(2);
+    ext.FieldByName(QStringLiteral("WPl3")).SetAsInteger(1);
+    ext.FieldByName(QStringLiteral("Var3")).SetAsString(QStringLiteral("BA"));
+    ext.FieldByName(QStringLiteral("WZeit3")).SetAsInteger(36000);
+    ext.Post();
+    TReportGrid grid;
+    ASSERT_TRUE(grid.LoadLayout(QStringLiteral(RDESK_RESOURCES_DIR "/Report/Default/005050036.rpf")));
+    TErgRows rows(grid, TErgRowTables{daten(), teiln, teilnSt, kat, club, bahnen, bahnTeil});
+    rows.Options.timeFormat = SSMMSS;
+    rows.ExtendedDB = &ext;
+    ASSERT_TRUE(teiln.Locate(QStringLiteral("IdNr"), 2));
+    ASSERT_TRUE(teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{2, 3}));
+    for (const int mode : {ermKategorienErw, ermKategorienOffiziell}) {
+        rows.Options.mode = mode;
+        const QString row = rows.LaeuferZeile();
+        QString text = row;
+        while (text.endsWith(QLatin1Char('\t')))
+            text.chop(1);
+        text.replace(QLatin1Char('\t'), QLatin1Char('|'));
+        // Str. | Läufer | Laufzeit | Pl. | Var. | V.-Pl. | Wechsel | W.-Pl.
+        EXPECT_EQ(text, mode == ermKategorienErw ? QStringLiteral("3|Max Laeufer23|50:00|4|BA|2|1:00:00|1")
+                                                 : QStringLiteral("3|Max Laeufer23|50:00"));
+    }
+}
+
 } // namespace
