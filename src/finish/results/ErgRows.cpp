@@ -532,6 +532,40 @@ bool TErgRows::ErgLabel(ILabelJob &job, std::int32_t teamId, int place, int leg,
         const WKZeit t = m_t.daten.LegResult(n, teiln, m_t.kat, status);
         job.SetField(FormatStatusOrTime(t, status, Options.timeFormat), erfLegResult, allLegs ? n : 0);
     }
+    // Split times of the runner of leg n in the split-time lists.
+    const bool splitMode = inModes(mode, {ermZwZeitenStaffeln, ermZwZeitenKat, ermZwZeitenVerein, ermZwZeitenBahn,
+                                          ermEinzelKatZwZeiten, ermEinzelKombiZwZeiten});
+    if (splitMode && SITeiln && PosReserv && leg >= 1 && leg <= MaxLegs &&
+        m_t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{id, leg})) {
+        TDBSITeilnSatz card(m_t.teilnSt.FieldByName(IdNrField).AsInteger(), std::uint8_t(Options.timeFormat), EventDate,
+                            Options.zeroTime, false);
+        card.LoadFromDataset(*SITeiln);
+        card.ClearCourse();
+        if (m_t.kat.Locate(KatNrField, katNr)) {
+            const int bahnNr = intOr(m_t.kat.FieldByName(QStringLiteral("BahnNr%1").arg(leg)), 0);
+            if (bahnNr > 0)
+                card.LoadLegCourse(bahnNr, str(m_t.teilnSt, QStringLiteral("Var")), m_t.bahnTeil);
+        }
+        card.LoadSpareCodes(*PosReserv);
+        const WKZeit start = m_t.daten.LegStartTime(leg, teiln, m_t.kat);
+        card.SetStartFinish(start, intOr(teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg)), NoTime));
+        card.CheckPunches();
+        card.BuildResultList();
+        const int c = card.Punches.Count();
+        for (int i = 1; i <= c; ++i) {
+            job.SetField(QString::number(i) + QLatin1Char('(') + card.PunchCodeText(i - 1) + QLatin1Char(')'),
+                         erfSplitControl, i);
+            job.SetField(card.PunchTimeText(i - 1), erfSplitColumn, i);
+        }
+        job.SetField(Translate(QStringLiteral("Z_Finishpunch")), erfSplitControl, c + 1);
+        job.SetField(card.TimeText(card.FinishTime), erfSplitColumn, c + 1);
+        for (int j = 0; j < card.ExtraPunches.Count(); ++j) {
+            job.SetField(QLatin1Char('*') + card.ExtraPunchCodeText(j), erfSplitControl, c + 3 + j);
+            job.SetField(card.ExtraPunchTimeText(j), erfSplitColumn, c + 3 + j);
+        }
+        for (int i = 0; i < card.SplitTimes.Count() && i <= c; ++i)
+            job.SetField(card.SplitTimeText(i), erfSplit, i + 1);
+    }
     return true;
 }
 

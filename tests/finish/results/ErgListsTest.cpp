@@ -9,6 +9,7 @@
 #include "finish/results/ErgTables.h"
 
 #include "data/EventFixture.h"
+#include "data/LabelJob.h"
 
 #include "data/NavWKDatenArchiv.h"
 #include "data/PmMLComp.h"
@@ -437,6 +438,57 @@ TEST_F(ErgListsTest, RunnerRowsOfTheExtendedListShowTheLegPlacesOfItsMemoryRow)
         EXPECT_EQ(text, mode == ermKategorienErw ? QStringLiteral("3|Max Laeufer23|50:00|4|BA|2|1:00:00|1")
                                                  : QStringLiteral("3|Max Laeufer23|50:00"));
     }
+}
+
+// Records the label fields as "id/k=text".
+class RecordingLabels : public ILabelJob
+{
+public:
+    void SetField(const QString &text, int fieldId, int k) override
+    {
+        if (!text.isEmpty())
+            fields << QStringLiteral("%1/%2=%3").arg(fieldId).arg(k).arg(text);
+    }
+    void NextLabel() override {}
+    QStringList fields;
+};
+
+TEST_F(ErgListsTest, LabelsCarryPlaceTimeAndInTheSplitTimeListsTheFinishOfTheRunner)
+{
+    db::Table &siTeiln = table(QStringLiteral("SITeiln"));
+    db::Table &posReserv = table(QStringLiteral("PosReserv"));
+    TReportGrid grid;
+    TErgRows rows(grid, TErgRowTables{daten(), teiln, teilnSt, kat, club, bahnen, bahnTeil});
+    rows.Options.timeFormat = SSMMSS;
+    rows.Options.eventName = QStringLiteral("Stadtstaffel");
+    rows.SITeiln = &siTeiln;
+    rows.PosReserv = &posReserv;
+    struct Case
+    {
+        int mode;
+        int place;
+        QStringList has;
+        QStringList hasNot;
+    };
+    const Case cases[] = {
+        {ermKategorien, 3, {"12/0=Stadtstaffel", "26/0=3", "122/0=10:00", "28/0=2:40:00", "16/0=1:00:00"},
+         {"22/1=Zielstempel"}},
+        {ermKategorienOffiziell, 3, {"26/0=3", "16/1=50:00", "16/3=1:00:00"}, {"22/1=Zielstempel"}},
+        {ermZwZeitenStaffeln, 3, {"22/1=Zielstempel", "23/1=1:00:00", "24/1=1:00:00"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        rows.Options.mode = c.mode;
+        RecordingLabels job;
+        ASSERT_TRUE(rows.ErgLabel(job, 1, c.place, 3, 6000));
+        for (const QString &f : c.has)
+            EXPECT_TRUE(job.fields.contains(f)) << f.toStdString() << "\n" << job.fields.join('\n').toStdString();
+        for (const QString &f : c.hasNot)
+            EXPECT_FALSE(job.fields.contains(f)) << f.toStdString();
+    }
+    RecordingLabels none;
+    EXPECT_FALSE(rows.ErgLabel(none, 999, 1, 3, 0));
+    EXPECT_TRUE(none.fields.isEmpty());
 }
 
 } // namespace
