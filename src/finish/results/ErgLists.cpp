@@ -131,7 +131,6 @@ struct TeamBlock
     int memLegs = -1;
     WKZeit behind = NoTime;
     bool recordFirst = false;
-    bool runners = true;     // runner rows (when the list prints runners)
 };
 
 void teamBlock(const TErgListTables &t, const TErgListOptions &o, const TeamBlock &b, IErgTeamListOutput &out)
@@ -139,13 +138,12 @@ void teamBlock(const TErgListTables &t, const TErgListOptions &o, const TeamBloc
     if (b.recordFirst)
         out.ReportMemRow(b.teamId, b.memPlace, b.memLegs, b.behind);
     const int runners = runnerRange(t.teilnSt, b.teamId);
-    const bool withRunners = o.withRunners && b.runners;
     if (o.withRunners)
         out.AddKeepTogether(keep(runners + 1));
     out.AddLineRow(1, out.ErgZeile(b.teamId, b.place, -1, 1));
     if (!b.recordFirst)
         out.ReportMemRow(b.teamId, b.memPlace, b.memLegs, b.behind);
-    if (withRunners)
+    if (o.withRunners)
         runnerRows(t.teilnSt, out);
 }
 
@@ -167,9 +165,6 @@ void printRanked(const TErgListTables &t, const TErgListOptions &o, const TRlyZe
         b.memLegs = legs;
         b.behind = DiffWKZeit(e.Time, best);
         b.recordFirst = true;
-        // Runner rows always follow the team, as in the single-team list.
-        b.runners = true;
-        // The legs of the team row: all legs.
         teamBlock(t, o, b, out);
     }
 }
