@@ -513,5 +513,27 @@ TEST_F(ResultsWindowTest, ASplitTimeListWithoutSplitColumnsInItsLayoutSaysOnceWh
     EXPECT_EQ(ErgSplitBlockRows(100, 5), 15);   // at most five blocks
 }
 
+TEST_F(ResultsWindowTest, ATeamTheReportMemoryRefusesIsNamedAfterTheList)
+{
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    w->ReportMemDB.BeforePost.add([](db::DataSet &ds) {
+        if (ds.FieldByName(QStringLiteral("IdNr")).AsInteger() == 3)
+            throw std::runtime_error("no room");
+    });
+    messages.answer(mrOk, QStringLiteral("Etiketten, Schnittstellen-Dateien und E-Mails fehlen für die Staffeln (Id): 3"));
+    withRangeDialog([w] { w->miErgListen->trigger(); },
+                    [](TBereichRlyErgebnisForm &d) {
+                        click(d.ui->rb_TypKat);
+                        click(d.ui->btn_OK);
+                    });
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_TRUE(w->IsReportMode());
+    EXPECT_EQ(w->ReportMode, ermKategorienOffiziell);
+    // The list itself is complete; the memory holds every other team.
+    EXPECT_TRUE(rowsText().contains(QStringLiteral("TuS Hamburg 3")));
+    EXPECT_EQ(w->ReportMemDB.RecordCount(), 4);   // 5 teams with a result, one refused
+}
+
 } // namespace
 } // namespace rdesk::test
