@@ -1,5 +1,6 @@
 #include "finish/results/RlyZielErg.h"
 
+#include "finish/results/ErgAutoIntSekDlg.h"
 #include "finish/results/ErgRows.h"
 #include "finish/results/ErgTables.h"
 #include "finish/results/RlyBerErg.h"
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 namespace rdesk {
@@ -191,6 +193,24 @@ TRlyZielErgForm::TRlyZielErgForm(QWidget *owner, IMainFormUtil *mainFormUtil)
         tbSendEMails->setToolTip(miSendEMails->toolTip());
     });
 
+    // "Einstellungen Automatik" of the report menu.
+    auto *automatik = new QMenu(QStringLiteral("Einstellungen Auto&matik"), this);
+    automatik->menuAction()->setObjectName(QStringLiteral("miReportAuto"));
+    miSetErgautoIntervall = automatik->addAction(QStringLiteral("&Intervall"));
+    miSetErgautoIntervall->setObjectName(QStringLiteral("miSetErgautoIntervall"));
+    miErgautoReset = automatik->addAction(QStringLiteral("&Zuruecksetzen"));
+    miErgautoReset->setObjectName(QStringLiteral("miErgautoReset"));
+    mn_Report->insertMenu(miReportLayout, automatik);
+    connectGuarded(miSetErgautoIntervall, &QAction::triggered, this, &TRlyZielErgForm::miSetErgautoIntervallClick);
+    connectGuarded(miErgautoReset, &QAction::triggered, this, &TRlyZielErgForm::miErgautoResetClick);
+    ErgAutoTimer = new QTimer(this);
+    ErgAutoTimer->setInterval(3000);
+    ClockTimer = new QTimer(this);
+    ClockTimer->setInterval(1000);
+    connectGuarded(ErgAutoTimer, &QTimer::timeout, this, &TRlyZielErgForm::ErgAutoTimerTick);
+    connectGuarded(ClockTimer, &QTimer::timeout, this,
+                   [this] { SetStatusPanel0(Clock().time().toString(QLocale::system().timeFormat(QLocale::LongFormat))); });
+
     // "Vorlaeufig" is the base report command; the others name their base mode first.
     connectGuarded(miERgAuto, &QAction::triggered, this, &TRlyZielErgForm::miERgAutoClick);
     connectGuarded(miErgListen, &QAction::triggered, this, &TRlyZielErgForm::miErgListenClick);
@@ -308,6 +328,8 @@ void TRlyZielErgForm::UpdateActions()
     miLabelReport->setEnabled(ReportMode != ermStatistik);
     miInterfaceReport->setEnabled(ReportMode != ermStatistik);
     miSendEMails->setEnabled(ReportMode == ermVereine || ReportMode == ermZwZeitenVerein);
+    miSetErgautoIntervall->setEnabled(true);
+    miErgautoReset->setEnabled(true);
 }
 
 void TRlyZielErgForm::fld_LargeFontClick()
@@ -338,7 +360,86 @@ void TRlyZielErgForm::miReportClick()
 
 void TRlyZielErgForm::miERgAutoClick()
 {
+    ErgAutoTimer->stop();
     startList(ermAutomatisch, QStringLiteral("Vorlaeufiges Ergebnis"));
+    if (!IsReportMode())
+        return;   // range dialog cancelled: the timer stays off
+    PrintedOnce = true;
+    autoOutput();
+    AskPrintDialog = false;
+    AskLabelDialog = false;
+    ScheduleErgAuto();
+}
+
+void TRlyZielErgForm::autoOutput()
+{
+    if (ui->rb_ErgAutoLabels->isChecked())
+        PrintLabels();
+    else
+        miDruckerReportClick();
+}
+
+void TRlyZielErgForm::ScheduleErgAuto()
+{
+    const int seconds = RlyAppCfg ? std::max(0, RlyAppCfg->AutoResultIntSec / 10) : 1800;
+    NextPrint = Clock().addSecs(seconds);
+    SetStatusPanel1(Translate(QStringLiteral("Naechster automatischer Ausdruck")) + QStringLiteral(": ") +
+                    NextPrint.time().toString(QLocale::system().timeFormat(QLocale::LongFormat)));
+    ClockTimer->start();
+    ErgAutoTimer->start();
+}
+
+void TRlyZielErgForm::ErgAutoTimerTick()
+{
+    if (NextPrint.isValid() && Clock() < NextPrint)
+        return;
+    SetStatusPanel1(Translate(QStringLiteral("Drucke")) + QLatin1Char(' ') + ReportTitle);
+    RefreshReport();
+}
+
+void TRlyZielErgForm::RefreshReport()
+{
+    const bool automatic = ErgAutoTimer->isActive();
+    ErgAutoTimer->stop();
+    TChildForm::RefreshReport();
+    if (!automatic)
+        return;
+    if (PrintedOnce)
+        autoOutput();
+    ScheduleErgAuto();
+}
+
+void TRlyZielErgForm::miReportEndeClick()
+{
+    ErgAutoTimer->stop();
+    ClockTimer->stop();
+    NextPrint = QDateTime();
+    AskPrintDialog = AskLabelDialog = AskPublishDialog = AskInterfaceDialog = true;
+    TChildForm::miReportEndeClick();
+}
+
+void TRlyZielErgForm::miSetErgautoIntervallClick()
+{
+    ErgAutoTimer->stop();
+    if (AskErgAutoInterval(this)) {
+        const int seconds = RlyAppCfg ? std::max(0, RlyAppCfg->AutoResultIntSec / 10) : 1800;
+        NextPrint = Clock().addSecs(seconds);
+        SetStatusPanel1(Translate(QStringLiteral("Naechster automatischer Ausdruck")) + QStringLiteral(": ") +
+                        NextPrint.time().toString(QLocale::system().timeFormat(QLocale::LongFormat)));
+    }
+    ErgAutoTimer->start();
+}
+
+void TRlyZielErgForm::miErgautoResetClick()
+{
+    ErgAutoTimer->stop();
+    if (AskOkCancel(Translate(QStringLiteral("Vorlaeufiges Ergebnis automatisch drucken")),
+                    Translate(QStringLiteral("Beim naechsten automatischen Ergebnis werden wieder alle Kategorien "
+                                             "gedruckt.")))) {
+        const TOpenedTables opened{&KatDB};
+        ResetErgDr(KatDB);
+    }
+    ErgAutoTimer->start();
 }
 
 void TRlyZielErgForm::miErgListenClick()

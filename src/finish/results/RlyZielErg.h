@@ -9,6 +9,8 @@
 #include "finish/results/ErgLists.h"
 #include "frame/childfrm.h"
 
+#include <QDateTime>
+
 #include <functional>
 #include <memory>
 
@@ -16,6 +18,7 @@ namespace Ui {
 class TRlyZielErgForm;
 }
 
+class QTimer;
 class QToolButton;
 
 namespace rdesk {
@@ -66,6 +69,23 @@ public:
     void fld_LargeFontClick();
     void fld_NotstartamEndeClick();
 
+    // ---- Automatic printing of provisional results ---------------------------------
+    // "Automatisch": the list, its first output (with the dialogs), then an
+    // output without dialogs every interval until report mode is left.
+    void ScheduleErgAuto();
+    void ErgAutoTimerTick();
+    void RefreshReport() override;
+    void miReportEndeClick() override;
+    void miSetErgautoIntervallClick();   // "Intervall"
+    void miErgautoResetClick();          // "Zuruecksetzen": every category is printed again
+    // The clock of the schedule (tests set their own).
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+    QTimer *ErgAutoTimer = nullptr;
+    QTimer *ClockTimer = nullptr;
+    QDateTime NextPrint;
+    bool PrintedOnce = false;
+    QAction *miSetErgautoIntervall = nullptr, *miErgautoReset = nullptr;
+
     // The detailed report mode of a base mode from the range dialog's answers
     // and the large-print boxes.
     int DetailedMode(int baseMode) const;
@@ -103,6 +123,8 @@ public:
 
 private:
     void startList(int baseMode, const QString &title);
+    // The output of an automatic print: labels or the report, as chosen.
+    void autoOutput();
     void openReportTables();
     void closeReportTables();
 

@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -533,6 +534,64 @@ TEST_F(ResultsWindowTest, ATeamTheReportMemoryRefusesIsNamedAfterTheList)
     // The list itself is complete; the memory holds every other team.
     EXPECT_TRUE(rowsText().contains(QStringLiteral("TuS Hamburg 3")));
     EXPECT_EQ(w->ReportMemDB.RecordCount(), 4);   // 5 teams with a result, one refused
+}
+
+TEST_F(ResultsWindowTest, AutomaticPrintingPrintsChangedCategoriesEveryIntervalUntilReportModeIsLeft)
+{
+    // Every print of the automatic list goes to a PDF file.
+    QDirIterator it(appCfg->ReportDir, {QStringLiteral("005050005.rpf")}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    const QString pdf = folder.file(QStringLiteral("automatisch.pdf"));
+    {
+        IniFile ini(it.next());
+        ini.writeString(QStringLiteral("Printer"), QStringLiteral("Name"), pdf);
+        ini.save();
+    }
+    appCfg->AutoResultIntSec = 6000;   // ten minutes
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    QDateTime now(QDate(2025, 6, 14), QTime(11, 0));
+    w->Clock = [&now] { return now; };
+    w->AskPrintDialog = false;   // the printer chosen once
+    withRangeDialog([w] { w->miERgAuto->trigger(); },
+                    [](TBereichRlyErgebnisForm &d) {
+                        EXPECT_EQ(d.Page(), 5);
+                        click(d.ui->rb_DrAutoGeaendert);
+                        click(d.ui->btn_OK);
+                    });
+    ASSERT_TRUE(w->IsReportMode());
+    EXPECT_EQ(w->ReportMode, ermAutomatisch);
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Herren")));
+    EXPECT_TRUE(w->ErgAutoTimer->isActive());
+    EXPECT_EQ(w->NextPrint, now.addSecs(600));
+    EXPECT_TRUE(w->StatusPanelText(1).startsWith(QStringLiteral("Nächster automatischer Ausdruck: ")));
+
+    // Before the interval is over a tick prints nothing.
+    QFile::remove(pdf);
+    now = now.addSecs(300);
+    w->ErgAutoTimerTick();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    // Then, without a dialog, only what changed: nothing.
+    now = now.addSecs(301);
+    w->ErgAutoTimerTick();
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("keine neuen Ergebnisse")));
+    EXPECT_EQ(w->NextPrint, now.addSecs(600));
+
+    // "Zuruecksetzen": the next print lists every category again.
+    messages.answer(mrOk, QStringLiteral("wieder alle Kategorien"));
+    w->miErgautoReset->trigger();
+    QFile::remove(pdf);
+    now = now.addSecs(600);
+    w->ErgAutoTimerTick();
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Damen")));
+
+    // Leaving report mode ends the cycle.
+    w->miReportEndeClick();
+    EXPECT_FALSE(w->ErgAutoTimer->isActive());
+    EXPECT_FALSE(w->ClockTimer->isActive());
+    EXPECT_TRUE(w->AskPrintDialog);
 }
 
 } // namespace
