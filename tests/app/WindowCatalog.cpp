@@ -31,6 +31,7 @@
 #include "finish/results/RlyBerErg.h"
 #include "finish/readout/RlyZielSIKartenLesen.h"
 #include "finish/readout/StNrDlgRly.h"
+#include "finish/results/RlyZielErg.h"
 #include "data/WKDatenAllg.h"
 #include "entries/master/AdressDlg.h"
 #include "entries/master/ClubDlg.h"
@@ -455,6 +456,12 @@ const std::vector<WindowEntry> &Windows()
              return w;
          }},
         {"TStnrLNrForm", make<TStnrLNrForm>(nullptr, QStringLiteral("Definieren Sie den Eigentuemer dieses Chips"), -1, -1)},
+        // Finish: the results window
+        {"TRlyZielErgForm", [](WindowEnv &env) -> QWidget * {
+             env.messages.allowUnexpected(true);
+             InstallFactoryLayout(RlyAppCfg->ReportDir, TRlyZielErgForm::HelpTopic, 1);
+             return new TRlyZielErgForm(nullptr, nullptr);
+         }},
         {"TPmEMailSendForm", [](WindowEnv &env) -> QWidget * {
              auto window = std::make_unique<TPmEMailSendForm>(nullptr, TMailJob{});
              window->setAttribute(Qt::WA_DeleteOnClose, false);

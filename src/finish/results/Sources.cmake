@@ -7,3 +7,11 @@ list(APPEND FINISH_SOURCES
   results/RlyBerErg.cpp results/RlyBerErg.h results/RlyBerErg.ui
   results/ErgAutoIntSekDlg.cpp results/ErgAutoIntSekDlg.h results/ErgAutoIntSekDlg.ui
 )
+list(APPEND FINISH_SOURCES
+  results/ErgRows.cpp results/ErgRows.h
+  results/ErgLists.cpp results/ErgLists.h
+)
+list(APPEND FINISH_SOURCES
+  results/RlyZielErg.cpp results/RlyZielErg.h results/RlyZielErg.ui
+  results/ResultsRegister.cpp results/ResultsRegister.h
+)

@@ -1,0 +1,598 @@
+// The results window inside the program's main window: opened from
+// "Wettkampftag" > "Ergebnisse", lists chosen in the range dialog as the user
+// does (clicks and keys), the places it stores in the event, the club list
+// printed to PDF and as labels (read back with pdftotext), the statistics,
+// a list not part of this program, and screenshots in German.
+
+#include "finish/results/ErgRows.h"
+#include "finish/results/ResultsRegister.h"
+#include "finish/results/RlyBerErg.h"
+#include "finish/results/RlyZielErg.h"
+
+#include "ui_RlyBerErg.h"
+#include "ui_RlyZielErg.h"
+
+#include "frame/MainFixture.h"
+#include "frame/ModalDriver.h"
+#include "support/LocalServers.h"
+
+#include "data/AppCfgAllg.h"
+#include "data/Credentials.h"
+#include "frame/PmEmailDefDlg.h"
+#include "frame/PmEmailSend.h"
+#include "data/NavWKDatenArchiv.h"
+#include "data/ShippedLayouts.h"
+#include "data/WKCfg.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "report/RptGrids.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace rdesk::test {
+namespace {
+
+constexpr WKZeit ZeroHour = 10 * 36000;   // 10:00 zero time
+
+class ResultsWindowTest : public MainFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainFixture::SetUp();
+        QFile shipped(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        folder.write(QStringLiteral("rdesk3.MLF"), shipped.readAll());
+        CreateObjects("[General]\r\nLanguage=3\r\n");
+        ASSERT_GT(InstallShippedLayouts(*appCfg, QStringLiteral(RDESK_RESOURCES_DIR)), 0);
+        TRlyWKCfg event;
+        event.WKNr = 1;
+        event.Name = QStringLiteral("Stadtstaffel");
+        event.ZTDate = double(QDate(1899, 12, 30).daysTo(QDate(2025, 6, 14)));
+        event.ZT = ZeroHour;
+        event.ChipSystem = 1;
+        ASSERT_EQ(wkDaten->CreateEventFolder(event), 0);
+        appCfg->SetWKI(1);
+        StartMain([](IAreaCommands &areas) { RegisterResultsWindows(areas); });
+        main->resize(1000, 650);
+        fillEvent();
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        main->CloseAllChilds();
+        MainFixture::TearDown();
+    }
+
+    db::Table &open(const char *name)
+    {
+        auto t = std::make_unique<db::Table>();
+        wkDaten->AttachTable(*t);
+        t->SetTableName(QLatin1String(name));
+        t->Open();
+        tables.push_back(std::move(t));
+        return *tables.back();
+    }
+
+    static void set(db::Table &t, const char *field, const QVariant &value)
+    {
+        t.FieldByName(QLatin1String(field)).SetValue(value);
+    }
+
+    // Two categories, three clubs; the teams changed over at the finishes.
+    void fillEvent()
+    {
+        db::Table &kat = open("Kat");
+        db::Table &club = open("Club");
+        db::Table &teiln = open("Teiln");
+        db::Table &teilnSt = open("TeilnSt");
+        const char *kats[][2] = {{"H21", "Herren"}, {"D21", "Damen"}};
+        for (int k = 1; k <= 2; ++k) {
+            kat.Append();
+            wkDaten->SetKatDefaults(kat);
+            set(kat, "KatNr", k);
+            set(kat, "KatKurz", QString::fromLatin1(kats[k - 1][0]));
+            set(kat, "KatLang", QString::fromLatin1(kats[k - 1][1]));
+            set(kat, "AnzL", 3);
+            set(kat, "StartZ1", 0);
+            kat.Post();
+        }
+        const char *clubs[][3] = {{"OLG", "Bern", "SUI"}, {"KTV", "Basel", "SUI"}, {"TuS", "Hamburg", "GER"}};
+        db::Table &adress = open("Adress");
+        for (int c = 1; c <= 3; ++c) {
+            adress.Append();
+            set(adress, "Name", QStringLiteral("Kontakt %1").arg(clubs[c - 1][1]));
+            set(adress, "EMail", QStringLiteral("%1@club.example").arg(QString::fromLatin1(clubs[c - 1][0]).toLower()));
+            adress.Post();
+            const int adressId = adress.FieldByName(QStringLiteral("IdNr")).AsInteger();
+            club.Append();
+            set(club, "AdressIdNr", adressId);
+            set(club, "ClubNr", c);
+            set(club, "Abk", QString::fromLatin1(clubs[c - 1][0]));
+            set(club, "Ort", QString::fromLatin1(clubs[c - 1][1]));
+            set(club, "Nat", QString::fromLatin1(clubs[c - 1][2]));
+            club.Post();
+        }
+        // id, category, club, leg times in minutes (0: not yet in)
+        const int teams[][6] = {{1, 1, 1, 52, 49, 55}, {2, 1, 2, 50, 51, 50}, {3, 1, 3, 53, 47, 60},
+                                {4, 1, 1, 58, 56, 0},  {5, 2, 3, 61, 60, 59}, {6, 2, 1, 58, 64, 62},
+                                {7, 2, 2, 70, 0, 0}};
+        const char *names[] = {"Meier", "Keller", "Huber", "Schmid", "Brunner", "Fischer", "Weber"};
+        for (const auto &t : teams) {
+            teiln.Append();
+            wkDaten->SetTeilnDefaults(teiln);
+            set(teiln, "IdNr", t[0]);
+            set(teiln, "KatNr", t[1]);
+            set(teiln, "ClubNr", t[2]);
+            set(teiln, "StartNr", 100 + t[0]);
+            set(teiln, "StBez", QString::number(t[0]));
+            set(teiln, "Pl", 0);
+            WKZeit at = 0;
+            for (int leg = 1; leg <= 3; ++leg) {
+                const int minutes = t[2 + leg];
+                if (minutes == 0)
+                    break;
+                at += minutes * 600;
+                set(teiln, QStringLiteral("Ziel%1").arg(leg).toLatin1().constData(), at);
+                if (leg < 3)
+                    set(teiln, QStringLiteral("Start%1").arg(leg + 1).toLatin1().constData(), at);
+            }
+            teiln.Post();
+            for (int leg = 1; leg <= 3; ++leg) {
+                teilnSt.Append();
+                set(teilnSt, "IdNr", t[0] * 10 + leg);
+                set(teilnSt, "StIdNr", t[0]);
+                set(teilnSt, "LNr", leg);
+                set(teilnSt, "Name", QString::fromLatin1(names[t[0] - 1]));
+                set(teilnSt, "Vorname", QStringLiteral("Läufer %1").arg(leg));
+                set(teilnSt, "Jgg", 88 + leg);
+                set(teilnSt, "SIKartenNr", 200000 + t[0] * 10 + leg);
+                teilnSt.Post();
+            }
+        }
+        for (auto &t : tables)
+            t->Close();
+    }
+
+    int storedPlace(int id)
+    {
+        db::Table &teiln = open("Teiln");
+        EXPECT_TRUE(teiln.Locate(QStringLiteral("IdNr"), id));
+        const int pl = teiln.FieldByName(QStringLiteral("Pl")).AsInteger();
+        teiln.Close();
+        return pl;
+    }
+
+    // Opens the window from the main menu.
+    TRlyZielErgForm *openFromMenu()
+    {
+        QAction *item = Item("miZielErg");
+        EXPECT_TRUE(item && item->isEnabled());
+        item->trigger();
+        QApplication::processEvents();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *r = qobject_cast<TRlyZielErgForm *>(w); r && r->isVisible()) {
+                window = r;
+            }
+        EXPECT_TRUE(window);
+        if (window)
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+
+    // Runs `command` (which shows the range dialog modally) and lets `user`
+    // work in the dialog while it is open.
+    void withRangeDialog(const std::function<void()> &command,
+                         const std::function<void(TBereichRlyErgebnisForm &)> &user)
+    {
+        bool handled = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TBereichRlyErgebnisForm *>(QApplication::activeModalWidget());
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                dialog = qobject_cast<TBereichRlyErgebnisForm *>(QApplication::activeModalWidget());
+                return dialog != nullptr;
+            }));
+            if (!dialog)
+                return;
+            handled = true;
+            // The modal dialog takes the keyboard as on a desktop.
+            QApplication::setActiveWindow(dialog);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            user(*dialog);
+        });
+        command();
+        EXPECT_TRUE(handled);
+    }
+
+    static void click(QAbstractButton *b)
+    {
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+    }
+
+    static void screenshot(QWidget *w, const QString &name)
+    {
+        QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+        QApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/") + name));
+    }
+
+    static QString pdfText(const QString &pdf)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    QString rowsText() const
+    {
+        QStringList rows;
+        for (int i = 0; i < window->ChildDBReport->Rows.Count(); ++i)
+            rows << window->ChildDBReport->Rows.Text(i);
+        return rows.join(QLatin1Char('\n'));
+    }
+
+    std::vector<std::unique_ptr<db::Table>> tables;
+    QPointer<TRlyZielErgForm> window;
+};
+
+TEST_F(ResultsWindowTest, OfficialClubListFromTheMenuStoresPlacesAndPrintsToPdfAndLabels)
+{
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Ergebnisse"));
+    // "Notstart hinten klassieren" is kept at once; "sehr gross" follows "Grossformat".
+    w->ui->fld_NotstartamEnde->setFocus();
+    QTest::keyClick(w->ui->fld_NotstartamEnde, Qt::Key_Space);
+    EXPECT_TRUE(appCfg->LatestartEnd);
+    QTest::keyClick(w->ui->fld_NotstartamEnde, Qt::Key_Space);
+    EXPECT_FALSE(appCfg->LatestartEnd);
+    EXPECT_FALSE(w->ui->fld_VerylargeFont->isEnabled());
+    click(w->ui->fld_LargeFont);
+    EXPECT_TRUE(w->ui->fld_VerylargeFont->isEnabled());
+    click(w->ui->fld_LargeFont);
+    screenshot(w, QStringLiteral("RlyZielErg.png"));
+
+    withRangeDialog([w] { w->miErgListen->trigger(); },
+                    [](TBereichRlyErgebnisForm &d) {
+                        EXPECT_EQ(d.Page(), 2);
+                        click(d.ui->rb_TypClub);
+                        d.ui->fld_MitNamen->setFocus();
+                        if (!d.ui->fld_MitNamen->isChecked())
+                            QTest::keyClick(d.ui->fld_MitNamen, Qt::Key_Space);
+                        d.resize(d.sizeHint());
+                        screenshot(&d, QStringLiteral("RlyZielErg_Bereich.png"));
+                        click(d.ui->btn_OK);
+                    });
+    ASSERT_TRUE(w->IsReportMode());
+    EXPECT_EQ(w->ReportMode, ermVereine);
+    EXPECT_EQ(w->ReportTitle, QStringLiteral("Ergebnis"));
+    EXPECT_TRUE(w->miSendEMails->isEnabled());
+    // The club list stored the places: Herren 2 (2:31:00) before 1 (2:36:00)
+    // before 3 (2:40:00); team 4 is still out.
+    EXPECT_EQ(storedPlace(2), 1);
+    EXPECT_EQ(storedPlace(1), 2);
+    EXPECT_EQ(storedPlace(3), 3);
+    EXPECT_EQ(storedPlace(4), -1);
+    EXPECT_EQ(storedPlace(5), 1);
+    const QString rows = rowsText();
+    for (const char *text : {"OLG Bern", "KTV Basel", "TuS Hamburg", "Herren 1", "2:36:00", "Meier"})
+        EXPECT_TRUE(rows.contains(QString::fromUtf8(text))) << text;
+    // Every team of every club is in the report memory, with its place.
+    EXPECT_EQ(w->ReportMemDB.RecordCount(), 7);
+    QTest::qWait(100);
+    screenshot(w, QStringLiteral("RlyZielErg_Bericht.png"));
+
+    // Printed on the layout's printer: a PDF file.
+    const QString pdf = folder.file(QStringLiteral("vereine.pdf"));
+    w->ChildDBReport->PrinterName = pdf;
+    w->AskPrintDialog = false;
+    w->miDruckerReportClick();
+    const QString printed = pdfText(pdf);
+    for (const char *text : {"Ergebnis", "OLG Bern", "Herren 1", "2:36:00", "Meier", "Stadtstaffel"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(text))) << text << "\n" << printed.toStdString();
+
+    // One label per listed team, with its stored place and time.
+    const QString labels = folder.file(QStringLiteral("etiketten.pdf"));
+    const QString layout = folder.file(QStringLiteral("Ergebnis.lmf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RDESK_RESOURCES_DIR "/Layout/Default/Ergebnis.lmf"), layout));
+    {
+        IniFile ini(layout);
+        ini.writeString(QStringLiteral("Printer"), QStringLiteral("Name"), labels);
+        ini.save();
+    }
+    w->LayoutFile = layout;
+    w->AskLabelDialog = false;
+    w->miLabelReportClick();
+    const QString labelText = pdfText(labels);
+    for (const char *text : {"Stadtstaffel", "KTV Basel", "2:31:00", "H21"})
+        EXPECT_TRUE(labelText.contains(QString::fromUtf8(text))) << text << "\n" << labelText.toStdString();
+
+    // The interface file: one line per listed team, in list order.
+    w->ChildDBReport->CSVType = 0;
+    w->ChildDBReport->CSV = folder.file(QStringLiteral("vereine.csv"));
+    w->AskInterfaceDialog = false;
+    w->miInterfaceReportClick();
+    QFile csv(w->ChildDBReport->InterfaceFileName());
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << csv.fileName().toStdString();
+    const QStringList csvLines = QString::fromLatin1(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(csvLines.size(), 1 + 7);
+    EXPECT_TRUE(csvLines.at(1).contains(QStringLiteral("Meier"))) << csvLines.at(1).toStdString();   // team 1 of club 1
+    // The IOF XML result list is not part of this program yet: it says so.
+    w->ChildDBReport->CSVType = 2;
+    messages.answer(mrOk, QStringLiteral("Diese Liste gibt es in diesem Programm noch nicht."));
+    w->miInterfaceReportClick();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+
+    w->miReportEndeClick();
+    EXPECT_FALSE(w->IsReportMode());
+}
+
+TEST_F(ResultsWindowTest, TheClubListIsEMailedEachClubItsOwnPage)
+{
+    QTemporaryDir secrets;
+    credentials::setFile(secrets.filePath(QStringLiteral("credentials.ini")));
+    const QString user = QStringLiteral("ergebnisse");
+    const QString password = QStringLiteral("Zq9+erg#5");
+    TestSmtpServer smtp{user, password};
+    ASSERT_TRUE(smtp.running());
+    appCfg->SMTPHost = QStringLiteral("127.0.0.1");
+    appCfg->SMTPPort = smtp.port();
+    appCfg->SMTPUser = user;
+    appCfg->SMTPPassword = password;
+    appCfg->SMTPFrom = QStringLiteral("auswertung@staffel.example");
+
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    withRangeDialog([w] { w->miErgListen->trigger(); },
+                    [](TBereichRlyErgebnisForm &d) {
+                        click(d.ui->rb_TypClub);
+                        click(d.ui->btn_OK);
+                    });
+    ASSERT_EQ(w->ReportMode, ermVereine);
+    // The pages go where the publish dialog would have put them.
+    w->ChildDBReport->HTM = folder.file(QStringLiteral("web/vereine.htm"));
+    QDir().mkpath(folder.file(QStringLiteral("web")));
+    w->ChildDBReport->EMailSubject = QStringLiteral("Ergebnisse");
+    w->ChildDBReport->EMailText = {QStringLiteral("Hallo")};
+    w->AskPublishDialog = false;
+    whenModal<TPmEmailDefForm>([](TPmEmailDefForm &dialog) { runGuarded([&] { dialog.OkClicked(); }); });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *send = qobject_cast<TPmEMailSendForm *>(top))
+                if (!send->Busy() && send->SentCount() + send->FailedCount() == 3)
+                    send->close();
+    });
+    poll.start(20);
+    messages.answer(mrOk, QStringLiteral("Vergessen Sie nicht"));
+    ASSERT_TRUE(w->miSendEMails->isEnabled());
+    w->miSendEMails->trigger();
+    poll.stop();
+    ASSERT_TRUE(eventually([&] { return smtp.messages().size() == 3; }));
+    for (const QByteArray &m : smtp.messages()) {
+        const QString text = QString::fromLatin1(m);
+        const bool toOlg = text.contains(QStringLiteral("olg@club.example"));
+        const bool toKtv = text.contains(QStringLiteral("ktv@club.example"));
+        const QRegularExpression re(QStringLiteral(
+            "Content-Disposition: attachment; filename=\"[^\"]+\"\\r?\\nContent-Transfer-Encoding: base64\\r?\\n\\r?\\n([A-Za-z0-9+/=\\r\\n]+)"));
+        QByteArray b64 = re.match(text).captured(1).toLatin1();
+        b64.replace("\r", "").replace("\n", "");
+        const QString page = QString::fromUtf8(QByteArray::fromBase64(b64));
+        EXPECT_EQ(page.contains(QStringLiteral("Bern")), toOlg) << page.toStdString();
+        EXPECT_EQ(page.contains(QStringLiteral("Basel")), toKtv);
+        EXPECT_EQ(page.contains(QStringLiteral("Hamburg")), !toOlg && !toKtv);
+    }
+    credentials::setFile({});
+}
+
+TEST_F(ResultsWindowTest, ProvisionalListByCategoryAfterRunnerTwo)
+{
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    withRangeDialog([w] { w->miReport->trigger(); },
+                    [](TBereichRlyErgebnisForm &d) {
+                        EXPECT_EQ(d.Page(), 1);
+                        click(d.ui->rb_RlyLNrAusw);
+                        d.ui->fld_RlyLnrAusw->setFocus();
+                        d.ui->fld_RlyLnrAusw->selectAll();
+                        QTest::keyClicks(d.ui->fld_RlyLnrAusw, QStringLiteral("2"));
+                        QTest::keyClick(d.ui->fld_RlyLnrAusw, Qt::Key_Tab);
+                        EXPECT_TRUE(d.ui->rb_RlyLNrAusw->isChecked());
+                        EXPECT_EQ(d.ui->fld_RlyLnrAusw->text(), QStringLiteral("2"));
+                        EXPECT_TRUE(d.ui->gb_EinzelKatLNr->isHidden());
+                        click(d.ui->btn_OK);
+                    });
+    ASSERT_TRUE(w->IsReportMode());
+    EXPECT_EQ(w->ReportMode, ermKategorien);
+    EXPECT_EQ(w->SelLeg, 2);
+    const QString rows = rowsText();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Herren  (4/4)"))) << rows.toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("nach Läufer  2")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("Damen  (2/3)")));   // the third team is not in yet
+    EXPECT_FALSE(w->miSendEMails->isEnabled());
+}
+
+TEST_F(ResultsWindowTest, StatisticsBuildsAtOnceWithoutLabelsOrInterfaceFile)
+{
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    w->miERgStatistik->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(w->IsReportMode());
+    EXPECT_EQ(w->ReportMode, ermStatistik);
+    EXPECT_EQ(w->ReportTitle, QStringLiteral("Abschlussbilanz"));
+    EXPECT_FALSE(w->miLabelReport->isEnabled());
+    EXPECT_FALSE(w->miInterfaceReport->isEnabled());
+    const QString rows = rowsText();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Gemeldet\t7"))) << rows.toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Nicht erfasst\t2")));
+}
+
+TEST_F(ResultsWindowTest, AListNotPartOfThisProgramSaysSoAndBuildsNothing)
+{
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    messages.answer(mrOk, QStringLiteral("Diese Liste gibt es in diesem Programm noch nicht."));
+    withRangeDialog([w] { w->miERgSIListen->trigger(); },
+                    [](TBereichRlyErgebnisForm &d) {
+                        click(d.ui->rb_TypKat);
+                        click(d.ui->btn_OK);
+                    });
+    EXPECT_EQ(w->ReportMode, ermZwZeitenKat);
+    EXPECT_EQ(w->ReportMemDB.RecordCount(), 0);
+    // Every mode has its line in the dispatch table.
+    for (int mode : {1, 2, 3, 4, 5, 8, 11, 12, 13, 14, 15, 31, 32, 33, 34, 35, 36, 37, 41, 42, 43, 51, 52, 61, 62, 71, 72}) {
+        const auto &table = TRlyZielErgForm::DispatchTable();
+        EXPECT_EQ(std::count_if(table.begin(), table.end(), [mode](const auto &l) { return l.mode == mode; }), 1)
+            << mode;
+    }
+}
+
+TEST_F(ResultsWindowTest, ASplitTimeListWithoutSplitColumnsInItsLayoutSaysOnceWhyAndPrintsNoSplitBlock)
+{
+    // The shipped layout of the split times of single teams, without its
+    // split-time columns.
+    QDirIterator it(appCfg->ReportDir, {QStringLiteral("005050004.rpf")}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    const QString file = it.next();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    lines.removeIf([](const QByteArray &l) { return l.contains(",23,"); });
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+    f.close();
+
+    // The list of split times is wired in as the program's builders are.
+    auto &table = TRlyZielErgForm::DispatchTable();
+    auto line = std::find_if(table.begin(), table.end(), [](const auto &l) { return l.mode == ermZwZeitenStaffeln; });
+    ASSERT_NE(line, table.end());
+    std::vector<int> seen;
+    line->build = [&seen](TRlyZielErgForm &w) {
+        seen.push_back(w.SplitColumns);
+        for (int columns : {0, 1, 16})
+            EXPECT_EQ(ErgSplitBlockRows(columns, w.SplitColumns), 0);
+    };
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    messages.answer(mrOk, QStringLiteral("keine Spalte für Zwischenzeiten"));
+    for (int i = 0; i < 2; ++i) {
+        withRangeDialog([w] { w->miERgSIListen->trigger(); },
+                        [](TBereichRlyErgebnisForm &d) {
+                            click(d.ui->rb_TypTeiln);
+                            click(d.ui->btn_OK);
+                        });
+        EXPECT_EQ(w->ReportMode, ermZwZeitenStaffeln);
+        w->miReportEndeClick();
+    }
+    line->build = nullptr;
+    EXPECT_EQ(seen, (std::vector<int>{0, 0}));   // built both times, said once
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    // The block of a card with 12 controls, 2 extra punches: 16 columns, 5 per row.
+    EXPECT_EQ(ErgSplitBlockRows(16, 5), 12);
+    EXPECT_EQ(ErgSplitBlockRows(100, 5), 15);   // at most five blocks
+}
+
+TEST_F(ResultsWindowTest, ATeamTheReportMemoryRefusesIsNamedAfterTheList)
+{
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    w->ReportMemDB.BeforePost.add([](db::DataSet &ds) {
+        if (ds.FieldByName(QStringLiteral("IdNr")).AsInteger() == 3)
+            throw std::runtime_error("no room");
+    });
+    messages.answer(mrOk, QStringLiteral("Etiketten, Schnittstellen-Dateien und E-Mails fehlen für die Staffeln (Id): 3"));
+    withRangeDialog([w] { w->miErgListen->trigger(); },
+                    [](TBereichRlyErgebnisForm &d) {
+                        click(d.ui->rb_TypKat);
+                        click(d.ui->btn_OK);
+                    });
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_TRUE(w->IsReportMode());
+    EXPECT_EQ(w->ReportMode, ermKategorienOffiziell);
+    // The list itself is complete; the memory holds every other team.
+    EXPECT_TRUE(rowsText().contains(QStringLiteral("TuS Hamburg 3")));
+    EXPECT_EQ(w->ReportMemDB.RecordCount(), 4);   // 5 teams with a result, one refused
+}
+
+TEST_F(ResultsWindowTest, AutomaticPrintingPrintsChangedCategoriesEveryIntervalUntilReportModeIsLeft)
+{
+    // Every print of the automatic list goes to a PDF file.
+    QDirIterator it(appCfg->ReportDir, {QStringLiteral("005050005.rpf")}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    const QString pdf = folder.file(QStringLiteral("automatisch.pdf"));
+    {
+        IniFile ini(it.next());
+        ini.writeString(QStringLiteral("Printer"), QStringLiteral("Name"), pdf);
+        ini.save();
+    }
+    appCfg->AutoResultIntSec = 6000;   // ten minutes
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    QDateTime now(QDate(2025, 6, 14), QTime(11, 0));
+    w->Clock = [&now] { return now; };
+    w->AskPrintDialog = false;   // the printer chosen once
+    withRangeDialog([w] { w->miERgAuto->trigger(); },
+                    [](TBereichRlyErgebnisForm &d) {
+                        EXPECT_EQ(d.Page(), 5);
+                        click(d.ui->rb_DrAutoGeaendert);
+                        click(d.ui->btn_OK);
+                    });
+    ASSERT_TRUE(w->IsReportMode());
+    EXPECT_EQ(w->ReportMode, ermAutomatisch);
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Herren")));
+    EXPECT_TRUE(w->ErgAutoTimer->isActive());
+    EXPECT_EQ(w->NextPrint, now.addSecs(600));
+    EXPECT_TRUE(w->StatusPanelText(1).startsWith(QStringLiteral("Nächster automatischer Ausdruck: ")));
+
+    // Before the interval is over a tick prints nothing.
+    QFile::remove(pdf);
+    now = now.addSecs(300);
+    w->ErgAutoTimerTick();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    // Then, without a dialog, only what changed: nothing.
+    now = now.addSecs(301);
+    w->ErgAutoTimerTick();
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("keine neuen Ergebnisse")));
+    EXPECT_EQ(w->NextPrint, now.addSecs(600));
+
+    // "Zuruecksetzen": the next print lists every category again.
+    messages.answer(mrOk, QStringLiteral("wieder alle Kategorien"));
+    w->miErgautoReset->trigger();
+    QFile::remove(pdf);
+    now = now.addSecs(600);
+    w->ErgAutoTimerTick();
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Damen")));
+
+    // Leaving report mode ends the cycle.
+    w->miReportEndeClick();
+    EXPECT_FALSE(w->ErgAutoTimer->isActive());
+    EXPECT_FALSE(w->ClockTimer->isActive());
+    EXPECT_TRUE(w->AskPrintDialog);
+}
+
+} // namespace
+} // namespace rdesk::test
