@@ -8,6 +8,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
+#include "platform/db/Table.h"
 #include "report/InterfaceFile.h"
 
 namespace rdesk {
@@ -53,6 +54,7 @@ TGroup groupOf(TErgExportContext &ctx, bool byCourse)
 void WriteErgResultListBody(TErgExportContext &ctx, const std::vector<TErgMemRow> &rows,
                             const std::function<void(const QString &)> &write, IProgressBox *box)
 {
+    PrepareErgExportTables(ctx);
     ctx.options.Format = ifXML;
     ctx.options.XmlList = ResultList;
     const bool byCourse = ErgXmlByCourse(ctx.reportMode);

@@ -15,6 +15,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
+#include "platform/db/Table.h"
 #include "report/InterfaceFile.h"
 
 #include <QStringList>
@@ -175,6 +176,14 @@ std::vector<TErgMemRow> ErgMemRows(db::DataSet &reportMem)
     return rows;
 }
 
+void PrepareErgExportTables(TErgExportContext &ctx)
+{
+    if (ctx.teilnSt.IndexName() != QLatin1String("StLNr"))
+        ctx.teilnSt.SetIndexName(QStringLiteral("StLNr"));
+    if (ctx.bahnTeil.IndexName() != QLatin1String("TbNrVar"))
+        ctx.bahnTeil.SetIndexName(QStringLiteral("TbNrVar"));
+}
+
 void SetEventZero(TErgExportContext &ctx)
 {
     ctx.zeroTime = UrWKCfg && UrWKCfg->ZT < NoTime ? UrWKCfg->ZT : 0;
@@ -253,6 +262,7 @@ QString ErgInterfaceDataLine(TErgExportContext &ctx, const TErgMemRow &row)
 QString InterfaceErgLine(TErgExportContext &ctx, std::int32_t teamId, int place)
 {
     try {
+        PrepareErgExportTables(ctx);
         if (!ctx.teiln.Locate(QStringLiteral("IdNr"), teamId))
             return MissingText;
         QString line = ctx.daten.WriteTeilnRecord(ctx.options, TWKZeitTyp(ctx.timeFormat), ctx.teiln, ctx.teilnSt,
@@ -280,6 +290,7 @@ QString InterfaceErgLine(TErgExportContext &ctx, std::int32_t teamId, int place)
 QString InterfaceErgStempelLine(TErgExportContext &ctx, std::int32_t teamId, int place, int leg)
 {
     try {
+        PrepareErgExportTables(ctx);
         if (!ctx.teiln.Locate(QStringLiteral("IdNr"), teamId) || !locateRunner(ctx.teilnSt, teamId, leg))
             return MissingText;
         TInterfaceLine line(ctx.options);
@@ -326,6 +337,7 @@ bool WriteErgTextExport(const QString &fileName, TErgExportContext &ctx, const s
                         IProgressBox *box)
 {
     try {
+        PrepareErgExportTables(ctx);
         TInterfaceFileOut out(fileName, ctx.options.IsSsd() ? ifSSD : ifCSV);
         out.Begin(ErgInterfaceHeaderLine(ctx));
         if (box)

@@ -38,6 +38,7 @@ class TSITeilnSatz;
 
 namespace db {
 class DataSet;
+class Table;
 } // namespace db
 
 // One record of the results window's report memory table ReportMemDB, in
@@ -57,25 +58,31 @@ TErgMemRow ErgMemRowOf(db::DataSet &reportMem);
 std::vector<TErgMemRow> ErgMemRows(db::DataSet &reportMem);
 
 // What the interface files of the results window read: the event database
-// object, the window's tables (the team table with its record filter, the
-// runner table with its index "StLNr"; open) and its options.
+// object, the window's tables (open; the team table with its record filter)
+// and its options.
 struct TErgExportContext
 {
     TRlyWKDaten &daten;
-    db::DataSet &teiln;     // RptDB
-    db::DataSet &teilnSt;   // RptTeilnStDB
-    db::DataSet &club;      // ClubDB
-    db::DataSet &kat;       // KatDB
-    db::DataSet &bahnen;    // BahnenDB
-    db::DataSet &bahnTeil;  // BahnteilDB
-    db::DataSet &siTeiln;   // SITeilnDB
-    db::DataSet &posReserv; // PosReservDB
+    db::Table &teiln;     // RptDB
+    db::Table &teilnSt;   // RptTeilnStDB
+    db::Table &club;      // ClubDB
+    db::Table &kat;       // KatDB
+    db::Table &bahnen;    // BahnenDB
+    db::Table &bahnTeil;  // BahnteilDB
+    db::Table &siTeiln;   // SITeilnDB
+    db::Table &posReserv; // PosReservDB
     int reportMode = 1;
     int timeFormat = SSMMSS;     // fld_RptzeitFormat
     TInterfaceOptions options;   // kind, separators, "Zeiten fuer Excel formatieren"
     WKZeit zeroTime = 0;         // the event's zero time (Event/ZT)
     double zeroDate = 0;         // and its date (Event/ZTDate)
 };
+
+// Gives the runner table its index "StLNr" and the course-part table its
+// index "TbNrVar", the orders in which the writers find a team's runners and
+// a course's parts without asking the database every time. The writers call
+// it themselves; the window may call it when it opens its tables.
+void PrepareErgExportTables(TErgExportContext &ctx);
 
 // The event's zero time and date from the open event's settings (0 without).
 void SetEventZero(TErgExportContext &ctx);
