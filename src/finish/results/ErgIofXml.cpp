@@ -91,6 +91,8 @@ void WriteErgResultListBody(TErgExportContext &ctx, const std::vector<TErgMemRow
     }
     if (open)
         write(XmlCloseTag(ClassResult));
+    // The team writer leaves the runner table filtered on the last team.
+    ctx.teilnSt.SetFilter(QString());
 }
 
 bool ExportErgResultList(const QString &fileName, TErgExportContext &ctx, const std::vector<TErgMemRow> &rows,

@@ -39,7 +39,8 @@ bool ExportErgResultList(const QString &fileName, TErgExportContext &ctx, const 
 // end in the file). Grouped by course when ErgXmlByCourse(ctx.reportMode).
 // A team that is no longer in the team table is left out. A group whose
 // category or course is gone is named "???", so that the document stays
-// valid; every group opened is closed. Database errors pass on as EUserError
+// valid; every group opened is closed. Sets ctx.options to the XML kind and
+// the list "ResultList". Database errors pass on as EUserError
 // (RethrowErgReadError).
 void WriteErgResultListBody(TErgExportContext &ctx, const std::vector<TErgMemRow> &rows,
                             const std::function<void(const QString &)> &write, IProgressBox *box = nullptr);

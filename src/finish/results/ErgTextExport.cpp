@@ -350,6 +350,8 @@ bool WriteErgTextExport(const QString &fileName, TErgExportContext &ctx, const s
             }
             out.WriteRecord(ErgInterfaceDataLine(ctx, row));
         }
+        // The team writer leaves the runner table filtered on the last team.
+        ctx.teilnSt.SetFilter(QString());
         out.Finish();
         return true;
     } catch (const EUserError &e) {
