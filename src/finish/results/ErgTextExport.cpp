@@ -56,10 +56,11 @@ int legCourse(db::DataSet &teiln, db::DataSet &kat, int leg)
 }
 
 // The runner table stands on the runner of leg `leg` of the team: found
-// without the filter a team writer may have left on it.
+// without the filter text a team writer may have left on it.
 bool locateRunner(db::DataSet &teilnSt, std::int32_t teamId, int leg)
 {
-    teilnSt.SetFiltered(false);
+    if (!teilnSt.Filter().isEmpty())
+        teilnSt.SetFilter(QString());
     return teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg});
 }
 
