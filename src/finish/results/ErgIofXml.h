@@ -5,16 +5,23 @@
 // lists by course (report modes 11, 13, 15, 33), each team as the
 // TeamResult element of the event database object with its place.
 //
-// How the results window calls it (WriteInterfaceFile, interface kind XML,
-// only in the modes where ErgInterfaceOffersXml is true):
+// How the results window calls it (its WriteInterfaceFile, with the tables
+// open; interface kind XML is offered only where ErgInterfaceOffersXml is
+// true; any other kind goes to the frame's writer):
 //
-//     ExportErgResultList(ChildDBReport->InterfaceFileName(), ctx, ErgMemRows(ReportMemDB), box);
+//     TErgExportContext ctx{*RlyWKDaten, RptDB, RptTeilnStDB, ClubDB, KatDB, BahnenDB,
+//                           BahnteilDB, SITeilnDB, PosReservDB};
+//     ctx.reportMode = ReportMode;
+//     ctx.timeFormat = ui->fld_RptzeitFormat->WKZeitTyp();
+//     ctx.options = InterfaceOptions(*UrAppCfg, ifXML, QStringLiteral("ResultList"));
+//     SetEventZero(ctx);
+//     InterfaceWritten = ExportErgResultList(ChildDBReport->InterfaceFileName(), ctx,
+//                                            ErgMemRows(ReportMemDB), box);
 //
-// with `ctx` the window's tables and options (TErgExportContext of
-// ErgTextExport.h) and `box` its progress box for interface files (may be
-// null). The file is written in ISO-8859-1, as its head declares; every text
-// passes XmlEscape, so markup characters become entity references and
-// characters the encoding cannot hold character references.
+// `box` is the window's progress box for interface files (may be null). The
+// file is written in ISO-8859-1, as its head declares; every text passes
+// XmlEscape, so markup characters become entity references and characters
+// the encoding cannot hold character references.
 
 #include "finish/results/ErgTextExport.h"
 

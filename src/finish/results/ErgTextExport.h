@@ -6,13 +6,13 @@
 // lists one line per runner (the leg's data and, for the split-time lists,
 // the card's punches as evaluated against the runner's course).
 //
-// How the results window calls it (the frame writes header, lines and file):
+// How the results window calls it (the frame writes header, lines and file;
+// `ctx` is made as shown in ErgIofXml.h, with the options the frame passes):
 //
-//     TErgExportContext ctx = ...;   // the window's tables and options, see below
 //     void InterfaceHeaderLine(const TInterfaceOptions &o, QString &text) override
-//         { text = ErgInterfaceHeaderLine(context(o)); }
+//         { ctx.options = o; text = ErgInterfaceHeaderLine(ctx); }
 //     void InterfaceDataLine(const TInterfaceOptions &o, QString &text) override
-//         { text = ErgInterfaceDataLine(context(o), ErgMemRowOf(ReportMemDB)); }
+//         { ctx.options = o; text = ErgInterfaceDataLine(ctx, ErgMemRowOf(ReportMemDB)); }
 //     bool InterfaceOption() override { return ErgInterfaceOffersXml(ReportMode); }
 //
 // or, for a whole file without the frame: WriteErgTextExport(fileName, ctx, rows).
