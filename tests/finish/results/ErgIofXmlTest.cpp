@@ -148,6 +148,10 @@ TEST_F(ErgIofXml, ByCategoryValidatesAndReadsBackTeamsLegsTimesStatusesAndPlaces
 
 TEST_F(ErgIofXml, HostileNamesAreEscapedAndForeignCharactersAreReferences)
 {
+    ASSERT_TRUE(teilnSt.Locate(QStringLiteral("IdNr"), 302));
+    teilnSt.Edit();
+    teilnSt.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Ann \U0001F600"));
+    teilnSt.Post();
     const QByteArray bytes = write(1, rows({{1, 1, 2}, {2, 2, 2}, {3, 3, 2}}), QStringLiteral("names.xml"));
     EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
                                  "<!DOCTYPE ResultList SYSTEM \"IOFdata.dtd\">\r\n<ResultList>\r\n"
@@ -160,6 +164,7 @@ TEST_F(ErgIofXml, HostileNamesAreEscapedAndForeignCharactersAreReferences)
     EXPECT_TRUE(bytes.contains("<TeamName>&#321;&#243;d&#378;</TeamName>")
                 || bytes.contains("<TeamName>&#321;\xF3" "d&#378;</TeamName>"));
     EXPECT_TRUE(bytes.contains("<Family>Wa&#322;&#281;sa</Family>"));
+    EXPECT_TRUE(bytes.contains("<Given>Ann &#128512;</Given>"));
     EXPECT_FALSE(bytes.contains("$$$$$"));
     EXPECT_TRUE(bytes.contains("<ResultPosition>3</ResultPosition>"));
 }
