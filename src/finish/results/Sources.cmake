@@ -15,3 +15,7 @@ list(APPEND FINISH_SOURCES
   results/RlyZielErg.cpp results/RlyZielErg.h results/RlyZielErg.ui
   results/ResultsRegister.cpp results/ResultsRegister.h
 )
+list(APPEND FINISH_SOURCES
+  results/ErgTextExport.cpp results/ErgTextExport.h
+  results/ErgIofXml.cpp results/ErgIofXml.h
+)
