@@ -190,6 +190,9 @@ void TCourseImport::CheckDocument()
     m_xmlLines = reader->Lines();
     m_xmlControls = reader->ControlCodes();
     m_ignored = reader->IgnoredTags();
+    m_xmlProblems.clear();
+    for (const auto &p : reader->Problems())
+        m_xmlProblems.append({p.text, p.reason});
     m_scanned = true;
 }
 
@@ -216,6 +219,8 @@ void TCourseImport::Run()
             readOcad(lines);
             break;
         case TCourseFileKind::Xml:
+            for (const auto &[text, reason] : std::as_const(m_xmlProblems))
+                log(text, reason);
             for (int code : m_xmlControls) {
                 try {
                     ensureControl(code);
