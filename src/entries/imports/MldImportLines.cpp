@@ -282,11 +282,15 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                 box->StepIt();
         }
     }
-    // a list of which nothing could be stored leaves the old data as they were
+    // a list of which nothing could be stored leaves the old data as they
+    // were; after the old teams were deleted, a list that brings no team
+    // back counts as such (clubs found alone do not replace the teams)
     const TMldImportCounts &c = m_counts;
-    m_rolledBack = c.TeamsInserted + c.TeamsChangedOrFound + c.ClubsInserted + c.ClubsFound + c.RunnersOfNewTeams
-                       + c.RunnersOfExistingTeams + c.AddressesInserted + c.AddressesChanged
-                   == 0;
+    m_rolledBack = m_options.teilnAction == 0
+                       ? c.TeamsInserted == 0
+                       : c.TeamsInserted + c.TeamsChangedOrFound + c.ClubsInserted + c.ClubsFound + c.RunnersOfNewTeams
+                                 + c.RunnersOfExistingTeams + c.AddressesInserted + c.AddressesChanged
+                             == 0;
     if (!m_rolledBack)
         tx.commit();
     for (db::Table *table : t.all()) {

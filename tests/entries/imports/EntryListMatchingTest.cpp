@@ -336,4 +336,33 @@ TEST_F(EntryListMatching, CsvFieldsAsSpreadsheetsWriteThem)
     EXPECT_EQ(JoinQuotedLineBreaks(file, ssd), file);
 }
 
+// "Loeschen und neu erzeugen" with a list of which no team can be taken
+// (its classes are unknown) deletes nothing: the run is rolled back,
+// although its club is found.
+TEST_F(EntryListMatching, DeleteAndRecreateWithoutATeamKeepsTheOldTeams)
+{
+    const QByteArray list = doc(QStringLiteral("<ClubEntry><Club><ClubId>7</ClubId><Name>OLZ Zürich</Name>"
+                                               "<ShortName>OLZ</ShortName><CountryId value=\"SUI\"/></Club>"
+                                               "<Entry><TeamName>X</TeamName>")
+                                + person("A")
+                                + QStringLiteral("<EntryClass><ClassShortName>Unbekannt</ClassShortName></EntryClass></Entry>"
+                                                 "</ClubEntry>"));
+    QStringList lines;
+    ASSERT_TRUE(scan(list, lines));
+    TMldImportOptions o;
+    o.teilnAction = 0;
+    o.xml = true;
+    o.format = TMldLineFormat::Xml();
+    TMldImport run(*daten, o);
+    run.OnMessage = [this](const QString &text, const QString &message) { messages << text + u'|' + message; };
+    ASSERT_TRUE(run.OpenTables());
+    run.Run(lines, nullptr);
+    EXPECT_TRUE(run.RolledBack());
+    EXPECT_EQ(run.Counts().CategoryErrors, 1);
+    run.CloseTables();
+    EXPECT_EQ(teamCount(), 1);
+    EXPECT_EQ(runner(5, 1, "Name"), "Alt1");
+    EXPECT_EQ(rows("SITeiln"), 1);
+}
+
 } // namespace
