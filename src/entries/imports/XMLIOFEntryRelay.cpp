@@ -474,7 +474,7 @@ void TXMLImportIOFEntryRelay::writeBlock(const ClubBlock &block)
         writeGroup(block.club, main);
     } else {
         skip(QStringLiteral("ClubId ") + block.club.id,
-             QStringLiteral("Verein nur mit Nummer angegeben und in der Datei nicht beschrieben: nicht importiert"));
+             QStringLiteral("Verein nicht in der Datei: nicht importiert"));
         for (const Entry &e : main)
             skip(entryText(e), QStringLiteral("Staffel wurde nicht importiert"));
     }
