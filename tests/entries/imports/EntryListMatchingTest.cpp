@@ -365,4 +365,27 @@ TEST_F(EntryListMatching, DeleteAndRecreateWithoutATeamKeepsTheOldTeams)
     EXPECT_EQ(rows("SITeiln"), 1);
 }
 
+// A team file as a spreadsheet writes it: a runner's name with a line
+// break inside its quotes, blanks after closing quotes; the record is one
+// team line.
+TEST_F(EntryListMatching, ATeamFileWithALineBreakInsideQuotesImportsItsTeam)
+{
+    const QStringList file{
+        QStringLiteral("Stnr;Bez;Block;AK;Start;Zeit;Wertung;Club-Nr.;Abk;Ort;Nat;Katnr;Kurz;Lang;Strecken;Num1;Num2;Num3;"
+                       "Text1;Text2;Text3;Startgeld;Bezahlt;Nachname;Vorname;Jg;Geschlecht;Start;Ziel;Zeit;Wertung;Chip;"
+                       "Gemietet;Datenbank Id"),
+        QStringLiteral("21;\"Team\" ;;\"\";\"\";\"\";\"\";7;\"OLZ\";\"Zürich\";\"SUI\";1;\"\";\"\";3;;;;\"\";\"\";\"\";;\"\";"
+                       "\"Meier-"),
+        QStringLiteral("Muster\"  ;\"Anna\";1985;\"W\";\"\";\"\";\"\";\"\";700002;\"\";\"DB9\";")};
+    TMldImportOptions o;
+    o.teilnAction = 3;
+    const TMldImportCounts c = importTeams(file, o);
+    EXPECT_EQ(c.Lines, 1);
+    EXPECT_EQ(c.TeamsInserted, 1) << dump().toStdString();
+    EXPECT_EQ(field("Teiln", "StartNr", 21, "StBez"), "Team");
+    EXPECT_EQ(runner(21, 1, "Name"), "Meier- Muster"); // one line in the table
+    EXPECT_EQ(runner(21, 1, "Vorname"), "Anna");
+    EXPECT_EQ(runner(21, 1, "SIKartenNr"), "700002");
+}
+
 } // namespace
