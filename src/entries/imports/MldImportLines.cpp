@@ -902,10 +902,14 @@ bool TMldImport::ImportTeamLine(const QString &line)
                     break;
                 const int chip = SafeStrToInt(chipText);
                 t.teilnSt.Edit();
-                if (!name.isEmpty())
+                if (!name.isEmpty()) {
+                    checkLength(t.teilnSt, "Name", name);
                     fld(t.teilnSt, "Name").SetAsString(name);
-                if (!vorname.isEmpty())
+                }
+                if (!vorname.isEmpty()) {
+                    checkLength(t.teilnSt, "Vorname", vorname);
                     fld(t.teilnSt, "Vorname").SetAsString(vorname);
+                }
                 if (isNumber(year))
                     fld(t.teilnSt, "Jgg").SetAsInteger(year.toInt() % 100);
                 if (!sex.isEmpty())
@@ -1123,10 +1127,15 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             failure = QStringLiteral("Laeufer wurde nicht importiert");
             wrote = true;
             t.teilnSt.Edit();
-            if (!f[2].isEmpty())
-                fld(t.teilnSt, "Name").SetAsString(f[2]);
-            if (!f[3].isEmpty())
-                fld(t.teilnSt, "Vorname").SetAsString(f[3]);
+            // a name longer than its field is listed with its full text
+            for (const auto &[name, value] : {std::pair{"Name", f[2]}, std::pair{"Vorname", f[3]}}) {
+                if (value.isEmpty())
+                    continue;
+                const int size = fld(t.teilnSt, name).Size();
+                if (size > 0 && value.size() > size && OnMessage)
+                    OnMessage(value, QStringLiteral("Text zu lang fuer das Feld: gekuerzt gespeichert"));
+                fld(t.teilnSt, name).SetAsString(value);
+            }
             if (isNumber(f[4]))
                 fld(t.teilnSt, "Jgg").SetAsInteger(f[4].toInt() % 100);
             if (!sex.isEmpty())

@@ -271,6 +271,26 @@ TEST_F(EntryListMatching, TextsLongerThanTheirFieldsAreListed)
     EXPECT_TRUE(messages.contains(QStringLiteral("Damen Senioren|Text zu lang fuer das Feld: gekuerzt gespeichert")))
         << dump().toStdString();
     EXPECT_EQ(field("Teiln", "StartNr", 20, "StBez"), "Damen Seni");
+
+    // a runner's name, by the team import and by the runner import
+    const QString family = QStringLiteral("Müller-Lüdenscheidt-Oberwinterthur");
+    const QByteArray named = doc(QStringLiteral("<ClubEntry>") + clubElement("8", place)
+                                 + QStringLiteral("<Entry><EntryId>20</EntryId><TeamName>Damen Senioren</TeamName>")
+                                 + person(family)
+                                 + QStringLiteral("<EntryClass><ClassShortName>H21</ClassShortName></EntryClass></Entry>"
+                                                  "</ClubEntry>"));
+    messages.clear();
+    importList(named, 3);
+    EXPECT_TRUE(messages.contains(family + QStringLiteral("|Text zu lang fuer das Feld: gekuerzt gespeichert"))) << dump().toStdString();
+    QStringList lines;
+    ASSERT_TRUE(scan(named, lines, true));
+    messages.clear();
+    TMldLaeuferImport run(*daten, TMldLineFormat::Xml());
+    run.OnMessage = [this](const QString &text, const QString &m) { messages << text + u'|' + m; };
+    ASSERT_TRUE(run.OpenTables());
+    run.Run(lines, 0, nullptr);
+    EXPECT_EQ(run.Counts().RunnersChanged, 1) << dump().toStdString();
+    EXPECT_TRUE(messages.contains(family + QStringLiteral("|Text zu lang fuer das Feld: gekuerzt gespeichert"))) << dump().toStdString();
 }
 
 // The runner import takes a list without start numbers by finding the teams
