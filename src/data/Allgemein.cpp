@@ -335,6 +335,9 @@ QString ReadCsvField(int &pos, const QString &line, QChar separator, QChar delim
                     continue;
                 }
                 ++i; // the closing delimiter
+                // blanks between it and the separator are no part of anything
+                while (i < n && line[i] != separator && (line[i] == u' ' || line[i] == u'\t'))
+                    ++i;
                 break;
             }
             field += line[i++];

@@ -190,6 +190,9 @@ void TCourseImport::CheckDocument()
     m_xmlLines = reader->Lines();
     m_xmlControls = reader->ControlCodes();
     m_ignored = reader->IgnoredTags();
+    m_xmlProblems.clear();
+    for (const auto &p : reader->Problems())
+        m_xmlProblems.append({p.text, p.reason});
     m_scanned = true;
 }
 
@@ -216,6 +219,8 @@ void TCourseImport::Run()
             readOcad(lines);
             break;
         case TCourseFileKind::Xml:
+            for (const auto &[text, reason] : std::as_const(m_xmlProblems))
+                log(text, reason);
             for (int code : m_xmlControls) {
                 try {
                     ensureControl(code);
@@ -472,6 +477,8 @@ void TCourseImport::readOcad(const QStringList &lines)
     };
     m_counts.LinesInFile = int(lines.size());
     std::vector<Leg> legs;
+    // categories left as they were, with the reason
+    std::map<int, QString> refused;
     db::Table &teiln = m_t->teiln;
     db::Table &st = m_t->teilnSt;
     db::Table &kat = m_t->kat;
@@ -482,6 +489,7 @@ void TCourseImport::readOcad(const QStringList &lines)
             continue;
         all.push_back(ParseOcadLine(line));
         const TOcadLeg &leg = all.back();
+        QString rejected;
         try {
             if (leg.StartCodeNr > 0)
                 ensureControl(leg.StartCodeNr);
@@ -490,7 +498,7 @@ void TCourseImport::readOcad(const QStringList &lines)
         } catch (const LineRejected &r) {
             ++m_counts.CoursesFailed;
             log(line, r.message);
-            continue;
+            rejected = r.message;
         }
         if (!leg.NumberOk || leg.StartNr < 0 || !teiln.Locate(QStringLiteral("StartNr"), leg.StartNr))
             continue;
@@ -500,12 +508,19 @@ void TCourseImport::readOcad(const QStringList &lines)
         const int katNr = teiln.FieldByName(QStringLiteral("KatNr")).AsInteger();
         if (!kat.Locate(QStringLiteral("KatNr"), katNr))
             continue;
-        legs.push_back({leg, st.FieldByName(QStringLiteral("IdNr")).AsInteger(), katNr, QString()});
-        if (!st.FieldByName(QStringLiteral("Var")).AsString().isEmpty()) {
-            st.Edit();
-            st.FieldByName(QStringLiteral("Var")).SetAsString(QString());
-            st.Post();
+        // A line that cannot be taken, or a second line of the same leg,
+        // leaves its category as it was.
+        const int idNr = st.FieldByName(QStringLiteral("IdNr")).AsInteger();
+        if (!rejected.isEmpty()) {
+            refused.try_emplace(katNr, rejected);
+            continue;
         }
+        if (std::any_of(legs.begin(), legs.end(), [&](const Leg &l) { return l.idNr == idNr; })) {
+            refused.try_emplace(katNr, QStringLiteral("Doppelte Zeile fuer Startnummer und Strecke"));
+            log(line, QStringLiteral("Doppelte Zeile fuer Startnummer und Strecke"));
+            continue;
+        }
+        legs.push_back({leg, idNr, katNr, QString()});
     }
     std::stable_sort(legs.begin(), legs.end(), [](const Leg &a, const Leg &b) {
         return std::tie(a.katNr, a.leg.StartNr, a.leg.LNr) < std::tie(b.katNr, b.leg.StartNr, b.leg.LNr);
@@ -530,6 +545,33 @@ void TCourseImport::readOcad(const QStringList &lines)
         kat.Locate(QStringLiteral("KatNr"), katNr);
         const int anzL = std::clamp(kat.FieldByName(QStringLiteral("AnzL")).AsInteger(), 1, 10);
         const QString katKurz = kat.FieldByName(QStringLiteral("KatKurz")).AsString();
+        // Everything is checked before the category's old course goes: a
+        // category with an unsound line keeps its course and variant strings.
+        QList<QVector<int>> seqs;
+        for (size_t i = from; i < to; ++i)
+            seqs << legs[i].leg.Codes;
+        const QVector<int> joins = OcadJoinControls(seqs);
+        QList<QList<QVector<int>>> sections;
+        const QStringList vars = OcadVariantStrings(seqs, joins, anzL, &sections);
+        QString reason;
+        if (auto r = refused.find(katNr); r != refused.end())
+            reason = r->second;
+        else if (joins.size() > MaxCourseParts)
+            reason = QStringLiteral("Mehr als 10 gemeinsame Posten: keine Bahn erzeugt");
+        else if (joins.isEmpty())
+            reason = QStringLiteral("Kein gemeinsamer Posten aller Strecken: keine Bahn erzeugt");
+        else if (vars.contains(QString()))
+            reason = QStringLiteral("Eine Strecke passt zu keiner Variante: keine Bahn erzeugt");
+        if (!reason.isEmpty()) {
+            ++m_counts.CoursesFailed;
+            log(katKurz, reason);
+            log(katKurz, QStringLiteral("Kategorie bleibt unveraendert"));
+            refused.try_emplace(katNr, reason);
+            for (size_t i = from; i < to; ++i)
+                legs[i].var.clear();
+            from = to;
+            continue;
+        }
         // The courses the category's legs ran so far go.
         for (int i = 1; i <= anzL; ++i) {
             const int old = kat.FieldByName(kBahnNr + QString::number(i)).AsInteger();
@@ -543,19 +585,7 @@ void TCourseImport::readOcad(const QStringList &lines)
             kat.FieldByName(kBahnNr + QString::number(i)).SetAsInteger(-1);
         kat.Post();
 
-        QList<QVector<int>> seqs;
-        for (size_t i = from; i < to; ++i)
-            seqs << legs[i].leg.Codes;
-        const QVector<int> joins = OcadJoinControls(seqs);
-        if (joins.size() > MaxCourseParts) {
-            ++m_counts.CoursesFailed;
-            log(katKurz, QStringLiteral("Mehr als 10 gemeinsame Posten: keine Bahn erzeugt"));
-            from = to;
-            continue;
-        }
         Course course;
-        QList<QList<QVector<int>>> sections;
-        const QStringList vars = OcadVariantStrings(seqs, joins, anzL, &sections);
         const TOcadLeg &first = legs[from].leg;
         course.bahnNr = nextAutoNumber();
         course.zielStr = first.HasFinish ? int(std::lround(first.FinishKm * 1000.0)) : -1;
@@ -649,6 +679,8 @@ void TCourseImport::readOcad(const QStringList &lines)
             message = QStringLiteral("Laeufer nicht gefunden");
         } else if (!kat.Locate(QStringLiteral("KatNr"), teiln.FieldByName(QStringLiteral("KatNr")).AsInteger())) {
             message = QStringLiteral("Kategorie unbekannt");
+        } else if (refused.count(teiln.FieldByName(QStringLiteral("KatNr")).AsInteger()) > 0) {
+            message = QStringLiteral("Kategorie bleibt unveraendert");
         } else if (st.FieldByName(QStringLiteral("Var")).AsString().isEmpty()) {
             message = QStringLiteral("Bahn wurde nicht importiert");
         }

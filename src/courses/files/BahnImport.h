@@ -131,6 +131,7 @@ private:
     bool m_rolledBack = false;
     QString m_xmlError;
     QStringList m_ignored;
+    QList<QPair<QString, QString>> m_xmlProblems; // what the reader could not take
     QStringList m_xmlLines;
     QList<int> m_xmlControls;
     bool m_scanned = false;

@@ -1,6 +1,7 @@
 #include "courses/files/XMLCondes.h"
 
 #include "courses/files/BahnDatei.h"
+#include "courses/files/OcadRelay.h"
 #include "data/PostenCode.h"
 #include "platform/Errors.h"
 
@@ -25,6 +26,14 @@ int codeNumber(const QString &text)
     bool ok = false;
     const int v = t.toInt(&ok);
     return ok ? v : -1;
+}
+
+// A control code as the program keeps it: digits only.
+bool isCodeNumber(const QString &text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok && v > 0 && v <= 32767 && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
 QString quoted(const QString &text)
@@ -67,6 +76,7 @@ void TXMLImportCondes::Reset()
     m_lines.clear();
     m_controls.clear();
     m_ignored.clear();
+    m_problems.clear();
     m_courses = 0;
 }
 
@@ -96,6 +106,8 @@ void TXMLImportCondes::DtdRead(const QString &rootName)
 void TXMLImportCondes::clearBranch()
 {
     m_codes.clear();
+    m_legKm.clear();
+    m_variationFinishKm = -1.0;
     m_branchId.clear();
     m_branchKm = 0.0;
 }
@@ -106,6 +118,7 @@ void TXMLImportCondes::StartTag(const QString &name, const TXmlAttributes &attri
     if (!m_rootSeen) {
         m_rootSeen = true;
         checkDocument(name);
+        return; // the document element is read, not ignored
     }
     for (const char *e : kTextElements) {
         if (is(name, e)) {
@@ -142,6 +155,7 @@ void TXMLImportCondes::StartTag(const QString &name, const TXmlAttributes &attri
         m_classes.clear();
         m_partLines.clear();
         m_variationLines.clear();
+        m_variationList.clear();
         m_sections = m_maxBranches = m_branches = m_variations = 0;
         m_state = InCourse;
     } else if (m_state == Outside && is(name, "Control")) {
@@ -162,6 +176,10 @@ void TXMLImportCondes::StartTag(const QString &name, const TXmlAttributes &attri
         m_state = InVariation;
     } else if ((m_state == InCourse && (is(name, "CourseLength") || is(name, "CourseClimb")))) {
         // recognised; the course's own length and climb come from its parts
+    } else if ((m_state == InCourse && is(name, "CourseSectionList"))
+               || ((m_state == InBranch || m_state == InVariation) && is(name, "CourseControl"))
+               || (m_state == InVariation && (is(name, "CourseLength") || is(name, "CourseClimb")))) {
+        // containers of what is read: not ignored
     } else {
         ignore(name);
     }
@@ -201,6 +219,8 @@ void TXMLImportCondes::Content(const QString &text)
             m_start = code >= 0 ? QString::number(code) : QString();
         }
     } else if (is(e, "DistanceToFinish")) {
+        if (m_state == InVariation)
+            m_variationFinishKm = XmlLengthKm(t, m_awaitedUnit);
         if (m_finish.isEmpty())
             m_finish = QString::number(std::lround(XmlLengthKm(t, m_awaitedUnit) * 1000.0));
     } else if (is(e, "CourseSectionId")) {
@@ -210,13 +230,24 @@ void TXMLImportCondes::Content(const QString &text)
     } else if (is(e, "ControlCode")) {
         if (m_state == InControl) {
             const int code = codeNumber(t);
-            if (code > 0 && code <= 999 && !m_controls.contains(code))
-                m_controls.append(code);
+            if (code > 0 && code <= 999) {
+                if (!m_controls.contains(code))
+                    m_controls.append(code);
+            } else {
+                m_problems.append({t, QStringLiteral("Postencode ist keine Zahl: nicht importiert")});
+            }
+        } else if (!isCodeNumber(t)) {
+            // a part keeps the codes it can hold; the others are listed
+            m_problems.append({m_name + QStringLiteral(": ") + t, QStringLiteral("Postencode ist keine Zahl: nicht importiert")});
         } else {
             m_codes.append(t);
+            m_legKm.append(0.0);
         }
     } else if (is(e, "LegLength")) {
-        m_branchKm += XmlLengthKm(t, m_awaitedUnit);
+        const double km = XmlLengthKm(t, m_awaitedUnit);
+        m_branchKm += km;
+        if (!m_legKm.isEmpty())
+            m_legKm.last() += km;
     }
 }
 
@@ -230,11 +261,69 @@ QString TXMLImportCondes::branchLine(const QString &part, const QString &letter)
     return line;
 }
 
+bool TXMLImportCondes::forkedParts(QStringList &lines, int &parts, int &variants)
+{
+    QList<QVector<int>> seqs;
+    for (const Variation &v : std::as_const(m_variationList))
+        seqs << v.codes;
+    const QVector<int> joins = OcadJoinControls(seqs);
+    if (joins.isEmpty() || joins.size() > MaxCourseParts)
+        return false;
+    QList<QList<QVector<int>>> sections;
+    const QStringList strings = OcadVariantStrings(seqs, joins, MaxVariants, &sections);
+    if (strings.contains(QString()))
+        return false;
+    // the length of a part variant from the first variation that runs it
+    QList<QList<double>> km(joins.size(), QList<double>(MaxVariants, 0.0));
+    QList<QList<bool>> done(joins.size(), QList<bool>(MaxVariants, false));
+    for (qsizetype v = 0; v < m_variationList.size(); ++v) {
+        const Variation &var = m_variationList.at(v);
+        qsizetype pos = 0;
+        for (qsizetype t = 0; t < strings.at(v).size(); ++t) {
+            const int j = VariantNumber(strings.at(v).at(t)) - 1;
+            const qsizetype n = sections[t][j].size();
+            if (!done[t][j]) {
+                double sum = 0.0;
+                for (qsizetype i = pos; i < pos + n && i < var.km.size(); ++i)
+                    sum += var.km.at(i);
+                if (t + 1 == joins.size() && var.finishKm > 0.0)
+                    sum += var.finishKm;
+                km[t][j] = sum;
+                done[t][j] = true;
+            }
+            pos += n;
+        }
+    }
+    parts = int(joins.size());
+    variants = 1;
+    for (qsizetype t = 0; t < sections.size(); ++t) {
+        for (qsizetype j = 0; j < sections[t].size(); ++j) {
+            if (sections[t][j].isEmpty())
+                continue;
+            variants = std::max(variants, int(j + 1));
+            QString line = u';' + quoted(QString::number(t + 1)) + u';' + quoted(QString(VariantAlphabet().at(j))) + u';'
+                           + FormatCourseKm(km[t][j]) + QStringLiteral(";0;");
+            for (int code : sections[t][j])
+                line += quoted(QString::number(code)) + u';';
+            lines << line;
+        }
+    }
+    return true;
+}
+
 void TXMLImportCondes::endCourse()
 {
     const bool sections = m_sections > 0;
-    const int parts = sections ? m_sections : (m_variations > 0 ? 1 : 0);
-    const int variants = sections ? m_maxBranches : m_variations;
+    int parts = sections ? m_sections : (m_variations > 0 ? 1 : 0);
+    int variants = sections ? m_maxBranches : m_variations;
+    if (!sections && m_variations > MaxVariants) {
+        // more variations than a part can hold: the forks of a relay course
+        QStringList forked;
+        if (forkedParts(forked, parts, variants))
+            m_variationLines = forked;
+        else
+            m_problems.append({m_name, QStringLiteral("Gabelungen der Varianten nicht erkannt: Bahn nicht importiert")});
+    }
     m_lines << quoted(m_nrText) + u';' + quoted(m_name) + u';' + m_start + u';' + m_finish + u';' + QString::number(variants)
                    + u';' + QString::number(parts) + u';';
     QStringList classes = m_classes;
@@ -267,6 +356,12 @@ void TXMLImportCondes::EndTag(const QString &name)
         const int n = m_variations - 1;
         const QString letter = n < MaxVariants ? QString(VariantAlphabet().at(n)) : QStringLiteral("?");
         m_variationLines << branchLine(QStringLiteral("1"), letter);
+        Variation v;
+        for (const QString &code : std::as_const(m_codes))
+            v.codes << code.toInt();
+        v.km = m_legKm;
+        v.finishKm = m_variationFinishKm;
+        m_variationList << v;
         m_state = InCourse;
     }
 }

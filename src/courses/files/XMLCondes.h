@@ -24,7 +24,9 @@
 
 #include "data/XMLAllg.h"
 
+#include <QList>
 #include <QStringList>
+#include <QVector>
 
 namespace rdesk {
 
@@ -51,6 +53,14 @@ public:
     // Number of course blocks written.
     int CourseCount() const { return m_courses; }
 
+    // What the reader could not take, one row each: the text (course and
+    // code) and the untranslated reason.
+    struct Problem
+    {
+        QString text, reason;
+    };
+    const QList<Problem> &Problems() const { return m_problems; }
+
     bool Sectioned = true;
 
 private:
@@ -60,6 +70,10 @@ private:
     void clearBranch();
     void endCourse();
     QString branchLine(const QString &part, const QString &letter) const;
+    // A course given as the full list of its variations (more than one part
+    // can hold as variants): its parts and variants from the controls all
+    // variations meet at; false when they give no course of the program.
+    bool forkedParts(QStringList &lines, int &parts, int &variants);
 
     int m_state = Outside;
     QString m_awaited;
@@ -76,6 +90,17 @@ private:
     QString m_sectionId, m_branchId;
     double m_branchKm = 0.0;
     QStringList m_codes;
+    // the variations of the current course: codes, leg lengths, run-in
+    struct Variation
+    {
+        QVector<int> codes;
+        QVector<double> km;
+        double finishKm = -1.0;
+    };
+    QList<Variation> m_variationList;
+    QVector<double> m_legKm;
+    double m_variationFinishKm = -1.0;
+    QList<Problem> m_problems;
 
     QStringList m_lines;
     QList<int> m_controls;

@@ -16,6 +16,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 
+#include <QSqlQuery>
+
 #include <algorithm>
 #include <vector>
 
@@ -124,6 +126,47 @@ bool CheckImportFormatLine(const QString &fileName, const QString &header, const
     return header.toUpper().startsWith(head);
 }
 
+QStringList JoinQuotedLineBreaks(const QStringList &lines, const TMldLineFormat &format)
+{
+    if (format.ssd)
+        return lines;
+    QStringList out;
+    QString record;
+    bool open = false;
+    for (const QString &line : lines) {
+        if (open)
+            record += QLatin1Char('\n');
+        record += line;
+        // a field is open when it began with the delimiter and has not been
+        // closed: count the delimiters of the line at field starts and inside
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line.at(i);
+            if (open) {
+                if (c == format.delimiter) {
+                    if (i + 1 < line.size() && line.at(i + 1) == format.delimiter)
+                        ++i; // a doubled delimiter
+                    else
+                        open = false;
+                }
+            } else if (c == format.delimiter) {
+                // only at the beginning of a field
+                qsizetype k = i - 1;
+                while (k >= 0 && (line.at(k) == u' ' || line.at(k) == u'\t'))
+                    --k;
+                if (k < 0 || line.at(k) == format.separator)
+                    open = true;
+            }
+        }
+        if (!open) {
+            out << record;
+            record.clear();
+        }
+    }
+    if (open)
+        out << record; // an unclosed field at the end of the file
+    return out;
+}
+
 // ---- Team import --------------------------------------------------------------
 
 struct TMldImport::Tables
@@ -206,11 +249,12 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
         box->Show();
     }
     if (!m_options.xml) {
-        m_counts.Lines = std::max(0, int(lines.size()) - 1);
+        const QStringList records = JoinQuotedLineBreaks(lines, m_options.format);
+        m_counts.Lines = std::max(0, int(records.size()) - 1);
         if (box)
             box->SetRange(1, m_counts.Lines);
-        for (int i = 1; i < lines.size(); ++i) {
-            ImportTeamLine(lines.at(i));
+        for (int i = 1; i < records.size(); ++i) {
+            ImportTeamLine(records.at(i));
             if (box)
                 box->StepIt();
         }
@@ -238,11 +282,15 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                 box->StepIt();
         }
     }
-    // a list of which nothing could be stored leaves the old data as they were
+    // a list of which nothing could be stored leaves the old data as they
+    // were; after the old teams were deleted, a list that brings no team
+    // back counts as such (clubs found alone do not replace the teams)
     const TMldImportCounts &c = m_counts;
-    m_rolledBack = c.TeamsInserted + c.TeamsChangedOrFound + c.ClubsInserted + c.ClubsFound + c.RunnersOfNewTeams
-                       + c.RunnersOfExistingTeams + c.AddressesInserted + c.AddressesChanged
-                   == 0;
+    m_rolledBack = m_options.teilnAction == 0
+                       ? c.TeamsInserted == 0
+                       : c.TeamsInserted + c.TeamsChangedOrFound + c.ClubsInserted + c.ClubsFound + c.RunnersOfNewTeams
+                                 + c.RunnersOfExistingTeams + c.AddressesInserted + c.AddressesChanged
+                             == 0;
     if (!m_rolledBack)
         tx.commit();
     for (db::Table *table : t.all()) {
@@ -464,11 +512,14 @@ bool TMldImport::importClub(const QString &line, bool fromTeamLine)
             return true;
         }
         const auto writeClub = [&] {
+            checkLength(t.club, "Ort", ort);
+            checkLength(t.club, "Abk", abk);
             fld(t.club, "ClubNr").SetAsInteger(m_currentClub);
             fld(t.club, "Ort").SetAsString(ort);
             fld(t.club, "Abk").SetAsString(abk);
             fld(t.club, "Nat").SetAsString(nat);
-            if (!fromTeamLine) {
+            // an entry list carries no free fields: a club it finds keeps them
+            if (!fromTeamLine && !(m_options.xml && kind == Existing)) {
                 fld(t.club, "Num1").SetAsInteger(num1);
                 fld(t.club, "Num2").SetAsInteger(num2);
                 fld(t.club, "Text1").SetAsString(text1);
@@ -484,14 +535,15 @@ bool TMldImport::importClub(const QString &line, bool fromTeamLine)
             ++m_counts.ClubsInserted;
         } else {
             const auto differs = [&](const char *name, const QString &value) {
-                return fld(t.club, name).AsString() != value;
+                const int size = fld(t.club, name).Size();
+                return fld(t.club, name).AsString() != (size > 0 ? value.left(size) : value);
             };
             const auto numDiffers = [&](const char *name, int value) {
                 const db::Field &f = fld(t.club, name);
                 return (f.IsNull() ? -1 : f.AsInteger()) != value;
             };
             bool changed = differs("Ort", ort) || differs("Abk", abk) || differs("Nat", nat);
-            if (!fromTeamLine)
+            if (!fromTeamLine && !m_options.xml)
                 changed = changed || differs("Text1", text1) || differs("Text2", text2) || numDiffers("Num1", num1)
                           || numDiffers("Num2", num2);
             if (changed) {
@@ -587,6 +639,79 @@ bool TMldImport::IsStartNrUnique(int startNr)
            < 2;
 }
 
+void TMldImport::checkLength(db::DataSet &table, const char *name, const QString &value)
+{
+    const int size = fld(table, name).Size();
+    if (size > 0 && value.size() > size)
+        message(value, QStringLiteral("Text zu lang fuer das Feld: gekuerzt gespeichert"));
+}
+
+int TMldImport::FindTeam(int startNr, int clubNr, int katNr, const QString &stBez)
+{
+    Tables &t = *m_t;
+    if (startNr > 0) {
+        const QVariant id = t.database->scalar(QStringLiteral("SELECT IdNr FROM Teiln WHERE StartNr = ? AND KatNr = ?"),
+                                               {startNr, katNr}, QStringLiteral("Teiln"));
+        if (id.isValid() && !id.isNull())
+            return id.toInt();
+    }
+    // the stored designation is cut to its field
+    const int size = fld(t.teiln, "StBez").Size();
+    // never a null text: that would be bound as NULL and match nothing
+    const QString bez = (size > 0 ? stBez.left(size) : stBez) + QLatin1String("");
+    QSqlQuery q = t.database->run(
+        QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND KatNr = ? AND COALESCE(StBez, '') = ? ORDER BY StartNr, IdNr"),
+        {clubNr, katNr, bez}, QStringLiteral("Teiln"));
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        if (!m_matchedTeams.contains(id))
+            return id;
+    }
+    return 0;
+}
+
+bool TMldImport::placeXmlTeam(int &startNr, int clubNr, int katNr, const QString &stBez, QString &failure)
+{
+    Tables &t = *m_t;
+    const int action = m_options.teilnAction;
+    const int id = action == 0 ? 0 : FindTeam(startNr, clubNr, katNr, stBez);
+    if (id > 0 && t.teiln.Locate(QStringLiteral("IdNr"), id)) {
+        // the list's start number, unless another team has it
+        const int own = fld(t.teiln, "StartNr").AsInteger();
+        if (startNr > 0 && startNr != own && startNrUsed(startNr)) {
+            message(QString::number(startNr) + u' ' + stBez, QStringLiteral("Startnummer schon vergeben: bisherige bleibt"));
+            startNr = own;
+        } else if (startNr <= 0) {
+            startNr = own;
+        }
+        return true;
+    }
+    if (action == 1) {
+        failure = QStringLiteral("Staffel nicht gefunden");
+        throw ELineFailed{};
+    }
+    if (startNr <= 0 || startNrUsed(startNr)) {
+        const bool had = startNr > 0;
+        startNr = std::max(1, t.database->scalar(QStringLiteral("SELECT MAX(StartNr) FROM Teiln"), {},
+                                                 QStringLiteral("Teiln"))
+                                      .toInt()
+                                  + 1);
+        ++m_counts.StartNumbersGiven;
+        message(QString::number(startNr) + u' ' + stBez,
+                had ? QStringLiteral("Startnummer schon vergeben: naechste freie Startnummer vergeben")
+                    : QStringLiteral("Staffel ohne Startnummer: naechste freie Startnummer vergeben"));
+    }
+    return false;
+}
+
+bool TMldImport::startNrUsed(int startNr)
+{
+    return m_t->database
+               ->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE StartNr = ?"), {startNr}, QStringLiteral("Teiln"))
+               .toInt()
+           > 0;
+}
+
 void TMldImport::linkCardReadout(int chip)
 {
     Tables &t = *m_t;
@@ -661,18 +786,17 @@ bool TMldImport::ImportTeamLine(const QString &line)
         if (fee <= 0)
             fee = CategoryFee(katNr);
 
-        // An entry list of the standard carries no bib numbers: such a team
-        // comes in as a new team with the next free start number.
-        if (m_options.xml && startText.isEmpty() && m_options.teilnAction != 1) {
-            startNr = std::max(1, t.database->scalar(QStringLiteral("SELECT MAX(StartNr) FROM Teiln"), {},
-                                                     QStringLiteral("Teiln"))
-                                          .toInt()
-                                      + 1);
-            ++m_counts.StartNumbersGiven;
-            message(QString::number(startNr) + u' ' + stBez,
-                    QStringLiteral("Staffel ohne Startnummer: naechste freie Startnummer vergeben"));
-            t.teiln.Append();
-            inserted = true;
+        if (m_options.xml) {
+            inserted = !placeXmlTeam(startNr, clubNr, katNr, stBez, failure);
+            if (!inserted && m_options.teilnAction == 2) {
+                ++m_counts.TeamsChangedOrFound;
+                m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
+                return false;
+            }
+            if (inserted)
+                t.teiln.Append();
+            else
+                t.teiln.Edit();
         } else {
             failure = QStringLiteral("Staffel wurde nicht importiert");
             const bool exists = startNr > 0 && t.teiln.Locate(QStringLiteral("StartNr"), startNr);
@@ -729,18 +853,26 @@ bool TMldImport::ImportTeamLine(const QString &line)
             fld(t.teiln, "StartNr").SetAsInteger(startNr);
         fld(t.teiln, "ClubNr").SetAsInteger(clubNr);
         fld(t.teiln, "KatNr").SetAsInteger(katNr);
-        if (!stBez.isEmpty())
+        if (!stBez.isEmpty()) {
+            checkLength(t.teiln, "StBez", stBez);
             fld(t.teiln, "StBez").SetAsString(stBez);
+        }
+        // An entry list carries neither block, fee nor free fields: a team
+        // it finds keeps its own.
+        const bool listUpdate = m_options.xml && !inserted;
         if (!block.isEmpty())
             fld(t.teiln, "StBlock").SetAsInteger(SafeStrToInt(block));
-        fld(t.teiln, "AKKen").SetAsBoolean(ak);
-        for (int i = 0; i < 3; ++i) {
-            t.teiln.FieldByName(QStringLiteral("Num%1").arg(i + 1)).SetAsInteger(nums[i]);
-            t.teiln.FieldByName(QStringLiteral("Text%1").arg(i + 1)).SetAsString(texts[i]);
+        if (!listUpdate) {
+            fld(t.teiln, "AKKen").SetAsBoolean(ak);
+            for (int i = 0; i < 3; ++i) {
+                t.teiln.FieldByName(QStringLiteral("Num%1").arg(i + 1)).SetAsInteger(nums[i]);
+                t.teiln.FieldByName(QStringLiteral("Text%1").arg(i + 1)).SetAsString(texts[i]);
+            }
+            fld(t.teiln, "IstStartgeld").SetAsCurrency(fee);
+            fld(t.teiln, "Bezahlt").SetAsBoolean(paid);
         }
-        fld(t.teiln, "IstStartgeld").SetAsCurrency(fee);
-        fld(t.teiln, "Bezahlt").SetAsBoolean(paid);
         t.teiln.Post();
+        m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
         ++(inserted ? m_counts.TeamsInserted : m_counts.TeamsChangedOrFound);
 
         // the runners of the legs
@@ -770,16 +902,21 @@ bool TMldImport::ImportTeamLine(const QString &line)
                     break;
                 const int chip = SafeStrToInt(chipText);
                 t.teilnSt.Edit();
-                if (!name.isEmpty())
+                if (!name.isEmpty()) {
+                    checkLength(t.teilnSt, "Name", name);
                     fld(t.teilnSt, "Name").SetAsString(name);
-                if (!vorname.isEmpty())
+                }
+                if (!vorname.isEmpty()) {
+                    checkLength(t.teilnSt, "Vorname", vorname);
                     fld(t.teilnSt, "Vorname").SetAsString(vorname);
+                }
                 if (isNumber(year))
                     fld(t.teilnSt, "Jgg").SetAsInteger(year.toInt() % 100);
                 if (!sex.isEmpty())
                     fld(t.teilnSt, "Maennlich").SetAsBoolean(sex.toUpper() != female);
                 fld(t.teilnSt, "SIKartenNr").SetAsInteger(chip);
-                fld(t.teilnSt, "MietSIKarte").SetAsBoolean(rented);
+                if (!listUpdate)
+                    fld(t.teilnSt, "MietSIKarte").SetAsBoolean(rented);
                 fld(t.teilnSt, "DBIdNr").SetAsString(dbId);
                 t.teilnSt.Post();
                 failure = QStringLiteral("Fehlerhafte Chipnr.");
@@ -855,8 +992,9 @@ std::shared_ptr<db::Database> TMldLaeuferImport::Database() const
     return m_t->database;
 }
 
-void TMldLaeuferImport::Run(const QStringList &lines, int first, IProgressBox *box)
+void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBox *box)
 {
+    const QStringList lines = JoinQuotedLineBreaks(fileLines, m_format);
     m_counts.Lines = std::max(0, int(lines.size()) - first);
     if (box) {
         box->SetRange(1, m_counts.Lines);
@@ -884,13 +1022,76 @@ void TMldLaeuferImport::forgetRolledBack(bool wrote)
     }
 }
 
+int TMldLaeuferImport::findListTeam(int startNr, int leg, const QString *team)
+{
+    Tables &t = *m_t;
+    db::Database &d = *t.database;
+    // the class by number, else by short or long name
+    int katNr = 0;
+    const int classId = SafeStrToInt(team[3]);
+    if (classId > 0)
+        katNr = d.scalar(QStringLiteral("SELECT KatNr FROM Kat WHERE KatNr = ?"), {classId}, QStringLiteral("Kat")).toInt();
+    if (katNr <= 0 && !team[4].isEmpty())
+        katNr = d.scalar(QStringLiteral("SELECT KatNr FROM Kat WHERE KatKurz = ? COLLATE %1 OR KatLang = ? COLLATE %1")
+                             .arg(QLatin1String(db::CollationCI)),
+                         {team[4], team[4]}, QStringLiteral("Kat"))
+                    .toInt();
+    if (katNr <= 0) {
+        // a line without class: by its start number alone
+        return startNr > 0 ? d.scalar(QStringLiteral("SELECT IdNr FROM Teiln WHERE StartNr = ?"), {startNr},
+                                      QStringLiteral("Teiln"))
+                                 .toInt()
+                           : 0;
+    }
+    if (startNr > 0) {
+        const int id = d.scalar(QStringLiteral("SELECT IdNr FROM Teiln WHERE StartNr = ? AND KatNr = ?"), {startNr, katNr},
+                                QStringLiteral("Teiln"))
+                           .toInt();
+        if (id > 0)
+            return id;
+    }
+    // the club by its place and abbreviation, else by its number
+    int clubNr = -1;
+    if (!team[2].isEmpty()) {
+        const QVariant nr = d.scalar(QStringLiteral("SELECT ClubNr FROM Club WHERE Ort = ? COLLATE %1 AND COALESCE(Abk, '') = ? COLLATE %1")
+                                         .arg(QLatin1String(db::CollationCI)),
+                                     {team[2], team[1]}, QStringLiteral("Club"));
+        if (nr.isValid() && !nr.isNull())
+            clubNr = nr.toInt();
+    }
+    if (clubNr < 0 && SafeStrToInt(team[0]) > 0)
+        clubNr = SafeStrToInt(team[0]);
+    if (clubNr < 0)
+        return 0;
+    // the persons of one entry follow each other: leg 1 takes the next team
+    // of the same club, class and designation, the later legs stay with it
+    const QString key = QStringLiteral("%1|%2|%3").arg(clubNr).arg(katNr).arg(team[5]);
+    if (leg > 1 && key == m_lastKey)
+        return m_lastTeam;
+    QSqlQuery q = d.run(QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND KatNr = ? AND COALESCE(StBez, '') = ? "
+                                       "ORDER BY StartNr, IdNr"),
+                        {clubNr, katNr, team[5].left(10) + QLatin1String("")}, QStringLiteral("Teiln"));
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        if (!m_taken.contains(id)) {
+            m_taken.insert(id);
+            m_lastKey = key;
+            m_lastTeam = id;
+            return id;
+        }
+    }
+    return 0;
+}
+
 bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
 {
     Tables &t = *m_t;
-    static constexpr int widths[17] = {5, 5, 24, 16, 2, 3, 8, 1, 8, 24, 24, 24, 10, 30, 20, 20, 30};
-    QString f[17];
+    // after the address, lines of an entry list carry the team's club,
+    // class and designation
+    static constexpr int widths[23] = {5, 5, 24, 16, 2, 3, 8, 1, 8, 24, 24, 24, 10, 30, 20, 20, 30, 0, 0, 0, 0, 0, 0};
+    QString f[23];
     int pos = 1;
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < 23; ++i)
         f[i] = ReadRecordField(line, pos, m_format.ssd ? 1 : 0, m_format.delimiter, m_format.separator, widths[i]);
     const QString sex = f[5].toUpper();
     const QString rented = f[7].toUpper();
@@ -902,11 +1103,19 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
     {
         db::Transaction tx(*t.database);
         try {
-            if (startNr <= 0 || !t.teiln.Locate(QStringLiteral("StartNr"), startNr))
+            const bool listTeam = !m_format.ssd && !(f[17] + f[18] + f[19] + f[20] + f[21]).isEmpty();
+            if (listTeam) {
+                failure = QStringLiteral("Staffel nicht gefunden");
+                const int teamId = findListTeam(startNr, leg, f + 17);
+                if (teamId <= 0 || !t.teiln.Locate(QStringLiteral("IdNr"), teamId))
+                    throw ELineFailed{};
+            } else if (startNr <= 0 || !t.teiln.Locate(QStringLiteral("StartNr"), startNr)) {
                 throw ELineFailed{};
+            }
+            const int foundStartNr = fld(t.teiln, "StartNr").AsInteger();
             failure = QStringLiteral("Startnummer nicht eindeutig");
             if (t.database
-                    ->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE StartNr = ?"), {startNr},
+                    ->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE StartNr = ?"), {foundStartNr},
                              QStringLiteral("Teiln"))
                     .toInt()
                 >= 2)
@@ -918,10 +1127,15 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             failure = QStringLiteral("Laeufer wurde nicht importiert");
             wrote = true;
             t.teilnSt.Edit();
-            if (!f[2].isEmpty())
-                fld(t.teilnSt, "Name").SetAsString(f[2]);
-            if (!f[3].isEmpty())
-                fld(t.teilnSt, "Vorname").SetAsString(f[3]);
+            // a name longer than its field is listed with its full text
+            for (const auto &[name, value] : {std::pair{"Name", f[2]}, std::pair{"Vorname", f[3]}}) {
+                if (value.isEmpty())
+                    continue;
+                const int size = fld(t.teilnSt, name).Size();
+                if (size > 0 && value.size() > size && OnMessage)
+                    OnMessage(value, QStringLiteral("Text zu lang fuer das Feld: gekuerzt gespeichert"));
+                fld(t.teilnSt, name).SetAsString(value);
+            }
             if (isNumber(f[4]))
                 fld(t.teilnSt, "Jgg").SetAsInteger(f[4].toInt() % 100);
             if (!sex.isEmpty())
@@ -955,7 +1169,7 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             return false;
         }
         // the runner's address: its own part of the line's transaction
-        if (std::any_of(f + 9, f + 17, [](const QString &s) { return !s.isEmpty(); })) {
+        if (std::any_of(f + 9, f + 17, [](const QString &v) { return !v.isEmpty(); })) {
             db::Transaction addressTx(*t.database);
             try {
                 const db::Field &ref = fld(t.teilnSt, "AdressIdNr");

@@ -14,6 +14,7 @@
 
 #include "data/WKInterface.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,7 @@ namespace rdesk {
 
 namespace db {
 class Database;
+class DataSet;
 }
 
 class IProgressBox;
@@ -49,6 +51,11 @@ TMldLineFormat LineFormatOfSettings(TInterfaceFormat kind);
 // cannot be read (then the result is false too).
 bool CheckImportFormatLine(const QString &fileName, const QString &header, const TMldLineFormat &format,
                            bool &opened);
+
+// The records of a delimited file: a line break inside a field enclosed in
+// the delimiter belongs to the field (spreadsheets write it so), so such a
+// line goes on in the next one. Fixed-width lines stay as they are.
+QStringList JoinQuotedLineBreaks(const QStringList &lines, const TMldLineFormat &format);
 
 struct TMldImportOptions
 {
@@ -108,6 +115,10 @@ public:
     QString BuildClubLine(int clubNr, const QString &abk, const QString &ort, const QString &nat) const;
     double CategoryFee(int katNr);
     bool IsStartNrUnique(int startNr);
+    // The team a line of an entry list stands for: the team with its start
+    // number in its category, else the first team of its club, category and
+    // designation not yet taken by an earlier line; 0 when there is none.
+    int FindTeam(int startNr, int clubNr, int katNr, const QString &stBez);
 
     const TMldImportCounts &Counts() const { return m_counts; }
     int CurrentClubNr() const { return m_currentClub; }
@@ -121,9 +132,13 @@ private:
     void importClubAddress(const QString &line, const QString (&fields)[16]);
     void linkCardReadout(int chip);
     void message(const QString &text, const QString &msg);
+    void checkLength(db::DataSet &table, const char *name, const QString &value);
+    bool placeXmlTeam(int &startNr, int clubNr, int katNr, const QString &stBez, QString &failure);
+    bool startNrUsed(int startNr);
 
     TRlyWKDaten &m_daten;
     TMldImportOptions m_options;
+    QSet<int> m_matchedTeams; // teams an earlier line of the run stands for
     TMldImportCounts m_counts;
     int m_currentClub = 0;
     int m_firstTeamId = 1;
@@ -160,6 +175,13 @@ public:
 private:
     struct Tables;
     void forgetRolledBack(bool wrote);
+    // The team of a runner line of an entry list: by start number in its
+    // class, else by club, class and designation (`team`: club number,
+    // abbreviation, place, class number, class short name, designation).
+    int findListTeam(int startNr, int leg, const QString *team);
+    QSet<int> m_taken;
+    QString m_lastKey;
+    int m_lastTeam = 0;
 
     TRlyWKDaten &m_daten;
     TMldLineFormat m_format;

@@ -184,7 +184,10 @@ void TRlyMldImportForm::importXmlFile()
         if (!reason.isEmpty())
             AddText(QStringLiteral("*** ") + reason);
     } else {
-        AddText(QStringLiteral("+++ ") + Translate(QStringLiteral("Keine Fehler")));
+        if (reader->Skipped().isEmpty())
+            AddText(QStringLiteral("+++ ") + Translate(QStringLiteral("Keine Fehler")));
+        for (const auto &row : reader->Skipped())
+            AddMessageRow(row.text, row.reason);
     }
     AddBlank();
     if (!reader->Messages().isEmpty()) {

@@ -1,5 +1,7 @@
 #include "entries/imports/XMLIOFEntryRelay.h"
 
+#include <algorithm>
+
 namespace rdesk {
 
 namespace {
@@ -23,6 +25,11 @@ enum Element : int {
     ElBibNumber = 29,
     ElTeamName = 30,
     ElClassShortName = 31,
+    ElEntryId = 32,
+    ElEntryClubId = 41,
+    ElEntryClubName = 42,
+    ElEntryClubShortName = 43,
+    ElEntryCountryId = 44,
 };
 
 bool is(const QString &name, const char *tag)
@@ -78,7 +85,15 @@ void TXMLImportIOFEntryRelay::Reset()
     TXMLImport::Reset();
     m_level = 0;
     m_element = ElNone;
+    m_inner.clear();
+    m_innerDepth = 0;
+    m_innerContact = false;
+    m_block = ClubBlock{};
+    m_inBlock = false;
+    m_deferred.clear();
+    m_known.clear();
     m_lines.clear();
+    m_skipped.clear();
     m_recordLines = 0;
     clearClub();
     clearEntry();
@@ -86,24 +101,36 @@ void TXMLImportIOFEntryRelay::Reset()
 
 void TXMLImportIOFEntryRelay::clearClub()
 {
-    for (QString *s : {&m_clubId, &m_clubName, &m_clubShortName, &m_countryId, &m_contactFamily, &m_contactGiven, &m_clubZip,
-                       &m_clubCity, &m_clubStreet, &m_clubMail, &m_clubPhone})
-        s->clear();
+    m_club = Club{};
 }
 
 void TXMLImportIOFEntryRelay::clearEntry()
 {
-    m_classId.clear();
-    m_classShortName.clear();
-    m_bibNumber.clear();
-    m_teamName.clear();
-    m_count = 0;
-    m_persons.fill(Person{});
+    m_entry = Entry{};
 }
 
 TXMLImportIOFEntryRelay::Person *TXMLImportIOFEntryRelay::current()
 {
-    return m_count > 0 ? &m_persons[std::size_t(m_count - 1)] : nullptr;
+    return m_entry.count > 0 ? &m_entry.persons[std::size_t(m_entry.count - 1)] : nullptr;
+}
+
+void TXMLImportIOFEntryRelay::skip(const QString &text, const QString &reason)
+{
+    m_skipped.append(SkippedRow{text, reason});
+}
+
+QString TXMLImportIOFEntryRelay::personText(const Person &p)
+{
+    return (p.family + QLatin1Char(' ') + p.given).trimmed();
+}
+
+QString TXMLImportIOFEntryRelay::entryText(const Entry &e)
+{
+    QStringList names;
+    for (int i = 0; i < e.count; ++i)
+        names << personText(e.persons[std::size_t(i)]);
+    const QString number = e.bibNumber.isEmpty() ? e.entryId : e.bibNumber;
+    return (number + QLatin1Char(' ') + e.teamName + QLatin1Char(' ') + names.join(QStringLiteral(", "))).simplified();
 }
 
 void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes &attributes)
@@ -117,6 +144,8 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
     case 0:
         if (is(name, "ClubEntry")) {
             clearClub();
+            m_block = ClubBlock{};
+            m_inBlock = true;
             m_level = 1;
         } else if (is(name, "Entry")) {
             clearEntry();
@@ -127,6 +156,15 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
         break;
     case 1:
         m_element = ElNone;
+        if (is(name, "Entry")) {
+            // a club entry naming its club by number only: its club part ends here
+            m_block.club = m_club;
+            clearEntry();
+            m_level = 2;
+            return;
+        }
+        if (is(name, "Club"))
+            m_club.described = true;
         if (is(name, "ClubId"))
             m_element = ElClubId;
         else if (is(name, "Name"))
@@ -140,22 +178,55 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
         else if (is(name, "Given"))
             m_element = ElContactGiven;
         else if (is(name, "Address")) {
-            m_clubCity = attr(attributes, "city");
-            m_clubStreet = attr(attributes, "street");
-            m_clubZip = attr(attributes, "zipCode");
+            m_club.city = attr(attributes, "city");
+            m_club.street = attr(attributes, "street");
+            m_club.zip = attr(attributes, "zipCode");
         } else if (is(name, "Tele")) {
-            m_clubMail = attr(attributes, "mailAddress");
-            m_clubPhone = attr(attributes, "phoneNumber");
+            m_club.mail = attr(attributes, "mailAddress");
+            m_club.phone = attr(attributes, "phoneNumber");
         } else {
             AddMessage(name);
         }
         break;
     default: {
+        if (!m_inner.isEmpty()) {
+            // inside the entry's club or allocation request: no runner here
+            m_element = ElNone;
+            if (is(name, m_inner.toLatin1().constData()))
+                ++m_innerDepth;
+            if (is(name, "Contact") || is(name, "Person"))
+                m_innerContact = true;
+            if (is(m_inner, "Club") && !m_innerContact) {
+                if (is(name, "ClubId"))
+                    m_element = ElEntryClubId;
+                else if (is(name, "Name"))
+                    m_element = ElEntryClubName;
+                else if (is(name, "ShortName"))
+                    m_element = ElEntryClubShortName;
+                else if (is(name, "CountryId"))
+                    m_element = ElEntryCountryId;
+                else
+                    AddMessage(name);
+            } else {
+                AddMessage(name);
+            }
+            return;
+        }
+        if (is(name, "Club") || is(name, "AllocationControl")) {
+            AddMessage(name);
+            m_inner = name;
+            m_innerDepth = 1;
+            m_innerContact = false;
+            if (is(name, "Club"))
+                m_entry.club = Club{};
+            m_element = ElNone;
+            return;
+        }
         static const std::pair<const char *, int> elements[] = {
             {"Family", ElFamily},         {"Given", ElGiven},         {"PersonId", ElPersonId},
             {"BirthDate", ElBirthDate},   {"CCardId", ElCardId},      {"RankPosition", ElRankPosition},
             {"RankValue", ElRankValue},   {"ClassId", ElClassId},     {"BibNumber", ElBibNumber},
-            {"TeamName", ElTeamName},     {"ClassShortName", ElClassShortName}};
+            {"TeamName", ElTeamName},     {"ClassShortName", ElClassShortName}, {"EntryId", ElEntryId}};
         for (const auto &[tag, code] : elements) {
             if (is(name, tag)) {
                 m_element = code;
@@ -165,8 +236,13 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
         if (is(name, "Date") && m_element == ElBirthDate)
             return;
         if (is(name, "Person")) {
-            m_count = std::min(m_count + 1, MaxPersons);
-            Person &p = m_persons[std::size_t(m_count - 1)];
+            if (m_entry.count == MaxPersons) {
+                // an eleventh and later person take the last slot
+                skip(personText(m_entry.persons[std::size_t(MaxPersons - 1)]),
+                     QStringLiteral("Mehr als 10 Laeufer: Laeufer nicht importiert"));
+            }
+            m_entry.count = std::min(m_entry.count + 1, MaxPersons);
+            Person &p = m_entry.persons[std::size_t(m_entry.count - 1)];
             p = Person{};
             p.sex = attr(attributes, "sex");
             if (p.sex.isEmpty())
@@ -194,6 +270,14 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
 
 void TXMLImportIOFEntryRelay::EmptyTag(const QString &name, const TXmlAttributes &attributes)
 {
+    if (m_level == 2 && !m_inner.isEmpty()) {
+        if (is(m_inner, "Club") && !m_innerContact && is(name, "CountryId") && attributes.Count() > 0
+            && is(attributes.At(0).name, "value"))
+            m_entry.club.countryId = attributes.At(0).value;
+        else
+            AddMessage(name);
+        return;
+    }
     // An address or telephone element written as <Address .../> carries its
     // values in its attributes as well.
     if ((m_level == 1 || m_level == 2) && (is(name, "Address") || is(name, "Tele"))) {
@@ -203,7 +287,7 @@ void TXMLImportIOFEntryRelay::EmptyTag(const QString &name, const TXmlAttributes
         return;
     }
     if (m_level == 1 && is(name, "CountryId") && attributes.Count() > 0 && is(attributes.At(0).name, "value")) {
-        m_countryId = attributes.At(0).value;
+        m_club.countryId = attributes.At(0).value;
         return;
     }
     if (m_level == 2 && is(name, "PunchingUnitType")) {
@@ -220,12 +304,16 @@ void TXMLImportIOFEntryRelay::Content(const QString &text)
 {
     Person *p = current();
     switch (m_element) {
-    case ElClubId: m_clubId = text; break;
-    case ElContactFamily: m_contactFamily = appendName(m_contactFamily, text); break;
-    case ElContactGiven: m_contactGiven = appendName(m_contactGiven, text); break;
-    case ElClubName: m_clubName = text; break;
-    case ElClubShortName: m_clubShortName = text; break;
-    case ElCountryId: m_countryId = text; break;
+    case ElClubId: m_club.id = text.trimmed(); break;
+    case ElContactFamily: m_club.contactFamily = appendName(m_club.contactFamily, text); break;
+    case ElContactGiven: m_club.contactGiven = appendName(m_club.contactGiven, text); break;
+    case ElClubName: m_club.name = text; break;
+    case ElClubShortName: m_club.shortName = text; break;
+    case ElCountryId: m_club.countryId = text; break;
+    case ElEntryClubId: m_entry.club.id = text.trimmed(); break;
+    case ElEntryClubName: m_entry.club.name = text; break;
+    case ElEntryClubShortName: m_entry.club.shortName = text; break;
+    case ElEntryCountryId: m_entry.club.countryId = text; break;
     case ElFamily:
         if (p)
             p->family = appendName(p->family, text);
@@ -243,8 +331,21 @@ void TXMLImportIOFEntryRelay::Content(const QString &text)
             p->birthYear = leadingDigits(text);
         break;
     case ElCardId:
-        if (p && !p->si)
-            p->cardId = text;
+        if (p) {
+            const QString card = text.trimmed();
+            bool number = false;
+            card.toInt(&number);
+            if (!number || card.toInt() <= 0) {
+                skip(personText(*p) + QStringLiteral(": ") + card, QStringLiteral("Chipnummer ist keine Zahl: nicht importiert"));
+            } else if (p->si) {
+                skip(personText(*p) + QStringLiteral(": ") + card, QStringLiteral("Weitere Chipnummer nach der SI-Karte: nicht importiert"));
+            } else {
+                if (!p->cardId.isEmpty())
+                    skip(personText(*p) + QStringLiteral(": ") + p->cardId,
+                         QStringLiteral("Chipnummer durch eine spaetere ersetzt: nicht importiert"));
+                p->cardId = card;
+            }
+        }
         break;
     case ElRankPosition:
         if (p)
@@ -255,20 +356,24 @@ void TXMLImportIOFEntryRelay::Content(const QString &text)
             p->rankValue = text;
         break;
     case ElClassId:
-        if (m_classId.isEmpty())
-            m_classId = text;
+        if (m_entry.classId.isEmpty())
+            m_entry.classId = text;
         break;
     case ElBibNumber:
-        if (m_bibNumber.isEmpty())
-            m_bibNumber = text;
+        if (m_entry.bibNumber.isEmpty())
+            m_entry.bibNumber = text.trimmed();
+        break;
+    case ElEntryId:
+        if (m_entry.entryId.isEmpty())
+            m_entry.entryId = text.trimmed();
         break;
     case ElTeamName:
-        if (m_teamName.isEmpty())
-            m_teamName = text;
+        if (m_entry.teamName.isEmpty())
+            m_entry.teamName = text;
         break;
     case ElClassShortName:
-        if (m_classShortName.isEmpty())
-            m_classShortName = text;
+        if (m_entry.classShortName.isEmpty())
+            m_entry.classShortName = text;
         break;
     default:
         break;
@@ -279,21 +384,110 @@ void TXMLImportIOFEntryRelay::EndTag(const QString &name)
 {
     m_element = ElNone;
     if (m_level == 0) {
-        if (is(name, "ClubEntry") && !RunnerMode)
-            writeLine(SeparatorLine);
+        if (is(name, "ClubEntry")) {
+            m_inBlock = false;
+            if (m_block.club.described)
+                writeBlock(m_block);
+            else
+                m_deferred.append(m_block);
+            m_block = ClubBlock{};
+        } else if (is(name, "EntryList")) {
+            finishDocument();
+        }
     } else if (m_level == 1) {
         if (is(name, "Club")) {
-            if (!RunnerMode)
-                writeClubLine();
+            m_block.club = m_club;
+            m_known.append(m_club);
             m_level = 0;
+        } else if (is(name, "ClubEntry")) {
+            // a club entry by number only without entries
+            m_block.club = m_club;
+            m_level = 0;
+            EndTag(name);
+        }
+    } else if (!m_inner.isEmpty()) {
+        if (is(name, "Contact") || is(name, "Person"))
+            m_innerContact = false;
+        if (is(name, m_inner.toLatin1().constData()) && --m_innerDepth == 0) {
+            if (is(m_inner, "Club")) {
+                m_entry.club.described = true;
+                m_known.append(m_entry.club);
+            }
+            m_inner.clear();
         }
     } else if (is(name, "Entry")) {
-        if (RunnerMode)
-            writeRunnerLines();
+        if (m_inBlock)
+            m_block.entries.append(m_entry);
+        else if (m_entry.club.described)
+            writeBlock(ClubBlock{m_entry.club, {m_entry}});
         else
-            writeTeamLine();
+            skip(entryText(m_entry), QStringLiteral("Meldung ohne Verein: nicht importiert"));
         m_level = 0;
     }
+}
+
+void TXMLImportIOFEntryRelay::finishDocument()
+{
+    for (ClubBlock &block : m_deferred) {
+        for (const Club &known : std::as_const(m_known)) {
+            if (!block.club.id.isEmpty() && known.id == block.club.id) {
+                // the contact of the club entry stays with the club
+                Club club = known;
+                if (club.contactFamily.isEmpty() && club.contactGiven.isEmpty()) {
+                    club.contactFamily = block.club.contactFamily;
+                    club.contactGiven = block.club.contactGiven;
+                }
+                block.club = club;
+                break;
+            }
+        }
+        writeBlock(block);
+    }
+    m_deferred.clear();
+}
+
+void TXMLImportIOFEntryRelay::writeBlock(const ClubBlock &block)
+{
+    // the entries of the club entry's club, and those naming a club of their own
+    QList<Entry> main;
+    QList<QPair<Club, QList<Entry>>> others;
+    for (const Entry &e : block.entries) {
+        if (!e.club.described || e.club.id == block.club.id) {
+            main.append(e);
+            continue;
+        }
+        auto it = std::find_if(others.begin(), others.end(), [&](const auto &g) { return g.first.id == e.club.id; });
+        if (it == others.end())
+            others.append({e.club, {e}});
+        else
+            it->second.append(e);
+    }
+    const auto writeGroup = [&](const Club &club, const QList<Entry> &entries) {
+        if (!RunnerMode)
+            writeClubLine(club);
+        for (const Entry &e : entries)
+            writeEntry(e, club);
+        if (!RunnerMode)
+            writeLine(SeparatorLine);
+    };
+    if (block.club.described) {
+        writeGroup(block.club, main);
+    } else {
+        skip(QStringLiteral("ClubId ") + block.club.id,
+             QStringLiteral("Verein nicht in der Datei: nicht importiert"));
+        for (const Entry &e : main)
+            skip(entryText(e), QStringLiteral("Staffel wurde nicht importiert"));
+    }
+    for (const auto &[club, entries] : others)
+        writeGroup(club, entries);
+}
+
+void TXMLImportIOFEntryRelay::writeEntry(const Entry &entry, const Club &club)
+{
+    if (RunnerMode)
+        writeRunnerLines(entry, club);
+    else
+        writeTeamLine(entry, club);
 }
 
 void TXMLImportIOFEntryRelay::writeLine(const QString &line)
@@ -316,10 +510,10 @@ QString TXMLImportIOFEntryRelay::sexWord(const QString &sex) const
 // writes them, or "OK Pan, Aarhus" and "OK Pan") gives the short name as the
 // abbreviation and the rest as the place; otherwise the name, or the short
 // name where there is none, is the place.
-std::pair<QString, QString> TXMLImportIOFEntryRelay::clubAbkOrt() const
+std::pair<QString, QString> TXMLImportIOFEntryRelay::clubAbkOrt(const Club &club)
 {
-    const QString name = m_clubName.trimmed();
-    const QString shortName = m_clubShortName.trimmed();
+    const QString name = club.name.trimmed();
+    const QString shortName = club.shortName.trimmed();
     if (name.isEmpty())
         return {QString(), shortName};
     if (!shortName.isEmpty() && name.size() > shortName.size() && name.startsWith(shortName)) {
@@ -334,34 +528,61 @@ std::pair<QString, QString> TXMLImportIOFEntryRelay::clubAbkOrt() const
     return {QString(), name};
 }
 
-void TXMLImportIOFEntryRelay::writeClubLine()
+QString TXMLImportIOFEntryRelay::Designation(const QString &teamName, const QStringList &clubNames)
 {
-    const auto [abk, ort] = clubAbkOrt();
-    const QString fields[] = {m_clubId,    abk,        ort,
-                              m_countryId, QString(),  QString(),
-                              QString(),   QString(),  (m_contactFamily + QLatin1Char(' ') + m_contactGiven).trimmed(),
-                              m_clubStreet, QString(), m_clubZip,
-                              m_clubCity,  m_clubPhone, QString(),
-                              m_clubMail};
+    const QString team = teamName.trimmed();
+    QStringList names;
+    for (const QString &n : clubNames) {
+        const QString t = n.trimmed();
+        if (!t.isEmpty())
+            names << t;
+    }
+    // the longest name first: "OLG Bern 2" of "OLG Bern" keeps "2", not "Bern 2"
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &n : std::as_const(names)) {
+        if (team.size() > n.size() && team.startsWith(n, Qt::CaseInsensitive) && team.at(n.size()).isSpace())
+            return team.mid(n.size()).trimmed();
+    }
+    return team;
+}
+
+void TXMLImportIOFEntryRelay::writeClubLine(const Club &club)
+{
+    const auto [abk, ort] = clubAbkOrt(club);
+    const QString fields[] = {club.id,        abk,        ort,
+                              club.countryId, QString(),  QString(),
+                              QString(),      QString(),  (club.contactFamily + QLatin1Char(' ') + club.contactGiven).trimmed(),
+                              club.street,    QString(),  club.zip,
+                              club.city,      club.phone, QString(),
+                              club.mail};
     QString line;
     for (const QString &f : fields)
         line += LineField(f);
     writeLine(line);
 }
 
-void TXMLImportIOFEntryRelay::writeTeamLine()
+namespace {
+QString startNumberOf(const QString &bib, const QString &entryId)
 {
-    QString line = LineField(m_bibNumber) + LineField(m_teamName);
+    return bib.isEmpty() ? entryId : bib;
+}
+} // namespace
+
+void TXMLImportIOFEntryRelay::writeTeamLine(const Entry &e, const Club &club)
+{
+    const auto [abk, ort] = clubAbkOrt(club);
+    const QString designation =
+        Designation(e.teamName, {club.name, club.shortName, (abk + QLatin1Char(' ') + ort).trimmed(), ort});
+    QString line = LineField(startNumberOf(e.bibNumber, e.entryId)) + LineField(designation);
     for (int i = 3; i <= 7; ++i)
         line += LineField(QString());
-    const auto [abk, ort] = clubAbkOrt();
-    line += LineField(m_clubId) + LineField(abk) + LineField(ort) + LineField(m_countryId);
-    line += LineField(m_classId) + LineField(m_classShortName) + LineField(QString());
-    line += LineField(QString::number(m_count));
+    line += LineField(club.id) + LineField(abk) + LineField(ort) + LineField(club.countryId);
+    line += LineField(e.classId) + LineField(e.classShortName) + LineField(QString());
+    line += LineField(QString::number(e.count));
     for (int i = 16; i <= 23; ++i)
         line += LineField(QString());
-    for (int i = 0; i < m_count; ++i) {
-        const Person &p = m_persons[std::size_t(i)];
+    for (int i = 0; i < e.count; ++i) {
+        const Person &p = e.persons[std::size_t(i)];
         line += LineField(p.family) + LineField(p.given) + LineField(p.birthYear) + LineField(sexWord(p.sex));
         for (int k = 0; k < 4; ++k)
             line += LineField(QString());
@@ -371,12 +592,15 @@ void TXMLImportIOFEntryRelay::writeTeamLine()
     ++m_recordLines;
 }
 
-void TXMLImportIOFEntryRelay::writeRunnerLines()
+void TXMLImportIOFEntryRelay::writeRunnerLines(const Entry &e, const Club &club)
 {
-    for (int i = 0; i < m_count; ++i) {
-        const Person &p = m_persons[std::size_t(i)];
-        QString line = LineField(m_bibNumber) + LineField(QString::number(i + 1)) + LineField(p.family)
-                       + LineField(p.given) + LineField(p.birthYear) + LineField(sexWord(p.sex))
+    const auto [abk, ort] = clubAbkOrt(club);
+    const QString designation =
+        Designation(e.teamName, {club.name, club.shortName, (abk + QLatin1Char(' ') + ort).trimmed(), ort});
+    for (int i = 0; i < e.count; ++i) {
+        const Person &p = e.persons[std::size_t(i)];
+        QString line = LineField(startNumberOf(e.bibNumber, e.entryId)) + LineField(QString::number(i + 1))
+                       + LineField(p.family) + LineField(p.given) + LineField(p.birthYear) + LineField(sexWord(p.sex))
                        + LineField(p.cardId) + LineField(QString()) + LineField(p.personId);
         if (p.street.isEmpty() && p.zip.isEmpty() && p.city.isEmpty() && p.phone.isEmpty() && p.mail.isEmpty()) {
             for (int k = 0; k < 8; ++k)
@@ -386,6 +610,9 @@ void TXMLImportIOFEntryRelay::writeRunnerLines()
                     + LineField(QString()) + LineField(p.zip) + LineField(p.city) + LineField(p.phone)
                     + LineField(QString()) + LineField(p.mail);
         }
+        // the team's club, class and designation, for a list without start numbers
+        line += LineField(club.id) + LineField(abk) + LineField(ort) + LineField(e.classId)
+                + LineField(e.classShortName) + LineField(designation);
         writeLine(line);
         ++m_recordLines;
     }

@@ -12,15 +12,29 @@
 // import reads the lines with ";" and the double quote whatever the settings
 // say. The lines go to the base's temporary file and are kept in Lines().
 //
-// An entry without "BibNumber" (the standard's entry lists carry none) gets
-// an empty start number; a class given by "ClassShortName" instead of
+// The start number of an entry is its "BibNumber", else its "EntryId" (the
+// program's own lists carry the start number there); an entry with neither
+// gets an empty start number. A class given by "ClassShortName" instead of
 // "ClassId" goes into the short-name column. A document without a document
 // type declaration, or of another type than "EntryList", stops the scan at
 // its first tag.
+//
+// A "Club" element inside an entry (with its contact persons) is the club of
+// that entry, never more runners. A club entry that names its club by
+// "ClubId" only is resolved against the clubs described in the same file at
+// the end of the document. A team name that begins with its club's name
+// keeps only the rest, the designation the program shows after the club.
+// Whatever is skipped (a club entry whose club is unknown and its teams, an
+// eleventh person, a card id that is not taken) is a row of Skipped().
+//
+// Runner mode: after the address the runner line carries the club number,
+// abbreviation and place, the class number and short name and the team
+// designation, so that a list without start numbers finds its teams.
 
 #include "data/XMLAllg.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <array>
@@ -70,6 +84,19 @@ public:
     // One field as the lines carry it: quoted, a quote inside doubled, ";".
     static QString LineField(const QString &value);
 
+    // What the scan skipped: the text (a club, team, person or card) and the
+    // untranslated reason, one row each.
+    struct SkippedRow
+    {
+        QString text, reason;
+    };
+    const QList<SkippedRow> &Skipped() const { return m_skipped; }
+
+    // The designation of a team named `teamName` of the club with the name,
+    // short name, abbreviation and place given: a team name that begins
+    // with one of them and a blank keeps only the rest.
+    static QString Designation(const QString &teamName, const QStringList &clubNames);
+
 private:
     struct Person
     {
@@ -77,26 +104,55 @@ private:
         bool si = false;
         QString adrName, adrGiven, zip, city, street, mail, phone;
     };
+    struct Club
+    {
+        QString id, name, shortName, countryId, contactFamily, contactGiven;
+        QString zip, city, street, mail, phone;
+        bool described = false; // read from a "Club" element
+    };
+    struct Entry
+    {
+        QString classId, classShortName, bibNumber, entryId, teamName;
+        int count = 0;
+        std::array<Person, MaxPersons> persons;
+        Club club; // a "Club" element of the entry itself
+    };
+    struct ClubBlock
+    {
+        Club club;
+        QList<Entry> entries;
+    };
     void clearClub();
     void clearEntry();
     Person *current();
     void writeLine(const QString &line);
-    void writeClubLine();
-    std::pair<QString, QString> clubAbkOrt() const;
-    void writeTeamLine();
-    void writeRunnerLines();
+    void writeClubLine(const Club &club);
+    static std::pair<QString, QString> clubAbkOrt(const Club &club);
+    void writeTeamLine(const Entry &entry, const Club &club);
+    void writeRunnerLines(const Entry &entry, const Club &club);
+    void writeBlock(const ClubBlock &block);
+    void writeEntry(const Entry &entry, const Club &club);
+    void finishDocument();
+    void skip(const QString &text, const QString &reason);
+    static QString personText(const Person &p);
+    static QString entryText(const Entry &e);
     QString sexWord(const QString &sex) const;
 
     int m_level = 0;
     int m_element = 0;
-    // club
-    QString m_clubId, m_clubName, m_clubShortName, m_countryId, m_contactFamily, m_contactGiven;
-    QString m_clubZip, m_clubCity, m_clubStreet, m_clubMail, m_clubPhone;
-    // entry
-    QString m_classId, m_classShortName, m_bibNumber, m_teamName;
-    int m_count = 0;
-    std::array<Person, MaxPersons> m_persons;
+    // inside an element of an entry that holds no runner ("Club",
+    // "AllocationControl"): its name and depth
+    QString m_inner;
+    int m_innerDepth = 0;
+    bool m_innerContact = false;
+    ClubBlock m_block;
+    bool m_inBlock = false;
+    Club m_club; // the club being read (club entry or entry)
+    Entry m_entry;
+    QList<ClubBlock> m_deferred; // club entries naming their club by number only
+    QList<Club> m_known;         // every club described in the file
     QStringList m_lines;
+    QList<SkippedRow> m_skipped;
     int m_recordLines = 0;
 };
 

@@ -146,3 +146,22 @@ TEST_F(CourseFileTest, TheFormatTestComparesTheFirstTwoTitlesOfBothLines)
     o.Separator = QLatin1Char(';');
     EXPECT_FALSE(TCourseImport(daten(), eventFolder, o).FormatLinesOk());
 }
+
+// The program's own course file read back into the same event changes
+// nothing, whether it updates or adds and updates.
+TEST_F(CourseFileTest, ACourseFileReadBackIntoTheSameEventChangesNothing)
+{
+    makeCourses();
+    const QString before = picture();
+    const QString file = folder.file(QStringLiteral("bahnen.csv"));
+    ASSERT_TRUE(WriteCourseFile(file, options(ifCSV), {7, 12}, bahnen, parts));
+    for (const int mode : {3, 1}) {
+        SCOPED_TRACE(mode);
+        auto run = import(file, TCourseFileKind::Csv, mode);
+        EXPECT_FALSE(run->RolledBack()) << qPrintable(logText(*run));
+        EXPECT_EQ(run->Counts().CoursesChanged, 2);
+        EXPECT_EQ(run->Counts().CoursesInserted, 0);
+        EXPECT_EQ(run->Counts().PartsFailed, 0);
+        EXPECT_EQ(picture(), before);
+    }
+}

@@ -150,10 +150,11 @@ TEST_F(OcadImportTest, TheExampleRelayGivesTheVariantsAndPartLengths)
     EXPECT_EQ(part(9002, 1, QStringLiteral("A")), QStringLiteral("9002/1A 0.7 km 120 m: 31 32"));
     EXPECT_EQ(varOf(3, 1), QStringLiteral("A"));
 
-    // Category 3: twelve join controls are refused.
+    // Category 3: twelve join controls are refused; the category stays as it was.
     EXPECT_TRUE(log.contains(QStringLiteral("K3 => Mehr als 10 gemeinsame Posten: keine Bahn erzeugt"))) << qPrintable(log);
     EXPECT_EQ(valueOf(QStringLiteral("Kat"), QStringLiteral("KatNr"), 3, QStringLiteral("BahnNr1")).toInt(), -1);
-    EXPECT_EQ(varOf(4, 1), QString());
+    EXPECT_EQ(varOf(4, 1), QStringLiteral("ZZ"));
+    EXPECT_TRUE(log.contains(lines.at(7) + QStringLiteral(" => Kategorie bleibt unveraendert"))) << qPrintable(log);
 
     EXPECT_TRUE(log.contains(lines.at(9) + QStringLiteral(" => Laeufer nicht gefunden"))) << qPrintable(log);
     EXPECT_TRUE(log.contains(lines.at(10) + QStringLiteral(" => Startnummer unbekannt")));
@@ -163,4 +164,66 @@ TEST_F(OcadImportTest, TheExampleRelayGivesTheVariantsAndPartLengths)
     EXPECT_EQ(run->Counts().CoursesFailed, 1);
     EXPECT_EQ(run->Counts().AutoNumbers, 2);
     EXPECT_EQ(run->Counts().LinesInFile, 11);
+}
+
+// A category with an unsound line keeps its course and its runners' variant
+// strings, with the reason in the protocol; the sound category is imported.
+TEST_F(OcadImportTest, AnUnsoundLineLeavesItsCategoryAsItWas)
+{
+    struct Case
+    {
+        int kat; // teams 2 * kat - 1 and 2 * kat, two legs each
+        QStringList lines;
+        QString reason;
+    };
+    // twelve controls all legs meet at, with a fork between each two
+    QList<std::pair<double, QString>> a, b;
+    for (int i = 0; i < 12; ++i) {
+        a << std::pair{0.1, QString::number(100 + i)} << std::pair{0.1, QString::number(200 + i)};
+        b << std::pair{0.1, QString::number(100 + i)} << std::pair{0.1, QString::number(300 + i)};
+    }
+    const Case cases[] = {
+        {2,
+         {ocadLine(QStringLiteral("3.1"), legOf({31, 40, 50}), 0.1), ocadLine(QStringLiteral("3.1"), legOf({32, 40, 50}), 0.1), ocadLine(QStringLiteral("3.2"), legOf({32, 40, 50}), 0.1),
+          ocadLine(QStringLiteral("4.1"), legOf({31, 40, 50}), 0.1), ocadLine(QStringLiteral("4.2"), legOf({32, 40, 50}), 0.1)},
+         QStringLiteral("Doppelte Zeile fuer Startnummer und Strecke")},
+        {3,
+         {ocadLine(QStringLiteral("5.1"), legOf({31, 40, 50}), 0.1), ocadLine(QStringLiteral("5.2"), legOf({32, 40, 50}), 0.1), ocadLine(QStringLiteral("6.1"), legOf({33, 40, 50}), 0.1),
+          ocadLine(QStringLiteral("6.2"), legOf({32, 40, 50}), 0.1)},
+         QStringLiteral("Eine Strecke passt zu keiner Variante: keine Bahn erzeugt")},
+        {4, {ocadLine(QStringLiteral("7.1"), a, 0.1), ocadLine(QStringLiteral("7.2"), b, 0.1), ocadLine(QStringLiteral("8.1"), b, 0.1),
+          ocadLine(QStringLiteral("8.2"), a, 0.1)},
+         QStringLiteral("Mehr als 10 gemeinsame Posten: keine Bahn erzeugt")},
+    };
+    addKat(kat, 1, 2, NoTime);
+    addTeamWithRunners(1, 1, 1, 2);
+    addCourse(50, QStringLiteral("Alt"), 1, 1);
+    QStringList lines{ocadLine(QStringLiteral("1.1"), legOf({31, 40, 50}), 0.1), ocadLine(QStringLiteral("1.2"), legOf({32, 40, 50}), 0.1)};
+    for (const Case &c : cases) {
+        addKat(kat, c.kat, 2, NoTime);
+        addTeamWithRunners(2 * c.kat - 1, 2 * c.kat - 1, c.kat, 2);
+        addTeamWithRunners(2 * c.kat, 2 * c.kat, c.kat, 2);
+        kat.Locate(QStringLiteral("KatNr"), c.kat);
+        kat.Edit();
+        kat.FieldByName(QStringLiteral("BahnNr1")).SetAsInteger(50);
+        kat.FieldByName(QStringLiteral("BahnNr2")).SetAsInteger(50);
+        kat.Post();
+        lines += c.lines;
+    }
+    auto run = import(writeLines(QStringLiteral("ocad.txt"), lines), TCourseFileKind::Ocad, 3);
+    const QString log = logText(*run);
+    EXPECT_FALSE(run->RolledBack()) << qPrintable(log);
+    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 50, QStringLiteral("Bez")).toString(), "Alt");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kat);
+        EXPECT_TRUE(log.contains(QStringLiteral("K%1 => ").arg(c.kat) + c.reason)) << qPrintable(log);
+        EXPECT_EQ(valueOf(QStringLiteral("Kat"), QStringLiteral("KatNr"), c.kat, QStringLiteral("BahnNr2")).toInt(), 50);
+        EXPECT_EQ(varOf(2 * c.kat - 1, 1), QStringLiteral("ZZ"));
+        EXPECT_EQ(varOf(2 * c.kat, 2), QStringLiteral("ZZ"));
+    }
+    // category 1 imported
+    EXPECT_EQ(valueOf(QStringLiteral("Kat"), QStringLiteral("KatNr"), 1, QStringLiteral("BahnNr1")).toInt(), 9001);
+    EXPECT_EQ(varOf(1, 2), QStringLiteral("BA"));
+    EXPECT_EQ(run->Counts().CoursesInserted, 1);
+    EXPECT_EQ(run->Counts().CoursesFailed, 3);
 }

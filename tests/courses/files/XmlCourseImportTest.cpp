@@ -163,3 +163,67 @@ TEST_F(XmlCourseImportTest, ACourseIdThatIsNoNumberGetsAnAutomaticNumberAndKeeps
     EXPECT_EQ(run->Counts().PartsFailed, 0) << qPrintable(logText(*run));
     EXPECT_EQ(part(9001, 1, QStringLiteral("A")), QStringLiteral("9001/1A 0.3734 km 0 m: 31 40"));
 }
+
+// A forked relay course written as the full list of its variations (three
+// forks of four variants: 64 variations AAA to DDD) becomes parts that end
+// where all variations meet, with the forks as variants.
+TEST_F(XmlCourseImportTest, AFullListOfVariationsBecomesPartsWithVariants)
+{
+    QByteArray doc = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!DOCTYPE CourseData SYSTEM \"IOFdata.dtd\">\n"
+                     "<CourseData><Course><CourseName>Gabelung</CourseName><CourseId>3</CourseId>";
+    const QString letters = QStringLiteral("ABCD");
+    const auto control = [](int seq, int code) {
+        return QStringLiteral("<CourseControl><Sequence>%1</Sequence><ControlCode>%2</ControlCode>"
+                              "<LegLength>100</LegLength></CourseControl>")
+            .arg(seq)
+            .arg(code);
+    };
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) {
+                QString v = QStringLiteral("<CourseVariation><CourseVariationId>%1</CourseVariationId><Name>%2%3%4</Name>"
+                                           "<CourseLength>900</CourseLength><StartPointCode>S1</StartPointCode>")
+                                .arg(16 * i + 4 * j + k + 1)
+                                .arg(letters[i])
+                                .arg(letters[j])
+                                .arg(letters[k]);
+                const int codes[] = {31, 41 + i, 50, 51 + j, 60, 61 + k, 70};
+                for (int n = 0; n < 7; ++n)
+                    v += control(n + 1, codes[n]);
+                v += QStringLiteral("<DistanceToFinish>150</DistanceToFinish></CourseVariation>");
+                doc += v.toLatin1();
+            }
+    doc += "</Course></CourseData>";
+    auto run = import(writeXml(QStringLiteral("forks.xml"), doc), TCourseFileKind::Xml, 0);
+    const QString log = logText(*run);
+    EXPECT_FALSE(run->RolledBack()) << qPrintable(log);
+    EXPECT_EQ(run->Counts().CoursesInserted, 1) << qPrintable(log);
+    EXPECT_EQ(run->Counts().PartsFailed, 0) << qPrintable(log);
+    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 4, QStringLiteral("AnzTb")).toInt(), 3);
+    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 4, QStringLiteral("AnzVar")).toInt(), 4);
+    EXPECT_EQ(part(4, 1, QStringLiteral("A")), QStringLiteral("4/1A 0.3 km 0 m: 31 41 50"));
+    EXPECT_EQ(part(4, 1, QStringLiteral("D")), QStringLiteral("4/1D 0.3 km 0 m: 31 44 50"));
+    EXPECT_EQ(part(4, 2, QStringLiteral("C")), QStringLiteral("4/2C 0.2 km 0 m: 53 60"));
+    EXPECT_EQ(part(4, 3, QStringLiteral("B")), QStringLiteral("4/3B 0.35 km 0 m: 62 70"));
+}
+
+// A control code that is not a number is a protocol row, and the list of
+// ignored elements names only what was passed over.
+TEST_F(XmlCourseImportTest, CodesThatAreNoNumbersAreListedAndOnlyIgnoredElementsNamed)
+{
+    QByteArray doc(kRelay);
+    doc.replace("<ControlCode>32</ControlCode>", "<ControlCode>32a</ControlCode>");
+    doc.replace("<CourseData>", "<CourseData><Control><ControlCode>X9</ControlCode></Control>"
+                                "<Control><ControlCode>abc</ControlCode></Control>");
+    auto run = import(writeXml(QStringLiteral("codes.xml"), doc), TCourseFileKind::Xml, 0);
+    const QString log = logText(*run);
+    EXPECT_TRUE(log.contains(QStringLiteral("Staffel; Herren: 32a => Postencode ist keine Zahl: nicht importiert")))
+        << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("abc => Postencode ist keine Zahl: nicht importiert"))) << qPrintable(log);
+    EXPECT_EQ(part(8, 1, QStringLiteral("B")), QStringLiteral("8/1B 0.75 km 0 m: 40"));
+    const QStringList ignored = run->IgnoredTags();
+    for (const char *read : {"CourseData", "CourseControl", "CourseSectionList", "Course", "CourseSection", "CourseBranch"})
+        EXPECT_FALSE(ignored.contains(QLatin1String(read), Qt::CaseInsensitive)) << read;
+    EXPECT_TRUE(ignored.contains(QStringLiteral("Sequence")));
+    EXPECT_TRUE(ignored.contains(QStringLiteral("Exporter")));
+}

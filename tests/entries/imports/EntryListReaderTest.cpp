@@ -53,7 +53,7 @@ TEST_F(EntryListReader, TheStandardsExampleGivesClubTeamsAndSeparator)
 
     const QStringList team = fields(lines[1]);
     EXPECT_EQ(team[0], ""); // no bib number in the standard's lists
-    EXPECT_EQ(team[1], "OK Pan 1");
+    EXPECT_EQ(team[1], "1"); // "OK Pan 1" of the club "OK Pan"
     EXPECT_EQ(team[7], "3390");
     EXPECT_EQ(team[11], "");
     EXPECT_EQ(team[12], QStringLiteral("Öppen Herr")); // the class by its short name

@@ -191,4 +191,46 @@ TEST_F(ImportWindows, RunnerImportAsksWhenTheFormatLineDoesNotFit)
     EXPECT_EQ(service.pendingAnswers(), 0);
 }
 
+// An entry list with a club entry whose club is named by number only and
+// not described in the file: the protocol lists the club and its team
+// instead of "Keine Fehler"; the entry with a club of its own comes in.
+TEST_F(ImportWindows, TheProtocolListsWhatTheEntryListReaderSkipped)
+{
+    const QString file = folder.file(QStringLiteral("skips.xml"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QStringLiteral(
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE EntryList SYSTEM \"IOFdata.dtd\">\n<EntryList>"
+                      "<ClubEntry><ClubId>77</ClubId><Entry><TeamName>Verloren</TeamName><Person><PersonName>"
+                      "<Family>Weg</Family><Given>Wanda</Given></PersonName><PersonId>1</PersonId></Person></Entry></ClubEntry>"
+                      "<ClubEntry><Club><ClubId>7</ClubId><Name>OLZ Zürich</Name><ShortName>OLZ</ShortName>"
+                      "<CountryId value=\"SUI\"/></Club><Entry><EntryId>8</EntryId><TeamName>OLZ Zürich 2</TeamName>"
+                      "<Person><PersonName><Family>Da</Family><Given>Dora</Given></PersonName><PersonId>2</PersonId></Person>"
+                      "<CCard><CCardId>12x</CCardId></CCard>"
+                      "<EntryClass><ClassShortName>H21</ClassShortName></EntryClass></Entry></ClubEntry></EntryList>")
+                      .toUtf8());
+    }
+    TRlyMldImportForm w(nullptr, nullptr);
+    ASSERT_TRUE(w.EnsureCreated());
+    w.SetKind(ifXML);
+    w.ImportFileEdit()->clear();
+    QTest::keyClicks(w.ImportFileEdit(), file);
+    EXPECT_TRUE(run([&] { w.miReportClick(); }));
+    ASSERT_TRUE(w.IsReportMode());
+    screenshot(w, "mld_import_xml_skipped.png");
+    const QStringList shown = reportRows(w);
+    const auto has = [&](const QString &text) {
+        return std::any_of(shown.begin(), shown.end(), [&](const QString &r) { return r.contains(text); });
+    };
+    EXPECT_FALSE(has(Translate(QStringLiteral("Keine Fehler")))) << shown.join(u'/').toStdString();
+    EXPECT_TRUE(has(QStringLiteral("ClubId 77"))) << shown.join(u'/').toStdString();
+    EXPECT_TRUE(has(Translate(QStringLiteral("Verein nicht in der Datei: nicht importiert"))));
+    EXPECT_TRUE(has(QStringLiteral("Verloren Weg Wanda")));
+    EXPECT_TRUE(has(Translate(QStringLiteral("Chipnummer ist keine Zahl: nicht importiert"))));
+    EXPECT_EQ(field("Teiln", "StartNr", 8, "StBez"), "2");
+    EXPECT_EQ(runner(8, 1, "Name"), "Da");
+    EXPECT_EQ(service.pendingAnswers(), 0);
+}
+
 } // namespace

@@ -83,7 +83,7 @@ TEST_F(RunnerImport, EntryListPersonsGoToTheLegsInOrder)
     ASSERT_TRUE(scan(document, lines, true));
     const TMldLaeuferCounts c = importRunners(lines, 0, TMldLineFormat::Xml());
     EXPECT_EQ(c.Lines, 2);
-    EXPECT_EQ(c.RunnersChanged, 2);
+    EXPECT_EQ(c.RunnersChanged, 2) << messages.join(u'\n').toStdString();
     EXPECT_EQ(runner(5, 1, "Name"), "Eins");
     EXPECT_EQ(runner(5, 2, "Name"), "Zwei");
     EXPECT_EQ(runner(5, 2, "Maennlich"), "False");

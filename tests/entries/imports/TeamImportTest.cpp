@@ -221,7 +221,7 @@ TEST_F(TeamImport, TheStandardsEntryListImportsTeamsClassesAndRunners)
     EXPECT_EQ(counts.RunnersOfNewTeams, 4);
     EXPECT_EQ(counts.TeamErrors + counts.RunnerErrors + counts.ClubErrors, 0) << messages.join(u'\n').toStdString();
     // the next free start numbers after team 5
-    EXPECT_EQ(field("Teiln", "StartNr", 6, "StBez"), "OK Pan 1");
+    EXPECT_EQ(field("Teiln", "StartNr", 6, "StBez"), "1"); // "OK Pan 1" of the club "OK Pan"
     EXPECT_EQ(field("Teiln", "StartNr", 6, "KatNr"), "3");
     EXPECT_EQ(field("Teiln", "StartNr", 6, "ClubNr"), "3390");
     EXPECT_EQ(field("Teiln", "StartNr", 7, "KatNr"), "4");
@@ -295,16 +295,16 @@ TEST_F(TeamImport, AnEntryListOfTheProgramImportsBackUnchanged)
     o.format = TMldLineFormat::Xml();
     const TMldImportCounts counts = importTeams(lines, o);
     EXPECT_EQ(counts.TeamsInserted, 1) << messages.join(u'\n').toStdString();
-    EXPECT_EQ(field("Teiln", "StartNr", 1, "StBez"), QStringLiteral("A;\"B\"&Ö"));
+    EXPECT_EQ(field("Teiln", "StartNr", 6, "StBez"), QStringLiteral("A;\"B\"&Ö")); // the start number of the list
     EXPECT_EQ(field("Club", "ClubNr", 9, "Ort"), QStringLiteral("Säntis & Co; \"Ost\""));
     for (int leg = 1; leg <= 3; ++leg) {
         SCOPED_TRACE(leg);
-        EXPECT_EQ(runner(1, leg, "Name"), names[leg - 1][0]);
-        EXPECT_EQ(runner(1, leg, "Vorname"), names[leg - 1][1]);
-        EXPECT_EQ(runner(1, leg, "Jgg"), QString::number(80 + leg));
-        EXPECT_EQ(runner(1, leg, "Maennlich"), leg != 2 ? "True" : "False");
-        EXPECT_EQ(runner(1, leg, "SIKartenNr"), QString::number(5000 + leg));
-        EXPECT_EQ(runner(1, leg, "DBIdNr"), QStringLiteral("ID%1").arg(leg));
+        EXPECT_EQ(runner(6, leg, "Name"), names[leg - 1][0]);
+        EXPECT_EQ(runner(6, leg, "Vorname"), names[leg - 1][1]);
+        EXPECT_EQ(runner(6, leg, "Jgg"), QString::number(80 + leg));
+        EXPECT_EQ(runner(6, leg, "Maennlich"), leg != 2 ? "True" : "False");
+        EXPECT_EQ(runner(6, leg, "SIKartenNr"), QString::number(5000 + leg));
+        EXPECT_EQ(runner(6, leg, "DBIdNr"), QStringLiteral("ID%1").arg(leg));
     }
 }
 
