@@ -1,0 +1,18 @@
+#include "finish/manual/ManualRegister.h"
+
+#include "finish/manual/RlyZielEingabe.h"
+
+#include "frame/AreaCommands.h"
+#include "frame/mainAllg.h"
+
+namespace rdesk {
+
+void RegisterManualFinishWindows(IAreaCommands &areas)
+{
+    areas.BindCommand(QStringLiteral("miZielEingabe"), [] {
+        if (auto *main = MainWindow())
+            main->OpenChildWindow<TRlyZielEingabeForm>(true);
+    });
+}
+
+} // namespace rdesk

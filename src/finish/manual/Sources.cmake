@@ -1,0 +1,7 @@
+list(APPEND FINISH_SOURCES
+  manual/ZielEingabe.cpp manual/ZielEingabe.h
+  manual/SchnellwQueue.cpp manual/SchnellwQueue.h
+  manual/ZielSIListe.cpp manual/ZielSIListe.h
+  manual/RlyZielEingabe.cpp manual/RlyZielEingabe.h
+  manual/ManualRegister.cpp manual/ManualRegister.h
+)

@@ -1,0 +1,3 @@
+list(APPEND FINISH_SOURCES
+  reports/ZielReports.cpp reports/ZielReports.h
+)
