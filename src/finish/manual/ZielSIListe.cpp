@@ -1,11 +1,15 @@
 #include "finish/manual/ZielSIListe.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "finish/manual/ZielEingabe.h"
 #include "finish/readout/FinishRule.h"
 
 #include "data/Lookups.h"
 #include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
+#include "data/TableChecks.h"
 #include "devices/cards/SIKarten.h"
 #include "devices/cards/SIKartenDB.h"
 #include "platform/db/Database.h"
@@ -40,7 +44,7 @@ void DefineZielSIList(db::MemTable &list)
     list.AddField(QStringLiteral("StartNr"), FieldType::Integer);
     list.AddField(QStringLiteral("LNr"), FieldType::Smallint);
     list.AddField(QStringLiteral("ClubNr"), FieldType::Integer);
-    list.AddField(QStringLiteral("Name"), FieldType::String, 24);
+    list.AddField(QStringLiteral("Name"), FieldType::String, 50);
     list.AddField(QStringLiteral("Start"), FieldType::Integer);
     list.AddField(QStringLiteral("Ziel"), FieldType::Integer);
     list.AddField(QStringLiteral("ncKen"), FieldType::Smallint);
@@ -62,21 +66,38 @@ WKZeit ZielSIFinishPunch(WKZeit punch, WKZeit zeroTime)
 }
 
 void BuildZielSIList(db::MemTable &list, TZielSITables t, int viewMode, WKZeit zeroTime,
-                     const std::function<void()> &step)
+                     const std::function<void()> &step, int nameLayout)
 {
     list.EmptyTable();
     t.Teiln.SetIndexName(QString());
     t.TeilnSt.SetIndexName(QString());
-    // The list is sorted also when the build stops early.
-    struct Sort
+    struct Row
+    {
+        QList<std::pair<const char *, QVariant>> values;
+        WKZeit siZiel;
+        double read;
+    };
+    std::vector<Row> rows;
+    // The rows are appended in the order of the finish punches (then of the
+    // read-out), also those read before an error stopped the build.
+    struct Append
     {
         db::MemTable &list;
-        ~Sort()
+        std::vector<Row> &rows;
+        ~Append()
         {
-            list.SortOnFields(QStringLiteral("SIZiel;SILesezeit"));
+            std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+                return a.siZiel != b.siZiel ? a.siZiel < b.siZiel : a.read < b.read;
+            });
+            for (const Row &r : rows) {
+                list.Append();
+                for (const auto &[field, v] : r.values)
+                    list.FieldByName(QLatin1String(field)).SetValue(v);
+                list.Post();
+            }
             list.First();
         }
-    } sort{list};
+    } append{list, rows};
     for (t.TeilnSt.First(); !t.TeilnSt.Eof(); t.TeilnSt.Next()) {
         if (step)
             step();
@@ -93,23 +114,26 @@ void BuildZielSIList(db::MemTable &list, TZielSITables t, int viewMode, WKZeit z
         const bool take = viewMode == zaAlle || (viewMode == zaEingabe && z == NoTime && s != 1);
         if (!take)
             continue;
-        list.Append();
-        const auto set = [&](const char *field, const QVariant &v) { list.FieldByName(QLatin1String(field)).SetValue(v); };
-        set("IdNr", intOf(t.Teiln, IdNr));
-        set("KatNr", intOf(t.Teiln, QStringLiteral("KatNr")));
-        set("StartNr", intOf(t.Teiln, QStringLiteral("StartNr")));
-        set("LNr", leg);
-        set("ClubNr", intOf(t.Teiln, QStringLiteral("ClubNr")));
-        set("Name", t.TeilnSt.FieldByName(QStringLiteral("Name")).AsString());
-        set("Vorname", t.TeilnSt.FieldByName(QStringLiteral("Vorname")).AsString());
-        set("Start", RlyWKDaten->LegStartTime(leg, t.Teiln, t.Kat));
-        set("Ziel", z);
-        set("ncKen", std::max(0, s));
-        set("SILesezeit", t.SITeiln.FieldByName(QStringLiteral("SILesezeit")).AsFloat());
-        set("SIKartenNr", intOf(t.SITeiln, QStringLiteral("SIKartenNr")));
-        set("SIZiel", ZielSIFinishPunch(timeOf(t.SITeiln, QStringLiteral("SIZiel")), zeroTime));
-        set("Staffel", TeamDisplayName(t.Teiln, t.Club));
-        list.Post();
+        Row r;
+        r.siZiel = ZielSIFinishPunch(timeOf(t.SITeiln, QStringLiteral("SIZiel")), zeroTime);
+        r.read = t.SITeiln.FieldByName(QStringLiteral("SILesezeit")).AsFloat();
+        r.values = {
+            {"IdNr", intOf(t.Teiln, IdNr)},
+            {"KatNr", intOf(t.Teiln, QStringLiteral("KatNr"))},
+            {"StartNr", intOf(t.Teiln, QStringLiteral("StartNr"))},
+            {"LNr", leg},
+            {"ClubNr", intOf(t.Teiln, QStringLiteral("ClubNr"))},
+            {"Name", PersonName(t.TeilnSt, nameLayout)},
+            {"Vorname", t.TeilnSt.FieldByName(QStringLiteral("Vorname")).AsString()},
+            {"Start", RlyWKDaten->LegStartTime(leg, t.Teiln, t.Kat)},
+            {"Ziel", z},
+            {"ncKen", std::max(0, s)},
+            {"SILesezeit", r.read},
+            {"SIKartenNr", intOf(t.SITeiln, QStringLiteral("SIKartenNr"))},
+            {"SIZiel", r.siZiel},
+            {"Staffel", TeamDisplayName(t.Teiln, t.Club)},
+        };
+        rows.push_back(std::move(r));
     }
 }
 

@@ -42,7 +42,7 @@ WKZeit ZielSIFinishPunch(WKZeit punch, WKZeit zeroTime);
 // `step` runs once per runner. Errors pass to the caller; the list keeps
 // what was appended.
 void BuildZielSIList(db::MemTable &list, TZielSITables tables, int viewMode, WKZeit zeroTime,
-                     const std::function<void()> &step = {});
+                     const std::function<void()> &step = {}, int nameLayout = 0);
 
 // Writes the typed time of the list's current row into its team (finish of
 // the leg, changeover while the leg is below the category's legs) in one
