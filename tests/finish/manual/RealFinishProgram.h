@@ -3,10 +3,11 @@
 // finish windows and the finish reports: a program folder with the shipped
 // German language table and factory layouts, event 1 (zero time 10:00) with
 // categories H21 (three legs) and D21 (two legs), clubs and teams, and the
-// real main window with every area's registration. Windows are opened from
+// real main window with the finish area's registration. Windows are opened from
 // their menu items.
 
-#include "app/AreaRegistration.h"
+#include "finish/manual/ManualRegister.h"
+#include "finish/reports/ReportsRegister.h"
 #include "data/AppCfgAllg.h"
 #include "data/LongLivedObjects.h"
 #include "data/RlyWKDaten.h"
@@ -65,7 +66,11 @@ protected:
         event.ChipSystem = 1;
         EXPECT_EQ(objects.wkDaten->CreateEventFolder(event), 0);
         objects.appCfg->SetWKI(1);
-        main = std::make_unique<TRlyMainForm>([](IAreaCommands &areas) { RegisterAreas(areas); });
+        main = std::make_unique<TRlyMainForm>([](IAreaCommands &areas) {
+            // The finish area's windows, registered as the program block does.
+            RegisterManualFinishWindows(areas);
+            RegisterFinishReportWindows(areas);
+        });
         SetMainWindow(main.get());
         main->resize(1100, 700);
         FillEvent();
