@@ -179,11 +179,11 @@ void TRlyZielEingabeForm::buildForm()
     fld_Ziel->setObjectName(QStringLiteral("fld_Ziel"));
     fld_NCKen = new QComboBox;
     fld_NCKen->setObjectName(QStringLiteral("fld_NCKen"));
-    row->addWidget(buddyLabel(QStringLiteral("&Startnummer"), fld_StartNr, "lbl_StartNr"));
+    row->addWidget(buddyLabel(QStringLiteral("Startn&ummer"), fld_StartNr, "lbl_StartNr"));
     row->addWidget(fld_StartNr);
     row->addWidget(buddyLabel(QStringLiteral("S&trecke"), fld_LNr, "lbl_LNr"));
     row->addWidget(fld_LNr);
-    row->addWidget(buddyLabel(QStringLiteral("Ziel&zeit"), fld_Ziel, "lbl_Ziel"));
+    row->addWidget(buddyLabel(QStringLiteral("Zie&lzeit"), fld_Ziel, "lbl_Ziel"));
     row->addWidget(fld_Ziel);
     row->addWidget(buddyLabel(QStringLiteral("&Wertung"), fld_NCKen, "lbl_NCKen"));
     row->addWidget(fld_NCKen);

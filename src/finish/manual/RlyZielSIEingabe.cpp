@@ -53,11 +53,8 @@ TRlyZielSIEingabeForm::TRlyZielSIEingabeForm(QWidget *owner, IMainFormUtil *main
         b->hide();
     if (fld_indexname)
         fld_indexname->hide();
-    miPost->setText(QStringLiteral("&Speichern"));
     miPost->setToolTip(QStringLiteral("Eingabe pruefen und speichern"));
-    miCancel->setText(QStringLiteral("&Zuruecksetzen"));
     miCancel->setToolTip(QStringLiteral("Alten Inhalt wiederherstellen"));
-    miRefresh->setText(QStringLiteral("&Aktualisieren"));
     miRefresh->setToolTip(QStringLiteral("Tabelle aktualisieren"));
 
     miZielSchnellwertung = new QAction(QStringLiteral("Sc&hnellwertung"), this);
@@ -113,7 +110,7 @@ void TRlyZielSIEingabeForm::buildForm()
     fld_StartZeitAbs->setObjectName(QStringLiteral("fld_StartZeitAbs"));
     fld_NameLayout = new TPmNameLayoutCombo;
     fld_NameLayout->setObjectName(QStringLiteral("fld_NameLayout"));
-    top->addWidget(buddyLabel(QStringLiteral("&Schnellw."), fld_SchnellwModus, "lbl_SchnellwModus"));
+    top->addWidget(buddyLabel(QStringLiteral("Schnell&w."), fld_SchnellwModus, "lbl_SchnellwModus"));
     top->addWidget(fld_SchnellwModus);
     top->addWidget(buddyLabel(QStringLiteral("&Anzeige"), fld_ZielSIEingabeModus, "lbl_ZielSIEingabeModus"));
     top->addWidget(fld_ZielSIEingabeModus);
@@ -158,8 +155,6 @@ void TRlyZielSIEingabeForm::buildForm()
 void TRlyZielSIEingabeForm::AttachTables()
 {
     TChildForm::AttachTables();
-    // The list's grid is the window's grid (its column layout is kept).
-    Grid = m_grid;
     const std::pair<db::Table *, const char *> tables[] = {
         {&ChildDB, "Teiln"},      {&RptDB, "Teiln"},       {&TeilnStDB, "TeilnSt"},      {&SITeilnDB, "SITeiln"},
         {&KatDB, "Kat"},          {&ClubDB, "Club"},       {&BahnenDB, "Bahnen"},        {&BahnteilDB, "BahnTeil"},
@@ -177,6 +172,23 @@ void TRlyZielSIEingabeForm::OpenTables()
     for (db::Table *t : {&ClubDB, &KatDB, &BahnenDB, &BahnteilDB, &SITeilnDB, &PosReservDB, &TeilnStDB, &ChildDB, &RptDB})
         OpenTable(*t);
     SIZielDB.Open();
+    // The grid shows the list, not the team table of the window's records;
+    // it becomes the window's grid (column layout) in InitView, after the
+    // base bound its grid.
+    m_grid->SetDataSet(&SIZielDB);
+    m_grid->SetColumns({
+        {QStringLiteral("SILesezeit"), QStringLiteral("Gelesen um"), 130, true},
+        {QStringLiteral("SIKartenNr"), QStringLiteral("Chip"), 70, true},
+        {QStringLiteral("Staffel"), QStringLiteral("Staffel"), 180, true},
+        {QStringLiteral("Name"), QStringLiteral("Name"), 150, true},
+        {QStringLiteral("StartNr"), QStringLiteral("Stnr"), 50, true},
+        {QStringLiteral("LNr"), QStringLiteral("Lnr"), 35, true},
+        {QStringLiteral("Start"), QStringLiteral("Start"), 70, true},
+        {QStringLiteral("SIZiel"), QStringLiteral("Zielstempel"), 80, true},
+        {QStringLiteral("ncKen"), QStringLiteral("Wert."), 50, true},
+        {QStringLiteral("Ziel"), QStringLiteral("Zielzeit"), 80, false},
+    });
+    m_grid->setColumnWidth(0, 140);
     m_start = new TPmFieldEXWKZeit(this);
     m_ziel = new TPmFieldEXWKZeit(this);
     m_siZiel = new TPmFieldEXWKZeit(this);
@@ -225,21 +237,8 @@ void TRlyZielSIEingabeForm::CloseTables()
 void TRlyZielSIEingabeForm::InitView()
 {
     TChildForm::InitView();
-    // The grid shows the list, not the team table of the window's records.
-    m_grid->SetDataSet(&SIZielDB);
-    m_grid->SetColumns({
-        {QStringLiteral("SILesezeit"), QStringLiteral("Gelesen um"), 130, true},
-        {QStringLiteral("SIKartenNr"), QStringLiteral("Chip"), 70, true},
-        {QStringLiteral("Staffel"), QStringLiteral("Staffel"), 180, true},
-        {QStringLiteral("Name"), QStringLiteral("Name"), 150, true},
-        {QStringLiteral("StartNr"), QStringLiteral("Stnr"), 50, true},
-        {QStringLiteral("LNr"), QStringLiteral("Lnr"), 35, true},
-        {QStringLiteral("Start"), QStringLiteral("Start"), 70, true},
-        {QStringLiteral("SIZiel"), QStringLiteral("Zielstempel"), 80, true},
-        {QStringLiteral("ncKen"), QStringLiteral("Wert."), 50, true},
-        {QStringLiteral("Ziel"), QStringLiteral("Zielzeit"), 80, false},
-    });
-    m_grid->setColumnWidth(0, 140);
+    Grid = m_grid;
+    LoadGridLayout();
     EventName = RlyWKCfg ? RlyWKCfg->Name : QString();
     LabelTitle = Translate(QStringLiteral("Schnellwertungsabschnitte"));
     Schnellw.List.Clear();
