@@ -12,6 +12,8 @@
 #include "report/RptGrids.h"
 
 #include <QComboBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace rdesk::test {
@@ -141,6 +143,38 @@ TEST_F(ZielEingabeWindowTest, RefusedEntriesShowTheirMessageAndFocusTheField)
     for (int team = 1; team <= 2; ++team)
         for (int leg = 1; leg <= 2; ++leg)
             EXPECT_EQ(teamInt(team, QStringLiteral("Ziel%1").arg(leg)), NoTime);
+}
+
+TEST_F(ZielEingabeWindowTest, FailedWriteIsShownAndNeitherLoggedNorQueued)
+{
+    auto *w = openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(w);
+    const int rowsBefore = w->ReportGrid->Rows.Count();
+    {
+        // Another program holds the event file locked.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+        other.setDatabaseName(table("Teiln").GetDatabase()->filePath());
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        messages.answer(mrOk);
+        type(*w, QStringLiteral("101"), QStringLiteral("1"), QStringLiteral("0:45:00"));
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        q.exec(QStringLiteral("ROLLBACK"));
+        q = QSqlQuery();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), NoTime);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), NoTime);
+    EXPECT_EQ(w->ReportGrid->Rows.Count(), rowsBefore);
+    EXPECT_EQ(w->Schnellw.List.Count(), 0);
+    // The fields keep the entry: Enter again writes it.
+    QTest::keyClick(w->fld_Ziel, Qt::Key_Return);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), 45 * Minute);
+    messages.answer(mrNo);
+    w->close();
 }
 
 } // namespace
