@@ -9,9 +9,11 @@
 #include "finish/manual/RlyZielEingabe.h"
 
 #include "frame/PmComp.h"
+#include "platform/IniFile.h"
 #include "report/RptGrids.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -175,6 +177,44 @@ TEST_F(ZielEingabeWindowTest, FailedWriteIsShownAndNeitherLoggedNorQueued)
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), 45 * Minute);
     messages.answer(mrNo);
     w->close();
+}
+
+TEST_F(ZielEingabeWindowTest, AutomaticModePrintsAFullSheetAtOnce)
+{
+    // The shipped quick-result labels, two by two on a sheet, printed to PDF.
+    const QString pdf = folder.file(QStringLiteral("labels.pdf"));
+    const QString layout = folder.file(QStringLiteral("Schnellwertung.lmf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RDESK_RESOURCES_DIR "/Layout/Default/Schnellwertung.lmf"), layout));
+    {
+        IniFile ini(layout);
+        ini.writeString(QStringLiteral("Printer"), QStringLiteral("Name"), pdf);
+        ini.writeInteger(QStringLiteral("General"), QStringLiteral("Rows"), 2);
+        ini.writeInteger(QStringLiteral("General"), QStringLiteral("Cols"), 2);
+        ini.save();
+    }
+    auto *w = openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(w);
+    w->Schnellw.ChooseAutoLayout = [&](QString &file) {
+        file = layout;
+        return true;
+    };
+    w->fld_SchnellwModus->setCurrentIndex(smAutomatisch);
+    emit w->fld_SchnellwModus->activated(smAutomatisch);
+    ASSERT_EQ(w->Schnellw.SectionsPerSheet, 4);
+    EXPECT_EQ(w->fld_SchnellwModus->itemText(smAutomatisch), QStringLiteral("Automatisch [4]"));
+    const std::pair<const char *, const char *> entries[] = {{"101", "1"}, {"101", "2"}, {"102", "1"}, {"103", "1"}};
+    int n = 0;
+    for (const auto &[startNr, leg] : entries) {
+        type(*w, QLatin1String(startNr), QLatin1String(leg), QStringLiteral("0:5%1:00").arg(++n));
+        if (n < 4) {
+            EXPECT_EQ(w->Schnellw.List.Count(), n);
+            EXPECT_FALSE(QFileInfo::exists(pdf));
+        }
+    }
+    // The fourth section filled the sheet: printed at once, queue empty.
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_EQ(w->Schnellw.List.Count(), 0);
+    EXPECT_FALSE(w->Schnellw.ShowLabelDialog);
 }
 
 } // namespace
