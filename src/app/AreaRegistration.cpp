@@ -10,6 +10,8 @@
 #include "entries/teams/TeamCommands.h"
 #include "finish/readout/ReadoutRegister.h"
 #include "finish/results/ResultsRegister.h"
+#include "finish/manual/ManualRegister.h"
+#include "finish/reports/ReportsRegister.h"
 #include "frame/AreaCommands.h"
 #include "startlists/settings/StlRegister.h"
 
@@ -38,6 +40,10 @@ void RegisterAreas(IAreaCommands &areas)
     RegisterReadoutWindows(areas);
     // Finish: the results window.
     RegisterResultsWindows(areas);
+    // Finish: finish times typed by hand and in the order of the finish punches.
+    RegisterManualFinishWindows(areas);
+    // Finish: the finish protocol and the checks of the finish desk.
+    RegisterFinishReportWindows(areas);
 }
 
 } // namespace rdesk

@@ -47,6 +47,8 @@ const QSet<QString> kWithoutReports = {
     // The runner archive search (help context 2010 like the team window,
     // whose layouts those are) lists and hands over runners only.
     QStringLiteral("TNavArchivSuchenForm"),
+    // Finish times in punch order: a list to type into, no report.
+    QStringLiteral("TRlyZielSIEingabeForm"),
 };
 
 struct CatalogedChildren

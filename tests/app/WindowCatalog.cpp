@@ -32,6 +32,9 @@
 #include "finish/readout/RlyZielSIKartenLesen.h"
 #include "finish/readout/StNrDlgRly.h"
 #include "finish/results/RlyZielErg.h"
+#include "finish/manual/RlyZielEingabe.h"
+#include "finish/manual/RlyZielSIEingabe.h"
+#include "finish/reports/RlyZielReports.h"
 #include "data/WKDatenAllg.h"
 #include "entries/master/AdressDlg.h"
 #include "entries/master/ClubDlg.h"
@@ -467,6 +470,14 @@ const std::vector<WindowEntry> &Windows()
              window->setAttribute(Qt::WA_DeleteOnClose, false);
              return env.Own(std::move(window));
          }},
+        // Finish: typed finish times, finish times in punch order, the finish reports
+        {"TRlyZielEingabeForm", [](WindowEnv &env) -> QWidget * {
+             env.messages.allowUnexpected(true);
+             InstallFactoryLayout(RlyAppCfg->ReportDir, TRlyZielEingabeForm::HelpTopic, 0);
+             return new TRlyZielEingabeForm(nullptr, nullptr);
+         }},
+        {"TRlyZielSIEingabeForm", child<TRlyZielSIEingabeForm>(static_cast<IMainFormUtil *>(nullptr))},
+        {"TRlyZielReportsForm", child<TRlyZielReportsForm>(static_cast<IMainFormUtil *>(nullptr))},
     };
     return windows;
 }

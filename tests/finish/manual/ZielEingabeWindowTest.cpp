@@ -1,0 +1,221 @@
+// The window "Zielzeiten eingeben" as the finish desk uses it: opened from
+// "Wettkampftag" > "Zielzeiten manuell" > "Freie Eingabe" in the real main
+// window, start number, leg and time typed with the keys, Enter; the team in
+// the event afterwards, the protocol rows, the refused entries with their
+// messages and the delete question.
+
+#include "RealFinishProgram.h"
+
+#include "finish/manual/RlyZielEingabe.h"
+
+#include "frame/PmComp.h"
+#include "platform/IniFile.h"
+#include "report/RptGrids.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace rdesk::test {
+namespace {
+
+class ZielEingabeWindowTest : public RealFinishProgram
+{
+protected:
+    void type(TRlyZielEingabeForm &w, const QString &startNr, const QString &leg, const QString &time,
+              int status = -1)
+    {
+        w.fld_StartNr->setFocus();
+        w.fld_StartNr->selectAll();
+        QTest::keyClicks(w.fld_StartNr, startNr);
+        QTest::keyClick(w.fld_StartNr, Qt::Key_Return);
+        QTest::keyClicks(w.fld_LNr, leg);
+        QTest::keyClick(w.fld_LNr, Qt::Key_Return);
+        if (time.isEmpty())
+            w.fld_Ziel->clear();
+        else
+            QTest::keyClicks(w.fld_Ziel, time);
+        if (status >= 0) {
+            w.fld_NCKen->setCurrentIndex(status);
+            QTest::keyClick(w.fld_NCKen, Qt::Key_Return);
+        } else {
+            QTest::keyClick(w.fld_Ziel, Qt::Key_Return);
+        }
+    }
+    static QStringList rows(const TReportGrid &grid)
+    {
+        QStringList r;
+        for (int i = 0; i < grid.Rows.Count(); ++i)
+            r << grid.Rows.Text(i);
+        return r;
+    }
+};
+
+TEST_F(ZielEingabeWindowTest, TypedFinishesGoIntoTheTeamWithTheChangeover)
+{
+    auto *w = openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Zielzeiten eingeben"));
+    EXPECT_EQ(w->fld_NCKen->itemText(2), QStringLiteral("Aufg"));
+
+    // Team 101, leg 1: finish 0:45:00 after the zero time.
+    type(*w, QStringLiteral("101"), QStringLiteral("1"), QStringLiteral("0:45:00"));
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), 45 * Minute);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), 45 * Minute);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 0);
+    EXPECT_EQ(w->focusWidget(), w->fld_StartNr);
+    EXPECT_EQ(w->fld_StartNr->selectedText(), QStringLiteral("101"));
+    ASSERT_GE(w->ReportGrid->Rows.Count(), 1);
+    const QString first = w->ReportGrid->Rows.Text(w->ReportGrid->Rows.Count() - 1);
+    EXPECT_TRUE(first.contains(QStringLiteral("Brenck"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("45:00"))) << first.toStdString();
+
+    // Leg 2 over an older time: no question, the old time is logged.
+    setTeam(1, {{QStringLiteral("Ziel2"), 80 * Minute}});
+    type(*w, QStringLiteral("101"), QStringLiteral("2"), QStringLiteral("1:25:00"));
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), 85 * Minute);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), 85 * Minute);
+    const QStringList log = rows(*w->ReportGrid);
+    ASSERT_GE(log.size(), 3);
+    EXPECT_TRUE(log.last().contains(QStringLiteral("*** alte Zielzeit:"))) << log.last().toStdString();
+    EXPECT_TRUE(log.last().contains(QStringLiteral("1:20:00"))) << log.last().toStdString();
+
+    // "Aufg" with an empty time keeps the finish of leg 2.
+    type(*w, QStringLiteral("101"), QStringLiteral("2"), QString(), 2);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), 85 * Minute);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen2")), 2);
+
+    // "OK" with an empty time asks; "Nein" keeps it, "Ja" clears it.
+    messages.answer(mrNo, QStringLiteral("Dieser L\u00e4ufer hat bereits eine g\u00fcltige Zielzeit."));
+    type(*w, QStringLiteral("101"), QStringLiteral("1"), QString(), 0);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), 45 * Minute);
+    messages.answer(mrYes, QStringLiteral("Soll sie gel\u00f6scht werden?"));
+    QTest::keyClick(w->fld_NCKen, Qt::Key_Return);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), NoTime);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), NoTime);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+
+    // The German window as the desk sees it.
+    w->fld_StartNr->setText(QStringLiteral("102"));
+    w->fld_LNr->setText(QStringLiteral("2"));
+    w->fld_Ziel->setText(QStringLiteral("1:02:30"));
+    screenshot(*w, QStringLiteral("RlyZielEingabe.png"));
+
+    // Team 101 legs 1 and 2 are queued for the quick results: closing asks to print them.
+    EXPECT_EQ(w->Schnellw.List.Count(), 2);
+    messages.answer(mrNo, QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken."));
+    w->close();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+struct RefusedCase
+{
+    const char *name;
+    QString startNr, leg;
+    QString message;
+    const char *focus;
+};
+
+TEST_F(ZielEingabeWindowTest, RefusedEntriesShowTheirMessageAndFocusTheField)
+{
+    auto *w = openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(w);
+    const RefusedCase cases[] = {
+        {"empty start number", "", "1", QStringLiteral("Unvollst\u00e4ndige Eingabe"), "fld_StartNr"},
+        {"unknown start number", "999", "1", QStringLiteral("Startnummer unbekannt"), "fld_StartNr"},
+        {"leg above the category", "102", "3", QStringLiteral("Anzahl L\u00e4ufer dieser Kategorie: 2"), "fld_LNr"},
+    };
+    for (const RefusedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.answer(mrOk, c.message);
+        w->fld_StartNr->setText(c.startNr);
+        w->fld_LNr->setText(c.leg);
+        w->fld_Ziel->setFocus();
+        QTest::keyClicks(w->fld_Ziel, QStringLiteral("1:00:00"));
+        QTest::keyClick(w->fld_Ziel, Qt::Key_Return);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        ASSERT_TRUE(w->focusWidget());
+        EXPECT_EQ(w->focusWidget()->objectName(), QLatin1String(c.focus));
+        // The fields keep what was typed.
+        EXPECT_EQ(w->fld_LNr->text(), c.leg);
+        w->fld_Ziel->clear();
+    }
+    for (int team = 1; team <= 2; ++team)
+        for (int leg = 1; leg <= 2; ++leg)
+            EXPECT_EQ(teamInt(team, QStringLiteral("Ziel%1").arg(leg)), NoTime);
+}
+
+TEST_F(ZielEingabeWindowTest, FailedWriteIsShownAndNeitherLoggedNorQueued)
+{
+    auto *w = openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(w);
+    const int rowsBefore = w->ReportGrid->Rows.Count();
+    {
+        // Another program holds the event file locked.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+        other.setDatabaseName(table("Teiln").GetDatabase()->filePath());
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        messages.answer(mrOk);
+        type(*w, QStringLiteral("101"), QStringLiteral("1"), QStringLiteral("0:45:00"));
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        q.exec(QStringLiteral("ROLLBACK"));
+        q = QSqlQuery();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), NoTime);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), NoTime);
+    EXPECT_EQ(w->ReportGrid->Rows.Count(), rowsBefore);
+    EXPECT_EQ(w->Schnellw.List.Count(), 0);
+    // The fields keep the entry: Enter again writes it.
+    QTest::keyClick(w->fld_Ziel, Qt::Key_Return);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), 45 * Minute);
+    messages.answer(mrNo);
+    w->close();
+}
+
+TEST_F(ZielEingabeWindowTest, AutomaticModePrintsAFullSheetAtOnce)
+{
+    // The shipped quick-result labels, two by two on a sheet, printed to PDF.
+    const QString pdf = folder.file(QStringLiteral("labels.pdf"));
+    const QString layout = folder.file(QStringLiteral("Schnellwertung.lmf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RDESK_RESOURCES_DIR "/Layout/Default/Schnellwertung.lmf"), layout));
+    {
+        IniFile ini(layout);
+        ini.writeString(QStringLiteral("Printer"), QStringLiteral("Name"), pdf);
+        ini.writeInteger(QStringLiteral("General"), QStringLiteral("Rows"), 2);
+        ini.writeInteger(QStringLiteral("General"), QStringLiteral("Cols"), 2);
+        ini.save();
+    }
+    auto *w = openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(w);
+    w->Schnellw.ChooseAutoLayout = [&](QString &file) {
+        file = layout;
+        return true;
+    };
+    w->fld_SchnellwModus->setCurrentIndex(smAutomatisch);
+    emit w->fld_SchnellwModus->activated(smAutomatisch);
+    ASSERT_EQ(w->Schnellw.SectionsPerSheet, 4);
+    EXPECT_EQ(w->fld_SchnellwModus->itemText(smAutomatisch), QStringLiteral("Automatisch [4]"));
+    const std::pair<const char *, const char *> entries[] = {{"101", "1"}, {"101", "2"}, {"102", "1"}, {"103", "1"}};
+    int n = 0;
+    for (const auto &[startNr, leg] : entries) {
+        type(*w, QLatin1String(startNr), QLatin1String(leg), QStringLiteral("0:5%1:00").arg(++n));
+        if (n < 4) {
+            EXPECT_EQ(w->Schnellw.List.Count(), n);
+            EXPECT_FALSE(QFileInfo::exists(pdf));
+        }
+    }
+    // The fourth section filled the sheet: printed at once, queue empty.
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_EQ(w->Schnellw.List.Count(), 0);
+    EXPECT_FALSE(w->Schnellw.ShowLabelDialog);
+}
+
+} // namespace
+} // namespace rdesk::test
