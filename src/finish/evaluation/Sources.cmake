@@ -3,3 +3,12 @@ list(APPEND FINISH_SOURCES
   evaluation/CardEdit.cpp evaluation/CardEdit.h
   evaluation/ChipMove.cpp evaluation/ChipMove.h
 )
+list(APPEND FINISH_SOURCES
+  evaluation/SIStempelDlg.cpp evaluation/SIStempelDlg.h
+  evaluation/NavSICheckStempelDlg.cpp evaluation/NavSICheckStempelDlg.h
+  evaluation/SIInsertCodeDlg.cpp evaluation/SIInsertCodeDlg.h
+)
+list(APPEND FINISH_SOURCES
+  evaluation/RlyZielSIKartenAuswerten.cpp evaluation/RlyZielSIKartenAuswerten.h
+  evaluation/EvaluationRegister.cpp evaluation/EvaluationRegister.h
+)
