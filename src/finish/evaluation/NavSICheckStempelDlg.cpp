@@ -33,9 +33,14 @@ TSICheckstempelForm::TSICheckstempelForm(QWidget *owner) : QDialog(owner)
     };
     fld_DiffMIn = makeEdit("fld_DiffMIn");
     fld_DiffMax = makeEdit("fld_DiffMax");
+    auto label = [this](const char *name, const char *text) {
+        auto *l = new QLabel(QLatin1String(text), this);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("&Mindestens"), fld_DiffMIn);
-    form->addRow(QStringLiteral("&Hoechstens"), fld_DiffMax);
+    form->addRow(label("lbl_DiffMIn", "&Mindestens"), fld_DiffMIn);
+    form->addRow(label("lbl_DiffMax", "&Hoechstens"), fld_DiffMax);
     btn_OK = new QPushButton(QStringLiteral("&OK"), this);
     btn_OK->setObjectName(QStringLiteral("btn_OK"));
     btn_OK->setDefault(true);
@@ -58,6 +63,9 @@ void TSICheckstempelForm::OkClicked()
     setResult(0);
     if (!MoveFocusTo(btn_OK))
         silentAbort();
+    for (TPmWKZeitEdit *e : {fld_DiffMIn, fld_DiffMax})
+        if (!e->ExitField())
+            silentAbort();
     for (TPmWKZeitEdit *e : {fld_DiffMIn, fld_DiffMax}) {
         if (e->text().trimmed().isEmpty()) {
             e->setFocus();

@@ -109,6 +109,13 @@ QLineEdit *readOnlyEdit(QWidget *parent, const char *name, int width = 0)
     return e;
 }
 
+QLabel *namedLabel(QWidget *parent, const char *name, const char *text)
+{
+    auto *l = new QLabel(QLatin1String(text), parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
 TPmWKZeitEdit *timeEdit(QWidget *parent, const char *name)
 {
     auto *e = new TPmWKZeitEdit(parent);
@@ -257,13 +264,13 @@ void TRlyZielSIKartenAuswertenForm::buildForm()
     auto *main = new QVBoxLayout(WorkContent);
     main->setContentsMargins(2, 2, 2, 2);
     auto *top = new QHBoxLayout;
-    auto *lblFormat = new QLabel(QStringLiteral("&Zeitformat"), WorkContent);
+    auto *lblFormat = namedLabel(WorkContent, "lbl_RptzeitFormat", "&Zeitformat");
     fld_RptzeitFormat = new TPmWKZeitTypCombo(WorkContent);
     fld_RptzeitFormat->setObjectName(QStringLiteral("fld_RptzeitFormat"));
     lblFormat->setBuddy(fld_RptzeitFormat);
     fld_StartZeitAbs = new TPmWKZeitAbsCombo(WorkContent);
     fld_StartZeitAbs->setObjectName(QStringLiteral("fld_StartZeitAbs"));
-    auto *lblNames = new QLabel(QStringLiteral("Na&men"), WorkContent);
+    auto *lblNames = namedLabel(WorkContent, "lbl_NameLayout", "Na&men");
     fld_NameLayout = new TPmNameLayoutCombo(WorkContent);
     fld_NameLayout->setObjectName(QStringLiteral("fld_NameLayout"));
     lblNames->setBuddy(fld_NameLayout);
@@ -288,7 +295,7 @@ void TRlyZielSIKartenAuswertenForm::buildForm()
 
     // The runner on display.
     auto *runnerRow = new QHBoxLayout;
-    auto *lblLNr = new QLabel(QStringLiteral("Laeufer"), lower);
+    auto *lblLNr = namedLabel(lower, "lbl_LNr", "Laeufer");
     fld_LNr = readOnlyEdit(lower, "fld_LNr", 36);
     fld_SIKartenNr = readOnlyEdit(lower, "fld_SIKartenNr", 90);
     fld_Name = readOnlyEdit(lower, "fld_Name");
@@ -307,7 +314,7 @@ void TRlyZielSIKartenAuswertenForm::buildForm()
     }
     runnerRow->addWidget(lblLNr);
     runnerRow->addWidget(fld_LNr);
-    runnerRow->addWidget(new QLabel(QStringLiteral("Chip"), lower));
+    runnerRow->addWidget(namedLabel(lower, "lbl_SIKartenNr", "Chip"));
     runnerRow->addWidget(fld_SIKartenNr);
     runnerRow->addWidget(fld_Name, 1);
     runnerRow->addWidget(btn_TeilnStUp);
@@ -327,9 +334,9 @@ void TRlyZielSIKartenAuswertenForm::buildForm()
     fld_BahnCode->setItemDelegate(new TColumnsDelegate(fld_BahnCode, {40, 50}, {}));
     fld_BahnCode->setMinimumWidth(110);
     bahnLayout->addWidget(fld_BahnName, 0, 0, 1, 4);
-    bahnLayout->addWidget(new QLabel(QStringLiteral("km_Kilometer"), gbBahn), 1, 0);
+    bahnLayout->addWidget(namedLabel(gbBahn, "lbl_BahnKm", "km_Kilometer"), 1, 0);
     bahnLayout->addWidget(fld_BahnKm, 1, 1);
-    bahnLayout->addWidget(new QLabel(QStringLiteral("Hm_Climbmeter"), gbBahn), 1, 2);
+    bahnLayout->addWidget(namedLabel(gbBahn, "lbl_BahnHm", "Hm_Climbmeter"), 1, 2);
     bahnLayout->addWidget(fld_BahnHm, 1, 3);
     bahnLayout->addWidget(fld_BahnCode, 2, 0, 1, 4);
     groups->addWidget(gbBahn, 2);
@@ -377,9 +384,9 @@ void TRlyZielSIKartenAuswertenForm::buildForm()
     chipLayout->addWidget(fld_IsFehlstempel, 4, 0, 1, 3);
     fld_Lesezeit = readOnlyEdit(gbChip, "fld_Lesezeit");
     fld_Manuellzeit = readOnlyEdit(gbChip, "fld_Manuellzeit");
-    chipLayout->addWidget(new QLabel(QStringLiteral("Zuletzt gelesen"), gbChip), 5, 0);
+    chipLayout->addWidget(namedLabel(gbChip, "lbl_Lesezeit", "Zuletzt gelesen"), 5, 0);
     chipLayout->addWidget(fld_Lesezeit, 5, 1, 1, 2);
-    chipLayout->addWidget(new QLabel(QStringLiteral("Zuletzt bearbeitet"), gbChip), 6, 0);
+    chipLayout->addWidget(namedLabel(gbChip, "lbl_Manuellzeit", "Zuletzt bearbeitet"), 6, 0);
     chipLayout->addWidget(fld_Manuellzeit, 6, 1, 1, 2);
     chipLayout->setRowStretch(7, 1);
     groups->addWidget(gbChip, 3);
@@ -402,10 +409,10 @@ void TRlyZielSIKartenAuswertenForm::buildForm()
     fld_Zeit = timeEdit(gbZeiten, "fld_Zeit");
     fld_NCKen = new QComboBox(gbZeiten);
     fld_NCKen->setObjectName(QStringLiteral("fld_NCKen"));
-    zeitLayout->addRow(QStringLiteral("Start"), fld_Start);
-    zeitLayout->addRow(QStringLiteral("Ziel"), fld_Ziel);
-    zeitLayout->addRow(QStringLiteral("Zeit"), fld_Zeit);
-    zeitLayout->addRow(QStringLiteral("Wert."), fld_NCKen);
+    zeitLayout->addRow(namedLabel(gbZeiten, "lbl_Start", "Start"), fld_Start);
+    zeitLayout->addRow(namedLabel(gbZeiten, "lbl_Ziel", "Ziel"), fld_Ziel);
+    zeitLayout->addRow(namedLabel(gbZeiten, "lbl_Zeit", "Zeit"), fld_Zeit);
+    zeitLayout->addRow(namedLabel(gbZeiten, "lbl_NCKen", "Wert."), fld_NCKen);
     auto *hint = new QLabel(QStringLiteral("Je nach Einstellung koennen Sie die Start-/Zielzeit direkt oder ueber den "
                                            "Start-/Ziel-Stempel aendern"),
                             gbZeiten);
@@ -437,11 +444,11 @@ void TRlyZielSIKartenAuswertenForm::buildForm()
     fld_QuellStartNr = label("fld_QuellStartNr");
     fld_QuellLNr = label("fld_QuellLNr");
     fld_QuellClub = label("fld_QuellClub");
-    moveLine->addWidget(new QLabel(QStringLiteral("Verschiebe Chip Nr."), SICardMovePanel));
+    moveLine->addWidget(namedLabel(SICardMovePanel, "lbl_Verschiebe", "Verschiebe Chip Nr."));
     moveLine->addWidget(fld_QuellSIKartenNR);
     moveLine->addWidget(fld_QuellStartNr);
     moveLine->addWidget(fld_QuellLNr);
-    moveLine->addWidget(new QLabel(QStringLiteral("von"), SICardMovePanel));
+    moveLine->addWidget(namedLabel(SICardMovePanel, "lbl_Von", "von"));
     moveLine->addWidget(fld_QuellClub);
     moveLine->addStretch();
     moveInfo->addWidget(instruction);
@@ -836,7 +843,7 @@ void TRlyZielSIKartenAuswertenForm::ShowBahn()
                 {&m_card->ClearRec, {fld_ClearCodeNr, fld_ClearStempel}},
             };
             for (const auto &[rec, edits] : punches) {
-                const bool has = IsValidTime(rec->Time);
+                const bool has = IsValidTime(rec->Time) && rec->Code > 0;
                 edits.first->setText(has && rec->Code > 0 ? QString::number(rec->Code) : QString());
                 edits.second->SetValue(has ? rec->Time : NoTime);
             }
@@ -912,7 +919,15 @@ void TRlyZielSIKartenAuswertenForm::markChanged()
 
 void TRlyZielSIKartenAuswertenForm::UpdateActions()
 {
+    // The grid's table is never edited here: the change marking is the
+    // window's own (punches, times, status), which the base must not reset.
+    if (m_updating)
+        return;
+    m_updating = true;
+    const bool modified = Modified();
     TChildForm::UpdateActions();
+    SetModified(modified);
+    m_updating = false;
     if (!miSICfg || IsReportMode())
         return;
     const bool changed = Modified();

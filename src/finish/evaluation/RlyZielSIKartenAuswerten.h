@@ -186,6 +186,7 @@ private:
     bool m_moveMode = false;
     bool m_filling = false;
     bool m_opening = true;
+    bool m_updating = false;
     int m_lastLeg = -1;
     int m_refIndex = -1;
     TChipSource m_source;

@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,6 +22,12 @@ TSIStempelForm::TSIStempelForm(QWidget *owner) : QDialog(owner), m_time(NullPunc
     setWindowTitle(QStringLiteral("Stempel bearbeiten"));
     setWindowFlags((windowFlags() | Qt::WindowStaysOnTopHint) & ~Qt::WindowContextHelpButtonHint);
     auto *group = new QGroupBox(this);
+    group->setObjectName(QStringLiteral("gb_Stempel"));
+    auto label = [group](const char *name, const char *text) {
+        auto *l = new QLabel(QLatin1String(text), group);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
     auto *form = new QFormLayout(group);
     fld_CodeNr = new TPmIntegerEdit(group);
     fld_CodeNr->setObjectName(QStringLiteral("fld_CodeNr"));
@@ -31,8 +38,8 @@ TSIStempelForm::TSIStempelForm(QWidget *owner) : QDialog(owner), m_time(NullPunc
     fld_CodeZeit->SetWKZeitTyp(MMMSS);
     fld_CodeZeit->SetAbsoluteTime(false);
     fld_CodeZeit->SetZeroTime(0);
-    form->addRow(QStringLiteral("&Codenummer"), fld_CodeNr);
-    form->addRow(QStringLiteral("&Zeit"), fld_CodeZeit);
+    form->addRow(label("lbl_CodeNr", "&Codenummer"), fld_CodeNr);
+    form->addRow(label("lbl_CodeZeit", "&Zeit"), fld_CodeZeit);
     btn_OK = new QPushButton(QStringLiteral("&OK"), this);
     btn_OK->setObjectName(QStringLiteral("btn_OK"));
     btn_OK->setDefault(true);
@@ -75,6 +82,10 @@ void TSIStempelForm::OkClicked()
 {
     if (!MoveFocusTo(btn_OK))
         silentAbort();
+    // Both fields take over their texts (the one left last did already).
+    for (TPmEdit *e : std::initializer_list<TPmEdit *>{fld_CodeNr, fld_CodeZeit})
+        if (!e->ExitField())
+            silentAbort();
     if (fld_CodeNr->text().trimmed().isEmpty()) {
         fld_CodeNr->setFocus();
         ShowError(QStringLiteral("unvollstaendige Eingabe"));
