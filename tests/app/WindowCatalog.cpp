@@ -30,6 +30,10 @@
 #include "finish/results/ErgAutoIntSekDlg.h"
 #include "finish/results/RlyBerErg.h"
 #include "finish/readout/RlyZielSIKartenLesen.h"
+#include "finish/evaluation/RlyZielSIKartenAuswerten.h"
+#include "finish/evaluation/NavSICheckStempelDlg.h"
+#include "finish/evaluation/SIInsertCodeDlg.h"
+#include "finish/evaluation/SIStempelDlg.h"
 #include "finish/readout/StNrDlgRly.h"
 #include "data/WKDatenAllg.h"
 #include "entries/master/AdressDlg.h"
@@ -460,6 +464,16 @@ const std::vector<WindowEntry> &Windows()
              window->setAttribute(Qt::WA_DeleteOnClose, false);
              return env.Own(std::move(window));
          }},
+        // Finish: the card evaluation window (its settings dialog left out) and its punch dialogs
+        {"TRlyZielSIKartenAuswertenForm", [](WindowEnv &env) -> QWidget * {
+             env.messages.allowUnexpected(true);
+             auto *w = new TRlyZielSIKartenAuswertenForm(nullptr, nullptr);
+             w->ProcessingDialog = [] {};
+             return w;
+         }},
+        {"TSIStempelForm", make<TSIStempelForm>(nullptr)},
+        {"TSICheckstempelForm", make<TSICheckstempelForm>(nullptr)},
+        {"TSIInsertCodeForm", make<TSIInsertCodeForm>(nullptr)},
     };
     return windows;
 }

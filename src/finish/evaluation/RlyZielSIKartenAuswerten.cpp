@@ -1,6 +1,7 @@
 #include "finish/evaluation/RlyZielSIKartenAuswerten.h"
 
 #include "finish/evaluation/CardEdit.h"
+#include "finish/evaluation/EvalReport.h"
 #include "finish/evaluation/SIInsertCodeDlg.h"
 #include "finish/evaluation/SIStempelDlg.h"
 
@@ -21,6 +22,7 @@
 #include "frame/RlyEmitCfgDlg.h"
 #include "frame/RlySICfgDlg.h"
 #include "platform/Errors.h"
+#include "report/RptGrids.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -494,7 +496,7 @@ void TRlyZielSIKartenAuswertenForm::AttachTables()
     m_emit = RlyWKCfg && RlyWKCfg->ChipSystem == 0;
     btn_Switch250Up->setVisible(m_emit);
     btn_Switch250Down->setVisible(m_emit);
-    lbl_CheckStempel->setText(m_emit ? QStringLiteral("Lesen") : QStringLiteral("Pruefen"));
+    lbl_CheckStempel->setText(Translate(m_emit ? QStringLiteral("Lesen") : QStringLiteral("Pruefen")));
     for (QWidget *w : std::initializer_list<QWidget *>{lbl_ClearStempel, fld_ClearStempel, fld_ClearCodeNr})
         w->setVisible(!m_emit);
     if (!ChildDB.FindField(QStringLiteral("GesamtZeit"))) {
@@ -1356,6 +1358,67 @@ void TRlyZielSIKartenAuswertenForm::miSICfgClick()
     SetupTimeEdits();
     refreshCursors();
     ShowBahn();
+}
+
+// ---- Reports -----------------------------------------------------------------------------------
+
+void TRlyZielSIKartenAuswertenForm::ConfigureReportGrid()
+{
+    TChildForm::ConfigureReportGrid();
+    ChildDBReport->UseLine(1);
+    ChildDBReport->UseLine(2);
+}
+
+void TRlyZielSIKartenAuswertenForm::AddTeilnFields(int leg, QString &row, const TSITeilnSatz &card)
+{
+    TEvalReportSource source{RptDB, RptTeilnStDB, KatDB, ClubDB};
+    source.ReportMode = ReportNumber;
+    source.TimeFormat = fld_RptzeitFormat->WKZeitTyp();
+    source.Absolute = fld_StartZeitAbs->ZeitAbsolut();
+    source.ZeroTime = RlyWKCfg ? RlyWKCfg->ZT : 0;
+    source.NameLayout = fld_NameLayout->NameLayout();
+    rdesk::AddTeilnFields(*ChildDBReport, source, card, leg, row);
+}
+
+void TRlyZielSIKartenAuswertenForm::BuildReport()
+{
+    TChildForm::BuildReport();
+    ReportTitle = Translate(EditedOnly ? QStringLiteral("Manuell bearbeitete Chips") : QStringLiteral("Chips"));
+    for (db::Table *t : {&RptDB, &RptTeilnStDB, &SITeilnDB, &KatDB, &ClubDB, &CardTeilnDB})
+        t->Refresh();
+    const TEvalSettings settings = Settings();
+    TDBSITeilnSatz card(-1, settings.TimeFormat, settings.ZeroDate, settings.ZeroTime, settings.ShowClockTime);
+    auto t = tables();
+    const int columns = ChildDBReport->CountLineFields(2, EvalPunchFieldId);
+    for (RptDB.First(); !RptDB.Eof(); RptDB.Next()) {
+        const int team = fieldInt(RptDB, QStringLiteral("IdNr"));
+        const int legs = KatDB.Locate(QStringLiteral("KatNr"), fieldInt(RptDB, QStringLiteral("KatNr")))
+                             ? fieldInt(KatDB, QStringLiteral("AnzL"))
+                             : 0;
+        bool listed = false;
+        for (int leg = 1; leg <= legs && leg <= MaxLegs; ++leg) {
+            if (!RptTeilnStDB.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{team, leg}))
+                continue;
+            const int runner = fieldInt(RptTeilnStDB, QStringLiteral("IdNr"));
+            if (!LocateCard(runner, SITeilnDB) || !LoadRunnerCard(t, settings, card, runner))
+                continue;
+            if (EditedOnly && card.SIManzeit == 0)
+                continue;
+            QString row;
+            AddTeilnFields(leg, row, card);
+            ChildDBReport->AddLineRow(1, row);
+            for (int first = 1; columns > 0 && first <= card.Punches.Count();) {
+                const int from = first;
+                AddPunchCodeRow(*ChildDBReport, card, first, row);
+                ChildDBReport->AddLineRow(2, row);
+                AddPunchTimeRow(*ChildDBReport, card, from, row);
+                ChildDBReport->AddLineRow(2, row);
+            }
+            listed = true;
+        }
+        if (listed)
+            NewIdNr();
+    }
 }
 
 } // namespace rdesk

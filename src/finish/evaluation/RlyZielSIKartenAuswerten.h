@@ -72,6 +72,8 @@ public:
     void CancelRecord() override;
     void DeleteRecord() override;
     void miSuchenClick() override;
+    void ConfigureReportGrid() override;
+    void BuildReport() override;
 
     // ---- Own operations ----------------------------------------------------------------------
     virtual void ShowBahn();
@@ -80,6 +82,12 @@ public:
     virtual bool StatusMatchesCodeCheck() const;
     virtual bool InputEmpty() const;
     void ShowTeamLaeufer(int leg);
+    // The runner row of a report (layout line 1) for leg `leg` of the team
+    // on which RptDB stands, from the report card record `card`.
+    virtual void AddTeilnFields(int leg, QString &row, const TSITeilnSatz &card);
+    // Report of the stored cards: every runner with a card (only those
+    // edited here when `EditedOnly`), with his punch codes and times.
+    bool EditedOnly = false;
     QString ZeitText(WKZeit t) const;
     void SetupTimeEdits();
 

@@ -12,3 +12,6 @@ list(APPEND FINISH_SOURCES
   evaluation/RlyZielSIKartenAuswerten.cpp evaluation/RlyZielSIKartenAuswerten.h
   evaluation/EvaluationRegister.cpp evaluation/EvaluationRegister.h
 )
+list(APPEND FINISH_SOURCES
+  evaluation/EvalReport.cpp evaluation/EvalReport.h
+)

@@ -18,6 +18,8 @@
 #include "frame/PmDBGrid.h"
 #include "frame/RlyMain.h"
 #include "platform/Paths.h"
+#include "report/RptGrids.h"
+#include "support/FactoryLayouts.h"
 #include "support/QtTestHelpers.h"
 
 #include <QComboBox>
@@ -304,6 +306,34 @@ TEST_F(EvaluationWindowTest, ChipMovedToARunnerOfAnotherTeam)
     EXPECT_EQ(runnerChip(21), 1001);
     EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("Fehlt"));
     EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(EvaluationWindowTest, ChipsReportListsEveryStoredCardWithItsPunches)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    setCfg();
+    begin();
+    read(siCard(1001, {31, 32, 33}, 60));
+    read(siCard(2002, {41, 43}, 75));
+    ASSERT_TRUE(InstallFactoryLayout(app->ReportDir, TRlyZielSIKartenAuswertenForm::HelpTopic, 1));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    w.miReport->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.IsReportMode());
+    QStringList rows;
+    for (int i = 0; i < w.ChildDBReport->Rows.Count(); ++i)
+        rows << w.ChildDBReport->Rows.Text(i);
+    const QString all = rows.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("1001"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("2002")));
+    EXPECT_TRUE(all.contains(QStringLiteral("1(31)")));
+    EXPECT_TRUE(all.contains(QStringLiteral("2(43)")));
+    EXPECT_FALSE(all.contains(QStringLiteral("1002"))); // no card read
+    EXPECT_EQ(w.ReportIds(), (std::vector<int>{1, 2}));
+    screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_Bericht.png"));
+    w.miReportEnde->trigger();
+    EXPECT_FALSE(w.IsReportMode());
 }
 
 TEST_F(EvaluationWindowTest, PunchDialogsCheckTheirInput)
