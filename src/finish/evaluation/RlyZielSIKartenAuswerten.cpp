@@ -153,19 +153,18 @@ TRlyZielSIKartenAuswertenForm::TRlyZielSIKartenAuswertenForm(QWidget *owner, IMa
     miSuchen->setToolTip(QStringLiteral("Staffel suchen"));
     DeleteQuestion = QStringLiteral("Der Chip dieses Laeufers wird geloescht.");
 
-    miSIPostenEinfuegenEinzeln = newAction(this, "Posten &einfuegen (aktueller Laeufer)", "miSIPostenEinfuegenEinzeln",
-                                           "Posten einfuegen (aktueller Laeufer)");
-    miSIKartesuchen = newAction(this, "Chip &suchen", "miSIKartesuchen", "Chip suchen");
-    miSIKarteVerschieben = newAction(this, "Chip &verschieben", "miSIKarteVerschieben",
+    miSIPostenEinfuegenEinzeln = newAction(this, "Posten &einfuegen (aktueller Laeufer)", "miSIPostenEinfuegenEinzeln");
+    miSIKartesuchen = newAction(this, "Chip suc&hen", "miSIKartesuchen");
+    miSIKarteVerschieben = newAction(this, "Chip verschie&ben", "miSIKarteVerschieben",
                                      "Den aktuellen Chip einem anderen Laeufer zuordnen");
     miSICfg = newAction(this, "&Verarbeitung", "miSICfg", "Einstellungen zur Verarbeitung der Chips");
     miBearbeiten->addSeparator();
     miBearbeiten->addAction(miSIKartesuchen);
     miBearbeiten->addAction(miSIKarteVerschieben);
-    miAktionen = miBearbeiten->addMenu(QStringLiteral("&Aktionen"));
+    miAktionen = miBearbeiten->addMenu(QStringLiteral("A&ktionen"));
     miAktionen->setObjectName(QStringLiteral("miAktionen"));
     miAktionen->addAction(miSIPostenEinfuegenEinzeln);
-    miChipSystem = miBearbeiten->addMenu(QStringLiteral("C&hip-System"));
+    miChipSystem = miBearbeiten->addMenu(QStringLiteral("Chip-S&ystem"));
     miChipSystem->setObjectName(QStringLiteral("miChipSystem"));
     miChipSystem->addAction(miSICfg);
     tbSIPostenEinfuegenEinzeln = AddWorkToolButton(miSIPostenEinfuegenEinzeln, QStringLiteral("tbSIPostenEinfuegenEinzeln"), 2);
@@ -173,7 +172,7 @@ TRlyZielSIKartenAuswertenForm::TRlyZielSIKartenAuswertenForm(QWidget *owner, IMa
 
     StempelMenu = new QMenu(this);
     StempelMenu->setObjectName(QStringLiteral("StempelMenu"));
-    miStempelAendern = newAction(this, "&Aendern", "miStempelAendern");
+    miStempelAendern = newAction(this, "Ae&ndern", "miStempelAendern");
     miStempelEinfuegen = newAction(this, "&Einfuegen", "miStempelEinfuegen");
     miStempelLoeschen = newAction(this, "&LoeschenDel", "miStempelLoeschen");
     StempelMenu->addActions({miStempelAendern, miStempelEinfuegen, miStempelLoeschen});
@@ -288,6 +287,8 @@ void TRlyZielSIKartenAuswertenForm::buildForm()
     split->setObjectName(QStringLiteral("spl_Main"));
     ChildDBGrid = new TPmDBGrid(split);
     ChildDBGrid->setObjectName(QStringLiteral("ChildDBGrid"));
+    ChildDBGrid->SetFieldNames({QStringLiteral("StartNr"), QStringLiteral("KatNr"), QStringLiteral("ClubNr"),
+                                QStringLiteral("GesamtZeit")});
     split->addWidget(ChildDBGrid);
 
     auto *lower = new QWidget(split);
