@@ -101,6 +101,31 @@ private:
     std::function<QColor(int)> m_color;
 };
 
+// Paints the team result cell on the background its status gives.
+class TTeamResultDelegate : public QStyledItemDelegate
+{
+public:
+    TTeamResultDelegate(QObject *parent, db::DataSet &team) : QStyledItemDelegate(parent), m_team(team) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const db::Field *total = m_team.FindField(QStringLiteral("GesamtZeit"));
+        const db::Field *status = m_team.FindField(QStringLiteral("GesNcKen"));
+        const db::Field *mass = m_team.FindField(QStringLiteral("GesNotstartOK"));
+        if (total && status && mass && m_team.Active()) {
+            const QVariant t = m_team.ValueAt(index.row(), total->Index());
+            const QColor c = TRlyZielSIKartenAuswertenForm::TeamResultColor(
+                m_team.ValueAt(index.row(), status->Index()).toInt(), t.isNull() ? NoTime : t.toInt(),
+                m_team.ValueAt(index.row(), mass->Index()).toBool());
+            if (c.isValid())
+                painter->fillRect(option.rect, c);
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    db::DataSet &m_team;
+};
+
 QLineEdit *readOnlyEdit(QWidget *parent, const char *name, int width = 0)
 {
     auto *e = new QLineEdit(parent);
@@ -555,6 +580,11 @@ void TRlyZielSIKartenAuswertenForm::setupGrid()
                              column(QStringLiteral("ClubNr"), QStringLiteral("Staffel"), 220),
                              column(QStringLiteral("GesamtZeit"), QStringLiteral("Gesamtzeit/Wertung"), 130)});
     ChildDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int c = 0; c < ChildDBGrid->Model()->columnCount(); ++c) {
+        const db::Field *f = ChildDBGrid->Model()->FieldOf(c);
+        if (f && f->FieldName() == QLatin1String("GesamtZeit"))
+            ChildDBGrid->setItemDelegateForColumn(c, new TTeamResultDelegate(ChildDBGrid, ChildDB));
+    }
     ChildDB.FieldByName(QStringLiteral("KatNr")).OnGetText = [this](db::Field &f, QString &text, bool) {
         text = f.IsNull() ? QStringLiteral("???") : KatLangById(f.AsInteger(), KatCalcDB);
         if (text.isEmpty())
@@ -736,6 +766,17 @@ QColor TRlyZielSIKartenAuswertenForm::LegColor(int leg)
         QColor(0x00, 0xFF, 0x00), QColor(0xFF, 0x00, 0xFF), QColor(0x00, 0xFF, 0xFF), QColor(0x00, 0x00, 0x00),
     };
     return colors[((leg % 12) + 12) % 12];
+}
+
+QColor TRlyZielSIKartenAuswertenForm::TeamResultColor(int status, WKZeit total, bool massStart)
+{
+    if (status == 0 && total >= NoTime)
+        return QColor(0xFF, 0x00, 0xFF);
+    if (status >= 2)
+        return QColor(0xFF, 0x00, 0x00);
+    if (massStart || status == 1)
+        return QColor(0x00, 0x80, 0x00);
+    return {};
 }
 
 QColor TRlyZielSIKartenAuswertenForm::PunchLineColor(int line) const

@@ -122,6 +122,11 @@ public:
     int PunchIndex() const;
     // The colour of leg `leg` (index leg mod 12).
     static QColor LegColor(int leg);
+    // The background of the team result cell: fuchsia for an incomplete
+    // team (status 0, no total), red for status 2 and above, green for
+    // status 0 or 1 with the mass-start flag or status 1; invalid: the
+    // grid's normal colour.
+    static QColor TeamResultColor(int status, WKZeit total, bool massStart);
     // The colour of punch list line `line` (invalid: the normal text colour).
     QColor PunchLineColor(int line) const;
     // The punch menu's state for line `line`: false when the line is a

@@ -336,6 +336,30 @@ TEST_F(EvaluationWindowTest, ChipsReportListsEveryStoredCardWithItsPunches)
     EXPECT_FALSE(w.IsReportMode());
 }
 
+TEST(EvaluationColours, TeamResultCellAndLegColours)
+{
+    using W = TRlyZielSIKartenAuswertenForm;
+    const QColor fuchsia(0xFF, 0x00, 0xFF), red(0xFF, 0x00, 0x00), green(0x00, 0x80, 0x00);
+    struct Case
+    {
+        int status;
+        WKZeit total;
+        bool massStart;
+        QColor color;
+    } cases[] = {
+        {0, NoTime, false, fuchsia}, {0, 90 * M, false, QColor()}, {0, 90 * M, true, green},
+        {1, NoTime, false, green},   {2, NoTime, false, red},      {3, 90 * M, true, red},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(W::TeamResultColor(c.status, c.total, c.massStart), c.color);
+    }
+    EXPECT_EQ(W::LegColor(1), QColor(0x80, 0x00, 0x00));  // maroon
+    EXPECT_EQ(W::LegColor(5), QColor(0xFF, 0x00, 0x00));  // red
+    EXPECT_EQ(W::LegColor(10), QColor(0x00, 0xFF, 0xFF)); // aqua
+    EXPECT_EQ(W::LegColor(12), W::LegColor(0));
+}
+
 TEST_F(EvaluationWindowTest, PunchDialogsCheckTheirInput)
 {
     setCfg();
