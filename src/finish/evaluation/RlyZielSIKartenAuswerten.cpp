@@ -612,10 +612,13 @@ void TRlyZielSIKartenAuswertenForm::InitView()
     EventName = RlyWKCfg ? RlyWKCfg->Name : QString();
     m_moveMode = false;
     m_lastLeg = -1;
+    m_filling = true;
     fld_NCKen->clear();
     for (const char *item : {"OK", "N Ang", "Aufg", "Fehlst", "Disqu", "ZeitUeb"})
         fld_NCKen->addItem(Translate(QLatin1String(item)));
     fld_NCKen->setCurrentIndex(0);
+    m_filling = false;
+    SetModified(false);
     if (RlyAppCfg) {
         fld_RptzeitFormat->SetWKZeitTyp(RlyAppCfg->RptZFormat);
         fld_StartZeitAbs->SetZeitAbsolut(RlyAppCfg->StZAbs);
@@ -630,6 +633,16 @@ void TRlyZielSIKartenAuswertenForm::InitView()
                                   QStringLiteral("Eingabereihenfolge")},
                                  {QStringLiteral("StartNr"), QStringLiteral("ClubNr"), QStringLiteral("KatNr"),
                                   QString()});
+    // Leaving a changed runner by scrolling the teams settles the change
+    // first ("Aenderungen speichern?"); the scroll then goes ahead.
+    ChildDB.BeforeScroll.add([this](db::DataSet &) {
+        if (m_opening || m_filling || m_scrolling || !Modified())
+            return;
+        m_scrolling = true;
+        runGuarded([this] { CanLeaveRecord(); });
+        SetModified(false);
+        m_scrolling = false;
+    });
     ChildDB.AfterScroll.add([this](db::DataSet &) {
         if (m_opening || m_filling)
             return;
@@ -1057,6 +1070,11 @@ void TRlyZielSIKartenAuswertenForm::PostRecord()
             ShowBahn();
         throw;
     }
+    if (m_scrolling) {
+        // Saved on the way to another team: the scroll shows the next one.
+        SetModified(false);
+        return;
+    }
     // The grid shows the new team result; its cursor keeps its row.
     m_filling = true;
     const int team = TeamId();
@@ -1070,6 +1088,10 @@ void TRlyZielSIKartenAuswertenForm::PostRecord()
 
 void TRlyZielSIKartenAuswertenForm::CancelRecord()
 {
+    if (m_scrolling) {
+        SetModified(false);
+        return;
+    }
     ShowBahn();
 }
 

@@ -200,6 +200,7 @@ private:
     bool m_filling = false;
     bool m_opening = true;
     bool m_updating = false;
+    bool m_scrolling = false;
     int m_lastLeg = -1;
     int m_refIndex = -1;
     TChipSource m_source;

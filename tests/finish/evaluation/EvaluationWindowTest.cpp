@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace rdesk::test {
 namespace {
@@ -334,6 +335,71 @@ TEST_F(EvaluationWindowTest, ChipsReportListsEveryStoredCardWithItsPunches)
     screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_Bericht.png"));
     w.miReportEnde->trigger();
     EXPECT_FALSE(w.IsReportMode());
+}
+
+TEST_F(EvaluationWindowTest, ChipSearchGoesToTheTeamAndRunnerOfTheChip)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    setCfg();
+    begin();
+    read(siCard(2003, {51, 52, 53}, 150));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    EXPECT_EQ(w.RunnerId(), 11);
+    w.AskChip = [] { return 2003; };
+    w.miSIKartesuchen->trigger();
+    EXPECT_EQ(w.TeamId(), 2);
+    EXPECT_EQ(w.RunnerId(), 23);
+    EXPECT_EQ(w.fld_SIKartenNr->text(), QStringLiteral("2003"));
+    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("OK"));
+    // The runner arrows stay in the team; the grid keeps the leg.
+    w.btn_TeilnStUp->click();
+    EXPECT_EQ(w.RunnerId(), 22);
+    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("Fehlt"));
+    gridDown(0);
+    QTest::keyClick(w.ChildDBGrid, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(w.RunnerId(), 12);
+    // An unknown chip: the error box, the display stays.
+    w.AskChip = [] { return 4242; };
+    messages.answer(mrOk, QStringLiteral("Kein Läufer mit dieser Chipnr gefunden"));
+    w.miSIKartesuchen->trigger();
+    EXPECT_EQ(w.RunnerId(), 12);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(EvaluationWindowTest, LeavingAChangedRunnerAsksAndSavesOnYes)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    setCfg();
+    begin();
+    read(siCard(1001, {31, 32, 33}, 60));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    // "Disqu" chosen in the status list with the keyboard.
+    w.fld_NCKen->setFocus();
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(w.fld_NCKen, Qt::Key_Down);
+    ASSERT_EQ(w.ShownStatus(), 4);
+    EXPECT_TRUE(w.Modified());
+    EXPECT_FALSE(w.fld_RptzeitFormat->isEnabled());
+    // The next runner: "Aenderungen speichern?" Yes, then the status question Yes.
+    messages.answer(mrYes, QStringLiteral("Änderungen speichern?"));
+    messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
+    w.btn_TeilnStDown->click();
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 4);
+    EXPECT_EQ(w.RunnerId(), 12);
+    EXPECT_FALSE(w.Modified());
+    // Changed again and left by the team grid with No: nothing is written.
+    w.fld_NCKen->setFocus();
+    QTest::keyClick(w.fld_NCKen, Qt::Key_Down);
+    EXPECT_TRUE(w.Modified());
+    messages.answer(mrNo, QStringLiteral("Änderungen speichern?"));
+    gridDown(1);
+    EXPECT_EQ(w.TeamId(), 2);
+    EXPECT_EQ(w.RunnerId(), 22);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen2")), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
 TEST(EvaluationColours, TeamResultCellAndLegColours)
