@@ -402,6 +402,48 @@ TEST_F(EvaluationWindowTest, LeavingAChangedRunnerAsksAndSavesOnYes)
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
+TEST_F(EvaluationWindowTest, ChipsOfTwoLegsSwappedWithTauschen)
+{
+    addTeam(1, {1001, 1002, 1003});
+    setCfg();
+    begin();
+    read(siCard(1001, {41, 42, 43}, 60)); // leg 2's course on leg 1: mispunched
+    read(siCard(1002, {31, 32, 33}, 90)); // and the other way round
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    w.btn_TeilnStDown->click();
+    ASSERT_EQ(w.RunnerId(), 12);
+    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("Fehler"));
+    w.miSIKarteVerschieben->trigger();
+    ASSERT_TRUE(w.MoveMode());
+    w.btn_TeilnStUp->click();
+    ASSERT_EQ(w.RunnerId(), 11);
+    w.btn_Tauschen->click();
+    EXPECT_FALSE(w.MoveMode());
+    EXPECT_EQ(cardChip(11), 1002);
+    EXPECT_EQ(cardChip(12), 1001);
+    EXPECT_EQ(runnerChip(11), 1002);
+    EXPECT_EQ(runnerChip(12), 1001);
+    // Both saved with their own finish and status; leg 1 first, so leg 2
+    // starts at leg 1's new finish.
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), 90 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), 90 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 0);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen2")), 0);
+    EXPECT_EQ(w.RunnerId(), 11);
+    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("OK"));
+    // Swapping onto a runner without card: "Dieser Läufer hat keinen Chip.", nothing moves.
+    w.miSIKarteVerschieben->trigger();
+    w.btn_TeilnStDown->click();
+    w.btn_TeilnStDown->click();
+    ASSERT_EQ(w.RunnerId(), 13);
+    messages.answer(mrOk, QStringLiteral("hat keinen Chip"));
+    w.btn_Tauschen->click();
+    EXPECT_FALSE(w.MoveMode());
+    EXPECT_EQ(cardChip(11), 1002);
+    EXPECT_FALSE(hasCardRow(13));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
 TEST(EvaluationColours, TeamResultCellAndLegColours)
 {
     using W = TRlyZielSIKartenAuswertenForm;
