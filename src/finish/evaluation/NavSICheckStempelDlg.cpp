@@ -39,8 +39,12 @@ TSICheckstempelForm::TSICheckstempelForm(QWidget *owner) : QDialog(owner)
         return l;
     };
     auto *form = new QFormLayout;
-    form->addRow(label("lbl_DiffMIn", "&Mindestens"), fld_DiffMIn);
-    form->addRow(label("lbl_DiffMax", "&Hoechstens"), fld_DiffMax);
+    QLabel *minLabel = label("lbl_DiffMIn", "&Mindestens");
+    minLabel->setBuddy(fld_DiffMIn);
+    form->addRow(minLabel, fld_DiffMIn);
+    QLabel *maxLabel = label("lbl_DiffMax", "&Hoechstens");
+    maxLabel->setBuddy(fld_DiffMax);
+    form->addRow(maxLabel, fld_DiffMax);
     btn_OK = new QPushButton(QStringLiteral("&OK"), this);
     btn_OK->setObjectName(QStringLiteral("btn_OK"));
     btn_OK->setDefault(true);

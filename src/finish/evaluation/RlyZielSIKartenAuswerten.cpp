@@ -412,6 +412,8 @@ void TRlyZielSIKartenAuswertenForm::buildForm()
     chipLayout->addWidget(fld_IsFehlstempel, 4, 0, 1, 3);
     fld_Lesezeit = readOnlyEdit(gbChip, "fld_Lesezeit");
     fld_Manuellzeit = readOnlyEdit(gbChip, "fld_Manuellzeit");
+    for (QLineEdit *e : {fld_Lesezeit, fld_Manuellzeit})
+        e->setMinimumWidth(150);
     chipLayout->addWidget(namedLabel(gbChip, "lbl_Lesezeit", "Zuletzt gelesen"), 5, 0);
     chipLayout->addWidget(fld_Lesezeit, 5, 1, 1, 2);
     chipLayout->addWidget(namedLabel(gbChip, "lbl_Manuellzeit", "Zuletzt bearbeitet"), 6, 0);

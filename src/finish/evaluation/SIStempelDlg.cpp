@@ -38,8 +38,12 @@ TSIStempelForm::TSIStempelForm(QWidget *owner) : QDialog(owner), m_time(NullPunc
     fld_CodeZeit->SetWKZeitTyp(MMMSS);
     fld_CodeZeit->SetAbsoluteTime(false);
     fld_CodeZeit->SetZeroTime(0);
-    form->addRow(label("lbl_CodeNr", "&Codenummer"), fld_CodeNr);
-    form->addRow(label("lbl_CodeZeit", "&Zeit"), fld_CodeZeit);
+    QLabel *codeLabel = label("lbl_CodeNr", "&Codenummer");
+    codeLabel->setBuddy(fld_CodeNr);
+    form->addRow(codeLabel, fld_CodeNr);
+    QLabel *timeLabel = label("lbl_CodeZeit", "&Zeit");
+    timeLabel->setBuddy(fld_CodeZeit);
+    form->addRow(timeLabel, fld_CodeZeit);
     btn_OK = new QPushButton(QStringLiteral("&OK"), this);
     btn_OK->setObjectName(QStringLiteral("btn_OK"));
     btn_OK->setDefault(true);

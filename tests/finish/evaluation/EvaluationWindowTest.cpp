@@ -23,6 +23,7 @@
 #include "support/QtTestHelpers.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -65,6 +66,20 @@ protected:
     // opened from "Wettkampftag" > "Chips auswerten".
     TRlyZielSIKartenAuswertenForm &openFromMenu()
     {
+        startMain();
+        auto *item = main->findChild<QAction *>(QStringLiteral("miZielSIKartenAuswerten"));
+        EXPECT_NE(item, nullptr);
+        EXPECT_TRUE(item->isEnabled());
+        item->trigger();
+        QApplication::processEvents();
+        window = FindOpenForm<TRlyZielSIKartenAuswertenForm>();
+        EXPECT_NE(window, nullptr);
+        window->Now = [] { return 46100.5; };
+        window->resize(1040, 700);
+        return *window;
+    }
+    void startMain()
+    {
         // The shipped language table in German, event 1 as the open event.
         QFile shipped(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
         EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
@@ -78,16 +93,6 @@ protected:
         main->resize(1100, 760);
         main->show();
         main->UpdateMenus();
-        auto *item = main->findChild<QAction *>(QStringLiteral("miZielSIKartenAuswerten"));
-        EXPECT_NE(item, nullptr);
-        EXPECT_TRUE(item->isEnabled());
-        item->trigger();
-        QApplication::processEvents();
-        window = FindOpenForm<TRlyZielSIKartenAuswertenForm>();
-        EXPECT_NE(window, nullptr);
-        window->Now = [] { return 46100.5; };
-        window->resize(1040, 700);
-        return *window;
     }
     QStringList lines() const
     {
@@ -444,6 +449,32 @@ TEST_F(EvaluationWindowTest, ChipsOfTwoLegsSwappedWithTauschen)
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
+TEST_F(EvaluationWindowTest, EmitVariantShowsTheReaderPunchAndMarksTheReferenceInGreen)
+{
+    addTeam(1, {1001, 1002, 1003});
+    setCfg();
+    RlyWKCfg->ChipSystem = 0;
+    RlyWKCfg->EmitFinishCode = 100;
+    RlyWKCfg->Save();
+    begin();
+    const QDateTime readTime(QDate(2025, 6, 14), QTime(10, 5));
+    read(emitCard(1001, readTime, {31, 32, 33}));
+    ASSERT_TRUE(hasCardRow(11));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    ASSERT_TRUE(w.IsEmit());
+    EXPECT_TRUE(w.btn_Switch250Up->isVisibleTo(&w));
+    EXPECT_FALSE(w.fld_ClearStempel->isVisibleTo(&w));
+    EXPECT_EQ(w.lbl_CheckStempel->text(), QStringLiteral("Lesen"));
+    const int ref = w.ReferenceIndex();
+    EXPECT_EQ(ref, 3); // the reader's punch after the three controls
+    for (int line = 1; line <= w.Card().Punches.Count(); ++line) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(w.PunchLineColor(line) == QColor(0x00, 0x80, 0x00), line - 1 == ref);
+    }
+    w.fld_Stempel->setCurrentRow(1);
+    screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_Emit.png"));
+}
+
 TEST(EvaluationColours, TeamResultCellAndLegColours)
 {
     using W = TRlyZielSIKartenAuswertenForm;
@@ -548,6 +579,7 @@ TEST_F(EvaluationWindowTest, ScreenshotsOfThePunchDialogs)
 {
     setCfg();
     begin();
+    startMain(); // the program's language table: German
     RlyWKCfg->InsertCodeList = QStringLiteral("31 45 52");
     RlyWKCfg->LastInsertCode = 45;
     TSIStempelForm punch(nullptr);
@@ -555,6 +587,7 @@ TEST_F(EvaluationWindowTest, ScreenshotsOfThePunchDialogs)
     punch.SetStempel(39, 12 * M);
     punch.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&punch));
+    EXPECT_EQ(punch.findChild<QLabel *>(QStringLiteral("lbl_CodeNr"))->text(), QStringLiteral("&Codenummer"));
     screenshot(punch, QStringLiteral("SIStempelDlg.png"));
     TSICheckstempelForm check(nullptr);
     check.show();
@@ -563,6 +596,7 @@ TEST_F(EvaluationWindowTest, ScreenshotsOfThePunchDialogs)
     TSIInsertCodeForm code(nullptr);
     code.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&code));
+    EXPECT_EQ(code.lbl_Warnung->text(), QStringLiteral("Diese Aktion kann nur manuell rückgängig gemacht werden!"));
     screenshot(code, QStringLiteral("SIInsertCodeDlg.png"));
 }
 
