@@ -4,6 +4,7 @@
 #include "finish/evaluation/EvalReport.h"
 #include "finish/evaluation/SIInsertCodeDlg.h"
 #include "finish/evaluation/SIStempelDlg.h"
+#include "finish/readout/QuickResults.h"
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
@@ -22,6 +23,7 @@
 #include "frame/RlyEmitCfgDlg.h"
 #include "frame/RlySICfgDlg.h"
 #include "platform/Errors.h"
+#include "report/PmLabels.h"
 #include "report/RptGrids.h"
 
 #include <QApplication>
@@ -183,12 +185,15 @@ TRlyZielSIKartenAuswertenForm::TRlyZielSIKartenAuswertenForm(QWidget *owner, IMa
     miSIKarteVerschieben = newAction(this, "Chip verschie&ben", "miSIKarteVerschieben",
                                      "Den aktuellen Chip einem anderen Laeufer zuordnen");
     miSICfg = newAction(this, "&Verarbeitung", "miSICfg", "Einstellungen zur Verarbeitung der Chips");
+    miSIaktSchnellwertung = newAction(this, "Aktuelle &Schnellwertung", "miSIaktSchnellwertung",
+                                      "Schnellwertungs-Abschnitt dieses Laeufers drucken");
     miBearbeiten->addSeparator();
     miBearbeiten->addAction(miSIKartesuchen);
     miBearbeiten->addAction(miSIKarteVerschieben);
     miAktionen = miBearbeiten->addMenu(QStringLiteral("A&ktionen"));
     miAktionen->setObjectName(QStringLiteral("miAktionen"));
     miAktionen->addAction(miSIPostenEinfuegenEinzeln);
+    miAktionen->addAction(miSIaktSchnellwertung);
     miChipSystem = miBearbeiten->addMenu(QStringLiteral("Chip-S&ystem"));
     miChipSystem->setObjectName(QStringLiteral("miChipSystem"));
     miChipSystem->addAction(miSICfg);
@@ -209,6 +214,7 @@ TRlyZielSIKartenAuswertenForm::TRlyZielSIKartenAuswertenForm(QWidget *owner, IMa
     guarded(miSIKartesuchen, &TRlyZielSIKartenAuswertenForm::miSIKartesuchenClick);
     guarded(miSIKarteVerschieben, &TRlyZielSIKartenAuswertenForm::miSIKarteVerschiebenClick);
     guarded(miSICfg, &TRlyZielSIKartenAuswertenForm::miSICfgClick);
+    guarded(miSIaktSchnellwertung, &TRlyZielSIKartenAuswertenForm::miSIaktSchnellwertungClick);
     guarded(miStempelAendern, &TRlyZielSIKartenAuswertenForm::miStempelAendernClick);
     guarded(miStempelEinfuegen, &TRlyZielSIKartenAuswertenForm::miStempelEinfuegenClick);
     guarded(miStempelLoeschen, &TRlyZielSIKartenAuswertenForm::miStempelLoeschenClick);
@@ -612,6 +618,7 @@ void TRlyZielSIKartenAuswertenForm::InitView()
     setupGrid();
     TChildForm::InitView();
     EventName = RlyWKCfg ? RlyWKCfg->Name : QString();
+    LabelTitle = Translate(QStringLiteral("Schnellwertungsabschnitte"));
     m_moveMode = false;
     m_lastLeg = -1;
     m_filling = true;
@@ -991,7 +998,8 @@ void TRlyZielSIKartenAuswertenForm::UpdateActions()
         return;
     const bool changed = Modified();
     const bool r = !changed && !m_moveMode;
-    for (QAction *a : {miReport, miSICfg, miSIPostenEinfuegenEinzeln, miDelete, miSIKarteVerschieben})
+    for (QAction *a : {miReport, miSICfg, miSIPostenEinfuegenEinzeln, miDelete, miSIKarteVerschieben,
+                       miSIaktSchnellwertung})
         a->setEnabled(r);
     for (QToolButton *b : {tbReport, tbDelete})
         b->setEnabled(r);
@@ -1485,6 +1493,34 @@ void TRlyZielSIKartenAuswertenForm::BuildReport()
         if (listed)
             NewIdNr();
     }
+}
+
+// ---- Quick results -------------------------------------------------------------------------------
+
+void TRlyZielSIKartenAuswertenForm::miSIaktSchnellwertungClick()
+{
+    if (RunnerId() <= 0)
+        return;
+    ReportNumber = 11;
+    PrintLabels();
+}
+
+void TRlyZielSIKartenAuswertenForm::FillLabels()
+{
+    if (!LabelPrintOut || ReportNumber != 11)
+        return;
+    for (db::Table *t : {&RptDB, &RptTeilnStDB, &SITeilnDB})
+        t->Refresh();
+    TProtocolSettings s;
+    s.TimeFormat = fld_RptzeitFormat->WKZeitTyp();
+    s.Absolute = fld_StartZeitAbs->ZeitAbsolut();
+    s.ZeroTime = RlyWKCfg ? RlyWKCfg->ZT : 0;
+    s.NameLayout = fld_NameLayout->NameLayout();
+    s.Options = Settings().Options;
+    LabelPrintOut->NextLabel();
+    FillSchnellwSection(*LabelPrintOut,
+                        TSchnellwTables{RptDB, RptTeilnStDB, KatDB, ClubDB, BahnenDB, BahnteilDB, SITeilnDB, PosReservDB},
+                        TeamId(), Leg(), s, EventName, RlyWKCfg ? RlyWKCfg->ZTDate : 0);
 }
 
 } // namespace rdesk

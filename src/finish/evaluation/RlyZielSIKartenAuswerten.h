@@ -74,6 +74,7 @@ public:
     void miSuchenClick() override;
     void ConfigureReportGrid() override;
     void BuildReport() override;
+    void FillLabels() override;
 
     // ---- Own operations ----------------------------------------------------------------------
     virtual void ShowBahn();
@@ -105,6 +106,9 @@ public:
     void btn_AbbrechenClick();
     void btn_Switch250Click(bool down);
     void miSICfgClick();
+    // "Aktuelle Schnellwertung": the quick-result section of the runner on
+    // display as a label (report mode 11).
+    void miSIaktSchnellwertungClick();
 
     // ---- State -------------------------------------------------------------------------------
     bool IsEmit() const { return m_emit; }
@@ -172,6 +176,7 @@ public:
     QMenu *StempelMenu = nullptr;
     QAction *miStempelAendern = nullptr, *miStempelEinfuegen = nullptr, *miStempelLoeschen = nullptr;
     QMenu *miChipSystem = nullptr, *miAktionen = nullptr;
+    QAction *miSIaktSchnellwertung = nullptr;
     QAction *miSICfg = nullptr, *miSIPostenEinfuegenEinzeln = nullptr, *miSIKartesuchen = nullptr,
             *miSIKarteVerschieben = nullptr;
     QToolButton *tbSIPostenEinfuegenEinzeln = nullptr, *tbSIKarteVerschieben = nullptr;

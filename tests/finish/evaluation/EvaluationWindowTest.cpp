@@ -17,6 +17,7 @@
 #include "frame/PmComp.h"
 #include "frame/PmDBGrid.h"
 #include "frame/RlyMain.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "report/RptGrids.h"
 #include "support/FactoryLayouts.h"
@@ -26,6 +27,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -473,6 +475,31 @@ TEST_F(EvaluationWindowTest, EmitVariantShowsTheReaderPunchAndMarksTheReferenceI
     }
     w.fld_Stempel->setCurrentRow(1);
     screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_Emit.png"));
+}
+
+TEST_F(EvaluationWindowTest, QuickResultLabelOfTheRunnerOnDisplayIsPrinted)
+{
+    addTeam(1, {1001, 1002, 1003});
+    setCfg();
+    begin();
+    read(siCard(1001, {31, 32, 33}, 60));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    // The shipped quick-result layout, printing into a PDF file.
+    const QString layout = folder.file(QStringLiteral("Schnellwertung.lmf"));
+    const QString pdf = folder.file(QStringLiteral("schnellwertung.pdf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RDESK_RESOURCES_DIR "/Layout/Default/Schnellwertung.lmf"), layout));
+    {
+        IniFile ini(layout);
+        ini.writeString(QStringLiteral("Printer"), QStringLiteral("Name"), pdf);
+        ini.save();
+    }
+    w.LayoutFile = layout;
+    w.AskLabelDialog = false;
+    ASSERT_TRUE(w.miSIaktSchnellwertung->isEnabled());
+    w.miSIaktSchnellwertung->trigger();
+    EXPECT_EQ(w.ReportNumber, 11);
+    EXPECT_TRUE(QFileInfo(pdf).exists());
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
 
 TEST(EvaluationColours, TeamResultCellAndLegColours)
