@@ -1034,11 +1034,6 @@ void TRlyZielSIKartenAuswertenForm::refreshCursors()
 
 // ---- Saving -------------------------------------------------------------------------------------
 
-namespace {
-// The input of the save in progress (BeforePostCheck prepares it).
-thread_local TEvalSaveInput g_saveInput;
-} // namespace
-
 void TRlyZielSIKartenAuswertenForm::BeforePostCheck()
 {
     TEvalSaveInput in;
@@ -1058,7 +1053,7 @@ void TRlyZielSIKartenAuswertenForm::BeforePostCheck()
     }
     if (in.MoveMode)
         fillStatus(in.Status);
-    g_saveInput = in;
+    m_saveInput = in;
 }
 
 void TRlyZielSIKartenAuswertenForm::PostRecord()
@@ -1074,7 +1069,7 @@ void TRlyZielSIKartenAuswertenForm::PostRecord()
     }
     auto t = tables();
     try {
-        SaveEvaluation(t, *m_card, g_saveInput);
+        SaveEvaluation(t, *m_card, m_saveInput);
     } catch (...) {
         if (!m_moveMode)
             ShowBahn();

@@ -209,6 +209,7 @@ private:
     int m_lastLeg = -1;
     int m_refIndex = -1;
     TChipSource m_source;
+    TEvalSaveInput m_saveInput; // the save in progress (BeforePostCheck prepares it)
 };
 
 } // namespace rdesk
