@@ -12,6 +12,7 @@
 #include "finish/results/ResultsRegister.h"
 #include "finish/manual/ManualRegister.h"
 #include "finish/reports/ReportsRegister.h"
+#include "finish/evaluation/EvaluationRegister.h"
 #include "frame/AreaCommands.h"
 #include "startlists/settings/StlRegister.h"
 
@@ -44,6 +45,8 @@ void RegisterAreas(IAreaCommands &areas)
     RegisterManualFinishWindows(areas);
     // Finish: the finish protocol and the checks of the finish desk.
     RegisterFinishReportWindows(areas);
+    // Finish: the card evaluation window.
+    RegisterEvaluationWindows(areas);
 }
 
 } // namespace rdesk

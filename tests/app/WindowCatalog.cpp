@@ -30,6 +30,10 @@
 #include "finish/results/ErgAutoIntSekDlg.h"
 #include "finish/results/RlyBerErg.h"
 #include "finish/readout/RlyZielSIKartenLesen.h"
+#include "finish/evaluation/RlyZielSIKartenAuswerten.h"
+#include "finish/evaluation/NavSICheckStempelDlg.h"
+#include "finish/evaluation/SIInsertCodeDlg.h"
+#include "finish/evaluation/SIStempelDlg.h"
 #include "finish/readout/StNrDlgRly.h"
 #include "finish/results/RlyZielErg.h"
 #include "finish/manual/RlyZielEingabe.h"
@@ -478,6 +482,16 @@ const std::vector<WindowEntry> &Windows()
          }},
         {"TRlyZielSIEingabeForm", child<TRlyZielSIEingabeForm>(static_cast<IMainFormUtil *>(nullptr))},
         {"TRlyZielReportsForm", child<TRlyZielReportsForm>(static_cast<IMainFormUtil *>(nullptr))},
+        // Finish: the card evaluation window (its settings dialog left out) and its punch dialogs
+        {"TRlyZielSIKartenAuswertenForm", [](WindowEnv &env) -> QWidget * {
+             env.messages.allowUnexpected(true);
+             auto *w = new TRlyZielSIKartenAuswertenForm(nullptr, nullptr);
+             w->ProcessingDialog = [] {};
+             return w;
+         }},
+        {"TSIStempelForm", make<TSIStempelForm>(nullptr)},
+        {"TSICheckstempelForm", make<TSICheckstempelForm>(nullptr)},
+        {"TSIInsertCodeForm", make<TSIInsertCodeForm>(nullptr)},
     };
     return windows;
 }

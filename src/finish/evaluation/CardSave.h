@@ -1,0 +1,126 @@
+#pragma once
+// Saving an evaluated card: the checks before the save (order of the punch
+// times, agreement of the chosen status with the punch check) and the save
+// itself, which writes the card row in `SITeiln` and the leg's finish,
+// changeover and status in the team row of `Teiln` in one transaction: either
+// both are stored or neither is. The runner table is never written here.
+//
+// The finish and changeover follow the evaluation kind of the finish rule
+// (finish/readout/FinishRule.h).
+//
+// A leg status the status list of the window cannot show (6 to 9, the
+// event's own statuses) is kept: the window passes it on unchanged, and a
+// status below 0 (nothing chosen) keeps the stored value.
+
+#include "devices/cards/SIKartenDB.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace rdesk {
+
+namespace db {
+class Table;
+}
+
+// The punch time that a control counted as punched gets (no real time; the
+// order check does not compare it with its successor).
+constexpr WKZeit NullPunchTime = 36000100;
+
+// The tables the evaluation writes (those of its window).
+struct TEvalTables
+{
+    db::Table &Teiln;
+    db::Table &TeilnSt;
+    db::Table &Kat;
+    db::Table &SITeiln;
+    db::Table &BahnTeil;
+    db::Table &PosReserv;
+};
+
+// The display settings of the card records and the event's finish settings.
+struct TEvalSettings
+{
+    std::uint8_t TimeFormat = 0;
+    bool ShowClockTime = false;
+    WKZeit ZeroTime = 0;
+    double ZeroDate = 0;
+    TCardOptions Options;
+    // The card's finish punch is the finish (and can be edited).
+    bool FinishFromCard() const { return Options.UseFinish && Options.FinishType == 0; }
+};
+
+// What the window hands a save.
+struct TEvalSaveInput
+{
+    int RunnerId = -1;          // the runner's IdNr (the card row's key)
+    int TeamId = -1;            // the runner's team
+    int Leg = 1;                // LNr of the runner
+    bool CardEmpty = false;     // nothing on display: only the team fields are written
+    bool FinishFromCard = false;// the card's finish punch is editable (UseFinish, FinishType 0)
+    WKZeit Start = NoTime;      // the leg's start (shown, never typed)
+    WKZeit CardFinish = NoTime; // the card's finish punch as typed
+    WKZeit TypedFinish = NoTime;// the team's finish of the leg as typed
+    int Status = 0;             // 0..9; below 0: keep the stored status
+    bool MoveMode = false;      // saved by a chip move or swap
+};
+
+// True when the times of `punches` (card order) are out of order against
+// each other, against the leg start or against the finish. A punch with the
+// null time is not compared with its successor nor with the finish.
+bool PunchOrderFaulty(const TTeilnStempelList &punches, WKZeit start, WKZeit finish);
+
+// True when the status agrees with the punch check: a mispunched card with a
+// status other than OK, or a clean card with OK.
+bool StatusMatchesCodeCheck(bool mispunched, int status);
+
+// The checks and preparation before a save (the window caption titles the
+// questions). False when the user refused the save. Prepares the card (last
+// edit time `now` as day number, finish punch, start and finish) unless the
+// card is empty; in move mode the status follows the punch check and the
+// order question is not asked.
+bool CheckBeforeSave(TDBSITeilnSatz &card, TEvalSaveInput &in, const QString &caption, double now);
+
+// Writes the card row and the team fields of the leg in one transaction.
+// Raises on failure (nothing is stored then; the cursors are refreshed).
+// `step` is called between the writes, inside the transaction (tests fail a
+// save there).
+void SaveEvaluation(TEvalTables &tables, TDBSITeilnSatz &card, const TEvalSaveInput &in,
+                    const std::function<void(const char *)> &step = {});
+
+// Loads the stored card of runner `runnerId` (the runner and team cursors
+// are put on the runner and its team) with the course of the runner's leg
+// and variant and the spare controls, sets the leg's start and the team's
+// finish and runs the punch check. False when the runner or the team is
+// missing. A runner without a stored card gives an empty record.
+bool LoadRunnerCard(TEvalTables &tables, const TEvalSettings &settings, TDBSITeilnSatz &card, int runnerId);
+
+// The course of the runner on which `tables.TeilnSt` stands (team cursor on
+// its team) and the spare controls, loaded into `card`.
+void LoadBahn(TEvalTables &tables, TDBSITeilnSatz &card);
+
+// True when the card record holds nothing read: no special punch time, no
+// read or edit time and no punch.
+bool CardIsEmpty(const TSITeilnSatz &card);
+
+// Saves runner `runnerId` as a chip move does: the stored card reloaded, the
+// status from the punch check, no questions (used inside the move's
+// transaction).
+void SaveMovedRunner(TEvalTables &tables, const TEvalSettings &settings, int runnerId, double now,
+                     const std::function<void(const char *)> &step = {});
+
+// Shared helpers of the evaluation's writers.
+namespace evaluation {
+int IntOf(db::Table &t, const QString &field);
+WKZeit TimeOf(db::Table &t, const QString &field);
+// Puts the cursor on the row with IdNr `id`; false when there is none.
+bool LocateId(db::Table &t, int id);
+// Puts `t` into edit state; a row changed by another desk since the cursor
+// read it is re-read first (the refreshed row is then edited).
+void EditFresh(db::Table &t, int id);
+// Cancels open edits and re-reads the tables after a rolled-back write.
+void ForgetRolledBack(std::initializer_list<db::Table *> tables);
+} // namespace evaluation
+
+} // namespace rdesk

@@ -1,0 +1,220 @@
+#include "finish/evaluation/ChipMove.h"
+
+#include "finish/readout/FinishRule.h"
+
+#include "data/NavWKDatenArchiv.h"
+#include "data/PmMLComp.h"
+#include "data/RlyResults.h"
+#include "platform/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+
+#include <QVariant>
+#include <QVector>
+
+namespace rdesk {
+
+using namespace evaluation;
+
+namespace {
+
+const QString IdNr = QStringLiteral("IdNr");
+const QString SIKartenNr = QStringLiteral("SIKartenNr");
+
+[[noreturn]] void inconsistent()
+{
+    throw EUserError(Translate(QStringLiteral("Datenbank inkonsistent")));
+}
+
+void stepDone(const TStepHook &step, const char *name)
+{
+    if (step)
+        step(name);
+}
+
+void setChip(db::Table &teilnSt, int runnerId, int chip)
+{
+    if (!LocateId(teilnSt, runnerId))
+        inconsistent();
+    EditFresh(teilnSt, runnerId);
+    teilnSt.FieldByName(SIKartenNr).SetAsInteger(chip);
+    teilnSt.Post();
+}
+
+// Deletes the card row of `runnerId` when there is one.
+void deleteCardRow(db::Table &siTeiln, int runnerId)
+{
+    if (siTeiln.Locate(IdNr, runnerId))
+        siTeiln.Delete();
+}
+
+// Gives the card row of `from` to runner `to`.
+void rekeyCardRow(db::Table &siTeiln, int from, int to)
+{
+    if (!siTeiln.Locate(IdNr, from))
+        inconsistent();
+    EditFresh(siTeiln, from);
+    siTeiln.FieldByName(IdNr).SetAsInteger(to);
+    siTeiln.Post();
+}
+
+// Removes a reserve place: its runner and its team.
+void deleteReserve(TEvalTables &t, int runnerId, int teamId)
+{
+    if (LocateId(t.TeilnSt, runnerId))
+        t.TeilnSt.Delete();
+    if (LocateId(t.Teiln, teamId))
+        t.Teiln.Delete();
+}
+
+int teamOf(TEvalTables &t, int runnerId)
+{
+    if (!LocateId(t.TeilnSt, runnerId))
+        inconsistent();
+    return IntOf(t.TeilnSt, QStringLiteral("StIdNr"));
+}
+
+// Runs `writes` in one transaction; on failure the cursors forget what was
+// written and the error goes on to the caller.
+template <typename F>
+void inOneTransaction(TEvalTables &t, F writes)
+{
+    try {
+        db::Transaction tx(*t.Teiln.GetDatabase());
+        writes();
+        tx.commit();
+    } catch (...) {
+        ForgetRolledBack({&t.Teiln, &t.TeilnSt, &t.SITeiln});
+        throw;
+    }
+    for (db::Table *table : {&t.Teiln, &t.TeilnSt, &t.SITeiln}) {
+        table->FlushBuffers();
+        table->Refresh();
+    }
+}
+
+} // namespace
+
+bool IsReserveTeam(TEvalTables &t, int teamId)
+{
+    return LocateId(t.Teiln, teamId) && IntOf(t.Teiln, QStringLiteral("KatNr")) == ReserveKatNr;
+}
+
+bool HasStoredCard(TEvalTables &t, int runnerId)
+{
+    return LocateCard(runnerId, t.SITeiln);
+}
+
+void DeleteChip(TEvalTables &t, const TEvalSettings &settings, int runnerId, bool keepChipNumber,
+                const TStepHook &step)
+{
+    inOneTransaction(t, [&] {
+        const int teamId = teamOf(t, runnerId);
+        const int leg = IntOf(t.TeilnSt, QStringLiteral("LNr"));
+        deleteCardRow(t.SITeiln, runnerId);
+        stepDone(step, "card");
+        if (IsReserveTeam(t, teamId)) {
+            deleteReserve(t, runnerId, teamId);
+            stepDone(step, "reserve");
+            return;
+        }
+        if (!keepChipNumber)
+            setChip(t.TeilnSt, runnerId, -1);
+        stepDone(step, "runner");
+        if (!settings.FinishFromCard() || leg < 1 || leg > MaxLegs)
+            return;
+        if (!LocateId(t.Teiln, teamId))
+            inconsistent();
+        int restart = -1;
+        if (t.Kat.Locate(QStringLiteral("KatNr"), IntOf(t.Teiln, QStringLiteral("KatNr"))))
+            restart = IntOf(t.Kat, QStringLiteral("RestartStr"));
+        EditFresh(t.Teiln, teamId);
+        t.Teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg)).SetAsInteger(NoTime);
+        t.Teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(0);
+        if (leg < MaxLegs) {
+            const QString next = QStringLiteral("Start%1").arg(leg + 1);
+            if (TimeOf(t.Teiln, next) != MassStartMarker && !(restart > 0 && restart == leg + 1))
+                t.Teiln.FieldByName(next).SetAsInteger(NoTime);
+        }
+        t.Teiln.Post();
+        stepDone(step, "team");
+    });
+}
+
+void MoveChip(TEvalTables &t, const TEvalSettings &settings, const TChipSource &source, int targetId,
+              double now, const TStepHook &step)
+{
+    if (targetId == source.RunnerId)
+        return;
+    inOneTransaction(t, [&] {
+        deleteCardRow(t.SITeiln, targetId);
+        stepDone(step, "target card");
+        rekeyCardRow(t.SITeiln, source.RunnerId, targetId);
+        stepDone(step, "card");
+        setChip(t.TeilnSt, targetId, source.Chip);
+        setChip(t.TeilnSt, source.RunnerId, -1);
+        stepDone(step, "runners");
+        if (IsReserveTeam(t, source.TeamId)) {
+            deleteReserve(t, source.RunnerId, source.TeamId);
+        } else if (source.Leg >= 1 && source.Leg <= MaxLegs) {
+            if (!LocateId(t.Teiln, source.TeamId))
+                inconsistent();
+            EditFresh(t.Teiln, source.TeamId);
+            t.Teiln.FieldByName(QStringLiteral("Ziel%1").arg(source.Leg)).SetAsInteger(NoTime);
+            t.Teiln.FieldByName(QStringLiteral("NcKen%1").arg(source.Leg)).SetAsInteger(0);
+            t.Teiln.Post();
+        }
+        stepDone(step, "source team");
+        SaveMovedRunner(t, settings, targetId, now, step);
+        stepDone(step, "saved");
+    });
+}
+
+void SwapChips(TEvalTables &t, const TEvalSettings &settings, const TChipSource &source, int targetId,
+               double now, const TStepHook &step)
+{
+    if (targetId == source.RunnerId)
+        return;
+    inOneTransaction(t, [&] {
+        // The target's card row is held in memory while its key is free.
+        if (!t.SITeiln.Locate(IdNr, targetId))
+            inconsistent();
+        QVector<QVariant> held;
+        QStringList names;
+        for (int i = 0; i < t.SITeiln.FieldCount(); ++i) {
+            const db::Field &f = t.SITeiln.Fields(i);
+            if (f.Calculated())
+                continue;
+            names << f.FieldName();
+            held << f.Value();
+        }
+        if (!LocateId(t.TeilnSt, targetId))
+            inconsistent();
+        const int targetChip = IntOf(t.TeilnSt, SIKartenNr);
+        const int targetLeg = IntOf(t.TeilnSt, QStringLiteral("LNr"));
+        const int targetTeam = IntOf(t.TeilnSt, QStringLiteral("StIdNr"));
+        deleteCardRow(t.SITeiln, targetId);
+        stepDone(step, "target card");
+        rekeyCardRow(t.SITeiln, source.RunnerId, targetId);
+        stepDone(step, "card");
+        setChip(t.TeilnSt, targetId, source.Chip);
+        setChip(t.TeilnSt, source.RunnerId, targetChip);
+        stepDone(step, "runners");
+        t.SITeiln.Append();
+        for (int i = 0; i < names.size(); ++i)
+            t.SITeiln.FieldByName(names[i]).SetValue(names[i] == IdNr ? QVariant(source.RunnerId) : held[i]);
+        t.SITeiln.Post();
+        stepDone(step, "held card");
+        // The earlier leg of one team first.
+        if (targetTeam == source.TeamId && source.Leg > targetLeg) {
+            SaveMovedRunner(t, settings, targetId, now, step);
+            SaveMovedRunner(t, settings, source.RunnerId, now, step);
+        } else {
+            SaveMovedRunner(t, settings, source.RunnerId, now, step);
+            SaveMovedRunner(t, settings, targetId, now, step);
+        }
+        stepDone(step, "saved");
+    });
+}
+
+} // namespace rdesk

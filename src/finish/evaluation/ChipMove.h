@@ -1,0 +1,51 @@
+#pragma once
+// Deleting a runner's chip, moving a chip to another runner and swapping the
+// chips of two runners. Each is one transaction: the card rows, the runners'
+// chip numbers, the source team's leg and the saves of the runners involved
+// are stored together or not at all, so an error in the middle leaves both
+// runners as they were. The questions come before, from the window.
+
+#include "finish/evaluation/CardSave.h"
+
+namespace rdesk {
+
+// The runner whose chip is moved, remembered when the move starts.
+struct TChipSource
+{
+    int RunnerId = -1;
+    int TeamId = -1;
+    int Leg = -1;
+    int StartNr = -1;
+    int Chip = -1;
+    QString TeamText;
+};
+
+using TStepHook = std::function<void(const char *)>;
+
+// True when the team `teamId` is a reserve place.
+bool IsReserveTeam(TEvalTables &tables, int teamId);
+// True when runner `runnerId` has a stored card.
+bool HasStoredCard(TEvalTables &tables, int runnerId);
+
+// Deletes the card of runner `runnerId`. A reserve runner goes with its
+// team; any other keeps its chip number when `keepChipNumber`, and, when the
+// finish comes from the card, the leg's finish, status and changeover are
+// cleared (the mass-start marker and the start of a restart leg stay).
+void DeleteChip(TEvalTables &tables, const TEvalSettings &settings, int runnerId, bool keepChipNumber,
+                const TStepHook &step = {});
+
+// Moves the card of `source` to runner `targetId` (a card the target had is
+// deleted), then saves the target. The source runner loses its chip number;
+// a reserve source goes with its team, any other source team has the leg's
+// finish and status cleared. Nothing happens when the target is the source.
+void MoveChip(TEvalTables &tables, const TEvalSettings &settings, const TChipSource &source, int targetId,
+              double now, const TStepHook &step = {});
+
+// Exchanges the cards and chip numbers of `source` and runner `targetId`
+// (both must have a stored card), then saves both, the earlier leg first
+// when they run for the same team. Nothing happens when the target is the
+// source.
+void SwapChips(TEvalTables &tables, const TEvalSettings &settings, const TChipSource &source, int targetId,
+               double now, const TStepHook &step = {});
+
+} // namespace rdesk

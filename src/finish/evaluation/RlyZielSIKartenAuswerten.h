@@ -1,0 +1,215 @@
+#pragma once
+// The card evaluation window "Chips auswerten": the relay teams in a grid
+// and, below, one runner of the current team with the course of his leg and
+// variant beside the punches of his stored card, the card's special punches,
+// its read and edit times and the leg's start, finish, time and status. The
+// organiser corrects punches and status and saves the evaluation, counts a
+// control as punched, chooses the Emit reference punch, and deletes, moves
+// or swaps chips.
+//
+// The rules live in logic units without widgets: CardSave (checks and the
+// save in one transaction), CardEdit (punch edits) and ChipMove (delete,
+// move, swap, each one transaction). The window reads and writes through
+// cursors of its own (CardTeilnDB, RptTeilnStDB), so that the team grid and
+// the team's runner cursor keep their places while it writes.
+//
+// A leg status the status list cannot show (6 to 9, the event's own) is
+// shown as an extra item and kept unless the user chooses another.
+
+#include "finish/evaluation/ChipMove.h"
+
+#include "frame/childfrm.h"
+#include "platform/db/Table.h"
+
+#include <QColor>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace rdesk {
+
+class TPmNameLayoutCombo;
+class TPmWKZeitAbsCombo;
+class TPmWKZeitEdit;
+class TPmWKZeitTypCombo;
+class TSIStempelForm;
+
+class TRlyZielSIKartenAuswertenForm : public TChildForm
+{
+    Q_OBJECT
+
+public:
+    static constexpr int HelpTopic = 5070;
+
+    TRlyZielSIKartenAuswertenForm(QWidget *owner, IMainFormUtil *mainFormUtil);
+    ~TRlyZielSIKartenAuswertenForm() override;
+
+    // ---- Tables ------------------------------------------------------------------------------
+    db::Table KatDB, KatCalcDB, ClubDB, BahnenDB, BahnteilDB, TeilnStDB, RptTeilnStDB, SITeilnDB, PosReservDB;
+    // The team row the evaluation writes (apart from the grid's cursor).
+    db::Table CardTeilnDB;
+
+    // ---- Hooks -------------------------------------------------------------------------------
+    void AttachTables() override;
+    void OpenTables() override;
+    void InitView() override;
+    void CloseTables() override;
+    void PlaceWindow() override;
+    void FocusFirstField() override;
+    void UpdateActions() override;
+    void RefreshData() override;
+    void BeforePostCheck() override;
+    void PostRecord() override;
+    void CancelRecord() override;
+    void DeleteRecord() override;
+    void miSuchenClick() override;
+    void ConfigureReportGrid() override;
+    void BuildReport() override;
+    void FillLabels() override;
+
+    // ---- Own operations ----------------------------------------------------------------------
+    virtual void ShowBahn();
+    virtual void UpdateTimeControls();
+    virtual void ShowChipStatus();
+    virtual bool StatusMatchesCodeCheck() const;
+    virtual bool InputEmpty() const;
+    void ShowTeamLaeufer(int leg);
+    // The runner row of a report (layout line 1) for leg `leg` of the team
+    // on which RptDB stands, from the report card record `card`.
+    virtual void AddTeilnFields(int leg, QString &row, const TSITeilnSatz &card);
+    // Report of the stored cards: every runner with a card (only those
+    // edited here when `EditedOnly`), with his punch codes and times.
+    bool EditedOnly = false;
+    QString ZeitText(WKZeit t) const;
+    void SetupTimeEdits();
+
+    // Commands.
+    void btn_TeilnStUpClick();
+    void btn_TeilnStDownClick();
+    void miStempelAendernClick();
+    void miStempelEinfuegenClick();
+    void miStempelLoeschenClick();
+    void miSIPostenEinfuegenEinzelnClick();
+    void miSIKartesuchenClick();
+    void miSIKarteVerschiebenClick();
+    void btn_VerschiebenClick();
+    void btn_TauschenClick();
+    void btn_AbbrechenClick();
+    void btn_Switch250Click(bool down);
+    void miSICfgClick();
+    // "Aktuelle Schnellwertung": the quick-result section of the runner on
+    // display as a label (report mode 11).
+    void miSIaktSchnellwertungClick();
+
+    // ---- State -------------------------------------------------------------------------------
+    bool IsEmit() const { return m_emit; }
+    bool MoveMode() const { return m_moveMode; }
+    const TChipSource &MoveSource() const { return m_source; }
+    TDBSITeilnSatz &Card() const { return *m_card; }
+    int ReferenceIndex() const { return m_refIndex; }
+    int RunnerId() const;
+    int TeamId() const;
+    int Leg() const;
+    // The status shown (0..9; -1 none).
+    int ShownStatus() const;
+    // The selected punch index (list line - 1; -1 for the empty first line
+    // or no selection).
+    int PunchIndex() const;
+    // The colour of leg `leg` (index leg mod 12).
+    static QColor LegColor(int leg);
+    // The background of the team result cell: fuchsia for an incomplete
+    // team (status 0, no total), red for status 2 and above, green for
+    // status 0 or 1 with the mass-start flag or status 1; invalid: the
+    // grid's normal colour.
+    static QColor TeamResultColor(int status, WKZeit total, bool massStart);
+    // The colour of punch list line `line` (invalid: the normal text colour).
+    QColor PunchLineColor(int line) const;
+    // The punch menu's state for line `line`: false when the line is a
+    // missing control (the menu does not open).
+    bool PreparePunchMenu(int line);
+    TEvalSettings Settings() const;
+
+    // Replaceable steps (tests drive them): the punch dialog, the code
+    // dialog of "Posten einfuegen", the chip number of "Chip suchen", the
+    // processing settings dialog and the clock of the last-edit time.
+    std::function<bool(TSIStempelForm &dialog)> RunPunchDialog;
+    std::function<int()> AskCode;
+    std::function<int()> AskChip;
+    std::function<void()> ProcessingDialog;
+    std::function<double()> Now;
+
+    // ---- Controls ----------------------------------------------------------------------------
+    TPmWKZeitTypCombo *fld_RptzeitFormat = nullptr;
+    TPmWKZeitAbsCombo *fld_StartZeitAbs = nullptr;
+    TPmNameLayoutCombo *fld_NameLayout = nullptr;
+    TPmDBGrid *ChildDBGrid = nullptr;
+    QLineEdit *fld_LNr = nullptr, *fld_SIKartenNr = nullptr, *fld_Name = nullptr;
+    QToolButton *btn_TeilnStUp = nullptr, *btn_TeilnStDown = nullptr;
+    QLineEdit *fld_BahnName = nullptr, *fld_BahnKm = nullptr, *fld_BahnHm = nullptr;
+    QListWidget *fld_BahnCode = nullptr;
+    QLineEdit *fld_StartCodenr = nullptr, *fld_ZielCodenr = nullptr, *fld_CheckCodeNr = nullptr,
+              *fld_ClearCodeNr = nullptr;
+    TPmWKZeitEdit *fld_StartStempel = nullptr, *fld_ZielStempel = nullptr, *fld_CheckStempel = nullptr,
+                  *fld_ClearStempel = nullptr;
+    QLabel *lbl_StartStempel = nullptr, *lbl_ZielStempel = nullptr, *lbl_CheckStempel = nullptr,
+           *lbl_ClearStempel = nullptr;
+    QListWidget *fld_Stempel = nullptr;
+    QLabel *fld_IsFehlstempel = nullptr;
+    QLineEdit *fld_Lesezeit = nullptr, *fld_Manuellzeit = nullptr;
+    QToolButton *btn_Switch250Up = nullptr, *btn_Switch250Down = nullptr;
+    TPmWKZeitEdit *fld_Start = nullptr, *fld_Ziel = nullptr, *fld_Zeit = nullptr;
+    QComboBox *fld_NCKen = nullptr;
+    QWidget *SICardMovePanel = nullptr;
+    QLabel *fld_QuellSIKartenNR = nullptr, *fld_QuellStartNr = nullptr, *fld_QuellLNr = nullptr,
+           *fld_QuellClub = nullptr;
+    QPushButton *btn_Verschieben = nullptr, *btn_Tauschen = nullptr, *btn_Abbrechen = nullptr;
+
+    QMenu *StempelMenu = nullptr;
+    QAction *miStempelAendern = nullptr, *miStempelEinfuegen = nullptr, *miStempelLoeschen = nullptr;
+    QMenu *miChipSystem = nullptr, *miAktionen = nullptr;
+    QAction *miSIaktSchnellwertung = nullptr;
+    QAction *miSICfg = nullptr, *miSIPostenEinfuegenEinzeln = nullptr, *miSIKartesuchen = nullptr,
+            *miSIKarteVerschieben = nullptr;
+    QToolButton *tbSIPostenEinfuegenEinzeln = nullptr, *tbSIKarteVerschieben = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildForm();
+    void setupGrid();
+    void clearDisplay();
+    void fillStatus(int status);
+    void markChanged();
+    void finishEdit();
+    void savePunchesFromDialog(int index, bool insert);
+    void endMove();
+    void refreshCursors();
+    void locateRunner(int runnerId);
+    TEvalTables tables();
+    void checkSettings();
+
+    std::unique_ptr<TDBSITeilnSatz> m_card;
+    TSIStempelForm *m_punchDialog = nullptr;
+    bool m_emit = false;
+    bool m_moveMode = false;
+    bool m_filling = false;
+    bool m_opening = true;
+    bool m_updating = false;
+    bool m_scrolling = false;
+    int m_lastLeg = -1;
+    int m_refIndex = -1;
+    TChipSource m_source;
+    TEvalSaveInput m_saveInput; // the save in progress (BeforePostCheck prepares it)
+};
+
+} // namespace rdesk

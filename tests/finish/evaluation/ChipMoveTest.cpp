@@ -1,0 +1,249 @@
+// Deleting, moving and swapping chips: what each writes, the reserve cases,
+// and for each a forced failure at every step that leaves both runners, their
+// cards and their teams as they were.
+
+#include "EvalFixture.h"
+
+#include "finish/evaluation/ChipMove.h"
+#include "finish/readout/FinishRule.h"
+
+#include "data/NavWKDatenArchiv.h"
+
+namespace rdesk::test {
+namespace {
+
+constexpr WKZeit M = Minute;
+
+class ChipMoveTest : public EvalFixture
+{
+protected:
+    // Teams 1 and 2 with chips 1001.. and 2001..; cards read for runners 11
+    // (leg 1 of team 1), 12 (leg 2 of team 1) and 21 (leg 1 of team 2).
+    void setUpEvent()
+    {
+        addTeam(1, {1001, 1002, 1003});
+        addTeam(2, {2001, 2002, 2003});
+        begin();
+        read(siCard(1001, {31, 32, 33}, 60));
+        read(siCard(1002, {41, 42, 43}, 90));
+        read(siCard(2001, {31, 32, 33}, 65));
+    }
+    // A card parked on a reserve place; its runner.
+    int parkOnReserve(int chip)
+    {
+        arrival->Settings().SilentMode = true;
+        const std::size_t before = stored.size();
+        read(siCard(chip, {41, 42, 43}, 80));
+        arrival->Settings().SilentMode = false;
+        EXPECT_EQ(stored.size(), before + 1);
+        EXPECT_TRUE(stored.back().reserve);
+        return stored.back().runner;
+    }
+    TChipSource source(int runnerId)
+    {
+        TChipSource s;
+        s.RunnerId = runnerId;
+        s.TeamId = runner(runnerId, QStringLiteral("StIdNr")).toInt();
+        s.Leg = runner(runnerId, QStringLiteral("LNr")).toInt();
+        s.StartNr = team(s.TeamId, QStringLiteral("StartNr")).toInt();
+        s.Chip = runnerChip(runnerId);
+        return s;
+    }
+    // Everything a chip command may write, as text.
+    QString snapshot()
+    {
+        QStringList out;
+        for (const char *table : {"Teiln", "TeilnSt", "SITeiln"}) {
+            db::Table t;
+            RlyWKDaten->AttachTable(t);
+            t.SetTableName(QLatin1String(table));
+            t.Open();
+            QStringList rows;
+            for (t.First(); !t.Eof(); t.Next()) {
+                QStringList cells;
+                for (int i = 0; i < t.FieldCount(); ++i)
+                    cells << t.Fields(i).Value().toString();
+                rows << cells.join(QLatin1Char(','));
+            }
+            rows.sort();
+            out << QLatin1String(table) << rows;
+            t.Close();
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+    // Runs `command` failing at its n-th step for every n until it runs
+    // through; after each failure nothing may have changed.
+    void failAtEveryStep(const std::function<void(const TStepHook &)> &command)
+    {
+        const QString before = snapshot();
+        int n = 1;
+        for (;; ++n) {
+            SCOPED_TRACE(n);
+            int calls = 0;
+            bool failed = false;
+            try {
+                command([&](const char *) {
+                    if (++calls == n) {
+                        failed = true;
+                        throw std::runtime_error("disk full");
+                    }
+                });
+            } catch (const std::runtime_error &) {
+            }
+            if (!failed)
+                break;
+            EXPECT_EQ(snapshot(), before);
+        }
+        EXPECT_GT(n, 2); // every command has several steps
+        EXPECT_NE(snapshot(), before);
+    }
+    static constexpr double Now = 46001.25;
+};
+
+TEST_F(ChipMoveTest, DeleteClearsTheCardAndTheLegWhenTheFinishComesFromTheCard)
+{
+    setUpEvent();
+    auto t = tables();
+    setTeam(2, QStringLiteral("Start2"), MassStartMarker);
+    DeleteChip(t, settings, 11, false);
+    EXPECT_FALSE(hasCardRow(11));
+    EXPECT_EQ(runnerChip(11), -1);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), NoTime);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 0);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), NoTime);
+    // Chip number kept, mass-start marker of the next runner stays.
+    DeleteChip(t, settings, 21, true);
+    EXPECT_EQ(runnerChip(21), 2001);
+    EXPECT_EQ(teamInt(2, QStringLiteral("Ziel1")), NoTime);
+    EXPECT_EQ(teamInt(2, QStringLiteral("Start2")), MassStartMarker);
+    // Finish type 1: the team keeps its times.
+    settings.Options.FinishType = 1;
+    DeleteChip(t, settings, 12, true);
+    EXPECT_FALSE(hasCardRow(12));
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), 90 * M);
+}
+
+TEST_F(ChipMoveTest, DeleteKeepsTheStartOfARestartLeg)
+{
+    setUpEvent();
+    setKat(1, QStringLiteral("RestartStr"), 2);
+    auto t = tables();
+    DeleteChip(t, settings, 11, true);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), NoTime);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), 60 * M);
+}
+
+TEST_F(ChipMoveTest, DeletingAReserveChipRemovesTheReservePlace)
+{
+    setUpEvent();
+    const int reserve = parkOnReserve(9999);
+    const int reserveTeam = runner(reserve, QStringLiteral("StIdNr")).toInt();
+    auto t = tables();
+    EXPECT_TRUE(IsReserveTeam(t, reserveTeam));
+    EXPECT_FALSE(IsReserveTeam(t, 1));
+    DeleteChip(t, settings, reserve, false);
+    EXPECT_FALSE(hasCardRow(reserve));
+    EXPECT_FALSE(runner(reserve, QStringLiteral("IdNr")).isValid());
+    EXPECT_FALSE(team(reserveTeam, QStringLiteral("IdNr")).isValid());
+}
+
+TEST_F(ChipMoveTest, MoveGivesTheCardToTheTargetAndSavesIt)
+{
+    setUpEvent();
+    auto t = tables();
+    // Runner 11's card (leg 1 course) moved to runner 13 (leg 3): mispunched there.
+    MoveChip(t, settings, source(11), 13, Now);
+    EXPECT_FALSE(hasCardRow(11));
+    EXPECT_EQ(cardChip(13), 1001);
+    EXPECT_EQ(runnerChip(13), 1001);
+    EXPECT_EQ(runnerChip(11), -1);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), NoTime);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 0);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), 60 * M); // the source's next start stays
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), 60 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen3")), 3);
+    EXPECT_DOUBLE_EQ(card(13, QStringLiteral("SIManzeit")).toDouble(), Now);
+    // Onto a runner with a card: that card is replaced.
+    MoveChip(t, settings, source(21), 12, Now);
+    EXPECT_EQ(cardChip(12), 2001);
+    EXPECT_EQ(runnerChip(12), 2001);
+    EXPECT_FALSE(hasCardRow(21));
+    // Onto itself: nothing.
+    const QString before = snapshot();
+    MoveChip(t, settings, source(12), 12, Now);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ChipMoveTest, MoveFromAReservePlaceRemovesIt)
+{
+    setUpEvent();
+    const int reserve = parkOnReserve(9999);
+    const int reserveTeam = runner(reserve, QStringLiteral("StIdNr")).toInt();
+    auto t = tables();
+    MoveChip(t, settings, source(reserve), 22, Now);
+    EXPECT_EQ(cardChip(22), 9999);
+    EXPECT_EQ(runnerChip(22), 9999);
+    EXPECT_EQ(teamInt(2, QStringLiteral("Ziel2")), 80 * M);
+    EXPECT_EQ(teamInt(2, QStringLiteral("NcKen2")), 0);
+    EXPECT_FALSE(runner(reserve, QStringLiteral("IdNr")).isValid());
+    EXPECT_FALSE(team(reserveTeam, QStringLiteral("IdNr")).isValid());
+}
+
+TEST_F(ChipMoveTest, SwapExchangesCardsAndChipsAndSavesBoth)
+{
+    setUpEvent();
+    auto t = tables();
+    SwapChips(t, settings, source(11), 21, Now);
+    EXPECT_EQ(cardChip(21), 1001);
+    EXPECT_EQ(cardChip(11), 2001);
+    EXPECT_EQ(runnerChip(21), 1001);
+    EXPECT_EQ(runnerChip(11), 2001);
+    // Each saved with its own finish and changeover.
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), 65 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), 65 * M);
+    EXPECT_EQ(teamInt(2, QStringLiteral("Ziel1")), 60 * M);
+    // Legs 2 and 1 of one team: legs swapped, each mispunched on the other's course.
+    SwapChips(t, settings, source(12), 11, Now);
+    EXPECT_EQ(cardChip(11), 1002);
+    EXPECT_EQ(cardChip(12), 2001);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 3);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen2")), 3);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), 90 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), 90 * M);
+}
+
+TEST_F(ChipMoveTest, AFailureInTheMiddleLeavesBothRunnersAsTheyWere)
+{
+    setUpEvent();
+    const int reserve = parkOnReserve(9999);
+    auto t = tables();
+    {
+        SCOPED_TRACE("delete");
+        failAtEveryStep([&](const TStepHook &step) { DeleteChip(t, settings, 11, false, step); });
+    }
+    {
+        SCOPED_TRACE("delete reserve");
+        failAtEveryStep([&](const TStepHook &step) { DeleteChip(t, settings, reserve, false, step); });
+    }
+    const int reserve2 = parkOnReserve(9998);
+    {
+        SCOPED_TRACE("move from reserve");
+        const TChipSource s = source(reserve2);
+        failAtEveryStep([&](const TStepHook &step) { MoveChip(t, settings, s, 13, Now, step); });
+    }
+    {
+        SCOPED_TRACE("move onto a card");
+        const TChipSource s = source(21);
+        failAtEveryStep([&](const TStepHook &step) { MoveChip(t, settings, s, 12, Now, step); });
+    }
+    {
+        SCOPED_TRACE("swap");
+        const TChipSource s = source(12);
+        failAtEveryStep([&](const TStepHook &step) { SwapChips(t, settings, s, 13, Now, step); });
+        EXPECT_EQ(cardChip(13), 2001);
+        EXPECT_EQ(cardChip(12), 9998);
+    }
+}
+
+} // namespace
+} // namespace rdesk::test

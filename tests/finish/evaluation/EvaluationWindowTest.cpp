@@ -1,0 +1,631 @@
+// The card evaluation window "Chips auswerten" opened from its menu item of
+// the real main window: a mispunched card shown and corrected through the
+// punch menu and the punch dialog, saved with Post; the order question; a
+// leg status 6 to 9 kept; counting a control; a chip moved to another team;
+// and German screenshots of the window and of its punch dialogs.
+
+#include "EvalFixture.h"
+
+#include "finish/evaluation/EvaluationRegister.h"
+#include "finish/evaluation/NavSICheckStempelDlg.h"
+#include "finish/evaluation/RlyZielSIKartenAuswerten.h"
+#include "finish/evaluation/SIInsertCodeDlg.h"
+#include "finish/evaluation/SIStempelDlg.h"
+
+#include "data/Allgemein.h"
+#include "data/WKCfg.h"
+#include "frame/PmComp.h"
+#include "frame/PmDBGrid.h"
+#include "frame/RlyMain.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "report/RptGrids.h"
+#include "support/FactoryLayouts.h"
+#include "support/QtTestHelpers.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace rdesk::test {
+namespace {
+
+constexpr WKZeit M = Minute;
+
+class EvaluationWindowTest : public EvalFixture
+{
+protected:
+    ~EvaluationWindowTest() override
+    {
+        if (window) {
+            window->SetModified(false);
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        main.reset();
+        SetMainWindow(nullptr);
+        paths::setProgramName({});
+    }
+    void setCfg(int finishType = 0)
+    {
+        RlyWKCfg->SIOptionsOK = true;
+        RlyWKCfg->ChipSystem = 1;
+        RlyWKCfg->ZT = ZeroTime;
+        RlyWKCfg->UseFinish = true;
+        RlyWKCfg->FinishType = finishType;
+        RlyWKCfg->Save();
+    }
+    // The main window with the finish area's evaluation command; the window
+    // opened from "Wettkampftag" > "Chips auswerten".
+    TRlyZielSIKartenAuswertenForm &openFromMenu()
+    {
+        startMain();
+        auto *item = main->findChild<QAction *>(QStringLiteral("miZielSIKartenAuswerten"));
+        EXPECT_NE(item, nullptr);
+        EXPECT_TRUE(item->isEnabled());
+        item->trigger();
+        QApplication::processEvents();
+        window = FindOpenForm<TRlyZielSIKartenAuswertenForm>();
+        EXPECT_NE(window, nullptr);
+        window->Now = [] { return 46100.5; };
+        window->resize(1040, 700);
+        return *window;
+    }
+    void startMain()
+    {
+        // The shipped language table in German, event 1 as the open event.
+        QFile shipped(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
+        EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
+        folder.write(QStringLiteral("rdesk3.MLF"), shipped.readAll());
+        paths::setProgramName(QStringLiteral("rdesk3"));
+        app->SetWKI(1);
+        app->RptZFormat = TWKZeitTyp(MMMSS);
+        app->StZAbs = false;
+        main = std::make_unique<TRlyMainForm>([](IAreaCommands &areas) { RegisterEvaluationWindows(areas); });
+        SetMainWindow(main.get());
+        main->resize(1100, 760);
+        main->show();
+        main->UpdateMenus();
+    }
+    QStringList lines() const
+    {
+        QStringList out;
+        for (int i = 0; i < window->fld_Stempel->count(); ++i)
+            out << window->fld_Stempel->item(i)->text().section(QLatin1Char('\t'), 0, 1);
+        return out;
+    }
+    static void screenshot(QWidget &w, const QString &name)
+    {
+        QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+        EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/") + name));
+    }
+    // Moves the team grid down by `rows` with the arrow key, as the user does.
+    void gridDown(int rows)
+    {
+        window->ChildDBGrid->setFocus();
+        for (int i = 0; i < rows; ++i)
+            QTest::keyClick(window->ChildDBGrid, Qt::Key_Down);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<TRlyMainForm> main;
+    QPointer<TRlyZielSIKartenAuswertenForm> window;
+};
+
+TEST_F(EvaluationWindowTest, MispunchedCardIsCorrectedThroughThePunchDialogAndSaved)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    setCfg();
+    begin();
+    read(siCard(1001, {31, 39, 33}, 60)); // 32 missing, 39 not on the course
+    ASSERT_EQ(teamInt(1, QStringLiteral("NcKen1")), 3);
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Chips auswerten")));
+    EXPECT_EQ(w.RunnerId(), 11);
+    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("Fehler"));
+    EXPECT_EQ(lines(), (QStringList{QString(), QStringLiteral("1\t31"), QStringLiteral("\t39"),
+                                    QStringLiteral("3\t33"), QStringLiteral("\t32")}));
+    EXPECT_EQ(w.PunchLineColor(2), QColor(0xFF, 0x00, 0x00));  // not on the course
+    EXPECT_EQ(w.PunchLineColor(4), QColor(0xFF, 0x00, 0xFF));  // missing control
+    EXPECT_FALSE(w.PunchLineColor(1).isValid());
+    EXPECT_EQ(w.fld_NCKen->currentText(), QStringLiteral("Fehlst"));
+    EXPECT_EQ(w.fld_BahnCode->count(), 4);
+    EXPECT_EQ(w.fld_LNr->palette().color(QPalette::Text), TRlyZielSIKartenAuswertenForm::LegColor(1));
+    EXPECT_EQ(TRlyZielSIKartenAuswertenForm::LegColor(1), QColor(0x80, 0x00, 0x00)); // maroon
+    EXPECT_EQ(TRlyZielSIKartenAuswertenForm::LegColor(10), QColor(0x00, 0xFF, 0xFF)); // aqua
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten.png"));
+
+    // A missing-control line opens no menu.
+    EXPECT_FALSE(w.PreparePunchMenu(4));
+    // "Aendern" on the 39: the dialog, typed as the user does, gets 32.
+    w.fld_Stempel->setCurrentRow(2);
+    ASSERT_TRUE(w.PreparePunchMenu(2));
+    EXPECT_TRUE(w.miStempelAendern->isEnabled());
+    w.RunPunchDialog = [](TSIStempelForm &d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Stempel bearbeiten"));
+        EXPECT_EQ(d.fld_CodeNr->text(), QStringLiteral("39"));
+        d.fld_CodeNr->selectAll();
+        QTest::keyClicks(d.fld_CodeNr, QStringLiteral("32"));
+        d.btn_OK->click();
+        d.hide();
+        return d.result() == QDialog::Accepted;
+    };
+    w.miStempelAendern->trigger();
+    EXPECT_TRUE(w.Modified());
+    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("OK"));
+    EXPECT_EQ(w.fld_NCKen->currentText(), QStringLiteral("OK")); // follows the check
+    EXPECT_FALSE(w.miDelete->isEnabled());
+    EXPECT_FALSE(w.miSIKarteVerschieben->isEnabled());
+    EXPECT_TRUE(w.miPost->isEnabled());
+    w.miPost->trigger();
+    EXPECT_FALSE(w.Modified());
+    EXPECT_EQ(card(11, QStringLiteral("SIP2")).toInt(), 32);
+    EXPECT_DOUBLE_EQ(card(11, QStringLiteral("SIManzeit")).toDouble(), 46100.5);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 0);
+    EXPECT_EQ(w.fld_Manuellzeit->text().isEmpty(), false);
+}
+
+TEST_F(EvaluationWindowTest, InsertAndDeleteKeysAndTheOrderQuestion)
+{
+    addTeam(1, {1001, 1002, 1003});
+    setCfg();
+    begin();
+    read(siCard(1001, {31, 32, 33}, 60));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    // Ins on the empty first line: the new punch goes first; its time
+    // (5:00 after the zero time) lies before the leg start (10:00).
+    w.fld_Stempel->setCurrentRow(0);
+    w.RunPunchDialog = [](TSIStempelForm &d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Stempel einfügen"));
+        EXPECT_TRUE(d.fld_CodeNr->text().isEmpty());
+        EXPECT_TRUE(d.fld_CodeZeit->text().isEmpty());
+        QTest::keyClicks(d.fld_CodeNr, QStringLiteral("77"));
+        QTest::keyClicks(d.fld_CodeZeit, QStringLiteral("5:00"));
+        d.btn_OK->click();
+        d.hide();
+        return d.result() == QDialog::Accepted;
+    };
+    w.fld_Stempel->setFocus();
+    QTest::keyClick(w.fld_Stempel, Qt::Key_Insert);
+    EXPECT_EQ(lines().mid(0, 3), (QStringList{QString(), QStringLiteral("\t77"), QStringLiteral("1\t31")}));
+    EXPECT_EQ(w.Card().Punches[0]->Time, 5 * M);
+    EXPECT_TRUE(w.Modified());
+    // No: the record stays changed, the focus in the punch list.
+    messages.answer(mrNo, QStringLiteral("zeitliche Reihenfolge"));
+    w.miPost->trigger();
+    EXPECT_TRUE(w.Modified());
+    EXPECT_EQ(card(11, QStringLiteral("SIP1")).toInt(), 31);
+    // Del removes the inserted punch again; saved without question.
+    w.fld_Stempel->setCurrentRow(1);
+    QTest::keyClick(w.fld_Stempel, Qt::Key_Delete);
+    EXPECT_EQ(lines().size(), 4);
+    w.miPost->trigger();
+    EXPECT_FALSE(w.Modified());
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(EvaluationWindowTest, OwnLegStatusIsShownAndKeptWhenTheFinishIsTyped)
+{
+    addTeam(1, {1001, 1002, 1003});
+    setCfg(1);
+    begin(true, 1);
+    read(siCard(1001, {31, 32, 33}, 60));
+    setTeam(1, QStringLiteral("NcKen1"), 7);
+    setTeam(1, QStringLiteral("Ziel1"), 58 * M);
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    EXPECT_EQ(w.ShownStatus(), 7);
+    EXPECT_EQ(w.fld_NCKen->currentText(), StatusText(7));
+    EXPECT_FALSE(w.fld_ZielStempel->isEnabled());
+    ASSERT_TRUE(w.fld_Ziel->isEnabled());
+    w.fld_Ziel->setFocus();
+    w.fld_Ziel->selectAll();
+    QTest::keyClicks(w.fld_Ziel, QStringLiteral("59:00"));
+    EXPECT_TRUE(w.Modified());
+    messages.answer(mrYes, QStringLiteral("Code-Kontrolle")); // status 7 on a clean card
+    w.miPost->trigger();
+    EXPECT_FALSE(w.Modified());
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), 59 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), 59 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 7);
+    EXPECT_EQ(w.ShownStatus(), 7);
+}
+
+TEST_F(EvaluationWindowTest, CountingAControlInsertsItWithoutTimeAndRefusesTheSixtyFifth)
+{
+    addTeam(1, {1001, 1002, 1003});
+    setCfg();
+    begin();
+    read(siCard(1001, {31, 33}, 60));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    w.AskCode = [] { return 32; };
+    w.miSIPostenEinfuegenEinzeln->trigger();
+    EXPECT_EQ(lines(), (QStringList{QString(), QStringLiteral("1\t31"), QStringLiteral("2\t32"),
+                                    QStringLiteral("3\t33")}));
+    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("OK"));
+    w.miPost->trigger();
+    EXPECT_EQ(card(11, QStringLiteral("SIP2")).toInt(), 32);
+    // A code not on the course.
+    w.AskCode = [] { return 45; };
+    messages.answer(mrOk, QStringLiteral("nicht in der Bahn"));
+    w.miSIPostenEinfuegenEinzeln->trigger();
+    EXPECT_TRUE(w.Modified());
+    w.miCancel->trigger();
+    EXPECT_FALSE(w.Modified());
+    // A full card: 62 more punches of code 99, then the missing 32 is refused.
+    w.Card().Punches.Delete(1);
+    for (int i = 0; i < 62; ++i)
+        w.Card().Punches.AddStempel(0, 99, 20 * M);
+    w.Card().PunchLines(w.fld_Stempel);
+    ASSERT_EQ(w.Card().Punches.Count(), 64);
+    EXPECT_FALSE(w.PreparePunchMenu(0) && w.miStempelEinfuegen->isEnabled());
+    w.AskCode = [] { return 32; };
+    messages.answer(mrOk, QStringLiteral("64 Stempel"));
+    w.miSIPostenEinfuegenEinzeln->trigger();
+    EXPECT_EQ(w.Card().Punches.Count(), 64);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(EvaluationWindowTest, ChipMovedToARunnerOfAnotherTeam)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    setCfg();
+    begin();
+    read(siCard(1001, {31, 32, 33}, 60));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    w.miSIKarteVerschieben->trigger();
+    ASSERT_TRUE(w.MoveMode());
+    EXPECT_TRUE(w.SICardMovePanel->isVisible());
+    EXPECT_FALSE(w.miPost->isEnabled());
+    EXPECT_EQ(w.fld_QuellSIKartenNR->text(), QStringLiteral("1001"));
+    gridDown(1);
+    EXPECT_EQ(w.TeamId(), 2);
+    EXPECT_EQ(w.RunnerId(), 21); // the same leg
+    screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_Verschieben.png"));
+    w.btn_Verschieben->click();
+    EXPECT_FALSE(w.MoveMode());
+    EXPECT_FALSE(w.SICardMovePanel->isVisible());
+    EXPECT_EQ(cardChip(21), 1001);
+    EXPECT_EQ(runnerChip(21), 1001);
+    EXPECT_EQ(runnerChip(11), -1);
+    EXPECT_EQ(teamInt(2, QStringLiteral("Ziel1")), 60 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), NoTime);
+    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("OK"));
+    // "Chip loeschen" on a runner: the chip number stays on "Yes".
+    messages.answer(mrYes, QStringLiteral("wird gelöscht"));
+    messages.answer(mrYes, QStringLiteral("Chipnummer erhalten"));
+    w.miDelete->trigger();
+    EXPECT_FALSE(hasCardRow(21));
+    EXPECT_EQ(runnerChip(21), 1001);
+    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("Fehlt"));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(EvaluationWindowTest, ChipsReportListsEveryStoredCardWithItsPunches)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    setCfg();
+    begin();
+    read(siCard(1001, {31, 32, 33}, 60));
+    read(siCard(2002, {41, 43}, 75));
+    ASSERT_TRUE(InstallFactoryLayout(app->ReportDir, TRlyZielSIKartenAuswertenForm::HelpTopic, 1));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    w.miReport->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.IsReportMode());
+    QStringList rows;
+    for (int i = 0; i < w.ChildDBReport->Rows.Count(); ++i)
+        rows << w.ChildDBReport->Rows.Text(i);
+    const QString all = rows.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("1001"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("2002")));
+    EXPECT_TRUE(all.contains(QStringLiteral("1(31)")));
+    EXPECT_TRUE(all.contains(QStringLiteral("2(43)")));
+    EXPECT_FALSE(all.contains(QStringLiteral("1002"))); // no card read
+    EXPECT_EQ(w.ReportIds(), (std::vector<int>{1, 2}));
+    screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_Bericht.png"));
+    w.miReportEnde->trigger();
+    EXPECT_FALSE(w.IsReportMode());
+}
+
+TEST_F(EvaluationWindowTest, ChipSearchGoesToTheTeamAndRunnerOfTheChip)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    setCfg();
+    begin();
+    read(siCard(2003, {51, 52, 53}, 150));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    EXPECT_EQ(w.RunnerId(), 11);
+    w.AskChip = [] { return 2003; };
+    w.miSIKartesuchen->trigger();
+    EXPECT_EQ(w.TeamId(), 2);
+    EXPECT_EQ(w.RunnerId(), 23);
+    EXPECT_EQ(w.fld_SIKartenNr->text(), QStringLiteral("2003"));
+    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("OK"));
+    // The runner arrows stay in the team; the grid keeps the leg.
+    w.btn_TeilnStUp->click();
+    EXPECT_EQ(w.RunnerId(), 22);
+    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("Fehlt"));
+    gridDown(0);
+    QTest::keyClick(w.ChildDBGrid, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(w.RunnerId(), 12);
+    // An unknown chip: the error box, the display stays.
+    w.AskChip = [] { return 4242; };
+    messages.answer(mrOk, QStringLiteral("Kein Läufer mit dieser Chipnr gefunden"));
+    w.miSIKartesuchen->trigger();
+    EXPECT_EQ(w.RunnerId(), 12);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(EvaluationWindowTest, LeavingAChangedRunnerAsksAndSavesOnYes)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    setCfg();
+    begin();
+    read(siCard(1001, {31, 32, 33}, 60));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    // "Disqu" chosen in the status list with the keyboard.
+    w.fld_NCKen->setFocus();
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(w.fld_NCKen, Qt::Key_Down);
+    ASSERT_EQ(w.ShownStatus(), 4);
+    EXPECT_TRUE(w.Modified());
+    EXPECT_FALSE(w.fld_RptzeitFormat->isEnabled());
+    // The next runner: "Aenderungen speichern?" Yes, then the status question Yes.
+    messages.answer(mrYes, QStringLiteral("Änderungen speichern?"));
+    messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
+    w.btn_TeilnStDown->click();
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 4);
+    EXPECT_EQ(w.RunnerId(), 12);
+    EXPECT_FALSE(w.Modified());
+    // Changed again and left by the team grid with No: nothing is written.
+    w.fld_NCKen->setFocus();
+    QTest::keyClick(w.fld_NCKen, Qt::Key_Down);
+    EXPECT_TRUE(w.Modified());
+    messages.answer(mrNo, QStringLiteral("Änderungen speichern?"));
+    gridDown(1);
+    EXPECT_EQ(w.TeamId(), 2);
+    EXPECT_EQ(w.RunnerId(), 22);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen2")), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(EvaluationWindowTest, ChipsOfTwoLegsSwappedWithTauschen)
+{
+    addTeam(1, {1001, 1002, 1003});
+    setCfg();
+    begin();
+    read(siCard(1001, {41, 42, 43}, 60)); // leg 2's course on leg 1: mispunched
+    read(siCard(1002, {31, 32, 33}, 90)); // and the other way round
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    w.btn_TeilnStDown->click();
+    ASSERT_EQ(w.RunnerId(), 12);
+    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("Fehler"));
+    w.miSIKarteVerschieben->trigger();
+    ASSERT_TRUE(w.MoveMode());
+    w.btn_TeilnStUp->click();
+    ASSERT_EQ(w.RunnerId(), 11);
+    w.btn_Tauschen->click();
+    EXPECT_FALSE(w.MoveMode());
+    EXPECT_EQ(cardChip(11), 1002);
+    EXPECT_EQ(cardChip(12), 1001);
+    EXPECT_EQ(runnerChip(11), 1002);
+    EXPECT_EQ(runnerChip(12), 1001);
+    // Both saved with their own finish and status; leg 1 first, so leg 2
+    // starts at leg 1's new finish.
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), 90 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), 90 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 0);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen2")), 0);
+    EXPECT_EQ(w.RunnerId(), 11);
+    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("OK"));
+    // Swapping onto a runner without card: "Dieser Läufer hat keinen Chip.", nothing moves.
+    w.miSIKarteVerschieben->trigger();
+    w.btn_TeilnStDown->click();
+    w.btn_TeilnStDown->click();
+    ASSERT_EQ(w.RunnerId(), 13);
+    messages.answer(mrOk, QStringLiteral("hat keinen Chip"));
+    w.btn_Tauschen->click();
+    EXPECT_FALSE(w.MoveMode());
+    EXPECT_EQ(cardChip(11), 1002);
+    EXPECT_FALSE(hasCardRow(13));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(EvaluationWindowTest, EmitVariantShowsTheReaderPunchAndMarksTheReferenceInGreen)
+{
+    addTeam(1, {1001, 1002, 1003});
+    setCfg();
+    RlyWKCfg->ChipSystem = 0;
+    RlyWKCfg->EmitFinishCode = 100;
+    RlyWKCfg->Save();
+    begin();
+    const QDateTime readTime(QDate(2025, 6, 14), QTime(10, 5));
+    read(emitCard(1001, readTime, {31, 32, 33}));
+    ASSERT_TRUE(hasCardRow(11));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    ASSERT_TRUE(w.IsEmit());
+    EXPECT_TRUE(w.btn_Switch250Up->isVisibleTo(&w));
+    EXPECT_FALSE(w.fld_ClearStempel->isVisibleTo(&w));
+    EXPECT_EQ(w.lbl_CheckStempel->text(), QStringLiteral("Lesen"));
+    const int ref = w.ReferenceIndex();
+    EXPECT_EQ(ref, 3); // the reader's punch after the three controls
+    for (int line = 1; line <= w.Card().Punches.Count(); ++line) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(w.PunchLineColor(line) == QColor(0x00, 0x80, 0x00), line - 1 == ref);
+    }
+    w.fld_Stempel->setCurrentRow(1);
+    screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_Emit.png"));
+}
+
+TEST_F(EvaluationWindowTest, QuickResultLabelOfTheRunnerOnDisplayIsPrinted)
+{
+    addTeam(1, {1001, 1002, 1003});
+    setCfg();
+    begin();
+    read(siCard(1001, {31, 32, 33}, 60));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    // The shipped quick-result layout, printing into a PDF file.
+    const QString layout = folder.file(QStringLiteral("Schnellwertung.lmf"));
+    const QString pdf = folder.file(QStringLiteral("schnellwertung.pdf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RDESK_RESOURCES_DIR "/Layout/Default/Schnellwertung.lmf"), layout));
+    {
+        IniFile ini(layout);
+        ini.writeString(QStringLiteral("Printer"), QStringLiteral("Name"), pdf);
+        ini.save();
+    }
+    w.LayoutFile = layout;
+    w.AskLabelDialog = false;
+    ASSERT_TRUE(w.miSIaktSchnellwertung->isEnabled());
+    w.miSIaktSchnellwertung->trigger();
+    EXPECT_EQ(w.ReportNumber, 11);
+    EXPECT_TRUE(QFileInfo(pdf).exists());
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+TEST(EvaluationColours, TeamResultCellAndLegColours)
+{
+    using W = TRlyZielSIKartenAuswertenForm;
+    const QColor fuchsia(0xFF, 0x00, 0xFF), red(0xFF, 0x00, 0x00), green(0x00, 0x80, 0x00);
+    struct Case
+    {
+        int status;
+        WKZeit total;
+        bool massStart;
+        QColor color;
+    } cases[] = {
+        {0, NoTime, false, fuchsia}, {0, 90 * M, false, QColor()}, {0, 90 * M, true, green},
+        {1, NoTime, false, green},   {2, NoTime, false, red},      {3, 90 * M, true, red},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(W::TeamResultColor(c.status, c.total, c.massStart), c.color);
+    }
+    EXPECT_EQ(W::LegColor(1), QColor(0x80, 0x00, 0x00));  // maroon
+    EXPECT_EQ(W::LegColor(5), QColor(0xFF, 0x00, 0x00));  // red
+    EXPECT_EQ(W::LegColor(10), QColor(0x00, 0xFF, 0xFF)); // aqua
+    EXPECT_EQ(W::LegColor(12), W::LegColor(0));
+}
+
+TEST_F(EvaluationWindowTest, PunchDialogsCheckTheirInput)
+{
+    setCfg();
+    begin();
+    // The punch dialog: a code and no time gives the null time; no code refuses.
+    TSIStempelForm punch(nullptr);
+    punch.SetStempel(0, NullPunchTime);
+    punch.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&punch));
+    messages.answer(mrOk, QStringLiteral("unvollstaendige Eingabe"));
+    punch.btn_OK->click();
+    EXPECT_NE(punch.result(), QDialog::Accepted);
+    QTest::keyClicks(punch.fld_CodeNr, QStringLiteral("45"));
+    punch.btn_OK->click();
+    EXPECT_EQ(punch.result(), QDialog::Accepted);
+    EXPECT_EQ(punch.ResultCode(), 45);
+    EXPECT_EQ(punch.ResultTime(), NullPunchTime);
+
+    // The check punch dialog needs both times.
+    TSICheckstempelForm check(nullptr);
+    check.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&check));
+    QTest::keyClicks(check.fld_DiffMIn, QStringLiteral("200"));
+    messages.answer(mrOk, QStringLiteral("unvollstaendige Eingabe"));
+    check.btn_OK->click();
+    EXPECT_NE(check.result(), QDialog::Accepted);
+    QTest::keyClicks(check.fld_DiffMax, QStringLiteral("1000"));
+    check.btn_OK->click();
+    EXPECT_EQ(check.result(), QDialog::Accepted);
+
+    // The code dialog: the typed codes, and the list it stores.
+    struct Case
+    {
+        const char *typed;
+        const char *error; // "" accepted
+    } cases[] = {
+        {"0", "Falsches Zahlen-Format"},   {"-5", "Falsches Zahlen-Format"}, {"x1", "Falsches Zahlen-Format"},
+        {"256", "Wert nicht im erlaubten Bereich"}, {"", "unvollstaendige Eingabe"}, {"255", ""}, {" 31 ", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        int code = 0;
+        EXPECT_EQ(CheckInsertCode(QLatin1String(c.typed), code), QLatin1String(c.error));
+    }
+    EXPECT_EQ(ParseInsertCodeList(QStringLiteral("31 45 x 50")), (QStringList{"31", "45"}));
+    EXPECT_EQ(ParseInsertCodeList(QStringLiteral("  ")), QStringList());
+    RlyWKCfg->InsertCodeList = QStringLiteral("31 45 x 50");
+    RlyWKCfg->LastInsertCode = 45;
+    {
+        TSIInsertCodeForm d(nullptr);
+        EXPECT_EQ(d.fld_Inscode->count(), 2);
+        EXPECT_EQ(d.fld_Inscode->currentIndex(), 1);
+        d.fld_Inscode->setEditText(QString());
+        QTest::keyClicks(d.fld_Inscode->lineEdit(), QStringLiteral("52"));
+        d.btn_OK->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(RlyWKCfg->InsertCodeList, QStringLiteral("31 45 52"));
+    EXPECT_EQ(RlyWKCfg->LastInsertCode, 52);
+    EXPECT_EQ(readCfg(1, QStringLiteral("InsertCodeList")), QStringLiteral("31 45 52"));
+    {
+        TSIInsertCodeForm d(nullptr);
+        d.fld_Inscode->setEditText(QStringLiteral("31"));
+        d.btn_OK->click();
+    }
+    EXPECT_EQ(RlyWKCfg->InsertCodeList, QStringLiteral("31 45 52"));
+    EXPECT_EQ(RlyWKCfg->LastInsertCode, 31);
+    {
+        RlyWKCfg->InsertCodeList.clear();
+        TSIInsertCodeForm d(nullptr);
+        EXPECT_EQ(d.fld_Inscode->count(), 0);
+        EXPECT_TRUE(d.fld_Inscode->currentText().isEmpty());
+    }
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(EvaluationWindowTest, ScreenshotsOfThePunchDialogs)
+{
+    setCfg();
+    begin();
+    startMain(); // the program's language table: German
+    RlyWKCfg->InsertCodeList = QStringLiteral("31 45 52");
+    RlyWKCfg->LastInsertCode = 45;
+    TSIStempelForm punch(nullptr);
+    punch.setWindowTitle(QStringLiteral("Stempel bearbeiten"));
+    punch.SetStempel(39, 12 * M);
+    punch.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&punch));
+    EXPECT_EQ(punch.findChild<QLabel *>(QStringLiteral("lbl_CodeNr"))->text(), QStringLiteral("&Codenummer"));
+    screenshot(punch, QStringLiteral("SIStempelDlg.png"));
+    TSICheckstempelForm check(nullptr);
+    check.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&check));
+    screenshot(check, QStringLiteral("NavSICheckStempelDlg.png"));
+    TSIInsertCodeForm code(nullptr);
+    code.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&code));
+    EXPECT_EQ(code.lbl_Warnung->text(), QStringLiteral("Diese Aktion kann nur manuell rückgängig gemacht werden!"));
+    screenshot(code, QStringLiteral("SIInsertCodeDlg.png"));
+}
+
+} // namespace
+} // namespace rdesk::test
