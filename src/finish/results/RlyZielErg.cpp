@@ -1,5 +1,8 @@
 #include "finish/results/RlyZielErg.h"
 
+#include "finish/results/ErgIofXml.h"
+#include "finish/results/ErgTextExport.h"
+
 #include "finish/results/ErgAutoIntSekDlg.h"
 #include "finish/results/ErgRows.h"
 #include "finish/results/ErgTables.h"
@@ -554,14 +557,18 @@ void TRlyZielErgForm::ConfigureReportGrid()
 
 bool TRlyZielErgForm::InterfaceOption()
 {
-    switch (ReportMode) {
-    case ermKategorien: case ermAutomatisch: case ermBahnen: case ermKategorienGross: case ermBahnenGross:
-    case ermKategorienSehrGross: case ermBahnenSehrGross: case ermKategorienOffiziell: case ermBahnenOffiziell:
-    case ermKategorienErw: case ermAutomatischGross: case ermAutomatischSehrGross:
-        return true;
-    default:
-        return false;
-    }
+    return ErgInterfaceOffersXml(ReportMode);
+}
+
+TErgExportContext TRlyZielErgForm::ExportContext(const TInterfaceOptions &options)
+{
+    TErgExportContext ctx{*RlyWKDaten, RptDB, RptTeilnStDB, ClubDB, KatDB, BahnenDB, BahnteilDB, SITeilnDB,
+                          PosReservDB};
+    ctx.reportMode = ReportMode;
+    ctx.timeFormat = ui->fld_RptzeitFormat->WKZeitTyp();
+    ctx.options = options;
+    SetEventZero(ctx);
+    return ctx;
 }
 
 int TRlyZielErgForm::CountSplitColumns() const
@@ -709,12 +716,20 @@ std::function<void(TRlyZielErgForm &)> &TRlyZielErgForm::XmlResultWriter()
 void TRlyZielErgForm::WriteInterfaceFile()
 {
     if (ChildDBReport->CSVType == 2) {
-        if (!XmlResultWriter()) {
-            InterfaceWritten = false;
-            ShowError(Translate(QStringLiteral("Diese Liste gibt es in diesem Programm noch nicht.")));
+        if (XmlResultWriter()) {
+            XmlResultWriter()(*this);
             return;
         }
-        XmlResultWriter()(*this);
+        // the IOF XML result list of the rows just listed
+        openReportTables();
+        try {
+            TErgExportContext ctx = ExportContext(InterfaceOptions(*UrAppCfg, ifXML, QStringLiteral("ResultList")));
+            InterfaceWritten = ExportErgResultList(ChildDBReport->InterfaceFileName(), ctx, ErgMemRows(ReportMemDB));
+        } catch (...) {
+            closeReportTables();
+            throw;
+        }
+        closeReportTables();
         return;
     }
     openReportTables();
@@ -729,18 +744,14 @@ void TRlyZielErgForm::WriteInterfaceFile()
 
 void TRlyZielErgForm::InterfaceHeaderLine(const TInterfaceOptions &options, QString &text)
 {
-    text = RlyWKDaten->WriteTeilnHeader(options);
+    TErgExportContext ctx = ExportContext(options);
+    text = ErgInterfaceHeaderLine(ctx);
 }
 
 void TRlyZielErgForm::InterfaceDataLine(const TInterfaceOptions &options, QString &text)
 {
-    const int id = ReportMemDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
-    if (!RptDB.Locate(QStringLiteral("IdNr"), id)) {
-        text = MissingText;
-        return;
-    }
-    text = RlyWKDaten->WriteTeilnRecord(options, TWKZeitTyp(ui->fld_RptzeitFormat->WKZeitTyp()), RptDB, RptTeilnStDB,
-                                        ClubDB, KatDB, &BahnteilDB);
+    TErgExportContext ctx = ExportContext(options);
+    text = ErgInterfaceDataLine(ctx, ErgMemRowOf(ReportMemDB));
 }
 
 void TRlyZielErgForm::miSendEMailsClick()

@@ -7,6 +7,7 @@
 // interface files and the e-mail of the club lists walk.
 
 #include "finish/results/ErgLists.h"
+#include "finish/results/ErgTextExport.h"
 #include "frame/childfrm.h"
 
 #include <QDateTime>
@@ -57,6 +58,8 @@ public:
     void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
     // The IOF XML result list, when a writer is wired in (null: none yet).
     static std::function<void(TRlyZielErgForm &)> &XmlResultWriter();
+    // The interface files' view of the window: its tables, mode, time format.
+    TErgExportContext ExportContext(const TInterfaceOptions &options);
 
     // ---- Commands of the work mode (base mode, then the range) -----------------------
     void miReportClick();          // "Vorlaeufig"

@@ -337,11 +337,16 @@ TEST_F(ResultsWindowTest, OfficialClubListFromTheMenuStoresPlacesAndPrintsToPdfA
     const QStringList csvLines = QString::fromLatin1(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(csvLines.size(), 1 + 7);
     EXPECT_TRUE(csvLines.at(1).contains(QStringLiteral("Meier"))) << csvLines.at(1).toStdString();   // team 1 of club 1
-    // The IOF XML result list is not part of this program yet: it says so.
+    // The IOF XML result list of the same teams.
     w->ChildDBReport->CSVType = 2;
-    messages.answer(mrOk, QStringLiteral("Diese Liste gibt es in diesem Programm noch nicht."));
+    w->ChildDBReport->XML = folder.file(QStringLiteral("vereine.xml"));
     w->miInterfaceReportClick();
     EXPECT_EQ(messages.pendingAnswers(), 0);
+    QFile xml(w->ChildDBReport->XML);
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QByteArray xmlText = xml.readAll();
+    EXPECT_TRUE(xmlText.contains("<ResultList>")) << xmlText.left(300).toStdString();
+    EXPECT_EQ(xmlText.count("<TeamResult>"), 7);
 
     w->miReportEndeClick();
     EXPECT_FALSE(w->IsReportMode());
