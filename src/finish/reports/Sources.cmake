@@ -1,0 +1,4 @@
+list(APPEND FINISH_SOURCES
+  reports/CardBatchChecks.cpp reports/CardBatchChecks.h
+  reports/RlyBerProt.cpp reports/RlyBerProt.h reports/RlyBerProt.ui
+)
