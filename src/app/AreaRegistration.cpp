@@ -9,6 +9,7 @@
 #include "entries/master/RegisterMaster.h"
 #include "entries/teams/TeamCommands.h"
 #include "finish/readout/ReadoutRegister.h"
+#include "finish/chips/ChipsRegister.h"
 #include "frame/AreaCommands.h"
 #include "startlists/settings/StlRegister.h"
 
@@ -35,6 +36,8 @@ void RegisterAreas(IAreaCommands &areas)
     RegisterStartLists(areas);
     // Finish: the finish read-out window.
     RegisterReadoutWindows(areas);
+    // Finish: the spare controls and the chip assignment.
+    RegisterChipWindows(areas);
 }
 
 } // namespace rdesk
