@@ -31,6 +31,9 @@
 #include "finish/results/RlyBerErg.h"
 #include "finish/readout/RlyZielSIKartenLesen.h"
 #include "finish/readout/StNrDlgRly.h"
+#include "finish/chips/RlyZielPosReserv.h"
+#include "finish/chips/RlyZielSIKartenZuordnen.h"
+#include "finish/reports/RlyBerProt.h"
 #include "data/WKDatenAllg.h"
 #include "entries/master/AdressDlg.h"
 #include "entries/master/ClubDlg.h"
@@ -459,6 +462,17 @@ const std::vector<WindowEntry> &Windows()
              auto window = std::make_unique<TPmEMailSendForm>(nullptr, TMailJob{});
              window->setAttribute(Qt::WA_DeleteOnClose, false);
              return env.Own(std::move(window));
+         }},
+        // Finish: the spare controls, the chip assignment (its reader finds
+        // no station here) and the protocol range dialog of the card reports
+        {"TRlyZielPosReservForm", selfFreeingChild<TRlyZielPosReservForm>()},
+        {"TRlyZielSIKartenzuordnenForm", [](WindowEnv &env) -> QWidget * {
+             env.messages.allowUnexpected(true);
+             InstallFactoryLayout(RlyAppCfg->ReportDir, TRlyZielSIKartenzuordnenForm::HelpTopic, 0);
+             return new TRlyZielSIKartenzuordnenForm(nullptr, nullptr);
+         }},
+        {"TBereichRlyZielProtForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::unique_ptr<TBereichRlyZielProtForm>(TBereichRlyZielProtForm::Create(nullptr)));
          }},
     };
     return windows;

@@ -62,8 +62,8 @@ void TRlyZielPosReservForm::InitView()
     HelpContext = HelpTopic;
     DeleteQuestion = Translate(QStringLiteral("Posten wirklich loeschen?"));
     EventName = UrWKCfg ? UrWKCfg->Name : QString();
-    ChildDB.FieldByName(QStringLiteral("CodeNr")).SetDisplayLabel(Translate(QStringLiteral("Original-Codenr")));
-    ChildDB.FieldByName(QStringLiteral("ReserveCodeNr")).SetDisplayLabel(Translate(QStringLiteral("Ersatz-Codenr")));
+    ChildDB.FieldByName(QStringLiteral("CodeNr")).SetDisplayLabel(QStringLiteral("Original-Codenr"));
+    ChildDB.FieldByName(QStringLiteral("ReserveCodeNr")).SetDisplayLabel(QStringLiteral("Ersatz-Codenr"));
     TChildForm::InitView();
     // Room for the column titles where no saved layout says otherwise.
     for (int i = 0; i < 2; ++i)

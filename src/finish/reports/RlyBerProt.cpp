@@ -95,6 +95,10 @@ TBereichRlyZielProtForm::TBereichRlyZielProtForm(QWidget *owner)
         TeilnStMemDB.FieldByName(QLatin1String(field)).SetDisplayLabel(Translate(QLatin1String(label)));
         shown << QLatin1String(field);
     }
+    // The fields of the input order are not shown; their titles are the
+    // team's and the runner's.
+    TeilnStMemDB.FieldByName(QStringLiteral("StIdNr")).SetDisplayLabel(Translate(QStringLiteral("Staffel")));
+    TeilnStMemDB.FieldByName(QStringLiteral("IdNr")).SetDisplayLabel(Translate(QStringLiteral("Nr")));
     ui->fr_Teiln->SetDataSet(&TeilnStMemDB);
     ui->fr_Teiln->Grid()->SetMultiSelect(true);
     ui->fr_Teiln->Grid()->SetFieldNames(shown);
