@@ -2,3 +2,6 @@ list(APPEND FINISH_SOURCES
   reports/CardBatchChecks.cpp reports/CardBatchChecks.h
   reports/RlyBerProt.cpp reports/RlyBerProt.h reports/RlyBerProt.ui
 )
+list(APPEND FINISH_SOURCES
+  reports/BatchProgressBox.cpp reports/BatchProgressBox.h
+)

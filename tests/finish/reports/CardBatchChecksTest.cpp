@@ -4,6 +4,7 @@
 // punch window, and the runners whose hand-set status stays.
 
 #include "finish/reports/CardBatchChecks.h"
+#include "finish/reports/BatchProgressBox.h"
 
 #include "finish/readout/ArrivalFixture.h"
 #include "support/ScriptedMessageService.h"
@@ -11,6 +12,10 @@
 #include "data/NavWKDatenArchiv.h"
 #include "platform/Errors.h"
 #include "report/RptGrids.h"
+
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -351,6 +356,33 @@ TEST_F(BatchChecksTest, AProgressThatCancelsStopsTheWalk)
     };
     EXPECT_TRUE(c.Run(BatchCheckStempel).Cancelled);
     EXPECT_EQ(calls, 3);
+    EXPECT_EQ(rows().last(), QStringLiteral("2|+++ Aktion abgebrochen"));
+}
+
+TEST_F(BatchChecksTest, TheProgressBoxsButtonCancelsTheRun)
+{
+    TBatchProgressBox box(nullptr, QStringLiteral("Pruefstempel ueberpruefen"));
+    auto c = checks();
+    c.AskCheckstempel = [](WKZeit &minimum, WKZeit &maximum) {
+        minimum = 0;
+        maximum = 0;
+        return true;
+    };
+    int steps = 0;
+    c.Progress = [&](int done, int total) {
+        ++steps;
+        if (done == 1) {
+            QPushButton *cancel = box.Dialog().findChild<QPushButton *>();
+            EXPECT_NE(cancel, nullptr);
+            if (cancel)
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+        return box.Step(done, total);
+    };
+    const TBatchOutcome out = c.Run(BatchCheckStempel);
+    EXPECT_TRUE(out.Cancelled);
+    EXPECT_TRUE(box.Cancelled());
+    EXPECT_EQ(steps, 2);
     EXPECT_EQ(rows().last(), QStringLiteral("2|+++ Aktion abgebrochen"));
 }
 
