@@ -9,6 +9,8 @@
 #include "ui_RlyZielSIKartenZuordnen.h"
 
 #include "finish/readout/ArrivalFixture.h"
+#include "devices/emit/EmitPeer.h"
+#include "devices/emit/EmitTestData.h"
 #include "devices/sportident/SIStationSim.h"
 #include "support/PseudoTerminal.h"
 #include "support/QtTestHelpers.h"
@@ -108,7 +110,8 @@ protected:
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        EXPECT_TRUE(eventually([&] { return window->SIDriver()->ComPort().Connected(); }));
+        if (window->SIDriver())
+            EXPECT_TRUE(eventually([&] { return window->SIDriver()->ComPort().Connected(); }));
         return *window;
     }
     Ui::TRlyZielSIKartenzuordnenForm &ui() { return *window->Form(); }
@@ -128,6 +131,12 @@ protected:
             if (window->ReportGrid->Rows.Kind(i) == rkLine + 1)
                 rows << window->ReportGrid->Rows.Text(i);
         return rows;
+    }
+    void port(const QString &device)
+    {
+        IniFile ini(paths::settingsFile());
+        ini.writeString(QStringLiteral("ComPort"), QStringLiteral("V10PortName"), device);
+        ini.save();
     }
     void insertCard(int number)
     {
@@ -260,6 +269,40 @@ TEST_F(ChipAssignWindowTest, RefusalsNameTheFieldToCorrectAndKeepTheInput)
     }
     EXPECT_EQ(chipOf(11), 0);
     EXPECT_TRUE(log().isEmpty());
+}
+
+TEST_F(ChipAssignWindowTest, TheSameEmitCardReadTwiceInARowIsAssignedOnce)
+{
+    EmitPeer peer(EmitPeer::Kind::Reader250);
+    ASSERT_TRUE(peer.ok());
+    port(peer.portName());
+    RlyWKCfg->ChipSystem = 0;
+    RlyWKCfg->Save();
+    app->EmitReadDevice = 0;
+    TRlyZielSIKartenzuordnenForm &w = openWindow();
+    ASSERT_TRUE(w.IsEmit());
+    ASSERT_NE(w.EmitDriver(), nullptr);
+    const QByteArray card = xor250(build250Record(208639, {{0, 0}, {31, 600}, {250, 2500}}));
+
+    ui().fld_StartNr->setFocus();
+    typeEnter(QStringLiteral("1"));
+    typeEnter(QStringLiteral("2"));
+    peer.send(card);
+    ASSERT_TRUE(eventually([&] { return chipOf(12) == 208639; }, 10000));
+
+    // Read again right away for the next runner: ignored, the input stays.
+    typeEnter(QStringLiteral("2"));
+    typeEnter(QStringLiteral("2"));
+    peer.send(card);
+    QTest::qWait(1500);
+    EXPECT_EQ(chipOf(22), 0);
+    EXPECT_EQ(ui().fld_StartNr->text(), QStringLiteral("2"));
+    EXPECT_EQ(log().size(), 1);
+
+    // Another card goes through.
+    peer.send(xor250(build250Record(208640, {{0, 0}, {31, 600}, {250, 2500}})));
+    ASSERT_TRUE(eventually([&] { return chipOf(22) == 208640; }, 10000));
+    EXPECT_EQ(log().size(), 2);
 }
 
 TEST_F(ChipAssignWindowTest, AMissingRunnerRecordIsAnInconsistentDatabase)
