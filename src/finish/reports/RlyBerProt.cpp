@@ -102,13 +102,11 @@ TBereichRlyZielProtForm::TBereichRlyZielProtForm(QWidget *owner)
     ui->fr_Teiln->SetDataSet(&TeilnStMemDB);
     ui->fr_Teiln->Grid()->SetMultiSelect(true);
     ui->fr_Teiln->Grid()->SetFieldNames(shown);
-    m_filling = true;
     ui->fr_Teiln->IndexCombo()->FillIndexList(
         {QStringLiteral("Eingabereihenfolge"), QStringLiteral("Startnr."), QStringLiteral("Verein"),
          QStringLiteral("Kategorie"), QStringLiteral("Chipnr"), QStringLiteral("Zielzeit")},
         {QStringLiteral("StIdNr;IdNr"), QStringLiteral("StartNr;LNr"), QStringLiteral("ClubNr;StartNr;LNr"),
          QStringLiteral("KatNr;StartNr;LNr"), QStringLiteral("SIKartenNr"), QStringLiteral("Ziel")});
-    m_filling = false;
 
     connectGuarded(ui->btn_Refresh, &QPushButton::clicked, this, &TBereichRlyZielProtForm::btn_RefreshClick);
     connectGuarded(ui->btn_SelectLNr, &QPushButton::clicked, this, &TBereichRlyZielProtForm::btn_SelectLNrClick);
@@ -143,7 +141,6 @@ void TBereichRlyZielProtForm::setTexts()
 void TBereichRlyZielProtForm::FillTeilnSt()
 {
     SetHourglass();
-    m_filling = true;
     // The grid lets go of the list while it is built anew.
     ui->fr_Teiln->SetDataSet(nullptr);
     TeilnStMemDB.DisableControls();
@@ -171,7 +168,6 @@ void TBereichRlyZielProtForm::FillTeilnSt()
             TeilnStMemDB.Post();
         }
     } catch (...) {
-        m_filling = false;
         TeilnStMemDB.EnableControls();
         ui->fr_Teiln->SetDataSet(&TeilnStMemDB);
         RestoreCursor();
@@ -182,7 +178,6 @@ void TBereichRlyZielProtForm::FillTeilnSt()
         TeilnStMemDB.SortOnFields(key, true, false);
     TeilnStMemDB.EnableControls();
     ui->fr_Teiln->SetDataSet(&TeilnStMemDB);
-    m_filling = false;
     ui->fr_Teiln->Grid()->MarkSortColumns();
     ui->fr_Teiln->Grid()->SelectAllRows();
     ui->fr_Teiln->Grid()->AllSelected = true;
@@ -213,19 +208,15 @@ void TBereichRlyZielProtForm::PrepareShow()
     TeilnStMemDB.DisableControls();
     try {
         for (TeilnStMemDB.First(); !TeilnStMemDB.Eof(); TeilnStMemDB.Next()) {
-            bool changed = false;
             const int leg = intOf(TeilnStMemDB, QStringLiteral("LNr"));
             TeilnStMemDB.Edit();
             if (leg >= 1 && leg <= 10 && TeilnDB.Locate(IdNr, intOf(TeilnStMemDB, QStringLiteral("StIdNr")))) {
                 TeilnStMemDB.FieldByName(QStringLiteral("Ziel")).SetAsInteger(timeOf(TeilnDB, QStringLiteral("Ziel%1").arg(leg)));
-                changed = true;
             }
             if (TeilnStDB.Locate(IdNr, intOf(TeilnStMemDB, IdNr))) {
                 TeilnStMemDB.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(intOf(TeilnStDB, QStringLiteral("SIKartenNr")));
-                changed = true;
             }
             setTexts();
-            Q_UNUSED(changed);
             TeilnStMemDB.Post();
         }
     } catch (...) {

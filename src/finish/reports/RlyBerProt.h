@@ -67,7 +67,6 @@ protected:
 
 private:
     void setTexts();
-    bool m_filling = false;
 };
 
 } // namespace rdesk
