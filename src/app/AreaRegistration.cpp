@@ -13,6 +13,7 @@
 #include "finish/manual/ManualRegister.h"
 #include "finish/reports/ReportsRegister.h"
 #include "finish/evaluation/EvaluationRegister.h"
+#include "finish/chips/ChipsRegister.h"
 #include "frame/AreaCommands.h"
 #include "startlists/settings/StlRegister.h"
 
@@ -47,6 +48,8 @@ void RegisterAreas(IAreaCommands &areas)
     RegisterFinishReportWindows(areas);
     // Finish: the card evaluation window.
     RegisterEvaluationWindows(areas);
+    // Finish: the spare controls and the chip assignment.
+    RegisterChipWindows(areas);
 }
 
 } // namespace rdesk

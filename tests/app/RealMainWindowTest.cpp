@@ -36,6 +36,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -512,6 +513,42 @@ TEST(RealMainWindow, TwoWindowsKeepTheirCommandsWhenSwitchedBetween)
     EXPECT_TRUE(kats.isNull());
     ExpectOwnCommands(teams, QStringLiteral("other closed"));
     EXPECT_EQ(main.WindowList().Count(), 1);
+}
+
+// "Chips zuordnen" from the finish menu: start number, leg and card typed
+// with the keyboard give the runner its chip.
+TEST(RealMainWindow, ChipAssignmentFromTheFinishMenuWritesTheTypedChip)
+{
+    RealProgram program;
+    TRlyMainForm &main = *program.main;
+    main.UpdateMenus();
+    QPointer<TChildFormAllg> window = OpenFrom(main.findChild<QAction *>(QStringLiteral("miZielSIKartenZuordnen")));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(ClassName(window), QStringLiteral("TRlyZielSIKartenzuordnenForm"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *startNr = window->findChild<QLineEdit *>(QStringLiteral("fld_StartNr"));
+    ASSERT_NE(startNr, nullptr);
+    startNr->setFocus();
+    for (const char *typed : {"102", "3", "4711"}) {
+        QTest::keyClicks(QApplication::focusWidget(), QLatin1String(typed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    // Team 102's runner on leg 3 is runner 7.
+    db::Table teilnSt;
+    program.objects.wkDaten->AttachTable(teilnSt);
+    teilnSt.SetTableName(QStringLiteral("TeilnSt"));
+    teilnSt.Open();
+    ASSERT_TRUE(teilnSt.Locate(QStringLiteral("IdNr"), 7));
+    EXPECT_EQ(teilnSt.FieldByName(QStringLiteral("SIKartenNr")).AsInteger(), 4711);
+    EXPECT_EQ(teilnSt.FieldByName(QStringLiteral("LNr")).AsInteger(), 3);
+    EXPECT_TRUE(startNr->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), startNr);
+    Screenshot(window, QStringLiteral("TRlyZielSIKartenzuordnenForm_assigned"));
+    window->miClose->trigger();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }
 
 } // namespace rdesk::test

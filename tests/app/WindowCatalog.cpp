@@ -39,6 +39,9 @@
 #include "finish/manual/RlyZielEingabe.h"
 #include "finish/manual/RlyZielSIEingabe.h"
 #include "finish/reports/RlyZielReports.h"
+#include "finish/chips/RlyZielPosReserv.h"
+#include "finish/chips/RlyZielSIKartenZuordnen.h"
+#include "finish/reports/RlyBerProt.h"
 #include "data/WKDatenAllg.h"
 #include "entries/master/AdressDlg.h"
 #include "entries/master/ClubDlg.h"
@@ -492,6 +495,17 @@ const std::vector<WindowEntry> &Windows()
         {"TSIStempelForm", make<TSIStempelForm>(nullptr)},
         {"TSICheckstempelForm", make<TSICheckstempelForm>(nullptr)},
         {"TSIInsertCodeForm", make<TSIInsertCodeForm>(nullptr)},
+        // Finish: the spare controls, the chip assignment (its reader finds
+        // no station here) and the protocol range dialog of the card reports
+        {"TRlyZielPosReservForm", selfFreeingChild<TRlyZielPosReservForm>()},
+        {"TRlyZielSIKartenzuordnenForm", [](WindowEnv &env) -> QWidget * {
+             env.messages.allowUnexpected(true);
+             InstallFactoryLayout(RlyAppCfg->ReportDir, TRlyZielSIKartenzuordnenForm::HelpTopic, 0);
+             return new TRlyZielSIKartenzuordnenForm(nullptr, nullptr);
+         }},
+        {"TBereichRlyZielProtForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(std::unique_ptr<TBereichRlyZielProtForm>(TBereichRlyZielProtForm::Create(nullptr)));
+         }},
     };
     return windows;
 }
