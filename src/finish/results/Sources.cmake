@@ -7,3 +7,9 @@ list(APPEND FINISH_SOURCES
   results/RlyBerErg.cpp results/RlyBerErg.h results/RlyBerErg.ui
   results/ErgAutoIntSekDlg.cpp results/ErgAutoIntSekDlg.h results/ErgAutoIntSekDlg.ui
 )
+list(APPEND FINISH_SOURCES
+  results/ErgListRows.cpp results/ErgListRows.h
+  results/ErgSplitLists.cpp results/ErgSplitLists.h
+  results/ErgRunnerLists.cpp results/ErgRunnerLists.h
+  results/ErgExtList.cpp results/ErgExtList.h
+)
