@@ -5,7 +5,10 @@
 
 #include "devices/cards/SIKartenDB.h"
 
+#include "platform/db/Database.h"
 #include "platform/db/Table.h"
+
+#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -179,6 +182,17 @@ std::vector<TErgRunnerRef> RunnersOf(db::Table &teilnSt, std::int32_t teamIdNr)
     for (teilnSt.First(); !teilnSt.Eof(); teilnSt.Next())
         runners.push_back({idNr.AsInteger(), intOr(lNr, 0), var.AsString()});
     return runners;
+}
+
+TErgStoredCards::TErgStoredCards(db::Table &siTeiln)
+{
+    const QString table = siTeiln.TableName();
+    QSqlQuery q = siTeiln.GetDatabase()->run(QStringLiteral("SELECT \"IdNr\" FROM \"%1\" WHERE \"SICnt\" > 0 AND "
+                                                            "\"SIKartenNr\" > 0")
+                                                 .arg(table),
+                                             {}, table);
+    while (q.next())
+        m_ids.insert(std::int32_t(q.value(0).toLongLong()));
 }
 
 TErgCardTables CardTables(const TErgListTables &tables)

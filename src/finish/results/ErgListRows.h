@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace rdesk {
@@ -222,6 +223,19 @@ struct TErgRunnerRef
     QString Var;
 };
 std::vector<TErgRunnerRef> RunnersOf(db::Table &teilnSt, std::int32_t teamIdNr);
+
+// The runners that have a stored card (a row of SITeiln with a read counter
+// and a chip number above 0, as LocateCard asks), read at once: the lists ask
+// for every runner of a category or course.
+class TErgStoredCards
+{
+public:
+    explicit TErgStoredCards(db::Table &siTeiln);
+    bool Has(std::int32_t runnerIdNr) const { return m_ids.count(runnerIdNr) > 0; }
+
+private:
+    std::unordered_set<std::int32_t> m_ids;
+};
 
 // The card tables of the list tables.
 TErgCardTables CardTables(const TErgListTables &tables);

@@ -10,6 +10,7 @@
 #include "platform/db/Table.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace rdesk {
 
@@ -85,13 +86,14 @@ bool legOf(const TErgListTables &t, int leg, TLNrKombi &entry)
 
 // The runner of team `team` and leg `leg` for the lists that need him: he
 // must have variant letters and, with `needCard`, a stored card.
-bool runnerOf(const TErgListTables &t, std::int32_t team, int leg, bool needCard, TLNrKombi &entry)
+bool runnerOf(const TErgListTables &t, std::int32_t team, int leg, const TErgStoredCards *needCard,
+              TLNrKombi &entry)
 {
     if (!LocateRunner(t.teilnSt, team, leg))
         return false;
     const QString var = t.teilnSt.FieldByName(QStringLiteral("Var")).AsString();
     const std::int32_t runner = t.teilnSt.FieldByName(IdNrField).AsInteger();
-    if (var.isEmpty() || (needCard && !LocateCard(runner, t.siTeiln)))
+    if (var.isEmpty() || (needCard && !needCard->Has(runner)))
         return false;
     entry.RunnerIdNr = runner;
     entry.Kombi = var;
@@ -99,7 +101,8 @@ bool runnerOf(const TErgListTables &t, std::int32_t team, int leg, bool needCard
 }
 
 // The runners of every category that runs course `bahnNr` on some leg.
-void collectCourse(const TErgListTables &t, int bahnNr, bool byKombi, bool needCard, TLNrKombiList &list)
+void collectCourse(const TErgListTables &t, int bahnNr, bool byKombi, const TErgStoredCards *needCard,
+                   TLNrKombiList &list)
 {
     for (const int katNr : allCategories(t.kat)) {
         if (!t.kat.Locate(KatNrField, katNr))
@@ -112,9 +115,9 @@ void collectCourse(const TErgListTables &t, int bahnNr, bool byKombi, bool needC
         if (courseLegs.empty())
             continue;
         for (const std::int32_t team : teamsOfCategory(t.teiln, katNr)) {
+            if (!t.teiln.Locate(IdNrField, team))
+                continue;
             for (const int n : courseLegs) {
-                if (!t.teiln.Locate(IdNrField, team))
-                    break;
                 TLNrKombi e;
                 e.TeamIdNr = team;
                 if (!legOf(t, n, e) || !runnerOf(t, team, n, needCard, e))
@@ -162,6 +165,9 @@ void ReportEinzelKat(const TErgListTables &tables, const std::vector<int> &categ
     const bool splits = options.mode == 71;
     tables.teiln.SetIndexName(QString());
     prepareRunnerTable(tables.teilnSt);
+    std::optional<TErgStoredCards> cards;
+    if (splits)
+        cards.emplace(tables.siTeiln);
     TLNrKombiList list;
     for (const int katNr : categories) {
         if (!tables.kat.Locate(KatNrField, katNr))
@@ -179,7 +185,7 @@ void ReportEinzelKat(const TErgListTables &tables, const std::vector<int> &categ
                 e.TeamIdNr = team;
                 if (!legOf(tables, n, e))
                     continue;
-                if (splits && !runnerOf(tables, team, n, true, e))
+                if (splits && !runnerOf(tables, team, n, &*cards, e))
                     continue;
                 list.Add(team, e.RunnerIdNr, n, QString(), e.Start, e.Finish, e.Key);
             }
@@ -218,12 +224,15 @@ void ReportEinzelKombi(const TErgListTables &tables, const std::vector<int> &cou
     TDBSITeilnSatz best(-1, c.timeFormat, c.zeroDate, c.zeroTime, false);
     tables.teiln.SetIndexName(QString());
     prepareRunnerTable(tables.teilnSt);
+    std::optional<TErgStoredCards> cards;
+    if (splits)
+        cards.emplace(tables.siTeiln);
     TLNrKombiList list;
     for (const int bahnNr : courses) {
         if (!tables.bahnen.Locate(BahnNrField, bahnNr))
             continue;
         list.Clear();
-        collectCourse(tables, bahnNr, true, splits, list);
+        collectCourse(tables, bahnNr, true, splits ? &*cards : nullptr, list);
         for (int from = 0; from < list.Count();) {
             int to = from + 1;
             while (to < list.Count() && list[to]->Kombi == list[from]->Kombi)
@@ -269,12 +278,13 @@ void ReportZwZeitenBahn(const TErgListTables &tables, const std::vector<int> &co
 {
     tables.teiln.SetIndexName(QString());
     prepareRunnerTable(tables.teilnSt);
+    const TErgStoredCards cards(tables.siTeiln);
     TLNrKombiList list;
     for (const int bahnNr : courses) {
         if (!tables.bahnen.Locate(BahnNrField, bahnNr))
             continue;
         list.Clear();
-        collectCourse(tables, bahnNr, false, true, list);
+        collectCourse(tables, bahnNr, false, &cards, list);
         if (list.IsEmpty())
             continue;
         out.AddKeepTogether(12);

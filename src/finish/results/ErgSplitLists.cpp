@@ -4,8 +4,6 @@
 
 #include "data/RlyWKDaten.h"
 
-#include "devices/cards/SIKartenDB.h"
-
 #include "platform/db/Table.h"
 
 #include <algorithm>
@@ -25,7 +23,8 @@ int intOr(const db::Field &f, int none)
 // is printed in a split-time list: his leg has a time or a status other than
 // "N Ang", he has variant letters and a stored card. `key` is the leg's
 // sort key.
-bool splitEntry(const TErgListTables &t, std::int32_t teamIdNr, const TErgRunnerRef &runner, TLNrKombi &entry)
+bool splitEntry(const TErgListTables &t, const TErgStoredCards &cards, std::int32_t teamIdNr,
+                const TErgRunnerRef &runner, TLNrKombi &entry)
 {
     const int leg = runner.LNr;
     if (leg < 1 || leg > MaxLegs)
@@ -33,7 +32,7 @@ bool splitEntry(const TErgListTables &t, std::int32_t teamIdNr, const TErgRunner
     int status = 0;
     const WKZeit time = t.daten.LegResult(leg, t.teiln, t.kat, status);
     const std::int32_t key = SortKey(time, status);
-    if (status == 1 || key == NoTime || runner.Var.isEmpty() || !LocateCard(runner.IdNr, t.siTeiln))
+    if (status == 1 || key == NoTime || runner.Var.isEmpty() || !cards.Has(runner.IdNr))
         return false;
     entry.TeamIdNr = teamIdNr;
     entry.RunnerIdNr = runner.IdNr;
@@ -46,7 +45,8 @@ bool splitEntry(const TErgListTables &t, std::int32_t teamIdNr, const TErgRunner
 }
 
 // The printed runners of one team, in leg order.
-std::vector<TLNrKombi> teamEntries(const TErgListTables &t, std::int32_t teamIdNr, int &storedPlace)
+std::vector<TLNrKombi> teamEntries(const TErgListTables &t, const TErgStoredCards &cards, std::int32_t teamIdNr,
+                                   int &storedPlace)
 {
     std::vector<TLNrKombi> entries;
     if (!t.teiln.Locate(IdNrField, teamIdNr))
@@ -56,17 +56,18 @@ std::vector<TLNrKombi> teamEntries(const TErgListTables &t, std::int32_t teamIdN
         TLNrKombi entry;
         if (!t.teiln.Locate(IdNrField, teamIdNr))
             break;
-        if (splitEntry(t, teamIdNr, runner, entry))
+        if (splitEntry(t, cards, teamIdNr, runner, entry))
             entries.push_back(std::move(entry));
     }
     return entries;
 }
 
 // Mode 4 records the team's stored place, mode 42 none; the rows get none.
-void printTeam(const TErgListTables &t, std::int32_t teamIdNr, bool recordStoredPlace, IErgRowOutput &out)
+void printTeam(const TErgListTables &t, const TErgStoredCards &cards, std::int32_t teamIdNr, bool recordStoredPlace,
+               IErgRowOutput &out)
 {
     int storedPlace = NoPlace;
-    for (const TLNrKombi &entry : teamEntries(t, teamIdNr, storedPlace)) {
+    for (const TLNrKombi &entry : teamEntries(t, cards, teamIdNr, storedPlace)) {
         out.ReportMemRow(teamIdNr, recordStoredPlace ? storedPlace : NoPlace, entry.LNr, NoTime);
         out.AddZwZeitStempel(entry, NoPlace, nullptr);
     }
@@ -86,8 +87,9 @@ void ReportZwZeitenStaffeln(const TErgListTables &tables, const std::vector<std:
     tables.teiln.SetFilter(QString());
     tables.teiln.SetIndexName(QString());
     CalcPlaces(tables.daten, tables.kat, tables.teiln, options.notStartLast);
+    const TErgStoredCards cards(tables.siTeiln);
     for (const std::int32_t team : teams)
-        printTeam(tables, team, true, out);
+        printTeam(tables, cards, team, true, out);
 }
 
 void ReportZwZeitenVerein(const TErgListTables &tables, const std::vector<int> &clubs,
@@ -99,6 +101,7 @@ void ReportZwZeitenVerein(const TErgListTables &tables, const std::vector<int> &
     tables.club.SetFiltered(true);
     tables.teiln.SetIndexName(options.teamIndex);
     tables.teiln.SetFiltered(true);
+    const TErgStoredCards cards(tables.siTeiln);
     for (const int clubNr : clubs) {
         if (!tables.club.Locate(QStringLiteral("ClubNr"), clubNr))
             continue;
@@ -111,7 +114,7 @@ void ReportZwZeitenVerein(const TErgListTables &tables, const std::vector<int> &
         out.AddTitleRow(out.AddClubHeader());
         out.AddBlankRow();
         for (const std::int32_t team : teams)
-            printTeam(tables, team, false, out);
+            printTeam(tables, cards, team, false, out);
         blanks(out, 3);
     }
     tables.club.SetFiltered(false);
@@ -125,6 +128,7 @@ void ReportZwZeitenKat(const TErgListTables &tables, const std::vector<int> &cat
     tables.teilnSt.CancelRange();
     if (tables.teilnSt.IndexName() != QStringLiteral("StLNr"))
         tables.teilnSt.SetIndexName(QStringLiteral("StLNr"));
+    const TErgStoredCards cards(tables.siTeiln);
     TLNrKombiList list;
     for (const int katNr : categories) {
         if (!tables.kat.Locate(QStringLiteral("KatNr"), katNr))
@@ -135,9 +139,9 @@ void ReportZwZeitenKat(const TErgListTables &tables, const std::vector<int> &cat
         list.Clear();
         const std::vector<std::int32_t> teams = ListTeams(tables.teiln);
         for (const std::int32_t team : teams) {
+            if (!tables.teiln.Locate(IdNrField, team))
+                continue;
             for (int leg = 1; leg <= legs; ++leg) {
-                if (!tables.teiln.Locate(IdNrField, team))
-                    break;
                 TErgRunnerRef runner;
                 runner.LNr = leg;
                 if (LocateRunner(tables.teilnSt, team, leg)) {
@@ -145,7 +149,7 @@ void ReportZwZeitenKat(const TErgListTables &tables, const std::vector<int> &cat
                     runner.Var = tables.teilnSt.FieldByName(QStringLiteral("Var")).AsString();
                 }
                 TLNrKombi e;
-                if (splitEntry(tables, team, runner, e))
+                if (splitEntry(tables, cards, team, runner, e))
                     list.Add(e.TeamIdNr, e.RunnerIdNr, e.LNr, e.Kombi, e.Start, e.Finish, e.Key);
             }
         }
