@@ -40,7 +40,7 @@ const QString Letters = QStringLiteral("ABC");
 struct Event
 {
     std::unique_ptr<db::Table> kat, teiln, teilnSt, club, bahnen, bahnTeil, siTeiln, posReserv;
-    std::unique_ptr<TErgListTables> tables;
+    std::unique_ptr<TErgRowListTables> tables;
 };
 
 Event *g_event = nullptr;
@@ -57,7 +57,7 @@ int controlCode(int leg, int v, int i)
 class BenchRows : public IErgRowOutput
 {
 public:
-    BenchRows(const TErgListTables &t, TErgCardSetup setup) : m_t(t), m_setup(setup), m_card(-1, 0, 0, 0, false) {}
+    BenchRows(const TErgRowListTables &t, TErgCardSetup setup) : m_t(t), m_setup(setup), m_card(-1, 0, 0, 0, false) {}
     QString KatHeader(const QString &, int, int, int) override { return m_text; }
     QString KatTx() override { return {}; }
     QString ErgZeile(std::int32_t, int, int, int) override { return m_text; }
@@ -90,7 +90,7 @@ public:
     long runners = 0;
 
 private:
-    const TErgListTables &m_t;
+    const TErgRowListTables &m_t;
     TErgCardSetup m_setup;
     TDBSITeilnSatz m_card;
     QString m_text = QStringLiteral("row");
@@ -194,13 +194,13 @@ void createEvent(bench::TBenchProgram &program)
                ds.FieldByName(QStringLiteral("KatNr")).AsInteger() != 11000;
     });
     e.teiln->SetFiltered(true);
-    e.tables = std::make_unique<TErgListTables>(TErgListTables{*g_daten, *e.teiln, *e.teilnSt, *e.kat, *e.club,
+    e.tables = std::make_unique<TErgRowListTables>(TErgRowListTables{*g_daten, *e.teiln, *e.teilnSt, *e.kat, *e.club,
                                                                *e.bahnen, *e.bahnTeil, *e.siTeiln, *e.posReserv});
 }
 
-TErgListOptions listOptions(int mode)
+TErgRowListOptions listOptions(int mode)
 {
-    TErgListOptions o;
+    TErgRowListOptions o;
     o.mode = mode;
     o.printTime = QStringLiteral("12:00");
     o.card.timeFormat = MMMSS;

@@ -138,7 +138,7 @@ void SetTeamPl(std::vector<TErgExtRow> &rows)
     }
 }
 
-TErgExtCategory FillKategorieErw(const TErgListTables &t, int katNr, const TErgListOptions &options)
+TErgExtCategory FillKategorieErw(const TErgRowListTables &t, int katNr, const TErgRowListOptions &options)
 {
     TErgExtCategory cat;
     if (!t.kat.Locate(KatNrField, katNr))
@@ -202,8 +202,8 @@ TErgExtCategory FillKategorieErw(const TErgListTables &t, int katNr, const TErgL
     return cat;
 }
 
-void ReportKategorienErw(const TErgListTables &tables, const std::vector<int> &categories,
-                         const TErgListOptions &options, IErgRowOutput &out)
+void ReportKategorienErw(const TErgRowListTables &tables, const std::vector<int> &categories,
+                         const TErgRowListOptions &options, IErgRowOutput &out)
 {
     const bool listEnds = options.walk.resultType != TErgResultType::All;
     const std::int32_t notStartedKey = SortKey(NoTime, 1);

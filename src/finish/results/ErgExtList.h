@@ -45,11 +45,11 @@ struct TErgExtCategory
     int teams = 0;   // teams of the category
     int legs = 0;    // AnzL
 };
-TErgExtCategory FillKategorieErw(const TErgListTables &tables, int katNr, const TErgListOptions &options);
+TErgExtCategory FillKategorieErw(const TErgRowListTables &tables, int katNr, const TErgRowListOptions &options);
 
 // The list over the selected categories (KatNr, in the order of the
 // selection).
-void ReportKategorienErw(const TErgListTables &tables, const std::vector<int> &categories,
-                         const TErgListOptions &options, IErgRowOutput &out);
+void ReportKategorienErw(const TErgRowListTables &tables, const std::vector<int> &categories,
+                         const TErgRowListOptions &options, IErgRowOutput &out);
 
 } // namespace rdesk

@@ -195,7 +195,7 @@ TErgStoredCards::TErgStoredCards(db::Table &siTeiln)
         m_ids.insert(std::int32_t(q.value(0).toLongLong()));
 }
 
-TErgCardTables CardTables(const TErgListTables &tables)
+TErgCardTables CardTables(const TErgRowListTables &tables)
 {
     return {tables.teiln, tables.teilnSt, tables.kat, tables.bahnen, tables.bahnTeil, tables.siTeiln,
             tables.posReserv};

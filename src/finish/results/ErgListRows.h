@@ -47,7 +47,7 @@ struct TErgCardSetup
 // reserve category), clubs, courses, course parts, stored cards and spare
 // controls. The builders set filters, ranges and indexes on the team, runner,
 // category and club tables and leave them so.
-struct TErgListTables
+struct TErgRowListTables
 {
     TRlyWKDaten &daten;
     db::Table &teiln;
@@ -61,7 +61,7 @@ struct TErgListTables
 };
 
 // The choices of the range dialog and the window that the lists read.
-struct TErgListOptions
+struct TErgRowListOptions
 {
     int mode = 0;                  // the report mode
     QString printTime;             // "hh:mm" of the list (ErgPrintTime)
@@ -238,6 +238,6 @@ private:
 };
 
 // The card tables of the list tables.
-TErgCardTables CardTables(const TErgListTables &tables);
+TErgCardTables CardTables(const TErgRowListTables &tables);
 
 } // namespace rdesk

@@ -71,7 +71,7 @@ void clearTeamFilter(db::Table &teiln)
 
 // Leg `leg` of the current team: its key, start and finish; false when it is
 // not listed (no time and no status, or "N Ang").
-bool legOf(const TErgListTables &t, int leg, TLNrKombi &entry)
+bool legOf(const TErgRowListTables &t, int leg, TLNrKombi &entry)
 {
     int status = 0;
     const WKZeit time = t.daten.LegResult(leg, t.teiln, t.kat, status);
@@ -86,7 +86,7 @@ bool legOf(const TErgListTables &t, int leg, TLNrKombi &entry)
 
 // The runner of team `team` and leg `leg` for the lists that need him: he
 // must have variant letters and, with `needCard`, a stored card.
-bool runnerOf(const TErgListTables &t, std::int32_t team, int leg, const TErgStoredCards *needCard,
+bool runnerOf(const TErgRowListTables &t, std::int32_t team, int leg, const TErgStoredCards *needCard,
               TLNrKombi &entry)
 {
     if (!LocateRunner(t.teilnSt, team, leg))
@@ -101,7 +101,7 @@ bool runnerOf(const TErgListTables &t, std::int32_t team, int leg, const TErgSto
 }
 
 // The runners of every category that runs course `bahnNr` on some leg.
-void collectCourse(const TErgListTables &t, int bahnNr, bool byKombi, const TErgStoredCards *needCard,
+void collectCourse(const TErgRowListTables &t, int bahnNr, bool byKombi, const TErgStoredCards *needCard,
                    TLNrKombiList &list)
 {
     for (const int katNr : allCategories(t.kat)) {
@@ -140,7 +140,7 @@ std::vector<TRlyZeitSort> keysOf(const TLNrKombiList &list, int from, int to)
 
 // The best times of the runners list[from..to) (one combination of course
 // `bahnNr`) merged into `best`.
-void buildBestTimes(const TErgListTables &t, const TErgListOptions &o, int bahnNr, const TLNrKombiList &list,
+void buildBestTimes(const TErgRowListTables &t, const TErgRowListOptions &o, int bahnNr, const TLNrKombiList &list,
                     int from, int to, TDBSITeilnSatz &best, TDBSITeilnSatz &runner)
 {
     best.Init(o.card.timeFormat, o.card.zeroTime, o.card.zeroDate, false);
@@ -159,8 +159,8 @@ void buildBestTimes(const TErgListTables &t, const TErgListOptions &o, int bahnN
 
 } // namespace
 
-void ReportEinzelKat(const TErgListTables &tables, const std::vector<int> &categories,
-                     const TErgListOptions &options, IErgRowOutput &out)
+void ReportEinzelKat(const TErgRowListTables &tables, const std::vector<int> &categories,
+                     const TErgRowListOptions &options, IErgRowOutput &out)
 {
     const bool splits = options.mode == 71;
     tables.teiln.SetIndexName(QString());
@@ -215,8 +215,8 @@ void ReportEinzelKat(const TErgListTables &tables, const std::vector<int> &categ
     }
 }
 
-void ReportEinzelKombi(const TErgListTables &tables, const std::vector<int> &courses,
-                       const TErgListOptions &options, IErgRowOutput &out)
+void ReportEinzelKombi(const TErgRowListTables &tables, const std::vector<int> &courses,
+                       const TErgRowListOptions &options, IErgRowOutput &out)
 {
     const bool splits = options.mode == 72;
     const TErgCardSetup &c = options.card;
@@ -273,8 +273,8 @@ void ReportEinzelKombi(const TErgListTables &tables, const std::vector<int> &cou
     }
 }
 
-void ReportZwZeitenBahn(const TErgListTables &tables, const std::vector<int> &courses,
-                        const TErgListOptions &options, IErgRowOutput &out)
+void ReportZwZeitenBahn(const TErgRowListTables &tables, const std::vector<int> &courses,
+                        const TErgRowListOptions &options, IErgRowOutput &out)
 {
     tables.teiln.SetIndexName(QString());
     prepareRunnerTable(tables.teilnSt);
@@ -302,7 +302,7 @@ void ReportZwZeitenBahn(const TErgListTables &tables, const std::vector<int> &co
     }
 }
 
-void ReportBahnen(const TErgListTables &tables, const std::vector<int> &courses, const TErgListOptions &options,
+void ReportBahnen(const TErgRowListTables &tables, const std::vector<int> &courses, const TErgRowListOptions &options,
                   IErgRowOutput &out)
 {
     const bool official = options.mode == 33;

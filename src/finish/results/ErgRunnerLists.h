@@ -16,25 +16,25 @@ namespace rdesk {
 // Single runners of each leg of the selected categories (KatNr), one ranking
 // per leg (only the selected leg when one is chosen); mode 61 prints the team
 // row of the leg, mode 71 the runner's split times.
-void ReportEinzelKat(const TErgListTables &tables, const std::vector<int> &categories,
-                     const TErgListOptions &options, IErgRowOutput &out);
+void ReportEinzelKat(const TErgRowListTables &tables, const std::vector<int> &categories,
+                     const TErgRowListOptions &options, IErgRowOutput &out);
 
 // Single runners of the selected courses (BahnNr) grouped by combination, the
 // lower character codes first, every runner ranked; mode 62 prints the team
 // row of the runner's leg, mode 72 his split times with the combination's
 // best times marked.
-void ReportEinzelKombi(const TErgListTables &tables, const std::vector<int> &courses,
-                       const TErgListOptions &options, IErgRowOutput &out);
+void ReportEinzelKombi(const TErgRowListTables &tables, const std::vector<int> &courses,
+                       const TErgRowListOptions &options, IErgRowOutput &out);
 
 // The runners of the selected courses with split times, all combinations in
 // one ranking (mode 43).
-void ReportZwZeitenBahn(const TErgListTables &tables, const std::vector<int> &courses,
-                        const TErgListOptions &options, IErgRowOutput &out);
+void ReportZwZeitenBahn(const TErgRowListTables &tables, const std::vector<int> &courses,
+                        const TErgRowListOptions &options, IErgRowOutput &out);
 
 // The teams of every category that runs a selected course as its whole-relay
 // course, ranked together: the provisional standing (modes 11, 13, 15) or the
 // official result with the runners (mode 33).
-void ReportBahnen(const TErgListTables &tables, const std::vector<int> &courses, const TErgListOptions &options,
+void ReportBahnen(const TErgRowListTables &tables, const std::vector<int> &courses, const TErgRowListOptions &options,
                   IErgRowOutput &out);
 
 } // namespace rdesk

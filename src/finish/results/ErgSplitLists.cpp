@@ -23,7 +23,7 @@ int intOr(const db::Field &f, int none)
 // is printed in a split-time list: his leg has a time or a status other than
 // "N Ang", he has variant letters and a stored card. `key` is the leg's
 // sort key.
-bool splitEntry(const TErgListTables &t, const TErgStoredCards &cards, std::int32_t teamIdNr,
+bool splitEntry(const TErgRowListTables &t, const TErgStoredCards &cards, std::int32_t teamIdNr,
                 const TErgRunnerRef &runner, TLNrKombi &entry)
 {
     const int leg = runner.LNr;
@@ -45,7 +45,7 @@ bool splitEntry(const TErgListTables &t, const TErgStoredCards &cards, std::int3
 }
 
 // The printed runners of one team, in leg order.
-std::vector<TLNrKombi> teamEntries(const TErgListTables &t, const TErgStoredCards &cards, std::int32_t teamIdNr,
+std::vector<TLNrKombi> teamEntries(const TErgRowListTables &t, const TErgStoredCards &cards, std::int32_t teamIdNr,
                                    int &storedPlace)
 {
     std::vector<TLNrKombi> entries;
@@ -63,7 +63,7 @@ std::vector<TLNrKombi> teamEntries(const TErgListTables &t, const TErgStoredCard
 }
 
 // Mode 4 records the team's stored place, mode 42 none; the rows get none.
-void printTeam(const TErgListTables &t, const TErgStoredCards &cards, std::int32_t teamIdNr, bool recordStoredPlace,
+void printTeam(const TErgRowListTables &t, const TErgStoredCards &cards, std::int32_t teamIdNr, bool recordStoredPlace,
                IErgRowOutput &out)
 {
     int storedPlace = NoPlace;
@@ -81,8 +81,8 @@ void blanks(IErgListOutput &out, int n)
 
 } // namespace
 
-void ReportZwZeitenStaffeln(const TErgListTables &tables, const std::vector<std::int32_t> &teams,
-                            const TErgListOptions &options, IErgRowOutput &out)
+void ReportZwZeitenStaffeln(const TErgRowListTables &tables, const std::vector<std::int32_t> &teams,
+                            const TErgRowListOptions &options, IErgRowOutput &out)
 {
     tables.teiln.SetFilter(QString());
     tables.teiln.SetIndexName(QString());
@@ -92,8 +92,8 @@ void ReportZwZeitenStaffeln(const TErgListTables &tables, const std::vector<std:
         printTeam(tables, cards, team, true, out);
 }
 
-void ReportZwZeitenVerein(const TErgListTables &tables, const std::vector<int> &clubs,
-                          const TErgListOptions &options, IErgRowOutput &out)
+void ReportZwZeitenVerein(const TErgRowListTables &tables, const std::vector<int> &clubs,
+                          const TErgRowListOptions &options, IErgRowOutput &out)
 {
     tables.club.SetFiltered(false);
     tables.teiln.SetFilter(QString());
@@ -120,8 +120,8 @@ void ReportZwZeitenVerein(const TErgListTables &tables, const std::vector<int> &
     tables.club.SetFiltered(false);
 }
 
-void ReportZwZeitenKat(const TErgListTables &tables, const std::vector<int> &categories,
-                       const TErgListOptions &options, IErgRowOutput &out)
+void ReportZwZeitenKat(const TErgRowListTables &tables, const std::vector<int> &categories,
+                       const TErgRowListOptions &options, IErgRowOutput &out)
 {
     tables.teiln.SetIndexName(QString());
     tables.teiln.SetFiltered(true);

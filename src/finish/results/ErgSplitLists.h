@@ -14,17 +14,17 @@ namespace rdesk {
 
 // Selected teams, in the order of the selection, each runner in leg order
 // (stored places computed first; every runner recorded with his team's place).
-void ReportZwZeitenStaffeln(const TErgListTables &tables, const std::vector<std::int32_t> &teams,
-                            const TErgListOptions &options, IErgRowOutput &out);
+void ReportZwZeitenStaffeln(const TErgRowListTables &tables, const std::vector<std::int32_t> &teams,
+                            const TErgRowListOptions &options, IErgRowOutput &out);
 
 // The teams of the selected clubs (ClubNr, in the order of the selection) in
 // the order of `options.teamIndex`, each club with its heading.
-void ReportZwZeitenVerein(const TErgListTables &tables, const std::vector<int> &clubs,
-                          const TErgListOptions &options, IErgRowOutput &out);
+void ReportZwZeitenVerein(const TErgRowListTables &tables, const std::vector<int> &clubs,
+                          const TErgRowListOptions &options, IErgRowOutput &out);
 
 // The runners of every leg of each selected category (KatNr, in the order of
 // the selection) ranked together by their leg time.
-void ReportZwZeitenKat(const TErgListTables &tables, const std::vector<int> &categories,
-                       const TErgListOptions &options, IErgRowOutput &out);
+void ReportZwZeitenKat(const TErgRowListTables &tables, const std::vector<int> &categories,
+                       const TErgRowListOptions &options, IErgRowOutput &out);
 
 } // namespace rdesk

@@ -39,7 +39,7 @@ QString placeText(int p)
 class RecordingRows : public IErgRowOutput
 {
 public:
-    RecordingRows(const TErgListTables &t, const TErgCardSetup &setup) : m_t(t), m_setup(setup) {}
+    RecordingRows(const TErgRowListTables &t, const TErgCardSetup &setup) : m_t(t), m_setup(setup) {}
 
     QString KatHeader(const QString &printTime, int listed, int total, int leg) override
     {
@@ -134,7 +134,7 @@ public:
     int splitColumns = -1;   // below 0: the split-time blocks are not recorded
 
 private:
-    const TErgListTables &m_t;
+    const TErgRowListTables &m_t;
     TErgCardSetup m_setup;
 };
 
@@ -270,8 +270,8 @@ protected:
     db::Table &bahnTeil;
     db::Table &siTeiln;
     db::Table &posReserv;
-    TErgListTables tables;
-    TErgListOptions options;
+    TErgRowListTables tables;
+    TErgRowListOptions options;
 
 private:
     int m_partId = 0;
@@ -956,6 +956,58 @@ TEST_F(ErgCourseListTest, OfficialCourseListWithRunners)
         "-",
         "-",
     });
+}
+
+TEST_F(ErgCourseListTest, LargePrintAloneKeepsOneLinePerTeam)
+{
+    courseEvent();
+    options.mode = 11;
+    RecordingRows normal = recorder();
+    ReportBahnen(tables, {3}, options, normal);
+    options.mode = 13;
+    options.largeFont = true;
+    RecordingRows large = recorder();
+    ReportBahnen(tables, {3}, options, large);
+    EXPECT_EQ(large.rows.join(QLatin1Char('\n')).toStdString(), normal.rows.join(QLatin1Char('\n')).toStdString());
+    EXPECT_TRUE(large.rows.filter(QStringLiteral("L2 ")).isEmpty());
+}
+
+TEST_F(ErgCourseListTest, ACategoryCountsOnlyWhereItsLegOneCourseHasAVariantPerLeg)
+{
+    courseEvent();
+    // Category 4 runs course 4 (three variants) on leg 1; course 99 does not exist.
+    course(4, 3, {{"A", {31}}, {"B", {32}}, {"C", {33}}});
+    ASSERT_TRUE(kat.Locate(QStringLiteral("KatNr"), 4));
+    kat.Edit();
+    kat.FieldByName(QStringLiteral("BahnNr1")).SetAsInteger(4);
+    kat.Post();
+    options.mode = 33;
+    RecordingRows out = recorder();
+    ReportBahnen(tables, {4, 99}, options, out);
+    expectRows(out.rows, {"keep 5", "title course 4 '12:34' 1/1 '' leg 3", "-", "mem 41 1 -1 0",
+                          "L1 team 41 pl 1 leg 3 line 1", "-", "-", "-"});
+}
+
+TEST_F(ErgListBuildersTest, SplitTimesOfAClubFollowTheChosenTeamOrder)
+{
+    splitEvent();
+    // Start numbers in reverse team order.
+    for (int id : {1, 2, 3}) {
+        teiln.SetFilter(QString());
+        ASSERT_TRUE(teiln.Locate(QStringLiteral("IdNr"), id));
+        teiln.Edit();
+        teiln.FieldByName(QStringLiteral("StartNr")).SetAsInteger(10 - id);
+        teiln.Post();
+    }
+    options.mode = 42;
+    options.teamIndex = QStringLiteral("StartNr");
+    RecordingRows out = recorder();
+    ReportZwZeitenVerein(tables, {1}, options, out);
+    QStringList teams;
+    for (const QString &r : out.rows.filter(QStringLiteral("split ")))
+        teams << r.section(QLatin1Char(' '), 2, 2);
+    teams.removeDuplicates();
+    EXPECT_EQ(teams.join(QLatin1Char(' ')).toStdString(), "3 2 1");
 }
 
 class ErgExtListTest : public ErgListBuildersTest
