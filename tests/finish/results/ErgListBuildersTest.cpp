@@ -561,6 +561,36 @@ TEST_F(ErgListBuildersTest, SplitTimesOfACategoryEndAtTheFirstUnrankedOrBeyondTh
     }
 }
 
+TEST_F(ErgListBuildersTest, ARunnerWithoutVariantLettersHasNoSplitTimes)
+{
+    splitEvent();
+    ASSERT_TRUE(teilnSt.Locate(QStringLiteral("IdNr"), 13));
+    teilnSt.Edit();
+    teilnSt.FieldByName(QStringLiteral("Var")).SetAsString(QString());
+    teilnSt.Post();
+    auto runners = [&](int mode, auto build) {
+        options.mode = mode;
+        RecordingRows out = recorder();
+        build(out);
+        QStringList ids;
+        for (const QString &r : out.rows.filter(QStringLiteral("split ")))
+            ids << r.section(QLatin1Char(' '), 4, 4);
+        return ids.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(runners(41, [&](RecordingRows &out) { ReportZwZeitenKat(tables, {1}, options, out); }),
+              "21 33 11 12 23 31 22 32");
+    EXPECT_EQ(runners(4, [&](RecordingRows &out) { ReportZwZeitenStaffeln(tables, {1}, options, out); }), "11 12");
+    EXPECT_EQ(runners(43, [&](RecordingRows &out) { ReportZwZeitenBahn(tables, {1}, options, out); }),
+              "21 33 11 23 31");
+    // The list without split times still ranks his leg.
+    options.mode = 61;
+    options.selectedLeg = 3;
+    RecordingRows out = recorder();
+    ReportEinzelKat(tables, {1}, options, out);
+    EXPECT_EQ(out.rows.filter(QStringLiteral("L1 team 1 ")).join(QLatin1Char('|')).toStdString(),
+              "L1 team 1 pl 2 leg 3 line 1");
+}
+
 TEST_F(ErgListBuildersTest, SingleRunnersOfEachLegOfACategory)
 {
     splitEvent();
