@@ -11,6 +11,7 @@
 #include "data/PmMLComp.h"
 #include "devices/cards/SIKartenDB.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 using namespace rdesk;
@@ -1124,6 +1125,30 @@ TEST_F(ErgExtListTest, ExtendedCategoryListEndsAtTheFirstUnrankedTeam)
         "L1 team 62 pl 1 leg 3 line 1",
         "L1 team 63 pl 3 leg 3 line 1",
     });
+}
+
+TEST_F(ErgExtListTest, MassStartTeamsFollowAfterABlankRowAndContinueTheNumbering)
+{
+    // Emergency start of category 7 at 1:05:00; team 72's second runner went off in it.
+    addKat(kat, 7, 2, S, S + 3000);
+    clubRow(1);
+    team(71, 7, {S + 2000, S + 4000});
+    team(72, 7, {S + 3500, S + 5000});
+    team(73, 7, {S + 1900, S + 4000});
+    teiln.SetFilter(QString());
+    ASSERT_TRUE(teiln.Locate(QStringLiteral("IdNr"), 72));
+    teiln.Edit();
+    teiln.FieldByName(QStringLiteral("Start2")).SetAsInteger(S + 3000 + 1);
+    teiln.Post();
+    options.mode = 36;
+    options.notStartLast = true;
+    RecordingRows out = recorder();
+    ReportKategorienErw(tables, {7}, options, out);
+    // The heading's blank row; each team's runner block ends with a blank row
+    // (these teams have no runner rows); the blank row before team 72
+    // separates the mass-start teams; three blank rows end the category.
+    expectRows(out.rows.filter(QRegularExpression(QStringLiteral("^(mem|-)"))),
+               {"-", "mem 71 1 2 0", "-", "mem 73 1 2 0", "-", "-", "mem 72 3 2 1500", "-", "-", "-", "-"});
 }
 
 } // namespace
