@@ -13,3 +13,6 @@ list(APPEND FINISH_SOURCES
   results/ErgRunnerLists.cpp results/ErgRunnerLists.h
   results/ErgExtList.cpp results/ErgExtList.h
 )
+list(APPEND FINISH_SOURCES
+  results/ErgSplitRows.cpp results/ErgSplitRows.h
+)

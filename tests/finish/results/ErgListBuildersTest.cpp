@@ -6,6 +6,10 @@
 #include "finish/results/ErgExtList.h"
 #include "finish/results/ErgRunnerLists.h"
 #include "finish/results/ErgSplitLists.h"
+#include "finish/results/ErgSplitRows.h"
+#include "finish/results/ErgTables.h"
+
+#include "report/RptGrids.h"
 
 #include "data/EventFixture.h"
 #include "data/PmMLComp.h"
@@ -1149,6 +1153,149 @@ TEST_F(ErgExtListTest, MassStartTeamsFollowAfterABlankRowAndContinueTheNumbering
     // separates the mass-start teams; three blank rows end the category.
     expectRows(out.rows.filter(QRegularExpression(QStringLiteral("^(mem|-)"))),
                {"-", "mem 71 1 2 0", "-", "mem 73 1 2 0", "-", "-", "mem 72 3 2 1500", "-", "-", "-", "-"});
+}
+
+// ---- Split-time rows in the report grid --------------------------------------------------------
+
+TRptLabel column(int fieldId, int pos)
+{
+    TRptLabel l;
+    l.FieldId = fieldId;
+    l.Pos = pos;
+    l.Width = 100;
+    return l;
+}
+
+// The cells of every row with its kind, "|" between the cells.
+QStringList gridRows(const TReportGrid &grid)
+{
+    QStringList rows;
+    for (int i = 0; i < grid.Rows.Count(); ++i) {
+        const int kind = grid.Rows.Kind(i);
+        if (kind == rkKeepTogether) {
+            rows << QStringLiteral("keep ") + grid.Rows.Text(i);
+            continue;
+        }
+        const int cells = grid.LayoutOfKind(kind).Count();
+        rows << readable(RowCells(grid.Rows.Text(i), cells).join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
+TEST_F(ErgListBuildersTest, SplitTimeRowsOfOneRunnerInTheReportGrid)
+{
+    splitEvent();
+    TReportGrid grid;
+    // Place, start number, name, leg result, category, then three split-time columns.
+    const int ids[] = {esfPlace, esfStartNr, esfName, esfLegResult, esfKatKurz, ZwZeitFieldId, ZwZeitFieldId,
+                       ZwZeitFieldId};
+    int pos = 0;
+    for (int id : ids)
+        grid.Line(1).Add(QString::number(id), column(id, pos += 100));
+    TErgSplitRowSettings settings;
+    settings.mode = 4;
+    settings.timeFormat = MMMSS;
+    settings.splitColumns = grid.CountLineFields(1, ZwZeitFieldId);
+    settings.card = options.card;
+    CalcPlaces(daten(), kat, teiln, false);
+    TDBSITeilnSatz card(-1, MMMSS, 0, 0, false);
+    TLNrKombi item;
+    item.TeamIdNr = 3;
+    item.RunnerIdNr = 31;
+    item.LNr = 1;
+    item.Start = S;
+    item.Finish = S + 3000;
+    ASSERT_TRUE(AddZwZeitRows(grid, tables, settings, card, item, -1, nullptr));
+    // Team 3 has no stored place (a mispunch on leg 2); the course of runner
+    // 31 is 4.2 km, 80 m of climb, variant A; 55 is an extra punch.
+    expectRows(gridRows(grid), {
+        "keep 6",
+        "||Runner 31|5:00|K1|1(31)|2(32)|3(33)",
+        "|1|Club 1|||1:30|2:40|4:20",
+        "||4.2 80 A|||1:30|1:10|1:40",
+        "|||||<Z>||<i>*55",
+        "|||||5:00||<i>4:30",
+        "|||||0:40||",
+    });
+    // A runner without a stored card gets no rows.
+    item.TeamIdNr = 4;
+    item.RunnerIdNr = 41;
+    EXPECT_FALSE(AddZwZeitRows(grid, tables, settings, card, item, 1, nullptr));
+    EXPECT_EQ(grid.Rows.Count(), 7);
+}
+
+TEST(ErgExtRunnerCellsTest, PlacesOfALegAndEmptyForNone)
+{
+    TReportGrid grid;
+    const int ids[] = {esfLegPlace, esfVar, esfVarPlace, esfChangeover, esfPlace};
+    int pos = 0;
+    for (int id : ids)
+        grid.Line(3).Add(QString::number(id), column(id, pos += 100));
+    TErgExtRow ext;
+    ext.PlN[0] = 2;
+    ext.VarN[0] = QStringLiteral("AB");
+    ext.VarPlN[0] = 1;
+    ext.WZeitN[0] = 3000;
+    ext.WPlN[0] = 3;
+    ext.VarN[1] = QStringLiteral("C");
+    ext.WZeitN[1] = 36000002;
+    QString row;
+    grid.NewLineRow(3, row);
+    SetExtRunnerCells(grid, row, ext, 1, MMMSS);
+    EXPECT_EQ(RowCells(row, 5).join(QLatin1Char('|')).toStdString(), "2|AB|1|5:00|3");
+    grid.NewLineRow(3, row);
+    SetExtRunnerCells(grid, row, ext, 2, MMMSS);
+    EXPECT_EQ(RowCells(row, 5).join(QLatin1Char('|')).toStdString(), "|C|||");
+}
+
+TEST_F(ErgListBuildersTest, PlaceCellOfTheSplitTimeRows)
+{
+    splitEvent();
+    // Team 1 out of competition from here on.
+    teiln.SetFilter(QString());
+    ASSERT_TRUE(teiln.Locate(QStringLiteral("IdNr"), 1));
+    teiln.Edit();
+    teiln.FieldByName(QStringLiteral("AKKen")).SetAsBoolean(true);
+    teiln.Post();
+    CalcPlaces(daten(), kat, teiln, false);
+    const QString ak = Translate(QStringLiteral("AK_notclass"));
+    struct Case
+    {
+        int mode, team, place;
+        QString text;
+    };
+    const Case cases[] = {
+        {4, 2, -1, QStringLiteral("1")},    // the stored place, whatever the list passes
+        {42, 2, 5, QStringLiteral("1")},
+        {4, 1, 1, ak},                      // out of competition: always
+        {41, 2, 3, QStringLiteral("3")},    // the list's place
+        {41, 1, 2, QStringLiteral("2")},    // ... also out of competition when placed
+        {41, 1, -1, ak},
+        {43, 2, -1, QString()},
+    };
+    TReportGrid grid;
+    grid.Line(1).Add(QStringLiteral("Pl"), column(esfPlace, 100));
+    grid.Line(1).Add(QStringLiteral("Split"), column(ZwZeitFieldId, 200));
+    TDBSITeilnSatz card(-1, MMMSS, 0, 0, false);
+    for (const Case &c : cases) {
+        grid.ClearRows();
+        TErgSplitRowSettings settings;
+        settings.mode = c.mode;
+        settings.splitColumns = 1;
+        TLNrKombi item;
+        item.TeamIdNr = c.team;
+        item.RunnerIdNr = c.team * 10 + 1;
+        item.LNr = 1;
+        item.Start = S;
+        item.Finish = S + 3000;
+        ASSERT_TRUE(AddZwZeitRows(grid, tables, settings, card, item, c.place, nullptr));
+        int first = 0;
+        while (first < grid.Rows.Count() && grid.Rows.Kind(first) != rkLine + 1)
+            ++first;
+        ASSERT_LT(first, grid.Rows.Count());
+        EXPECT_EQ(RowCells(grid.Rows.Text(first), 1).value(0).toStdString(), c.text.toStdString())
+            << c.mode << " team " << c.team << " place " << c.place;
+    }
 }
 
 } // namespace
