@@ -132,6 +132,43 @@ bool AddZwZeitRows(TReportGrid &grid, const TErgRowListTables &t, const TErgSpli
     return true;
 }
 
+QString BahnHeaderRow(const TReportGrid &grid, const TErgRowListTables &t, int mode, bool largeFont,
+                      const QString &printTime, int listed, int total, const QString &kombi, int leg)
+{
+    QString row;
+    grid.NewHeaderRow(row);
+    const QString bez = t.bahnen.IsEmpty() ? Missing : t.bahnen.FieldByName(QStringLiteral("Bez")).AsString();
+    const QString gap = QStringLiteral("  ");
+    if (mode == 11 || mode == 13 || mode == 15) {
+        grid.SetHeaderCell(row,
+                           bez + gap + QLatin1Char('(') + QString::number(listed) + QLatin1Char('/') +
+                               QString::number(total) + QLatin1Char(')'),
+                           esfBahnBez, 0);
+        grid.SetHeaderCell(row,
+                           largeFont ? printTime : Translate(QStringLiteral("Vorlaeufiges Ergebnis")) + gap + printTime,
+                           esfLegResult, 0);
+        grid.SetHeaderCell(row, Translate(QStringLiteral("nach Laeufer")) + gap + QString::number(leg), esfLNr, 0);
+    } else if (mode == 62 || mode == 72) {
+        grid.SetHeaderCell(row, bez, esfBahnBez, 0);
+        double km = 0;
+        int hm = 0;
+        int controls = 0;
+        if (!t.bahnen.IsEmpty())
+            t.daten.BahnTeilData(intOr(t.bahnen.FieldByName(QStringLiteral("BahnNr")), 0), t.bahnTeil, kombi, km, hm,
+                                 controls);
+        QString text = QString::number(km, 'f', 1) + QLatin1Char(' ') + Translate(QStringLiteral("km_Kilometer"));
+        if (hm > 0)
+            text += gap + QString::number(hm) + QLatin1Char(' ') + Translate(QStringLiteral("Hm_Climbmeter"));
+        if (!kombi.isEmpty())
+            text = kombi + QLatin1Char(' ') + text;
+        grid.SetHeaderCell(row, text, esfCourse, 0);
+    } else {
+        grid.SetHeaderCell(row, bez + gap + QLatin1Char('(') + QString::number(listed) + QLatin1Char(')'), esfBahnBez,
+                           0);
+    }
+    return row;
+}
+
 void SetExtRunnerCells(const TReportGrid &grid, QString &row, const TErgExtRow &ext, int leg, int timeFormat)
 {
     if (leg < 1 || leg > MaxLegs)

@@ -22,7 +22,9 @@ enum TErgSplitField : int {
     esfLegResult = 16,
     esfChangeover = 21,
     esfPlace = 26,
+    esfBahnBez = 27,
     esfLNr = 30,
+    esfCourse = 68,
     esfVar = 31,
     esfVarPlace = 88,
     esfLegPlace = 89,
@@ -49,5 +51,14 @@ bool AddZwZeitRows(TReportGrid &grid, const TErgRowListTables &tables, const TEr
 // changeover place (places of 0 or below empty, no time for a key without
 // result).
 void SetExtRunnerCells(const TReportGrid &grid, QString &row, const TErgExtRow &ext, int leg, int timeFormat);
+
+// The course heading (header row) of the course on which the course table
+// stands. Provisional lists (modes 11, 13, 15): name with listed / total
+// teams, the time stamp (after "Vorlaeufiges Ergebnis" unless `largeFont`)
+// and the standing; single runners by combination (62, 72): name and the
+// combination's length and climb after its letters; other lists: name with
+// the listed count.
+QString BahnHeaderRow(const TReportGrid &grid, const TErgRowListTables &tables, int mode, bool largeFont,
+                      const QString &printTime, int listed, int total, const QString &kombi, int leg);
 
 } // namespace rdesk

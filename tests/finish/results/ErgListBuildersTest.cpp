@@ -1298,4 +1298,32 @@ TEST_F(ErgListBuildersTest, PlaceCellOfTheSplitTimeRows)
     }
 }
 
+TEST_F(ErgListBuildersTest, CourseHeadingsOfTheCourseLists)
+{
+    splitEvent();
+    TReportGrid grid;
+    const int ids[] = {esfBahnBez, esfLegResult, esfLNr, esfCourse};
+    int pos = 0;
+    for (int id : ids)
+        grid.Header.Add(QString::number(id), column(id, pos += 100));
+    ASSERT_TRUE(bahnen.Locate(QStringLiteral("BahnNr"), 1));
+    const QString now = QStringLiteral("12:34");
+    auto heading = [&](int mode, bool large, int listed, int total, const QString &kombi, int leg) {
+        return RowCells(BahnHeaderRow(grid, tables, mode, large, now, listed, total, kombi, leg), 4)
+            .join(QLatin1Char('|'))
+            .toStdString();
+    };
+    const std::string provisional = (Translate(QStringLiteral("Vorlaeufiges Ergebnis")) + QStringLiteral("  12:34|") +
+                                     Translate(QStringLiteral("nach Laeufer")) + QStringLiteral("  2|"))
+                                        .toStdString();
+    EXPECT_EQ(heading(11, false, 4, 6, QString(), 2), "Bahn 1  (4/6)|" + provisional);
+    EXPECT_EQ(heading(13, true, 4, 6, QString(), 2),
+              "Bahn 1  (4/6)|12:34|" + (Translate(QStringLiteral("nach Laeufer")) + QStringLiteral("  2|")).toStdString());
+    EXPECT_EQ(heading(72, false, -1, -1, QStringLiteral("A"), -1),
+              ("Bahn 1|||A 4.2 " + Translate(QStringLiteral("km_Kilometer")) + QStringLiteral("  80 ") +
+               Translate(QStringLiteral("Hm_Climbmeter")))
+                  .toStdString());
+    EXPECT_EQ(heading(43, false, 6, -1, QString(), -1), "Bahn 1  (6)|||");
+}
+
 } // namespace
