@@ -19,3 +19,12 @@ list(APPEND FINISH_SOURCES
   results/ErgTextExport.cpp results/ErgTextExport.h
   results/ErgIofXml.cpp results/ErgIofXml.h
 )
+list(APPEND FINISH_SOURCES
+  results/ErgListRows.cpp results/ErgListRows.h
+  results/ErgSplitLists.cpp results/ErgSplitLists.h
+  results/ErgRunnerLists.cpp results/ErgRunnerLists.h
+  results/ErgExtList.cpp results/ErgExtList.h
+)
+list(APPEND FINISH_SOURCES
+  results/ErgSplitRows.cpp results/ErgSplitRows.h
+)

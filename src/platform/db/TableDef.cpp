@@ -44,11 +44,17 @@ bool IndexDef::isDescending(const QString &field) const
 
 QStringList splitFieldList(const QString &list)
 {
+    // Called for every Locate: a plain scan, no pattern to compile each time.
     QStringList out;
-    for (const QString &part : list.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts)) {
-        const QString t = part.trimmed();
+    qsizetype from = 0;
+    const qsizetype n = list.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && list.at(i) != QLatin1Char(';') && list.at(i) != QLatin1Char(','))
+            continue;
+        const QString t = list.mid(from, i - from).trimmed();
         if (!t.isEmpty())
             out << t;
+        from = i + 1;
     }
     return out;
 }

@@ -29,6 +29,21 @@ protected:
     }
 };
 
+TEST(FieldListTest, SplitsOnSemicolonsAndCommasAndTrims)
+{
+    const std::pair<QString, QStringList> cases[] = {
+        {QStringLiteral("IdNr"), {QStringLiteral("IdNr")}},
+        {QStringLiteral("StIdNr;LNr"), {QStringLiteral("StIdNr"), QStringLiteral("LNr")}},
+        {QStringLiteral(" BahnNr , TbNr;Var ;"), {QStringLiteral("BahnNr"), QStringLiteral("TbNr"), QStringLiteral("Var")}},
+        {QStringLiteral(";;"), {}},
+        {QString(), {}},
+    };
+    for (const auto &[list, expected] : cases)
+        EXPECT_EQ(splitFieldList(list).join(QLatin1Char('|')).toStdString(),
+                  expected.join(QLatin1Char('|')).toStdString())
+            << list.toStdString();
+}
+
 TEST_F(SchemaTest, StructureIsReadBackFromTheFile)
 {
     TableDef def = teamDef();

@@ -1,0 +1,264 @@
+#include "finish/results/ErgExtList.h"
+
+#include "data/RlyWKDaten.h"
+
+#include "platform/db/Table.h"
+
+#include <algorithm>
+#include <map>
+
+namespace rdesk {
+
+namespace {
+
+const QString IdNrField = QStringLiteral("IdNr");
+const QString KatNrField = QStringLiteral("KatNr");
+
+int intOr(const db::Field &f, int none)
+{
+    return f.IsNull() ? none : f.AsInteger();
+}
+
+// Sorts by a key of each row, ties by team IdNr, and numbers the place from
+// it: equal keys share a place, the next key takes its row count.
+template <typename KeyOf, typename PlaceOf>
+void numberBy(std::vector<TErgExtRow> &rows, KeyOf keyOf, PlaceOf placeOf)
+{
+    std::stable_sort(rows.begin(), rows.end(), [&](const TErgExtRow &a, const TErgExtRow &b) {
+        if (keyOf(a) != keyOf(b))
+            return keyOf(a) < keyOf(b);
+        return a.IdNr < b.IdNr;
+    });
+    int count = 1;
+    int place = 1;
+    std::int32_t previous = 0;
+    for (TErgExtRow &r : rows) {
+        const std::int32_t key = keyOf(r);
+        if (key >= NoTime)
+            break;
+        if (key != previous)
+            place = count;
+        placeOf(r) = place;
+        previous = key;
+        ++count;
+    }
+}
+
+bool validLeg(int n)
+{
+    return n >= 1 && n <= MaxLegs;
+}
+
+} // namespace
+
+void NumberPl(std::vector<TErgExtRow> &rows, int n)
+{
+    if (!validLeg(n))
+        return;
+    const auto i = std::size_t(n - 1);
+    numberBy(rows, [i](const TErgExtRow &r) { return r.ZeitN[i]; }, [i](TErgExtRow &r) -> int & { return r.PlN[i]; });
+}
+
+void NumberWPl(std::vector<TErgExtRow> &rows, int n)
+{
+    if (!validLeg(n))
+        return;
+    const auto i = std::size_t(n - 1);
+    numberBy(rows, [i](const TErgExtRow &r) { return r.WZeitN[i]; },
+             [i](TErgExtRow &r) -> int & { return r.WPlN[i]; });
+}
+
+void NumberVarPl(std::vector<TErgExtRow> &rows, std::vector<TErgKombiRow> &kombi)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TErgExtRow &a, const TErgExtRow &b) { return a.IdNr < b.IdNr; });
+    std::stable_sort(kombi.begin(), kombi.end(), [](const TErgKombiRow &a, const TErgKombiRow &b) {
+        if (a.Bahnnr != b.Bahnnr)
+            return a.Bahnnr < b.Bahnnr;
+        const int c = QString::compare(a.Var, b.Var, Qt::CaseSensitive);
+        if (c != 0)
+            return c < 0;
+        if (a.Zeit != b.Zeit)
+            return a.Zeit < b.Zeit;
+        if (a.IdNr != b.IdNr)
+            return a.IdNr < b.IdNr;
+        return a.LNr < b.LNr;
+    });
+    std::map<std::int32_t, TErgExtRow *> byId;
+    for (TErgExtRow &r : rows)
+        byId.emplace(r.IdNr, &r);
+    int course = -1;
+    QString variant;
+    int count = 1;
+    int place = 1;
+    std::int32_t previous = 0;
+    for (const TErgKombiRow &k : kombi) {
+        if (k.Bahnnr != course || k.Var != variant) {
+            count = 1;
+            place = 1;
+            previous = 0;
+            course = k.Bahnnr;
+            variant = k.Var;
+        }
+        if (k.Var.isEmpty() || k.Bahnnr <= 0 || k.Zeit >= NoTime)
+            continue;
+        if (k.Zeit != previous)
+            place = count;
+        const auto it = byId.find(k.IdNr);
+        if (it != byId.end() && validLeg(k.LNr))
+            it->second->VarPlN[std::size_t(k.LNr - 1)] = place;
+        previous = k.Zeit;
+        ++count;
+    }
+}
+
+void SetTeamPl(std::vector<TErgExtRow> &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const TErgExtRow &a, const TErgExtRow &b) {
+        if (a.ncKen != b.ncKen)
+            return a.ncKen < b.ncKen;
+        if (a.Zeit != b.Zeit)
+            return a.Zeit < b.Zeit;
+        return a.IdNr < b.IdNr;
+    });
+    int count = 1;
+    int place = 1;
+    std::int32_t previous = 0;
+    bool separated = false;
+    for (TErgExtRow &r : rows) {
+        if (!separated && r.ncKen == GroupEmergencyLast)
+            separated = true;
+        else if (r.Zeit >= MaxTime || r.ncKen > GroupEmergencyLast)
+            break;
+        if (r.Zeit != previous)
+            place = count;
+        r.Pl = place;
+        previous = r.Zeit;
+        ++count;
+    }
+}
+
+TErgExtCategory FillKategorieErw(const TErgRowListTables &t, int katNr, const TErgRowListOptions &options)
+{
+    TErgExtCategory cat;
+    if (!t.kat.Locate(KatNrField, katNr))
+        return cat;
+    const int legs = std::clamp(intOr(t.kat.FieldByName(QStringLiteral("AnzL")), 0), 0, MaxLegs);
+    cat.legs = legs;
+    t.teilnSt.CancelRange();
+    std::array<int, MaxLegs> bahnNr{};
+    for (int n = 1; n <= legs; ++n)
+        bahnNr[std::size_t(n - 1)] = intOr(t.kat.FieldByName(QStringLiteral("BahnNr%1").arg(n)), 0);
+    t.teiln.SetFiltered(true);
+    t.teiln.SetFilter(QStringLiteral("KatNr=") + QString::number(katNr));
+    t.teiln.Refresh();
+    const std::vector<std::int32_t> teams = ListTeams(t.teiln);
+    cat.teams = int(teams.size());
+    for (const std::int32_t team : teams) {
+        if (!t.teiln.Locate(IdNrField, team))
+            continue;
+        bool emergency = false;
+        int status = 0;
+        const WKZeit time = t.daten.ComputeTeamResult(legs, t.teiln, t.kat, emergency, status);
+        std::int32_t key = SortKey(time, status);
+        if (status == 1 && options.noNotStarted)
+            key = NoTime;
+        if (key == NoTime)
+            continue;
+        TErgExtRow r;
+        r.IdNr = team;
+        r.AnzL = legs;
+        r.Zeit = key;
+        if (t.teiln.FieldByName(QStringLiteral("AKKen")).AsBoolean() || status != 0)
+            r.ncKen = GroupNoPlace;
+        else
+            r.ncKen = emergency && options.notStartLast ? GroupEmergencyLast : GroupRegular;
+        if (legs >= 1)
+            r.WZeitN[std::size_t(legs - 1)] = key;
+        for (int n = 1; n <= legs; ++n) {
+            const auto i = std::size_t(n - 1);
+            if (n < legs) {
+                bool em = false;
+                int st = 0;
+                const WKZeit w = t.daten.ComputeTeamResult(n, t.teiln, t.kat, em, st);
+                r.WZeitN[i] = SortKey(w, st);
+            }
+            int legStatus = 0;
+            const WKZeit legTime = t.daten.LegResult(n, t.teiln, t.kat, legStatus);
+            r.ZeitN[i] = SortKey(legTime, legStatus);
+            if (LocateRunner(t.teilnSt, team, n)) {
+                r.VarN[i] = t.teilnSt.FieldByName(QStringLiteral("Var")).AsString();
+                cat.kombi.push_back({team, n, bahnNr[i], r.VarN[i], r.ZeitN[i]});
+            }
+        }
+        cat.rows.push_back(std::move(r));
+    }
+    for (int n = 1; n <= legs; ++n)
+        NumberPl(cat.rows, n);
+    for (int n = 1; n < legs; ++n)
+        NumberWPl(cat.rows, n);
+    NumberVarPl(cat.rows, cat.kombi);
+    SetTeamPl(cat.rows);
+    return cat;
+}
+
+void ReportKategorienErw(const TErgRowListTables &tables, const std::vector<int> &categories,
+                         const TErgRowListOptions &options, IErgRowOutput &out)
+{
+    const bool listEnds = options.walk.resultType != TErgResultType::All;
+    const std::int32_t notStartedKey = SortKey(NoTime, 1);
+    tables.teiln.SetIndexName(QString());
+    tables.teilnSt.CancelRange();
+    if (tables.teilnSt.IndexName() != QStringLiteral("StLNr"))
+        tables.teilnSt.SetIndexName(QStringLiteral("StLNr"));
+    for (const int katNr : categories) {
+        const TErgExtCategory cat = FillKategorieErw(tables, katNr, options);
+        if (cat.rows.empty() || !tables.kat.Locate(KatNrField, katNr))
+            continue;
+        const QString katTx = out.LineHasColumns(4) ? out.KatTx() : QString();
+        out.AddKeepTogether(katTx.isEmpty() ? 5 : 6);
+        out.AddTitleRow(out.KatHeader(options.printTime, int(cat.rows.size()), cat.teams, cat.legs));
+        if (!katTx.isEmpty())
+            out.AddLineRow(4, katTx);
+        out.AddBlankRow();
+
+        bool separated = false;
+        int previousPlace = 0;
+        std::int32_t bestKey = NoTime;
+        bool first = true;
+        for (const TErgExtRow &r : cat.rows) {
+            if (!separated && r.ncKen == GroupEmergencyLast) {
+                if (!first)
+                    out.AddBlankRow();
+                separated = true;
+            } else if ((r.Zeit >= MaxTime || r.ncKen >= GroupNoPlace) && previousPlace > 0) {
+                if (listEnds)
+                    break;
+                if (!first)
+                    out.AddBlankRow();
+            }
+            if (options.walk.resultType == TErgResultType::FirstOnly && r.Pl > options.walk.resultNum)
+                break;
+            previousPlace = r.Pl;
+            if (r.Pl == 1)
+                bestKey = r.Zeit;
+            out.ReportMemRow(r.IdNr, r.Pl, cat.legs, DiffWKZeit(r.Zeit, bestKey));
+            const QString row = out.ErgZeile(r.IdNr, r.Pl, cat.legs, 1);
+            const std::vector<TErgRunnerRef> runners = RunnersOf(tables.teilnSt, r.IdNr);
+            out.AddKeepTogether(int(runners.size()) + 1);
+            out.AddLineRow(1, row);
+            if (r.Zeit != notStartedKey) {
+                for (const TErgRunnerRef &runner : runners) {
+                    tables.teilnSt.Locate(IdNrField, runner.IdNr);
+                    out.AddLineRow(3, out.AddLaeuferZeile(r.IdNr, runner.IdNr, &r));
+                }
+                out.AddBlankRow();
+            }
+            first = false;
+        }
+        for (int i = 0; i < 3; ++i)
+            out.AddBlankRow();
+    }
+}
+
+} // namespace rdesk

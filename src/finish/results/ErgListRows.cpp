@@ -1,0 +1,204 @@
+#include "finish/results/ErgListRows.h"
+
+#include "data/NavWKDatenArchiv.h"
+#include "data/PmMLComp.h"
+
+#include "devices/cards/SIKartenDB.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace rdesk {
+
+namespace {
+
+const QChar BoldCode(1);
+const QChar ItalicCode(2);
+
+int intOr(const db::Field &f, int none)
+{
+    return f.IsNull() ? none : f.AsInteger();
+}
+
+// A time that can be compared with the best one: a real time, no marker.
+bool comparable(WKZeit t)
+{
+    return t >= 0 && t <= MaxTime;
+}
+
+} // namespace
+
+int TLNrKombiList::Compare(const TLNrKombi &a, const TLNrKombi &b) const
+{
+    const int c = QString::compare(a.Kombi, b.Kombi, Qt::CaseSensitive);
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    if (a.Key != b.Key)
+        return a.Key < b.Key ? -1 : 1;
+    return 0;
+}
+
+int TLNrKombiList::Add(std::int32_t teamIdNr, std::int32_t runnerIdNr, int leg, const QString &kombi,
+                       WKZeit start, WKZeit finish, std::int32_t key)
+{
+    auto item = std::make_unique<TLNrKombi>();
+    item->TeamIdNr = teamIdNr;
+    item->RunnerIdNr = runnerIdNr;
+    item->LNr = leg;
+    item->Kombi = kombi;
+    item->Start = start;
+    item->Finish = finish;
+    item->Key = key;
+    return Add(std::move(item));
+}
+
+bool LoadZwZeitCard(TDBSITeilnSatz &card, const TLNrKombi &item, const TErgCardSetup &setup,
+                    const TErgCardTables &tables)
+{
+    if (!tables.teiln.Locate(QStringLiteral("IdNr"), item.TeamIdNr))
+        return false;
+    if (!tables.teilnSt.Locate(QStringLiteral("IdNr"), item.RunnerIdNr))
+        return false;
+    card.Init(setup.timeFormat, setup.zeroTime, setup.zeroDate, false);
+    card.RecNo = item.RunnerIdNr;
+    if (!LocateCard(item.RunnerIdNr, tables.siTeiln) || !card.LoadFromDataset(tables.siTeiln))
+        return false;
+    card.ClearCourse();
+    const int katNr = intOr(tables.teiln.FieldByName(QStringLiteral("KatNr")), -1);
+    if (item.LNr >= 1 && item.LNr <= 10 && tables.kat.Locate(QStringLiteral("KatNr"), katNr)) {
+        const int bahnNr = intOr(tables.kat.FieldByName(QStringLiteral("BahnNr%1").arg(item.LNr)), 0);
+        if (bahnNr > 0 && tables.bahnen.Locate(QStringLiteral("BahnNr"), bahnNr))
+            card.LoadLegCourse(bahnNr, tables.teilnSt.FieldByName(QStringLiteral("Var")).AsString(),
+                               tables.bahnTeil);
+    }
+    card.LoadSpareCodes(tables.posReserv);
+    card.SetStartFinish(item.Start, item.Finish);
+    card.CheckPunches();
+    card.BuildResultList();
+    return true;
+}
+
+TZwZeitLayout ZwZeitBlocks(const TSITeilnSatz &card, const TSITeilnSatz *best, int splitColumns, int place)
+{
+    TZwZeitLayout layout;
+    const int c = card.Punches.Count();
+    const int extra = card.ExtraPunches.Count();
+    layout.columns = c + 1 + (extra > 0 ? 1 + extra : 0);
+    if (splitColumns <= 0) {
+        // No column to write a time into: the left part alone.
+        layout.keepTogether = 3;
+        layout.blocks.push_back({});
+        return layout;
+    }
+    const int t = layout.columns;
+    layout.keepTogether = ((t - 1) / splitColumns + 1) * 3;
+
+    auto bestPunch = [&](int i) {
+        return best && i < best->Punches.Count() ? best->Punches[i]->Time : NoTime;
+    };
+    auto bestSplit = [&](int i) {
+        return best && i < best->SplitTimes.Count() ? best->SplitTimes[i]->Time : NoTime;
+    };
+    auto runningText = [&](WKZeit own, WKZeit bestTime, const QString &text) {
+        if (best && place > 0 && comparable(own) && own == bestTime && !text.isEmpty())
+            return BoldCode + text;
+        return text;
+    };
+
+    int p = 0;
+    for (int b = 0; b < MaxZwZeitBlocks && p <= t - 1; ++b) {
+        TZwZeitBlock block;
+        block.firstColumn = p;
+        const int end = std::min(p + splitColumns, t);
+        for (int i = p; i < end; ++i) {
+            if (i < c) {
+                block.controls << QString::number(i + 1) + QLatin1Char('(') + card.PunchCodeText(i) +
+                                      QLatin1Char(')');
+                block.running << runningText(card.Punches[i]->Time, bestPunch(i), card.PunchTimeText(i));
+            } else if (i == c) {
+                block.controls << Translate(QStringLiteral("Z_Finishpunch"));
+                block.running << runningText(card.FinishTime, best ? best->FinishTime : NoTime,
+                                             card.TimeText(card.FinishTime));
+            } else if (i == c + 1) {
+                block.controls << QString();   // separates the extra punches
+                block.running << QString();
+            } else {
+                const int j = i - c - 2;
+                block.controls << ItalicCode + QLatin1Char('*') + card.ExtraPunchCodeText(j);
+                block.running << ItalicCode + card.ExtraPunchTimeText(j);
+            }
+            if (i <= c && i < card.SplitTimes.Count()) {
+                const WKZeit own = card.SplitTimes[i]->Time;
+                const QString text = card.SplitTimeText(i);
+                const bool mark = best && comparable(own) && own == bestSplit(i) && !text.isEmpty();
+                block.splits << (mark ? QString(BoldCode) + ItalicCode + text : text);
+            } else {
+                block.splits << QString();
+            }
+        }
+        p = end;
+        layout.blocks.push_back(std::move(block));
+    }
+    return layout;
+}
+
+} // namespace rdesk
+
+namespace rdesk {
+
+std::vector<std::int32_t> ListTeams(db::DataSet &teiln)
+{
+    std::vector<std::int32_t> ids;
+    ids.reserve(std::size_t(teiln.RecordCount()));
+    db::Field &idNr = teiln.FieldByName(QStringLiteral("IdNr"));
+    db::Field &clubNr = teiln.FieldByName(QStringLiteral("ClubNr"));
+    db::Field &katNr = teiln.FieldByName(QStringLiteral("KatNr"));
+    for (teiln.First(); !teiln.Eof(); teiln.Next()) {
+        if (intOr(clubNr, -1) == 0 || intOr(katNr, -1) == ReserveKatNr)
+            continue;
+        ids.push_back(idNr.AsInteger());
+    }
+    return ids;
+}
+
+bool LocateRunner(db::DataSet &teilnSt, std::int32_t teamIdNr, int leg)
+{
+    return teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamIdNr, leg});
+}
+
+std::vector<TErgRunnerRef> RunnersOf(db::Table &teilnSt, std::int32_t teamIdNr)
+{
+    std::vector<TErgRunnerRef> runners;
+    if (teilnSt.IndexName() != QStringLiteral("StLNr"))
+        teilnSt.SetIndexName(QStringLiteral("StLNr"));
+    teilnSt.SetRange({teamIdNr, 1}, {teamIdNr, 10});
+    db::Field &idNr = teilnSt.FieldByName(QStringLiteral("IdNr"));
+    db::Field &lNr = teilnSt.FieldByName(QStringLiteral("LNr"));
+    db::Field &var = teilnSt.FieldByName(QStringLiteral("Var"));
+    for (teilnSt.First(); !teilnSt.Eof(); teilnSt.Next())
+        runners.push_back({idNr.AsInteger(), intOr(lNr, 0), var.AsString()});
+    return runners;
+}
+
+TErgStoredCards::TErgStoredCards(db::Table &siTeiln)
+{
+    const QString table = siTeiln.TableName();
+    QSqlQuery q = siTeiln.GetDatabase()->run(QStringLiteral("SELECT \"IdNr\" FROM \"%1\" WHERE \"SICnt\" > 0 AND "
+                                                            "\"SIKartenNr\" > 0")
+                                                 .arg(table),
+                                             {}, table);
+    while (q.next())
+        m_ids.insert(std::int32_t(q.value(0).toLongLong()));
+}
+
+TErgCardTables CardTables(const TErgRowListTables &tables)
+{
+    return {tables.teiln, tables.teilnSt, tables.kat, tables.bahnen, tables.bahnTeil, tables.siTeiln,
+            tables.posReserv};
+}
+
+} // namespace rdesk

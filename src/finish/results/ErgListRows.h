@@ -1,0 +1,243 @@
+#pragma once
+// What the split-time, single-runner, course and extended category lists
+// need of the results window beyond the rows of the category lists
+// (`IErgListOutput`): club and course headings, the runner row, the
+// split-time rows of one runner; the runner entry list the runner lists rank
+// by; the memory row of a team in the extended category list; and the parts
+// of the split-time rows that need no window: loading and evaluating a
+// runner's stored card, and laying its columns out in blocks of rows with
+// the marks of the best times of a course combination.
+
+#include "finish/results/ErgAutoList.h"
+
+#include "data/Sortlist.h"
+#include "data/WKZeit.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+namespace rdesk {
+
+class TDBSITeilnSatz;
+class TRlyWKDaten;
+class TSITeilnSatz;
+
+namespace db {
+class DataSet;
+class Table;
+} // namespace db
+
+// The event values a card record is set up with.
+struct TErgCardSetup
+{
+    std::uint8_t timeFormat = 0;   // the window's "Zeitformat"
+    WKZeit zeroTime = 0;           // ZT of the event
+    double zeroDate = 0;           // ZTDate of the event (day number)
+};
+
+// ---- What the list builders work on --------------------------------------------------
+// The results window's tables, as it leaves them to its list builders: the
+// team table with its record filter (no team of the vacant club, none of the
+// reserve category), the runner table, the category table (without the
+// reserve category), clubs, courses, course parts, stored cards and spare
+// controls. The builders set filters, ranges and indexes on the team, runner,
+// category and club tables and leave them so.
+struct TErgRowListTables
+{
+    TRlyWKDaten &daten;
+    db::Table &teiln;
+    db::Table &teilnSt;
+    db::Table &kat;
+    db::Table &club;
+    db::Table &bahnen;
+    db::Table &bahnTeil;
+    db::Table &siTeiln;
+    db::Table &posReserv;
+};
+
+// The choices of the range dialog and the window that the lists read.
+struct TErgRowListOptions
+{
+    int mode = 0;                  // the report mode
+    QString printTime;             // "hh:mm" of the list (ErgPrintTime)
+    int selectedLeg = 0;           // Printer/SelLeg: 0 all legs / the overall result
+    TErgWalkOptions walk;          // ResultType / ResultNum
+    bool notStartLast = false;     // "Notstart hinten klassieren"
+    bool noNotStarted = false;     // "keine N Ang" of the dialog's page, enabled and checked
+    bool withRunners = false;      // "Laeufer mit ausgeben"
+    bool largeFont = false;        // "Grossformat"
+    bool veryLargeFont = false;    // "sehr gross (2 Zeilen)"
+    QString teamIndex;             // "Laeufer sortiert nach": index of the teams of a club
+    TErgCardSetup card;            // how the card records are set up
+};
+
+// ---- Runner entry list ------------------------------------------------------------
+// One listed runner: his team and own id, the leg, the combination (variant
+// letters; empty where a list does not group by it), the leg's start and
+// finish, and the key the list ranks by.
+struct TLNrKombi
+{
+    std::int32_t TeamIdNr = 0;
+    std::int32_t RunnerIdNr = 0;
+    int LNr = 0;
+    QString Kombi;
+    WKZeit Start = NoTime;
+    WKZeit Finish = NoTime;
+    std::int32_t Key = NoTime;
+};
+
+// Entries by combination (character codes, so upper and lower case differ),
+// then by key, both ascending; equal entries keep the order they were added
+// in.
+class TLNrKombiList : public TPmSortedList<TLNrKombi>
+{
+public:
+    using TPmSortedList<TLNrKombi>::Add;
+    int Compare(const TLNrKombi &a, const TLNrKombi &b) const override;
+    // Creates the entry and inserts it in order; its index.
+    int Add(std::int32_t teamIdNr, std::int32_t runnerIdNr, int leg, const QString &kombi, WKZeit start,
+            WKZeit finish, std::int32_t key);
+};
+
+// ---- Extended category list: the memory row of one team ----------------------------
+// Places are numbers from 1, NoPlace for none; keys are SortKey values. Index
+// 0 of the arrays is leg 1; the fields of legs above AnzL stay as set here.
+struct TErgExtRow
+{
+    std::int32_t IdNr = 0;
+    int Pl = NoPlace;            // the team's place in this list
+    std::int32_t Zeit = NoTime;  // team key over all legs
+    int ncKen = 0;               // 0 ranked, 1 mass start ranked last, 9999 no place
+    int AnzL = 0;
+    std::array<std::int32_t, 10> ZeitN;   // leg keys
+    std::array<int, 10> PlN;              // leg places
+    std::array<QString, 10> VarN;         // the runners' variant letters
+    std::array<int, 10> VarPlN;           // places among the runners of one course and variant
+    std::array<std::int32_t, 10> WZeitN;  // changeover keys (the team key for the last leg)
+    std::array<int, 10> WPlN;             // changeover places (none for the last leg)
+    TErgExtRow()
+    {
+        ZeitN.fill(NoTime);
+        PlN.fill(NoPlace);
+        VarPlN.fill(NoPlace);
+        WZeitN.fill(NoTime);
+        WPlN.fill(NoPlace);
+    }
+};
+
+// ---- Row builders of the window ---------------------------------------------------------
+class IErgRowOutput : public IErgListOutput
+{
+public:
+    // The club heading of the club on which the window's club table stands.
+    virtual QString AddClubHeader() = 0;
+    // The course heading of the course on which the window's course table
+    // stands; `kombi` the combination of the single-runner lists by course.
+    virtual QString AddBahnHeader(const QString &printTime, int listed, int total, const QString &kombi,
+                                  int leg) = 0;
+    // The runner row (line 3) of runner `runnerIdNr` of team `teamIdNr` (the
+    // list has moved the window's runner table to it); `ext` is the team's
+    // memory row in the extended category list and null in every other list.
+    virtual QString AddLaeuferZeile(std::int32_t teamIdNr, std::int32_t runnerIdNr, const TErgExtRow *ext) = 0;
+    // The split-time rows of one runner (keep-together mark and blocks; see
+    // ZwZeitBlocks): `best` holds the best times of the runner's course
+    // combination (single runners by combination with split times) or is null.
+    virtual void AddZwZeitStempel(const TLNrKombi &item, int place, const TSITeilnSatz *best) = 0;
+};
+
+// ---- Split-time rows of one runner --------------------------------------------------------
+
+// The tables a runner's card is evaluated with.
+struct TErgCardTables
+{
+    db::DataSet &teiln;
+    db::DataSet &teilnSt;
+    db::DataSet &kat;
+    db::DataSet &bahnen;
+    db::DataSet &bahnTeil;
+    db::DataSet &siTeiln;
+    db::DataSet &posReserv;
+};
+
+// Loads the stored card of the item's runner into `card` and evaluates it:
+// against the course of the item's leg for the runner's variant when the
+// team's category has one for that leg and the course exists, with the spare
+// controls, started and finished at the item's times. False (nothing to
+// print) when the team or the runner cannot be found or no card is stored.
+bool LoadZwZeitCard(TDBSITeilnSatz &card, const TLNrKombi &item, const TErgCardSetup &setup,
+                    const TErgCardTables &tables);
+
+// One block of three rows of a runner's split times: the texts of the split-
+// time columns (field 23 of line 1) of its controls row, running-times row and
+// split-times row. Texts may start with style codes (1 bold, 2 italic).
+struct TZwZeitBlock
+{
+    int firstColumn = 0;
+    QStringList controls;
+    QStringList running;
+    QStringList splits;
+};
+
+struct TZwZeitLayout
+{
+    int columns = 0;        // T: controls, finish, and (when any) a separator and the extra punches
+    int keepTogether = 0;   // rows kept on one page
+    std::vector<TZwZeitBlock> blocks;   // at most MaxZwZeitBlocks
+};
+
+constexpr int MaxZwZeitBlocks = 5;
+
+// Lays the evaluated card out in blocks of `splitColumns` columns. A running
+// time equal to the best one at its position (the finish included) is bold
+// when `place` is above 0; a split equal to the best split at its position is
+// bold and italic whatever the place. Without split-time columns in the
+// layout (`splitColumns` 0 or less) the runner gets one block without
+// columns, so that his left part is still printed.
+TZwZeitLayout ZwZeitBlocks(const TSITeilnSatz &card, const TSITeilnSatz *best, int splitColumns, int place);
+
+// The split-time column count of layout line 1: the visible columns that
+// carry field id 23 (the window counts them before every split-time list).
+constexpr int ZwZeitFieldId = 23;
+
+
+// ---- Shared steps of the list builders -------------------------------------------------
+// The teams of the team table in its current order and filter, leaving out
+// those of the vacant club 0 and of the reserve category whatever the
+// table's record filter says.
+std::vector<std::int32_t> ListTeams(db::DataSet &teiln);
+
+// Moves the runner table to the runner of team `teamIdNr` and leg `leg`;
+// false when there is none.
+bool LocateRunner(db::DataSet &teilnSt, std::int32_t teamIdNr, int leg);
+
+// The runners of a team in leg order (legs 1 to 10): their ids and legs.
+struct TErgRunnerRef
+{
+    std::int32_t IdNr = 0;
+    int LNr = 0;
+    QString Var;
+};
+std::vector<TErgRunnerRef> RunnersOf(db::Table &teilnSt, std::int32_t teamIdNr);
+
+// The runners that have a stored card (a row of SITeiln with a read counter
+// and a chip number above 0, as LocateCard asks), read at once: the lists ask
+// for every runner of a category or course.
+class TErgStoredCards
+{
+public:
+    explicit TErgStoredCards(db::Table &siTeiln);
+    bool Has(std::int32_t runnerIdNr) const { return m_ids.count(runnerIdNr) > 0; }
+
+private:
+    std::unordered_set<std::int32_t> m_ids;
+};
+
+// The card tables of the list tables.
+TErgCardTables CardTables(const TErgRowListTables &tables);
+
+} // namespace rdesk
