@@ -9,6 +9,7 @@
 #include "entries/master/RegisterMaster.h"
 #include "entries/teams/TeamCommands.h"
 #include "finish/readout/ReadoutRegister.h"
+#include "finish/cards/RlyZielSIPostenAuswerten.h"
 #include "frame/AreaCommands.h"
 #include "startlists/settings/StlRegister.h"
 
@@ -35,6 +36,9 @@ void RegisterAreas(IAreaCommands &areas)
     RegisterStartLists(areas);
     // Finish: the finish read-out window.
     RegisterReadoutWindows(areas);
+    // Finish: the relay station evaluation (runners who did not start)
+    // takes over the devices' station command.
+    RegisterNotStartedWindow(areas);
 }
 
 } // namespace rdesk

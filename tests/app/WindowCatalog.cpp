@@ -30,6 +30,7 @@
 #include "finish/results/ErgAutoIntSekDlg.h"
 #include "finish/results/RlyBerErg.h"
 #include "finish/readout/RlyZielSIKartenLesen.h"
+#include "finish/cards/RlyZielSIPostenAuswerten.h"
 #include "finish/readout/StNrDlgRly.h"
 #include "data/WKDatenAllg.h"
 #include "entries/master/AdressDlg.h"
@@ -454,6 +455,8 @@ const std::vector<WindowEntry> &Windows()
              w->ProcessingDialog = [] {};
              return w;
          }},
+        // Finish: the station evaluation of the relay (runners who did not start)
+        {"TRlyZielSIPostenAuswertenForm", child<TRlyZielSIPostenAuswertenForm>(static_cast<IMainFormUtil *>(nullptr))},
         {"TStnrLNrForm", make<TStnrLNrForm>(nullptr, QStringLiteral("Definieren Sie den Eigentuemer dieses Chips"), -1, -1)},
         {"TPmEMailSendForm", [](WindowEnv &env) -> QWidget * {
              auto window = std::make_unique<TPmEMailSendForm>(nullptr, TMailJob{});

@@ -101,12 +101,8 @@ void TRlyZielSIKartenLesenForm::CreateBatchCommands()
 
 void TRlyZielSIKartenLesenForm::AddReportTextRow(const QString &text)
 {
-    TReportGrid &grid = *ChildDBReport;
-    QString row;
-    grid.NewHeaderRow(row);
-    if (!grid.SetHeaderCell(row, text, zfText, 0))
-        row = text;
-    grid.AddTitleRow(row);
+    // A bold row over the whole width of the protocol.
+    ChildDBReport->AddRow(QString(QChar(1)) + text);
 }
 
 // ---- Chip log file -------------------------------------------------------------------------------
@@ -158,7 +154,7 @@ void TRlyZielSIKartenLesenForm::EnterLogFileCards()
     } idle{this, wasBusy};
     TReportGrid &grid = *ChildDBReport;
     grid.AddBlankRow();
-    grid.AddTitleRow(Translate(QStringLiteral("Datei")) + QStringLiteral(": ") + ChosenLogFile);
+    AddReportTextRow(Translate(QStringLiteral("Datei")) + QStringLiteral(": ") + ChosenLogFile);
     grid.AddBlankRow();
 
     TBatchCardEntry entry(TArrivalTables{CardTeilnDB, TeilnStDB, KatDB, SITeilnDB, PosReservDB, BahnteilDB},
