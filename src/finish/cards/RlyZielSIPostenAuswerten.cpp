@@ -69,6 +69,9 @@ TRlyZielSIPostenAuswertenForm::TRlyZielSIPostenAuswertenForm(QWidget *owner, IMa
     mn_Bearbeiten->insertMenu(miBearbeiten->menuAction(), actions);
     tbNotStarted = AddWorkToolButton(miRptNotStarted, QStringLiteral("tbNotStarted"), 3);
     tbNotStartedUndo = AddWorkToolButton(miRptNotStartedUndo, QStringLiteral("tbNotStartedUndo"), 4);
+    // Short captions: the status each action sets (the hints say the rest).
+    miRptNotStarted->setIconText(QStringLiteral("N Ang"));
+    miRptNotStartedUndo->setIconText(QStringLiteral("OK"));
     connect(miRptNotStarted, &QAction::triggered, this, [this] { runGuarded([this] { miRptNotStartedClick(); }); });
     connect(miRptNotStartedUndo, &QAction::triggered, this,
             [this] { runGuarded([this] { miRptNotStartedUndoClick(); }); });
