@@ -15,6 +15,9 @@
 #include "report/RptGrids.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+
+#include <optional>
 
 namespace rdesk {
 
@@ -38,6 +41,49 @@ WKZeit timeOf(db::DataSet &t, const QString &field)
 constexpr int UnknownLegCount = 11;
 
 } // namespace
+
+// The cards' own transactions are savepoints inside a batch transaction
+// that is committed at least every half second and when the entry ends:
+// a failing card is rolled back alone, and a synced commit per card would
+// cost more than entering the card.
+class TBatchCommit
+{
+public:
+    explicit TBatchCommit(db::Database &db) : m_db(db) {}
+    ~TBatchCommit()
+    {
+        try {
+            Commit();
+        } catch (...) {
+            logDiscardedError("TBatchCardEntry: closing commit");
+        }
+    }
+    void BeforeCard()
+    {
+        if (!m_tx) {
+            m_tx.emplace(m_db);
+            m_timer.start();
+        }
+    }
+    void AfterCard()
+    {
+        if (m_tx && m_timer.elapsed() >= CommitEveryMs)
+            Commit();
+    }
+    void Commit()
+    {
+        if (m_tx) {
+            m_tx->commit();
+            m_tx.reset();
+        }
+    }
+
+private:
+    static constexpr qint64 CommitEveryMs = 500;
+    db::Database &m_db;
+    std::optional<db::Transaction> m_tx;
+    QElapsedTimer m_timer;
+};
 
 // The working values of one card.
 struct TBatchCardEntry::Owner
@@ -69,6 +115,8 @@ void TBatchCardEntry::newRecords()
 
 bool TBatchCardEntry::progress(int done, int total, TBatchResult &result)
 {
+    if (m_commit)
+        m_commit->AfterCard();
     if (Progress && !Progress(done, total)) {
         result.Cancelled = true;
         return false;
@@ -82,6 +130,13 @@ TBatchResult TBatchCardEntry::EnterLogFile(const QString &fileName)
 {
     TBatchResult result;
     newRecords();
+    TBatchCommit commit(*m_t.Teiln.GetDatabase());
+    m_commit = &commit;
+    struct Forget
+    {
+        TBatchCommit *&c;
+        ~Forget() { c = nullptr; }
+    } forget{m_commit};
     TCardFile file;
     file.File.setFileName(fileName);
     if (!file.File.open(QIODevice::ReadOnly))
@@ -118,6 +173,13 @@ TBatchResult TBatchCardEntry::EnterStationCardsSI(const std::vector<const TContr
 {
     TBatchResult result;
     newRecords();
+    TBatchCommit commit(*m_t.Teiln.GetDatabase());
+    m_commit = &commit;
+    struct Forget
+    {
+        TBatchCommit *&c;
+        ~Forget() { c = nullptr; }
+    } forget{m_commit};
     const TArrivalSettings &s = m_settings;
     int done = 0;
     for (const TControlCard *card : cards) {
@@ -147,6 +209,13 @@ TBatchResult TBatchCardEntry::EnterStationCardsEmit(const QList<TEmitControlCard
 {
     TBatchResult result;
     newRecords();
+    TBatchCommit commit(*m_t.Teiln.GetDatabase());
+    m_commit = &commit;
+    struct Forget
+    {
+        TBatchCommit *&c;
+        ~Forget() { c = nullptr; }
+    } forget{m_commit};
     const TArrivalSettings &s = m_settings;
     int done = 0;
     for (const TEmitControlCard &card : cards) {
@@ -328,6 +397,8 @@ void TBatchCardEntry::swapLeg(Owner &o)
 
 bool TBatchCardEntry::storeCard(TKind kind, Owner &o)
 {
+    if (m_commit)
+        m_commit->BeforeCard();
     TDBSITeilnSatz &eval = *m_eval;
     const int chip = m_log->SIKartenNr;
     db::Transaction tx(*m_t.Teiln.GetDatabase());

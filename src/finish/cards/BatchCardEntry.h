@@ -18,7 +18,9 @@
 //
 // Each card is one transaction: a card that fails leaves nothing written
 // (not even its reserve place), gets the row "Fehlerhafter Chip" and the
-// entry goes on with the next card. Progress is reported after each card;
+// entry goes on with the next card. The cards' transactions are grouped
+// into commits of at most half a second (and one at the end, also after a
+// cancel or an error), so a card is either stored whole or not at all. Progress is reported after each card;
 // a cancel stops before the next card and keeps every card entered so far.
 
 #include "finish/readout/CardArrival.h"
@@ -59,6 +61,8 @@ struct TBatchResult
     int Skipped = 0;     // unreadable records, cards of another day
     bool Cancelled = false;
 };
+
+class TBatchCommit;
 
 class TBatchCardEntry
 {
@@ -112,6 +116,7 @@ private:
     bool m_emitEvent = false;
     std::unique_ptr<TTxtSITeilnSatz> m_log;
     std::unique_ptr<TDBSITeilnSatz> m_eval;
+    TBatchCommit *m_commit = nullptr;
 };
 
 // A protocol row of the batch entry (layout line 1): 76 read-out date and
