@@ -261,11 +261,12 @@ bool TBatchCardEntry::locateRunner(int teamId, int leg)
     return m_t.TeilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg});
 }
 
-void TBatchCardEntry::row(bool found, const QString &text, const Owner *o)
+void TBatchCardEntry::row(bool found, const QString &text, const Owner *o, const QString &cause)
 {
     if (!Row)
         return;
     TBatchRow r{found, text, *m_log};
+    r.Cause = cause;
     if (o) {
         r.TeamId = o->teamId;
         r.RunnerId = o->runnerId;
@@ -281,9 +282,9 @@ void TBatchCardEntry::enterCard(TKind kind, TBatchResult &result)
     try {
         stored = storeCard(kind, o);
     } catch (...) {
-        logDiscardedError("TBatchCardEntry: card rolled back");
+        const QString cause = errorText(std::current_exception());
         forgetRolledBack();
-        row(false, QStringLiteral("Fehlerhafter Chip"), nullptr);
+        row(false, QStringLiteral("Fehlerhafter Chip"), nullptr, cause);
         ++result.Failed;
         return;
     }

@@ -52,6 +52,8 @@ struct TBatchRow
     int TeamId = -1;
     int RunnerId = -1;
     int Leg = -1;
+    // Why a card failed (shown below its row).
+    QString Cause;
 };
 
 struct TBatchResult
@@ -105,7 +107,7 @@ private:
     void swapLeg(Owner &o);
     bool locateId(db::Table &table, int id);
     bool locateRunner(int teamId, int leg);
-    void row(bool found, const QString &text, const Owner *o);
+    void row(bool found, const QString &text, const Owner *o, const QString &cause = {});
     void step(const char *name) const;
     void forgetRolledBack();
     void newRecords();

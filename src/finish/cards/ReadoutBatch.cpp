@@ -90,7 +90,7 @@ void TRlyZielSIKartenLesenForm::CreateBatchCommands()
     miLogEintragen = batchAction(this, QStringLiteral("&Eintragen"), "miLogEintragen");
     miLogDatei->insertAction(miLogLoeschen, miLogEintragen);
     const QString hint = QStringLiteral("Chips aus einem Lesegeraet auslesen und in den Wettkampf eintragen");
-    miSIStationenAuslesen = batchAction(this, QStringLiteral("Lesegeraet &auslesen"), "miSIStationenAuslesen", hint);
+    miSIStationenAuslesen = batchAction(this, QStringLiteral("Lese&geraet auslesen"), "miSIStationenAuslesen", hint);
     miBearbeiten->insertAction(miLogDatei->menuAction(), miSIStationenAuslesen);
     tbSIStationenAusLesen = AddWorkToolButton(miSIStationenAuslesen, QStringLiteral("tbSIStationenAusLesen"), 6);
     tbEmitStationenAusLesen = AddWorkToolButton(miSIStationenAuslesen, QStringLiteral("tbEmitStationenAusLesen"), 7);
@@ -162,6 +162,8 @@ void TRlyZielSIKartenLesenForm::EnterLogFileCards()
     const int nameLayout = protocolSettings().NameLayout;
     entry.Row = [this, &grid, nameLayout](const TBatchRow &r) {
         grid.AddLineRow(1, BatchRowText(grid, TProtocolTables{CardTeilnDB, TeilnStDB, KatDB, ClubDB}, r, nameLayout));
+        if (!r.Cause.isEmpty())
+            grid.AddRow(QStringLiteral("     ") + r.Cause);
     };
     std::unique_ptr<TBatchProgressBox> box;
     if (BatchProgress) {
@@ -295,6 +297,8 @@ void TRlyZielSIKartenLesenForm::EnterStationCardsSI()
     const int nameLayout = protocolSettings().NameLayout;
     entry.Row = [this, &grid, nameLayout](const TBatchRow &r) {
         grid.AddLineRow(1, BatchRowText(grid, TProtocolTables{CardTeilnDB, TeilnStDB, KatDB, ClubDB}, r, nameLayout));
+        if (!r.Cause.isEmpty())
+            grid.AddRow(QStringLiteral("     ") + r.Cause);
     };
     if (BatchProgress)
         entry.Progress = BatchProgress;
@@ -336,6 +340,8 @@ void TRlyZielSIKartenLesenForm::EnterStationCardsEmit()
     const int nameLayout = protocolSettings().NameLayout;
     entry.Row = [this, &grid, nameLayout](const TBatchRow &r) {
         grid.AddLineRow(1, BatchRowText(grid, TProtocolTables{CardTeilnDB, TeilnStDB, KatDB, ClubDB}, r, nameLayout));
+        if (!r.Cause.isEmpty())
+            grid.AddRow(QStringLiteral("     ") + r.Cause);
     };
     if (BatchProgress)
         entry.Progress = BatchProgress;

@@ -61,8 +61,7 @@ TRlyZielSIPostenAuswertenForm::TRlyZielSIPostenAuswertenForm(QWidget *owner, IMa
     miRptNotStarted->setStatusTip(QStringLiteral("Nicht gestartete Laeufer ermitteln"));
     miRptNotStartedUndo = new QAction(QStringLiteral("Nicht gestartete Laeufer &zuruecksetzen"), this);
     miRptNotStartedUndo->setObjectName(QStringLiteral("miRptNotStartedUndo"));
-    miRptNotStartedUndo->setToolTip(QStringLiteral("Nicht gestartete Laeufer zuruecksetzen"));
-    miRptNotStartedUndo->setStatusTip(QStringLiteral("Nicht gestartete Laeufer zuruecksetzen"));
+    // Its hint is its caption: the tool tip follows the translated text.
     auto *actions = new QMenu(QStringLiteral("&Aktionen"), mn_Bearbeiten);
     actions->setObjectName(QStringLiteral("miAktionen"));
     actions->addActions({miRptNotStarted, miRptNotStartedUndo});

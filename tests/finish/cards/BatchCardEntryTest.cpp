@@ -39,6 +39,8 @@ protected:
             TArrivalTables{teiln, teilnSt, kat, siTeiln, posReserv, bahnTeil}, arrival->Settings(), emitEvent);
         e->Row = [this](const TBatchRow &r) {
             rows.push_back({r.Found, r.Text, r.Card.SIKartenNr, r.RunnerId, r.Leg});
+            if (r.Text == QLatin1String("Fehlerhafter Chip") && r.Card.SIKartenNr != 5555)
+                EXPECT_TRUE(r.Cause.contains(QStringLiteral("Schreibfehler"))) << r.Cause.toStdString();
         };
         return e;
     }
@@ -291,6 +293,38 @@ TEST_F(BatchCardEntryTest, StationCardsAreEnteredAndAppendedToTheChipLog)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].runner, 12);
     EXPECT_EQ(rows[0].text, QStringLiteral("ueberschrieben"));
+}
+
+// A station card that fails in the middle is rolled back alone: no card,
+// no chip log record, no reserve place; the next card is entered.
+TEST_F(BatchCardEntryTest, FailingStationCardIsRolledBackWithoutChipLogRecord)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    const int teamsBefore = count(QStringLiteral("Teiln"));
+    const TWaitingCard unknown = siCard(6666, {31}, 50);
+    const TWaitingCard a = siCard(1001, {31, 32, 33}, 60);
+    const TWaitingCard b = siCard(1002, {41, 42, 43}, 90);
+    for (const char *failAt : {"card", "team"}) {
+        SCOPED_TRACE(failAt);
+        rows.clear();
+        auto e = entry();
+        e->WriteStep = [failAt](const char *step, int chip) {
+            if ((chip == 1001 || chip == 6666) && QLatin1String(step) == QLatin1String(failAt))
+                throw EUserError(QStringLiteral("Schreibfehler"));
+        };
+        const TBatchResult r = e->EnterStationCardsSI({unknown.SI.get(), a.SI.get(), b.SI.get()});
+        EXPECT_EQ(r.Entered, 1);
+        EXPECT_EQ(r.Failed, 2);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0].text, QStringLiteral("Fehlerhafter Chip"));
+        EXPECT_EQ(rows[1].text, QStringLiteral("Fehlerhafter Chip"));
+        EXPECT_FALSE(card(11, QStringLiteral("IdNr")).isValid());
+        EXPECT_EQ(team(1, Ziel1).toInt(), NoTime);
+        EXPECT_EQ(card(12, QStringLiteral("SIKartenNr")).toInt(), 1002);
+        EXPECT_EQ(count(QStringLiteral("Teiln")), teamsBefore);
+        EXPECT_EQ(logRecords(), std::string(failAt) == "card" ? 1 : 2);
+    }
 }
 
 TEST_F(BatchCardEntryTest, EmitCardsOfAnotherDayAreSkipped)
