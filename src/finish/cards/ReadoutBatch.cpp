@@ -133,6 +133,7 @@ void TRlyZielSIKartenLesenForm::miLogEnterClick()
                                  "ueberschreiben.")))
         return;
     ChosenLogFile = file;
+    LogEntryPending = true;
     ReportNumber = 8;
     ReportTitle = Translate(QStringLiteral("Chips aus der Log-Datei eintragen"));
     if (!CardFileValid(ChosenLogFile)) {
@@ -142,8 +143,23 @@ void TRlyZielSIKartenLesenForm::miLogEnterClick()
     SwitchToReportMode();
 }
 
+void TRlyZielSIKartenLesenForm::RestoreBatchRows()
+{
+    TReportGrid &grid = *ChildDBReport;
+    for (int i = 0; i < BatchRows.Count(); ++i)
+        grid.Rows.AddRow(BatchRows.Text(i), BatchRows.Kind(i));
+    grid.AddRow(QString(), true);
+}
+
 void TRlyZielSIKartenLesenForm::EnterLogFileCards()
 {
+    if (!LogEntryPending) {
+        // A rebuild of the report: the protocol of the entry, not a second entry.
+        RestoreBatchRows();
+        return;
+    }
+    LogEntryPending = false;
+    BatchRows.Clear();
     const bool wasBusy = m_busy;
     m_busy = true;
     struct Idle
@@ -186,6 +202,7 @@ void TRlyZielSIKartenLesenForm::EnterLogFileCards()
                     + QString::number(result.Entered) + QLatin1Char(' ')
                     + Translate(QStringLiteral("Chips eingetragen")));
     grid.AddRow(QStringLiteral("***** ") + Translate(QLatin1String(Reminder)), true);
+    BatchRows = grid.Rows;
     beep();
     ShowInfo(ReportTitle, QLatin1String(Reminder));
 }
@@ -219,6 +236,7 @@ void TRlyZielSIKartenLesenForm::miSIStationenAuslesenClick()
     } end{this};
     ReportNumber = 9;
     ReportTitle = Translate(QStringLiteral("Chips aus dem Lesegeraet eintragen"));
+    BatchRows.Clear();
     SwitchToReportMode();
     TChildFormAllg *readOut = nullptr;
     if (m_emit) {
@@ -288,6 +306,7 @@ void TRlyZielSIKartenLesenForm::EnterStationCardsSI()
         cards.push_back(card.get());
     if (cards.empty()) {
         grid.AddRow(QString(), true);
+        BatchRows = grid.Rows;
         return;
     }
     const bool wasBusy = m_busy;
@@ -312,6 +331,7 @@ void TRlyZielSIKartenLesenForm::EnterStationCardsSI()
     SITeilnDB.Refresh();
     grid.AddBlankRow();
     grid.AddRow(QStringLiteral("***** ") + Translate(QLatin1String(Reminder)), true);
+    BatchRows = grid.Rows;
     beep();
     ShowInfo(ReportTitle, QLatin1String(Reminder));
 }
@@ -331,6 +351,7 @@ void TRlyZielSIKartenLesenForm::EnterStationCardsEmit()
     const QList<TEmitControlCard> cards = readOut->CardList();
     if (cards.isEmpty()) {
         grid.AddRow(QString(), true);
+        BatchRows = grid.Rows;
         return;
     }
     const bool wasBusy = m_busy;
@@ -358,6 +379,7 @@ void TRlyZielSIKartenLesenForm::EnterStationCardsEmit()
     SITeilnDB.Refresh();
     grid.AddBlankRow();
     grid.AddRow(QStringLiteral("***** ") + Translate(QLatin1String(Reminder)), true);
+    BatchRows = grid.Rows;
     beep();
     ShowInfo(ReportTitle, QLatin1String(Reminder));
 }

@@ -761,6 +761,8 @@ void TRlyZielSIKartenLesenForm::BuildReport()
     }
     if (ReportNumber == 8)
         EnterLogFileCards();
+    if (ReportNumber == 9)
+        RestoreBatchRows();
 }
 
 // The cards of the chosen chip log, one row each with its punches as code

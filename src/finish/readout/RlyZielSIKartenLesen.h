@@ -15,6 +15,7 @@
 
 #include "devices/emit/EmitDriv.h"
 #include "frame/childfrm.h"
+#include "report/RptGrids.h"
 #include "platform/db/Table.h"
 
 #include <QPointer>
@@ -147,6 +148,11 @@ public:
     // The outcome of the last batch (tests).
     int BatchEntered = 0, BatchFailed = 0;
     bool BatchCancelled = false;
+    // The protocol of the batch commands: a rebuild of the report (refresh)
+    // shows it again instead of entering the cards once more.
+    bool LogEntryPending = false;
+    TRptZeilenListe BatchRows;
+    void RestoreBatchRows();
 
     Ui::TRlyZielSIKartenLesenForm *Form() const { return ui.get(); }
 

@@ -174,6 +174,15 @@ TEST_F(BatchWindowTest, ChipLogIsEnteredFromTheMenuAndCardsReadMeanwhileFollow)
     EXPECT_EQ(card(22, QStringLiteral("SICnt")).toInt(), 1);
     EXPECT_EQ(team(2, QStringLiteral("Ziel2")).toInt(), 99 * Minute);
 
+    // "Aktualisieren" shows the protocol again and enters nothing twice.
+    const auto entered = [&] { return rowsText(*w.ChildDBReport).count(QStringLiteral("neu eingetragen")); };
+    const qsizetype before = entered();
+    w.miReportRefresh->trigger();
+    EXPECT_EQ(entered(), before);
+    EXPECT_EQ(before, 3);
+    EXPECT_EQ(card(11, QStringLiteral("SICnt")).toInt(), 1);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+
     w.resize(QSize(1000, 460));
     w.show();
     QApplication::processEvents();
