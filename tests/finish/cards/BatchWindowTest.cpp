@@ -7,12 +7,15 @@
 #include "finish/readout/RlyZielSIKartenLesen.h"
 
 #include "../readout/ArrivalFixture.h"
+#include "devices/emit/EmitPeer.h"
+#include "devices/emit/EmitTestData.h"
 #include "devices/sportident/SIRefData.h"
 #include "devices/sportident/SIStationSim.h"
 
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
 #include "devices/sportident/SIV3ReadDriv.h"
+#include "devices/emit/NavZielEmitStationenAuslesen.h"
 #include "devices/stations/NavZielSIStationenAuslesen.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -280,6 +283,66 @@ TEST_F(BatchWindowTest, StationMemoryIsReadOutAndEnteredWithTheChipLog)
     w.ChildDBReportView->SetTopRow(w.ChildDBReport->FixedRows);
     QApplication::processEvents();
     screenshot(w, QStringLiteral("RlyZielSIKartenLesen_Lesegeraet.png"));
+    w.miReportEndeClick();
+}
+
+QByteArray stampedCard(QByteArray mtrCard, const QDateTime &t)
+{
+    mtrCard.replace(8, 6, ClockBytes(t));
+    quint32 sum = 0;
+    for (int i = 0; i < 232; ++i)
+        sum += quint8(mtrCard[i]);
+    mtrCard[232] = char(sum & 0xFF);
+    return mtrCard;
+}
+
+// The Emit event's command opens the Emit read-out window, the only way to
+// it from the finish desk.
+TEST_F(BatchWindowTest, EmitDeviceIsReadOutAndEntered)
+{
+    EmitPeer peer(EmitPeer::Kind::MTR);
+    ASSERT_TRUE(peer.ok());
+    {
+        IniFile ini(paths::settingsFile());
+        ini.writeString(QStringLiteral("ComPort"), QStringLiteral("V10PortName"), peer.portName());
+        ini.save();
+    }
+    RlyWKCfg->ChipSystem = 0;
+    RlyWKCfg->EmitFinishCode = 250;
+    RlyWKCfg->Save();
+    peer.status = buildMTRStatus(14209, ClockBytes(QDateTime(QDate(2024, 5, 4), QTime(8, 0))), 0, 12, 10);
+    peer.firstPackage = 10;
+    const QDateTime day(QDate(2024, 5, 4), QTime(10, 20, 30));
+    peer.stored = {stampedCard(buildMTRCard(208560, {{0, 0}, {31, 168}, {32, 300}, {33, 400}, {250, 500}}), day),
+                   stampedCard(buildMTRCard(206853, {{0, 0}, {41, 200}}), day.addSecs(60))};
+    addTeam(1, {208560, 1002, 1003});
+    addTeam(2, {206853, 2002, 2003});
+    TRlyZielSIKartenLesenForm &w = openWindow();
+    ASSERT_TRUE(w.IsEmit());
+    bool shown = false;
+    w.ShowReadOut = [&](TChildFormAllg *readOutWindow) {
+        auto *r = qobject_cast<TNavZielEmitStationenAuslesenForm *>(readOutWindow);
+        ASSERT_NE(r, nullptr);
+        shown = true;
+        ASSERT_TRUE(r->EnsureCreated());
+        r->SaveWaitMs = 5000;
+        r->btn_PostenLesenClick();
+        EXPECT_TRUE(eventually([&] { return !r->EndTimerActive(); }, 8000));
+        EXPECT_EQ(r->CardList().size(), 2);
+        r->btn_SaveToDBClick();
+        EXPECT_TRUE(r->Saved());
+        delete r;
+    };
+    messages.allowUnexpected(true);
+    w.miSIStationenAuslesen->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(w.BatchEntered, 2);
+    EXPECT_EQ(card(11, QStringLiteral("SIKartenNr")).toInt(), 208560);
+    EXPECT_EQ(card(21, QStringLiteral("SIKartenNr")).toInt(), 206853);
+    EXPECT_EQ(team(2, QStringLiteral("NcKen1")).toInt(), 3); // 41 is not on leg 1's course
+    const QString text = rowsText(*w.ChildDBReport);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Emit-Gerät"))) << text.toStdString();
+    EXPECT_FALSE(w.Busy());
     w.miReportEndeClick();
 }
 
