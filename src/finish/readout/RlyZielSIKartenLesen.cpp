@@ -437,6 +437,11 @@ void TRlyZielSIKartenLesenForm::UpdateActions()
         tbZielSchnellwertung->setText(QString::number(Schnellw.Count()));
     miLogDatei->setEnabled(true);
     miChipSystem->setEnabled(true);
+    // The device read-out button of the event's chip system.
+    if (tbSIStationenAusLesen && tbEmitStationenAusLesen) {
+        tbSIStationenAusLesen->setVisible(!m_emit);
+        tbEmitStationenAusLesen->setVisible(m_emit);
+    }
 }
 
 void TRlyZielSIKartenLesenForm::ConfigureReportGrid()

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPointer>
+#include <QToolButton>
 
 namespace rdesk::test {
 namespace {
@@ -233,6 +234,9 @@ TEST_F(BatchWindowTest, StationMemoryIsReadOutAndEnteredWithTheChipLog)
     TRlyZielSIKartenLesenForm &w = openWindow();
     EXPECT_TRUE(eventually([&] { return w.SIDriver()->ComPort().Connected(); }));
     const qint64 logBefore = logRecords();
+    w.UpdateActions();
+    EXPECT_TRUE(w.tbSIStationenAusLesen->isVisibleTo(&w));
+    EXPECT_FALSE(w.tbEmitStationenAusLesen->isVisibleTo(&w));
 
     int saves = 0;
     w.ShowReadOut = [&](TChildFormAllg *readOutWindow) {
@@ -319,6 +323,9 @@ TEST_F(BatchWindowTest, EmitDeviceIsReadOutAndEntered)
     addTeam(2, {206853, 2002, 2003});
     TRlyZielSIKartenLesenForm &w = openWindow();
     ASSERT_TRUE(w.IsEmit());
+    w.UpdateActions();
+    EXPECT_FALSE(w.tbSIStationenAusLesen->isVisibleTo(&w));
+    EXPECT_TRUE(w.tbEmitStationenAusLesen->isVisibleTo(&w));
     bool shown = false;
     w.ShowReadOut = [&](TChildFormAllg *readOutWindow) {
         auto *r = qobject_cast<TNavZielEmitStationenAuslesenForm *>(readOutWindow);
