@@ -211,6 +211,16 @@ TEST_F(NotStartedWindowTest, MarksAfterConfirmationAndNoOrNobodyEndsWithoutAnErr
     start();
     TRlyZielSIPostenAuswertenForm &w = openWindow();
 
+    // No at the first question: the counts only, no error box.
+    messages.answer(mrNo, QStringLiteral("Fortsetzen?"));
+    w.miRptNotStarted->trigger();
+    ASSERT_TRUE(w.IsReportMode());
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(rowsText().contains(QStringLiteral("+++ Aktion abgebrochen")));
+    EXPECT_EQ(team(2, QStringLiteral("NcKen1")).toInt(), 1);
+    w.miReportEndeClick();
+    messages.clear();
+
     // No at the second question: nothing changes, not even the reset.
     messages.answer(mrYes, QStringLiteral("Anzahl gelesene"));
     messages.answer(mrNo, QStringLiteral("nicht gestartet gewertet"));
