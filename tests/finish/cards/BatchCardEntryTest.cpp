@@ -327,6 +327,45 @@ TEST_F(BatchCardEntryTest, FailingStationCardIsRolledBackWithoutChipLogRecord)
     }
 }
 
+// The chip log the card arrival writes at the finish, entered into the
+// event again after its cards were lost: every card goes back to the runner
+// and leg that took it; the entry's swap walks on past a mispunched leg,
+// so the card the arrival left mispunched on leg 1 goes to leg 2.
+TEST_F(BatchCardEntryTest, ChipLogOfTheFinishDeskRestoresItsCards)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    start();
+    read(siCard(1001, {31, 32, 33}, 60));
+    read(siCard(2001, {41, 42, 43}, 65)); // fits leg 2, but the arrival's walk stops at leg 1
+    read(siCard(1002, {41, 42, 43}, 95));
+    ASSERT_EQ(logRecords(), 3);
+    ASSERT_EQ(runner(21, QStringLiteral("SIKartenNr")).toInt(), 2001);
+    const QVariant ziel2 = team(1, QStringLiteral("Ziel2"));
+    const QVariant start3 = team(1, QStringLiteral("Start3"));
+    // The cards are lost; the chips stay as the arrival left them.
+    teiln.GetDatabase()->run(QStringLiteral("DELETE FROM SITeiln"));
+    teiln.GetDatabase()->run(QStringLiteral("UPDATE Teiln SET Ziel1 = 36000001, Ziel2 = 36000001, Start2 = 36000001, "
+                                            "Start3 = 36000001, NcKen2 = 1"));
+    for (db::Table *t : {&teiln, &siTeiln})
+        t->Refresh();
+
+    const TBatchResult r = entry()->EnterLogFile(RlyWKDaten->ChipLogFileName(0, 0));
+    EXPECT_EQ(r.Entered, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].runner, 11);
+    EXPECT_EQ(rows[1].runner, 22);
+    EXPECT_EQ(rows[1].leg, 2);
+    EXPECT_EQ(rows[2].runner, 12);
+    for (const Row &row : rows)
+        EXPECT_EQ(row.text, QStringLiteral("neu eingetragen"));
+    EXPECT_EQ(card(22, QStringLiteral("SIKartenNr")).toInt(), 2001);
+    EXPECT_EQ(team(2, QStringLiteral("NcKen2")).toInt(), 0);
+    EXPECT_EQ(team(1, QStringLiteral("Ziel2")), ziel2);
+    EXPECT_EQ(team(1, QStringLiteral("Start3")), start3);
+    EXPECT_EQ(logRecords(), 3); // nothing appended
+}
+
 TEST_F(BatchCardEntryTest, EmitCardsOfAnotherDayAreSkipped)
 {
     addTeam(1, {1001, 1002, 1003});
