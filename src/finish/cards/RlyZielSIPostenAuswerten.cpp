@@ -13,6 +13,7 @@
 #include "data/TableChecks.h"
 #include "data/WKCfg.h"
 #include "frame/AreaCommands.h"
+#include "frame/PmComp.h"
 #include "frame/PmDBGrid.h"
 #include "frame/mainAllg.h"
 #include "platform/DateFormat.h"
@@ -20,6 +21,8 @@
 #include "report/RptGrids.h"
 
 #include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -75,6 +78,25 @@ TRlyZielSIPostenAuswertenForm::TRlyZielSIPostenAuswertenForm(QWidget *owner, IMa
     connect(miRptNotStartedUndo, &QAction::triggered, this,
             [this] { runGuarded([this] { miRptNotStartedUndoClick(); }); });
     AskStation = [](const QString &caption, bool &checkStations) { return AskCheckStation(caption, checkStations); };
+
+    // "Namen": the name layout of the grid and the reports, beside the time format.
+    if (auto *top = findChild<QHBoxLayout *>(QStringLiteral("lay_Top"))) {
+        auto *label = new QLabel(QStringLiteral("Na&men"), WorkContent);
+        label->setObjectName(QStringLiteral("lbl_NameLayout"));
+        fld_NameLayout = new TPmNameLayoutCombo(WorkContent);
+        fld_NameLayout->setObjectName(QStringLiteral("fld_NameLayout"));
+        label->setBuddy(fld_NameLayout);
+        const int at = std::max(0, top->count() - 1);
+        top->insertWidget(at, label);
+        top->insertWidget(at + 1, fld_NameLayout);
+        connect(fld_NameLayout, &QComboBox::activated, this, [this] {
+            runGuarded([this] {
+                NameLayout = fld_NameLayout->NameLayout();
+                if (ChildDB.Active())
+                    ChildDB.Refresh();
+            });
+        });
+    }
 }
 
 TRlyZielSIPostenAuswertenForm::~TRlyZielSIPostenAuswertenForm() = default;
@@ -143,6 +165,8 @@ void TRlyZielSIPostenAuswertenForm::OpenTables()
 void TRlyZielSIPostenAuswertenForm::InitView()
 {
     NameLayout = RlyAppCfg ? RlyAppCfg->NameLayout : 0;
+    if (fld_NameLayout)
+        fld_NameLayout->SetNameLayout(NameLayout);
     TNavZielSIPostenAuswertenForm::InitView();
     EventName = RlyWKCfg ? RlyWKCfg->Name : EventName;
 }

@@ -18,6 +18,8 @@ class QToolButton;
 
 namespace rdesk {
 
+class TPmNameLayoutCombo;
+
 class TRlyZielSIPostenAuswertenForm : public TNavZielSIPostenAuswertenForm
 {
     Q_OBJECT
@@ -57,6 +59,7 @@ public:
     std::function<bool(const QString &caption, bool &checkStations)> AskStation;
     QAction *miRptNotStarted = nullptr, *miRptNotStartedUndo = nullptr;
     QToolButton *tbNotStarted = nullptr, *tbNotStartedUndo = nullptr;
+    TPmNameLayoutCombo *fld_NameLayout = nullptr;
 
 private:
     void runAction(bool undo);

@@ -15,6 +15,7 @@
 #include "support/QtTestHelpers.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QPointer>
 
@@ -279,6 +280,10 @@ TEST_F(NotStartedWindowTest, MarksAfterConfirmationAndNoOrNobodyEndsWithoutAnErr
     w.ChildDB.Refresh();
     ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("SIKartenNr"), 1001));
     EXPECT_EQ(w.ChildDB.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Laeufer11"));
+    // "Namen" chooses the name layout of the grid.
+    auto *names = w.findChild<QComboBox *>(QStringLiteral("fld_NameLayout"));
+    ASSERT_NE(names, nullptr);
+    EXPECT_TRUE(names->isVisibleTo(&w));
     EXPECT_EQ(w.ChildDB.FieldByName(QStringLiteral("StartNr")).AsInteger(), 1);
     ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("SIKartenNr"), 777777));
     EXPECT_TRUE(w.ChildDB.FieldByName(QStringLiteral("Name")).AsString().startsWith(QStringLiteral("--- ")));
