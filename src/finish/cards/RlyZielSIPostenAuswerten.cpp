@@ -155,11 +155,19 @@ void TRlyZielSIPostenAuswertenForm::OpenTables()
         ChildDB.FieldByName(QLatin1String(name)).OnGetText = [](db::Field &f, QString &text, bool) {
             text = f.IsNull() ? QString() : numberText(f.AsInteger(), true);
         };
-    if (auto *grid = qobject_cast<TPmDBGrid *>(Grid))
+    if (auto *grid = qobject_cast<TPmDBGrid *>(Grid)) {
         grid->SetFieldNames({QStringLiteral("SIP"), QStringLiteral("WKZeit"), QStringLiteral("SIKartenNr"),
                              QStringLiteral("Name"), QStringLiteral("Staffel"), QStringLiteral("KatNr"),
                              QStringLiteral("StartNr"), QStringLiteral("LNr"), QStringLiteral("Start"),
                              QStringLiteral("Ziel"), QStringLiteral("BoardNumber"), QStringLiteral("ModeId")});
+        // Room for the runner's and the team's names.
+        QList<TPmDBColumn> columns = grid->Model()->Columns();
+        for (TPmDBColumn &c : columns) {
+            if (c.FieldName == QLatin1String("Name") || c.FieldName == QLatin1String("Staffel"))
+                c.Width = 170;
+        }
+        grid->SetColumns(columns);
+    }
 }
 
 void TRlyZielSIPostenAuswertenForm::InitView()
