@@ -14,6 +14,7 @@
 #include "finish/reports/ReportsRegister.h"
 #include "finish/evaluation/EvaluationRegister.h"
 #include "finish/chips/ChipsRegister.h"
+#include "finish/cards/RlyZielSIPostenAuswerten.h"
 #include "frame/AreaCommands.h"
 #include "startlists/settings/StlRegister.h"
 
@@ -50,6 +51,9 @@ void RegisterAreas(IAreaCommands &areas)
     RegisterEvaluationWindows(areas);
     // Finish: the spare controls and the chip assignment.
     RegisterChipWindows(areas);
+    // Finish: the relay station evaluation (runners who did not start)
+    // takes over the devices' station command.
+    RegisterNotStartedWindow(areas);
 }
 
 } // namespace rdesk

@@ -65,6 +65,7 @@ const QSet<QString> kOpenedByOtherWindows = {
     QStringLiteral("TNavZielEmitStationenAuslesenForm"), // the station evaluation
     QStringLiteral("TNavZielSIStationenAuslesenForm"),   // the station evaluation
     QStringLiteral("TPmEMailSendForm"),                  // a report's e-mail command
+    QStringLiteral("TNavZielSIPostenAuswertenForm"),     // its relay form opens from the menu
 };
 
 // Child windows without a report of their own.

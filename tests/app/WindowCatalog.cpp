@@ -34,6 +34,7 @@
 #include "finish/evaluation/NavSICheckStempelDlg.h"
 #include "finish/evaluation/SIInsertCodeDlg.h"
 #include "finish/evaluation/SIStempelDlg.h"
+#include "finish/cards/RlyZielSIPostenAuswerten.h"
 #include "finish/readout/StNrDlgRly.h"
 #include "finish/results/RlyZielErg.h"
 #include "finish/manual/RlyZielEingabe.h"
@@ -465,6 +466,8 @@ const std::vector<WindowEntry> &Windows()
              w->ProcessingDialog = [] {};
              return w;
          }},
+        // Finish: the station evaluation of the relay (runners who did not start)
+        {"TRlyZielSIPostenAuswertenForm", child<TRlyZielSIPostenAuswertenForm>(static_cast<IMainFormUtil *>(nullptr))},
         {"TStnrLNrForm", make<TStnrLNrForm>(nullptr, QStringLiteral("Definieren Sie den Eigentuemer dieses Chips"), -1, -1)},
         // Finish: the results window
         {"TRlyZielErgForm", [](WindowEnv &env) -> QWidget * {

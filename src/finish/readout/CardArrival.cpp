@@ -328,15 +328,7 @@ void TCardArrival::fill(TSITeilnSatz &record, const TWaitingCard &card) const
 
 void TCardArrival::loadBahn(TDBSITeilnSatz &card)
 {
-    card.ClearCourse();
-    const int katNr = intOf(m_t.Teiln, QStringLiteral("KatNr"));
-    const int leg = intOf(m_t.TeilnSt, QStringLiteral("LNr"));
-    if (leg >= 1 && leg <= MaxLegs && m_t.Kat.Locate(QStringLiteral("KatNr"), katNr)) {
-        const int bahnNr = intOf(m_t.Kat, QStringLiteral("BahnNr%1").arg(leg));
-        if (bahnNr > 0)
-            card.LoadLegCourse(bahnNr, m_t.TeilnSt.FieldByName(QStringLiteral("Var")).AsString(), m_t.BahnTeil);
-    }
-    card.LoadSpareCodes(m_t.PosReserv);
+    LoadLegBahn(card, m_t);
 }
 
 void TCardArrival::mispunchSwap(Owner &o, int chip)
@@ -449,41 +441,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         m_t.TeilnSt.Post();
         step("runner");
 
-        int legCount = 0;
-        int restart = -1;
-        if (m_t.Kat.Locate(QStringLiteral("KatNr"), intOf(m_t.Teiln, QStringLiteral("KatNr")))) {
-            legCount = intOf(m_t.Kat, QStringLiteral("AnzL"));
-            restart = intOf(m_t.Kat, QStringLiteral("RestartStr"));
-        }
-        try {
-            m_t.Teiln.Edit();
-        } catch (const db::EDBEngineError &e) {
-            if (e.ErrorCode() != db::ErrRecordChanged)
-                throw;
-            // Another desk wrote the team since this cursor read it.
-            m_t.Teiln.Refresh();
-            if (!m_t.Teiln.Locate(IdNr, o.teamId))
-                throw;
-            m_t.Teiln.Edit();
-        }
-        m_t.Teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(mispunched ? 3 : 0);
-        TFinishRuleInput rule;
-        rule.Writer = TFinishWriter::CardArrival;
-        rule.Leg = leg;
-        rule.LegCount = legCount;
-        rule.RestartLeg = restart;
-        rule.UseFinish = m_settings.Options.UseFinish;
-        rule.FinishType = m_settings.Options.FinishType;
-        rule.Ziel = timeOf(m_t.Teiln, zielField);
-        if (leg < MaxLegs)
-            rule.NextStart = timeOf(m_t.Teiln, QStringLiteral("Start%1").arg(leg + 1));
-        rule.CardFinish = cardFinish;
-        const TFinishRuleResult r = ApplyFinishRule(rule);
-        if (r.WriteZiel)
-            m_t.Teiln.FieldByName(zielField).SetAsInteger(r.Ziel);
-        if (r.WriteNextStart)
-            m_t.Teiln.FieldByName(QStringLiteral("Start%1").arg(leg + 1)).SetAsInteger(r.NextStart);
-        m_t.Teiln.Post();
+        WriteCardLeg(m_t, o.teamId, leg, mispunched, cardFinish, m_settings.Options);
         step("team");
         tx.commit();
     }
@@ -524,19 +482,82 @@ bool TCardArrival::appendLog(const TWaitingCard &card, const Owner &o, double re
         log.CardStartNo = o.reserve ? -1 : intOf(m_t.Teiln, QStringLiteral("StartNr"));
         log.LogByte = std::uint8_t(o.leg);
         log.RecNo = -1;
-        TCardFile file;
-        OpenCardFile(m_settings.ChipLogFile, file);
-        // Desks of one computer share the log: one append at a time (an
-        // advisory lock on the open file, released when it is closed).
-        if (::flock(file.File.handle(), LOCK_EX) != 0)
-            throw EUserError(FileWriteErrorText(m_settings.ChipLogFile));
-        const bool ok = log.WriteRecord(file);
-        file.File.close();
-        return ok;
+        return AppendChipLog(m_settings.ChipLogFile, log);
     } catch (...) {
         presentError(std::current_exception());
         return false;
     }
+}
+
+// ---- Shared with the batch card writers ---------------------------------------------------------
+
+void LoadLegBahn(TDBSITeilnSatz &card, TArrivalTables &t)
+{
+    card.ClearCourse();
+    const int katNr = intOf(t.Teiln, QStringLiteral("KatNr"));
+    const int leg = intOf(t.TeilnSt, QStringLiteral("LNr"));
+    if (leg >= 1 && leg <= MaxLegs && t.Kat.Locate(QStringLiteral("KatNr"), katNr)) {
+        const int bahnNr = intOf(t.Kat, QStringLiteral("BahnNr%1").arg(leg));
+        if (bahnNr > 0)
+            card.LoadLegCourse(bahnNr, t.TeilnSt.FieldByName(QStringLiteral("Var")).AsString(), t.BahnTeil);
+    }
+    card.LoadSpareCodes(t.PosReserv);
+}
+
+void WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,
+                  const TCardOptions &options)
+{
+    const QString zielField = QStringLiteral("Ziel%1").arg(leg);
+    int legCount = 0;
+    int restart = -1;
+    if (t.Kat.Locate(QStringLiteral("KatNr"), intOf(t.Teiln, QStringLiteral("KatNr")))) {
+        legCount = intOf(t.Kat, QStringLiteral("AnzL"));
+        restart = intOf(t.Kat, QStringLiteral("RestartStr"));
+    }
+    try {
+        t.Teiln.Edit();
+    } catch (const db::EDBEngineError &e) {
+        if (e.ErrorCode() != db::ErrRecordChanged)
+            throw;
+        // Another desk wrote the team since this cursor read it.
+        t.Teiln.Refresh();
+        if (!t.Teiln.Locate(IdNr, teamId))
+            throw;
+        t.Teiln.Edit();
+    }
+    t.Teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(mispunched ? 3 : 0);
+    TFinishRuleInput rule;
+    rule.Writer = TFinishWriter::CardArrival;
+    rule.Leg = leg;
+    rule.LegCount = legCount;
+    rule.RestartLeg = restart;
+    rule.UseFinish = options.UseFinish;
+    rule.FinishType = options.FinishType;
+    rule.Ziel = timeOf(t.Teiln, zielField);
+    if (leg < MaxLegs)
+        rule.NextStart = timeOf(t.Teiln, QStringLiteral("Start%1").arg(leg + 1));
+    rule.CardFinish = cardFinish;
+    const TFinishRuleResult r = ApplyFinishRule(rule);
+    if (r.WriteZiel)
+        t.Teiln.FieldByName(zielField).SetAsInteger(r.Ziel);
+    if (r.WriteNextStart)
+        t.Teiln.FieldByName(QStringLiteral("Start%1").arg(leg + 1)).SetAsInteger(r.NextStart);
+    t.Teiln.Post();
+}
+
+bool AppendChipLog(const QString &fileName, TTxtSITeilnSatz &log)
+{
+    QString name = fileName;
+    log.RecNo = -1;
+    TCardFile file;
+    OpenCardFile(name, file);
+    // Desks of one computer share the log: one append at a time (an
+    // advisory lock on the open file, released when it is closed).
+    if (::flock(file.File.handle(), LOCK_EX) != 0)
+        throw EUserError(FileWriteErrorText(name));
+    const bool ok = log.WriteRecord(file);
+    file.File.close();
+    return ok;
 }
 
 // ---- Keeping the cursors current ----------------------------------------------------------------

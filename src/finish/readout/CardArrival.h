@@ -23,6 +23,7 @@
 // the constructor and the settings below. It shows no window of its own.
 
 #include "devices/cards/SIKartenDB.h"
+#include "devices/cards/SIKartenTXT.h"
 #include "devices/sportident/SIControlCard.h"
 #include "devices/emit/EmitRecords.h"
 
@@ -85,6 +86,23 @@ struct TStoredCard
     bool LogWritten = true;       // false when the chip log could not be appended
     bool Emit = false;
 };
+
+// The helpers of the arrival that the batch card writers (chip log file,
+// station memories) share with it.
+//
+// The course of the current runner row's leg and variant (the category of
+// the current team row) and the event's spare controls.
+void LoadLegBahn(TDBSITeilnSatz &card, TArrivalTables &t);
+// The team row of `teamId` takes leg `leg`'s result of a stored card: NcKen
+// 3 (mispunched) or 0 and the finish-time and changeover rule of the card
+// arrival; posted (inside the caller's transaction). A team row changed by
+// another desk since the cursor read it is read again first.
+void WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,
+                  const TCardOptions &options);
+// Appends `log` to the chip log file `fileName` (RecNo is set to -1 first);
+// one append at a time across the desks of this computer. False, with the
+// message shown, when it could not be written.
+bool AppendChipLog(const QString &fileName, TTxtSITeilnSatz &log);
 
 class TCardArrival
 {

@@ -123,6 +123,8 @@ TRlyZielSIKartenLesenForm::TRlyZielSIKartenLesenForm(QWidget *owner, IMainFormUt
     connect(miLogDrucken, &QAction::triggered, this, [this] { runGuarded([this] { miDruckerReportClick(); }); });
     connect(miLogPublizieren, &QAction::triggered, this, [this] { runGuarded([this] { miPublishReportClick(); }); });
     connect(miLogLayout, &QAction::triggered, this, [this] { runGuarded([this] { miReportLayoutClick(); }); });
+    // The chip log entry and the read-out of station memories.
+    CreateBatchCommands();
     // Hidden and checked: SI-card 6 read by blocks 0, 6 and 7 ("6") or whole ("8").
     connect(ui->fld_SIQuickRead, &QCheckBox::clicked, this, [this](bool checked) {
         if (!Creating && SIDriver())
@@ -435,6 +437,11 @@ void TRlyZielSIKartenLesenForm::UpdateActions()
         tbZielSchnellwertung->setText(QString::number(Schnellw.Count()));
     miLogDatei->setEnabled(true);
     miChipSystem->setEnabled(true);
+    // The device read-out button of the event's chip system.
+    if (tbSIStationenAusLesen && tbEmitStationenAusLesen) {
+        tbSIStationenAusLesen->setVisible(!m_emit);
+        tbEmitStationenAusLesen->setVisible(m_emit);
+    }
 }
 
 void TRlyZielSIKartenLesenForm::ConfigureReportGrid()
@@ -757,6 +764,10 @@ void TRlyZielSIKartenLesenForm::BuildReport()
         PunchColumns = ChildDBReport->CountLineFields(2, zfPunch);
         ReportLogFile();
     }
+    if (ReportNumber == 8)
+        EnterLogFileCards();
+    if (ReportNumber == 9)
+        RestoreBatchRows();
 }
 
 // The cards of the chosen chip log, one row each with its punches as code

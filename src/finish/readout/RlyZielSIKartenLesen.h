@@ -15,6 +15,7 @@
 
 #include "devices/emit/EmitDriv.h"
 #include "frame/childfrm.h"
+#include "report/RptGrids.h"
 #include "platform/db/Table.h"
 
 #include <QPointer>
@@ -121,6 +122,37 @@ public:
     QAction *miLogBericht = nullptr, *miLogLoeschen = nullptr;
     QMenu *miChipSystem = nullptr, *miLogFenster = nullptr, *miLogDatei = nullptr;
     QToolButton *tbZielSchnellwertung = nullptr;
+
+    // ---- Cards entered in batches (finish/cards/ReadoutBatch.cpp) ----------------------------------
+    // "Log-Datei" > "Eintragen" and "Lesegeraet auslesen" with their tool buttons.
+    void CreateBatchCommands();
+    void miLogEnterClick();
+    // Report mode 8: the cards of the chosen chip log file.
+    void EnterLogFileCards();
+    // The station read-out window of the event's chip system, shown modally.
+    void miSIStationenAuslesenClick();
+    // A save in the station read-out window: its cards are entered.
+    void WMReadoutSave();
+    void EnterStationCardsSI();
+    void EnterStationCardsEmit();
+    // A header row of the protocol holding `text`.
+    void AddReportTextRow(const QString &text);
+    QAction *miLogEintragen = nullptr, *miSIStationenAuslesen = nullptr;
+    QToolButton *tbSIStationenAusLesen = nullptr, *tbEmitStationenAusLesen = nullptr;
+    // The station read-out window while the command shows it.
+    QPointer<TChildFormAllg> StationReadOut;
+    // Replaceable steps: showing the read-out window modally, and the
+    // progress of a batch (false cancels; the default shows a progress box).
+    std::function<void(TChildFormAllg *)> ShowReadOut;
+    std::function<bool(int done, int total)> BatchProgress;
+    // The outcome of the last batch (tests).
+    int BatchEntered = 0, BatchFailed = 0;
+    bool BatchCancelled = false;
+    // The protocol of the batch commands: a rebuild of the report (refresh)
+    // shows it again instead of entering the cards once more.
+    bool LogEntryPending = false;
+    TRptZeilenListe BatchRows;
+    void RestoreBatchRows();
 
     Ui::TRlyZielSIKartenLesenForm *Form() const { return ui.get(); }
 

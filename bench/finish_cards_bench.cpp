@@ -1,0 +1,189 @@
+// Cards entered in batches at Jukola size (1,960 teams of 7 legs, 13,720
+// runners): a chip log of one card per runner entered into the event, one
+// transaction per card, with the progress callback the progress box uses
+// (goal: under 30 s); and the scan for runners who did not start over a
+// station memory of 3,000 check punches (goal: under 2 s).
+
+#include "support/BenchEvent.h"
+
+#include "finish/cards/BatchCardEntry.h"
+#include "finish/cards/NotStartedScan.h"
+
+#include "data/AppCfgAllg.h"
+#include "data/RlyWKDaten.h"
+#include "data/WKCfg.h"
+#include "platform/MessageService.h"
+#include "platform/db/Db.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace rdesk;
+
+namespace {
+
+constexpr int Teams = 1960;
+constexpr int Legs = 7;
+constexpr WKZeit ZeroTime = 9 * 36000;
+constexpr int Minute = 600;
+
+class QuietMessages final : public MessageService
+{
+public:
+    QuietMessages() { MessageService::setInstance(this); }
+    ~QuietMessages() override { MessageService::setInstance(nullptr); }
+    int show(const MessageRequest &) override
+    {
+        ++shown;
+        return mrNo;
+    }
+    int shown = 0;
+};
+
+bench::TBenchProgram *g_program = nullptr;
+QString g_log;
+
+void createEvent(bench::TBenchProgram &program)
+{
+    bench::TRelayRows rows;
+    rows.Kat = [](db::Table &kat, int) {
+        kat.FieldByName("StartZ1").SetAsInteger(10 * Minute);
+        for (int leg = 1; leg <= Legs; ++leg)
+            kat.FieldByName(QStringLiteral("BahnNr%1").arg(leg)).SetAsInteger(1);
+    };
+    rows.Runner = [](db::Table &teilnSt, int, int) { teilnSt.FieldByName("Var").SetAsString(QStringLiteral("A")); };
+    bench::FillRelay(program.Daten(), bench::TRelayShape{Teams, Legs, 2, 400}, rows);
+    auto bahnTeil = program.OpenTable(QStringLiteral("BahnTeil"));
+    bahnTeil->Append();
+    bahnTeil->FieldByName("IdNr").SetAsInteger(1);
+    bahnTeil->FieldByName("BahnNr").SetAsInteger(1);
+    bahnTeil->FieldByName("TbNr").SetAsInteger(1);
+    bahnTeil->FieldByName("Var").SetAsString(QStringLiteral("A"));
+    for (int k = 1; k <= 12; ++k)
+        bahnTeil->FieldByName(QStringLiteral("CodeNr%1").arg(k)).SetAsInteger(30 + k);
+    bahnTeil->FieldByName("CodeNr13").SetAsInteger(-1);
+    bahnTeil->Post();
+}
+
+// One card per runner (chip 100000 + id), as the card arrival logs it.
+void writeLog(const QString &file)
+{
+    QFile::remove(file);
+    TCardFile log;
+    QString name = file;
+    OpenCardFile(name, log);
+    for (int runner = 1; runner <= Teams * Legs; ++runner) {
+        const int team = (runner - 1) / Legs + 1;
+        const int leg = (runner - 1) % Legs + 1;
+        TControlCard c;
+        c.Valid = true;
+        c.CardKind = 6;
+        c.CardNumber = 100000 + runner;
+        for (int i = 0; i < 12; ++i)
+            c.Punches[std::size_t(i)] = {quint16(31 + i), 1, ZeroTime + (11 + 3 * i) * Minute};
+        c.PunchCount = 12;
+        c.FinishRecord = {2, 1, ZeroTime + (30 + 40 * leg) * Minute};
+        TTxtSITeilnSatz rec(-1, 1, 0, ZeroTime, false);
+        rec.FillFromControlCard(c);
+        rec.CardStartNo = team;
+        rec.LogByte = std::uint8_t(leg);
+        rec.RecNo = -1;
+        rec.WriteRecord(log);
+    }
+    log.File.close();
+}
+
+TArrivalSettings settings()
+{
+    TArrivalSettings s;
+    s.ZeroTime = ZeroTime;
+    s.TimeFormat = 1;
+    s.Options = TCardOptions{};
+    return s;
+}
+
+void BM_ChipLogEntryJukola(benchmark::State &state)
+{
+    QuietMessages quiet;
+    bench::TBenchProgram &program = *g_program;
+    const auto open = [&](const char *name) { return program.OpenTable(QLatin1String(name)); };
+    auto teiln = open("Teiln"), teilnSt = open("TeilnSt"), kat = open("Kat"), siTeiln = open("SITeiln"),
+         posReserv = open("PosReserv"), bahnTeil = open("BahnTeil");
+    program.Daten().CreateReserveKat(*kat);
+    TBatchResult result;
+    int progressCalls = 0;
+    for (auto _ : state) {
+        TBatchCardEntry entry(TArrivalTables{*teiln, *teilnSt, *kat, *siTeiln, *posReserv, *bahnTeil}, settings(),
+                              false);
+        int rows = 0;
+        entry.Row = [&rows](const TBatchRow &) { ++rows; };
+        entry.Progress = [&progressCalls](int, int) {
+            ++progressCalls;
+            return true;
+        };
+        result = entry.EnterLogFile(g_log);
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["cards"] = result.Entered;
+    state.counters["failed"] = result.Failed;
+    state.counters["progress_calls"] = progressCalls;
+    state.counters["boxes"] = quiet.shown;
+}
+
+void BM_NotStartedScan3000Punches(benchmark::State &state)
+{
+    bench::TBenchProgram &program = *g_program;
+    const auto open = [&](const char *name) { return program.OpenTable(QLatin1String(name)); };
+    auto teiln = open("Teiln"), teilnSt = open("TeilnSt"), kat = open("Kat"), siTeiln = open("SITeiln"),
+         punches = open("SIPunch");
+    if (punches->RecordCount() == 0) {
+        db::Transaction tx(*punches->GetDatabase());
+        for (int i = 1; i <= 3000; ++i) {
+            punches->Append();
+            punches->FieldByName("IdNr").SetAsInteger(i);
+            punches->FieldByName("BoardNumber").SetAsInteger(500 + i % 4);
+            punches->FieldByName("SIP").SetAsInteger(100);
+            punches->FieldByName("WKZeit").SetAsInteger(ZeroTime + i);
+            punches->FieldByName("ModeId").SetAsInteger(CheckStationMode);
+            punches->FieldByName("SIKartenNr").SetAsInteger(100000 + (i * 7) % (Teams * Legs) + 1);
+            punches->Post();
+        }
+        tx.commit();
+        punches->Refresh();
+    }
+    TNotStartedScan scan;
+    for (auto _ : state) {
+        scan = ScanNotStarted(TNotStartedTables{*teiln, *teilnSt, *kat, *siTeiln, *punches}, true, false);
+        benchmark::DoNotOptimize(scan.Listed.size());
+    }
+    state.counters["punches"] = scan.Punches;
+    state.counters["listed"] = double(scan.Listed.size());
+}
+
+} // namespace
+
+// The scan first: the entry stores a card for every runner.
+BENCHMARK(BM_NotStartedScan3000Punches)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChipLogEntryJukola)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bench::TBenchProgram program;
+    if (!program.Ok())
+        return 1;
+    g_program = &program;
+    createEvent(program);
+    g_log = QDir(program.Folder()).filePath(QStringLiteral("jukola.sid"));
+    writeLog(g_log);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

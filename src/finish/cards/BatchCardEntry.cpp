@@ -1,0 +1,500 @@
+#include "finish/cards/BatchCardEntry.h"
+
+#include "finish/readout/CardProtocol.h"
+
+#include "data/Allgemein.h"
+#include "data/Lookups.h"
+#include "data/NavWKDatenArchiv.h"
+#include "data/PmMLComp.h"
+#include "data/RlyResults.h"
+#include "data/RlyWKDaten.h"
+#include "data/TableChecks.h"
+#include "platform/DateFormat.h"
+#include "platform/Errors.h"
+#include "platform/db/Table.h"
+#include "report/RptGrids.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <optional>
+
+namespace rdesk {
+
+namespace {
+
+const QString IdNr = QStringLiteral("IdNr");
+
+int intOf(db::DataSet &t, const QString &field)
+{
+    const db::Field &f = t.FieldByName(field);
+    return f.IsNull() ? -1 : f.AsInteger();
+}
+
+WKZeit timeOf(db::DataSet &t, const QString &field)
+{
+    const db::Field &f = t.FieldByName(field);
+    return f.IsNull() ? NoTime : f.AsInteger();
+}
+
+// A category that is not found counts this many legs.
+constexpr int UnknownLegCount = 11;
+
+} // namespace
+
+// The cards' own transactions are savepoints inside a batch transaction
+// that is committed at least every half second and when the entry ends:
+// a failing card is rolled back alone, and a synced commit per card would
+// cost more than entering the card.
+class TBatchCommit
+{
+public:
+    explicit TBatchCommit(db::Database &db) : m_db(db) {}
+    ~TBatchCommit()
+    {
+        try {
+            Commit();
+        } catch (...) {
+            logDiscardedError("TBatchCardEntry: closing commit");
+        }
+    }
+    void BeforeCard()
+    {
+        if (!m_tx) {
+            m_tx.emplace(m_db);
+            m_timer.start();
+        }
+    }
+    void AfterCard()
+    {
+        if (m_tx && m_timer.elapsed() >= CommitEveryMs)
+            Commit();
+    }
+    void Commit()
+    {
+        if (m_tx) {
+            m_tx->commit();
+            m_tx.reset();
+        }
+    }
+
+private:
+    static constexpr qint64 CommitEveryMs = 500;
+    db::Database &m_db;
+    std::optional<db::Transaction> m_tx;
+    QElapsedTimer m_timer;
+};
+
+// The working values of one card.
+struct TBatchCardEntry::Owner
+{
+    int teamId = -1;
+    int runnerId = -1;
+    int leg = -1;
+    int legCount = UnknownLegCount;
+    bool alreadyStored = false;
+    bool reserve = false;
+    int startNr = -1;
+};
+
+TBatchCardEntry::TBatchCardEntry(TArrivalTables tables, TArrivalSettings settings, bool emitEvent)
+    : m_t(tables), m_settings(std::move(settings)), m_emitEvent(emitEvent)
+{
+}
+
+TBatchCardEntry::~TBatchCardEntry() = default;
+
+void TBatchCardEntry::newRecords()
+{
+    const TArrivalSettings &s = m_settings;
+    m_log = std::make_unique<TTxtSITeilnSatz>(-1, s.TimeFormat, s.ZeroDate, s.ZeroTime, s.ShowClockTime);
+    m_eval = std::make_unique<TDBSITeilnSatz>(-1, s.TimeFormat, s.ZeroDate, s.ZeroTime, s.ShowClockTime);
+    m_log->Options = s.Options;
+    m_eval->Options = s.Options;
+}
+
+bool TBatchCardEntry::progress(int done, int total, TBatchResult &result)
+{
+    if (m_commit)
+        m_commit->AfterCard();
+    if (Progress && !Progress(done, total)) {
+        result.Cancelled = true;
+        return false;
+    }
+    return true;
+}
+
+// ---- The sources ------------------------------------------------------------------------------
+
+TBatchResult TBatchCardEntry::EnterLogFile(const QString &fileName)
+{
+    TBatchResult result;
+    newRecords();
+    TBatchCommit commit(*m_t.Teiln.GetDatabase());
+    m_commit = &commit;
+    struct Forget
+    {
+        TBatchCommit *&c;
+        ~Forget() { c = nullptr; }
+    } forget{m_commit};
+    TCardFile file;
+    file.File.setFileName(fileName);
+    if (!file.File.open(QIODevice::ReadOnly))
+        throw EUserError(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + QLatin1Char(' ')
+                         + fileName);
+    const qint64 count = file.RecordCount();
+    const TArrivalSettings &s = m_settings;
+    for (qint64 i = 0; i < count; ++i) {
+        m_log->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
+        m_log->Options = s.Options;
+        m_log->RecNo = std::int32_t(i);
+        m_log->ReadRecord(file);
+        if (m_log->SIKartenNr == -5) {
+            ++result.Skipped;
+        } else {
+            m_eval->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
+            m_eval->Options = s.Options;
+            if (m_eval->Assign(*m_log)) {
+                if (m_emitEvent)
+                    m_eval->TakeFinishControl();
+                enterCard(TKind::LogFile, result);
+            } else {
+                row(false, QStringLiteral("Fehlerhafter Chip"), nullptr);
+                ++result.Failed;
+            }
+        }
+        if (!progress(int(i + 1), int(count), result))
+            break;
+    }
+    return result;
+}
+
+TBatchResult TBatchCardEntry::EnterStationCardsSI(const std::vector<const TControlCard *> &cards)
+{
+    TBatchResult result;
+    newRecords();
+    TBatchCommit commit(*m_t.Teiln.GetDatabase());
+    m_commit = &commit;
+    struct Forget
+    {
+        TBatchCommit *&c;
+        ~Forget() { c = nullptr; }
+    } forget{m_commit};
+    const TArrivalSettings &s = m_settings;
+    int done = 0;
+    for (const TControlCard *card : cards) {
+        m_log->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
+        m_eval->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
+        m_log->Options = s.Options;
+        m_eval->Options = s.Options;
+        bool ok = card && card->IsValid();
+        if (ok) {
+            ok = m_log->FillFromControlCard(*card) && m_eval->FillFromControlCard(*card);
+        } else if (card) {
+            m_log->SIKartenNr = card->CardNumber;
+        }
+        if (ok) {
+            enterCard(TKind::Station, result);
+        } else {
+            row(false, QStringLiteral("Fehlerhafter Chip"), nullptr);
+            ++result.Failed;
+        }
+        if (!progress(++done, int(cards.size()), result))
+            break;
+    }
+    return result;
+}
+
+TBatchResult TBatchCardEntry::EnterStationCardsEmit(const QList<TEmitControlCard> &cards, std::optional<QDate> day)
+{
+    TBatchResult result;
+    newRecords();
+    TBatchCommit commit(*m_t.Teiln.GetDatabase());
+    m_commit = &commit;
+    struct Forget
+    {
+        TBatchCommit *&c;
+        ~Forget() { c = nullptr; }
+    } forget{m_commit};
+    const TArrivalSettings &s = m_settings;
+    int done = 0;
+    for (const TEmitControlCard &card : cards) {
+        ++done;
+        if (day && (!card.ReadTime.isValid() || card.ReadTime.date() != *day)) {
+            ++result.Skipped;
+            continue;
+        }
+        m_log->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
+        m_eval->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
+        m_log->Options = s.Options;
+        m_eval->Options = s.Options;
+        if (m_log->FillFromEmitCard(card) && m_eval->FillFromEmitCard(card)) {
+            m_eval->TakeFinishControl();
+            m_log->SILesezeit = m_eval->SILesezeit;
+            enterCard(TKind::Station, result);
+        } else {
+            m_log->SIKartenNr = card.CardNo;
+            row(false, QStringLiteral("Fehlerhafter Chip"), nullptr);
+            ++result.Failed;
+        }
+        if (!progress(done, int(cards.size()), result))
+            break;
+    }
+    return result;
+}
+
+// ---- One card ---------------------------------------------------------------------------------
+
+void TBatchCardEntry::step(const char *name) const
+{
+    if (WriteStep)
+        WriteStep(name, m_log ? m_log->SIKartenNr : -1);
+}
+
+bool TBatchCardEntry::locateId(db::Table &table, int id)
+{
+    return table.Locate(IdNr, id);
+}
+
+bool TBatchCardEntry::locateRunner(int teamId, int leg)
+{
+    return m_t.TeilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg});
+}
+
+void TBatchCardEntry::row(bool found, const QString &text, const Owner *o, const QString &cause)
+{
+    if (!Row)
+        return;
+    TBatchRow r{found, text, *m_log};
+    r.Cause = cause;
+    if (o) {
+        r.TeamId = o->teamId;
+        r.RunnerId = o->runnerId;
+        r.Leg = o->leg;
+    }
+    Row(r);
+}
+
+void TBatchCardEntry::enterCard(TKind kind, TBatchResult &result)
+{
+    Owner o;
+    bool stored = false;
+    try {
+        stored = storeCard(kind, o);
+    } catch (...) {
+        const QString cause = errorText(std::current_exception());
+        forgetRolledBack();
+        row(false, QStringLiteral("Fehlerhafter Chip"), nullptr, cause);
+        ++result.Failed;
+        return;
+    }
+    if (!stored) {
+        row(false, QStringLiteral("!!! Eigentuemer nicht gefunden"), nullptr);
+        ++result.Failed;
+        return;
+    }
+    ++result.Entered;
+    if (kind == TKind::Station && !m_settings.ChipLogFile.isEmpty()) {
+        // The card goes to the chip log with the team's start number and
+        // the leg that finally took it.
+        try {
+            m_log->SetStartFinish(NoTime, NoTime);
+            m_log->CardStartNo = o.reserve ? -1 : o.startNr;
+            m_log->LogByte = std::uint8_t(o.leg);
+            AppendChipLog(m_settings.ChipLogFile, *m_log);
+        } catch (...) {
+            presentError(std::current_exception());
+        }
+    }
+    locateId(m_t.Teiln, o.teamId);
+    locateId(m_t.TeilnSt, o.runnerId);
+    const QString text = o.reserve
+                             ? QStringLiteral("eingefuegt in Reserveplatz")
+                             : (o.alreadyStored ? QStringLiteral("ueberschrieben") : QStringLiteral("neu eingetragen"));
+    row(true, text, &o);
+}
+
+bool TBatchCardEntry::findOwner(int chip, Owner &o)
+{
+    if (chip > 0 && m_t.TeilnSt.Locate(QStringLiteral("SIKartenNr"), chip)) {
+        const int team = intOf(m_t.TeilnSt, QStringLiteral("StIdNr"));
+        const int runner = intOf(m_t.TeilnSt, IdNr);
+        if (locateId(m_t.Teiln, team)) {
+            o.teamId = team;
+            o.runnerId = runner;
+            locateId(m_t.TeilnSt, runner);
+            return true;
+        }
+    }
+    int runner = -1;
+    try {
+        runner = RlyWKDaten->AddReserveRunner(m_t.Teiln, m_t.TeilnSt);
+    } catch (...) {
+        logDiscardedError("TBatchCardEntry: no reserve place");
+        runner = -1;
+    }
+    if (runner <= 0)
+        return false;
+    o.reserve = true;
+    o.runnerId = runner;
+    if (!locateId(m_t.TeilnSt, runner))
+        return false;
+    o.teamId = intOf(m_t.TeilnSt, QStringLiteral("StIdNr"));
+    step("reserve");
+    return locateId(m_t.Teiln, o.teamId);
+}
+
+void TBatchCardEntry::legFromRecord(int chip, Owner &o)
+{
+    const int recordLeg = m_log->LogByte;
+    if (recordLeg < 1 || recordLeg > MaxLegs || recordLeg == o.leg)
+        return;
+    if (locateRunner(o.teamId, recordLeg) && intOf(m_t.TeilnSt, QStringLiteral("SIKartenNr")) == chip) {
+        o.runnerId = intOf(m_t.TeilnSt, IdNr);
+        o.leg = recordLeg;
+        return;
+    }
+    locateId(m_t.TeilnSt, o.runnerId);
+}
+
+// A mispunched card of a runner without a stored card goes to the first leg
+// of the team on whose course it is clean; the two runners exchange chips.
+void TBatchCardEntry::swapLeg(Owner &o)
+{
+    TDBSITeilnSatz &card = *m_eval;
+    if (card.CheckResult() != TCheckResult::Mispunched || o.alreadyStored || o.legCount <= 0)
+        return;
+    const int first = o.runnerId;
+    for (int j = 1; j <= o.legCount && j <= MaxLegs; ++j) {
+        if (!locateRunner(o.teamId, j))
+            break;
+        const int runner = intOf(m_t.TeilnSt, IdNr);
+        if (LocateCard(runner, m_t.SITeiln))
+            continue;
+        locateRunner(o.teamId, j);
+        card.RecNo = runner;
+        LoadLegBahn(card, m_t);
+        card.CheckPunches();
+        if (card.CheckResult() != TCheckResult::OK)
+            continue;
+        const int chipOfJ = intOf(m_t.TeilnSt, QStringLiteral("SIKartenNr"));
+        if (runner != first) {
+            locateId(m_t.TeilnSt, first);
+            m_t.TeilnSt.Edit();
+            m_t.TeilnSt.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(chipOfJ);
+            m_t.TeilnSt.Post();
+            step("swap");
+        }
+        o.runnerId = runner;
+        o.leg = j;
+        locateId(m_t.TeilnSt, runner);
+        return;
+    }
+    locateId(m_t.TeilnSt, first);
+    card.RecNo = first;
+    LoadLegBahn(card, m_t);
+    card.CheckPunches();
+}
+
+bool TBatchCardEntry::storeCard(TKind kind, Owner &o)
+{
+    if (m_commit)
+        m_commit->BeforeCard();
+    TDBSITeilnSatz &eval = *m_eval;
+    const int chip = m_log->SIKartenNr;
+    db::Transaction tx(*m_t.Teiln.GetDatabase());
+    if (!findOwner(chip, o))
+        return false;
+    o.leg = intOf(m_t.TeilnSt, QStringLiteral("LNr"));
+    o.legCount = UnknownLegCount;
+    if (m_t.Kat.Locate(QStringLiteral("KatNr"), intOf(m_t.Teiln, QStringLiteral("KatNr"))))
+        o.legCount = intOf(m_t.Kat, QStringLiteral("AnzL"));
+    if (kind == TKind::LogFile)
+        legFromRecord(chip, o);
+    o.alreadyStored = LocateCard(o.runnerId, m_t.SITeiln);
+    locateId(m_t.TeilnSt, o.runnerId);
+    eval.RecNo = o.runnerId;
+    LoadLegBahn(eval, m_t);
+    eval.CheckPunches();
+    swapLeg(o);
+    locateId(m_t.Teiln, o.teamId);
+    locateId(m_t.TeilnSt, o.runnerId);
+
+    const QString zielField = QStringLiteral("Ziel%1").arg(o.leg);
+    const WKZeit start = RlyWKDaten->LegStartTime(o.leg, m_t.Teiln, m_t.Kat);
+    eval.SetStartFinish(start, timeOf(m_t.Teiln, zielField));
+    WKZeit cardStart = NoTime, cardFinish = NoTime;
+    eval.GetStartFinish(cardStart, cardFinish);
+    eval.ResetPositions();
+    const bool mispunched = eval.CheckResult() == TCheckResult::Mispunched;
+    if (!eval.SaveToDataset(m_t.SITeiln))
+        throw EUserError(Translate(QStringLiteral("Der Chip konnte nicht gespeichert werden.")));
+    step("card");
+
+    locateId(m_t.TeilnSt, o.runnerId);
+    m_t.TeilnSt.Edit();
+    m_t.TeilnSt.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(chip);
+    m_t.TeilnSt.Post();
+    step("runner");
+
+    locateId(m_t.Teiln, o.teamId);
+    WriteCardLeg(m_t, o.teamId, o.leg, mispunched, cardFinish, m_settings.Options);
+    step("team");
+    o.reserve = intOf(m_t.Teiln, QStringLiteral("KatNr")) == ReserveKatNr;
+    o.startNr = intOf(m_t.Teiln, QStringLiteral("StartNr"));
+    tx.commit();
+    return true;
+}
+
+void TBatchCardEntry::forgetRolledBack()
+{
+    for (db::Table *t : {&m_t.Teiln, &m_t.TeilnSt, &m_t.SITeiln, &m_t.Kat}) {
+        try {
+            if (t->State() == db::dsEdit || t->State() == db::dsInsert)
+                t->Cancel();
+            if (t->Active())
+                t->Refresh();
+        } catch (...) {
+            logDiscardedError("TBatchCardEntry::forgetRolledBack");
+        }
+    }
+}
+
+// ---- Protocol rows ----------------------------------------------------------------------------
+
+QString BatchRowText(const TReportGrid &grid, TProtocolTables t, const TBatchRow &r, int nameLayout)
+{
+    const auto positive = [](int v) { return v > 0 ? QString::number(v) : QString(); };
+    QString row;
+    grid.NewLineRow(1, row);
+    if (r.Card.SILesezeit > 0)
+        grid.SetLineCell(1, row, DaysToDateTime(r.Card.SILesezeit).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
+                         zfReadTime, 0);
+    if (r.Card.SIKartenNr >= 0)
+        grid.SetLineCell(1, row, QString::number(r.Card.SIKartenNr), zfChip, 0);
+    grid.SetLineCell(1, row, Translate(r.Text), zfText, 0);
+    if (!r.Found) {
+        grid.SetLineCell(1, row, positive(r.Card.CardStartNo), zfStartNr, 0);
+        return row;
+    }
+    const int katNr = intOf(t.Teiln, QStringLiteral("KatNr"));
+    grid.SetLineCell(1, row, TeamDisplayName(t.Teiln, t.Club), zfTeam, 0);
+    if (t.Club.Locate(QStringLiteral("ClubNr"), intOf(t.Teiln, QStringLiteral("ClubNr"))))
+        grid.SetLineCell(1, row, t.Club.FieldByName(QStringLiteral("Nat")).AsString(), zfNat, 0);
+    grid.SetLineCell(1, row, PersonName(t.TeilnSt, nameLayout), zfName, 0);
+    grid.SetLineCell(1, row, KatLangById(katNr, t.Kat), zfKatLang, 0);
+    grid.SetLineCell(1, row, KatKurzById(katNr, t.Kat), zfKatKurz, 0);
+    const int jgg = intOf(t.TeilnSt, QStringLiteral("Jgg"));
+    if (jgg >= 0)
+        grid.SetLineCell(1, row, QStringLiteral("%1").arg(jgg % 100, 2, 10, QLatin1Char('0')), zfJgg, 0);
+    grid.SetLineCell(1, row, positive(intOf(t.Teiln, QStringLiteral("StartNr"))), zfStartNr, 0);
+    grid.SetLineCell(1, row, positive(intOf(t.TeilnSt, QStringLiteral("LNr"))), zfLeg, 0);
+    for (int k = 0; k < 3; ++k) {
+        grid.SetLineCell(1, row, t.Teiln.FieldByName(QStringLiteral("Text%1").arg(k + 1)).AsString(), zfText1 + k, 0);
+        const int num = intOf(t.Teiln, QStringLiteral("Num%1").arg(k + 1));
+        grid.SetLineCell(1, row, num >= 0 ? QString::number(num) : QString(), zfNum1 + k, 0);
+    }
+    return row;
+}
+
+} // namespace rdesk

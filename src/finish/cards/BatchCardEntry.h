@@ -1,0 +1,130 @@
+#pragma once
+// Cards entered in a batch: every card of a chip log file, of the backup
+// memory of a SportIdent station or of an Emit device is entered into the
+// event as if it had just been read at the finish, without any question:
+// the runner carrying the chip takes it (a chip without owner is parked on
+// a new reserve place), the card is checked against the course of that
+// runner's leg, stored in `SITeiln`, and the team's leg status, finish time
+// and the next runner's changeover start are written by the rule of the
+// card arrival.
+//
+// Differences from the card arrival: no comparison with the card stored
+// last, no owner dialog, no search over the later legs for a shared chip and
+// no overwrite questions. A chip log record's leg moves the card to the
+// runner of that leg of the same team when that runner carries the chip too,
+// and the leg swap of a mispunched card tries every leg in turn. Cards from
+// a chip log are not logged again; station cards are appended to the event's
+// chip log after they are stored.
+//
+// Each card is one transaction: a card that fails leaves nothing written
+// (not even its reserve place), gets the row "Fehlerhafter Chip" and the
+// entry goes on with the next card. The cards' transactions are grouped
+// into commits of at most half a second (and one at the end, also after a
+// cancel or an error), so a card is either stored whole or not at all. Progress is reported after each card;
+// a cancel stops before the next card and keeps every card entered so far.
+
+#include "finish/readout/CardArrival.h"
+
+#include "devices/cards/SIKartenTXT.h"
+
+#include <QDate>
+#include <QList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace rdesk {
+
+class TReportGrid;
+struct TProtocolTables;
+
+// One protocol row of the entry.
+struct TBatchRow
+{
+    // false: no owner; only the card fields and the start number written
+    // with the card are shown.
+    bool Found = false;
+    QString Text;       // untranslated
+    // The card as it was read (read-out time, chip number, start number).
+    const TSITeilnSatz &Card;
+    int TeamId = -1;
+    int RunnerId = -1;
+    int Leg = -1;
+    // Why a card failed (shown below its row).
+    QString Cause;
+};
+
+struct TBatchResult
+{
+    int Entered = 0;     // cards stored
+    int Failed = 0;      // rows "Fehlerhafter Chip" and "!!! Eigentuemer nicht gefunden"
+    int Skipped = 0;     // unreadable records, cards of another day
+    bool Cancelled = false;
+};
+
+class TBatchCommit;
+
+class TBatchCardEntry
+{
+public:
+    // `settings`: the time display and zero time of the card records, the
+    // event's finish settings and the chip log the station cards are
+    // appended to (empty: none).
+    TBatchCardEntry(TArrivalTables tables, TArrivalSettings settings, bool emitEvent);
+    ~TBatchCardEntry();
+    TBatchCardEntry(const TBatchCardEntry &) = delete;
+    TBatchCardEntry &operator=(const TBatchCardEntry &) = delete;
+
+    // A protocol row; the tables stand on the owner's team and runner when
+    // `Found` is set.
+    std::function<void(const TBatchRow &)> Row;
+    // After each card: false cancels the entry before the next card.
+    std::function<bool(int done, int total)> Progress;
+    // Called while a card's writes are under way, inside its transaction
+    // (tests use it to fail a card in the middle).
+    std::function<void(const char *step, int chip)> WriteStep;
+
+    // Every readable record of the chip log file `fileName`. A file that
+    // cannot be opened raises EUserError before the first record.
+    TBatchResult EnterLogFile(const QString &fileName);
+    // The cards read out of a SportIdent station, in list order.
+    TBatchResult EnterStationCardsSI(const std::vector<const TControlCard *> &cards);
+    // The cards read out of an Emit device, in list order; with `day` only
+    // those read on that day.
+    TBatchResult EnterStationCardsEmit(const QList<TEmitControlCard> &cards, std::optional<QDate> day);
+
+private:
+    struct Owner;
+    enum class TKind { LogFile, Station };
+
+    // Enters the card in m_log / m_eval; false when it failed.
+    void enterCard(TKind kind, TBatchResult &result);
+    bool storeCard(TKind kind, Owner &o);
+    bool findOwner(int chip, Owner &o);
+    void legFromRecord(int chip, Owner &o);
+    void swapLeg(Owner &o);
+    bool locateId(db::Table &table, int id);
+    bool locateRunner(int teamId, int leg);
+    void row(bool found, const QString &text, const Owner *o, const QString &cause = {});
+    void step(const char *name) const;
+    void forgetRolledBack();
+    void newRecords();
+    bool progress(int done, int total, TBatchResult &result);
+
+    TArrivalTables m_t;
+    TArrivalSettings m_settings;
+    bool m_emitEvent = false;
+    std::unique_ptr<TTxtSITeilnSatz> m_log;
+    std::unique_ptr<TDBSITeilnSatz> m_eval;
+    TBatchCommit *m_commit = nullptr;
+};
+
+// A protocol row of the batch entry (layout line 1): 76 read-out date and
+// time, 25 chip, 0 the translated text; with an owner its team and runner
+// fields from the current rows of `tables`, else 5 the start number written
+// with the card.
+QString BatchRowText(const TReportGrid &grid, TProtocolTables tables, const TBatchRow &row, int nameLayout);
+
+} // namespace rdesk
