@@ -1,6 +1,11 @@
 #include "finish/results/RlyZielErg.h"
 
+#include "finish/results/ErgExtList.h"
 #include "finish/results/ErgIofXml.h"
+#include "finish/results/ErgRunnerLists.h"
+#include "finish/results/ErgSplitLists.h"
+#include "finish/results/ErgSplitRows.h"
+#include "devices/cards/SIKartenDB.h"
 #include "finish/results/ErgTextExport.h"
 
 #include "finish/results/ErgAutoIntSekDlg.h"
@@ -71,6 +76,105 @@ TErgListTables tablesOf(TRlyZielErgForm &w)
     return w.ListTables();
 }
 
+// The row builders of the runner, split-time, course and extended lists over
+// the window's own rows and report grid: the team rows and headings come
+// from the window's rows, the split-time blocks, course headings and the
+// extended list's runner cells from the split-time row builders.
+class TErgRowAdapter final : public IErgRowOutput
+{
+public:
+    TErgRowAdapter(TRlyZielErgForm &w, TReportGrid &grid, const TErgRowListTables &tables,
+                   const TErgRowListOptions &options, const TErgSplitRowSettings &settings)
+        : m_rows(w.Rows()), m_grid(grid), m_tables(tables), m_options(options), m_settings(settings),
+          m_card(-1, settings.card.timeFormat, settings.card.zeroDate, settings.card.zeroTime, false),
+          m_extended(m_rows.ExtendedDB)
+    {
+        // the extended list's runner cells come with the list's own rows
+        m_rows.ExtendedDB = nullptr;
+    }
+    ~TErgRowAdapter() override { m_rows.ExtendedDB = m_extended; }
+    TErgRowAdapter(const TErgRowAdapter &) = delete;
+    TErgRowAdapter &operator=(const TErgRowAdapter &) = delete;
+
+    QString KatHeader(const QString &printTime, int listed, int total, int leg) override
+    {
+        return m_rows.KatHeader(printTime, listed, total, leg);
+    }
+    QString KatTx() override { return m_rows.KatTx(); }
+    QString ErgZeile(std::int32_t teamId, int place, int leg, int line) override
+    {
+        return m_rows.ErgZeile(teamId, place, leg, line);
+    }
+    QString StatistikZeile(const QString &label, int count) override { return m_rows.StatistikZeile(label, count); }
+    void ReportMemRow(std::int32_t teamId, int place, int leg, WKZeit behind) override
+    {
+        m_rows.ReportMemRow(teamId, place, leg, behind);
+    }
+    bool LineHasColumns(int line) const override { return m_rows.LineHasColumns(line); }
+    void AddKeepTogether(int rows) override { m_rows.AddKeepTogether(rows); }
+    void AddTitleRow(const QString &row) override { m_rows.AddTitleRow(row); }
+    void AddLineRow(int line, const QString &row) override { m_rows.AddLineRow(line, row); }
+    void AddBlankRow() override { m_rows.AddBlankRow(); }
+    void AddRow(const QString &text) override { m_rows.AddRow(text); }
+
+    QString AddClubHeader() override { return m_rows.ClubHeader(); }
+    QString AddBahnHeader(const QString &printTime, int listed, int total, const QString &kombi, int leg) override
+    {
+        return BahnHeaderRow(m_grid, m_tables, m_options.mode, m_options.largeFont, printTime, listed, total, kombi,
+                             leg);
+    }
+    QString AddLaeuferZeile(std::int32_t, std::int32_t, const TErgExtRow *ext) override
+    {
+        QString row = m_rows.LaeuferZeile();
+        if (ext)
+            SetExtRunnerCells(m_grid, row, *ext, m_tables.teilnSt.FieldByName(QStringLiteral("LNr")).AsInteger(),
+                              m_settings.timeFormat);
+        return row;
+    }
+    void AddZwZeitStempel(const TLNrKombi &item, int place, const TSITeilnSatz *best) override
+    {
+        AddZwZeitRows(m_grid, m_tables, m_settings, m_card, item, place, best);
+    }
+
+private:
+    TErgRows &m_rows;
+    TReportGrid &m_grid;
+    const TErgRowListTables &m_tables;
+    const TErgRowListOptions &m_options;
+    const TErgSplitRowSettings &m_settings;
+    TDBSITeilnSatz m_card; // the card record the split-time rows reuse for every runner
+    db::DataSet *m_extended;
+};
+
+// Runs a list builder of the runner, split-time, course and extended lists
+// with the window's tables, choices and row builders.
+template <class Build>
+void RunRowList(TRlyZielErgForm &w, bool courseNotStarted, Build build)
+{
+    const TErgRowListTables tables = w.RowListTables();
+    const TErgListOptions l = w.ListOptions();
+    TErgRowListOptions o;
+    o.mode = l.mode;
+    o.printTime = l.printTime;
+    o.selectedLeg = l.selectedLeg;
+    o.walk = l.walk;
+    o.notStartLast = l.select.notStartLast;
+    o.noNotStarted = courseNotStarted ? w.CourseNoNotStarted() : l.select.noNotStarted;
+    o.withRunners = l.withRunners;
+    o.largeFont = l.largeFont;
+    o.veryLargeFont = l.veryLargeFont;
+    o.teamIndex = l.subIndex;
+    o.card = w.CardSetup();
+    TErgSplitRowSettings settings;
+    settings.mode = l.mode;
+    settings.timeFormat = o.card.timeFormat;
+    settings.nameLayout = w.NameLayout();
+    settings.splitColumns = w.SplitColumns;
+    settings.card = o.card;
+    TErgRowAdapter out(w, *w.ChildDBReport, tables, o, settings);
+    build(tables, o, out);
+}
+
 } // namespace
 
 // ---- Dispatch -------------------------------------------------------------------------------
@@ -91,45 +195,68 @@ std::vector<TRlyZielErgForm::TDispatchLine> &TRlyZielErgForm::DispatchTable()
         o.veryLargeFont = l.veryLargeFont;
         BuildAutomaticList(*RlyWKDaten, w.KatDB, w.RptDB, w.Range->SelectedKatNr(), o, w.Rows());
     };
+    // the runner, split-time, course and extended lists
+    const auto split = [](auto list) {
+        return [list](TRlyZielErgForm &w) {
+            RunRowList(w, false, [&](const TErgRowListTables &t, const TErgRowListOptions &o, IErgRowOutput &out) {
+                list(t, o, out, w);
+            });
+        };
+    };
+    const auto bahnen = [](TRlyZielErgForm &w) {
+        RunRowList(w, true, [&](const TErgRowListTables &t, const TErgRowListOptions &o, IErgRowOutput &out) {
+            ReportBahnen(t, w.Range->SelectedBahnNr(), o, out);
+        });
+    };
+    const auto einzelKat = [](TRlyZielErgForm &w) {
+        RunRowList(w, false, [&](const TErgRowListTables &t, const TErgRowListOptions &o, IErgRowOutput &out) {
+            ReportEinzelKat(t, w.Range->SelectedKatNr(), o, out);
+        });
+    };
+    const auto einzelKombi = [](TRlyZielErgForm &w) {
+        RunRowList(w, false, [&](const TErgRowListTables &t, const TErgRowListOptions &o, IErgRowOutput &out) {
+            ReportEinzelKombi(t, w.Range->SelectedBahnNr(), o, out);
+        });
+    };
     static std::vector<TDispatchLine> table = {
         {ermKategorien, "ReportKategorien", kategorien},
         {ermStatistik, "ReportStatistik",
          [](TRlyZielErgForm &w) { BuildStatistikList(*RlyWKDaten, w.RptDB, w.KatDB, w.Rows()); }},
         {ermStaffeln, "ReportStaffeln",
          [](TRlyZielErgForm &w) { ReportStaffeln(tablesOf(w), w.ListOptions(), w.Range->SelectedTeams(), w.Rows()); }},
-        {ermZwZeitenStaffeln, "ReportZwZeitenStaffeln", nullptr},
+        {ermZwZeitenStaffeln, "ReportZwZeitenStaffeln", split([](auto &t, auto &o, auto &out, TRlyZielErgForm &w) { ReportZwZeitenStaffeln(t, w.Range->SelectedTeams(), o, out); })},
         {ermAutomatisch, "ReportAutomatisch", automatisch},
         {ermSieger, "ReportSieger",
          [](TRlyZielErgForm &w) { ReportSieger(tablesOf(w), w.ListOptions(), w.Range->SelectedKatNr(), w.Rows()); }},
-        {ermBahnen, "ReportBahnen", nullptr},
+        {ermBahnen, "ReportBahnen", bahnen},
         {ermKategorienGross, "ReportKategorien", kategorien},
-        {ermBahnenGross, "ReportBahnen", nullptr},
+        {ermBahnenGross, "ReportBahnen", bahnen},
         {ermKategorienSehrGross, "ReportKategorien", kategorien},
-        {ermBahnenSehrGross, "ReportBahnen", nullptr},
+        {ermBahnenSehrGross, "ReportBahnen", bahnen},
         {ermKategorienOffiziell, "ReportKategorien", kategorien},
         {ermVereine, "ReportVereine",
          [](TRlyZielErgForm &w) { ReportVereine(tablesOf(w), w.ListOptions(), w.Range->SelectedClubNr(), w.Rows()); }},
-        {ermBahnenOffiziell, "ReportBahnen", nullptr},
+        {ermBahnenOffiziell, "ReportBahnen", bahnen},
         {ermVereineErw, "ReportVereineErw",
          [](TRlyZielErgForm &w) {
              ReportVereineErw(tablesOf(w), w.ListOptions(), w.Range->SelectedClubNr(), w.Rows());
          }},
         {ermPresse, "ReportPresse",
          [](TRlyZielErgForm &w) { ReportPresse(tablesOf(w), w.ListOptions(), w.Range->SelectedClubNr(), w.Rows()); }},
-        {ermKategorienErw, "ReportKategorienErw", nullptr},
+        {ermKategorienErw, "ReportKategorienErw", split([](auto &t, auto &o, auto &out, TRlyZielErgForm &w) { ReportKategorienErw(t, w.Range->SelectedKatNr(), o, out); })},
         {ermPresseNationen, "ReportPresseNationen",
          [](TRlyZielErgForm &w) {
              ReportPresseNationen(tablesOf(w), w.ListOptions(), w.Range->SelectedNations(), w.Rows());
          }},
-        {ermZwZeitenKat, "ReportZwZeitenKat", nullptr},
-        {ermZwZeitenVerein, "ReportZwZeitenVerein", nullptr},
-        {ermZwZeitenBahn, "ReportZwZeitenBahn", nullptr},
+        {ermZwZeitenKat, "ReportZwZeitenKat", split([](auto &t, auto &o, auto &out, TRlyZielErgForm &w) { ReportZwZeitenKat(t, w.Range->SelectedKatNr(), o, out); })},
+        {ermZwZeitenVerein, "ReportZwZeitenVerein", split([](auto &t, auto &o, auto &out, TRlyZielErgForm &w) { ReportZwZeitenVerein(t, w.Range->SelectedClubNr(), o, out); })},
+        {ermZwZeitenBahn, "ReportZwZeitenBahn", split([](auto &t, auto &o, auto &out, TRlyZielErgForm &w) { ReportZwZeitenBahn(t, w.Range->SelectedBahnNr(), o, out); })},
         {ermAutomatischGross, "ReportAutomatisch", automatisch},
         {ermAutomatischSehrGross, "ReportAutomatisch", automatisch},
-        {ermEinzelKat, "ReportEinzelKat", nullptr},
-        {ermEinzelKombi, "ReportEinzelKombi", nullptr},
-        {ermEinzelKatZwZeiten, "ReportEinzelKat", nullptr},
-        {ermEinzelKombiZwZeiten, "ReportEinzelKombi", nullptr},
+        {ermEinzelKat, "ReportEinzelKat", einzelKat},
+        {ermEinzelKombi, "ReportEinzelKombi", einzelKombi},
+        {ermEinzelKatZwZeiten, "ReportEinzelKat", einzelKat},
+        {ermEinzelKombiZwZeiten, "ReportEinzelKombi", einzelKombi},
     };
     return table;
 }
@@ -579,6 +706,31 @@ int TRlyZielErgForm::CountSplitColumns() const
 TErgListTables TRlyZielErgForm::ListTables()
 {
     return TErgListTables{*RlyWKDaten, RptDB, RptTeilnStDB, KatDB, ClubDB};
+}
+
+TErgRowListTables TRlyZielErgForm::RowListTables()
+{
+    return TErgRowListTables{*RlyWKDaten, RptDB, RptTeilnStDB, KatDB, ClubDB, BahnenDB, BahnteilDB, SITeilnDB,
+                             PosReservDB};
+}
+
+TErgCardSetup TRlyZielErgForm::CardSetup() const
+{
+    TErgCardSetup c;
+    c.timeFormat = std::uint8_t(ui->fld_RptzeitFormat->WKZeitTyp());
+    c.zeroTime = UrWKCfg ? UrWKCfg->ZT : 0;
+    c.zeroDate = UrWKCfg ? UrWKCfg->ZTDate : 0;
+    return c;
+}
+
+int TRlyZielErgForm::NameLayout() const
+{
+    return ui->fld_NameLayout->NameLayout();
+}
+
+bool TRlyZielErgForm::CourseNoNotStarted() const
+{
+    return Range && Range->ui->cb_keineNangBahn->isEnabled() && Range->ui->cb_keineNangBahn->isChecked();
 }
 
 TErgListOptions TRlyZielErgForm::ListOptions() const

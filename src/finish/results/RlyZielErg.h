@@ -6,6 +6,7 @@
 // team is recorded in `ReportMemDB` (IdNr, Platz, LNr, Diff), which labels,
 // interface files and the e-mail of the club lists walk.
 
+#include "finish/results/ErgListRows.h"
 #include "finish/results/ErgLists.h"
 #include "finish/results/ErgTextExport.h"
 #include "frame/childfrm.h"
@@ -110,6 +111,11 @@ public:
     // ---- What the list builders read ---------------------------------------------------
     TErgListTables ListTables();
     TErgListOptions ListOptions() const;
+    // What the runner, split-time, course and extended lists read of the window.
+    TErgRowListTables RowListTables();
+    TErgCardSetup CardSetup() const;
+    int NameLayout() const;
+    bool CourseNoNotStarted() const;   // "keine N Ang" of the course page
     TErgRows &Rows() { return *m_rows; }
 
     std::unique_ptr<Ui::TRlyZielErgForm> ui;

@@ -453,23 +453,40 @@ TEST_F(ResultsWindowTest, StatisticsBuildsAtOnceWithoutLabelsOrInterfaceFile)
     EXPECT_TRUE(rows.contains(QStringLiteral("Nicht erfasst\t2")));
 }
 
-TEST_F(ResultsWindowTest, AListNotPartOfThisProgramSaysSoAndBuildsNothing)
+// The runner, split-time, course and extended lists run from the menu through
+// the window's rows: each lists the runners of the event.
+TEST_F(ResultsWindowTest, TheRunnerAndSplitTimeListsComeFromTheMenu)
 {
     TRlyZielErgForm *w = openFromMenu();
     ASSERT_TRUE(w);
-    messages.answer(mrOk, QStringLiteral("Diese Liste gibt es in diesem Programm noch nicht."));
-    withRangeDialog([w] { w->miERgSIListen->trigger(); },
-                    [](TBereichRlyErgebnisForm &d) {
-                        click(d.ui->rb_TypKat);
-                        click(d.ui->btn_OK);
-                    });
-    EXPECT_EQ(w->ReportMode, ermZwZeitenKat);
-    EXPECT_EQ(w->ReportMemDB.RecordCount(), 0);
-    // Every mode has its line in the dispatch table.
+    struct Case
+    {
+        QAction *item;
+        QRadioButton *Ui::TBereichRlyErgebnisForm::*type;
+        int mode;
+    };
+    const Case cases[] = {
+        {w->miErgListen, &Ui::TBereichRlyErgebnisForm::rb_TypEinzelKat, ermEinzelKat},
+        {w->miErgListen, &Ui::TBereichRlyErgebnisForm::rb_TypKatExt, ermKategorienErw},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        withRangeDialog([&] { c.item->trigger(); },
+                        [&](TBereichRlyErgebnisForm &d) {
+                            click((*d.ui).*c.type);
+                            click(d.ui->btn_OK);
+                        });
+        EXPECT_EQ(w->ReportMode, c.mode);
+        EXPECT_TRUE(rowsText().contains(QStringLiteral("Meier"))) << rowsText().toStdString();
+        w->miReportEndeClick();
+    }
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    // Every mode has its builder in the dispatch table.
     for (int mode : {1, 2, 3, 4, 5, 8, 11, 12, 13, 14, 15, 31, 32, 33, 34, 35, 36, 37, 41, 42, 43, 51, 52, 61, 62, 71, 72}) {
         const auto &table = TRlyZielErgForm::DispatchTable();
-        EXPECT_EQ(std::count_if(table.begin(), table.end(), [mode](const auto &l) { return l.mode == mode; }), 1)
-            << mode;
+        const auto line = std::find_if(table.begin(), table.end(), [mode](const auto &l) { return l.mode == mode; });
+        ASSERT_NE(line, table.end()) << mode;
+        EXPECT_TRUE(line->build) << mode;
     }
 }
 
@@ -494,6 +511,7 @@ TEST_F(ResultsWindowTest, ASplitTimeListWithoutSplitColumnsInItsLayoutSaysOnceWh
     auto line = std::find_if(table.begin(), table.end(), [](const auto &l) { return l.mode == ermZwZeitenStaffeln; });
     ASSERT_NE(line, table.end());
     std::vector<int> seen;
+    const auto builder = line->build;
     line->build = [&seen](TRlyZielErgForm &w) {
         seen.push_back(w.SplitColumns);
         for (int columns : {0, 1, 16})
@@ -511,7 +529,7 @@ TEST_F(ResultsWindowTest, ASplitTimeListWithoutSplitColumnsInItsLayoutSaysOnceWh
         EXPECT_EQ(w->ReportMode, ermZwZeitenStaffeln);
         w->miReportEndeClick();
     }
-    line->build = nullptr;
+    line->build = builder;
     EXPECT_EQ(seen, (std::vector<int>{0, 0}));   // built both times, said once
     EXPECT_EQ(messages.pendingAnswers(), 0);
     // The block of a card with 12 controls, 2 extra punches: 16 columns, 5 per row.
