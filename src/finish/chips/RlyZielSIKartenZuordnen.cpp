@@ -1,5 +1,6 @@
 #include "finish/chips/RlyZielSIKartenZuordnen.h"
 
+#include "finish/readout/CardProtocol.h"
 #include "ui_RlyZielSIKartenZuordnen.h"
 
 #include "data/Allgemein.h"
@@ -197,17 +198,8 @@ void TRlyZielSIKartenzuordnenForm::InitView()
 
 void TRlyZielSIKartenzuordnenForm::LoadLogLayout()
 {
-    const QString file = ReportFileName(HelpContext, 0);
-    if (!ReportGrid->LoadLayout(file) && !ReportGrid->LoadDefaultLayout(file)) {
-        ShowError(Translate(QStringLiteral("Das Berichts-Layout ist beschaedigt oder nicht vorhanden.")) + QStringLiteral("\n")
-                  + Translate(QStringLiteral("Bitte reparieren Sie Ihre Installation mit dem Setup-Programm.")));
-        silentAbort();
-    }
-    ReportGrid->UseLine(1);
+    LoadRollingLogLayout(*ReportGrid, HelpContext);
     ui->fld_LogZoomFaktor->setValue(ReportGrid->Zoom);
-    ReportGrid->RollingLog = true;
-    ReportGrid->CalcLayout();
-    ReportGrid->RebuildRows();
 }
 
 void TRlyZielSIKartenzuordnenForm::createDriver()

@@ -1,5 +1,6 @@
 #include "finish/manual/RlyZielEingabe.h"
 
+#include "finish/readout/CardProtocol.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmDBComp.h"
@@ -283,17 +284,8 @@ void TRlyZielEingabeForm::InitView()
 
 void TRlyZielEingabeForm::LoadLogLayout()
 {
-    const QString file = ReportFileName(HelpContext, 0);
-    if (!ReportGrid->LoadLayout(file) && !ReportGrid->LoadDefaultLayout(file)) {
-        ShowError(Translate(QStringLiteral("Das Berichts-Layout ist beschaedigt oder nicht vorhanden.")) + QStringLiteral("\n")
-                  + Translate(QStringLiteral("Bitte reparieren Sie Ihre Installation mit dem Setup-Programm.")));
-        silentAbort();
-    }
-    ReportGrid->UseLine(1);
+    LoadRollingLogLayout(*ReportGrid, HelpContext);
     fld_LogZoomFaktor->setValue(ReportGrid->Zoom);
-    ReportGrid->RollingLog = true;
-    ReportGrid->CalcLayout();
-    ReportGrid->RebuildRows();
     ReportGridView->show();
 }
 

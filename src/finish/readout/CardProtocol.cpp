@@ -2,6 +2,8 @@
 
 #include "finish/readout/FinishRule.h"
 
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
 #include "data/Lookups.h"
 #include "data/NavWKDatenArchiv.h"
 #include "data/PmMLComp.h"
@@ -9,6 +11,7 @@
 #include "data/RlyWKDaten.h"
 #include "data/TableChecks.h"
 #include "platform/DateFormat.h"
+#include "platform/Errors.h"
 #include "platform/db/DataSet.h"
 #include "report/RptGrids.h"
 
@@ -124,6 +127,20 @@ TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, cons
     if (!logWritten)
         p.Warnings << Blanks + Translate(QStringLiteral("!!! Der Chip fehlt in der Chip Log-Datei."));
     return p;
+}
+
+void LoadRollingLogLayout(TReportGrid &grid, int helpContext)
+{
+    const QString file = ReportFileName(helpContext, 0);
+    if (!grid.LoadLayout(file) && !grid.LoadDefaultLayout(file)) {
+        ShowError(Translate(QStringLiteral("Das Berichts-Layout ist beschaedigt oder nicht vorhanden.")) + QStringLiteral("\n")
+                  + Translate(QStringLiteral("Bitte reparieren Sie Ihre Installation mit dem Setup-Programm.")));
+        silentAbort();
+    }
+    grid.UseLine(1);
+    grid.RollingLog = true;
+    grid.CalcLayout();
+    grid.RebuildRows();
 }
 
 } // namespace rdesk

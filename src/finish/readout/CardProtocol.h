@@ -57,6 +57,12 @@ struct TProtocolSettings
 // when absolute times are chosen, else the running time.
 QString ZielZeitText(const TProtocolSettings &settings, WKZeit t);
 
+// Loads the rolling protocol of a finish window into `grid`: the window's
+// layout of report 0 (the user's, else the factory layout), line 1, as a
+// rolling log. A layout that can be found in neither place gives the
+// message of a damaged installation and aborts silently.
+void LoadRollingLogLayout(TReportGrid &grid, int helpContext);
+
 struct TCardProtocol
 {
     // Bottom panel.

@@ -102,7 +102,6 @@ TEST_F(ZielSIEingabeWindowTest, FailedWriteKeepsTheRowUnsaved)
     auto *w = openFromMenu<TRlyZielSIEingabeForm>("miZielSIZielEingabe");
     ASSERT_TRUE(w);
     ASSERT_TRUE(showActive(*w));
-    auto &grid = static_cast<TPmDBGrid &>(*w->Grid);
     typeCell(*w, QStringLiteral("0:40:05"));
     {
         // Another program holds the event file locked.
