@@ -1,5 +1,7 @@
 #include "finish/reports/RlyZielReports.h"
 
+#include "finish/reports/RlyBerProt.h"
+
 #include "data/AppCfgAllg.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
@@ -87,11 +89,32 @@ TRlyZielReportsForm::TRlyZielReportsForm(QWidget *owner, IMainFormUtil *mainForm
     for (QComboBox *box : {static_cast<QComboBox *>(fld_RptzeitFormat), static_cast<QComboBox *>(fld_StartZeitAbs)})
         connect(box, &QComboBox::activated, this, [this] { runGuarded([this] { applyClockFormat(); }); });
 
-    AskRange = [this](std::vector<TZielProtEntry> &entries) {
-        TeilnStDB.Refresh();
-        entries = AllRunnerEntries(TeilnStDB);
-        return true;
-    };
+    AskRange = [this](std::vector<TZielProtEntry> &entries) { return askRangeDialog(entries); };
+}
+
+// The finish protocol range dialog: made once, handed the window's output
+// settings, shown modally; the marked runners in the dialog's order.
+bool TRlyZielReportsForm::askRangeDialog(std::vector<TZielProtEntry> &entries)
+{
+    if (!m_range)
+        m_range = TBereichRlyZielProtForm::Create(this); // null after its message
+    if (!m_range)
+        return false;
+    const TZielReportSettings s = Settings();
+    m_range->NameLayout = s.NameLayout;
+    m_range->TimeFormat = s.TimeFormat;
+    m_range->AbsTimes = s.Absolute;
+    m_range->ZeroTime = s.ZeroTime;
+    if (m_range->exec() != QDialog::Accepted)
+        return false;
+    TeilnStDB.Refresh();
+    TeilnStDB.SetIndexName(QString());
+    for (const int id : m_range->MarkedRunnerIds()) {
+        if (TeilnStDB.Locate(QStringLiteral("IdNr"), id))
+            entries.push_back({id, TeilnStDB.FieldByName(QStringLiteral("StIdNr")).AsInteger(),
+                               TeilnStDB.FieldByName(QStringLiteral("LNr")).AsInteger(), true});
+    }
+    return true;
 }
 
 TRlyZielReportsForm::~TRlyZielReportsForm() = default;

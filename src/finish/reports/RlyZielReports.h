@@ -17,6 +17,8 @@ class QToolButton;
 
 namespace rdesk {
 
+class TBereichRlyZielProtForm;
+
 class TPmNameLayoutCombo;
 class TPmWKZeitAbsCombo;
 class TPmWKZeitTypCombo;
@@ -46,9 +48,13 @@ public:
     void RunReport(int mode);
     TZielReportSettings Settings() const;
 
-    // The runners of the report in their order, the chosen ones marked; by
-    // default every runner in the order of the runner table. False cancels.
+    // The runners of the report in their order, the chosen ones marked: by
+    // default those the user marks in the finish protocol range dialog (made
+    // once, shown before every report). False cancels.
     std::function<bool(std::vector<TZielProtEntry> &entries)> AskRange;
+    // The range dialog; null until the first report and when its tables
+    // could not be opened.
+    TBereichRlyZielProtForm *RangeDialog() const { return m_range; }
     std::vector<TZielProtEntry> Entries;
 
     TPmWKZeitTypCombo *fld_RptzeitFormat = nullptr;
@@ -59,6 +65,9 @@ public:
 
 private:
     void applyClockFormat();
+    bool askRangeDialog(std::vector<TZielProtEntry> &entries);
+
+    TBereichRlyZielProtForm *m_range = nullptr; // owned as a child
 };
 
 } // namespace rdesk

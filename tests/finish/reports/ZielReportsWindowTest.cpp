@@ -4,7 +4,9 @@
 
 #include "../manual/RealFinishProgram.h"
 
+#include "finish/reports/RlyBerProt.h"
 #include "finish/reports/RlyZielReports.h"
+#include "frame/ModalDriver.h"
 
 #include "report/RptGrids.h"
 
@@ -43,6 +45,8 @@ TEST_F(ZielReportsWindowTest, EachCommandBuildsItsReport)
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title.toStdString());
+        // every report asks for its runners first: all of them, as marked
+        whenModal<TBereichRlyZielProtForm>([](TBereichRlyZielProtForm &d) { d.btn_OKClick(); });
         c.command->trigger();
         ASSERT_TRUE(eventually([&] { return w->IsReportMode(); }));
         EXPECT_EQ(w->windowTitle(), c.title);
