@@ -54,6 +54,13 @@ void TErgAutoIntSekForm::OkClicked()
         ShowError(QStringLiteral("unvollstaendige Eingabe"));
         silentAbort();
     }
+    // Below a minute the lists would be printed at every tick of the
+    // automatic printing (every 3 seconds).
+    if (ui->fld_ErgAutoIntSek->Value() < 600) {
+        ui->fld_ErgAutoIntSek->setFocus();
+        ShowError(QStringLiteral("Das Intervall muss mindestens eine Minute lang sein."));
+        silentAbort();
+    }
     if (NavAppCfg) {
         NavAppCfg->AutoResultIntSec = ui->fld_ErgAutoIntSek->Value();
         NavAppCfg->Save();

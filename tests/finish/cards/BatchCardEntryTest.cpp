@@ -39,8 +39,9 @@ protected:
             TArrivalTables{teiln, teilnSt, kat, siTeiln, posReserv, bahnTeil}, arrival->Settings(), emitEvent);
         e->Row = [this](const TBatchRow &r) {
             rows.push_back({r.Found, r.Text, r.Card.SIKartenNr, r.RunnerId, r.Leg});
-            if (r.Text == QLatin1String("Fehlerhafter Chip") && r.Card.SIKartenNr != 5555)
+            if (r.Text == QLatin1String("Fehlerhafter Chip") && r.Card.SIKartenNr != 5555) {
                 EXPECT_TRUE(r.Cause.contains(QStringLiteral("Schreibfehler"))) << r.Cause.toStdString();
+            }
         };
         return e;
     }

@@ -110,8 +110,9 @@ protected:
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        if (window->SIDriver())
+        if (window->SIDriver()) {
             EXPECT_TRUE(eventually([&] { return window->SIDriver()->ComPort().Connected(); }));
+        }
         return *window;
     }
     Ui::TRlyZielSIKartenzuordnenForm &ui() { return *window->Form(); }

@@ -393,6 +393,16 @@ TEST_F(ResultRangeDialog, IntervalDialogRefusesAnEmptyIntervalAndWritesAValidOne
     EXPECT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(app->AutoResultIntSec, 18000);
 
+    // Under a minute would print at every tick of the automatic printing.
+    for (const char *typed : {"0:00", "0:59"}) {
+        dialog.Interval()->setFocus();
+        dialog.Interval()->setText(QString::fromLatin1(typed));
+        messages.answer(mrOk, QStringLiteral("mindestens eine Minute"));
+        runGuarded([&dialog] { dialog.OkClicked(); });
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << typed;
+        EXPECT_EQ(app->AutoResultIntSec, 18000) << typed;
+    }
+
     dialog.Interval()->setFocus();
     dialog.Interval()->setText(QStringLiteral("12:30"));
     runGuarded([&dialog] { dialog.OkClicked(); });

@@ -194,8 +194,9 @@ protected:
                 window = r;
             }
         EXPECT_TRUE(window);
-        if (window)
+        if (window) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
         return window;
     }
 
