@@ -550,18 +550,23 @@ void TRlyZielErgForm::miReportEndeClick()
 
 void TRlyZielErgForm::miSetErgautoIntervallClick()
 {
+    // The timer's state as it was: a stopped list stays stopped (the next
+    // automatic list starts its own schedule).
+    const bool running = ErgAutoTimer->isActive();
     ErgAutoTimer->stop();
-    if (AskErgAutoInterval(this)) {
+    if (AskErgAutoInterval(this) && running) {
         const int seconds = RlyAppCfg ? std::max(0, RlyAppCfg->AutoResultIntSec / 10) : 1800;
         NextPrint = Clock().addSecs(seconds);
         SetStatusPanel1(Translate(QStringLiteral("Naechster automatischer Ausdruck")) + QStringLiteral(": ") +
                         NextPrint.time().toString(QLocale::system().timeFormat(QLocale::LongFormat)));
     }
-    ErgAutoTimer->start();
+    if (running)
+        ErgAutoTimer->start();
 }
 
 void TRlyZielErgForm::miErgautoResetClick()
 {
+    const bool running = ErgAutoTimer->isActive(); // as it was afterwards
     ErgAutoTimer->stop();
     if (AskOkCancel(Translate(QStringLiteral("Vorlaeufiges Ergebnis automatisch drucken")),
                     Translate(QStringLiteral("Beim naechsten automatischen Ergebnis werden wieder alle Kategorien "
@@ -569,7 +574,8 @@ void TRlyZielErgForm::miErgautoResetClick()
         const TOpenedTables opened{&KatDB};
         ResetErgDr(KatDB);
     }
-    ErgAutoTimer->start();
+    if (running)
+        ErgAutoTimer->start();
 }
 
 void TRlyZielErgForm::miErgListenClick()

@@ -4,6 +4,7 @@
 // printed to PDF and as labels (read back with pdftotext), the statistics,
 // a list not part of this program, and screenshots in German.
 
+#include "finish/results/ErgAutoIntSekDlg.h"
 #include "finish/results/ErgRows.h"
 #include "finish/results/ResultsRegister.h"
 #include "finish/results/RlyBerErg.h"
@@ -616,6 +617,20 @@ TEST_F(ResultsWindowTest, AutomaticPrintingPrintsChangedCategoriesEveryIntervalU
     EXPECT_FALSE(w->ErgAutoTimer->isActive());
     EXPECT_FALSE(w->ClockTimer->isActive());
     EXPECT_TRUE(w->AskPrintDialog);
+
+    // On the stopped list neither "Intervall" nor "Zuruecksetzen" starts a
+    // cycle, and nothing is printed.
+    QFile::remove(pdf);
+    whenModal<TErgAutoIntSekForm>([](TErgAutoIntSekForm &d) { runGuarded([&] { d.OkClicked(); }); });
+    w->miSetErgautoIntervall->trigger();
+    EXPECT_FALSE(w->ErgAutoTimer->isActive());
+    messages.answer(mrOk, QStringLiteral("wieder alle Kategorien"));
+    w->miErgautoReset->trigger();
+    EXPECT_FALSE(w->ErgAutoTimer->isActive());
+    now = now.addSecs(3600);
+    QTest::qWait(50);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
 } // namespace
