@@ -32,42 +32,14 @@ constexpr int Legs = 7;
 constexpr WKZeit ZeroTime = 9 * 36000;
 constexpr int Minute = 600;
 
-class QuietMessages final : public MessageService
-{
-public:
-    QuietMessages() { MessageService::setInstance(this); }
-    ~QuietMessages() override { MessageService::setInstance(nullptr); }
-    int show(const MessageRequest &) override
-    {
-        ++shown;
-        return mrNo;
-    }
-    int shown = 0;
-};
+using QuietMessages = bench::TQuietMessages;
 
 bench::TBenchProgram *g_program = nullptr;
 QString g_log;
 
 void createEvent(bench::TBenchProgram &program)
 {
-    bench::TRelayRows rows;
-    rows.Kat = [](db::Table &kat, int) {
-        kat.FieldByName("StartZ1").SetAsInteger(10 * Minute);
-        for (int leg = 1; leg <= Legs; ++leg)
-            kat.FieldByName(QStringLiteral("BahnNr%1").arg(leg)).SetAsInteger(1);
-    };
-    rows.Runner = [](db::Table &teilnSt, int, int) { teilnSt.FieldByName("Var").SetAsString(QStringLiteral("A")); };
-    bench::FillRelay(program.Daten(), bench::TRelayShape{Teams, Legs, 2, 400}, rows);
-    auto bahnTeil = program.OpenTable(QStringLiteral("BahnTeil"));
-    bahnTeil->Append();
-    bahnTeil->FieldByName("IdNr").SetAsInteger(1);
-    bahnTeil->FieldByName("BahnNr").SetAsInteger(1);
-    bahnTeil->FieldByName("TbNr").SetAsInteger(1);
-    bahnTeil->FieldByName("Var").SetAsString(QStringLiteral("A"));
-    for (int k = 1; k <= 12; ++k)
-        bahnTeil->FieldByName(QStringLiteral("CodeNr%1").arg(k)).SetAsInteger(30 + k);
-    bahnTeil->FieldByName("CodeNr13").SetAsInteger(-1);
-    bahnTeil->Post();
+    bench::FillFinishRelay(program, Teams, Legs);
 }
 
 // One card per runner (chip 100000 + id), as the card arrival logs it.

@@ -106,4 +106,29 @@ int FillRelay(TRlyWKDaten &daten, const TRelayShape &shape, const TRelayRows &ro
     return posted;
 }
 
+void FillFinishRelay(TBenchProgram &program, int teams, int legs)
+{
+    constexpr int minute = 600;
+    TRelayRows rows;
+    rows.Kat = [legs](db::Table &kat, int) {
+        kat.FieldByName(QStringLiteral("StartZ1")).SetAsInteger(10 * minute);
+        for (int leg = 1; leg <= legs; ++leg)
+            kat.FieldByName(QStringLiteral("BahnNr%1").arg(leg)).SetAsInteger(1);
+    };
+    rows.Runner = [](db::Table &teilnSt, int, int) {
+        teilnSt.FieldByName(QStringLiteral("Var")).SetAsString(QStringLiteral("A"));
+    };
+    FillRelay(program.Daten(), TRelayShape{teams, legs, 2, 400}, rows);
+    auto bahnTeil = program.OpenTable(QStringLiteral("BahnTeil"));
+    bahnTeil->Append();
+    bahnTeil->FieldByName(QStringLiteral("IdNr")).SetAsInteger(1);
+    bahnTeil->FieldByName(QStringLiteral("BahnNr")).SetAsInteger(1);
+    bahnTeil->FieldByName(QStringLiteral("TbNr")).SetAsInteger(1);
+    bahnTeil->FieldByName(QStringLiteral("Var")).SetAsString(QStringLiteral("A"));
+    for (int k = 1; k <= 12; ++k)
+        bahnTeil->FieldByName(QStringLiteral("CodeNr%1").arg(k)).SetAsInteger(30 + k);
+    bahnTeil->FieldByName(QStringLiteral("CodeNr13")).SetAsInteger(-1);
+    bahnTeil->Post();
+}
+
 } // namespace rdesk::bench

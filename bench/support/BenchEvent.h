@@ -3,6 +3,8 @@
 // objects over a temporary program folder, and an event filled to the size
 // of the largest relay (Jukola: 1,960 teams of 7 legs, 13,720 runners).
 
+#include "platform/MessageService.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -72,5 +74,27 @@ struct TRelayRows
 // categories, club 1 + (n-1) mod clubs, name "Team n") and their runners
 // (ids from 1, name "Runner<id>", chip 100000 + id). Returns the rows posted.
 int FillRelay(TRlyWKDaten &daten, const TRelayShape &shape, const TRelayRows &rows = {});
+
+// The finish desk's event: FillRelay of `teams` x `legs` (2 categories, 400
+// clubs), the first leg starting 10 minutes after the zero time, every leg
+// on course 1 of 12 controls (31..42), variant A.
+void FillFinishRelay(TBenchProgram &program, int teams, int legs);
+
+// Answers every message box with No (questions) and counts them, for as long
+// as it lives.
+class TQuietMessages final : public MessageService
+{
+public:
+    TQuietMessages() { MessageService::setInstance(this); }
+    ~TQuietMessages() override { MessageService::setInstance(nullptr); }
+    TQuietMessages(const TQuietMessages &) = delete;
+    TQuietMessages &operator=(const TQuietMessages &) = delete;
+    int show(const MessageRequest &) override
+    {
+        ++shown;
+        return mrNo;
+    }
+    int shown = 0;
+};
 
 } // namespace rdesk::bench
