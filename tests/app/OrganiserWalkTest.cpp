@@ -4,6 +4,7 @@
 // the C locale and in German. At the end the event's database holds
 // exactly what was typed.
 
+#include "frame/ModalDriver.h"
 #include "support/KeyboardUser.h"
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
@@ -32,11 +33,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -111,25 +110,6 @@ public:
     std::unique_ptr<TRlyMainForm> main;
 };
 
-// Runs `act` on the dialog of class D once it is the active modal widget.
-template <class D>
-void WhenModal(std::function<void(D &)> act)
-{
-    auto shared = std::make_shared<std::function<void(D &)>>(std::move(act));
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [shared, poll](int left) {
-        if (auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget())) {
-            (*shared)(*dialog);
-            return;
-        }
-        if (left > 0)
-            QTimer::singleShot(20, [poll, left] { (*poll)(left - 1); });
-        else
-            ADD_FAILURE() << "the dialog did not come";
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(250); });
-}
-
 // Clicks `widget` and types `text` into it (replacing what it holds).
 void TypeInto(QWidget *widget, const QString &text)
 {
@@ -181,7 +161,7 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     EmptyProgram program;
 
     // A new event.
-    WhenModal<TRlyWKBearbeitenForm>([](TRlyWKBearbeitenForm &form) {
+    whenModal<TRlyWKBearbeitenForm>([](TRlyWKBearbeitenForm &form) {
         TypeInto(form.BezEdit(), QStringLiteral("Stadtstaffel Zürich"));
         TypeInto(form.DatumEdit(), QStringLiteral("14.06.2025"));
         TypeInto(form.NullzeitEdit(), QStringLiteral("09:30:00"));
