@@ -1,5 +1,6 @@
 #include "finish/manual/RlyZielEingabe.h"
 
+#include "finish/readout/QuickResultsLayout.h"
 #include "finish/readout/CardProtocol.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
@@ -105,19 +106,7 @@ TRlyZielEingabeForm::TRlyZielEingabeForm(QWidget *owner, IMainFormUtil *mainForm
     connect(miLogPublizieren, &QAction::triggered, this, [this] { runGuarded([this] { miPublishReportClick(); }); });
     connect(miLogLayout, &QAction::triggered, this, [this] { runGuarded([this] { miReportLayoutClick(); }); });
 
-    Schnellw.ChooseAutoLayout = [this](QString &file) {
-        bool ok = false;
-        auto *dialog = new TPmLabelPrintDialog(this, file);
-        dialog->setWindowTitle(Translate(QStringLiteral("Einstellungen fuer Automatik")));
-        dialog->SetChooseOnly();
-        ExecModal(dialog, [&](TPmLabelPrintDialog &d, int result) {
-            if (result == QDialog::Accepted) {
-                file = d.ChosenFile();
-                ok = true;
-            }
-        });
-        return ok;
-    };
+    Schnellw.ChooseAutoLayout = [this](QString &file) { return ChooseAutoLabelLayout(this, file); };
     Schnellw.FillSection = [this](ILabelJob &job, int teamId, int leg) {
         FillZielEingabeSection(job, RptDB, TeilnStDB, KatDB, ClubDB, teamId, leg, ProtocolSettings(), EventName);
     };

@@ -1,5 +1,6 @@
 #include "finish/manual/RlyZielSIEingabe.h"
 
+#include "finish/readout/QuickResultsLayout.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmDBComp.h"
@@ -69,19 +70,7 @@ TRlyZielSIEingabeForm::TRlyZielSIEingabeForm(QWidget *owner, IMainFormUtil *main
             UpdateActions();
         });
     });
-    Schnellw.ChooseAutoLayout = [this](QString &file) {
-        bool ok = false;
-        auto *dialog = new TPmLabelPrintDialog(this, file);
-        dialog->setWindowTitle(Translate(QStringLiteral("Einstellungen fuer Automatik")));
-        dialog->SetChooseOnly();
-        ExecModal(dialog, [&](TPmLabelPrintDialog &d, int result) {
-            if (result == QDialog::Accepted) {
-                file = d.ChosenFile();
-                ok = true;
-            }
-        });
-        return ok;
-    };
+    Schnellw.ChooseAutoLayout = [this](QString &file) { return ChooseAutoLabelLayout(this, file); };
     Schnellw.FillSection = [this](ILabelJob &job, int teamId, int leg) {
         FillSchnellwSection(job, TSchnellwTables{RptDB, TeilnStDB, KatDB, ClubDB, BahnenDB, BahnteilDB, SITeilnDB, PosReservDB},
                             teamId, leg, ProtocolSettings(), EventName, RlyWKCfg ? RlyWKCfg->ZTDate : 0);

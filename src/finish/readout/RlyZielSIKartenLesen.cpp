@@ -1,5 +1,6 @@
 #include "finish/readout/RlyZielSIKartenLesen.h"
 
+#include "finish/readout/QuickResultsLayout.h"
 #include "finish/readout/CardProtocol.h"
 #include "ui_RlyZielSIKartenLesen.h"
 
@@ -150,19 +151,7 @@ TRlyZielSIKartenLesenForm::TRlyZielSIKartenLesenForm(QWidget *owner, IMainFormUt
         else
             ExecModal(new TRlySICfgForm(this));
     };
-    ChooseAutoLayout = [this](QString &file) {
-        bool ok = false;
-        auto *dialog = new TPmLabelPrintDialog(this, file);
-        dialog->setWindowTitle(Translate(QStringLiteral("Einstellungen fuer Automatik")));
-        dialog->SetChooseOnly();
-        ExecModal(dialog, [&](TPmLabelPrintDialog &d, int result) {
-            if (result == QDialog::Accepted) {
-                file = d.ChosenFile();
-                ok = true;
-            }
-        });
-        return ok;
-    };
+    ChooseAutoLayout = [this](QString &file) { return ChooseAutoLabelLayout(this, file); };
     ChooseLogFile = [this](QString &file) {
         const QString chosen = QFileDialog::getOpenFileName(this, Translate(QStringLiteral("Chip Log-Datei auswaehlen")),
                                                             file, Translate(QStringLiteral("Chip Log-Dateien (*.sid, *.smd)"))
