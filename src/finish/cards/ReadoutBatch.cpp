@@ -309,31 +309,7 @@ void TRlyZielSIKartenLesenForm::EnterStationCardsSI()
         BatchRows = grid.Rows;
         return;
     }
-    const bool wasBusy = m_busy;
-    m_busy = true;
-    TBatchCardEntry entry(TArrivalTables{CardTeilnDB, TeilnStDB, KatDB, SITeilnDB, PosReservDB, BahnteilDB},
-                          arrivalSettings(), false);
-    const int nameLayout = protocolSettings().NameLayout;
-    entry.Row = [this, &grid, nameLayout](const TBatchRow &r) {
-        grid.AddLineRow(1, BatchRowText(grid, TProtocolTables{CardTeilnDB, TeilnStDB, KatDB, ClubDB}, r, nameLayout));
-        if (!r.Cause.isEmpty())
-            grid.AddRow(QStringLiteral("     ") + r.Cause);
-    };
-    if (BatchProgress)
-        entry.Progress = BatchProgress;
-    const TBatchResult result = entry.EnterStationCardsSI(cards);
-    m_busy = wasBusy;
-    BatchEntered = result.Entered;
-    BatchFailed = result.Failed;
-    BatchCancelled = result.Cancelled;
-    CardTeilnDB.Refresh();
-    TeilnStDB.Refresh();
-    SITeilnDB.Refresh();
-    grid.AddBlankRow();
-    grid.AddRow(QStringLiteral("***** ") + Translate(QLatin1String(Reminder)), true);
-    BatchRows = grid.Rows;
-    beep();
-    ShowInfo(ReportTitle, QLatin1String(Reminder));
+    EnterStationCards(false, [&](TBatchCardEntry &entry) { return entry.EnterStationCardsSI(cards); });
 }
 
 void TRlyZielSIKartenLesenForm::EnterStationCardsEmit()
@@ -354,10 +330,23 @@ void TRlyZielSIKartenLesenForm::EnterStationCardsEmit()
         BatchRows = grid.Rows;
         return;
     }
+    std::optional<QDate> day;
+    if (readOut->DateSelected())
+        day = readOut->SelectedDate();
+    EnterStationCards(true, [&](TBatchCardEntry &entry) { return entry.EnterStationCardsEmit(cards, day); });
+}
+
+// Enters a station's cards through `enter` with the read-out window's
+// protocol rows and progress, then refreshes the cursors and reminds the
+// user to check the read-out.
+void TRlyZielSIKartenLesenForm::EnterStationCards(bool emitCards,
+                                                  const std::function<TBatchResult(TBatchCardEntry &)> &enter)
+{
+    TReportGrid &grid = *ChildDBReport;
     const bool wasBusy = m_busy;
     m_busy = true;
     TBatchCardEntry entry(TArrivalTables{CardTeilnDB, TeilnStDB, KatDB, SITeilnDB, PosReservDB, BahnteilDB},
-                          arrivalSettings(), true);
+                          arrivalSettings(), emitCards);
     const int nameLayout = protocolSettings().NameLayout;
     entry.Row = [this, &grid, nameLayout](const TBatchRow &r) {
         grid.AddLineRow(1, BatchRowText(grid, TProtocolTables{CardTeilnDB, TeilnStDB, KatDB, ClubDB}, r, nameLayout));
@@ -366,10 +355,7 @@ void TRlyZielSIKartenLesenForm::EnterStationCardsEmit()
     };
     if (BatchProgress)
         entry.Progress = BatchProgress;
-    std::optional<QDate> day;
-    if (readOut->DateSelected())
-        day = readOut->SelectedDate();
-    const TBatchResult result = entry.EnterStationCardsEmit(cards, day);
+    const TBatchResult result = enter(entry);
     m_busy = wasBusy;
     BatchEntered = result.Entered;
     BatchFailed = result.Failed;

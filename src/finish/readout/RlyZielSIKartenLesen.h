@@ -33,6 +33,8 @@ class QToolButton;
 
 namespace rdesk {
 
+class TBatchCardEntry;
+struct TBatchResult;
 class TReportPreview;
 class TSIV3LeseTreiber;
 class TTxtSITeilnSatz;
@@ -135,6 +137,7 @@ public:
     void WMReadoutSave();
     void EnterStationCardsSI();
     void EnterStationCardsEmit();
+    void EnterStationCards(bool emitCards, const std::function<TBatchResult(TBatchCardEntry &)> &enter);
     // A header row of the protocol holding `text`.
     void AddReportTextRow(const QString &text);
     QAction *miLogEintragen = nullptr, *miSIStationenAuslesen = nullptr;
