@@ -192,12 +192,19 @@ QString startFragment(TRlyWKDaten &daten, db::DataSet &teiln, db::DataSet &teiln
     QString x = open(QStringLiteral("TeamStart"));
     x += element(QStringLiteral("TeamName"), TeamDisplayName(teiln, club));
     x += XmlCountryId(teamNat(teiln, club));
-    // The team's start number is every runner's bib: the team element has
-    // no place for it.
+    // The team's start number is every runner's bib and the team's club
+    // every runner's club: the team element has no place for them. With the
+    // club, a program that reads the list (this one too) gets the club apart
+    // from the team name.
     const QString bib = positive(teiln, QStringLiteral("StartNr"));
+    const db::Field &clubNr = teiln.FieldByName(QStringLiteral("ClubNr"));
+    const QString clubElement = !clubNr.IsNull() && clubNr.AsInteger() >= 0
+            && club.Locate(QStringLiteral("ClubNr"), clubNr.AsInteger())
+        ? XmlClubElement(club, QString()) + CrLf
+        : QString();
     ForEachTeamRunner(teiln, teilnSt, [&] {
         const int leg = teilnSt.FieldByName(QStringLiteral("LNr")).AsInteger();
-        x += open(QStringLiteral("PersonStart")) + personBlock(teilnSt, nullptr);
+        x += open(QStringLiteral("PersonStart")) + personBlock(teilnSt, nullptr) + clubElement;
         x += open(QStringLiteral("Start"));
         if (!bib.isEmpty())
             x += element(QStringLiteral("BibNumber"), bib);

@@ -26,6 +26,8 @@ enum Element : int {
     ElTeamName = 30,
     ElClassShortName = 31,
     ElEntryId = 32,
+    ElListClassId = 33,
+    ElListClassShortName = 34,
     ElEntryClubId = 41,
     ElEntryClubName = 42,
     ElEntryClubShortName = 43,
@@ -58,6 +60,14 @@ QString leadingDigits(const QString &text)
     while (n < text.size() && text.at(n).isDigit() && text.at(n).unicode() < 128)
         ++n;
     return text.left(n);
+}
+
+// A club's country: the standard's "other" (which the program writes for a
+// club without a listed nation) is no nation.
+QString countryOf(const QString &value)
+{
+    const QString v = value.trimmed();
+    return v.compare(QLatin1String("other"), Qt::CaseInsensitive) == 0 ? QString() : v;
 }
 
 } // namespace
@@ -95,6 +105,10 @@ void TXMLImportIOFEntryRelay::Reset()
     m_lines.clear();
     m_skipped.clear();
     m_recordLines = 0;
+    m_startList = false;
+    m_inClass = false;
+    m_listClassId.clear();
+    m_listClassShortName.clear();
     clearClub();
     clearEntry();
 }
@@ -135,10 +149,32 @@ QString TXMLImportIOFEntryRelay::entryText(const Entry &e)
 
 void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes &attributes)
 {
-    if (m_documentName != QLatin1String("EntryList")) {
+    m_startList = m_documentName == QLatin1String("StartList");
+    if (m_documentName != QLatin1String("EntryList") && !m_startList) {
         if (m_documentName == QLatin1String("Unknown"))
             throw EEntryListRefused(QStringLiteral("Die XML-Datei hat keine DOCTYPE-Angabe"));
         throw EEntryListRefused(QStringLiteral("Die XML-Datei ist keine IOF-Entrylist"));
+    }
+    if (m_startList && m_level == 0) {
+        // a start list: its classes hold the teams
+        m_element = ElNone;
+        if (is(name, "ClassStart")) {
+            m_inClass = true;
+            m_listClassId.clear();
+            m_listClassShortName.clear();
+        } else if (m_inClass && is(name, "ClassId")) {
+            m_element = ElListClassId;
+        } else if (m_inClass && is(name, "ClassShortName")) {
+            m_element = ElListClassShortName;
+        } else if (m_inClass && is(name, "TeamStart")) {
+            clearEntry();
+            m_entry.classId = m_listClassId;
+            m_entry.classShortName = m_listClassShortName;
+            m_level = 2;
+        } else {
+            AddMessage(name);
+        }
+        return;
     }
     switch (m_level) {
     case 0:
@@ -196,7 +232,7 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
                 ++m_innerDepth;
             if (is(name, "Contact") || is(name, "Person"))
                 m_innerContact = true;
-            if (is(m_inner, "Club") && !m_innerContact) {
+            if (is(m_inner, "Club") && !m_innerContact && m_innerKeep) {
                 if (is(name, "ClubId"))
                     m_element = ElEntryClubId;
                 else if (is(name, "Name"))
@@ -217,7 +253,10 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
             m_inner = name;
             m_innerDepth = 1;
             m_innerContact = false;
-            if (is(name, "Club"))
+            // the first club of the entry is its club (a start list gives
+            // the team's club with every runner)
+            m_innerKeep = !m_entry.club.described;
+            if (is(name, "Club") && m_innerKeep)
                 m_entry.club = Club{};
             m_element = ElNone;
             return;
@@ -271,9 +310,9 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
 void TXMLImportIOFEntryRelay::EmptyTag(const QString &name, const TXmlAttributes &attributes)
 {
     if (m_level == 2 && !m_inner.isEmpty()) {
-        if (is(m_inner, "Club") && !m_innerContact && is(name, "CountryId") && attributes.Count() > 0
+        if (is(m_inner, "Club") && !m_innerContact && m_innerKeep && is(name, "CountryId") && attributes.Count() > 0
             && is(attributes.At(0).name, "value"))
-            m_entry.club.countryId = attributes.At(0).value;
+            m_entry.club.countryId = countryOf(attributes.At(0).value);
         else
             AddMessage(name);
         return;
@@ -287,7 +326,7 @@ void TXMLImportIOFEntryRelay::EmptyTag(const QString &name, const TXmlAttributes
         return;
     }
     if (m_level == 1 && is(name, "CountryId") && attributes.Count() > 0 && is(attributes.At(0).name, "value")) {
-        m_club.countryId = attributes.At(0).value;
+        m_club.countryId = countryOf(attributes.At(0).value);
         return;
     }
     if (m_level == 2 && is(name, "PunchingUnitType")) {
@@ -309,11 +348,13 @@ void TXMLImportIOFEntryRelay::Content(const QString &text)
     case ElContactGiven: m_club.contactGiven = appendName(m_club.contactGiven, text); break;
     case ElClubName: m_club.name = text; break;
     case ElClubShortName: m_club.shortName = text; break;
-    case ElCountryId: m_club.countryId = text; break;
+    case ElCountryId: m_club.countryId = countryOf(text); break;
     case ElEntryClubId: m_entry.club.id = text.trimmed(); break;
     case ElEntryClubName: m_entry.club.name = text; break;
     case ElEntryClubShortName: m_entry.club.shortName = text; break;
-    case ElEntryCountryId: m_entry.club.countryId = text; break;
+    case ElEntryCountryId: m_entry.club.countryId = countryOf(text); break;
+    case ElListClassId: m_listClassId = text.trimmed(); break;
+    case ElListClassShortName: m_listClassShortName = text; break;
     case ElFamily:
         if (p)
             p->family = appendName(p->family, text);
@@ -383,6 +424,13 @@ void TXMLImportIOFEntryRelay::Content(const QString &text)
 void TXMLImportIOFEntryRelay::EndTag(const QString &name)
 {
     m_element = ElNone;
+    if (m_level == 0 && m_startList) {
+        if (is(name, "ClassStart"))
+            m_inClass = false;
+        else if (is(name, "StartList"))
+            finishDocument();
+        return;
+    }
     if (m_level == 0) {
         if (is(name, "ClubEntry")) {
             m_inBlock = false;
@@ -409,13 +457,13 @@ void TXMLImportIOFEntryRelay::EndTag(const QString &name)
         if (is(name, "Contact") || is(name, "Person"))
             m_innerContact = false;
         if (is(name, m_inner.toLatin1().constData()) && --m_innerDepth == 0) {
-            if (is(m_inner, "Club")) {
+            if (is(m_inner, "Club") && m_innerKeep) {
                 m_entry.club.described = true;
                 m_known.append(m_entry.club);
             }
             m_inner.clear();
         }
-    } else if (is(name, "Entry")) {
+    } else if (is(name, m_startList ? "TeamStart" : "Entry")) {
         if (m_inBlock)
             m_block.entries.append(m_entry);
         else if (m_entry.club.described)
@@ -546,6 +594,22 @@ QString TXMLImportIOFEntryRelay::Designation(const QString &teamName, const QStr
     return team;
 }
 
+QString TXMLImportIOFEntryRelay::teamDesignation(const Entry &e, const Club &club, const QString &abk,
+                                                 const QString &ort) const
+{
+    const QStringList names{club.name, club.shortName, (abk + QLatin1Char(' ') + ort).trimmed(), ort};
+    // A start list names a team as the program shows it: the club, then the
+    // designation, so a team name that is the club's name alone is a team
+    // without designation.
+    if (m_startList) {
+        for (const QString &n : names) {
+            if (!n.trimmed().isEmpty() && e.teamName.trimmed().compare(n.trimmed(), Qt::CaseInsensitive) == 0)
+                return QString();
+        }
+    }
+    return Designation(e.teamName, names);
+}
+
 void TXMLImportIOFEntryRelay::writeClubLine(const Club &club)
 {
     const auto [abk, ort] = clubAbkOrt(club);
@@ -571,8 +635,7 @@ QString startNumberOf(const QString &bib, const QString &entryId)
 void TXMLImportIOFEntryRelay::writeTeamLine(const Entry &e, const Club &club)
 {
     const auto [abk, ort] = clubAbkOrt(club);
-    const QString designation =
-        Designation(e.teamName, {club.name, club.shortName, (abk + QLatin1Char(' ') + ort).trimmed(), ort});
+    const QString designation = teamDesignation(e, club, abk, ort);
     QString line = LineField(startNumberOf(e.bibNumber, e.entryId)) + LineField(designation);
     for (int i = 3; i <= 7; ++i)
         line += LineField(QString());
@@ -595,8 +658,7 @@ void TXMLImportIOFEntryRelay::writeTeamLine(const Entry &e, const Club &club)
 void TXMLImportIOFEntryRelay::writeRunnerLines(const Entry &e, const Club &club)
 {
     const auto [abk, ort] = clubAbkOrt(club);
-    const QString designation =
-        Designation(e.teamName, {club.name, club.shortName, (abk + QLatin1Char(' ') + ort).trimmed(), ort});
+    const QString designation = teamDesignation(e, club, abk, ort);
     for (int i = 0; i < e.count; ++i) {
         const Person &p = e.persons[std::size_t(i)];
         QString line = LineField(startNumberOf(e.bibNumber, e.entryId)) + LineField(QString::number(i + 1))

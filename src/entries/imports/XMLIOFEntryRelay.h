@@ -16,8 +16,17 @@
 // program's own lists carry the start number there); an entry with neither
 // gets an empty start number. A class given by "ClassShortName" instead of
 // "ClassId" goes into the short-name column. A document without a document
-// type declaration, or of another type than "EntryList", stops the scan at
-// its first tag.
+// type declaration, or of another type than "EntryList" or "StartList",
+// stops the scan at its first tag.
+//
+// A start list (the program's own) is read as an entry list: every
+// "TeamStart" is an entry of the class of its "ClassStart" (its
+// "ClassShortName" goes into the short-name column, which the import finds
+// among the categories' short and long names), the first "BibNumber" of its
+// runners the start number, the first "Club" of its runners the team's club
+// (the program writes the team's club with every runner); a team name that
+// is only its club's name is a team without designation. Start times and
+// course lengths are not read.
 //
 // A "Club" element inside an entry (with its contact persons) is the club of
 // that entry, never more runners. A club entry that names its club by
@@ -134,6 +143,7 @@ private:
     void writeEntry(const Entry &entry, const Club &club);
     void finishDocument();
     void skip(const QString &text, const QString &reason);
+    QString teamDesignation(const Entry &e, const Club &club, const QString &abk, const QString &ort) const;
     static QString personText(const Person &p);
     static QString entryText(const Entry &e);
     QString sexWord(const QString &sex) const;
@@ -145,6 +155,10 @@ private:
     QString m_inner;
     int m_innerDepth = 0;
     bool m_innerContact = false;
+    bool m_innerKeep = false; // the entry's first club: it is read
+    bool m_startList = false;  // the document is a start list
+    bool m_inClass = false;    // inside a ClassStart
+    QString m_listClassId, m_listClassShortName;
     ClubBlock m_block;
     bool m_inBlock = false;
     Club m_club; // the club being read (club entry or entry)

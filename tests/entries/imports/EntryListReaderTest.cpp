@@ -166,6 +166,62 @@ TEST_F(EntryListReader, RunnerModeWritesOneLinePerPersonWithAddress)
     EXPECT_EQ(second[9], "");
 }
 
+// The program's own start list: each team of a class is an entry of that
+// class, its first bib number the start number, the club its runners carry
+// (the first one) its club; a team name that is only the club's name is a
+// team without designation; the standard's "other" is no nation.
+TEST_F(EntryListReader, AStartListIsReadAsAnEntryList)
+{
+    const auto club = [](const char *id, const char *name, const char *shortName, const char *country) {
+        return QStringLiteral("<Club><ClubId>%1</ClubId><Name>%2</Name><ShortName>%3</ShortName>"
+                              "<CountryId value=\"%4\"/></Club>")
+            .arg(QLatin1String(id), QLatin1String(name), QLatin1String(shortName), QLatin1String(country));
+    };
+    const auto runner = [](const char *family, const QString &club, const char *bib, const char *start) {
+        return QStringLiteral("<PersonStart><Person sex=\"F\"><PersonName><Family>%1</Family><Given>G</Given></PersonName>"
+                              "<PersonId>9</PersonId></Person>%2<Start><BibNumber>%3</BibNumber>%4"
+                              "<TeamSequence>1</TeamSequence><CourseLength>5000</CourseLength></Start></PersonStart>")
+            .arg(QLatin1String(family), club, QLatin1String(bib), QLatin1String(start));
+    };
+    const QString bern = club("12", "OLG Bern", "OLG", "SUI");
+    const QString list =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!DOCTYPE StartList SYSTEM \"IOFdata.dtd\">\n"
+                       "<StartList><IOFVersion version=\"2.0.3\" /><ClassStart><ClassShortName>Kategorie H21</ClassShortName>"
+                       "<TeamStart><TeamName>OLG Bern 2</TeamName><CountryId value=\"SUI\"/>")
+        + runner("Erst", bern, "31",
+                 "<CCard><CCardId>4711</CCardId><PunchingUnitType value=\"SI\"/></CCard>"
+                 "<StartTime><Clock>10:00:00</Clock></StartTime>")
+        + runner("Zweit", club("13", "Thun", "Thun", "other"), "31", "")
+        + QStringLiteral("</TeamStart><TeamStart><TeamName>OLG Bern</TeamName><CountryId value=\"SUI\"/>")
+        + runner("Dritt", bern, "32", "")
+        + QStringLiteral("</TeamStart></ClassStart><ClassStart><ClassShortName>Kategorie D21</ClassShortName>"
+                         "<TeamStart><TeamName>Thun</TeamName><CountryId value=\"other\"/>")
+        + runner("Viert", club("13", "Thun", "Thun", "other"), "", "")
+        + QStringLiteral("</TeamStart></ClassStart></StartList>");
+    QStringList lines;
+    ASSERT_TRUE(scan(list.toUtf8(), lines));
+    ASSERT_EQ(lines.size(), 9); // club, team and separator per team
+    const QStringList first = fields(lines[1]);
+    EXPECT_EQ(first.mid(0, 2), (QStringList{"31", "2"}));
+    EXPECT_EQ(first.mid(7, 4), (QStringList{"12", "OLG", "Bern", "SUI"}));
+    EXPECT_EQ(first[12], QStringLiteral("Kategorie H21"));
+    EXPECT_EQ(first[14], "2");
+    EXPECT_EQ(first.mid(23, 2), (QStringList{"Erst", "G"}));
+    EXPECT_EQ(first[23 + 8], "4711");
+    EXPECT_EQ(first[23 + 11], "Zweit");
+    const QStringList second = fields(lines[4]);
+    EXPECT_EQ(second.mid(0, 2), (QStringList{"32", ""})); // "OLG Bern" of the club "OLG Bern"
+    EXPECT_EQ(second[12], QStringLiteral("Kategorie H21"));
+    EXPECT_EQ(fields(lines[6]).mid(0, 4), (QStringList{"13", "", "Thun", ""})); // "other" is no nation
+    const QStringList third = fields(lines[7]);
+    EXPECT_EQ(third.mid(0, 2), (QStringList{"", ""}));
+    EXPECT_EQ(third[12], QStringLiteral("Kategorie D21"));
+
+    // The standard's example names no club of its teams: nothing is taken.
+    ASSERT_TRUE(scan(readFile(QStringLiteral(RDESK_REF_DIR "/iof/StartList_example2.xml")), lines));
+    EXPECT_TRUE(lines.isEmpty());
+}
+
 TEST_F(EntryListReader, DocumentsThatAreNoEntryListAreRefused)
 {
     struct Case
