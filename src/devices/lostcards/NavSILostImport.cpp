@@ -80,6 +80,20 @@ void TSILostImport::CheckInput(const QString &headerLine)
                   + QStringLiteral("\\n") + headerLine);
         silentAbort();
     }
+    if (m_options.Replace && !hasDataLine()) {
+        // Replacing the list by a file of no card would only delete it.
+        ShowError(QStringLiteral("Die Import-Datei enthaelt keine Chips. Die Liste der verlorenen Chips bleibt unveraendert."));
+        silentAbort();
+    }
+}
+
+bool TSILostImport::hasDataLine() const
+{
+    for (qsizetype i = 1; i < m_lines.size(); ++i) {
+        if (!m_lines.at(i).trimmed().isEmpty())
+            return true;
+    }
+    return false;
 }
 
 void TSILostImport::importLine(const QString &line, db::Table &siLost, TLostCardImportResult &result)
@@ -177,8 +191,9 @@ TLostCardImportResult TSILostImport::Run(db::Table &siLost, IProgressBox *box)
         rollBack(); // nothing changed
         throw;
     }
-    if (m_options.Replace && result.Inserted == 0 && result.Faulty > 0) {
-        // Not one line of the file could be taken: keep the old list.
+    if (m_options.Replace && result.Inserted == 0) {
+        // Not one line of the file could be taken (or it held none): keep
+        // the old list.
         rollBack();
         result.RolledBack = true;
         return result;

@@ -9,7 +9,9 @@
 //
 // Replacing deletes the old list and imports the new one in one
 // transaction: a file that cannot be read to its end, or of which not one
-// line could be taken, leaves the list as it was.
+// line could be taken, leaves the list as it was. A file of nothing but the
+// format line is refused before anything changes: replacing the list by it
+// would only delete the list.
 
 #include "frame/childfrm.h"
 
@@ -65,8 +67,8 @@ public:
 
     // The checks before anything is changed: the file name ("unvollstaendige
     // Eingabe"), the file ("Datei nicht gefunden", "Datei konnte nicht
-    // geoeffnet werden:"), its format line. Each shows its message and ends
-    // in a silent abort.
+    // geoeffnet werden:"), its format line, and for replacing at least one
+    // line after it. Each shows its message and ends in a silent abort.
     void CheckInput(const QString &headerLine);
     // Imports into `siLost` (open), which it locks for the time of the
     // import ("Fuer diese Aufgabe wird exclusiver Zugriff ..." and a silent
@@ -75,6 +77,8 @@ public:
 
 private:
     QChar quote() const;
+    // True when a line after the format line holds something.
+    bool hasDataLine() const;
     void importLine(const QString &line, db::Table &siLost, TLostCardImportResult &result);
 
     TLostCardImportOptions m_options;

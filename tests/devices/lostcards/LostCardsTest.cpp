@@ -163,6 +163,26 @@ TEST_F(LostCardsTest, ReplaceWithAFileOfNoGoodLineKeepsTheList)
     EXPECT_EQ(textOf(1), QStringLiteral("bleibt"));
 }
 
+// Replacing the list by a file that holds no card after its format line
+// would only delete the list: it is refused before anything changes.
+TEST_F(LostCardsTest, ReplaceWithAFileOfNoCardIsRefusedAndKeepsTheList)
+{
+    addLost(1, March1, QStringLiteral("bleibt"));
+    addLost(2, May2, QStringLiteral("auch"));
+    const QList<QStringList> files{{header}, {header, QString(), QStringLiteral("   ")}};
+    for (const QStringList &file : files) {
+        SCOPED_TRACE(file.join(u'|').toStdString());
+        messages.answer(1, QStringLiteral("keine Chips"));
+        EXPECT_THROW(import(file, true), ESilentAbort);
+        EXPECT_EQ(textOf(1), QStringLiteral("bleibt"));
+        EXPECT_EQ(textOf(2), QStringLiteral("auch"));
+    }
+    // adding from such a file is harmless: it reports no line
+    const TLostCardImportResult r = import({header}, false);
+    EXPECT_EQ(r.Lines, 0);
+    EXPECT_EQ(lost().RecordCount(), 2);
+}
+
 TEST_F(LostCardsTest, NoStringDelimiterStillQuotesWithTheDoubleQuote)
 {
     const TLostCardImportResult r =
