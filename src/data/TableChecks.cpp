@@ -305,7 +305,7 @@ void SetRestructureHook(std::function<void(const QString &)> hook)
 }
 
 bool RestructureTable(db::Table &table, db::Table &temp, const QString &templateFolder, IProgressBox *box,
-                      const QString &folder)
+                      const QString &folder, QString *failure)
 {
     Q_UNUSED(temp);
     const QString name = table.TableName();
@@ -342,6 +342,10 @@ bool RestructureTable(db::Table &table, db::Table &temp, const QString &template
         t.commit();
         return true;
     } catch (const std::exception &) {
+        if (failure)
+            *failure = errorText(std::current_exception());
+        else
+            logDiscardedError("restructure");
         return false;
     }
 }

@@ -116,9 +116,10 @@ void CopyFieldValues(db::DataSet &source, db::DataSet &target);
 // the locale becomes the setting DBLanguageId. One transaction: a failure
 // leaves the table as it was. `temp` is not needed by this storage (kept for
 // callers). The table is closed. With a progress box, the status line shows
-// its text and the count of rows copied. False on any error.
+// its text and the count of rows copied. False on any error; its cause then
+// goes to `failure` (or to the program's log without one).
 bool RestructureTable(db::Table &table, db::Table &temp, const QString &templateFolder, IProgressBox *box,
-                      const QString &folder);
+                      const QString &folder, QString *failure = nullptr);
 // Tests: called inside the restructure's transaction before it commits, with
 // the table's name (throw to interrupt it). Empty: none.
 void SetRestructureHook(std::function<void(const QString &table)> hook);

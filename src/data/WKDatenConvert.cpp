@@ -86,8 +86,12 @@ QStringList TUrWKDaten::StoredNames(db::Table &table)
     return names;
 }
 
-bool TUrWKDaten::RestructureAll(const QStringList &names, const QString &templateFolder, const QString &folder,
-                                IProgressBox *box)
+namespace {
+
+// The restructure of every table of a list; false at the first failure,
+// whose cause goes to `failure` (or to the program's log without one).
+bool restructureTables(const QStringList &names, const QString &templateFolder, const QString &folder,
+                       IProgressBox *box, QString *failure)
 {
     db::Table table;
     db::Table temp;
@@ -96,10 +100,18 @@ bool TUrWKDaten::RestructureAll(const QStringList &names, const QString &templat
         table.SetTableName(name);
         box->SetText(name);
         box->StepIt();
-        if (!RestructureTable(table, temp, templateFolder, box, folder))
+        if (!RestructureTable(table, temp, templateFolder, box, folder, failure))
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool TUrWKDaten::RestructureAll(const QStringList &names, const QString &templateFolder, const QString &folder,
+                                IProgressBox *box)
+{
+    return restructureTables(names, templateFolder, folder, box, nullptr);
 }
 
 namespace {
@@ -165,8 +177,11 @@ bool TUrWKDaten::ConvertEventDataInTransaction(IProgressBox *box)
     db::Transaction transaction(*dbase);
     if (dbase->scalar(QStringLiteral("PRAGMA user_version")).toInt() == ConvertedDataMarker)
         OldVersion = QStringLiteral("V102"); // converted before: only the structure is checked again
-    if (!RestructureAll(TableNames, Location(TemplateDbName, TemplateFolder), folder, box))
-        return false;
+    // a table that cannot take its new structure ends the conversion with
+    // the cause, which the message of the conversion shows
+    QString failure;
+    if (!restructureTables(TableNames, Location(TemplateDbName, TemplateFolder), folder, box, &failure))
+        throw db::EDatabaseError(failure);
 
     box->SetSubText(QStringLiteral("Aktualisiere die Daten"));
     db::Table table;
@@ -235,7 +250,8 @@ bool TUrWKDaten::ConvertEventData()
     } catch (...) {
         cause = errorText(std::current_exception());
         finish();
-        throw;
+        // the message with its cause has been shown: the caller ends quietly
+        silentAbort();
     }
     finish();
     return ok;

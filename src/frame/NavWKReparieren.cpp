@@ -54,17 +54,20 @@ bool TNavWKReparierenForm::RunRepairs()
         return false;
     }
     bool ok = true;
+    QString cause; // why a repair could not run, shown with the message
     try {
         if (event)
             ok = UrWKDaten->CheckEventTemplates() == 0 && UrWKDaten->RepairEventTables() == 0;
         if (ok && archive)
             ok = UrWKDaten->CheckArchiveTemplates() == 0 && UrWKDaten->RepairArchiveTables() == 0;
     } catch (const std::exception &) {
-        logDiscardedError("repair"); // the user gets the repair's own message
+        cause = errorText(std::current_exception());
         ok = false;
     }
     if (!ok)
-        ShowError(QStringLiteral("Eine Reparatur ist zur Zeit nicht moeglich."));
+        ShowError(cause.isEmpty() ? QStringLiteral("Eine Reparatur ist zur Zeit nicht moeglich.")
+                                  : Translate(QStringLiteral("Eine Reparatur ist zur Zeit nicht moeglich."))
+                                        + QStringLiteral("\\n") + cause);
     return ok;
 }
 

@@ -10,6 +10,8 @@
 #include "data/RlyWKDaten.h"
 #include "data/WKTeilnDatei.h"
 #include "data/WKCfg.h"
+#include "data/TableChecks.h"
+#include "platform/db/Database.h"
 #include "platform/Errors.h"
 #include "platform/db/Table.h"
 #include "report/RptGrids.h"
@@ -26,6 +28,8 @@
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
+
+#include "../data/HeldWriteLock.h"
 
 using namespace rdesk;
 
@@ -289,6 +293,50 @@ TEST_F(EventAdmin, ImportWindowRunsOnceAndShowsItsProtocol)
     w.miReportEndeClick();
     EXPECT_FALSE(w.IsReportMode());
     EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// A repair that fails says why: the message names the cause, once, and the
+// event's data stay as they were.
+TEST_F(EventAdmin, AFailedRepairShowsItsCause)
+{
+    const QString file = daten->EventFolder + QStringLiteral("/rdesk.db");
+    {
+        // another desk in the middle of a long write: the repair cannot start
+        test::HeldWriteLock lock(file);
+        ASSERT_TRUE(lock.held());
+        TNavWKReparierenForm form(nullptr);
+        form.fld_RepairWK()->setChecked(true);
+        messages.answer(mrOk, QStringLiteral("Eine Reparatur ist zur Zeit nicht moeglich."));
+        EXPECT_TRUE(run([&] { form.OkClicked(); }));
+        ASSERT_EQ(messages.shown().size(), 1);
+        const QString text = messages.last().text;
+        EXPECT_GT(text.size(), QStringLiteral("Eine Reparatur ist zur Zeit nicht moeglich.").size() + 5)
+            << "no cause: " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("locked"), Qt::CaseInsensitive)
+                    || text.contains(QStringLiteral("gesperrt"), Qt::CaseInsensitive))
+            << text.toStdString();
+    }
+    EXPECT_EQ(team(1), "vorher");
+
+    // the conversion of the repair fails half-way (a table to restructure,
+    // the disk gives up): the conversion's message carries the cause
+    messages.clear();
+    db::Database::open(daten->EventFolder)->run(QStringLiteral("ALTER TABLE Club ADD COLUMN Extra INTEGER"));
+    SetRestructureHook([](const QString &table) {
+        if (table == QLatin1String("Club"))
+            throw std::runtime_error("Datentraeger voll");
+    });
+    {
+        TNavWKReparierenForm form(nullptr);
+        form.fld_RepairWK()->setChecked(true);
+        messages.answer(mrOk, QStringLiteral("konnten nicht konvertiert werden"));
+        run([&] { form.OkClicked(); });
+    }
+    SetRestructureHook({});
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("Datentraeger voll"))) << messages.last().text.toStdString();
+    EXPECT_EQ(team(1), "vorher");
 }
 
 } // namespace
