@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -150,6 +151,13 @@ void TRlyMainForm::OpenLastEvent()
     runGuarded([&result] { result = UrWKDaten->OpenEvent(UrAppCfg->WKI); });
     if (result == 0)
         return;
+    // An event that is there but could not be opened (locked by another
+    // desk, a repair or conversion refused) has had its message: it stays
+    // the last event, closed, and is not reported as missing.
+    if (QFileInfo(UrWKDaten->DataFolderPath(UrAppCfg->WKI)).isDir()) {
+        UrWKDaten->CloseEvent();
+        return;
+    }
     ShowError(QStringLiteral("Zuletzt bearbeiteter Wettkampf wurde nicht gefunden"));
     UrWKDaten->CloseEvent();
     UrAppCfg->SetWKI(0);

@@ -2,6 +2,7 @@
 // and a screenshot for the reviewer.
 
 #include "MainFixture.h"
+#include "../data/HeldWriteLock.h"
 
 #include "data/WKDatenAllg.h"
 #include "frame/HList.h"
@@ -383,6 +384,58 @@ TEST_F(MainWindowTest, LastEventIsOpenedAtStart)
     EXPECT_EQ(wkCfg->WKNr, 3);
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Rdesk3  -  3 Jubilaeumsstaffel"));
     EXPECT_TRUE(MenuEnabled("miMldMenue"));
+}
+
+// The last event is locked by another desk in the middle of a long write when
+// the program starts: the user gets the lock message (and may wait for the
+// other desk); cancelled, no event is open, nothing is repaired or changed,
+// and the event stays the last one, opened at the next start.
+TEST_F(MainWindowTest, ALastEventLockedByAnotherDeskAtStartIsLeftAsItWas)
+{
+    CreateObjects();
+    wkCfg->WKNr = 3;
+    ASSERT_EQ(wkDaten->CreateEventFolder(*wkCfg), 0);
+    const QString eventFolder = wkDaten->DataFolderPath(3);
+    wkCfg->SetFolder(eventFolder);
+    wkCfg->Name = QStringLiteral("Nachtstaffel");
+    wkCfg->Save();
+    wkCfg->SetDefaults();
+    wkCfg->WKNr = 0;
+    appCfg->SetWKI(3);
+    const auto contents = [&] {
+        QStringList files;
+        for (const QFileInfo &f : QDir(eventFolder).entryInfoList(QDir::Files, QDir::Name)) {
+            QFile file(f.filePath());
+            files << f.fileName() + u' ' + QString::number(qHash(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray()));
+        }
+        return files;
+    };
+    const QString file = QDir::cleanPath(eventFolder + QStringLiteral("/rdesk.db"));
+    const QStringList before = contents();
+    {
+        test::HeldWriteLock lock(file);
+        ASSERT_TRUE(lock.held());
+        messages.answer(mrCancel, QStringLiteral("Nochmal versuchen?"));
+        StartMain();
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        // the lock question only: no repair question, no "not found"
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.last().caption, QStringLiteral("Datei von anderem Benutzer gesperrt"));
+        EXPECT_TRUE(messages.last().text.contains(file)) << messages.last().text.toStdString();
+        EXPECT_EQ(wkCfg->WKNr, 0);
+        EXPECT_TRUE(wkDaten->EventFolder.isEmpty());
+        EXPECT_FALSE(MenuEnabled("miMldMenue"));
+        EXPECT_EQ(appCfg->WKI, 3);
+        EXPECT_TRUE(SettingsText().contains(QStringLiteral("WKI=3")));
+    }
+    EXPECT_EQ(contents(), before);
+    main.reset();
+    SetMainWindow(nullptr);
+
+    // the other desk is done: the next start opens the event
+    StartMain();
+    EXPECT_EQ(wkCfg->WKNr, 3);
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Rdesk3  -  3 Nachtstaffel"));
 }
 
 // An area as the program block registers it: commands bound by object name,
