@@ -350,4 +350,20 @@ bool RestructureTable(db::Table &table, db::Table &temp, const QString &template
     }
 }
 
+bool RestructureTables(const QStringList &names, const QString &templateFolder, const QString &folder,
+                       IProgressBox *box, QString *failure)
+{
+    db::Table table;
+    db::Table temp;
+    table.SetDatabaseName(folder);
+    for (const QString &name : names) {
+        table.SetTableName(name);
+        box->SetText(name);
+        box->StepIt();
+        if (!RestructureTable(table, temp, templateFolder, box, folder, failure))
+            return false;
+    }
+    return true;
+}
+
 } // namespace rdesk

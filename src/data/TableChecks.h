@@ -120,6 +120,11 @@ void CopyFieldValues(db::DataSet &source, db::DataSet &target);
 // goes to `failure` (or to the program's log without one).
 bool RestructureTable(db::Table &table, db::Table &temp, const QString &templateFolder, IProgressBox *box,
                       const QString &folder, QString *failure = nullptr);
+// RestructureTable for every table of `names` in `folder`, the progress box
+// showing each name and stepping once per table; false at the first failure,
+// whose cause goes to `failure` (or to the program's log without one).
+bool RestructureTables(const QStringList &names, const QString &templateFolder, const QString &folder,
+                       IProgressBox *box, QString *failure = nullptr);
 // Tests: called inside the restructure's transaction before it commits, with
 // the table's name (throw to interrupt it). Empty: none.
 void SetRestructureHook(std::function<void(const QString &table)> hook);

@@ -81,10 +81,13 @@ void TUrWKDaten::CheckArchive(bool ask)
         EventUi().CreateProgressBox(QStringLiteral("Ueberpruefe das Archiv-Datenbank-Format ..."), QStringLiteral("Datei"));
     box->SetRange(1, int(ArchiveTableNames.size()) + 1);
     box->Show();
+    QString cause; // why it failed, shown with the message
     auto finish = [&] {
         box->Hide();
         if (!ok)
-            ShowError(QStringLiteral("Das Archiv konnte nicht konvertiert werden."));
+            ShowError(cause.isEmpty() ? QStringLiteral("Das Archiv konnte nicht konvertiert werden.")
+                                      : Translate(QStringLiteral("Das Archiv konnte nicht konvertiert werden."))
+                                            + QStringLiteral("\\n") + cause);
         box.reset();
     };
     try {
@@ -92,8 +95,8 @@ void TUrWKDaten::CheckArchive(bool ask)
         const QString folder = Location(ArchiveDbName, ArchiveFolder);
         auto dbase = db::Database::open(folder, true);
         db::Transaction transaction(*dbase);
-        if (RestructureAll(ArchiveTableNames, Location(ArchiveTemplateDbName, ArchiveTemplateFolder), folder,
-                           box.get())) {
+        if (RestructureTables(ArchiveTableNames, Location(ArchiveTemplateDbName, ArchiveTemplateFolder), folder,
+                              box.get(), &cause)) {
             box->SetSubText(QStringLiteral("Aktualisiere die Archiv-Daten"));
             db::Table table;
             AttachArchiveTable(table);
@@ -107,9 +110,14 @@ void TUrWKDaten::CheckArchive(bool ask)
             transaction.commit();
             ok = true;
         }
-    } catch (...) {
+    } catch (const ESilentAbort &) {
         finish();
         throw;
+    } catch (...) {
+        cause = errorText(std::current_exception());
+        finish();
+        // the message with its cause has been shown: the caller ends quietly
+        silentAbort();
     }
     finish();
 }

@@ -86,32 +86,10 @@ QStringList TUrWKDaten::StoredNames(db::Table &table)
     return names;
 }
 
-namespace {
-
-// The restructure of every table of a list; false at the first failure,
-// whose cause goes to `failure` (or to the program's log without one).
-bool restructureTables(const QStringList &names, const QString &templateFolder, const QString &folder,
-                       IProgressBox *box, QString *failure)
-{
-    db::Table table;
-    db::Table temp;
-    table.SetDatabaseName(folder);
-    for (const QString &name : names) {
-        table.SetTableName(name);
-        box->SetText(name);
-        box->StepIt();
-        if (!RestructureTable(table, temp, templateFolder, box, folder, failure))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 bool TUrWKDaten::RestructureAll(const QStringList &names, const QString &templateFolder, const QString &folder,
                                 IProgressBox *box)
 {
-    return restructureTables(names, templateFolder, folder, box, nullptr);
+    return RestructureTables(names, templateFolder, folder, box);
 }
 
 namespace {
@@ -180,7 +158,7 @@ bool TUrWKDaten::ConvertEventDataInTransaction(IProgressBox *box)
     // a table that cannot take its new structure ends the conversion with
     // the cause, which the message of the conversion shows
     QString failure;
-    if (!restructureTables(TableNames, Location(TemplateDbName, TemplateFolder), folder, box, &failure))
+    if (!RestructureTables(TableNames, Location(TemplateDbName, TemplateFolder), folder, box, &failure))
         throw db::EDatabaseError(failure);
 
     box->SetSubText(QStringLiteral("Aktualisiere die Daten"));

@@ -256,6 +256,8 @@ TEST_F(WKConvert, AConversionFailingHalfWayLeavesTheDataAndTheTagAsTheyWere)
         messages.answer(mrOk, "konnten nicht konvertiert werden");
         EXPECT_EQ(open(1), -1);
         EXPECT_EQ(messages.pendingAnswers(), 0);
+        if (phase == 0) // the message names the cause
+            EXPECT_TRUE(messages.last().text.contains("disk gone")) << messages.last().text.toStdString();
         EXPECT_TRUE(db::sameStructure(db::Database::open(ev)->tableDef("Teiln"), oldTeiln));
         EXPECT_EQ(v("Teiln", "IdNr", 1, "Start1").toInt(), 3612000);
         EXPECT_EQ(v("Kat", "KatNr", 1, "BahnNr").toInt(), 5);
@@ -336,6 +338,8 @@ TEST_F(WKConvert, AnArchiveRestructureFailureLeavesTheArchiveAsItWas)
     messages.answer(mrOk, "Das Archiv konnte nicht konvertiert werden.");
     daten->CheckArchive(false);
     EXPECT_EQ(messages.pendingAnswers(), 0);
+    // the message names the cause
+    EXPECT_TRUE(messages.last().text.contains("interrupted")) << messages.last().text.toStdString();
     EXPECT_FALSE(db::Database::open(ar)->tableDef("ArTeiln").field("MietSIKarte"));
     EXPECT_FALSE(daten->CheckArchiveVersion());
 }
