@@ -339,4 +339,29 @@ TEST_F(EventAdmin, AFailedRepairShowsItsCause)
     EXPECT_EQ(team(1), "vorher");
 }
 
+// The repair of an event whose file is no database any more: the file is
+// set aside and the event rebuilt from what can be read.
+TEST_F(EventAdmin, RepairOfAFileThatIsNoDatabaseRebuildsIt)
+{
+    const QString file = daten->EventFolder + QStringLiteral("/rdesk.db");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    TNavWKReparierenForm form(nullptr);
+    form.fld_RepairWK()->setChecked(true);
+    messages.answer(mrOk, QStringLiteral("beiseite gelegt"));
+    EXPECT_TRUE(run([&] { form.OkClicked(); }));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("rdesk.db.damaged"))) << messages.last().text.toStdString();
+    QFile aside(file + QStringLiteral(".damaged"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.read(1), "x");
+    // the rebuilt event takes teams again
+    setTeam(2, QStringLiteral("neu"));
+    EXPECT_EQ(team(2), "neu");
+}
+
 } // namespace
