@@ -307,12 +307,11 @@ void TRlyZielSIKartenAuswertenForm::buildReportCommands()
     // "Berichte": the chips (the base window's report command), the edited
     // chips, the mispunches and the check punches.
     miReport->setText(QStringLiteral("&Chips"));
-    miReport->setToolTip(QStringLiteral("Chips"));
+    miReport->setToolTip(QString());
     miReport2 = miReport;
     miRptEdited = newAction(this, "&Nur bearbeitete Chips", "miRptEdited");
     miSIFehlstempel = newAction(this, "&Fehlstempel", "miSIFehlstempel", "Bericht mit allen Fehlstempeln");
-    miSICheckCheckStempel = newAction(this, "&Pruefstempel ueberpruefen", "miSICheckCheckStempel",
-                                      "Pruefstempel ueberpruefen");
+    miSICheckCheckStempel = newAction(this, "&Pruefstempel ueberpruefen", "miSICheckCheckStempel");
     miBerichte = new QMenu(QStringLiteral("Beri&chte"), mn_Bearbeiten);
     miBerichte->setObjectName(QStringLiteral("miBerichte"));
     mn_Bearbeiten->insertMenu(miBearbeiten->menuAction(), miBerichte);
@@ -325,7 +324,7 @@ void TRlyZielSIKartenAuswertenForm::buildReportCommands()
     miSICodeKontrolle = newAction(this, "&Code-Kontrolle", "miSICodeKontrolle", "Code-Kontrolle wiederholen");
     miSIPostenEinfuegen = newAction(this, "&Posten werten", "miSIPostenEinfuegen",
                                     "Fehlenden Posten bei allen Laeufern werten");
-    miSchnellwertung = new QMenu(QStringLiteral("Sch&nellwertung"), mn_Bearbeiten);
+    miSchnellwertung = new QMenu(QStringLiteral("Schnell&wertung"), mn_Bearbeiten);
     miSchnellwertung->setObjectName(QStringLiteral("miSchnellwertung"));
     miSchnellwertung->addActions({miSIaktSchnellwertung, miSISchnellwertung});
     miAktionen = new QMenu(QStringLiteral("A&ktionen"), mn_Bearbeiten);
