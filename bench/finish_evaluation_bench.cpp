@@ -2,7 +2,9 @@
 // of 7 legs, 13,720 runners; 2,100 cards stored by the card arrival): how
 // long the window takes to open (tables, grid, first runner shown) and to
 // move to the next runner (the runner arrow, and the team grid one row
-// down with the same leg shown).
+// down with the same leg shown), and the check punch test
+// ("Pruefstempel ueberpruefen") run from the window's menu over every runner
+// with its progress box and report preview.
 
 #include "support/BenchEvent.h"
 
@@ -10,9 +12,11 @@
 #include "finish/readout/CardArrival.h"
 
 #include "data/AppCfgAllg.h"
+#include "data/ShippedLayouts.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
 #include "platform/MessageService.h"
+#include "report/RptGrids.h"
 
 #include <QApplication>
 #include <QDir>
@@ -144,11 +148,40 @@ void BM_NextTeam(benchmark::State &state)
     closeWindow(w);
 }
 
+// "Pruefstempel ueberpruefen" from the window: every team in start-number
+// order, legs 1 to 10, the runners whose check punch lies outside 0:30 to
+// 3:00 before their start listed in the report preview.
+void BM_CheckStempelFromTheWindow(benchmark::State &state)
+{
+    QuietMessages quiet;
+    auto w = openWindow();
+    w->AskCheckTimes = [](WKZeit &minimum, WKZeit &maximum) {
+        minimum = 300;
+        maximum = 1800;
+        return true;
+    };
+    int steps = 0;
+    w->OnProgress = [&steps](int, int) { ++steps; };
+    for (auto _ : state) {
+        w->RunReport(BatchCheckStempel);
+        state.PauseTiming();
+        if (!w->IsReportMode() || w->LastOutcome.Cancelled)
+            state.SkipWithError("no report");
+        state.counters["rows"] = w->ChildDBReport->Rows.Count();
+        w->miReportEnde->trigger();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["steps"] = steps;
+    closeWindow(w);
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenEvaluationWindow)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextRunner)->Iterations(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextTeam)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckStempelFromTheWindow)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -165,6 +198,8 @@ int main(int argc, char **argv)
     program.Cfg().FinishType = 0;
     createEvent(program);
     storeCards(program);
+    if (InstallShippedLayouts(program.App(), QStringLiteral(RDESK_RESOURCES_DIR)) <= 0)
+        return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

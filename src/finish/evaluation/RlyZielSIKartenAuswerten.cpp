@@ -2,9 +2,12 @@
 
 #include "finish/evaluation/CardEdit.h"
 #include "finish/evaluation/EvalReport.h"
+#include "finish/evaluation/NavSICheckStempelDlg.h"
 #include "finish/evaluation/SIInsertCodeDlg.h"
 #include "finish/evaluation/SIStempelDlg.h"
 #include "finish/readout/QuickResults.h"
+#include "finish/reports/BatchProgressBox.h"
+#include "finish/reports/RlyBerProt.h"
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
@@ -190,15 +193,7 @@ TRlyZielSIKartenAuswertenForm::TRlyZielSIKartenAuswertenForm(QWidget *owner, IMa
     miBearbeiten->addSeparator();
     miBearbeiten->addAction(miSIKartesuchen);
     miBearbeiten->addAction(miSIKarteVerschieben);
-    miAktionen = miBearbeiten->addMenu(QStringLiteral("A&ktionen"));
-    miAktionen->setObjectName(QStringLiteral("miAktionen"));
-    miAktionen->addAction(miSIPostenEinfuegenEinzeln);
-    miAktionen->addAction(miSIaktSchnellwertung);
-    miChipSystem = miBearbeiten->addMenu(QStringLiteral("Chip-S&ystem"));
-    miChipSystem->setObjectName(QStringLiteral("miChipSystem"));
-    miChipSystem->addAction(miSICfg);
-    tbSIPostenEinfuegenEinzeln = AddWorkToolButton(miSIPostenEinfuegenEinzeln, QStringLiteral("tbSIPostenEinfuegenEinzeln"), 2);
-    tbSIKarteVerschieben = AddWorkToolButton(miSIKarteVerschieben, QStringLiteral("tbSIKarteVerschieben"), 3);
+    buildReportCommands();
 
     StempelMenu = new QMenu(this);
     StempelMenu->setObjectName(QStringLiteral("StempelMenu"));
@@ -215,6 +210,20 @@ TRlyZielSIKartenAuswertenForm::TRlyZielSIKartenAuswertenForm(QWidget *owner, IMa
     guarded(miSIKarteVerschieben, &TRlyZielSIKartenAuswertenForm::miSIKarteVerschiebenClick);
     guarded(miSICfg, &TRlyZielSIKartenAuswertenForm::miSICfgClick);
     guarded(miSIaktSchnellwertung, &TRlyZielSIKartenAuswertenForm::miSIaktSchnellwertungClick);
+    guarded(miSISchnellwertung, &TRlyZielSIKartenAuswertenForm::miSISchnellwertungClick);
+    // The base window's report command is "Chips"; each report command sets
+    // its mode before the report road.
+    disconnect(miReport, &QAction::triggered, nullptr, nullptr);
+    const std::tuple<QAction *, int, bool> reports[] = {
+        {miReport2, BatchChips, false},          {miRptEdited, BatchChips, true},
+        {miSIFehlstempel, BatchFehlstempel, false}, {miSICheckCheckStempel, BatchCheckStempel, false},
+        {miSICodeKontrolle, BatchCodeKontrolle, false}, {miSIPostenEinfuegen, BatchPostenWerten, false},
+    };
+    for (const auto &[a, mode, edited] : reports) {
+        const int m = mode;
+        const bool e = edited;
+        connect(a, &QAction::triggered, this, [this, m, e] { runGuarded([this, m, e] { RunReport(m, e); }); });
+    }
     guarded(miStempelAendern, &TRlyZielSIKartenAuswertenForm::miStempelAendernClick);
     guarded(miStempelEinfuegen, &TRlyZielSIKartenAuswertenForm::miStempelEinfuegenClick);
     guarded(miStempelLoeschen, &TRlyZielSIKartenAuswertenForm::miStempelLoeschenClick);
@@ -276,6 +285,8 @@ TRlyZielSIKartenAuswertenForm::TRlyZielSIKartenAuswertenForm(QWidget *owner, IMa
     RunPunchDialog = [](TSIStempelForm &dialog) { return dialog.exec() == QDialog::Accepted; };
     AskCode = [] { return AskInsertCode(true); };
     AskChip = [] { return AskChipNumber(0); };
+    AskBatchCode = [] { return AskInsertCode(false); };
+    AskCheckTimes = [](WKZeit &minimum, WKZeit &maximum) { return AskCheckstempel(minimum, maximum); };
     ProcessingDialog = [this] {
         if (m_emit)
             ExecModal(new TRlyEmitCfgForm(this));
@@ -290,6 +301,87 @@ TRlyZielSIKartenAuswertenForm::TRlyZielSIKartenAuswertenForm(QWidget *owner, IMa
 }
 
 TRlyZielSIKartenAuswertenForm::~TRlyZielSIKartenAuswertenForm() = default;
+
+void TRlyZielSIKartenAuswertenForm::buildReportCommands()
+{
+    // "Berichte": the chips (the base window's report command), the edited
+    // chips, the mispunches and the check punches.
+    miReport->setText(QStringLiteral("&Chips"));
+    miReport->setToolTip(QString());
+    miReport2 = miReport;
+    miRptEdited = newAction(this, "&Nur bearbeitete Chips", "miRptEdited");
+    miSIFehlstempel = newAction(this, "&Fehlstempel", "miSIFehlstempel", "Bericht mit allen Fehlstempeln");
+    miSICheckCheckStempel = newAction(this, "&Pruefstempel ueberpruefen", "miSICheckCheckStempel");
+    miBerichte = new QMenu(QStringLiteral("Beri&chte"), mn_Bearbeiten);
+    miBerichte->setObjectName(QStringLiteral("miBerichte"));
+    mn_Bearbeiten->insertMenu(miBearbeiten->menuAction(), miBerichte);
+    mn_Bearbeiten->removeAction(miReport);
+    miBerichte->addActions({miReport2, miRptEdited, miSIFehlstempel, miSICheckCheckStempel});
+
+    // "Schnellwertung", "Aktionen" and "Chip-System" beside "Bearbeiten".
+    miSISchnellwertung = newAction(this, "&Auswahl", "miSISchnellwertung",
+                                   "Mehrere Schnellwertungs-Abschnitte auswaehlen");
+    miSICodeKontrolle = newAction(this, "&Code-Kontrolle", "miSICodeKontrolle", "Code-Kontrolle wiederholen");
+    miSIPostenEinfuegen = newAction(this, "&Posten werten", "miSIPostenEinfuegen",
+                                    "Fehlenden Posten bei allen Laeufern werten");
+    miSchnellwertung = new QMenu(QStringLiteral("Schnell&wertung"), mn_Bearbeiten);
+    miSchnellwertung->setObjectName(QStringLiteral("miSchnellwertung"));
+    miSchnellwertung->addActions({miSIaktSchnellwertung, miSISchnellwertung});
+    miAktionen = new QMenu(QStringLiteral("A&ktionen"), mn_Bearbeiten);
+    miAktionen->setObjectName(QStringLiteral("miAktionen"));
+    miAktionen->addActions({miSICodeKontrolle, miSIPostenEinfuegen, miSIPostenEinfuegenEinzeln});
+    miChipSystem = new QMenu(QStringLiteral("Chip-S&ystem"), mn_Bearbeiten);
+    miChipSystem->setObjectName(QStringLiteral("miChipSystem"));
+    miChipSystem->addAction(miSICfg);
+    for (QMenu *m : {miSchnellwertung, miAktionen, miChipSystem})
+        mn_Bearbeiten->insertMenu(miView->menuAction(), m);
+
+    // Tool buttons after "Bericht": one set for SportIdent, one for Emit
+    // (the same commands); AttachTables shows the set of the event's chips.
+    const std::pair<QAction *, QStyle::StandardPixmap> icons[] = {
+        {miSIFehlstempel, QStyle::SP_MessageBoxWarning},   {miSICheckCheckStempel, QStyle::SP_BrowserStop},
+        {miSIaktSchnellwertung, QStyle::SP_FileIcon},      {miSISchnellwertung, QStyle::SP_FileDialogListView},
+        {miSIPostenEinfuegen, QStyle::SP_DialogYesButton}, {miSIPostenEinfuegenEinzeln, QStyle::SP_ArrowRight},
+        {miSICodeKontrolle, QStyle::SP_MessageBoxQuestion}, {miSIKarteVerschieben, QStyle::SP_ArrowForward},
+        {miSICfg, QStyle::SP_ComputerIcon},
+    };
+    for (const auto &[a, icon] : icons) {
+        a->setIcon(style()->standardIcon(icon));
+        a->setIconVisibleInMenu(false);
+    }
+    int at = 2;
+    auto button = [this, &at](QAction *a, const char *name) {
+        QToolButton *b = AddWorkToolButton(a, QLatin1String(name), at++);
+        b->setFixedSize(24, 24);
+        return b;
+    };
+    tbSIFehlstempel = button(miSIFehlstempel, "tbSIFehlstempel");
+    tbEmitFehlstempel = button(miSIFehlstempel, "tbEmitFehlstempel");
+    tbSICheckCheckStempel = button(miSICheckCheckStempel, "tbSICheckCheckStempel");
+    tbSIaktSchnellwertung = button(miSIaktSchnellwertung, "tbSIaktSchnellwertung");
+    tbSISchnellwertung = button(miSISchnellwertung, "tbSISchnellwertung");
+    tbSIPostenEinfuegen = button(miSIPostenEinfuegen, "tbSIPostenEinfuegen");
+    tbEmitPostenEinfuegen = button(miSIPostenEinfuegen, "tbEmitPostenEinfuegen");
+    tbSIPostenEinfuegenEinzeln = button(miSIPostenEinfuegenEinzeln, "tbSIPostenEinfuegenEinzeln");
+    tbEmitPostenEinfuegenEinzeln = button(miSIPostenEinfuegenEinzeln, "tbEmitPostenEinfuegenEinzeln");
+    tbSICodeKontrolle = button(miSICodeKontrolle, "tbSICodeKontrolle");
+    tbEmitCodeKontrolle = button(miSICodeKontrolle, "tbEmitCodeKontrolle");
+    tbSIKarteVerschieben = button(miSIKarteVerschieben, "tbSIKarteVerschieben");
+    tbEmitKarteVerschieben = button(miSIKarteVerschieben, "tbEmitKarteVerschieben");
+    tbSICfg = button(miSICfg, "tbSICfg");
+    miDelete->setIcon(miDelete->property("buttonIcon").value<QIcon>());
+    miDelete->setIconVisibleInMenu(false);
+    if (auto *box = qobject_cast<QBoxLayout *>(mntb_bearbeiten->layout()))
+        at = box->indexOf(tbDelete) + 1;
+    tbEmitDelete = button(miDelete, "tbEmitDelete");
+    // "Chip loeschen" of SportIdent is the base window's delete button; it
+    // no longer follows the command's visibility (the chip system decides).
+    disconnect(miDelete, &QAction::changed, tbDelete, nullptr);
+    connect(miDelete, &QAction::changed, tbDelete, [this] {
+        tbDelete->setEnabled(miDelete->isEnabled());
+        tbDelete->setToolTip(miDelete->toolTip());
+    });
+}
 
 void TRlyZielSIKartenAuswertenForm::buildForm()
 {
@@ -533,6 +625,12 @@ void TRlyZielSIKartenAuswertenForm::AttachTables()
     lbl_CheckStempel->setText(Translate(m_emit ? QStringLiteral("Lesen") : QStringLiteral("Pruefen")));
     for (QWidget *w : std::initializer_list<QWidget *>{lbl_ClearStempel, fld_ClearStempel, fld_ClearCodeNr})
         w->setVisible(!m_emit);
+    for (QToolButton *b : {tbSIFehlstempel, tbSIPostenEinfuegen, tbSIPostenEinfuegenEinzeln, tbSIKarteVerschieben,
+                           tbDelete, tbSICodeKontrolle})
+        b->setVisible(!m_emit);
+    for (QToolButton *b : {tbEmitFehlstempel, tbEmitPostenEinfuegen, tbEmitPostenEinfuegenEinzeln,
+                           tbEmitKarteVerschieben, tbEmitDelete, tbEmitCodeKontrolle})
+        b->setVisible(m_emit);
     if (!ChildDB.FindField(QStringLiteral("GesamtZeit"))) {
         ChildDB.AddCalcField(QStringLiteral("GesamtZeit"), db::FieldType::Integer);
         ChildDB.AddCalcField(QStringLiteral("GesNcKen"), db::FieldType::Integer);
@@ -998,13 +1096,16 @@ void TRlyZielSIKartenAuswertenForm::UpdateActions()
         return;
     const bool changed = Modified();
     const bool r = !changed && !m_moveMode;
-    for (QAction *a : {miReport, miSICfg, miSIPostenEinfuegenEinzeln, miDelete, miSIKarteVerschieben,
-                       miSIaktSchnellwertung})
+    for (QAction *a : {miReport, miRptEdited, miSIFehlstempel, miSICfg, miSIPostenEinfuegenEinzeln, miDelete,
+                       miSIKarteVerschieben, miSIaktSchnellwertung, miSISchnellwertung, miSICodeKontrolle,
+                       miSIPostenEinfuegen})
         a->setEnabled(r);
-    for (QToolButton *b : {tbReport, tbDelete})
+    for (QToolButton *b : {tbReport, tbDelete, tbEmitDelete})
         b->setEnabled(r);
-    miAktionen->setEnabled(r);
-    miChipSystem->setEnabled(r);
+    // The check punch test needs the check punch of a SportIdent card.
+    miSICheckCheckStempel->setEnabled(r && !m_emit);
+    for (QMenu *m : {miBerichte, miSchnellwertung, miAktionen, miChipSystem})
+        m->setEnabled(r);
     const bool search = !changed && !ChildDB.IndexName().isEmpty();
     miSuchen->setEnabled(search);
     tbSuchen->setEnabled(search);
@@ -1449,45 +1550,143 @@ void TRlyZielSIKartenAuswertenForm::AddTeilnFields(int leg, QString &row, const 
     rdesk::AddTeilnFields(*ChildDBReport, source, card, leg, row);
 }
 
+QString TRlyZielSIKartenAuswertenForm::ReportModeTitle(int mode, bool editedOnly)
+{
+    switch (mode) {
+    case BatchChips:
+        return editedOnly ? QStringLiteral("Manuell bearbeitete Chips") : QStringLiteral("Chips");
+    case BatchFehlstempel:
+        return QStringLiteral("Fehlstempel");
+    case BatchPostenWerten:
+        return QStringLiteral("Posten werten");
+    case BatchCodeKontrolle:
+        return QStringLiteral("Code-Kontrolle");
+    case BatchCheckStempel:
+        return QStringLiteral("Pruefstempel ueberpruefen");
+    default:
+        return QString();
+    }
+}
+
+void TRlyZielSIKartenAuswertenForm::RunReport(int mode, bool editedOnly)
+{
+    // An unsaved change is settled first (the base window's question).
+    if (!CanLeaveRecord())
+        return;
+    ReportNumber = mode;
+    if (mode == BatchChips)
+        EditedOnly = editedOnly;
+    ReportTitle = Translate(ReportModeTitle(mode, EditedOnly));
+    miReportClick();
+}
+
+void TRlyZielSIKartenAuswertenForm::CreateRangeDialog()
+{
+    m_range = TBereichRlyZielProtForm::Create(this); // null after its message
+}
+
+bool TRlyZielSIKartenAuswertenForm::AskReportRange()
+{
+    if (ReportNumber != BatchChips && ReportNumber != BatchFehlstempel && ReportNumber != 12)
+        return true;
+    if (!m_range)
+        m_range = TBereichRlyZielProtForm::Create(this);
+    if (!m_range)
+        return false;
+    m_range->NameLayout = fld_NameLayout->NameLayout();
+    m_range->TimeFormat = fld_RptzeitFormat->WKZeitTyp();
+    m_range->AbsTimes = fld_StartZeitAbs->ZeitAbsolut();
+    m_range->ZeroTime = RlyWKCfg ? RlyWKCfg->ZT : 0;
+    return m_range->exec() == QDialog::Accepted;
+}
+
+void TRlyZielSIKartenAuswertenForm::LoadBahn(TDBSITeilnSatz &card, db::Table &team, db::Table &runner)
+{
+    TEvalTables t{team, runner, KatDB, SITeilnDB, BahnteilDB, PosReservDB};
+    rdesk::LoadBahn(t, card);
+}
+
 void TRlyZielSIKartenAuswertenForm::BuildReport()
 {
     TChildForm::BuildReport();
-    ReportTitle = Translate(EditedOnly ? QStringLiteral("Manuell bearbeitete Chips") : QStringLiteral("Chips"));
-    for (db::Table *t : {&RptDB, &RptTeilnStDB, &SITeilnDB, &KatDB, &ClubDB, &CardTeilnDB})
+    if (ReportNumber < BatchChips || ReportNumber > BatchCheckStempel)
+        return;
+    RptDB.SetIndexName(QString());
+    for (db::Table *t : {&RptDB, &RptTeilnStDB, &SITeilnDB, &PosReservDB, &KatDB, &ClubDB})
         t->Refresh();
-    const TEvalSettings settings = Settings();
-    TDBSITeilnSatz card(-1, settings.TimeFormat, settings.ZeroDate, settings.ZeroTime, settings.ShowClockTime);
-    auto t = tables();
-    const int columns = ChildDBReport->CountLineFields(2, EvalPunchFieldId);
-    for (RptDB.First(); !RptDB.Eof(); RptDB.Next()) {
+    TBatchSettings s;
+    s.TimeFormat = std::uint8_t(fld_RptzeitFormat->WKZeitTyp());
+    s.ShowClockTime = fld_StartZeitAbs->ZeitAbsolut();
+    s.ZeroTime = RlyWKCfg ? RlyWKCfg->ZT : 0;
+    s.ZeroDate = RlyWKCfg ? RlyWKCfg->ZTDate : 0;
+    s.NameLayout = fld_NameLayout->NameLayout();
+    s.EditedOnly = EditedOnly;
+    s.Options = Settings().Options;
+    // Modes 3 and 4 lock the layout's columns for their run only.
+    ChildDBReport->ColumnsEditable = true;
+    TCardBatchChecks checks(TBatchTables{RptDB, RptTeilnStDB, SITeilnDB, KatDB, ClubDB, PosReservDB, BahnteilDB}, s,
+                            *ChildDBReport);
+    checks.LoadBahn = [this](TDBSITeilnSatz &card) { LoadBahn(card, RptDB, RptTeilnStDB); };
+    m_lastReportTeam = -1;
+    checks.AddTeilnFields = [this](int leg, const TSITeilnSatz &card, int, QString &row) {
+        // One record of the report per team listed.
         const int team = fieldInt(RptDB, QStringLiteral("IdNr"));
-        const int legs = KatDB.Locate(QStringLiteral("KatNr"), fieldInt(RptDB, QStringLiteral("KatNr")))
-                             ? fieldInt(KatDB, QStringLiteral("AnzL"))
-                             : 0;
-        bool listed = false;
-        for (int leg = 1; leg <= legs && leg <= MaxLegs; ++leg) {
-            if (!RptTeilnStDB.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{team, leg}))
-                continue;
-            const int runner = fieldInt(RptTeilnStDB, QStringLiteral("IdNr"));
-            if (!LocateCard(runner, SITeilnDB) || !LoadRunnerCard(t, settings, card, runner))
-                continue;
-            if (EditedOnly && card.SIManzeit == 0)
-                continue;
-            QString row;
-            AddTeilnFields(leg, row, card);
-            ChildDBReport->AddLineRow(1, row);
-            for (int first = 1; columns > 0 && first <= card.Punches.Count();) {
-                const int from = first;
-                AddPunchCodeRow(*ChildDBReport, card, first, row);
-                ChildDBReport->AddLineRow(2, row);
-                AddPunchTimeRow(*ChildDBReport, card, from, row);
-                ChildDBReport->AddLineRow(2, row);
-            }
-            listed = true;
-        }
-        if (listed)
+        if (team != m_lastReportTeam) {
+            m_lastReportTeam = team;
             NewIdNr();
+        }
+        AddTeilnFields(leg, row, card);
+    };
+    checks.AskInsertCode = AskBatchCode;
+    checks.AskCheckstempel = AskCheckTimes;
+    // The progress box comes with the first step, after the run's question.
+    std::unique_ptr<TBatchProgressBox> box;
+    checks.Progress = [this, &box](int done, int total) {
+        if (!box) {
+            box = std::make_unique<TBatchProgressBox>(this, ReportModeTitle(ReportNumber, EditedOnly));
+            m_progress = box.get();
+        }
+        if (OnProgress)
+            OnProgress(done, total);
+        return box->Step(done, total);
+    };
+    const QList<int> selection =
+        m_range && (ReportNumber == BatchChips || ReportNumber == BatchFehlstempel) ? m_range->MarkedRunnerIds()
+                                                                                    : QList<int>();
+    // Whatever the run ends with, the window shows what the tables now hold.
+    struct After
+    {
+        TRlyZielSIKartenAuswertenForm &w;
+        ~After() { w.afterBatch(); }
+    } after{*this};
+    LastOutcome = TBatchOutcome{};
+    try {
+        LastOutcome = checks.Run(ReportNumber, selection);
+    } catch (const ESilentAbort &) {
+        // Refused with its message (a layout without punch columns).
     }
+}
+
+void TRlyZielSIKartenAuswertenForm::afterBatch()
+{
+    m_progress = nullptr;
+    RptDB.CancelRange();
+    RptDB.SetIndexName(QString());
+    if (ReportNumber < BatchPostenWerten)
+        return;
+    runGuarded([this] {
+        m_filling = true;
+        const int team = TeamId();
+        ChildDB.Refresh();
+        if (team > 0 && TeamId() != team)
+            ChildDB.Locate(QStringLiteral("IdNr"), team);
+        m_filling = false;
+        const int runner = RunnerId();
+        refreshCursors();
+        if (runner > 0 && RunnerId() != runner)
+            TeilnStDB.Locate(QStringLiteral("IdNr"), runner);
+        ShowBahn();
+    });
 }
 
 // ---- Quick results -------------------------------------------------------------------------------
@@ -1500,9 +1699,16 @@ void TRlyZielSIKartenAuswertenForm::miSIaktSchnellwertungClick()
     PrintLabels();
 }
 
+void TRlyZielSIKartenAuswertenForm::miSISchnellwertungClick()
+{
+    ReportNumber = 12;
+    if (AskReportRange())
+        PrintLabels();
+}
+
 void TRlyZielSIKartenAuswertenForm::FillLabels()
 {
-    if (!LabelPrintOut || ReportNumber != 11)
+    if (!LabelPrintOut || (ReportNumber != 11 && ReportNumber != 12))
         return;
     for (db::Table *t : {&RptDB, &RptTeilnStDB, &SITeilnDB})
         t->Refresh();
@@ -1512,10 +1718,27 @@ void TRlyZielSIKartenAuswertenForm::FillLabels()
     s.ZeroTime = RlyWKCfg ? RlyWKCfg->ZT : 0;
     s.NameLayout = fld_NameLayout->NameLayout();
     s.Options = Settings().Options;
-    LabelPrintOut->NextLabel();
-    FillSchnellwSection(*LabelPrintOut,
-                        TSchnellwTables{RptDB, RptTeilnStDB, KatDB, ClubDB, BahnenDB, BahnteilDB, SITeilnDB, PosReservDB},
-                        TeamId(), Leg(), s, EventName, RlyWKCfg ? RlyWKCfg->ZTDate : 0);
+    const TSchnellwTables tables{RptDB, RptTeilnStDB, KatDB, ClubDB, BahnenDB, BahnteilDB, SITeilnDB, PosReservDB};
+    const double zeroDate = RlyWKCfg ? RlyWKCfg->ZTDate : 0;
+    LastLabelRunners.clear();
+    if (ReportNumber == 11) {
+        LabelPrintOut->NextLabel();
+        FillSchnellwSection(*LabelPrintOut, tables, TeamId(), Leg(), s, EventName, zeroDate);
+        LastLabelRunners << RunnerId();
+        return;
+    }
+    // The marked runners of the range dialog that have a stored card.
+    if (!m_range)
+        return;
+    for (const int runner : m_range->MarkedRunnerIds()) {
+        if (!RptTeilnStDB.Locate(QStringLiteral("IdNr"), runner) || !LocateCard(runner, SITeilnDB))
+            continue;
+        const int team = fieldInt(RptTeilnStDB, QStringLiteral("StIdNr"));
+        const int leg = fieldInt(RptTeilnStDB, QStringLiteral("LNr"));
+        LabelPrintOut->NextLabel();
+        FillSchnellwSection(*LabelPrintOut, tables, team, leg, s, EventName, zeroDate);
+        LastLabelRunners << runner;
+    }
 }
 
 } // namespace rdesk

@@ -17,6 +17,7 @@
 // shown as an extra item and kept unless the user chooses another.
 
 #include "finish/evaluation/ChipMove.h"
+#include "finish/reports/CardBatchChecks.h"
 
 #include "frame/childfrm.h"
 #include "platform/db/Table.h"
@@ -37,6 +38,8 @@ class QWidget;
 
 namespace rdesk {
 
+class TBatchProgressBox;
+class TBereichRlyZielProtForm;
 class TPmNameLayoutCombo;
 class TPmWKZeitAbsCombo;
 class TPmWKZeitEdit;
@@ -72,6 +75,8 @@ public:
     void CancelRecord() override;
     void DeleteRecord() override;
     void miSuchenClick() override;
+    void CreateRangeDialog() override;
+    bool AskReportRange() override;
     void ConfigureReportGrid() override;
     void BuildReport() override;
     void FillLabels() override;
@@ -86,8 +91,11 @@ public:
     // The runner row of a report (layout line 1) for leg `leg` of the team
     // on which RptDB stands, from the report card record `card`.
     virtual void AddTeilnFields(int leg, QString &row, const TSITeilnSatz &card);
-    // Report of the stored cards: every runner with a card (only those
-    // edited here when `EditedOnly`), with his punch codes and times.
+    // Puts the course of the leg and variant of the runner on which `runner`
+    // stands (team row `team`) and the spare controls into `card`.
+    virtual void LoadBahn(TDBSITeilnSatz &card, db::Table &team, db::Table &runner);
+    // The chips report lists only the cards edited here ("Nur bearbeitete
+    // Chips").
     bool EditedOnly = false;
     QString ZeitText(WKZeit t) const;
     void SetupTimeEdits();
@@ -109,6 +117,19 @@ public:
     // "Aktuelle Schnellwertung": the quick-result section of the runner on
     // display as a label (report mode 11).
     void miSIaktSchnellwertungClick();
+    // "Auswahl": the quick-result sections of the runners marked in the
+    // range dialog (report mode 12).
+    void miSISchnellwertungClick();
+    // The report and batch commands: report mode `mode` (1 to 5) with its
+    // title; modes 1 and 2 ask for the runners in the range dialog first.
+    void RunReport(int mode, bool editedOnly = false);
+    // The title of report mode `mode` (untranslated).
+    static QString ReportModeTitle(int mode, bool editedOnly);
+    // The range dialog of the card reports (null when its tables could not
+    // be opened).
+    TBereichRlyZielProtForm *RangeDialog() const { return m_range; }
+    // The progress box of the batch run in progress (null between runs).
+    TBatchProgressBox *ProgressBox() const { return m_progress; }
 
     // ---- State -------------------------------------------------------------------------------
     bool IsEmit() const { return m_emit; }
@@ -146,6 +167,16 @@ public:
     std::function<int()> AskChip;
     std::function<void()> ProcessingDialog;
     std::function<double()> Now;
+    // The code of "Posten werten" (-1: cancelled), the two times of
+    // "Pruefstempel ueberpruefen" (false: cancelled), and a look at every
+    // step of a batch run before the progress box takes it.
+    std::function<int()> AskBatchCode;
+    std::function<bool(WKZeit &minimum, WKZeit &maximum)> AskCheckTimes;
+    std::function<void(int done, int total)> OnProgress;
+    // What the last batch run did, and the runners whose quick-result
+    // sections the last label job held.
+    TBatchOutcome LastOutcome;
+    QList<int> LastLabelRunners;
 
     // ---- Controls ----------------------------------------------------------------------------
     TPmWKZeitTypCombo *fld_RptzeitFormat = nullptr;
@@ -180,6 +211,16 @@ public:
     QAction *miSICfg = nullptr, *miSIPostenEinfuegenEinzeln = nullptr, *miSIKartesuchen = nullptr,
             *miSIKarteVerschieben = nullptr;
     QToolButton *tbSIPostenEinfuegenEinzeln = nullptr, *tbSIKarteVerschieben = nullptr;
+    // Reports ("Berichte"; miReport is "Chips"), quick results and actions.
+    QMenu *miBerichte = nullptr, *miSchnellwertung = nullptr;
+    QAction *miReport2 = nullptr, *miRptEdited = nullptr, *miSIFehlstempel = nullptr, *miSICheckCheckStempel = nullptr;
+    QAction *miSISchnellwertung = nullptr, *miSICodeKontrolle = nullptr, *miSIPostenEinfuegen = nullptr;
+    QToolButton *tbSIFehlstempel = nullptr, *tbSIPostenEinfuegen = nullptr, *tbSICodeKontrolle = nullptr,
+                *tbSICheckCheckStempel = nullptr, *tbSIaktSchnellwertung = nullptr, *tbSISchnellwertung = nullptr,
+                *tbSICfg = nullptr;
+    // The Emit twins of the SportIdent buttons (one set is shown).
+    QToolButton *tbEmitFehlstempel = nullptr, *tbEmitPostenEinfuegen = nullptr, *tbEmitPostenEinfuegenEinzeln = nullptr,
+                *tbEmitKarteVerschieben = nullptr, *tbEmitDelete = nullptr, *tbEmitCodeKontrolle = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -197,6 +238,8 @@ private:
     void locateRunner(int runnerId);
     TEvalTables tables();
     void checkSettings();
+    void buildReportCommands();
+    void afterBatch();
 
     std::unique_ptr<TDBSITeilnSatz> m_card;
     TSIStempelForm *m_punchDialog = nullptr;
@@ -209,6 +252,9 @@ private:
     int m_lastLeg = -1;
     int m_refIndex = -1;
     TChipSource m_source;
+    TBereichRlyZielProtForm *m_range = nullptr; // owned as a child
+    TBatchProgressBox *m_progress = nullptr;
+    int m_lastReportTeam = -1;
     TEvalSaveInput m_saveInput; // the save in progress (BeforePostCheck prepares it)
 };
 

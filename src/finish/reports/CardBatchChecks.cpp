@@ -200,7 +200,8 @@ TBatchOutcome TCardBatchChecks::Run(int mode, const QList<int> &selection)
             ShowError(QStringLiteral("Das Berichts-Layout hat in Zeile 2 keine Spalte fuer Stempel."));
             silentAbort();
         }
-    } else {
+    } else if (mode == BatchPostenWerten || mode == BatchCodeKontrolle) {
+        // The rows of the writing checks are no list to extend by columns.
         m_grid.ColumnsEditable = false;
     }
     newCard(mode == BatchFehlstempel);

@@ -4,17 +4,19 @@
 // leg status 6 to 9 kept; counting a control; a chip moved to another team;
 // and German screenshots of the window and of its punch dialogs.
 
-#include "EvalFixture.h"
+#include "EvalWindowFixture.h"
 
 #include "finish/evaluation/EvaluationRegister.h"
 #include "finish/evaluation/NavSICheckStempelDlg.h"
 #include "finish/evaluation/RlyZielSIKartenAuswerten.h"
 #include "finish/evaluation/SIInsertCodeDlg.h"
 #include "finish/evaluation/SIStempelDlg.h"
+#include "finish/reports/RlyBerProt.h"
 
 #include "data/Allgemein.h"
 #include "data/WKCfg.h"
 #include "frame/PmComp.h"
+#include "frame/ModalDriver.h"
 #include "frame/PmDBGrid.h"
 #include "frame/RlyMain.h"
 #include "platform/IniFile.h"
@@ -39,86 +41,8 @@
 namespace rdesk::test {
 namespace {
 
-constexpr WKZeit M = Minute;
-
-class EvaluationWindowTest : public EvalFixture
+class EvaluationWindowTest : public EvalWindowFixture
 {
-protected:
-    ~EvaluationWindowTest() override
-    {
-        if (window) {
-            window->SetModified(false);
-            window->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        main.reset();
-        SetMainWindow(nullptr);
-        paths::setProgramName({});
-    }
-    void setCfg(int finishType = 0)
-    {
-        RlyWKCfg->SIOptionsOK = true;
-        RlyWKCfg->ChipSystem = 1;
-        RlyWKCfg->ZT = ZeroTime;
-        RlyWKCfg->UseFinish = true;
-        RlyWKCfg->FinishType = finishType;
-        RlyWKCfg->Save();
-    }
-    // The main window with the finish area's evaluation command; the window
-    // opened from "Wettkampftag" > "Chips auswerten".
-    TRlyZielSIKartenAuswertenForm &openFromMenu()
-    {
-        startMain();
-        auto *item = main->findChild<QAction *>(QStringLiteral("miZielSIKartenAuswerten"));
-        EXPECT_NE(item, nullptr);
-        EXPECT_TRUE(item->isEnabled());
-        item->trigger();
-        QApplication::processEvents();
-        window = FindOpenForm<TRlyZielSIKartenAuswertenForm>();
-        EXPECT_NE(window, nullptr);
-        window->Now = [] { return 46100.5; };
-        window->resize(1040, 700);
-        return *window;
-    }
-    void startMain()
-    {
-        // The shipped language table in German, event 1 as the open event.
-        QFile shipped(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
-        EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
-        folder.write(QStringLiteral("rdesk3.MLF"), shipped.readAll());
-        paths::setProgramName(QStringLiteral("rdesk3"));
-        app->SetWKI(1);
-        app->RptZFormat = TWKZeitTyp(MMMSS);
-        app->StZAbs = false;
-        main = std::make_unique<TRlyMainForm>([](IAreaCommands &areas) { RegisterEvaluationWindows(areas); });
-        SetMainWindow(main.get());
-        main->resize(1100, 760);
-        main->show();
-        main->UpdateMenus();
-    }
-    QStringList lines() const
-    {
-        QStringList out;
-        for (int i = 0; i < window->fld_Stempel->count(); ++i)
-            out << window->fld_Stempel->item(i)->text().section(QLatin1Char('\t'), 0, 1);
-        return out;
-    }
-    static void screenshot(QWidget &w, const QString &name)
-    {
-        QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
-        EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/") + name));
-    }
-    // Moves the team grid down by `rows` with the arrow key, as the user does.
-    void gridDown(int rows)
-    {
-        window->ChildDBGrid->setFocus();
-        for (int i = 0; i < rows; ++i)
-            QTest::keyClick(window->ChildDBGrid, Qt::Key_Down);
-        QApplication::processEvents();
-    }
-
-    std::unique_ptr<TRlyMainForm> main;
-    QPointer<TRlyZielSIKartenAuswertenForm> window;
 };
 
 TEST_F(EvaluationWindowTest, MispunchedCardIsCorrectedThroughThePunchDialogAndSaved)
@@ -326,9 +250,10 @@ TEST_F(EvaluationWindowTest, ChipsReportListsEveryStoredCardWithItsPunches)
     read(siCard(2002, {41, 43}, 75));
     ASSERT_TRUE(InstallFactoryLayout(app->ReportDir, TRlyZielSIKartenAuswertenForm::HelpTopic, 1));
     TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    // "Chips" asks for the runners first: all of them, as marked.
+    whenModal<TBereichRlyZielProtForm>([](TBereichRlyZielProtForm &d) { d.btn_OKClick(); });
     w.miReport->trigger();
-    QApplication::processEvents();
-    ASSERT_TRUE(w.IsReportMode());
+    ASSERT_TRUE(eventually([&] { return w.IsReportMode(); }));
     QStringList rows;
     for (int i = 0; i < w.ChildDBReport->Rows.Count(); ++i)
         rows << w.ChildDBReport->Rows.Text(i);

@@ -1,0 +1,110 @@
+#pragma once
+// The card evaluation window "Chips auswerten" inside the real main window:
+// the shipped German language table, event 1 as the open event, the window
+// opened from "Wettkampftag" > "Chips auswerten", and helpers that read its
+// punch list and save screenshots.
+
+#include "EvalFixture.h"
+
+#include "finish/evaluation/EvaluationRegister.h"
+#include "finish/evaluation/RlyZielSIKartenAuswerten.h"
+
+#include "data/WKCfg.h"
+#include "frame/PmDBGrid.h"
+#include "frame/RlyMain.h"
+#include "platform/Paths.h"
+#include "support/QtTestHelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+
+namespace rdesk::test {
+
+constexpr WKZeit M = Minute;
+
+class EvalWindowFixture : public EvalFixture
+{
+protected:
+    ~EvalWindowFixture() override
+    {
+        if (window) {
+            window->SetModified(false);
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        main.reset();
+        SetMainWindow(nullptr);
+        paths::setProgramName({});
+    }
+    void setCfg(int finishType = 0)
+    {
+        RlyWKCfg->SIOptionsOK = true;
+        RlyWKCfg->ChipSystem = 1;
+        RlyWKCfg->ZT = ZeroTime;
+        RlyWKCfg->UseFinish = true;
+        RlyWKCfg->FinishType = finishType;
+        RlyWKCfg->Save();
+    }
+    // The main window with the finish area's evaluation command; the window
+    // opened from "Wettkampftag" > "Chips auswerten".
+    TRlyZielSIKartenAuswertenForm &openFromMenu()
+    {
+        startMain();
+        auto *item = main->findChild<QAction *>(QStringLiteral("miZielSIKartenAuswerten"));
+        EXPECT_NE(item, nullptr);
+        EXPECT_TRUE(item->isEnabled());
+        item->trigger();
+        QApplication::processEvents();
+        window = FindOpenForm<TRlyZielSIKartenAuswertenForm>();
+        EXPECT_NE(window, nullptr);
+        window->Now = [] { return 46100.5; };
+        window->resize(1040, 700);
+        return *window;
+    }
+    void startMain()
+    {
+        // The shipped language table in German, event 1 as the open event.
+        QFile shipped(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
+        EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
+        folder.write(QStringLiteral("rdesk3.MLF"), shipped.readAll());
+        paths::setProgramName(QStringLiteral("rdesk3"));
+        app->SetWKI(1);
+        app->RptZFormat = TWKZeitTyp(MMMSS);
+        app->StZAbs = false;
+        main = std::make_unique<TRlyMainForm>([](IAreaCommands &areas) { RegisterEvaluationWindows(areas); });
+        SetMainWindow(main.get());
+        main->resize(1100, 760);
+        main->show();
+        main->UpdateMenus();
+    }
+    QStringList lines() const
+    {
+        QStringList out;
+        for (int i = 0; i < window->fld_Stempel->count(); ++i)
+            out << window->fld_Stempel->item(i)->text().section(QLatin1Char('\t'), 0, 1);
+        return out;
+    }
+    static void screenshot(QWidget &w, const QString &name)
+    {
+        QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+        EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/") + name));
+    }
+    // Moves the team grid down by `rows` with the arrow key, as the user does.
+    void gridDown(int rows)
+    {
+        window->ChildDBGrid->setFocus();
+        for (int i = 0; i < rows; ++i)
+            QTest::keyClick(window->ChildDBGrid, Qt::Key_Down);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<TRlyMainForm> main;
+    QPointer<TRlyZielSIKartenAuswertenForm> window;
+};
+
+} // namespace rdesk::test
