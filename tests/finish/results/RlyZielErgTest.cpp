@@ -28,6 +28,7 @@
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "report/PmPrintDlg.h"
+#include "report/PmWebServerDef.h"
 #include "report/PublishReport.h"
 #include "report/RptGrids.h"
 
@@ -910,6 +911,56 @@ TEST_F(AutomaticPrintingTest, APrintDueWhileAQuestionIsOpenWaitsAndCardsAreServe
     }
     w->ErgAutoTimerTick();
     EXPECT_TRUE(QFileInfo::exists(pdf));
+}
+
+TEST_F(AutomaticPrintingTest, APublishToTheWebChosenByHandIsUploadedAgainAtEveryPrint)
+{
+    QTemporaryDir secrets;
+    credentials::setFile(secrets.filePath(QStringLiteral("credentials.ini")));
+    TestFtpServer ftp{QStringLiteral("web"), QStringLiteral("Qx7!web")};
+    ASSERT_TRUE(ftp.running());
+    QDir(ftp.root()).mkdir(QStringLiteral("ergebnisse"));
+    const QString remote = ftp.root() + QStringLiteral("/ergebnisse/vorlaeufig.htm");
+    TRlyZielErgForm *w = start();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->ErgAutoTimer->isActive());
+    TReportGrid &grid = *w->ChildDBReport;
+    grid.HTM = folder.file(QStringLiteral("vorlaeufig.htm"));
+    grid.AsHTM = true;
+    grid.PublishtoWeb = true;
+    grid.PublishWebserver.Servername = ftp.host();
+    grid.PublishWebserver.HostDirName = QStringLiteral("ergebnisse");
+    grid.PublishWebserver.Username = QStringLiteral("web");
+    grid.PublishWebserver.Password = QStringLiteral("Qx7!web");
+    grid.PublishWebserver.UseRAS = false;
+    // By hand: the publish dialog and the upload target, once.
+    whenModal<TPublishReportForm>([](TPublishReportForm &d) { runGuarded([&] { d.OkClicked(); }); });
+    whenModal<TPmWebServerDefForm>([](TPmWebServerDefForm &d) { runGuarded([&] { d.OkClicked(); }); });
+    w->miPublishReport->trigger();
+    ASSERT_TRUE(QFileInfo::exists(remote));
+    EXPECT_TRUE(w->RepeatPublish);
+    EXPECT_TRUE(w->ErgAutoTimer->isActive());
+
+    // Every automatic print uploads again, without a dialog; what the reader
+    // delivers meanwhile is served while the upload runs.
+    QFile::remove(remote);
+    setTeam(4, "Ziel3", (58 + 56 + 57) * 600);
+    int served = 0;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        if (w->AutoOutputRunning())
+            ++served;
+    });
+    reader.start(5);
+    EXPECT_TRUE(cycle(w).contains(QStringLiteral("Herren")));
+    reader.stop();
+    ASSERT_TRUE(QFileInfo::exists(remote));
+    QFile page(remote);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains(QStringLiteral("Herren")));
+    EXPECT_GT(served, 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    credentials::setFile({});
 }
 
 } // namespace
