@@ -19,6 +19,7 @@
 #include "support/LocalServers.h"
 
 #include "data/AppCfgAllg.h"
+#include "devices/cards/SIKartenDB.h"
 #include "data/Credentials.h"
 #include "frame/PmEmailDefDlg.h"
 #include "frame/PmEmailSend.h"
@@ -961,6 +962,107 @@ TEST_F(AutomaticPrintingTest, APublishToTheWebChosenByHandIsUploadedAgainAtEvery
     EXPECT_GT(served, 0);
     EXPECT_EQ(messages.pendingAnswers(), 0);
     credentials::setFile({});
+}
+
+// The split-time, single-runner and extended category lists as the user sees
+// them in the window's preview, in German, over a course of three controls
+// and the runners' read cards.
+TEST_F(ResultsWindowTest, SplitTimeRunnerAndExtendedListsInThePreview)
+{
+    {
+        db::Table &bahnen = open("Bahnen");
+        bahnen.Append();
+        set(bahnen, "BahnNr", 1);
+        set(bahnen, "Bez", QStringLiteral("Waldbahn"));
+        set(bahnen, "AnzTb", 1);
+        set(bahnen, "AnzVar", 1);
+        bahnen.Post();
+        db::Table &bahnTeil = open("BahnTeil");
+        bahnTeil.Append();
+        set(bahnTeil, "IdNr", 1);
+        set(bahnTeil, "BahnNr", 1);
+        set(bahnTeil, "TbNr", 1);
+        set(bahnTeil, "Var", QStringLiteral("A"));
+        set(bahnTeil, "BahnKm", 6.4);
+        set(bahnTeil, "BahnHm", 180);
+        const int codes[] = {31, 32, 33};
+        for (int k = 1; k <= 64; ++k)
+            bahnTeil.FieldByName(QStringLiteral("CodeNr%1").arg(k)).SetAsInteger(k <= 3 ? codes[k - 1] : -1);
+        bahnTeil.Post();
+        db::Table &kat = open("Kat");
+        for (kat.First(); !kat.Eof(); kat.Next()) {
+            kat.Edit();
+            for (int leg = 1; leg <= 3; ++leg)
+                kat.FieldByName(QStringLiteral("BahnNr%1").arg(leg)).SetAsInteger(1);
+            kat.Post();
+        }
+        // Every runner who finished read his card: the three controls at a
+        // quarter, half and three quarters of his leg.
+        db::Table &teiln = open("Teiln");
+        db::Table &teilnSt = open("TeilnSt");
+        db::Table &siTeiln = open("SITeiln");
+        for (teiln.First(); !teiln.Eof(); teiln.Next()) {
+            const int team = teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
+            WKZeit legStart = 0;
+            for (int leg = 1; leg <= 3; ++leg) {
+                const db::Field &ziel = teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg));
+                if (ziel.IsNull() || ziel.AsInteger() >= NoTime)
+                    break;
+                const WKZeit finish = ziel.AsInteger();
+                ASSERT_TRUE(teilnSt.Locate(QStringLiteral("IdNr"), team * 10 + leg));
+                teilnSt.Edit();
+                set(teilnSt, "Var", QStringLiteral("A"));
+                teilnSt.Post();
+                TDBSITeilnSatz card(team * 10 + leg, MMMSS, 0, 0, false);
+                card.Options = TCardOptions{};
+                card.SCVersion = SC24Hour;
+                card.SIKartenNr = 200000 + team * 10 + leg;
+                card.SICnt = 1;
+                // uneven shares, so that the runners differ at each control
+                const int shares[] = {20 + team, 50 - team, 75 + leg};
+                for (int i = 0; i < 3; ++i)
+                    card.Punches.AddStempel(0, codes[i], legStart + (finish - legStart) * shares[i] / 100);
+                ASSERT_TRUE(card.SaveToDataset(siTeiln));
+                legStart = finish;
+            }
+        }
+        for (auto &t : tables)
+            t->Close();
+    }
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    struct Case
+    {
+        QAction *item;
+        QRadioButton *Ui::TBereichRlyErgebnisForm::*type;
+        int mode;
+        const char *file;
+        const char *shows;
+    };
+    const Case cases[] = {
+        {w->miERgSIListen, &Ui::TBereichRlyErgebnisForm::rb_TypKat, ermZwZeitenKat, "RlyZielErg_Zwischenzeiten.png",
+         "Meier"},
+        {w->miErgListen, &Ui::TBereichRlyErgebnisForm::rb_TypEinzelKat, ermEinzelKat, "RlyZielErg_Einzeln.png",
+         "Meier"},
+        {w->miErgListen, &Ui::TBereichRlyErgebnisForm::rb_TypKatExt, ermKategorienErw, "RlyZielErg_Erweitert.png",
+         "Meier"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        withRangeDialog([&] { c.item->trigger(); },
+                        [&](TBereichRlyErgebnisForm &d) {
+                            click((*d.ui).*c.type);
+                            click(d.ui->btn_OK);
+                        });
+        ASSERT_TRUE(w->IsReportMode());
+        EXPECT_EQ(w->ReportMode, c.mode);
+        EXPECT_TRUE(rowsText().contains(QLatin1String(c.shows))) << rowsText().toStdString();
+        w->resize(1100, 720);
+        QTest::qWait(100);
+        screenshot(w, QLatin1String(c.file));
+        w->miReportEndeClick();
+    }
+    EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
 } // namespace
