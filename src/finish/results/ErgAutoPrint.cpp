@@ -80,13 +80,25 @@ void ErgAutoServePending()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void TErgServingOutput::serve()
+{
+    if (!m_serve)
+        return;
+    ++m_served;
+    m_serve();
+}
+
 QString TErgServingOutput::KatHeader(const QString &printTime, int listed, int total, int leg)
 {
-    if (m_serve) {
-        ++m_served;
-        m_serve();
-    }
+    serve();
     return m_out.KatHeader(printTime, listed, total, leg);
+}
+
+QString TErgServingOutput::ErgZeile(std::int32_t teamId, int place, int leg, int line)
+{
+    if (++m_rows % ServeEveryRows == 0)
+        serve();
+    return m_out.ErgZeile(teamId, place, leg, line);
 }
 
 } // namespace rdesk

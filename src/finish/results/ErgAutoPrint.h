@@ -61,9 +61,10 @@ bool ErgAutoMustWait();
 // automatic list, where no transaction of the list is open.
 void ErgAutoServePending();
 
-// Forwards the rows of a list to `out`; before each category heading it
-// serves what is waiting (`serve`), so a card read while the list is built
-// is stored and shown at once.
+// Forwards the rows of a list to `out`; before each category heading and
+// every `ServeEveryRows` team rows it serves what is waiting (`serve`), so a
+// card read while the list is built is stored and shown without waiting for
+// the list.
 class TErgServingOutput final : public IErgListOutput
 {
 public:
@@ -71,10 +72,7 @@ public:
 
     QString KatHeader(const QString &printTime, int listed, int total, int leg) override;
     QString KatTx() override { return m_out.KatTx(); }
-    QString ErgZeile(std::int32_t teamId, int place, int leg, int line) override
-    {
-        return m_out.ErgZeile(teamId, place, leg, line);
-    }
+    QString ErgZeile(std::int32_t teamId, int place, int leg, int line) override;
     QString StatistikZeile(const QString &label, int count) override { return m_out.StatistikZeile(label, count); }
     void ReportMemRow(std::int32_t teamId, int place, int leg, WKZeit behind) override
     {
@@ -87,11 +85,15 @@ public:
     void AddBlankRow() override { m_out.AddBlankRow(); }
     void AddRow(const QString &text) override { m_out.AddRow(text); }
     int Served() const { return m_served; }
+    static constexpr int ServeEveryRows = 20;
 
 private:
+    void serve();
+
     IErgListOutput &m_out;
     std::function<void()> m_serve;
     int m_served = 0;
+    int m_rows = 0;
 };
 
 } // namespace rdesk
