@@ -28,6 +28,7 @@
 #include "data/WKCfg.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
+#include "report/InterfaceReport.h"
 #include "report/PmPrintDlg.h"
 #include "report/PmWebServerDef.h"
 #include "report/PublishReport.h"
@@ -764,9 +765,22 @@ TEST_F(AutomaticPrintingTest, CyclesPublishByHandResetAndLeaveKeepTheMarksOfTheS
     EXPECT_TRUE(w->RepeatPublish);
     EXPECT_FALSE(w->AskPublishDialog);
 
-    // ... then every cycle publishes too, without a dialog. Cycle 3: team 6
-    // is disqualified; only the women's list.
+    // The interface file likewise.
+    const QString csv = folder.file(QStringLiteral("vorlaeufig.csv"));
+    w->ChildDBReport->CSV = csv;
+    w->ChildDBReport->CSVType = 0;
+    whenModal<TInterfaceReportForm>([](TInterfaceReportForm &d) { runGuarded([&] { d.OkClicked(); }); });
+    w->miInterfaceReport->trigger();
+    EXPECT_TRUE(QFileInfo::exists(csv));
+    EXPECT_TRUE(w->RepeatInterface);
+    EXPECT_FALSE(w->AskInterfaceDialog);
+    EXPECT_TRUE(w->ErgAutoTimer->isActive());
+
+    // ... then every cycle publishes and writes the interface file too,
+    // without a dialog. Cycle 3: team 6 is disqualified; only the women's
+    // list.
     QFile::remove(htm);
+    QFile::remove(csv);
     setTeam(6, "NcKen3", 4);
     printed = cycle(w);
     EXPECT_TRUE(printed.contains(QStringLiteral("Damen")));
@@ -777,6 +791,7 @@ TEST_F(AutomaticPrintingTest, CyclesPublishByHandResetAndLeaveKeepTheMarksOfTheS
     QFile html(htm);
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(html.readAll()).contains(QStringLiteral("Damen")));
+    EXPECT_TRUE(QFileInfo::exists(csv));
 
     // "Zuruecksetzen": the marks of the standing (the last leg) only.
     messages.answer(mrOk, QStringLiteral("wieder alle Kategorien"));
@@ -796,7 +811,9 @@ TEST_F(AutomaticPrintingTest, CyclesPublishByHandResetAndLeaveKeepTheMarksOfTheS
     EXPECT_FALSE(w->ErgAutoTimer->isActive());
     EXPECT_FALSE(w->ClockTimer->isActive());
     EXPECT_FALSE(w->RepeatPublish);
+    EXPECT_FALSE(w->RepeatInterface);
     EXPECT_TRUE(w->AskPublishDialog);
+    EXPECT_TRUE(w->AskInterfaceDialog);
     EXPECT_TRUE(w->AskPrintDialog);
     EXPECT_EQ(marks(1), std::pair(4, 0));
 
