@@ -57,8 +57,9 @@ public:
 bool ErgAutoMustWait();
 
 // Lets the program serve what is waiting (cards from the readers, their
-// protocol rows) without user input: the step between two categories of the
-// automatic list, where no transaction of the list is open.
+// protocol rows) without user input. Called where the automatic list has no
+// transaction open (before a category heading, between team rows); a card
+// stored there is counted by the next automatic print.
 void ErgAutoServePending();
 
 // Forwards the rows of a list to `out`; before each category heading and
