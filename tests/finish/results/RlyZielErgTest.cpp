@@ -29,6 +29,7 @@
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "report/InterfaceReport.h"
+#include "report/PmLabelPrintDlg.h"
 #include "report/PmPrintDlg.h"
 #include "report/PmWebServerDef.h"
 #include "report/PublishReport.h"
@@ -879,6 +880,50 @@ TEST_F(AutomaticPrintingTest, ACancelledFirstPrintDialogPrintsNothingUntilPrinte
     EXPECT_TRUE(QFileInfo::exists(pdf));
     setTeam(4, "Ziel3", (58 + 56 + 57) * 600);
     EXPECT_TRUE(cycle(w).contains(QStringLiteral("Herren")));
+}
+
+TEST_F(AutomaticPrintingTest, ACancelledFirstLabelDialogPrintsNoLabelsUntilPrintedByHand)
+{
+    const QString labels = folder.file(QStringLiteral("etiketten.pdf"));
+    const QString layout = folder.file(QStringLiteral("Ergebnis.lmf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RDESK_RESOURCES_DIR "/Layout/Default/Ergebnis.lmf"), layout));
+    {
+        IniFile ini(layout);
+        ini.writeString(QStringLiteral("Printer"), QStringLiteral("Name"), labels);
+        ini.save();
+    }
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    w->Clock = [this] { return now; };
+    w->LayoutFile = layout;
+    click(w->ui->rb_ErgAutoLabels);
+    ASSERT_TRUE(w->ui->rb_ErgAutoLabels->isChecked());
+    whenModal<TPmLabelPrintDialog>([](TPmLabelPrintDialog &d) { d.reject(); });
+    withRangeDialog([w] { w->miERgAuto->trigger(); },
+                    [](TBereichRlyErgebnisForm &d) {
+                        click(d.ui->rb_DrAutoGeaendert);
+                        click(d.ui->btn_OK);
+                    });
+    ASSERT_TRUE(w->IsReportMode());
+    EXPECT_FALSE(w->PrintedOnce);
+    EXPECT_FALSE(QFileInfo::exists(labels));
+    EXPECT_TRUE(w->ErgAutoTimer->isActive());
+    // The cycle rebuilds, but neither the report nor labels are printed.
+    setTeam(4, "Ziel3", (58 + 56 + 57) * 600);
+    EXPECT_EQ(cycle(w), QString());
+    EXPECT_FALSE(QFileInfo::exists(labels));
+    // Labels by hand (their dialog was answered once): printed, and from
+    // then on every cycle prints them.
+    w->miLabelReport->trigger();
+    EXPECT_TRUE(w->PrintedOnce);
+    EXPECT_TRUE(w->ErgAutoTimer->isActive());
+    ASSERT_TRUE(QFileInfo::exists(labels));
+    QFile::remove(labels);
+    setTeam(6, "NcKen3", 4);
+    EXPECT_EQ(cycle(w), QString());   // labels, not the report
+    ASSERT_TRUE(QFileInfo::exists(labels));
+    EXPECT_TRUE(pdfText(labels).contains(QStringLiteral("OLG Bern")));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
 TEST_F(AutomaticPrintingTest, APrintDueWhileAQuestionIsOpenWaitsAndCardsAreServedWhileTheListIsBuilt)
