@@ -27,6 +27,7 @@
 #include "report/PmLabels.h"
 #include "report/RptGrids.h"
 #include "report/RptPreview.h"
+#include "report/RptPrinter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,6 +39,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPrinter>
+#include <QTimer>
 #include <QToolButton>
 
 namespace rdesk {
@@ -480,6 +484,26 @@ void TRlyZielSIKartenLesenForm::runArrival()
 
 namespace {
 
+// In automatic quick-result mode a full sheet is printed at once. While the
+// program's printer prints another list (a print serves the program's events
+// between its pages, so a card may be stored meanwhile) the sheet follows as
+// soon as the printer is free.
+void printFullSheet(TRlyZielSIKartenLesenForm &w)
+{
+    if (w.SchnellwModus != smAutomatisch || w.SectionsPerSheet <= 0 || w.Schnellw.Count() < w.SectionsPerSheet)
+        return;
+    if (ReportPrinter().paintingActive()) {
+        const QPointer<TRlyZielSIKartenLesenForm> window(&w);
+        QTimer::singleShot(200, &w, [window] {
+            if (window)
+                runGuarded([&] { printFullSheet(*window); });
+        });
+        return;
+    }
+    w.PrintSchnellw();
+    w.ShowLabelDialog = false;
+}
+
 // A text made of translated words and a time: shown as it is.
 void showStatus1(TChildFormAllg &w, const QString &text)
 {
@@ -548,10 +572,7 @@ void TRlyZielSIKartenLesenForm::LogCard(const TStoredCard &stored)
         return;
     Schnellw.Add(stored.TeamId, stored.Leg);
     UpdateActions();
-    if (SchnellwModus == smAutomatisch && SectionsPerSheet > 0 && Schnellw.Count() >= SectionsPerSheet) {
-        PrintSchnellw();
-        ShowLabelDialog = false;
-    }
+    printFullSheet(*this);
 }
 
 // ---- Quick results ------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "finish/results/ErgTextExport.h"
 
 #include "finish/results/ErgAutoIntSekDlg.h"
+#include "finish/results/ErgAutoPrint.h"
 #include "finish/results/ErgRows.h"
 #include "finish/results/ErgTables.h"
 #include "finish/results/RlyBerErg.h"
@@ -28,10 +29,15 @@
 #include "data/WKCfg.h"
 #include "frame/PmComp.h"
 #include "platform/Errors.h"
+#include "report/PmLabelPrintDlg.h"
 #include "report/PmLabels.h"
+#include "report/PmPrintDlg.h"
+#include "report/PmReport.h"
+#include "report/RptPrinter.h"
 #include "report/RptGrids.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -193,7 +199,10 @@ std::vector<TRlyZielErgForm::TDispatchLine> &TRlyZielErgForm::DispatchTable()
         o.walk = l.walk;
         o.largeFont = l.largeFont;
         o.veryLargeFont = l.veryLargeFont;
-        BuildAutomaticList(*RlyWKDaten, w.KatDB, w.RptDB, w.Range->SelectedKatNr(), o, w.Rows());
+        // While the automatic printing builds its list, the cards read
+        // meanwhile are stored and shown between its categories.
+        TErgServingOutput out(w.Rows(), w.AutoOutputRunning() ? ErgAutoServePending : std::function<void()>());
+        BuildAutomaticList(*RlyWKDaten, w.KatDB, w.RptDB, w.Range->SelectedKatNr(), o, out);
     };
     // the runner, split-time, course and extended lists
     const auto split = [](auto list) {
@@ -333,6 +342,15 @@ TRlyZielErgForm::TRlyZielErgForm(QWidget *owner, IMainFormUtil *mainFormUtil)
     mn_Report->insertMenu(miReportLayout, automatik);
     connectGuarded(miSetErgautoIntervall, &QAction::triggered, this, &TRlyZielErgForm::miSetErgautoIntervallClick);
     connectGuarded(miErgautoReset, &QAction::triggered, this, &TRlyZielErgForm::miErgautoResetClick);
+    // Print, publish and interface file of the report menu run through this
+    // window's own handlers (the automatic printing follows their outcome).
+    for (auto [item, handler] : {std::pair{miDruckerReport, &TRlyZielErgForm::miDruckerReportClick},
+                                 std::pair{miPublishReport, &TRlyZielErgForm::miPublishReportClick},
+                                 std::pair{miInterfaceReport, &TRlyZielErgForm::miInterfaceReportClick},
+                                 std::pair{miLabelReport, &TRlyZielErgForm::labelReportClick}}) {
+        disconnect(item, &QAction::triggered, this, nullptr);
+        connectGuarded(item, &QAction::triggered, this, handler);
+    }
     ErgAutoTimer = new QTimer(this);
     ErgAutoTimer->setInterval(3000);
     ClockTimer = new QTimer(this);
@@ -490,14 +508,26 @@ void TRlyZielErgForm::miReportClick()
 
 void TRlyZielErgForm::miERgAutoClick()
 {
+    if (m_autoOutput)
+        return;
     ErgAutoTimer->stop();
     startList(ermAutomatisch, QStringLiteral("Vorlaeufiges Ergebnis"));
     if (!IsReportMode())
         return;   // range dialog cancelled: the timer stays off
     PrintedOnce = true;
+    RepeatPublish = false;
+    RepeatInterface = false;
     autoOutput();
+    // The layout's web targets: published and written once now, with their
+    // dialogs; the cycle repeats them once they were chosen by hand.
+    if (ChildDBReport->PublishtoWeb)
+        publish();
+    if (ChildDBReport->InterfacetoWeb)
+        writeInterface();
     AskPrintDialog = false;
     AskLabelDialog = false;
+    AskInterfaceDialog = !RepeatInterface;
+    AskPublishDialog = !RepeatPublish;
     ScheduleErgAuto();
 }
 
@@ -506,7 +536,17 @@ void TRlyZielErgForm::autoOutput()
     if (ui->rb_ErgAutoLabels->isChecked())
         PrintLabels();
     else
-        miDruckerReportClick();
+        printReport();
+}
+
+void TRlyZielErgForm::autoCycleOutputs()
+{
+    if (PrintedOnce)
+        autoOutput();
+    if (RepeatPublish)
+        publish();
+    if (RepeatInterface)
+        writeInterface();
 }
 
 void TRlyZielErgForm::ScheduleErgAuto()
@@ -523,28 +563,177 @@ void TRlyZielErgForm::ErgAutoTimerTick()
 {
     if (NextPrint.isValid() && Clock() < NextPrint)
         return;
+    // Due while a question is open or another automatic print runs: the
+    // next tick after it prints.
+    if (ErgAutoMustWait())
+        return;
     SetStatusPanel1(Translate(QStringLiteral("Drucke")) + QLatin1Char(' ') + ReportTitle);
     RefreshReport();
 }
 
 void TRlyZielErgForm::RefreshReport()
 {
+    if (m_autoOutput)
+        return;   // the automatic output under way rebuilds the list itself
     const bool automatic = ErgAutoTimer->isActive();
     ErgAutoTimer->stop();
-    TChildForm::RefreshReport();
-    if (!automatic)
+    if (!automatic) {
+        TChildForm::RefreshReport();
         return;
-    if (PrintedOnce)
-        autoOutput();
+    }
+    try {
+        const TErgAutoOutputScope scope;
+        m_autoOutput = true;
+        TChildForm::RefreshReport();
+        autoCycleOutputs();
+        m_autoOutput = false;
+    } catch (...) {
+        // The failure is shown; the cycle goes on.
+        m_autoOutput = false;
+        ScheduleErgAuto();
+        if (m_closeAfterOutput)
+            QTimer::singleShot(0, this, &QWidget::close);
+        throw;
+    }
     ScheduleErgAuto();
+    if (m_closeAfterOutput)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TRlyZielErgForm::closeEvent(QCloseEvent *event)
+{
+    if (m_autoOutput) {
+        // The automatic output uses the window's list: it closes afterwards.
+        m_closeAfterOutput = true;
+        event->ignore();
+        return;
+    }
+    TChildForm::closeEvent(event);
+}
+
+bool TRlyZielErgForm::printReport()
+{
+    const TErgAutoPause pause(*ErgAutoTimer);
+    TReportGrid *grid = ActiveReportGrid;
+    if (!grid)
+        return false;
+    if (!PrintedOnce || AskPrintDialog) {
+        TPmPrintDialog dialog(MainWindow(), grid);
+        if (dialog.exec() != QDialog::Accepted) {
+            PrintedOnce = false;   // not printed: the cycle prints nothing until it is
+            return false;
+        }
+    } else {
+        SelectPrinter(grid->PrinterName, grid->Orientation);
+    }
+    grid->SaveLayout(); // the printer settings of the dialog persist
+    TRptPrintOut out(ReportTitle, EventName, grid);
+    out.PageHead = PrintPageHead;
+    out.Print();
+    PrintedOnce = true;
+    return true;
+}
+
+void TRlyZielErgForm::miDruckerReportClick()
+{
+    if (m_autoOutput)
+        return;
+    printReport();
+}
+
+void TRlyZielErgForm::PrintLabels()
+{
+    const TErgAutoPause pause(*ErgAutoTimer);
+    TPmLabelPrintDialog dialog(MainWindow(), LayoutFile);
+    QString chosen;
+    if (AskLabelDialog) {
+        if (dialog.exec() != QDialog::Accepted) {
+            PrintedOnce = false;
+            return;
+        }
+        chosen = dialog.ChosenFile();
+    } else {
+        chosen = dialog.SelectedFile();
+    }
+    PrintedOnce = true;
+    SetHourglass();
+    struct Restore
+    {
+        TRlyZielErgForm *w;
+        ~Restore()
+        {
+            w->LabelPrintOut = nullptr;
+            RestoreCursor();
+        }
+    } restore{this};
+    if (!chosen.isEmpty())
+        LayoutFile = chosen;
+    TLabelLayout layout(LayoutFile);
+    TLabelPrintOut job(LabelTitle, &layout);
+    if (layout.FileName.isEmpty() || layout.Fields.isEmpty()) {
+        ShowError(QStringLiteral("Das Layout konnte nicht geladen werden."));
+        return;
+    }
+    LabelPrintOut = &job;
+    job.ShowProgress = AskLabelDialog;
+    FillLabels();
+    job.Print();
+}
+
+void TRlyZielErgForm::labelReportClick()
+{
+    if (m_autoOutput)
+        return;
+    PrintLabels();
+}
+
+void TRlyZielErgForm::publish()
+{
+    const TErgAutoPause pause(*ErgAutoTimer);
+    TChildForm::miPublishReportClick();
+}
+
+void TRlyZielErgForm::writeInterface()
+{
+    const TErgAutoPause pause(*ErgAutoTimer);
+    TChildForm::miInterfaceReportClick();
+}
+
+void TRlyZielErgForm::miPublishReportClick()
+{
+    if (m_autoOutput)
+        return;
+    const bool running = ErgAutoTimer->isActive();
+    publish();
+    if (!running)
+        return;
+    // Made: every following automatic print publishes too, without the
+    // dialog; cancelled: it does not.
+    AskPublishDialog = !Published;
+    RepeatPublish = Published;
+}
+
+void TRlyZielErgForm::miInterfaceReportClick()
+{
+    if (m_autoOutput)
+        return;
+    const bool running = ErgAutoTimer->isActive();
+    writeInterface();
+    if (!running)
+        return;
+    AskInterfaceDialog = !InterfaceWritten;
+    RepeatInterface = InterfaceWritten;
 }
 
 void TRlyZielErgForm::miReportEndeClick()
 {
+    if (m_autoOutput)
+        return;
     ErgAutoTimer->stop();
     ClockTimer->stop();
     NextPrint = QDateTime();
     AskPrintDialog = AskLabelDialog = AskPublishDialog = AskInterfaceDialog = true;
+    RepeatPublish = RepeatInterface = false;
     TChildForm::miReportEndeClick();
 }
 
@@ -566,16 +755,20 @@ void TRlyZielErgForm::miSetErgautoIntervallClick()
 
 void TRlyZielErgForm::miErgautoResetClick()
 {
-    const bool running = ErgAutoTimer->isActive(); // as it was afterwards
-    ErgAutoTimer->stop();
+    const TErgAutoPause pause(*ErgAutoTimer); // as it was afterwards
     if (AskOkCancel(Translate(QStringLiteral("Vorlaeufiges Ergebnis automatisch drucken")),
                     Translate(QStringLiteral("Beim naechsten automatischen Ergebnis werden wieder alle Kategorien "
                                              "gedruckt.")))) {
+        // Only the marks of the standing the list prints (the selected leg,
+        // or each category's last leg).
+        SetHourglass();
+        struct Cursor
+        {
+            ~Cursor() { RestoreCursor(); }
+        } cursor;
         const TOpenedTables opened{&KatDB};
-        ResetErgDr(KatDB);
+        ResetErgDrOfStanding(KatDB, SelLeg);
     }
-    if (running)
-        ErgAutoTimer->start();
 }
 
 void TRlyZielErgForm::miErgListenClick()
@@ -914,6 +1107,9 @@ void TRlyZielErgForm::InterfaceDataLine(const TInterfaceOptions &options, QStrin
 
 void TRlyZielErgForm::miSendEMailsClick()
 {
+    if (m_autoOutput)
+        return;
+    const TErgAutoPause pause(*ErgAutoTimer);
     if (ReportMode != ermVereine && ReportMode != ermZwZeitenVerein)
         return;
     RptDB.SetFilter(QString());

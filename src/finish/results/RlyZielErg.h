@@ -81,13 +81,26 @@ public:
     void RefreshReport() override;
     void miReportEndeClick() override;
     void miSetErgautoIntervallClick();   // "Intervall"
-    void miErgautoResetClick();          // "Zuruecksetzen": every category is printed again
+    void miErgautoResetClick();          // "Zuruecksetzen": the standing's categories are printed again
+    // Outputs by hand: the automatic timer pauses while they run. Print and
+    // labels show their dialog when the list was not printed yet (or their
+    // ask flag is set); a cancelled dialog clears PrintedOnce. Publish and
+    // interface file chosen while the automatic printing runs decide whether
+    // every following automatic print repeats them (without a dialog).
+    void miDruckerReportClick();
+    void PrintLabels() override;
+    void miPublishReportClick();
+    void miInterfaceReportClick();
+    // True while an automatic output (rebuild, print, publish, interface
+    // file) of this window runs.
+    bool AutoOutputRunning() const { return m_autoOutput; }
     // The clock of the schedule (tests set their own).
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     QTimer *ErgAutoTimer = nullptr;
     QTimer *ClockTimer = nullptr;
     QDateTime NextPrint;
     bool PrintedOnce = false;
+    bool RepeatPublish = false, RepeatInterface = false;
     QAction *miSetErgautoIntervall = nullptr, *miErgautoReset = nullptr;
 
     // The detailed report mode of a base mode from the range dialog's answers
@@ -130,8 +143,21 @@ public:
     QToolButton *tbErgAuto = nullptr, *tbErglisten = nullptr, *tbSiegerliste = nullptr, *tbErgSIListen = nullptr;
     QToolButton *tbErgEmitListen = nullptr, *tbErgStatistik = nullptr, *tbSendEMails = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void startList(int baseMode, const QString &title);
+    // The print of the report on the layout's printer; false when its dialog
+    // was cancelled.
+    bool printReport();
+    // Publish and interface file of the framework, with the timer paused.
+    void publish();
+    void writeInterface();
+    void labelReportClick();   // "Etiketten" by hand
+    // The outputs of one automatic print (without dialogs where their ask
+    // flags are cleared).
+    void autoCycleOutputs();
     // The output of an automatic print: labels or the report, as chosen.
     void autoOutput();
     void openReportTables();
@@ -140,6 +166,8 @@ private:
     std::unique_ptr<TErgRows> m_rows;
     int m_pendingBase = 0;
     bool m_splitWarned = false;
+    bool m_autoOutput = false;       // an automatic output of this window runs
+    bool m_closeAfterOutput = false; // closing was asked for while it ran
 };
 
 } // namespace rdesk

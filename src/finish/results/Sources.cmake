@@ -28,3 +28,6 @@ list(APPEND FINISH_SOURCES
 list(APPEND FINISH_SOURCES
   results/ErgSplitRows.cpp results/ErgSplitRows.h
 )
+list(APPEND FINISH_SOURCES
+  results/ErgAutoPrint.cpp results/ErgAutoPrint.h
+)

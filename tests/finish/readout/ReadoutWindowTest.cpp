@@ -22,6 +22,7 @@
 #include "platform/Paths.h"
 #include "report/RptGrids.h"
 #include "report/RptPreview.h"
+#include "report/RptPrinter.h"
 #include "support/QtTestHelpers.h"
 #include "support/QtWarnings.h"
 #include "platform/Errors.h"
@@ -32,7 +33,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QPointer>
+#include <QPrinter>
 #include <QTimer>
 #include <QComboBox>
 #include <QLineEdit>
@@ -327,6 +330,45 @@ TEST_F(ReadoutWindowTest, AutomaticModePrintsAFullSheet)
     feed(siCard(2001, {31, 32, 33}));
     EXPECT_EQ(w.Schnellw.Count(), 0);
     EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+}
+
+// A full sheet that falls due while the program's printer prints another
+// list (a list serves the program's events between its pages, so a card is
+// stored meanwhile) is printed once the printer is free: no error, no
+// change of the printer under the other list, no section lost.
+TEST_F(ReadoutWindowTest, AutomaticModeWaitsForThePrinterWhileAnotherListPrints)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    const QString pdf = folder.file(QStringLiteral("auto.pdf"));
+    labelLayout = labelLayoutTo(pdf);
+    {
+        IniFile ini(labelLayout);
+        ini.writeInteger(QStringLiteral("General"), QStringLiteral("Rows"), 1);
+        ini.writeInteger(QStringLiteral("General"), QStringLiteral("Cols"), 2);
+        ini.save();
+    }
+    app->SheetMode = smAutomatisch;
+    TRlyZielSIKartenLesenForm &w = openWindow();
+    ASSERT_EQ(w.SectionsPerSheet, 2);
+    feed(siCard(1001, {31, 32, 33}));
+    const QString other = folder.file(QStringLiteral("andere_liste.pdf"));
+    SelectPrinter(other, 0);
+    {
+        QPainter list;
+        ASSERT_TRUE(list.begin(&ReportPrinter()));
+        feed(siCard(2001, {31, 32, 33}));
+        EXPECT_EQ(w.Schnellw.Count(), 2);
+        QTest::qWait(450);   // still printing: the sheet keeps waiting
+        EXPECT_EQ(w.Schnellw.Count(), 2);
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+        EXPECT_EQ(ReportPrinter().outputFileName(), other);
+        list.end();
+    }
+    EXPECT_TRUE(eventually([&] { return w.Schnellw.Count() == 0; }));
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    EXPECT_TRUE(QFileInfo(other).size() > 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
 TEST_F(ReadoutWindowTest, MissingSettingsShowTheReminderAndTheDialog)

@@ -3,6 +3,7 @@
 // database object.
 
 #include "finish/results/ErgAutoList.h"
+#include "finish/results/ErgAutoPrint.h"
 #include "finish/results/ErgTables.h"
 
 #include "data/EventFixture.h"
@@ -321,3 +322,55 @@ TEST_F(ErgTablesTest, IsKatBahnOnTheCurrentRows)
 }
 
 } // namespace
+
+// "Zuruecksetzen" sets back the marks of the standing the automatic list
+// prints: the selected leg, or each category's last leg, never beyond it.
+TEST_F(ErgTablesTest, ResetOfTheStandingSetsBackOnlyItsLegPerCategory)
+{
+    struct Case
+    {
+        int selectedLeg;
+        int resetLegOfKat1;   // category 1 has 3 legs
+        int resetLegOfKat2;   // category 2 has 5 legs
+    };
+    const Case cases[] = {{0, 3, 5}, {2, 2, 2}, {4, 3, 4}, {7, 3, 5}};
+    addKat(kat, 1, 3, Start);
+    addKat(kat, 2, 5, Start);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.selectedLeg);
+        for (int katNr : {1, 2})
+            for (int leg = 1; leg <= 10; ++leg) {
+                ASSERT_TRUE(kat.Locate(QStringLiteral("KatNr"), katNr));
+                WriteErgDr(kat, leg, {leg, 1});
+            }
+        ResetErgDrOfStanding(kat, c.selectedLeg);
+        for (int leg = 1; leg <= 10; ++leg) {
+            const TErgDrMarks cleared{-1, -1}, kept{leg, 1};
+            EXPECT_EQ(marks(1, leg), leg == c.resetLegOfKat1 ? cleared : kept) << leg;
+            EXPECT_EQ(marks(2, leg), leg == c.resetLegOfKat2 ? cleared : kept) << leg;
+        }
+    }
+}
+
+// While the automatic list is built, what is waiting is served before each
+// printed category and every few team rows; the rows are those of the list.
+TEST_F(ErgTablesTest, TheServingOutputServesBetweenCategoriesAndRowsAndKeepsTheList)
+{
+    addKat(kat, 1, 1, Start);
+    addKat(kat, 2, 1, Start);
+    for (int id = 1; id <= 45; ++id)
+        team(id, id <= 40 ? 1 : 2, {Start + 1000 + id});
+    RecordingOutput plain;
+    EXPECT_EQ(automatic(plain, {1, 2}).printed, (std::vector<int>{1, 2}));
+    ResetErgDrOfStanding(kat, 0);
+    RecordingOutput recorded;
+    int served = 0;
+    TErgServingOutput serving(recorded, [&] { ++served; });
+    TErgAutoOptions options;
+    options.printTime = QStringLiteral("12:34");
+    EXPECT_EQ(BuildAutomaticList(daten(), kat, teiln, {1, 2}, options, serving).printed, (std::vector<int>{1, 2}));
+    EXPECT_EQ(recorded.rows, plain.rows);
+    // two headings, 45 team rows: served before each heading and at rows 20 and 40
+    EXPECT_EQ(served, 2 + 45 / TErgServingOutput::ServeEveryRows);
+    EXPECT_EQ(serving.Served(), served);
+}

@@ -5,6 +5,7 @@
 // a list not part of this program, and screenshots in German.
 
 #include "finish/results/ErgAutoIntSekDlg.h"
+#include "finish/results/ErgAutoPrint.h"
 #include "finish/results/ErgRows.h"
 #include "finish/results/ResultsRegister.h"
 #include "finish/results/RlyBerErg.h"
@@ -18,6 +19,7 @@
 #include "support/LocalServers.h"
 
 #include "data/AppCfgAllg.h"
+#include "devices/cards/SIKartenDB.h"
 #include "data/Credentials.h"
 #include "frame/PmEmailDefDlg.h"
 #include "frame/PmEmailSend.h"
@@ -26,6 +28,11 @@
 #include "data/WKCfg.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
+#include "report/InterfaceReport.h"
+#include "report/PmLabelPrintDlg.h"
+#include "report/PmPrintDlg.h"
+#include "report/PmWebServerDef.h"
+#include "report/PublishReport.h"
 #include "report/RptGrids.h"
 
 #include <QCheckBox>
@@ -308,6 +315,7 @@ TEST_F(ResultsWindowTest, OfficialClubListFromTheMenuStoresPlacesAndPrintsToPdfA
     const QString pdf = folder.file(QStringLiteral("vereine.pdf"));
     w->ChildDBReport->PrinterName = pdf;
     w->AskPrintDialog = false;
+    w->PrintedOnce = true;   // the printer was chosen before (else the print dialog comes first)
     w->miDruckerReportClick();
     const QString printed = pdfText(pdf);
     for (const char *text : {"Ergebnis", "OLG Bern", "Herren 1", "2:36:00", "Meier", "Stadtstaffel"})
@@ -630,6 +638,492 @@ TEST_F(ResultsWindowTest, AutomaticPrintingPrintsChangedCategoriesEveryIntervalU
     now = now.addSecs(3600);
     QTest::qWait(50);
     EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// The automatic printing driven by a test clock, with the printed marks of
+// the category table after each step.
+class AutomaticPrintingTest : public ResultsWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ResultsWindowTest::SetUp();
+        QDirIterator it(appCfg->ReportDir, {QStringLiteral("005050005.rpf")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        ASSERT_TRUE(it.hasNext());
+        pdf = folder.file(QStringLiteral("automatisch.pdf"));
+        IniFile ini(it.next());
+        ini.writeString(QStringLiteral("Printer"), QStringLiteral("Name"), pdf);
+        ini.save();
+        appCfg->AutoResultIntSec = 6000;   // ten minutes
+    }
+
+    // Opens the window and starts "Automatisch" with "Nur geaenderte Kat.".
+    TRlyZielErgForm *start(bool askPrinter = false)
+    {
+        TRlyZielErgForm *w = openFromMenu();
+        if (!w)
+            return nullptr;
+        w->Clock = [this] { return now; };
+        w->AskPrintDialog = askPrinter;
+        withRangeDialog([w] { w->miERgAuto->trigger(); },
+                        [](TBereichRlyErgebnisForm &d) {
+                            click(d.ui->rb_DrAutoGeaendert);
+                            click(d.ui->btn_OK);
+                        });
+        return w;
+    }
+
+    // The printed marks (ErgDr<leg>, ErgDrOW<leg>) of a category.
+    std::pair<int, int> marks(int katNr, int leg = 3)
+    {
+        db::Table &kat = open("Kat");
+        EXPECT_TRUE(kat.Locate(QStringLiteral("KatNr"), katNr));
+        const auto value = [&](const QString &name) {
+            const db::Field &f = kat.FieldByName(name);
+            return f.IsNull() ? -1 : f.AsInteger();
+        };
+        const std::pair<int, int> m{value(QStringLiteral("ErgDr%1").arg(leg)),
+                                    value(QStringLiteral("ErgDrOW%1").arg(leg))};
+        kat.Close();
+        return m;
+    }
+
+    void setTeam(int id, const char *field, const QVariant &value)
+    {
+        db::Table &teiln = open("Teiln");
+        ASSERT_TRUE(teiln.Locate(QStringLiteral("IdNr"), id));
+        teiln.Edit();
+        set(teiln, field, value);
+        teiln.Post();
+        teiln.Close();
+    }
+
+    void setMark(int katNr, int leg, int value)
+    {
+        db::Table &kat = open("Kat");
+        ASSERT_TRUE(kat.Locate(QStringLiteral("KatNr"), katNr));
+        kat.Edit();
+        kat.FieldByName(QStringLiteral("ErgDr%1").arg(leg)).SetAsInteger(value);
+        kat.Post();
+        kat.Close();
+    }
+
+    // One interval later, the tick; the text printed (empty: nothing).
+    QString cycle(TRlyZielErgForm *w)
+    {
+        QFile::remove(pdf);
+        now = now.addSecs(601);
+        w->ErgAutoTimerTick();
+        return QFileInfo::exists(pdf) ? pdfText(pdf) : QString();
+    }
+
+    QString pdf;
+    QDateTime now{QDate(2025, 6, 14), QTime(11, 0)};
+};
+
+TEST_F(AutomaticPrintingTest, CyclesPublishByHandResetAndLeaveKeepTheMarksOfTheStanding)
+{
+    setMark(1, 1, 7);   // a mark of another standing, which no step touches
+    TRlyZielErgForm *w = start();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->IsReportMode());
+    // Start: both categories printed, their counts after the last leg kept.
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Herren")));
+    EXPECT_EQ(marks(1), std::pair(3, 0));
+    EXPECT_EQ(marks(2), std::pair(2, 0));
+    EXPECT_TRUE(w->ErgAutoTimer->isActive());
+
+    // Cycle 1: nothing new.
+    QString printed = cycle(w);
+    EXPECT_TRUE(printed.contains(QStringLiteral("keine neuen Ergebnisse"))) << printed.toStdString();
+    EXPECT_EQ(marks(1), std::pair(3, 0));
+    EXPECT_EQ(marks(2), std::pair(2, 0));
+
+    // Cycle 2: team 4 finished; only the men's list is printed.
+    setTeam(4, "Ziel3", (58 + 56 + 57) * 600);
+    printed = cycle(w);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Herren")));
+    EXPECT_FALSE(printed.contains(QStringLiteral("Damen")));
+    EXPECT_EQ(marks(1), std::pair(4, 0));
+    EXPECT_EQ(marks(2), std::pair(2, 0));
+
+    // Published by hand while the cycle runs: with its dialog once, and the
+    // timer paused meanwhile ...
+    const QString htm = folder.file(QStringLiteral("vorlaeufig.htm"));
+    w->ChildDBReport->HTM = htm;
+    w->ChildDBReport->AsHTM = true;
+    bool pausedInDialog = false;
+    whenModal<TPublishReportForm>([&](TPublishReportForm &d) {
+        pausedInDialog = !w->ErgAutoTimer->isActive();
+        runGuarded([&] { d.OkClicked(); });
+    });
+    w->miPublishReport->trigger();
+    EXPECT_TRUE(pausedInDialog);
+    EXPECT_TRUE(w->ErgAutoTimer->isActive());
+    EXPECT_TRUE(QFileInfo::exists(htm));
+    EXPECT_TRUE(w->RepeatPublish);
+    EXPECT_FALSE(w->AskPublishDialog);
+
+    // The interface file likewise.
+    const QString csv = folder.file(QStringLiteral("vorlaeufig.csv"));
+    w->ChildDBReport->CSV = csv;
+    w->ChildDBReport->CSVType = 0;
+    whenModal<TInterfaceReportForm>([](TInterfaceReportForm &d) { runGuarded([&] { d.OkClicked(); }); });
+    w->miInterfaceReport->trigger();
+    EXPECT_TRUE(QFileInfo::exists(csv));
+    EXPECT_TRUE(w->RepeatInterface);
+    EXPECT_FALSE(w->AskInterfaceDialog);
+    EXPECT_TRUE(w->ErgAutoTimer->isActive());
+
+    // ... then every cycle publishes and writes the interface file too,
+    // without a dialog. Cycle 3: team 6 is disqualified; only the women's
+    // list.
+    QFile::remove(htm);
+    QFile::remove(csv);
+    setTeam(6, "NcKen3", 4);
+    printed = cycle(w);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Damen")));
+    EXPECT_FALSE(printed.contains(QStringLiteral("Herren")));
+    EXPECT_EQ(marks(1), std::pair(4, 0));
+    EXPECT_EQ(marks(2), std::pair(1, 1));
+    ASSERT_TRUE(QFileInfo::exists(htm));
+    QFile html(htm);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(html.readAll()).contains(QStringLiteral("Damen")));
+    EXPECT_TRUE(QFileInfo::exists(csv));
+
+    // "Zuruecksetzen": the marks of the standing (the last leg) only.
+    messages.answer(mrOk, QStringLiteral("wieder alle Kategorien"));
+    w->miErgautoReset->trigger();
+    EXPECT_TRUE(w->ErgAutoTimer->isActive());
+    EXPECT_EQ(marks(1), std::pair(-1, -1));
+    EXPECT_EQ(marks(2), std::pair(-1, -1));
+    EXPECT_EQ(marks(1, 1).first, 7);
+    printed = cycle(w);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Herren")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Damen")));
+    EXPECT_EQ(marks(1), std::pair(4, 0));
+    EXPECT_EQ(marks(2), std::pair(1, 1));
+
+    // Leaving report mode ends the cycle and forgets the repeated publish.
+    w->miReportEnde->trigger();
+    EXPECT_FALSE(w->ErgAutoTimer->isActive());
+    EXPECT_FALSE(w->ClockTimer->isActive());
+    EXPECT_FALSE(w->RepeatPublish);
+    EXPECT_FALSE(w->RepeatInterface);
+    EXPECT_TRUE(w->AskPublishDialog);
+    EXPECT_TRUE(w->AskInterfaceDialog);
+    EXPECT_TRUE(w->AskPrintDialog);
+    EXPECT_EQ(marks(1), std::pair(4, 0));
+
+    // "Intervall" on the stopped list starts nothing.
+    whenModal<TErgAutoIntSekForm>([](TErgAutoIntSekForm &d) { runGuarded([&] { d.OkClicked(); }); });
+    w->miSetErgautoIntervall->trigger();
+    EXPECT_FALSE(w->ErgAutoTimer->isActive());
+    EXPECT_EQ(cycle(w), QString());
+    EXPECT_EQ(marks(1, 1).first, 7);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(AutomaticPrintingTest, ResetWithAStandingAfterARunnerSetsBackThatLegOnly)
+{
+    RlyAppCfg->SelLeg = 2;
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    w->Clock = [this] { return now; };
+    w->AskPrintDialog = false;
+    withRangeDialog([w] { w->miERgAuto->trigger(); },
+                    [](TBereichRlyErgebnisForm &d) {
+                        click(d.ui->rb_DrAutoGeaendert);
+                        click(d.ui->rb_RlyLNrAusw);
+                        d.ui->fld_RlyLnrAusw->selectAll();
+                        QTest::keyClicks(d.ui->fld_RlyLnrAusw, QStringLiteral("2"));
+                        click(d.ui->btn_OK);
+                    });
+    ASSERT_EQ(w->SelLeg, 2);
+    // After runner 2: Herren 4 teams, Damen 2.
+    EXPECT_EQ(marks(1, 2), std::pair(4, 0));
+    EXPECT_EQ(marks(2, 2), std::pair(2, 0));
+    setMark(1, 3, 5);
+    messages.answer(mrOk, QStringLiteral("wieder alle Kategorien"));
+    w->miErgautoReset->trigger();
+    EXPECT_EQ(marks(1, 2), std::pair(-1, -1));
+    EXPECT_EQ(marks(2, 2), std::pair(-1, -1));
+    EXPECT_EQ(marks(1, 3).first, 5);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(AutomaticPrintingTest, ACancelledFirstPrintDialogPrintsNothingUntilPrintedByHand)
+{
+    whenModal<TPmPrintDialog>([](TPmPrintDialog &d) { d.reject(); });
+    TRlyZielErgForm *w = start(true);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->IsReportMode());
+    EXPECT_FALSE(w->PrintedOnce);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(w->ErgAutoTimer->isActive());
+    // The cycle rebuilds but prints nothing.
+    EXPECT_EQ(cycle(w), QString());
+    // By hand the print dialog comes again (the list was never printed),
+    // with the timer paused; afterwards the cycle prints.
+    bool pausedInDialog = false;
+    whenModal<TPmPrintDialog>([&](TPmPrintDialog &d) {
+        pausedInDialog = !w->ErgAutoTimer->isActive();
+        runGuarded([&] { d.OkClicked(); });
+    });
+    w->miDruckerReport->trigger();
+    EXPECT_TRUE(pausedInDialog);
+    EXPECT_TRUE(w->PrintedOnce);
+    EXPECT_TRUE(w->ErgAutoTimer->isActive());
+    EXPECT_TRUE(QFileInfo::exists(pdf));
+    setTeam(4, "Ziel3", (58 + 56 + 57) * 600);
+    EXPECT_TRUE(cycle(w).contains(QStringLiteral("Herren")));
+}
+
+TEST_F(AutomaticPrintingTest, ACancelledFirstLabelDialogPrintsNoLabelsUntilPrintedByHand)
+{
+    const QString labels = folder.file(QStringLiteral("etiketten.pdf"));
+    const QString layout = folder.file(QStringLiteral("Ergebnis.lmf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RDESK_RESOURCES_DIR "/Layout/Default/Ergebnis.lmf"), layout));
+    {
+        IniFile ini(layout);
+        ini.writeString(QStringLiteral("Printer"), QStringLiteral("Name"), labels);
+        ini.save();
+    }
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    w->Clock = [this] { return now; };
+    w->LayoutFile = layout;
+    click(w->ui->rb_ErgAutoLabels);
+    ASSERT_TRUE(w->ui->rb_ErgAutoLabels->isChecked());
+    whenModal<TPmLabelPrintDialog>([](TPmLabelPrintDialog &d) { d.reject(); });
+    withRangeDialog([w] { w->miERgAuto->trigger(); },
+                    [](TBereichRlyErgebnisForm &d) {
+                        click(d.ui->rb_DrAutoGeaendert);
+                        click(d.ui->btn_OK);
+                    });
+    ASSERT_TRUE(w->IsReportMode());
+    EXPECT_FALSE(w->PrintedOnce);
+    EXPECT_FALSE(QFileInfo::exists(labels));
+    EXPECT_TRUE(w->ErgAutoTimer->isActive());
+    // The cycle rebuilds, but neither the report nor labels are printed.
+    setTeam(4, "Ziel3", (58 + 56 + 57) * 600);
+    EXPECT_EQ(cycle(w), QString());
+    EXPECT_FALSE(QFileInfo::exists(labels));
+    // Labels by hand (their dialog was answered once): printed, and from
+    // then on every cycle prints them.
+    w->miLabelReport->trigger();
+    EXPECT_TRUE(w->PrintedOnce);
+    EXPECT_TRUE(w->ErgAutoTimer->isActive());
+    ASSERT_TRUE(QFileInfo::exists(labels));
+    QFile::remove(labels);
+    setTeam(6, "NcKen3", 4);
+    EXPECT_EQ(cycle(w), QString());   // labels, not the report
+    ASSERT_TRUE(QFileInfo::exists(labels));
+    EXPECT_TRUE(pdfText(labels).contains(QStringLiteral("OLG Bern")));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(AutomaticPrintingTest, APrintDueWhileAQuestionIsOpenWaitsAndCardsAreServedWhileTheListIsBuilt)
+{
+    TRlyZielErgForm *w = start();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->ErgAutoTimer->isActive());
+    // A question of another window is open when the print falls due.
+    QFile::remove(pdf);
+    now = now.addSecs(601);
+    bool tickedWhileOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        EXPECT_TRUE(box);
+        w->ErgAutoTimerTick();
+        tickedWhileOpen = true;
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+        if (box)
+            box->reject();
+    });
+    QDialog question(main.get());
+    question.setModal(true);
+    question.exec();
+    EXPECT_TRUE(tickedWhileOpen);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    // Answered: the next tick prints. A card that the reader delivers while
+    // the list is built (a queued call, as the drivers deliver) is served
+    // during the automatic output, not after it.
+    setTeam(4, "Ziel3", (58 + 56 + 57) * 600);
+    bool servedDuringOutput = false, served = false;
+    QMetaObject::invokeMethod(
+        main.get(), [&] {
+            served = true;
+            servedDuringOutput = w->AutoOutputRunning() && !QFileInfo::exists(pdf);
+        },
+        Qt::QueuedConnection);
+    w->ErgAutoTimerTick();
+    EXPECT_TRUE(served);
+    EXPECT_TRUE(servedDuringOutput);
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Herren")));
+    // While an automatic output runs somewhere, a print that falls due waits.
+    {
+        const TErgAutoOutputScope other;
+        QFile::remove(pdf);
+        now = now.addSecs(601);
+        w->ErgAutoTimerTick();
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+    }
+    w->ErgAutoTimerTick();
+    EXPECT_TRUE(QFileInfo::exists(pdf));
+}
+
+TEST_F(AutomaticPrintingTest, APublishToTheWebChosenByHandIsUploadedAgainAtEveryPrint)
+{
+    QTemporaryDir secrets;
+    credentials::setFile(secrets.filePath(QStringLiteral("credentials.ini")));
+    TestFtpServer ftp{QStringLiteral("web"), QStringLiteral("Qx7!web")};
+    ASSERT_TRUE(ftp.running());
+    QDir(ftp.root()).mkdir(QStringLiteral("ergebnisse"));
+    const QString remote = ftp.root() + QStringLiteral("/ergebnisse/vorlaeufig.htm");
+    TRlyZielErgForm *w = start();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->ErgAutoTimer->isActive());
+    TReportGrid &grid = *w->ChildDBReport;
+    grid.HTM = folder.file(QStringLiteral("vorlaeufig.htm"));
+    grid.AsHTM = true;
+    grid.PublishtoWeb = true;
+    grid.PublishWebserver.Servername = ftp.host();
+    grid.PublishWebserver.HostDirName = QStringLiteral("ergebnisse");
+    grid.PublishWebserver.Username = QStringLiteral("web");
+    grid.PublishWebserver.Password = QStringLiteral("Qx7!web");
+    grid.PublishWebserver.UseRAS = false;
+    // By hand: the publish dialog and the upload target, once.
+    whenModal<TPublishReportForm>([](TPublishReportForm &d) { runGuarded([&] { d.OkClicked(); }); });
+    whenModal<TPmWebServerDefForm>([](TPmWebServerDefForm &d) { runGuarded([&] { d.OkClicked(); }); });
+    w->miPublishReport->trigger();
+    ASSERT_TRUE(QFileInfo::exists(remote));
+    EXPECT_TRUE(w->RepeatPublish);
+    EXPECT_TRUE(w->ErgAutoTimer->isActive());
+
+    // Every automatic print uploads again, without a dialog; what the reader
+    // delivers meanwhile is served while the upload runs.
+    QFile::remove(remote);
+    setTeam(4, "Ziel3", (58 + 56 + 57) * 600);
+    int served = 0;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        if (w->AutoOutputRunning())
+            ++served;
+    });
+    reader.start(5);
+    EXPECT_TRUE(cycle(w).contains(QStringLiteral("Herren")));
+    reader.stop();
+    ASSERT_TRUE(QFileInfo::exists(remote));
+    QFile page(remote);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains(QStringLiteral("Herren")));
+    EXPECT_GT(served, 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    credentials::setFile({});
+}
+
+// The split-time, single-runner and extended category lists as the user sees
+// them in the window's preview, in German, over a course of three controls
+// and the runners' read cards.
+TEST_F(ResultsWindowTest, SplitTimeRunnerAndExtendedListsInThePreview)
+{
+    {
+        db::Table &bahnen = open("Bahnen");
+        bahnen.Append();
+        set(bahnen, "BahnNr", 1);
+        set(bahnen, "Bez", QStringLiteral("Waldbahn"));
+        set(bahnen, "AnzTb", 1);
+        set(bahnen, "AnzVar", 1);
+        bahnen.Post();
+        db::Table &bahnTeil = open("BahnTeil");
+        bahnTeil.Append();
+        set(bahnTeil, "IdNr", 1);
+        set(bahnTeil, "BahnNr", 1);
+        set(bahnTeil, "TbNr", 1);
+        set(bahnTeil, "Var", QStringLiteral("A"));
+        set(bahnTeil, "BahnKm", 6.4);
+        set(bahnTeil, "BahnHm", 180);
+        const int codes[] = {31, 32, 33};
+        for (int k = 1; k <= 64; ++k)
+            bahnTeil.FieldByName(QStringLiteral("CodeNr%1").arg(k)).SetAsInteger(k <= 3 ? codes[k - 1] : -1);
+        bahnTeil.Post();
+        db::Table &kat = open("Kat");
+        for (kat.First(); !kat.Eof(); kat.Next()) {
+            kat.Edit();
+            for (int leg = 1; leg <= 3; ++leg)
+                kat.FieldByName(QStringLiteral("BahnNr%1").arg(leg)).SetAsInteger(1);
+            kat.Post();
+        }
+        // Every runner who finished read his card: the three controls at a
+        // quarter, half and three quarters of his leg.
+        db::Table &teiln = open("Teiln");
+        db::Table &teilnSt = open("TeilnSt");
+        db::Table &siTeiln = open("SITeiln");
+        for (teiln.First(); !teiln.Eof(); teiln.Next()) {
+            const int team = teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
+            WKZeit legStart = 0;
+            for (int leg = 1; leg <= 3; ++leg) {
+                const db::Field &ziel = teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg));
+                if (ziel.IsNull() || ziel.AsInteger() >= NoTime)
+                    break;
+                const WKZeit finish = ziel.AsInteger();
+                ASSERT_TRUE(teilnSt.Locate(QStringLiteral("IdNr"), team * 10 + leg));
+                teilnSt.Edit();
+                set(teilnSt, "Var", QStringLiteral("A"));
+                teilnSt.Post();
+                TDBSITeilnSatz card(team * 10 + leg, MMMSS, 0, 0, false);
+                card.Options = TCardOptions{};
+                card.SCVersion = SC24Hour;
+                card.SIKartenNr = 200000 + team * 10 + leg;
+                card.SICnt = 1;
+                // uneven shares, so that the runners differ at each control
+                const int shares[] = {20 + team, 50 - team, 75 + leg};
+                for (int i = 0; i < 3; ++i)
+                    card.Punches.AddStempel(0, codes[i], legStart + (finish - legStart) * shares[i] / 100);
+                ASSERT_TRUE(card.SaveToDataset(siTeiln));
+                legStart = finish;
+            }
+        }
+        for (auto &t : tables)
+            t->Close();
+    }
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    struct Case
+    {
+        QAction *item;
+        QRadioButton *Ui::TBereichRlyErgebnisForm::*type;
+        int mode;
+        const char *file;
+        const char *shows;
+    };
+    const Case cases[] = {
+        {w->miERgSIListen, &Ui::TBereichRlyErgebnisForm::rb_TypKat, ermZwZeitenKat, "RlyZielErg_Zwischenzeiten.png",
+         "Meier"},
+        {w->miErgListen, &Ui::TBereichRlyErgebnisForm::rb_TypEinzelKat, ermEinzelKat, "RlyZielErg_Einzeln.png",
+         "Meier"},
+        {w->miErgListen, &Ui::TBereichRlyErgebnisForm::rb_TypKatExt, ermKategorienErw, "RlyZielErg_Erweitert.png",
+         "Meier"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        withRangeDialog([&] { c.item->trigger(); },
+                        [&](TBereichRlyErgebnisForm &d) {
+                            click((*d.ui).*c.type);
+                            click(d.ui->btn_OK);
+                        });
+        ASSERT_TRUE(w->IsReportMode());
+        EXPECT_EQ(w->ReportMode, c.mode);
+        EXPECT_TRUE(rowsText().contains(QLatin1String(c.shows))) << rowsText().toStdString();
+        w->resize(1100, 720);
+        QTest::qWait(100);
+        screenshot(w, QLatin1String(c.file));
+        w->miReportEndeClick();
+    }
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
