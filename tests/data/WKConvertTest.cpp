@@ -256,8 +256,9 @@ TEST_F(WKConvert, AConversionFailingHalfWayLeavesTheDataAndTheTagAsTheyWere)
         messages.answer(mrOk, "konnten nicht konvertiert werden");
         EXPECT_EQ(open(1), -1);
         EXPECT_EQ(messages.pendingAnswers(), 0);
-        if (phase == 0) // the message names the cause
+        if (phase == 0) { // the message names the cause
             EXPECT_TRUE(messages.last().text.contains("disk gone")) << messages.last().text.toStdString();
+        }
         EXPECT_TRUE(db::sameStructure(db::Database::open(ev)->tableDef("Teiln"), oldTeiln));
         EXPECT_EQ(v("Teiln", "IdNr", 1, "Start1").toInt(), 3612000);
         EXPECT_EQ(v("Kat", "KatNr", 1, "BahnNr").toInt(), 5);
