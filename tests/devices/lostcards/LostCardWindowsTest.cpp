@@ -226,3 +226,26 @@ TEST_F(LostCardWindowsTest, ImportWindowKeepsItsFileSettingsAndListsFaultyLines)
     import->show();
     EXPECT_TRUE(import->grab().save(dir + QStringLiteral("/lost_cards_import_window.png")));
 }
+
+// "Loeschen und neu erzeugen" with a file of nothing but its format line is
+// refused before anything changes: the list of lost cards stays.
+TEST_F(LostCardWindowsTest, ReplacingTheListByAFileOfNoCardIsRefused)
+{
+    ASSERT_TRUE(InstallFactoryLayout(app->ReportDir, 2130, 1));
+    addLost(4711, days(2026, 3, 1), QStringLiteral("Wald"));
+    const QString file = folder.file(QStringLiteral("leer.csv"));
+    folder.write(QStringLiteral("leer.csv"), QByteArrayLiteral("Datum;Chip;Text\r\n"));
+    import = new TNavSILostImportForm(nullptr, nullptr);
+    ASSERT_TRUE(import->EnsureCreated());
+    import->findChild<QComboBox *>(QStringLiteral("fld_CSVDelimiter"))->setCurrentIndex(1); // ";"
+    import->rb_CSVClick();
+    import->findChild<QRadioButton *>(QStringLiteral("rb_Replace"))->setChecked(true);
+    import->findChild<QLineEdit *>(QStringLiteral("fld_ImportFilename"))->setText(file);
+    messages.answer(mrOk, QStringLiteral("Die Liste der verlorenen Chips bleibt unveraendert."));
+    EXPECT_THROW(import->miImportClick(), ESilentAbort);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_FALSE(import->IsReportMode());
+    lost.Refresh();
+    EXPECT_EQ(lost.RecordCount(), 1);
+    EXPECT_TRUE(lost.Locate(QStringLiteral("SIKartenNr"), 4711));
+}

@@ -233,4 +233,55 @@ TEST_F(ImportWindows, TheProtocolListsWhatTheEntryListReaderSkipped)
     EXPECT_EQ(service.pendingAnswers(), 0);
 }
 
+// The team import window reads the program's own IOF XML start list: the
+// teams of its classes come in with their start numbers, runners, chips and
+// clubs.
+TEST_F(ImportWindows, TheTeamImportReadsAStartList)
+{
+    const QString file = folder.file(QStringLiteral("startliste.xml"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const QString runner = QStringLiteral(
+            "<PersonStart>\r\n<Person sex=\"%1\">\r\n<PersonName>\r\n<Family>%2</Family>\r\n<Given>%3</Given>\r\n"
+            "</PersonName>\r\n<PersonId></PersonId>\r\n</Person>\r\n<Club>\r\n<ClubId>31</ClubId>\r\n"
+            "<Name>OLG Säntis</Name>\r\n<ShortName>OLG</ShortName>\r\n<CountryId value=\"SUI\"/>\r\n</Club>\r\n"
+            "<Start>\r\n<BibNumber>21</BibNumber>\r\n<CCard>\r\n<CCardId>%4</CCardId>\r\n"
+            "<PunchingUnitType value=\"SI\"/>\r\n</CCard>\r\n<StartTime>\r\n<Clock>10:00:00</Clock>\r\n</StartTime>\r\n"
+            "<TeamSequence>%5</TeamSequence>\r\n<CourseLength></CourseLength>\r\n</Start>\r\n</PersonStart>\r\n");
+        out.write((QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<!DOCTYPE StartList SYSTEM \"IOFdata.dtd\">\r\n"
+                                  "<StartList>\r\n<IOFVersion version=\"2.0.3\" />\r\n<ClassStart>\r\n"
+                                  "<ClassShortName>Kategorie D21</ClassShortName>\r\n<TeamStart>\r\n"
+                                  "<TeamName>OLG Säntis Damen</TeamName>\r\n<CountryId value=\"SUI\"/>\r\n")
+                   + runner.arg(QStringLiteral("F"), QStringLiteral("Keller"), QStringLiteral("Jana"), QStringLiteral("812345"),
+                                QStringLiteral("1"))
+                   + runner.arg(QStringLiteral("F"), QStringLiteral("Rüegg"), QStringLiteral("Lea"), QString(), QStringLiteral("2"))
+                   + QStringLiteral("</TeamStart>\r\n</ClassStart>\r\n</StartList>\r\n"))
+                      .toLatin1());
+    }
+    TRlyMldImportForm w(nullptr, nullptr);
+    ASSERT_TRUE(w.EnsureCreated());
+    w.SetKind(ifXML);
+    w.ImportFileEdit()->clear();
+    QTest::keyClicks(w.ImportFileEdit(), file);
+    EXPECT_TRUE(run([&] { w.miReportClick(); }));
+    ASSERT_TRUE(w.IsReportMode());
+    screenshot(w, "mld_import_xml_startlist.png");
+    const QStringList shown = reportRows(w);
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                            [](const QString &r) { return r.contains(Translate(QStringLiteral("Keine Fehler"))); }))
+        << shown.join(u'/').toStdString();
+    EXPECT_EQ(field("Teiln", "StartNr", 21, "StBez"), "Damen");
+    EXPECT_EQ(field("Teiln", "StartNr", 21, "ClubNr"), "31");
+    EXPECT_EQ(field("Teiln", "StartNr", 21, "KatNr"), "2");
+    EXPECT_EQ(field("Club", "ClubNr", 31, "Abk"), "OLG");
+    EXPECT_EQ(field("Club", "ClubNr", 31, "Ort"), QStringLiteral("Säntis"));
+    EXPECT_EQ(field("Club", "ClubNr", 31, "Nat"), "SUI");
+    EXPECT_EQ(runner(21, 1, "Name"), "Keller");
+    EXPECT_EQ(runner(21, 1, "SIKartenNr"), "812345");
+    EXPECT_EQ(runner(21, 2, "Name"), QStringLiteral("Rüegg"));
+    EXPECT_EQ(runner(21, 2, "Maennlich"), "False");
+    EXPECT_EQ(service.pendingAnswers(), 0);
+}
+
 } // namespace
