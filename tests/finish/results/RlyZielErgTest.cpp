@@ -734,6 +734,9 @@ TEST_F(AutomaticPrintingTest, CyclesPublishByHandResetAndLeaveKeepTheMarksOfTheS
     EXPECT_EQ(marks(1), std::pair(3, 0));
     EXPECT_EQ(marks(2), std::pair(2, 0));
     EXPECT_TRUE(w->ErgAutoTimer->isActive());
+    w->resize(1000, 600);
+    QTest::qWait(50);
+    screenshot(w, QStringLiteral("RlyZielErg_Automatisch.png"));
 
     // Cycle 1: nothing new.
     QString printed = cycle(w);
