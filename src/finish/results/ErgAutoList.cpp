@@ -6,6 +6,7 @@
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 
+#include "platform/Clock.h"
 #include "platform/db/Table.h"
 
 namespace rdesk {
@@ -57,7 +58,9 @@ void sayNothingNew(const TErgAutoOptions &options, IErgListOutput &out)
 
 QString ErgPrintTime()
 {
-    return NowText().right(5);
+    // Hours and minutes in every language (the locale's short time may carry
+    // seconds or "AM"/"PM").
+    return Clock::instance().now().toString(QStringLiteral("HH:mm"));
 }
 
 TErgAutoResult BuildAutomaticList(TRlyWKDaten &daten, db::Table &kat, db::Table &teiln,

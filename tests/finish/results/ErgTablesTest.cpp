@@ -7,6 +7,7 @@
 #include "finish/results/ErgTables.h"
 
 #include "data/EventFixture.h"
+#include "platform/Clock.h"
 
 #include <QStringList>
 
@@ -373,4 +374,20 @@ TEST_F(ErgTablesTest, TheServingOutputServesBetweenCategoriesAndRowsAndKeepsTheL
     // two headings, 45 team rows: served before each heading and at rows 20 and 40
     EXPECT_EQ(served, 2 + 45 / TErgServingOutput::ServeEveryRows);
     EXPECT_EQ(serving.Served(), served);
+}
+
+// The print time in the headings of the automatic list is hours and minutes
+// of the clock, whatever the locale writes as its short time.
+TEST(ErgPrintTimeTest, IsHoursAndMinutesInEveryLocale)
+{
+    FixedClock clock(QDateTime(QDate(2025, 6, 14), QTime(14, 7, 33)));
+    ScopedClock scoped(&clock);
+    const QLocale before;
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        EXPECT_EQ(ErgPrintTime(), QStringLiteral("14:07"));
+    }
+    QLocale::setDefault(before);
 }

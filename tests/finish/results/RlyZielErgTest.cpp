@@ -734,6 +734,9 @@ TEST_F(AutomaticPrintingTest, CyclesPublishByHandResetAndLeaveKeepTheMarksOfTheS
     EXPECT_EQ(marks(1), std::pair(3, 0));
     EXPECT_EQ(marks(2), std::pair(2, 0));
     EXPECT_TRUE(w->ErgAutoTimer->isActive());
+    w->resize(1000, 600);
+    QTest::qWait(50);
+    screenshot(w, QStringLiteral("RlyZielErg_Automatisch.png"));
 
     // Cycle 1: nothing new.
     QString printed = cycle(w);
@@ -974,6 +977,28 @@ TEST_F(AutomaticPrintingTest, APrintDueWhileAQuestionIsOpenWaitsAndCardsAreServe
     }
     w->ErgAutoTimerTick();
     EXPECT_TRUE(QFileInfo::exists(pdf));
+}
+
+// Closing the window while its automatic output runs (a close that reaches
+// it while the desk is served) waits until the output has ended; then it
+// leaves the list as a close in report mode does.
+TEST_F(AutomaticPrintingTest, ClosingDuringAnAutomaticOutputClosesAfterIt)
+{
+    TRlyZielErgForm *w = start();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->ErgAutoTimer->isActive());
+    setTeam(4, "Ziel3", (58 + 56 + 57) * 600);
+    bool closedDuringOutput = true;
+    QMetaObject::invokeMethod(
+        main.get(), [&] { closedDuringOutput = window && window->AutoOutputRunning() && !window->close(); },
+        Qt::QueuedConnection);
+    EXPECT_TRUE(cycle(w).contains(QStringLiteral("Herren")));   // printed completely
+    EXPECT_TRUE(closedDuringOutput);
+    // Then the close is carried out: in report mode it leaves the list (and
+    // so ends the automatic printing).
+    EXPECT_TRUE(eventually([&] { return window && !window->IsReportMode(); }));
+    EXPECT_FALSE(w->ErgAutoTimer->isActive());
+    EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
 TEST_F(AutomaticPrintingTest, APublishToTheWebChosenByHandIsUploadedAgainAtEveryPrint)
