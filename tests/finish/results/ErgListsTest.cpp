@@ -397,7 +397,7 @@ TEST_F(ErgListsTest, SplitTimeBlockOfARunnerWithoutACardShowsTheFinishAndNeedsSp
     ASSERT_EQ(rows.ZwZeitStempel(item, 1, columns), 3);
     const QStringList dumped = dump(grid).mid(before);
     EXPECT_EQ(dumped, (QStringList{QStringLiteral("K"),
-                                   QStringLiteral("L1 |102|Max Laeufer23|50:00|Zielstempel"),
+                                   QStringLiteral("L1 |102|Max Laeufer23|50:00|Ziel"),
                                    QStringLiteral("L1 |3|KTV Basel 2||50:00"),      // running time
                                    QStringLiteral("L1 ||||50:00")}))                 // split to the finish
         << dumped.join('\n').toStdString();
@@ -472,9 +472,9 @@ TEST_F(ErgListsTest, LabelsCarryPlaceTimeAndInTheSplitTimeListsTheFinishOfTheRun
     };
     const Case cases[] = {
         {ermKategorien, 3, {"12/0=Stadtstaffel", "26/0=3", "122/0=10:00", "28/0=2:40:00", "16/0=1:00:00"},
-         {"22/1=Zielstempel"}},
-        {ermKategorienOffiziell, 3, {"26/0=3", "16/1=50:00", "16/3=1:00:00"}, {"22/1=Zielstempel"}},
-        {ermZwZeitenStaffeln, 3, {"22/1=Zielstempel", "23/1=1:00:00", "24/1=1:00:00"}, {}},
+         {"22/1=Ziel"}},
+        {ermKategorienOffiziell, 3, {"26/0=3", "16/1=50:00", "16/3=1:00:00"}, {"22/1=Ziel"}},
+        {ermZwZeitenStaffeln, 3, {"22/1=Ziel", "23/1=1:00:00", "24/1=1:00:00"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
