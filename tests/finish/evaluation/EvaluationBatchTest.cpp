@@ -224,11 +224,12 @@ TEST_F(EvaluationBatchTest, RangeDialogChoosesTheRunnersOfReportsAndQuickResultS
     }
     w.LayoutFile = layout;
     w.AskLabelDialog = false;
-    chooseInRangeDialog(1);
+    // Leg 2: runner 32 has no card and gets no section.
+    chooseInRangeDialog(2);
     ASSERT_TRUE(w.miSISchnellwertung->isEnabled());
     w.tbSISchnellwertung->click();
     EXPECT_EQ(w.ReportNumber, 12);
-    EXPECT_EQ(w.LastLabelRunners, (QList<int>{11, 21, 31}));
+    EXPECT_EQ(w.LastLabelRunners, (QList<int>{12, 22}));
     EXPECT_TRUE(QFileInfo(pdf).exists());
     EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
