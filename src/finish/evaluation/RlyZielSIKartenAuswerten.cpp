@@ -1534,9 +1534,9 @@ void TRlyZielSIKartenAuswertenForm::miSICfgClick()
 
 void TRlyZielSIKartenAuswertenForm::ConfigureReportGrid()
 {
+    // Line 1 the runners; line 2 (the punches) where the layout has it.
     TChildForm::ConfigureReportGrid();
     ChildDBReport->UseLine(1);
-    ChildDBReport->UseLine(2);
 }
 
 void TRlyZielSIKartenAuswertenForm::AddTeilnFields(int leg, QString &row, const TSITeilnSatz &card)

@@ -59,12 +59,14 @@ protected:
         for (int mode = 1; mode <= 5; ++mode)
             ASSERT_TRUE(InstallFactoryLayout(app->ReportDir, TRlyZielSIKartenAuswertenForm::HelpTopic, mode));
     }
-    // The card's check punch `afterZero` after the zero time; none (as the
-    // reader decodes an empty record) when negative.
+    // The card as the reader decodes it: no start punch (an empty record),
+    // its check punch `afterZero` after the zero time, none when negative.
     static TWaitingCard withCheck(TWaitingCard w, WKZeit afterZero = -1)
     {
         auto c = std::make_shared<TControlCard>(*w.SI);
-        c->CheckRecord = afterZero >= 0 ? TSITimeRecord{3, 1, ZeroTime + afterZero} : TSITimeRecord{0, -1, NoTime};
+        const TSITimeRecord empty{0, -1, NoTime};
+        c->StartRecord = empty;
+        c->CheckRecord = afterZero >= 0 ? TSITimeRecord{3, 1, ZeroTime + afterZero} : empty;
         w.SI = c;
         return w;
     }
@@ -168,9 +170,10 @@ TEST_F(EvaluationBatchTest, EveryReportModeRunsFromItsCommandWithItsRowsAndWrite
         // Modes 3 and 4 lock the layout's columns for their own run only.
         const bool locked = c.command == w.miSIPostenEinfuegen || c.command == w.miSICodeKontrolle;
         EXPECT_EQ(w.ChildDBReport->ColumnsEditable, !locked);
-        if (c.command == w.miSIFehlstempel) {
+        if (c.command == w.miSIFehlstempel || c.command == w.miSIPostenEinfuegen) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-            screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_Fehlstempel.png"));
+            screenshot(w, c.command == w.miSIFehlstempel ? QStringLiteral("RlyZielSIKartenAuswerten_Fehlstempel.png")
+                                                         : QStringLiteral("RlyZielSIKartenAuswerten_PostenWerten.png"));
         }
         endReport();
     }
@@ -224,11 +227,12 @@ TEST_F(EvaluationBatchTest, RangeDialogChoosesTheRunnersOfReportsAndQuickResultS
     }
     w.LayoutFile = layout;
     w.AskLabelDialog = false;
-    chooseInRangeDialog(1);
+    // Leg 2: runner 32 has no card and gets no section.
+    chooseInRangeDialog(2);
     ASSERT_TRUE(w.miSISchnellwertung->isEnabled());
     w.tbSISchnellwertung->click();
     EXPECT_EQ(w.ReportNumber, 12);
-    EXPECT_EQ(w.LastLabelRunners, (QList<int>{11, 21, 31}));
+    EXPECT_EQ(w.LastLabelRunners, (QList<int>{12, 22}));
     EXPECT_TRUE(QFileInfo(pdf).exists());
     EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
