@@ -16,6 +16,8 @@
 #include "data/RlyWKDaten.h"
 #include "data/ShippedLayouts.h"
 #include "data/WKCfg.h"
+#include "courses/model/RlyBahnBahnen.h"
+#include "courses/network/BahnPostenDlg.h"
 #include "entries/teams/RlyMldTeilnehmer.h"
 #include "frame/Pictures.h"
 #include "frame/PmComp.h"
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 
@@ -142,6 +145,43 @@ QStringList Rows(const char *table, const QStringList &fields)
         rows << values.join(u'|');
     }
     return rows;
+}
+
+
+// Double-clicks the cell of `field` in the current row of `grid`.
+void DoubleClickCell(TPmDBGrid *grid, const QString &field)
+{
+    const QModelIndex cell = grid->Model()->index(grid->currentIndex().row(), grid->ColumnOfField(field));
+    grid->scrollTo(cell);
+    const QPoint at = grid->visualRect(cell).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Clicks the row of `grid` that shows `text` in the column of `field`.
+bool ClickRowOf(TPmDBGrid *grid, const QString &field, const QString &text)
+{
+    const int column = grid->ColumnOfField(field);
+    for (int row = 0; row < grid->Model()->rowCount(); ++row) {
+        const QModelIndex cell = grid->Model()->index(row, column);
+        if (cell.data().toString().trimmed() == text) {
+            grid->scrollTo(cell);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+            QCoreApplication::processEvents();
+            return grid->currentIndex().row() == row;
+        }
+    }
+    return false;
+}
+
+// Types the fields of one row of a grid, field after field, each left with Tab.
+void TypeRow(TPmDBGrid *grid, const QList<std::pair<const char *, QString>> &cells)
+{
+    for (const auto &[field, text] : cells) {
+        grid->SelectField(QLatin1String(field));
+        typeText(text);
+        pressKey(Qt::Key_Tab);
+    }
 }
 
 class OrganiserWalk : public ::testing::TestWithParam<const char *>
@@ -289,6 +329,123 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     runners.sort();
     expectedRunners.sort();
     EXPECT_EQ(runners, expectedRunners);
+    EXPECT_EQ(program.messages.shown().size(), 0);
+
+    // The controls: a start and six controls, each saved with Enter.
+    TChildForm *controls = program.open("miBahnPostennetz");
+    ASSERT_NE(controls, nullptr);
+    auto *controlGrid = controls->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(controlGrid, nullptr);
+    const QList<QStringList> typedControls = {
+        {"1", "Start", "Startpunkt"},   {"31", "Posten", "Waldecke"}, {"32", "Posten", "Bachknie"},
+        {"33", "Posten", "Felsen"},     {"34", "Posten", "Hügelkuppe"}, {"35", "Posten", "Mulde"},
+        {"36", "Posten", "Zaunecke"}};
+    controlGrid->setFocus();
+    pressKey(Qt::Key_Insert);
+    count = 0;
+    for (const QStringList &c : typedControls) {
+        SCOPED_TRACE(c[0].toStdString());
+        ASSERT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsInsert; }));
+        TypeRow(controlGrid, {{"CodeNr", c[0]}, {"PTyp", c[1]}, {"PBes", c[2]}});
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return Rows("PosBes", {"CodeNr"}).size() == count + 1; }));
+        ++count;
+    }
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsBrowse; }));
+    EXPECT_EQ(Rows("PosBes", {"CodeNr", "PTyp", "PBes"}),
+              (QStringList{"1|1|Startpunkt", "31|0|Waldecke", "32|0|Bachknie", "33|0|Felsen", "34|0|Hügelkuppe",
+                           "35|0|Mulde", "36|0|Zaunecke"}));
+    EXPECT_EQ(program.messages.shown().size(), 0);
+
+    // Two courses: a short one in one piece and a forked one of two parts
+    // with three variants each.
+    auto *courses = dynamic_cast<TRlyBahnBahnenForm *>(program.open("miBahnBahnen"));
+    ASSERT_NE(courses, nullptr);
+    auto *courseGrid = courses->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(courseGrid, nullptr);
+    courseGrid->setFocus();
+    pressKey(Qt::Key_Insert);
+    count = 0;
+    for (const QStringList &c : QList<QStringList>{{"1", "Kurzbahn", "1", "80", "1", "1"},
+                                                   {"2", "Gabelung", "1", "120", "3", "2"}}) {
+        SCOPED_TRACE(c[1].toStdString());
+        ASSERT_TRUE(eventually([&] { return courses->ChildDB.State() == db::dsInsert; }));
+        TypeRow(courseGrid, {{"BahnNr", c[0]}, {"Bez", c[1]}, {"StartCodeNr", c[2]}, {"ZielStr", c[3]},
+                             {"AnzVar", c[4]}, {"AnzTb", c[5]}});
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return Rows("Bahnen", {"BahnNr"}).size() == count + 1; }));
+        ++count;
+    }
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return courses->ChildDB.State() == db::dsBrowse && courses->BahnteilDBGrid->isVisible(); }));
+    EXPECT_EQ(Rows("Bahnen", {"BahnNr", "Bez", "StartCodeNr", "ZielStr", "AnzVar", "AnzTb"}),
+              (QStringList{"1|Kurzbahn|1|80|1|1", "2|Gabelung|1|120|3|2"}));
+    EXPECT_EQ(program.messages.shown().size(), 0);
+
+    // The parts: length, climb and the controls of every part and variant,
+    // the controls added in the dialog with the arrow keys and Enter.
+    struct Part
+    {
+        const char *course, *tv, *km, *hm;
+        QList<int> codes;
+    };
+    const QList<Part> parts = {
+        {"1", "1A", "4,2", "150", {31, 32, 33, 34}},
+        {"2", "1A", "2,1", "60", {31, 33}},
+        {"2", "1B", "2.25", "70", {32, 33}},
+        {"2", "1C", "1,95", "65", {34, 33}},
+        {"2", "2A", "3,0", "90", {35, 36}},
+        {"2", "2B", "3.1", "95", {36, 35}},
+        {"2", "2C", "2,8", "85", {34, 36}},
+    };
+    const QList<int> allCodes = {31, 32, 33, 34, 35, 36};
+    for (const Part &part : parts) {
+        SCOPED_TRACE(std::string(part.course) + " " + part.tv);
+        ASSERT_TRUE(ClickRowOf(courseGrid, QStringLiteral("BahnNr"), QLatin1String(part.course)));
+        ASSERT_TRUE(eventually([&] { return courses->BahnteilDBGrid->isVisible(); }));
+        courseGrid->setFocus();
+        pressKey(Qt::Key_F8);
+        ASSERT_TRUE(eventually([&] { return courses->BahnteilDBGrid->hasFocus(); }));
+        ASSERT_TRUE(ClickRowOf(courses->BahnteilDBGrid, QStringLiteral("TV"), QLatin1String(part.tv)));
+        TypeRow(courses->BahnteilDBGrid, {{"BahnKm", QLatin1String(part.km)}, {"BahnHm", QLatin1String(part.hm)}});
+        bool dialogSeen = false;
+        whenModal<TBahnPostenForm>([&](TBahnPostenForm &dialog) {
+            dialogSeen = true;
+            auto *alle = dialog.findChild<QListWidget *>(QStringLiteral("fld_Alle"));
+            QTest::mouseClick(alle->viewport(), Qt::LeftButton, {}, alle->visualItemRect(alle->item(0)).center());
+            for (int code : part.codes) {
+                pressKey(Qt::Key_Home);
+                for (int i = 0; i < allCodes.indexOf(code); ++i)
+                    pressKey(Qt::Key_Down);
+                pressKey(Qt::Key_Return);
+            }
+            dialog.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+        });
+        DoubleClickCell(courses->BahnteilDBGrid, QStringLiteral("Posten"));
+        EXPECT_TRUE(eventually([&] { return dialogSeen && !QApplication::activeModalWidget(); }));
+        // The offscreen platform leaves the window inactive after a dialog.
+        ASSERT_TRUE(showActive(*courses));
+        courses->BahnteilDBGrid->setFocus();
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return courses->ChildDB.State() == db::dsBrowse && courses->BahnTeilDB.State() == db::dsBrowse; }));
+    }
+    QStringList expectedParts;
+    for (const Part &part : parts) {
+        QStringList codes;
+        for (int i = 0; i < 5; ++i)
+            codes << QString::number(part.codes.value(i, -1));
+        expectedParts << QStringLiteral("%1|%2|%3|%4|%5|").arg(QLatin1String(part.course), QLatin1String(part.tv).left(1),
+                                                              QLatin1String(part.tv).mid(1))
+                             .arg(QString::fromLatin1(part.km).replace(u',', u'.').toDouble())
+                             .arg(QLatin1String(part.hm))
+                             + codes.join(u'|');
+    }
+    expectedParts.sort();
+    QStringList storedParts = Rows("BahnTeil", {"BahnNr", "TbNr", "Var", "BahnKm", "BahnHm", "CodeNr1", "CodeNr2",
+                                                "CodeNr3", "CodeNr4", "CodeNr5"});
+    storedParts.sort();
+    EXPECT_EQ(storedParts, expectedParts);
     EXPECT_EQ(program.messages.shown().size(), 0);
 }
 
