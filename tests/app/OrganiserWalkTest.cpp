@@ -16,6 +16,8 @@
 #include "data/RlyWKDaten.h"
 #include "data/ShippedLayouts.h"
 #include "data/WKCfg.h"
+#include "courses/forking/KombiAutoDlg.h"
+#include "courses/forking/RlyBahnVerteilung.h"
 #include "courses/model/RlyBahnBahnen.h"
 #include "courses/network/BahnPostenDlg.h"
 #include "entries/teams/RlyMldTeilnehmer.h"
@@ -32,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -147,6 +150,22 @@ QStringList Rows(const char *table, const QStringList &fields)
     return rows;
 }
 
+
+// Makes `window` the active window and waits until the application has it
+// so (a dialog that has just come up is not yet).
+bool activate(QWidget &window)
+{
+    if (!showActive(window))
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            if (QApplication::activeWindow() == &window)
+                return true;
+            window.activateWindow();
+            return false;
+        },
+        2000);
+}
 
 // Double-clicks the cell of `field` in the current row of `grid`.
 void DoubleClickCell(TPmDBGrid *grid, const QString &field)
@@ -447,6 +466,62 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     storedParts.sort();
     EXPECT_EQ(storedParts, expectedParts);
     EXPECT_EQ(program.messages.shown().size(), 0);
+
+    // The courses of the legs: the three men's legs run the forked course,
+    // both women's legs the short one (the question for two legs on a course
+    // of one variant answered with yes).
+    TChildForm *legs = program.open("miBahnKatzuBahn");
+    ASSERT_NE(legs, nullptr);
+    auto *legGrid = legs->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(legGrid, nullptr);
+    program.messages.answer(mrYes, QStringLiteral("Trotzdem speichern?"));
+    const int shownBeforeLegs = program.messages.shown().size();
+    for (const QStringList &c : QList<QStringList>{{"H21", "2", "2", "2"}, {"D21", "1", "1"}}) {
+        SCOPED_TRACE(c[0].toStdString());
+        ASSERT_TRUE(ClickRowOf(legGrid, QStringLiteral("KatKurz"), c[0]));
+        legGrid->setFocus();
+        QList<std::pair<const char *, QString>> cells;
+        static const char *const legFields[] = {"BahnNr1", "BahnNr2", "BahnNr3"};
+        for (int leg = 1; leg < c.size(); ++leg)
+            cells.append({legFields[leg - 1], c[leg]});
+        TypeRow(legGrid, cells);
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return legs->ChildDB.State() == db::dsBrowse; }));
+    }
+    EXPECT_EQ(program.messages.pendingAnswers(), 0);
+    EXPECT_EQ(program.messages.shown().size(), shownBeforeLegs + 1);
+    EXPECT_EQ(Rows("Kat", {"KatNr", "BahnNr1", "BahnNr2", "BahnNr3"}), (QStringList{"1|2|2|2", "2|1|1|-1"}));
+
+    // The forking: the first men's team typed, the other two given its
+    // strings by the automatic distribution.
+    auto *forks = dynamic_cast<TRlyBahnVerteilungForm *>(program.open("miBahnverteilung"));
+    ASSERT_NE(forks, nullptr);
+    auto *filter = forks->findChild<QComboBox *>(QStringLiteral("fld_KatFilter"));
+    ASSERT_NE(filter, nullptr);
+    filter->setFocus();
+    typeText(QStringLiteral("H21"));
+    ASSERT_TRUE(eventually([&] { return forks->ChildDB.RecordCount() == 3; }));
+    auto *forkGrid = forks->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(forkGrid, nullptr);
+    ASSERT_TRUE(ClickRowOf(forkGrid, QStringLiteral("ClubNr"), forkGrid->Model()->index(0, forkGrid->ColumnOfField(QStringLiteral("ClubNr"))).data().toString().trimmed()));
+    forkGrid->setFocus();
+    TypeRow(forkGrid, {{"Var1", QStringLiteral("ab")}, {"Var2", QStringLiteral("BC")}, {"Var3", QStringLiteral("CA")}});
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(eventually([&] { return forks->ChildDB.State() == db::dsBrowse; }));
+    bool askedTemplates = false;
+    whenModal<TKombiAutoForm>([&](TKombiAutoForm &dialog) {
+        askedTemplates = true;
+        ASSERT_TRUE(activate(dialog));
+        TypeInto(dialog.findChild<QLineEdit *>(QStringLiteral("fld_Nummer")), QStringLiteral("1"));
+        pressKey(Qt::Key_Return);
+    });
+    forks->miKOmbiAuto->trigger();
+    EXPECT_TRUE(askedTemplates);
+    QStringList variants = Rows("TeilnSt", {"StIdNr", "LNr", "Var"});
+    variants.sort();
+    EXPECT_EQ(variants, (QStringList{"1|1|AB", "1|2|BC", "1|3|CA", "2|1|AB", "2|2|BC", "2|3|CA", "3|1|AB", "3|2|BC",
+                                     "3|3|CA", "4|1|", "4|2|", "5|1|", "5|2|"}));
+    EXPECT_EQ(program.messages.shown().size(), shownBeforeLegs + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, OrganiserWalk, ::testing::Values("C", "de_DE"),
