@@ -21,6 +21,8 @@
 #include "courses/model/RlyBahnBahnen.h"
 #include "courses/network/BahnPostenDlg.h"
 #include "entries/teams/RlyMldTeilnehmer.h"
+#include "frame/NumDlg.h"
+#include "startlists/draw/RlyStlErstellen.h"
 #include "frame/Pictures.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBGrid.h"
@@ -37,11 +39,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -490,6 +494,7 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     }
     EXPECT_EQ(program.messages.pendingAnswers(), 0);
     EXPECT_EQ(program.messages.shown().size(), shownBeforeLegs + 1);
+
     EXPECT_EQ(Rows("Kat", {"KatNr", "BahnNr1", "BahnNr2", "BahnNr3"}), (QStringList{"1|2|2|2", "2|1|1|-1"}));
 
     // The forking: the first men's team typed, the other two given its
@@ -522,6 +527,68 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     EXPECT_EQ(variants, (QStringList{"1|1|AB", "1|2|BC", "1|3|CA", "2|1|AB", "2|2|BC", "2|3|CA", "3|1|AB", "3|2|BC",
                                      "3|3|CA", "4|1|", "4|2|", "5|1|", "5|2|"}));
     EXPECT_EQ(program.messages.shown().size(), shownBeforeLegs + 1);
+    // The start settings: start time and vacant places of each category, the
+    // times typed as clock times of the day.
+    TChildForm *settings = program.open("miStlOrganisation");
+    ASSERT_NE(settings, nullptr);
+    auto *settingsGrid = settings->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(settingsGrid, nullptr);
+    const int shownBeforeStart = program.messages.shown().size();
+    for (const QStringList &c : QList<QStringList>{{"1", "10:00:00", "0"}, {"2", "10:05:00", "1"}}) {
+        SCOPED_TRACE(c[0].toStdString());
+        ASSERT_TRUE(ClickRowOf(settingsGrid, QStringLiteral("KatNr"), c[0]));
+        settingsGrid->setFocus();
+        TypeRow(settingsGrid, {{"StartZ1", c[1]}, {"Vakant", c[2]}});
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return settings->ChildDB.State() == db::dsBrowse; }));
+    }
+    // Zero time 9:30: the men start after 30 minutes, the women after 35.
+    EXPECT_EQ(Rows("Kat", {"KatNr", "StartZ1", "Vakant"}), (QStringList{"1|18000|0", "2|21000|1"}));
+    EXPECT_EQ(program.messages.shown().size(), shownBeforeStart);
+
+    // The draw of the start numbers category by category from 101; it needs
+    // the event to itself, so the other windows are closed first.
+    program.main->UpdateMenus();
+    program.item("miCloseAllChilds")->trigger();
+    ASSERT_TRUE(eventually([] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TChildForm *>(w) && w->isVisible())
+                return false;
+        return true;
+    }));
+    // The closed windows give their tables back when they are deleted, on
+    // the event loop's next turn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *draw = dynamic_cast<TRlyStlErstellenForm *>(program.open("miStlErstellen"));
+    ASSERT_NE(draw, nullptr);
+    bool askedFirst = false;
+    whenModal<TNummernForm>([&](TNummernForm &dialog) {
+        askedFirst = true;
+        ASSERT_TRUE(activate(dialog));
+        TypeInto(dialog.Nummer(), QStringLiteral("101"));
+        pressKey(Qt::Key_Return);
+    });
+    draw->miStlStartNrKat->trigger();
+    EXPECT_TRUE(askedFirst);
+    // The men get 101 to 103, the women with their vacant team 104 to 106,
+    // each category in an order of its own.
+    QMap<QString, QList<int>> numbers;
+    for (const QString &row : Rows("Teiln", {"KatNr", "ClubNr", "StartNr"})) {
+        const QStringList v = row.split(u'|');
+        numbers[v[0] + (v[1] == QLatin1String("0") ? QStringLiteral(" vakant") : QString())] << v[2].toInt();
+    }
+    for (QList<int> &n : numbers)
+        std::sort(n.begin(), n.end());
+    EXPECT_EQ(numbers.value(QStringLiteral("1")), (QList<int>{101, 102, 103}));
+    QList<int> women = numbers.value(QStringLiteral("2")) + numbers.value(QStringLiteral("2 vakant"));
+    std::sort(women.begin(), women.end());
+    EXPECT_EQ(women, (QList<int>{104, 105, 106}));
+    EXPECT_EQ(numbers.value(QStringLiteral("2 vakant")).size(), 1);
+    EXPECT_EQ(program.messages.shown().size(), shownBeforeStart);
+    // Closing the window offers the check report.
+    program.messages.answer(mrCancel, QStringLiteral("Zur Sicherheit"));
+    draw->close();
+    EXPECT_EQ(program.messages.pendingAnswers(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, OrganiserWalk, ::testing::Values("C", "de_DE"),
