@@ -22,7 +22,11 @@
 #include "courses/network/BahnPostenDlg.h"
 #include "entries/teams/RlyMldTeilnehmer.h"
 #include "frame/NumDlg.h"
+#include "report/PmPrintDlg.h"
+#include "report/RptGrids.h"
 #include "startlists/draw/RlyStlErstellen.h"
+#include "startlists/lists/RlyBerStl.h"
+#include "startlists/lists/RlyStlListen.h"
 #include "frame/Pictures.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBGrid.h"
@@ -36,12 +40,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +161,20 @@ QStringList Rows(const char *table, const QStringList &fields)
     return rows;
 }
 
+
+// The pages of a PDF file as text (pdftotext keeps the layout); none when
+// the file cannot be read.
+QStringList PdfPages(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
 
 // Makes `window` the active window and waits until the application has it
 // so (a dialog that has just come up is not yet).
@@ -589,6 +610,52 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     program.messages.answer(mrCancel, QStringLiteral("Zur Sicherheit"));
     draw->close();
     EXPECT_EQ(program.messages.pendingAnswers(), 0);
+
+    // The start list by category with the runners, printed to a PDF file
+    // (the file the organiser chose as the layout's printer).
+    auto *lists = dynamic_cast<TRlyStlListenForm *>(program.open("miStlListen"));
+    ASSERT_NE(lists, nullptr);
+    bool rangeSeen = false;
+    whenModal<TBereichRlyStartlistenForm>([&](TBereichRlyStartlistenForm &dialog) {
+        rangeSeen = true;
+        ASSERT_TRUE(activate(dialog));
+        QTest::mouseClick(dialog.findChild<QRadioButton *>(QStringLiteral("rb_TypKat")), Qt::LeftButton);
+        auto *names = dialog.findChild<QCheckBox *>(QStringLiteral("fld_MitNamen"));
+        if (!names->isChecked())
+            QTest::mouseClick(names, Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btn_OK")), Qt::LeftButton);
+    });
+    lists->miReport->trigger();
+    EXPECT_TRUE(rangeSeen);
+    ASSERT_TRUE(lists->IsReportMode());
+    const QString pdf = program.folder.file(QStringLiteral("Startliste.pdf"));
+    lists->ChildDBReport->PrinterName = pdf;
+    bool printSeen = false;
+    whenModal<TPmPrintDialog>([&](TPmPrintDialog &dialog) {
+        printSeen = true;
+        ASSERT_TRUE(activate(dialog));
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btn_OK")), Qt::LeftButton);
+    });
+    lists->miDruckerReport->trigger();
+    EXPECT_TRUE(printSeen);
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QStringList pages = PdfPages(pdf);
+    ASSERT_GE(pages.size(), 1) << "pdftotext could not read " << pdf.toStdString();
+    const QString text = pages.join(u'\n');
+    QStringList printed = {QStringLiteral("Herren Elite (3)"), QStringLiteral("Damen Elite (3)"),
+                           QStringLiteral("OLZ Zürich 1"), QStringLiteral("OLZ Zürich 2"), QStringLiteral("OLB Bern 1"),
+                           QStringLiteral("Vakant"), QStringLiteral("Startzeit: 10:00:00"),
+                           QStringLiteral("Startzeit: 10:05:00")};
+    for (const Team &t : entries)
+        for (const QString &runner : t.runners) {
+            const QStringList v = runner.split(u'|'); // the runner's line: first name, name, year, chip
+            printed << QStringLiteral("%1 %2").arg(v[1], v[0]) << v[3];
+        }
+    for (int number = 101; number <= 106; ++number)
+        printed << QStringLiteral("  %1  ").arg(number);
+    for (const QString &expected : printed)
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in\n" << text.toStdString();
+    EXPECT_EQ(program.messages.shown().size(), shownBeforeStart + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, OrganiserWalk, ::testing::Values("C", "de_DE"),
