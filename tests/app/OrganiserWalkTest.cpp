@@ -42,6 +42,7 @@
 #include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
@@ -174,6 +175,27 @@ QStringList PdfPages(const QString &file)
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+// Saves a picture of `w` under the screenshots folder, in the German run
+// only (the texts are German in both; the numbers follow the locale).
+void Screenshot(QWidget &w, const char *name)
+{
+    if (QLocale().language() != QLocale::German)
+        return;
+    QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/") + QLatin1String(name)));
+}
+
+// The texts of the column of `field` in every row of `grid`.
+QStringList ColumnTexts(TPmDBGrid *grid, const QString &field)
+{
+    QStringList texts;
+    const int column = grid->ColumnOfField(field);
+    for (int row = 0; row < grid->Model()->rowCount(); ++row)
+        texts << grid->Model()->index(row, column).data().toString();
+    return texts;
 }
 
 // Makes `window` the active window and waits until the application has it
@@ -359,6 +381,9 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     EXPECT_TRUE(eventually([&] { return teams->ChildDB.State() == db::dsBrowse; }));
     EXPECT_EQ(Rows("Teiln", {"IdNr", "KatNr", "ClubNr", "StBez"}),
               (QStringList{"1|1|1|1", "2|1|2|1", "3|1|1|2", "4|2|2|1", "5|2|1|1"}));
+    // No start number yet: the cells stay empty (the table holds -1, none).
+    EXPECT_EQ(ColumnTexts(teamGrid, QStringLiteral("StartNr")), QStringList(5, QString()));
+    EXPECT_EQ(Rows("Teiln", {"StartNr"}), QStringList(5, QStringLiteral("-1")));
     QStringList expectedRunners;
     int team = 0;
     for (const Team &t : entries) {
@@ -464,6 +489,8 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
                     pressKey(Qt::Key_Down);
                 pressKey(Qt::Key_Return);
             }
+            if (QLatin1String(part.course) == QLatin1String("2") && QLatin1String(part.tv) == QLatin1String("1B"))
+                Screenshot(dialog, "Walk_BahnPosten_2_1B.png");
             dialog.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
         });
         DoubleClickCell(courses->BahnteilDBGrid, QStringLiteral("Posten"));
@@ -474,6 +501,9 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
         pressKey(Qt::Key_Return);
         EXPECT_TRUE(eventually([&] { return courses->ChildDB.State() == db::dsBrowse && courses->BahnTeilDB.State() == db::dsBrowse; }));
     }
+    // The forked course as the organiser sees it.
+    ASSERT_TRUE(ClickRowOf(courseGrid, QStringLiteral("BahnNr"), QStringLiteral("2")));
+    Screenshot(*courses, "Walk_RlyBahnBahnen_Gabelung.png");
     QStringList expectedParts;
     for (const Part &part : parts) {
         QStringList codes;
@@ -517,6 +547,7 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     EXPECT_EQ(program.messages.shown().size(), shownBeforeLegs + 1);
 
     EXPECT_EQ(Rows("Kat", {"KatNr", "BahnNr1", "BahnNr2", "BahnNr3"}), (QStringList{"1|2|2|2", "2|1|1|-1"}));
+    Screenshot(*legs, "Walk_RlyBahnKategorien.png");
 
     // The forking: the first men's team typed, the other two given its
     // strings by the automatic distribution.
@@ -543,6 +574,9 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     });
     forks->miKOmbiAuto->trigger();
     EXPECT_TRUE(askedTemplates);
+    ASSERT_TRUE(showActive(*forks));
+    EXPECT_EQ(ColumnTexts(forkGrid, QStringLiteral("StartNr")), QStringList(3, QString())); // before the draw
+    Screenshot(*forks, "Walk_RlyBahnVerteilung.png");
     QStringList variants = Rows("TeilnSt", {"StIdNr", "LNr", "Var"});
     variants.sort();
     EXPECT_EQ(variants, (QStringList{"1|1|AB", "1|2|BC", "1|3|CA", "2|1|AB", "2|2|BC", "2|3|CA", "3|1|AB", "3|2|BC",
