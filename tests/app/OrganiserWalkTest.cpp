@@ -43,11 +43,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QTableView>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
 #include <QPointer>
 #include <QProcess>
+#include <QVariant>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -250,6 +258,33 @@ void TypeRow(TPmDBGrid *grid, const QList<std::pair<const char *, QString>> &cel
     }
 }
 
+// A new event typed into the event dialog: "Stadtstaffel Zürich" on
+// 14.06.2025 with zero time 9:30.
+void NewEvent(EmptyProgram &program)
+{
+    whenModal<TRlyWKBearbeitenForm>([](TRlyWKBearbeitenForm &form) {
+        TypeInto(form.BezEdit(), QStringLiteral("Stadtstaffel Zürich"));
+        TypeInto(form.DatumEdit(), QStringLiteral("14.06.2025"));
+        TypeInto(form.NullzeitEdit(), QStringLiteral("09:30:00"));
+        form.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+    });
+    program.item("miWKNeu")->trigger();
+}
+
+// Appends a row to a table of the open event.
+void AddRow(const char *table, const QList<std::pair<const char *, QVariant>> &values)
+{
+    db::Table t;
+    UrWKDaten->AttachTable(t);
+    t.SetTableName(QLatin1String(table));
+    t.Open();
+    t.Append();
+    for (const auto &[field, value] : values)
+        t.FieldByName(QLatin1String(field)).SetValue(value);
+    t.Post();
+    t.Close();
+}
+
 class OrganiserWalk : public ::testing::TestWithParam<const char *>
 {
 protected:
@@ -267,13 +302,7 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     EmptyProgram program;
 
     // A new event.
-    whenModal<TRlyWKBearbeitenForm>([](TRlyWKBearbeitenForm &form) {
-        TypeInto(form.BezEdit(), QStringLiteral("Stadtstaffel Zürich"));
-        TypeInto(form.DatumEdit(), QStringLiteral("14.06.2025"));
-        TypeInto(form.NullzeitEdit(), QStringLiteral("09:30:00"));
-        form.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
-    });
-    program.item("miWKNeu")->trigger();
+    NewEvent(program);
     ASSERT_EQ(UrWKCfg->WKNr, 1);
     EXPECT_EQ(UrWKCfg->Name, QStringLiteral("Stadtstaffel Zürich"));
     EXPECT_EQ(UrWKCfg->ZT, 9 * 36000 + 30 * 600);
@@ -690,6 +719,123 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     for (const QString &expected : printed)
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in\n" << text.toStdString();
     EXPECT_EQ(program.messages.shown().size(), shownBeforeStart + 1);
+}
+
+// What is typed into a grid cell is stored when the record is saved while
+// the cell's editor is still open: by the tool button and by the menu item.
+// Enter in the open list of a drop-down cell takes the item chosen, not the
+// first one.
+TEST_P(OrganiserWalk, GridCellsKeepWhatWasTypedAndChosen)
+{
+    EmptyProgram program;
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren"}, {"AnzL", 3}, {"Startgeld", 40}});
+
+    // Saved by the tool button and by the menu item, the editor still open.
+    TChildForm *kat = program.open("miMldKategorien");
+    ASSERT_NE(kat, nullptr);
+    auto *grid = kat->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(grid, nullptr);
+    for (const char *how : {"tbPost", "miPost"}) {
+        SCOPED_TRACE(how);
+        const QString typed = QStringLiteral("Herren Elite ") + QLatin1String(how);
+        ASSERT_TRUE(ClickRowOf(grid, QStringLiteral("KatKurz"), QStringLiteral("H21")));
+        grid->setFocus();
+        grid->SelectField(QStringLiteral("KatLang"));
+        typeText(typed);
+        ASSERT_NE(grid->OpenEditor(), nullptr);
+        if (QLatin1String(how) == QLatin1String("tbPost")) {
+            auto *button = kat->findChild<QToolButton *>(QStringLiteral("tbPost"));
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            kat->findChild<QAction *>(QStringLiteral("miPost"))->trigger();
+        }
+        EXPECT_TRUE(eventually([&] { return kat->ChildDB.State() == db::dsBrowse; }));
+        EXPECT_EQ(Rows("Kat", {"KatLang"}), QStringList{typed});
+    }
+
+    // The kind of a control chosen in the open list with the arrow keys.
+    AddRow("PosBes", {{"CodeNr", 15}, {"PTyp", 0}, {"PBes", "Wegstueck"}});
+    TChildForm *controls = program.open("miBahnPostennetz");
+    ASSERT_NE(controls, nullptr);
+    auto *controlGrid = controls->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(controlGrid, nullptr);
+    ASSERT_TRUE(ClickRowOf(controlGrid, QStringLiteral("CodeNr"), QStringLiteral("15")));
+    controlGrid->setFocus();
+    controlGrid->SelectField(QStringLiteral("PTyp"));
+    pressKey(Qt::Key_F2);
+    auto *combo = qobject_cast<QComboBox *>(controlGrid->OpenEditor());
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    ASSERT_TRUE(eventually([] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(combo->view(), Qt::Key_Home);
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Down); // "Pflichtstrecke", the third kind
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    EXPECT_TRUE(eventually([] { return QApplication::activePopupWidget() == nullptr; }));
+    ASSERT_TRUE(activate(*controls));
+    ASSERT_TRUE(eventually([] { return QApplication::focusWidget() != nullptr; }));
+    pressKey(Qt::Key_Return); // the chosen kind into the field
+    EXPECT_TRUE(eventually([&] { return controlGrid->OpenEditor() == nullptr; }));
+    if (controls->ChildDB.State() != db::dsBrowse)
+        pressKey(Qt::Key_Return); // the control saved
+    EXPECT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsBrowse; }));
+    EXPECT_EQ(Rows("PosBes", {"CodeNr", "PTyp", "PBes"}), QStringList{QStringLiteral("15|2|Wegstueck")});
+    EXPECT_EQ(program.messages.shown().size(), 0);
+}
+
+// The windows the organiser opens most, inside the real main window, open
+// large enough for their German texts: the window stays on the screen (no
+// larger than 1024 x 768), each grid shows at least three rows, each column
+// title and each label fits.
+TEST(OrganiserWindows, OpenLargeEnoughForTheirGermanTexts)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    program.main->setGeometry(0, 0, 1024, 768);
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren Elite"}, {"AnzL", 3}, {"StartZ1", 18000},
+                   {"Vakant", 0}, {"StartNr1", -1}});
+    AddRow("Club", {{"ClubNr", 1}, {"Ort", "Zürich"}, {"Abk", "OLZ"}});
+    for (int team = 1; team <= 2; ++team) {
+        AddRow("Teiln", {{"IdNr", team}, {"KatNr", 1}, {"ClubNr", 1}, {"StBez", QString::number(team)},
+                         {"StartNr", -1}, {"StBlock", -1}});
+        for (int leg = 1; leg <= 3; ++leg)
+            AddRow("TeilnSt", {{"IdNr", team * 10 + leg}, {"StIdNr", team}, {"LNr", leg}, {"Name", "Meier"},
+                               {"Vorname", "Hans"}});
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry().intersected(QRect(0, 0, 1024, 768));
+    for (const char *item : {"miMldTeilnehmer", "miStlErstellen", "miBahnBahnen", "miBahnverteilung"}) {
+        SCOPED_TRACE(item);
+        program.main->UpdateMenus();
+        TChildForm *w = program.open(item);
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+        EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->frameGeometry().width() << "x" << w->frameGeometry().height();
+        for (QTableView *grid : w->findChildren<QTableView *>()) {
+            if (!grid->isVisible())
+                continue;
+            SCOPED_TRACE(grid->objectName().toStdString());
+            EXPECT_GE(grid->viewport()->height(), 3 * grid->verticalHeader()->defaultSectionSize());
+            const QFontMetrics metrics(grid->horizontalHeader()->font());
+            for (int c = 0; c < grid->model()->columnCount(); ++c) {
+                if (grid->isColumnHidden(c))
+                    continue;
+                const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+                EXPECT_GE(grid->columnWidth(c), metrics.horizontalAdvance(title) + 6) << title.toStdString();
+            }
+        }
+        for (QLabel *label : w->findChildren<QLabel *>())
+            if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty())
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        Screenshot(*w, (std::string("Walk_Open_") + item + ".png").c_str());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(program.messages.shown().size(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, OrganiserWalk, ::testing::Values("C", "de_DE"),
