@@ -764,6 +764,11 @@ TEST_P(OrganiserWalk, GridCellsKeepWhatWasTypedAndChosen)
     ASSERT_NE(controlGrid, nullptr);
     ASSERT_TRUE(ClickRowOf(controlGrid, QStringLiteral("CodeNr"), QStringLiteral("15")));
     controlGrid->setFocus();
+    // The description changed first: the record is in edit when the kind is chosen.
+    controlGrid->SelectField(QStringLiteral("PBes"));
+    typeText(QStringLiteral("Wegstück"));
+    pressKey(Qt::Key_Tab);
+    ASSERT_EQ(controls->ChildDB.State(), db::dsEdit);
     controlGrid->SelectField(QStringLiteral("PTyp"));
     pressKey(Qt::Key_F2);
     auto *combo = qobject_cast<QComboBox *>(controlGrid->OpenEditor());
@@ -777,12 +782,12 @@ TEST_P(OrganiserWalk, GridCellsKeepWhatWasTypedAndChosen)
     EXPECT_TRUE(eventually([] { return QApplication::activePopupWidget() == nullptr; }));
     ASSERT_TRUE(activate(*controls));
     ASSERT_TRUE(eventually([] { return QApplication::focusWidget() != nullptr; }));
-    pressKey(Qt::Key_Return); // the chosen kind into the field
-    EXPECT_TRUE(eventually([&] { return controlGrid->OpenEditor() == nullptr; }));
+    pressKey(Qt::Key_Return); // the chosen kind into the field, or the control saved
     if (controls->ChildDB.State() != db::dsBrowse)
-        pressKey(Qt::Key_Return); // the control saved
+        pressKey(Qt::Key_Return);
     EXPECT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsBrowse; }));
-    EXPECT_EQ(Rows("PosBes", {"CodeNr", "PTyp", "PBes"}), QStringList{QStringLiteral("15|2|Wegstueck")});
+    // The first kind ("Posten") would be refused for code 15 with a message.
+    EXPECT_EQ(Rows("PosBes", {"CodeNr", "PTyp", "PBes"}), QStringList{QStringLiteral("15|2|Wegstück")});
     EXPECT_EQ(program.messages.shown().size(), 0);
 }
 
