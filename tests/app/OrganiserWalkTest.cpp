@@ -1,8 +1,12 @@
 // An organiser enters a small relay by hand in the real program: the real
 // main window with every area's registration, each window opened from its
 // menu item, every value typed with key presses into the real widgets, in
-// the C locale and in German. At the end the event's database holds
-// exactly what was typed.
+// the C locale and in German: the event, categories with fees, clubs, teams
+// with runners and chips, the controls, two courses (one forked into parts
+// and variants), the courses of the legs, the forking and its automatic
+// distribution, the start settings, the draw and the start list printed to
+// a PDF file. After each window the event's database holds exactly what was
+// typed.
 
 #include "frame/ModalDriver.h"
 #include "support/KeyboardUser.h"
@@ -11,22 +15,17 @@
 #include "support/TestFolder.h"
 
 #include "app/AreaRegistration.h"
+#include "courses/forking/KombiAutoDlg.h"
+#include "courses/forking/RlyBahnVerteilung.h"
+#include "courses/model/RlyBahnBahnen.h"
+#include "courses/network/BahnPostenDlg.h"
 #include "data/AppCfgAllg.h"
 #include "data/LongLivedObjects.h"
 #include "data/RlyWKDaten.h"
 #include "data/ShippedLayouts.h"
 #include "data/WKCfg.h"
-#include "courses/forking/KombiAutoDlg.h"
-#include "courses/forking/RlyBahnVerteilung.h"
-#include "courses/model/RlyBahnBahnen.h"
-#include "courses/network/BahnPostenDlg.h"
 #include "entries/teams/RlyMldTeilnehmer.h"
 #include "frame/NumDlg.h"
-#include "report/PmPrintDlg.h"
-#include "report/RptGrids.h"
-#include "startlists/draw/RlyStlErstellen.h"
-#include "startlists/lists/RlyBerStl.h"
-#include "startlists/lists/RlyStlListen.h"
 #include "frame/Pictures.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBGrid.h"
@@ -36,28 +35,33 @@
 #include "frame/mainAllg.h"
 #include "platform/Paths.h"
 #include "platform/db/Table.h"
+#include "report/PmPrintDlg.h"
+#include "report/RptGrids.h"
+#include "startlists/draw/RlyStlErstellen.h"
+#include "startlists/lists/RlyBerStl.h"
+#include "startlists/lists/RlyStlListen.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScreen>
-#include <QTableView>
-#include <QToolButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
 #include <QPointer>
 #include <QProcess>
-#include <QVariant>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTableView>
+#include <QToolButton>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
