@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
@@ -435,6 +437,23 @@ void TChildFormAllg::SaveWindowState()
     ini.save();
 }
 
+namespace {
+
+// The height left on the screen below `origin` for a window's frame and
+// content (the window's title bar and border taken off).
+int spaceBelow(const QPoint &origin)
+{
+    const QScreen *screen = QGuiApplication::screenAt(origin);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 0;
+    constexpr int frameAllowance = 40;
+    return screen->availableGeometry().bottom() + 1 - origin.y() - frameAllowance;
+}
+
+} // namespace
+
 void TChildFormAllg::PlaceWindow()
 {
     LoadWindowState();
@@ -455,7 +474,10 @@ void TChildFormAllg::PlaceWindow()
             r.Width = WorkRect.Width;
             r.Height = WorkRect.Height;
         } else {
-            r.Height = 300;
+            // At least 300 high, and as high as the panel was laid out for
+            // (its grids show rows) as far as the screen below the origin
+            // allows.
+            r.Height = qMax(300, qMin(DefaultHeight, spaceBelow(origin)));
         }
     }
     SetSizeConstraints(true);

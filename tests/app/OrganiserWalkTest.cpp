@@ -1,8 +1,12 @@
 // An organiser enters a small relay by hand in the real program: the real
 // main window with every area's registration, each window opened from its
 // menu item, every value typed with key presses into the real widgets, in
-// the C locale and in German. At the end the event's database holds
-// exactly what was typed.
+// the C locale and in German: the event, categories with fees, clubs, teams
+// with runners and chips, the controls, two courses (one forked into parts
+// and variants), the courses of the legs, the forking and its automatic
+// distribution, the start settings, the draw and the start list printed to
+// a PDF file. After each window the event's database holds exactly what was
+// typed.
 
 #include "frame/ModalDriver.h"
 #include "support/KeyboardUser.h"
@@ -11,12 +15,17 @@
 #include "support/TestFolder.h"
 
 #include "app/AreaRegistration.h"
+#include "courses/forking/KombiAutoDlg.h"
+#include "courses/forking/RlyBahnVerteilung.h"
+#include "courses/model/RlyBahnBahnen.h"
+#include "courses/network/BahnPostenDlg.h"
 #include "data/AppCfgAllg.h"
 #include "data/LongLivedObjects.h"
 #include "data/RlyWKDaten.h"
 #include "data/ShippedLayouts.h"
 #include "data/WKCfg.h"
 #include "entries/teams/RlyMldTeilnehmer.h"
+#include "frame/NumDlg.h"
 #include "frame/Pictures.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBGrid.h"
@@ -26,16 +35,37 @@
 #include "frame/mainAllg.h"
 #include "platform/Paths.h"
 #include "platform/db/Table.h"
+#include "report/PmPrintDlg.h"
+#include "report/RptGrids.h"
+#include "startlists/draw/RlyStlErstellen.h"
+#include "startlists/lists/RlyBerStl.h"
+#include "startlists/lists/RlyStlListen.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTableView>
+#include <QToolButton>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -144,6 +174,121 @@ QStringList Rows(const char *table, const QStringList &fields)
     return rows;
 }
 
+
+// The pages of a PDF file as text (pdftotext keeps the layout); none when
+// the file cannot be read.
+QStringList PdfPages(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// Saves a picture of `w` under the screenshots folder, in the German run
+// only (the texts are German in both; the numbers follow the locale).
+void Screenshot(QWidget &w, const char *name)
+{
+    if (QLocale().language() != QLocale::German)
+        return;
+    QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/") + QLatin1String(name)));
+}
+
+// The texts of the column of `field` in every row of `grid`.
+QStringList ColumnTexts(TPmDBGrid *grid, const QString &field)
+{
+    QStringList texts;
+    const int column = grid->ColumnOfField(field);
+    for (int row = 0; row < grid->Model()->rowCount(); ++row)
+        texts << grid->Model()->index(row, column).data().toString();
+    return texts;
+}
+
+// Makes `window` the active window and waits until the application has it
+// so (a dialog that has just come up is not yet).
+bool activate(QWidget &window)
+{
+    if (!showActive(window))
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            if (QApplication::activeWindow() == &window)
+                return true;
+            window.activateWindow();
+            return false;
+        },
+        2000);
+}
+
+// Double-clicks the cell of `field` in the current row of `grid`.
+void DoubleClickCell(TPmDBGrid *grid, const QString &field)
+{
+    const QModelIndex cell = grid->Model()->index(grid->currentIndex().row(), grid->ColumnOfField(field));
+    grid->scrollTo(cell);
+    const QPoint at = grid->visualRect(cell).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Clicks the row of `grid` that shows `text` in the column of `field`.
+bool ClickRowOf(TPmDBGrid *grid, const QString &field, const QString &text)
+{
+    const int column = grid->ColumnOfField(field);
+    for (int row = 0; row < grid->Model()->rowCount(); ++row) {
+        const QModelIndex cell = grid->Model()->index(row, column);
+        if (cell.data().toString().trimmed() == text) {
+            grid->scrollTo(cell);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+            QCoreApplication::processEvents();
+            return grid->currentIndex().row() == row;
+        }
+    }
+    return false;
+}
+
+// Types the fields of one row of a grid, field after field, each left with Tab.
+void TypeRow(TPmDBGrid *grid, const QList<std::pair<const char *, QString>> &cells)
+{
+    for (const auto &[field, text] : cells) {
+        grid->SelectField(QLatin1String(field));
+        typeText(text);
+        pressKey(Qt::Key_Tab);
+    }
+}
+
+// A new event typed into the event dialog: "Stadtstaffel Zürich" on
+// 14.06.2025 with zero time 9:30.
+void NewEvent(EmptyProgram &program)
+{
+    whenModal<TRlyWKBearbeitenForm>([](TRlyWKBearbeitenForm &form) {
+        TypeInto(form.BezEdit(), QStringLiteral("Stadtstaffel Zürich"));
+        TypeInto(form.DatumEdit(), QStringLiteral("14.06.2025"));
+        TypeInto(form.NullzeitEdit(), QStringLiteral("09:30:00"));
+        form.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+    });
+    program.item("miWKNeu")->trigger();
+}
+
+// Appends a row to a table of the open event.
+void AddRow(const char *table, const QList<std::pair<const char *, QVariant>> &values)
+{
+    db::Table t;
+    UrWKDaten->AttachTable(t);
+    t.SetTableName(QLatin1String(table));
+    t.Open();
+    t.Append();
+    for (const auto &[field, value] : values)
+        t.FieldByName(QLatin1String(field)).SetValue(value);
+    t.Post();
+    t.Close();
+}
+
 class OrganiserWalk : public ::testing::TestWithParam<const char *>
 {
 protected:
@@ -161,13 +306,7 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     EmptyProgram program;
 
     // A new event.
-    whenModal<TRlyWKBearbeitenForm>([](TRlyWKBearbeitenForm &form) {
-        TypeInto(form.BezEdit(), QStringLiteral("Stadtstaffel Zürich"));
-        TypeInto(form.DatumEdit(), QStringLiteral("14.06.2025"));
-        TypeInto(form.NullzeitEdit(), QStringLiteral("09:30:00"));
-        form.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
-    });
-    program.item("miWKNeu")->trigger();
+    NewEvent(program);
     ASSERT_EQ(UrWKCfg->WKNr, 1);
     EXPECT_EQ(UrWKCfg->Name, QStringLiteral("Stadtstaffel Zürich"));
     EXPECT_EQ(UrWKCfg->ZT, 9 * 36000 + 30 * 600);
@@ -275,6 +414,9 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     EXPECT_TRUE(eventually([&] { return teams->ChildDB.State() == db::dsBrowse; }));
     EXPECT_EQ(Rows("Teiln", {"IdNr", "KatNr", "ClubNr", "StBez"}),
               (QStringList{"1|1|1|1", "2|1|2|1", "3|1|1|2", "4|2|2|1", "5|2|1|1"}));
+    // No start number yet: the cells stay empty (the table holds -1, none).
+    EXPECT_EQ(ColumnTexts(teamGrid, QStringLiteral("StartNr")), QStringList(5, QString()));
+    EXPECT_EQ(Rows("Teiln", {"StartNr"}), QStringList(5, QStringLiteral("-1")));
     QStringList expectedRunners;
     int team = 0;
     for (const Team &t : entries) {
@@ -289,6 +431,419 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     runners.sort();
     expectedRunners.sort();
     EXPECT_EQ(runners, expectedRunners);
+    EXPECT_EQ(program.messages.shown().size(), 0);
+
+    // The controls: a start and six controls, each saved with Enter.
+    TChildForm *controls = program.open("miBahnPostennetz");
+    ASSERT_NE(controls, nullptr);
+    auto *controlGrid = controls->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(controlGrid, nullptr);
+    const QList<QStringList> typedControls = {
+        {"1", "Start", "Startpunkt"},   {"31", "Posten", "Waldecke"}, {"32", "Posten", "Bachknie"},
+        {"33", "Posten", "Felsen"},     {"34", "Posten", "Hügelkuppe"}, {"35", "Posten", "Mulde"},
+        {"36", "Posten", "Zaunecke"}};
+    controlGrid->setFocus();
+    pressKey(Qt::Key_Insert);
+    count = 0;
+    for (const QStringList &c : typedControls) {
+        SCOPED_TRACE(c[0].toStdString());
+        ASSERT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsInsert; }));
+        TypeRow(controlGrid, {{"CodeNr", c[0]}, {"PTyp", c[1]}, {"PBes", c[2]}});
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return Rows("PosBes", {"CodeNr"}).size() == count + 1; }));
+        ++count;
+    }
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsBrowse; }));
+    EXPECT_EQ(Rows("PosBes", {"CodeNr", "PTyp", "PBes"}),
+              (QStringList{"1|1|Startpunkt", "31|0|Waldecke", "32|0|Bachknie", "33|0|Felsen", "34|0|Hügelkuppe",
+                           "35|0|Mulde", "36|0|Zaunecke"}));
+    EXPECT_EQ(program.messages.shown().size(), 0);
+
+    // Two courses: a short one in one piece and a forked one of two parts
+    // with three variants each.
+    auto *courses = dynamic_cast<TRlyBahnBahnenForm *>(program.open("miBahnBahnen"));
+    ASSERT_NE(courses, nullptr);
+    auto *courseGrid = courses->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(courseGrid, nullptr);
+    courseGrid->setFocus();
+    pressKey(Qt::Key_Insert);
+    count = 0;
+    for (const QStringList &c : QList<QStringList>{{"1", "Kurzbahn", "1", "80", "1", "1"},
+                                                   {"2", "Gabelung", "1", "120", "3", "2"}}) {
+        SCOPED_TRACE(c[1].toStdString());
+        ASSERT_TRUE(eventually([&] { return courses->ChildDB.State() == db::dsInsert; }));
+        TypeRow(courseGrid, {{"BahnNr", c[0]}, {"Bez", c[1]}, {"StartCodeNr", c[2]}, {"ZielStr", c[3]},
+                             {"AnzVar", c[4]}, {"AnzTb", c[5]}});
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return Rows("Bahnen", {"BahnNr"}).size() == count + 1; }));
+        ++count;
+    }
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return courses->ChildDB.State() == db::dsBrowse && courses->BahnteilDBGrid->isVisible(); }));
+    EXPECT_EQ(Rows("Bahnen", {"BahnNr", "Bez", "StartCodeNr", "ZielStr", "AnzVar", "AnzTb"}),
+              (QStringList{"1|Kurzbahn|1|80|1|1", "2|Gabelung|1|120|3|2"}));
+    EXPECT_EQ(program.messages.shown().size(), 0);
+
+    // The parts: length, climb and the controls of every part and variant,
+    // the controls added in the dialog with the arrow keys and Enter.
+    struct Part
+    {
+        const char *course, *tv, *km, *hm;
+        QList<int> codes;
+    };
+    const QList<Part> parts = {
+        {"1", "1A", "4,2", "150", {31, 32, 33, 34}},
+        {"2", "1A", "2,1", "60", {31, 33}},
+        {"2", "1B", "2.25", "70", {32, 33}},
+        {"2", "1C", "1,95", "65", {34, 33}},
+        {"2", "2A", "3,0", "90", {35, 36}},
+        {"2", "2B", "3.1", "95", {36, 35}},
+        {"2", "2C", "2,8", "85", {34, 36}},
+    };
+    const QList<int> allCodes = {31, 32, 33, 34, 35, 36};
+    for (const Part &part : parts) {
+        SCOPED_TRACE(std::string(part.course) + " " + part.tv);
+        ASSERT_TRUE(ClickRowOf(courseGrid, QStringLiteral("BahnNr"), QLatin1String(part.course)));
+        ASSERT_TRUE(eventually([&] { return courses->BahnteilDBGrid->isVisible(); }));
+        courseGrid->setFocus();
+        pressKey(Qt::Key_F8);
+        ASSERT_TRUE(eventually([&] { return courses->BahnteilDBGrid->hasFocus(); }));
+        ASSERT_TRUE(ClickRowOf(courses->BahnteilDBGrid, QStringLiteral("TV"), QLatin1String(part.tv)));
+        TypeRow(courses->BahnteilDBGrid, {{"BahnKm", QLatin1String(part.km)}, {"BahnHm", QLatin1String(part.hm)}});
+        bool dialogSeen = false;
+        whenModal<TBahnPostenForm>([&](TBahnPostenForm &dialog) {
+            dialogSeen = true;
+            auto *alle = dialog.findChild<QListWidget *>(QStringLiteral("fld_Alle"));
+            QTest::mouseClick(alle->viewport(), Qt::LeftButton, {}, alle->visualItemRect(alle->item(0)).center());
+            for (int code : part.codes) {
+                pressKey(Qt::Key_Home);
+                for (int i = 0; i < allCodes.indexOf(code); ++i)
+                    pressKey(Qt::Key_Down);
+                pressKey(Qt::Key_Return);
+            }
+            if (QLatin1String(part.course) == QLatin1String("2") && QLatin1String(part.tv) == QLatin1String("1B"))
+                Screenshot(dialog, "Walk_BahnPosten_2_1B.png");
+            dialog.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+        });
+        DoubleClickCell(courses->BahnteilDBGrid, QStringLiteral("Posten"));
+        EXPECT_TRUE(eventually([&] { return dialogSeen && !QApplication::activeModalWidget(); }));
+        // The offscreen platform leaves the window inactive after a dialog.
+        ASSERT_TRUE(showActive(*courses));
+        courses->BahnteilDBGrid->setFocus();
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return courses->ChildDB.State() == db::dsBrowse && courses->BahnTeilDB.State() == db::dsBrowse; }));
+    }
+    // The forked course as the organiser sees it.
+    ASSERT_TRUE(ClickRowOf(courseGrid, QStringLiteral("BahnNr"), QStringLiteral("2")));
+    Screenshot(*courses, "Walk_RlyBahnBahnen_Gabelung.png");
+    QStringList expectedParts;
+    for (const Part &part : parts) {
+        QStringList codes;
+        for (int i = 0; i < 5; ++i)
+            codes << QString::number(part.codes.value(i, -1));
+        expectedParts << QStringLiteral("%1|%2|%3|%4|%5|").arg(QLatin1String(part.course), QLatin1String(part.tv).left(1),
+                                                              QLatin1String(part.tv).mid(1))
+                             .arg(QString::fromLatin1(part.km).replace(u',', u'.').toDouble())
+                             .arg(QLatin1String(part.hm))
+                             + codes.join(u'|');
+    }
+    expectedParts.sort();
+    QStringList storedParts = Rows("BahnTeil", {"BahnNr", "TbNr", "Var", "BahnKm", "BahnHm", "CodeNr1", "CodeNr2",
+                                                "CodeNr3", "CodeNr4", "CodeNr5"});
+    storedParts.sort();
+    EXPECT_EQ(storedParts, expectedParts);
+    EXPECT_EQ(program.messages.shown().size(), 0);
+
+    // The courses of the legs: the three men's legs run the forked course,
+    // both women's legs the short one (the question for two legs on a course
+    // of one variant answered with yes).
+    TChildForm *legs = program.open("miBahnKatzuBahn");
+    ASSERT_NE(legs, nullptr);
+    auto *legGrid = legs->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(legGrid, nullptr);
+    program.messages.answer(mrYes, QStringLiteral("Trotzdem speichern?"));
+    const int shownBeforeLegs = program.messages.shown().size();
+    for (const QStringList &c : QList<QStringList>{{"H21", "2", "2", "2"}, {"D21", "1", "1"}}) {
+        SCOPED_TRACE(c[0].toStdString());
+        ASSERT_TRUE(ClickRowOf(legGrid, QStringLiteral("KatKurz"), c[0]));
+        legGrid->setFocus();
+        QList<std::pair<const char *, QString>> cells;
+        static const char *const legFields[] = {"BahnNr1", "BahnNr2", "BahnNr3"};
+        for (int leg = 1; leg < c.size(); ++leg)
+            cells.append({legFields[leg - 1], c[leg]});
+        TypeRow(legGrid, cells);
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return legs->ChildDB.State() == db::dsBrowse; }));
+    }
+    EXPECT_EQ(program.messages.pendingAnswers(), 0);
+    EXPECT_EQ(program.messages.shown().size(), shownBeforeLegs + 1);
+
+    EXPECT_EQ(Rows("Kat", {"KatNr", "BahnNr1", "BahnNr2", "BahnNr3"}), (QStringList{"1|2|2|2", "2|1|1|-1"}));
+    Screenshot(*legs, "Walk_RlyBahnKategorien.png");
+
+    // The forking: the first men's team typed, the other two given its
+    // strings by the automatic distribution.
+    auto *forks = dynamic_cast<TRlyBahnVerteilungForm *>(program.open("miBahnverteilung"));
+    ASSERT_NE(forks, nullptr);
+    auto *filter = forks->findChild<QComboBox *>(QStringLiteral("fld_KatFilter"));
+    ASSERT_NE(filter, nullptr);
+    filter->setFocus();
+    typeText(QStringLiteral("H21"));
+    ASSERT_TRUE(eventually([&] { return forks->ChildDB.RecordCount() == 3; }));
+    auto *forkGrid = forks->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(forkGrid, nullptr);
+    ASSERT_TRUE(ClickRowOf(forkGrid, QStringLiteral("ClubNr"), forkGrid->Model()->index(0, forkGrid->ColumnOfField(QStringLiteral("ClubNr"))).data().toString().trimmed()));
+    forkGrid->setFocus();
+    TypeRow(forkGrid, {{"Var1", QStringLiteral("ab")}, {"Var2", QStringLiteral("BC")}, {"Var3", QStringLiteral("CA")}});
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(eventually([&] { return forks->ChildDB.State() == db::dsBrowse; }));
+    bool askedTemplates = false;
+    whenModal<TKombiAutoForm>([&](TKombiAutoForm &dialog) {
+        askedTemplates = true;
+        ASSERT_TRUE(activate(dialog));
+        TypeInto(dialog.findChild<QLineEdit *>(QStringLiteral("fld_Nummer")), QStringLiteral("1"));
+        pressKey(Qt::Key_Return);
+    });
+    forks->miKOmbiAuto->trigger();
+    EXPECT_TRUE(askedTemplates);
+    ASSERT_TRUE(showActive(*forks));
+    EXPECT_EQ(ColumnTexts(forkGrid, QStringLiteral("StartNr")), QStringList(3, QString())); // before the draw
+    Screenshot(*forks, "Walk_RlyBahnVerteilung.png");
+    QStringList variants = Rows("TeilnSt", {"StIdNr", "LNr", "Var"});
+    variants.sort();
+    EXPECT_EQ(variants, (QStringList{"1|1|AB", "1|2|BC", "1|3|CA", "2|1|AB", "2|2|BC", "2|3|CA", "3|1|AB", "3|2|BC",
+                                     "3|3|CA", "4|1|", "4|2|", "5|1|", "5|2|"}));
+    EXPECT_EQ(program.messages.shown().size(), shownBeforeLegs + 1);
+    // The start settings: start time and vacant places of each category, the
+    // times typed as clock times of the day.
+    TChildForm *settings = program.open("miStlOrganisation");
+    ASSERT_NE(settings, nullptr);
+    auto *settingsGrid = settings->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(settingsGrid, nullptr);
+    const int shownBeforeStart = program.messages.shown().size();
+    for (const QStringList &c : QList<QStringList>{{"1", "10:00:00", "0"}, {"2", "10:05:00", "1"}}) {
+        SCOPED_TRACE(c[0].toStdString());
+        ASSERT_TRUE(ClickRowOf(settingsGrid, QStringLiteral("KatNr"), c[0]));
+        settingsGrid->setFocus();
+        TypeRow(settingsGrid, {{"StartZ1", c[1]}, {"Vakant", c[2]}});
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return settings->ChildDB.State() == db::dsBrowse; }));
+    }
+    // Zero time 9:30: the men start after 30 minutes, the women after 35.
+    EXPECT_EQ(Rows("Kat", {"KatNr", "StartZ1", "Vakant"}), (QStringList{"1|18000|0", "2|21000|1"}));
+    EXPECT_EQ(program.messages.shown().size(), shownBeforeStart);
+
+    // The draw of the start numbers category by category from 101; it needs
+    // the event to itself, so the other windows are closed first.
+    program.main->UpdateMenus();
+    program.item("miCloseAllChilds")->trigger();
+    ASSERT_TRUE(eventually([] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TChildForm *>(w) && w->isVisible())
+                return false;
+        return true;
+    }));
+    // The closed windows give their tables back when they are deleted, on
+    // the event loop's next turn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *draw = dynamic_cast<TRlyStlErstellenForm *>(program.open("miStlErstellen"));
+    ASSERT_NE(draw, nullptr);
+    bool askedFirst = false;
+    whenModal<TNummernForm>([&](TNummernForm &dialog) {
+        askedFirst = true;
+        ASSERT_TRUE(activate(dialog));
+        TypeInto(dialog.Nummer(), QStringLiteral("101"));
+        pressKey(Qt::Key_Return);
+    });
+    draw->miStlStartNrKat->trigger();
+    EXPECT_TRUE(askedFirst);
+    // The men get 101 to 103, the women with their vacant team 104 to 106,
+    // each category in an order of its own.
+    QMap<QString, QList<int>> numbers;
+    for (const QString &row : Rows("Teiln", {"KatNr", "ClubNr", "StartNr"})) {
+        const QStringList v = row.split(u'|');
+        numbers[v[0] + (v[1] == QLatin1String("0") ? QStringLiteral(" vakant") : QString())] << v[2].toInt();
+    }
+    for (QList<int> &n : numbers)
+        std::sort(n.begin(), n.end());
+    EXPECT_EQ(numbers.value(QStringLiteral("1")), (QList<int>{101, 102, 103}));
+    QList<int> women = numbers.value(QStringLiteral("2")) + numbers.value(QStringLiteral("2 vakant"));
+    std::sort(women.begin(), women.end());
+    EXPECT_EQ(women, (QList<int>{104, 105, 106}));
+    EXPECT_EQ(numbers.value(QStringLiteral("2 vakant")).size(), 1);
+    EXPECT_EQ(program.messages.shown().size(), shownBeforeStart);
+    // Closing the window offers the check report.
+    program.messages.answer(mrCancel, QStringLiteral("Zur Sicherheit"));
+    draw->close();
+    EXPECT_EQ(program.messages.pendingAnswers(), 0);
+
+    // The start list by category with the runners, printed to a PDF file
+    // (the file the organiser chose as the layout's printer).
+    auto *lists = dynamic_cast<TRlyStlListenForm *>(program.open("miStlListen"));
+    ASSERT_NE(lists, nullptr);
+    bool rangeSeen = false;
+    whenModal<TBereichRlyStartlistenForm>([&](TBereichRlyStartlistenForm &dialog) {
+        rangeSeen = true;
+        ASSERT_TRUE(activate(dialog));
+        QTest::mouseClick(dialog.findChild<QRadioButton *>(QStringLiteral("rb_TypKat")), Qt::LeftButton);
+        auto *names = dialog.findChild<QCheckBox *>(QStringLiteral("fld_MitNamen"));
+        if (!names->isChecked())
+            QTest::mouseClick(names, Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btn_OK")), Qt::LeftButton);
+    });
+    lists->miReport->trigger();
+    EXPECT_TRUE(rangeSeen);
+    ASSERT_TRUE(lists->IsReportMode());
+    const QString pdf = program.folder.file(QStringLiteral("Startliste.pdf"));
+    lists->ChildDBReport->PrinterName = pdf;
+    bool printSeen = false;
+    whenModal<TPmPrintDialog>([&](TPmPrintDialog &dialog) {
+        printSeen = true;
+        ASSERT_TRUE(activate(dialog));
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btn_OK")), Qt::LeftButton);
+    });
+    lists->miDruckerReport->trigger();
+    EXPECT_TRUE(printSeen);
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QStringList pages = PdfPages(pdf);
+    ASSERT_GE(pages.size(), 1) << "pdftotext could not read " << pdf.toStdString();
+    const QString text = pages.join(u'\n');
+    QStringList printed = {QStringLiteral("Herren Elite (3)"), QStringLiteral("Damen Elite (3)"),
+                           QStringLiteral("OLZ Zürich 1"), QStringLiteral("OLZ Zürich 2"), QStringLiteral("OLB Bern 1"),
+                           QStringLiteral("Vakant"), QStringLiteral("Startzeit: 10:00:00"),
+                           QStringLiteral("Startzeit: 10:05:00")};
+    for (const Team &t : entries)
+        for (const QString &runner : t.runners) {
+            const QStringList v = runner.split(u'|'); // the runner's line: first name, name, year, chip
+            printed << QStringLiteral("%1 %2").arg(v[1], v[0]) << v[3];
+        }
+    for (int number = 101; number <= 106; ++number)
+        printed << QStringLiteral("  %1  ").arg(number);
+    for (const QString &expected : printed)
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in\n" << text.toStdString();
+    EXPECT_EQ(program.messages.shown().size(), shownBeforeStart + 1);
+}
+
+// What is typed into a grid cell is stored when the record is saved while
+// the cell's editor is still open: by the tool button and by the menu item.
+// Enter in the open list of a drop-down cell takes the item chosen, not the
+// first one.
+TEST_P(OrganiserWalk, GridCellsKeepWhatWasTypedAndChosen)
+{
+    EmptyProgram program;
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren"}, {"AnzL", 3}, {"Startgeld", 40}});
+
+    // Saved by the tool button and by the menu item, the editor still open.
+    TChildForm *kat = program.open("miMldKategorien");
+    ASSERT_NE(kat, nullptr);
+    auto *grid = kat->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(grid, nullptr);
+    for (const char *how : {"tbPost", "miPost"}) {
+        SCOPED_TRACE(how);
+        const QString typed = QStringLiteral("Herren Elite ") + QLatin1String(how);
+        ASSERT_TRUE(ClickRowOf(grid, QStringLiteral("KatKurz"), QStringLiteral("H21")));
+        grid->setFocus();
+        grid->SelectField(QStringLiteral("KatLang"));
+        typeText(typed);
+        ASSERT_NE(grid->OpenEditor(), nullptr);
+        if (QLatin1String(how) == QLatin1String("tbPost")) {
+            auto *button = kat->findChild<QToolButton *>(QStringLiteral("tbPost"));
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            kat->findChild<QAction *>(QStringLiteral("miPost"))->trigger();
+        }
+        EXPECT_TRUE(eventually([&] { return kat->ChildDB.State() == db::dsBrowse; }));
+        EXPECT_EQ(Rows("Kat", {"KatLang"}), QStringList{typed});
+    }
+
+    // The kind of a control chosen in the open list with the arrow keys.
+    AddRow("PosBes", {{"CodeNr", 15}, {"PTyp", 0}, {"PBes", "Wegstueck"}});
+    TChildForm *controls = program.open("miBahnPostennetz");
+    ASSERT_NE(controls, nullptr);
+    auto *controlGrid = controls->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(controlGrid, nullptr);
+    ASSERT_TRUE(ClickRowOf(controlGrid, QStringLiteral("CodeNr"), QStringLiteral("15")));
+    controlGrid->setFocus();
+    // The description changed first: the record is in edit when the kind is chosen.
+    controlGrid->SelectField(QStringLiteral("PBes"));
+    typeText(QStringLiteral("Wegstück"));
+    pressKey(Qt::Key_Tab);
+    ASSERT_EQ(controls->ChildDB.State(), db::dsEdit);
+    controlGrid->SelectField(QStringLiteral("PTyp"));
+    pressKey(Qt::Key_F2);
+    auto *combo = qobject_cast<QComboBox *>(controlGrid->OpenEditor());
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    ASSERT_TRUE(eventually([] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(combo->view(), Qt::Key_Home);
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Down); // "Pflichtstrecke", the third kind
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    EXPECT_TRUE(eventually([] { return QApplication::activePopupWidget() == nullptr; }));
+    ASSERT_TRUE(activate(*controls));
+    ASSERT_TRUE(eventually([] { return QApplication::focusWidget() != nullptr; }));
+    pressKey(Qt::Key_Return); // the chosen kind into the field, or the control saved
+    if (controls->ChildDB.State() != db::dsBrowse)
+        pressKey(Qt::Key_Return);
+    EXPECT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsBrowse; }));
+    // The first kind ("Posten") would be refused for code 15 with a message.
+    EXPECT_EQ(Rows("PosBes", {"CodeNr", "PTyp", "PBes"}), QStringList{QStringLiteral("15|2|Wegstück")});
+    EXPECT_EQ(program.messages.shown().size(), 0);
+}
+
+// The windows the organiser opens most, inside the real main window, open
+// large enough for their German texts: the window stays on the screen (no
+// larger than 1024 x 768), each grid shows at least three rows, each column
+// title and each label fits.
+TEST(OrganiserWindows, OpenLargeEnoughForTheirGermanTexts)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    program.main->setGeometry(0, 0, 1024, 768);
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren Elite"}, {"AnzL", 3}, {"StartZ1", 18000},
+                   {"Vakant", 0}, {"StartNr1", -1}});
+    AddRow("Club", {{"ClubNr", 1}, {"Ort", "Zürich"}, {"Abk", "OLZ"}});
+    for (int team = 1; team <= 2; ++team) {
+        AddRow("Teiln", {{"IdNr", team}, {"KatNr", 1}, {"ClubNr", 1}, {"StBez", QString::number(team)},
+                         {"StartNr", -1}, {"StBlock", -1}});
+        for (int leg = 1; leg <= 3; ++leg)
+            AddRow("TeilnSt", {{"IdNr", team * 10 + leg}, {"StIdNr", team}, {"LNr", leg}, {"Name", "Meier"},
+                               {"Vorname", "Hans"}});
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry().intersected(QRect(0, 0, 1024, 768));
+    for (const char *item : {"miMldTeilnehmer", "miStlErstellen", "miBahnBahnen", "miBahnverteilung"}) {
+        SCOPED_TRACE(item);
+        program.main->UpdateMenus();
+        TChildForm *w = program.open(item);
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+        EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->frameGeometry().width() << "x" << w->frameGeometry().height();
+        for (QTableView *grid : w->findChildren<QTableView *>()) {
+            if (!grid->isVisible())
+                continue;
+            SCOPED_TRACE(grid->objectName().toStdString());
+            EXPECT_GE(grid->viewport()->height(), 3 * grid->verticalHeader()->defaultSectionSize());
+            const QFontMetrics metrics(grid->horizontalHeader()->font());
+            for (int c = 0; c < grid->model()->columnCount(); ++c) {
+                if (grid->isColumnHidden(c))
+                    continue;
+                const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+                EXPECT_GE(grid->columnWidth(c), metrics.horizontalAdvance(title) + 6) << title.toStdString();
+            }
+        }
+        for (QLabel *label : w->findChildren<QLabel *>())
+            if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty())
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        Screenshot(*w, (std::string("Walk_Open_") + item + ".png").c_str());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     EXPECT_EQ(program.messages.shown().size(), 0);
 }
 

@@ -17,6 +17,7 @@
 #include "support/QtWarnings.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,10 +144,12 @@ TEST_F(ChildForm, OpensInWorkModeWithItsFieldsBoundAndDefaultPlacement)
                                                    QStringLiteral("AnzL")}));
     EXPECT_EQ(w.ui->fld_KatKurz->text(), QStringLiteral("D10"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Kategorien"));
-    // no "Work" key yet: child origin (0,0 without main window), height 300
+    // no "Work" key yet: child origin (0,0 without main window), as high as
+    // the panel was laid out for (the screen has room for it), at least 300
     EXPECT_EQ(w.WorkRect.Left, 0);
     EXPECT_EQ(w.WorkRect.Top, 0);
-    EXPECT_EQ(w.WorkRect.Height, 300);
+    EXPECT_GT(w.DefaultHeight, 300);
+    EXPECT_EQ(w.WorkRect.Height, w.DefaultHeight);
     EXPECT_EQ(w.ReportRect.Height, 400);
     EXPECT_FALSE(w.miCancel->isEnabled());
     EXPECT_TRUE(w.miInsert->isEnabled());
@@ -541,7 +544,8 @@ TEST_F(ChildForm, PlacementOfFixedWindowsAndStoredRectanglesWithoutPosition)
     }
     TTestKatForm &sizeable = openWindow();
     EXPECT_EQ(sizeable.pos(), QPoint(0, 0));      // a negative Left: the child origin
-    EXPECT_EQ(sizeable.height(), 300);           // and not the stored size either
+    EXPECT_EQ(sizeable.height(), std::max(300, sizeable.DefaultHeight)); // and not the stored size either
+    EXPECT_NE(sizeable.height(), 500);
     EXPECT_EQ(sizeable.width(), sizeable.DefaultWidth);
     delete window.data();
 

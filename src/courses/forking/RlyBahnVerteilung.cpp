@@ -34,6 +34,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QSpinBox>
@@ -193,7 +194,15 @@ void TRlyBahnVerteilungForm::setupGrid()
                                column(QStringLiteral("ClubNr"), QStringLiteral("Staffel"), 141, true)};
     for (int leg = 1; leg <= MaxLegs; ++leg)
         columns << column(varField(leg), QString::number(leg), 45, false);
+    // Wide enough for the German titles.
+    const QFontMetrics titles(ui->ChildDBGrid->horizontalHeader()->font());
+    for (TPmDBColumn &c : columns)
+        c.Width = std::max(c.Width, titles.horizontalAdvance(c.Title) + 12);
     ui->ChildDBGrid->SetColumns(columns);
+    // A team without a start number (before the draw, -1) shows an empty cell.
+    ChildDB.FieldByName(QStringLiteral("StartNr")).OnGetText = [](db::Field &f, QString &text, bool) {
+        text = f.IsNull() || f.AsInteger() < 0 ? QString() : QString::number(f.AsInteger());
+    };
     ChildDB.FieldByName(QStringLiteral("KatNr")).OnGetText = [this](db::Field &f, QString &text, bool) {
         text = f.IsNull() ? QString() : KatKurzById(f.AsInteger(), KatDB);
     };

@@ -32,8 +32,12 @@
 
 #include "ui_RlyBahnBahnen.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -238,11 +242,13 @@ void TRlyBahnBahnenForm::bahnTeilCalcFields()
 
 void TRlyBahnBahnenForm::setupColumns()
 {
-    auto column = [](const char *field, const char *title, int width, bool readOnly = false) {
+    // Each column at least as wide as its German title.
+    const QFontMetrics titles(ui->ChildDBGrid->horizontalHeader()->font());
+    auto column = [&titles](const char *field, const char *title, int width, bool readOnly = false) {
         TPmDBColumn c;
         c.FieldName = QLatin1String(field);
         c.Title = Translate(QLatin1String(title));
-        c.Width = width;
+        c.Width = std::max(width, titles.horizontalAdvance(c.Title) + 12);
         c.ReadOnly = readOnly;
         return c;
     };
