@@ -837,9 +837,11 @@ TEST(OrganiserWindows, OpenLargeEnoughForTheirGermanTexts)
                 EXPECT_GE(grid->columnWidth(c), metrics.horizontalAdvance(title) + 6) << title.toStdString();
             }
         }
-        for (QLabel *label : w->findChildren<QLabel *>())
-            if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty())
+        for (QLabel *label : w->findChildren<QLabel *>()) {
+            if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty()) {
                 EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            }
+        }
         Screenshot(*w, (std::string("Walk_Open_") + item + ".png").c_str());
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

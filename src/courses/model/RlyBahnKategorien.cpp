@@ -216,7 +216,7 @@ void TRlyBahnKategorienForm::BeforePostCheck()
         silentAbort();
     }
     if (check.kind == TLegCourseCheck::AskVariants
-        && !AskYesNo(WorkCaption, Translate(QStringLiteral("Anzahl Varianten dieser Bahn: ")) + QString::number(check.anzVar)
+        && !AskYesNo(WorkCaption, Translate(QStringLiteral("Anzahl Varianten dieser Bahn:")) + u' ' + QString::number(check.anzVar)
                                       + QStringLiteral("\r\n") + Translate(QStringLiteral("Trotzdem speichern?")))) {
         FocusField(ChildDB.FieldByName(legField(check.leg)));
         silentAbort();
