@@ -539,6 +539,7 @@ namespace {
 
 const char *const kEditorRow = "rdeskEditorRow";
 const char *const kEditorColumn = "rdeskEditorColumn";
+const char *const kPickListView = "rdeskPickListView";
 
 // The open cell editor while the view still holds it. The view closes an
 // editor by itself (Enter, Tab, a reset of the rows) and deletes it later:
@@ -701,6 +702,9 @@ QWidget *TPmDBGridDelegate::createEditor(QWidget *parent, const QStyleOptionView
         combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0)
                                        + combo->view()->verticalScrollBar()->sizeHint().width() + 8);
         combo->lineEdit()->installEventFilter(const_cast<TPmDBGridDelegate *>(this));
+        // Enter in the open list too: it picks the entry and closes the list.
+        combo->view()->setProperty(kPickListView, true);
+        combo->view()->installEventFilter(const_cast<TPmDBGridDelegate *>(this));
         combo->setProperty(kEditorRow, index.row());
         combo->setProperty(kEditorColumn, index.column());
         m_grid->SetOpenEditor(combo);
@@ -752,11 +756,24 @@ bool TPmDBGridDelegate::eventFilter(QObject *object, QEvent *event)
     // which takes the text into the field and closes, as Enter in a text
     // cell does; the window's Enter (save the record and start the next)
     // does not run on the same key press.
-    if (event->type() == QEvent::ShortcutOverride && object->parent()
-        && qobject_cast<QComboBox *>(object->parent())) {
+    const bool pickListView = object->property(kPickListView).toBool();
+    if (event->type() == QEvent::ShortcutOverride
+        && (pickListView || (object->parent() && qobject_cast<QComboBox *>(object->parent())))) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // In the open list the entry under the cursor is taken and the
+            // list closed here, before the key could reach the window.
+            if (pickListView) {
+                auto *view = static_cast<QAbstractItemView *>(object);
+                QComboBox *combo = nullptr;
+                for (QObject *o = object->parent(); o && !combo; o = o->parent())
+                    combo = qobject_cast<QComboBox *>(o);
+                if (combo && view->currentIndex().isValid())
+                    combo->setCurrentIndex(view->currentIndex().row());
+                if (combo)
+                    combo->hidePopup();
+            }
             event->accept();
             return true;
         }
@@ -792,7 +809,7 @@ bool TPmDBGridDelegate::eventFilter(QObject *object, QEvent *event)
             }
         }
     }
-    if (object->parent() && qobject_cast<QComboBox *>(object->parent()))
+    if (pickListView || (object->parent() && qobject_cast<QComboBox *>(object->parent())))
         return false;
     return QStyledItemDelegate::eventFilter(object, event);
 }

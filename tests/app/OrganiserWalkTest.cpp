@@ -784,9 +784,14 @@ TEST_P(OrganiserWalk, GridCellsKeepWhatWasTypedAndChosen)
     QTest::keyClick(combo->view(), Qt::Key_Down); // "Pflichtstrecke", the third kind
     QTest::keyClick(combo->view(), Qt::Key_Return);
     EXPECT_TRUE(eventually([] { return QApplication::activePopupWidget() == nullptr; }));
+    // Enter in the list chose the kind and saved nothing.
+    EXPECT_EQ(controls->ChildDB.State(), db::dsEdit);
+    EXPECT_EQ(Rows("PosBes", {"CodeNr", "PTyp", "PBes"}), QStringList{QStringLiteral("15|0|Wegstueck")});
     ASSERT_TRUE(activate(*controls));
     ASSERT_TRUE(eventually([] { return QApplication::focusWidget() != nullptr; }));
-    pressKey(Qt::Key_Return); // the chosen kind into the field, or the control saved
+    // Enter saves the control (a second Enter when the cell editor was
+    // still open and took the first).
+    pressKey(Qt::Key_Return);
     if (controls->ChildDB.State() != db::dsBrowse)
         pressKey(Qt::Key_Return);
     EXPECT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsBrowse; }));
