@@ -55,3 +55,10 @@ sanitize: deps
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR) $(SANITIZE_BUILD_DIR)
+
+# `make race` runs the whole relay race at full size (bench/race_bench: step
+# wall times, peak memory, the comparison with the generated results); not
+# part of `make test`, which runs the same scenario at a small size.
+.PHONY: race
+race: build
+	./$(BUILD_DIR)/bench/race_bench
