@@ -20,6 +20,7 @@
 #include "devices/sportident/SIControlCard.h"
 #include "entries/imports/RlyMldImport.h"
 #include "finish/cards/BatchCardEntry.h"
+#include "finish/manual/ZielEingabe.h"
 #include "finish/readout/CardArrival.h"
 #include "finish/results/ErgLists.h"
 #include "finish/results/ErgTables.h"
@@ -608,7 +609,7 @@ bool TScenario::start()
 
 bool TScenario::race()
 {
-    r.Day = RunRace(event, assignments, false);
+    r.Day = RunRace(event, assignments, true);
     const TRaceDay &day = r.Day;
     r.Cards = int(day.Cards.size());
 
@@ -637,6 +638,7 @@ bool TScenario::race()
         int card = -1;
         int category = -1;
         bool restart = false;
+        int manual = -1;
     };
     QList<Work> work;
     for (int i = 0; i < day.Cards.size(); ++i) {
@@ -644,6 +646,8 @@ bool TScenario::race()
         const int secs = c.FinishSecs >= 0 ? c.FinishSecs : (c.Punches.isEmpty() ? 0 : c.Punches.last().second + 1);
         work.push_back({secs, 0, i});
     }
+    for (int i = 0; i < day.ManualTimes.size(); ++i)
+        work.push_back({day.ManualTimes.at(i).FinishSecs, 0, -1, -1, false, i});
     for (int cat = 0; cat < event.Categories.size(); ++cat) {
         const TRaceCategory &c = event.Categories.at(cat);
         if (c.MassStartSecs >= 0)
@@ -696,6 +700,22 @@ bool TScenario::race()
         }
         if (!enterPending())
             return false;
+        if (w.manual >= 0) {
+            // The finish of the lost chip, typed at the manual finish desk.
+            const TManualTime &m = day.ManualTimes.at(w.manual);
+            auto club = openTable(QStringLiteral("Club"));
+            teiln->Refresh();
+            const TZielEingabeTables tables{*teiln, *teilnSt, *kat, *club};
+            TZielEingabeInput input;
+            input.StartNr = QString::number(m.StartNo);
+            input.Leg = QString::number(m.Leg);
+            input.Time = tenths(event, m.FinishSecs);
+            TZielEingabeResult checked = CheckZielEingabe(tables, input, [] { return false; });
+            if (!checked.Ok)
+                return fail(QStringLiteral("the manual finish %1/%2 was refused: %3").arg(m.StartNo).arg(m.Leg).arg(checked.Message));
+            WriteZielEingabe(tables, input, checked);
+            continue;
+        }
         const TRaceCategory &c = event.Categories.at(w.category);
         if (w.restart) {
             auto exclusive = std::make_unique<db::Table>();
