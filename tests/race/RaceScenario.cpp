@@ -180,6 +180,7 @@ private:
     // A child window opened from its menu item, as the organiser opens it.
     template <class W> W *openWindow(const char *item);
     bool printed(const QString &file, const QString &what);
+    void screenshot(QWidget *w, const QString &name);
 
     const TScenarioOptions &o;
     TScenarioReport &r;
@@ -577,6 +578,7 @@ bool TScenario::start()
     w->SwitchToReportMode();
     if (!w->IsReportMode() || w->ReportMemDB.RecordCount() != int(event.Teams.size()))
         return fail(QStringLiteral("the start list lists %1 teams of %2").arg(w->ReportMemDB.RecordCount()).arg(event.Teams.size()));
+    screenshot(w, QStringLiteral("race_startliste.png"));
     const QDir dir(o.Folder);
     if (o.Printouts) {
         w->ChildDBReport->PrinterName = dir.filePath(QStringLiteral("Startliste.pdf"));
@@ -800,6 +802,17 @@ bool TScenario::printed(const QString &file, const QString &what)
     return true;
 }
 
+void TScenario::screenshot(QWidget *w, const QString &name)
+{
+    if (o.ScreenshotDir.isEmpty())
+        return;
+    QDir().mkpath(o.ScreenshotDir);
+    w->resize(1100, 760);
+    QApplication::processEvents();
+    if (!w->grab().save(QDir(o.ScreenshotDir).filePath(name)))
+        fail(QStringLiteral("the screenshot %1 was not saved").arg(name));
+}
+
 // The official category lists printed to PDF and written as HTML, the IOF
 // XML result list, the split times, all from the results window.
 bool TScenario::resultLists()
@@ -819,6 +832,7 @@ bool TScenario::resultLists()
     w->miErgListen->trigger();
     if (!w->IsReportMode() || w->ChildDBReport->Rows.Count() == 0)
         return fail(QStringLiteral("the official category list shows nothing"));
+    screenshot(w, QStringLiteral("race_ergebnis.png"));
     const QDir dir(o.Folder);
     if (o.Printouts) {
         w->ChildDBReport->PrinterName = dir.filePath(QStringLiteral("Ergebnis.pdf"));

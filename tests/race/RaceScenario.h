@@ -32,6 +32,7 @@ struct TScenarioOptions
     QString RefDir;       // the IOF DTD lies in <RefDir>/iof; empty: no validation
     QString ResourcesDir; // the shipped language table and layouts
     bool Printouts = true; // PDF and HTML files of the lists
+    QString ScreenshotDir; // pictures of the start and result lists; empty: none
     // Called after each step with its name and wall time (ms).
     std::function<void(const QString &step, double ms)> StepDone;
 };

@@ -26,6 +26,7 @@ TEST(RaceScenario, ASmallRelayRunsThroughTheProgramAndGivesTheResultsOfItsData)
     options.Folder = folder.path();
     options.RefDir = QStringLiteral(RDESK_REF_DIR);
     options.ResourcesDir = QStringLiteral(RDESK_RESOURCES_DIR);
+    options.ScreenshotDir = QStringLiteral(RDESK_SCREENSHOT_DIR);
     options.StepDone = [](const QString &step, double ms) {
         std::cout << "[race] " << step.toStdString() << ": " << ms << " ms" << std::endl;
     };
