@@ -180,6 +180,8 @@ private:
     // A child window opened from its menu item, as the organiser opens it.
     template <class W> W *openWindow(const char *item);
     bool printed(const QString &file, const QString &what);
+    // Notes the wall time since the step or the last part of it began.
+    void lap(const QString &name);
     void screenshot(QWidget *w, const QString &name);
 
     const TScenarioOptions &o;
@@ -189,12 +191,23 @@ private:
     std::unique_ptr<TRlyMainForm> main;
     QList<TRaceAssignment> assignments;
     QHash<int, int> teamIdOf; // entry id -> team IdNr
+    QElapsedTimer m_lap;
 };
+
+void TScenario::lap(const QString &name)
+{
+    const double ms = double(m_lap.nsecsElapsed()) / 1e6;
+    r.Steps << qMakePair(QStringLiteral("  ") + name, ms);
+    if (o.StepDone)
+        o.StepDone(QStringLiteral("  ") + name, ms);
+    m_lap.restart();
+}
 
 bool TScenario::step(const QString &name, const std::function<bool()> &body)
 {
     QElapsedTimer timer;
     timer.start();
+    m_lap.start();
     bool ok = false;
     try {
         ok = body();
@@ -435,6 +448,7 @@ bool TScenario::courses()
         if (import.RolledBack() || import.Counts().CoursesInserted != int(event.Courses.size()))
             return fail(QStringLiteral("courses imported: %1 of %2").arg(import.Counts().CoursesInserted).arg(event.Courses.size()));
     }
+    lap(QStringLiteral("3a course import"));
     // The courses of the legs, the spare control.
     {
         auto kat = openTable(QStringLiteral("Kat"));
@@ -509,6 +523,7 @@ bool TScenario::courses()
                         .arg(failed.size())
                         .arg(teams.join(QStringLiteral("; "))));
     }
+    lap(QStringLiteral("3b variants distributed and checked"));
     if (!o.Printouts)
         return true;
     // The control-description sheets of every combination, printed from the
@@ -528,6 +543,7 @@ bool TScenario::courses()
     w->miPrintClick();
     if (!printed(pdf, QStringLiteral("the control descriptions (PDF)")))
         return false;
+    lap(QStringLiteral("3c control descriptions (PDF)"));
     w->miReportEndeClick();
     w->close();
     QApplication::processEvents();
@@ -546,6 +562,7 @@ bool TScenario::start()
         TStartNrDraw draw(*RlyWKDaten, *RlyWKCfg, *kat, *teiln, *teilnSt, *club, o.Size.Seed);
         draw.RunAllKat(1);
     }
+    lap(QStringLiteral("4a start numbers drawn"));
     // What the program decided: start numbers and variant strings.
     auto teiln = openTable(QStringLiteral("Teiln"));
     auto teilnSt = openTable(QStringLiteral("TeilnSt"), QStringLiteral("StLNr"));
@@ -578,6 +595,7 @@ bool TScenario::start()
     w->SwitchToReportMode();
     if (!w->IsReportMode() || w->ReportMemDB.RecordCount() != int(event.Teams.size()))
         return fail(QStringLiteral("the start list lists %1 teams of %2").arg(w->ReportMemDB.RecordCount()).arg(event.Teams.size()));
+    lap(QStringLiteral("4b start list built"));
     screenshot(w, QStringLiteral("race_startliste.png"));
     const QDir dir(o.Folder);
     if (o.Printouts) {
@@ -586,6 +604,7 @@ bool TScenario::start()
         w->miDruckerReportClick();
         if (!printed(w->ChildDBReport->PrinterName, QStringLiteral("the start list (PDF)")))
             return false;
+        lap(QStringLiteral("4c start list (PDF)"));
     }
     const QString xml = dir.filePath(QStringLiteral("Startliste.xml"));
     w->ChildDBReport->CSVType = 2;
@@ -599,6 +618,7 @@ bool TScenario::start()
     QString error;
     if (!validateXml(o.RefDir, xml, error))
         return fail(QStringLiteral("the start list is not valid IOF XML: ") + error);
+    lap(QStringLiteral("4d start list (IOF XML, validated)"));
     QFile f(xml);
     f.open(QIODevice::ReadOnly);
     const int teamStarts = int(f.readAll().count("<TeamStart>"));
@@ -832,6 +852,7 @@ bool TScenario::resultLists()
     w->miErgListen->trigger();
     if (!w->IsReportMode() || w->ChildDBReport->Rows.Count() == 0)
         return fail(QStringLiteral("the official category list shows nothing"));
+    lap(QStringLiteral("7a official category list built"));
     screenshot(w, QStringLiteral("race_ergebnis.png"));
     const QDir dir(o.Folder);
     if (o.Printouts) {
@@ -840,6 +861,7 @@ bool TScenario::resultLists()
         w->miDruckerReportClick();
         if (!printed(w->ChildDBReport->PrinterName, QStringLiteral("the result list (PDF)")))
             return false;
+        lap(QStringLiteral("7b result list (PDF)"));
         QDir().mkpath(dir.filePath(QStringLiteral("web")));
         w->ChildDBReport->HTM = dir.filePath(QStringLiteral("web/ergebnis.htm"));
         w->ChildDBReport->AsHTM = true;
@@ -847,6 +869,7 @@ bool TScenario::resultLists()
         w->miPublishReportClick();
         if (!printed(w->ChildDBReport->HTM, QStringLiteral("the result list (HTML)")))
             return false;
+        lap(QStringLiteral("7c result list (HTML)"));
     }
     w->ChildDBReport->CSVType = 2;
     w->ChildDBReport->XML = dir.filePath(QStringLiteral("Ergebnis.xml"));
@@ -870,6 +893,7 @@ bool TScenario::resultLists()
         if (teams != ranked)
             return fail(QStringLiteral("the IOF XML result list holds %1 teams, %2 have a time or a status").arg(teams).arg(ranked));
     }
+    lap(QStringLiteral("7d result list (IOF XML, validated)"));
     w->miReportEndeClick();
 
     // The split times of every category.
@@ -883,6 +907,7 @@ bool TScenario::resultLists()
         w->miDruckerReportClick();
         if (!printed(w->ChildDBReport->PrinterName, QStringLiteral("the split-time list (PDF)")))
             return false;
+        lap(QStringLiteral("7e split times (built and PDF)"));
     }
     w->miReportEndeClick();
     w->close();
