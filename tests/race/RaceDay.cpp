@@ -274,16 +274,20 @@ TRaceDayReport RunRaceDay(const TRaceDayOptions &options)
 
     QMap<qint64, int> sent;
     QStringList problems;
+    QElapsedTimer raceTimer;
     for (const TRaceCard &card : cards) {
         const qint64 due = clock.WallAt(readSecs(card));
         while (QDateTime::currentMSecsSinceEpoch() < due)
             QThread::msleep(quint64(std::clamp<qint64>(due - QDateTime::currentMSecsSinceEpoch(), 1, 20)));
         const int acks = station.acks();
+        if (!raceTimer.isValid())
+            raceTimer.start();
         station.insertSI6(SI6Blocks(card), std::int32_t(card.Chip));
         QElapsedTimer waited;
         waited.start();
         while (station.acks() == acks && waited.elapsed() < 30000 && desk.running())
-            QThread::msleep(1);
+            QThread::usleep(200);
+        report.ReadToAckMs.append(double(waited.nsecsElapsed()) / 1e6);
         if (station.acks() == acks) {
             report.Error = QStringLiteral("card %1 (start number %2, leg %3) was not acknowledged")
                                .arg(card.Chip)
@@ -306,6 +310,7 @@ TRaceDayReport RunRaceDay(const TRaceDayOptions &options)
         }
     }
 
+    report.WallSecs = raceTimer.isValid() ? double(raceTimer.elapsed()) / 1000.0 : 0;
     if (manual.state() != QProcess::NotRunning && !manual.waitForFinished(120000))
         problems << QStringLiteral("the manual desk did not finish");
     if (!o.ManualTimes.isEmpty()) {

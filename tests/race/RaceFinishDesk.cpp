@@ -12,10 +12,11 @@
 // Standard output says "ready <chip log file>" once the reader is connected.
 // The log file gets one line per event, flushed at once (the parent kills
 // this process in the middle of the race):
-//     card <chip> <card path ms> <peak memory kB>
+//     card <chip> <card path ms> <peak memory kB> <ms since the epoch>
 //     commit <ms of a plain synced commit after the card>
-//     print <n> <bytes>       (the n-th automatic print, kept as auto-<n>.pdf)
-//     box <text>              (a message box, answered No)
+//     print <n> <bytes> <ms>  (the n-th automatic print, kept as auto-<n>.pdf)
+//     box <text>              (a message box, answered with its focused
+//                              button, as Enter does)
 
 #include "RaceDesk.h"
 
@@ -67,7 +68,7 @@ void logLine(const QString &line)
     g_log.flush();
 }
 
-// Every box goes into the log and is answered No, as the peer desks do.
+// Every box goes into the log and is answered as Enter answers it.
 class LoggedMessages final : public MessageService
 {
 public:
@@ -76,7 +77,7 @@ public:
     int show(const MessageRequest &request) override
     {
         logLine(QStringLiteral("box ") + QString(request.text).replace(u'\n', u' '));
-        return mrNo;
+        return modalResultOf(request.focused);
     }
 };
 
@@ -132,10 +133,11 @@ public:
             const qint64 from = m_ready.empty() ? now : m_ready.front();
             if (!m_ready.empty())
                 m_ready.pop_front();
-            logLine(QStringLiteral("card %1 %2 %3")
+            logLine(QStringLiteral("card %1 %2 %3 %4")
                         .arg(card.Card.SIKartenNr)
                         .arg(double(now - from) / 1e6, 0, 'f', 3)
-                        .arg(race::PeakRssKb()));
+                        .arg(race::PeakRssKb())
+                        .arg(QDateTime::currentMSecsSinceEpoch()));
             QTimer::singleShot(0, &m_w, [this] { referenceCommit(); });
         };
     }
@@ -206,7 +208,7 @@ bool startAutoPrint(TRlyMainForm &main, const QString &pdfFolder, int secs, cons
         QFile::remove(kept);
         const qint64 size = QFileInfo(pdf).size();
         QFile::rename(pdf, kept);
-        logLine(QStringLiteral("print %1 %2").arg(*printed).arg(size));
+        logLine(QStringLiteral("print %1 %2 %3").arg(*printed).arg(size).arg(info.lastModified().toMSecsSinceEpoch()));
     });
     keeper->start(200);
     return answered && w->IsReportMode();
