@@ -175,12 +175,11 @@ TEST(RaceData, CardsFollowTheVariantsAndTheResultsKeepTheRelayRules)
         }
         std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.Place < b.Place; });
         for (int i = 0; i < ranked.size(); ++i) {
-            if (i > 0 && ranked.at(i).Time == ranked.at(i - 1).Time)
-                EXPECT_EQ(ranked.at(i).Place, ranked.at(i - 1).Place);
-            else
-                EXPECT_EQ(ranked.at(i).Place, i + 1);
-            if (i > 0)
+            const bool tied = i > 0 && ranked.at(i).Time == ranked.at(i - 1).Time;
+            EXPECT_EQ(ranked.at(i).Place, tied ? ranked.at(i - 1).Place : i + 1);
+            if (i > 0) {
                 EXPECT_GE(ranked.at(i).Time, ranked.at(i - 1).Time);
+            }
         }
     }
     // The pursuit: the leader starts at the restart time, the others later
