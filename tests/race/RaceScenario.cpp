@@ -31,6 +31,7 @@
 #include "frame/Pictures.h"
 #include "frame/PmComp.h"
 #include "frame/RlyMain.h"
+#include "frame/RlySICfgDlg.h"
 #include "frame/RlyWKBearbeiten.h"
 #include "frame/childfrm.h"
 #include "frame/mainAllg.h"
@@ -48,6 +49,8 @@
 #include "startlists/restart/RestartCalc.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,6 +67,19 @@
 
 namespace rdesk::race {
 namespace {
+
+// Peak resident memory of this process (VmHWM), in kB.
+qint64 scenarioPeakRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
 
 // The organiser at the desk: answers the program's questions so that the
 // work goes on, and notes every box.
@@ -241,7 +257,7 @@ void TScenario::Run()
                     && step(QStringLiteral("7 result lists"), [this] { return resultLists(); });
     Q_UNUSED(ok);
     r.Messages = organiser.shown;
-    r.PeakRssKb = PeakRssKb();
+    r.PeakRssKb = scenarioPeakRssKb();
     if (main) {
         main->CloseAllChilds();
         QApplication::processEvents();
@@ -307,13 +323,29 @@ bool TScenario::newEvent()
         return fail(QStringLiteral("no event was created"));
     if (UrWKCfg->Name != event.Name || UrWKCfg->ZT != event.ZeroSecs * 10)
         return fail(QStringLiteral("the event dialog stored %1 / %2").arg(UrWKCfg->Name).arg(UrWKCfg->ZT));
-    // Timing with SportIdent: finish times from the cards, starts from the
-    // changeover.
-    RlyWKCfg->ChipSystem = 1;
-    RlyWKCfg->UseStart = false;
-    RlyWKCfg->UseFinish = true;
-    RlyWKCfg->FinishType = 0;
-    RlyWKCfg->Save();
+    // Timing with SportIdent, set in the event's settings: finish times
+    // from the finish station, starts from the changeover.
+    bool timing = false;
+    test::whenModal<TRlyWKBearbeitenForm>([&timing](TRlyWKBearbeitenForm &form) {
+        test::whenModal<TRlySICfgForm>([&timing](TRlySICfgForm &si) {
+            auto *finish = si.findChild<QCheckBox *>(QStringLiteral("fld_SIMitZielzeit"));
+            if (!finish->isChecked())
+                finish->click();
+            si.findChild<QComboBox *>(QStringLiteral("fld_SIZielPostenTyp"))->setCurrentIndex(0);
+            timing = true;
+            si.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+        });
+        form.findChild<QPushButton *>(QStringLiteral("btn_SICfg"))->click();
+        form.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+    });
+    QAction *settings = main->findChild<QAction *>(QStringLiteral("miWKBearbeiten"));
+    if (!settings)
+        return fail(QStringLiteral("no menu item miWKBearbeiten"));
+    main->UpdateMenus();
+    settings->trigger();
+    if (!timing || RlyWKCfg->ChipSystem != 1 || !RlyWKCfg->SIOptionsOK || !RlyWKCfg->UseFinish || RlyWKCfg->FinishType != 0
+        || RlyWKCfg->UseStart)
+        return fail(QStringLiteral("the SportIdent settings were not stored"));
     return true;
 }
 
@@ -682,7 +714,69 @@ bool TScenario::race()
 
     int segment = 0;
     QList<int> pending;
+    QList<int> pendingManual;
+    // The phase with the most cards is the one in which the desk is killed.
+    int largest = 0;
+    {
+        int cards = 0;
+        for (const Work &w : work) {
+            if (w.card >= 0)
+                ++cards;
+            else if (w.manual < 0)
+                cards = 0;
+            largest = std::max(largest, cards);
+        }
+    }
+    bool killed = false;
+    auto raceDay = [&]() -> bool {
+        if (pending.isEmpty() && pendingManual.isEmpty())
+            return true;
+        TRaceDayOptions d;
+        d.ProgramFolder = o.Folder;
+        d.EventFolder = RlyWKDaten->EventFolder;
+        for (int i : pending)
+            d.Cards << day.Cards.at(i);
+        for (int i : pendingManual)
+            d.ManualTimes << day.ManualTimes.at(i);
+        d.Speed = o.RaceDaySpeed;
+        const bool big = !killed && pending.size() == largest;
+        d.AutoPrint = big;
+        d.AutoPrintSecs = o.AutoPrintSecs;
+        d.PdfFolder = QDir(o.Folder).filePath(QStringLiteral("Automatisch"));
+        d.KillAfterCards = big ? int(pending.size()) / 2 : -1;
+        killed = killed || big;
+        ++r.RaceDayPhases;
+        const TRaceDayReport got = o.RaceDay(d);
+        TRaceDayReport &f = r.RaceDayFigures;
+        f.CardsSent += got.CardsSent;
+        f.CardsStored += got.CardsStored;
+        f.Restarts += got.Restarts;
+        f.CardPathMs += got.CardPathMs;
+        f.CommitMs += got.CommitMs;
+        f.ReadToAckMs += got.ReadToAckMs;
+        f.PeakRssKb = std::max(f.PeakRssKb, got.PeakRssKb);
+        f.AutoPrints += got.AutoPrints;
+        f.ManualTyped += got.ManualTyped;
+        f.Boxes += got.Boxes;
+        f.WallSecs += got.WallSecs;
+        r.CardsEntered += got.CardsStored;
+        if (!got.Ok || got.CardsStored != pending.size() || got.ManualTyped != pendingManual.size())
+            return fail(QStringLiteral("race day phase %1: %2 of %3 cards stored, %4 of %5 times typed: %6")
+                            .arg(r.RaceDayPhases)
+                            .arg(got.CardsStored)
+                            .arg(pending.size())
+                            .arg(got.ManualTyped)
+                            .arg(pendingManual.size())
+                            .arg(got.Error));
+        pending.clear();
+        pendingManual.clear();
+        for (db::Table *t : {teiln.get(), teilnSt.get(), kat.get(), siTeiln.get()})
+            t->Refresh();
+        return true;
+    };
     auto enterPending = [&]() -> bool {
+        if (o.RaceDay)
+            return raceDay();
         if (pending.isEmpty())
             return true;
         const QString log = QDir(o.Folder).filePath(QStringLiteral("Chips%1.sid").arg(++segment));
@@ -718,6 +812,10 @@ bool TScenario::race()
     for (const Work &w : work) {
         if (w.card >= 0) {
             pending << w.card;
+            continue;
+        }
+        if (w.manual >= 0 && o.RaceDay) {
+            pendingManual << w.manual;
             continue;
         }
         if (!enterPending())
@@ -999,17 +1097,6 @@ TScenarioReport RunScenario(const TScenarioOptions &options)
     TScenario scenario(options, report);
     scenario.Run();
     return report;
-}
-
-qint64 PeakRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
 }
 
 } // namespace rdesk::race

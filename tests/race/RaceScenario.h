@@ -35,6 +35,14 @@ struct TScenarioOptions
     QString ScreenshotDir; // pictures of the start and result lists; empty: none
     // Called after each step with its name and wall time (ms).
     std::function<void(const QString &step, double ms)> StepDone;
+    // The race day (RunRaceDay of the finish desks): when set, the cards are
+    // read at the finish desk processes over the simulated station, and the
+    // manual times typed at the manual desk, in phases between the mass
+    // starts and restarts; the desk is killed once in the largest phase.
+    // Empty: the cards go through the batch card entry in this process.
+    std::function<TRaceDayReport(const TRaceDayOptions &)> RaceDay;
+    double RaceDaySpeed = 10.0;
+    int AutoPrintSecs = 60; // race seconds between two automatic prints (largest phase)
 };
 
 struct TScenarioReport
@@ -46,13 +54,13 @@ struct TScenarioReport
     int RestartCompared = 0, RestartDifferences = 0;
     QStringList Messages;               // every message box shown
     QStringList Files;                  // the files written (PDF, HTML, XML)
+    // The race day's figures over all its phases (with RaceDay set).
+    TRaceDayReport RaceDayFigures;
+    int RaceDayPhases = 0;
     qint64 PeakRssKb = 0;
     TRaceDay Day;                       // what the race was
 };
 
 TScenarioReport RunScenario(const TScenarioOptions &options);
-
-// Peak resident memory of this process (VmHWM), in kB.
-qint64 PeakRssKb();
 
 } // namespace rdesk::race
