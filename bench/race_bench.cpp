@@ -6,18 +6,32 @@
 
 #include "race/RaceScenario.h"
 
+#include "RaceCards.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
 
 using namespace rdesk::race;
 
-void BM_WholeRelayRace(benchmark::State &state)
+double percentile(QList<double> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size()))));
+}
+
+// The race; with `desks` the cards are read at the finish desk processes of
+// the race day (speed: RDESK_RACE_SPEED, default 30 times real time; the
+// automatic printing every minute of race time in the largest phase).
+void runRace(benchmark::State &state, bool desks)
 {
     for (auto _ : state) {
         QTemporaryDir folder;
@@ -29,14 +43,42 @@ void BM_WholeRelayRace(benchmark::State &state)
         options.StepDone = [](const QString &step, double ms) {
             std::cerr << "[race] " << step.toStdString() << ": " << ms / 1000.0 << " s" << std::endl;
         };
+        if (desks) {
+            options.RaceDay = RunRaceDay;
+            const double speed = qEnvironmentVariableIsSet("RDESK_RACE_SPEED")
+                                     ? qEnvironmentVariable("RDESK_RACE_SPEED").toDouble()
+                                     : 30.0;
+            options.RaceDaySpeed = speed > 0 ? speed : 30.0;
+            options.AutoPrintSecs = 60;
+        }
         const TScenarioReport report = RunScenario(options);
         for (const auto &step : report.Steps)
-            state.counters[step.first.toStdString() + " ms"] = step.second;
+            state.counters[step.first.trimmed().toStdString() + " ms"] = step.second;
         state.counters["teams"] = report.Teams;
         state.counters["cards"] = report.Cards;
         state.counters["compared"] = report.Compared;
         state.counters["differences"] = report.Differences + report.RestartDifferences;
         state.counters["peak_rss_MB"] = double(report.PeakRssKb) / 1024.0;
+        if (desks) {
+            const TRaceDayReport &f = report.RaceDayFigures;
+            // The card path beyond its one synced commit.
+            const double commitMedian = percentile(f.CommitMs, 0.5), commitP99 = percentile(f.CommitMs, 0.99);
+            state.counters["card_path_median_ms"] = percentile(f.CardPathMs, 0.5);
+            state.counters["card_path_p99_ms"] = percentile(f.CardPathMs, 0.99);
+            state.counters["commit_median_ms"] = commitMedian;
+            state.counters["commit_p99_ms"] = commitP99;
+            state.counters["beyond_commit_median_ms"] = percentile(f.CardPathMs, 0.5) - commitMedian;
+            state.counters["beyond_commit_p99_ms"] = percentile(f.CardPathMs, 0.99) - commitP99;
+            state.counters["desk_peak_rss_MB"] = double(f.PeakRssKb) / 1024.0;
+            state.counters["auto_prints"] = f.AutoPrints;
+            state.counters["desk_restarts"] = f.Restarts;
+            state.counters["phases"] = report.RaceDayPhases;
+            state.counters["race_day_wall_s"] = f.WallSecs;
+            std::cerr << "[race] card path median " << percentile(f.CardPathMs, 0.5) << " ms, p99 "
+                      << percentile(f.CardPathMs, 0.99) << " ms; synced commit median " << commitMedian << " ms, p99 "
+                      << commitP99 << " ms; desk peak " << f.PeakRssKb / 1024 << " MB; " << f.AutoPrints
+                      << " automatic prints; " << f.Restarts << " restart(s)" << std::endl;
+        }
         if (!report.Problems.isEmpty()) {
             std::cerr << report.Problems.join(QLatin1Char('\n')).toStdString() << std::endl;
             state.SkipWithError("the race did not pass");
@@ -44,9 +86,15 @@ void BM_WholeRelayRace(benchmark::State &state)
     }
 }
 
+// The cards entered through the batch card entry in this process.
+void BM_WholeRelayRace(benchmark::State &state) { runRace(state, false); }
+// The cards read at the finish desk processes (killed once, restarted).
+void BM_WholeRelayRaceAtTheFinishDesks(benchmark::State &state) { runRace(state, true); }
+
 } // namespace
 
 BENCHMARK(BM_WholeRelayRace)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WholeRelayRaceAtTheFinishDesks)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
