@@ -174,6 +174,7 @@ struct TDeskLog
     QList<double> CardMs, CommitMs;
     qint64 PeakRssKb = 0;
     int Prints = 0;
+    qint64 LastPrintMs = 0;   // when the last print's file was written
     QStringList Boxes, Errors;
 };
 
@@ -193,6 +194,8 @@ TDeskLog readDeskLog(const QString &file)
             log.CommitMs.append(w[1].toDouble());
         } else if (w[0] == QLatin1String("print")) {
             ++log.Prints;
+            if (w.size() >= 4)
+                log.LastPrintMs = std::max(log.LastPrintMs, w[3].toLongLong());
         } else if (w[0] == QLatin1String("box")) {
             log.Boxes.append(line.mid(4));
         } else if (w[0] == QLatin1String("error")) {
@@ -326,10 +329,11 @@ TRaceDayReport RunRaceDay(const TRaceDayOptions &options)
     while (t.elapsed() < 5000 && readDeskLog(deskLog).CardMs.size() < report.CardsSent - report.Restarts)
         QThread::msleep(20);
     if (o.AutoPrint) {
-        const int prints = readDeskLog(deskLog).Prints;
+        // A print written after the last card was stored.
+        const qint64 lastCard = QDateTime::currentMSecsSinceEpoch();
         const qint64 wait = 3000 + qint64(o.AutoPrintSecs * 1000.0 / o.Speed) + 3000;
         t.restart();
-        while (t.elapsed() < wait && readDeskLog(deskLog).Prints == prints && desk.running())
+        while (t.elapsed() < wait && readDeskLog(deskLog).LastPrintMs < lastCard && desk.running())
             QThread::msleep(50);
     }
     desk.kill();
