@@ -171,7 +171,7 @@ private:
 
 struct TDeskLog
 {
-    QList<double> CardMs, CommitMs;
+    QList<double> CardMs, CommitMs, BeyondCommitMs;
     qint64 PeakRssKb = 0;
     int Prints = 0;
     qint64 LastPrintMs = 0;   // when the last print's file was written
@@ -184,14 +184,19 @@ TDeskLog readDeskLog(const QString &file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return log;
+    double lastCard = -1;   // the card whose reference commit comes next
     for (const QByteArray &raw : f.readAll().split('\n')) {
         const QString line = QString::fromUtf8(raw);
         const QStringList w = line.split(u' ');
         if (w[0] == QLatin1String("card") && w.size() >= 4) {
             log.CardMs.append(w[2].toDouble());
+            lastCard = w[2].toDouble();
             log.PeakRssKb = std::max(log.PeakRssKb, w[3].toLongLong());
         } else if (w[0] == QLatin1String("commit") && w.size() >= 2) {
             log.CommitMs.append(w[1].toDouble());
+            if (lastCard >= 0)
+                log.BeyondCommitMs.append(lastCard - w[1].toDouble());
+            lastCard = -1;
         } else if (w[0] == QLatin1String("print")) {
             ++log.Prints;
             if (w.size() >= 4)
@@ -360,6 +365,7 @@ TRaceDayReport RunRaceDay(const TRaceDayOptions &options)
     const TDeskLog log = readDeskLog(deskLog);
     report.CardPathMs = log.CardMs;
     report.CommitMs = log.CommitMs;
+    report.BeyondCommitMs = log.BeyondCommitMs;
     report.PeakRssKb = log.PeakRssKb;
     report.AutoPrints = log.Prints;
     report.Boxes = log.Boxes;

@@ -201,6 +201,7 @@ TEST_F(RaceDayTest, CardsReadThroughAKilledDeskAreStoredOnceWithTheirTeamTimes)
     // A card acknowledged right before the kill may miss its timing line.
     EXPECT_GE(r.CardPathMs.size(), o.Cards.size() - 1);
     EXPECT_GT(r.PeakRssKb, 0);
+    EXPECT_GE(r.BeyondCommitMs.size(), o.Cards.size() - 1);
     EXPECT_TRUE(r.Boxes.isEmpty()) << r.Boxes.join(u'\n').toStdString();
     QList<double> path = r.CardPathMs;
     std::sort(path.begin(), path.end());
