@@ -13,6 +13,7 @@
 // The log file gets one line per event, flushed at once (the parent kills
 // this process in the middle of the race):
 //     card <chip> <card path ms> <peak memory kB> <ms since the epoch>
+//          <ms of the path up to the commit and chip log, before the card is shown>
 //     commit <ms of a plain synced commit after the card>
 //     print <n> <bytes> <ms>  (the n-th automatic print, kept as auto-<n>.pdf;
 //                              the read-out and results windows are then
@@ -131,16 +132,18 @@ public:
         m_clock.start();
         auto stored = w.Arrival()->Stored;
         w.Arrival()->Stored = [this, stored](const TStoredCard &card) {
+            const qint64 committed = m_clock.nsecsElapsed();
             stored(card);
             const qint64 now = m_clock.nsecsElapsed();
-            const qint64 from = m_ready.empty() ? now : m_ready.front();
+            const qint64 from = m_ready.empty() ? committed : m_ready.front();
             if (!m_ready.empty())
                 m_ready.pop_front();
-            logLine(QStringLiteral("card %1 %2 %3 %4")
+            logLine(QStringLiteral("card %1 %2 %3 %4 %5")
                         .arg(card.Card.SIKartenNr)
                         .arg(double(now - from) / 1e6, 0, 'f', 3)
                         .arg(race::PeakRssKb())
-                        .arg(QDateTime::currentMSecsSinceEpoch()));
+                        .arg(QDateTime::currentMSecsSinceEpoch())
+                        .arg(double(committed - from) / 1e6, 0, 'f', 3));
             QTimer::singleShot(0, &m_w, [this] { referenceCommit(); });
         };
     }
