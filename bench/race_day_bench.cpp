@@ -143,6 +143,9 @@ void BM_RaceDay(benchmark::State &state)
         state.counters["commit_p99_ms"] = commitP99;
         state.counters["beyond_commit_median_ms"] = pathMedian - commitMedian;
         state.counters["beyond_commit_p99_ms"] = pathP99 - commitP99;
+        // Card by card: the path less the commit measured right after it.
+        state.counters["per_card_beyond_commit_median_ms"] = percentile(r.BeyondCommitMs, 0.5);
+        state.counters["per_card_beyond_commit_p99_ms"] = percentile(r.BeyondCommitMs, 0.99);
         state.counters["read_to_ack_median_ms"] = percentile(r.ReadToAckMs, 0.5);
         state.counters["read_to_ack_p99_ms"] = percentile(r.ReadToAckMs, 0.99);
         state.counters["desk_peak_mb"] = double(r.PeakRssKb) / 1024.0;

@@ -171,9 +171,10 @@ private:
 
 struct TDeskLog
 {
-    QList<double> CardMs, CommitMs;
+    QList<double> CardMs, CommitMs, BeyondCommitMs;
     qint64 PeakRssKb = 0;
     int Prints = 0;
+    qint64 LastPrintMs = 0;   // when the last print's file was written
     QStringList Boxes, Errors;
 };
 
@@ -183,16 +184,23 @@ TDeskLog readDeskLog(const QString &file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return log;
+    double lastCard = -1;   // the card whose reference commit comes next
     for (const QByteArray &raw : f.readAll().split('\n')) {
         const QString line = QString::fromUtf8(raw);
         const QStringList w = line.split(u' ');
         if (w[0] == QLatin1String("card") && w.size() >= 4) {
             log.CardMs.append(w[2].toDouble());
+            lastCard = w[2].toDouble();
             log.PeakRssKb = std::max(log.PeakRssKb, w[3].toLongLong());
         } else if (w[0] == QLatin1String("commit") && w.size() >= 2) {
             log.CommitMs.append(w[1].toDouble());
+            if (lastCard >= 0)
+                log.BeyondCommitMs.append(lastCard - w[1].toDouble());
+            lastCard = -1;
         } else if (w[0] == QLatin1String("print")) {
             ++log.Prints;
+            if (w.size() >= 4)
+                log.LastPrintMs = std::max(log.LastPrintMs, w[3].toLongLong());
         } else if (w[0] == QLatin1String("box")) {
             log.Boxes.append(line.mid(4));
         } else if (w[0] == QLatin1String("error")) {
@@ -326,10 +334,11 @@ TRaceDayReport RunRaceDay(const TRaceDayOptions &options)
     while (t.elapsed() < 5000 && readDeskLog(deskLog).CardMs.size() < report.CardsSent - report.Restarts)
         QThread::msleep(20);
     if (o.AutoPrint) {
-        const int prints = readDeskLog(deskLog).Prints;
+        // A print written after the last card was stored.
+        const qint64 lastCard = QDateTime::currentMSecsSinceEpoch();
         const qint64 wait = 3000 + qint64(o.AutoPrintSecs * 1000.0 / o.Speed) + 3000;
         t.restart();
-        while (t.elapsed() < wait && readDeskLog(deskLog).Prints == prints && desk.running())
+        while (t.elapsed() < wait && readDeskLog(deskLog).LastPrintMs < lastCard && desk.running())
             QThread::msleep(50);
     }
     desk.kill();
@@ -356,6 +365,7 @@ TRaceDayReport RunRaceDay(const TRaceDayOptions &options)
     const TDeskLog log = readDeskLog(deskLog);
     report.CardPathMs = log.CardMs;
     report.CommitMs = log.CommitMs;
+    report.BeyondCommitMs = log.BeyondCommitMs;
     report.PeakRssKb = log.PeakRssKb;
     report.AutoPrints = log.Prints;
     report.Boxes = log.Boxes;

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,8 @@ protected:
         const QString n = QLatin1String(name);
         if (n == QLatin1String("Kat"))
             objects.wkDaten->SetKatDefaults(t);
+        else if (n == QLatin1String("Club"))
+            objects.wkDaten->SetClubDefaults(t);
         else if (n == QLatin1String("Teiln"))
             objects.wkDaten->SetTeilnDefaults(t);
         else if (n == QLatin1String("TeilnSt"))
@@ -117,8 +120,8 @@ protected:
     }
 
     // Category H21 of three legs on three courses (leg n: codes 10n+21 ..
-    // 10n+23), teams 1..8 with start numbers 101..108; the runner of leg 3
-    // of team 7 runs with the chip of leg 1.
+    // 10n+23), two clubs, teams 1..8 with start numbers 101..108; the
+    // runner of leg 3 of team 7 runs with the chip of leg 1.
     void fillEvent()
     {
         append("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", QStringLiteral("Herren Über 21")}, {"AnzL", Legs},
@@ -127,8 +130,10 @@ protected:
             append("BahnTeil", {{"IdNr", bahn}, {"BahnNr", bahn}, {"TbNr", 1}, {"Var", "A"},
                                 {"CodeNr1", courseCode(bahn, 0)}, {"CodeNr2", courseCode(bahn, 1)},
                                 {"CodeNr3", courseCode(bahn, 2)}, {"CodeNr4", -1}});
+        append("Club", {{"ClubNr", 1}, {"Ort", QStringLiteral("Zürich")}, {"Abk", "OLG"}, {"Nat", "SUI"}});
+        append("Club", {{"ClubNr", 2}, {"Ort", QStringLiteral("Göteborg")}, {"Abk", "OK Ravinen"}, {"Nat", "SWE"}});
         for (int team = 1; team <= Teams; ++team) {
-            append("Teiln", {{"IdNr", team}, {"StartNr", 100 + team}, {"KatNr", 1}, {"ClubNr", 0},
+            append("Teiln", {{"IdNr", team}, {"StartNr", 100 + team}, {"KatNr", 1}, {"ClubNr", 1 + team % 2},
                              {"StBez", QStringLiteral("Staffel %1").arg(team)}});
             for (int leg = 1; leg <= Legs; ++leg)
                 append("TeilnSt", {{"IdNr", team * 10 + leg}, {"StIdNr", team}, {"LNr", leg},
@@ -183,7 +188,7 @@ TEST_F(RaceDayTest, CardsReadThroughAKilledDeskAreStoredOnceWithTheirTeamTimes)
     o.Speed = 300;
     o.AutoPrint = true;
     o.AutoPrintSecs = 600;
-    o.PdfFolder = folder.file(QStringLiteral("pdf"));
+    o.PdfFolder = qEnvironmentVariableIsSet("RACE_PDF") ? qEnvironmentVariable("RACE_PDF") : folder.file(QStringLiteral("pdf"));
     o.KillAfterCards = 10;
     const race::TRaceDayReport r = race::RunRaceDay(o);
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
@@ -196,11 +201,33 @@ TEST_F(RaceDayTest, CardsReadThroughAKilledDeskAreStoredOnceWithTheirTeamTimes)
     // A card acknowledged right before the kill may miss its timing line.
     EXPECT_GE(r.CardPathMs.size(), o.Cards.size() - 1);
     EXPECT_GT(r.PeakRssKb, 0);
+    EXPECT_GE(r.BeyondCommitMs.size(), o.Cards.size() - 1);
     EXPECT_TRUE(r.Boxes.isEmpty()) << r.Boxes.join(u'\n').toStdString();
     QList<double> path = r.CardPathMs;
     std::sort(path.begin(), path.end());
     std::printf("%d cards, card path median %.1f ms, slowest %.1f ms, peak memory %lld kB, %d automatic prints\n",
                 r.CardsSent, path.value(path.size() / 2), path.value(path.size() - 1), r.PeakRssKb, r.AutoPrints);
+
+    // The automatic printing listed the teams once they had finished (team 5
+    // has no finish time on leg 3 and waits for the finish desk).
+    QString printed;
+    for (const QString &pdf : QDir(o.PdfFolder).entryList({QStringLiteral("auto-*.pdf")})) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QDir(o.PdfFolder).filePath(pdf), QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(30000));
+        printed += QString::fromUtf8(text.readAllStandardOutput());
+    }
+    for (int team = 1; team <= Teams; ++team)
+        EXPECT_EQ(printed.contains(QStringLiteral("Staffel %1").arg(team)), team != 5) << team << printed.toStdString();
+
+    // The two desks as the organiser saw them.
+    QDir().mkpath(QStringLiteral(RDESK_SCREENSHOT_DIR));
+    for (const auto &[from, to] : {std::pair{o.PdfFolder + QStringLiteral("/race_finish_desk.png"), QStringLiteral("RaceFinishDesk.png")},
+                                   std::pair{o.PdfFolder + QStringLiteral("/race_results.png"), QStringLiteral("RaceResults.png")},
+                                   std::pair{folder.file(QStringLiteral("race_manual_desk.png")), QStringLiteral("RaceManualDesk.png")}}) {
+        QFile::remove(QStringLiteral(RDESK_SCREENSHOT_DIR "/") + to);
+        EXPECT_TRUE(QFile::copy(from, QStringLiteral(RDESK_SCREENSHOT_DIR "/") + to)) << from.toStdString();
+    }
 
     for (int team = 1; team <= Teams; ++team)
         for (int leg = 1; leg <= Legs; ++leg) {

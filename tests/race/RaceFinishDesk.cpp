@@ -13,8 +13,12 @@
 // The log file gets one line per event, flushed at once (the parent kills
 // this process in the middle of the race):
 //     card <chip> <card path ms> <peak memory kB> <ms since the epoch>
+//          <ms of the path up to the commit and chip log, before the card is shown>
 //     commit <ms of a plain synced commit after the card>
-//     print <n> <bytes> <ms>  (the n-th automatic print, kept as auto-<n>.pdf)
+//     print <n> <bytes> <ms>  (the n-th automatic print, kept as auto-<n>.pdf;
+//                              the read-out and results windows are then
+//                              saved as race_finish_desk.png and
+//                              race_results.png beside it)
 //     box <text>              (a message box, answered with its focused
 //                              button, as Enter does)
 
@@ -128,16 +132,18 @@ public:
         m_clock.start();
         auto stored = w.Arrival()->Stored;
         w.Arrival()->Stored = [this, stored](const TStoredCard &card) {
+            const qint64 committed = m_clock.nsecsElapsed();
             stored(card);
             const qint64 now = m_clock.nsecsElapsed();
-            const qint64 from = m_ready.empty() ? now : m_ready.front();
+            const qint64 from = m_ready.empty() ? committed : m_ready.front();
             if (!m_ready.empty())
                 m_ready.pop_front();
-            logLine(QStringLiteral("card %1 %2 %3 %4")
+            logLine(QStringLiteral("card %1 %2 %3 %4 %5")
                         .arg(card.Card.SIKartenNr)
                         .arg(double(now - from) / 1e6, 0, 'f', 3)
                         .arg(race::PeakRssKb())
-                        .arg(QDateTime::currentMSecsSinceEpoch()));
+                        .arg(QDateTime::currentMSecsSinceEpoch())
+                        .arg(double(committed - from) / 1e6, 0, 'f', 3));
             QTimer::singleShot(0, &m_w, [this] { referenceCommit(); });
         };
     }
@@ -198,16 +204,30 @@ bool startAutoPrint(TRlyMainForm &main, const QString &pdfFolder, int secs, cons
     poll.stop();
     auto *keeper = new QTimer(&main);
     auto printed = std::make_shared<int>(0);
-    QObject::connect(keeper, &QTimer::timeout, [pdf, printed] {
+    QObject::connect(keeper, &QTimer::timeout, [pdf, printed, &main] {
         // A print under way (its file still growing) is left alone.
         const QFileInfo info(pdf);
         if (!info.exists() || info.lastModified().msecsTo(QDateTime::currentDateTime()) < 500)
             return;
-        ++*printed;
-        const QString kept = QFileInfo(pdf).dir().filePath(QStringLiteral("auto-%1.pdf").arg(*printed));
-        QFile::remove(kept);
+        // Numbered on from the prints of a desk that ran before this one.
+        QString kept;
+        do
+            kept = QFileInfo(pdf).dir().filePath(QStringLiteral("auto-%1.pdf").arg(++*printed));
+        while (QFileInfo::exists(kept));
         const qint64 size = QFileInfo(pdf).size();
         QFile::rename(pdf, kept);
+        // The desk as it looks after the print, for a look afterwards (put
+        // in place whole before the print is logged: the parent may kill
+        // the desk once it has seen the print).
+        for (const auto &[window, name] :
+             {std::pair<QWidget *, const char *>{main.findChild<TRlyZielSIKartenLesenForm *>(), "race_finish_desk.png"},
+              std::pair<QWidget *, const char *>{main.findChild<TRlyZielErgForm *>(), "race_results.png"}}) {
+            const QString png = QFileInfo(pdf).dir().filePath(QLatin1String(name));
+            if (window && window->grab().save(png + QStringLiteral(".part"), "PNG")) {
+                QFile::remove(png);
+                QFile::rename(png + QStringLiteral(".part"), png);
+            }
+        }
         logLine(QStringLiteral("print %1 %2 %3").arg(*printed).arg(size).arg(info.lastModified().toMSecsSinceEpoch()));
     });
     keeper->start(200);

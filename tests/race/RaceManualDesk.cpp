@@ -9,7 +9,8 @@
 //
 // One line per entry on standard output, "typed <start no> <leg> <finish
 // secs>"; boxes go to standard error and are answered No. Exit code 0 when
-// every time was typed and no box came up.
+// every time was typed and no box came up. The window is saved as
+// race_manual_desk.png in the program folder after the last entry.
 
 #include "RaceDesk.h"
 
@@ -28,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -131,6 +133,8 @@ int main(int argc, char **argv)
             std::fflush(stdout);
             ++typed;
         }
+        // The desk as it looks after the last entry, in the program folder.
+        w->grab().save(QDir(args[1]).filePath(QStringLiteral("race_manual_desk.png")));
         // The typed sections stay queued for the quick results: the desk
         // leaves them unprinted.
         w->Schnellw.List.Clear();

@@ -6,6 +6,7 @@
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 
+#include "platform/Clock.h"
 #include "platform/db/Table.h"
 
 namespace rdesk {
@@ -57,7 +58,10 @@ void sayNothingNew(const TErgAutoOptions &options, IErgListOutput &out)
 
 QString ErgPrintTime()
 {
-    return NowText().right(5);
+    // The hours and minutes of the time of day: the short time of the
+    // system's locale may carry seconds or AM/PM, so the last five
+    // characters of the date and time text are not always them.
+    return Clock::instance().timeOfDay().toString(QStringLiteral("HH:mm"));
 }
 
 TErgAutoResult BuildAutomaticList(TRlyWKDaten &daten, db::Table &kat, db::Table &teiln,

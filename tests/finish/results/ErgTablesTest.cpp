@@ -6,6 +6,7 @@
 #include "finish/results/ErgTables.h"
 
 #include "data/EventFixture.h"
+#include "platform/Clock.h"
 
 #include <QStringList>
 
@@ -321,3 +322,20 @@ TEST_F(ErgTablesTest, IsKatBahnOnTheCurrentRows)
 }
 
 } // namespace
+
+// The print time of the provisional lists is the time of day in hours and
+// minutes, whatever the short time of the system's locale looks like (with
+// seconds, with AM/PM).
+TEST(ErgPrintTime, HoursAndMinutesInEveryLocale)
+{
+    FixedClock clock(QDateTime(QDate(2025, 6, 14), QTime(17, 5, 42)));
+    ScopedClock installed(&clock);
+    const QLocale previous;
+    for (const QLocale &locale : {QLocale(QLocale::German, QLocale::Germany), QLocale::c(),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        EXPECT_EQ(ErgPrintTime(), QStringLiteral("17:05"));
+    }
+    QLocale::setDefault(previous);
+}
