@@ -67,8 +67,9 @@ void runRace(benchmark::State &state, bool desks)
             state.counters["card_path_p99_ms"] = percentile(f.CardPathMs, 0.99);
             state.counters["commit_median_ms"] = commitMedian;
             state.counters["commit_p99_ms"] = commitP99;
-            state.counters["beyond_commit_median_ms"] = percentile(f.CardPathMs, 0.5) - commitMedian;
-            state.counters["beyond_commit_p99_ms"] = percentile(f.CardPathMs, 0.99) - commitP99;
+            // each card's path less the synced commit measured right after it
+            state.counters["beyond_commit_median_ms"] = percentile(f.BeyondCommitMs, 0.5);
+            state.counters["beyond_commit_p99_ms"] = percentile(f.BeyondCommitMs, 0.99);
             state.counters["desk_peak_rss_MB"] = double(f.PeakRssKb) / 1024.0;
             state.counters["auto_prints"] = f.AutoPrints;
             state.counters["desk_restarts"] = f.Restarts;
@@ -76,7 +77,8 @@ void runRace(benchmark::State &state, bool desks)
             state.counters["race_day_wall_s"] = f.WallSecs;
             std::cerr << "[race] card path median " << percentile(f.CardPathMs, 0.5) << " ms, p99 "
                       << percentile(f.CardPathMs, 0.99) << " ms; synced commit median " << commitMedian << " ms, p99 "
-                      << commitP99 << " ms; desk peak " << f.PeakRssKb / 1024 << " MB; " << f.AutoPrints
+                      << commitP99 << " ms; beyond the commit median " << percentile(f.BeyondCommitMs, 0.5)
+                      << " ms, p99 " << percentile(f.BeyondCommitMs, 0.99) << " ms; desk peak " << f.PeakRssKb / 1024 << " MB; " << f.AutoPrints
                       << " automatic prints; " << f.Restarts << " restart(s)" << std::endl;
         }
         if (!report.Problems.isEmpty()) {

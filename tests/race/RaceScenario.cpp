@@ -754,6 +754,7 @@ bool TScenario::race()
         f.CardPathMs += got.CardPathMs;
         f.CommitMs += got.CommitMs;
         f.ReadToAckMs += got.ReadToAckMs;
+        f.BeyondCommitMs += got.BeyondCommitMs;
         f.PeakRssKb = std::max(f.PeakRssKb, got.PeakRssKb);
         f.AutoPrints += got.AutoPrints;
         f.ManualTyped += got.ManualTyped;
