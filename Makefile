@@ -55,3 +55,14 @@ sanitize: deps
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR) $(SANITIZE_BUILD_DIR)
+
+# `make race` runs the whole relay race at full size (bench/race_bench: step
+# wall times, peak memory, the comparison with the generated results), with
+# the cards entered in batches and read at the finish desk processes
+# (RDESK_RACE_SPEED times real time, default 30; RACE_ARGS e.g.
+# --benchmark_filter=FinishDesks); not part of `make test`, which runs the
+# same scenario at a small size.
+RACE_ARGS ?=
+.PHONY: race
+race: build
+	./$(BUILD_DIR)/bench/race_bench $(RACE_ARGS)

@@ -1,7 +1,8 @@
 // The draw of start numbers and the pursuit restart over a Jukola-size
 // event: 1,960 teams of 7 legs in 100 categories, with start blocks, vacant
 // places and club numbers; the restart of leg 5 from the standing after
-// leg 4, with disqualified and unfinished teams.
+// leg 4, with disqualified and unfinished teams; the IOF XML start list of
+// every team.
 
 #include "support/BenchEvent.h"
 
@@ -9,11 +10,13 @@
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
 #include "startlists/draw/StlDraw.h"
+#include "startlists/lists/StlListRows.h"
 #include "startlists/restart/RestartCalc.h"
 
 #include "platform/db/Db.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
@@ -32,7 +35,7 @@ constexpr WKZeit MassStart = 36000;
 
 struct Event
 {
-    std::unique_ptr<db::Table> kat, teiln, teilnSt, club;
+    std::unique_ptr<db::Table> kat, teiln, teilnSt, club, bahnen, bahnTeil;
 };
 
 Event *g_event = nullptr;
@@ -74,6 +77,8 @@ void createEvent(bench::TBenchProgram &program)
     g_event->teiln = program.OpenTable(QStringLiteral("Teiln"));
     g_event->teilnSt = program.OpenTable(QStringLiteral("TeilnSt"));
     g_event->club = program.OpenTable(QStringLiteral("Club"));
+    g_event->bahnen = program.OpenTable(QStringLiteral("Bahnen"));
+    g_event->bahnTeil = program.OpenTable(QStringLiteral("BahnTeil"));
 }
 
 // Every category with two vacant places: the first run creates them (with
@@ -117,11 +122,28 @@ void BM_PursuitComputation(benchmark::State &state)
     }
 }
 
+// The start list of every team with its runners in IOF XML (it read the
+// order of every runner of the event once per team: 40 s at full size).
+void BM_StartListXml(benchmark::State &state)
+{
+    std::vector<int> listed;
+    for (g_event->teiln->First(); !g_event->teiln->Eof(); g_event->teiln->Next())
+        listed.push_back(g_event->teiln->FieldByName(QStringLiteral("IdNr")).AsInteger());
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(WriteStartListXml(dir.filePath(QStringLiteral("start.xml")), 2, listed, *g_daten, 1,
+                                                   *g_event->teiln, *g_event->teilnSt, *g_event->club,
+                                                   *g_event->kat, *g_event->bahnen, *g_event->bahnTeil));
+    }
+    state.counters["teams"] = double(listed.size());
+}
+
 } // namespace
 
 BENCHMARK(BM_DrawAllCategories)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NumberByClubs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PursuitComputation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartListXml)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

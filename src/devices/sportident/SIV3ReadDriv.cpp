@@ -349,8 +349,17 @@ void TSIV3LeseTreiber::StartSession()
         AsyncErrors = true;
         ErrorsSuppressed = true;
         QByteArray reply;
+        // A card report that waited on the line (a card pulled or put in
+        // while no program listened, or right as the port opened) is no
+        // answer to the handshake: the station is asked again.
+        const auto handshake = [this, &q] {
+            QByteArray r = SendAndWait(q);
+            for (int i = 0; i < 3 && !r.isEmpty() && (r[0] == 'F' || r[0] == 'f'); ++i)
+                r = SendAndWait(q);
+            return r;
+        };
         try {
-            reply = SendAndWait(q);
+            reply = handshake();
         } catch (const ESilentAbort &) {
             if (Aborting())
                 throw;
@@ -361,7 +370,7 @@ void TSIV3LeseTreiber::StartSession()
             ErrorsSuppressed = false;
             OpenPort();
             AutomaticMode = false;
-            reply = SendAndWait(q);
+            reply = handshake();
         }
         if (!reply.isEmpty() && reply[0] != 'q') {
             ErrorsSuppressed = false;

@@ -187,7 +187,11 @@ QString TStlListRows::RunnerRow()
 void TStlListRows::teamBlock()
 {
     const int id = m_teiln.FieldByName(IdNrField).AsInteger();
-    m_teilnSt.SetIndexName(QStringLiteral("StLNr"));
+    // Setting the order again, or cancelling the range after each team,
+    // reads the order of every runner of the event: the next team's range
+    // replaces this one, and the lists cancel the last (endTeams).
+    if (m_teilnSt.IndexName() != QLatin1String("StLNr"))
+        m_teilnSt.SetIndexName(QStringLiteral("StLNr"));
     m_teilnSt.SetRange({id, 1}, {id, 10});
     if (WithRunners)
         m_grid.AddKeepTogether(std::uint8_t(std::min(m_teilnSt.RecordCount() + 1, 255)));
@@ -200,6 +204,10 @@ void TStlListRows::teamBlock()
             m_grid.AddLineRow(2, RunnerRow());
         m_grid.AddBlankRow();
     }
+}
+
+void TStlListRows::endTeams()
+{
     m_teilnSt.CancelRange();
 }
 
@@ -237,6 +245,7 @@ void TStlListRows::ReportStaffeln(const std::vector<int> &teamIds)
     for (int id : teamIds)
         if (m_teiln.Locate(IdNrField, id))
             teamBlock();
+    endTeams();
 }
 
 void TStlListRows::ReportKategorien(const std::vector<int> &katNrs)
@@ -261,6 +270,7 @@ void TStlListRows::ReportKategorien(const std::vector<int> &katNrs)
         section(title, katTx.isEmpty() ? 6 : 7, katTx, list);
     }
     setFilter(QString());
+    endTeams();
 }
 
 void TStlListRows::ReportVereine(const std::vector<int> &clubNrs, const QString &teamIndex)
@@ -284,6 +294,7 @@ void TStlListRows::ReportVereine(const std::vector<int> &clubNrs, const QString 
     }
     setFilter(QString());
     m_teiln.SetIndexName(QString());
+    endTeams();
 }
 
 void TStlListRows::ReportStartzeiten(const std::vector<WKZeit> &startTimes)
@@ -306,6 +317,7 @@ void TStlListRows::ReportStartzeiten(const std::vector<WKZeit> &startTimes)
                              sfStartZeit, 0);
         section(title, 7, QString(), list);
     }
+    endTeams();
 }
 
 bool TStlListRows::isKatBahn()
@@ -340,6 +352,7 @@ void TStlListRows::ReportBahnen(const std::vector<int> &bahnNrs)
                              sfStartZeit, 0);
         section(title, 7, QString(), list);
     }
+    endTeams();
 }
 
 // ---- IOF XML ----------------------------------------------------------------------
@@ -379,7 +392,8 @@ bool WriteStartListXml(const QString &path, int mode, const std::vector<int> &li
             }
             lines << XmlTextElement(QStringLiteral("ClassShortName"), name);
         }
-        teilnSt.SetFiltered(false);
+        // the team's runners are filtered by WriteTeilnRecord; unfiltering
+        // here would read every runner of the event once per team
         lines << daten.WriteTeilnRecord(options, TWKZeitTyp(timeFormat), teiln, teilnSt, club, kat, &bahnTeil);
     }
     if (classOpen)

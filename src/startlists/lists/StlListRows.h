@@ -123,6 +123,8 @@ public:
 
 private:
     void teamBlock();
+    // Takes the last team's range off the runners (after a list).
+    void endTeams();
     void section(const QString &title, int keepTogether, const QString &katText, const TStartList &teams);
     void addTeams(TStartList &list, int startZ1);
     void setFilter(const QString &filter);

@@ -100,6 +100,31 @@ TEST_F(SIReadTest, SICard5IsReadDecodedAndAcknowledged)
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 
+// A reader started again after its program died: the station's report of
+// the last card pulled (or of a card put in) still waits on the line. It is
+// no answer to the handshake; the reader starts and reads the next card.
+TEST_F(SIReadTest, CardReportsWaitingOnTheLineDoNotFailTheStart)
+{
+    for (const QByteArray &report : {QByteArray("FO"), QByteArray("FOFO")}) {
+        SCOPED_TRACE(report.toStdString());
+        for (qsizetype i = 0; i < report.size(); i += 2)
+            station.sendFrame(report.mid(i, 2));
+        ASSERT_TRUE(eventually([&] { return station.lastFrameSentNs() != 0; }));
+        QTest::qWait(50);
+        QSignalSpy errors(driver.get(), &TXstTreiber::DrvError);
+        startSession();
+        QTest::qWait(50);
+        EXPECT_EQ(errors.count(), 0);
+        EXPECT_TRUE(messages.shown().isEmpty());
+        station.insertSI5(si5RealImage());
+        ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
+        EXPECT_EQ(cards[0]->CardNumber, 304243);
+        ASSERT_TRUE(eventually([&] { return !reader()->CardInField; }));
+        cards.clear();
+        reader()->ClosePort();
+    }
+}
+
 TEST_F(SIReadTest, SICard6With64PunchesReadsBlocksByTheirNumbers)
 {
     startSession();
