@@ -956,7 +956,10 @@ bool TScenario::resultLists()
     const QDir dir(o.Folder);
     if (o.Printouts) {
         w->ChildDBReport->PrinterName = dir.filePath(QStringLiteral("Ergebnis.pdf"));
+        // The results window asks for the printer at a list's first print;
+        // the scenario has chosen its PDF file already.
         w->AskPrintDialog = false;
+        w->PrintedOnce = true;
         w->miDruckerReportClick();
         if (!printed(w->ChildDBReport->PrinterName, QStringLiteral("the result list (PDF)")))
             return false;
@@ -1002,7 +1005,10 @@ bool TScenario::resultLists()
         return fail(QStringLiteral("the split-time list shows nothing"));
     if (o.Printouts) {
         w->ChildDBReport->PrinterName = dir.filePath(QStringLiteral("Zwischenzeiten.pdf"));
+        // The results window asks for the printer at a list's first print;
+        // the scenario has chosen its PDF file already.
         w->AskPrintDialog = false;
+        w->PrintedOnce = true;
         w->miDruckerReportClick();
         if (!printed(w->ChildDBReport->PrinterName, QStringLiteral("the split-time list (PDF)")))
             return false;
