@@ -110,6 +110,9 @@ public:
     // Labels: the label dialog (unless AskLabelDialog is off), then
     // FillLabels into LabelPrintOut and the print.
     virtual void PrintLabels();
+    // Prints the labels with the layout file `chosen` (empty: the window's
+    // `LayoutFile`), as "Etiketten" does once its dialog is answered.
+    void PrintLabelsWith(const QString &chosen);
     virtual void FillLabels() {}
     virtual void FillOneLabel() {}
     virtual void WriteInterfaceFile() {}

@@ -26,6 +26,11 @@ void TChildFormAllg::PrintLabels()
     } else {
         chosen = dialog.SelectedFile();
     }
+    PrintLabelsWith(chosen);
+}
+
+void TChildFormAllg::PrintLabelsWith(const QString &chosen)
+{
     SetHourglass();
     struct Restore
     {

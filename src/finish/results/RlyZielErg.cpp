@@ -656,28 +656,7 @@ void TRlyZielErgForm::PrintLabels()
         chosen = dialog.SelectedFile();
     }
     PrintedOnce = true;
-    SetHourglass();
-    struct Restore
-    {
-        TRlyZielErgForm *w;
-        ~Restore()
-        {
-            w->LabelPrintOut = nullptr;
-            RestoreCursor();
-        }
-    } restore{this};
-    if (!chosen.isEmpty())
-        LayoutFile = chosen;
-    TLabelLayout layout(LayoutFile);
-    TLabelPrintOut job(LabelTitle, &layout);
-    if (layout.FileName.isEmpty() || layout.Fields.isEmpty()) {
-        ShowError(QStringLiteral("Das Layout konnte nicht geladen werden."));
-        return;
-    }
-    LabelPrintOut = &job;
-    job.ShowProgress = AskLabelDialog;
-    FillLabels();
-    job.Print();
+    PrintLabelsWith(chosen);
 }
 
 void TRlyZielErgForm::labelReportClick()
