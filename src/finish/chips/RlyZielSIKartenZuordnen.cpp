@@ -1,5 +1,6 @@
 #include "finish/chips/RlyZielSIKartenZuordnen.h"
 
+#include "frame/NamedAction.h"
 #include "finish/readout/CardProtocol.h"
 #include "ui_RlyZielSIKartenZuordnen.h"
 
@@ -35,15 +36,6 @@ void freeDriver(TXstTreiber *d)
 {
     if (d)
         TXstTreiber::Free(d);
-}
-
-QAction *newAction(QObject *owner, const QString &text, const char *name, const QString &hint = {})
-{
-    auto *a = new QAction(text, owner);
-    a->setObjectName(QLatin1String(name));
-    if (!hint.isEmpty())
-        a->setToolTip(hint);
-    return a;
 }
 
 // Log fields (report field ids).
@@ -83,14 +75,14 @@ TRlyZielSIKartenzuordnenForm::TRlyZielSIKartenzuordnenForm(QWidget *owner, IMain
         fld_indexname->hide();
     miPost->setShortcuts({});
 
-    miSIRestart = newAction(this, QStringLiteral("S&tarten"), "miSIRestart", QStringLiteral("Lesegeraet starten"));
-    miCommCfg = newAction(this, QStringLiteral("&Einstellen"), "miCommCfg",
+    miSIRestart = NewNamedAction(this, QStringLiteral("S&tarten"), "miSIRestart", QStringLiteral("Lesegeraet starten"));
+    miCommCfg = NewNamedAction(this, QStringLiteral("&Einstellen"), "miCommCfg",
                           QStringLiteral("Einstellungen fuer die serielle Schnittstelle"));
-    miLogDrucken = newAction(this, QStringLiteral("&Drucken"), "miLogDrucken",
+    miLogDrucken = NewNamedAction(this, QStringLiteral("&Drucken"), "miLogDrucken",
                              QStringLiteral("Das Log-Fenster ausdrucken"));
-    miLogPublizieren = newAction(this, QStringLiteral("&Publizieren"), "miLogPublizieren",
+    miLogPublizieren = NewNamedAction(this, QStringLiteral("&Publizieren"), "miLogPublizieren",
                                  QStringLiteral("Das Log-Fenster publizieren (html, txt)"));
-    miLogLayout = newAction(this, QStringLiteral("&Layout"), "miLogLayout",
+    miLogLayout = NewNamedAction(this, QStringLiteral("&Layout"), "miLogLayout",
                             QStringLiteral("Layout des Log-Fensters anpassen"));
     miBearbeiten->addSeparator();
     miChipSystem = miBearbeiten->addMenu(QStringLiteral("&Chip-System"));

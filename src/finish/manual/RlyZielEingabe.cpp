@@ -1,5 +1,6 @@
 #include "finish/manual/RlyZielEingabe.h"
 
+#include "frame/NamedAction.h"
 #include "finish/readout/QuickResultsLayout.h"
 #include "finish/readout/CardProtocol.h"
 #include "data/Allgemein.h"
@@ -34,15 +35,6 @@
 namespace rdesk {
 
 namespace {
-
-QAction *newAction(QObject *owner, const QString &text, const char *name, const QString &hint = {})
-{
-    auto *a = new QAction(text, owner);
-    a->setObjectName(QLatin1String(name));
-    if (!hint.isEmpty())
-        a->setToolTip(hint);
-    return a;
-}
 
 QLabel *buddyLabel(const QString &text, QWidget *buddy, const char *name)
 {
@@ -79,12 +71,12 @@ TRlyZielEingabeForm::TRlyZielEingabeForm(QWidget *owner, IMainFormUtil *mainForm
         fld_indexname->hide();
     miPost->setShortcuts({});
 
-    miZielSchnellwertung = newAction(this, QStringLiteral("Sc&hnellwertung"), "miZielSchnellwertung",
+    miZielSchnellwertung = NewNamedAction(this, QStringLiteral("Sc&hnellwertung"), "miZielSchnellwertung",
                                      QStringLiteral("Schnellwertungs-Abschnitte drucken"));
-    miLogDrucken = newAction(this, QStringLiteral("&Drucken"), "miLogDrucken", QStringLiteral("Das Log-Fenster ausdrucken"));
-    miLogPublizieren = newAction(this, QStringLiteral("&Publizieren"), "miLogPublizieren",
+    miLogDrucken = NewNamedAction(this, QStringLiteral("&Drucken"), "miLogDrucken", QStringLiteral("Das Log-Fenster ausdrucken"));
+    miLogPublizieren = NewNamedAction(this, QStringLiteral("&Publizieren"), "miLogPublizieren",
                                  QStringLiteral("Das Log-Fenster publizieren (html, txt)"));
-    miLogLayout = newAction(this, QStringLiteral("&Layout"), "miLogLayout",
+    miLogLayout = NewNamedAction(this, QStringLiteral("&Layout"), "miLogLayout",
                             QStringLiteral("Layout des Log-Fensters anpassen"));
     miBearbeiten->addSeparator();
     miBearbeiten->addAction(miZielSchnellwertung);

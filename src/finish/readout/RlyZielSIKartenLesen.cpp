@@ -1,5 +1,6 @@
 #include "finish/readout/RlyZielSIKartenLesen.h"
 
+#include "frame/NamedAction.h"
 #include "finish/readout/QuickResultsLayout.h"
 #include "finish/readout/CardProtocol.h"
 #include "ui_RlyZielSIKartenLesen.h"
@@ -54,15 +55,6 @@ void freeDriver(TXstTreiber *d)
         TXstTreiber::Free(d);
 }
 
-QAction *newAction(QObject *owner, const QString &text, const char *name, const QString &hint = {})
-{
-    auto *a = new QAction(text, owner);
-    a->setObjectName(QLatin1String(name));
-    if (!hint.isEmpty())
-        a->setToolTip(hint);
-    return a;
-}
-
 } // namespace
 
 TRlyZielSIKartenLesenForm::TRlyZielSIKartenLesenForm(QWidget *owner, IMainFormUtil *mainFormUtil)
@@ -85,21 +77,21 @@ TRlyZielSIKartenLesenForm::TRlyZielSIKartenLesenForm(QWidget *owner, IMainFormUt
         fld_indexname->hide();
     miPost->setShortcuts({});
 
-    miZielSchnellwertung = newAction(this, QStringLiteral("Sc&hnellwertung"), "miZielSchnellwertung",
+    miZielSchnellwertung = NewNamedAction(this, QStringLiteral("Sc&hnellwertung"), "miZielSchnellwertung",
                                      QStringLiteral("Schnellwertungs-Abschnitte drucken"));
-    miSIRestart = newAction(this, QStringLiteral("S&tarten"), "miSIRestart", QStringLiteral("Lesegeraet starten"));
-    miCommCfg = newAction(this, QStringLiteral("&Einstellen"), "miCommCfg",
+    miSIRestart = NewNamedAction(this, QStringLiteral("S&tarten"), "miSIRestart", QStringLiteral("Lesegeraet starten"));
+    miCommCfg = NewNamedAction(this, QStringLiteral("&Einstellen"), "miCommCfg",
                           QStringLiteral("Einstellungen fuer die serielle Schnittstelle"));
-    miSICfg = newAction(this, QStringLiteral("&Verarbeitung"), "miSICfg",
+    miSICfg = NewNamedAction(this, QStringLiteral("&Verarbeitung"), "miSICfg",
                         QStringLiteral("Einstellungen zur Verarbeitung der Chips"));
-    miLogDrucken = newAction(this, QStringLiteral("&Drucken"), "miLogDrucken",
+    miLogDrucken = NewNamedAction(this, QStringLiteral("&Drucken"), "miLogDrucken",
                              QStringLiteral("Das Log-Fenster ausdrucken"));
-    miLogPublizieren = newAction(this, QStringLiteral("&Publizieren"), "miLogPublizieren",
+    miLogPublizieren = NewNamedAction(this, QStringLiteral("&Publizieren"), "miLogPublizieren",
                                  QStringLiteral("Das Log-Fenster publizieren (html, txt)"));
-    miLogLayout = newAction(this, QStringLiteral("&Layout"), "miLogLayout",
+    miLogLayout = NewNamedAction(this, QStringLiteral("&Layout"), "miLogLayout",
                             QStringLiteral("Layout des Log-Fensters anpassen"));
-    miLogBericht = newAction(this, QStringLiteral("&Bericht"), "miLogBericht");
-    miLogLoeschen = newAction(this, QStringLiteral("&Loeschen"), "miLogLoeschen");
+    miLogBericht = NewNamedAction(this, QStringLiteral("&Bericht"), "miLogBericht");
+    miLogLoeschen = NewNamedAction(this, QStringLiteral("&Loeschen"), "miLogLoeschen");
 
     miBearbeiten->addSeparator();
     miBearbeiten->addAction(miZielSchnellwertung);
