@@ -8,7 +8,9 @@
 // or swaps chips.
 //
 // The window holds the window: its form (RlyZielSIKartenAuswerten.ui), its
-// menus and what it shows. The rules live in the units beside it: CardSave
+// menus and what it shows; its chip commands are in EvalWindowChips.cpp, its
+// report, batch and label commands in EvalWindowReports.cpp. The rules live
+// in the units beside it: CardSave
 // (the runner shown, the user's changes, the checks and the save in one
 // transaction), CardEdit (punch edits, the punch menu and which commands
 // are open), ChipMove (delete, move, swap, each one transaction) and
