@@ -214,8 +214,10 @@ void TRlyZielSIKartenAuswertenForm::connectForm()
     };
     for (const auto &[button, handler] : buttons)
         connectGuarded(button, &QAbstractButton::clicked, this, handler);
-    connectGuarded(ui->btn_Switch250Up, &QToolButton::clicked, this, [this] { btn_Switch250Click(false); });
-    connectGuarded(ui->btn_Switch250Down, &QToolButton::clicked, this, [this] { btn_Switch250Click(true); });
+    connect(ui->btn_Switch250Up, &QToolButton::clicked, this,
+            [this] { runGuarded([this] { btn_Switch250Click(false); }); });
+    connect(ui->btn_Switch250Down, &QToolButton::clicked, this,
+            [this] { runGuarded([this] { btn_Switch250Click(true); }); });
 
     // Edits of the enabled time fields and of the status mark the record;
     // a typed finish is remembered as the user's.
@@ -235,17 +237,8 @@ void TRlyZielSIKartenAuswertenForm::connectForm()
             markChanged();
     });
     for (QComboBox *c : std::initializer_list<QComboBox *>{ui->fld_RptzeitFormat, ui->fld_StartZeitAbs})
-        connectGuarded(c, &QComboBox::activated, this, [this] {
-            if (ui->fld_StartZeitAbs->ZeitAbsolut())
-                ui->fld_RptzeitFormat->ForceClockFormat();
-            SetupTimeEdits();
-            if (!m_opening)
-                ShowBahn();
-        });
-    connectGuarded(ui->fld_NameLayout, &QComboBox::activated, this, [this] {
-        if (TeilnStDB.Active() && !TeilnStDB.IsEmpty())
-            ui->fld_Name->setText(PersonName(TeilnStDB, ui->fld_NameLayout->NameLayout()));
-    });
+        connectGuarded(c, &QComboBox::activated, this, &W::timeFormatChosen);
+    connectGuarded(ui->fld_NameLayout, &QComboBox::activated, this, &W::nameLayoutChosen);
     QListWidget *punches = ui->fld_Stempel;
     connect(punches, &QListWidget::customContextMenuRequested, this, [this, punches](const QPoint &pos) {
         runGuarded([this, punches, pos] {
@@ -259,13 +252,33 @@ void TRlyZielSIKartenAuswertenForm::connectForm()
             StempelMenu->popup(punches->viewport()->mapToGlobal(pos));
         });
     });
-    connectGuarded(punches, &QListWidget::itemDoubleClicked, this, [this, punches] {
-        if (PreparePunchMenu(punches->currentRow()) && miStempelAendern->isEnabled())
-            miStempelAendernClick();
-    });
+    connectGuarded(punches, &QListWidget::itemDoubleClicked, this, &W::punchDoubleClicked);
     punches->installEventFilter(this);
     for (QLineEdit *e : {static_cast<QLineEdit *>(ui->fld_CheckStempel), static_cast<QLineEdit *>(ui->fld_ClearStempel)})
         e->setReadOnly(true);
+}
+
+// A time format or the absolute times chosen: clock times need hours.
+void TRlyZielSIKartenAuswertenForm::timeFormatChosen()
+{
+    if (ui->fld_StartZeitAbs->ZeitAbsolut())
+        ui->fld_RptzeitFormat->ForceClockFormat();
+    SetupTimeEdits();
+    if (!m_opening)
+        ShowBahn();
+}
+
+void TRlyZielSIKartenAuswertenForm::nameLayoutChosen()
+{
+    if (TeilnStDB.Active() && !TeilnStDB.IsEmpty())
+        ui->fld_Name->setText(PersonName(TeilnStDB, ui->fld_NameLayout->NameLayout()));
+}
+
+// A double click on a punch edits it at once.
+void TRlyZielSIKartenAuswertenForm::punchDoubleClicked()
+{
+    if (PreparePunchMenu(ui->fld_Stempel->currentRow()) && miStempelAendern->isEnabled())
+        miStempelAendernClick();
 }
 
 // ---- Tables -------------------------------------------------------------------------------------

@@ -203,6 +203,9 @@ private:
     void buildMenus();
     void buildReportCommands();
     void connectForm();
+    void timeFormatChosen();
+    void nameLayoutChosen();
+    void punchDoubleClicked();
     void setupGrid();
     void clearDisplay();
     void showShown();
