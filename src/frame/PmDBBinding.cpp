@@ -236,6 +236,7 @@ QList<TUiBindingProblem> CheckUiBindings(const QString &uiFile,
     };
     QList<Entry> entries;
     QString mainTable;
+    QStringList calcFields; // fields the window adds to its main table
     QStringList widgetStack;
     QXmlStreamReader xml(&file);
     int depth = 0;
@@ -252,7 +253,8 @@ QList<TUiBindingProblem> CheckUiBindings(const QString &uiFile,
             } else if (xml.name() == u"property" && !widgetStack.isEmpty()) {
                 const QString name = xml.attributes().value(QStringLiteral("name")).toString();
                 if (name != QLatin1String(FieldProperty) && name != QLatin1String(TableProperty)
-                    && name != QLatin1String("FieldNames") && name != QLatin1String("MainTable"))
+                    && name != QLatin1String("FieldNames") && name != QLatin1String("MainTable")
+                    && name != QLatin1String("CalcFields"))
                     continue;
                 const bool top = depth == topWidgetDepth + 1;
                 QStringList values;
@@ -279,6 +281,8 @@ QList<TUiBindingProblem> CheckUiBindings(const QString &uiFile,
                 }
                 if (name == QLatin1String("MainTable") && top)
                     mainTable = values.value(0);
+                else if (name == QLatin1String("CalcFields") && top)
+                    calcFields = values;
                 else if (name == QLatin1String(TableProperty))
                     entry->table = values.value(0);
                 else
@@ -296,6 +300,8 @@ QList<TUiBindingProblem> CheckUiBindings(const QString &uiFile,
         const QString table = e.table.isEmpty() ? mainTable : e.table;
         for (const QString &field : e.fields) {
             if (field.isEmpty())
+                continue;
+            if (e.table.isEmpty() && calcFields.contains(field, Qt::CaseInsensitive))
                 continue;
             const db::TableDef *def = table.isEmpty() ? nullptr : tableDef(table);
             if (!def || !def->field(field))

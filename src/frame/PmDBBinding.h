@@ -15,7 +15,9 @@
 //
 // CheckUiBindings reads a .ui file and lists every binding whose field the
 // table does not have; the tests run it over every .ui file of the program.
-// The table of a form is its property "MainTable" (on the form's top widget).
+// The table of a form is its property "MainTable" (on the form's top widget);
+// the calculated fields the window adds to that table are named in the
+// form's property "CalcFields".
 
 #include "platform/db/DataSet.h"
 #include "platform/db/TableDef.h"

@@ -512,6 +512,30 @@ TEST(UiBindings, AFieldTheTableDoesNotHaveIsReported)
     EXPECT_EQ(problems.at(1).field, QStringLiteral("Nix"));
 }
 
+TEST(UiBindings, CalculatedFieldsOfTheFormPassAndMisspeltOnesAreReported)
+{
+    test::TestFolder folder;
+    const QString file = folder.write(QStringLiteral("Calc.ui"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0"><class>TCalc</class>
+ <widget class="QWidget" name="TCalc">
+  <property name="MainTable" stdset="0"><string>Kat</string></property>
+  <property name="CalcFields" stdset="0"><stringlist><string>Summe</string></stringlist></property>
+  <widget class="rdesk::TPmDBGrid" name="grd_X">
+   <property name="FieldNames" stdset="0"><stringlist><string>KatNr</string><string>Summe</string><string>Sume</string></stringlist></property>
+  </widget>
+  <widget class="QLineEdit" name="fld_C">
+   <property name="Field" stdset="0"><string>Summe</string></property>
+   <property name="DataTable" stdset="0"><string>Club</string></property>
+  </widget>
+ </widget>
+</ui>)");
+    const QList<TUiBindingProblem> problems = CheckUiBindings(file, TableDefByName);
+    ASSERT_EQ(problems.size(), 2);
+    EXPECT_EQ(problems.at(0).field, QStringLiteral("Sume"));
+    // A calculated field of the main table is none of another table.
+    EXPECT_EQ(problems.at(1).control, QStringLiteral("fld_C"));
+}
+
 TEST(UiBindings, BindingRaisesForAMissingFieldAndLoadsAndStoresControls)
 {
     test::ScriptedMessageService messages;

@@ -2,6 +2,8 @@
 
 #include "finish/evaluation/CardSave.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace rdesk {
@@ -63,6 +65,74 @@ TCountResult CountControl(TSITeilnSatz &card, int code, bool cardEmpty, int *ins
         *insertedAt = at;
     card.CheckPunches();
     return TCountResult::Inserted;
+}
+
+QString CountControlMessage(TCountResult result)
+{
+    switch (result) {
+    case TCountResult::NotOnCourse:
+        return QStringLiteral("Die Codenr. ist nicht in der Bahn des Laeufers enthalten.");
+    case TCountResult::CardFull:
+        return QStringLiteral("Der Chip hat bereits 64 Stempel. Es kann kein weiterer eingefuegt werden.");
+    case TCountResult::NoCourse:
+    case TCountResult::AlreadyPunched:
+    case TCountResult::Inserted:
+        break;
+    }
+    return QString();
+}
+
+TPunchMenuState PunchMenuState(const TSITeilnSatz &card, int line)
+{
+    const int index = line - 1;
+    TPunchMenuState state;
+    if (index >= card.Punches.Count())
+        return state;
+    state.Opens = true;
+    state.Insert = CanInsertPunch(card);
+    state.Edit = state.Delete = index >= 0;
+    return state;
+}
+
+TPunchDialogPreset PunchDialogPreset(const TSITeilnSatz &card, int index, bool insert)
+{
+    if (insert || index < 0 || index >= card.Punches.Count())
+        return {QStringLiteral("Stempel einfuegen"), 0, NullPunchTime};
+    return {QStringLiteral("Stempel bearbeiten"), card.Punches[index]->Code, card.Punches[index]->Time};
+}
+
+int ApplyPunchDialog(TSITeilnSatz &card, int index, bool insert, int code, WKZeit time)
+{
+    if (!insert) {
+        ReplacePunch(card, index, code, time);
+        return -1;
+    }
+    const int at = InsertPunchAfter(card, index, code, time);
+    return at >= 0 ? at + 1 : -1;
+}
+
+TPunchLineMark PunchLineMark(const QString &lineText, bool reference)
+{
+    if (reference)
+        return TPunchLineMark::Reference;
+    const QStringList parts = lineText.split(QLatin1Char('\t'));
+    if (parts.size() < 3 || parts[2].isEmpty())
+        return TPunchLineMark::NoTime;
+    if (parts[0].isEmpty())
+        return TPunchLineMark::NotOnCourse;
+    return TPunchLineMark::Plain;
+}
+
+TEvalCommandState EvalCommandState(bool changed, bool moveMode, bool emitCards, bool sorted)
+{
+    TEvalCommandState state;
+    state.Commands = !changed && !moveMode;
+    state.CheckPunches = state.Commands && !emitCards;
+    state.TeamSearch = !changed && sorted;
+    state.ChipSearch = !changed;
+    state.PostCancel = !moveMode;
+    state.TimeFormat = !changed;
+    return state;
 }
 
 int FindReferencePunch(const TSITeilnSatz &card)

@@ -8,6 +8,8 @@
 
 #include "devices/cards/SIKarten.h"
 
+#include <QString>
+
 namespace rdesk {
 
 // True while another punch fits on the card.
@@ -36,6 +38,59 @@ enum class TCountResult {
 // is placed before the first punch of a later course position, or last. The
 // card's course positions are those of its last punch check.
 TCountResult CountControl(TSITeilnSatz &card, int code, bool cardEmpty, int *insertedAt = nullptr);
+
+// The message of a count of a control that was refused ("" when none).
+QString CountControlMessage(TCountResult result);
+
+// The punch menu ("Aendern", "Einfuegen", "LoeschenDel") on line `line` of
+// the punch list: line 0 is the empty first line, then one line per punch,
+// then the missing controls, on which the menu does not open.
+struct TPunchMenuState
+{
+    bool Opens = false;
+    bool Edit = false;
+    bool Insert = false;
+    bool Delete = false;
+};
+TPunchMenuState PunchMenuState(const TSITeilnSatz &card, int line);
+
+// The punch dialog of "Aendern" (`insert` false: punch `index` as it is) or
+// "Einfuegen" (an empty code and the null time): its caption (untranslated)
+// and what it shows.
+struct TPunchDialogPreset
+{
+    QString Caption;
+    int Code = 0;
+    WKZeit Time = NoTime;
+};
+TPunchDialogPreset PunchDialogPreset(const TSITeilnSatz &card, int index, bool insert);
+
+// Applies the dialog's answer: replaces punch `index`, or inserts after it
+// (first for -1). The punch list line to select afterwards (-1: keep).
+int ApplyPunchDialog(TSITeilnSatz &card, int index, bool insert, int code, WKZeit time);
+
+// How a line of the punch list is drawn: the Emit reference punch, a line
+// without time (a missing control), a punch that is not on the course, or
+// plain. `lineText` is the line as the card record lists it (position, tab,
+// code, tab, time).
+enum class TPunchLineMark { Plain, Reference, NoTime, NotOnCourse };
+TPunchLineMark PunchLineMark(const QString &lineText, bool reference);
+
+// Which commands of the evaluation window are open: while the record is
+// changed or a chip is being moved, the reports, actions, quick results,
+// settings and the chip commands wait; the check punch test needs a
+// SportIdent card; the team search a sort order; Post and Cancel are closed
+// while a chip is moved.
+struct TEvalCommandState
+{
+    bool Commands = false;     // reports, actions, quick results, settings, chip delete and move
+    bool CheckPunches = false; // "Pruefstempel ueberpruefen"
+    bool TeamSearch = false;   // "Staffel suchen"
+    bool ChipSearch = false;   // "Chip suchen"
+    bool PostCancel = false;   // "Speichern", "Abbrechen"
+    bool TimeFormat = false;   // the time format and the absolute times
+};
+TEvalCommandState EvalCommandState(bool changed, bool moveMode, bool emitCards, bool sorted);
 
 // The reference punch of an Emit card: scanning from the last punch back,
 // the first punch of code 250 whose time is the card's check time; -1 when

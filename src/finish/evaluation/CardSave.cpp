@@ -3,9 +3,11 @@
 #include "finish/readout/FinishRule.h"
 
 #include "data/Allgemein.h"
+#include "data/Lookups.h"
 #include "data/PmMLComp.h"
 #include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
+#include "data/TableChecks.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -205,6 +207,93 @@ bool LoadRunnerCard(TEvalTables &t, const TEvalSettings &settings, TDBSITeilnSat
     card.SetStartFinish(start, TimeOf(t.Teiln, QStringLiteral("Ziel%1").arg(leg)));
     card.CheckPunches();
     return true;
+}
+
+QString NoCourseText()
+{
+    return QStringLiteral("- Keine Bahn definiert fuer diese Kategorie -");
+}
+
+namespace {
+
+// The course panel of the runner on which `t.TeilnSt` stands.
+void showCourse(TEvalTables &t, db::DataSet &bahnen, const TSITeilnSatz &card, TEvalShown &shown)
+{
+    shown.CourseText = Translate(NoCourseText());
+    if (card.CourseCodes.IsEmpty())
+        return;
+    const int bahnNr = IntOf(t.Kat, QStringLiteral("BahnNr%1").arg(shown.Leg));
+    const QString var = t.TeilnSt.FieldByName(QStringLiteral("Var")).AsString();
+    QString bez;
+    if (bahnen.Locate(QStringLiteral("BahnNr"), bahnNr))
+        bez = bahnen.FieldByName(QStringLiteral("Bez")).AsString();
+    double km = 0;
+    int hm = 0, controls = 0;
+    RlyWKDaten->BahnTeilData(bahnNr, t.BahnTeil, var, km, hm, controls);
+    shown.CourseText = var + QStringLiteral(" / ") + bez;
+    shown.CourseKm = QString::number(km, 'f', 1);
+    shown.CourseHm = QString::number(hm);
+    shown.CourseLines = QStringList{QString()};
+    for (int i = 0; i < card.CourseCodes.Count(); ++i)
+        shown.CourseLines << QString::number(i + 1) + QLatin1Char('\t') + card.CourseCodes.Text(i);
+}
+
+} // namespace
+
+TEvalShown ShowRunner(TEvalTables &t, db::DataSet &bahnen, const TEvalSettings &settings, int nameLayout,
+                      TDBSITeilnSatz &card, int runnerId)
+{
+    if (!LoadRunnerCard(t, settings, card, runnerId))
+        throw EUserError(Translate(QStringLiteral("Datenbank inkonsistent")));
+    TEvalShown shown;
+    shown.RunnerId = runnerId;
+    shown.TeamId = IntOf(t.Teiln, QStringLiteral("IdNr"));
+    shown.Leg = IntOf(t.TeilnSt, QStringLiteral("LNr"));
+    shown.Chip = IntOf(t.TeilnSt, QStringLiteral("SIKartenNr"));
+    shown.Name = PersonName(t.TeilnSt, nameLayout);
+    showCourse(t, bahnen, card, shown);
+    shown.Ziel = TimeOf(t.Teiln, QStringLiteral("Ziel%1").arg(shown.Leg));
+    shown.Start = RlyWKDaten->LegStartTime(shown.Leg, t.Teiln, t.Kat);
+    shown.LegTime = RlyWKDaten->LegResult(shown.Leg, t.Teiln, t.Kat, shown.Status);
+    return shown;
+}
+
+bool InputEmpty(const TSITeilnSatz &card, const TEvalEdits &edits)
+{
+    if (edits.FinishPunch && IsValidTime(*edits.FinishPunch))
+        return false;
+    return CardIsEmpty(card);
+}
+
+TCardVerdict CardVerdict(const TSITeilnSatz &card, const TEvalEdits &edits)
+{
+    if (InputEmpty(card, edits))
+        return TCardVerdict::Missing;
+    return card.Mispunched ? TCardVerdict::Mispunched : TCardVerdict::OK;
+}
+
+int StatusFollowingCheck(bool mispunched, int status)
+{
+    if (mispunched)
+        return 3;
+    return status == 3 ? 0 : status;
+}
+
+TEvalSaveInput SaveInputOf(const TEvalShown &shown, const TSITeilnSatz &card, const TEvalEdits &edits, int status,
+                           const TEvalSettings &settings, bool moveMode)
+{
+    TEvalSaveInput in;
+    in.RunnerId = shown.RunnerId;
+    in.TeamId = shown.TeamId;
+    in.Leg = shown.Leg;
+    in.CardEmpty = InputEmpty(card, edits);
+    in.FinishFromCard = settings.FinishFromCard();
+    in.Start = shown.Start;
+    in.CardFinish = edits.FinishPunch.value_or(card.FinishRec.Time);
+    in.TypedFinish = edits.Finish.value_or(shown.Ziel);
+    in.Status = status;
+    in.MoveMode = moveMode;
+    return in;
 }
 
 void SaveMovedRunner(TEvalTables &t, const TEvalSettings &settings, int runnerId, double now,

@@ -15,12 +15,15 @@
 #include "devices/cards/SIKartenDB.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace rdesk {
 
 namespace db {
+class DataSet;
 class Table;
 }
 
@@ -65,6 +68,63 @@ struct TEvalSaveInput
     int Status = 0;             // 0..9; below 0: keep the stored status
     bool MoveMode = false;      // saved by a chip move or swap
 };
+
+// What the window shows of the runner on display, read from the tables when
+// he is shown. The card record beside it holds his card.
+struct TEvalShown
+{
+    int RunnerId = -1;
+    int TeamId = -1;
+    int Leg = -1;
+    int Chip = -1;               // SIKartenNr of the runner (-1 none)
+    QString Name;                // in the chosen name layout
+    QString CourseText;          // variant " / " course name, or the no-course text
+    QString CourseKm;            // the length with one decimal ("" without course)
+    QString CourseHm;            // the climb ("" without course)
+    QStringList CourseLines;     // an empty first line, then "i\tcode" per control
+    WKZeit Start = NoTime;       // the leg's start
+    WKZeit Ziel = NoTime;        // the team's finish of the leg as stored
+    WKZeit LegTime = NoTime;
+    int Status = 0;              // the leg's status as stored (0..9)
+};
+
+// The user's changes to the runner on display since he was shown. A save
+// takes a typed time only where the user typed it and keeps every other
+// value as stored, so a time format shorter than a stored time (no seconds,
+// no tenths) never cuts it.
+struct TEvalEdits
+{
+    std::optional<WKZeit> FinishPunch; // the card's finish punch
+    std::optional<WKZeit> Finish;      // the team's finish of the leg
+};
+
+// The text of a course without controls (untranslated).
+QString NoCourseText();
+
+// Loads the stored card of runner `runnerId` into `card` (LoadRunnerCard)
+// and what the window shows of him: `bahnen` gives the course's name, the
+// name is in `nameLayout`. Raises EUserError ("Datenbank inkonsistent")
+// when the runner, his team or his leg is missing.
+TEvalShown ShowRunner(TEvalTables &tables, db::DataSet &bahnen, const TEvalSettings &settings, int nameLayout,
+                      TDBSITeilnSatz &card, int runnerId);
+
+// True when nothing of a card is on display: no special punch time, no read
+// or edit time, no punch, and no finish punch typed.
+bool InputEmpty(const TSITeilnSatz &card, const TEvalEdits &edits);
+
+// The verdict of the card on display.
+enum class TCardVerdict { Missing, Mispunched, OK };
+TCardVerdict CardVerdict(const TSITeilnSatz &card, const TEvalEdits &edits);
+
+// The status after a punch change of a changed record: a mispunch makes it
+// "Fehlst" (3); a clean card turns "Fehlst" into "OK" (0) and keeps others.
+int StatusFollowingCheck(bool mispunched, int status);
+
+// The save of the runner on display with the chosen `status`: the card's
+// finish punch and the team's finish as typed where the user typed them,
+// else as stored.
+TEvalSaveInput SaveInputOf(const TEvalShown &shown, const TSITeilnSatz &card, const TEvalEdits &edits, int status,
+                           const TEvalSettings &settings, bool moveMode);
 
 // True when the times of `punches` (card order) are out of order against
 // each other, against the leg start or against the finish. A punch with the

@@ -2,6 +2,7 @@
 
 #include "finish/readout/FinishRule.h"
 
+#include "data/Lookups.h"
 #include "data/NavWKDatenArchiv.h"
 #include "data/PmMLComp.h"
 #include "data/RlyResults.h"
@@ -67,6 +68,28 @@ void deleteReserve(TEvalTables &t, int runnerId, int teamId)
         t.Teiln.Delete();
 }
 
+// The leg a card has left: no finish, status OK, and no changeover from it
+// (the mass-start marker and the start of a restart leg stay).
+void leaveLeg(TEvalTables &t, int teamId, int leg)
+{
+    if (leg < 1 || leg > MaxLegs)
+        return;
+    if (!LocateId(t.Teiln, teamId))
+        inconsistent();
+    int restart = -1;
+    if (t.Kat.Locate(QStringLiteral("KatNr"), IntOf(t.Teiln, QStringLiteral("KatNr"))))
+        restart = IntOf(t.Kat, QStringLiteral("RestartStr"));
+    EditFresh(t.Teiln, teamId);
+    t.Teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg)).SetAsInteger(NoTime);
+    t.Teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(0);
+    if (leg < MaxLegs) {
+        const QString next = QStringLiteral("Start%1").arg(leg + 1);
+        if (TimeOf(t.Teiln, next) != MassStartMarker && !(restart > 0 && restart == leg + 1))
+            t.Teiln.FieldByName(next).SetAsInteger(NoTime);
+    }
+    t.Teiln.Post();
+}
+
 int teamOf(TEvalTables &t, int runnerId)
 {
     if (!LocateId(t.TeilnSt, runnerId))
@@ -95,6 +118,28 @@ void inOneTransaction(TEvalTables &t, F writes)
 
 } // namespace
 
+TChipSource ChipSourceOf(TEvalTables &t, db::DataSet &club, int runnerId)
+{
+    TChipSource source;
+    const int teamId = teamOf(t, runnerId);
+    source.RunnerId = runnerId;
+    source.TeamId = teamId;
+    source.Leg = IntOf(t.TeilnSt, QStringLiteral("LNr"));
+    source.Chip = IntOf(t.TeilnSt, SIKartenNr);
+    if (!LocateId(t.Teiln, teamId))
+        inconsistent();
+    source.StartNr = IntOf(t.Teiln, QStringLiteral("StartNr"));
+    source.TeamText = TeamDisplayName(t.Teiln, club);
+    return source;
+}
+
+TMoveTarget MoveTargetOf(TEvalTables &t, const TChipSource &source, int targetId)
+{
+    if (targetId <= 0 || targetId == source.RunnerId)
+        return TMoveTarget::Source;
+    return HasStoredCard(t, targetId) ? TMoveTarget::WithCard : TMoveTarget::WithoutCard;
+}
+
 bool IsReserveTeam(TEvalTables &t, int teamId)
 {
     return LocateId(t.Teiln, teamId) && IntOf(t.Teiln, QStringLiteral("KatNr")) == ReserveKatNr;
@@ -121,22 +166,9 @@ void DeleteChip(TEvalTables &t, const TEvalSettings &settings, int runnerId, boo
         if (!keepChipNumber)
             setChip(t.TeilnSt, runnerId, -1);
         stepDone(step, "runner");
-        if (!settings.FinishFromCard() || leg < 1 || leg > MaxLegs)
+        if (!settings.FinishFromCard())
             return;
-        if (!LocateId(t.Teiln, teamId))
-            inconsistent();
-        int restart = -1;
-        if (t.Kat.Locate(QStringLiteral("KatNr"), IntOf(t.Teiln, QStringLiteral("KatNr"))))
-            restart = IntOf(t.Kat, QStringLiteral("RestartStr"));
-        EditFresh(t.Teiln, teamId);
-        t.Teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg)).SetAsInteger(NoTime);
-        t.Teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(0);
-        if (leg < MaxLegs) {
-            const QString next = QStringLiteral("Start%1").arg(leg + 1);
-            if (TimeOf(t.Teiln, next) != MassStartMarker && !(restart > 0 && restart == leg + 1))
-                t.Teiln.FieldByName(next).SetAsInteger(NoTime);
-        }
-        t.Teiln.Post();
+        leaveLeg(t, teamId, leg);
         stepDone(step, "team");
     });
 }
@@ -156,13 +188,8 @@ void MoveChip(TEvalTables &t, const TEvalSettings &settings, const TChipSource &
         stepDone(step, "runners");
         if (IsReserveTeam(t, source.TeamId)) {
             deleteReserve(t, source.RunnerId, source.TeamId);
-        } else if (source.Leg >= 1 && source.Leg <= MaxLegs) {
-            if (!LocateId(t.Teiln, source.TeamId))
-                inconsistent();
-            EditFresh(t.Teiln, source.TeamId);
-            t.Teiln.FieldByName(QStringLiteral("Ziel%1").arg(source.Leg)).SetAsInteger(NoTime);
-            t.Teiln.FieldByName(QStringLiteral("NcKen%1").arg(source.Leg)).SetAsInteger(0);
-            t.Teiln.Post();
+        } else {
+            leaveLeg(t, source.TeamId, source.Leg);
         }
         stepDone(step, "source team");
         SaveMovedRunner(t, settings, targetId, now, step);

@@ -22,6 +22,15 @@ struct TChipSource
 
 using TStepHook = std::function<void(const char *)>;
 
+// The source of a move of runner `runnerId`'s chip (`club` gives the team's
+// text).
+TChipSource ChipSourceOf(TEvalTables &tables, db::DataSet &club, int runnerId);
+
+// Where a chip move or swap is aimed: back at the source runner (nothing is
+// done), at a runner without stored card, or at one with a card.
+enum class TMoveTarget { Source, WithoutCard, WithCard };
+TMoveTarget MoveTargetOf(TEvalTables &tables, const TChipSource &source, int targetId);
+
 // True when the team `teamId` is a reserve place.
 bool IsReserveTeam(TEvalTables &tables, int teamId);
 // True when runner `runnerId` has a stored card.
@@ -36,8 +45,10 @@ void DeleteChip(TEvalTables &tables, const TEvalSettings &settings, int runnerId
 
 // Moves the card of `source` to runner `targetId` (a card the target had is
 // deleted), then saves the target. The source runner loses its chip number;
-// a reserve source goes with its team, any other source team has the leg's
-// finish and status cleared. Nothing happens when the target is the source.
+// a reserve source goes with its team; any other source leg is left as a
+// deleted chip leaves it: finish and status cleared, and the next leg's
+// start with them (the mass-start marker and the start of a restart leg
+// stay). Nothing happens when the target is the source.
 void MoveChip(TEvalTables &tables, const TEvalSettings &settings, const TChipSource &source, int targetId,
               double now, const TStepHook &step = {});
 

@@ -1,10 +1,11 @@
 #include "finish/evaluation/EvalReport.h"
 
 #include "data/Lookups.h"
+#include "data/PmMLComp.h"
 #include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
 #include "data/TableChecks.h"
-#include "devices/cards/SIKarten.h"
+#include "devices/cards/SIKartenDB.h"
 #include "platform/db/Table.h"
 #include "report/RptGrids.h"
 
@@ -128,6 +129,104 @@ void AddMissingTimeRow(const TReportGrid &grid, const TSITeilnSatz &card, int fi
 {
     fillRow(grid, first, card.ExtraPunches.Count(), row,
             [&card](int i) { return QString(ItalicCellCode) + card.ExtraPunchTimeText(i); });
+}
+
+QString ReportModeTitle(int mode, bool editedOnly)
+{
+    switch (mode) {
+    case BatchChips:
+        return editedOnly ? QStringLiteral("Manuell bearbeitete Chips") : QStringLiteral("Chips");
+    case BatchFehlstempel:
+        return QStringLiteral("Fehlstempel");
+    case BatchPostenWerten:
+        return QStringLiteral("Posten werten");
+    case BatchCodeKontrolle:
+        return QStringLiteral("Code-Kontrolle");
+    case BatchCheckStempel:
+        return QStringLiteral("Pruefstempel ueberpruefen");
+    default:
+        return QString();
+    }
+}
+
+bool ReportAsksRange(int mode)
+{
+    return mode == BatchChips || mode == BatchFehlstempel || mode == LabelMarkedRunners;
+}
+
+TBatchSettings BatchSettingsOf(const TEvalSettings &settings, int nameLayout, bool editedOnly)
+{
+    TBatchSettings s;
+    s.TimeFormat = settings.TimeFormat;
+    s.ShowClockTime = settings.ShowClockTime;
+    s.ZeroTime = settings.ZeroTime;
+    s.ZeroDate = settings.ZeroDate;
+    s.NameLayout = nameLayout;
+    s.EditedOnly = editedOnly;
+    s.Options = settings.Options;
+    return s;
+}
+
+TProtocolSettings LabelSettingsOf(const TEvalSettings &settings, int nameLayout)
+{
+    TProtocolSettings s;
+    s.TimeFormat = settings.TimeFormat;
+    s.Absolute = settings.ShowClockTime;
+    s.ZeroTime = settings.ZeroTime;
+    s.NameLayout = nameLayout;
+    s.Options = settings.Options;
+    return s;
+}
+
+TEvalReportSource ReportSourceOf(db::DataSet &team, db::Table &runners, db::DataSet &kat, db::DataSet &club,
+                                 const TEvalSettings &settings, int nameLayout, int reportMode)
+{
+    TEvalReportSource source{team, runners, kat, club};
+    source.ReportMode = reportMode;
+    source.TimeFormat = settings.TimeFormat;
+    source.Absolute = settings.ShowClockTime;
+    source.ZeroTime = settings.ZeroTime;
+    source.NameLayout = nameLayout;
+    return source;
+}
+
+QList<TLabelRunner> LabelRunners(const QList<int> &marked, db::Table &runners, db::DataSet &cards)
+{
+    QList<TLabelRunner> out;
+    for (const int runner : marked) {
+        if (!runners.Locate(QStringLiteral("IdNr"), runner) || !LocateCard(runner, cards))
+            continue;
+        out.append({runner, intOf(runners, QStringLiteral("StIdNr")), intOf(runners, QStringLiteral("LNr"))});
+    }
+    return out;
+}
+
+QString TeamResultText(int status, WKZeit total, int timeFormat)
+{
+    if (status == 0 && total >= NoTime)
+        return Translate(QStringLiteral("Unvollstaendig"));
+    return FormatStatusOrTime(total, status, timeFormat);
+}
+
+QColor TeamResultColor(int status, WKZeit total, bool massStart)
+{
+    if (status == 0 && total >= NoTime)
+        return QColor(0xFF, 0x00, 0xFF);
+    if (status >= 2)
+        return QColor(0xFF, 0x00, 0x00);
+    if (massStart || status == 1)
+        return QColor(0x00, 0x80, 0x00);
+    return {};
+}
+
+QColor LegColor(int leg)
+{
+    static const QColor colors[12] = {
+        QColor(0x00, 0x00, 0x80), QColor(0x80, 0x00, 0x00), QColor(0x00, 0x80, 0x00), QColor(0x80, 0x00, 0x80),
+        QColor(0x00, 0x80, 0x80), QColor(0xFF, 0x00, 0x00), QColor(0x00, 0x00, 0xFF), QColor(0x80, 0x80, 0x00),
+        QColor(0x00, 0xFF, 0x00), QColor(0xFF, 0x00, 0xFF), QColor(0x00, 0xFF, 0xFF), QColor(0x00, 0x00, 0x00),
+    };
+    return colors[((leg % 12) + 12) % 12];
 }
 
 } // namespace rdesk

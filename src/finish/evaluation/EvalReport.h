@@ -2,10 +2,18 @@
 // The report cells of the card evaluation's lists: one row of runner data
 // (layout line 1) and rows of punch codes and punch times (layout line 2,
 // every column with the punch field id). They only fill rows of the report
-// grid; the callers add the rows and change no table.
+// grid; the callers add the rows and change no table. Beside them what the
+// window's reports and labels are run with (titles, settings, the runners
+// of the quick-result labels) and the cells of its team grid.
+
+#include "finish/evaluation/CardSave.h"
+#include "finish/readout/CardProtocol.h"
+#include "finish/reports/CardBatchChecks.h"
 
 #include "data/WKZeit.h"
 
+#include <QColor>
+#include <QList>
 #include <QString>
 
 namespace rdesk {
@@ -56,5 +64,44 @@ void AddPunchTimeRow(const TReportGrid &grid, const TSITeilnSatz &card, int firs
 // The same over the card's second list (index from 0), in italics with "*".
 void AddMissingCodeRow(const TReportGrid &grid, const TSITeilnSatz &card, int &first, QString &row);
 void AddMissingTimeRow(const TReportGrid &grid, const TSITeilnSatz &card, int first, QString &row);
+
+// The report modes of the quick-result labels: the runner on display, the
+// runners marked in the range dialog.
+constexpr int LabelCurrentRunner = 11;
+constexpr int LabelMarkedRunners = 12;
+
+// The title of report mode `mode` (untranslated; "" for the label modes).
+QString ReportModeTitle(int mode, bool editedOnly);
+// True for the modes that ask for the runners first (the range dialog):
+// the chips, the mispunches and the marked runners' labels.
+bool ReportAsksRange(int mode);
+// The settings of a batch run and of the quick-result labels.
+TBatchSettings BatchSettingsOf(const TEvalSettings &settings, int nameLayout, bool editedOnly);
+TProtocolSettings LabelSettingsOf(const TEvalSettings &settings, int nameLayout);
+// The source of the runner rows over the report cursors.
+TEvalReportSource ReportSourceOf(db::DataSet &team, db::Table &runners, db::DataSet &kat, db::DataSet &club,
+                                 const TEvalSettings &settings, int nameLayout, int reportMode);
+
+// A runner whose quick-result section is printed.
+struct TLabelRunner
+{
+    int RunnerId = -1;
+    int TeamId = -1;
+    int Leg = -1;
+    bool operator==(const TLabelRunner &) const = default;
+};
+// The runners of `marked` (IdNr, in this order) that have a stored card.
+QList<TLabelRunner> LabelRunners(const QList<int> &marked, db::Table &runners, db::DataSet &cards);
+
+// The team grid's result cell: "Unvollstaendig" (translated) for status 0
+// without a total, else the status or the total in `timeFormat`.
+QString TeamResultText(int status, WKZeit total, int timeFormat);
+// Its background: fuchsia for an incomplete team (status 0, no total), red
+// for status 2 and above, green for status 0 or 1 with the mass-start flag
+// or status 1; invalid: the grid's normal colour.
+QColor TeamResultColor(int status, WKZeit total, bool massStart);
+// The colour of leg `leg` (index leg mod 12) for the runner's leg, chip and
+// name.
+QColor LegColor(int leg);
 
 } // namespace rdesk

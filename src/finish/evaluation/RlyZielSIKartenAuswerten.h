@@ -7,11 +7,17 @@
 // control as punched, chooses the Emit reference punch, and deletes, moves
 // or swaps chips.
 //
-// The rules live in logic units without widgets: CardSave (checks and the
-// save in one transaction), CardEdit (punch edits) and ChipMove (delete,
-// move, swap, each one transaction). The window reads and writes through
-// cursors of its own (CardTeilnDB, RptTeilnStDB), so that the team grid and
-// the team's runner cursor keep their places while it writes.
+// The window holds the window: its form (RlyZielSIKartenAuswerten.ui), its
+// menus and what it shows; its chip commands are in EvalWindowChips.cpp, its
+// report, batch and label commands in EvalWindowReports.cpp. The rules live
+// in the units beside it: CardSave
+// (the runner shown, the user's changes, the checks and the save in one
+// transaction), CardEdit (punch edits, the punch menu and which commands
+// are open), ChipMove (delete, move, swap, each one transaction) and
+// EvalReport (report cells, report and label settings, the team grid's
+// cells). The window reads and writes through cursors of its own
+// (CardTeilnDB, RptTeilnStDB), so that the team grid and the team's runner
+// cursor keep their places while it writes.
 //
 // A leg status the status list cannot show (6 to 9, the event's own) is
 // shown as an extra item and kept unless the user chooses another.
@@ -27,23 +33,19 @@
 #include <functional>
 #include <memory>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
+class QAction;
 class QMenu;
-class QPushButton;
 class QToolButton;
 class QWidget;
+
+namespace Ui {
+class TRlyZielSIKartenAuswertenForm;
+}
 
 namespace rdesk {
 
 class TBatchProgressBox;
 class TBereichRlyZielProtForm;
-class TPmNameLayoutCombo;
-class TPmWKZeitAbsCombo;
-class TPmWKZeitEdit;
-class TPmWKZeitTypCombo;
 class TSIStempelForm;
 
 class TRlyZielSIKartenAuswertenForm : public TChildForm
@@ -123,8 +125,6 @@ public:
     // The report and batch commands: report mode `mode` (1 to 5) with its
     // title; modes 1 and 2 ask for the runners in the range dialog first.
     void RunReport(int mode, bool editedOnly = false);
-    // The title of report mode `mode` (untranslated).
-    static QString ReportModeTitle(int mode, bool editedOnly);
     // The range dialog of the card reports (null when its tables could not
     // be opened).
     TBereichRlyZielProtForm *RangeDialog() const { return m_range; }
@@ -136,6 +136,9 @@ public:
     bool MoveMode() const { return m_moveMode; }
     const TChipSource &MoveSource() const { return m_source; }
     TDBSITeilnSatz &Card() const { return *m_card; }
+    // The runner on display as shown, and the user's changes since.
+    const TEvalShown &Shown() const { return m_shown; }
+    TEvalEdits Edits() const;
     int ReferenceIndex() const { return m_refIndex; }
     int RunnerId() const;
     int TeamId() const;
@@ -145,13 +148,6 @@ public:
     // The selected punch index (list line - 1; -1 for the empty first line
     // or no selection).
     int PunchIndex() const;
-    // The colour of leg `leg` (index leg mod 12).
-    static QColor LegColor(int leg);
-    // The background of the team result cell: fuchsia for an incomplete
-    // team (status 0, no total), red for status 2 and above, green for
-    // status 0 or 1 with the mass-start flag or status 1; invalid: the
-    // grid's normal colour.
-    static QColor TeamResultColor(int status, WKZeit total, bool massStart);
     // The colour of punch list line `line` (invalid: the normal text colour).
     QColor PunchLineColor(int line) const;
     // The punch menu's state for line `line`: false when the line is a
@@ -179,30 +175,8 @@ public:
     QList<int> LastLabelRunners;
 
     // ---- Controls ----------------------------------------------------------------------------
-    TPmWKZeitTypCombo *fld_RptzeitFormat = nullptr;
-    TPmWKZeitAbsCombo *fld_StartZeitAbs = nullptr;
-    TPmNameLayoutCombo *fld_NameLayout = nullptr;
-    TPmDBGrid *ChildDBGrid = nullptr;
-    QLineEdit *fld_LNr = nullptr, *fld_SIKartenNr = nullptr, *fld_Name = nullptr;
-    QToolButton *btn_TeilnStUp = nullptr, *btn_TeilnStDown = nullptr;
-    QLineEdit *fld_BahnName = nullptr, *fld_BahnKm = nullptr, *fld_BahnHm = nullptr;
-    QListWidget *fld_BahnCode = nullptr;
-    QLineEdit *fld_StartCodenr = nullptr, *fld_ZielCodenr = nullptr, *fld_CheckCodeNr = nullptr,
-              *fld_ClearCodeNr = nullptr;
-    TPmWKZeitEdit *fld_StartStempel = nullptr, *fld_ZielStempel = nullptr, *fld_CheckStempel = nullptr,
-                  *fld_ClearStempel = nullptr;
-    QLabel *lbl_StartStempel = nullptr, *lbl_ZielStempel = nullptr, *lbl_CheckStempel = nullptr,
-           *lbl_ClearStempel = nullptr;
-    QListWidget *fld_Stempel = nullptr;
-    QLabel *fld_IsFehlstempel = nullptr;
-    QLineEdit *fld_Lesezeit = nullptr, *fld_Manuellzeit = nullptr;
-    QToolButton *btn_Switch250Up = nullptr, *btn_Switch250Down = nullptr;
-    TPmWKZeitEdit *fld_Start = nullptr, *fld_Ziel = nullptr, *fld_Zeit = nullptr;
-    QComboBox *fld_NCKen = nullptr;
-    QWidget *SICardMovePanel = nullptr;
-    QLabel *fld_QuellSIKartenNR = nullptr, *fld_QuellStartNr = nullptr, *fld_QuellLNr = nullptr,
-           *fld_QuellClub = nullptr;
-    QPushButton *btn_Verschieben = nullptr, *btn_Tauschen = nullptr, *btn_Abbrechen = nullptr;
+    // The form (RlyZielSIKartenAuswerten.ui).
+    std::unique_ptr<Ui::TRlyZielSIKartenAuswertenForm> ui;
 
     QMenu *StempelMenu = nullptr;
     QAction *miStempelAendern = nullptr, *miStempelEinfuegen = nullptr, *miStempelLoeschen = nullptr;
@@ -226,22 +200,33 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildForm();
+    void buildMenus();
+    void buildReportCommands();
+    void connectForm();
+    void timeFormatChosen();
+    void nameLayoutChosen();
+    void punchDoubleClicked();
     void setupGrid();
     void clearDisplay();
+    void showShown();
+    void showSpecialPunches();
     void fillStatus(int status);
     void markChanged();
     void finishEdit();
-    void savePunchesFromDialog(int index, bool insert);
+    void editPunch(int index, bool insert);
+    void punchesChanged();
     void endMove();
     void refreshCursors();
-    void locateRunner(int runnerId);
+    void keepTeamRow();
     TEvalTables tables();
     void checkSettings();
-    void buildReportCommands();
     void afterBatch();
 
     std::unique_ptr<TDBSITeilnSatz> m_card;
+    TEvalShown m_shown;
+    // The user typed into the card's finish punch / the team's finish.
+    bool m_typedFinishPunch = false;
+    bool m_typedFinish = false;
     TSIStempelForm *m_punchDialog = nullptr;
     bool m_emit = false;
     bool m_moveMode = false;

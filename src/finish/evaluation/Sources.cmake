@@ -10,6 +10,7 @@ list(APPEND FINISH_SOURCES
 )
 list(APPEND FINISH_SOURCES
   evaluation/RlyZielSIKartenAuswerten.cpp evaluation/RlyZielSIKartenAuswerten.h
+  evaluation/RlyZielSIKartenAuswerten.ui evaluation/EvalWindowChips.cpp evaluation/EvalWindowReports.cpp
   evaluation/EvaluationRegister.cpp evaluation/EvaluationRegister.h
 )
 list(APPEND FINISH_SOURCES

@@ -181,5 +181,56 @@ TEST(CardEditTest, ReferencePunchSwitchShiftsEveryTime)
     EXPECT_EQ(fresh->Punches[0]->Time, 9 * M);
 }
 
+TEST(CardEditTest, WhichCommandsAreOpen)
+{
+    struct Case
+    {
+        bool changed, moving, emitCards, sorted;
+        TEvalCommandState expected; // Commands, CheckPunches, TeamSearch, ChipSearch, PostCancel, TimeFormat
+    } cases[] = {
+        {false, false, false, true, {true, true, true, true, true, true}},
+        {false, false, true, false, {true, false, false, true, true, true}},
+        {true, false, false, true, {false, false, false, false, true, false}},
+        {false, true, false, true, {false, false, true, true, false, true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.changed << c.moving << c.emitCards << c.sorted);
+        const TEvalCommandState s = EvalCommandState(c.changed, c.moving, c.emitCards, c.sorted);
+        EXPECT_EQ(s.Commands, c.expected.Commands);
+        EXPECT_EQ(s.CheckPunches, c.expected.CheckPunches);
+        EXPECT_EQ(s.TeamSearch, c.expected.TeamSearch);
+        EXPECT_EQ(s.ChipSearch, c.expected.ChipSearch);
+        EXPECT_EQ(s.PostCancel, c.expected.PostCancel);
+        EXPECT_EQ(s.TimeFormat, c.expected.TimeFormat);
+    }
+}
+
+TEST(CardEditTest, PunchMenuAndLineMarks)
+{
+    auto card = makeCard({31, 32, 33}, {31, 39});
+    const QStringList lines = card->PunchLines();
+    ASSERT_EQ(lines.size(), 5); // the empty line, 31, 39, then 32 and 33 missing
+    // The empty first line: insert only; a punch: all three; a missing control: none.
+    const TPunchMenuState first = PunchMenuState(*card, 0), punch = PunchMenuState(*card, 2),
+                          missing = PunchMenuState(*card, 3);
+    EXPECT_TRUE(first.Opens && first.Insert && !first.Edit && !first.Delete);
+    EXPECT_TRUE(punch.Opens && punch.Insert && punch.Edit && punch.Delete);
+    EXPECT_FALSE(missing.Opens || missing.Insert || missing.Edit || missing.Delete);
+    EXPECT_EQ(PunchLineMark(lines[1], false), TPunchLineMark::Plain);
+    EXPECT_EQ(PunchLineMark(lines[2], false), TPunchLineMark::NotOnCourse);
+    EXPECT_EQ(PunchLineMark(lines[3], false), TPunchLineMark::NoTime);
+    EXPECT_EQ(PunchLineMark(lines[1], true), TPunchLineMark::Reference);
+    // "Aendern" shows the punch, "Einfuegen" an empty code and the null time.
+    const TPunchDialogPreset edit = PunchDialogPreset(*card, 1, false), insert = PunchDialogPreset(*card, 1, true);
+    EXPECT_EQ(edit.Caption, QStringLiteral("Stempel bearbeiten"));
+    EXPECT_EQ(edit.Code, 39);
+    EXPECT_EQ(edit.Time, 12 * M);
+    EXPECT_EQ(insert.Caption, QStringLiteral("Stempel einfuegen"));
+    EXPECT_EQ(insert.Code, 0);
+    EXPECT_EQ(insert.Time, NullPunchTime);
+    EXPECT_EQ(CountControlMessage(TCountResult::AlreadyPunched), QString());
+    EXPECT_FALSE(CountControlMessage(TCountResult::NotOnCourse).isEmpty());
+}
+
 } // namespace
 } // namespace rdesk::test

@@ -12,22 +12,14 @@ namespace {
 class CardSaveTest : public EvalFixture
 {
 protected:
-    // Loads runner `runnerId` and fills the save input as the window does.
-    TEvalSaveInput load(int runnerId)
+    // Shows runner `runnerId` and fills the save input as the window does,
+    // with what the user typed.
+    TEvalSaveInput load(int runnerId, const TEvalEdits &edits = {})
     {
         auto t = tables();
-        EXPECT_TRUE(LoadRunnerCard(t, settings, *record, runnerId));
-        TEvalSaveInput in;
-        in.RunnerId = runnerId;
-        in.TeamId = teilnSt.FieldByName("StIdNr").AsInteger();
-        in.Leg = teilnSt.FieldByName("LNr").AsInteger();
-        in.CardEmpty = CardIsEmpty(*record);
-        in.FinishFromCard = settings.FinishFromCard();
-        in.Start = RlyWKDaten->LegStartTime(in.Leg, teiln, kat);
-        in.CardFinish = record->FinishRec.Time;
-        in.TypedFinish = teiln.FieldByName(QStringLiteral("Ziel%1").arg(in.Leg)).AsInteger();
-        in.Status = teiln.FieldByName(QStringLiteral("NcKen%1").arg(in.Leg)).AsInteger();
-        return in;
+        const TEvalShown shown = ShowRunner(t, bahnen, settings, 0, *record, runnerId);
+        EXPECT_EQ(shown.RunnerId, runnerId);
+        return SaveInputOf(shown, *record, edits, shown.Status, settings, false);
     }
     void save(TEvalSaveInput in, const std::function<void(const char *)> &step = {})
     {
@@ -113,12 +105,13 @@ TEST_F(CardSaveTest, SaveRuleTable)
         setKat(c.katLegs == 10 ? 2 : 1, QStringLiteral("RestartStr"), c.restart);
         settings.Options.FinishType = c.finishType;
 
-        TEvalSaveInput in = load(runnerId);
-        EXPECT_EQ(in.CardEmpty, !c.withCard);
+        TEvalEdits edits;
         if (c.cardFinish != -1)
-            in.CardFinish = c.cardFinish;
+            edits.FinishPunch = c.cardFinish;
         if (c.typedFinish != -1)
-            in.TypedFinish = c.typedFinish;
+            edits.Finish = c.typedFinish;
+        TEvalSaveInput in = load(runnerId, edits);
+        EXPECT_EQ(in.CardEmpty, !c.withCard);
         in.Status = c.status;
         if (c.withCard && c.status > 0)
             messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
@@ -136,6 +129,37 @@ TEST_F(CardSaveTest, SaveRuleTable)
         }
         setKat(c.katLegs == 10 ? 2 : 1, QStringLiteral("RestartStr"), -1);
     }
+}
+
+TEST_F(CardSaveTest, ASaveKeepsWhatTheUserDidNotTypeToTheTenth)
+{
+    addTeam(1, {1001, 1002, 1003});
+    begin(true, 0);
+    // An SI-card 5: no code on its finish record; the finish at 60:35.4.
+    auto si5 = std::make_shared<TControlCard>(*siCard(1001, {31, 32, 33}, 60).SI);
+    si5->CardKind = 5;
+    si5->PunchCount = std::uint8_t(si5->PunchCount + 1);
+    si5->FinishRecord = {0, -1, ZeroTime + 60 * M + 354};
+    TWaitingCard w;
+    w.SI = si5;
+    read(w);
+    const WKZeit finish = 60 * M + 354;
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel1")), finish);
+    const QVariant stored = card(11, QStringLiteral("SIZiel"));
+
+    TEvalSaveInput in = load(11);
+    EXPECT_EQ(in.CardFinish, finish);
+    EXPECT_EQ(in.TypedFinish, finish);
+    save(in);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), finish);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), finish);
+    EXPECT_EQ(card(11, QStringLiteral("SIZiel")), stored);
+    // A finish punch the user typed is taken.
+    TEvalEdits typed;
+    typed.FinishPunch = 61 * M;
+    save(load(11, typed));
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), 61 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), 61 * M);
 }
 
 TEST_F(CardSaveTest, PunchOrderCheck)

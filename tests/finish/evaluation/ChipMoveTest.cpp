@@ -159,7 +159,7 @@ TEST_F(ChipMoveTest, MoveGivesTheCardToTheTargetAndSavesIt)
     EXPECT_EQ(runnerChip(11), -1);
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), NoTime);
     EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 0);
-    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), 60 * M); // the source's next start stays
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), NoTime); // no changeover from the leg the card left
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), 60 * M);
     EXPECT_EQ(teamInt(1, QStringLiteral("NcKen3")), 3);
     EXPECT_DOUBLE_EQ(card(13, QStringLiteral("SIManzeit")).toDouble(), Now);
@@ -173,6 +173,50 @@ TEST_F(ChipMoveTest, MoveGivesTheCardToTheTargetAndSavesIt)
     MoveChip(t, settings, source(12), 12, Now);
     EXPECT_EQ(snapshot(), before);
 }
+
+// The leg a chip was moved away from, beside the leg whose chip was deleted:
+// no finish, status OK, and the next start follows unless it is the
+// mass-start marker or the start of a restart leg.
+struct LeftLeg
+{
+    const char *name;
+    bool massStart;
+    bool restartLeg2;
+    WKZeit start2Team1, start2Team2; // Start2 of the moved and the deleted chip's teams after
+};
+
+class ChipMoveLeftLeg : public ChipMoveTest, public ::testing::WithParamInterface<LeftLeg>
+{
+};
+
+TEST_P(ChipMoveLeftLeg, AMovedChipLeavesItsLegAsADeletedChipDoes)
+{
+    const LeftLeg &c = GetParam();
+    setUpEvent();
+    if (c.massStart) {
+        setTeam(1, QStringLiteral("Start2"), MassStartMarker);
+        setTeam(2, QStringLiteral("Start2"), MassStartMarker);
+    }
+    if (c.restartLeg2)
+        setKat(1, QStringLiteral("RestartStr"), 2);
+    auto t = tables();
+    MoveChip(t, settings, source(11), 13, Now);
+    DeleteChip(t, settings, 21, true);
+    for (int teamId : {1, 2}) {
+        SCOPED_TRACE(teamId);
+        EXPECT_EQ(teamInt(teamId, QStringLiteral("Ziel1")), NoTime);
+        EXPECT_EQ(teamInt(teamId, QStringLiteral("NcKen1")), 0);
+    }
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), c.start2Team1);
+    EXPECT_EQ(teamInt(2, QStringLiteral("Start2")), c.start2Team2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChipMoveLeftLeg,
+    ::testing::Values(LeftLeg{"changeover", false, false, NoTime, NoTime},
+                      LeftLeg{"massStart", true, false, MassStartMarker, MassStartMarker},
+                      LeftLeg{"restartLeg", false, true, 60 * M, 65 * M}),
+    [](const ::testing::TestParamInfo<LeftLeg> &info) { return std::string(info.param.name); });
 
 TEST_F(ChipMoveTest, MoveFromAReservePlaceRemovesIt)
 {

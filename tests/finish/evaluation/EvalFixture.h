@@ -18,6 +18,9 @@ protected:
     void begin(bool useFinish = true, int finishType = 0)
     {
         start(useFinish, finishType);
+        RlyWKDaten->AttachTable(bahnen);
+        bahnen.SetTableName(QStringLiteral("Bahnen"));
+        bahnen.Open();
         settings.TimeFormat = 1;
         settings.ZeroTime = ZeroTime;
         settings.Options.UseFinish = useFinish;
@@ -41,6 +44,7 @@ protected:
     int cardChip(int id) { return card(id, QStringLiteral("SIKartenNr")).toInt(); }
     bool hasCardRow(int id) { return card(id, QStringLiteral("IdNr")).isValid(); }
 
+    db::Table bahnen;
     TEvalSettings settings;
     std::unique_ptr<TDBSITeilnSatz> record =
         std::make_unique<TDBSITeilnSatz>(-1, 1, 0, ZeroTime, false);

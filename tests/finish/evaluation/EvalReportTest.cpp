@@ -1,5 +1,6 @@
 // The report cells of the card evaluation: the runner row by field id and
-// report mode, and the punch rows in blocks of the layout's punch columns.
+// report mode, the punch rows in blocks of the layout's punch columns, and
+// the cells of the window's team grid.
 
 #include "EvalFixture.h"
 
@@ -156,6 +157,29 @@ TEST_F(EvalReportTest, PunchRowsFillTheLayoutsPunchColumnsBlockByBlock)
     first = 1;
     AddPunchCodeRow(grid, card, first, row);
     EXPECT_EQ(first, 1);
+}
+
+TEST(EvalReportCells, TeamResultCellAndLegColours)
+{
+    const QColor fuchsia(0xFF, 0x00, 0xFF), red(0xFF, 0x00, 0x00), green(0x00, 0x80, 0x00);
+    struct Case
+    {
+        int status;
+        WKZeit total;
+        bool massStart;
+        QColor color;
+    } cases[] = {
+        {0, NoTime, false, fuchsia}, {0, 90 * M, false, QColor()}, {0, 90 * M, true, green},
+        {1, NoTime, false, green},   {2, NoTime, false, red},      {3, 90 * M, true, red},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(TeamResultColor(c.status, c.total, c.massStart), c.color);
+    }
+    EXPECT_EQ(LegColor(1), QColor(0x80, 0x00, 0x00));  // maroon
+    EXPECT_EQ(LegColor(5), QColor(0xFF, 0x00, 0x00));  // red
+    EXPECT_EQ(LegColor(10), QColor(0x00, 0xFF, 0xFF)); // aqua
+    EXPECT_EQ(LegColor(12), LegColor(0));
 }
 
 } // namespace

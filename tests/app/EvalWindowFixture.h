@@ -1,18 +1,23 @@
 #pragma once
-// The card evaluation window "Chips auswerten" inside the real main window:
-// the shipped German language table, event 1 as the open event, the window
-// opened from "Wettkampftag" > "Chips auswerten", and helpers that read its
-// punch list and save screenshots.
+// The card evaluation window "Chips auswerten" inside the real main window as
+// the program composes it: every area's registration, the shipped German
+// language table and factory layouts, event 1 as the open event, the window
+// opened from "Wettkampftag" > "Chips auswerten" and made the active window;
+// helpers that read its punch list and save screenshots.
 
-#include "EvalFixture.h"
+#include "finish/evaluation/EvalFixture.h"
 
-#include "finish/evaluation/EvaluationRegister.h"
 #include "finish/evaluation/RlyZielSIKartenAuswerten.h"
 
+#include "ui_RlyZielSIKartenAuswerten.h"
+
+#include "app/AreaRegistration.h"
+#include "data/ShippedLayouts.h"
 #include "data/WKCfg.h"
 #include "frame/PmDBGrid.h"
 #include "frame/RlyMain.h"
 #include "platform/Paths.h"
+#include "support/KeyboardUser.h"
 #include "support/QtTestHelpers.h"
 
 #include <QAction>
@@ -64,6 +69,7 @@ protected:
         EXPECT_NE(window, nullptr);
         window->Now = [] { return 46100.5; };
         window->resize(1040, 700);
+        EXPECT_TRUE(showActive(*window));
         return *window;
     }
     void startMain()
@@ -76,17 +82,19 @@ protected:
         app->SetWKI(1);
         app->RptZFormat = TWKZeitTyp(MMMSS);
         app->StZAbs = false;
-        main = std::make_unique<TRlyMainForm>([](IAreaCommands &areas) { RegisterEvaluationWindows(areas); });
+        // The factory layouts, as the program installs them at its start.
+        InstallShippedLayouts(*app, QStringLiteral(RDESK_RESOURCES_DIR));
+        main = std::make_unique<TRlyMainForm>([](IAreaCommands &areas) { RegisterAreas(areas); });
         SetMainWindow(main.get());
         main->resize(1100, 760);
-        main->show();
+        EXPECT_TRUE(showActive(*main));
         main->UpdateMenus();
     }
     QStringList lines() const
     {
         QStringList out;
-        for (int i = 0; i < window->fld_Stempel->count(); ++i)
-            out << window->fld_Stempel->item(i)->text().section(QLatin1Char('\t'), 0, 1);
+        for (int i = 0; i < window->ui->fld_Stempel->count(); ++i)
+            out << window->ui->fld_Stempel->item(i)->text().section(QLatin1Char('\t'), 0, 1);
         return out;
     }
     static void screenshot(QWidget &w, const QString &name)
@@ -97,9 +105,9 @@ protected:
     // Moves the team grid down by `rows` with the arrow key, as the user does.
     void gridDown(int rows)
     {
-        window->ChildDBGrid->setFocus();
+        window->ui->ChildDBGrid->setFocus();
         for (int i = 0; i < rows; ++i)
-            QTest::keyClick(window->ChildDBGrid, Qt::Key_Down);
+            QTest::keyClick(window->ui->ChildDBGrid, Qt::Key_Down);
         QApplication::processEvents();
     }
 

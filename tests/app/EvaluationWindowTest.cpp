@@ -6,7 +6,7 @@
 
 #include "EvalWindowFixture.h"
 
-#include "finish/evaluation/EvaluationRegister.h"
+#include "finish/evaluation/EvalReport.h"
 #include "finish/evaluation/NavSICheckStempelDlg.h"
 #include "finish/evaluation/RlyZielSIKartenAuswerten.h"
 #include "finish/evaluation/SIInsertCodeDlg.h"
@@ -56,24 +56,24 @@ TEST_F(EvaluationWindowTest, MispunchedCardIsCorrectedThroughThePunchDialogAndSa
     TRlyZielSIKartenAuswertenForm &w = openFromMenu();
     EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Chips auswerten")));
     EXPECT_EQ(w.RunnerId(), 11);
-    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("Fehler"));
+    EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QStringLiteral("Fehler"));
     EXPECT_EQ(lines(), (QStringList{QString(), QStringLiteral("1\t31"), QStringLiteral("\t39"),
                                     QStringLiteral("3\t33"), QStringLiteral("\t32")}));
     EXPECT_EQ(w.PunchLineColor(2), QColor(0xFF, 0x00, 0x00));  // not on the course
     EXPECT_EQ(w.PunchLineColor(4), QColor(0xFF, 0x00, 0xFF));  // missing control
     EXPECT_FALSE(w.PunchLineColor(1).isValid());
-    EXPECT_EQ(w.fld_NCKen->currentText(), QStringLiteral("Fehlst"));
-    EXPECT_EQ(w.fld_BahnCode->count(), 4);
-    EXPECT_EQ(w.fld_LNr->palette().color(QPalette::Text), TRlyZielSIKartenAuswertenForm::LegColor(1));
-    EXPECT_EQ(TRlyZielSIKartenAuswertenForm::LegColor(1), QColor(0x80, 0x00, 0x00)); // maroon
-    EXPECT_EQ(TRlyZielSIKartenAuswertenForm::LegColor(10), QColor(0x00, 0xFF, 0xFF)); // aqua
+    EXPECT_EQ(w.ui->fld_NCKen->currentText(), QStringLiteral("Fehlst"));
+    EXPECT_EQ(w.ui->fld_BahnCode->count(), 4);
+    EXPECT_EQ(w.ui->fld_LNr->palette().color(QPalette::Text), LegColor(1));
+    EXPECT_EQ(LegColor(1), QColor(0x80, 0x00, 0x00)); // maroon
+    EXPECT_EQ(LegColor(10), QColor(0x00, 0xFF, 0xFF)); // aqua
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten.png"));
 
     // A missing-control line opens no menu.
     EXPECT_FALSE(w.PreparePunchMenu(4));
     // "Aendern" on the 39: the dialog, typed as the user does, gets 32.
-    w.fld_Stempel->setCurrentRow(2);
+    w.ui->fld_Stempel->setCurrentRow(2);
     ASSERT_TRUE(w.PreparePunchMenu(2));
     EXPECT_TRUE(w.miStempelAendern->isEnabled());
     w.RunPunchDialog = [](TSIStempelForm &d) {
@@ -89,8 +89,8 @@ TEST_F(EvaluationWindowTest, MispunchedCardIsCorrectedThroughThePunchDialogAndSa
     };
     w.miStempelAendern->trigger();
     EXPECT_TRUE(w.Modified());
-    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("OK"));
-    EXPECT_EQ(w.fld_NCKen->currentText(), QStringLiteral("OK")); // follows the check
+    EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QStringLiteral("OK"));
+    EXPECT_EQ(w.ui->fld_NCKen->currentText(), QStringLiteral("OK")); // follows the check
     EXPECT_FALSE(w.miDelete->isEnabled());
     EXPECT_FALSE(w.miSIKarteVerschieben->isEnabled());
     EXPECT_TRUE(w.miPost->isEnabled());
@@ -99,7 +99,7 @@ TEST_F(EvaluationWindowTest, MispunchedCardIsCorrectedThroughThePunchDialogAndSa
     EXPECT_EQ(card(11, QStringLiteral("SIP2")).toInt(), 32);
     EXPECT_DOUBLE_EQ(card(11, QStringLiteral("SIManzeit")).toDouble(), 46100.5);
     EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 0);
-    EXPECT_EQ(w.fld_Manuellzeit->text().isEmpty(), false);
+    EXPECT_EQ(w.ui->fld_Manuellzeit->text().isEmpty(), false);
 }
 
 TEST_F(EvaluationWindowTest, InsertAndDeleteKeysAndTheOrderQuestion)
@@ -111,7 +111,7 @@ TEST_F(EvaluationWindowTest, InsertAndDeleteKeysAndTheOrderQuestion)
     TRlyZielSIKartenAuswertenForm &w = openFromMenu();
     // Ins on the empty first line: the new punch goes first; its time
     // (5:00 after the zero time) lies before the leg start (10:00).
-    w.fld_Stempel->setCurrentRow(0);
+    w.ui->fld_Stempel->setCurrentRow(0);
     w.RunPunchDialog = [](TSIStempelForm &d) {
         d.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
@@ -124,8 +124,8 @@ TEST_F(EvaluationWindowTest, InsertAndDeleteKeysAndTheOrderQuestion)
         d.hide();
         return d.result() == QDialog::Accepted;
     };
-    w.fld_Stempel->setFocus();
-    QTest::keyClick(w.fld_Stempel, Qt::Key_Insert);
+    w.ui->fld_Stempel->setFocus();
+    QTest::keyClick(w.ui->fld_Stempel, Qt::Key_Insert);
     EXPECT_EQ(lines().mid(0, 3), (QStringList{QString(), QStringLiteral("\t77"), QStringLiteral("1\t31")}));
     EXPECT_EQ(w.Card().Punches[0]->Time, 5 * M);
     EXPECT_TRUE(w.Modified());
@@ -135,8 +135,8 @@ TEST_F(EvaluationWindowTest, InsertAndDeleteKeysAndTheOrderQuestion)
     EXPECT_TRUE(w.Modified());
     EXPECT_EQ(card(11, QStringLiteral("SIP1")).toInt(), 31);
     // Del removes the inserted punch again; saved without question.
-    w.fld_Stempel->setCurrentRow(1);
-    QTest::keyClick(w.fld_Stempel, Qt::Key_Delete);
+    w.ui->fld_Stempel->setCurrentRow(1);
+    QTest::keyClick(w.ui->fld_Stempel, Qt::Key_Delete);
     EXPECT_EQ(lines().size(), 4);
     w.miPost->trigger();
     EXPECT_FALSE(w.Modified());
@@ -153,12 +153,12 @@ TEST_F(EvaluationWindowTest, OwnLegStatusIsShownAndKeptWhenTheFinishIsTyped)
     setTeam(1, QStringLiteral("Ziel1"), 58 * M);
     TRlyZielSIKartenAuswertenForm &w = openFromMenu();
     EXPECT_EQ(w.ShownStatus(), 7);
-    EXPECT_EQ(w.fld_NCKen->currentText(), StatusText(7));
-    EXPECT_FALSE(w.fld_ZielStempel->isEnabled());
-    ASSERT_TRUE(w.fld_Ziel->isEnabled());
-    w.fld_Ziel->setFocus();
-    w.fld_Ziel->selectAll();
-    QTest::keyClicks(w.fld_Ziel, QStringLiteral("59:00"));
+    EXPECT_EQ(w.ui->fld_NCKen->currentText(), StatusText(7));
+    EXPECT_FALSE(w.ui->fld_ZielStempel->isEnabled());
+    ASSERT_TRUE(w.ui->fld_Ziel->isEnabled());
+    w.ui->fld_Ziel->setFocus();
+    w.ui->fld_Ziel->selectAll();
+    QTest::keyClicks(w.ui->fld_Ziel, QStringLiteral("59:00"));
     EXPECT_TRUE(w.Modified());
     messages.answer(mrYes, QStringLiteral("Code-Kontrolle")); // status 7 on a clean card
     w.miPost->trigger();
@@ -180,7 +180,7 @@ TEST_F(EvaluationWindowTest, CountingAControlInsertsItWithoutTimeAndRefusesTheSi
     w.miSIPostenEinfuegenEinzeln->trigger();
     EXPECT_EQ(lines(), (QStringList{QString(), QStringLiteral("1\t31"), QStringLiteral("2\t32"),
                                     QStringLiteral("3\t33")}));
-    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("OK"));
+    EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QStringLiteral("OK"));
     w.miPost->trigger();
     EXPECT_EQ(card(11, QStringLiteral("SIP2")).toInt(), 32);
     // A code not on the course.
@@ -194,7 +194,7 @@ TEST_F(EvaluationWindowTest, CountingAControlInsertsItWithoutTimeAndRefusesTheSi
     w.Card().Punches.Delete(1);
     for (int i = 0; i < 62; ++i)
         w.Card().Punches.AddStempel(0, 99, 20 * M);
-    w.Card().PunchLines(w.fld_Stempel);
+    w.Card().PunchLines(w.ui->fld_Stempel);
     ASSERT_EQ(w.Card().Punches.Count(), 64);
     EXPECT_FALSE(w.PreparePunchMenu(0) && w.miStempelEinfuegen->isEnabled());
     w.AskCode = [] { return 32; };
@@ -214,29 +214,29 @@ TEST_F(EvaluationWindowTest, ChipMovedToARunnerOfAnotherTeam)
     TRlyZielSIKartenAuswertenForm &w = openFromMenu();
     w.miSIKarteVerschieben->trigger();
     ASSERT_TRUE(w.MoveMode());
-    EXPECT_TRUE(w.SICardMovePanel->isVisible());
+    EXPECT_TRUE(w.ui->SICardMovePanel->isVisible());
     EXPECT_FALSE(w.miPost->isEnabled());
-    EXPECT_EQ(w.fld_QuellSIKartenNR->text(), QStringLiteral("1001"));
+    EXPECT_EQ(w.ui->fld_QuellSIKartenNR->text(), QStringLiteral("1001"));
     gridDown(1);
     EXPECT_EQ(w.TeamId(), 2);
     EXPECT_EQ(w.RunnerId(), 21); // the same leg
     screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_Verschieben.png"));
-    w.btn_Verschieben->click();
+    w.ui->btn_Verschieben->click();
     EXPECT_FALSE(w.MoveMode());
-    EXPECT_FALSE(w.SICardMovePanel->isVisible());
+    EXPECT_FALSE(w.ui->SICardMovePanel->isVisible());
     EXPECT_EQ(cardChip(21), 1001);
     EXPECT_EQ(runnerChip(21), 1001);
     EXPECT_EQ(runnerChip(11), -1);
     EXPECT_EQ(teamInt(2, QStringLiteral("Ziel1")), 60 * M);
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), NoTime);
-    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("OK"));
+    EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QStringLiteral("OK"));
     // "Chip loeschen" on a runner: the chip number stays on "Yes".
     messages.answer(mrYes, QStringLiteral("wird gelöscht"));
     messages.answer(mrYes, QStringLiteral("Chipnummer erhalten"));
     w.miDelete->trigger();
     EXPECT_FALSE(hasCardRow(21));
     EXPECT_EQ(runnerChip(21), 1001);
-    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("Fehlt"));
+    EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QStringLiteral("Fehlt"));
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
@@ -282,14 +282,14 @@ TEST_F(EvaluationWindowTest, ChipSearchGoesToTheTeamAndRunnerOfTheChip)
     w.miSIKartesuchen->trigger();
     EXPECT_EQ(w.TeamId(), 2);
     EXPECT_EQ(w.RunnerId(), 23);
-    EXPECT_EQ(w.fld_SIKartenNr->text(), QStringLiteral("2003"));
-    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("OK"));
+    EXPECT_EQ(w.ui->fld_SIKartenNr->text(), QStringLiteral("2003"));
+    EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QStringLiteral("OK"));
     // The runner arrows stay in the team; the grid keeps the leg.
-    w.btn_TeilnStUp->click();
+    w.ui->btn_TeilnStUp->click();
     EXPECT_EQ(w.RunnerId(), 22);
-    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("Fehlt"));
+    EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QStringLiteral("Fehlt"));
     gridDown(0);
-    QTest::keyClick(w.ChildDBGrid, Qt::Key_Up);
+    QTest::keyClick(w.ui->ChildDBGrid, Qt::Key_Up);
     QApplication::processEvents();
     EXPECT_EQ(w.RunnerId(), 12);
     // An unknown chip: the error box, the display stays.
@@ -309,22 +309,22 @@ TEST_F(EvaluationWindowTest, LeavingAChangedRunnerAsksAndSavesOnYes)
     read(siCard(1001, {31, 32, 33}, 60));
     TRlyZielSIKartenAuswertenForm &w = openFromMenu();
     // "Disqu" chosen in the status list with the keyboard.
-    w.fld_NCKen->setFocus();
+    w.ui->fld_NCKen->setFocus();
     for (int i = 0; i < 4; ++i)
-        QTest::keyClick(w.fld_NCKen, Qt::Key_Down);
+        QTest::keyClick(w.ui->fld_NCKen, Qt::Key_Down);
     ASSERT_EQ(w.ShownStatus(), 4);
     EXPECT_TRUE(w.Modified());
-    EXPECT_FALSE(w.fld_RptzeitFormat->isEnabled());
+    EXPECT_FALSE(w.ui->fld_RptzeitFormat->isEnabled());
     // The next runner: "Aenderungen speichern?" Yes, then the status question Yes.
     messages.answer(mrYes, QStringLiteral("Änderungen speichern?"));
     messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
-    w.btn_TeilnStDown->click();
+    w.ui->btn_TeilnStDown->click();
     EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 4);
     EXPECT_EQ(w.RunnerId(), 12);
     EXPECT_FALSE(w.Modified());
     // Changed again and left by the team grid with No: nothing is written.
-    w.fld_NCKen->setFocus();
-    QTest::keyClick(w.fld_NCKen, Qt::Key_Down);
+    w.ui->fld_NCKen->setFocus();
+    QTest::keyClick(w.ui->fld_NCKen, Qt::Key_Down);
     EXPECT_TRUE(w.Modified());
     messages.answer(mrNo, QStringLiteral("Änderungen speichern?"));
     gridDown(1);
@@ -342,14 +342,14 @@ TEST_F(EvaluationWindowTest, ChipsOfTwoLegsSwappedWithTauschen)
     read(siCard(1001, {41, 42, 43}, 60)); // leg 2's course on leg 1: mispunched
     read(siCard(1002, {31, 32, 33}, 90)); // and the other way round
     TRlyZielSIKartenAuswertenForm &w = openFromMenu();
-    w.btn_TeilnStDown->click();
+    w.ui->btn_TeilnStDown->click();
     ASSERT_EQ(w.RunnerId(), 12);
-    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("Fehler"));
+    EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QStringLiteral("Fehler"));
     w.miSIKarteVerschieben->trigger();
     ASSERT_TRUE(w.MoveMode());
-    w.btn_TeilnStUp->click();
+    w.ui->btn_TeilnStUp->click();
     ASSERT_EQ(w.RunnerId(), 11);
-    w.btn_Tauschen->click();
+    w.ui->btn_Tauschen->click();
     EXPECT_FALSE(w.MoveMode());
     EXPECT_EQ(cardChip(11), 1002);
     EXPECT_EQ(cardChip(12), 1001);
@@ -362,14 +362,14 @@ TEST_F(EvaluationWindowTest, ChipsOfTwoLegsSwappedWithTauschen)
     EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 0);
     EXPECT_EQ(teamInt(1, QStringLiteral("NcKen2")), 0);
     EXPECT_EQ(w.RunnerId(), 11);
-    EXPECT_EQ(w.fld_IsFehlstempel->text(), QStringLiteral("OK"));
+    EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QStringLiteral("OK"));
     // Swapping onto a runner without card: "Dieser Läufer hat keinen Chip.", nothing moves.
     w.miSIKarteVerschieben->trigger();
-    w.btn_TeilnStDown->click();
-    w.btn_TeilnStDown->click();
+    w.ui->btn_TeilnStDown->click();
+    w.ui->btn_TeilnStDown->click();
     ASSERT_EQ(w.RunnerId(), 13);
     messages.answer(mrOk, QStringLiteral("hat keinen Chip"));
-    w.btn_Tauschen->click();
+    w.ui->btn_Tauschen->click();
     EXPECT_FALSE(w.MoveMode());
     EXPECT_EQ(cardChip(11), 1002);
     EXPECT_FALSE(hasCardRow(13));
@@ -389,16 +389,16 @@ TEST_F(EvaluationWindowTest, EmitVariantShowsTheReaderPunchAndMarksTheReferenceI
     ASSERT_TRUE(hasCardRow(11));
     TRlyZielSIKartenAuswertenForm &w = openFromMenu();
     ASSERT_TRUE(w.IsEmit());
-    EXPECT_TRUE(w.btn_Switch250Up->isVisibleTo(&w));
-    EXPECT_FALSE(w.fld_ClearStempel->isVisibleTo(&w));
-    EXPECT_EQ(w.lbl_CheckStempel->text(), QStringLiteral("Lesen"));
+    EXPECT_TRUE(w.ui->btn_Switch250Up->isVisibleTo(&w));
+    EXPECT_FALSE(w.ui->fld_ClearStempel->isVisibleTo(&w));
+    EXPECT_EQ(w.ui->lbl_CheckStempel->text(), QStringLiteral("Lesen"));
     const int ref = w.ReferenceIndex();
     EXPECT_EQ(ref, 3); // the reader's punch after the three controls
     for (int line = 1; line <= w.Card().Punches.Count(); ++line) {
         SCOPED_TRACE(line);
         EXPECT_EQ(w.PunchLineColor(line) == QColor(0x00, 0x80, 0x00), line - 1 == ref);
     }
-    w.fld_Stempel->setCurrentRow(1);
+    w.ui->fld_Stempel->setCurrentRow(1);
     screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_Emit.png"));
 }
 
@@ -425,30 +425,6 @@ TEST_F(EvaluationWindowTest, QuickResultLabelOfTheRunnerOnDisplayIsPrinted)
     EXPECT_EQ(w.ReportNumber, 11);
     EXPECT_TRUE(QFileInfo(pdf).exists());
     EXPECT_GT(QFileInfo(pdf).size(), 0);
-}
-
-TEST(EvaluationColours, TeamResultCellAndLegColours)
-{
-    using W = TRlyZielSIKartenAuswertenForm;
-    const QColor fuchsia(0xFF, 0x00, 0xFF), red(0xFF, 0x00, 0x00), green(0x00, 0x80, 0x00);
-    struct Case
-    {
-        int status;
-        WKZeit total;
-        bool massStart;
-        QColor color;
-    } cases[] = {
-        {0, NoTime, false, fuchsia}, {0, 90 * M, false, QColor()}, {0, 90 * M, true, green},
-        {1, NoTime, false, green},   {2, NoTime, false, red},      {3, 90 * M, true, red},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.status);
-        EXPECT_EQ(W::TeamResultColor(c.status, c.total, c.massStart), c.color);
-    }
-    EXPECT_EQ(W::LegColor(1), QColor(0x80, 0x00, 0x00));  // maroon
-    EXPECT_EQ(W::LegColor(5), QColor(0xFF, 0x00, 0x00));  // red
-    EXPECT_EQ(W::LegColor(10), QColor(0x00, 0xFF, 0xFF)); // aqua
-    EXPECT_EQ(W::LegColor(12), W::LegColor(0));
 }
 
 TEST_F(EvaluationWindowTest, PunchDialogsCheckTheirInput)

@@ -1,0 +1,300 @@
+// Corrections at the jury table keep the times: a mispunched SI-card 5 and a
+// mispunched SI-card 6 corrected in "Chips auswerten" through the window's
+// menu and dialogs and saved with Enter keep the leg's finish, the next
+// leg's start and their card row, apart from the corrected punch and the
+// status; a finish the user only passed through is not re-read from its
+// shorter display. A chip moved to another runner leaves its former leg as
+// "Chip loeschen" does.
+
+#include "EvalWindowFixture.h"
+
+#include "finish/evaluation/SIInsertCodeDlg.h"
+#include "finish/evaluation/SIStempelDlg.h"
+#include "finish/readout/FinishRule.h"
+
+#include "frame/ModalDriver.h"
+#include "frame/PmComp.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+namespace rdesk::test {
+namespace {
+
+using Row = QMap<QString, QVariant>;
+
+class EvaluationCorrectionTest : public EvalWindowFixture
+{
+protected:
+    // The card as the reader decodes it: no start punch, a check punch 5:00
+    // after the zero time without a control code; an SI-card 5 (`kind` 5)
+    // with 12-hour times, one more in its punch count and no code on its
+    // finish either.
+    static TWaitingCard decoded(const TWaitingCard &read, int kind)
+    {
+        auto card = std::make_shared<TControlCard>(*read.SI);
+        card->StartRecord = {0, -1, NoTime};
+        card->CheckRecord = {0, kind == 6 ? 1 : -1, ZeroTime + 5 * M};
+        if (kind == 5) {
+            card->CardKind = 5;
+            card->PunchCount = std::uint8_t(card->PunchCount + 1);
+            card->FinishRecord.Code = 0;
+            card->FinishRecord.Day = -1;
+            for (int i = 0; i < card->PunchCount; ++i)
+                card->Punches[std::size_t(i)].Day = -1;
+        }
+        TWaitingCard out;
+        out.SI = card;
+        return out;
+    }
+    // A card with its finish `tenths` later.
+    static TWaitingCard finishLater(const TWaitingCard &card, WKZeit tenths)
+    {
+        auto later = std::make_shared<TControlCard>(*card.SI);
+        later->FinishRecord.Time += tenths;
+        TWaitingCard out;
+        out.SI = later;
+        return out;
+    }
+
+    // Every stored field of runner `runnerId`'s card row.
+    Row cardRow(int runnerId)
+    {
+        Row row;
+        siTeiln.Refresh();
+        if (!siTeiln.Locate(QStringLiteral("IdNr"), runnerId))
+            return row;
+        for (int i = 0; i < siTeiln.FieldCount(); ++i)
+            row.insert(siTeiln.Fields(i).FieldName(), siTeiln.Fields(i).Value());
+        return row;
+    }
+    // The punches of a card row as code and stored time.
+    static QList<std::pair<int, int>> punchesOf(const Row &row)
+    {
+        QList<std::pair<int, int>> out;
+        for (int k = 1; k <= MaxRecordPunches; ++k) {
+            const int code = row.value(QStringLiteral("SIP%1").arg(k)).toInt();
+            if (code <= 0)
+                break;
+            out.append({code, row.value(QStringLiteral("SIZeit%1").arg(k)).toInt()});
+        }
+        return out;
+    }
+    // The card row without its punches, its edit time and its save count.
+    static Row withoutEdits(Row row)
+    {
+        for (auto it = row.begin(); it != row.end();) {
+            const QString &name = it.key();
+            const bool punch = name.startsWith(QLatin1String("SIP")) || name.startsWith(QLatin1String("SITag"))
+                               || name.startsWith(QLatin1String("SIZeit"));
+            const bool numbered = punch && name.back().isDigit();
+            if (numbered || name == QLatin1String("SIManzeit") || name == QLatin1String("SICnt"))
+                it = row.erase(it);
+            else
+                ++it;
+        }
+        return row;
+    }
+    // The three leg fields of a team the corrections must keep.
+    struct Leg
+    {
+        int ziel, nextStart, status;
+        bool operator==(const Leg &) const = default;
+    };
+    Leg leg1(int teamId)
+    {
+        return {teamInt(teamId, QStringLiteral("Ziel1")), teamInt(teamId, QStringLiteral("Start2")),
+                teamInt(teamId, QStringLiteral("NcKen1"))};
+    }
+
+    // "Aktionen" > "Posten einfuegen (aktueller Laeufer)": the code typed
+    // into the dialog "Posten werten".
+    void countControl(int code)
+    {
+        QMenu *actions = window->findChild<QMenu *>(QStringLiteral("miAktionen"));
+        ASSERT_NE(actions, nullptr);
+        ASSERT_TRUE(actions->isEnabled());
+        bool asked = false;
+        whenModal<TSIInsertCodeForm>([&asked, code](TSIInsertCodeForm &d) {
+            asked = true;
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Posten werten"));
+            d.fld_Inscode->lineEdit()->selectAll();
+            QTest::keyClicks(d.fld_Inscode->lineEdit(), QString::number(code));
+            d.btn_OK->click();
+        });
+        window->miSIPostenEinfuegenEinzeln->trigger();
+        EXPECT_TRUE(asked);
+    }
+    // A double click on punch line `line` and the code typed into the
+    // dialog "Stempel bearbeiten".
+    void editPunch(int line, int code)
+    {
+        QListWidget *list = window->ui->fld_Stempel;
+        const QRect rect = list->visualItemRect(list->item(line));
+        bool asked = false;
+        whenModal<TSIStempelForm>([&asked, code](TSIStempelForm &d) {
+            asked = true;
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Stempel bearbeiten"));
+            d.fld_CodeNr->selectAll();
+            QTest::keyClicks(d.fld_CodeNr, QString::number(code));
+            d.btn_OK->click();
+        });
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        EXPECT_TRUE(asked);
+    }
+    // Enter in the punch list saves, as the status bar says.
+    void saveWithEnter()
+    {
+        // The window has the activation back from the dialog.
+        EXPECT_TRUE(eventually([this] { return QApplication::activeWindow() == window.data(); }));
+        window->ui->fld_Stempel->setFocus();
+        pressKey(Qt::Key_Return);
+    }
+};
+
+TEST_F(EvaluationCorrectionTest, CorrectedCardsKeepTheirFinishTheNextStartAndTheirRow)
+{
+    enum class Route { CountControl, EditPunch };
+    struct Case
+    {
+        const char *name;
+        int team;
+        TWaitingCard card;
+        Route route;
+        // The punches after the correction, as codes.
+        QList<int> codes;
+    };
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    setCfg();
+    begin();
+    const Case cases[] = {
+        {"SI-card 5, missing control counted", 1, decoded(siCard(1001, {31, 33}, 60), 5), Route::CountControl,
+         {31, 32, 33}},
+        {"SI-card 6, wrong code edited", 2, decoded(siCard(2001, {31, 39, 33}, 65), 6), Route::EditPunch,
+         {31, 32, 33}},
+    };
+    for (const Case &c : cases)
+        read(c.card);
+    QMap<int, Leg> legsBefore;
+    QMap<int, Row> rowsBefore;
+    for (const Case &c : cases) {
+        legsBefore[c.team] = leg1(c.team);
+        rowsBefore[c.team] = cardRow(c.team * 10 + 1);
+        ASSERT_EQ(legsBefore[c.team].status, 3) << c.name;
+        ASSERT_LT(legsBefore[c.team].ziel, NoTime) << c.name;
+        ASSERT_EQ(legsBefore[c.team].nextStart, legsBefore[c.team].ziel) << c.name;
+    }
+
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (w.TeamId() != c.team)
+            gridDown(1);
+        ASSERT_EQ(w.RunnerId(), c.team * 10 + 1);
+        // The card's finish and check are shown as read, whatever their code.
+        EXPECT_EQ(w.ui->fld_ZielStempel->Value(), legsBefore[c.team].ziel);
+        EXPECT_FALSE(w.ui->fld_ZielStempel->text().isEmpty());
+        EXPECT_EQ(w.ui->fld_CheckStempel->Value(), 5 * M);
+        EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QStringLiteral("Fehler"));
+        if (c.route == Route::CountControl)
+            countControl(32);
+        else
+            editPunch(2, 32);
+        ASSERT_TRUE(w.Modified());
+        EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QStringLiteral("OK"));
+        saveWithEnter();
+        EXPECT_FALSE(w.Modified());
+
+        const Leg expected{legsBefore[c.team].ziel, legsBefore[c.team].nextStart, 0};
+        EXPECT_EQ(leg1(c.team), expected);
+        const Row after = cardRow(c.team * 10 + 1);
+        const Row &before = rowsBefore[c.team];
+        EXPECT_EQ(withoutEdits(after), withoutEdits(before));
+        EXPECT_DOUBLE_EQ(after.value(QStringLiteral("SIManzeit")).toDouble(), 46100.5);
+        EXPECT_EQ(after.value(QStringLiteral("SICnt")).toInt(), before.value(QStringLiteral("SICnt")).toInt() + 1);
+        // The punches: the corrected one, the others with their times.
+        const QList<std::pair<int, int>> punchesBefore = punchesOf(before), punchesAfter = punchesOf(after);
+        QList<int> codes;
+        for (const auto &p : punchesAfter)
+            codes << p.first;
+        EXPECT_EQ(codes, c.codes);
+        for (const auto &p : punchesBefore) {
+            if (c.codes.contains(p.first)) {
+                EXPECT_TRUE(punchesAfter.contains(p)) << p.first;
+            }
+        }
+        // Shown again from the tables: the same finish.
+        EXPECT_EQ(w.ui->fld_ZielStempel->Value(), legsBefore[c.team].ziel);
+    }
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+TEST_F(EvaluationCorrectionTest, AFinishOnlyPassedThroughKeepsItsSeconds)
+{
+    addTeam(1, {1001, 1002, 1003});
+    setCfg();
+    begin();
+    // Finish at 60:35; the window shows minutes only.
+    read(finishLater(decoded(siCard(1001, {31, 39, 33}, 60), 6), 35 * 10));
+    const Leg before = leg1(1);
+    ASSERT_EQ(before.ziel, 60 * M + 350);
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    // "Zeitformat": two down from minutes and seconds to minutes.
+    w.ui->fld_RptzeitFormat->setFocus();
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Down);
+    ASSERT_EQ(w.ui->fld_RptzeitFormat->WKZeitTyp(), MMM);
+    ASSERT_TRUE(w.ui->fld_ZielStempel->isEnabled());
+    EXPECT_EQ(w.ui->fld_ZielStempel->text().trimmed(), QStringLiteral("60"));
+    // Tab through the card's finish, then correct the punch and save.
+    w.ui->fld_ZielStempel->setFocus();
+    QTest::keyClick(w.ui->fld_ZielStempel, Qt::Key_Tab);
+    editPunch(2, 32);
+    saveWithEnter();
+    EXPECT_FALSE(w.Modified());
+    EXPECT_EQ(leg1(1), (Leg{before.ziel, before.nextStart, 0}));
+}
+
+TEST_F(EvaluationCorrectionTest, AMovedChipLeavesItsLegAsChipLoeschenDoes)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    addTeam(3, {3001, 3002, 3003});
+    setCfg();
+    begin();
+    read(siCard(1001, {31, 32, 33}, 60));
+    read(siCard(3001, {31, 32, 33}, 70));
+    ASSERT_EQ(leg1(1), (Leg{60 * M, 60 * M, 0}));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+
+    // Team 1's chip goes to leg 1 of team 2.
+    w.miSIKarteVerschieben->trigger();
+    ASSERT_TRUE(w.MoveMode());
+    gridDown(1);
+    ASSERT_EQ(w.RunnerId(), 21);
+    w.ui->btn_Verschieben->click();
+    EXPECT_FALSE(w.MoveMode());
+    EXPECT_EQ(leg1(2), (Leg{60 * M, 60 * M, 0}));
+
+    // Team 3's chip deleted, its number kept.
+    gridDown(1);
+    ASSERT_EQ(w.RunnerId(), 31);
+    messages.answer(mrYes, QStringLiteral("wird gelöscht"));
+    messages.answer(mrYes, QStringLiteral("Chipnummer erhalten"));
+    w.miDelete->trigger();
+    EXPECT_EQ(leg1(3), (Leg{NoTime, NoTime, 0}));
+
+    // The leg the chip left looks like the leg whose chip was deleted.
+    EXPECT_EQ(leg1(1), leg1(3));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+} // namespace
+} // namespace rdesk::test
