@@ -16,7 +16,9 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 
+#include <QFile>
 #include <QSqlQuery>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <vector>
@@ -100,6 +102,56 @@ void unlockAndClose(const std::vector<db::Table *> &tables, const char *what)
 
 } // namespace
 
+bool ReadImportLines(const QString &fileName, QStringList &lines, TImportEncoding *encoding)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    QString text;
+    TImportEncoding found = TImportEncoding::Windows1252;
+    const bool eightBit = std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) > 127; });
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        found = TImportEncoding::Utf8Bom;
+        text = decodeText(bytes);
+    } else if (eightBit) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = decodeText(bytes);
+        else
+            found = TImportEncoding::Utf8;
+    } else {
+        text = decodeText(bytes);
+    }
+    if (encoding)
+        *encoding = found;
+    lines.clear();
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return true;
+}
+
+QString ImportEncodingName(TImportEncoding encoding)
+{
+    switch (encoding) {
+    case TImportEncoding::Utf8: return QStringLiteral("UTF-8");
+    case TImportEncoding::Utf8Bom: return QStringLiteral("UTF-8 (BOM)");
+    default: return QStringLiteral("Windows-1252");
+    }
+}
+
 TMldLineFormat LineFormatOfSettings(TInterfaceFormat kind)
 {
     if (kind == ifXML)
@@ -116,7 +168,7 @@ bool CheckImportFormatLine(const QString &fileName, const QString &header, const
                            bool &opened)
 {
     QStringList lines;
-    opened = readTextLines(fileName, lines);
+    opened = ReadImportLines(fileName, lines);
     if (!opened || lines.isEmpty())
         return false;
     const QString head =
@@ -183,6 +235,30 @@ struct TMldImport::Tables
     std::shared_ptr<db::Database> database;
 };
 
+// The teams of the event as an entry list finds them, read once per run:
+// by the entry id they keep (Text3), by club, category and designation (in
+// start-number order), and how many teams have each start number.
+struct TMldImport::TeamIndex
+{
+    QHash<QString, QList<int>> byEntryId;
+    QHash<QString, QList<int>> byName;
+    QHash<int, QString> entryIdOf;
+    QHash<int, int> startNumbers; // start number -> teams
+    int highestStartNr = 0;
+
+    static QString nameKey(int clubNr, int katNr, const QString &stBez)
+    {
+        return QString::number(clubNr) + u'|' + QString::number(katNr) + u'|' + stBez;
+    }
+    void addStartNr(int startNr, int delta)
+    {
+        if (startNr <= 0)
+            return;
+        startNumbers[startNr] += delta;
+        highestStartNr = std::max(highestStartNr, startNr);
+    }
+};
+
 TMldImport::TMldImport(TRlyWKDaten &daten, const TMldImportOptions &options)
     : m_daten(daten), m_options(options), m_t(std::make_unique<Tables>())
 {
@@ -191,6 +267,28 @@ TMldImport::TMldImport(TRlyWKDaten &daten, const TMldImportOptions &options)
 TMldImport::~TMldImport()
 {
     CloseTables();
+}
+
+void TMldImport::collectEntryIds(const QStringList &lines)
+{
+    m_fileEntryIds.clear();
+    bool clubLine = true;
+    for (const QString &line : lines) {
+        if (line == TXMLImportIOFEntryRelay::SeparatorLine) {
+            clubLine = true;
+            continue;
+        }
+        if (!clubLine) {
+            // column 21 (Text3) of a team line
+            int pos = 1;
+            QString id;
+            for (int i = 0; i < 21; ++i)
+                id = field(line, pos, 0);
+            if (!id.isEmpty())
+                m_fileEntryIds.insert(id);
+        }
+        clubLine = false;
+    }
 }
 
 bool TMldImport::OpenTables()
@@ -244,6 +342,7 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
     Tables &t = *m_t;
     db::Transaction tx(*t.database);
     DeleteOldData();
+    m_index.reset();
     if (box) {
         box->SetSubText(QStringLiteral("Importiere neue Daten ..."));
         box->Show();
@@ -260,6 +359,7 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
         }
     } else {
         const int separators = int(std::count(lines.begin(), lines.end(), TXMLImportIOFEntryRelay::SeparatorLine));
+        collectEntryIds(lines);
         m_counts.Lines = std::max(0, int(lines.size()) - 2 * separators);
         if (box)
             box->SetRange(1, m_counts.Lines + separators);
@@ -406,7 +506,13 @@ bool TMldImport::importClub(const QString &line, bool fromTeamLine)
         if (number <= 0 && ort.isEmpty() && abk.isEmpty())
             throw ELineFailed{};
         enum { Existing, New, FromArchive } kind = New;
-        const QVariantList name{ort, abk};
+        // A name longer than its field is stored cut: the club is looked for
+        // as it is stored.
+        const int ortSize = fld(t.club, "Ort").Size();
+        const int abkSize = fld(t.club, "Abk").Size();
+        const auto stored = [](const QString &value, int size) { return size > 0 ? value.left(size) : value; };
+        const bool cut = stored(ort, ortSize) != ort || stored(abk, abkSize) != abk;
+        const QVariantList name{stored(ort, ortSize), stored(abk, abkSize)};
         const QString byName = QStringLiteral("Ort;Abk");
         const auto nextFree = [&] { return NextAutoId(t.club, QString(), 1); };
         if (number <= 0) {
@@ -468,23 +574,46 @@ bool TMldImport::importClub(const QString &line, bool fromTeamLine)
         };
         // Ort and Abk compared as the index OrtAbk sorts them, so that the
         // check is a look-up in that index and not a scan of every club (an
-        // empty text also matches a field without a value)
-        QString sameName;
-        QVariantList nameParams;
-        for (const auto &[column, value] : {std::pair{QStringLiteral("Ort"), ort}, std::pair{QStringLiteral("Abk"), abk}}) {
-            if (!sameName.isEmpty())
-                sameName += QStringLiteral(" AND ");
-            if (value.isEmpty()) {
-                sameName += QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column);
-            } else {
-                sameName += QStringLiteral("%1 = ? COLLATE %2").arg(column, QLatin1String(db::CollationCI));
-                nameParams << value;
+        // empty text also matches a field without a value); another club
+        // than this one's number
+        const auto sameName = [&](const QString &o, const QString &a) {
+            QString where;
+            QVariantList params;
+            for (const auto &[column, value] : {std::pair{QStringLiteral("Ort"), stored(o, ortSize)},
+                                                std::pair{QStringLiteral("Abk"), stored(a, abkSize)}}) {
+                if (!where.isEmpty())
+                    where += QStringLiteral(" AND ");
+                if (value.isEmpty()) {
+                    where += QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column);
+                } else {
+                    where += QStringLiteral("%1 = ? COLLATE %2").arg(column, QLatin1String(db::CollationCI));
+                    params << value;
+                }
             }
+            if (kind == Existing) {
+                where += QStringLiteral(" AND ClubNr <> ?");
+                params << m_currentClub;
+            }
+            return clubCount(where, params) > 0;
+        };
+        bool clash = sameName(ort, abk) || ort == vakant || (kind != Existing && ort.isEmpty());
+        if (clash && cut && ort != vakant && !ort.isEmpty() && kind != FromArchive) {
+            // The names differ only beyond what the fields hold: the club is
+            // told apart by an abbreviation of its own, never refused for it.
+            const QString own = kind == Existing ? fld(t.club, "Abk").AsString() : QString();
+            if (!own.isEmpty() && !sameName(ort, own)) {
+                abk = own;
+            } else {
+                const QString base = stored(abk, abkSize);
+                for (int n = 2; n < 100000 && clash; ++n) {
+                    const QString digits = QString::number(n);
+                    abk = base.left(std::max(0, abkSize - int(digits.size()))) + digits;
+                    clash = sameName(ort, abk);
+                }
+                message(description(), QStringLiteral("Name gekuerzt gleich wie bei einem anderen Verein: Abkuerzung vergeben"));
+            }
+            clash = false;
         }
-        const bool clash = kind == Existing
-                               ? clubCount(sameName + QStringLiteral(" AND ClubNr <> ?"), nameParams + QVariantList{m_currentClub}) > 0
-                                     || ort == vakant
-                               : clubCount(sameName, nameParams) > 0 || ort == vakant || ort.isEmpty();
         if (clash) {
             message(description(), QStringLiteral("Verein (Ort/Abk) doppelt"));
             throw ELineFailed{};
@@ -584,17 +713,27 @@ void TMldImport::importClubAddress(const QString &line, const QString (&fields)[
         const db::Field &ref = fld(t.club, "AdressIdNr");
         const int id = ref.IsNull() ? -1 : ref.AsInteger();
         const bool isNew = id <= 0;
+        const char *names[] = {"Name", "Strasse", "Zus", "PLZ", "Ort", "Tel", "Fax", "EMail"};
         if (isNew) {
             t.adress.Append();
             m_daten.SetAdressDefaults(t.adress);
         } else {
             if (!t.adress.Locate(QStringLiteral("IdNr"), id))
                 throw ELineFailed{};
+            // an address as the line has it stays as it is
+            bool same = true;
+            for (int i = 0; i < 8 && same; ++i) {
+                const db::Field &f = fld(t.adress, names[i]);
+                same = f.AsString() == (f.Size() > 0 ? fields[8 + i].left(f.Size()) : fields[8 + i]);
+            }
+            if (same)
+                return;
             t.adress.Edit();
         }
-        const char *names[] = {"Name", "Strasse", "Zus", "PLZ", "Ort", "Tel", "Fax", "EMail"};
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 8; ++i) {
+            checkLength(t.adress, names[i], fields[8 + i]);
             fld(t.adress, names[i]).SetAsString(fields[8 + i]);
+        }
         t.adress.Post();
         const QString description = QString::number(m_currentClub) + u' '
                                     + (fld(t.club, "Abk").AsString() + u' ' + fld(t.club, "Ort").AsString()).trimmed();
@@ -646,43 +785,73 @@ void TMldImport::checkLength(db::DataSet &table, const char *name, const QString
         message(value, QStringLiteral("Text zu lang fuer das Feld: gekuerzt gespeichert"));
 }
 
-int TMldImport::FindTeam(int startNr, int clubNr, int katNr, const QString &stBez)
+TMldImport::TeamIndex &TMldImport::teamIndex()
 {
-    Tables &t = *m_t;
-    if (startNr > 0) {
-        const QVariant id = t.database->scalar(QStringLiteral("SELECT IdNr FROM Teiln WHERE StartNr = ? AND KatNr = ?"),
-                                               {startNr, katNr}, QStringLiteral("Teiln"));
-        if (id.isValid() && !id.isNull())
-            return id.toInt();
-    }
-    // the stored designation is cut to its field
-    const int size = fld(t.teiln, "StBez").Size();
-    // never a null text: that would be bound as NULL and match nothing
-    const QString bez = (size > 0 ? stBez.left(size) : stBez) + QLatin1String("");
-    QSqlQuery q = t.database->run(
-        QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND KatNr = ? AND COALESCE(StBez, '') = ? ORDER BY StartNr, IdNr"),
-        {clubNr, katNr, bez}, QStringLiteral("Teiln"));
+    if (m_index)
+        return *m_index;
+    m_index = std::make_unique<TeamIndex>();
+    TeamIndex &x = *m_index;
+    QSqlQuery q = m_t->database->run(
+        QStringLiteral("SELECT IdNr, StartNr, ClubNr, KatNr, COALESCE(StBez, ''), COALESCE(Text3, '') FROM Teiln "
+                       "ORDER BY StartNr, IdNr"),
+        {}, QStringLiteral("Teiln"));
     while (q.next()) {
         const int id = q.value(0).toInt();
-        if (!m_matchedTeams.contains(id))
-            return id;
+        x.addStartNr(q.value(1).isNull() ? -1 : q.value(1).toInt(), 1);
+        x.byName[TeamIndex::nameKey(q.value(2).isNull() ? -1 : q.value(2).toInt(), q.value(3).isNull() ? -1 : q.value(3).toInt(),
+                                    q.value(4).toString())]
+            .append(id);
+        const QString entryId = q.value(5).toString();
+        if (!entryId.isEmpty()) {
+            x.byEntryId[entryId].append(id);
+            x.entryIdOf.insert(id, entryId);
+        }
+    }
+    return x;
+}
+
+int TMldImport::FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez)
+{
+    const TeamIndex &x = teamIndex();
+    if (!entryId.isEmpty()) {
+        for (int id : x.byEntryId.value(entryId)) {
+            if (!m_matchedTeams.contains(id))
+                return id;
+        }
+    }
+    // the stored designation is cut to its field
+    const int size = fld(m_t->teiln, "StBez").Size();
+    for (int id : x.byName.value(TeamIndex::nameKey(clubNr, katNr, size > 0 ? stBez.left(size) : stBez))) {
+        if (m_matchedTeams.contains(id))
+            continue;
+        // a team that keeps the id of another entry of the file is that entry's
+        const QString kept = x.entryIdOf.value(id);
+        if (!kept.isEmpty() && kept != entryId && m_fileEntryIds.contains(kept))
+            continue;
+        return id;
     }
     return 0;
 }
 
-bool TMldImport::placeXmlTeam(int &startNr, int clubNr, int katNr, const QString &stBez, QString &failure)
+bool TMldImport::placeXmlTeam(int &startNr, const QString &entryId, int clubNr, int katNr, const QString &stBez,
+                              QString &failure)
 {
     Tables &t = *m_t;
+    TeamIndex &x = teamIndex();
     const int action = m_options.teilnAction;
-    const int id = action == 0 ? 0 : FindTeam(startNr, clubNr, katNr, stBez);
+    const int id = action == 0 ? 0 : FindTeam(entryId, clubNr, katNr, stBez);
     if (id > 0 && t.teiln.Locate(QStringLiteral("IdNr"), id)) {
         // the list's start number, unless another team has it
         const int own = fld(t.teiln, "StartNr").AsInteger();
-        if (startNr > 0 && startNr != own && startNrUsed(startNr)) {
+        if (startNr > 0 && startNr != own && x.startNumbers.value(startNr) > 0) {
             message(QString::number(startNr) + u' ' + stBez, QStringLiteral("Startnummer schon vergeben: bisherige bleibt"));
             startNr = own;
         } else if (startNr <= 0) {
             startNr = own;
+        }
+        if (startNr != own && action != 2) {
+            x.addStartNr(own, -1);
+            x.addStartNr(startNr, 1);
         }
         return true;
     }
@@ -690,26 +859,16 @@ bool TMldImport::placeXmlTeam(int &startNr, int clubNr, int katNr, const QString
         failure = QStringLiteral("Staffel nicht gefunden");
         throw ELineFailed{};
     }
-    if (startNr <= 0 || startNrUsed(startNr)) {
+    if (startNr <= 0 || x.startNumbers.value(startNr) > 0) {
         const bool had = startNr > 0;
-        startNr = std::max(1, t.database->scalar(QStringLiteral("SELECT MAX(StartNr) FROM Teiln"), {},
-                                                 QStringLiteral("Teiln"))
-                                      .toInt()
-                                  + 1);
+        startNr = x.highestStartNr + 1;
         ++m_counts.StartNumbersGiven;
         message(QString::number(startNr) + u' ' + stBez,
                 had ? QStringLiteral("Startnummer schon vergeben: naechste freie Startnummer vergeben")
                     : QStringLiteral("Staffel ohne Startnummer: naechste freie Startnummer vergeben"));
     }
+    x.addStartNr(startNr, 1);
     return false;
-}
-
-bool TMldImport::startNrUsed(int startNr)
-{
-    return m_t->database
-               ->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE StartNr = ?"), {startNr}, QStringLiteral("Teiln"))
-               .toInt()
-           > 0;
 }
 
 void TMldImport::linkCardReadout(int chip)
@@ -745,7 +904,9 @@ bool TMldImport::ImportTeamLine(const QString &line)
         int katNr = SafeStrToInt(next(5));
         const QString kurz = next(6);
         next(20); // long name
-        next(5);  // legs: the category's count holds
+        // legs: the category's count holds; an entry list gives the number
+        // of its leg groups here
+        const int groups = SafeStrToInt(next(5));
         int nums[3];
         for (int &num : nums)
             num = SafeStrToInt(next(5));
@@ -754,6 +915,8 @@ bool TMldImport::ImportTeamLine(const QString &line)
             text = next(20);
         double fee = readMoney(next(12));
         const bool paid = next(1).toUpper() == QLatin1String("X");
+        // an entry list carries the entry's id in the column of Text3
+        const QString entryId = m_options.xml ? texts[2] : QString();
         if (m_options.xml)
             clubNr = m_currentClub;
 
@@ -787,7 +950,7 @@ bool TMldImport::ImportTeamLine(const QString &line)
             fee = CategoryFee(katNr);
 
         if (m_options.xml) {
-            inserted = !placeXmlTeam(startNr, clubNr, katNr, stBez, failure);
+            inserted = !placeXmlTeam(startNr, entryId, clubNr, katNr, stBez, failure);
             if (!inserted && m_options.teilnAction == 2) {
                 ++m_counts.TeamsChangedOrFound;
                 m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
@@ -871,6 +1034,18 @@ bool TMldImport::ImportTeamLine(const QString &line)
             fld(t.teiln, "IstStartgeld").SetAsCurrency(fee);
             fld(t.teiln, "Bezahlt").SetAsBoolean(paid);
         }
+        const QString teamText = (startNr > 0 ? QString::number(startNr) + u' ' : QString())
+                                 + (abk + u' ' + ort + u' ' + stBez).simplified();
+        if (listUpdate && !entryId.isEmpty()) {
+            // the team keeps the entry's id, where its free field is not
+            // taken by something else
+            const QString kept = fld(t.teiln, "Text3").AsString();
+            if (kept.isEmpty())
+                fld(t.teiln, "Text3").SetAsString(entryId);
+            else if (kept != entryId)
+                message(teamText + QStringLiteral(": ") + kept,
+                        QStringLiteral("Freies Feld Text3 belegt: Id der Meldung nicht gespeichert"));
+        }
         t.teiln.Post();
         m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
         ++(inserted ? m_counts.TeamsInserted : m_counts.TeamsChangedOrFound);
@@ -898,8 +1073,16 @@ bool TMldImport::ImportTeamLine(const QString &line)
                 const QString chipText = next(8);
                 const bool rented = next(1).toUpper() == QLatin1String("X");
                 const QString dbId = next(8);
-                if (name.isEmpty() && vorname.isEmpty() && year.isEmpty() && chipText.isEmpty())
-                    break;
+                if (name.isEmpty() && vorname.isEmpty() && year.isEmpty() && chipText.isEmpty()) {
+                    if (!m_options.xml)
+                        break;
+                    // an entry list places each person on its leg: a leg it
+                    // leaves out stays as it is
+                    message(teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
+                                + QString::number(leg),
+                            QStringLiteral("Kein Laeufer fuer diese Strecke in der Datei"));
+                    continue;
+                }
                 const int chip = SafeStrToInt(chipText);
                 t.teilnSt.Edit();
                 if (!name.isEmpty()) {
@@ -923,6 +1106,17 @@ bool TMldImport::ImportTeamLine(const QString &line)
                 if (chip > 0)
                     linkCardReadout(chip);
                 ++(inserted ? m_counts.RunnersOfNewTeams : m_counts.RunnersOfExistingTeams);
+            }
+            // persons of an entry list on legs the category does not have
+            for (int leg = legs + 1; m_options.xml && leg <= groups; ++leg) {
+                const QString name = next(24);
+                const QString vorname = next(16);
+                for (int width : {2, 3, 11, 11, 11, 2, 8, 1, 8})
+                    next(width);
+                if (!name.isEmpty() || !vorname.isEmpty())
+                    message(teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
+                                + QString::number(leg) + QStringLiteral(": ") + (name + u' ' + vorname).trimmed(),
+                            QStringLiteral("Strecke gibt es in der Kategorie nicht: Laeufer nicht importiert"));
             }
         } catch (const db::EDatabaseError &) {
             logDiscardedError("entry import: runner of a team line");
@@ -1022,10 +1216,33 @@ void TMldLaeuferImport::forgetRolledBack(bool wrote)
     }
 }
 
-int TMldLaeuferImport::findListTeam(int startNr, int leg, const QString *team)
+int TMldLaeuferImport::findListTeam(int startNr, const QString *team)
+{
+    // the persons of one entry follow each other: the later ones go to the
+    // team of the first
+    const QString &entry = team[7];
+    if (!entry.isEmpty() && entry == m_lastEntry)
+        return m_lastTeam;
+    m_lastEntry = entry;
+    m_lastTeam = findEntryTeam(startNr, team);
+    if (m_lastTeam > 0)
+        m_taken.insert(m_lastTeam);
+    return m_lastTeam;
+}
+
+int TMldLaeuferImport::findEntryTeam(int startNr, const QString *team)
 {
     Tables &t = *m_t;
     db::Database &d = *t.database;
+    // the team that keeps the entry's id
+    if (!team[6].isEmpty()) {
+        QSqlQuery q = d.run(QStringLiteral("SELECT IdNr FROM Teiln WHERE Text3 = ? ORDER BY IdNr"), {team[6]},
+                            QStringLiteral("Teiln"));
+        while (q.next()) {
+            if (!m_taken.contains(q.value(0).toInt()))
+                return q.value(0).toInt();
+        }
+    }
     // the class by number, else by short or long name
     int katNr = 0;
     const int classId = SafeStrToInt(team[3]);
@@ -1063,22 +1280,14 @@ int TMldLaeuferImport::findListTeam(int startNr, int leg, const QString *team)
         clubNr = SafeStrToInt(team[0]);
     if (clubNr < 0)
         return 0;
-    // the persons of one entry follow each other: leg 1 takes the next team
-    // of the same club, class and designation, the later legs stay with it
-    const QString key = QStringLiteral("%1|%2|%3").arg(clubNr).arg(katNr).arg(team[5]);
-    if (leg > 1 && key == m_lastKey)
-        return m_lastTeam;
+    // the next team of the same club, class and designation
     QSqlQuery q = d.run(QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND KatNr = ? AND COALESCE(StBez, '') = ? "
                                        "ORDER BY StartNr, IdNr"),
                         {clubNr, katNr, team[5].left(10) + QLatin1String("")}, QStringLiteral("Teiln"));
     while (q.next()) {
         const int id = q.value(0).toInt();
-        if (!m_taken.contains(id)) {
-            m_taken.insert(id);
-            m_lastKey = key;
-            m_lastTeam = id;
+        if (!m_taken.contains(id))
             return id;
-        }
     }
     return 0;
 }
@@ -1087,11 +1296,11 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
 {
     Tables &t = *m_t;
     // after the address, lines of an entry list carry the team's club,
-    // class and designation
-    static constexpr int widths[23] = {5, 5, 24, 16, 2, 3, 8, 1, 8, 24, 24, 24, 10, 30, 20, 20, 30, 0, 0, 0, 0, 0, 0};
-    QString f[23];
+    // class, designation, entry id and the number of the entry in the file
+    static constexpr int widths[25] = {5, 5, 24, 16, 2, 3, 8, 1, 8, 24, 24, 24, 10, 30, 20, 20, 30, 0, 0, 0, 0, 0, 0, 0, 0};
+    QString f[25];
     int pos = 1;
-    for (int i = 0; i < 23; ++i)
+    for (int i = 0; i < 25; ++i)
         f[i] = ReadRecordField(line, pos, m_format.ssd ? 1 : 0, m_format.delimiter, m_format.separator, widths[i]);
     const QString sex = f[5].toUpper();
     const QString rented = f[7].toUpper();
@@ -1103,10 +1312,10 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
     {
         db::Transaction tx(*t.database);
         try {
-            const bool listTeam = !m_format.ssd && !(f[17] + f[18] + f[19] + f[20] + f[21]).isEmpty();
+            const bool listTeam = !m_format.ssd && !(f[17] + f[18] + f[19] + f[20] + f[21] + f[23] + f[24]).isEmpty();
             if (listTeam) {
                 failure = QStringLiteral("Staffel nicht gefunden");
-                const int teamId = findListTeam(startNr, leg, f + 17);
+                const int teamId = findListTeam(startNr, f + 17);
                 if (teamId <= 0 || !t.teiln.Locate(QStringLiteral("IdNr"), teamId))
                     throw ELineFailed{};
             } else if (startNr <= 0 || !t.teiln.Locate(QStringLiteral("StartNr"), startNr)) {

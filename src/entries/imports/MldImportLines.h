@@ -41,6 +41,18 @@ struct TMldLineFormat
     static TMldLineFormat Xml() { return {}; }
 };
 
+// The character set a team or runner file was read in.
+enum class TImportEncoding { Windows1252, Utf8, Utf8Bom };
+
+// Reads a team or runner file into lines (CR LF, LF or CR end a line):
+// UTF-8 after a byte-order mark; UTF-8 also when the bytes are valid UTF-8
+// and hold any byte above 127 (text in Windows-1252 with such bytes
+// practically never is); Windows-1252 otherwise. False when the file cannot
+// be read.
+bool ReadImportLines(const QString &fileName, QStringList &lines, TImportEncoding *encoding = nullptr);
+// The name of the character set for the protocol ("UTF-8", ...).
+QString ImportEncodingName(TImportEncoding encoding);
+
 // The line format of the settings for an interface kind (XML: Xml()).
 TMldLineFormat LineFormatOfSettings(TInterfaceFormat kind);
 
@@ -115,10 +127,12 @@ public:
     QString BuildClubLine(int clubNr, const QString &abk, const QString &ort, const QString &nat) const;
     double CategoryFee(int katNr);
     bool IsStartNrUnique(int startNr);
-    // The team a line of an entry list stands for: the team with its start
-    // number in its category, else the first team of its club, category and
-    // designation not yet taken by an earlier line; 0 when there is none.
-    int FindTeam(int startNr, int clubNr, int katNr, const QString &stBez);
+    // The team a line of an entry list stands for: the team that keeps the
+    // entry's id (in its free field Text3), else the first team of its club,
+    // category and designation that no earlier line took and that keeps no
+    // id of another entry of the file; 0 when there is none. A start number
+    // never finds a team: after a draw it may be another team's.
+    int FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez);
 
     const TMldImportCounts &Counts() const { return m_counts; }
     int CurrentClubNr() const { return m_currentClub; }
@@ -127,18 +141,23 @@ public:
 
 private:
     struct Tables;
+    struct TeamIndex;
+    TeamIndex &teamIndex();
     QString field(const QString &line, int &pos, int width) const;
     bool importClub(const QString &line, bool fromTeamLine);
     void importClubAddress(const QString &line, const QString (&fields)[16]);
     void linkCardReadout(int chip);
     void message(const QString &text, const QString &msg);
     void checkLength(db::DataSet &table, const char *name, const QString &value);
-    bool placeXmlTeam(int &startNr, int clubNr, int katNr, const QString &stBez, QString &failure);
-    bool startNrUsed(int startNr);
+    void collectEntryIds(const QStringList &lines);
+    bool placeXmlTeam(int &startNr, const QString &entryId, int clubNr, int katNr, const QString &stBez,
+                      QString &failure);
 
     TRlyWKDaten &m_daten;
     TMldImportOptions m_options;
     QSet<int> m_matchedTeams; // teams an earlier line of the run stands for
+    QSet<QString> m_fileEntryIds; // the entry ids of the lines of the run
+    std::unique_ptr<TeamIndex> m_index;
     TMldImportCounts m_counts;
     int m_currentClub = 0;
     int m_firstTeamId = 1;
@@ -175,12 +194,15 @@ public:
 private:
     struct Tables;
     void forgetRolledBack(bool wrote);
-    // The team of a runner line of an entry list: by start number in its
-    // class, else by club, class and designation (`team`: club number,
-    // abbreviation, place, class number, class short name, designation).
-    int findListTeam(int startNr, int leg, const QString *team);
+    // The team of a runner line of an entry list (`team`: club number,
+    // abbreviation, place, class number, class short name, designation,
+    // entry id, number of the entry in the file): the team of the entry's
+    // first line for the later ones; else the team that keeps the entry's
+    // id, by start number in its class, else by club, class and designation.
+    int findListTeam(int startNr, const QString *team);
+    int findEntryTeam(int startNr, const QString *team);
     QSet<int> m_taken;
-    QString m_lastKey;
+    QString m_lastEntry;
     int m_lastTeam = 0;
 
     TRlyWKDaten &m_daten;
