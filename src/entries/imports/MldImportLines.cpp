@@ -21,6 +21,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace rdesk {
@@ -224,6 +225,11 @@ QStringList JoinQuotedLineBreaks(const QStringList &lines, const TMldLineFormat 
 struct TMldImport::Tables
 {
     db::Table teiln, teilnSt, siTeiln, adress, club, kat, arClub, arAdress;
+    // New teams and runners are numbered by the import itself (its own
+    // numbering components): the next numbers, read once per run (0: not
+    // yet read), and the card numbers of the stored read-outs.
+    int nextTeamId = 0, nextRunnerId = 0;
+    std::optional<QSet<int>> cardNumbers;
     std::vector<db::Table *> locked()
     {
         return {&teiln, &siTeiln, &teilnSt, &adress, &club, &kat, &arClub, &arAdress};
@@ -306,6 +312,26 @@ bool TMldImport::OpenTables()
         for (db::Table *table : t.locked())
             table->LockTable();
         t.database = t.teiln.GetDatabase();
+        m_runnerFields = RunnerFields{&fld(t.teilnSt, "IdNr"),   &fld(t.teilnSt, "StIdNr"),     &fld(t.teilnSt, "LNr"),
+                                      &fld(t.teilnSt, "Name"),   &fld(t.teilnSt, "Vorname"),    &fld(t.teilnSt, "Jgg"),
+                                      &fld(t.teilnSt, "Maennlich"), &fld(t.teilnSt, "SIKartenNr"),
+                                      &fld(t.teilnSt, "MietSIKarte"), &fld(t.teilnSt, "DBIdNr")};
+        // every runner row the import makes (SyncTeilnSt appends them) is
+        // numbered here, once per row, not by a search of the table; a row
+        // of a new team takes the values of its leg before it is stored
+        t.teilnSt.OnNewRecord.add([this](db::DataSet &) {
+            m_runnerFields->id->SetAsInteger(nextId(m_t->teilnSt, m_t->nextRunnerId, 1));
+        });
+        t.teilnSt.BeforePost.add([this](db::DataSet &runner) {
+            const RunnerFields &f = *m_runnerFields;
+            if (m_pendingTeam <= 0 || runner.State() != db::dsInsert || f.team->AsInteger() != m_pendingTeam)
+                return;
+            const int leg = f.leg->AsInteger();
+            if (leg < 1 || leg > m_pendingLegs.size() || !m_pendingLegs.at(leg - 1).use)
+                return;
+            writeLeg(runner, m_pendingLegs.at(leg - 1), false);
+            m_pendingLegs[leg - 1].runnerId = f.id->AsInteger();
+        });
         return true;
     } catch (const db::EDatabaseError &) {
         logDiscardedError("entry import: opening the tables");
@@ -316,6 +342,11 @@ bool TMldImport::OpenTables()
 
 void TMldImport::CloseTables()
 {
+    for (db::Table *table : m_t->all()) {
+        table->OnNewRecord.clear();
+        table->BeforePost.clear();
+    }
+    m_runnerFields.reset();
     unlockAndClose(m_t->all(), "entry import: closing the tables");
     m_t->database.reset();
 }
@@ -343,6 +374,9 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
     db::Transaction tx(*t.database);
     DeleteOldData();
     m_index.reset();
+    m_categories.reset();
+    t.nextTeamId = t.nextRunnerId = 0;
+    t.cardNumbers.reset();
     if (box) {
         box->SetSubText(QStringLiteral("Importiere neue Daten ..."));
         box->Show();
@@ -761,6 +795,35 @@ void TMldImport::importClubAddress(const QString &line, const QString (&fields)[
     }
 }
 
+const TMldImport::Category *TMldImport::findCategory(int katNr, const QString &kurz)
+{
+    if (!m_categories) {
+        m_categories.emplace();
+        QSqlQuery q = m_t->database->run(
+            QStringLiteral("SELECT KatNr, COALESCE(KatKurz, ''), COALESCE(KatLang, ''), AnzL, Startgeld FROM Kat ORDER BY KatNr"),
+            {}, QStringLiteral("Kat"));
+        while (q.next())
+            m_categories->append(Category{q.value(0).toInt(), q.value(3).toInt(), q.value(4).toDouble(),
+                                          q.value(1).toString(), q.value(2).toString()});
+    }
+    const QList<Category> &all = *m_categories;
+    if (katNr > 0) {
+        for (const Category &c : all)
+            if (c.nr == katNr)
+                return &c;
+        return nullptr;
+    }
+    if (kurz.isEmpty())
+        return nullptr;
+    for (const Category &c : all)
+        if (db::compareText(c.kurz, kurz, false) == 0)
+            return &c;
+    for (const Category &c : all)
+        if (db::compareText(c.lang, kurz, false) == 0)
+            return &c;
+    return nullptr;
+}
+
 double TMldImport::CategoryFee(int katNr)
 {
     if (katNr <= 0)
@@ -871,10 +934,24 @@ bool TMldImport::placeXmlTeam(int &startNr, const QString &entryId, int clubNr, 
     return false;
 }
 
+int TMldImport::nextId(db::Table &table, int &next, int firstId)
+{
+    if (next <= 0)
+        next = NextAutoId(table, QString(), firstId);
+    return next++;
+}
+
 void TMldImport::linkCardReadout(int chip)
 {
     Tables &t = *m_t;
-    if (!t.siTeiln.Locate(QStringLiteral("SIKartenNr"), chip))
+    if (!t.cardNumbers) {
+        t.cardNumbers.emplace();
+        QSqlQuery q = t.database->run(QStringLiteral("SELECT SIKartenNr FROM SITeiln WHERE SIKartenNr IS NOT NULL"), {},
+                                      QStringLiteral("SITeiln"));
+        while (q.next())
+            t.cardNumbers->insert(q.value(0).toInt());
+    }
+    if (!t.cardNumbers->contains(chip) || !t.siTeiln.Locate(QStringLiteral("SIKartenNr"), chip))
         return;
     t.siTeiln.Edit();
     fld(t.siTeiln, "IdNr").SetAsInteger(fld(t.teilnSt, "IdNr").AsInteger());
@@ -924,18 +1001,14 @@ bool TMldImport::ImportTeamLine(const QString &line)
         // By number, else by short name; a class name of an entry list
         // longer than a short name can be is looked for among the long
         // names as well.
-        const bool katFound =
-            katNr <= 0 ? !kurz.isEmpty()
-                             && (t.kat.Locate(QStringLiteral("KatKurz"), kurz, db::loCaseInsensitive)
-                                 || t.kat.Locate(QStringLiteral("KatLang"), kurz, db::loCaseInsensitive))
-                       : t.kat.Locate(QStringLiteral("KatNr"), katNr);
-        if (!katFound) {
+        const Category *category = findCategory(katNr, kurz);
+        if (!category) {
             ++m_counts.CategoryErrors;
             throw ELineFailed{};
         }
         ++m_counts.CategoriesFound;
-        katNr = fld(t.kat, "KatNr").AsInteger();
-        const int legs = fld(t.kat, "AnzL").AsInteger();
+        katNr = category->nr;
+        const int legs = category->legs;
 
         // club
         if (!m_options.xml) {
@@ -947,7 +1020,7 @@ bool TMldImport::ImportTeamLine(const QString &line)
         ++m_counts.ClubReferences;
 
         if (fee <= 0)
-            fee = CategoryFee(katNr);
+            fee = category->fee;
 
         if (m_options.xml) {
             inserted = !placeXmlTeam(startNr, entryId, clubNr, katNr, stBez, failure);
@@ -1010,7 +1083,7 @@ bool TMldImport::ImportTeamLine(const QString &line)
         failure = QStringLiteral("Staffel wurde nicht importiert");
         if (inserted) {
             m_daten.SetTeilnDefaults(t.teiln);
-            fld(t.teiln, "IdNr").SetAsInteger(NextAutoId(t.teiln, QString(), m_firstTeamId));
+            fld(t.teiln, "IdNr").SetAsInteger(nextId(t.teiln, t.nextTeamId, m_firstTeamId));
         }
         if (startNr > 0)
             fld(t.teiln, "StartNr").SetAsInteger(startNr);
@@ -1053,73 +1126,10 @@ bool TMldImport::ImportTeamLine(const QString &line)
         // the runners of the legs
         failure = QStringLiteral("Laeufer wurde nicht importiert");
         try {
-            const int teamId = fld(t.teiln, "IdNr").AsInteger();
-            m_daten.SyncTeilnSt(t.teiln, t.teilnSt, legs);
-            const QString female = femaleWord();
-            // the team's runner rows in leg order, found by key (a range on
-            // the runner table would read its whole order twice per team)
-            for (int leg = 1; leg <= legs; ++leg) {
-                if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
-                    break;
-                failure = QStringLiteral("Laeufer wurde nicht importiert");
-                const QString name = next(24);
-                const QString vorname = next(16);
-                const QString year = next(2);
-                const QString sex = next(3);
-                next(11); // start
-                next(11); // finish
-                next(11); // time
-                next(2);  // status
-                const QString chipText = next(8);
-                const bool rented = next(1).toUpper() == QLatin1String("X");
-                const QString dbId = next(8);
-                if (name.isEmpty() && vorname.isEmpty() && year.isEmpty() && chipText.isEmpty()) {
-                    if (!m_options.xml)
-                        break;
-                    // an entry list places each person on its leg: a leg it
-                    // leaves out stays as it is
-                    message(teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
-                                + QString::number(leg),
-                            QStringLiteral("Kein Laeufer fuer diese Strecke in der Datei"));
-                    continue;
-                }
-                const int chip = SafeStrToInt(chipText);
-                t.teilnSt.Edit();
-                if (!name.isEmpty()) {
-                    checkLength(t.teilnSt, "Name", name);
-                    fld(t.teilnSt, "Name").SetAsString(name);
-                }
-                if (!vorname.isEmpty()) {
-                    checkLength(t.teilnSt, "Vorname", vorname);
-                    fld(t.teilnSt, "Vorname").SetAsString(vorname);
-                }
-                if (isNumber(year))
-                    fld(t.teilnSt, "Jgg").SetAsInteger(year.toInt() % 100);
-                if (!sex.isEmpty())
-                    fld(t.teilnSt, "Maennlich").SetAsBoolean(sex.toUpper() != female);
-                fld(t.teilnSt, "SIKartenNr").SetAsInteger(chip);
-                if (!listUpdate)
-                    fld(t.teilnSt, "MietSIKarte").SetAsBoolean(rented);
-                fld(t.teilnSt, "DBIdNr").SetAsString(dbId);
-                t.teilnSt.Post();
-                failure = QStringLiteral("Fehlerhafte Chipnr.");
-                if (chip > 0)
-                    linkCardReadout(chip);
-                ++(inserted ? m_counts.RunnersOfNewTeams : m_counts.RunnersOfExistingTeams);
-            }
-            // persons of an entry list on legs the category does not have
-            for (int leg = legs + 1; m_options.xml && leg <= groups; ++leg) {
-                const QString name = next(24);
-                const QString vorname = next(16);
-                for (int width : {2, 3, 11, 11, 11, 2, 8, 1, 8})
-                    next(width);
-                if (!name.isEmpty() || !vorname.isEmpty())
-                    message(teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
-                                + QString::number(leg) + QStringLiteral(": ") + (name + u' ' + vorname).trimmed(),
-                            QStringLiteral("Strecke gibt es in der Kategorie nicht: Laeufer nicht importiert"));
-            }
+            importLegs(line, pos, legs, groups, teamText, inserted, listUpdate, failure);
         } catch (const db::EDatabaseError &) {
             logDiscardedError("entry import: runner of a team line");
+            m_pendingTeam = 0;
             cancelEdit(t.teilnSt);
             cancelEdit(t.siTeiln);
             cancelEdit(t.teiln);
@@ -1135,6 +1145,102 @@ bool TMldImport::ImportTeamLine(const QString &line)
     ++m_counts.TeamErrors;
     message(line, failure);
     return false;
+}
+
+QList<TMldImport::Leg> TMldImport::readLegs(const QString &line, int &pos, int count) const
+{
+    QList<Leg> legs;
+    bool stopped = false;
+    for (int i = 0; i < count; ++i) {
+        Leg leg;
+        leg.name = field(line, pos, 24);
+        leg.vorname = field(line, pos, 16);
+        leg.year = field(line, pos, 2);
+        leg.sex = field(line, pos, 3);
+        for (int width : {11, 11, 11, 2}) // start, finish, time, status
+            field(line, pos, width);
+        leg.chip = field(line, pos, 8);
+        leg.rented = field(line, pos, 1).toUpper() == QLatin1String("X");
+        leg.dbId = field(line, pos, 8);
+        // a team file ends its legs at the first empty group; an entry list
+        // places each person on its leg and leaves the others empty
+        const bool empty = leg.name.isEmpty() && leg.vorname.isEmpty() && leg.year.isEmpty() && leg.chip.isEmpty();
+        stopped = stopped || (empty && !m_options.xml);
+        leg.use = !empty && !stopped;
+        legs.append(leg);
+    }
+    return legs;
+}
+
+void TMldImport::writeLeg(db::DataSet &runner, const Leg &leg, bool listUpdate)
+{
+    const RunnerFields &f = *m_runnerFields;
+    if (!leg.name.isEmpty()) {
+        checkLength(runner, "Name", leg.name);
+        f.name->SetAsString(leg.name);
+    }
+    if (!leg.vorname.isEmpty()) {
+        checkLength(runner, "Vorname", leg.vorname);
+        f.vorname->SetAsString(leg.vorname);
+    }
+    if (isNumber(leg.year))
+        f.year->SetAsInteger(leg.year.toInt() % 100);
+    if (!leg.sex.isEmpty())
+        f.male->SetAsBoolean(leg.sex.toUpper() != m_female);
+    f.chip->SetAsInteger(SafeStrToInt(leg.chip));
+    if (!listUpdate)
+        f.rented->SetAsBoolean(leg.rented);
+    f.dbId->SetAsString(leg.dbId);
+}
+
+void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups, const QString &teamText,
+                            bool inserted, bool listUpdate, QString &failure)
+{
+    Tables &t = *m_t;
+    const int teamId = fld(t.teiln, "IdNr").AsInteger();
+    m_female = femaleWord();
+    QList<Leg> read = readLegs(line, pos, m_options.xml ? std::max(legs, groups) : legs);
+    // The runner rows of a new team are written with the line's values when
+    // SyncTeilnSt makes them (the hook of the runner table), not made empty
+    // and changed after.
+    m_pendingLegs = read.mid(0, legs);
+    m_pendingTeam = inserted ? teamId : 0;
+    m_daten.SyncTeilnSt(t.teiln, t.teilnSt, legs);
+    m_pendingTeam = 0;
+    // the team's runner rows in leg order, found by key (a range on the
+    // runner table would read its whole order twice per team)
+    for (int leg = 1; leg <= legs; ++leg) {
+        const Leg &l = read.at(leg - 1);
+        if (!l.use) {
+            if (!m_options.xml)
+                break;
+            // a leg the entry list leaves out stays as it is
+            message(teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg),
+                    QStringLiteral("Kein Laeufer fuer diese Strecke in der Datei"));
+            continue;
+        }
+        failure = QStringLiteral("Laeufer wurde nicht importiert");
+        if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
+            break;
+        if (m_pendingLegs.at(leg - 1).runnerId != m_runnerFields->id->AsInteger()) {
+            t.teilnSt.Edit();
+            writeLeg(t.teilnSt, l, listUpdate);
+            t.teilnSt.Post();
+        }
+        failure = QStringLiteral("Fehlerhafte Chipnr.");
+        const int chip = SafeStrToInt(l.chip);
+        if (chip > 0)
+            linkCardReadout(chip);
+        ++(inserted ? m_counts.RunnersOfNewTeams : m_counts.RunnersOfExistingTeams);
+    }
+    // persons of an entry list on legs the category does not have
+    for (int leg = legs + 1; leg <= read.size(); ++leg) {
+        const Leg &l = read.at(leg - 1);
+        if (!l.name.isEmpty() || !l.vorname.isEmpty())
+            message(teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg)
+                        + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed(),
+                    QStringLiteral("Strecke gibt es in der Kategorie nicht: Laeufer nicht importiert"));
+    }
 }
 
 // ---- Runner import ------------------------------------------------------------

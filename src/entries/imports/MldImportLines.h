@@ -20,12 +20,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace rdesk {
 
 namespace db {
 class Database;
 class DataSet;
+class Field;
+class Table;
 }
 
 class IProgressBox;
@@ -142,11 +145,39 @@ public:
 private:
     struct Tables;
     struct TeamIndex;
+    // The categories of the event, read once per run.
+    struct Category
+    {
+        int nr = 0, legs = 0;
+        double fee = 0;
+        QString kurz, lang;
+    };
+    // By number, else by short name, else by long name (letter case aside).
+    const Category *findCategory(int katNr, const QString &kurz);
+    // One leg group of a team line.
+    struct Leg
+    {
+        QString name, vorname, year, sex, chip, dbId;
+        bool rented = false;
+        bool use = false;  // the group names a runner (and comes before an empty one in a file)
+        int runnerId = 0;  // the runner row it was written to when that row was made
+    };
+    // The runner table's fields the legs write.
+    struct RunnerFields
+    {
+        db::Field *id, *team, *leg, *name, *vorname, *year, *male, *chip, *rented, *dbId;
+    };
+    QList<Leg> readLegs(const QString &line, int &pos, int count) const;
+    void writeLeg(db::DataSet &runner, const Leg &leg, bool listUpdate);
+    void importLegs(const QString &line, int &pos, int legs, int groups, const QString &teamText, bool inserted,
+                    bool listUpdate, QString &failure);
     TeamIndex &teamIndex();
     QString field(const QString &line, int &pos, int width) const;
     bool importClub(const QString &line, bool fromTeamLine);
     void importClubAddress(const QString &line, const QString (&fields)[16]);
     void linkCardReadout(int chip);
+    // The next number of a new row of `table` (`next`: 0 until the first).
+    static int nextId(db::Table &table, int &next, int firstId);
     void message(const QString &text, const QString &msg);
     void checkLength(db::DataSet &table, const char *name, const QString &value);
     void collectEntryIds(const QStringList &lines);
@@ -158,6 +189,11 @@ private:
     QSet<int> m_matchedTeams; // teams an earlier line of the run stands for
     QSet<QString> m_fileEntryIds; // the entry ids of the lines of the run
     std::unique_ptr<TeamIndex> m_index;
+    std::optional<QList<Category>> m_categories;
+    std::optional<RunnerFields> m_runnerFields; // while the tables are open
+    QString m_female;                           // the female word in capitals
+    int m_pendingTeam = 0;                      // the new team whose runner rows are being made
+    QList<Leg> m_pendingLegs;
     TMldImportCounts m_counts;
     int m_currentClub = 0;
     int m_firstTeamId = 1;

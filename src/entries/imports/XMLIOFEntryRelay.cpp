@@ -38,7 +38,8 @@ enum Element : int {
 
 bool is(const QString &name, const char *tag)
 {
-    return name.compare(QLatin1String(tag), Qt::CaseInsensitive) == 0;
+    const QLatin1String t(tag);
+    return name.size() == t.size() && name.compare(t, Qt::CaseInsensitive) == 0;
 }
 
 // Attribute names are compared without regard to letter case.
@@ -74,16 +75,18 @@ QString countryOf(const QString &value)
 
 } // namespace
 
-QString TXMLImportIOFEntryRelay::LineField(const QString &value)
+void TXMLImportIOFEntryRelay::AppendField(QString &line, const QString &value)
 {
-    QString quoted = value;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    // a line break inside a value would end the line
-    for (QChar &c : quoted) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            c = QLatin1Char(' ');
+    line += QLatin1Char('"');
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"'))
+            line += QStringLiteral("\"\"");
+        else if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            line += QLatin1Char(' '); // a line break inside a value would end the line
+        else
+            line += c;
     }
-    return QLatin1Char('"') + quoted + QStringLiteral("\";");
+    line += QStringLiteral("\";");
 }
 
 void TXMLImportIOFEntryRelay::Create()
@@ -737,8 +740,9 @@ void TXMLImportIOFEntryRelay::writeClubLine(const Club &club, const Contact *ent
                               postal.city,    tele.phone,  QString(),
                               tele.mail};
     QString line;
+    line.reserve(256);
     for (const QString &f : fields)
-        line += LineField(f);
+        AppendField(line, f);
     writeLine(line);
 }
 
@@ -779,28 +783,43 @@ void TXMLImportIOFEntryRelay::writeTeamLine(const Entry &e, const Club &club)
     const QString designation = teamDesignation(e, club, abk, ort);
     std::array<int, MaxPersons> persons{};
     const int legs = legsOf(e, persons);
-    QString line = LineField(e.bibNumber) + LineField(designation);
-    for (int i = 3; i <= 7; ++i)
-        line += LineField(QString());
-    line += LineField(club.id) + LineField(abk) + LineField(ort) + LineField(club.countryId);
-    line += LineField(e.classId) + LineField(e.classShortName) + LineField(QString());
-    line += LineField(QString::number(legs));
+    QString line;
+    line.reserve(512 + 128 * legs);
+    const auto add = [&line](const QString &value) { AppendField(line, value); };
+    const auto empty = [&line](int count) {
+        for (int i = 0; i < count; ++i)
+            line += QStringLiteral("\"\";");
+    };
+    add(e.bibNumber);
+    add(designation);
+    empty(5);
+    add(club.id);
+    add(abk);
+    add(ort);
+    add(club.countryId);
+    add(e.classId);
+    add(e.classShortName);
+    empty(1);
+    add(QString::number(legs));
     // the free fields, the entry's id in Text3
-    for (int i = 16; i <= 20; ++i)
-        line += LineField(QString());
-    line += LineField(e.entryId) + LineField(QString()) + LineField(QString());
+    empty(5);
+    add(e.entryId);
+    empty(2);
     for (int leg = 0; leg < legs; ++leg) {
         const int index = persons[std::size_t(leg)];
         if (index < 0) {
-            for (int k = 0; k < 11; ++k)
-                line += LineField(QString());
+            empty(11);
             continue;
         }
         const Person &p = e.persons[std::size_t(index)];
-        line += LineField(p.family) + LineField(p.given) + LineField(p.birthYear) + LineField(sexWord(p.sex));
-        for (int k = 0; k < 4; ++k)
-            line += LineField(QString());
-        line += LineField(p.cardId) + LineField(QString()) + LineField(p.personId);
+        add(p.family);
+        add(p.given);
+        add(p.birthYear);
+        add(sexWord(p.sex));
+        empty(4);
+        add(p.cardId);
+        empty(1);
+        add(p.personId);
     }
     writeLine(line);
     ++m_recordLines;
@@ -817,22 +836,22 @@ void TXMLImportIOFEntryRelay::writeRunnerLines(const Entry &e, const Club &club)
         if (index < 0)
             continue;
         const Person &p = e.persons[std::size_t(index)];
-        QString line = LineField(e.bibNumber) + LineField(QString::number(leg + 1)) + LineField(p.family)
-                       + LineField(p.given) + LineField(p.birthYear) + LineField(sexWord(p.sex)) + LineField(p.cardId)
-                       + LineField(QString()) + LineField(p.personId);
-        if (p.street.isEmpty() && p.zip.isEmpty() && p.city.isEmpty() && p.phone.isEmpty() && p.mail.isEmpty()) {
-            for (int k = 0; k < 8; ++k)
-                line += LineField(QString());
-        } else {
-            line += LineField((p.family + QLatin1Char(' ') + p.given).trimmed()) + LineField(p.street)
-                    + LineField(QString()) + LineField(p.zip) + LineField(p.city) + LineField(p.phone)
-                    + LineField(QString()) + LineField(p.mail);
-        }
-        // the team's club, class, designation and entry, for a list without
-        // start numbers
-        line += LineField(club.id) + LineField(abk) + LineField(ort) + LineField(e.classId)
-                + LineField(e.classShortName) + LineField(designation) + LineField(e.entryId)
-                + LineField(QString::number(e.number));
+        const bool address = !(p.street.isEmpty() && p.zip.isEmpty() && p.city.isEmpty() && p.phone.isEmpty()
+                               && p.mail.isEmpty());
+        const QString fields[] = {
+            e.bibNumber, QString::number(leg + 1), p.family, p.given, p.birthYear, sexWord(p.sex), p.cardId, QString(),
+            p.personId,
+            // the address, when the person has one
+            address ? (p.family + QLatin1Char(' ') + p.given).trimmed() : QString(), address ? p.street : QString(),
+            QString(), address ? p.zip : QString(), address ? p.city : QString(), address ? p.phone : QString(),
+            QString(), address ? p.mail : QString(),
+            // the team's club, class, designation and entry, for a list
+            // without start numbers
+            club.id, abk, ort, e.classId, e.classShortName, designation, e.entryId, QString::number(e.number)};
+        QString line;
+        line.reserve(256);
+        for (const QString &f : fields)
+            AppendField(line, f);
         writeLine(line);
         ++m_recordLines;
     }

@@ -104,8 +104,9 @@ public:
     // Team lines written (team import) or runner lines (runner mode).
     int RecordLines() const { return m_recordLines; }
 
-    // One field as the lines carry it: quoted, a quote inside doubled, ";".
-    static QString LineField(const QString &value);
+    // Appends one field as the lines carry it: quoted, a quote inside
+    // doubled, ";".
+    static void AppendField(QString &line, const QString &value);
 
     // What the scan skipped: the text (a club, team, person or card) and the
     // untranslated reason, one row each.
