@@ -169,6 +169,42 @@ void BM_ImportJukolaEntryList(benchmark::State &state)
 }
 BENCHMARK(BM_ImportJukolaEntryList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same list read again into the event that holds its teams: every
+// team is found by the entry id it keeps and its runners are changed.
+void BM_ReimportJukolaEntryList(benchmark::State &state)
+{
+    Program p;
+    const auto import = [&p] {
+        auto reader = CreateXmlImport<TXMLImportIOFEntryRelay>();
+        TXmlScanner scanner;
+        if (!scanner.Scan(p.document, *reader))
+            return TMldImportCounts{};
+        reader->CloseLog();
+        TMldImportOptions options;
+        options.teilnAction = 3;
+        options.xml = true;
+        TMldImport run(*p.daten, options);
+        if (!run.OpenTables())
+            return TMldImportCounts{};
+        run.Run(reader->Lines(), nullptr);
+        return run.Counts();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!p.emptyEvent() || import().TeamsInserted != Teams) {
+            state.SkipWithError("the list could not be imported");
+            return;
+        }
+        state.ResumeTiming();
+        const TMldImportCounts again = import();
+        if (again.TeamsChangedOrFound != Teams || again.RunnersOfExistingTeams != Teams * Legs) {
+            state.SkipWithError("teams not found again");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_ReimportJukolaEntryList)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The plain reference of the import above: the same file parsed and its
 // rows inserted, nothing checked.
 struct PlainRows

@@ -2,17 +2,17 @@
 // The line rules of the entry imports, without a window: how one club line
 // and one team line of the team interface file (or of the lines made from an
 // IOF XML entry list) become clubs, addresses, teams and runners, and how
-// one runner line fills in the runner of an existing team. The import
-// windows (RlyMldImport, RlyMldImportLaeufer) show the options, the progress
-// and the protocol; the runs here open and lock the tables, count, and
-// report every refused line through OnMessage.
+// one runner line fills in the runner of an existing team
+// (MldImportRunners.h). The import windows (RlyMldImport,
+// RlyMldImportLaeufer) show the options, the progress and the protocol; the
+// runs here open and lock the tables, count, and report every refused line
+// through OnMessage.
 //
 // Team import: the whole file is read (an IOF XML list scanned) before
 // anything changes; emptying the old data and importing every line then run
 // in one transaction, so a run that cannot finish leaves the event as it was.
-// Runner import: every line is one transaction.
 
-#include "data/WKInterface.h"
+#include "entries/imports/MldImportFiles.h"
 
 #include <QSet>
 #include <QString>
@@ -33,44 +33,6 @@ class Table;
 
 class IProgressBox;
 class TRlyWKDaten;
-
-// How the fields of a line are read: fixed widths (SSD) or delimited.
-struct TMldLineFormat
-{
-    bool ssd = false;
-    QChar separator = u';';
-    QChar delimiter = u'"'; // text delimiter (the double quote when none is set)
-    // Lines made from an IOF XML entry list: ";" and the double quote.
-    static TMldLineFormat Xml() { return {}; }
-};
-
-// The character set a team or runner file was read in.
-enum class TImportEncoding { Windows1252, Utf8, Utf8Bom };
-
-// Reads a team or runner file into lines (CR LF, LF or CR end a line):
-// UTF-8 after a byte-order mark; UTF-8 also when the bytes are valid UTF-8
-// and hold any byte above 127 (text in Windows-1252 with such bytes
-// practically never is); Windows-1252 otherwise. False when the file cannot
-// be read.
-bool ReadImportLines(const QString &fileName, QStringList &lines, TImportEncoding *encoding = nullptr);
-// The name of the character set for the protocol ("UTF-8", ...).
-QString ImportEncodingName(TImportEncoding encoding);
-
-// The line format of the settings for an interface kind (XML: Xml()).
-TMldLineFormat LineFormatOfSettings(TInterfaceFormat kind);
-
-// True when the first line of the file fits `header` (the format line the
-// program writes): cut after its second separator (SSD: the whole line),
-// trimmed and in capitals, it stands at the beginning of the header in
-// capitals. An empty first line gives false. `opened` is false when the file
-// cannot be read (then the result is false too).
-bool CheckImportFormatLine(const QString &fileName, const QString &header, const TMldLineFormat &format,
-                           bool &opened);
-
-// The records of a delimited file: a line break inside a field enclosed in
-// the delimiter belongs to the field (spreadsheets write it so), so such a
-// line goes on in the next one. Fixed-width lines stay as they are.
-QStringList JoinQuotedLineBreaks(const QStringList &lines, const TMldLineFormat &format);
 
 struct TMldImportOptions
 {
@@ -198,52 +160,6 @@ private:
     int m_currentClub = 0;
     int m_firstTeamId = 1;
     bool m_rolledBack = false;
-    std::unique_ptr<Tables> m_t;
-};
-
-struct TMldLaeuferCounts
-{
-    int Lines = 0;
-    int RunnersChanged = 0, RunnerErrors = 0, AddressesChanged = 0, AddressErrors = 0;
-};
-
-// Runner lines into the existing teams of the open event.
-class TMldLaeuferImport
-{
-public:
-    TMldLaeuferImport(TRlyWKDaten &daten, const TMldLineFormat &format);
-    ~TMldLaeuferImport();
-    TMldLaeuferImport(const TMldLaeuferImport &) = delete;
-    TMldLaeuferImport &operator=(const TMldLaeuferImport &) = delete;
-
-    std::function<void(const QString &text, const QString &message)> OnMessage;
-
-    bool OpenTables();
-    void CloseTables();
-    // Every line from `first` on; one transaction per line.
-    void Run(const QStringList &lines, int first, IProgressBox *box);
-    bool ImportRunnerLine(const QString &line);
-
-    const TMldLaeuferCounts &Counts() const { return m_counts; }
-    std::shared_ptr<db::Database> Database() const;
-
-private:
-    struct Tables;
-    void forgetRolledBack(bool wrote);
-    // The team of a runner line of an entry list (`team`: club number,
-    // abbreviation, place, class number, class short name, designation,
-    // entry id, number of the entry in the file): the team of the entry's
-    // first line for the later ones; else the team that keeps the entry's
-    // id, by start number in its class, else by club, class and designation.
-    int findListTeam(int startNr, const QString *team);
-    int findEntryTeam(int startNr, const QString *team);
-    QSet<int> m_taken;
-    QString m_lastEntry;
-    int m_lastTeam = 0;
-
-    TRlyWKDaten &m_daten;
-    TMldLineFormat m_format;
-    TMldLaeuferCounts m_counts;
     std::unique_ptr<Tables> m_t;
 };
 
