@@ -260,6 +260,22 @@ TEST_F(EntryListMatching, ATeamKeepingTheIdOfAnotherEntryIsNotTakenByName)
     EXPECT_EQ(runner(10, 1, "Name"), "Cem");
 }
 
+// The runner lines of an entry list give each person the leg of its
+// TeamSequence; a leg the entry leaves out has no line.
+TEST_F(EntryListMatching, RunnerLinesGiveEachPersonItsTeamSequence)
+{
+    const QByteArray list = doc(QStringLiteral("<ClubEntry>") + clubElement("5", "Seeland")
+                                + QStringLiteral("<Entry><EntryId>E1</EntryId><TeamName>Seeland 1</TeamName>")
+                                + person("Drei") + QStringLiteral("<TeamSequence>3</TeamSequence>") + person("Zwei")
+                                + QStringLiteral("<TeamSequence>2</TeamSequence></Entry></ClubEntry>"));
+    QStringList lines;
+    ASSERT_TRUE(scan(list, lines, true));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(fields(lines[0]).mid(1, 2), (QStringList{"2", "Zwei"}));
+    EXPECT_EQ(fields(lines[1]).mid(1, 2), (QStringList{"3", "Drei"}));
+    EXPECT_EQ(fields(lines[1]).mid(23, 2), (QStringList{"E1", "1"})); // the entry's id and number
+}
+
 // A designation or place longer than its field is listed with its full text.
 TEST_F(EntryListMatching, TextsLongerThanTheirFieldsAreListed)
 {
