@@ -64,10 +64,10 @@ bool TMldImport::OpenTables()
         // every runner row the import makes (SyncTeilnSt appends them) is
         // numbered here, once per row, not by a search of the table; a row
         // of a new team takes the values of its leg before it is stored
-        t.teilnSt.OnNewRecord.add([this](db::DataSet &) {
+        t.teilnSt.OnNewRecord.set([this](db::DataSet &) {
             m_runnerFields->id->SetAsInteger(nextId(m_t->teilnSt, m_t->nextRunnerId, 1));
         });
-        t.teilnSt.BeforePost.add([this](db::DataSet &runner) {
+        t.teilnSt.BeforePost.set([this](db::DataSet &runner) {
             const RunnerFields &f = *m_runnerFields;
             if (m_pendingTeam <= 0 || runner.State() != db::dsInsert || f.team->AsInteger() != m_pendingTeam)
                 return;
