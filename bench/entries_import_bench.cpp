@@ -1,7 +1,11 @@
 // The team import of an IOF XML entry list of the size of the largest relay
 // (Jukola: 1,960 teams of 7 runners in 400 clubs) into an empty event:
 // scanning the list and importing its lines, as the import window does.
-// Goal: under 3 s; the counter "teams/s" gives the rate.
+// Beside it the plain reference: the same file read with QXmlStreamReader
+// and its clubs, teams and runners inserted into the same empty event's
+// tables with statements prepared once, in one transaction.
+// Goal: the import takes at most 1.5 times the plain reference; the counter
+// "teams/s" gives the rate.
 
 #include "data/AppCfgAllg.h"
 #include "data/RlyWKDaten.h"
@@ -12,9 +16,13 @@
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableDef.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 
@@ -39,14 +47,18 @@ QByteArray entryList()
     int bib = 0;
     int person = 0;
     for (int c = 1; c <= Clubs; ++c) {
-        x += QStringLiteral("<ClubEntry><Club><ClubId>%1</ClubId><ShortName>%2</ShortName>"
+        const QString clubName = Families[c % 8] + QStringLiteral(" OK %1").arg(c);
+        x += QStringLiteral("<ClubEntry><Club><ClubId>%1</ClubId><Name>%2 ry</Name><ShortName>%2</ShortName>"
                             "<CountryId value=\"FIN\"/></Club>\r\n")
                  .arg(c)
-                 .arg(XmlEscape(Families[c % 8] + QStringLiteral(" OK %1").arg(c)));
+                 .arg(XmlEscape(clubName));
         const int teams = Teams / Clubs + (c <= Teams % Clubs ? 1 : 0);
         for (int t = 0; t < teams; ++t) {
             ++bib;
-            x += QStringLiteral("<Entry><BibNumber>%1</BibNumber><TeamName>Team %1</TeamName>\r\n").arg(bib);
+            x += QStringLiteral("<Entry><EntryId>%1</EntryId><TeamName>%2 %3</TeamName>\r\n")
+                     .arg(100000 + bib)
+                     .arg(XmlEscape(clubName))
+                     .arg(t + 1);
             for (int leg = 1; leg <= Legs; ++leg) {
                 ++person;
                 x += QStringLiteral("<Person sex=\"M\"><PersonName><Family>%1</Family><Given>Jörg</Given></PersonName>"
@@ -156,6 +168,227 @@ void BM_ImportJukolaEntryList(benchmark::State &state)
     state.counters["teams/s"] = benchmark::Counter(double(teams) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ImportJukolaEntryList)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same list read again into the event that holds its teams: every
+// team is found by the entry id it keeps and its runners are changed.
+void BM_ReimportJukolaEntryList(benchmark::State &state)
+{
+    Program p;
+    const auto import = [&p] {
+        auto reader = CreateXmlImport<TXMLImportIOFEntryRelay>();
+        TXmlScanner scanner;
+        if (!scanner.Scan(p.document, *reader))
+            return TMldImportCounts{};
+        reader->CloseLog();
+        TMldImportOptions options;
+        options.teilnAction = 3;
+        options.xml = true;
+        TMldImport run(*p.daten, options);
+        if (!run.OpenTables())
+            return TMldImportCounts{};
+        run.Run(reader->Lines(), nullptr);
+        return run.Counts();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!p.emptyEvent() || import().TeamsInserted != Teams) {
+            state.SkipWithError("the list could not be imported");
+            return;
+        }
+        state.ResumeTiming();
+        const TMldImportCounts again = import();
+        if (again.TeamsChangedOrFound != Teams || again.RunnersOfExistingTeams != Teams * Legs) {
+            state.SkipWithError("teams not found again");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_ReimportJukolaEntryList)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The plain reference of the import above: the same file parsed and its
+// rows inserted, nothing checked.
+struct PlainRows
+{
+    struct Person
+    {
+        QString family, given, personId, birth, card;
+        int leg = 0;
+    };
+    struct Team
+    {
+        int club = 0;
+        QString name, kat;
+        QList<Person> persons;
+    };
+    QList<std::pair<int, QString>> clubs;
+    QList<Team> teams;
+};
+
+PlainRows parsePlain(const QByteArray &document)
+{
+    PlainRows rows;
+    QXmlStreamReader xml(document);
+    int club = 0;
+    QString clubName;
+    bool inClub = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            if (xml.isEndElement() && xml.name() == QLatin1String("Club")) {
+                rows.clubs.append({club, clubName});
+                inClub = false;
+            }
+            continue;
+        }
+        const auto name = xml.name();
+        PlainRows::Team *team = rows.teams.isEmpty() ? nullptr : &rows.teams.last();
+        PlainRows::Person *person = team && !team->persons.isEmpty() ? &team->persons.last() : nullptr;
+        if (name == QLatin1String("Club")) {
+            inClub = true;
+        } else if (inClub && name == QLatin1String("ClubId")) {
+            club = xml.readElementText().toInt();
+        } else if (inClub && name == QLatin1String("Name")) {
+            clubName = xml.readElementText();
+        } else if (name == QLatin1String("Entry")) {
+            rows.teams.append(PlainRows::Team{club, {}, {}, {}});
+        } else if (team && name == QLatin1String("TeamName")) {
+            team->name = xml.readElementText();
+        } else if (team && name == QLatin1String("Person")) {
+            team->persons.append(PlainRows::Person{});
+        } else if (person && name == QLatin1String("Family")) {
+            person->family = xml.readElementText();
+        } else if (person && name == QLatin1String("Given")) {
+            person->given = xml.readElementText();
+        } else if (person && name == QLatin1String("PersonId")) {
+            person->personId = xml.readElementText();
+        } else if (person && name == QLatin1String("Date")) {
+            person->birth = xml.readElementText().left(4);
+        } else if (person && name == QLatin1String("CCardId")) {
+            person->card = xml.readElementText();
+        } else if (person && name == QLatin1String("TeamSequence")) {
+            person->leg = xml.readElementText().toInt();
+        } else if (team && name == QLatin1String("ClassShortName")) {
+            team->kat = xml.readElementText();
+        }
+    }
+    return rows;
+}
+
+// One prepared insert of whole rows of a table: every column gets the
+// value a new record of the program has (numbers and references -1, times
+// "no time", texts empty, flags false), as the import stores them; set()
+// changes one column of the next row.
+class PlainInsert
+{
+public:
+    PlainInsert(db::Database &d, const QString &table) : m_query(d.connection())
+    {
+        const db::TableDef def = d.tableDef(table);
+        QStringList columns, marks;
+        for (const db::FieldDef &f : def.fields) {
+            columns << db::quoteIdent(f.name);
+            marks << QStringLiteral("?");
+            m_index.insert(f.name, int(m_defaults.size()));
+            QVariant v;
+            if (f.type == db::FieldType::String)
+                v = QStringLiteral("");
+            else if (f.type == db::FieldType::Boolean)
+                v = false;
+            else if (f.name.startsWith(QLatin1String("Start")) || f.name.startsWith(QLatin1String("Ziel")))
+                v = 36000001;
+            else if (db::isIntegerType(f.type))
+                v = -1;
+            else
+                v = 0;
+            m_defaults.append(v);
+        }
+        m_query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(db::quoteIdent(table), columns.join(u','), marks.join(u',')));
+        m_row = m_defaults;
+    }
+    PlainInsert &set(const char *column, const QVariant &value)
+    {
+        m_row[m_index.value(QLatin1String(column))] = value;
+        return *this;
+    }
+    void exec()
+    {
+        for (int i = 0; i < m_row.size(); ++i)
+            m_query.bindValue(i, m_row.at(i));
+        m_query.exec();
+        m_row = m_defaults;
+    }
+
+private:
+    QSqlQuery m_query;
+    QHash<QString, int> m_index;
+    QVariantList m_defaults, m_row;
+};
+
+void insertPlain(db::Database &d, const PlainRows &rows)
+{
+    QSqlDatabase c = d.connection();
+    QHash<QString, int> kat;
+    QSqlQuery k(QStringLiteral("SELECT KatKurz, KatNr FROM Kat"), c);
+    while (k.next())
+        kat.insert(k.value(0).toString(), k.value(1).toInt());
+    c.transaction();
+    PlainInsert club(d, QStringLiteral("Club")), team(d, QStringLiteral("Teiln")), runner(d, QStringLiteral("TeilnSt"));
+    for (const auto &[nr, name] : rows.clubs)
+        club.set("ClubNr", nr).set("Ort", name).set("Nat", QStringLiteral("FIN")).exec();
+    int teamId = 0, runnerId = 0;
+    for (const PlainRows::Team &t : rows.teams) {
+        ++teamId;
+        team.set("IdNr", teamId).set("StartNr", teamId).set("ClubNr", t.club).set("KatNr", kat.value(t.kat));
+        team.set("StBez", t.name).exec();
+        for (const PlainRows::Person &p : t.persons) {
+            runner.set("IdNr", ++runnerId).set("StIdNr", teamId).set("LNr", p.leg).set("Name", p.family);
+            runner.set("Vorname", p.given).set("Jgg", p.birth.toInt() % 100).set("Maennlich", true);
+            runner.set("DBIdNr", p.personId).set("SIKartenNr", p.card.toInt()).exec();
+        }
+    }
+    c.commit();
+}
+
+void BM_PlainParseAndInsertReference(benchmark::State &state)
+{
+    Program p;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!p.emptyEvent()) {
+            state.SkipWithError("event could not be created");
+            return;
+        }
+        auto d = db::Database::open(p.daten->EventFolder);
+        state.ResumeTiming();
+        const PlainRows rows = parsePlain(p.document);
+        insertPlain(*d, rows);
+        if (rows.teams.size() != Teams) {
+            state.SkipWithError("teams missing");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_PlainParseAndInsertReference)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The two halves of each: reading the file alone.
+void BM_ScanOnly(benchmark::State &state)
+{
+    Program p;
+    for (auto _ : state) {
+        auto reader = CreateXmlImport<TXMLImportIOFEntryRelay>();
+        TXmlScanner scanner;
+        scanner.Scan(p.document, *reader);
+        reader->CloseLog();
+    }
+}
+BENCHMARK(BM_ScanOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_PlainParseOnly(benchmark::State &state)
+{
+    Program p;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parsePlain(p.document).teams.size());
+}
+BENCHMARK(BM_PlainParseOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The club lines of an entry import into an empty event: each new club is
 // checked against the clubs already there (same place and abbreviation,

@@ -80,7 +80,7 @@ struct TRaceRunner
 
 struct TRaceTeam
 {
-    int EntryId = 0; // also the start number the entry list carries
+    int EntryId = 0; // the entry's id in the entry list
     int Club = 0;    // index into TRaceEvent::Clubs
     int Category = 0; // index into TRaceEvent::Categories
     int Number = 1;  // the team's number within its club and category

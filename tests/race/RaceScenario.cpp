@@ -411,10 +411,10 @@ bool TScenario::entries()
                         .arg(inserted)
                         .arg(event.Teams.size())
                         .arg(messages.mid(0, 20).join(QStringLiteral(" / "))));
-    // The teams by their entry id (the start number the list carries).
+    // The teams by the entry id each keeps in its free field Text3.
     auto teiln = openTable(QStringLiteral("Teiln"));
     for (teiln->First(); !teiln->Eof(); teiln->Next())
-        teamIdOf.insert(intOf(*teiln, "StartNr"), intOf(*teiln, "IdNr"));
+        teamIdOf.insert(teiln->FieldByName(QStringLiteral("Text3")).AsString().toInt(), intOf(*teiln, "IdNr"));
     auto club = openTable(QStringLiteral("Club"));
     auto teilnSt = openTable(QStringLiteral("TeilnSt"));
     teilnSt->SetIndexName(QStringLiteral("StLNr"));

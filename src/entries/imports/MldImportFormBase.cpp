@@ -217,6 +217,11 @@ void TMldImportFormBase::AddMessageRow(const QString &text, const QString &messa
     m_rows.append(row);
 }
 
+void TMldImportFormBase::AddEncodingRow(TImportEncoding encoding)
+{
+    AddText(Translate(QStringLiteral("Zeichensatz der Datei")) + QStringLiteral(": ") + ImportEncodingName(encoding));
+}
+
 void TMldImportFormBase::AddTitle(const QString &text)
 {
     Row row;

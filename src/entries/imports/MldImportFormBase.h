@@ -21,6 +21,7 @@ namespace rdesk {
 
 class TPmEdit;
 struct TMldLineFormat;
+enum class TImportEncoding;
 
 class TMldImportFormBase : public TChildFormAllg
 {
@@ -76,6 +77,9 @@ protected:
     virtual void CloseImportTables() = 0;
 
     void AddMessageRow(const QString &text, const QString &message);
+    // The character set the file was read in (the first row of a CSV or
+    // SSD run).
+    void AddEncodingRow(TImportEncoding encoding);
     void AddTitle(const QString &text);
     void AddText(const QString &text);
     void AddBlank();

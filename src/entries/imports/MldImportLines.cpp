@@ -1,5 +1,6 @@
 #include "entries/imports/MldImportLines.h"
 
+#include "entries/imports/MldImportRows.h"
 #include "entries/imports/XMLIOFEntryRelay.h"
 
 #include "data/Allgemein.h"
@@ -9,7 +10,6 @@
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
-#include "platform/Codec.h"
 #include "platform/Errors.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
@@ -19,169 +19,18 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace rdesk {
 
+using namespace mldimport;
+
 namespace {
-
-db::Field &fld(db::DataSet &t, const char *name)
-{
-    return t.FieldByName(QLatin1String(name));
-}
-
-// Thrown inside a line to end the step that failed; the failure text is set
-// before each step.
-struct ELineFailed
-{
-};
-
-// A money value in either decimal notation; 0 when it is not a number.
-double readMoney(const QString &text)
-{
-    QString t = text.trimmed();
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? v : 0.0;
-}
-
-bool isNumber(const QString &text)
-{
-    bool ok = false;
-    text.toInt(&ok);
-    return ok;
-}
-
-void cancelEdit(db::DataSet &t)
-{
-    try {
-        if (t.State() == db::dsEdit || t.State() == db::dsInsert)
-            t.Cancel();
-    } catch (const std::exception &) {
-        logDiscardedError("entry import: cancelling an edit");
-    }
-}
-
-void openTable(db::Table &t, TRlyWKDaten &daten, const QString &name, const QString &index = {},
-               bool archive = false)
-{
-    t.Close();
-    if (archive)
-        daten.AttachArchiveTable(t);
-    else
-        daten.AttachTable(t);
-    t.SetTableName(name);
-    t.SetIndexName(index);
-    t.Open();
-}
-
-QString femaleWord()
-{
-    return Translate(QStringLiteral("W_Female")).toUpper();
-}
 
 constexpr int kClubWidths[16] = {5, 10, 30, 3, 5, 5, 20, 20, 24, 24, 24, 10, 30, 20, 20, 30};
 
-// Unlocks and closes the open tables of an import; a failure is logged.
-void unlockAndClose(const std::vector<db::Table *> &tables, const char *what)
-{
-    for (db::Table *t : tables) {
-        try {
-            if (t->Active()) {
-                t->UnlockTable();
-                t->Close();
-            }
-        } catch (const std::exception &) {
-            logDiscardedError(what);
-        }
-    }
-}
-
 } // namespace
-
-TMldLineFormat LineFormatOfSettings(TInterfaceFormat kind)
-{
-    if (kind == ifXML)
-        return TMldLineFormat::Xml();
-    TMldLineFormat f;
-    f.ssd = kind == ifSSD;
-    f.separator = CsvDelimChar();
-    const QString text = CsvStringDelimChar();
-    f.delimiter = text.isEmpty() ? QChar(u'"') : text.at(0);
-    return f;
-}
-
-bool CheckImportFormatLine(const QString &fileName, const QString &header, const TMldLineFormat &format,
-                           bool &opened)
-{
-    QStringList lines;
-    opened = readTextLines(fileName, lines);
-    if (!opened || lines.isEmpty())
-        return false;
-    const QString head =
-        format.ssd ? lines.first().trimmed().toUpper() : CutAtSecond(lines.first(), format.separator).toUpper();
-    if (head.isEmpty())
-        return false;
-    return header.toUpper().startsWith(head);
-}
-
-QStringList JoinQuotedLineBreaks(const QStringList &lines, const TMldLineFormat &format)
-{
-    if (format.ssd)
-        return lines;
-    QStringList out;
-    QString record;
-    bool open = false;
-    for (const QString &line : lines) {
-        if (open)
-            record += QLatin1Char('\n');
-        record += line;
-        // a field is open when it began with the delimiter and has not been
-        // closed: count the delimiters of the line at field starts and inside
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            const QChar c = line.at(i);
-            if (open) {
-                if (c == format.delimiter) {
-                    if (i + 1 < line.size() && line.at(i + 1) == format.delimiter)
-                        ++i; // a doubled delimiter
-                    else
-                        open = false;
-                }
-            } else if (c == format.delimiter) {
-                // only at the beginning of a field
-                qsizetype k = i - 1;
-                while (k >= 0 && (line.at(k) == u' ' || line.at(k) == u'\t'))
-                    --k;
-                if (k < 0 || line.at(k) == format.separator)
-                    open = true;
-            }
-        }
-        if (!open) {
-            out << record;
-            record.clear();
-        }
-    }
-    if (open)
-        out << record; // an unclosed field at the end of the file
-    return out;
-}
-
-// ---- Team import --------------------------------------------------------------
-
-struct TMldImport::Tables
-{
-    db::Table teiln, teilnSt, siTeiln, adress, club, kat, arClub, arAdress;
-    std::vector<db::Table *> locked()
-    {
-        return {&teiln, &siTeiln, &teilnSt, &adress, &club, &kat, &arClub, &arAdress};
-    }
-    std::vector<db::Table *> all()
-    {
-        return {&teiln, &teilnSt, &siTeiln, &adress, &club, &kat, &arClub, &arAdress};
-    }
-    std::shared_ptr<db::Database> database;
-};
 
 TMldImport::TMldImport(TRlyWKDaten &daten, const TMldImportOptions &options)
     : m_daten(daten), m_options(options), m_t(std::make_unique<Tables>())
@@ -208,6 +57,26 @@ bool TMldImport::OpenTables()
         for (db::Table *table : t.locked())
             table->LockTable();
         t.database = t.teiln.GetDatabase();
+        m_runnerFields = RunnerFields{&fld(t.teilnSt, "IdNr"),   &fld(t.teilnSt, "StIdNr"),     &fld(t.teilnSt, "LNr"),
+                                      &fld(t.teilnSt, "Name"),   &fld(t.teilnSt, "Vorname"),    &fld(t.teilnSt, "Jgg"),
+                                      &fld(t.teilnSt, "Maennlich"), &fld(t.teilnSt, "SIKartenNr"),
+                                      &fld(t.teilnSt, "MietSIKarte"), &fld(t.teilnSt, "DBIdNr")};
+        // every runner row the import makes (SyncTeilnSt appends them) is
+        // numbered here, once per row, not by a search of the table; a row
+        // of a new team takes the values of its leg before it is stored
+        t.teilnSt.OnNewRecord.set([this](db::DataSet &) {
+            m_runnerFields->id->SetAsInteger(nextId(m_t->teilnSt, m_t->nextRunnerId, 1));
+        });
+        t.teilnSt.BeforePost.set([this](db::DataSet &runner) {
+            const RunnerFields &f = *m_runnerFields;
+            if (m_pendingTeam <= 0 || runner.State() != db::dsInsert || f.team->AsInteger() != m_pendingTeam)
+                return;
+            const int leg = f.leg->AsInteger();
+            if (leg < 1 || leg > m_pendingLegs.size() || !m_pendingLegs.at(leg - 1).use)
+                return;
+            writeLeg(runner, m_pendingLegs.at(leg - 1), false);
+            m_pendingLegs[leg - 1].runnerId = f.id->AsInteger();
+        });
         return true;
     } catch (const db::EDatabaseError &) {
         logDiscardedError("entry import: opening the tables");
@@ -218,6 +87,11 @@ bool TMldImport::OpenTables()
 
 void TMldImport::CloseTables()
 {
+    for (db::Table *table : m_t->all()) {
+        table->OnNewRecord.clear();
+        table->BeforePost.clear();
+    }
+    m_runnerFields.reset();
     unlockAndClose(m_t->all(), "entry import: closing the tables");
     m_t->database.reset();
 }
@@ -244,6 +118,10 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
     Tables &t = *m_t;
     db::Transaction tx(*t.database);
     DeleteOldData();
+    m_index.reset();
+    m_categories.reset();
+    t.nextTeamId = t.nextRunnerId = 0;
+    t.cardNumbers.reset();
     if (box) {
         box->SetSubText(QStringLiteral("Importiere neue Daten ..."));
         box->Show();
@@ -260,6 +138,7 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
         }
     } else {
         const int separators = int(std::count(lines.begin(), lines.end(), TXMLImportIOFEntryRelay::SeparatorLine));
+        collectEntryIds(lines);
         m_counts.Lines = std::max(0, int(lines.size()) - 2 * separators);
         if (box)
             box->SetRange(1, m_counts.Lines + separators);
@@ -406,7 +285,13 @@ bool TMldImport::importClub(const QString &line, bool fromTeamLine)
         if (number <= 0 && ort.isEmpty() && abk.isEmpty())
             throw ELineFailed{};
         enum { Existing, New, FromArchive } kind = New;
-        const QVariantList name{ort, abk};
+        // A name longer than its field is stored cut: the club is looked for
+        // as it is stored.
+        const int ortSize = fld(t.club, "Ort").Size();
+        const int abkSize = fld(t.club, "Abk").Size();
+        const auto stored = [](const QString &value, int size) { return size > 0 ? value.left(size) : value; };
+        const bool cut = stored(ort, ortSize) != ort || stored(abk, abkSize) != abk;
+        const QVariantList name{stored(ort, ortSize), stored(abk, abkSize)};
         const QString byName = QStringLiteral("Ort;Abk");
         const auto nextFree = [&] { return NextAutoId(t.club, QString(), 1); };
         if (number <= 0) {
@@ -468,23 +353,46 @@ bool TMldImport::importClub(const QString &line, bool fromTeamLine)
         };
         // Ort and Abk compared as the index OrtAbk sorts them, so that the
         // check is a look-up in that index and not a scan of every club (an
-        // empty text also matches a field without a value)
-        QString sameName;
-        QVariantList nameParams;
-        for (const auto &[column, value] : {std::pair{QStringLiteral("Ort"), ort}, std::pair{QStringLiteral("Abk"), abk}}) {
-            if (!sameName.isEmpty())
-                sameName += QStringLiteral(" AND ");
-            if (value.isEmpty()) {
-                sameName += QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column);
-            } else {
-                sameName += QStringLiteral("%1 = ? COLLATE %2").arg(column, QLatin1String(db::CollationCI));
-                nameParams << value;
+        // empty text also matches a field without a value); another club
+        // than this one's number
+        const auto sameName = [&](const QString &o, const QString &a) {
+            QString where;
+            QVariantList params;
+            for (const auto &[column, value] : {std::pair{QStringLiteral("Ort"), stored(o, ortSize)},
+                                                std::pair{QStringLiteral("Abk"), stored(a, abkSize)}}) {
+                if (!where.isEmpty())
+                    where += QStringLiteral(" AND ");
+                if (value.isEmpty()) {
+                    where += QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column);
+                } else {
+                    where += QStringLiteral("%1 = ? COLLATE %2").arg(column, QLatin1String(db::CollationCI));
+                    params << value;
+                }
             }
+            if (kind == Existing) {
+                where += QStringLiteral(" AND ClubNr <> ?");
+                params << m_currentClub;
+            }
+            return clubCount(where, params) > 0;
+        };
+        bool clash = sameName(ort, abk) || ort == vakant || (kind != Existing && ort.isEmpty());
+        if (clash && cut && ort != vakant && !ort.isEmpty() && kind != FromArchive) {
+            // The names differ only beyond what the fields hold: the club is
+            // told apart by an abbreviation of its own, never refused for it.
+            const QString own = kind == Existing ? fld(t.club, "Abk").AsString() : QString();
+            if (!own.isEmpty() && !sameName(ort, own)) {
+                abk = own;
+            } else {
+                const QString base = stored(abk, abkSize);
+                for (int n = 2; n < 100000 && clash; ++n) {
+                    const QString digits = QString::number(n);
+                    abk = base.left(std::max(0, abkSize - int(digits.size()))) + digits;
+                    clash = sameName(ort, abk);
+                }
+                message(description(), QStringLiteral("Name gekuerzt gleich wie bei einem anderen Verein: Abkuerzung vergeben"));
+            }
+            clash = false;
         }
-        const bool clash = kind == Existing
-                               ? clubCount(sameName + QStringLiteral(" AND ClubNr <> ?"), nameParams + QVariantList{m_currentClub}) > 0
-                                     || ort == vakant
-                               : clubCount(sameName, nameParams) > 0 || ort == vakant || ort.isEmpty();
         if (clash) {
             message(description(), QStringLiteral("Verein (Ort/Abk) doppelt"));
             throw ELineFailed{};
@@ -584,17 +492,27 @@ void TMldImport::importClubAddress(const QString &line, const QString (&fields)[
         const db::Field &ref = fld(t.club, "AdressIdNr");
         const int id = ref.IsNull() ? -1 : ref.AsInteger();
         const bool isNew = id <= 0;
+        const char *names[] = {"Name", "Strasse", "Zus", "PLZ", "Ort", "Tel", "Fax", "EMail"};
         if (isNew) {
             t.adress.Append();
             m_daten.SetAdressDefaults(t.adress);
         } else {
             if (!t.adress.Locate(QStringLiteral("IdNr"), id))
                 throw ELineFailed{};
+            // an address as the line has it stays as it is
+            bool same = true;
+            for (int i = 0; i < 8 && same; ++i) {
+                const db::Field &f = fld(t.adress, names[i]);
+                same = f.AsString() == (f.Size() > 0 ? fields[8 + i].left(f.Size()) : fields[8 + i]);
+            }
+            if (same)
+                return;
             t.adress.Edit();
         }
-        const char *names[] = {"Name", "Strasse", "Zus", "PLZ", "Ort", "Tel", "Fax", "EMail"};
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 8; ++i) {
+            checkLength(t.adress, names[i], fields[8 + i]);
             fld(t.adress, names[i]).SetAsString(fields[8 + i]);
+        }
         t.adress.Post();
         const QString description = QString::number(m_currentClub) + u' '
                                     + (fld(t.club, "Abk").AsString() + u' ' + fld(t.club, "Ort").AsString()).trimmed();
@@ -622,6 +540,35 @@ void TMldImport::importClubAddress(const QString &line, const QString (&fields)[
     }
 }
 
+const TMldImport::Category *TMldImport::findCategory(int katNr, const QString &kurz)
+{
+    if (!m_categories) {
+        m_categories.emplace();
+        QSqlQuery q = m_t->database->run(
+            QStringLiteral("SELECT KatNr, COALESCE(KatKurz, ''), COALESCE(KatLang, ''), AnzL, Startgeld FROM Kat ORDER BY KatNr"),
+            {}, QStringLiteral("Kat"));
+        while (q.next())
+            m_categories->append(Category{q.value(0).toInt(), q.value(3).toInt(), q.value(4).toDouble(),
+                                          q.value(1).toString(), q.value(2).toString()});
+    }
+    const QList<Category> &all = *m_categories;
+    if (katNr > 0) {
+        for (const Category &c : all)
+            if (c.nr == katNr)
+                return &c;
+        return nullptr;
+    }
+    if (kurz.isEmpty())
+        return nullptr;
+    for (const Category &c : all)
+        if (db::compareText(c.kurz, kurz, false) == 0)
+            return &c;
+    for (const Category &c : all)
+        if (db::compareText(c.lang, kurz, false) == 0)
+            return &c;
+    return nullptr;
+}
+
 double TMldImport::CategoryFee(int katNr)
 {
     if (katNr <= 0)
@@ -644,563 +591,6 @@ void TMldImport::checkLength(db::DataSet &table, const char *name, const QString
     const int size = fld(table, name).Size();
     if (size > 0 && value.size() > size)
         message(value, QStringLiteral("Text zu lang fuer das Feld: gekuerzt gespeichert"));
-}
-
-int TMldImport::FindTeam(int startNr, int clubNr, int katNr, const QString &stBez)
-{
-    Tables &t = *m_t;
-    if (startNr > 0) {
-        const QVariant id = t.database->scalar(QStringLiteral("SELECT IdNr FROM Teiln WHERE StartNr = ? AND KatNr = ?"),
-                                               {startNr, katNr}, QStringLiteral("Teiln"));
-        if (id.isValid() && !id.isNull())
-            return id.toInt();
-    }
-    // the stored designation is cut to its field
-    const int size = fld(t.teiln, "StBez").Size();
-    // never a null text: that would be bound as NULL and match nothing
-    const QString bez = (size > 0 ? stBez.left(size) : stBez) + QLatin1String("");
-    QSqlQuery q = t.database->run(
-        QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND KatNr = ? AND COALESCE(StBez, '') = ? ORDER BY StartNr, IdNr"),
-        {clubNr, katNr, bez}, QStringLiteral("Teiln"));
-    while (q.next()) {
-        const int id = q.value(0).toInt();
-        if (!m_matchedTeams.contains(id))
-            return id;
-    }
-    return 0;
-}
-
-bool TMldImport::placeXmlTeam(int &startNr, int clubNr, int katNr, const QString &stBez, QString &failure)
-{
-    Tables &t = *m_t;
-    const int action = m_options.teilnAction;
-    const int id = action == 0 ? 0 : FindTeam(startNr, clubNr, katNr, stBez);
-    if (id > 0 && t.teiln.Locate(QStringLiteral("IdNr"), id)) {
-        // the list's start number, unless another team has it
-        const int own = fld(t.teiln, "StartNr").AsInteger();
-        if (startNr > 0 && startNr != own && startNrUsed(startNr)) {
-            message(QString::number(startNr) + u' ' + stBez, QStringLiteral("Startnummer schon vergeben: bisherige bleibt"));
-            startNr = own;
-        } else if (startNr <= 0) {
-            startNr = own;
-        }
-        return true;
-    }
-    if (action == 1) {
-        failure = QStringLiteral("Staffel nicht gefunden");
-        throw ELineFailed{};
-    }
-    if (startNr <= 0 || startNrUsed(startNr)) {
-        const bool had = startNr > 0;
-        startNr = std::max(1, t.database->scalar(QStringLiteral("SELECT MAX(StartNr) FROM Teiln"), {},
-                                                 QStringLiteral("Teiln"))
-                                      .toInt()
-                                  + 1);
-        ++m_counts.StartNumbersGiven;
-        message(QString::number(startNr) + u' ' + stBez,
-                had ? QStringLiteral("Startnummer schon vergeben: naechste freie Startnummer vergeben")
-                    : QStringLiteral("Staffel ohne Startnummer: naechste freie Startnummer vergeben"));
-    }
-    return false;
-}
-
-bool TMldImport::startNrUsed(int startNr)
-{
-    return m_t->database
-               ->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE StartNr = ?"), {startNr}, QStringLiteral("Teiln"))
-               .toInt()
-           > 0;
-}
-
-void TMldImport::linkCardReadout(int chip)
-{
-    Tables &t = *m_t;
-    if (!t.siTeiln.Locate(QStringLiteral("SIKartenNr"), chip))
-        return;
-    t.siTeiln.Edit();
-    fld(t.siTeiln, "IdNr").SetAsInteger(fld(t.teilnSt, "IdNr").AsInteger());
-    t.siTeiln.Post();
-}
-
-bool TMldImport::ImportTeamLine(const QString &line)
-{
-    Tables &t = *m_t;
-    QString failure = QStringLiteral("Kategorie unbekannt");
-    bool inserted = false;
-    try {
-        int pos = 1;
-        const auto next = [&](int width) { return field(line, pos, width); };
-        const QString startText = next(5);
-        int startNr = SafeStrToInt(startText);
-        const QString stBez = next(10);
-        const QString block = next(5);
-        const bool ak = next(1) == QLatin1String("X");
-        next(11); // start
-        next(11); // time
-        next(2);  // status
-        int clubNr = SafeStrToInt(next(5));
-        const QString abk = next(10);
-        const QString ort = next(30);
-        const QString nat = next(3);
-        int katNr = SafeStrToInt(next(5));
-        const QString kurz = next(6);
-        next(20); // long name
-        next(5);  // legs: the category's count holds
-        int nums[3];
-        for (int &num : nums)
-            num = SafeStrToInt(next(5));
-        QString texts[3];
-        for (QString &text : texts)
-            text = next(20);
-        double fee = readMoney(next(12));
-        const bool paid = next(1).toUpper() == QLatin1String("X");
-        if (m_options.xml)
-            clubNr = m_currentClub;
-
-        // category
-        // By number, else by short name; a class name of an entry list
-        // longer than a short name can be is looked for among the long
-        // names as well.
-        const bool katFound =
-            katNr <= 0 ? !kurz.isEmpty()
-                             && (t.kat.Locate(QStringLiteral("KatKurz"), kurz, db::loCaseInsensitive)
-                                 || t.kat.Locate(QStringLiteral("KatLang"), kurz, db::loCaseInsensitive))
-                       : t.kat.Locate(QStringLiteral("KatNr"), katNr);
-        if (!katFound) {
-            ++m_counts.CategoryErrors;
-            throw ELineFailed{};
-        }
-        ++m_counts.CategoriesFound;
-        katNr = fld(t.kat, "KatNr").AsInteger();
-        const int legs = fld(t.kat, "AnzL").AsInteger();
-
-        // club
-        if (!m_options.xml) {
-            failure = QStringLiteral("Verein unbekannt");
-            if (!importClub(BuildClubLine(clubNr, abk, ort, nat), true))
-                throw ELineFailed{};
-            clubNr = m_currentClub;
-        }
-        ++m_counts.ClubReferences;
-
-        if (fee <= 0)
-            fee = CategoryFee(katNr);
-
-        if (m_options.xml) {
-            inserted = !placeXmlTeam(startNr, clubNr, katNr, stBez, failure);
-            if (!inserted && m_options.teilnAction == 2) {
-                ++m_counts.TeamsChangedOrFound;
-                m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
-                return false;
-            }
-            if (inserted)
-                t.teiln.Append();
-            else
-                t.teiln.Edit();
-        } else {
-            failure = QStringLiteral("Staffel wurde nicht importiert");
-            const bool exists = startNr > 0 && t.teiln.Locate(QStringLiteral("StartNr"), startNr);
-            const auto checkUnique = [&] {
-                if (!IsStartNrUnique(startNr)) {
-                    failure = QStringLiteral("Startnummer nicht eindeutig");
-                    throw ELineFailed{};
-                }
-            };
-            switch (m_options.teilnAction) {
-            case 0:
-                if (exists)
-                    ++m_counts.DuplicateStartNumbers;
-                t.teiln.Append();
-                inserted = true;
-                break;
-            case 1:
-                if (!exists) {
-                    failure = QStringLiteral("Startnummer unbekannt");
-                    throw ELineFailed{};
-                }
-                checkUnique();
-                t.teiln.Edit();
-                break;
-            case 2:
-                if (startNr <= 0)
-                    throw ELineFailed{};
-                if (exists) {
-                    ++m_counts.TeamsChangedOrFound;
-                    return false;
-                }
-                checkUnique();
-                t.teiln.Append();
-                inserted = true;
-                break;
-            default:
-                if (startNr <= 0)
-                    throw ELineFailed{};
-                if (exists) {
-                    checkUnique();
-                    t.teiln.Edit();
-                } else {
-                    t.teiln.Append();
-                    inserted = true;
-                }
-            }
-        }
-        failure = QStringLiteral("Staffel wurde nicht importiert");
-        if (inserted) {
-            m_daten.SetTeilnDefaults(t.teiln);
-            fld(t.teiln, "IdNr").SetAsInteger(NextAutoId(t.teiln, QString(), m_firstTeamId));
-        }
-        if (startNr > 0)
-            fld(t.teiln, "StartNr").SetAsInteger(startNr);
-        fld(t.teiln, "ClubNr").SetAsInteger(clubNr);
-        fld(t.teiln, "KatNr").SetAsInteger(katNr);
-        if (!stBez.isEmpty()) {
-            checkLength(t.teiln, "StBez", stBez);
-            fld(t.teiln, "StBez").SetAsString(stBez);
-        }
-        // An entry list carries neither block, fee nor free fields: a team
-        // it finds keeps its own.
-        const bool listUpdate = m_options.xml && !inserted;
-        if (!block.isEmpty())
-            fld(t.teiln, "StBlock").SetAsInteger(SafeStrToInt(block));
-        if (!listUpdate) {
-            fld(t.teiln, "AKKen").SetAsBoolean(ak);
-            for (int i = 0; i < 3; ++i) {
-                t.teiln.FieldByName(QStringLiteral("Num%1").arg(i + 1)).SetAsInteger(nums[i]);
-                t.teiln.FieldByName(QStringLiteral("Text%1").arg(i + 1)).SetAsString(texts[i]);
-            }
-            fld(t.teiln, "IstStartgeld").SetAsCurrency(fee);
-            fld(t.teiln, "Bezahlt").SetAsBoolean(paid);
-        }
-        t.teiln.Post();
-        m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
-        ++(inserted ? m_counts.TeamsInserted : m_counts.TeamsChangedOrFound);
-
-        // the runners of the legs
-        failure = QStringLiteral("Laeufer wurde nicht importiert");
-        try {
-            const int teamId = fld(t.teiln, "IdNr").AsInteger();
-            m_daten.SyncTeilnSt(t.teiln, t.teilnSt, legs);
-            const QString female = femaleWord();
-            // the team's runner rows in leg order, found by key (a range on
-            // the runner table would read its whole order twice per team)
-            for (int leg = 1; leg <= legs; ++leg) {
-                if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
-                    break;
-                failure = QStringLiteral("Laeufer wurde nicht importiert");
-                const QString name = next(24);
-                const QString vorname = next(16);
-                const QString year = next(2);
-                const QString sex = next(3);
-                next(11); // start
-                next(11); // finish
-                next(11); // time
-                next(2);  // status
-                const QString chipText = next(8);
-                const bool rented = next(1).toUpper() == QLatin1String("X");
-                const QString dbId = next(8);
-                if (name.isEmpty() && vorname.isEmpty() && year.isEmpty() && chipText.isEmpty())
-                    break;
-                const int chip = SafeStrToInt(chipText);
-                t.teilnSt.Edit();
-                if (!name.isEmpty()) {
-                    checkLength(t.teilnSt, "Name", name);
-                    fld(t.teilnSt, "Name").SetAsString(name);
-                }
-                if (!vorname.isEmpty()) {
-                    checkLength(t.teilnSt, "Vorname", vorname);
-                    fld(t.teilnSt, "Vorname").SetAsString(vorname);
-                }
-                if (isNumber(year))
-                    fld(t.teilnSt, "Jgg").SetAsInteger(year.toInt() % 100);
-                if (!sex.isEmpty())
-                    fld(t.teilnSt, "Maennlich").SetAsBoolean(sex.toUpper() != female);
-                fld(t.teilnSt, "SIKartenNr").SetAsInteger(chip);
-                if (!listUpdate)
-                    fld(t.teilnSt, "MietSIKarte").SetAsBoolean(rented);
-                fld(t.teilnSt, "DBIdNr").SetAsString(dbId);
-                t.teilnSt.Post();
-                failure = QStringLiteral("Fehlerhafte Chipnr.");
-                if (chip > 0)
-                    linkCardReadout(chip);
-                ++(inserted ? m_counts.RunnersOfNewTeams : m_counts.RunnersOfExistingTeams);
-            }
-        } catch (const db::EDatabaseError &) {
-            logDiscardedError("entry import: runner of a team line");
-            cancelEdit(t.teilnSt);
-            cancelEdit(t.siTeiln);
-            cancelEdit(t.teiln);
-            ++m_counts.RunnerErrors;
-            message(line, failure);
-        }
-        return true;
-    } catch (const ELineFailed &) {
-    } catch (const db::EDatabaseError &) {
-        logDiscardedError("entry import: team line");
-    }
-    cancelEdit(t.teiln);
-    ++m_counts.TeamErrors;
-    message(line, failure);
-    return false;
-}
-
-// ---- Runner import ------------------------------------------------------------
-
-struct TMldLaeuferImport::Tables
-{
-    db::Table teiln, teilnSt, siTeiln, adress;
-    std::vector<db::Table *> all() { return {&teiln, &siTeiln, &teilnSt, &adress}; }
-    std::shared_ptr<db::Database> database;
-};
-
-TMldLaeuferImport::TMldLaeuferImport(TRlyWKDaten &daten, const TMldLineFormat &format)
-    : m_daten(daten), m_format(format), m_t(std::make_unique<Tables>())
-{
-}
-
-TMldLaeuferImport::~TMldLaeuferImport()
-{
-    CloseTables();
-}
-
-bool TMldLaeuferImport::OpenTables()
-{
-    Tables &t = *m_t;
-    try {
-        openTable(t.teiln, m_daten, QStringLiteral("Teiln"));
-        openTable(t.siTeiln, m_daten, QStringLiteral("SITeiln"));
-        openTable(t.teilnSt, m_daten, QStringLiteral("TeilnSt"), QStringLiteral("StLNr"));
-        openTable(t.adress, m_daten, QStringLiteral("Adress"));
-        for (db::Table *table : t.all())
-            table->LockTable();
-        t.database = t.teiln.GetDatabase();
-        return true;
-    } catch (const db::EDatabaseError &) {
-        logDiscardedError("runner import: opening the tables");
-        CloseTables();
-        return false;
-    }
-}
-
-void TMldLaeuferImport::CloseTables()
-{
-    unlockAndClose(m_t->all(), "runner import: closing the tables");
-    m_t->database.reset();
-}
-
-std::shared_ptr<db::Database> TMldLaeuferImport::Database() const
-{
-    return m_t->database;
-}
-
-void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBox *box)
-{
-    const QStringList lines = JoinQuotedLineBreaks(fileLines, m_format);
-    m_counts.Lines = std::max(0, int(lines.size()) - first);
-    if (box) {
-        box->SetRange(1, m_counts.Lines);
-        box->Show();
-    }
-    for (int i = first; i < lines.size(); ++i) {
-        ImportRunnerLine(lines.at(i));
-        if (box)
-            box->StepIt();
-    }
-}
-
-void TMldLaeuferImport::forgetRolledBack(bool wrote)
-{
-    // a runner line writes the runner and its card read-out only
-    for (db::Table *table : m_t->all()) {
-        cancelEdit(*table);
-        if (!wrote || (table != &m_t->teilnSt && table != &m_t->siTeiln))
-            continue;
-        try {
-            table->Refresh();
-        } catch (const std::exception &) {
-            logDiscardedError("runner import: after a refused line");
-        }
-    }
-}
-
-int TMldLaeuferImport::findListTeam(int startNr, int leg, const QString *team)
-{
-    Tables &t = *m_t;
-    db::Database &d = *t.database;
-    // the class by number, else by short or long name
-    int katNr = 0;
-    const int classId = SafeStrToInt(team[3]);
-    if (classId > 0)
-        katNr = d.scalar(QStringLiteral("SELECT KatNr FROM Kat WHERE KatNr = ?"), {classId}, QStringLiteral("Kat")).toInt();
-    if (katNr <= 0 && !team[4].isEmpty())
-        katNr = d.scalar(QStringLiteral("SELECT KatNr FROM Kat WHERE KatKurz = ? COLLATE %1 OR KatLang = ? COLLATE %1")
-                             .arg(QLatin1String(db::CollationCI)),
-                         {team[4], team[4]}, QStringLiteral("Kat"))
-                    .toInt();
-    if (katNr <= 0) {
-        // a line without class: by its start number alone
-        return startNr > 0 ? d.scalar(QStringLiteral("SELECT IdNr FROM Teiln WHERE StartNr = ?"), {startNr},
-                                      QStringLiteral("Teiln"))
-                                 .toInt()
-                           : 0;
-    }
-    if (startNr > 0) {
-        const int id = d.scalar(QStringLiteral("SELECT IdNr FROM Teiln WHERE StartNr = ? AND KatNr = ?"), {startNr, katNr},
-                                QStringLiteral("Teiln"))
-                           .toInt();
-        if (id > 0)
-            return id;
-    }
-    // the club by its place and abbreviation, else by its number
-    int clubNr = -1;
-    if (!team[2].isEmpty()) {
-        const QVariant nr = d.scalar(QStringLiteral("SELECT ClubNr FROM Club WHERE Ort = ? COLLATE %1 AND COALESCE(Abk, '') = ? COLLATE %1")
-                                         .arg(QLatin1String(db::CollationCI)),
-                                     {team[2], team[1]}, QStringLiteral("Club"));
-        if (nr.isValid() && !nr.isNull())
-            clubNr = nr.toInt();
-    }
-    if (clubNr < 0 && SafeStrToInt(team[0]) > 0)
-        clubNr = SafeStrToInt(team[0]);
-    if (clubNr < 0)
-        return 0;
-    // the persons of one entry follow each other: leg 1 takes the next team
-    // of the same club, class and designation, the later legs stay with it
-    const QString key = QStringLiteral("%1|%2|%3").arg(clubNr).arg(katNr).arg(team[5]);
-    if (leg > 1 && key == m_lastKey)
-        return m_lastTeam;
-    QSqlQuery q = d.run(QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND KatNr = ? AND COALESCE(StBez, '') = ? "
-                                       "ORDER BY StartNr, IdNr"),
-                        {clubNr, katNr, team[5].left(10) + QLatin1String("")}, QStringLiteral("Teiln"));
-    while (q.next()) {
-        const int id = q.value(0).toInt();
-        if (!m_taken.contains(id)) {
-            m_taken.insert(id);
-            m_lastKey = key;
-            m_lastTeam = id;
-            return id;
-        }
-    }
-    return 0;
-}
-
-bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
-{
-    Tables &t = *m_t;
-    // after the address, lines of an entry list carry the team's club,
-    // class and designation
-    static constexpr int widths[23] = {5, 5, 24, 16, 2, 3, 8, 1, 8, 24, 24, 24, 10, 30, 20, 20, 30, 0, 0, 0, 0, 0, 0};
-    QString f[23];
-    int pos = 1;
-    for (int i = 0; i < 23; ++i)
-        f[i] = ReadRecordField(line, pos, m_format.ssd ? 1 : 0, m_format.delimiter, m_format.separator, widths[i]);
-    const QString sex = f[5].toUpper();
-    const QString rented = f[7].toUpper();
-    const int startNr = SafeStrToInt(f[0]);
-    const int leg = SafeStrToInt(f[1]);
-    const int chip = SafeStrToInt(f[6]);
-    QString failure = QStringLiteral("Startnummer unbekannt");
-    bool wrote = false; // a refused line before its first write leaves every cursor as it is
-    {
-        db::Transaction tx(*t.database);
-        try {
-            const bool listTeam = !m_format.ssd && !(f[17] + f[18] + f[19] + f[20] + f[21]).isEmpty();
-            if (listTeam) {
-                failure = QStringLiteral("Staffel nicht gefunden");
-                const int teamId = findListTeam(startNr, leg, f + 17);
-                if (teamId <= 0 || !t.teiln.Locate(QStringLiteral("IdNr"), teamId))
-                    throw ELineFailed{};
-            } else if (startNr <= 0 || !t.teiln.Locate(QStringLiteral("StartNr"), startNr)) {
-                throw ELineFailed{};
-            }
-            const int foundStartNr = fld(t.teiln, "StartNr").AsInteger();
-            failure = QStringLiteral("Startnummer nicht eindeutig");
-            if (t.database
-                    ->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE StartNr = ?"), {foundStartNr},
-                             QStringLiteral("Teiln"))
-                    .toInt()
-                >= 2)
-                throw ELineFailed{};
-            failure = QStringLiteral("Laeufer nicht gefunden");
-            const int teamId = fld(t.teiln, "IdNr").AsInteger();
-            if (leg < 1 || leg > 10 || !t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
-                throw ELineFailed{};
-            failure = QStringLiteral("Laeufer wurde nicht importiert");
-            wrote = true;
-            t.teilnSt.Edit();
-            // a name longer than its field is listed with its full text
-            for (const auto &[name, value] : {std::pair{"Name", f[2]}, std::pair{"Vorname", f[3]}}) {
-                if (value.isEmpty())
-                    continue;
-                const int size = fld(t.teilnSt, name).Size();
-                if (size > 0 && value.size() > size && OnMessage)
-                    OnMessage(value, QStringLiteral("Text zu lang fuer das Feld: gekuerzt gespeichert"));
-                fld(t.teilnSt, name).SetAsString(value);
-            }
-            if (isNumber(f[4]))
-                fld(t.teilnSt, "Jgg").SetAsInteger(f[4].toInt() % 100);
-            if (!sex.isEmpty())
-                fld(t.teilnSt, "Maennlich").SetAsBoolean(sex != femaleWord());
-            if (chip > 0)
-                fld(t.teilnSt, "SIKartenNr").SetAsInteger(chip);
-            if (!rented.isEmpty())
-                fld(t.teilnSt, "MietSIKarte").SetAsBoolean(rented == QLatin1String("X"));
-            if (!f[8].isEmpty())
-                fld(t.teilnSt, "DBIdNr").SetAsString(f[8]);
-            t.teilnSt.Post();
-            failure = QStringLiteral("Fehlerhafte Chipnr.");
-            if (chip > 0 && t.siTeiln.Locate(QStringLiteral("SIKartenNr"), chip)) {
-                t.siTeiln.Edit();
-                fld(t.siTeiln, "IdNr").SetAsInteger(fld(t.teilnSt, "IdNr").AsInteger());
-                t.siTeiln.Post();
-            }
-            ++m_counts.RunnersChanged;
-        } catch (const ELineFailed &) {
-            forgetRolledBack(wrote);
-            ++m_counts.RunnerErrors;
-            if (OnMessage)
-                OnMessage(line, failure);
-            return false;
-        } catch (const db::EDatabaseError &) {
-            logDiscardedError("runner import: runner line");
-            forgetRolledBack(wrote);
-            ++m_counts.RunnerErrors;
-            if (OnMessage)
-                OnMessage(line, failure);
-            return false;
-        }
-        // the runner's address: its own part of the line's transaction
-        if (std::any_of(f + 9, f + 17, [](const QString &v) { return !v.isEmpty(); })) {
-            db::Transaction addressTx(*t.database);
-            try {
-                const db::Field &ref = fld(t.teilnSt, "AdressIdNr");
-                const int id = ref.IsNull() ? -1 : ref.AsInteger();
-                if (id > 0 && t.adress.Locate(QStringLiteral("IdNr"), id)) {
-                    t.adress.Edit();
-                } else {
-                    t.adress.Append();
-                    m_daten.SetAdressDefaults(t.adress);
-                }
-                const char *names[] = {"Name", "Strasse", "Zus", "PLZ", "Ort", "Tel", "Fax", "EMail"};
-                for (int i = 0; i < 8; ++i)
-                    fld(t.adress, names[i]).SetAsString(f[9 + i]);
-                t.adress.Post();
-                t.teilnSt.Edit();
-                fld(t.teilnSt, "AdressIdNr").SetAsInteger(fld(t.adress, "IdNr").AsInteger());
-                t.teilnSt.Post();
-                addressTx.commit();
-                ++m_counts.AddressesChanged;
-            } catch (const db::EDatabaseError &) {
-                logDiscardedError("runner import: address");
-                cancelEdit(t.adress);
-                cancelEdit(t.teilnSt);
-                ++m_counts.AddressErrors;
-                if (OnMessage)
-                    OnMessage(line, QStringLiteral("Adresse wurde nicht importiert"));
-            }
-        }
-        tx.commit();
-    }
-    return true;
 }
 
 } // namespace rdesk

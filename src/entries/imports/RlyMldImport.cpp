@@ -124,9 +124,6 @@ void TRlyMldImportForm::RunImport()
     if (Kind() == ifXML) {
         importXmlFile();
     } else {
-        AddBlank();
-        AddTitle(QStringLiteral("Fehler und weitere Informationen"));
-        AddBlank();
         importFile();
     }
     m_counts = m_import->Counts();
@@ -137,10 +134,15 @@ void TRlyMldImportForm::RunImport()
 void TRlyMldImportForm::importFile()
 {
     QStringList lines;
-    if (!readTextLines(m_fileName, lines)) {
+    TImportEncoding encoding = TImportEncoding::Windows1252;
+    if (!ReadImportLines(m_fileName, lines, &encoding)) {
         ShowCannotOpen();
         return;
     }
+    AddEncodingRow(encoding);
+    AddBlank();
+    AddTitle(QStringLiteral("Fehler und weitere Informationen"));
+    AddBlank();
     auto box = UrWKDaten->EventUi().CreateProgressBox(windowTitle(), QStringLiteral("Import: Loesche alte Daten ..."));
     m_import->Run(lines, box.get());
     addRolledBack();

@@ -154,14 +154,16 @@ void TRlyMldImportLaeuferForm::RunImport()
             m_import->Run(reader->Lines(), 0, box.get());
         }
     } else {
-        AddBlank();
-        AddTitle(QStringLiteral("Fehler und weitere Informationen"));
-        AddBlank();
         QStringList lines;
-        if (!readTextLines(m_fileName, lines)) {
+        TImportEncoding encoding = TImportEncoding::Windows1252;
+        if (!ReadImportLines(m_fileName, lines, &encoding)) {
             ShowCannotOpen();
             return;
         }
+        AddEncodingRow(encoding);
+        AddBlank();
+        AddTitle(QStringLiteral("Fehler und weitere Informationen"));
+        AddBlank();
         m_import->Run(lines, 1, box.get());
     }
     m_counts = m_import->Counts();

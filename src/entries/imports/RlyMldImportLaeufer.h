@@ -6,7 +6,7 @@
 // categories and clubs are never changed. Every line is one transaction.
 
 #include "entries/imports/MldImportFormBase.h"
-#include "entries/imports/MldImportLines.h"
+#include "entries/imports/MldImportRunners.h"
 
 #include <memory>
 

@@ -2,7 +2,11 @@
 # existing teams, from interface files and IOF XML entry lists.
 list(APPEND ENTRIES_SOURCES
   imports/XMLIOFEntryRelay.cpp imports/XMLIOFEntryRelay.h
+  imports/MldImportFiles.cpp imports/MldImportFiles.h
+  imports/MldImportRows.cpp imports/MldImportRows.h
   imports/MldImportLines.cpp imports/MldImportLines.h
+  imports/MldImportTeamLines.cpp
+  imports/MldImportRunners.cpp imports/MldImportRunners.h
   imports/MldImportFormBase.cpp imports/MldImportFormBase.h
   imports/RlyMldImport.cpp imports/RlyMldImport.h imports/RlyMldImport.ui
   imports/RlyMldImportLaeufer.cpp imports/RlyMldImportLaeufer.h imports/RlyMldImportLaeufer.ui

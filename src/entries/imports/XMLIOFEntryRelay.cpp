@@ -14,6 +14,7 @@ enum Element : int {
     ElClubName = 14,
     ElCountryId = 15,
     ElClubShortName = 16,
+    ElContactPersonId = 17,
     ElFamily = 21,
     ElGiven = 22,
     ElPersonId = 23,
@@ -26,6 +27,7 @@ enum Element : int {
     ElTeamName = 30,
     ElClassShortName = 31,
     ElEntryId = 32,
+    ElTeamSequence = 35,
     ElListClassId = 33,
     ElListClassShortName = 34,
     ElEntryClubId = 41,
@@ -36,7 +38,8 @@ enum Element : int {
 
 bool is(const QString &name, const char *tag)
 {
-    return name.compare(QLatin1String(tag), Qt::CaseInsensitive) == 0;
+    const QLatin1String t(tag);
+    return name.size() == t.size() && name.compare(t, Qt::CaseInsensitive) == 0;
 }
 
 // Attribute names are compared without regard to letter case.
@@ -72,16 +75,18 @@ QString countryOf(const QString &value)
 
 } // namespace
 
-QString TXMLImportIOFEntryRelay::LineField(const QString &value)
+void TXMLImportIOFEntryRelay::AppendField(QString &line, const QString &value)
 {
-    QString quoted = value;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    // a line break inside a value would end the line
-    for (QChar &c : quoted) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            c = QLatin1Char(' ');
+    line += QLatin1Char('"');
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"'))
+            line += QStringLiteral("\"\"");
+        else if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            line += QLatin1Char(' '); // a line break inside a value would end the line
+        else
+            line += c;
     }
-    return QLatin1Char('"') + quoted + QStringLiteral("\";");
+    line += QStringLiteral("\";");
 }
 
 void TXMLImportIOFEntryRelay::Create()
@@ -100,6 +105,9 @@ void TXMLImportIOFEntryRelay::Reset()
     m_innerContact = false;
     m_block = ClubBlock{};
     m_inBlock = false;
+    m_entries = 0;
+    m_inContact = false;
+    m_contact = Contact{};
     m_deferred.clear();
     m_known.clear();
     m_lines.clear();
@@ -155,6 +163,20 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
             throw EEntryListRefused(QStringLiteral("Die XML-Datei hat keine DOCTYPE-Angabe"));
         throw EEntryListRefused(QStringLiteral("Die XML-Datei ist keine IOF-Entrylist"));
     }
+    if (m_inContact) {
+        contactTag(name, attributes);
+        return;
+    }
+    if (!m_startList && is(name, "Contact") && (m_level == 1 || (m_level == 0 && m_inBlock))) {
+        // a contact person of the club (inside its "Club" element), else of
+        // the club entry
+        AddMessage(name);
+        m_element = ElNone;
+        m_inContact = true;
+        m_contactOfClub = m_level == 1 && m_club.described;
+        m_contact = Contact{};
+        return;
+    }
     if (m_startList && m_level == 0) {
         // a start list: its classes hold the teams
         m_element = ElNone;
@@ -209,18 +231,11 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
             m_element = ElClubShortName;
         else if (is(name, "CountryId"))
             m_element = ElCountryId;
-        else if (is(name, "Family"))
-            m_element = ElContactFamily;
-        else if (is(name, "Given"))
-            m_element = ElContactGiven;
-        else if (is(name, "Address")) {
-            m_club.city = attr(attributes, "city");
-            m_club.street = attr(attributes, "street");
-            m_club.zip = attr(attributes, "zipCode");
-        } else if (is(name, "Tele")) {
-            m_club.mail = attr(attributes, "mailAddress");
-            m_club.phone = attr(attributes, "phoneNumber");
-        } else {
+        else if (is(name, "Address"))
+            addressOf(m_club.address, attributes, true);
+        else if (is(name, "Tele"))
+            addressOf(m_club.address, attributes, false);
+        else {
             AddMessage(name);
         }
         break;
@@ -265,7 +280,8 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
             {"Family", ElFamily},         {"Given", ElGiven},         {"PersonId", ElPersonId},
             {"BirthDate", ElBirthDate},   {"CCardId", ElCardId},      {"RankPosition", ElRankPosition},
             {"RankValue", ElRankValue},   {"ClassId", ElClassId},     {"BibNumber", ElBibNumber},
-            {"TeamName", ElTeamName},     {"ClassShortName", ElClassShortName}, {"EntryId", ElEntryId}};
+            {"TeamName", ElTeamName},     {"ClassShortName", ElClassShortName}, {"EntryId", ElEntryId},
+            {"TeamSequence", ElTeamSequence}};
         for (const auto &[tag, code] : elements) {
             if (is(name, tag)) {
                 m_element = code;
@@ -309,6 +325,14 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
 
 void TXMLImportIOFEntryRelay::EmptyTag(const QString &name, const TXmlAttributes &attributes)
 {
+    if (m_inContact) {
+        if (is(name, "ContactType"))
+            m_contact.type = attr(attributes, "value").trimmed();
+        else
+            contactTag(name, attributes);
+        m_element = ElNone;
+        return;
+    }
     if (m_level == 2 && !m_inner.isEmpty()) {
         if (is(m_inner, "Club") && !m_innerContact && m_innerKeep && is(name, "CountryId") && attributes.Count() > 0
             && is(attributes.At(0).name, "value"))
@@ -344,8 +368,20 @@ void TXMLImportIOFEntryRelay::Content(const QString &text)
     Person *p = current();
     switch (m_element) {
     case ElClubId: m_club.id = text.trimmed(); break;
-    case ElContactFamily: m_club.contactFamily = appendName(m_club.contactFamily, text); break;
-    case ElContactGiven: m_club.contactGiven = appendName(m_club.contactGiven, text); break;
+    case ElContactFamily: m_contact.family = appendName(m_contact.family, text); break;
+    case ElContactGiven: m_contact.given = appendName(m_contact.given, text); break;
+    case ElContactPersonId: m_contact.personId = text.trimmed(); break;
+    case ElTeamSequence:
+        if (p) {
+            bool number = false;
+            const int leg = text.trimmed().toInt(&number);
+            if (number && leg >= 1 && leg <= MaxPersons)
+                p->leg = leg;
+            else
+                skip(personText(*p) + QStringLiteral(": ") + text.trimmed(),
+                     QStringLiteral("Strecke (TeamSequence) ungueltig: Laeufer nach der Reihenfolge eingeteilt"));
+        }
+        break;
     case ElClubName: m_club.name = text; break;
     case ElClubShortName: m_club.shortName = text; break;
     case ElCountryId: m_club.countryId = countryOf(text); break;
@@ -424,6 +460,11 @@ void TXMLImportIOFEntryRelay::Content(const QString &text)
 void TXMLImportIOFEntryRelay::EndTag(const QString &name)
 {
     m_element = ElNone;
+    if (m_inContact) {
+        if (is(name, "Contact"))
+            endContact();
+        return;
+    }
     if (m_level == 0 && m_startList) {
         if (is(name, "ClassStart"))
             m_inClass = false;
@@ -464,12 +505,17 @@ void TXMLImportIOFEntryRelay::EndTag(const QString &name)
             m_inner.clear();
         }
     } else if (is(name, m_startList ? "TeamStart" : "Entry")) {
-        if (m_inBlock)
+        m_entry.number = ++m_entries;
+        if (m_inBlock) {
             m_block.entries.append(m_entry);
-        else if (m_entry.club.described)
-            writeBlock(ClubBlock{m_entry.club, {m_entry}});
-        else
+        } else if (m_entry.club.described) {
+            ClubBlock block;
+            block.club = m_entry.club;
+            block.entries = {m_entry};
+            writeBlock(block);
+        } else {
             skip(entryText(m_entry), QStringLiteral("Meldung ohne Verein: nicht importiert"));
+        }
         m_level = 0;
     }
 }
@@ -479,13 +525,8 @@ void TXMLImportIOFEntryRelay::finishDocument()
     for (ClubBlock &block : m_deferred) {
         for (const Club &known : std::as_const(m_known)) {
             if (!block.club.id.isEmpty() && known.id == block.club.id) {
-                // the contact of the club entry stays with the club
-                Club club = known;
-                if (club.contactFamily.isEmpty() && club.contactGiven.isEmpty()) {
-                    club.contactFamily = block.club.contactFamily;
-                    club.contactGiven = block.club.contactGiven;
-                }
-                block.club = club;
+                // the club entry's own contact stays with it
+                block.club = known;
                 break;
             }
         }
@@ -510,16 +551,16 @@ void TXMLImportIOFEntryRelay::writeBlock(const ClubBlock &block)
         else
             it->second.append(e);
     }
-    const auto writeGroup = [&](const Club &club, const QList<Entry> &entries) {
+    const auto writeGroup = [&](const Club &club, const QList<Entry> &entries, const Contact *contact) {
         if (!RunnerMode)
-            writeClubLine(club);
+            writeClubLine(club, contact);
         for (const Entry &e : entries)
             writeEntry(e, club);
         if (!RunnerMode)
             writeLine(SeparatorLine);
     };
     if (block.club.described) {
-        writeGroup(block.club, main);
+        writeGroup(block.club, main, block.hasContact ? &block.contact : nullptr);
     } else {
         skip(QStringLiteral("ClubId ") + block.club.id,
              QStringLiteral("Verein nicht in der Datei: nicht importiert"));
@@ -527,7 +568,7 @@ void TXMLImportIOFEntryRelay::writeBlock(const ClubBlock &block)
             skip(entryText(e), QStringLiteral("Staffel wurde nicht importiert"));
     }
     for (const auto &[club, entries] : others)
-        writeGroup(club, entries);
+        writeGroup(club, entries, nullptr);
 }
 
 void TXMLImportIOFEntryRelay::writeEntry(const Entry &entry, const Club &club)
@@ -556,15 +597,18 @@ QString TXMLImportIOFEntryRelay::sexWord(const QString &sex) const
 // The club's abbreviation and place from the list's name and short name. A
 // name that begins with its short name ("OLG Bern" and "OLG", as the program
 // writes them, or "OK Pan, Aarhus" and "OK Pan") gives the short name as the
-// abbreviation and the rest as the place; otherwise the name, or the short
-// name where there is none, is the place.
+// abbreviation and the rest as the place, as long as the short name fits the
+// abbreviation field: cut, it would no longer tell the club ("Pohjois-Hä" of
+// "Pohjois-Hämeen Rasti"). Otherwise the name, or the short name where there
+// is none, is the place.
 std::pair<QString, QString> TXMLImportIOFEntryRelay::clubAbkOrt(const Club &club)
 {
     const QString name = club.name.trimmed();
     const QString shortName = club.shortName.trimmed();
     if (name.isEmpty())
         return {QString(), shortName};
-    if (!shortName.isEmpty() && name.size() > shortName.size() && name.startsWith(shortName)) {
+    if (!shortName.isEmpty() && shortName.size() <= AbkSize && name.size() > shortName.size()
+        && name.startsWith(shortName)) {
         QString rest = name.mid(shortName.size());
         if (rest.startsWith(QLatin1Char(' ')) || rest.startsWith(QLatin1Char(','))) {
             while (!rest.isEmpty() && (rest.front() == QLatin1Char(',') || rest.front().isSpace()))
@@ -610,46 +654,172 @@ QString TXMLImportIOFEntryRelay::teamDesignation(const Entry &e, const Club &clu
     return Designation(e.teamName, names);
 }
 
-void TXMLImportIOFEntryRelay::writeClubLine(const Club &club)
+void TXMLImportIOFEntryRelay::addressOf(Address &address, const TXmlAttributes &attributes, bool postal)
+{
+    if (postal && !address.postal()) {
+        address.city = attr(attributes, "city");
+        address.street = attr(attributes, "street");
+        address.zip = attr(attributes, "zipCode");
+    } else if (!postal && !address.tele()) {
+        address.mail = attr(attributes, "mailAddress");
+        address.phone = attr(attributes, "phoneNumber");
+    }
+}
+
+void TXMLImportIOFEntryRelay::contactTag(const QString &name, const TXmlAttributes &attributes)
+{
+    m_element = ElNone;
+    if (is(name, "Family"))
+        m_element = ElContactFamily;
+    else if (is(name, "Given"))
+        m_element = ElContactGiven;
+    else if (is(name, "PersonId"))
+        m_element = ElContactPersonId;
+    else if (is(name, "Address"))
+        addressOf(m_contact.address, attributes, true);
+    else if (is(name, "Tele"))
+        addressOf(m_contact.address, attributes, false);
+    else
+        AddMessage(name);
+}
+
+void TXMLImportIOFEntryRelay::endContact()
+{
+    m_inContact = false;
+    if (m_contactOfClub) {
+        m_club.contacts.append(m_contact);
+    } else if (!m_block.hasContact) {
+        m_block.contact = m_contact;
+        m_block.hasContact = true;
+    }
+    m_contact = Contact{};
+}
+
+// The club's address person: the club entry's own contact, else the club's
+// contact for entries, else its first one. Every other contact person is
+// listed (the same person given twice once).
+const TXMLImportIOFEntryRelay::Contact *TXMLImportIOFEntryRelay::addressPerson(const Club &club,
+                                                                               const Contact *entryContact)
+{
+    const Contact *chosen = entryContact;
+    for (const Contact &c : club.contacts) {
+        if (!chosen && c.type.compare(QLatin1String("entry"), Qt::CaseInsensitive) == 0)
+            chosen = &c;
+    }
+    if (!chosen && !club.contacts.isEmpty())
+        chosen = &club.contacts.first();
+    const auto same = [](const Contact &a, const Contact &b) {
+        const bool ids = !a.personId.isEmpty() && a.personId != QLatin1String("0") && a.personId == b.personId;
+        return ids || a.name().compare(b.name(), Qt::CaseInsensitive) == 0;
+    };
+    for (const Contact &c : club.contacts) {
+        if (&c == chosen || same(c, *chosen))
+            continue;
+        QStringList details{c.name()};
+        for (const QString &v : {c.address.phone, c.address.mail})
+            if (!v.isEmpty())
+                details << v;
+        skip((club.name.isEmpty() ? club.shortName : club.name) + QStringLiteral(": ") + details.join(QStringLiteral(", ")),
+             QStringLiteral("Weitere Kontaktperson des Vereins: nicht als Adresse uebernommen"));
+    }
+    return chosen;
+}
+
+void TXMLImportIOFEntryRelay::writeClubLine(const Club &club, const Contact *entryContact)
 {
     const auto [abk, ort] = clubAbkOrt(club);
-    const QString fields[] = {club.id,        abk,        ort,
-                              club.countryId, QString(),  QString(),
-                              QString(),      QString(),  (club.contactFamily + QLatin1Char(' ') + club.contactGiven).trimmed(),
-                              club.street,    QString(),  club.zip,
-                              club.city,      club.phone, QString(),
-                              club.mail};
+    // the address person's own address and telephone, the club's where the
+    // person has none
+    const Contact *person = addressPerson(club, entryContact);
+    const Address &postal = person && person->address.postal() ? person->address : club.address;
+    const Address &tele = person && person->address.tele() ? person->address : club.address;
+    const QString fields[] = {club.id,        abk,         ort,
+                              club.countryId, QString(),   QString(),
+                              QString(),      QString(),   person ? person->name() : QString(),
+                              postal.street,  QString(),   postal.zip,
+                              postal.city,    tele.phone,  QString(),
+                              tele.mail};
     QString line;
+    line.reserve(256);
     for (const QString &f : fields)
-        line += LineField(f);
+        AppendField(line, f);
     writeLine(line);
 }
 
-namespace {
-QString startNumberOf(const QString &bib, const QString &entryId)
+int TXMLImportIOFEntryRelay::legsOf(const Entry &e, std::array<int, MaxPersons> &persons)
 {
-    return bib.isEmpty() ? entryId : bib;
+    persons.fill(-1);
+    for (int i = 0; i < e.count; ++i) {
+        const Person &p = e.persons[std::size_t(i)];
+        if (p.leg <= 0)
+            continue;
+        int &slot = persons[std::size_t(p.leg - 1)];
+        if (slot < 0)
+            slot = i;
+        else
+            skip(personText(p) + QStringLiteral(": ") + QString::number(p.leg),
+                 QStringLiteral("Strecke schon besetzt: Laeufer nach der Reihenfolge eingeteilt"));
+    }
+    // persons without a leg of their own, and those whose leg was taken,
+    // fill the free legs in the order of the file
+    for (int i = 0; i < e.count; ++i) {
+        const Person &p = e.persons[std::size_t(i)];
+        if (p.leg > 0 && persons[std::size_t(p.leg - 1)] == i)
+            continue;
+        auto free = std::find(persons.begin(), persons.end(), -1);
+        if (free != persons.end())
+            *free = i;
+    }
+    int legs = 0;
+    for (int leg = 0; leg < MaxPersons; ++leg)
+        if (persons[std::size_t(leg)] >= 0)
+            legs = leg + 1;
+    return legs;
 }
-} // namespace
 
 void TXMLImportIOFEntryRelay::writeTeamLine(const Entry &e, const Club &club)
 {
     const auto [abk, ort] = clubAbkOrt(club);
     const QString designation = teamDesignation(e, club, abk, ort);
-    QString line = LineField(startNumberOf(e.bibNumber, e.entryId)) + LineField(designation);
-    for (int i = 3; i <= 7; ++i)
-        line += LineField(QString());
-    line += LineField(club.id) + LineField(abk) + LineField(ort) + LineField(club.countryId);
-    line += LineField(e.classId) + LineField(e.classShortName) + LineField(QString());
-    line += LineField(QString::number(e.count));
-    for (int i = 16; i <= 23; ++i)
-        line += LineField(QString());
-    for (int i = 0; i < e.count; ++i) {
-        const Person &p = e.persons[std::size_t(i)];
-        line += LineField(p.family) + LineField(p.given) + LineField(p.birthYear) + LineField(sexWord(p.sex));
-        for (int k = 0; k < 4; ++k)
-            line += LineField(QString());
-        line += LineField(p.cardId) + LineField(QString()) + LineField(p.personId);
+    std::array<int, MaxPersons> persons{};
+    const int legs = legsOf(e, persons);
+    QString line;
+    line.reserve(512 + 128 * legs);
+    const auto add = [&line](const QString &value) { AppendField(line, value); };
+    const auto empty = [&line](int count) {
+        for (int i = 0; i < count; ++i)
+            line += QStringLiteral("\"\";");
+    };
+    add(e.bibNumber);
+    add(designation);
+    empty(5);
+    add(club.id);
+    add(abk);
+    add(ort);
+    add(club.countryId);
+    add(e.classId);
+    add(e.classShortName);
+    empty(1);
+    add(QString::number(legs));
+    // the free fields, the entry's id in Text3
+    empty(5);
+    add(e.entryId);
+    empty(2);
+    for (int leg = 0; leg < legs; ++leg) {
+        const int index = persons[std::size_t(leg)];
+        if (index < 0) {
+            empty(11);
+            continue;
+        }
+        const Person &p = e.persons[std::size_t(index)];
+        add(p.family);
+        add(p.given);
+        add(p.birthYear);
+        add(sexWord(p.sex));
+        empty(4);
+        add(p.cardId);
+        empty(1);
+        add(p.personId);
     }
     writeLine(line);
     ++m_recordLines;
@@ -659,22 +829,29 @@ void TXMLImportIOFEntryRelay::writeRunnerLines(const Entry &e, const Club &club)
 {
     const auto [abk, ort] = clubAbkOrt(club);
     const QString designation = teamDesignation(e, club, abk, ort);
-    for (int i = 0; i < e.count; ++i) {
-        const Person &p = e.persons[std::size_t(i)];
-        QString line = LineField(startNumberOf(e.bibNumber, e.entryId)) + LineField(QString::number(i + 1))
-                       + LineField(p.family) + LineField(p.given) + LineField(p.birthYear) + LineField(sexWord(p.sex))
-                       + LineField(p.cardId) + LineField(QString()) + LineField(p.personId);
-        if (p.street.isEmpty() && p.zip.isEmpty() && p.city.isEmpty() && p.phone.isEmpty() && p.mail.isEmpty()) {
-            for (int k = 0; k < 8; ++k)
-                line += LineField(QString());
-        } else {
-            line += LineField((p.family + QLatin1Char(' ') + p.given).trimmed()) + LineField(p.street)
-                    + LineField(QString()) + LineField(p.zip) + LineField(p.city) + LineField(p.phone)
-                    + LineField(QString()) + LineField(p.mail);
-        }
-        // the team's club, class and designation, for a list without start numbers
-        line += LineField(club.id) + LineField(abk) + LineField(ort) + LineField(e.classId)
-                + LineField(e.classShortName) + LineField(designation);
+    std::array<int, MaxPersons> persons{};
+    const int legs = legsOf(e, persons);
+    for (int leg = 0; leg < legs; ++leg) {
+        const int index = persons[std::size_t(leg)];
+        if (index < 0)
+            continue;
+        const Person &p = e.persons[std::size_t(index)];
+        const bool address = !(p.street.isEmpty() && p.zip.isEmpty() && p.city.isEmpty() && p.phone.isEmpty()
+                               && p.mail.isEmpty());
+        const QString fields[] = {
+            e.bibNumber, QString::number(leg + 1), p.family, p.given, p.birthYear, sexWord(p.sex), p.cardId, QString(),
+            p.personId,
+            // the address, when the person has one
+            address ? (p.family + QLatin1Char(' ') + p.given).trimmed() : QString(), address ? p.street : QString(),
+            QString(), address ? p.zip : QString(), address ? p.city : QString(), address ? p.phone : QString(),
+            QString(), address ? p.mail : QString(),
+            // the team's club, class, designation and entry, for a list
+            // without start numbers
+            club.id, abk, ort, e.classId, e.classShortName, designation, e.entryId, QString::number(e.number)};
+        QString line;
+        line.reserve(256);
+        for (const QString &f : fields)
+            AppendField(line, f);
         writeLine(line);
         ++m_recordLines;
     }

@@ -12,12 +12,23 @@
 // import reads the lines with ";" and the double quote whatever the settings
 // say. The lines go to the base's temporary file and are kept in Lines().
 //
-// The start number of an entry is its "BibNumber", else its "EntryId" (the
-// program's own lists carry the start number there); an entry with neither
-// gets an empty start number. A class given by "ClassShortName" instead of
-// "ClassId" goes into the short-name column. A document without a document
-// type declaration, or of another type than "EntryList" or "StartList",
-// stops the scan at its first tag.
+// The start number of an entry is its "BibNumber" only; its "EntryId" is the
+// entry's own id, which the team line carries in the column of the team's
+// free text field Text3 (the team import keeps it there and finds the team
+// by it when the list is read again). Each person goes on the leg its
+// "TeamSequence" gives; persons without one fill the free legs in the order
+// of the file, and a leg the file leaves out is an empty leg group. A class
+// given by "ClassShortName" instead of "ClassId" goes into the short-name
+// column. A document without a document type declaration, or of another
+// type than "EntryList" or "StartList", stops the scan at its first tag.
+//
+// A club's address is that of one person: the club entry's own contact,
+// else the club's contact for entries, else its first contact, with that
+// person's address and telephone (the club's own where the person has
+// none); every other contact person is a row of Skipped(). A club whose
+// name begins with a short name that fits the abbreviation field has that
+// abbreviation and the rest of its name as place; any other club has its
+// whole name as place and no abbreviation.
 //
 // A start list (the program's own) is read as an entry list: every
 // "TeamStart" is an entry of the class of its "ClassStart" (its
@@ -37,8 +48,9 @@
 // eleventh person, a card id that is not taken) is a row of Skipped().
 //
 // Runner mode: after the address the runner line carries the club number,
-// abbreviation and place, the class number and short name and the team
-// designation, so that a list without start numbers finds its teams.
+// abbreviation and place, the class number and short name, the team
+// designation, the entry id and the number of the entry in the file, so
+// that a list without start numbers finds its teams.
 
 #include "data/XMLAllg.h"
 
@@ -69,6 +81,8 @@ class TXMLImportIOFEntryRelay : public TXMLImport
 {
 public:
     static constexpr int MaxPersons = 10;
+    // The size of the club's abbreviation field (`Club.Abk`).
+    static constexpr int AbkSize = 10;
     // The separator line between the clubs of the team import.
     static inline const QString SeparatorLine = QStringLiteral("//***");
 
@@ -90,8 +104,9 @@ public:
     // Team lines written (team import) or runner lines (runner mode).
     int RecordLines() const { return m_recordLines; }
 
-    // One field as the lines carry it: quoted, a quote inside doubled, ";".
-    static QString LineField(const QString &value);
+    // Appends one field as the lines carry it: quoted, a quote inside
+    // doubled, ";".
+    static void AppendField(QString &line, const QString &value);
 
     // What the scan skipped: the text (a club, team, person or card) and the
     // untranslated reason, one row each.
@@ -111,35 +126,61 @@ private:
     {
         QString family, given, sex, birthYear, personId, cardId, rankPosition, rankValue;
         bool si = false;
+        int leg = 0; // its "TeamSequence"; 0 = none
         QString adrName, adrGiven, zip, city, street, mail, phone;
+    };
+    // Postal address and telephone of a club or a contact person; the first
+    // element of each kind counts.
+    struct Address
+    {
+        QString zip, city, street, mail, phone;
+        bool postal() const { return !(zip.isEmpty() && city.isEmpty() && street.isEmpty()); }
+        bool tele() const { return !(mail.isEmpty() && phone.isEmpty()); }
+    };
+    struct Contact
+    {
+        QString family, given, personId, type;
+        Address address;
+        QString name() const { return (family + QLatin1Char(' ') + given).trimmed(); }
     };
     struct Club
     {
-        QString id, name, shortName, countryId, contactFamily, contactGiven;
-        QString zip, city, street, mail, phone;
-        bool described = false; // read from a "Club" element
+        QString id, name, shortName, countryId;
+        Address address;         // the club's own
+        QList<Contact> contacts; // of the "Club" element
+        bool described = false;  // read from a "Club" element
     };
     struct Entry
     {
         QString classId, classShortName, bibNumber, entryId, teamName;
         int count = 0;
+        int number = 0; // of the entry in the file
         std::array<Person, MaxPersons> persons;
         Club club; // a "Club" element of the entry itself
     };
     struct ClubBlock
     {
         Club club;
+        Contact contact; // the club entry's own contact
+        bool hasContact = false;
         QList<Entry> entries;
     };
     void clearClub();
     void clearEntry();
     Person *current();
     void writeLine(const QString &line);
-    void writeClubLine(const Club &club);
+    void writeClubLine(const Club &club, const Contact *entryContact);
+    const Contact *addressPerson(const Club &club, const Contact *entryContact);
+    // The person of each leg (an index into the entry's persons, -1 for an
+    // empty leg) and the number of legs the entry fills.
+    int legsOf(const Entry &entry, std::array<int, MaxPersons> &persons);
+    void contactTag(const QString &name, const TXmlAttributes &attributes);
+    void endContact();
     static std::pair<QString, QString> clubAbkOrt(const Club &club);
     void writeTeamLine(const Entry &entry, const Club &club);
     void writeRunnerLines(const Entry &entry, const Club &club);
     void writeBlock(const ClubBlock &block);
+    void addressOf(Address &address, const TXmlAttributes &attributes, bool postal);
     void writeEntry(const Entry &entry, const Club &club);
     void finishDocument();
     void skip(const QString &text, const QString &reason);
@@ -163,6 +204,11 @@ private:
     bool m_inBlock = false;
     Club m_club; // the club being read (club entry or entry)
     Entry m_entry;
+    int m_entries = 0; // entries read so far
+    // a contact person being read: of the club, else of the club entry
+    bool m_inContact = false;
+    bool m_contactOfClub = false;
+    Contact m_contact;
     QList<ClubBlock> m_deferred; // club entries naming their club by number only
     QList<Club> m_known;         // every club described in the file
     QStringList m_lines;

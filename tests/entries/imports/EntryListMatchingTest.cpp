@@ -112,7 +112,8 @@ TEST_F(EntryListMatching, AClubInsideAnEntryIsTheClubNeverARunner)
         const QStringList teams = teamLines(s.lines);
         ASSERT_EQ(teams.size(), 1) << s.lines.join(u'\n').toStdString();
         const QStringList team = fields(teams[0]);
-        EXPECT_EQ(team[0], "31");     // the entry id carries the start number
+        EXPECT_EQ(team[0], "");       // no start number: the entry id is no start number
+        EXPECT_EQ(team[20], "31");    // the entry id in the column of Text3
         EXPECT_EQ(team[1], "1");      // "Nordwald 1" of the club "Nordwald"
         EXPECT_EQ(team[9], "Nordwald");
         EXPECT_EQ(team[14], "2");     // two runners, not the contact
@@ -232,29 +233,47 @@ TEST_F(EntryListMatching, ReadingTheSameListAgainFindsItsTeams)
     }
 }
 
-// Start numbers come from the list: by the entry id of the program's own
-// lists; a number another class uses is not taken for a match.
-TEST_F(EntryListMatching, EntryIdsGiveStartNumbersAndFindTeams)
+// A team that keeps the id of an entry of the list belongs to that entry:
+// another entry of the same club, class and designation does not take it by
+// its name, wherever it stands in the file.
+TEST_F(EntryListMatching, ATeamKeepingTheIdOfAnotherEntryIsNotTakenByName)
 {
-    const QString club = QStringLiteral("<ClubEntry><Club><ClubId>7</ClubId><Name>OLZ Zürich</Name>"
-                                        "<ShortName>OLZ</ShortName><CountryId value=\"SUI\"/></Club>");
-    const auto entry = [](int id, const char *kat, const char *name) {
-        return QStringLiteral("<Entry><EntryId>%1</EntryId><TeamName>%3</TeamName>%4"
-                              "<EntryClass><ClassShortName>%2</ClassShortName></EntryClass></Entry>")
-            .arg(id)
-            .arg(QLatin1String(kat), QLatin1String(name), person("Neu"));
+    for (const auto &[id, startNr, kept] : {std::tuple{2, 8, "A"}, std::tuple{3, 9, "B"}}) {
+        add(QStringLiteral("Teiln"), {{QStringLiteral("IdNr"), id}, {QStringLiteral("StartNr"), startNr},
+                                      {QStringLiteral("KatNr"), 1}, {QStringLiteral("ClubNr"), 7},
+                                      {QStringLiteral("StBez"), QStringLiteral("X")}, {QStringLiteral("Text3"), QLatin1String(kept)}});
+    }
+    const auto entry = [](const char *id, const char *family) {
+        return QStringLiteral("<Entry><EntryId>%1</EntryId><TeamName>OLZ Zürich X</TeamName>%2"
+                              "<EntryClass><ClassShortName>H21</ClassShortName></EntryClass></Entry>")
+            .arg(QLatin1String(id), person(QLatin1String(family)));
     };
-    // 5 is team 5 of H21 (fillEvent): found; 12 is new; 5 in D21 is another team
-    const QByteArray list = doc(club + entry(5, "H21", "Zwei") + entry(12, "H21", "Drei") + entry(5, "D21", "Vier")
-                                + QStringLiteral("</ClubEntry>"));
+    const QByteArray list = doc(QStringLiteral("<ClubEntry><Club><ClubId>7</ClubId><Name>OLZ Zürich</Name>"
+                                               "<ShortName>OLZ</ShortName><CountryId value=\"SUI\"/></Club>")
+                                + entry("C", "Cem") + entry("B", "Bea") + entry("A", "Ada") + QStringLiteral("</ClubEntry>"));
     const TMldImportCounts c = importList(list, 3);
-    EXPECT_EQ(c.TeamsChangedOrFound, 1) << dump().toStdString();
-    EXPECT_EQ(c.TeamsInserted, 2);
-    EXPECT_EQ(field("Teiln", "StartNr", 5, "StBez"), "Zwei");
-    EXPECT_EQ(field("Teiln", "StartNr", 12, "StBez"), "Drei");
-    EXPECT_EQ(field("Teiln", "StartNr", 13, "StBez"), "Vier"); // the next free number
-    EXPECT_TRUE(messages.contains(QStringLiteral("13 Vier|Startnummer schon vergeben: naechste freie Startnummer vergeben")))
-        << dump().toStdString();
+    EXPECT_EQ(c.TeamsChangedOrFound, 2) << dump().toStdString();
+    EXPECT_EQ(c.TeamsInserted, 1);
+    EXPECT_EQ(runner(8, 1, "Name"), "Ada");
+    EXPECT_EQ(runner(9, 1, "Name"), "Bea");
+    EXPECT_EQ(field("Teiln", "Text3", "C", "StartNr"), "10"); // the next free number
+    EXPECT_EQ(runner(10, 1, "Name"), "Cem");
+}
+
+// The runner lines of an entry list give each person the leg of its
+// TeamSequence; a leg the entry leaves out has no line.
+TEST_F(EntryListMatching, RunnerLinesGiveEachPersonItsTeamSequence)
+{
+    const QByteArray list = doc(QStringLiteral("<ClubEntry>") + clubElement("5", "Seeland")
+                                + QStringLiteral("<Entry><EntryId>E1</EntryId><TeamName>Seeland 1</TeamName>")
+                                + person("Drei") + QStringLiteral("<TeamSequence>3</TeamSequence>") + person("Zwei")
+                                + QStringLiteral("<TeamSequence>2</TeamSequence></Entry></ClubEntry>"));
+    QStringList lines;
+    ASSERT_TRUE(scan(list, lines, true));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(fields(lines[0]).mid(1, 2), (QStringList{"2", "Zwei"}));
+    EXPECT_EQ(fields(lines[1]).mid(1, 2), (QStringList{"3", "Drei"}));
+    EXPECT_EQ(fields(lines[1]).mid(23, 2), (QStringList{"E1", "1"})); // the entry's id and number
 }
 
 // A designation or place longer than its field is listed with its full text.
@@ -270,7 +289,7 @@ TEST_F(EntryListMatching, TextsLongerThanTheirFieldsAreListed)
     EXPECT_TRUE(messages.contains(place + QStringLiteral("|Text zu lang fuer das Feld: gekuerzt gespeichert"))) << dump().toStdString();
     EXPECT_TRUE(messages.contains(QStringLiteral("Damen Senioren|Text zu lang fuer das Feld: gekuerzt gespeichert")))
         << dump().toStdString();
-    EXPECT_EQ(field("Teiln", "StartNr", 20, "StBez"), "Damen Seni");
+    EXPECT_EQ(field("Teiln", "Text3", "20", "StBez"), "Damen Seni");
 
     // a runner's name, by the team import and by the runner import
     const QString family = QStringLiteral("Müller-Lüdenscheidt-Oberwinterthur");

@@ -1,6 +1,7 @@
 // The program's own entry list read back: into a new event it gives the
-// same teams, runners, clubs and start numbers; into the same event it
-// changes nothing, whatever the team action. The written list is valid
+// same teams, runners and clubs, each team keeping its entry id (the start
+// number the program wrote); into the same event it changes nothing,
+// whatever the team action. The written list is valid
 // against the standard's document type.
 
 #include "ImportFixture.h"
@@ -81,8 +82,10 @@ protected:
     }
 
     // The rows of the event as a text: teams by start number, runners by
-    // start number and leg, clubs that have teams.
-    QString snapshot(bool withIds)
+    // start number and leg, clubs that have teams. `key` names the team's
+    // start number: in an event that read the list, the entry id the team
+    // keeps (the program's lists give the start number as the entry id).
+    QString snapshot(bool withIds, const QString &key = QStringLiteral("StartNr"))
     {
         auto d = db::Database::open(daten->EventFolder);
         QString out;
@@ -97,12 +100,14 @@ protected:
         };
         // a new event has its own free fields, fees and row numbers: only
         // what the list carries is compared there
-        dump(withIds ? QStringLiteral("SELECT StartNr, StBez, ClubNr, KatNr, Num1, Text1, IstStartgeld, Bezahlt, AKKen, IdNr "
-                                      "FROM Teiln ORDER BY StartNr")
-                     : QStringLiteral("SELECT StartNr, StBez, ClubNr, KatNr FROM Teiln ORDER BY StartNr"));
-        dump(QStringLiteral("SELECT t.StartNr, s.LNr, s.Name, s.Vorname, s.Jgg, s.Maennlich, s.SIKartenNr, s.DBIdNr, s.MietSIKarte%1 "
-                            "FROM TeilnSt s JOIN Teiln t ON t.IdNr = s.StIdNr ORDER BY t.StartNr, s.LNr")
-                 .arg(withIds ? QStringLiteral(", s.IdNr") : QString()));
+        const QString number = QStringLiteral("CAST(t.%1 AS INTEGER)").arg(key);
+        dump(withIds ? QStringLiteral("SELECT %1 AS k, StBez, ClubNr, KatNr, Num1, Text1, IstStartgeld, Bezahlt, AKKen, IdNr "
+                                      "FROM Teiln t ORDER BY k")
+                           .arg(number)
+                     : QStringLiteral("SELECT %1 AS k, StBez, ClubNr, KatNr FROM Teiln t ORDER BY k").arg(number));
+        dump(QStringLiteral("SELECT %2 AS k, s.LNr, s.Name, s.Vorname, s.Jgg, s.Maennlich, s.SIKartenNr, s.DBIdNr, s.MietSIKarte%1 "
+                            "FROM TeilnSt s JOIN Teiln t ON t.IdNr = s.StIdNr ORDER BY k, s.LNr")
+                 .arg(withIds ? QStringLiteral(", s.IdNr") : QString(), number));
         dump(QStringLiteral("SELECT ClubNr, Ort, Abk, Nat%1 FROM Club WHERE ClubNr IN (SELECT ClubNr FROM Teiln) ORDER BY ClubNr")
                  .arg(withIds ? QStringLiteral(", Num1, Text1, AdressIdNr") : QString()));
         return out;
@@ -166,7 +171,8 @@ TEST_F(EntryListRoundTrip, ReadIntoANewEventGivesTheSameTeams)
     const TMldImportCounts c = importList(bytes, 3);
     EXPECT_EQ(c.TeamsInserted, 4) << messages.join(u'\n').toStdString();
     EXPECT_EQ(c.TeamErrors + c.RunnerErrors + c.ClubErrors, 0) << messages.join(u'\n').toStdString();
-    EXPECT_EQ(snapshot(false), before);
+    // the teams by the entry ids they keep: the start numbers the program wrote
+    EXPECT_EQ(snapshot(false, QStringLiteral("Text3")), before);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "data/PmMLComp.h"
 #include "data/XMLAllg.h"
 #include "entries/imports/MldImportLines.h"
+#include "entries/imports/MldImportRunners.h"
 #include "entries/imports/XMLIOFEntryRelay.h"
 #include "platform/Codec.h"
 

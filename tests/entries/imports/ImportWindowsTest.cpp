@@ -228,8 +228,10 @@ TEST_F(ImportWindows, TheProtocolListsWhatTheEntryListReaderSkipped)
     EXPECT_TRUE(has(Translate(QStringLiteral("Verein nicht in der Datei: nicht importiert"))));
     EXPECT_TRUE(has(QStringLiteral("Verloren Weg Wanda")));
     EXPECT_TRUE(has(Translate(QStringLiteral("Chipnummer ist keine Zahl: nicht importiert"))));
-    EXPECT_EQ(field("Teiln", "StartNr", 8, "StBez"), "2");
-    EXPECT_EQ(runner(8, 1, "Name"), "Da");
+    // the entry id is kept with the team, the start number is the next free
+    EXPECT_EQ(field("Teiln", "Text3", "8", "StBez"), "2");
+    EXPECT_EQ(field("Teiln", "Text3", "8", "StartNr"), "6");
+    EXPECT_EQ(runner(6, 1, "Name"), "Da");
     EXPECT_EQ(service.pendingAnswers(), 0);
 }
 

@@ -295,16 +295,19 @@ TEST_F(TeamImport, AnEntryListOfTheProgramImportsBackUnchanged)
     o.format = TMldLineFormat::Xml();
     const TMldImportCounts counts = importTeams(lines, o);
     EXPECT_EQ(counts.TeamsInserted, 1) << messages.join(u'\n').toStdString();
-    EXPECT_EQ(field("Teiln", "StartNr", 6, "StBez"), QStringLiteral("A;\"B\"&Ö")); // the start number of the list
+    // the entry id (the start number the program wrote) is kept with the
+    // team; the new event gives its own first start number
+    EXPECT_EQ(field("Teiln", "StartNr", 1, "StBez"), QStringLiteral("A;\"B\"&Ö"));
+    EXPECT_EQ(field("Teiln", "StartNr", 1, "Text3"), "6");
     EXPECT_EQ(field("Club", "ClubNr", 9, "Ort"), QStringLiteral("Säntis & Co; \"Ost\""));
     for (int leg = 1; leg <= 3; ++leg) {
         SCOPED_TRACE(leg);
-        EXPECT_EQ(runner(6, leg, "Name"), names[leg - 1][0]);
-        EXPECT_EQ(runner(6, leg, "Vorname"), names[leg - 1][1]);
-        EXPECT_EQ(runner(6, leg, "Jgg"), QString::number(80 + leg));
-        EXPECT_EQ(runner(6, leg, "Maennlich"), leg != 2 ? "True" : "False");
-        EXPECT_EQ(runner(6, leg, "SIKartenNr"), QString::number(5000 + leg));
-        EXPECT_EQ(runner(6, leg, "DBIdNr"), QStringLiteral("ID%1").arg(leg));
+        EXPECT_EQ(runner(1, leg, "Name"), names[leg - 1][0]);
+        EXPECT_EQ(runner(1, leg, "Vorname"), names[leg - 1][1]);
+        EXPECT_EQ(runner(1, leg, "Jgg"), QString::number(80 + leg));
+        EXPECT_EQ(runner(1, leg, "Maennlich"), leg != 2 ? "True" : "False");
+        EXPECT_EQ(runner(1, leg, "SIKartenNr"), QString::number(5000 + leg));
+        EXPECT_EQ(runner(1, leg, "DBIdNr"), QStringLiteral("ID%1").arg(leg));
     }
 }
 

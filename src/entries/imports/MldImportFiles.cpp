@@ -1,0 +1,131 @@
+#include "entries/imports/MldImportFiles.h"
+
+#include "data/Allgemein.h"
+#include "data/AppCfgAllg.h"
+#include "platform/Codec.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace rdesk {
+
+bool ReadImportLines(const QString &fileName, QStringList &lines, TImportEncoding *encoding)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    QString text;
+    TImportEncoding found = TImportEncoding::Windows1252;
+    const bool eightBit = std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) > 127; });
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        found = TImportEncoding::Utf8Bom;
+        text = decodeText(bytes);
+    } else if (eightBit) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = decodeText(bytes);
+        else
+            found = TImportEncoding::Utf8;
+    } else {
+        text = decodeText(bytes);
+    }
+    if (encoding)
+        *encoding = found;
+    lines.clear();
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return true;
+}
+
+QString ImportEncodingName(TImportEncoding encoding)
+{
+    switch (encoding) {
+    case TImportEncoding::Utf8: return QStringLiteral("UTF-8");
+    case TImportEncoding::Utf8Bom: return QStringLiteral("UTF-8 (BOM)");
+    default: return QStringLiteral("Windows-1252");
+    }
+}
+
+TMldLineFormat LineFormatOfSettings(TInterfaceFormat kind)
+{
+    if (kind == ifXML)
+        return TMldLineFormat::Xml();
+    TMldLineFormat f;
+    f.ssd = kind == ifSSD;
+    f.separator = CsvDelimChar();
+    const QString text = CsvStringDelimChar();
+    f.delimiter = text.isEmpty() ? QChar(u'"') : text.at(0);
+    return f;
+}
+
+bool CheckImportFormatLine(const QString &fileName, const QString &header, const TMldLineFormat &format,
+                           bool &opened)
+{
+    QStringList lines;
+    opened = ReadImportLines(fileName, lines);
+    if (!opened || lines.isEmpty())
+        return false;
+    const QString head =
+        format.ssd ? lines.first().trimmed().toUpper() : CutAtSecond(lines.first(), format.separator).toUpper();
+    if (head.isEmpty())
+        return false;
+    return header.toUpper().startsWith(head);
+}
+
+QStringList JoinQuotedLineBreaks(const QStringList &lines, const TMldLineFormat &format)
+{
+    if (format.ssd)
+        return lines;
+    QStringList out;
+    QString record;
+    bool open = false;
+    for (const QString &line : lines) {
+        if (open)
+            record += QLatin1Char('\n');
+        record += line;
+        // a field is open when it began with the delimiter and has not been
+        // closed: count the delimiters of the line at field starts and inside
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line.at(i);
+            if (open) {
+                if (c == format.delimiter) {
+                    if (i + 1 < line.size() && line.at(i + 1) == format.delimiter)
+                        ++i; // a doubled delimiter
+                    else
+                        open = false;
+                }
+            } else if (c == format.delimiter) {
+                // only at the beginning of a field
+                qsizetype k = i - 1;
+                while (k >= 0 && (line.at(k) == u' ' || line.at(k) == u'\t'))
+                    --k;
+                if (k < 0 || line.at(k) == format.separator)
+                    open = true;
+            }
+        }
+        if (!open) {
+            out << record;
+            record.clear();
+        }
+    }
+    if (open)
+        out << record; // an unclosed field at the end of the file
+    return out;
+}
+
+} // namespace rdesk

@@ -1,0 +1,51 @@
+#pragma once
+// The files of the entry imports as text: their character set, their lines
+// and records, and how the fields of a line are read.
+
+#include "data/WKInterface.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+namespace rdesk {
+
+// How the fields of a line are read: fixed widths (SSD) or delimited.
+struct TMldLineFormat
+{
+    bool ssd = false;
+    QChar separator = u';';
+    QChar delimiter = u'"'; // text delimiter (the double quote when none is set)
+    // Lines made from an IOF XML entry list: ";" and the double quote.
+    static TMldLineFormat Xml() { return {}; }
+};
+
+// The character set a team or runner file was read in.
+enum class TImportEncoding { Windows1252, Utf8, Utf8Bom };
+
+// Reads a team or runner file into lines (CR LF, LF or CR end a line):
+// UTF-8 after a byte-order mark; UTF-8 also when the bytes are valid UTF-8
+// and hold any byte above 127 (text in Windows-1252 with such bytes
+// practically never is); Windows-1252 otherwise. False when the file cannot
+// be read.
+bool ReadImportLines(const QString &fileName, QStringList &lines, TImportEncoding *encoding = nullptr);
+// The name of the character set for the protocol ("UTF-8", ...).
+QString ImportEncodingName(TImportEncoding encoding);
+
+// The line format of the settings for an interface kind (XML: Xml()).
+TMldLineFormat LineFormatOfSettings(TInterfaceFormat kind);
+
+// True when the first line of the file fits `header` (the format line the
+// program writes): cut after its second separator (SSD: the whole line),
+// trimmed and in capitals, it stands at the beginning of the header in
+// capitals. An empty first line gives false. `opened` is false when the file
+// cannot be read (then the result is false too).
+bool CheckImportFormatLine(const QString &fileName, const QString &header, const TMldLineFormat &format,
+                           bool &opened);
+
+// The records of a delimited file: a line break inside a field enclosed in
+// the delimiter belongs to the field (spreadsheets write it so), so such a
+// line goes on in the next one. Fixed-width lines stay as they are.
+QStringList JoinQuotedLineBreaks(const QStringList &lines, const TMldLineFormat &format);
+
+} // namespace rdesk

@@ -1,0 +1,297 @@
+// The runner import's line rules: runner lines into the existing teams.
+
+#include "entries/imports/MldImportRunners.h"
+
+#include "entries/imports/MldImportRows.h"
+
+#include "data/Allgemein.h"
+#include "data/EventUi.h"
+#include "data/PmMLComp.h"
+#include "data/RlyWKDaten.h"
+#include "platform/Errors.h"
+#include "platform/db/Collation.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace rdesk {
+
+using namespace mldimport;
+
+struct TMldLaeuferImport::Tables
+{
+    db::Table teiln, teilnSt, siTeiln, adress;
+    std::vector<db::Table *> all() { return {&teiln, &siTeiln, &teilnSt, &adress}; }
+    std::shared_ptr<db::Database> database;
+};
+
+TMldLaeuferImport::TMldLaeuferImport(TRlyWKDaten &daten, const TMldLineFormat &format)
+    : m_daten(daten), m_format(format), m_t(std::make_unique<Tables>())
+{
+}
+
+TMldLaeuferImport::~TMldLaeuferImport()
+{
+    CloseTables();
+}
+
+bool TMldLaeuferImport::OpenTables()
+{
+    Tables &t = *m_t;
+    try {
+        openTable(t.teiln, m_daten, QStringLiteral("Teiln"));
+        openTable(t.siTeiln, m_daten, QStringLiteral("SITeiln"));
+        openTable(t.teilnSt, m_daten, QStringLiteral("TeilnSt"), QStringLiteral("StLNr"));
+        openTable(t.adress, m_daten, QStringLiteral("Adress"));
+        for (db::Table *table : t.all())
+            table->LockTable();
+        t.database = t.teiln.GetDatabase();
+        return true;
+    } catch (const db::EDatabaseError &) {
+        logDiscardedError("runner import: opening the tables");
+        CloseTables();
+        return false;
+    }
+}
+
+void TMldLaeuferImport::CloseTables()
+{
+    unlockAndClose(m_t->all(), "runner import: closing the tables");
+    m_t->database.reset();
+}
+
+std::shared_ptr<db::Database> TMldLaeuferImport::Database() const
+{
+    return m_t->database;
+}
+
+void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBox *box)
+{
+    const QStringList lines = JoinQuotedLineBreaks(fileLines, m_format);
+    m_counts.Lines = std::max(0, int(lines.size()) - first);
+    if (box) {
+        box->SetRange(1, m_counts.Lines);
+        box->Show();
+    }
+    for (int i = first; i < lines.size(); ++i) {
+        ImportRunnerLine(lines.at(i));
+        if (box)
+            box->StepIt();
+    }
+}
+
+void TMldLaeuferImport::forgetRolledBack(bool wrote)
+{
+    // a runner line writes the runner and its card read-out only
+    for (db::Table *table : m_t->all()) {
+        cancelEdit(*table);
+        if (!wrote || (table != &m_t->teilnSt && table != &m_t->siTeiln))
+            continue;
+        try {
+            table->Refresh();
+        } catch (const std::exception &) {
+            logDiscardedError("runner import: after a refused line");
+        }
+    }
+}
+
+int TMldLaeuferImport::findListTeam(int startNr, const QString *team)
+{
+    // the persons of one entry follow each other: the later ones go to the
+    // team of the first
+    const QString &entry = team[7];
+    if (!entry.isEmpty() && entry == m_lastEntry)
+        return m_lastTeam;
+    m_lastEntry = entry;
+    m_lastTeam = findEntryTeam(startNr, team);
+    if (m_lastTeam > 0)
+        m_taken.insert(m_lastTeam);
+    return m_lastTeam;
+}
+
+int TMldLaeuferImport::findEntryTeam(int startNr, const QString *team)
+{
+    Tables &t = *m_t;
+    db::Database &d = *t.database;
+    // the team that keeps the entry's id
+    if (!team[6].isEmpty()) {
+        QSqlQuery q = d.run(QStringLiteral("SELECT IdNr FROM Teiln WHERE Text3 = ? ORDER BY IdNr"), {team[6]},
+                            QStringLiteral("Teiln"));
+        while (q.next()) {
+            if (!m_taken.contains(q.value(0).toInt()))
+                return q.value(0).toInt();
+        }
+    }
+    // the class by number, else by short or long name
+    int katNr = 0;
+    const int classId = SafeStrToInt(team[3]);
+    if (classId > 0)
+        katNr = d.scalar(QStringLiteral("SELECT KatNr FROM Kat WHERE KatNr = ?"), {classId}, QStringLiteral("Kat")).toInt();
+    if (katNr <= 0 && !team[4].isEmpty())
+        katNr = d.scalar(QStringLiteral("SELECT KatNr FROM Kat WHERE KatKurz = ? COLLATE %1 OR KatLang = ? COLLATE %1")
+                             .arg(QLatin1String(db::CollationCI)),
+                         {team[4], team[4]}, QStringLiteral("Kat"))
+                    .toInt();
+    if (katNr <= 0) {
+        // a line without class: by its start number alone
+        return startNr > 0 ? d.scalar(QStringLiteral("SELECT IdNr FROM Teiln WHERE StartNr = ?"), {startNr},
+                                      QStringLiteral("Teiln"))
+                                 .toInt()
+                           : 0;
+    }
+    if (startNr > 0) {
+        const int id = d.scalar(QStringLiteral("SELECT IdNr FROM Teiln WHERE StartNr = ? AND KatNr = ?"), {startNr, katNr},
+                                QStringLiteral("Teiln"))
+                           .toInt();
+        if (id > 0)
+            return id;
+    }
+    // the club by its place and abbreviation, else by its number
+    int clubNr = -1;
+    if (!team[2].isEmpty()) {
+        const QVariant nr = d.scalar(QStringLiteral("SELECT ClubNr FROM Club WHERE Ort = ? COLLATE %1 AND COALESCE(Abk, '') = ? COLLATE %1")
+                                         .arg(QLatin1String(db::CollationCI)),
+                                     {team[2], team[1]}, QStringLiteral("Club"));
+        if (nr.isValid() && !nr.isNull())
+            clubNr = nr.toInt();
+    }
+    if (clubNr < 0 && SafeStrToInt(team[0]) > 0)
+        clubNr = SafeStrToInt(team[0]);
+    if (clubNr < 0)
+        return 0;
+    // the next team of the same club, class and designation
+    QSqlQuery q = d.run(QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND KatNr = ? AND COALESCE(StBez, '') = ? "
+                                       "ORDER BY StartNr, IdNr"),
+                        {clubNr, katNr, team[5].left(10) + QLatin1String("")}, QStringLiteral("Teiln"));
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        if (!m_taken.contains(id))
+            return id;
+    }
+    return 0;
+}
+
+bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
+{
+    Tables &t = *m_t;
+    // after the address, lines of an entry list carry the team's club,
+    // class, designation, entry id and the number of the entry in the file
+    static constexpr int widths[25] = {5, 5, 24, 16, 2, 3, 8, 1, 8, 24, 24, 24, 10, 30, 20, 20, 30, 0, 0, 0, 0, 0, 0, 0, 0};
+    QString f[25];
+    int pos = 1;
+    for (int i = 0; i < 25; ++i)
+        f[i] = ReadRecordField(line, pos, m_format.ssd ? 1 : 0, m_format.delimiter, m_format.separator, widths[i]);
+    const QString sex = f[5].toUpper();
+    const QString rented = f[7].toUpper();
+    const int startNr = SafeStrToInt(f[0]);
+    const int leg = SafeStrToInt(f[1]);
+    const int chip = SafeStrToInt(f[6]);
+    QString failure = QStringLiteral("Startnummer unbekannt");
+    bool wrote = false; // a refused line before its first write leaves every cursor as it is
+    {
+        db::Transaction tx(*t.database);
+        try {
+            const bool listTeam = !m_format.ssd && !(f[17] + f[18] + f[19] + f[20] + f[21] + f[23] + f[24]).isEmpty();
+            if (listTeam) {
+                failure = QStringLiteral("Staffel nicht gefunden");
+                const int teamId = findListTeam(startNr, f + 17);
+                if (teamId <= 0 || !t.teiln.Locate(QStringLiteral("IdNr"), teamId))
+                    throw ELineFailed{};
+            } else if (startNr <= 0 || !t.teiln.Locate(QStringLiteral("StartNr"), startNr)) {
+                throw ELineFailed{};
+            }
+            const int foundStartNr = fld(t.teiln, "StartNr").AsInteger();
+            failure = QStringLiteral("Startnummer nicht eindeutig");
+            if (t.database
+                    ->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE StartNr = ?"), {foundStartNr},
+                             QStringLiteral("Teiln"))
+                    .toInt()
+                >= 2)
+                throw ELineFailed{};
+            failure = QStringLiteral("Laeufer nicht gefunden");
+            const int teamId = fld(t.teiln, "IdNr").AsInteger();
+            if (leg < 1 || leg > 10 || !t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
+                throw ELineFailed{};
+            failure = QStringLiteral("Laeufer wurde nicht importiert");
+            wrote = true;
+            t.teilnSt.Edit();
+            // a name longer than its field is listed with its full text
+            for (const auto &[name, value] : {std::pair{"Name", f[2]}, std::pair{"Vorname", f[3]}}) {
+                if (value.isEmpty())
+                    continue;
+                const int size = fld(t.teilnSt, name).Size();
+                if (size > 0 && value.size() > size && OnMessage)
+                    OnMessage(value, QStringLiteral("Text zu lang fuer das Feld: gekuerzt gespeichert"));
+                fld(t.teilnSt, name).SetAsString(value);
+            }
+            if (isNumber(f[4]))
+                fld(t.teilnSt, "Jgg").SetAsInteger(f[4].toInt() % 100);
+            if (!sex.isEmpty())
+                fld(t.teilnSt, "Maennlich").SetAsBoolean(sex != femaleWord());
+            if (chip > 0)
+                fld(t.teilnSt, "SIKartenNr").SetAsInteger(chip);
+            if (!rented.isEmpty())
+                fld(t.teilnSt, "MietSIKarte").SetAsBoolean(rented == QLatin1String("X"));
+            if (!f[8].isEmpty())
+                fld(t.teilnSt, "DBIdNr").SetAsString(f[8]);
+            t.teilnSt.Post();
+            failure = QStringLiteral("Fehlerhafte Chipnr.");
+            if (chip > 0 && t.siTeiln.Locate(QStringLiteral("SIKartenNr"), chip)) {
+                t.siTeiln.Edit();
+                fld(t.siTeiln, "IdNr").SetAsInteger(fld(t.teilnSt, "IdNr").AsInteger());
+                t.siTeiln.Post();
+            }
+            ++m_counts.RunnersChanged;
+        } catch (const ELineFailed &) {
+            forgetRolledBack(wrote);
+            ++m_counts.RunnerErrors;
+            if (OnMessage)
+                OnMessage(line, failure);
+            return false;
+        } catch (const db::EDatabaseError &) {
+            logDiscardedError("runner import: runner line");
+            forgetRolledBack(wrote);
+            ++m_counts.RunnerErrors;
+            if (OnMessage)
+                OnMessage(line, failure);
+            return false;
+        }
+        // the runner's address: its own part of the line's transaction
+        if (std::any_of(f + 9, f + 17, [](const QString &v) { return !v.isEmpty(); })) {
+            db::Transaction addressTx(*t.database);
+            try {
+                const db::Field &ref = fld(t.teilnSt, "AdressIdNr");
+                const int id = ref.IsNull() ? -1 : ref.AsInteger();
+                if (id > 0 && t.adress.Locate(QStringLiteral("IdNr"), id)) {
+                    t.adress.Edit();
+                } else {
+                    t.adress.Append();
+                    m_daten.SetAdressDefaults(t.adress);
+                }
+                const char *names[] = {"Name", "Strasse", "Zus", "PLZ", "Ort", "Tel", "Fax", "EMail"};
+                for (int i = 0; i < 8; ++i)
+                    fld(t.adress, names[i]).SetAsString(f[9 + i]);
+                t.adress.Post();
+                t.teilnSt.Edit();
+                fld(t.teilnSt, "AdressIdNr").SetAsInteger(fld(t.adress, "IdNr").AsInteger());
+                t.teilnSt.Post();
+                addressTx.commit();
+                ++m_counts.AddressesChanged;
+            } catch (const db::EDatabaseError &) {
+                logDiscardedError("runner import: address");
+                cancelEdit(t.adress);
+                cancelEdit(t.teilnSt);
+                ++m_counts.AddressErrors;
+                if (OnMessage)
+                    OnMessage(line, QStringLiteral("Adresse wurde nicht importiert"));
+            }
+        }
+        tx.commit();
+    }
+    return true;
+}
+
+} // namespace rdesk

@@ -1,0 +1,442 @@
+// The team lines of the team import: finding the team of a line of an entry
+// list, numbering new teams and runners, and writing the runners of the legs.
+
+#include "entries/imports/MldImportRows.h"
+
+#include "entries/imports/XMLIOFEntryRelay.h"
+
+#include "data/Allgemein.h"
+#include "data/PmDBComp.h"
+#include "data/PmMLComp.h"
+#include "data/RlyWKDaten.h"
+#include "platform/Errors.h"
+#include "platform/db/Collation.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace rdesk {
+
+using namespace mldimport;
+
+void TMldImport::collectEntryIds(const QStringList &lines)
+{
+    m_fileEntryIds.clear();
+    bool clubLine = true;
+    for (const QString &line : lines) {
+        if (line == TXMLImportIOFEntryRelay::SeparatorLine) {
+            clubLine = true;
+            continue;
+        }
+        if (!clubLine) {
+            // column 21 (Text3) of a team line
+            int pos = 1;
+            QString id;
+            for (int i = 0; i < 21; ++i)
+                id = field(line, pos, 0);
+            if (!id.isEmpty())
+                m_fileEntryIds.insert(id);
+        }
+        clubLine = false;
+    }
+}
+
+TMldImport::TeamIndex &TMldImport::teamIndex()
+{
+    if (m_index)
+        return *m_index;
+    m_index = std::make_unique<TeamIndex>();
+    TeamIndex &x = *m_index;
+    QSqlQuery q = m_t->database->run(
+        QStringLiteral("SELECT IdNr, StartNr, ClubNr, KatNr, COALESCE(StBez, ''), COALESCE(Text3, '') FROM Teiln "
+                       "ORDER BY StartNr, IdNr"),
+        {}, QStringLiteral("Teiln"));
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        x.addStartNr(q.value(1).isNull() ? -1 : q.value(1).toInt(), 1);
+        x.byName[TeamIndex::nameKey(q.value(2).isNull() ? -1 : q.value(2).toInt(), q.value(3).isNull() ? -1 : q.value(3).toInt(),
+                                    q.value(4).toString())]
+            .append(id);
+        const QString entryId = q.value(5).toString();
+        if (!entryId.isEmpty()) {
+            x.byEntryId[entryId].append(id);
+            x.entryIdOf.insert(id, entryId);
+        }
+    }
+    return x;
+}
+
+int TMldImport::FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez)
+{
+    const TeamIndex &x = teamIndex();
+    if (!entryId.isEmpty()) {
+        for (int id : x.byEntryId.value(entryId)) {
+            if (!m_matchedTeams.contains(id))
+                return id;
+        }
+    }
+    // the stored designation is cut to its field
+    const int size = fld(m_t->teiln, "StBez").Size();
+    for (int id : x.byName.value(TeamIndex::nameKey(clubNr, katNr, size > 0 ? stBez.left(size) : stBez))) {
+        if (m_matchedTeams.contains(id))
+            continue;
+        // a team that keeps the id of another entry of the file is that entry's
+        const QString kept = x.entryIdOf.value(id);
+        if (!kept.isEmpty() && kept != entryId && m_fileEntryIds.contains(kept))
+            continue;
+        return id;
+    }
+    return 0;
+}
+
+bool TMldImport::placeXmlTeam(int &startNr, const QString &entryId, int clubNr, int katNr, const QString &stBez,
+                              QString &failure)
+{
+    Tables &t = *m_t;
+    TeamIndex &x = teamIndex();
+    const int action = m_options.teilnAction;
+    const int id = action == 0 ? 0 : FindTeam(entryId, clubNr, katNr, stBez);
+    if (id > 0 && t.teiln.Locate(QStringLiteral("IdNr"), id)) {
+        // the list's start number, unless another team has it
+        const int own = fld(t.teiln, "StartNr").AsInteger();
+        if (startNr > 0 && startNr != own && x.startNumbers.value(startNr) > 0) {
+            message(QString::number(startNr) + u' ' + stBez, QStringLiteral("Startnummer schon vergeben: bisherige bleibt"));
+            startNr = own;
+        } else if (startNr <= 0) {
+            startNr = own;
+        }
+        if (startNr != own && action != 2) {
+            x.addStartNr(own, -1);
+            x.addStartNr(startNr, 1);
+        }
+        return true;
+    }
+    if (action == 1) {
+        failure = QStringLiteral("Staffel nicht gefunden");
+        throw ELineFailed{};
+    }
+    if (startNr <= 0 || x.startNumbers.value(startNr) > 0) {
+        const bool had = startNr > 0;
+        startNr = x.highestStartNr + 1;
+        ++m_counts.StartNumbersGiven;
+        message(QString::number(startNr) + u' ' + stBez,
+                had ? QStringLiteral("Startnummer schon vergeben: naechste freie Startnummer vergeben")
+                    : QStringLiteral("Staffel ohne Startnummer: naechste freie Startnummer vergeben"));
+    }
+    x.addStartNr(startNr, 1);
+    return false;
+}
+
+int TMldImport::nextId(db::Table &table, int &next, int firstId)
+{
+    if (next <= 0)
+        next = NextAutoId(table, QString(), firstId);
+    return next++;
+}
+
+void TMldImport::linkCardReadout(int chip)
+{
+    Tables &t = *m_t;
+    if (!t.cardNumbers) {
+        t.cardNumbers.emplace();
+        QSqlQuery q = t.database->run(QStringLiteral("SELECT SIKartenNr FROM SITeiln WHERE SIKartenNr IS NOT NULL"), {},
+                                      QStringLiteral("SITeiln"));
+        while (q.next())
+            t.cardNumbers->insert(q.value(0).toInt());
+    }
+    if (!t.cardNumbers->contains(chip) || !t.siTeiln.Locate(QStringLiteral("SIKartenNr"), chip))
+        return;
+    t.siTeiln.Edit();
+    fld(t.siTeiln, "IdNr").SetAsInteger(fld(t.teilnSt, "IdNr").AsInteger());
+    t.siTeiln.Post();
+}
+
+bool TMldImport::ImportTeamLine(const QString &line)
+{
+    Tables &t = *m_t;
+    QString failure = QStringLiteral("Kategorie unbekannt");
+    bool inserted = false;
+    try {
+        int pos = 1;
+        const auto next = [&](int width) { return field(line, pos, width); };
+        const QString startText = next(5);
+        int startNr = SafeStrToInt(startText);
+        const QString stBez = next(10);
+        const QString block = next(5);
+        const bool ak = next(1) == QLatin1String("X");
+        next(11); // start
+        next(11); // time
+        next(2);  // status
+        int clubNr = SafeStrToInt(next(5));
+        const QString abk = next(10);
+        const QString ort = next(30);
+        const QString nat = next(3);
+        int katNr = SafeStrToInt(next(5));
+        const QString kurz = next(6);
+        next(20); // long name
+        // legs: the category's count holds; an entry list gives the number
+        // of its leg groups here
+        const int groups = SafeStrToInt(next(5));
+        int nums[3];
+        for (int &num : nums)
+            num = SafeStrToInt(next(5));
+        QString texts[3];
+        for (QString &text : texts)
+            text = next(20);
+        double fee = readMoney(next(12));
+        const bool paid = next(1).toUpper() == QLatin1String("X");
+        // an entry list carries the entry's id in the column of Text3
+        const QString entryId = m_options.xml ? texts[2] : QString();
+        if (m_options.xml)
+            clubNr = m_currentClub;
+
+        // category
+        // By number, else by short name; a class name of an entry list
+        // longer than a short name can be is looked for among the long
+        // names as well.
+        const Category *category = findCategory(katNr, kurz);
+        if (!category) {
+            ++m_counts.CategoryErrors;
+            throw ELineFailed{};
+        }
+        ++m_counts.CategoriesFound;
+        katNr = category->nr;
+        const int legs = category->legs;
+
+        // club
+        if (!m_options.xml) {
+            failure = QStringLiteral("Verein unbekannt");
+            if (!importClub(BuildClubLine(clubNr, abk, ort, nat), true))
+                throw ELineFailed{};
+            clubNr = m_currentClub;
+        }
+        ++m_counts.ClubReferences;
+
+        if (fee <= 0)
+            fee = category->fee;
+
+        if (m_options.xml) {
+            inserted = !placeXmlTeam(startNr, entryId, clubNr, katNr, stBez, failure);
+            if (!inserted && m_options.teilnAction == 2) {
+                ++m_counts.TeamsChangedOrFound;
+                m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
+                return false;
+            }
+            if (inserted)
+                t.teiln.Append();
+            else
+                t.teiln.Edit();
+        } else {
+            failure = QStringLiteral("Staffel wurde nicht importiert");
+            const bool exists = startNr > 0 && t.teiln.Locate(QStringLiteral("StartNr"), startNr);
+            const auto checkUnique = [&] {
+                if (!IsStartNrUnique(startNr)) {
+                    failure = QStringLiteral("Startnummer nicht eindeutig");
+                    throw ELineFailed{};
+                }
+            };
+            switch (m_options.teilnAction) {
+            case 0:
+                if (exists)
+                    ++m_counts.DuplicateStartNumbers;
+                t.teiln.Append();
+                inserted = true;
+                break;
+            case 1:
+                if (!exists) {
+                    failure = QStringLiteral("Startnummer unbekannt");
+                    throw ELineFailed{};
+                }
+                checkUnique();
+                t.teiln.Edit();
+                break;
+            case 2:
+                if (startNr <= 0)
+                    throw ELineFailed{};
+                if (exists) {
+                    ++m_counts.TeamsChangedOrFound;
+                    return false;
+                }
+                checkUnique();
+                t.teiln.Append();
+                inserted = true;
+                break;
+            default:
+                if (startNr <= 0)
+                    throw ELineFailed{};
+                if (exists) {
+                    checkUnique();
+                    t.teiln.Edit();
+                } else {
+                    t.teiln.Append();
+                    inserted = true;
+                }
+            }
+        }
+        failure = QStringLiteral("Staffel wurde nicht importiert");
+        if (inserted) {
+            m_daten.SetTeilnDefaults(t.teiln);
+            fld(t.teiln, "IdNr").SetAsInteger(nextId(t.teiln, t.nextTeamId, m_firstTeamId));
+        }
+        if (startNr > 0)
+            fld(t.teiln, "StartNr").SetAsInteger(startNr);
+        fld(t.teiln, "ClubNr").SetAsInteger(clubNr);
+        fld(t.teiln, "KatNr").SetAsInteger(katNr);
+        if (!stBez.isEmpty()) {
+            checkLength(t.teiln, "StBez", stBez);
+            fld(t.teiln, "StBez").SetAsString(stBez);
+        }
+        // An entry list carries neither block, fee nor free fields: a team
+        // it finds keeps its own.
+        const bool listUpdate = m_options.xml && !inserted;
+        if (!block.isEmpty())
+            fld(t.teiln, "StBlock").SetAsInteger(SafeStrToInt(block));
+        if (!listUpdate) {
+            fld(t.teiln, "AKKen").SetAsBoolean(ak);
+            for (int i = 0; i < 3; ++i) {
+                t.teiln.FieldByName(QStringLiteral("Num%1").arg(i + 1)).SetAsInteger(nums[i]);
+                t.teiln.FieldByName(QStringLiteral("Text%1").arg(i + 1)).SetAsString(texts[i]);
+            }
+            fld(t.teiln, "IstStartgeld").SetAsCurrency(fee);
+            fld(t.teiln, "Bezahlt").SetAsBoolean(paid);
+        }
+        const QString teamText = (startNr > 0 ? QString::number(startNr) + u' ' : QString())
+                                 + (abk + u' ' + ort + u' ' + stBez).simplified();
+        if (listUpdate && !entryId.isEmpty()) {
+            // the team keeps the entry's id, where its free field is not
+            // taken by something else
+            const QString kept = fld(t.teiln, "Text3").AsString();
+            if (kept.isEmpty())
+                fld(t.teiln, "Text3").SetAsString(entryId);
+            else if (kept != entryId)
+                message(teamText + QStringLiteral(": ") + kept,
+                        QStringLiteral("Freies Feld Text3 belegt: Id der Meldung nicht gespeichert"));
+        }
+        t.teiln.Post();
+        m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
+        ++(inserted ? m_counts.TeamsInserted : m_counts.TeamsChangedOrFound);
+
+        // the runners of the legs
+        failure = QStringLiteral("Laeufer wurde nicht importiert");
+        try {
+            importLegs(line, pos, legs, groups, teamText, inserted, listUpdate, failure);
+        } catch (const db::EDatabaseError &) {
+            logDiscardedError("entry import: runner of a team line");
+            m_pendingTeam = 0;
+            cancelEdit(t.teilnSt);
+            cancelEdit(t.siTeiln);
+            cancelEdit(t.teiln);
+            ++m_counts.RunnerErrors;
+            message(line, failure);
+        }
+        return true;
+    } catch (const ELineFailed &) {
+    } catch (const db::EDatabaseError &) {
+        logDiscardedError("entry import: team line");
+    }
+    cancelEdit(t.teiln);
+    ++m_counts.TeamErrors;
+    message(line, failure);
+    return false;
+}
+
+QList<TMldImport::Leg> TMldImport::readLegs(const QString &line, int &pos, int count) const
+{
+    QList<Leg> legs;
+    bool stopped = false;
+    for (int i = 0; i < count; ++i) {
+        Leg leg;
+        leg.name = field(line, pos, 24);
+        leg.vorname = field(line, pos, 16);
+        leg.year = field(line, pos, 2);
+        leg.sex = field(line, pos, 3);
+        for (int width : {11, 11, 11, 2}) // start, finish, time, status
+            field(line, pos, width);
+        leg.chip = field(line, pos, 8);
+        leg.rented = field(line, pos, 1).toUpper() == QLatin1String("X");
+        leg.dbId = field(line, pos, 8);
+        // a team file ends its legs at the first empty group; an entry list
+        // places each person on its leg and leaves the others empty
+        const bool empty = leg.name.isEmpty() && leg.vorname.isEmpty() && leg.year.isEmpty() && leg.chip.isEmpty();
+        stopped = stopped || (empty && !m_options.xml);
+        leg.use = !empty && !stopped;
+        legs.append(leg);
+    }
+    return legs;
+}
+
+void TMldImport::writeLeg(db::DataSet &runner, const Leg &leg, bool listUpdate)
+{
+    const RunnerFields &f = *m_runnerFields;
+    if (!leg.name.isEmpty()) {
+        checkLength(runner, "Name", leg.name);
+        f.name->SetAsString(leg.name);
+    }
+    if (!leg.vorname.isEmpty()) {
+        checkLength(runner, "Vorname", leg.vorname);
+        f.vorname->SetAsString(leg.vorname);
+    }
+    if (isNumber(leg.year))
+        f.year->SetAsInteger(leg.year.toInt() % 100);
+    if (!leg.sex.isEmpty())
+        f.male->SetAsBoolean(leg.sex.toUpper() != m_female);
+    f.chip->SetAsInteger(SafeStrToInt(leg.chip));
+    if (!listUpdate)
+        f.rented->SetAsBoolean(leg.rented);
+    f.dbId->SetAsString(leg.dbId);
+}
+
+void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups, const QString &teamText,
+                            bool inserted, bool listUpdate, QString &failure)
+{
+    Tables &t = *m_t;
+    const int teamId = fld(t.teiln, "IdNr").AsInteger();
+    m_female = femaleWord();
+    QList<Leg> read = readLegs(line, pos, m_options.xml ? std::max(legs, groups) : legs);
+    // The runner rows of a new team are written with the line's values when
+    // SyncTeilnSt makes them (the hook of the runner table), not made empty
+    // and changed after.
+    m_pendingLegs = read.mid(0, legs);
+    m_pendingTeam = inserted ? teamId : 0;
+    m_daten.SyncTeilnSt(t.teiln, t.teilnSt, legs);
+    m_pendingTeam = 0;
+    // the team's runner rows in leg order, found by key (a range on the
+    // runner table would read its whole order twice per team)
+    for (int leg = 1; leg <= legs; ++leg) {
+        const Leg &l = read.at(leg - 1);
+        if (!l.use) {
+            if (!m_options.xml)
+                break;
+            // a leg the entry list leaves out stays as it is
+            message(teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg),
+                    QStringLiteral("Kein Laeufer fuer diese Strecke in der Datei"));
+            continue;
+        }
+        failure = QStringLiteral("Laeufer wurde nicht importiert");
+        if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
+            break;
+        if (m_pendingLegs.at(leg - 1).runnerId != m_runnerFields->id->AsInteger()) {
+            t.teilnSt.Edit();
+            writeLeg(t.teilnSt, l, listUpdate);
+            t.teilnSt.Post();
+        }
+        failure = QStringLiteral("Fehlerhafte Chipnr.");
+        const int chip = SafeStrToInt(l.chip);
+        if (chip > 0)
+            linkCardReadout(chip);
+        ++(inserted ? m_counts.RunnersOfNewTeams : m_counts.RunnersOfExistingTeams);
+    }
+    // persons of an entry list on legs the category does not have
+    for (int leg = legs + 1; leg <= read.size(); ++leg) {
+        const Leg &l = read.at(leg - 1);
+        if (!l.name.isEmpty() || !l.vorname.isEmpty())
+            message(teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg)
+                        + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed(),
+                    QStringLiteral("Strecke gibt es in der Kategorie nicht: Laeufer nicht importiert"));
+    }
+}
+
+} // namespace rdesk
