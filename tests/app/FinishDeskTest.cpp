@@ -361,8 +361,8 @@ TEST(FinishDesk, ZeroTimeChangedInTheTimingSettingsCountsFromTheNextCard)
 // While another desk holds the event (its write lock, an exclusive lock or a
 // read transaction that keeps the commit out), the card read waits: not
 // stored, not acknowledged, no box, the status line says so and the window
-// goes on. Once the other desk is done, the card is stored on its own and
-// acknowledged; nobody reads it again.
+// goes on (closing it asks first). Once the other desk is done, the card is
+// stored on its own and acknowledged; nobody reads it again.
 TEST(FinishDesk, CardsWaitWhileAnotherDeskHoldsTheEventAndAreStoredAfterwards)
 {
     for (const char *mode : {"write", "exclusive", "read"}) {
@@ -377,6 +377,17 @@ TEST(FinishDesk, CardsWaitWhileAnotherDeskHoldsTheEventAndAreStoredAfterwards)
         EXPECT_EQ(desk.station->acks(), 0);
         EXPECT_TRUE(desk.messages.shown().isEmpty());
         EXPECT_FALSE(w.Arrival()->Busy());
+        if (QByteArray(mode) == "write") {
+            // Closing the desk now would lose the card: it asks first.
+            desk.messages.answer(mrNo, QStringLiteral("Es warten noch Chips"));
+            w.close();
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(desk.reader);
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+            desk.messages.clear();
+        }
         other.release();
         ASSERT_TRUE(eventually([&] { return desk.cards(1001) == 1; }, 10000));
         EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), 2 * Hour + 45 * Minute);

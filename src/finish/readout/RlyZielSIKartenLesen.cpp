@@ -898,6 +898,18 @@ void TRlyZielSIKartenLesenForm::fillLogReportCard(TTxtSITeilnSatz &card, bool pu
 
 void TRlyZielSIKartenLesenForm::closeEvent(QCloseEvent *event)
 {
+    // Cards that wait for another desk's lock are tried once more; the desk
+    // closes on them only when it says so.
+    if (!IsReportMode() && m_arrival && m_arrival->Waiting() > 0 && !m_busy) {
+        runGuarded([this] { runArrival(); });
+        if (m_arrival && m_arrival->Waiting() > 0
+            && !AskYesNoDefaultNo(QStringLiteral("Chips lesen"),
+                                  QStringLiteral("Es warten noch Chips auf die Datenbank. Sie werden nicht "
+                                                 "gespeichert.\\\\nTrotzdem schliessen?"))) {
+            event->ignore();
+            return;
+        }
+    }
     if (!IsReportMode() && !Schnellw.IsEmpty() && !m_closeAsked) {
         m_closeAsked = true;
         if (AskYesNo(QStringLiteral("Chips lesen"), QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken.\\\\nJetzt drucken?")))
