@@ -392,7 +392,7 @@ bool TCardArrival::askForOwner(const TWaitingCard &card, Owner &o, bool reserveQ
     }
     if (!m_settings.SilentMode || reserveQuestionAlways) {
         if (!ask(QStringLiteral("Chip nicht gefunden"),
-                      QStringLiteral("Soll dieser Chip einstweilen auf einem Reserveplatz zwischengespeichert werden?")))
+                 QStringLiteral("Soll dieser Chip einstweilen auf einem Reserveplatz zwischengespeichert werden?")))
             return false;
     }
     o.byStartNr = false;
