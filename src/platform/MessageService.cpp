@@ -4,11 +4,13 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWidget>
 
 namespace rdesk {
 namespace {
 QtMessageService g_qt;
 MessageService *g_service = nullptr;
+QPointer<QWidget> g_owner;
 
 struct ButtonMap
 {
@@ -50,6 +52,23 @@ void MessageService::setInstance(MessageService *service)
     g_service = service;
 }
 
+ScopedMessageOwner::ScopedMessageOwner(QWidget *owner) : m_previous(g_owner)
+{
+    g_owner = owner;
+}
+
+ScopedMessageOwner::~ScopedMessageOwner()
+{
+    g_owner = m_previous;
+}
+
+QWidget *MessageOwner()
+{
+    if (g_owner && g_owner->isVisible())
+        return g_owner->window();
+    return QApplication::activeWindow();
+}
+
 int QtMessageService::show(const MessageRequest &r)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -60,7 +79,7 @@ int QtMessageService::show(const MessageRequest &r)
     case MsgType::Confirmation: icon = QMessageBox::Question; break;
     case MsgType::Custom: icon = QMessageBox::NoIcon; break;
     }
-    QMessageBox box(icon, r.caption, r.text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(icon, r.caption, r.text, QMessageBox::NoButton, MessageOwner());
     QHash<QAbstractButton *, MsgButton> byWidget;
     for (const ButtonMap &m : kButtons) {
         if (!r.buttons.testFlag(m.button))

@@ -5,7 +5,10 @@
 
 #include <QFlags>
 #include <QHash>
+#include <QPointer>
 #include <QString>
+
+class QWidget;
 
 namespace rdesk {
 
@@ -48,7 +51,25 @@ public:
     static void setInstance(MessageService *service);
 };
 
-// QMessageBox over the active window.
+// While a guard lives, the boxes shown belong to `owner` (a window that asks
+// its questions while another window may be active); without one they
+// belong to the active window. Guards nest; the innermost counts.
+class ScopedMessageOwner
+{
+public:
+    explicit ScopedMessageOwner(QWidget *owner);
+    ~ScopedMessageOwner();
+    ScopedMessageOwner(const ScopedMessageOwner &) = delete;
+    ScopedMessageOwner &operator=(const ScopedMessageOwner &) = delete;
+
+private:
+    QPointer<QWidget> m_previous;
+};
+
+// The window a box shown now belongs to.
+QWidget *MessageOwner();
+
+// QMessageBox over the window of MessageOwner().
 class QtMessageService final : public MessageService
 {
 public:

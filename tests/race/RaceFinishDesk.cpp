@@ -283,7 +283,7 @@ int main(int argc, char **argv)
         // takes the owner dialog's proposal as it stands.
         if (auto *silent = reader->findChild<QCheckBox *>(QStringLiteral("fld_SISilentMode")))
             silent->setChecked(true);
-        reader->OwnerDialog = [](int &, int &) {};
+        reader->OwnerDialog = [](const TOwnerCard &, int &, int &) {};
         CardTimer timer(*reader, QDir(pdfFolder).filePath(QStringLiteral("reference")));
         if (autoSecs > 0 && !startAutoPrint(main, pdfFolder, autoSecs, clock)) {
             logLine(QStringLiteral("error automatic printing did not start"));

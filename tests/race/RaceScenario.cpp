@@ -797,7 +797,7 @@ bool TScenario::race()
         QStringList failedRows;
         entry.Row = [&failedRows](const TBatchRow &row) {
             if (!row.Found || row.Text == QLatin1String("Fehlerhafter Chip"))
-                failedRows << QStringLiteral("%1 %2 %3").arg(row.Card.SIKartenNr).arg(row.Text, row.Cause);
+                failedRows << QStringLiteral("%1 %2 %3").arg(row.Chip).arg(row.Text, row.Cause);
         };
         const TBatchResult result = entry.EnterLogFile(log);
         r.CardsEntered += result.Entered;

@@ -72,6 +72,17 @@ TCardOptions TCardOptions::Current()
     return UrWKCfg ? From(*UrWKCfg) : TCardOptions{};
 }
 
+TEventTiming TEventTiming::Current()
+{
+    TEventTiming t;
+    if (UrWKCfg) {
+        t.ZeroTime = UrWKCfg->ZT;
+        t.ZeroDate = UrWKCfg->ZTDate;
+        t.Options = TCardOptions::From(*UrWKCfg);
+    }
+    return t;
+}
+
 WKZeit DayTimeToWKZeit(int weekday, WKZeit zeroTime, int day, WKZeit time, bool useWeekday)
 {
     const qint64 d = day < 0 ? 0 : day;

@@ -138,6 +138,20 @@ struct TCardOptions
     bool FinishFromCard() const { return UseFinish && (FinishType == 0 || FinishType == 2); }
 };
 
+// The timing settings of the open event that card records are made with:
+// the zero time, its date and the finish settings. Windows read them when a
+// card is made, not once when they open, so a change in the timing settings
+// dialogs counts from the next card in every window.
+struct TEventTiming
+{
+    WKZeit ZeroTime = 0;
+    double ZeroDate = 0;
+    TCardOptions Options;
+
+    // The settings of the open event (the defaults when none is published).
+    static TEventTiming Current();
+};
+
 // A 24-hour card time (day of the week, time of day) as event time of an
 // event on `weekday` (-1 = none) with zero time `zeroTime`; -1 when it lies
 // outside 0 .. MaxTime. Without `useWeekday` the time of day after the zero

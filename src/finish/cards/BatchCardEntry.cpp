@@ -1,6 +1,7 @@
 #include "finish/cards/BatchCardEntry.h"
 
 #include "finish/readout/CardProtocol.h"
+#include "finish/readout/FinishRule.h"
 
 #include "data/Allgemein.h"
 #include "data/Lookups.h"
@@ -37,27 +38,17 @@ WKZeit timeOf(db::DataSet &t, const QString &field)
     return f.IsNull() ? NoTime : f.AsInteger();
 }
 
-// A category that is not found counts this many legs.
-constexpr int UnknownLegCount = 11;
-
 } // namespace
 
 // The cards' own transactions are savepoints inside a batch transaction
 // that is committed at least every half second and when the entry ends:
 // a failing card is rolled back alone, and a synced commit per card would
-// cost more than entering the card.
+// cost more than entering the card. A transaction left open (the entry
+// failed) is rolled back.
 class TBatchCommit
 {
 public:
     explicit TBatchCommit(db::Database &db) : m_db(db) {}
-    ~TBatchCommit()
-    {
-        try {
-            Commit();
-        } catch (...) {
-            logDiscardedError("TBatchCardEntry: closing commit");
-        }
-    }
     void BeforeCard()
     {
         if (!m_tx) {
@@ -65,11 +56,7 @@ public:
             m_timer.start();
         }
     }
-    void AfterCard()
-    {
-        if (m_tx && m_timer.elapsed() >= CommitEveryMs)
-            Commit();
-    }
+    bool Due() const { return m_tx && m_timer.elapsed() >= CommitEveryMs; }
     void Commit()
     {
         if (m_tx) {
@@ -77,6 +64,7 @@ public:
             m_tx.reset();
         }
     }
+    void Rollback() { m_tx.reset(); }
 
 private:
     static constexpr qint64 CommitEveryMs = 500;
@@ -91,7 +79,7 @@ struct TBatchCardEntry::Owner
     int teamId = -1;
     int runnerId = -1;
     int leg = -1;
-    int legCount = UnknownLegCount;
+    int legCount = UnknownCategoryLegs;
     bool alreadyStored = false;
     bool reserve = false;
     int startNr = -1;
@@ -115,8 +103,8 @@ void TBatchCardEntry::newRecords()
 
 bool TBatchCardEntry::progress(int done, int total, TBatchResult &result)
 {
-    if (m_commit)
-        m_commit->AfterCard();
+    if (m_commit && m_commit->Due())
+        commitGroup();
     if (Progress && !Progress(done, total)) {
         result.Cancelled = true;
         return false;
@@ -126,7 +114,7 @@ bool TBatchCardEntry::progress(int done, int total, TBatchResult &result)
 
 // ---- The sources ------------------------------------------------------------------------------
 
-TBatchResult TBatchCardEntry::EnterLogFile(const QString &fileName)
+TBatchResult TBatchCardEntry::run(const std::function<void(TBatchResult &)> &body)
 {
     TBatchResult result;
     newRecords();
@@ -137,110 +125,159 @@ TBatchResult TBatchCardEntry::EnterLogFile(const QString &fileName)
         TBatchCommit *&c;
         ~Forget() { c = nullptr; }
     } forget{m_commit};
-    TCardFile file;
-    file.File.setFileName(fileName);
-    if (!file.File.open(QIODevice::ReadOnly))
-        throw EUserError(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + QLatin1Char(' ')
-                         + fileName);
-    const qint64 count = file.RecordCount();
-    const TArrivalSettings &s = m_settings;
-    for (qint64 i = 0; i < count; ++i) {
-        m_log->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
-        m_log->Options = s.Options;
-        m_log->RecNo = std::int32_t(i);
-        m_log->ReadRecord(file);
-        if (m_log->SIKartenNr == -5) {
-            ++result.Skipped;
-        } else {
-            m_eval->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
-            m_eval->Options = s.Options;
-            if (m_eval->Assign(*m_log)) {
-                if (m_emitEvent)
-                    m_eval->TakeFinishControl();
-                enterCard(TKind::LogFile, result);
-            } else {
-                row(false, QStringLiteral("Fehlerhafter Chip"), nullptr);
-                ++result.Failed;
-            }
-        }
-        if (!progress(int(i + 1), int(count), result))
-            break;
+    m_groupRows.clear();
+    m_groupLog.clear();
+    m_groupEntered = 0;
+    try {
+        body(result);
+        commitGroup();
+    } catch (...) {
+        abandonGroup(result);
+        throw;
     }
     return result;
+}
+
+// The open group is committed; then its rows are handed over and its
+// station cards appended to the chip log.
+void TBatchCardEntry::commitGroup()
+{
+    step("commit");
+    m_commit->Commit();
+    m_groupEntered = 0;
+    handOverRows();
+    if (!m_groupLog.isEmpty()) {
+        const QList<QByteArray> records = std::move(m_groupLog);
+        m_groupLog.clear();
+        try {
+            AppendChipLogRecords(m_settings.ChipLogFile, records);
+        } catch (...) {
+            presentError(std::current_exception());
+        }
+    }
+}
+
+// The open group could not be committed: rolled back, its cards listed as
+// not stored, nothing of them logged.
+void TBatchCardEntry::abandonGroup(TBatchResult &result)
+{
+    m_commit->Rollback();
+    forgetRolledBack();
+    for (TBatchRow &r : m_groupRows) {
+        if (!r.Found)
+            continue;
+        r.Found = false;
+        r.Text = QLatin1String(NotStoredText);
+        r.Cause.clear();
+        r.Line = RowText ? RowText(r) : QString();
+    }
+    result.Entered -= m_groupEntered;
+    result.Failed += m_groupEntered;
+    m_groupEntered = 0;
+    m_groupLog.clear();
+    handOverRows();
+}
+
+void TBatchCardEntry::handOverRows()
+{
+    std::vector<TBatchRow> rows;
+    rows.swap(m_groupRows);
+    if (Row)
+        for (const TBatchRow &r : rows)
+            Row(r);
+}
+
+TBatchResult TBatchCardEntry::EnterLogFile(const QString &fileName)
+{
+    return run([&](TBatchResult &result) {
+        TCardFile file;
+        file.File.setFileName(fileName);
+        if (!file.File.open(QIODevice::ReadOnly))
+            throw EUserError(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + QLatin1Char(' ')
+                             + fileName);
+        const qint64 count = file.RecordCount();
+        const TArrivalSettings &s = m_settings;
+        for (qint64 i = 0; i < count; ++i) {
+            m_log->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
+            m_log->Options = s.Options;
+            m_log->RecNo = std::int32_t(i);
+            m_log->ReadRecord(file);
+            if (m_log->SIKartenNr == -5) {
+                ++result.Skipped;
+            } else {
+                m_eval->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
+                m_eval->Options = s.Options;
+                if (m_eval->Assign(*m_log)) {
+                    if (m_emitEvent)
+                        m_eval->TakeFinishControl();
+                    enterCard(TKind::LogFile, result);
+                } else {
+                    row(false, QStringLiteral("Fehlerhafter Chip"), nullptr);
+                    ++result.Failed;
+                }
+            }
+            if (!progress(int(i + 1), int(count), result))
+                break;
+        }
+    });
 }
 
 TBatchResult TBatchCardEntry::EnterStationCardsSI(const std::vector<const TControlCard *> &cards)
 {
-    TBatchResult result;
-    newRecords();
-    TBatchCommit commit(*m_t.Teiln.GetDatabase());
-    m_commit = &commit;
-    struct Forget
-    {
-        TBatchCommit *&c;
-        ~Forget() { c = nullptr; }
-    } forget{m_commit};
-    const TArrivalSettings &s = m_settings;
-    int done = 0;
-    for (const TControlCard *card : cards) {
-        m_log->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
-        m_eval->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
-        m_log->Options = s.Options;
-        m_eval->Options = s.Options;
-        bool ok = card && card->IsValid();
-        if (ok) {
-            ok = m_log->FillFromControlCard(*card) && m_eval->FillFromControlCard(*card);
-        } else if (card) {
-            m_log->SIKartenNr = card->CardNumber;
+    return run([&](TBatchResult &result) {
+        const TArrivalSettings &s = m_settings;
+        int done = 0;
+        for (const TControlCard *card : cards) {
+            m_log->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
+            m_eval->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
+            m_log->Options = s.Options;
+            m_eval->Options = s.Options;
+            bool ok = card && card->IsValid();
+            if (ok) {
+                ok = m_log->FillFromControlCard(*card) && m_eval->FillFromControlCard(*card);
+            } else if (card) {
+                m_log->SIKartenNr = card->CardNumber;
+            }
+            if (ok) {
+                enterCard(TKind::Station, result);
+            } else {
+                row(false, QStringLiteral("Fehlerhafter Chip"), nullptr);
+                ++result.Failed;
+            }
+            if (!progress(++done, int(cards.size()), result))
+                break;
         }
-        if (ok) {
-            enterCard(TKind::Station, result);
-        } else {
-            row(false, QStringLiteral("Fehlerhafter Chip"), nullptr);
-            ++result.Failed;
-        }
-        if (!progress(++done, int(cards.size()), result))
-            break;
-    }
-    return result;
+    });
 }
 
 TBatchResult TBatchCardEntry::EnterStationCardsEmit(const QList<TEmitControlCard> &cards, std::optional<QDate> day)
 {
-    TBatchResult result;
-    newRecords();
-    TBatchCommit commit(*m_t.Teiln.GetDatabase());
-    m_commit = &commit;
-    struct Forget
-    {
-        TBatchCommit *&c;
-        ~Forget() { c = nullptr; }
-    } forget{m_commit};
-    const TArrivalSettings &s = m_settings;
-    int done = 0;
-    for (const TEmitControlCard &card : cards) {
-        ++done;
-        if (day && (!card.ReadTime.isValid() || card.ReadTime.date() != *day)) {
-            ++result.Skipped;
-            continue;
+    return run([&](TBatchResult &result) {
+        const TArrivalSettings &s = m_settings;
+        int done = 0;
+        for (const TEmitControlCard &card : cards) {
+            ++done;
+            if (day && (!card.ReadTime.isValid() || card.ReadTime.date() != *day)) {
+                ++result.Skipped;
+                continue;
+            }
+            m_log->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
+            m_eval->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
+            m_log->Options = s.Options;
+            m_eval->Options = s.Options;
+            if (m_log->FillFromEmitCard(card) && m_eval->FillFromEmitCard(card)) {
+                m_eval->TakeFinishControl();
+                m_log->SILesezeit = m_eval->SILesezeit;
+                enterCard(TKind::Station, result);
+            } else {
+                m_log->SIKartenNr = card.CardNo;
+                row(false, QStringLiteral("Fehlerhafter Chip"), nullptr);
+                ++result.Failed;
+            }
+            if (!progress(done, int(cards.size()), result))
+                break;
         }
-        m_log->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
-        m_eval->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
-        m_log->Options = s.Options;
-        m_eval->Options = s.Options;
-        if (m_log->FillFromEmitCard(card) && m_eval->FillFromEmitCard(card)) {
-            m_eval->TakeFinishControl();
-            m_log->SILesezeit = m_eval->SILesezeit;
-            enterCard(TKind::Station, result);
-        } else {
-            m_log->SIKartenNr = card.CardNo;
-            row(false, QStringLiteral("Fehlerhafter Chip"), nullptr);
-            ++result.Failed;
-        }
-        if (!progress(done, int(cards.size()), result))
-            break;
-    }
-    return result;
+    });
 }
 
 // ---- One card ---------------------------------------------------------------------------------
@@ -261,22 +298,33 @@ bool TBatchCardEntry::locateRunner(int teamId, int leg)
     return m_t.TeilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg});
 }
 
+// The row waits with its group; its line is made now, while the tables
+// stand on the card's team and runner.
 void TBatchCardEntry::row(bool found, const QString &text, const Owner *o, const QString &cause)
 {
-    if (!Row)
-        return;
-    TBatchRow r{found, text, *m_log};
+    TBatchRow r;
+    r.Found = found;
+    r.Text = text;
+    r.ReadTime = m_log->SILesezeit;
+    r.Chip = m_log->SIKartenNr;
+    r.CardStartNo = m_log->CardStartNo;
     r.Cause = cause;
     if (o) {
         r.TeamId = o->teamId;
         r.RunnerId = o->runnerId;
         r.Leg = o->leg;
     }
-    Row(r);
+    if (RowText)
+        r.Line = RowText(r);
+    m_groupRows.push_back(std::move(r));
 }
 
 void TBatchCardEntry::enterCard(TKind kind, TBatchResult &result)
 {
+    // A group's write lock that cannot be had ends the entry (no card of
+    // it is the cause).
+    if (m_commit)
+        m_commit->BeforeCard();
     Owner o;
     bool stored = false;
     try {
@@ -294,24 +342,21 @@ void TBatchCardEntry::enterCard(TKind kind, TBatchResult &result)
         return;
     }
     ++result.Entered;
-    if (kind == TKind::Station && !m_settings.ChipLogFile.isEmpty()) {
-        // The card goes to the chip log with the team's start number and
-        // the leg that finally took it.
-        try {
-            m_log->SetStartFinish(NoTime, NoTime);
-            m_log->CardStartNo = o.reserve ? -1 : o.startNr;
-            m_log->LogByte = std::uint8_t(o.leg);
-            AppendChipLog(m_settings.ChipLogFile, *m_log);
-        } catch (...) {
-            presentError(std::current_exception());
-        }
-    }
+    ++m_groupEntered;
     locateId(m_t.Teiln, o.teamId);
     locateId(m_t.TeilnSt, o.runnerId);
     const QString text = o.reserve
                              ? QStringLiteral("eingefuegt in Reserveplatz")
                              : (o.alreadyStored ? QStringLiteral("ueberschrieben") : QStringLiteral("neu eingetragen"));
     row(true, text, &o);
+    if (kind == TKind::Station && !m_settings.ChipLogFile.isEmpty()) {
+        // The card goes to the chip log with the team's start number and
+        // the leg that finally took it, once its group is committed.
+        m_log->SetStartFinish(NoTime, NoTime);
+        m_log->CardStartNo = o.reserve ? -1 : o.startNr;
+        m_log->LogByte = std::uint8_t(o.leg);
+        m_groupLog.append(m_log->EncodeRecord());
+    }
 }
 
 bool TBatchCardEntry::findOwner(int chip, Owner &o)
@@ -398,15 +443,13 @@ void TBatchCardEntry::swapLeg(Owner &o)
 
 bool TBatchCardEntry::storeCard(TKind kind, Owner &o)
 {
-    if (m_commit)
-        m_commit->BeforeCard();
     TDBSITeilnSatz &eval = *m_eval;
     const int chip = m_log->SIKartenNr;
     db::Transaction tx(*m_t.Teiln.GetDatabase());
     if (!findOwner(chip, o))
         return false;
     o.leg = intOf(m_t.TeilnSt, QStringLiteral("LNr"));
-    o.legCount = UnknownLegCount;
+    o.legCount = UnknownCategoryLegs;
     if (m_t.Kat.Locate(QStringLiteral("KatNr"), intOf(m_t.Teiln, QStringLiteral("KatNr"))))
         o.legCount = intOf(m_t.Kat, QStringLiteral("AnzL"));
     if (kind == TKind::LogFile)
@@ -467,14 +510,14 @@ QString BatchRowText(const TReportGrid &grid, TProtocolTables t, const TBatchRow
     const auto positive = [](int v) { return v > 0 ? QString::number(v) : QString(); };
     QString row;
     grid.NewLineRow(1, row);
-    if (r.Card.SILesezeit > 0)
-        grid.SetLineCell(1, row, DaysToDateTime(r.Card.SILesezeit).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
+    if (r.ReadTime > 0)
+        grid.SetLineCell(1, row, DaysToDateTime(r.ReadTime).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
                          zfReadTime, 0);
-    if (r.Card.SIKartenNr >= 0)
-        grid.SetLineCell(1, row, QString::number(r.Card.SIKartenNr), zfChip, 0);
+    if (r.Chip >= 0)
+        grid.SetLineCell(1, row, QString::number(r.Chip), zfChip, 0);
     grid.SetLineCell(1, row, Translate(r.Text), zfText, 0);
     if (!r.Found) {
-        grid.SetLineCell(1, row, positive(r.Card.CardStartNo), zfStartNr, 0);
+        grid.SetLineCell(1, row, positive(r.CardStartNo), zfStartNr, 0);
         return row;
     }
     const int katNr = intOf(t.Teiln, QStringLiteral("KatNr"));

@@ -20,8 +20,17 @@
 // (not even its reserve place), gets the row "Fehlerhafter Chip" and the
 // entry goes on with the next card. The cards' transactions are grouped
 // into commits of at most half a second (and one at the end, also after a
-// cancel or an error), so a card is either stored whole or not at all. Progress is reported after each card;
-// a cancel stops before the next card and keeps every card entered so far.
+// cancel), so a card is either stored whole or not at all. Progress is
+// reported after each card; a cancel stops before the next card and keeps
+// every card entered so far.
+//
+// The protocol rows of a group, and the chip log records of its station
+// cards, are handed over only once the group is committed. A commit that
+// fails (another desk holding a read transaction, a full disk) rolls the
+// group back: its cards are listed "nicht gespeichert", nothing of them is
+// logged, the entry stops and the error is raised to the caller, who shows
+// it; the cards can be entered again. A write lock that cannot be had for a
+// group ends the entry the same way.
 
 #include "finish/readout/CardArrival.h"
 
@@ -47,13 +56,17 @@ struct TBatchRow
     // with the card are shown.
     bool Found = false;
     QString Text;       // untranslated
-    // The card as it was read (read-out time, chip number, start number).
-    const TSITeilnSatz &Card;
+    // The card as it was read.
+    double ReadTime = 0; // read-out date and time (0: none)
+    int Chip = -1;
+    int CardStartNo = -1; // the start number written with the card
     int TeamId = -1;
     int RunnerId = -1;
     int Leg = -1;
     // Why a card failed (shown below its row).
     QString Cause;
+    // The protocol line `RowText` made of the row when the card was entered.
+    QString Line;
 };
 
 struct TBatchResult
@@ -63,6 +76,9 @@ struct TBatchResult
     int Skipped = 0;     // unreadable records, cards of another day
     bool Cancelled = false;
 };
+
+// The row text of a card whose commit failed.
+inline constexpr char NotStoredText[] = "nicht gespeichert";
 
 class TBatchCommit;
 
@@ -77,17 +93,22 @@ public:
     TBatchCardEntry(const TBatchCardEntry &) = delete;
     TBatchCardEntry &operator=(const TBatchCardEntry &) = delete;
 
-    // A protocol row; the tables stand on the owner's team and runner when
-    // `Found` is set.
+    // Makes the protocol line of a row when its card is entered; the tables
+    // stand on the owner's team and runner when `Found` is set.
+    std::function<QString(const TBatchRow &)> RowText;
+    // A protocol row, handed over once its card is committed (or known not
+    // to be stored), in the order of the cards.
     std::function<void(const TBatchRow &)> Row;
     // After each card: false cancels the entry before the next card.
     std::function<bool(int done, int total)> Progress;
-    // Called while a card's writes are under way, inside its transaction
-    // (tests use it to fail a card in the middle).
+    // Called while a card's writes are under way, inside its transaction,
+    // and right before each commit ("commit") (tests use it to fail a card
+    // or a commit).
     std::function<void(const char *step, int chip)> WriteStep;
 
     // Every readable record of the chip log file `fileName`. A file that
-    // cannot be opened raises EUserError before the first record.
+    // cannot be opened raises EUserError before the first record; a commit
+    // that fails raises its error after the rows of its cards (see above).
     TBatchResult EnterLogFile(const QString &fileName);
     // The cards read out of a SportIdent station, in list order.
     TBatchResult EnterStationCardsSI(const std::vector<const TControlCard *> &cards);
@@ -99,6 +120,12 @@ private:
     struct Owner;
     enum class TKind { LogFile, Station };
 
+    // Runs `body` over one batch transaction: the last group is committed
+    // at the end, a failure rolls the open group back (see above).
+    TBatchResult run(const std::function<void(TBatchResult &)> &body);
+    void commitGroup();
+    void abandonGroup(TBatchResult &result);
+    void handOverRows();
     // Enters the card in m_log / m_eval; false when it failed.
     void enterCard(TKind kind, TBatchResult &result);
     bool storeCard(TKind kind, Owner &o);
@@ -119,6 +146,10 @@ private:
     std::unique_ptr<TTxtSITeilnSatz> m_log;
     std::unique_ptr<TDBSITeilnSatz> m_eval;
     TBatchCommit *m_commit = nullptr;
+    // What the open group has entered, handed over or dropped with it.
+    std::vector<TBatchRow> m_groupRows;
+    QList<QByteArray> m_groupLog;
+    int m_groupEntered = 0;
 };
 
 // A protocol row of the batch entry (layout line 1): 76 read-out date and

@@ -10,6 +10,7 @@
 #include "finish/cards/BatchCardEntry.h"
 
 #include "data/Allgemein.h"
+#include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "devices/emit/NavZielEmitStationenAuslesen.h"
@@ -18,6 +19,7 @@
 #include "devices/stations/NavZielSIStationenAuslesen.h"
 #include "platform/Errors.h"
 #include "platform/MessageService.h"
+#include "platform/db/DbError.h"
 #include "report/RptGrids.h"
 #include "report/RptPreview.h"
 
@@ -83,6 +85,19 @@ void beep()
     QApplication::beep();
 }
 
+// The cause of a failure as the protocol lists it (database errors in the
+// words of the program's database messages).
+QString causeText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::EDBEngineError &e) {
+        return Translate(DbErrorMessage(e.ErrorCode(), e.Detail())).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    } catch (...) {
+        return errorText(error);
+    }
+}
+
 } // namespace
 
 void TRlyZielSIKartenLesenForm::CreateBatchCommands()
@@ -143,6 +158,44 @@ void TRlyZielSIKartenLesenForm::miLogEnterClick()
     SwitchToReportMode();
 }
 
+// The protocol rows of a batch: made while each card is entered, shown once
+// the card is committed (or known not to be stored).
+void TRlyZielSIKartenLesenForm::batchRows(TBatchCardEntry &entry)
+{
+    TReportGrid &grid = *ChildDBReport;
+    const int nameLayout = protocolSettings().NameLayout;
+    entry.RowText = [this, &grid, nameLayout](const TBatchRow &r) {
+        return BatchRowText(grid, TProtocolTables{CardTeilnDB, TeilnStDB, KatDB, ClubDB}, r, nameLayout);
+    };
+    entry.Row = [&grid](const TBatchRow &r) {
+        grid.AddLineRow(1, r.Line);
+        if (!r.Cause.isEmpty())
+            grid.AddRow(QStringLiteral("     ") + r.Cause);
+    };
+}
+
+// A batch whose cards could not all be committed: the protocol says so
+// below the rows of the cards not stored, the cause is shown, and the
+// cards can be entered again.
+void TRlyZielSIKartenLesenForm::batchNotStored(std::exception_ptr error)
+{
+    TReportGrid &grid = *ChildDBReport;
+    BatchEntered = 0;
+    BatchFailed = 0;
+    BatchCancelled = false;
+    CardTeilnDB.Refresh();
+    TeilnStDB.Refresh();
+    SITeilnDB.Refresh();
+    grid.AddBlankRow();
+    grid.AddRow(QStringLiteral("+++ ") + Translate(QStringLiteral("Speichern fehlgeschlagen: das Eintragen wurde "
+                                                                  "abgebrochen. Bitte tragen Sie die Chips noch "
+                                                                  "einmal ein.")),
+                true);
+    grid.AddRow(QStringLiteral("     ") + causeText(error));
+    BatchRows = grid.Rows;
+    presentError(error);
+}
+
 void TRlyZielSIKartenLesenForm::RestoreBatchRows()
 {
     TReportGrid &grid = *ChildDBReport;
@@ -175,12 +228,7 @@ void TRlyZielSIKartenLesenForm::EnterLogFileCards()
 
     TBatchCardEntry entry(TArrivalTables{CardTeilnDB, TeilnStDB, KatDB, SITeilnDB, PosReservDB, BahnteilDB},
                           arrivalSettings(), m_emit);
-    const int nameLayout = protocolSettings().NameLayout;
-    entry.Row = [this, &grid, nameLayout](const TBatchRow &r) {
-        grid.AddLineRow(1, BatchRowText(grid, TProtocolTables{CardTeilnDB, TeilnStDB, KatDB, ClubDB}, r, nameLayout));
-        if (!r.Cause.isEmpty())
-            grid.AddRow(QStringLiteral("     ") + r.Cause);
-    };
+    batchRows(entry);
     std::unique_ptr<TBatchProgressBox> box;
     if (BatchProgress) {
         entry.Progress = BatchProgress;
@@ -188,7 +236,14 @@ void TRlyZielSIKartenLesenForm::EnterLogFileCards()
         box = std::make_unique<TBatchProgressBox>(this, ReportTitle);
         entry.Progress = [&box](int done, int total) { return (*box)(done, total); };
     }
-    const TBatchResult result = entry.EnterLogFile(ChosenLogFile);
+    TBatchResult result;
+    try {
+        result = entry.EnterLogFile(ChosenLogFile);
+    } catch (...) {
+        box.reset();
+        batchNotStored(std::current_exception());
+        return;
+    }
     box.reset();
     BatchEntered = result.Entered;
     BatchFailed = result.Failed;
@@ -347,15 +402,18 @@ void TRlyZielSIKartenLesenForm::EnterStationCards(bool emitCards,
     m_busy = true;
     TBatchCardEntry entry(TArrivalTables{CardTeilnDB, TeilnStDB, KatDB, SITeilnDB, PosReservDB, BahnteilDB},
                           arrivalSettings(), emitCards);
-    const int nameLayout = protocolSettings().NameLayout;
-    entry.Row = [this, &grid, nameLayout](const TBatchRow &r) {
-        grid.AddLineRow(1, BatchRowText(grid, TProtocolTables{CardTeilnDB, TeilnStDB, KatDB, ClubDB}, r, nameLayout));
-        if (!r.Cause.isEmpty())
-            grid.AddRow(QStringLiteral("     ") + r.Cause);
-    };
+    batchRows(entry);
     if (BatchProgress)
         entry.Progress = BatchProgress;
-    const TBatchResult result = enter(entry);
+    TBatchResult result;
+    try {
+        result = enter(entry);
+    } catch (...) {
+        m_busy = wasBusy;
+        batchNotStored(std::current_exception());
+        // The read-out window keeps its cards for another save.
+        silentAbort();
+    }
     m_busy = wasBusy;
     BatchEntered = result.Entered;
     BatchFailed = result.Failed;

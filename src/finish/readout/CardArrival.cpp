@@ -9,7 +9,9 @@
 #include "data/RlyWKDaten.h"
 #include "data/TableChecks.h"
 #include "devices/cards/SIKartenTXT.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 
@@ -43,6 +45,43 @@ QString badCardText()
 {
     return QStringLiteral("Fehlerhafter Chip.\\\\nLesen Sie diesen Chip noch einmal!");
 }
+
+// True for the database's answer that another connection holds the lock.
+bool isLockError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::EDBEngineError &e) {
+        return IsLockError(e.ErrorCode());
+    } catch (...) {
+        return false;
+    }
+}
+
+// The connection waits at most `ms` for another connection's lock while the
+// guard lives (instead of the long busy wait of every other statement), so
+// the user-interface thread never sits in a long wait for another desk.
+class TShortLockWait
+{
+public:
+    TShortLockWait(db::Database &db, int ms) : m_db(db)
+    {
+        m_db.run(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
+    }
+    ~TShortLockWait()
+    {
+        try {
+            m_db.run(QStringLiteral("PRAGMA busy_timeout = %1").arg(db::Database::BusyTimeoutMs));
+        } catch (...) {
+            logDiscardedError("TShortLockWait: restoring the busy wait");
+        }
+    }
+    TShortLockWait(const TShortLockWait &) = delete;
+    TShortLockWait &operator=(const TShortLockWait &) = delete;
+
+private:
+    db::Database &m_db;
+};
 
 } // namespace
 
@@ -78,7 +117,14 @@ TCardArrival::~TCardArrival() = default;
 
 void TCardArrival::Add(TWaitingCard card)
 {
-    m_queue.push_back(std::move(card));
+    m_queue.push_back(Queued{std::move(card), nullptr});
+}
+
+void TCardArrival::SetLastChip(int chip)
+{
+    if (chip != m_lastChip)
+        m_lastChipSeen = QDateTime();
+    m_lastChip = chip;
 }
 
 void TCardArrival::Run()
@@ -87,47 +133,127 @@ void TCardArrival::Run()
         return;
     m_running = true;
     m_lastStored = false;
-    try {
-        while (!m_queue.empty()) {
-            refreshWhenChanged();
-            const TWaitingCard card = m_queue.front();
-            m_queue.pop_front();
-            handle(card);
+    m_lockWait = false;
+    struct Done
+    {
+        bool &running;
+        ~Done() { running = false; }
+    } done{m_running};
+    while (!m_queue.empty()) {
+        // Nothing is asked and nothing waits in the long busy wait while
+        // another desk holds the write lock: the card waits in the queue.
+        if (!writable()) {
+            m_lockWait = true;
+            return;
         }
+        Queued q = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (!handle(q)) {
+            m_queue.push_front(std::move(q));
+            m_lockWait = true;
+            return;
+        }
+    }
+}
+
+// Whether the write lock of the event can be had now: taken and given back
+// at once, waiting for it only briefly.
+bool TCardArrival::writable()
+{
+    const auto db = m_t.Teiln.GetDatabase();
+    if (!db || db->inTransaction())
+        return true;
+    try {
+        TShortLockWait wait(*db, LockWaitMs);
+        db->run(QStringLiteral("BEGIN IMMEDIATE"));
+        db->run(QStringLiteral("ROLLBACK"));
+        return true;
     } catch (...) {
-        m_running = false;
+        if (isLockError(std::current_exception()))
+            return false;
         throw;
     }
-    m_running = false;
+}
+
+void TCardArrival::readEventTiming()
+{
+    if (!m_settings.EventTiming)
+        return;
+    const TEventTiming timing = m_settings.EventTiming();
+    m_settings.ZeroTime = timing.ZeroTime;
+    m_settings.ZeroDate = timing.ZeroDate;
+    m_settings.Options = timing.Options;
 }
 
 // ---- One card ---------------------------------------------------------------------------------
 
-void TCardArrival::handle(const TWaitingCard &card)
+void TCardArrival::front() const
 {
+    if (ToFront)
+        ToFront();
+}
+
+bool TCardArrival::ask(const QString &caption, const QString &text)
+{
+    front();
+    const bool yes = AskYesNo(caption, text);
+    front();
+    return yes;
+}
+
+// The same card read again right after it was stored: a SportIdent card
+// within one batch is acknowledged again; an Emit card within the few
+// seconds of one read-out (a later read of the chip is a card of its own).
+bool TCardArrival::repeatOfLastCard(const TWaitingCard &card)
+{
+    if (card.ChipNumber() != m_lastChip)
+        return false;
+    if (!card.IsEmit())
+        return m_lastStored;
+    const QDateTime now = Clock::instance().now();
+    if (!m_lastChipSeen.isValid() || m_lastChipSeen.msecsTo(now) >= EmitRepeatMs || m_lastChipSeen > now)
+        return false;
+    m_lastChipSeen = now;
+    return true;
+}
+
+bool TCardArrival::handle(Queued &q)
+{
+    const TWaitingCard &card = q.Card;
     if (!card.IsEmit() && !(card.SI && card.SI->IsValid())) {
+        front();
         ShowError(badCardText());
-        return;
+        return true;
     }
-    const int chip = card.ChipNumber();
-    if (chip == m_lastChip && (card.IsEmit() || m_lastStored)) {
+    if (!q.Settled && repeatOfLastCard(card)) {
         if (!card.IsEmit() && Acknowledge)
             Acknowledge(true);
-        return;
+        return true;
     }
     m_lastStored = false;
     try {
-        Owner o;
-        if (!findOwner(card, o))
-            return;
+        readEventTiming();
+        refreshWhenChanged();
+        if (!q.Settled) {
+            auto o = std::make_shared<Owner>();
+            if (!findOwner(card, *o))
+                return true;
+            q.Settled = o;
+        }
+        Owner o = *q.Settled;
         store(card, o);
     } catch (const ESilentAbort &) {
         forgetRolledBack();
     } catch (...) {
-        const QString cause = errorText(std::current_exception());
+        const std::exception_ptr error = std::current_exception();
         forgetRolledBack();
+        if (isLockError(error))
+            return false; // another desk took the lock meanwhile: the card waits
+        const QString cause = errorText(error);
+        front();
         ShowError(Translate(badCardText()) + QStringLiteral("\n\n") + cause);
     }
+    return true;
 }
 
 bool TCardArrival::findOwner(const TWaitingCard &card, Owner &o)
@@ -142,14 +268,14 @@ bool TCardArrival::findOwner(const TWaitingCard &card, Owner &o)
                 sharedChipRule(chip, o);
         }
         if (!o.found) {
-            if (!askForOwner(o, false))
+            if (!askForOwner(card, o, false))
                 return false;
             if (o.byStartNr)
                 continue;
             return true; // reserve place
         }
         bool again = false;
-        if (!questions(chip, o, again))
+        if (!questions(card, o, again))
             return false;
         if (!again)
             return true;
@@ -233,12 +359,29 @@ void TCardArrival::sharedChipRule(int chip, Owner &o)
     locateId(m_t.TeilnSt, o.runnerId);
 }
 
-bool TCardArrival::askForOwner(Owner &o, bool reserveQuestionAlways)
+TOwnerCard TCardArrival::ownerCard(const TWaitingCard &card) const
+{
+    TOwnerCard c;
+    c.Chip = card.ChipNumber();
+    TTxtSITeilnSatz record(-1, m_settings.TimeFormat, m_settings.ZeroDate, m_settings.ZeroTime,
+                           m_settings.ShowClockTime);
+    fill(record, card);
+    record.SetStartFinish(NoTime, NoTime);
+    c.Start = record.StartRec.Time;
+    c.Finish = record.FinishRec.Time;
+    c.Punches = record.Punches.Count();
+    return c;
+}
+
+bool TCardArrival::askForOwner(const TWaitingCard &card, Owner &o, bool reserveQuestionAlways)
 {
     if (m_settings.SilentMode && !reserveQuestionAlways) {
         o.startNr = -1;
     } else if (AskOwner) {
-        AskOwner(o.startNr, o.leg);
+        const TOwnerCard shown = ownerCard(card);
+        front();
+        AskOwner(shown, o.startNr, o.leg);
+        front();
     } else {
         o.startNr = -1;
         o.leg = -1;
@@ -248,8 +391,8 @@ bool TCardArrival::askForOwner(Owner &o, bool reserveQuestionAlways)
         return true;
     }
     if (!m_settings.SilentMode || reserveQuestionAlways) {
-        if (!AskYesNo(QStringLiteral("Chip nicht gefunden"),
-                      QStringLiteral("Soll dieser Chip einstweilen auf einem Reserveplatz zwischengespeichert werden?")))
+        if (!ask(QStringLiteral("Chip nicht gefunden"),
+                 QStringLiteral("Soll dieser Chip einstweilen auf einem Reserveplatz zwischengespeichert werden?")))
             return false;
     }
     o.byStartNr = false;
@@ -273,17 +416,18 @@ QString TCardArrival::questionTitle(const Owner &o) const
 
 // The questions about cards already read; false leaves the card. `again`
 // asks for another lookup by the start number entered.
-bool TCardArrival::questions(int chip, Owner &o, bool &again)
+bool TCardArrival::questions(const TWaitingCard &card, Owner &o, bool &again)
 {
+    const int chip = card.ChipNumber();
     again = false;
     const bool reserveTeam = o.katNr == ReserveKatNr;
     o.alreadyStored = LocateCard(o.runnerId, m_t.SITeiln);
     locateId(m_t.TeilnSt, o.runnerId);
     if (o.alreadyStored && !reserveTeam) {
-        if (!AskYesNo(questionTitle(o),
-                      QStringLiteral("Fuer diesen Laeufer wurde bereits ein Chip eingelesen.\\\\nDieser wird jetzt "
-                                     "ueberschrieben."))) {
-            if (!askForOwner(o, true))
+        if (!ask(questionTitle(o),
+                 QStringLiteral("Fuer diesen Laeufer wurde bereits ein Chip eingelesen.\\\\nDieser wird jetzt "
+                                "ueberschrieben."))) {
+            if (!askForOwner(card, o, true))
                 return false;
             if (o.byStartNr) {
                 again = true;
@@ -300,9 +444,9 @@ bool TCardArrival::questions(int chip, Owner &o, bool &again)
         if (other.isValid() && !other.isNull()) {
             o.alreadyStored = true;
             locateId(m_t.TeilnSt, o.runnerId);
-            if (!AskYesNo(questionTitle(o),
-                          QStringLiteral("Dieser Chip wurde bereits fuer einen anderen Laeufer eingelesen.\\\\n"
-                                         "Trotzdem fuer diesen Laeufer lesen?")))
+            if (!ask(questionTitle(o),
+                     QStringLiteral("Dieser Chip wurde bereits fuer einen anderen Laeufer eingelesen.\\\\n"
+                                    "Trotzdem fuer diesen Laeufer lesen?")))
                 return false;
         }
     }
@@ -393,6 +537,9 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     // holds no lock while its message is shown.
     fill(eval, card);
     {
+        // Another desk's lock is waited for only briefly: the card then
+        // waits in the queue instead of the user-interface thread.
+        TShortLockWait wait(*m_t.Teiln.GetDatabase(), LockWaitMs);
         db::Transaction tx(*m_t.Teiln.GetDatabase());
         if (o.reserve) {
             o.runnerId = RlyWKDaten->AddReserveRunner(m_t.Teiln, m_t.TeilnSt);
@@ -460,6 +607,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     const bool logged = appendLog(card, o, logReadTime);
     m_lastStored = true;
     m_lastChip = chip;
+    m_lastChipSeen = Clock::instance().now();
     if (!card.IsEmit() && Acknowledge)
         Acknowledge(true);
     if (Stored) {
@@ -508,7 +656,7 @@ void WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZei
                   const TCardOptions &options)
 {
     const QString zielField = QStringLiteral("Ziel%1").arg(leg);
-    int legCount = 0;
+    int legCount = UnknownCategoryLegs;
     int restart = -1;
     if (t.Kat.Locate(QStringLiteral("KatNr"), intOf(t.Teiln, QStringLiteral("KatNr")))) {
         legCount = intOf(t.Kat, QStringLiteral("AnzL"));
@@ -543,6 +691,26 @@ void WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZei
     if (r.WriteNextStart)
         t.Teiln.FieldByName(QStringLiteral("Start%1").arg(leg + 1)).SetAsInteger(r.NextStart);
     t.Teiln.Post();
+}
+
+bool AppendChipLogRecords(const QString &fileName, const QList<QByteArray> &records)
+{
+    if (records.isEmpty())
+        return true;
+    QString name = fileName;
+    TCardFile file;
+    OpenCardFile(name, file);
+    if (::flock(file.File.handle(), LOCK_EX) != 0)
+        throw EUserError(FileWriteErrorText(name));
+    QFile &f = file.File;
+    bool ok = f.size() % ChipLogRecordSize == 0 && f.seek(f.size());
+    for (const QByteArray &record : records)
+        ok = ok && record.size() == ChipLogRecordSize && f.write(record) == ChipLogRecordSize;
+    ok = ok && f.flush();
+    f.close();
+    if (!ok)
+        ShowError(CardNotStoredText());
+    return ok;
 }
 
 bool AppendChipLog(const QString &fileName, TTxtSITeilnSatz &log)

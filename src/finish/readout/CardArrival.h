@@ -11,6 +11,12 @@
 // call, so nothing read is ever dropped. `Run` called again while it runs
 // returns at once.
 //
+// While another desk holds the event's write lock, the first card waits: it
+// stays first in the queue, unacknowledged, `Run` returns at once (it never
+// sits in the database's long busy wait) and `LockWaiting` tells the window,
+// which runs the arrival again a little later. A card whose owner was already
+// settled (questions answered) keeps that owner and is only stored then.
+//
 // Each card is one transaction: the reserve place, the chip moves of the
 // mispunch swap, the card row, the runner's chip and the team row are
 // written together or not at all. Only after the commit is the card
@@ -19,14 +25,19 @@
 // nothing of it stays stored, and a new read goes through as a new card.
 //
 // The arrival asks its questions through the message service and the chip
-// owner dialog through `AskOwner`; everything else it needs comes in through
-// the constructor and the settings below. It shows no window of its own.
+// owner dialog through `AskOwner`, each after `ToFront` (the window shows
+// itself in front, so the question is its own and it stays in front after
+// the answer); everything else it needs comes in through the constructor and
+// the settings below. It shows no window of its own.
 
 #include "devices/cards/SIKartenDB.h"
 #include "devices/cards/SIKartenTXT.h"
 #include "devices/sportident/SIControlCard.h"
 #include "devices/emit/EmitRecords.h"
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <deque>
@@ -72,6 +83,21 @@ struct TArrivalSettings
     double ZeroDate = 0;
     TCardOptions Options;         // the event's finish settings
     QString ChipLogFile;          // the event's chip log (empty: none is written)
+    // When set, the zero time, its date and the finish settings above are
+    // read through it before each card (the window reads the open event's,
+    // so a change in the timing settings counts from the next card).
+    std::function<TEventTiming()> EventTiming;
+};
+
+// What the chip owner dialog shows of the card in question: its chip, its
+// start and finish punch (event times, no time when it has none) and the
+// number of its punches.
+struct TOwnerCard
+{
+    int Chip = -1;
+    WKZeit Start = NoTime;
+    WKZeit Finish = NoTime;
+    int Punches = 0;
 };
 
 // What the window shows of a stored card. The tables stand on the team and
@@ -95,14 +121,18 @@ struct TStoredCard
 void LoadLegBahn(TDBSITeilnSatz &card, TArrivalTables &t);
 // The team row of `teamId` takes leg `leg`'s result of a stored card: NcKen
 // 3 (mispunched) or 0 and the finish-time and changeover rule of the card
-// arrival; posted (inside the caller's transaction). A team row changed by
-// another desk since the cursor read it is read again first.
+// arrival (a team whose category is missing counts 11 legs); posted (inside
+// the caller's transaction). A team row changed by another desk since the
+// cursor read it is read again first.
 void WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,
                   const TCardOptions &options);
 // Appends `log` to the chip log file `fileName` (RecNo is set to -1 first);
 // one append at a time across the desks of this computer. False, with the
 // message shown, when it could not be written.
 bool AppendChipLog(const QString &fileName, TTxtSITeilnSatz &log);
+// Appends records made by `TTxtSITeilnSatz::EncodeRecord` in one go, as
+// `AppendChipLog` does.
+bool AppendChipLogRecords(const QString &fileName, const QList<QByteArray> &records);
 
 class TCardArrival
 {
@@ -116,7 +146,10 @@ public:
 
     // The chip owner dialog: start number and leg prefilled, -1 and -1 when
     // cancelled.
-    std::function<void(int &startNr, int &leg)> AskOwner;
+    std::function<void(const TOwnerCard &card, int &startNr, int &leg)> AskOwner;
+    // Called before every question and box of the arrival and after its
+    // answer.
+    std::function<void()> ToFront;
     // SportIdent: the station's acknowledgement of the card in the field.
     std::function<void(bool ok)> Acknowledge;
     // A card was stored (committed).
@@ -128,25 +161,50 @@ public:
     void Add(TWaitingCard card);
     bool Busy() const { return m_running; }
     int Waiting() const { return int(m_queue.size()); }
-    // Handles the waiting cards until none is left.
+    // Handles the waiting cards until none is left, or until the first one
+    // has to wait for another desk's write lock.
     void Run();
+    // The first waiting card waits for another desk's write lock (after the
+    // last `Run`).
+    bool LockWaiting() const { return m_lockWait; }
+
+    // How long a card waits at most for the write lock in one try, and how
+    // soon the window tries again.
+    static constexpr int LockWaitMs = 200;
+    static constexpr int LockRetryMs = 500;
+    // An Emit card of the chip stored last, this soon after that chip was
+    // last seen, is a repeat of the same read-out and is left.
+    static constexpr int EmitRepeatMs = 5000;
 
     // The chip shown as the last stored card, -1 when none. The window
-    // shows it; an Emit card with this chip is ignored, a SportIdent card
-    // only acknowledged when it is read again right after it was stored.
+    // shows it; an Emit card with this chip is left within the few seconds
+    // of one read-out, a SportIdent card only acknowledged when it is read
+    // again right after it was stored.
     int LastChip() const { return m_lastChip; }
-    void SetLastChip(int chip) { m_lastChip = chip; }
+    void SetLastChip(int chip);
 
 private:
     struct Owner;
+    struct Queued
+    {
+        TWaitingCard Card;
+        std::shared_ptr<Owner> Settled; // the owner found before the card had to wait
+    };
 
-    void handle(const TWaitingCard &card);
+    // False: the card has to wait for the write lock.
+    bool handle(Queued &q);
+    bool writable();
+    bool repeatOfLastCard(const TWaitingCard &card);
     bool findOwner(const TWaitingCard &card, Owner &o);
     bool lookupByStartNr(Owner &o);
     bool lookupByChip(int chip, Owner &o);
     void sharedChipRule(int chip, Owner &o);
-    bool askForOwner(Owner &o, bool reserveQuestionAlways);
-    bool questions(int chip, Owner &o, bool &restart);
+    bool askForOwner(const TWaitingCard &card, Owner &o, bool reserveQuestionAlways);
+    bool questions(const TWaitingCard &card, Owner &o, bool &restart);
+    bool ask(const QString &caption, const QString &text);
+    void front() const;
+    TOwnerCard ownerCard(const TWaitingCard &card) const;
+    void readEventTiming();
     QString questionTitle(const Owner &o) const;
     void store(const TWaitingCard &card, Owner &o);
     void mispunchSwap(Owner &o, int chip);
@@ -162,11 +220,13 @@ private:
 
     TArrivalTables m_t;
     TArrivalSettings m_settings;
-    std::deque<TWaitingCard> m_queue;
+    std::deque<Queued> m_queue;
     std::unique_ptr<TDBSITeilnSatz> m_eval;
     bool m_running = false;
     bool m_lastStored = false;
+    bool m_lockWait = false;
     int m_lastChip = -1;
+    QDateTime m_lastChipSeen; // when the chip stored last was stored or repeated
     qint64 m_stamp = -1;
 };
 

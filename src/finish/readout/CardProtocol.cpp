@@ -95,7 +95,7 @@ TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, cons
     } else if (card.CourseCodes.IsEmpty() && !reserve) {
         p.Warnings << Blanks + Translate(QStringLiteral("!!! Keine Bahn fuer Code-Kontrolle zugeordnet."));
     }
-    int legCount = 0;
+    int legCount = UnknownCategoryLegs;
     if (t.Kat.Locate(QStringLiteral("KatNr"), katNr))
         legCount = intOf(t.Kat, QStringLiteral("AnzL"));
     if (ArrivalTakesFinish(s.Options.UseFinish, s.Options.FinishType, leg, legCount) && finish == NoTime)

@@ -37,6 +37,9 @@ namespace rdesk {
 
 // `Start`n marker of a runner sent into the mass start by hand.
 constexpr WKZeit MassStartMarker = 36000050;
+// The number of legs the card writers count for a team whose category is
+// missing.
+constexpr int UnknownCategoryLegs = 11;
 
 enum class TFinishWriter { CardArrival, CardEvaluation, ManualEntry, FinishPunchOrder };
 
@@ -44,7 +47,7 @@ struct TFinishRuleInput
 {
     TFinishWriter Writer = TFinishWriter::CardArrival;
     int Leg = 1;                  // n, 1..10
-    int LegCount = 0;             // AnzL of the team's category (0 when it is missing)
+    int LegCount = 0;             // AnzL of the team's category (card writers: 11 when it is missing)
     int RestartLeg = -1;          // RestartStr of the category (0 or less: none)
     bool UseFinish = true;        // SPORTident/UseFinish of the event
     int FinishType = 0;           // SPORTident/FinishType: 0 timing, 1 finish order, 2 relay mode

@@ -13,4 +13,11 @@ namespace rdesk {
 // in `file` on OK.
 bool ChooseAutoLabelLayout(QWidget *owner, QString &file);
 
+// The shipped quick-result label layout (the user's copy in the layout
+// folder when there is one, else the factory layout).
+QString ShippedQuickResultLayout();
+// `file` when it names an existing layout, else the shipped quick-result
+// layout: what the label dialogs of the quick results start with.
+QString QuickResultLayoutOrShipped(const QString &file);
+
 } // namespace rdesk

@@ -55,6 +55,13 @@ void freeDriver(TXstTreiber *d)
         TXstTreiber::Free(d);
 }
 
+// A text made of translated words and numbers: shown as it is.
+void showStatus1(TChildFormAllg &w, const QString &text)
+{
+    if (auto *panel = w.findChild<QLabel *>(QStringLiteral("StatusPanel1")))
+        panel->setText(text);
+}
+
 } // namespace
 
 TRlyZielSIKartenLesenForm::TRlyZielSIKartenLesenForm(QWidget *owner, IMainFormUtil *mainFormUtil)
@@ -140,14 +147,24 @@ TRlyZielSIKartenLesenForm::TRlyZielSIKartenLesenForm(QWidget *owner, IMainFormUt
         ReportGrid->RebuildRows();
     });
 
-    OwnerDialog = [](int &startNr, int &leg) { AskStNrLNr(startNr, leg); };
+    OwnerDialog = [this](const TOwnerCard &card, int &startNr, int &leg) {
+        TOwnerDialogCard shown;
+        shown.Chip = card.Chip >= 0 ? QString::number(card.Chip) : QString();
+        shown.Start = ZeitText(card.Start);
+        shown.Finish = ZeitText(card.Finish);
+        shown.Punches = card.Punches;
+        AskStNrLNr(this, shown, startNr, leg);
+    };
     ProcessingDialog = [this] {
         if (m_emit)
             ExecModal(new TRlyEmitCfgForm(this));
         else
             ExecModal(new TRlySICfgForm(this));
     };
-    ChooseAutoLayout = [this](QString &file) { return ChooseAutoLabelLayout(this, file); };
+    ChooseAutoLayout = [this](QString &file) {
+        file = QuickResultLayoutOrShipped(file);
+        return ChooseAutoLabelLayout(this, file);
+    };
     ChooseLogFile = [this](QString &file) {
         const QString chosen = QFileDialog::getOpenFileName(this, Translate(QStringLiteral("Chip Log-Datei auswaehlen")),
                                                             file, Translate(QStringLiteral("Chip Log-Dateien (*.sid, *.smd)"))
@@ -268,7 +285,8 @@ void TRlyZielSIKartenLesenForm::InitView()
 
     m_arrival = std::make_unique<TCardArrival>(
         TArrivalTables{CardTeilnDB, TeilnStDB, KatDB, SITeilnDB, PosReservDB, BahnteilDB}, arrivalSettings());
-    m_arrival->AskOwner = [this](int &startNr, int &leg) { OwnerDialog(startNr, leg); };
+    m_arrival->AskOwner = [this](const TOwnerCard &card, int &startNr, int &leg) { OwnerDialog(card, startNr, leg); };
+    m_arrival->ToFront = [this] { bringToFront(); };
     m_arrival->Acknowledge = [this](bool ok) {
         if (SIDriver())
             SIDriver()->Acknowledge(ok);
@@ -347,27 +365,33 @@ void TRlyZielSIKartenLesenForm::applyClockFormatRule()
     }
 }
 
+// The event's timing settings are read where they are needed, never kept:
+// a zero time changed in the timing settings dialog (of this window or any
+// other) counts from the next card and the next line shown.
 TProtocolSettings TRlyZielSIKartenLesenForm::protocolSettings() const
 {
+    const TEventTiming timing = TEventTiming::Current();
     TProtocolSettings s;
     s.TimeFormat = ui->fld_RptzeitFormat->WKZeitTyp();
     s.Absolute = ui->fld_StartZeitAbs->ZeitAbsolut();
-    s.ZeroTime = RlyWKCfg ? RlyWKCfg->ZT : 0;
+    s.ZeroTime = timing.ZeroTime;
     s.NameLayout = ui->fld_NameLayout->NameLayout();
-    s.Options = TCardOptions::Current();
+    s.Options = timing.Options;
     return s;
 }
 
 TArrivalSettings TRlyZielSIKartenLesenForm::arrivalSettings() const
 {
+    const TEventTiming timing = TEventTiming::Current();
     TArrivalSettings s;
     s.SilentMode = ui->fld_SISilentMode->isChecked();
     s.NameLayout = ui->fld_NameLayout->NameLayout();
     s.TimeFormat = std::uint8_t(ui->fld_RptzeitFormat->WKZeitTyp());
     s.ShowClockTime = ui->fld_StartZeitAbs->ZeitAbsolut();
-    s.ZeroTime = RlyWKCfg ? RlyWKCfg->ZT : 0;
-    s.ZeroDate = RlyWKCfg ? RlyWKCfg->ZTDate : 0;
-    s.Options = TCardOptions::Current();
+    s.ZeroTime = timing.ZeroTime;
+    s.ZeroDate = timing.ZeroDate;
+    s.Options = timing.Options;
+    s.EventTiming = [] { return TEventTiming::Current(); };
     s.ChipLogFile = ChipLogFile;
     return s;
 }
@@ -452,10 +476,11 @@ void TRlyZielSIKartenLesenForm::DrvData()
 
 void TRlyZielSIKartenLesenForm::runArrival()
 {
-    if (!m_arrival || m_arrival->Busy() || m_arrival->Waiting() == 0)
+    if (!m_arrival || m_arrival->Busy() || m_arrival->Waiting() == 0) {
+        showLockWait();
         return;
+    }
     m_arrival->Settings().SilentMode = ui->fld_SISilentMode->isChecked();
-    m_arrival->Settings().Options = TCardOptions::Current();
     m_arrival->SetLastChip(ui->fld_LesKartenNr->text().toInt() > 0 || ui->fld_LesKartenNr->text() == QLatin1String("0")
                                ? ui->fld_LesKartenNr->text().toInt()
                                : -1);
@@ -470,8 +495,47 @@ void TRlyZielSIKartenLesenForm::runArrival()
     {
         std::function<void()> f;
         ~Green() { f(); }
-    } green{[led] { led(0); }};
+    } green{[this, led] {
+        // Cards waiting for another desk's lock keep the light busy.
+        led(m_arrival && m_arrival->LockWaiting() ? 2 : 0);
+        runGuarded([this] { showLockWait(); });
+    }};
+    // The questions and boxes of the arrival belong to this window.
+    const ScopedMessageOwner owner(this);
     m_arrival->Run();
+}
+
+// Cards that wait for another desk's write lock are shown in the status
+// line and tried again shortly; the window stays usable meanwhile.
+void TRlyZielSIKartenLesenForm::showLockWait()
+{
+    const bool waiting = m_arrival && m_arrival->LockWaiting() && m_arrival->Waiting() > 0;
+    if (waiting) {
+        showStatus1(*this, Translate(QStringLiteral("Chips warten auf die Datenbank (von anderem Benutzer gesperrt):"))
+                               + QLatin1Char(' ') + QString::number(m_arrival->Waiting()));
+        if (!m_lockRetry) {
+            m_lockRetry = new QTimer(this);
+            m_lockRetry->setSingleShot(true);
+            connect(m_lockRetry, &QTimer::timeout, this, [this] {
+                runGuarded([this] {
+                    if (!m_busy)
+                        runArrival();
+                });
+            });
+        }
+        m_lockRetry->start(TCardArrival::LockRetryMs);
+    } else if (m_showingLockWait) {
+        showStatus1(*this, QString());
+    }
+    m_showingLockWait = waiting;
+}
+
+void TRlyZielSIKartenLesenForm::bringToFront()
+{
+    if (!isVisible())
+        return;
+    raise();
+    activateWindow();
 }
 
 namespace {
@@ -494,13 +558,6 @@ void printFullSheet(TRlyZielSIKartenLesenForm &w)
     }
     w.PrintSchnellw();
     w.ShowLabelDialog = false;
-}
-
-// A text made of translated words and a time: shown as it is.
-void showStatus1(TChildFormAllg &w, const QString &text)
-{
-    if (auto *panel = w.findChild<QLabel *>(QStringLiteral("StatusPanel1")))
-        panel->setText(text);
 }
 
 void showComposedError(const QString &text)
@@ -589,12 +646,13 @@ void TRlyZielSIKartenLesenForm::PrintSchnellw()
         return;
     QString chosen = LayoutFile;
     if (ShowLabelDialog) {
-        TPmLabelPrintDialog dialog(this, LayoutFile);
+        // Without a layout of its own the window offers the shipped one.
+        TPmLabelPrintDialog dialog(this, QuickResultLayoutOrShipped(LayoutFile));
         if (dialog.exec() != QDialog::Accepted)
             return;
         chosen = dialog.ChosenFile();
     } else if (chosen.isEmpty()) {
-        TPmLabelPrintDialog dialog(this, LayoutFile);
+        TPmLabelPrintDialog dialog(this, QuickResultLayoutOrShipped(LayoutFile));
         chosen = dialog.SelectedFile();
     }
     if (!chosen.isEmpty())
@@ -840,6 +898,18 @@ void TRlyZielSIKartenLesenForm::fillLogReportCard(TTxtSITeilnSatz &card, bool pu
 
 void TRlyZielSIKartenLesenForm::closeEvent(QCloseEvent *event)
 {
+    // Cards that wait for another desk's lock are tried once more; the desk
+    // closes on them only when it says so.
+    if (!IsReportMode() && m_arrival && m_arrival->Waiting() > 0 && !m_busy) {
+        runGuarded([this] { runArrival(); });
+        if (m_arrival && m_arrival->Waiting() > 0
+            && !AskYesNoDefaultNo(QStringLiteral("Chips lesen"),
+                                  QStringLiteral("Es warten noch Chips auf die Datenbank. Sie werden nicht "
+                                                 "gespeichert.\\\\nTrotzdem schliessen?"))) {
+            event->ignore();
+            return;
+        }
+    }
     if (!IsReportMode() && !Schnellw.IsEmpty() && !m_closeAsked) {
         m_closeAsked = true;
         if (AskYesNo(QStringLiteral("Chips lesen"), QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken.\\\\nJetzt drucken?")))

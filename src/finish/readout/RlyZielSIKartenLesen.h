@@ -20,6 +20,7 @@
 
 #include <QPointer>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,7 @@ class TRlyZielSIKartenLesenForm;
 
 class QAction;
 class QMenu;
+class QTimer;
 class QToolButton;
 
 namespace rdesk {
@@ -114,7 +116,7 @@ public:
     // Replaceable steps (tests drive them): the chip owner dialog, the
     // processing settings dialog, the label layout choice of the automatic
     // mode (true and the file on OK) and the choice of a chip log file.
-    std::function<void(int &startNr, int &leg)> OwnerDialog;
+    std::function<void(const TOwnerCard &card, int &startNr, int &leg)> OwnerDialog;
     std::function<void()> ProcessingDialog;
     std::function<bool(QString &layoutFile)> ChooseAutoLayout;
     std::function<bool(QString &file)> ChooseLogFile;
@@ -138,6 +140,8 @@ public:
     void EnterStationCardsSI();
     void EnterStationCardsEmit();
     void EnterStationCards(bool emitCards, const std::function<TBatchResult(TBatchCardEntry &)> &enter);
+    void batchRows(TBatchCardEntry &entry);
+    void batchNotStored(std::exception_ptr error);
     // A header row of the protocol holding `text`.
     void AddReportTextRow(const QString &text);
     QAction *miLogEintragen = nullptr, *miSIStationenAuslesen = nullptr;
@@ -170,6 +174,8 @@ private:
     TProtocolSettings protocolSettings() const;
     TArrivalSettings arrivalSettings() const;
     void runArrival();
+    void showLockWait();
+    void bringToFront();
     void fillLogReportCard(TTxtSITeilnSatz &card, bool punchRows);
     QString deviceText() const;
 
@@ -180,6 +186,8 @@ private:
     bool m_emit = false;
     bool m_busy = false;
     bool m_closeAsked = false;
+    bool m_showingLockWait = false;
+    QTimer *m_lockRetry = nullptr;
 };
 
 } // namespace rdesk

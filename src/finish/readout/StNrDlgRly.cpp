@@ -9,12 +9,17 @@
 #include "platform/Errors.h"
 #include "platform/MessageService.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace rdesk {
 
-TStnrLNrForm::TStnrLNrForm(QWidget *owner, const QString &title, int startNr, int leg)
+TStnrLNrForm::TStnrLNrForm(QWidget *owner, const QString &title, int startNr, int leg, const TOwnerDialogCard &card)
     : QDialog(owner), ui(std::make_unique<Ui::TStnrLNrForm>())
 {
     ui->setupUi(this);
@@ -22,6 +27,13 @@ TStnrLNrForm::TStnrLNrForm(QWidget *owner, const QString &title, int startNr, in
                    & ~Qt::WindowContextHelpButtonHint);
     TranslateComponent(this);
     setWindowTitle(Translate(title));
+    // The title bar shows the whole caption (with room for its icon and
+    // buttons).
+    setMinimumWidth(std::max(minimumSizeHint().width(), MinimumWidthFor(windowTitle())));
+    ui->fld_Chip->setText(card.Chip);
+    ui->fld_CardStart->setText(card.Start);
+    ui->fld_CardFinish->setText(card.Finish);
+    ui->fld_Punches->setText(QString::number(card.Punches));
     ui->fld_StNr->SetValue(qMax(0, startNr));
     ui->fld_LNr->SetValue(qMax(0, leg));
     ui->fld_StNr->installEventFilter(this);
@@ -32,6 +44,13 @@ TStnrLNrForm::TStnrLNrForm(QWidget *owner, const QString &title, int startNr, in
 }
 
 TStnrLNrForm::~TStnrLNrForm() = default;
+
+int TStnrLNrForm::MinimumWidthFor(const QString &title)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + TitleBarExtra;
+}
 
 TPmIntegerEdit *TStnrLNrForm::StartNr() const
 {
@@ -86,11 +105,11 @@ void TStnrLNrForm::OkClicked()
     accept();
 }
 
-void AskStNrLNr(int &startNr, int &leg)
+void AskStNrLNr(QWidget *owner, const TOwnerDialogCard &card, int &startNr, int &leg)
 {
     const QString title = startNr <= 0 ? QStringLiteral("Definieren Sie den Eigentuemer dieses Chips")
                                        : QStringLiteral("Startnummer nicht gefunden");
-    auto *dialog = new TStnrLNrForm(MainForm(), title, startNr, leg);
+    auto *dialog = new TStnrLNrForm(owner ? owner : MainForm(), title, startNr, leg, card);
     CenterOnActiveForm(dialog);
     int s = -1, l = -1;
     ExecModal(dialog, [&](TStnrLNrForm &d, int result) {

@@ -38,8 +38,8 @@ protected:
         auto e = std::make_unique<TBatchCardEntry>(
             TArrivalTables{teiln, teilnSt, kat, siTeiln, posReserv, bahnTeil}, arrival->Settings(), emitEvent);
         e->Row = [this](const TBatchRow &r) {
-            rows.push_back({r.Found, r.Text, r.Card.SIKartenNr, r.RunnerId, r.Leg});
-            if (r.Text == QLatin1String("Fehlerhafter Chip") && r.Card.SIKartenNr != 5555) {
+            rows.push_back({r.Found, r.Text, r.Chip, r.RunnerId, r.Leg});
+            if (r.Text == QLatin1String("Fehlerhafter Chip") && r.Chip != 5555) {
                 EXPECT_TRUE(r.Cause.contains(QStringLiteral("Schreibfehler"))) << r.Cause.toStdString();
             }
         };
@@ -326,6 +326,41 @@ TEST_F(BatchCardEntryTest, FailingStationCardIsRolledBackWithoutChipLogRecord)
         EXPECT_EQ(count(QStringLiteral("Teiln")), teamsBefore);
         EXPECT_EQ(logRecords(), std::string(failAt) == "card" ? 1 : 2);
     }
+}
+
+// A commit that fails (a full disk, another desk keeping it out): the
+// cards of the group are listed "nicht gespeichert", none is in the event
+// or in the chip log, and the failure reaches the caller. Entered again,
+// each card is stored and logged once.
+TEST_F(BatchCardEntryTest, StationCardsOfAFailedCommitAreNeitherStoredNorLogged)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    const TWaitingCard a = siCard(1001, {31, 32, 33}, 60);
+    const TWaitingCard b = siCard(1002, {41, 42, 43}, 90);
+    auto e = entry();
+    e->WriteStep = [](const char *step, int) {
+        if (QLatin1String(step) == QLatin1String("commit"))
+            throw EUserError(QStringLiteral("Platten-Speicher zu klein"));
+    };
+    EXPECT_THROW(e->EnterStationCardsSI({a.SI.get(), b.SI.get()}), EUserError);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const Row &r : rows) {
+        EXPECT_EQ(r.text, QStringLiteral("nicht gespeichert"));
+        EXPECT_FALSE(r.found);
+    }
+    EXPECT_EQ(count(QStringLiteral("SITeiln")), 0);
+    EXPECT_EQ(team(1, Ziel1).toInt(), NoTime);
+    EXPECT_EQ(logRecords(), 0);
+
+    rows.clear();
+    const TBatchResult r = entry()->EnterStationCardsSI({a.SI.get(), b.SI.get()});
+    EXPECT_EQ(r.Entered, 2);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text, QStringLiteral("neu eingetragen"));
+    EXPECT_EQ(count(QStringLiteral("SITeiln")), 2);
+    EXPECT_EQ(team(1, Ziel1).toInt(), 60 * Minute);
+    EXPECT_EQ(logRecords(), 2);
 }
 
 // The chip log the card arrival writes at the finish, entered into the

@@ -89,7 +89,7 @@ protected:
     {
         window = new TRlyZielSIKartenLesenForm(nullptr, nullptr);
         window->ProcessingDialog = [] {};
-        window->OwnerDialog = [](int &s, int &l) { s = l = -1; };
+        window->OwnerDialog = [](const TOwnerCard &, int &s, int &l) { s = l = -1; };
         EXPECT_TRUE(window->EnsureCreated());
         return *window;
     }

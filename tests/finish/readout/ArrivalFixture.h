@@ -115,7 +115,7 @@ protected:
             stored.push_back(
                 {c.RunnerId, c.Leg, c.Reserve, c.Card.CheckResult() == TCheckResult::Mispunched, c.LogWritten});
         };
-        arrival->AskOwner = [this](int &startNr, int &leg) {
+        arrival->AskOwner = [this](const TOwnerCard &, int &startNr, int &leg) {
             asked.push_back({startNr, leg});
             if (owners.empty()) {
                 ADD_FAILURE() << "owner dialog not expected";

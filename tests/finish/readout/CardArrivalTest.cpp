@@ -306,6 +306,40 @@ TEST_F(CardArrivalTest, DatabaseErrorInTheMiddleOfACardStoresNothing)
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
+// Another desk takes the write lock after the owner of a card was settled:
+// the card waits, first in the queue and unacknowledged, without a box, and
+// is stored for the owner entered once the lock is free; nobody is asked
+// again.
+TEST_F(CardArrivalTest, CardWhoseStoringMeetsAnotherDesksLockWaitsWithItsOwner)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    int locked = 1;
+    arrival->WriteStep = [&locked](const char *step) {
+        if (QByteArray(step) == "card" && locked-- > 0)
+            throw db::EDBEngineError(db::ErrLocked, QStringLiteral("Teiln"), QStringLiteral("database is locked"));
+    };
+    owners = {{1, 2}};
+    read(siCard(5000, {41, 42, 43}, 80));
+    EXPECT_TRUE(arrival->LockWaiting());
+    EXPECT_EQ(arrival->Waiting(), 1);
+    EXPECT_TRUE(stored.empty());
+    EXPECT_TRUE(acks.empty());
+    EXPECT_FALSE(card(12, QStringLiteral("IdNr")).isValid());
+    arrival->Add(siCard(1003, {51, 52, 53}, 90)); // read meanwhile: after it
+    arrival->Run();
+    EXPECT_FALSE(arrival->LockWaiting());
+    EXPECT_EQ(arrival->Waiting(), 0);
+    EXPECT_EQ(asked.size(), 1u);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].runner, 12);
+    EXPECT_EQ(stored[1].runner, 13);
+    EXPECT_EQ(runner(12, QStringLiteral("SIKartenNr")).toInt(), 5000);
+    EXPECT_EQ(team(1, QStringLiteral("Ziel2")).toInt(), 80 * Minute);
+    EXPECT_EQ(acks, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
 TEST_F(CardArrivalTest, ChipLogThatCannotBeWrittenKeepsTheStoredCardAndSaysSo)
 {
     addTeam(1, {1001, 1002, 1003});
@@ -337,7 +371,7 @@ TEST_F(CardArrivalTest, CardsReadWhileAQuestionIsOpenAreHandledAfterTheAnswer)
         addTeam(t, {t * 100 + 1, t * 100 + 2, t * 100 + 3});
     start();
     // The owner dialog of an unknown chip is open while 50 cards arrive.
-    arrival->AskOwner = [this](int &startNr, int &leg) {
+    arrival->AskOwner = [this](const TOwnerCard &, int &startNr, int &leg) {
         for (int t = 2; t <= 51; ++t)
             arrival->Add(siCard(t * 100 + 1, {31, 32, 33}, 60 + t));
         arrival->Run(); // the reader's message meanwhile starts nothing

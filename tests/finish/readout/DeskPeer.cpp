@@ -1,9 +1,17 @@
 // A second finish desk for the tests: a process of its own that opens event
 // 1 of the program folder given and lets the card arrival store SportIdent
 // cards of the chips given, one after the other, as a desk reading them at
-// the finish would. Exit code 0 when every card was stored.
+// the finish would (a card that waits for the other desk's lock is tried
+// again until it is stored). Exit code 0 when every card was stored.
 //
 //     finish_desk_peer <program folder> <finish minutes> <chip> [<chip> ...]
+//
+// With "--hold" it is another desk that keeps the event busy: it takes the
+// event's write lock ("write") or holds a read transaction ("read"), says
+// "held" on its standard output and keeps it until a line (or the end) comes
+// on its standard input.
+//
+//     finish_desk_peer --hold <program folder> write|read
 
 #include "finish/readout/CardArrival.h"
 
@@ -11,10 +19,12 @@
 #include "data/RlyWKDaten.h"
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
+#include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
 #include <QApplication>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -40,13 +50,37 @@ public:
 
 } // namespace
 
+// Holds the event's write lock or a read transaction until told to stop.
+int hold(TRlyWKDaten &daten, const QByteArray &mode)
+{
+    db::Table teiln;
+    daten.AttachTable(teiln);
+    teiln.SetTableName(QStringLiteral("Teiln"));
+    teiln.Open();
+    const auto database = teiln.GetDatabase();
+    if (mode == "write") {
+        database->run(QStringLiteral("BEGIN IMMEDIATE"));
+        database->run(QStringLiteral("UPDATE Teiln SET StBez = StBez WHERE IdNr = -1"));
+    } else {
+        database->run(QStringLiteral("BEGIN"));
+        database->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln"));
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    char line[16];
+    (void)std::fgets(line, sizeof line, stdin);
+    database->run(QStringLiteral("ROLLBACK"));
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 4)
         return 2;
-    paths::setProgramFolder(QString::fromLocal8Bit(argv[1]));
+    const bool holding = QByteArray(argv[1]) == "--hold";
+    paths::setProgramFolder(QString::fromLocal8Bit(argv[holding ? 2 : 1]));
     const int minutes = QByteArray(argv[2]).toInt();
     PrintedMessages messages;
     TLongLivedObjects objects;
@@ -55,6 +89,8 @@ int main(int argc, char **argv)
     objects.CreateWKDaten();
     if (objects.wkDaten->OpenEvent(1) != 0)
         return 3;
+    if (holding)
+        return hold(*objects.wkDaten, QByteArray(argv[3]));
     db::Table teiln, teilnSt, kat, siTeiln, posReserv, bahnTeil;
     const std::pair<db::Table *, const char *> tables[] = {{&teiln, "Teiln"},         {&teilnSt, "TeilnSt"},
                                                            {&kat, "Kat"},             {&siTeiln, "SITeiln"},
@@ -83,6 +119,11 @@ int main(int argc, char **argv)
         w.SI = c;
         arrival.Add(w);
         arrival.Run();
+        // The other desk holds the lock: the card waits and is tried again.
+        while (arrival.Waiting() > 0) {
+            QThread::msleep(5);
+            arrival.Run();
+        }
         ++cards;
     }
     std::printf("stored %d of %d\n", stored, cards);

@@ -116,7 +116,7 @@ protected:
     TRlyZielSIKartenLesenForm &openWindow()
     {
         window = new TRlyZielSIKartenLesenForm(nullptr, nullptr);
-        window->OwnerDialog = [this](int &s, int &l) {
+        window->OwnerDialog = [this](const TOwnerCard &, int &s, int &l) {
             asked.push_back({s, l});
             if (owners.empty()) {
                 s = l = -1;
@@ -450,7 +450,7 @@ TEST_F(ReadoutWindowTest, OwnerDialogChecksItsFieldsAndNamesTheCase)
             }
         });
         int s = start, l = 2;
-        AskStNrLNr(s, l);
+        AskStNrLNr(nullptr, {}, s, l);
         EXPECT_EQ(seen, caption);
         EXPECT_EQ(s, accept ? 5 : -1);
         EXPECT_EQ(l, accept ? 2 : -1);

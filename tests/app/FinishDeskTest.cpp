@@ -1,0 +1,618 @@
+// The finish desk in the real program: the real main window with every
+// area's registration (German), "Chips lesen" opened from its menu item and
+// reading from a simulated SportIdent station or Emit reader on a
+// pseudo-terminal; the timing settings changed in their real dialog while
+// the window is open, another desk holding the event as a process of its
+// own, the owner dialog and the questions of the card arrival, the print
+// dialog of the quick results and the chip log entry from the window's menu.
+
+#include "../devices/emit/EmitPeer.h"
+#include "../devices/emit/EmitTestData.h"
+#include "../devices/sportident/SIStationSim.h"
+#include "../frame/ModalDriver.h"
+#include "../race/RaceDesk.h"
+#include "support/KeyboardUser.h"
+#include "support/QtTestHelpers.h"
+#include "support/ScriptedMessageService.h"
+#include "support/TestFolder.h"
+
+#include "app/AreaRegistration.h"
+#include "data/AppCfgAllg.h"
+#include "data/LongLivedObjects.h"
+#include "data/PmDBComp.h"
+#include "data/RlyWKDaten.h"
+#include "data/ShippedLayouts.h"
+#include "data/WKCfg.h"
+#include "devices/cards/SIKartenTXT.h"
+#include "devices/emit/EmitDriv.h"
+#include "devices/sportident/SIControlCard.h"
+#include "devices/sportident/SIV3ReadDriv.h"
+#include "finish/readout/CardArrival.h"
+#include "finish/readout/RlyZielSIKartenLesen.h"
+#include "finish/readout/StNrDlgRly.h"
+#include "frame/Pictures.h"
+#include "frame/PmComp.h"
+#include "frame/RlyMain.h"
+#include "frame/RlySICfgDlg.h"
+#include "frame/mainAllg.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "platform/MessageService.h"
+#include "platform/Paths.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+#include "report/PmLabelPrintDlg.h"
+#include "report/RptGrids.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPointer>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace rdesk::test {
+namespace {
+
+constexpr int Hour = 36000;
+constexpr int Minute = 600;
+
+int secs(int h, int m) { return h * 3600 + m * 60; }
+
+QString RowsText(const TReportGrid &grid)
+{
+    QStringList rows;
+    for (int i = 0; i < grid.Rows.Count(); ++i)
+        rows << grid.Rows.Text(i);
+    return rows.join(u'\n');
+}
+
+// The program over a program folder of its own (the shipped language table
+// and factory layouts, German) with event 1: zero time 9:00, the finish
+// from the cards, category "H21" of three legs on courses 31-32-33,
+// 41-42-43 and 51-52-53, and teams 101 and 102 whose runners carry chips
+// 1001-1003 and 2001-2003. The reader's port is the simulated device's.
+struct DeskEvent
+{
+    int chipSystem = 1;    // 1 SportIdent, 0 Emit
+    bool confirmed = true; // the timing settings were confirmed once
+    int finishType = 0;
+    QList<int> chips2 = {2001, 2002, 2003};
+    int katOfTeam2 = 1;
+};
+
+class FinishDesk
+{
+public:
+    using Event = DeskEvent;
+
+    explicit FinishDesk(const Event &e = {}, const QString &port = {})
+    {
+        SetApplicationTitle();
+        paths::setProgramName(QStringLiteral("rdesk3"));
+        QFile shipped(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
+        EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
+        folder.write(QStringLiteral("rdesk3.MLF"), shipped.readAll());
+        folder.write(QStringLiteral("rdesk3.ini"), "[General]\r\nLanguage=3\r\n");
+        objects.CreateAppCfg();
+        objects.CreateWKCfg();
+        objects.CreateWKDaten();
+        EXPECT_GT(InstallShippedLayouts(*objects.appCfg, QStringLiteral(RDESK_RESOURCES_DIR)), 0);
+        // Database errors in German, as the program block shows them.
+        InstallDbErrorPresenter();
+        objects.appCfg->EmitReadDevice = 0;
+        objects.appCfg->SheetMode = 1;
+
+        TRlyWKCfg event;
+        event.WKNr = 1;
+        event.Name = QStringLiteral("Stadtstaffel");
+        event.ZTDate = double(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+        event.ZT = 9 * Hour;
+        event.ChipSystem = e.chipSystem;
+        event.SIOptionsOK = e.confirmed;
+        event.UseFinish = true;
+        event.FinishType = e.finishType;
+        event.EmitFinishCode = 100;
+        EXPECT_EQ(objects.wkDaten->CreateEventFolder(event), 0);
+        objects.appCfg->SetWKI(1);
+        if (e.chipSystem == 1) {
+            EXPECT_TRUE(pty.valid());
+            station = std::make_unique<SIStationSim>(pty);
+        }
+        IniFile ini(paths::settingsFile());
+        ini.writeInteger(QStringLiteral("ComPort"), QStringLiteral("V10Port"), cp::PortCustom);
+        ini.writeString(QStringLiteral("ComPort"), QStringLiteral("V10PortName"),
+                        port.isEmpty() ? pty.devicePath() : port);
+        ini.writeInteger(QStringLiteral("ComPort"), QStringLiteral("V10Baudrate"),
+                         e.chipSystem == 1 ? cp::Baud38400 : cp::Baud9600);
+        ini.save();
+
+        main = std::make_unique<TRlyMainForm>([](IAreaCommands &areas) { RegisterAreas(areas); });
+        SetMainWindow(main.get());
+        main->resize(1100, 700);
+        EXPECT_TRUE(showActive(*main));
+        fill(e);
+    }
+    ~FinishDesk()
+    {
+        if (main) {
+            if (reader)
+                reader->Schnellw.Clear();
+            main->CloseAllChilds();
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        main.reset();
+        SetMainWindow(nullptr);
+        setErrorPresenter({});
+        objects.Release();
+        paths::setProgramName({});
+    }
+
+    void fill(const Event &e)
+    {
+        TRlyWKDaten &daten = *objects.wkDaten;
+        db::Table kat, teiln, teilnSt, bahnTeil;
+        for (auto [table, name] : {std::pair{&kat, "Kat"}, std::pair{&teiln, "Teiln"}, std::pair{&teilnSt, "TeilnSt"},
+                                   std::pair{&bahnTeil, "BahnTeil"}}) {
+            daten.AttachTable(*table);
+            table->SetTableName(QLatin1String(name));
+            table->Open();
+        }
+        const auto set = [](db::Table &t, const char *field, const QVariant &value) {
+            t.FieldByName(QLatin1String(field)).SetValue(value);
+        };
+        db::Transaction transaction(*teiln.GetDatabase());
+        kat.Append();
+        daten.SetKatDefaults(kat);
+        set(kat, "KatNr", 1);
+        set(kat, "KatKurz", QStringLiteral("H21"));
+        set(kat, "KatLang", QStringLiteral("Herren"));
+        set(kat, "AnzL", 3);
+        set(kat, "StartZ1", 10 * Minute);
+        for (int leg = 1; leg <= 3; ++leg)
+            set(kat, QStringLiteral("BahnNr%1").arg(leg).toLatin1().constData(), leg);
+        kat.Post();
+        for (int bahn = 1; bahn <= 3; ++bahn) {
+            bahnTeil.Append();
+            set(bahnTeil, "IdNr", bahn);
+            set(bahnTeil, "BahnNr", bahn);
+            set(bahnTeil, "TbNr", 1);
+            set(bahnTeil, "Var", QStringLiteral("A"));
+            for (int k = 0; k < 3; ++k)
+                set(bahnTeil, QStringLiteral("CodeNr%1").arg(k + 1).toLatin1().constData(), 21 + 10 * bahn + k);
+            set(bahnTeil, "CodeNr4", -1);
+            bahnTeil.Post();
+        }
+        const QList<QList<int>> chips = {{1001, 1002, 1003}, e.chips2};
+        for (int team = 1; team <= 2; ++team) {
+            teiln.Append();
+            daten.SetTeilnDefaults(teiln);
+            set(teiln, "IdNr", team);
+            set(teiln, "StartNr", 100 + team);
+            set(teiln, "KatNr", team == 2 ? e.katOfTeam2 : 1);
+            set(teiln, "ClubNr", 0);
+            set(teiln, "StBez", QStringLiteral("Staffel %1").arg(team));
+            teiln.Post();
+            for (int leg = 1; leg <= 3; ++leg) {
+                teilnSt.Append();
+                daten.SetTeilnStDefaults(teilnSt);
+                set(teilnSt, "IdNr", team * 10 + leg);
+                set(teilnSt, "StIdNr", team);
+                set(teilnSt, "LNr", leg);
+                set(teilnSt, "Name", QStringLiteral("Laeufer%1").arg(team * 10 + leg));
+                set(teilnSt, "Var", QStringLiteral("A"));
+                set(teilnSt, "SIKartenNr", chips[team - 1][leg - 1]);
+                teilnSt.Post();
+            }
+        }
+        transaction.commit();
+    }
+
+    // "Chips lesen" from its menu item, its reader connected.
+    TRlyZielSIKartenLesenForm &openReader()
+    {
+        main->UpdateMenus();
+        QAction *item = main->findChild<QAction *>(QStringLiteral("miZielSIKartenlesen"));
+        EXPECT_NE(item, nullptr);
+        EXPECT_TRUE(item && item->isEnabled());
+        if (item)
+            item->trigger();
+        EXPECT_TRUE(eventually([&] {
+            reader = main->findChild<TRlyZielSIKartenLesenForm *>();
+            return reader && reader->isVisible();
+        }));
+        EXPECT_TRUE(reader);
+        EXPECT_TRUE(eventually(
+            [&] {
+                return reader->SIDriver() ? reader->SIDriver()->ComPort().Connected()
+                                          : reader->EmitDriver() && reader->EmitDriver()->ComPort()
+                                                && reader->EmitDriver()->ComPort()->Connected();
+            },
+            5000));
+        return *reader;
+    }
+
+    // A SportIdent card of `chip` put into the station: punches of `codes`
+    // one minute apart from 11:00, the finish at `finishSecs`.
+    void insert(int chip, QList<int> codes, int finishSecs)
+    {
+        race::TRaceCard card;
+        card.Chip = chip;
+        card.FinishSecs = finishSecs;
+        int at = secs(11, 0);
+        for (int code : codes)
+            card.Punches.append({code, at += 60});
+        station->insertSI6(race::SI6Blocks(card), chip);
+    }
+
+    // What the event's tables hold now (the program's own connection).
+    QVariant value(const char *table, int id, const char *field) const
+    {
+        return eventDatabase()->scalar(
+            QStringLiteral("SELECT %1 FROM %2 WHERE IdNr = ?").arg(QLatin1String(field), QLatin1String(table)), {id});
+    }
+    int cards(int chip) const
+    {
+        return eventDatabase()
+            ->scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE SIKartenNr = ? AND SICnt > 0"), {chip})
+            .toInt();
+    }
+    std::shared_ptr<db::Database> eventDatabase() const { return db::Database::open(UrWKDaten->DataFolderPath(1)); }
+    QString status() const { return reader ? reader->StatusPanelText(1) : QString(); }
+
+    TestFolder folder;
+    ScriptedMessageService messages;
+    TLongLivedObjects objects;
+    PseudoTerminal pty;
+    std::unique_ptr<SIStationSim> station;
+    std::unique_ptr<TRlyMainForm> main;
+    QPointer<TRlyZielSIKartenLesenForm> reader;
+};
+
+// Another desk as a process of its own that holds the event: its write
+// lock, an exclusive lock, or a read transaction, until `release`.
+class OtherDesk
+{
+public:
+    OtherDesk(const QString &programFolder, const char *mode)
+    {
+        m_process.start(QStringLiteral(RDESK_DESK_PEER),
+                        {QStringLiteral("--hold"), programFolder, QLatin1String(mode)});
+        EXPECT_TRUE(m_process.waitForStarted(10000));
+        EXPECT_TRUE(eventually([&] { return m_process.readAllStandardOutput().contains("held"); }, 20000))
+            << m_process.readAllStandardError().toStdString();
+    }
+    ~OtherDesk() { release(); }
+    void release()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.write("\n");
+        m_process.closeWriteChannel();
+        EXPECT_TRUE(m_process.waitForFinished(20000));
+        EXPECT_EQ(m_process.exitCode(), 0) << m_process.readAllStandardError().toStdString();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// ---- The zero time --------------------------------------------------------------------------
+
+// The zero time changed in "Chip-System" > "Verarbeitung" while "Chips
+// lesen" is open, and in the dialog the window opens itself when the timing
+// settings were never confirmed, counts from the next card: 12:40 is 4:40
+// after the new zero time 8:00.
+TEST(FinishDesk, ZeroTimeChangedInTheTimingSettingsCountsFromTheNextCard)
+{
+    for (const bool confirmed : {true, false}) {
+        SCOPED_TRACE(confirmed ? "changed from the menu" : "changed when the window opened");
+        FinishDesk::Event e;
+        e.confirmed = confirmed;
+        FinishDesk desk(e);
+        const auto typeZeroTime = [&](TRlySICfgForm &dialog) {
+            TPmWKZeitEdit *zero = dialog.findChild<TPmWKZeitEdit *>(QStringLiteral("fld_Nullzeit"));
+            ASSERT_NE(zero, nullptr);
+            zero->setFocus();
+            QApplication::processEvents();
+            QTest::keyClick(zero, Qt::Key_A, Qt::ControlModifier);
+            typeText(QStringLiteral("8:00:00"));
+            dialog.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+            EXPECT_FALSE(dialog.isVisible()) << zero->text().toStdString();
+            if (dialog.isVisible())
+                dialog.reject();
+        };
+        if (!confirmed) {
+            desk.messages.answer(mrOk, QStringLiteral("SPORTident-Einstellungen"));
+            whenModal<TRlySICfgForm>(typeZeroTime);
+        }
+        TRlyZielSIKartenLesenForm &w = desk.openReader();
+        if (confirmed) {
+            desk.insert(1001, {31, 32, 33}, secs(11, 45));
+            ASSERT_TRUE(eventually([&] { return desk.cards(1001) == 1; }, 10000));
+            EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), 2 * Hour + 45 * Minute);
+            whenModal<TRlySICfgForm>(typeZeroTime);
+            w.miSICfg->trigger();
+        }
+        EXPECT_EQ(RlyWKCfg->ZT, 8 * Hour);
+        desk.insert(1002, {41, 42, 43}, secs(12, 40));
+        ASSERT_TRUE(eventually([&] { return desk.cards(1002) == 1; }, 10000));
+        EXPECT_EQ(desk.value("Teiln", 1, "Ziel2").toInt(), 4 * Hour + 40 * Minute);
+        EXPECT_EQ(desk.value("Teiln", 1, "Start3").toInt(), 4 * Hour + 40 * Minute);
+        EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    }
+}
+
+// ---- Another desk holds the event -------------------------------------------------------------
+
+// While another desk holds the event (its write lock, an exclusive lock or a
+// read transaction that keeps the commit out), the card read waits: not
+// stored, not acknowledged, no box, the status line says so and the window
+// goes on (closing it asks first). Once the other desk is done, the card is
+// stored on its own and acknowledged; nobody reads it again.
+TEST(FinishDesk, CardsWaitWhileAnotherDeskHoldsTheEventAndAreStoredAfterwards)
+{
+    for (const char *mode : {"write", "exclusive", "read"}) {
+        SCOPED_TRACE(mode);
+        FinishDesk desk;
+        TRlyZielSIKartenLesenForm &w = desk.openReader();
+        OtherDesk other(desk.folder.path(), mode);
+        desk.insert(1001, {31, 32, 33}, secs(11, 45));
+        ASSERT_TRUE(eventually([&] { return desk.status().contains(QStringLiteral("Chips warten")); }, 10000))
+            << desk.status().toStdString();
+        EXPECT_TRUE(desk.status().endsWith(QStringLiteral(" 1")));
+        EXPECT_EQ(desk.station->acks(), 0);
+        EXPECT_TRUE(desk.messages.shown().isEmpty());
+        EXPECT_FALSE(w.Arrival()->Busy());
+        if (QByteArray(mode) == "write") {
+            // Closing the desk now would lose the card: it asks first.
+            desk.messages.answer(mrNo, QStringLiteral("Es warten noch Chips"));
+            w.close();
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(desk.reader);
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+            desk.messages.clear();
+        }
+        other.release();
+        ASSERT_TRUE(eventually([&] { return desk.cards(1001) == 1; }, 10000));
+        EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), 2 * Hour + 45 * Minute);
+        EXPECT_TRUE(eventually([&] { return desk.station->acks() == 1; }));
+        EXPECT_TRUE(desk.status().isEmpty()) << desk.status().toStdString();
+        EXPECT_EQ(w.Arrival()->Waiting(), 0);
+        EXPECT_TRUE(desk.messages.shown().isEmpty());
+    }
+}
+
+// ---- Questions --------------------------------------------------------------------------------
+
+// A message service that notes the window each box belongs to (the window
+// the program's boxes are shown over), and lets the scripted service answer.
+class ActiveWindowNoter final : public MessageService
+{
+public:
+    explicit ActiveWindowNoter(ScriptedMessageService &answers) : m_answers(answers)
+    {
+        MessageService::setInstance(this);
+    }
+    ~ActiveWindowNoter() override { MessageService::setInstance(&m_answers); }
+    int show(const MessageRequest &request) override
+    {
+        owners << MessageOwner();
+        return m_answers.show(request);
+    }
+    QList<QPointer<QWidget>> owners;
+
+private:
+    ScriptedMessageService &m_answers;
+};
+
+// The chip owner dialog and every question of the card arrival belong to
+// "Chips lesen", also when the desk was working in the main window, and the
+// read-out window is in front after each answer. The owner dialog shows the
+// chip, the card's start and finish and its number of punches, and is wide
+// enough for its whole caption.
+TEST(FinishDesk, QuestionsBelongToTheReadOutWindowWhichStaysInFront)
+{
+    FinishDesk desk;
+    TRlyZielSIKartenLesenForm &w = desk.openReader();
+    ActiveWindowNoter noter(desk.messages);
+    const auto mainActive = [&] {
+        EXPECT_TRUE(showActive(*desk.main));
+        EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == desk.main.get(); }));
+    };
+
+    // An unknown chip: the owner dialog (cancelled), then the reserve place.
+    mainActive();
+    QPointer<QWidget> dialogOwner;
+    QString caption, chip, start, finish, punches;
+    int width = 0;
+    whenModal<TStnrLNrForm>([&](TStnrLNrForm &d) {
+        dialogOwner = d.parentWidget();
+        caption = d.windowTitle();
+        width = d.width();
+        chip = d.findChild<QLabel *>(QStringLiteral("fld_Chip"))->text();
+        start = d.findChild<QLabel *>(QStringLiteral("fld_CardStart"))->text();
+        finish = d.findChild<QLabel *>(QStringLiteral("fld_CardFinish"))->text();
+        punches = d.findChild<QLabel *>(QStringLiteral("fld_Punches"))->text();
+        d.reject();
+    });
+    desk.messages.answer(mrYes, QStringLiteral("Reserveplatz"));
+    desk.insert(5555, {31, 32}, secs(11, 45));
+    ASSERT_TRUE(eventually([&] { return desk.cards(5555) == 1; }, 10000));
+    EXPECT_EQ(dialogOwner.data(), &w);
+    EXPECT_EQ(caption, QString::fromUtf8("Definieren Sie den Eigentümer dieses Chips"));
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    EXPECT_GT(width, QFontMetrics(titleFont).horizontalAdvance(caption) + 60);
+    EXPECT_EQ(chip, QStringLiteral("5555"));
+    EXPECT_TRUE(start.isEmpty()) << start.toStdString();
+    EXPECT_EQ(finish, w.ZeitText(2 * Hour + 45 * Minute));
+    EXPECT_FALSE(finish.isEmpty());
+    EXPECT_EQ(punches, QStringLiteral("2"));
+    ASSERT_EQ(noter.owners.size(), 1);
+    EXPECT_EQ(noter.owners[0].data(), &w);
+    EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == &w; }));
+
+    // A card read again for its runner: "already read".
+    desk.insert(1001, {31, 32, 33}, secs(11, 50));
+    ASSERT_TRUE(eventually([&] { return desk.cards(1001) == 1; }, 10000));
+    mainActive();
+    desk.messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
+    desk.insert(1001, {31, 32, 33}, secs(11, 51));
+    ASSERT_TRUE(eventually([&] { return desk.value("SITeiln", 11, "SICnt").toInt() == 2; }, 10000));
+    ASSERT_EQ(noter.owners.size(), 2);
+    EXPECT_EQ(noter.owners[1].data(), &w);
+    EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == &w; }));
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+}
+
+// ---- Emit repeats -----------------------------------------------------------------------------
+
+// The same Emit chip read again within the few seconds of one read-out is
+// left; read later it is a card of its own: the runner of the next leg
+// sharing the chip takes it.
+TEST(FinishDesk, EmitChipReadAgainLaterIsACardOfItsOwn)
+{
+    EmitPeer peer(EmitPeer::Kind::Reader250);
+    ASSERT_TRUE(peer.ok());
+    FixedClock clock(QDateTime(QDate::currentDate(), QTime(12, 0)));
+    ScopedClock useClock(&clock);
+    FinishDesk::Event e;
+    e.chipSystem = 0;
+    e.chips2 = {2000, 2000, 2003};
+    FinishDesk desk(e, peer.portName());
+    TRlyZielSIKartenLesenForm &w = desk.openReader();
+    ASSERT_NE(w.EmitDriver(), nullptr);
+    int handled = 0;
+    QObject::connect(w.EmitDriver(), &TEmitTreiber::DrvData, &w, [&] { ++handled; });
+    const auto read = [&](int finishTenths) {
+        const int before = handled;
+        peer.send(xor250(build250Record(2000, {{0, 0}, {31, 600}, {32, 1200}, {33, 1800}, {100, finishTenths},
+                                               {250, finishTenths + 100}})));
+        EXPECT_TRUE(eventually([&] { return handled > before; }, 10000));
+    };
+    read(2400);
+    ASSERT_EQ(desk.value("SITeiln", 21, "SICnt").toInt(), 1);
+    clock.advanceMs(2000);
+    read(2410); // the same read-out once more
+    EXPECT_FALSE(desk.value("SITeiln", 22, "SICnt").isValid());
+    clock.advanceMs(60000);
+    read(3000); // the runner of leg 2 with the shared chip
+    EXPECT_EQ(desk.value("SITeiln", 22, "SICnt").toInt(), 1);
+    EXPECT_EQ(desk.value("SITeiln", 21, "SICnt").toInt(), 1);
+    EXPECT_TRUE(desk.messages.shown().isEmpty());
+}
+
+// ---- Finish rule, quick results ----------------------------------------------------------------
+
+// A team whose category is missing counts 11 legs: in "Staffel-Modus" its
+// card gives the finish and the next runner's start.
+TEST(FinishDesk, TeamWithoutCategoryTakesTheFinishInRelayMode)
+{
+    FinishDesk::Event e;
+    e.finishType = 2;
+    e.katOfTeam2 = 77;
+    FinishDesk desk(e);
+    desk.openReader();
+    desk.insert(2001, {31, 32, 33}, secs(11, 45));
+    ASSERT_TRUE(eventually([&] { return desk.cards(2001) == 1; }, 10000));
+    EXPECT_EQ(desk.value("Teiln", 2, "Ziel1").toInt(), 2 * Hour + 45 * Minute);
+    EXPECT_EQ(desk.value("Teiln", 2, "Start2").toInt(), 2 * Hour + 45 * Minute);
+}
+
+// The print button of the quick-result queue opens "Etiketten drucken" with
+// the shipped quick-result layout chosen.
+TEST(FinishDesk, QuickResultPrintOffersTheShippedLayout)
+{
+    FinishDesk desk;
+    TRlyZielSIKartenLesenForm &w = desk.openReader();
+    desk.insert(1001, {31, 32, 33}, secs(11, 45));
+    ASSERT_TRUE(eventually([&] { return w.Schnellw.Count() == 1; }, 10000));
+    QString chosen;
+    whenModal<TPmLabelPrintDialog>([&](TPmLabelPrintDialog &d) {
+        chosen = QFileInfo(d.fld_EtikettenLAyout->currentData().toString()).fileName();
+        d.reject();
+    });
+    QToolButton *button = w.findChild<QToolButton *>(QStringLiteral("tbZielSchnellwertung"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(chosen, QStringLiteral("Schnellwertung.lmf"));
+    EXPECT_EQ(w.Schnellw.Count(), 1);
+}
+
+// ---- Chip log entry ---------------------------------------------------------------------------
+
+// "Log-Datei" > "Eintragen" while another desk holds a read transaction:
+// the commit fails after the busy wait. The failure is shown, the protocol
+// lists the cards as not stored and nothing is in the event; once the other
+// desk is done, the same command enters them.
+TEST(FinishDesk, ChipLogEntryWhoseCommitFailsSaysSoAndCanBeRunAgain)
+{
+    FinishDesk desk;
+    TRlyZielSIKartenLesenForm &w = desk.openReader();
+    const QString file = desk.folder.file(QStringLiteral("gerettet.sid"));
+    for (const auto &[chip, leg, finish] : {std::tuple{1001, 1, 60}, std::tuple{1002, 2, 95}}) {
+        TTxtSITeilnSatz rec(-1, 1, 0, 9 * Hour, false);
+        TControlCard control;
+        control.Valid = true;
+        control.CardKind = 6;
+        control.CardNumber = chip;
+        control.FinishRecord = {2, 1, 9 * Hour + finish * Minute};
+        ASSERT_TRUE(rec.FillFromControlCard(control));
+        rec.CardStartNo = 101;
+        rec.LogByte = std::uint8_t(leg);
+        ASSERT_TRUE(AppendChipLog(file, rec));
+    }
+    w.ChooseLogFile = [&](QString &chosen) {
+        chosen = file;
+        return true;
+    };
+    QAction *enter = nullptr;
+    for (QAction *a : w.miLogDatei->actions())
+        if (a->objectName() == QLatin1String("miLogEintragen"))
+            enter = a;
+    ASSERT_NE(enter, nullptr);
+    {
+        OtherDesk other(desk.folder.path(), "read");
+        desk.messages.answer(mrYes, QStringLiteral("Log-Datei werden evtl."));
+        desk.messages.answer(mrOk, QStringLiteral("gesperrt"));
+        enter->trigger();
+        EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+        ASSERT_TRUE(w.IsReportMode());
+        const QString text = RowsText(*w.ChildDBReport);
+        EXPECT_EQ(text.count(QStringLiteral("nicht gespeichert")), 2) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("neu eingetragen"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Speichern fehlgeschlagen"))) << text.toStdString();
+        EXPECT_EQ(desk.cards(1001) + desk.cards(1002), 0);
+        EXPECT_FALSE(desk.value("Teiln", 1, "Ziel1").toInt() == 60 * Minute);
+    }
+    w.miReportEndeClick();
+    desk.messages.answer(mrYes, QStringLiteral("Log-Datei werden evtl."));
+    desk.messages.answer(mrOk, QStringLiteral("Fehlstempeln"));
+    enter->trigger();
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    const QString text = RowsText(*w.ChildDBReport);
+    EXPECT_EQ(text.count(QStringLiteral("neu eingetragen")), 2) << text.toStdString();
+    EXPECT_EQ(desk.cards(1001) + desk.cards(1002), 2);
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel2").toInt(), 95 * Minute);
+    w.miReportEndeClick();
+}
+
+} // namespace
+} // namespace rdesk::test
