@@ -366,10 +366,12 @@ QString ReadRecordField(const QString &line, int &pos, int mode, QChar delimiter
 
 QString NowText()
 {
+    // The weekday is a word of the program's language; date and time are
+    // written as the system writes them.
     const QLocale locale;
-    const QString format = QStringLiteral("ddd ") + ShortDateFormat()
-                           + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
-    return locale.toString(Clock::instance().now(), format);
+    const QDateTime now = Clock::instance().now();
+    return ProgramLocale().toString(now.date(), QStringLiteral("ddd")) + QLatin1Char(' ')
+           + locale.toString(now, ShortDateFormat() + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat));
 }
 
 QString TempFileName()

@@ -122,7 +122,8 @@ QString ReadCsvField(int &pos, const QString &line, QChar separator, QChar delim
 QString ReadRecordField(const QString &line, int &pos, int mode, QChar delimiter, QChar separator,
                         int width);
 
-// Weekday abbreviation, short date and short time of now, in the locale.
+// Now as report heads show it: the weekday abbreviated in the program's
+// language (ProgramLocale), the short date and the short time of the system.
 QString NowText();
 // "TEMP" followed by the number of whole seconds since midnight.
 QString TempFileName();

@@ -155,15 +155,17 @@ TEST(Allgemein, NowTextAndTempFileNameFollowTheClock)
     FixedClock clock(QDateTime(QDate(2024, 5, 11), QTime(9, 5, 7)));
     ScopedClock scoped(&clock);
     EXPECT_EQ(TempFileName(), "TEMP32707");
-    // The date is written with digits in every locale (a locale without a
-    // numeric short date gets dd.MM.yyyy).
+    // The weekday is a word of the program's language (German, its own
+    // texts, whatever the system's locale); the date is written with digits
+    // in every locale (a locale without a numeric short date gets
+    // dd.MM.yyyy) and the time as the system writes it.
     const QLocale previous;
     QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(NowText(), "Sat 11.05.2024 09:05:07");
+    EXPECT_EQ(NowText(), "Sa. 11.05.2024 09:05:07");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(NowText(), "Sa. 11.05.2024 09:05");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(NowText(), "Sat 5/11/2024 9:05 AM");
+    EXPECT_EQ(NowText(), "Sa. 5/11/2024 9:05 AM");
     QLocale::setDefault(previous);
 }
 
