@@ -186,6 +186,17 @@ TEST_F(ErgTextExport, ADatabaseErrorNamesTheTableInsteadOfTheDrive)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// Letters Windows-1252 cannot hold become "?" in the file, and one warning
+// names the lines, the words and the letters.
+TEST_F(ErgTextExport, LettersTheFileCannotHoldAreNamedInOneWarning)
+{
+    auto ctx = context(31, ifCSV);
+    messages.answer(mrOk, QStringLiteral("Zeile 3: Łódź, Wałęsa (Ł ź ł ę)"));
+    const QByteArray bytes = write(*ctx, rows({{1, 1, 2}, {3, 2, 2}}), QStringLiteral("polish.csv"));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_TRUE(bytes.contains("\"?\xF3" "d?\";") && bytes.contains("\"Wa??sa\";")) << bytes.toStdString();
+}
+
 // Reads delimited files back with Python's csv module, the reader most
 // programs that take such files use: for each file (with its delimiter) its
 // rows of fields. One process reads them all.
