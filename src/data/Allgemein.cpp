@@ -169,6 +169,99 @@ void ReportUnmappableCharacters(const QString &fileName, qsizetype count)
               + QLatin1Char(' ') + QDir::toNativeSeparators(fileName));
 }
 
+namespace {
+
+// At most this many lines are named; the rest are counted.
+constexpr int kNamedUnmappableLines = 10;
+
+// Whether `c` belongs to a word: letters, marks, digits and characters the
+// code page lacks (a surrogate half counts as one of them).
+bool isWordPart(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c.isSurrogate() || !isWin1252(QString(c));
+}
+
+} // namespace
+
+void TUnmappableLines::Add(const QString &text)
+{
+    if (!text.contains(u'\r') && !text.contains(u'\n')) {
+        addLine(text);
+        return;
+    }
+    QString normal = text;
+    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normal.replace(u'\r', u'\n');
+    if (normal.endsWith(u'\n'))
+        normal.chop(1);   // the end of the text's last line
+    for (const QString &line : normal.split(u'\n'))
+        addLine(line);
+}
+
+void TUnmappableLines::addLine(const QString &line)
+{
+    const int number = m_next++;
+    if (isWin1252(line))
+        return;
+    Line found;
+    found.number = number;
+    qsizetype wordEnd = -1;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const qsizetype width = line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString character = line.mid(i, width);
+        if (isWin1252(character)) {
+            i += width - 1;
+            continue;
+        }
+        if (!found.characters.contains(character))
+            found.characters << character;
+        if (i >= wordEnd) {
+            qsizetype begin = i;
+            while (begin > 0 && isWordPart(line[begin - 1]))
+                --begin;
+            wordEnd = i + width;
+            while (wordEnd < line.size() && isWordPart(line[wordEnd]))
+                ++wordEnd;
+            const QString word = line.mid(begin, wordEnd - begin);
+            if (!found.words.contains(word))
+                found.words << word;
+        }
+        i += width - 1;
+    }
+    m_lines << found;
+}
+
+QString TUnmappableLines::Text(const QString &fileName) const
+{
+    QString text = Translate(QStringLiteral("Einige Zeichen koennen in dieser Datei nicht gespeichert werden und wurden ersetzt:"))
+                   + QLatin1Char(' ') + QDir::toNativeSeparators(fileName);
+    const QString lineWord = Translate(QStringLiteral("Zeile"));
+    for (qsizetype i = 0; i < m_lines.size() && i < kNamedUnmappableLines; ++i) {
+        const Line &l = m_lines[i];
+        text += QStringLiteral("\\\\n") + lineWord + QLatin1Char(' ') + QString::number(l.number) + QStringLiteral(": ")
+                + l.words.join(QStringLiteral(", ")) + QStringLiteral(" (") + l.characters.join(QLatin1Char(' '))
+                + QLatin1Char(')');
+    }
+    if (m_lines.size() > kNamedUnmappableLines)
+        text += QStringLiteral("\\\\n") + Translate(QStringLiteral("weitere Zeilen:")) + QLatin1Char(' ')
+                + QString::number(m_lines.size() - kNamedUnmappableLines);
+    return text;
+}
+
+void TUnmappableLines::Show(const QString &fileName) const
+{
+    if (!IsEmpty())
+        ShowError(Text(fileName));
+}
+
+void ReportUnmappableLines(const QString &fileName, const QStringList &lines)
+{
+    TUnmappableLines found;
+    for (const QString &line : lines)
+        found.Add(line);
+    found.Show(fileName);
+}
+
 // ---- Cursor and placement -------------------------------------------------
 
 // The cursor helpers need a GUI application; a console process (the
@@ -366,10 +459,12 @@ QString ReadRecordField(const QString &line, int &pos, int mode, QChar delimiter
 
 QString NowText()
 {
+    // The weekday is a word of the program's language; date and time are
+    // written as the system writes them.
     const QLocale locale;
-    const QString format = QStringLiteral("ddd ") + ShortDateFormat()
-                           + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
-    return locale.toString(Clock::instance().now(), format);
+    const QDateTime now = Clock::instance().now();
+    return ProgramLocale().toString(now.date(), QStringLiteral("ddd")) + QLatin1Char(' ')
+           + locale.toString(now, ShortDateFormat() + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat));
 }
 
 QString TempFileName()

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -44,6 +45,39 @@ QString FileWriteErrorText(const QString &fileName);
 // Tells the user that characters the file's 8-bit code page cannot hold were
 // written as substitutes (nothing is shown when `count` is 0).
 void ReportUnmappableCharacters(const QString &fileName, qsizetype count);
+
+// The lines of a Windows-1252 file being written that hold characters the
+// code page cannot hold (each written as "?"). A writer passes every line it
+// writes, in order, and afterwards shows one warning that names the file,
+// each such line (its number, the words with the characters) and the
+// characters; nothing is shown when every character fits.
+class TUnmappableLines
+{
+public:
+    // The next line(s) of the file: a text with line breaks counts as so
+    // many lines; a line break at its end only ends its last line.
+    void Add(const QString &text);
+    bool IsEmpty() const { return m_lines.isEmpty(); }
+    // The warning's text (untranslated parts are names and characters).
+    QString Text(const QString &fileName) const;
+    // Shows the warning (ShowError); nothing when empty.
+    void Show(const QString &fileName) const;
+
+private:
+    void addLine(const QString &line);
+
+    struct Line
+    {
+        int number = 0;
+        QStringList words;     // the words holding the characters, as in the record
+        QStringList characters; // each character once
+    };
+    QList<Line> m_lines;
+    int m_next = 1;
+};
+
+// The warning of TUnmappableLines for the lines of a file written whole.
+void ReportUnmappableLines(const QString &fileName, const QStringList &lines);
 
 // ---- Cursor and placement -------------------------------------------------
 // Sets the application cursor to the hourglass / back to the default.
@@ -122,7 +156,8 @@ QString ReadCsvField(int &pos, const QString &line, QChar separator, QChar delim
 QString ReadRecordField(const QString &line, int &pos, int mode, QChar delimiter, QChar separator,
                         int width);
 
-// Weekday abbreviation, short date and short time of now, in the locale.
+// Now as report heads show it: the weekday abbreviated in the program's
+// language (ProgramLocale), the short date and the short time of the system.
 QString NowText();
 // "TEMP" followed by the number of whole seconds since midnight.
 QString TempFileName();

@@ -280,6 +280,16 @@ TMLTranslator *GlobalTranslator()
     return g_translator;
 }
 
+QLocale ProgramLocale()
+{
+    if (!g_translator || isGermanLanguage(g_translator->LanguageNames, g_translator->Language))
+        return QLocale(QLocale::German, QLocale::Germany);
+    const QString name = g_translator->LanguageNames.value(g_translator->Language - 1);
+    if (name.startsWith(QStringLiteral("English"), Qt::CaseInsensitive))
+        return QLocale(QLocale::English, QLocale::UnitedKingdom);
+    return QLocale();
+}
+
 QString Translate(const QString &key)
 {
     return g_translator ? g_translator->Translate(key) : key;

@@ -18,6 +18,7 @@
 #include "platform/IniFile.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -159,5 +160,11 @@ private:
 
 // The global translator (the first one created); nullptr when there is none.
 TMLTranslator *GlobalTranslator();
+
+// The locale of the program's language, for the names of weekdays and months
+// in what the program writes: German for the program's own texts (no global
+// translator, language 1) and a German column, English for an English
+// column, the system's for any other language.
+QLocale ProgramLocale();
 
 } // namespace rdesk

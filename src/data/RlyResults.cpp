@@ -116,7 +116,10 @@ int TRlyZeitSortList::Add(std::int32_t idNr, std::int32_t time, std::int32_t gro
 TRlyZeitSort PlacingEntry(std::int32_t idNr, bool outOfCompetition, const TeamResult &result,
                           bool emergencyLast)
 {
-    if (outOfCompetition || result.status != 0)
+    // A team without a result yet goes behind every group: otherwise it
+    // would stand between the regular and the emergency-start teams and take
+    // the places of the latter.
+    if (outOfCompetition || result.status != 0 || result.time >= MaxTime)
         return {idNr, NoPlaceTime, GroupNoPlace};
     if (result.emergencyStart && emergencyLast)
         return {idNr, result.time, GroupEmergencyLast};

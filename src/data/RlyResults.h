@@ -95,9 +95,10 @@ public:
 };
 
 // The placing entry of a team: no place (NoPlaceTime, GroupNoPlace) when it
-// runs out of competition or has a run status; an emergency-start team goes
-// into GroupEmergencyLast when `emergencyLast`; every other team into
-// GroupRegular with its time.
+// runs out of competition, has a run status or has no time yet (MaxTime or
+// more); an emergency-start team goes into GroupEmergencyLast when
+// `emergencyLast`, so that its place follows those of the regular teams;
+// every other team into GroupRegular with its time.
 TRlyZeitSort PlacingEntry(std::int32_t idNr, bool outOfCompetition, const TeamResult &result,
                           bool emergencyLast);
 

@@ -28,6 +28,28 @@ TInterfaceOptions InterfaceOptions(const TUrAppCfg &cfg, int format, const QStri
     return options;
 }
 
+namespace {
+
+// A value as one field of a delimited line: enclosed in the text delimiter
+// (with every delimiter inside doubled) when `always` or when it holds the
+// separator, the delimiter or a line break, which a reader would otherwise
+// take for the end of the field (a time with tenths and "," as separator, a
+// time and ":" as the own separator, a title with a blank and " " as
+// separator). Without a text delimiter the value stays as it is.
+QString delimitedField(const QString &value, QChar separator, const QString &delimiter, bool always)
+{
+    if (delimiter.isEmpty())
+        return value;
+    if (!always && !value.contains(separator) && !value.contains(delimiter) && !value.contains(u'\r')
+        && !value.contains(u'\n'))
+        return value;
+    QString v = value;
+    v.replace(delimiter, delimiter + delimiter);
+    return delimiter + v + delimiter;
+}
+
+} // namespace
+
 TInterfaceLine::TInterfaceLine(const TInterfaceOptions &options)
     : m_ssd(options.IsSsd()), m_separator(options.Separator), m_delimiter(options.TextDelimiter)
 {
@@ -39,19 +61,17 @@ void TInterfaceLine::Bare(const QString &value, int width, TColAlign align)
         m_line += PadString(value, width, align == TColAlign::Right ? 2 : 0);
         return;
     }
-    m_line += value;
+    m_line += delimitedField(value, m_separator, m_delimiter, false);
     m_line += m_separator;
 }
 
 void TInterfaceLine::Quoted(const QString &value, int width, TColAlign align)
 {
-    if (m_ssd || m_delimiter.isEmpty()) {
+    if (m_ssd) {
         Bare(value, width, align);
         return;
     }
-    QString v = value;
-    v.replace(m_delimiter, m_delimiter + m_delimiter);
-    m_line += m_delimiter + v + m_delimiter;
+    m_line += delimitedField(value, m_separator, m_delimiter, true);
     m_line += m_separator;
 }
 
@@ -82,7 +102,11 @@ void TInterfaceLine::Text(const db::Field &field, int width)
 
 QString JoinTitles(const TInterfaceOptions &options, const QStringList &titles)
 {
-    return titles.join(options.Separator);
+    QStringList fields;
+    fields.reserve(titles.size());
+    for (const QString &title : titles)
+        fields << delimitedField(title, options.Separator, options.TextDelimiter, false);
+    return fields.join(options.Separator);
 }
 
 QString JoinTranslatedTitles(const TInterfaceOptions &options, const QStringList &keys)

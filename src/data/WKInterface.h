@@ -4,15 +4,18 @@
 //
 // Two line kinds share the column rules:
 // - CSV: every column is followed by the separator (the last one too); text
-//   columns are wrapped in the text delimiter. A delimiter inside a value is
-//   doubled, so that a reader (ReadCsvField) takes it back as one character;
-//   other values are written unchanged.
+//   columns are wrapped in the text delimiter, and so is any other value that
+//   holds the separator, the text delimiter or a line break (a time with
+//   tenths and "," as separator). A delimiter inside a value is doubled, so
+//   that a reader (ReadCsvField, any CSV reader) takes it back as one
+//   character; other values are written unchanged.
 // - SSD: every column is padded or cut to its width (PadString): numbers
 //   right-aligned (a longer value keeps its right-most characters), texts
 //   left-aligned (a longer value keeps its left-most characters); no
 //   separators.
 // Format lines (the first line of a file) join the column titles with the
-// separator, without one at the end, in both kinds.
+// separator, without one at the end, in both kinds; a title that holds the
+// separator is wrapped in the text delimiter.
 //
 // The record operations of the event database object (TNavWKDaten,
 // TRlyWKDaten) write the lines with TInterfaceLine; with the third kind, IOF
@@ -48,6 +51,11 @@ struct TInterfaceOptions
     QString TextDelimiter = QStringLiteral("\"");
     bool ExcelTimes = false; // times with leading zeros
     QString XmlList;         // "EntryList", "StartList", "ResultList"
+    // A result list of the standing after this many legs: the team records
+    // give the team's time, status and finish after these legs (and the IOF
+    // XML result only its runners up to there), so that they match the
+    // standing's place. 0 (or more than the category's legs): the whole race.
+    int StandingLegs = 0;
 
     bool IsXml() const { return Format == ifXML; }
     bool IsSsd() const { return Format == ifSSD; }

@@ -4,6 +4,7 @@
 #include "data/AppCfgAllg.h"
 #include "data/Lookups.h"
 #include "data/PmMLComp.h"
+#include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
 #include "data/RptFormat.h"
 #include "data/WKInterface.h"
@@ -89,7 +90,8 @@ QString TRlyWKDaten::WriteTeilnRecord(const TInterfaceOptions &options, TWKZeitT
     timeColumn(options, line, LegStartTime(1, teiln, kat), format);
     bool emergency = false;
     int status = 0;
-    timeColumn(options, line, ComputeTeamResult(10, teiln, kat, emergency, status), format);
+    const int legs = options.StandingLegs > 0 ? options.StandingLegs : MaxLegs;
+    timeColumn(options, line, ComputeTeamResult(legs, teiln, kat, emergency, status), format);
     statusColumn(line, status);
     line.Int(fld(teiln, "ClubNr"), 5);
     clubColumns(line, teiln, club);

@@ -2,6 +2,7 @@
 
 #include "data/AppCfgAllg.h"
 #include "data/Lookups.h"
+#include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
 #include "data/RptFormat.h"
 #include "data/WKCfg.h"
@@ -234,17 +235,21 @@ QString resultFragment(const TInterfaceOptions &options, TRlyWKDaten &daten, int
         x += XmlCountryId(nat);
     x += element(QStringLiteral("StartNumber"), FieldIntToRptStr(teiln.FieldByName(QStringLiteral("StartNr")), false));
     x += clockElement(QStringLiteral("StartTime"), clockText(daten.LegStartTime(1, teiln, kat)));
-    const int legs = onTeamCategory(teiln, kat) ? kat.FieldByName(QStringLiteral("AnzL")).AsInteger() : 0;
+    const int anzL = onTeamCategory(teiln, kat) ? kat.FieldByName(QStringLiteral("AnzL")).AsInteger() : 0;
+    const int legs = options.StandingLegs > 0 && options.StandingLegs < anzL ? options.StandingLegs : anzL;
     x += clockElement(QStringLiteral("FinishTime"), clockText(finishOf(teiln, legs)));
     bool emergency = false;
     int status = 0;
-    const QString teamTime = timeText(options, daten.ComputeTeamResult(10, teiln, kat, emergency, status), hourFormat);
+    const QString teamTime =
+        timeText(options, daten.ComputeTeamResult(legs > 0 ? legs : MaxLegs, teiln, kat, emergency, status), hourFormat);
     x += element(QStringLiteral("Time"), teamTime);
     x += element(QStringLiteral("ResultPosition"), XmlPlacePlaceholder);
     x += XmlEmptyElementAttr(QStringLiteral("TeamStatus"), QStringLiteral("value"), XmlStatusWord(status, teamTime))
         + CrLf;
     ForEachTeamRunner(teiln, teilnSt, [&] {
         const int leg = teilnSt.FieldByName(QStringLiteral("LNr")).AsInteger();
+        if (legs > 0 && leg > legs)
+            return;   // not part of the standing
         x += open(QStringLiteral("PersonResult")) + personBlock(teilnSt, nullptr);
         x += open(QStringLiteral("Result")) + cardBlock(teilnSt);
         x += clockElement(QStringLiteral("StartTime"), clockText(daten.LegStartTime(leg, teiln, kat)));

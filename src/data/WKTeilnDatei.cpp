@@ -126,6 +126,7 @@ bool TEventExport::Write(const QString &fileName, const TInterfaceOptions &optio
         ShowError(Translate(kCannotOpen) + u' ' + fileName);
         return false;
     }
+    ReportUnmappableLines(fileName, lines);
     return true;
 }
 

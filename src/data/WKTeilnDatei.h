@@ -43,7 +43,8 @@ public:
     // The file is written under a temporary name and renamed over `fileName`
     // only when complete. A file that cannot be written: "Datei konnte nicht
     // geoeffnet werden:" and the name, false; an older file of that name
-    // stays as it was.
+    // stays as it was. Characters Windows-1252 cannot hold are written as "?"
+    // with one warning that names them and their lines.
     bool Write(const QString &fileName, const TInterfaceOptions &options, TWKZeitTyp format, IProgressBox *box);
     void Close();
 

@@ -40,6 +40,8 @@ TInterfaceFileOut::~TInterfaceFileOut() = default;
 
 void TInterfaceFileOut::write(const QString &text)
 {
+    if (m_kind != 2)
+        m_unmappable.Add(text);
     const QByteArray bytes = m_kind == 2 ? latin1(text) : encodeWin1252(text);
     if (m_file->write(bytes) != bytes.size())
         throw EUserError(FileWriteErrorText(m_fileName));
@@ -70,6 +72,7 @@ void TInterfaceFileOut::Finish()
         write(XmlDocEnd(m_xmlRoot) + kCrLf);
     if (!m_file->commit())
         throw EUserError(FileWriteErrorText(m_fileName));
+    m_unmappable.Show(m_fileName);
 }
 
 } // namespace rdesk

@@ -7,9 +7,13 @@
 // declares (other characters as character references).
 //
 // The file is built in a temporary file and renamed over the target by
-// Finish, so a failed run leaves the earlier file as it was. Failures throw
+// Finish, so a failed run leaves the earlier file as it was. Characters that
+// Windows-1252 cannot hold are written as "?", and Finish then shows one
+// warning naming the lines and characters (TUnmappableLines). Failures throw
 // EUserError with the message: "Datei konnte nicht geoeffnet werden:" and the
 // name when the file cannot be created, else the write error.
+
+#include "data/Allgemein.h"
 
 #include <QString>
 
@@ -47,6 +51,7 @@ private:
     QString m_xmlRoot;
     std::unique_ptr<QSaveFile> m_file;
     int m_records = 0;
+    TUnmappableLines m_unmappable;
 };
 
 } // namespace rdesk

@@ -155,15 +155,17 @@ TEST(Allgemein, NowTextAndTempFileNameFollowTheClock)
     FixedClock clock(QDateTime(QDate(2024, 5, 11), QTime(9, 5, 7)));
     ScopedClock scoped(&clock);
     EXPECT_EQ(TempFileName(), "TEMP32707");
-    // The date is written with digits in every locale (a locale without a
-    // numeric short date gets dd.MM.yyyy).
+    // The weekday is a word of the program's language (German, its own
+    // texts, whatever the system's locale); the date is written with digits
+    // in every locale (a locale without a numeric short date gets
+    // dd.MM.yyyy) and the time as the system writes it.
     const QLocale previous;
     QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(NowText(), "Sat 11.05.2024 09:05:07");
+    EXPECT_EQ(NowText(), "Sa. 11.05.2024 09:05:07");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(NowText(), "Sa. 11.05.2024 09:05");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(NowText(), "Sat 5/11/2024 9:05 AM");
+    EXPECT_EQ(NowText(), "Sa. 5/11/2024 9:05 AM");
     QLocale::setDefault(previous);
 }
 
@@ -377,4 +379,37 @@ TEST(Allgemein, ZeitSortListOrdersBySecondThenFirst)
     EXPECT_EQ(order, (QList<QPair<int, int>>{{1, 100}, {2, 100}, {9, 100}, {9, 100}, {5, 300}}));
     EXPECT_EQ(list.Find(TZeitSort{9, 100}), list[2]);
     EXPECT_EQ(list.Find(TZeitSort{3, 100}), nullptr);
+}
+
+// The one warning of an 8-bit writer about characters Windows-1252 cannot
+// hold: each such line by its number, with its words and characters; lines
+// that fit are not named; beyond ten lines the rest are counted.
+TEST(Allgemein, UnmappableCharactersAreNamedByLineWordAndCharacter)
+{
+    TUnmappableLines found;
+    found.Add(QStringLiteral("Nr;Name;Ort"));
+    found.Add(QStringLiteral("1;\"Łukasz Müller\";\"Łódź\"\r\n2;\"Jiří\";\"Brno \U0001F600\"\r\n"));
+    found.Add(QStringLiteral("3;\"Zoë\";\"Weiß\""));
+    EXPECT_EQ(found.Text(QStringLiteral("/tmp/teams.csv")),
+              QStringLiteral("Einige Zeichen koennen in dieser Datei nicht gespeichert werden und wurden ersetzt: "
+                             "/tmp/teams.csv"
+                             "\\\\nZeile 2: Łukasz, Łódź (Ł ź)"
+                             "\\\\nZeile 3: Jiří, \U0001F600 (ř \U0001F600)"));
+    test::ScriptedMessageService msgs;
+    msgs.answer(mrOk, QStringLiteral("Zeile 2: Łukasz, Łódź (Ł ź)"));
+    found.Show(QStringLiteral("/tmp/teams.csv"));
+    EXPECT_EQ(msgs.shown().size(), 1);
+
+    TUnmappableLines many;
+    for (int i = 1; i <= 13; ++i)
+        many.Add(QStringLiteral("Jiří %1").arg(i));
+    const QString text = many.Text(QStringLiteral("x"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Zeile 10: Jiří (ř)")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Zeile 11")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\\\\nweitere Zeilen: 3")));
+
+    TUnmappableLines none;
+    none.Add(QStringLiteral("Müller;Weiß;Zoë;€"));
+    EXPECT_TRUE(none.IsEmpty());
+    none.Show(QStringLiteral("x"));   // shows nothing: no answer is queued
 }

@@ -259,11 +259,13 @@ TEST(PlaceCategory, EmergencyStartTeamsLastOrAmongTheOthers)
     }
 }
 
-TEST(PlaceCategory, EmergencyLastAfterARegularTeamWithoutTimeGetsNoPlace)
+// A team still out blocks nobody: the emergency-start teams go on counting
+// after the regular teams that have a time.
+TEST(PlaceCategory, EmergencyLastAfterARegularTeamWithoutTimeContinueTheNumbering)
 {
     const CategoryStart cat = category(2, 1000, 5000);
     const std::vector<PlacingTeam> teams = {team(1, relay({1500, 2000})), team(2, relay({1500, NoTime})),
                                             emergency(3, 1500)};
     const auto places = PlaceCategory(teams, cat, true);
-    EXPECT_EQ(placesById(places, {1, 2, 3}), (std::vector<int>{1, -1, -1}));
+    EXPECT_EQ(placesById(places, {1, 2, 3}), (std::vector<int>{1, -1, 2}));
 }

@@ -354,6 +354,25 @@ TEST_F(TranslatorTest, ShippedTableShowsGermanAtTheDefaultLanguage)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }
 
+// Weekdays in what the program writes (report heads) follow its language,
+// not the system's locale.
+TEST_F(TranslatorTest, TheProgramsLocaleIsThatOfItsLanguage)
+{
+    QFile shipped(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << "resources/rdesk3.MLF is missing";
+    dir.write(QStringLiteral("rdesk3.MLF"), shipped.readAll());
+    const QLocale previous;
+    QLocale::setDefault(QLocale::c());
+    const QDate tuesday(2026, 12, 15);
+    EXPECT_EQ(ProgramLocale().toString(tuesday, "ddd"), "Di.");   // the program's own texts
+    TMLTranslator translator;
+    for (const auto &[language, weekday] : {std::pair{3, "Di."}, std::pair{1, "Di."}, std::pair{2, "Tue"}}) {
+        translator.SetLanguage(language);
+        EXPECT_EQ(ProgramLocale().toString(tuesday, "ddd"), QString::fromLatin1(weekday)) << language;
+    }
+    QLocale::setDefault(previous);
+}
+
 // A program pointed at another folder, or installed in a read-only one, still
 // finds the table beside its program file; a table in the program folder wins.
 TEST_F(TranslatorTest, TableBesideTheProgramFileIsFoundWhenTheProgramFolderHasNone)

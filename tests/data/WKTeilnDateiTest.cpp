@@ -272,6 +272,22 @@ TEST_F(WKTeilnDatei, ExportOfAnEmptyEventAndAFileThatCannotBeWritten)
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
+// A name Windows-1252 cannot hold is written with "?" and said once: the
+// warning names the team's line, the name and the letters.
+TEST_F(WKTeilnDatei, LettersTheFileCannotHoldAreNamedInOneWarning)
+{
+    fillEvent();
+    addRow(eventFolder(1), QStringLiteral("TeilnSt"),
+           {{"IdNr", 50}, {"StIdNr", 3}, {"LNr", 2}, {"Name", QStringLiteral("Dvořák")},
+            {"Vorname", QStringLiteral("Łukasz")}});
+    messages.answer(mrOk, QStringLiteral("Zeile 4: Dvořák, Łukasz (ř Ł)"));
+    QStringList lines;
+    ASSERT_TRUE(readTextLines(exportTo(1, QStringLiteral("names.csv"), 0), lines));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[3].contains(QStringLiteral("\"Dvo?\u00E1k\";\"?ukasz\""))) << lines[3].toStdString();
+}
+
 } // namespace
 // The run is one transaction: a file of refused lines with "delete and
 // recreate" keeps every old team; an import killed in the middle (kill -9 of

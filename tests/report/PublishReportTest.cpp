@@ -255,6 +255,22 @@ TEST_F(DialogTest, InterfaceFilesOfAnEmptyReportHoldTheirFrame)
     csv.Finish();
     EXPECT_EQ(readAll(dir.file("teams.csv")), QByteArray("Name;\r\n\"M\xFCller\";\r\n\r\n"));
 
+    // Letters Windows-1252 cannot hold are written as "?", and one warning
+    // names their lines and the letters; XML writes them as references.
+    messages.answer(mrOk, QStringLiteral("Zeile 3: Jiří (ř)"));
+    TInterfaceFileOut czech(dir.file("czech.csv"), 0);
+    czech.Begin(QStringLiteral("Name;"));
+    czech.WriteRecord(QStringLiteral("\"Anna\";"));
+    czech.WriteRecord(QStringLiteral("\"Jiří\";"));
+    czech.Finish();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(readAll(dir.file("czech.csv")), QByteArray("Name;\r\n\"Anna\";\r\n\"Ji?\xED\";\r\n"));
+    TInterfaceFileOut xml(dir.file("czech.xml"), 2, QStringLiteral("ResultList"));
+    xml.Begin(QString());
+    xml.WriteRecord(QStringLiteral("<Family>Jiří</Family>"));
+    xml.Finish();
+    EXPECT_TRUE(readAll(dir.file("czech.xml")).contains("<Family>Ji&#345;\xED</Family>"));
+
     dir.write("block", "file");
     try {
         TInterfaceFileOut bad(dir.file("block/x.csv"), 0);

@@ -97,7 +97,10 @@ bool WriteCourseFile(const QString &fileName, const TInterfaceOptions &options, 
     QStringList lines = CourseFileFormatLines(options).split(QStringLiteral("\r\n"));
     for (int nr : bahnNrs)
         lines += CourseFileBlock(options, nr, bahnen, bahnTeil).split(QStringLiteral("\r\n"));
-    return writeTextLines(fileName, lines);
+    if (!writeTextLines(fileName, lines))
+        return false;
+    ReportUnmappableLines(fileName, lines);
+    return true;
 }
 
 TCourseFileFormat CourseFileFormatOf(const TInterfaceOptions &options)

@@ -46,7 +46,9 @@ bool ParseCourseKm(const QString &text, double &km);
 QString CourseFileBlock(const TInterfaceOptions &options, int bahnNr, db::Table &bahnen, db::Table &bahnTeil);
 
 // Writes the whole file (format lines and the blocks of `bahnNrs` in this
-// order) in Windows-1252. False when it cannot be written.
+// order) in Windows-1252. False when it cannot be written; characters the
+// code page cannot hold are written as "?" with one warning that names them
+// and their lines.
 bool WriteCourseFile(const QString &fileName, const TInterfaceOptions &options, const QList<int> &bahnNrs,
                      db::Table &bahnen, db::Table &bahnTeil);
 

@@ -129,6 +129,9 @@ TSIExportResult WriteSIManagerExport(TRlyWKDaten &daten, const QString &fileName
         }
     }
     result.Written = writeTextLines(fileName, lines);
+    if (result.Written)
+        for (const QString &l : lines)
+            result.Unmappable.Add(l);
     return result;
 }
 
@@ -143,6 +146,7 @@ TSIExportResult ExportSIManager(TRlyWKDaten &daten, const QString &fileName, con
     if (!result.Refused.isEmpty())
         ShowError(Translate(QStringLiteral("Diese Bahnen wurden nicht exportiert:")) + QStringLiteral("\\n")
                   + result.Refused.join(QStringLiteral("\\n")));
+    result.Unmappable.Show(fileName);
     return result;
 }
 

@@ -7,6 +7,7 @@
 // (course numbers from 100 on, or 0 and below) or whose numbers would repeat
 // (more than 1000 combinations) is not exported; the other courses are.
 
+#include "data/Allgemein.h"
 #include "data/WKInterface.h"
 
 #include <QList>
@@ -38,6 +39,7 @@ struct TSIExportResult
     bool Written = false;
     int Lines = 0;          // combination lines
     QStringList Refused;    // one text per course not exported
+    TUnmappableLines Unmappable;   // characters written as "?", by line
 };
 
 // Writes the file `fileName` (options: SSD or CSV with their separators) for
@@ -47,7 +49,7 @@ TSIExportResult WriteSIManagerExport(TRlyWKDaten &daten, const QString &fileName
                                      const QList<int> &bahnNrs, db::Table &bahnen, db::Table &bahnTeil);
 
 // WriteSIManagerExport, then the messages: the file that cannot be written,
-// or the courses not exported.
+// or the courses not exported, and the characters written as "?".
 TSIExportResult ExportSIManager(TRlyWKDaten &daten, const QString &fileName, const TInterfaceOptions &options,
                                 const QList<int> &bahnNrs, db::Table &bahnen, db::Table &bahnTeil);
 

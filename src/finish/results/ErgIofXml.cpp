@@ -87,7 +87,7 @@ void WriteErgResultListBody(TErgExportContext &ctx, const std::vector<TErgMemRow
             open = true;
             current = group.key;
         }
-        write(InterfaceErgLine(ctx, row.IdNr, row.Platz));
+        write(InterfaceErgLine(ctx, row.IdNr, row.Platz, row.LNr));
     }
     if (open)
         write(XmlCloseTag(ClassResult));

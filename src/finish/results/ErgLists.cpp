@@ -436,7 +436,10 @@ void ReportSieger(const TErgListTables &t, const TErgListOptions &o, const std::
             int status = 0;
             const WKZeit time = t.daten.ComputeTeamResult(legs, t.teiln, t.kat, emergency, status);
             const std::int32_t key = SortKey(time, status);
-            if (key != NoTime && status == 0)
+            // A team out of competition is never a category's winner, nor is
+            // it counted among the ranked teams.
+            const bool outOfCompetition = t.teiln.FieldByName(QStringLiteral("AKKen")).AsBoolean();
+            if (key != NoTime && status == 0 && !outOfCompetition)
                 list.Add(t.teiln.FieldByName(IdNrField).AsInteger(), key, GroupRegular);
         }
         if (list.Count() == 0)

@@ -115,7 +115,9 @@ void ReportPresse(const TErgListTables &t, const TErgListOptions &o, const std::
 // As the press list, for the clubs of the marked nations (mode 37).
 void ReportPresseNationen(const TErgListTables &t, const TErgListOptions &o, const QStringList &nations,
                           IErgTeamListOutput &out);
-// The winners of each marked category, every team tied for the win (mode 8).
+// The winners of each marked category, every team tied for the win (mode 8):
+// the best of the teams in competition with a time and without a status; the
+// first winner's row shows how many such teams there are.
 void ReportSieger(const TErgListTables &t, const TErgListOptions &o, const std::vector<int> &katNrs,
                   IErgTeamListOutput &out);
 

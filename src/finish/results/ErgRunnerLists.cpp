@@ -339,7 +339,9 @@ void ReportBahnen(const TErgRowListTables &tables, const std::vector<int> &cours
         for (const TErgListPlace &p : WalkPlaces(selection.list, options.walk)) {
             if (p.blankBefore)
                 out.AddBlankRow();
-            out.ReportMemRow(p.IdNr, p.place, -1, p.behind);
+            // A provisional standing records its legs: labels and interface
+            // files then give the time and status that belong to its place.
+            out.ReportMemRow(p.IdNr, p.place, official ? -1 : legs, p.behind);
             const QString row = out.ErgZeile(p.IdNr, p.place, legs, 1);
             if (official) {
                 const std::vector<TErgRunnerRef> runners = RunnersOf(tables.teilnSt, p.IdNr);

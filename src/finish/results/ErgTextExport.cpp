@@ -257,16 +257,19 @@ QString ErgInterfaceDataLine(TErgExportContext &ctx, const TErgMemRow &row)
 {
     if (ErgIsRunnerMode(ctx.reportMode))
         return InterfaceErgStempelLine(ctx, row.IdNr, row.Platz, row.LNr);
-    return InterfaceErgLine(ctx, row.IdNr, row.Platz);
+    return InterfaceErgLine(ctx, row.IdNr, row.Platz, row.LNr);
 }
 
-QString InterfaceErgLine(TErgExportContext &ctx, std::int32_t teamId, int place)
+QString InterfaceErgLine(TErgExportContext &ctx, std::int32_t teamId, int place, int legs)
 {
     try {
         PrepareErgExportTables(ctx);
         if (!ctx.teiln.Locate(QStringLiteral("IdNr"), teamId))
             return MissingText;
-        QString line = ctx.daten.WriteTeilnRecord(ctx.options, TWKZeitTyp(ctx.timeFormat), ctx.teiln, ctx.teilnSt,
+        // The team's time and status of the standing whose place it has.
+        TInterfaceOptions options = ctx.options;
+        options.StandingLegs = legs > 0 ? legs : 0;
+        QString line = ctx.daten.WriteTeilnRecord(options, TWKZeitTyp(ctx.timeFormat), ctx.teiln, ctx.teilnSt,
                                                   ctx.club, ctx.kat, &ctx.bahnTeil);
         if (ctx.options.IsXml())
             return line.replace(XmlPlacePlaceholder, placeText(place)) + XmlCloseTag(QStringLiteral("TeamResult"));

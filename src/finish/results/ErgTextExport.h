@@ -110,8 +110,10 @@ QString ErgInterfaceHeaderLine(const TErgExportContext &ctx);
 QString ErgInterfaceDataLine(TErgExportContext &ctx, const TErgMemRow &row);
 // The team line: the team's interface record (in the options' kind) and its
 // place. XML: the TeamResult element with the place put in and closed.
-// "???" when the team is not found.
-QString InterfaceErgLine(TErgExportContext &ctx, std::int32_t teamId, int place);
+// `legs`: the legs of the standing the place belongs to (the report memory's
+// LNr); the record's team time and status are those after these legs, 0 or
+// less the whole race. "???" when the team is not found.
+QString InterfaceErgLine(TErgExportContext &ctx, std::int32_t teamId, int place, int legs = 0);
 // The runner line of leg `leg` of the team; "???" when the team or its
 // runner of that leg is not found.
 QString InterfaceErgStempelLine(TErgExportContext &ctx, std::int32_t teamId, int place, int leg);

@@ -165,3 +165,12 @@ TEST_F(CourseFileTest, ACourseFileReadBackIntoTheSameEventChangesNothing)
         EXPECT_EQ(picture(), before);
     }
 }
+
+TEST_F(CourseFileTest, LettersTheFileCannotHoldAreNamedInOneWarning)
+{
+    addCourse(13, QStringLiteral("Dvořák"), 1, 1);
+    setPart(13, 1, QStringLiteral("A"), 4.0, 0, {31});
+    messages.answer(mrOk, QStringLiteral("Zeile 3: Dvořák (ř)"));   // after the two format lines
+    ASSERT_TRUE(WriteCourseFile(folder.file(QStringLiteral("dvorak.csv")), options(ifCSV), {13}, bahnen, parts));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}

@@ -78,3 +78,14 @@ TEST_F(SIExportTest, CoursesWhoseNumbersDoNotFitOrWouldRepeatAreRefusedOneByOne)
     EXPECT_TRUE(ExportRefusal(100, 1).contains(QStringLiteral("5 Stellen")));
     EXPECT_TRUE(ExportRefusal(99, 1000).isEmpty());
 }
+
+TEST_F(SIExportTest, LettersTheFileCannotHoldAreNamedInOneWarning)
+{
+    addCourse(4, QStringLiteral("Łódź Ost"), 1, 1);
+    setPart(4, 1, QStringLiteral("A"), 2.0, 20, {31});
+    messages.answer(mrOk, QStringLiteral("Zeile 2: Łódź (Ł ź)"));
+    const QString out = folder.file(QStringLiteral("lodz.csv"));
+    EXPECT_TRUE(ExportSIManager(daten(), out, options(ifCSV), {4}, bahnen, parts).Written);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_TRUE(contents(out).contains("\"?\xF3" "d? Ost A\""));
+}

@@ -243,3 +243,24 @@ TEST_F(ErgIofXml, ADatabaseErrorSaysWhichTableFailedAndKeepsTheOldFile)
     EXPECT_EQ(messages.pendingAnswers(), 0);
     EXPECT_EQ(bytesOf(path), QByteArray("earlier list"));
 }
+
+// The standing after runner 1 ("nach Laeufer Nr." 1): every team carries the
+// time, status and runners of that standing beside its place, never the
+// whole race's. Team 4 mispunched on leg 2 and stands second after leg 1.
+TEST_F(ErgIofXml, AStandingAfterARunnerWritesTheTimeAndStatusOfThatStanding)
+{
+    const auto classes = written(1, rows({{1, 1, 1}, {4, 2, 1}, {2, 3, 1}, {3, 4, 1}}), QStringLiteral("nach1.xml"));
+    ASSERT_EQ(classes.size(), 1u);
+    const std::vector<Team> afterRunner1{
+        {"OLG Bern 1", "20:00", "1", "OK", {leg("Name1", "V1", "20:00")}},
+        {"OLG Bern 2", "22:00", "2", "OK", {leg("Name4", "V1", "22:00")}},
+        {"Weiß & \"Söhne\" <Ost>", "25:00", "3", "OK", {leg("O\"Brien & <Co>", "Zoë", "25:00")}},
+        {"Łódź", "30:00", "4", "OK", {leg("Wałęsa", "V1", "30:00")}},
+    };
+    EXPECT_EQ(classes[0].teams, afterRunner1);
+    // The text export of the same standing gives the same team times.
+    auto ctx = context(1, ifCSV);
+    const QStringList line = ErgInterfaceDataLine(*ctx, {4, 2, 1, 0}).split(QLatin1Char(';'));
+    ASSERT_GT(line.size(), 6);
+    EXPECT_EQ(line.mid(5, 2), (QStringList{"22:00", "0"}));   // "Zeit", "Wertung"
+}

@@ -16,7 +16,9 @@
 #include "platform/Paths.h"
 #include "platform/db/MemTable.h"
 #include "report/RptGrids.h"
+#include "report/RptMetrics.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace rdesk;
@@ -492,3 +494,34 @@ TEST_F(ErgListsTest, LabelsCarryPlaceTimeAndInTheSplitTimeListsTheFinishOfTheRun
 }
 
 } // namespace
+
+// The column titles of the results window's shipped layouts are printed
+// whole: each fits its column, less the gap the printout leaves after every
+// column (the font's average letter width), in the layout's font on paper.
+TEST(ErgLayouts, EveryColumnTitleFitsItsColumnOnPaper)
+{
+    constexpr double dpi = 1200;   // the printer's resolution
+    const QPaintDevice *paper = ScreenDevice(dpi);
+    const double perUnit = dpi / 254.0;   // device pixels per layout unit (0.1 mm)
+    const QDir shipped(QStringLiteral(RDESK_RESOURCES_DIR "/Report/Default"));
+    const QStringList files = shipped.entryList({QStringLiteral("005050*.rpf")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    QStringList cut;
+    for (const QString &file : files) {
+        TReportGrid grid;
+        ASSERT_TRUE(grid.LoadLayout(shipped.filePath(file))) << file.toStdString();
+        const QFont &font = grid.DefaultFont.font;
+        const double gap = GetTextMetricsRec(font, paper).avgWidth / perUnit;
+        for (int n = 1; n <= kLayoutLines; ++n) {
+            const TRptLabelListe &line = grid.Line(n);
+            for (int c = 0; c < line.Count(); ++c) {
+                const TRptLabel &l = line.Label(c);
+                const double width = TextWidthOn(font, paper, line.Caption(c)) / perUnit;
+                if (l.Visible && width > l.Width - gap)
+                    cut << QStringLiteral("%1 line %2 \"%3\": %4 > %5 - %6")
+                               .arg(file).arg(n).arg(line.Caption(c)).arg(width).arg(l.Width).arg(gap);
+            }
+        }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+}

@@ -7,8 +7,14 @@
 #include "ErgExportFixture.h"
 
 #include "data/Allgemein.h"
+#include "platform/Codec.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +184,131 @@ TEST_F(ErgTextExport, ADatabaseErrorNamesTheTableInsteadOfTheDrive)
     EXPECT_FALSE(WriteErgTextExport(path, *ctx, rows({{1, 1, 1}})));
     EXPECT_EQ(messages.pendingAnswers(), 0);
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// Letters Windows-1252 cannot hold become "?" in the file, and one warning
+// names the lines, the words and the letters.
+TEST_F(ErgTextExport, LettersTheFileCannotHoldAreNamedInOneWarning)
+{
+    auto ctx = context(31, ifCSV);
+    messages.answer(mrOk, QStringLiteral("Zeile 3: Łódź, Wałęsa (Ł ź ł ę)"));
+    const QByteArray bytes = write(*ctx, rows({{1, 1, 2}, {3, 2, 2}}), QStringLiteral("polish.csv"));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_TRUE(bytes.contains("\"?\xF3" "d?\";") && bytes.contains("\"Wa??sa\";")) << bytes.toStdString();
+}
+
+// Reads delimited files back with Python's csv module, the reader most
+// programs that take such files use: for each file (with its delimiter) its
+// rows of fields. One process reads them all.
+QList<QList<QStringList>> readWithPythonCsv(const QList<std::pair<QString, QChar>> &files,
+                                            const test::TestFolder &folder)
+{
+    static const char *script = R"(import csv, json, sys
+out = []
+for path, sep in zip(sys.argv[1::2], sys.argv[2::2]):
+    with open(path, encoding='cp1252', newline='') as f:
+        out.append(list(csv.reader(f, delimiter=sep, quotechar='"', doublequote=True)))
+sys.stdout.write(json.dumps(out))
+)";
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        ADD_FAILURE() << "python3 is missing: the files cannot be read back";
+        return {};
+    }
+    const QString scriptFile = folder.file(QStringLiteral("readcsv.py"));
+    QFile f(scriptFile);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(script);
+    f.close();
+    QStringList args{scriptFile};
+    for (const auto &[path, separator] : files)
+        args << path << QString(separator);
+    QProcess p;
+    p.start(python, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QList<QList<QStringList>> result;
+    for (const QJsonValue &file : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+        QList<QStringList> rows;
+        for (const QJsonValue &row : file.toArray()) {
+            QStringList fields;
+            for (const QJsonValue &field : row.toArray())
+                fields << field.toString();
+            rows << fields;
+        }
+        result << rows;
+    }
+    return result;
+}
+
+// Every delimiter the settings offer, with every time format: a standard CSV
+// reader gets each field whole, the times with tenths and ":" as the own
+// delimiter included (a field holding the delimiter is enclosed in the text
+// delimiter).
+TEST_F(ErgTextExport, EveryDelimiterAndTimeFormatReadsBackWithAStandardCsvReader)
+{
+    const auto split = splitRows();
+    const auto teams = rows({{1, 1, 2}, {2, 2, 2}, {4, -1, 2}, {5, 1, 2}});
+    struct Written
+    {
+        QChar separator;
+        int format;
+        bool excel;
+        int mode;
+    };
+    QList<Written> written;
+    QList<std::pair<QString, QChar>> files;
+    for (const QChar separator : {u'\t', u';', u',', u' ', u':'}) {
+        for (int format = MMMSS; format <= SSMMSSZ; ++format) {
+            for (const int mode : {31, 41}) {
+                auto ctx = context(mode, ifCSV);
+                ctx->options.Separator = separator;
+                ctx->options.ExcelTimes = separator == u',' || separator == u':';
+                ctx->timeFormat = format;
+                // The lines as the writer makes them, in a file of their own.
+                QStringList lines{ErgInterfaceHeaderLine(*ctx)};
+                for (const TErgMemRow &row : mode == 31 ? teams : split)
+                    lines << ErgInterfaceDataLine(*ctx, row);
+                const QString path = folder.file(QStringLiteral("read%1.csv").arg(written.size()));
+                EXPECT_TRUE(writeTextLines(path, lines));
+                written.push_back({separator, format, ctx->options.ExcelTimes, mode});
+                files.push_back({path, separator});
+            }
+        }
+    }
+    const QList<QList<QStringList>> read = readWithPythonCsv(files, folder);
+    ASSERT_EQ(read.size(), written.size());
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const Written &w = written[i];
+        const QList<QStringList> &r = read[i];
+        SCOPED_TRACE(QStringLiteral("separator '%1', format %2, mode %3").arg(w.separator).arg(w.format).arg(w.mode)
+                         .toStdString());
+        TInterfaceOptions options;
+        options.ExcelTimes = w.excel;
+        if (w.mode == 31) {
+            // Team lines: 23 team fields, 11 per runner, the place; each
+            // followed by the delimiter, so a reader finds an empty last field.
+            ASSERT_EQ(r.size(), 1 + 4);
+            EXPECT_EQ(r[0].size(), 15 + 6 + 2 + 3 * 11 + 1 + 1);
+            EXPECT_EQ(r[0].last(), QStringLiteral("Pl_Place"));
+            for (int k = 1; k <= 4; ++k)
+                EXPECT_EQ(r[k].size(), 23 + 2 * 11 + 1 + 1) << r[k].join(u'|').toStdString();
+            EXPECT_EQ(r[1][5], InterfaceTime(options, 50 * Minute, w.format));   // "Zeit" of team 1
+            EXPECT_EQ(r[2][9], QStringLiteral("Weiß & \"Söhne\" <Ost>"));       // "Ort" of team 2
+            continue;
+        }
+        // Runner lines with punches: 23 fields, start and finish punch, code
+        // and time of every punch (three controls and one extra punch on the
+        // card of runner 101, none without a card); "???" for a gone team.
+        ASSERT_EQ(r.size(), 1 + 6);
+        EXPECT_EQ(r[0].size(), 23 + 2 + 2 * 10 + 1);
+        std::vector<int> counts;
+        for (int k = 1; k <= 6; ++k)
+            counts.push_back(int(r[k].size()));
+        EXPECT_EQ(counts, (std::vector<int>{23 + 2 + 4 * 2 + 1, 26, 26, 1, 26, 26}));
+        EXPECT_EQ(r[2][19], InterfaceTime(options, 25 * Minute, w.format));   // leg time of runner 201
+        EXPECT_EQ(r[2][3], QStringLiteral("O\"Brien & <Co>"));
+    }
 }
 
 TEST(ErgInterfaceModes, XmlIsOfferedForTheListsByCategoryAndByCourse)

@@ -7,6 +7,7 @@
 #include "finish/results/ErgAutoIntSekDlg.h"
 #include "finish/results/ErgAutoPrint.h"
 #include "finish/results/ErgRows.h"
+#include "finish/results/ErgTextExport.h"
 #include "finish/results/ResultsRegister.h"
 #include "finish/results/RlyBerErg.h"
 #include "finish/results/RlyZielErg.h"
@@ -50,7 +51,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 namespace rdesk::test {
 namespace {
@@ -445,6 +448,141 @@ TEST_F(ResultsWindowTest, ProvisionalListByCategoryAfterRunnerTwo)
     EXPECT_TRUE(rows.contains(QStringLiteral("nach Läufer  2")));
     EXPECT_TRUE(rows.contains(QStringLiteral("Damen  (2/3)")));   // the third team is not in yet
     EXPECT_FALSE(w->miSendEMails->isEnabled());
+}
+
+// A category in which the race is still on: teams in, a team still out, two
+// teams whose last runner went off in the emergency start, a team out of
+// competition and one with a mispunch.
+struct MixedTeam
+{
+    int id;
+    int legs[3];       // leg times in minutes; 0: not in yet
+    bool massStart;    // runner 3 went off in the emergency start
+    bool outOfCompetition;
+    int status;        // NCKen of leg 2
+};
+
+constexpr WKZeit MassStartAt = 90 * TenthsPerMinute;   // the category's emergency start, 1:30:00
+
+const std::vector<MixedTeam> &mixedTeams()
+{
+    static const std::vector<MixedTeam> teams = {
+        {11, {40, 45, 50}, false, false, 0},   // 2:15:00
+        {12, {50, 38, 57}, false, false, 0},   // 2:25:00
+        {13, {44, 43, 0}, false, false, 0},    // runner 3 still out
+        {14, {45, 50, 40}, true, false, 0},    // 2:15:00 over its legs
+        {15, {40, 52, 35}, true, false, 0},    // 2:07:00 over its legs
+        {16, {35, 40, 40}, false, true, 0},    // fastest, out of competition
+        {17, {42, 44, 41}, false, false, 3},   // mispunch
+    };
+    return teams;
+}
+
+// The places of the mixed category computed here from the legs alone: the
+// teams with a time and without a status, in competition, by time (emergency-
+// start teams behind the others when `massStartLast`); equal times share a
+// place and the next takes its position; every other team has none (-1).
+std::map<int, int> expectedMixedPlaces(bool massStartLast)
+{
+    struct Ranked
+    {
+        int id;
+        int group;
+        int minutes;
+    };
+    std::vector<Ranked> ranked;
+    std::map<int, int> places;
+    for (const MixedTeam &t : mixedTeams()) {
+        places[t.id] = -1;
+        const bool finished = t.legs[0] && t.legs[1] && t.legs[2];
+        if (!finished || t.outOfCompetition || t.status != 0)
+            continue;
+        ranked.push_back({t.id, massStartLast && t.massStart ? 1 : 0, t.legs[0] + t.legs[1] + t.legs[2]});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked &a, const Ranked &b) {
+        return a.group != b.group ? a.group < b.group : a.minutes < b.minutes;
+    });
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        const bool tie = i > 0 && ranked[i].minutes == ranked[i - 1].minutes;
+        places[ranked[i].id] = tie ? places[ranked[i - 1].id] : int(i + 1);
+    }
+    return places;
+}
+
+TEST_F(ResultsWindowTest, StoredPlacesOfEmergencyStartTeamsFollowTheOthersWhileTeamsAreStillOut)
+{
+    {
+        db::Table &kat = open("Kat");
+        kat.Append();
+        wkDaten->SetKatDefaults(kat);
+        set(kat, "KatNr", 3);
+        set(kat, "KatKurz", QStringLiteral("MIX"));
+        set(kat, "KatLang", QStringLiteral("Mixed"));
+        set(kat, "AnzL", 3);
+        set(kat, "StartZ1", 0);
+        set(kat, "NotStartZ1", MassStartAt);
+        kat.Post();
+        db::Table &teiln = open("Teiln");
+        for (const MixedTeam &t : mixedTeams()) {
+            teiln.Append();
+            wkDaten->SetTeilnDefaults(teiln);
+            set(teiln, "IdNr", t.id);
+            set(teiln, "KatNr", 3);
+            set(teiln, "ClubNr", 1 + t.id % 3);
+            set(teiln, "StartNr", 100 + t.id);
+            set(teiln, "StBez", QString::number(t.id));
+            set(teiln, "AKKen", t.outOfCompetition);
+            set(teiln, "NCKen2", t.status);
+            WKZeit at = 0;
+            for (int leg = 1; leg <= 3 && t.legs[leg - 1]; ++leg) {
+                const bool mass = leg == 3 && t.massStart;
+                if (leg > 1)
+                    set(teiln, QStringLiteral("Start%1").arg(leg).toLatin1().constData(), mass ? NotStartTime : at);
+                at = (mass ? MassStartAt : at) + t.legs[leg - 1] * TenthsPerMinute;
+                set(teiln, QStringLiteral("Ziel%1").arg(leg).toLatin1().constData(), at);
+            }
+            teiln.Post();
+        }
+        for (auto &t : tables)
+            t->Close();
+    }
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    for (const bool massStartLast : {true, false}) {
+        SCOPED_TRACE(massStartLast ? "Notstart hinten klassieren" : "ranked with the others");
+        if (w->ui->fld_NotstartamEnde->isChecked() != massStartLast) {
+            w->ui->fld_NotstartamEnde->setFocus();
+            QTest::keyClick(w->ui->fld_NotstartamEnde, Qt::Key_Space);
+        }
+        const std::map<int, int> expected = expectedMixedPlaces(massStartLast);
+        // The official list by club stores the places of every team.
+        withRangeDialog([w] { w->miErgListen->trigger(); },
+                        [](TBereichRlyErgebnisForm &d) {
+                            click(d.ui->rb_TypClub);
+                            click(d.ui->btn_OK);
+                        });
+        ASSERT_EQ(w->ReportMode, ermVereine);
+        std::map<int, int> stored;
+        for (const auto &[id, place] : expected)
+            stored[id] = storedPlace(id);
+        EXPECT_EQ(stored, expected);
+        w->miReportEndeClick();
+        // The official list by category numbers its teams alike.
+        withRangeDialog([w] { w->miErgListen->trigger(); },
+                        [](TBereichRlyErgebnisForm &d) {
+                            click(d.ui->rb_TypKat);
+                            click(d.ui->btn_OK);
+                        });
+        ASSERT_EQ(w->ReportMode, ermKategorienOffiziell);
+        std::map<int, int> listed;
+        for (const TErgMemRow &row : ErgMemRows(w->ReportMemDB))
+            if (expected.count(row.IdNr))
+                listed[row.IdNr] = row.Platz;
+        for (const auto &[id, place] : listed)
+            EXPECT_EQ(place, expected.at(id)) << "team " << id;
+        EXPECT_EQ(listed.size(), 6u);   // all but the team still out
+        w->miReportEndeClick();
+    }
 }
 
 TEST_F(ResultsWindowTest, StatisticsBuildsAtOnceWithoutLabelsOrInterfaceFile)
