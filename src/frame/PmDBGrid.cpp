@@ -96,7 +96,8 @@ void TPmDBGridModel::Reset()
     endResetModel();
 }
 
-QString TPmDBGridModel::cellText(int row, int column, bool remember, const std::function<QString()> &read) const
+template <typename Read>
+QString TPmDBGridModel::cellText(int row, int column, bool remember, const Read &read) const
 {
     // Remembered per row id: the rows keep their texts when the order is read
     // again. The new record of an insert has no id and is not remembered.

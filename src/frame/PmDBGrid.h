@@ -106,7 +106,8 @@ private:
     void onLockReleased();
     // The text of a cell: read by `read`, or the one shown last when the read
     // cannot run now; `remember` keeps a text read for that case.
-    QString cellText(int row, int column, bool remember, const std::function<QString()> &read) const;
+    template <typename Read>
+    QString cellText(int row, int column, bool remember, const Read &read) const;
     void postpone() const;
 
     QPointer<db::DataSet> m_dataSet;
