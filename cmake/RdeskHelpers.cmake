@@ -1,6 +1,11 @@
 # Shared build helpers: one static library per area, three-line tests.
 
 set(RDESK_WARNINGS -Wall -Wextra -pedantic -Wno-missing-field-initializers)
+# Both compilers build the code without a warning; the sanitizer build (clang)
+# stops at a new one.
+if(RDESK_SANITIZE)
+  list(APPEND RDESK_WARNINGS -Werror)
+endif()
 
 # rdesk_add_area(<name> SOURCES ... LINK ...)
 # A static library whose public include root is src/, so that code includes

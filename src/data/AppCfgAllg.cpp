@@ -277,7 +277,8 @@ void TUrAppCfg::WriteSettings(IniFile &ini)
     ini.writeInteger(kGeneral, QStringLiteral("ResultType"), ResultType);
     ini.writeInteger(kGeneral, QStringLiteral("ResultNum"), ResultNum);
 
-    ini.writeBool(kRemote, QStringLiteral("IsRemote"), IsRemote);
+    // a network folder refused for this run only stays the saved choice
+    ini.writeBool(kRemote, QStringLiteral("IsRemote"), IsRemote || RemoteSuspended);
     ini.writeString(kRemote, QStringLiteral("Dir"), Dir);
     ini.writeBool(kRemote, QStringLiteral("IsClientServer"), IsClientServer);
     ini.writeString(kRemote, QStringLiteral("Servername"), Servername);
@@ -304,7 +305,16 @@ void TUrAppCfg::WriteSettings(IniFile &ini)
 
 void TUrAppCfg::WriteWKI(IniFile &ini)
 {
-    ini.writeInteger(kGeneral, QStringLiteral("WKI"), WKI);
+    ini.writeInteger(kGeneral, QStringLiteral("WKI"), RemoteSuspended ? SuspendedWKI : WKI);
+}
+
+void TUrAppCfg::SuspendRemote()
+{
+    if (!IsRemote)
+        return;
+    RemoteSuspended = true;
+    SuspendedWKI = WKI;
+    IsRemote = false;
 }
 
 void TUrAppCfg::SetWKI(std::uint16_t number)

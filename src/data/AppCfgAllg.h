@@ -71,6 +71,12 @@ public:
     // Shows the notice that the network folder was missing and local
     // operation was restored, when `NetworkFallback` is set; clears the flag.
     void ShowNetworkFallbackNotice();
+    // Network mode is refused for this run only (its folder failed a check
+    // that the next start makes again): the run is local, while the settings
+    // file keeps network mode with its folder and event (`RemoteSuspended`;
+    // `WKI` is then the local event). Choosing the mode in the network dialog
+    // ends it.
+    void SuspendRemote();
 
     // Names of the credential kinds under which the passwords are stored.
     static constexpr const char *FtpCredentialKind = "FTP";
@@ -81,6 +87,8 @@ public:
     QString LayoutDir;                // folder of label and layout files
     QString ReportDir;                // folder of report layout files (.rpf)
     bool NetworkFallback = false;     // network folder missing, local mode restored
+    bool RemoteSuspended = false;     // network mode saved, this run local (SuspendRemote)
+    std::uint16_t SuspendedWKI = 0;   // the saved event of network mode while suspended
     std::int32_t DBLanguageId = 0;    // collation of the event tables
     TWindowRect Window;               // main window placement
     std::uint8_t WinSt = 0;           // 0 normal, 1 minimised, 2 maximised

@@ -12,9 +12,34 @@ const QString NoFileLocksText =
                    "funktionierenden Dateisperren (zum Beispiel SMB3 oder NFSv4, nicht mit nolock verbunden) und "
                    "keinen Ordner, der mit einer Cloud abgeglichen wird.");
 
+namespace {
+
+std::function<QString(const QString &)> &probeOverride()
+{
+    static std::function<QString(const QString &)> probe;
+    return probe;
+}
+
+db::LockProbeResult probeFolder(const QString &folder)
+{
+    if (!probeOverride())
+        return db::ProbeFolderLocks(folder);
+    db::LockProbeResult result;
+    result.detail = probeOverride()(folder);
+    result.locksHold = result.detail.isEmpty();
+    return result;
+}
+
+} // namespace
+
+void SetFolderLockProbe(std::function<QString(const QString &folder)> probe)
+{
+    probeOverride() = std::move(probe);
+}
+
 bool CheckNetworkFolderLocks(const QString &folder)
 {
-    const db::LockProbeResult probe = db::ProbeFolderLocks(folder);
+    const db::LockProbeResult probe = probeFolder(folder);
     if (probe.locksHold)
         return true;
     ShowError(Translate(NoFileLocksText) + QStringLiteral("\\\\n(") + probe.detail + u')');

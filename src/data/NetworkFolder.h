@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace rdesk {
 
 extern const QString NoFileLocksText;
@@ -12,5 +14,9 @@ extern const QString NoFileLocksText;
 // Runs the lock probe in `folder`; false after the message NoFileLocksText
 // (with what failed).
 bool CheckNetworkFolderLocks(const QString &folder);
+
+// Tests: the probe's answer for a folder ("" = the locks hold; otherwise
+// what failed) in place of the probe. Empty: the real probe.
+void SetFolderLockProbe(std::function<QString(const QString &folder)> probe);
 
 } // namespace rdesk

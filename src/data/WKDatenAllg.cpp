@@ -93,9 +93,12 @@ void TUrWKDaten::Create()
     // mode works on the network folder as well and falls back the same way.
     if (UrAppCfg->IsRemote && !QFileInfo(DataFolderPath(0)).isDir())
         ApplyNetworkFallback();
-    // a share whose file locks do not hold is refused in the same way
-    else if (UrAppCfg->IsRemote && !CheckNetworkFolderLocks(DataFolderPath(0)))
-        ApplyNetworkFallback();
+    // A share whose file locks do not hold is refused for this run: its
+    // message says why, and the next start checks the share again.
+    else if (UrAppCfg->IsRemote && !CheckNetworkFolderLocks(DataFolderPath(0))) {
+        UrAppCfg->SuspendRemote();
+        UrAppCfg->WKI = std::uint16_t(HighestEventNumber());
+    }
     OldVersion.clear();
     ComputeFolders();
     EnsureDataFolder();

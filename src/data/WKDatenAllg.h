@@ -34,6 +34,7 @@ namespace rdesk {
 
 namespace db {
 class DataSet;
+class LockWaitBudget;
 class MemTable;
 class Table;
 } // namespace db
@@ -64,6 +65,9 @@ private:
 // failing table in its list; these two further codes:
 constexpr int CheckFailed = -1;
 constexpr int CheckOldArchiveFormat = -10; // archive still in the old file-based format
+// OpenEvent: another desk held the event's files locked and the user gave up
+// waiting (the lock question has been shown).
+constexpr int OpenLocked = -2;
 
 class TUrWKDaten
 {
@@ -148,6 +152,9 @@ public:
     // OpenEvent(n) (slot 14 above): checks and opens event n; on failure the
     // event open before stays open (number, folders, configuration reloaded)
     // and the result is the failure code; the messages have been shown.
+    // The checks share one busy wait for the locks of other desks: when it
+    // runs out, the lock question ("Nochmal versuchen?") comes; Cancel gives
+    // OpenLocked.
     //
     // No event open: folders empty, WKNr 0, the configuration at its defaults
     // and attached to no file.
@@ -238,6 +245,10 @@ protected:
                         IProgressBox *box);
     bool ConvertEventDataInTransaction(IProgressBox *box);
     int OpenEventChecks(std::uint16_t n);
+    // Runs `checks` until they pass the locks of other desks: a file locked
+    // beyond `wait` asks whether to try again (with a fresh wait). False when
+    // the user gave up.
+    static bool CheckWhileLocked(db::LockWaitBudget &wait, const std::function<void()> &checks);
     bool CheckDataVersion();
     // The question whether a damaged or incomplete event is to be repaired.
     bool AskRepair();

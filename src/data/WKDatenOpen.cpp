@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LockWait.h"
 #include "platform/db/Table.h"
 
 #include <QDir>
@@ -186,20 +187,24 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
 
     const QString eventLocation = Location(EventDbName, EventFolder);
     // A lock is no damage: it is reported as such, never repaired.
+    bool collationMissing = false;
     bool needsRepair = false;
-    for (;;) {
-        try {
-            if (!TableNames.isEmpty() && !CheckTableCollation(TableNames.first(), eventLocation)) {
-                ShowError(QStringLiteral("Der Wettkampf kann auf diesem PC nicht bearbeitet werden, weil die "
-                                         "notwendige Sortierordnung nicht auf diesem Rechner verfuegbar ist."));
-                return CheckFailed;
-            }
-            needsRepair = CheckEventTables(EventFolder) != 0 || !WholeFileIntact(eventLocation);
-            break;
-        } catch (const ETablesLocked &locked) {
-            if (!AskRetryLocked(locked.File()))
-                return CheckFailed;
-        }
+    {
+        // One busy wait for all the checks: another desk that writes without
+        // pause lets a statement through now and then, and a wait per
+        // statement would add up to many before the question comes.
+        db::LockWaitBudget lockWait;
+        if (!CheckWhileLocked(lockWait, [&] {
+                collationMissing = !TableNames.isEmpty() && !CheckTableCollation(TableNames.first(), eventLocation);
+                needsRepair = !collationMissing
+                              && (CheckEventTables(EventFolder) != 0 || !WholeFileIntact(eventLocation));
+            }))
+            return OpenLocked;
+    }
+    if (collationMissing) {
+        ShowError(QStringLiteral("Der Wettkampf kann auf diesem PC nicht bearbeitet werden, weil die "
+                                 "notwendige Sortierordnung nicht auf diesem Rechner verfuegbar ist."));
+        return CheckFailed;
     }
     if (needsRepair && (!AskRepair() || !ConvertEventData()))
         return CheckFailed;
@@ -216,13 +221,23 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
         ShowError(kTemplatesIncomplete);
         return r;
     }
-    if (!ArchiveTableNames.isEmpty()
-        && !CheckTableCollation(ArchiveTableNames.first(), Location(ArchiveDbName, ArchiveFolder))) {
+    bool archiveCollationMissing = false;
+    {
+        db::LockWaitBudget lockWait;
+        if (!CheckWhileLocked(lockWait, [&] {
+                archiveCollationMissing =
+                    !ArchiveTableNames.isEmpty()
+                    && !CheckTableCollation(ArchiveTableNames.first(), Location(ArchiveDbName, ArchiveFolder));
+                if (!archiveCollationMissing)
+                    r = CheckArchiveTables(QString());
+            }))
+            return OpenLocked;
+    }
+    if (archiveCollationMissing) {
         ShowError(QStringLiteral("Das Archiv kann auf diesem PC nicht bearbeitet werden, weil die notwendige "
                                  "Sortierordnung nicht auf diesem Rechner verfuegbar ist."));
         return CheckFailed;
     }
-    r = CheckArchiveTables(QString());
     if (r < 0) {
         ShowError(QStringLiteral("Archiv wurde nicht gefunden"));
         return r;
@@ -230,6 +245,20 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
     if (r > 0 || !CheckArchiveVersion())
         CheckArchive(true);
     return 0;
+}
+
+bool TUrWKDaten::CheckWhileLocked(db::LockWaitBudget &wait, const std::function<void()> &checks)
+{
+    for (;;) {
+        try {
+            checks();
+            return true;
+        } catch (const ETablesLocked &locked) {
+            if (!AskRetryLocked(locked.File()))
+                return false;
+            wait.Restart();
+        }
+    }
 }
 
 bool TUrWKDaten::AskRepair()

@@ -188,7 +188,14 @@ void TNavWKAuswaehlenForm::OpenSelectedEvent()
 {
     if (SelectedNumber == UrWKCfg->WKNr)
         return;
-    if (UrWKDaten->OpenEvent(SelectedNumber) != 0) {
+    const int result = UrWKDaten->OpenEvent(SelectedNumber);
+    if (result == OpenLocked) {
+        // no damage: the user gave up waiting for the other desk
+        ShowError(QStringLiteral("Der Wettkampf wurde nicht geoeffnet, weil ein anderer Rechner gerade in diesen "
+                                 "Wettkampf schreibt."));
+        return;
+    }
+    if (result != 0) {
         ShowError(QStringLiteral("Wettkampfdaten sind nicht vollstaendig"));
         return;
     }

@@ -25,6 +25,24 @@ namespace {
 
 const QString kCannotCreateFolder = QStringLiteral("Ordner kann nicht erstellt werden");
 
+// Makes `folder` with its missing parents; the folders made, the deepest
+// first (empty when it existed). False when it cannot be made.
+bool makeFolder(const QString &folder, QStringList &made)
+{
+    made.clear();
+    for (QString f = QDir::cleanPath(QDir::fromNativeSeparators(folder)); !f.isEmpty() && !QFileInfo::exists(f);) {
+        made << f;
+        const QString parent = QFileInfo(f).absolutePath();
+        if (parent == f)
+            break;
+        f = parent;
+    }
+    if (QDir().mkpath(folder))
+        return true;
+    made.clear();
+    return false;
+}
+
 } // namespace
 
 TNavWKSichernForm::TNavWKSichernForm(QWidget *owner, bool backup)
@@ -97,10 +115,13 @@ bool TNavWKSichernForm::CheckFolder()
     if (m_backup) {
         // The copy of the database is consistent while others work on the
         // event: nobody needs to pause.
-        if (!QDir().mkpath(folder)) {
+        QStringList made;
+        if (!makeFolder(folder, made)) {
             ShowError(kCannotCreateFolder);
             return false;
         }
+        if (!made.isEmpty())
+            m_madeFolders = made;
         return true;
     }
     if (UrWKDaten->CheckEventTemplates() != 0) {
@@ -141,11 +162,23 @@ void TNavWKSichernForm::OkClicked()
             windowTitle(), m_backup ? QStringLiteral("Sicherung laeuft ...") : QStringLiteral("Wiederherstellung laeuft ..."));
         box->SetRange(1, m_backup ? CountFiles(UrWKDaten->EventFolder) + 1 : CountFiles(folder) + 2);
         box->Show();
-        if (m_backup)
+        bool removed = false;
+        if (m_backup) {
             done = BackupEvent(*UrWKDaten, folder, box.get());
-        else
+            // folders made for this backup are not left behind empty
+            if (!done && !m_madeFolders.isEmpty() && m_madeFolders.first() == QDir::cleanPath(folder)) {
+                for (const QString &made : std::as_const(m_madeFolders)) {
+                    if (!QDir().rmdir(made))
+                        break;
+                    removed = true;
+                }
+                m_madeFolders.clear();
+            }
+        } else {
             done = RestoreEvent(*UrWKDaten, folder, box.get()) == TReplaceResult::Replaced;
-        UrAppCfg->SaveDir = folder;
+        }
+        if (!removed)
+            UrAppCfg->SaveDir = folder;
         UrAppCfg->Save();
     }
     if (!m_backup && done && !ConvertRestored())
@@ -170,10 +203,13 @@ bool TNavWKSichernForm::ConvertRestored()
 void TNavWKSichernForm::CreateFolderClicked()
 {
     const QString folder = UrWKDaten->BackupName();
-    if (!QDir().mkpath(folder)) {
+    QStringList made;
+    if (!makeFolder(folder, made)) {
         ShowError(kCannotCreateFolder);
         return;
     }
+    if (!made.isEmpty())
+        m_madeFolders = made;
     SetFolder(folder);
 }
 

@@ -8,6 +8,7 @@
 // replaces it only when the copy is complete.
 
 #include <QDialog>
+#include <QStringList>
 
 #include <memory>
 
@@ -52,6 +53,10 @@ private:
 
     std::unique_ptr<Ui::TNavWKSichernForm> ui;
     bool m_backup = true;
+    // The folders this dialog made for the backup folder (typed or made by
+    // the button), the deepest first: removed again, as far as they are
+    // empty, after a backup into it that did not complete.
+    QStringList m_madeFolders;
 };
 
 } // namespace rdesk

@@ -71,6 +71,7 @@ void TNetzwerkForm::OkClicked()
     }
     const bool oldRemote = UrAppCfg->IsRemote;
     const QString oldDir = UrAppCfg->Dir;
+    UrAppCfg->RemoteSuspended = false; // the mode chosen now is the saved one
     UrAppCfg->IsRemote = remote;
     UrAppCfg->Dir = folder;
     if (oldRemote != remote || (remote && oldDir != folder)) {

@@ -1,9 +1,11 @@
 #include "frame/PmDBGrid.h"
 
 #include "data/PmMLComp.h"
+#include "frame/GridReads.h"
 #include "frame/PmDBFields.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
+#include "platform/db/LockWait.h"
 #include "platform/db/Table.h"
 
 #include <QAbstractItemView>
@@ -44,12 +46,22 @@ QList<TPmDBColumn> columnsFor(const QStringList &names, const QStringList &readO
     return cols;
 }
 
+// The window of a grid whose reads wait for another desk's lock says so.
+void showWaitsInStatusLine(QTableView *grid, TPmDBGridModel *model)
+{
+    QObject::connect(model, &TPmDBGridModel::readsPostponed, grid,
+                     [grid] { TLockWatch::ShowInStatusLine(grid, TLockWatch::WaitingText()); });
+    QObject::connect(model, &TPmDBGridModel::readsResumed, grid,
+                     [grid] { TLockWatch::ShowInStatusLine(grid, QString()); });
+}
+
 } // namespace
 
 // ---- TPmDBGridModel --------------------------------------------------------------------
 TPmDBGridModel::TPmDBGridModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
+    connect(&TLockWatch::Instance(), &TLockWatch::released, this, &TPmDBGridModel::onLockReleased);
 }
 
 void TPmDBGridModel::SetDataSet(db::DataSet *dataSet)
@@ -72,6 +84,7 @@ void TPmDBGridModel::SetColumns(const QList<TPmDBColumn> &columns)
 {
     beginResetModel();
     m_columns = columns;
+    m_shown.clear();
     endResetModel();
 }
 
@@ -79,7 +92,73 @@ void TPmDBGridModel::Reset()
 {
     beginResetModel();
     m_insertRow = m_dataSet && m_dataSet->State() == db::dsInsert;
+    m_failed = false; // the rows are new: read them again
     endResetModel();
+}
+
+template <typename Read>
+QString TPmDBGridModel::cellText(int row, int column, bool remember, const Read &read) const
+{
+    // Remembered per row id: the rows keep their texts when the order is read
+    // again. The new record of an insert has no id and is not remembered.
+    static constexpr int kRememberedRows = 4096;
+    const qint64 id = m_dataSet->BookmarkAt(row).id;
+    if (!m_postponed && !m_failed) {
+        QString text;
+        const TGridRead result = ReadForPaint([&] { text = read(); });
+        if (result == TGridRead::Done) {
+            if (remember && id != 0) {
+                if (m_shown.size() >= kRememberedRows && !m_shown.contains(id))
+                    m_shown.clear();
+                QVector<QString> &texts = m_shown[id];
+                if (texts.size() < m_columns.size())
+                    texts.resize(m_columns.size());
+                texts[column] = text;
+            }
+            return text;
+        }
+        if (result == TGridRead::Postponed)
+            postpone();
+        else
+            m_failed = true;
+    }
+    const auto it = m_shown.constFind(id);
+    return it == m_shown.constEnd() ? QString() : it->value(column);
+}
+
+void TPmDBGridModel::postpone() const
+{
+    if (m_postponed)
+        return;
+    m_postponed = true;
+    // told after the paint that found it
+    auto *self = const_cast<TPmDBGridModel *>(this);
+    QTimer::singleShot(0, self, [self] {
+        if (self->m_postponed)
+            emit self->readsPostponed();
+    });
+}
+
+void TPmDBGridModel::onLockReleased()
+{
+    if (!m_postponed)
+        return;
+    m_postponed = false;
+    db::DataSet *ds = m_dataSet;
+    // The rows are read again as a refresh reads them; a dataset in the
+    // middle of an edit or of a routine keeps its rows and is only repainted.
+    // A desk that writes without pause may take the lock again at once: the
+    // refresh then waits only briefly and the grid waits on.
+    if (ds && ds->Active() && ds->State() == db::dsBrowse && !ds->ControlsDisabled()) {
+        static constexpr int kRefreshWaitMs = 250;
+        db::LockWaitBudget briefly(kRefreshWaitMs);
+        if (ReadForPaint([ds] { ds->Refresh(); }) == TGridRead::Postponed) {
+            postpone();
+            return;
+        }
+    }
+    Reset();
+    emit readsResumed();
 }
 
 void TPmDBGridModel::onStateChanged()
@@ -162,14 +241,16 @@ QVariant TPmDBGridModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole: {
         ++m_cellRequests;
-        if (m_insertRow && row == m_dataSet->RecordCount())
-            return f->DisplayText();
-        return m_dataSet->DisplayTextAt(row, f->Index());
+        return cellText(row, index.column(), true, [&] {
+            if (m_insertRow && row == m_dataSet->RecordCount())
+                return f->DisplayText();
+            return m_dataSet->DisplayTextAt(row, f->Index());
+        });
     }
     case Qt::EditRole:
-        if (current)
-            return f->Text();
-        return m_dataSet->DisplayTextAt(row, f->Index());
+        return cellText(row, index.column(), false, [&] {
+            return current ? f->Text() : m_dataSet->DisplayTextAt(row, f->Index());
+        });
     case Qt::BackgroundRole:
         if (PickHighlight) {
             const bool picked = RowPicked && RowPicked(row);
@@ -280,6 +361,7 @@ TPmDBGrid::TPmDBGrid(QWidget *parent)
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
+    showWaitsInStatusLine(this, m_model);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         const int row = m_model->CurrentRow();
         if (row >= 0)
@@ -836,6 +918,7 @@ TPmDBAuswahlGrid::TPmDBAuswahlGrid(QWidget *parent)
     pal.setColor(QPalette::Button, pal.color(QPalette::ToolTipBase));
     horizontalHeader()->setPalette(pal);
     setWordWrap(false);
+    showWaitsInStatusLine(this, m_model);
 }
 
 void TPmDBAuswahlGrid::SetDataSet(db::DataSet *dataSet)

@@ -21,6 +21,7 @@
 #include "platform/db/DataSet.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -49,6 +50,13 @@ struct TPmDBColumn
 
 // The rows and columns of a grid over a dataset. Row r is record r + 1 of
 // the dataset; while the dataset inserts, the new record is an extra last row.
+//
+// Cells are read while Qt paints (frame/GridReads.h): a read that cannot run
+// because another desk holds the write lock shows the text the cell showed
+// last (the model remembers the texts it gave), the model announces
+// readsPostponed, and it refreshes its dataset once the lock is gone
+// (readsResumed). A read that fails otherwise is shown once; the cells keep
+// their texts until the dataset is reset.
 class TPmDBGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -85,10 +93,22 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     void Reset();
+    // True while reads wait for another desk's lock.
+    bool ReadsPostponed() const { return m_postponed; }
+
+signals:
+    void readsPostponed();
+    void readsResumed();
 
 private:
     void onStateChanged();
     void onRowChanged(int row);
+    void onLockReleased();
+    // The text of a cell: read by `read`, or the one shown last when the read
+    // cannot run now; `remember` keeps a text read for that case.
+    template <typename Read>
+    QString cellText(int row, int column, bool remember, const Read &read) const;
+    void postpone() const;
 
     QPointer<db::DataSet> m_dataSet;
     QList<TPmDBColumn> m_columns;
@@ -96,6 +116,9 @@ private:
     bool m_insertRow = false;
     bool m_lastWriteAccepted = true;
     mutable qint64 m_cellRequests = 0;
+    mutable bool m_postponed = false;
+    mutable bool m_failed = false;
+    mutable QHash<qint64, QVector<QString>> m_shown; // texts given per row id and column
 };
 
 class TPmDBGrid : public QTableView

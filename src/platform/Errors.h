@@ -68,14 +68,13 @@ template <class Sender, class Signal, class Receiver, class Handler>
 QMetaObject::Connection connectGuarded(Sender *sender, Signal signal, Receiver *receiver, Handler handler)
 {
     static_assert(std::is_base_of_v<QObject, Receiver>, "the receiver must be a QObject");
-    return QObject::connect(sender, signal, receiver, [receiver, handler] {
-        runGuarded([&] {
-            if constexpr (std::is_member_function_pointer_v<Handler>)
-                (receiver->*handler)();
-            else
-                handler();
-        });
-    });
+    // The receiver is captured only where it is called: a lambda that does
+    // not use a capture draws a warning.
+    if constexpr (std::is_member_function_pointer_v<Handler>)
+        return QObject::connect(sender, signal, receiver,
+                                [receiver, handler] { runGuarded([&] { (receiver->*handler)(); }); });
+    else
+        return QObject::connect(sender, signal, receiver, [handler] { runGuarded([&] { handler(); }); });
 }
 
 } // namespace rdesk

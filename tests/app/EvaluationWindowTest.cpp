@@ -5,6 +5,7 @@
 // and German screenshots of the window and of its punch dialogs.
 
 #include "EvalWindowFixture.h"
+#include "../../data/HeldWriteLock.h"
 
 #include "finish/evaluation/EvalReport.h"
 #include "finish/evaluation/NavSICheckStempelDlg.h"
@@ -267,6 +268,28 @@ TEST_F(EvaluationWindowTest, ChipsReportListsEveryStoredCardWithItsPunches)
     screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_Bericht.png"));
     w.miReportEnde->trigger();
     EXPECT_FALSE(w.IsReportMode());
+}
+
+// Another desk holds the event's write lock after a refresh of the team list
+// failed on it: the list, with its result column painted on the status
+// colour, paints without reading and without an error leaving the paint.
+TEST_F(EvaluationWindowTest, TheTeamListPaintsWhileAnotherDeskHoldsTheWriteLock)
+{
+    ShortBusyWait shortWait(200);
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    setCfg();
+    begin();
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    w.show();
+    QApplication::processEvents();
+    HeldWriteLock desk(RlyWKDaten->EventFolder + QStringLiteral("/rdesk.db"));
+    ASSERT_TRUE(desk.held());
+    EXPECT_ANY_THROW(w.ChildDB.Refresh());
+    EXPECT_NO_THROW(w.grab());
+    desk.release();
+    EXPECT_TRUE(eventually([&] { return w.ChildDBGrid->Model()->rowCount() == 2 && !w.ChildDBGrid->Model()->ReadsPostponed(); },
+                           5000));
 }
 
 TEST_F(EvaluationWindowTest, ChipSearchGoesToTheTeamAndRunnerOfTheChip)

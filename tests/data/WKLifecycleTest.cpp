@@ -10,10 +10,16 @@
 #include "support/QtTestHelpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace rdesk;
 using test::WKDatenFixture;
@@ -497,6 +503,7 @@ private:
 // the event closed and untouched; OK once the other desk is done opens it.
 TEST_F(WKLifecycle, AnEventLockedByAnotherDeskIsReportedAsALockNeverAsDamage)
 {
+    test::ShortBusyWait shortWait(200);
     makeOldEvent(1);
     const QString file = eventFolder(1) + QStringLiteral("/rdesk.db");
     const QByteArray before = [&] {
@@ -507,7 +514,7 @@ TEST_F(WKLifecycle, AnEventLockedByAnotherDeskIsReportedAsALockNeverAsDamage)
     ASSERT_TRUE(lock.held());
 
     messages.answer(mrCancel, QStringLiteral("Nochmal versuchen?"));
-    EXPECT_EQ(open(1), CheckFailed);
+    EXPECT_EQ(open(1), OpenLocked);
     EXPECT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().caption, "Datei von anderem Benutzer gesperrt");
     EXPECT_TRUE(messages.last().text.contains(file));
@@ -528,4 +535,98 @@ TEST_F(WKLifecycle, AnEventLockedByAnotherDeskIsReportedAsALockNeverAsDamage)
         EXPECT_EQ(user.captions, QStringList{QStringLiteral("Datei von anderem Benutzer gesperrt")});
     }
     EXPECT_EQ(team(1, 1).toString(), "alt");
+}
+
+namespace {
+
+// Another desk that writes without pause, as this program meets it: before
+// every statement of ours on the event file it takes the file's lock and
+// lets go after `holdMs`, so each statement waits that long and then runs.
+class PulsingDesk
+{
+public:
+    PulsingDesk(db::Database &ours, int holdMs) : m_ours(ours.handle()), m_hold(holdMs)
+    {
+        sqlite3_open_v2(QFile::encodeName(ours.filePath()).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_trace_v2(m_ours, SQLITE_TRACE_STMT, &PulsingDesk::onStatement, this);
+    }
+    ~PulsingDesk()
+    {
+        sqlite3_trace_v2(m_ours, 0, nullptr, nullptr);
+        if (m_release.joinable())
+            m_release.join();
+        sqlite3_close_v2(m_db);
+    }
+    PulsingDesk(const PulsingDesk &) = delete;
+    PulsingDesk &operator=(const PulsingDesk &) = delete;
+
+private:
+    static int onStatement(unsigned, void *context, void *, void *)
+    {
+        static_cast<PulsingDesk *>(context)->take();
+        return 0;
+    }
+    void take()
+    {
+        if (m_release.joinable())
+            m_release.join();
+        // refused while our statement's transaction reads already
+        if (sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return;
+        m_release = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_hold));
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        });
+    }
+
+    sqlite3 *m_ours;
+    sqlite3 *m_db = nullptr;
+    int m_hold;
+    std::thread m_release;
+};
+
+// Answers the lock question with Cancel and notes when it came.
+class CancelLockQuestion : public MessageService
+{
+public:
+    CancelLockQuestion() : m_previous(&MessageService::instance())
+    {
+        MessageService::setInstance(this);
+        m_clock.start();
+    }
+    ~CancelLockQuestion() override { MessageService::setInstance(m_previous); }
+    int show(const MessageRequest &request) override
+    {
+        captions << request.caption;
+        askedAfterMs = m_clock.elapsed();
+        return mrCancel;
+    }
+    QStringList captions;
+    qint64 askedAfterMs = -1;
+
+private:
+    MessageService *m_previous;
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
+// Another desk writes without pause: each statement of the opening waits a
+// while for its lock and then runs. The statements share one busy wait, so
+// the lock question comes once their waits add up to it, not only when one
+// statement waits it all; Cancel leaves the event closed with OpenLocked.
+TEST_F(WKLifecycle, WhileAnotherDeskWritesWithoutPauseTheLockQuestionComesAfterOneBusyWait)
+{
+    constexpr int kWaitMs = 300;
+    test::ShortBusyWait shortWait(kWaitMs);
+    makeOldEvent(1);
+    auto ours = db::Database::open(eventFolder(1));
+    {
+        PulsingDesk desk(*ours, kWaitMs * 3 / 4);
+        CancelLockQuestion user;
+        EXPECT_EQ(open(1), OpenLocked);
+        EXPECT_EQ(user.captions, QStringList{QStringLiteral("Datei von anderem Benutzer gesperrt")});
+        EXPECT_LT(user.askedAfterMs, 4 * kWaitMs);
+    }
+    EXPECT_TRUE(daten->EventFolder.isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "frame/RlyWKImport.h"
 #include "frame/RlyWKKopieren.h"
 
+#include "data/EventUi.h"
 #include "data/LongLivedObjects.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKTeilnDatei.h"
@@ -123,6 +124,69 @@ TEST_F(EventAdmin, BackupAndRestoreThroughTheDialog)
     EXPECT_EQ(team(1), "vorher");
     EXPECT_EQ(wkCfg->Name, "Staffel");
     EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+namespace {
+
+// The progress boxes of a user who gives up as soon as the box offers it.
+class GivingUpUi : public IEventUi
+{
+    class Box : public IProgressBox
+    {
+    public:
+        void Show() override {}
+        void Hide() override {}
+        void SetRange(int, int) override {}
+        void StepIt() override {}
+        void SetText(const QString &) override {}
+        QString Text() const override { return {}; }
+        void SetSubText(const QString &) override {}
+        void SetCancellable(bool on) override { m_cancellable = on; }
+        bool Cancelled() override { return m_cancellable; }
+
+    private:
+        bool m_cancellable = false;
+    };
+
+public:
+    std::unique_ptr<IProgressBox> CreateProgressBox(const QString &, const QString &) override
+    {
+        return std::make_unique<Box>();
+    }
+    TNameSplitChoice AskNameSplit(const QStringList &) override { return {}; }
+    void EditEventSettings(const QString &) override {}
+};
+
+} // namespace
+
+// A backup into a new folder while another desk holds the event's write
+// lock, given up during the wait: the lock is reported and the new folder,
+// typed or made by "Neuen Ordner automatisch erzeugen", is gone again.
+TEST_F(EventAdmin, ABackupGivenUpDuringAnotherDesksLockLeavesNoNewFolder)
+{
+    GivingUpUi ui;
+    objects.ReleaseWKDaten();
+    objects.CreateWKDaten(TEventServices{&ui});
+    ASSERT_EQ(daten->OpenEvent(1), 0);
+    const QString file = daten->EventFolder + QStringLiteral("/rdesk.db");
+    test::HeldWriteLock lock(file);
+    ASSERT_TRUE(lock.held());
+    const QString older = appCfg->SaveDir;
+    for (const bool automatic : {false, true}) {
+        TNavWKSichernForm backup(nullptr, true);
+        if (automatic)
+            run([&] { backup.CreateFolderClicked(); });
+        else
+            backup.SetFolder(folder.file(QStringLiteral("Sicherungen/neu")));
+        const QString target = QDir::fromNativeSeparators(backup.Folder());
+        messages.answer(mrOk, QStringLiteral("Datei von anderem Benutzer gesperrt"));
+        run([&] { backup.OkClicked(); });
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_FALSE(QFileInfo::exists(target)) << target.toStdString();
+        EXPECT_EQ(appCfg->SaveDir, older); // no folder that is gone is remembered
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("Sicherungen"))));
+    lock.release();
 }
 
 // The refusals of the folder check, each with its message, change nothing.

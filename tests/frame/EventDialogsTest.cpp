@@ -8,6 +8,7 @@
 #include "frame/TimingCfgBase.h"
 
 #include "ModalDriver.h"
+#include "../data/HeldWriteLock.h"
 
 #include "data/LongLivedObjects.h"
 #include "platform/Errors.h"
@@ -430,6 +431,30 @@ TEST_F(EventDialogTest, AnEventThatDoesNotOpenLeavesThePreviousOneOpen)
     form.OkClicked();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(wkCfg->WKNr, 1);
+    EXPECT_TRUE(eventOpen(1));
+    EXPECT_EQ(TRlyAppCfg().WKI, 1);
+}
+
+// Another desk writes into the chosen event: the lock question comes, and
+// when the user gives up waiting the dialog says the event was not opened
+// because of that desk, never that its data are incomplete.
+TEST_F(EventDialogTest, GivingUpOnAnotherDesksLockNamesTheLockAsTheReason)
+{
+    test::ShortBusyWait shortWait(200);
+    makeEvent(1, QStringLiteral("Eins"));
+    makeEvent(2, QStringLiteral("Zwei"));
+    openEvent(1);
+    test::HeldWriteLock desk(eventFolder(2) + QStringLiteral("/rdesk.db"));
+    ASSERT_TRUE(desk.held());
+    TNavWKAuswaehlenForm form(nullptr, true);
+    ASSERT_TRUE(form.SelectEvent(2));
+    messages.answer(mrCancel, QStringLiteral("Nochmal versuchen?"));
+    messages.answer(mrOk, QStringLiteral("weil ein anderer Rechner gerade in diesen Wettkampf schreibt"));
+    form.OkClicked();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(messages.shown().size(), 2);
+    for (const test::ShownMessage &m : messages.shown())
+        EXPECT_FALSE(m.text.contains(QStringLiteral("nicht vollstaendig"))) << m.text.toStdString();
     EXPECT_TRUE(eventOpen(1));
     EXPECT_EQ(TRlyAppCfg().WKI, 1);
 }

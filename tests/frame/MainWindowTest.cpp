@@ -4,6 +4,7 @@
 #include "MainFixture.h"
 #include "../data/HeldWriteLock.h"
 
+#include "data/NetworkFolder.h"
 #include "data/WKDatenAllg.h"
 #include "frame/HList.h"
 #include "frame/InstanceMgr.h"
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -392,6 +394,7 @@ TEST_F(MainWindowTest, LastEventIsOpenedAtStart)
 // and the event stays the last one, opened at the next start.
 TEST_F(MainWindowTest, ALastEventLockedByAnotherDeskAtStartIsLeftAsItWas)
 {
+    test::ShortBusyWait shortWait(200);
     CreateObjects();
     wkCfg->WKNr = 3;
     ASSERT_EQ(wkDaten->CreateEventFolder(*wkCfg), 0);
@@ -498,6 +501,57 @@ TEST_F(MainWindowTest, NetworkFallbackIsReportedOnceAtStart)
     EXPECT_FALSE(appCfg->IsRemote);
     main->UpdateMenus();
     main->UpdateCaption();
+    EXPECT_EQ(messages.shown().size(), 1);
+}
+
+// A network folder whose file locks do not hold is refused at start with
+// its one message; the program runs locally, but the settings keep the
+// network folder and its event, and the next start checks the folder again.
+TEST_F(MainWindowTest, ANetworkFolderWithoutWorkingLocksIsRefusedForThisRunOnly)
+{
+    const QString network = folder.file(QStringLiteral("netz"));
+    for (const char *sub : {"Archive", "DB", "RlyWK0005"})
+        ASSERT_TRUE(QDir().mkpath(network + u'/' + QLatin1String(sub)));
+    int probes = 0;
+    bool locksHold = false;
+    SetFolderLockProbe([&](const QString &) {
+        ++probes;
+        return locksHold ? QString() : QStringLiteral("zwei Verbindungen schreiben gleichzeitig");
+    });
+    struct RealProbe
+    {
+        ~RealProbe() { SetFolderLockProbe({}); }
+    } realProbe;
+    const QByteArray ini = "[General]\r\nLanguage=1\r\nWKI=5\r\n[Remote]\r\nIsRemote=1\r\nDir="
+                           + QFile::encodeName(network) + "\r\n";
+
+    messages.answer(mrOk, QStringLiteral("unterstuetzt keine Dateisperren"));
+    CreateObjects(ini);
+    StartMain();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(messages.shown().size(), 1); // the lock message only
+    EXPECT_EQ(probes, 1);
+    EXPECT_FALSE(appCfg->IsRemote);
+    EXPECT_EQ(appCfg->WKI, 0); // no local event
+    main->close();
+    main.reset();
+    SetMainWindow(nullptr);
+    {
+        TRlyAppCfg saved;
+        EXPECT_TRUE(saved.IsRemote);
+        EXPECT_EQ(saved.Dir, network);
+        EXPECT_EQ(saved.WKI, 5);
+    }
+
+    // The next start probes the folder again; its locks hold now.
+    objects.Release();
+    locksHold = true;
+    objects.CreateAppCfg();
+    objects.CreateWKCfg();
+    objects.CreateWKDaten();
+    EXPECT_EQ(probes, 2);
+    EXPECT_TRUE(appCfg->IsRemote);
+    EXPECT_EQ(appCfg->WKI, 5);
     EXPECT_EQ(messages.shown().size(), 1);
 }
 

@@ -18,6 +18,7 @@
 #include "data/RptFormat.h"
 #include "data/TableChecks.h"
 
+#include "frame/GridReads.h"
 #include "frame/ModalDialog.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
@@ -400,7 +401,10 @@ QString TRlyBahnPostennetzForm::cellText(int row, const QString &field)
         return f->IsNull() ? QString() : f->AsString();
     if (row < 0 || row >= ChildDB.RecordCount())
         return QString();
-    return ChildDB.DisplayTextAt(row, f->Index());
+    // painted: a row that cannot be read now (another desk's lock) stays empty
+    QString text;
+    ReadForPaint([&] { text = ChildDB.DisplayTextAt(row, f->Index()); });
+    return text;
 }
 
 void TRlyBahnPostennetzForm::ChildDBGridColEnter()

@@ -22,6 +22,7 @@
 #include "frame/ShortDate.h"
 #include "frame/mainAllg.h"
 #include "platform/Errors.h"
+#include "platform/db/LockWait.h"
 #include "report/RptGrids.h"
 
 #include <QComboBox>
@@ -353,6 +354,9 @@ void TNavZielSIPostenAuswertenForm::miSIStationenAuslesenClick()
 
 void TNavZielSIPostenAuswertenForm::WMReadoutSave(TNavZielSIStationenAuslesenForm &readOut)
 {
+    // One busy wait for the store and the refresh after it: a store that
+    // another desk's lock stopped is not followed by a second wait.
+    db::LockWaitBudget lockWait;
     struct Done
     {
         TNavZielSIPostenAuswertenForm *w;
@@ -367,6 +371,8 @@ void TNavZielSIPostenAuswertenForm::WMReadoutSave(TNavZielSIStationenAuslesenFor
                 w->ChildDB.Refresh();
                 w->StationDB.Refresh();
             } catch (...) {
+                // the grid shows what it has and refreshes once it can
+                logDiscardedError("refreshing the punches after a store");
             }
             r.SaveDone(stored);
         }

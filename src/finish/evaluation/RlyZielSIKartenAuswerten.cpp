@@ -18,6 +18,7 @@
 #include "data/TableChecks.h"
 #include "data/WKCfg.h"
 #include "entries/dialogs/SuchTeiln.h"
+#include "frame/GridReads.h"
 #include "frame/ModalDialog.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
@@ -102,14 +103,17 @@ public:
         const db::Field *total = m_team.FindField(QStringLiteral("GesamtZeit"));
         const db::Field *status = m_team.FindField(QStringLiteral("GesNcKen"));
         const db::Field *mass = m_team.FindField(QStringLiteral("GesNotstartOK"));
+        QColor c;
         if (total && status && mass && m_team.Active()) {
-            const QVariant t = m_team.ValueAt(index.row(), total->Index());
-            const QColor c = TeamResultColor(m_team.ValueAt(index.row(), status->Index()).toInt(),
-                                             t.isNull() ? NoTime : t.toInt(),
-                                             m_team.ValueAt(index.row(), mass->Index()).toBool());
-            if (c.isValid())
-                painter->fillRect(option.rect, c);
+            // a row that cannot be read now (another desk's lock) keeps the plain background
+            ReadForPaint([&] {
+                const QVariant t = m_team.ValueAt(index.row(), total->Index());
+                c = TeamResultColor(m_team.ValueAt(index.row(), status->Index()).toInt(), t.isNull() ? NoTime : t.toInt(),
+                                    m_team.ValueAt(index.row(), mass->Index()).toBool());
+            });
         }
+        if (c.isValid())
+            painter->fillRect(option.rect, c);
         QStyledItemDelegate::paint(painter, option, index);
     }
 

@@ -113,7 +113,7 @@ std::shared_ptr<Database> Database::open(const QString &folder, bool create)
     return db;
 }
 
-Database::Database(QString folder, QString file) : m_folder(std::move(folder)), m_file(std::move(file))
+Database::Database(QString folder, QString file) : m_folder(std::move(folder)), m_file(file), m_busyWait(file)
 {
     static int counter = 0;
     m_connectionName = QStringLiteral("rdesk_db_%1").arg(++counter);
@@ -142,12 +142,13 @@ void Database::connect(bool fresh)
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(m_file);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyWaitMs()));
     if (!m_db.open())
         throwEngineError(m_db.lastError(), nullptr, m_file);
     const QVariant h = m_db.driver()->handle();
     if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
         m_handle = *static_cast<sqlite3 *const *>(h.constData());
+    m_busyWait.Install(m_handle);
     if (!registerCollations(m_handle))
         throw EDBEngineError(ErrOtherBase + SQLITE_ERROR, m_file, QStringLiteral("Sortierordnung nicht verfügbar"));
     if (fresh)

@@ -4,7 +4,8 @@
 //
 // The connection is opened once per file and process (Database::open returns
 // the shared object while anybody holds it) and runs with a rollback journal
-// (never WAL: the folder may be a network share), a busy timeout, UTF-16 text
+// (never WAL: the folder may be a network share), the busy wait for another
+// program's lock (LockWait.h), UTF-16 text
 // and the text collations registered. There are no long-lived transactions:
 // every post commits at once unless a Transaction guard is open.
 //
@@ -12,6 +13,7 @@
 // choice), user version, the engine version that wrote it and the counter of
 // its AutoInc field.
 
+#include "platform/db/LockWait.h"
 #include "platform/db/TableDef.h"
 
 #include <QHash>
@@ -55,7 +57,6 @@ public:
     static inline const QString FileName = QStringLiteral("rdesk.db");
     static inline const QString EngineVersion = QStringLiteral("1.00");
     static inline const QString MetaTable = QStringLiteral("_rdesk_tables");
-    static constexpr int BusyTimeoutMs = 5000;
 
     // The database of `folder`. Without `create`, a missing folder or file
     // raises ErrFileNotFound; with it, both are made.
@@ -134,6 +135,7 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     sqlite3 *m_handle = nullptr;
+    BusyWait m_busyWait;
     int m_depth = 0;
     int m_schemaGeneration = 0;
     mutable QHash<QString, TableDef> m_defCache;

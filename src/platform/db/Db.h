@@ -5,9 +5,10 @@
 //
 // - Database: one SQLite file ("rdesk.db") per folder; the folder is the
 //   "database name" of a table. One connection per file and process, rollback
-//   journal, busy timeout, the text collations registered. Tables carry two
-//   hidden columns: "_rid" (the row id, stable; bookmarks are row ids) and
-//   "_ver" (the row version, raised by every update).
+//   journal, the busy wait for other programs' locks (LockWait.h), the text
+//   collations registered. Tables carry two hidden columns: "_rid" (the row
+//   id, stable; bookmarks are row ids) and "_ver" (the row version, raised by
+//   every update).
 // - TableDef: fields (String(size), Smallint, Integer, Boolean, Float,
 //   Currency, Date, DateTime as day numbers from 30 December 1899, AutoInc)
 //   and named indexes ("" = primary, unique). The file itself records them.

@@ -7,6 +7,7 @@
 #include "courses/network/RlyBahnPosBes.h"
 
 #include "data/WKDatenFixture.h"
+#include "../../data/HeldWriteLock.h"
 #include "data/AppCfgAllg.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
@@ -260,4 +261,23 @@ TEST_F(PostennetzWindow, TheSymbolSheetOfTheMarkedControlsIsShownAndPrinted)
     w.miReportEndeClick();
     EXPECT_TRUE(w.IOFBox->isHidden());
     EXPECT_EQ(w.IOFBox->List(), nullptr);
+}
+
+// Another desk holds the event's write lock after a refresh of the controls
+// failed on it: the grid and its symbol columns paint without reading and
+// without an error leaving the paint.
+TEST_F(PostennetzWindow, TheSymbolColumnsPaintWhileAnotherDeskHoldsTheWriteLock)
+{
+    test::ShortBusyWait shortWait(200);
+    addControl(31, 0);
+    addControl(32, 0);
+    messages.allowUnexpected(true); // the font notice where no narrow font is installed
+    TRlyBahnPostennetzForm &w = openWindow();
+    w.resize(900, 400);
+    w.show();
+    QCoreApplication::processEvents();
+    test::HeldWriteLock desk(eventFolder(1) + QStringLiteral("/rdesk.db"));
+    ASSERT_TRUE(desk.held());
+    EXPECT_ANY_THROW(w.ChildDB.Refresh());
+    EXPECT_NO_THROW(w.grab());
 }
