@@ -186,6 +186,9 @@ public:
     int CheckArchiveTables(const QString &folder);
 
     // ---- Repair, archive check, collation (WKDatenCheck.cpp) ---------------
+    // A damaged file is rebuilt from every row that can be read (the
+    // damaged file set aside, what was rescued and lost shown); otherwise
+    // the indexes of every table are rebuilt. Errors pass on.
     int RepairEventTables();
     int RepairArchiveTables();
     bool CheckArchiveVersion();
@@ -238,6 +241,10 @@ protected:
                         IProgressBox *box);
     bool ConvertEventDataInTransaction(IProgressBox *box);
     int OpenEventChecks(std::uint16_t n);
+    // While an event opens: a damaged archive (shared by every event) is
+    // reported and, after the question, rebuilt; the event opens in any case.
+    // False when the archive stays damaged (the archive checks are skipped).
+    bool MendDamagedArchive();
     bool CheckDataVersion();
     // The question whether a damaged or incomplete event is to be repaired.
     bool AskRepair();

@@ -216,6 +216,9 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
         ShowError(kTemplatesIncomplete);
         return r;
     }
+    // damage of the archive, which every event shares, never keeps the event closed
+    if (!MendDamagedArchive())
+        return 0;
     if (!ArchiveTableNames.isEmpty()
         && !CheckTableCollation(ArchiveTableNames.first(), Location(ArchiveDbName, ArchiveFolder))) {
         ShowError(QStringLiteral("Das Archiv kann auf diesem PC nicht bearbeitet werden, weil die notwendige "
