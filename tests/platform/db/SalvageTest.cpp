@@ -1,0 +1,113 @@
+// The rescue of a damaged file's rows, read page by page: rows that spill
+// onto overflow pages, the pages of a dropped table (on the free list) that
+// look like the damaged table's own, and a file whose header is lost.
+
+#include "DbFixture.h"
+
+#include "platform/db/Salvage.h"
+
+#include <QFile>
+
+#include <functional>
+
+using namespace rdesk::db;
+using namespace rdesk::db::test;
+
+namespace {
+
+int pageSizeOf(Database &db)
+{
+    return db.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+}
+
+// The root pages of a table and of its indexes, as the engine lists them.
+QList<quint32> rootsOf(Database &db, const QString &table)
+{
+    QList<quint32> roots;
+    QSqlQuery q = db.run(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE tbl_name = ? ORDER BY type DESC"),
+                         {table});
+    while (q.next())
+        roots << q.value(0).toUInt();
+    q.finish();
+    return roots;
+}
+
+void zeroPage(QByteArray &bytes, int pageSize, quint32 page)
+{
+    bytes.replace(qsizetype(page - 1) * pageSize, pageSize, QByteArray(pageSize, '\0'));
+}
+
+struct SalvageCase
+{
+    const char *what;
+    std::function<void(Database &)> fill;
+    std::function<void(QByteArray &, Database &)> damage;
+    int teams;          // rows of Teiln expected back, IdNr 1..teams
+    int nameLength;     // length of each StBez
+    bool exact;         // the file still tells how many rows there were
+};
+
+} // namespace
+
+class Salvage : public DbTest
+{
+};
+
+TEST_F(Salvage, RowsAreReadPageByPageBelowADamagedRoot)
+{
+    const auto teams = [](int count, int nameLength, const QString &table = QStringLiteral("Teiln")) {
+        return [=](Database &db) {
+            Transaction t(db);
+            for (int i = 1; i <= count; ++i)
+                db.run(QStringLiteral("INSERT INTO %1 (IdNr, StartNr, StBez) VALUES (?, ?, ?)").arg(table),
+                       {i, 1000 + i, QString(nameLength, QChar(u'a' + i % 26))});
+            t.commit();
+        };
+    };
+    const auto everyRoot = [](QByteArray &bytes, Database &db) {
+        for (quint32 root : rootsOf(db, QStringLiteral("Teiln")))
+            zeroPage(bytes, pageSizeOf(db), root);
+    };
+    const SalvageCase cases[] = {
+        {"rows on overflow pages", teams(60, 3000), everyRoot, 60, 3000, false},
+        {"pages of a dropped table on the free list",
+         [&](Database &db) {
+             TableDef old = teamDef();
+             old.name = QStringLiteral("Alt");
+             db.createTable(old);
+             teams(900, 12, QStringLiteral("Alt"))(db);
+             // freed pages keep their rows, as with an engine built so
+             db.run(QStringLiteral("PRAGMA secure_delete = OFF"));
+             db.dropTable(QStringLiteral("Alt"));
+             teams(300, 5)(db);
+         },
+         everyRoot, 300, 5, false},
+        {"the file header lost", teams(200, 8),
+         [](QByteArray &bytes, Database &) { bytes.replace(0, 100, QByteArray(100, '\x5a')); }, 200, 8, true},
+    };
+    for (const SalvageCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        db->run(QStringLiteral("DELETE FROM Teiln"));
+        c.fill(*db);
+        QFile file(db->filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        c.damage(bytes, *db);
+
+        const SalvagedFile found = SalvageFile(bytes, {teamDef(), runnerDef()});
+        ASSERT_EQ(found.tables.size(), 2);
+        const SalvagedTable &teiln = found.tables.first();
+        ASSERT_EQ(teiln.rows.size(), c.teams);
+        const int id = int(teiln.columns.indexOf(QStringLiteral("IdNr")));
+        const int name = int(teiln.columns.indexOf(QStringLiteral("StBez")));
+        const int rid = int(teiln.columns.indexOf(QStringLiteral("_rid")));
+        for (int i = 0; i < c.teams; ++i) {
+            const QVector<QVariant> &row = teiln.rows.at(i);
+            EXPECT_EQ(row.at(id).toInt(), i + 1);
+            EXPECT_EQ(row.at(name).toString(), QString(c.nameLength, QChar(u'a' + (i + 1) % 26)));
+            EXPECT_TRUE(row.at(rid).isValid());
+        }
+        EXPECT_EQ(teiln.allKnown, c.exact);
+        EXPECT_TRUE(found.tables.at(1).rows.isEmpty());
+    }
+}
