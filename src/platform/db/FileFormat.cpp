@@ -271,7 +271,7 @@ bool File::record(const QByteArray &payload, QVector<QVariant> &values) const
     for (qint64 at = length; at < headerSize; at += length) {
         const qint64 type = readVarint(p + at, p + headerSize, length);
         const qint64 size = length ? serialSize(type) : -1;
-        if (size < 0)
+        if (size < 0 || size > payload.size())
             return false;
         types << type;
         bodySize += size;

@@ -4,6 +4,7 @@
 
 #include "DbFixture.h"
 
+#include "platform/db/FileFormat.h"
 #include "platform/db/Salvage.h"
 
 #include <QFile>
@@ -110,4 +111,18 @@ TEST_F(Salvage, RowsAreReadPageByPageBelowADamagedRoot)
         EXPECT_EQ(teiln.allKnown, c.exact);
         EXPECT_TRUE(found.tables.at(1).rows.isEmpty());
     }
+}
+
+// A record whose field sizes add up past the number range is no record (the
+// eight blobs of 2^61 bytes each would make up the 73 bytes of its header).
+TEST(SalvageRecord, FieldSizesBeyondTheRecordAreRefused)
+{
+    QByteArray payload(1, char(73));
+    const QByteArray blob = QByteArray::fromHex("a0808080808080800c"); // serial type 2^62 + 12
+    for (int i = 0; i < 8; ++i)
+        payload += blob;
+    ASSERT_EQ(payload.size(), 73);
+    const fileformat::File file(QByteArray(1024, '\0'));
+    QVector<QVariant> values;
+    EXPECT_FALSE(file.record(payload, values));
 }
