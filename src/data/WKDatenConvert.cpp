@@ -16,6 +16,7 @@
 #include "data/EventUi.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
+#include "data/StartNumbers.h"
 #include "data/TableChecks.h"
 #include "data/WKCfg.h"
 #include "platform/Errors.h"
@@ -122,6 +123,9 @@ bool TUrWKDaten::ConvertEventDataInTransaction(IProgressBox *box)
     if (!problems.isEmpty())
         throw db::EDatabaseError(Translate(QStringLiteral("Die Datei ist nach der Reparatur noch beschaedigt:")) + u' '
                                  + problems.first());
+    // the restructure (or the rebuild) dropped the unique index of the start
+    // numbers, which is no part of the tables' structure
+    EnsureUniqueStartNumbers(*dbase);
     return true;
 }
 
