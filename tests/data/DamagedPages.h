@@ -37,6 +37,19 @@ inline QList<TablePage> PagesOf(const QString &folder, const QString &name)
     return pages;
 }
 
+// The names of the indexes of table `name`.
+inline QStringList IndexesOf(const QString &folder, const QString &name)
+{
+    QStringList names;
+    auto dbase = db::Database::open(folder);
+    QSqlQuery q = dbase->run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"),
+                             {name});
+    while (q.next())
+        names << q.value(0).toString();
+    q.finish();
+    return names;
+}
+
 inline int PageSizeOf(const QString &folder)
 {
     return db::Database::open(folder)->scalar(QStringLiteral("PRAGMA page_size")).toInt();

@@ -225,9 +225,11 @@ TEST_F(WKRepair, TheEventsRepairKeepsEveryRowItCanReadAndSaysWhatWasLost)
     ASSERT_GE(cases.size(), 8);
     ASSERT_GT(test::PagesOf(eventFolder(1), QStringLiteral("Teiln")).size(), 2) << "the team table needs a root page";
     QList<quint32> teamTree{test::PagesOf(eventFolder(1), QStringLiteral("Teiln")).first().number};
-    for (const char *index : {"Teiln$", "Teiln$StartNr", "Teiln$ClubNrKat", "Teiln$KatNr", "Teiln$ClubNr"})
-        teamTree << test::PagesOf(eventFolder(1), QLatin1String(index)).first().number;
-    cases << Damage{QStringLiteral("index StartNr"), {teamTree.at(2)}, QStringLiteral("Teiln"), 0}
+    for (const QString &index : test::IndexesOf(eventFolder(1), QStringLiteral("Teiln")))
+        teamTree << test::PagesOf(eventFolder(1), index).first().number;
+    ASSERT_GE(teamTree.size(), 6);
+    cases << Damage{QStringLiteral("index StartNr"), {test::PagesOf(eventFolder(1), QStringLiteral("Teiln$StartNr")).first().number},
+                    QStringLiteral("Teiln"), 0}
           << Damage{QStringLiteral("team root and every team index"), teamTree, QStringLiteral("Teiln"), 0, false}
           << Damage{QStringLiteral("first page"), {1}, QString(), 0, false};
 

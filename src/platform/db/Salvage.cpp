@@ -138,6 +138,21 @@ struct Range
     bool holds(qint64 id) const { return id > low && id <= high; }
 };
 
+const Range kEverything{kLowest, kHighest};
+
+// The shape of a table that is only walked (the engine's and the program's
+// own tables, tables of no definition): any values.
+Shape anyShape(int columns)
+{
+    Shape shape;
+    for (int i = 0; i < columns; ++i) {
+        shape.names << QString();
+        shape.kinds << ColumnKind::Any;
+    }
+    shape.fewest = 1;
+    return shape;
+}
+
 struct Row
 {
     qint64 id;
@@ -174,7 +189,7 @@ class Scan
 public:
     explicit Scan(const File &file) : m_file(file) {}
 
-    void table(quint32 page, qint64 low, qint64 high, int width, int depth, TreeRows &out);
+    void table(quint32 page, Range bounds, const Shape &shape, int depth, TreeRows &out);
     void index(quint32 page, int depth, IndexEntries &out);
     bool used(quint32 page) const { return m_used.contains(page); }
     void use(const QList<quint32> &pages)
@@ -184,57 +199,74 @@ public:
     }
 
 private:
-    void leafCells(const BTreePage &page, int width, TreeRows &out);
+    bool leaf(const BTreePage &page, Range bounds, const Shape &shape, TreeRows &out);
 
     const File &m_file;
     QSet<quint32> m_used;
 };
 
-void Scan::table(quint32 page, qint64 low, qint64 high, int width, int depth, TreeRows &out)
+void Scan::table(quint32 page, Range bounds, const Shape &shape, int depth, TreeRows &out)
 {
     const std::optional<BTreePage> p = depth <= kMaxDepth && !used(page) ? m_file.btreePage(page) : std::nullopt;
-    if (!p || !p->isTable()) {
-        out.missing << Range{low, high};
+    if (!p || !p->isTable() || (!p->isInterior() && !leaf(*p, bounds, shape, out))) {
+        out.missing << bounds;
         out.intact = false;
         return;
     }
     m_used.insert(page);
-    if (!p->isInterior()) {
-        leafCells(*p, width, out);
+    if (!p->isInterior())
         return;
-    }
-    qint64 previous = low;
+    qint64 previous = bounds.low;
     for (int offset : p->cells) {
         quint32 child = 0;
         qint64 key = 0;
-        if (!m_file.tableInteriorCell(*p, offset, child, key) || key <= previous || key > high) {
+        if (!m_file.tableInteriorCell(*p, offset, child, key) || key <= previous || key > bounds.high) {
             // the bounds of this page's children are no longer known
-            out.missing << Range{low, high};
+            out.missing << bounds;
             out.intact = false;
             continue;
         }
-        table(child, previous, key, width, depth + 1, out);
+        table(child, Range{previous, key}, shape, depth + 1, out);
         previous = key;
     }
-    table(p->rightChild, previous, high, width, depth + 1, out);
+    table(p->rightChild, Range{previous, bounds.high}, shape, depth + 1, out);
 }
 
-void Scan::leafCells(const BTreePage &page, int width, TreeRows &out)
+// A leaf of a tree holds rows of the tree's shape with row ids within its
+// bounds. A page that does not (a damaged pointer led to another table's
+// page) is left for the stray pages; false then.
+bool Scan::leaf(const BTreePage &page, Range bounds, const Shape &shape, TreeRows &out)
 {
+    TreeRows mine;
+    QList<quint32> overflow;
+    int foreign = 0;
     for (int offset : page.cells) {
         qint64 id = 0;
         bool idRead = false;
         Payload payload;
         const bool read = m_file.tableLeafCell(page, offset, id, payload, &idRead);
+        if (idRead && !bounds.holds(id))
+            return false;
         if (idRead)
-            out.idsRead.insert(id);
-        use(payload.overflowPages);
+            mine.idsRead.insert(id);
         QVector<QVariant> values;
-        if (read && m_file.record(payload.bytes, values) && values.size() <= width)
-            out.rows << Row{id, values};
+        if (!read || !m_file.record(payload.bytes, values)) {
+            mine.intact = false;
+            continue;
+        }
+        overflow << payload.overflowPages;
+        if (fitsShape(shape, values))
+            mine.rows << Row{id, values};
         else
-            out.intact = false;
+            ++foreign;
     }
+    if (foreign > mine.rows.size())
+        return false;
+    use(overflow);
+    out.rows << mine.rows;
+    out.idsRead.unite(mine.idsRead);
+    out.intact = out.intact && mine.intact && foreign == 0;
+    return true;
 }
 
 void Scan::index(quint32 page, int depth, IndexEntries &out)
@@ -295,7 +327,7 @@ struct Found
 QList<SchemaEntry> readSchema(Scan &scan)
 {
     TreeRows rows;
-    scan.table(1, kLowest, kHighest, 5, 0, rows);
+    scan.table(1, kEverything, anyShape(5), 0, rows);
     QList<SchemaEntry> entries;
     for (const Row &row : rows.rows) {
         if (row.values.size() != 5 || row.values.at(3).typeId() != QMetaType::LongLong)
@@ -313,7 +345,7 @@ QList<Row> internalRows(Scan &scan, const QList<SchemaEntry> &schema, const QStr
     for (const SchemaEntry &e : schema) {
         if (e.type == QLatin1String("table") && e.name.compare(name, Qt::CaseInsensitive) == 0) {
             TreeRows rows;
-            scan.table(e.root, kLowest, kHighest, 16, 0, rows);
+            scan.table(e.root, kEverything, anyShape(16), 0, rows);
             return rows.rows;
         }
     }
@@ -394,7 +426,7 @@ Found readTable(Scan &scan, const QList<SchemaEntry> &schema, const TableDef &de
         if (const std::optional<Shape> stored = shapeOfSql(e.sql))
             t.shape = *stored;
         t.rooted = true;
-        scan.table(e.root, kLowest, kHighest, int(t.shape.names.size()), 0, t.tree);
+        scan.table(e.root, kEverything, t.shape, 0, t.tree);
         break;
     }
     t.result.treeIntact = t.rooted && t.tree.intact;
@@ -445,7 +477,7 @@ SalvagedFile SalvageFile(const QByteArray &bytes, const QList<TableDef> &defs)
     for (const SchemaEntry &e : schema) {
         if (!scan.used(e.root) && e.type == QLatin1String("table")) {
             TreeRows ignored;
-            scan.table(e.root, kLowest, kHighest, 1 << 14, 0, ignored);
+            scan.table(e.root, kEverything, anyShape(2000), 0, ignored);
         } else if (!scan.used(e.root) && e.type == QLatin1String("index")) {
             IndexEntries ignored;
             scan.index(e.root, 0, ignored);

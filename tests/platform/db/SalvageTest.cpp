@@ -126,3 +126,47 @@ TEST(SalvageRecord, FieldSizesBeyondTheRecordAreRefused)
     QVector<QVariant> values;
     EXPECT_FALSE(file.record(payload, values));
 }
+
+// A damaged pointer of the team table's root leads to a page of the runner
+// table: that page stays the runners', and the team page the pointer lost is
+// found again among the stray pages.
+TEST_F(Salvage, APointerToAnotherTablesPageDoesNotTakeItsRows)
+{
+    {
+        Transaction t(*db);
+        for (int i = 1; i <= 300; ++i) {
+            db->run(QStringLiteral("INSERT INTO Teiln (IdNr, StBez) VALUES (?, ?)"), {i, QStringLiteral("T%1").arg(i)});
+            db->run(QStringLiteral("INSERT INTO TeilnSt (IdNr, Name) VALUES (?, ?)"), {i, QStringLiteral("L%1").arg(i)});
+        }
+        t.commit();
+    }
+    quint32 teamRoot = 0;
+    quint32 runnerLeaf = 0;
+    QSqlQuery q = db->run(QStringLiteral("SELECT name, pageno, pagetype, path FROM dbstat WHERE name IN ('Teiln', 'TeilnSt')"));
+    while (q.next()) {
+        if (q.value(0).toString() == QLatin1String("Teiln") && q.value(3).toString() == QLatin1String("/"))
+            teamRoot = q.value(1).toUInt();
+        if (q.value(0).toString() == QLatin1String("TeilnSt") && q.value(2).toString() == QLatin1String("leaf"))
+            runnerLeaf = q.value(1).toUInt();
+    }
+    q.finish();
+    ASSERT_GT(teamRoot, 0u);
+    ASSERT_GT(runnerLeaf, 0u);
+    QFile file(db->filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    // the root is an interior page: bytes 8-11 of its header are its right-most child
+    const qsizetype at = qsizetype(teamRoot - 1) * pageSizeOf(*db);
+    ASSERT_EQ(bytes.at(at), char(0x05));
+    bytes[at + 8] = char(runnerLeaf >> 24);
+    bytes[at + 9] = char(runnerLeaf >> 16);
+    bytes[at + 10] = char(runnerLeaf >> 8);
+    bytes[at + 11] = char(runnerLeaf);
+
+    const SalvagedFile found = SalvageFile(bytes, {teamDef(), runnerDef()});
+    EXPECT_EQ(found.tables.at(0).rows.size(), 300);
+    EXPECT_EQ(found.tables.at(1).rows.size(), 300);
+    const int name = int(found.tables.at(0).columns.indexOf(QStringLiteral("StBez")));
+    for (const QVector<QVariant> &row : found.tables.at(0).rows)
+        EXPECT_TRUE(row.at(name).toString().startsWith(u'T')) << row.at(name).toString().toStdString();
+}
