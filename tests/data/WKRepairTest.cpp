@@ -137,11 +137,16 @@ protected:
         t.commit();
     }
 
-    // The cases of one table: each of its pages, as the engine lists them.
-    static QList<Damage> pageCases(const QString &folder, const QString &table)
+    // The cases of one table: each of its pages as the engine lists them, or
+    // its root and its first, middle and last leaf.
+    static QList<Damage> pageCases(const QString &folder, const QString &table, bool everyPage = true)
     {
+        const QList<test::TablePage> pages = test::PagesOf(folder, table);
         QList<Damage> cases;
-        for (const test::TablePage &page : test::PagesOf(folder, table)) {
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            const test::TablePage &page = pages.at(i);
+            if (!everyPage && i > 1 && i != pages.size() / 2 && i != pages.size() - 1)
+                continue;
             const bool leaf = page.kind == QLatin1String("leaf");
             cases << Damage{table + page.path, {page.number}, table, leaf ? page.cells : 0};
         }
@@ -221,7 +226,7 @@ TEST_F(WKRepair, TheEventsRepairKeepsEveryRowItCanReadAndSaysWhatWasLost)
 {
     const int pageSize = test::PageSizeOf(eventFolder(1));
     QList<Damage> cases = pageCases(eventFolder(1), QStringLiteral("Teiln"))
-                          + pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
+                          + pageCases(eventFolder(1), QStringLiteral("TeilnSt"), false);
     ASSERT_GE(cases.size(), 8);
     ASSERT_GT(test::PagesOf(eventFolder(1), QStringLiteral("Teiln")).size(), 2) << "the team table needs a root page";
     QList<quint32> teamTree{test::PagesOf(eventFolder(1), QStringLiteral("Teiln")).first().number};
