@@ -210,23 +210,6 @@ bool IsDamageError(int code)
     return code == db::ErrFileCorrupt || code == db::ErrHeaderCorrupt || code == db::ErrIndexCorrupt;
 }
 
-bool SetAsideUnreadableDatabase(const QString &folder)
-{
-    const QString file = db::Database::filePathFor(folder);
-    if (!QFileInfo::exists(file))
-        return false;
-    try {
-        db::Database::open(folder);
-        return false;
-    } catch (const db::EDBEngineError &e) {
-        if (!IsDamageError(e.ErrorCode()))
-            return false;
-    }
-    const QString aside = file + QStringLiteral(".damaged");
-    QFile::remove(aside);
-    return QFile::rename(file, aside);
-}
-
 bool TestOpenTable(const QString &name, const QString &folder)
 {
     db::Table table;

@@ -86,10 +86,6 @@ public:
 private:
     QString m_file;
 };
-// When the database file of `folder` cannot be read as a database at all, it
-// is renamed to "rdesk.db.damaged" (the repair then starts from empty tables)
-// and true returned; false otherwise.
-bool SetAsideUnreadableDatabase(const QString &folder);
 // Opens the table exclusively and closes it; false when that fails (the
 // message of the open has been shown).
 bool TestOpenTable(const QString &name, const QString &folder);

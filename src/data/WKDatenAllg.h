@@ -193,6 +193,9 @@ public:
     int CheckArchiveTables(const QString &folder);
 
     // ---- Repair, archive check, collation (WKDatenCheck.cpp) ---------------
+    // A damaged file is rebuilt from every row that can be read (the
+    // damaged file set aside, what was rescued and lost shown); otherwise
+    // the indexes of every table are rebuilt. Errors pass on.
     int RepairEventTables();
     int RepairArchiveTables();
     bool CheckArchiveVersion();
@@ -249,6 +252,10 @@ protected:
     // beyond `wait` asks whether to try again (with a fresh wait). False when
     // the user gave up.
     static bool CheckWhileLocked(db::LockWaitBudget &wait, const std::function<void()> &checks);
+    // While an event opens: a damaged archive (shared by every event) is
+    // reported and, after the question, rebuilt; the event opens in any case.
+    // False when the archive stays damaged (the archive checks are skipped).
+    bool MendDamagedArchive();
     bool CheckDataVersion();
     // The question whether a damaged or incomplete event is to be repaired.
     bool AskRepair();

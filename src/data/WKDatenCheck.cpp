@@ -1,10 +1,12 @@
-// Repair of the event and archive tables, the check and conversion of the
-// archive, and the change of the event tables' collation.
+// Repair of the event and archive tables (a damaged file is rebuilt from
+// every row that can be read), the check and conversion of the archive, and
+// the change of the event tables' collation.
 
 #include "data/WKDatenAllg.h"
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/DamagedFile.h"
 #include "data/EventUi.h"
 #include "data/PmMLComp.h"
 #include "data/TableChecks.h"
@@ -24,27 +26,58 @@ QString twoLines(const char *first, const char *second)
     return Translate(QString::fromLatin1(first)) + QStringLiteral("\\\\n") + Translate(QString::fromLatin1(second));
 }
 
-// Rebuilds the indexes of every table (the tables themselves when their rows
-// are damaged); an engine error passes on.
+// Rebuilds the indexes of every table; an engine error passes on. A table
+// that is missing is left to the restructure that follows the repair.
 void repairAll(const QStringList &names, const QString &folder)
 {
     auto dbase = db::Database::open(folder);
-    for (const QString &name : names)
-        dbase->repairTable(name);
+    for (const QString &name : names) {
+        if (dbase->tableExists(name))
+            dbase->repairTable(name);
+    }
 }
 
 } // namespace
 
 int TUrWKDaten::RepairEventTables()
 {
-    repairAll(TableNames, Location(EventDbName, EventFolder));
+    const QString folder = Location(EventDbName, EventFolder);
+    if (!RebuildDamagedFile(folder, TableNames, Location(TemplateDbName, TemplateFolder), DamagedFileKind::Event))
+        repairAll(TableNames, folder);
     return 0;
 }
 
 int TUrWKDaten::RepairArchiveTables()
 {
-    repairAll(ArchiveTableNames, Location(ArchiveDbName, ArchiveFolder));
+    const QString folder = Location(ArchiveDbName, ArchiveFolder);
+    if (!RebuildDamagedFile(folder, ArchiveTableNames, Location(ArchiveTemplateDbName, ArchiveTemplateFolder),
+                            DamagedFileKind::Archive))
+        repairAll(ArchiveTableNames, folder);
     return 0;
+}
+
+bool TUrWKDaten::MendDamagedArchive()
+{
+    const QString folder = Location(ArchiveDbName, ArchiveFolder);
+    try {
+        if (!DatabaseFileDamaged(folder))
+            return true;
+    } catch (const ETablesLocked &) {
+        return true; // a lock is no damage: the checks that follow report it
+    }
+    ShowDbError(QStringLiteral("Datei korrupt, bitte reparieren"), db::Database::filePathFor(folder));
+    if (!AskOkCancel(kArchiveCaption, twoLines("Die Daten des Archivs sind unvollstaendig oder beschaedigt.",
+                                               "Es wird jetzt versucht, den Fehler zu beheben.")))
+        return false;
+    try {
+        RebuildDamagedFile(folder, ArchiveTableNames, Location(ArchiveTemplateDbName, ArchiveTemplateFolder),
+                           DamagedFileKind::Archive);
+        return true;
+    } catch (const std::exception &) {
+        ShowError(Translate(QStringLiteral("Das Archiv konnte nicht repariert werden.")) + QStringLiteral("\\n")
+                  + errorText(std::current_exception()));
+        return false;
+    }
 }
 
 bool TUrWKDaten::CheckArchiveVersion()
@@ -93,6 +126,10 @@ void TUrWKDaten::CheckArchive(bool ask)
     try {
         // one transaction: a failure leaves the archive as it was
         const QString folder = Location(ArchiveDbName, ArchiveFolder);
+        // damage is mended before the transaction, which reads of damaged
+        // pages would spoil
+        RebuildDamagedFile(folder, ArchiveTableNames, Location(ArchiveTemplateDbName, ArchiveTemplateFolder),
+                           DamagedFileKind::Archive);
         auto dbase = db::Database::open(folder, true);
         db::Transaction transaction(*dbase);
         if (RestructureTables(ArchiveTableNames, Location(ArchiveTemplateDbName, ArchiveTemplateFolder), folder,

@@ -12,19 +12,17 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/DamagedFile.h"
 #include "data/EventUi.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
+#include "data/StartNumbers.h"
 #include "data/TableChecks.h"
 #include "data/WKCfg.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
-#include "platform/db/Salvage.h"
 #include "platform/db/Table.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace rdesk {
 
@@ -92,65 +90,13 @@ bool TUrWKDaten::RestructureAll(const QStringList &names, const QString &templat
     return RestructureTables(names, templateFolder, folder, box);
 }
 
-namespace {
-
-// Mends the damage of the event's database file in `folder` before its
-// conversion: tables with damaged pages keep every row that can still be
-// read, damaged indexes are rebuilt; what is still damaged after that (the
-// file is no database any more, the engine's own tables are hit) is rebuilt
-// into a new file from the rows that can be read, the damaged file set aside
-// beside it. This runs before the conversion's transaction, which reads of
-// damaged pages would spoil.
-void repairEventFile(const QString &folder, const QStringList &tables, const QString &templateFolder)
-{
-    if (!QFileInfo::exists(db::Database::filePathFor(folder)))
-        return;
-    bool rebuild = false;
-    try {
-        auto dbase = db::Database::open(folder);
-        for (const QString &name : tables) {
-            if (dbase->tableExists(name) && !dbase->integrityCheck(name, true).isEmpty())
-                dbase->salvageTable(dbase->tableDef(name));
-        }
-        // the pages a rescued table left unused are dropped by the vacuum
-        for (const char *mend : {"REINDEX", "VACUUM"}) {
-            if (dbase->integrityCheck({}, true).isEmpty())
-                break;
-            dbase->run(QString::fromLatin1(mend));
-        }
-        rebuild = !dbase->integrityCheck({}, false).isEmpty();
-    } catch (const db::EDBEngineError &e) {
-        if (!IsDamageError(e.ErrorCode()))
-            throw;
-        rebuild = true;
-    }
-    if (!rebuild)
-        return;
-    QList<db::TableDef> defs;
-    auto templates = db::Database::open(templateFolder);
-    for (const QString &name : tables)
-        defs << templates->tableDef(name);
-    templates.reset();
-    const db::RebuildResult rebuilt = db::RebuildDatabase(folder, defs);
-    QString text = Translate(QStringLiteral("Die beschaedigte Datei der Wettkampfdaten wurde beiseite gelegt:"))
-                   + QStringLiteral("\\n") + QDir::toNativeSeparators(rebuilt.setAside) + QStringLiteral("\\n");
-    if (rebuilt.sourceRead)
-        text += Translate(QStringLiteral("Die Reparatur hat daraus alle lesbaren Datensaetze gerettet:")) + u' '
-                + QString::number(rebuilt.rowsRescued);
-    else
-        text += Translate(QStringLiteral("Aus dieser Datei konnten keine Datensaetze gerettet werden."));
-    if (!rebuilt.lost.isEmpty())
-        text += QStringLiteral("\\n") + Translate(QStringLiteral("Nicht lesbare Tabellen:")) + u' '
-                + rebuilt.lost.join(QStringLiteral(", "));
-    ShowInfo(QStringLiteral("Wettkampf reparieren"), text);
-}
-
-} // namespace
-
 bool TUrWKDaten::ConvertEventDataInTransaction(IProgressBox *box)
 {
     const QString folder = Location(EventDbName, EventFolder);
-    repairEventFile(folder, TableNames, Location(TemplateDbName, TemplateFolder));
+    // Damage is mended before the conversion's transaction, which reads of
+    // damaged pages would spoil: the file is rebuilt from every row that can
+    // still be read, the damaged file set aside beside it.
+    RebuildDamagedFile(folder, TableNames, Location(TemplateDbName, TemplateFolder), DamagedFileKind::Event);
     auto dbase = db::Database::open(folder, true);
     db::Transaction transaction(*dbase);
     if (dbase->scalar(QStringLiteral("PRAGMA user_version")).toInt() == ConvertedDataMarker)
@@ -177,6 +123,9 @@ bool TUrWKDaten::ConvertEventDataInTransaction(IProgressBox *box)
     if (!problems.isEmpty())
         throw db::EDatabaseError(Translate(QStringLiteral("Die Datei ist nach der Reparatur noch beschaedigt:")) + u' '
                                  + problems.first());
+    // the restructure (or the rebuild) dropped the unique index of the start
+    // numbers, which is no part of the tables' structure
+    EnsureUniqueStartNumbers(*dbase);
     return true;
 }
 

@@ -221,6 +221,9 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
         ShowError(kTemplatesIncomplete);
         return r;
     }
+    // damage of the archive, which every event shares, never keeps the event closed
+    if (!MendDamagedArchive())
+        return 0;
     bool archiveCollationMissing = false;
     {
         db::LockWaitBudget lockWait;

@@ -6,9 +6,7 @@
 #include "data/PmMLComp.h"
 #include "data/WKDatenAllg.h"
 #include "data/Help.h"
-#include "data/TableChecks.h"
 #include "platform/Errors.h"
-#include "platform/db/DbError.h"
 
 namespace rdesk {
 
@@ -58,18 +56,9 @@ bool TNavWKReparierenForm::RunRepairs()
     bool ok = true;
     QString cause; // why a repair could not run, shown with the message
     try {
-        if (event) {
-            ok = UrWKDaten->CheckEventTemplates() == 0;
-            try {
-                ok = ok && UrWKDaten->RepairEventTables() == 0;
-            } catch (const db::EDBEngineError &e) {
-                // damage beyond what the tables' repair mends (a file that is
-                // no database any more): the conversion that follows sets the
-                // file aside and rebuilds the event from what can be read
-                if (!IsDamageError(e.ErrorCode()))
-                    throw;
-            }
-        }
+        // a damaged file is rebuilt here, before the conversion that follows
+        if (event)
+            ok = UrWKDaten->CheckEventTemplates() == 0 && UrWKDaten->RepairEventTables() == 0;
         if (ok && archive)
             ok = UrWKDaten->CheckArchiveTemplates() == 0 && UrWKDaten->RepairArchiveTables() == 0;
     } catch (const std::exception &) {

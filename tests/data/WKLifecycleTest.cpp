@@ -290,7 +290,8 @@ TEST_F(WKLifecycle, AMalformedDatabaseIsReportedAsDamageAndRepaired)
 }
 
 // A damaged data page: found when the event opens (not later as an error in
-// the middle of the work), and the repair keeps every row outside that page.
+// the middle of the work), and the repair keeps every row outside that page
+// and says how many were lost.
 TEST_F(WKLifecycle, DamagedPagesAreFoundOnOpeningAndTheRepairKeepsEveryReadableRow)
 {
     constexpr int kTeams = 400;
@@ -320,8 +321,11 @@ TEST_F(WKLifecycle, DamagedPagesAreFoundOnOpeningAndTheRepairKeepsEveryReadableR
 
     messages.answer(mrOk, QStringLiteral("Datei korrupt"));
     messages.answer(mrOk, kRepair);
+    // the loss is reported, with the damaged file kept aside
+    messages.answer(mrOk, QStringLiteral("Teiln: %1 von %2, verloren: %3").arg(kTeams - lost).arg(kTeams).arg(lost));
     ASSERT_EQ(open(1), 0);
     EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral(".damaged")));
     auto dbase = db::Database::open(eventFolder(1));
     EXPECT_TRUE(dbase->integrityCheck(QStringLiteral("Teiln"), true).isEmpty());
     EXPECT_EQ(dbase->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln")).toInt(), kTeams - lost);

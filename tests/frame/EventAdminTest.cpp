@@ -9,6 +9,7 @@
 #include "data/EventUi.h"
 #include "data/LongLivedObjects.h"
 #include "data/RlyWKDaten.h"
+#include "data/StartNumbers.h"
 #include "data/WKTeilnDatei.h"
 #include "data/WKCfg.h"
 #include "data/TableChecks.h"
@@ -240,6 +241,8 @@ TEST_F(EventAdmin, RepairRunsTheChosenRepairs)
     EXPECT_EQ(form.result(), 0);
     EXPECT_EQ(team(1), "vorher");
     EXPECT_EQ(messages.pendingAnswers(), 0);
+    // the repair's restructure keeps the start numbers unique
+    EXPECT_TRUE(HasUniqueStartNumbers(*db::Database::open(daten->EventFolder)));
 }
 
 // The export writes the file named in its interface settings.

@@ -108,11 +108,14 @@ public:
     // skips the comparison of indexes with their rows (the check when an
     // event opens).
     QStringList integrityCheck(const QString &table = {}, bool quick = false) const;
-    // Rebuilds the indexes of a table; when its pages are damaged, rebuilds
-    // the table from every row that can still be read (salvageTable, which
-    // needs to run outside a transaction).
+    // Rebuilds the indexes of a table (the table too when they do not agree
+    // with its rows). A table with damaged pages raises ErrFileCorrupt: the
+    // rebuild of the whole file (Salvage.h) rescues its rows.
     void repairTable(const QString &name);
-    void salvageTable(const TableDef &def);
+
+    // Row ids up to `highest` are never handed out again in the table (a
+    // rebuilt table keeps the counter of the table it replaces).
+    void keepRowIdsAbove(const QString &table, qint64 highest) { raiseRowIdCounter(QString(), table, highest); }
 
     // Next number of an AutoInc field (inside the caller's transaction).
     qint64 nextAutoInc(const QString &table, const QString &field);

@@ -1,202 +1,500 @@
+// The rescue of a damaged file's rows, read page by page (see Salvage.h).
+
 #include "platform/db/Salvage.h"
 
-#include "platform/db/Database.h"
-#include "platform/db/DbError.h"
-#include "platform/db/RawStatement.h"
+#include "platform/db/FileFormat.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSqlQuery>
+#include <QRegularExpression>
+
+#include <limits>
+#include <optional>
 
 namespace rdesk::db {
 
+using fileformat::BTreePage;
+using fileformat::File;
+using fileformat::PageKind;
+using fileformat::Payload;
+
 namespace {
 
-bool isDamage(const EDBEngineError &e)
+constexpr qint64 kLowest = std::numeric_limits<qint64>::min();
+constexpr qint64 kHighest = std::numeric_limits<qint64>::max();
+constexpr int kMaxDepth = 40; // deeper than any b-tree of a file of this size
+const QString kRowId = QStringLiteral("_rid");
+const QString kVersion = QStringLiteral("_ver");
+const QString kMetaTable = QStringLiteral("_rdesk_tables");
+
+// What a column may hold, by the affinity of its declared type.
+enum class ColumnKind { Number, Text, RowId, Any };
+
+struct Shape
 {
-    return e.ErrorCode() == ErrFileCorrupt || e.ErrorCode() == ErrIndexCorrupt || e.ErrorCode() == ErrHeaderCorrupt;
+    QStringList names;
+    QList<ColumnKind> kinds;
+    int fewest = 0; // records written before a column was added hold fewer values
+};
+
+ColumnKind kindOfDeclared(const QString &declared)
+{
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB")))
+        return ColumnKind::Text;
+    if (t.isEmpty() || t.contains(QLatin1String("BLOB")))
+        return ColumnKind::Any;
+    return ColumnKind::Number;
 }
 
-// The highest row id handed out: the sequence table, else the highest id
-// that can be read, else none (either may lie on a damaged page).
-qint64 highestRowId(Database &database, const QString &table)
+Shape finish(Shape shape)
 {
-    for (const char *sql : {"SELECT seq FROM sqlite_sequence WHERE name = ?", "SELECT MAX(\"_rid\") FROM %1"}) {
-        try {
-            const QString text = QString::fromLatin1(sql).contains(QLatin1String("%1"))
-                                     ? QString::fromLatin1(sql).arg(quoteIdent(table))
-                                     : QString::fromLatin1(sql);
-            const QVariantList params = text.contains(u'?') ? QVariantList{table} : QVariantList{};
-            const qint64 v = database.scalar(text, params, table).toLongLong();
-            if (v > 0)
-                return v;
-        } catch (const EDatabaseError &) {
+    const int version = int(shape.names.indexOf(kVersion));
+    shape.fewest = version >= 0 ? version + 1 : int(shape.names.size());
+    return shape;
+}
+
+Shape shapeOfDef(const TableDef &def)
+{
+    Shape shape;
+    for (const FieldDef &f : def.fields) {
+        shape.names << f.name;
+        shape.kinds << (f.type == FieldType::String ? ColumnKind::Text : ColumnKind::Number);
+    }
+    shape.names << kRowId << kVersion;
+    shape.kinds << ColumnKind::RowId << ColumnKind::Number;
+    return finish(shape);
+}
+
+// The columns of a CREATE TABLE statement as the engine keeps it (this
+// program's tables, with columns that ALTER TABLE added at its end).
+std::optional<Shape> shapeOfSql(const QString &sql)
+{
+    const qsizetype open = sql.indexOf(u'(');
+    const qsizetype close = sql.lastIndexOf(u')');
+    if (open < 0 || close <= open)
+        return std::nullopt;
+    QStringList parts;
+    QString part;
+    int depth = 0;
+    QChar quote;
+    for (const QChar c : sql.mid(open + 1, close - open - 1)) {
+        if (!quote.isNull()) {
+            quote = c == quote ? QChar() : quote;
+        } else if (c == u'"' || c == u'`' || c == u'[') {
+            quote = c == u'[' ? QChar(u']') : c;
+        } else if (c == u'(' || c == u')') {
+            depth += c == u'(' ? 1 : -1;
+        } else if (c == u',' && depth == 0) {
+            parts << part;
+            part.clear();
+            continue;
+        }
+        part += c;
+    }
+    parts << part;
+    static const QRegularExpression column(QStringLiteral(R"re(^\s*(?:"((?:[^"]|"")*)"|`([^`]*)`|\[([^\]]*)\]|(\w+))\s*(.*)$)re"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    Shape shape;
+    for (const QString &p : parts) {
+        const auto m = column.match(p);
+        if (!m.hasMatch())
+            return std::nullopt;
+        QString name = m.captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        for (int i = 2; name.isEmpty() && i <= 4; ++i)
+            name = m.captured(i);
+        shape.names << name;
+        shape.kinds << (name == kRowId ? ColumnKind::RowId : kindOfDeclared(m.captured(5)));
+    }
+    return finish(shape);
+}
+
+bool fits(ColumnKind kind, const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    switch (kind) {
+    case ColumnKind::RowId: return false; // the row id lives in the cell, never in the record
+    case ColumnKind::Text: return v.typeId() == QMetaType::QString;
+    case ColumnKind::Number: return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double;
+    case ColumnKind::Any: return true;
+    }
+    return false;
+}
+
+bool fitsShape(const Shape &shape, const QVector<QVariant> &values)
+{
+    if (values.size() < shape.fewest || values.size() > shape.names.size())
+        return false;
+    for (int i = 0; i < values.size(); ++i) {
+        if (!fits(shape.kinds.at(i), values.at(i)))
+            return false;
+    }
+    return true;
+}
+
+struct Range
+{
+    qint64 low;  // exclusive
+    qint64 high; // inclusive
+    bool holds(qint64 id) const { return id > low && id <= high; }
+};
+
+const Range kEverything{kLowest, kHighest};
+
+// The shape of a table that is only walked (the engine's and the program's
+// own tables, tables of no definition): any values.
+Shape anyShape(int columns)
+{
+    Shape shape;
+    for (int i = 0; i < columns; ++i) {
+        shape.names << QString();
+        shape.kinds << ColumnKind::Any;
+    }
+    shape.fewest = 1;
+    return shape;
+}
+
+struct Row
+{
+    qint64 id;
+    QVector<QVariant> values;
+};
+
+// The rows of one table b-tree, as far as it can be read.
+struct TreeRows
+{
+    QList<Row> rows;
+    QSet<qint64> idsRead;  // also of cells whose record is damaged
+    QList<Range> missing;  // key ranges of subtrees that could not be read
+    bool intact = true;
+};
+
+// The entries of one index b-tree: row id -> the indexed values.
+struct IndexEntries
+{
+    QHash<qint64, QString> keys;
+    bool intact = true;
+};
+
+struct SchemaEntry
+{
+    QString type;
+    QString name;
+    QString table;
+    quint32 root = 0;
+    QString sql;
+};
+
+class Scan
+{
+public:
+    explicit Scan(const File &file) : m_file(file) {}
+
+    void table(quint32 page, Range bounds, const Shape &shape, int depth, TreeRows &out);
+    void index(quint32 page, int depth, IndexEntries &out);
+    bool used(quint32 page) const { return m_used.contains(page); }
+    void use(const QList<quint32> &pages)
+    {
+        for (quint32 p : pages)
+            m_used.insert(p);
+    }
+
+private:
+    bool leaf(const BTreePage &page, Range bounds, const Shape &shape, TreeRows &out);
+
+    const File &m_file;
+    QSet<quint32> m_used;
+};
+
+void Scan::table(quint32 page, Range bounds, const Shape &shape, int depth, TreeRows &out)
+{
+    const std::optional<BTreePage> p = depth <= kMaxDepth && !used(page) ? m_file.btreePage(page) : std::nullopt;
+    if (!p || !p->isTable() || (!p->isInterior() && !leaf(*p, bounds, shape, out))) {
+        out.missing << bounds;
+        out.intact = false;
+        return;
+    }
+    m_used.insert(page);
+    if (!p->isInterior())
+        return;
+    qint64 previous = bounds.low;
+    for (int offset : p->cells) {
+        quint32 child = 0;
+        qint64 key = 0;
+        if (!m_file.tableInteriorCell(*p, offset, child, key) || key <= previous || key > bounds.high) {
+            // the bounds of this page's children are no longer known
+            out.missing << bounds;
+            out.intact = false;
+            continue;
+        }
+        table(child, Range{previous, key}, shape, depth + 1, out);
+        previous = key;
+    }
+    table(p->rightChild, Range{previous, bounds.high}, shape, depth + 1, out);
+}
+
+// A leaf of a tree holds rows of the tree's shape with row ids within its
+// bounds. A page that does not (a damaged pointer led to another table's
+// page) is left for the stray pages; false then.
+bool Scan::leaf(const BTreePage &page, Range bounds, const Shape &shape, TreeRows &out)
+{
+    TreeRows mine;
+    QList<quint32> overflow;
+    int foreign = 0;
+    for (int offset : page.cells) {
+        qint64 id = 0;
+        bool idRead = false;
+        Payload payload;
+        const bool read = m_file.tableLeafCell(page, offset, id, payload, &idRead);
+        if (idRead && !bounds.holds(id))
+            return false;
+        if (idRead)
+            mine.idsRead.insert(id);
+        QVector<QVariant> values;
+        if (!read || !m_file.record(payload.bytes, values)) {
+            mine.intact = false;
+            continue;
+        }
+        overflow << payload.overflowPages;
+        if (fitsShape(shape, values))
+            mine.rows << Row{id, values};
+        else
+            ++foreign;
+    }
+    if (foreign > mine.rows.size())
+        return false;
+    use(overflow);
+    out.rows << mine.rows;
+    out.idsRead.unite(mine.idsRead);
+    out.intact = out.intact && mine.intact && foreign == 0;
+    return true;
+}
+
+void Scan::index(quint32 page, int depth, IndexEntries &out)
+{
+    const std::optional<BTreePage> p = depth <= kMaxDepth && !used(page) ? m_file.btreePage(page) : std::nullopt;
+    if (!p || p->isTable()) {
+        out.intact = false;
+        return;
+    }
+    m_used.insert(page);
+    for (int offset : p->cells) {
+        quint32 child = 0;
+        Payload payload;
+        QVector<QVariant> values;
+        const bool read = m_file.indexCell(*p, offset, child, payload);
+        use(payload.overflowPages);
+        if (read && m_file.record(payload.bytes, values) && !values.isEmpty()
+            && values.last().typeId() == QMetaType::LongLong) {
+            QStringList key;
+            for (int i = 0; i + 1 < values.size(); ++i)
+                key << values.at(i).toString();
+            out.keys.insert(values.last().toLongLong(), key.join(u'/'));
+        } else {
+            out.intact = false;
+        }
+        if (p->isInterior() && child != 0)
+            index(child, depth + 1, out);
+    }
+    if (p->isInterior())
+        index(p->rightChild, depth + 1, out);
+}
+
+// One table of the definitions while it is being rescued.
+struct Found
+{
+    SalvagedTable result;
+    Shape shape;
+    TreeRows tree;
+    bool rooted = false; // its root page is known
+    QSet<qint64> taken;  // row ids rescued
+
+    bool accepts(qint64 id) const
+    {
+        if (taken.contains(id))
+            return false;
+        if (result.allKnown)
+            return result.knownRowIds.contains(id);
+        if (!rooted)
+            return true;
+        for (const Range &r : tree.missing) {
+            if (r.holds(id))
+                return true;
+        }
+        return false;
+    }
+};
+
+QList<SchemaEntry> readSchema(Scan &scan)
+{
+    TreeRows rows;
+    scan.table(1, kEverything, anyShape(5), 0, rows);
+    QList<SchemaEntry> entries;
+    for (const Row &row : rows.rows) {
+        if (row.values.size() != 5 || row.values.at(3).typeId() != QMetaType::LongLong)
+            continue;
+        entries << SchemaEntry{row.values.at(0).toString(), row.values.at(1).toString(), row.values.at(2).toString(),
+                               quint32(row.values.at(3).toLongLong()), row.values.at(4).toString()};
+    }
+    return entries;
+}
+
+// The rows of a table of the engine or of this program (not of the
+// definitions): its table list and its row id counters.
+QList<Row> internalRows(Scan &scan, const QList<SchemaEntry> &schema, const QString &name)
+{
+    for (const SchemaEntry &e : schema) {
+        if (e.type == QLatin1String("table") && e.name.compare(name, Qt::CaseInsensitive) == 0) {
+            TreeRows rows;
+            scan.table(e.root, kEverything, anyShape(16), 0, rows);
+            return rows.rows;
         }
     }
-    return 0;
+    return {};
 }
 
-const QString SetAsideBase = QStringLiteral(".damaged");
+// The table leaf pages no readable tree reached, with their readable rows.
+QList<QList<Row>> strayLeaves(const File &file, const Scan &scan, const QSet<quint32> &free)
+{
+    QList<QList<Row>> pages;
+    for (quint32 n = 1; n <= file.pageCount(); ++n) {
+        if (scan.used(n) || free.contains(n))
+            continue;
+        const std::optional<BTreePage> p = file.btreePage(n);
+        if (!p || p->kind != PageKind::TableLeaf)
+            continue;
+        QList<Row> rows;
+        for (int offset : p->cells) {
+            Row row{0, {}};
+            Payload payload;
+            if (file.tableLeafCell(*p, offset, row.id, payload) && file.record(payload.bytes, row.values))
+                rows << row;
+        }
+        if (!rows.isEmpty())
+            pages << rows;
+    }
+    return pages;
+}
+
+// Gives a stray page to the one damaged table whose rows it can hold; a page
+// that fits none, or more than one, is left alone.
+void placeStrayPage(const QList<Row> &rows, QList<Found> &tables)
+{
+    Found *owner = nullptr;
+    for (Found &t : tables) {
+        if (t.result.treeIntact)
+            continue;
+        bool all = true;
+        for (const Row &row : rows)
+            all = all && fitsShape(t.shape, row.values) && t.accepts(row.id);
+        if (!all)
+            continue;
+        if (owner)
+            return;
+        owner = &t;
+    }
+    if (!owner)
+        return;
+    for (const Row &row : rows) {
+        owner->tree.rows << row;
+        owner->taken.insert(row.id);
+    }
+}
+
+void readIndexes(Scan &scan, const QList<SchemaEntry> &schema, Found &t, const TableDef &def)
+{
+    for (const SchemaEntry &e : schema) {
+        if (e.type != QLatin1String("index") || e.table.compare(def.name, Qt::CaseInsensitive) != 0)
+            continue;
+        IndexEntries entries;
+        scan.index(e.root, 0, entries);
+        for (auto it = entries.keys.cbegin(); it != entries.keys.cend(); ++it)
+            t.result.knownRowIds.insert(it.key());
+        t.result.allKnown = t.result.allKnown || entries.intact;
+        if (e.name.compare(def.name + QLatin1Char('$'), Qt::CaseInsensitive) == 0)
+            t.result.keys.insert(entries.keys);
+    }
+}
+
+Found readTable(Scan &scan, const QList<SchemaEntry> &schema, const TableDef &def)
+{
+    Found t;
+    t.result.name = def.name;
+    t.shape = shapeOfDef(def);
+    for (const SchemaEntry &e : schema) {
+        if (e.type != QLatin1String("table") || e.name.compare(def.name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (const std::optional<Shape> stored = shapeOfSql(e.sql))
+            t.shape = *stored;
+        t.rooted = true;
+        scan.table(e.root, kEverything, t.shape, 0, t.tree);
+        break;
+    }
+    t.result.treeIntact = t.rooted && t.tree.intact;
+    for (const Row &row : std::as_const(t.tree.rows))
+        t.taken.insert(row.id);
+    t.result.knownRowIds = t.tree.idsRead;
+    t.result.allKnown = t.result.treeIntact;
+    readIndexes(scan, schema, t, def);
+    return t;
+}
+
+void finishTable(Found &t)
+{
+    std::sort(t.tree.rows.begin(), t.tree.rows.end(), [](const Row &a, const Row &b) { return a.id < b.id; });
+    const int rid = int(t.shape.names.indexOf(kRowId));
+    t.result.columns = t.shape.names;
+    for (Row &row : t.tree.rows) {
+        row.values.resize(t.shape.names.size());
+        if (rid >= 0)
+            row.values[rid] = row.id;
+        t.result.knownRowIds.insert(row.id);
+        t.result.rows << row.values;
+    }
+}
 
 } // namespace
 
-ReadableRowSet ReadableRows(Database &database, const QString &table)
+SalvagedFile SalvageFile(const QByteArray &bytes, const QList<TableDef> &defs)
 {
-    return ReadableRows(database, database.tableDef(table));
-}
+    const File file(bytes);
+    Scan scan(file);
+    SalvagedFile salvaged;
+    const QList<SchemaEntry> schema = readSchema(scan);
+    salvaged.schemaRead = !schema.isEmpty();
 
-ReadableRowSet ReadableRows(Database &database, const TableDef &def)
-{
-    ReadableRowSet set;
-    for (const FieldDef &f : def.fields)
-        set.columns << f.name;
-    set.columns << QStringLiteral("_rid") << QStringLiteral("_ver");
-    QStringList quoted;
-    for (const QString &c : set.columns)
-        quoted << quoteIdent(c);
-    const int n = int(set.columns.size());
-    const int ridColumn = n - 2;
-    qint64 last = 0;
-    auto keep = [&](RawStatement &read) {
-        QVector<QVariant> row(n);
-        for (int c = 0; c < n; ++c)
-            row[c] = read.value(c);
-        set.rows << row;
-        last = read.intValue(ridColumn);
-    };
-    const qint64 highest = highestRowId(database, def.name);
-    const QString from = QStringLiteral("SELECT %1 FROM %2 ").arg(quoted.join(QStringLiteral(", ")), quoteIdent(def.name));
-    for (;;) {
-        try {
-            RawStatement scan(database.handle(), from + QStringLiteral("WHERE \"_rid\" > ? ORDER BY \"_rid\""), def.name);
-            scan.bindInt(0, last);
-            while (scan.step())
-                keep(scan);
-            break;
-        } catch (const EDBEngineError &e) {
-            if (!isDamage(e))
-                throw;
-        }
-        bool found = false;
-        RawStatement one(database.handle(), from + QStringLiteral("WHERE \"_rid\" = ?"), def.name);
-        for (qint64 id = last + 1; id <= highest && !found; ++id) {
-            try {
-                StatementReset reset(one);
-                one.bindInt(0, id);
-                if (one.step()) {
-                    keep(one);
-                    found = true;
-                }
-            } catch (const EDBEngineError &e) {
-                if (!isDamage(e))
-                    throw;
-            }
-        }
-        if (!found)
-            break;
+    QList<Found> tables;
+    for (const TableDef &def : defs)
+        tables << readTable(scan, schema, def);
+    for (const Row &row : internalRows(scan, schema, kMetaTable)) {
+        if (!row.values.isEmpty())
+            salvaged.meta.insert(row.values.first().toString().toLower(), row.values);
     }
-    return set;
-}
-
-QString SetAsideName(const QString &folder)
-{
-    const QString file = Database::filePathFor(folder);
-    QString aside = file + SetAsideBase;
-    for (int i = 2; QFileInfo::exists(aside) || QFileInfo::exists(aside + QStringLiteral("-journal")); ++i)
-        aside = file + SetAsideBase + QString::number(i);
-    return aside;
-}
-
-RebuildResult RebuildDatabase(const QString &folder, const QList<TableDef> &defs)
-{
-    const QString file = Database::filePathFor(folder);
-    const QString journal = file + QStringLiteral("-journal");
-    RebuildResult result;
-    result.setAside = SetAsideName(folder);
-    if (!QFile::rename(file, result.setAside))
-        throw EDatabaseError(QStringLiteral("Die Datei %1 kann nicht umbenannt werden").arg(file));
-    // a journal left beside the damaged file belongs to it
-    if (QFileInfo::exists(journal))
-        QFile::rename(journal, result.setAside + QStringLiteral("-journal"));
-    const auto putBack = [&] {
-        QFile::remove(file);
-        QFile::rename(result.setAside, file);
-        if (QFileInfo::exists(result.setAside + QStringLiteral("-journal")))
-            QFile::rename(result.setAside + QStringLiteral("-journal"), journal);
-    };
-    try {
-        // someone still holding the old file would be handed it again here
-        Database::open(folder);
-        putBack();
-        throw EDatabaseError(QStringLiteral("Die Datei %1 ist noch geoeffnet").arg(file));
-    } catch (const EDBEngineError &) {
+    for (const Row &row : internalRows(scan, schema, QStringLiteral("sqlite_sequence"))) {
+        if (row.values.size() == 2)
+            salvaged.rowIdCounters.insert(row.values.at(0).toString().toLower(), row.values.at(1).toLongLong());
     }
-
-    // the set-aside file is read from a copy of its own, so that nothing
-    // ever writes to it
-    const QString work = QDir(folder).filePath(QStringLiteral("~salvage"));
-    QDir(work).removeRecursively();
-    QDir().mkpath(work);
-    std::shared_ptr<Database> source;
-    if (QFile::copy(result.setAside, Database::filePathFor(work))) {
-        if (QFileInfo::exists(result.setAside + QStringLiteral("-journal")))
-            QFile::copy(result.setAside + QStringLiteral("-journal"), Database::filePathFor(work) + QStringLiteral("-journal"));
-        try {
-            source = Database::open(work);
-            result.sourceRead = true;
-        } catch (const EDatabaseError &) {
+    // every other table and index of the file: its pages are no stray pages
+    for (const SchemaEntry &e : schema) {
+        if (!scan.used(e.root) && e.type == QLatin1String("table")) {
+            TreeRows ignored;
+            scan.table(e.root, kEverything, anyShape(2000), 0, ignored);
+        } else if (!scan.used(e.root) && e.type == QLatin1String("index")) {
+            IndexEntries ignored;
+            scan.index(e.root, 0, ignored);
         }
     }
-    try {
-        std::shared_ptr<Database> target = Database::open(folder, true);
-        for (const TableDef &def : defs) {
-            target->createTable(def);
-            if (!source)
-                continue;
-            ReadableRowSet rows;
-            try {
-                rows = ReadableRows(*source, def.name);
-            } catch (const EDatabaseError &) {
-                result.lost << def.name;
-                continue;
-            }
-            // the fields of the same name; the new table may have more
-            QStringList columns, marks;
-            QList<int> from;
-            for (int c = 0; c < rows.columns.size(); ++c) {
-                const QString &name = rows.columns.at(c);
-                const bool own = name == QLatin1String("_rid") || name == QLatin1String("_ver");
-                const FieldDef *f = def.field(name);
-                if (!own && !f)
-                    continue;
-                columns << quoteIdent(own ? name : f->name);
-                marks << QStringLiteral("?");
-                from << c;
-            }
-            Transaction tx(*target);
-            QSqlQuery write = target->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                  .arg(quoteIdent(def.name), columns.join(QStringLiteral(", ")),
-                                                       marks.join(QStringLiteral(", "))),
-                                              def.name);
-            for (const QVector<QVariant> &row : rows.rows) {
-                for (int i = 0; i < from.size(); ++i)
-                    write.bindValue(i, row.at(from.at(i)));
-                target->exec(write, def.name);
-                ++result.rowsRescued;
-            }
-            write.finish();
-            tx.commit();
-        }
-    } catch (...) {
-        source.reset();
-        QDir(work).removeRecursively();
-        putBack();
-        throw;
+    QSet<quint32> free;
+    if (file.headerIntact()) {
+        for (quint32 page : file.freePages())
+            free.insert(page);
     }
-    source.reset();
-    QDir(work).removeRecursively();
-    return result;
+    for (const QList<Row> &page : strayLeaves(file, scan, free))
+        placeStrayPage(page, tables);
+    for (Found &t : tables) {
+        finishTable(t);
+        salvaged.tables << t.result;
+    }
+    return salvaged;
 }
 
 } // namespace rdesk::db

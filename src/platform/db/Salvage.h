@@ -1,10 +1,23 @@
 #pragma once
-// Rescue of the rows of a damaged database file: the rows that can still be
-// read, table by table, and the rebuild of a whole file into a new one.
+// Rescue of the rows of a damaged database file and the rebuild of the file
+// from them.
+//
+// The rows are read page by page from the file's bytes (FileFormat.h), not
+// through the engine, which gives up on a table at its first damaged page:
+// every table is walked down its b-tree as far as its pages can be read;
+// the table leaf pages that no readable tree reaches (below a damaged root
+// or interior page) are then given to the damaged table whose rows they
+// hold, told by the shape of their records (number and kinds of the values
+// against the table's columns) and by the row ids the table's indexes know.
+// Pages of the free list are never read as rows: a deleted row stays
+// deleted. The indexes also tell which rows existed and were not found.
 
 #include "platform/db/TableDef.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -12,28 +25,48 @@
 
 namespace rdesk::db {
 
-class Database;
-
-struct ReadableRowSet
+// What the rescue found of one table.
+struct SalvagedTable
 {
-    QStringList columns;            // the table's fields, then "_rid" and "_ver"
-    QList<QVector<QVariant>> rows;  // in row id order
+    QString name;                  // the definition's name
+    QStringList columns;           // the stored columns, in record order ("_rid" holds the row id)
+    QList<QVector<QVariant>> rows; // values in `columns` order, in row id order
+    QSet<qint64> knownRowIds;      // rows known to have existed (its tree and its indexes)
+    bool allKnown = false;         // knownRowIds holds every row the table had
+    QHash<qint64, QString> keys;   // primary key of a known row, as its primary index holds it
+    bool treeIntact = false;       // every page and cell of its tree was read
 };
 
-// Every row of `table` that can still be read: the rows are read in id
-// order; where a damaged page stops the read, the ids behind it are tried
-// one by one up to the highest id handed out. Raises when not even the
-// table's structure can be read. Runs outside a transaction.
-ReadableRowSet ReadableRows(Database &database, const QString &table);
-// The same for a table whose structure the caller has.
-ReadableRowSet ReadableRows(Database &database, const TableDef &def);
+struct SalvagedFile
+{
+    bool schemaRead = false;                  // the list of the file's tables could be read
+    QList<SalvagedTable> tables;              // one per definition, in their order
+    QHash<QString, QVector<QVariant>> meta;   // rows of the program's table list, by table (lower case)
+    QHash<QString, qint64> rowIdCounters;     // the engine's row id counters, by table (lower case)
+};
+
+// Reads every row that can be read from the bytes of a database file, for
+// each table of `defs` (by name; a table the file's table list no longer
+// names is found by the shape of its rows).
+SalvagedFile SalvageFile(const QByteArray &bytes, const QList<TableDef> &defs);
+
+// The outcome of a rebuild for one table.
+struct TableRescue
+{
+    QString name;
+    int rescued = 0;         // rows in the new file
+    int lost = 0;            // rows known to have existed that are not
+    bool lostExact = true;   // false: rows beyond `lost` may be lost (pages nobody can account for)
+    QStringList keyFields;   // the primary key's fields
+    QStringList lostKeys;    // their values in the lost rows, as far as known
+};
 
 struct RebuildResult
 {
-    QString setAside;      // where the damaged file now lies
-    bool sourceRead = false; // false: the set-aside file could not be opened at all
-    int rowsRescued = 0;
-    QStringList lost;      // tables of which nothing could be read
+    QString setAside;        // where the damaged file now lies
+    bool sourceRead = false; // false: nothing of the set-aside file could be read
+    QList<TableRescue> tables;
+    int rowsRescued() const;
 };
 
 // The name under which the damaged database file of `folder` is set aside:
@@ -41,12 +74,14 @@ struct RebuildResult
 // earlier set-aside file is never replaced.
 QString SetAsideName(const QString &folder);
 
-// Rebuilds the database file of `folder` into a new file: the file (with
-// its journal) is set aside under SetAsideName, a new file gets the tables
-// of `defs` (empty), and every row still readable in the set-aside file is
-// copied into them, field by field of the same name. No one may hold the
-// folder's database while this runs; raises EDatabaseError when someone does
-// or the new file cannot be made (the damaged file is then put back).
+// Rebuilds the database file of `folder` into a new file: with sole access to
+// every table of `defs`, the file (with its journal) is set aside under
+// SetAsideName, a new file gets the tables of `defs`, and every row rescued
+// from the set-aside file (SalvageFile) is copied into them, field by field
+// of the same name, in one transaction; the tables keep their locale, user
+// version and counters. Raises EDatabaseError when a table is in use here or
+// on another computer, or the new file cannot be made (the damaged file is
+// then put back).
 RebuildResult RebuildDatabase(const QString &folder, const QList<TableDef> &defs);
 
 } // namespace rdesk::db

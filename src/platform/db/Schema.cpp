@@ -1,11 +1,10 @@
 // Whole-table operations of a database: create, delete, empty, rename, copy,
-// restructure, integrity check and repair.
+// restructure, integrity check and the repair of indexes.
 
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Locks.h"
-#include "platform/db/Salvage.h"
 #include "platform/db/Values.h"
 
 #include <QSqlError>
@@ -335,74 +334,17 @@ QStringList Database::integrityCheck(const QString &table, bool quick) const
 void Database::repairTable(const QString &name)
 {
     const TableDef def = tableDef(name);
-    // damaged pages first: a rebuild of the indexes would stop at them
-    if (!integrityCheck(def.name, true).isEmpty()) {
-        salvageTable(def);
-        return;
-    }
+    // Damaged pages are no work for a table's repair: reading the table
+    // would lose every row behind them. The file's rebuild (Salvage.h)
+    // rescues them.
+    if (!integrityCheck(def.name, true).isEmpty())
+        throw EDBEngineError(ErrFileCorrupt, def.name, QStringLiteral("Seiten der Tabelle sind beschaedigt"));
     run(QStringLiteral("REINDEX %1").arg(quoteIdent(def.name)), {}, def.name);
     if (!integrityCheck(def.name).isEmpty()) {
         RestructureOptions keep;
         keep.fillDefaults = false;
         restructureTable(def.name, def, keep);
     }
-}
-
-// Rebuilds a table whose pages are damaged from every row that can still be
-// read: the rows are read in id order; where a damaged page stops the read,
-// the ids behind it are tried one by one until a readable row is found and
-// the read goes on from there. A damaged table that cannot even be dropped
-// is taken out of the schema; its pages stay unused in the file.
-void Database::salvageTable(const TableDef &def)
-{
-    // A read that meets a damaged page spoils the write transaction it runs
-    // in: the rows are read first, on their own, and written afterwards.
-    if (inTransaction())
-        throw EDatabaseError(QStringLiteral("Rettung der Tabelle '%1' während einer Transaktion").arg(def.name));
-    TableLockHandle lock = LockRegistry::acquire(m_folder, def.name, LockMode::Sole);
-    QStringList cols, marks;
-    for (const FieldDef &f : def.fields) {
-        cols << quoteIdent(f.name);
-        marks << QStringLiteral("?");
-    }
-    cols << QStringLiteral("\"_rid\"") << QStringLiteral("\"_ver\"");
-    marks << QStringLiteral("?") << QStringLiteral("?");
-    const QString list = cols.join(QStringLiteral(", "));
-    const int n = int(cols.size());
-    const QList<QVector<QVariant>> rows = ReadableRows(*this, def).rows;
-    const qint64 highest = rowIdCounter(QString(), def.name);
-
-    const QString temp = def.name + QStringLiteral("$new");
-    Transaction t(*this);
-    run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(temp)), {}, def.name);
-    createTableIn(QString(), def, temp, false);
-    QSqlQuery write = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(quoteIdent(temp), list, marks.join(QStringLiteral(", "))),
-                              def.name);
-    for (const QVector<QVariant> &row : rows) {
-        for (int c = 0; c < n; ++c)
-            write.bindValue(c, row.at(c));
-        exec(write, def.name);
-    }
-    write.finish();
-    // Dropping would walk the damaged pages: the table and its indexes are
-    // taken out of the schema instead, and their pages stay unused in the
-    // file.
-    run(QStringLiteral("PRAGMA writable_schema = ON"));
-    try {
-        run(QStringLiteral("DELETE FROM sqlite_master WHERE tbl_name = ?"), {def.name}, def.name);
-    } catch (...) {
-        run(QStringLiteral("PRAGMA writable_schema = RESET"));
-        throw;
-    }
-    run(QStringLiteral("PRAGMA writable_schema = RESET"));
-    run(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {def.name}, def.name);
-    run(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(temp), quoteIdent(def.name)), {}, def.name);
-    for (const IndexDef &ix : def.indexes)
-        run(createIndexSql(QString(), def, ix, def.name), {}, def.name);
-    raiseRowIdCounter(QString(), def.name, highest);
-    t.commit();
-    schemaChanged();
 }
 
 } // namespace rdesk::db

@@ -1,0 +1,316 @@
+#include "platform/db/FileFormat.h"
+
+#include <QSet>
+#include <QString>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace rdesk::db::fileformat {
+
+namespace {
+
+constexpr int kHeaderSize = 100;
+constexpr char kMagic[] = "SQLite format 3";
+// A payload larger than this is no payload of this program's rows.
+constexpr qint64 kMaxPayload = qint64(1) << 28;
+
+quint32 be32(const uchar *p)
+{
+    return qFromBigEndian<quint32>(p);
+}
+
+int be16(const uchar *p)
+{
+    return qFromBigEndian<quint16>(p);
+}
+
+bool validPageSize(int size)
+{
+    return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
+}
+
+// Bytes of a record field of the serial type; -1 for the two reserved types.
+qint64 serialSize(qint64 type)
+{
+    static const int fixed[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0, -1, -1};
+    if (type < 0)
+        return -1;
+    if (type < 12)
+        return fixed[type];
+    return (type - 12) / 2;
+}
+
+qint64 signedInteger(const uchar *p, int bytes)
+{
+    qint64 v = (p[0] & 0x80) ? -1 : 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+} // namespace
+
+qint64 readVarint(const uchar *at, const uchar *end, int &length)
+{
+    quint64 v = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (at + i >= end) {
+            length = 0;
+            return 0;
+        }
+        if (i == 8) {
+            v = (v << 8) | at[i];
+            length = 9;
+            return qint64(v);
+        }
+        v = (v << 7) | (at[i] & 0x7f);
+        if (!(at[i] & 0x80)) {
+            length = i + 1;
+            return qint64(v);
+        }
+    }
+    length = 0;
+    return 0;
+}
+
+File::File(QByteArray bytes) : m_bytes(std::move(bytes))
+{
+    const auto *h = reinterpret_cast<const uchar *>(m_bytes.constData());
+    if (m_bytes.size() >= kHeaderSize && std::memcmp(h, kMagic, sizeof kMagic) == 0) {
+        const int size = be16(h + 16) == 1 ? 65536 : be16(h + 16);
+        const quint32 encoding = be32(h + 56);
+        m_headerIntact = validPageSize(size) && h[20] < size / 4 && h[21] == 64 && h[22] == 32 && h[23] == 32
+                         && encoding >= 1 && encoding <= 3;
+        if (m_headerIntact) {
+            m_pageSize = size;
+            m_reserved = h[20];
+            m_encoding = int(encoding);
+            m_pageCount = quint32(m_bytes.size() / m_pageSize);
+            m_freeTrunk = be32(h + 32);
+            return;
+        }
+        if (encoding >= 1 && encoding <= 3)
+            m_encoding = int(encoding);
+    }
+    guessLayout();
+}
+
+void File::guessLayout()
+{
+    int best = -1;
+    int bestSize = 4096;
+    for (int size : {4096, 1024, 2048, 8192, 16384, 32768, 65536, 512}) {
+        m_pageSize = size;
+        m_pageCount = quint32(m_bytes.size() / size);
+        int readable = 0;
+        for (quint32 n = 1; n <= m_pageCount; ++n)
+            readable += btreePage(n).has_value() ? 1 : 0;
+        if (readable > best) {
+            best = readable;
+            bestSize = size;
+        }
+    }
+    m_pageSize = bestSize;
+    m_pageCount = quint32(m_bytes.size() / m_pageSize);
+}
+
+const uchar *File::pageData(quint32 number) const
+{
+    if (number < 1 || number > m_pageCount)
+        return nullptr;
+    return reinterpret_cast<const uchar *>(m_bytes.constData()) + qsizetype(number - 1) * m_pageSize;
+}
+
+QList<quint32> File::freePages() const
+{
+    QList<quint32> pages;
+    QSet<quint32> trunks;
+    const int perTrunk = usableSize() / 4 - 2;
+    for (quint32 trunk = m_freeTrunk; trunk != 0 && !trunks.contains(trunk);) {
+        const uchar *p = pageData(trunk);
+        if (!p)
+            break;
+        trunks.insert(trunk);
+        pages << trunk;
+        const quint32 leaves = be32(p + 4);
+        for (quint32 i = 0; i < leaves && int(i) < perTrunk; ++i) {
+            const quint32 leaf = be32(p + 8 + 4 * i);
+            if (leaf >= 1 && leaf <= m_pageCount)
+                pages << leaf;
+        }
+        trunk = be32(p);
+    }
+    return pages;
+}
+
+std::optional<BTreePage> File::btreePage(quint32 number) const
+{
+    const uchar *p = pageData(number);
+    if (!p)
+        return std::nullopt;
+    BTreePage page;
+    page.number = number;
+    page.headerOffset = number == 1 ? kHeaderSize : 0;
+    const uchar *h = p + page.headerOffset;
+    switch (h[0]) {
+    case 0x02: page.kind = PageKind::IndexInterior; break;
+    case 0x05: page.kind = PageKind::TableInterior; break;
+    case 0x0a: page.kind = PageKind::IndexLeaf; break;
+    case 0x0d: page.kind = PageKind::TableLeaf; break;
+    default: return std::nullopt;
+    }
+    const int usable = usableSize();
+    const int count = be16(h + 3);
+    const int contentStart = be16(h + 5) == 0 ? 65536 : be16(h + 5);
+    const int freeBlock = be16(h + 1);
+    const int pointers = page.headerOffset + (page.isInterior() ? 12 : 8);
+    const int pointersEnd = pointers + 2 * count;
+    if (pointersEnd > usable || contentStart < pointersEnd || contentStart > usable || h[7] > 60
+        || (freeBlock != 0 && (freeBlock < pointersEnd || freeBlock > usable - 4)))
+        return std::nullopt;
+    if (page.isInterior()) {
+        page.rightChild = be32(h + 8);
+        if (page.rightChild < 1 || page.rightChild > m_pageCount)
+            return std::nullopt;
+    }
+    // a cell pointer outside the page loses its cell, not the page's others
+    for (int i = 0; i < count; ++i) {
+        const int at = be16(p + pointers + 2 * i);
+        if (at >= pointersEnd && at < usable)
+            page.cells << at;
+    }
+    return page;
+}
+
+bool File::readPayload(const uchar *page, int at, qint64 size, bool tableLeaf, Payload &payload) const
+{
+    const int usable = usableSize();
+    if (size < 0 || size > kMaxPayload)
+        return false;
+    const qint64 most = tableLeaf ? usable - 35 : qint64(usable - 12) * 64 / 255 - 23;
+    qint64 local = size;
+    if (size > most) {
+        const qint64 least = qint64(usable - 12) * 32 / 255 - 23;
+        const qint64 k = least + (size - least) % (usable - 4);
+        local = k <= most ? k : least;
+    }
+    const bool spills = local < size;
+    if (at + local + (spills ? 4 : 0) > usable)
+        return false;
+    payload.bytes = QByteArray(reinterpret_cast<const char *>(page + at), int(local));
+    payload.overflowPages.clear();
+    if (!spills)
+        return true;
+    QSet<quint32> seen;
+    quint32 next = be32(page + at + local);
+    while (payload.bytes.size() < size) {
+        const uchar *o = pageData(next);
+        if (!o || next == 1 || seen.contains(next))
+            return false;
+        seen.insert(next);
+        payload.overflowPages << next;
+        const qint64 take = qMin<qint64>(usable - 4, size - payload.bytes.size());
+        payload.bytes.append(reinterpret_cast<const char *>(o + 4), int(take));
+        next = be32(o);
+    }
+    return true;
+}
+
+bool File::tableLeafCell(const BTreePage &page, int offset, qint64 &rowId, Payload &payload, bool *rowIdRead) const
+{
+    const uchar *p = pageData(page.number);
+    const uchar *end = p + usableSize();
+    int a = 0;
+    int b = 0;
+    const qint64 size = readVarint(p + offset, end, a);
+    rowId = a ? readVarint(p + offset + a, end, b) : 0;
+    if (rowIdRead)
+        *rowIdRead = a && b;
+    return a && b && readPayload(p, offset + a + b, size, true, payload);
+}
+
+bool File::tableInteriorCell(const BTreePage &page, int offset, quint32 &child, qint64 &key) const
+{
+    const uchar *p = pageData(page.number);
+    if (offset + 4 >= usableSize())
+        return false;
+    child = be32(p + offset);
+    int length = 0;
+    key = readVarint(p + offset + 4, p + usableSize(), length);
+    return length > 0 && child >= 1 && child <= m_pageCount;
+}
+
+bool File::indexCell(const BTreePage &page, int offset, quint32 &child, Payload &payload) const
+{
+    const uchar *p = pageData(page.number);
+    child = 0;
+    if (page.isInterior()) {
+        if (offset + 4 >= usableSize())
+            return false;
+        child = be32(p + offset);
+        if (child < 1 || child > m_pageCount)
+            return false;
+        offset += 4;
+    }
+    int length = 0;
+    const qint64 size = readVarint(p + offset, p + usableSize(), length);
+    return length > 0 && readPayload(p, offset + length, size, false, payload);
+}
+
+bool File::record(const QByteArray &payload, QVector<QVariant> &values) const
+{
+    const auto *p = reinterpret_cast<const uchar *>(payload.constData());
+    const uchar *end = p + payload.size();
+    int length = 0;
+    const qint64 headerSize = readVarint(p, end, length);
+    if (!length || headerSize < length || headerSize > payload.size())
+        return false;
+    QList<qint64> types;
+    qint64 bodySize = 0;
+    for (qint64 at = length; at < headerSize; at += length) {
+        const qint64 type = readVarint(p + at, p + headerSize, length);
+        const qint64 size = length ? serialSize(type) : -1;
+        if (size < 0 || size > payload.size())
+            return false;
+        types << type;
+        bodySize += size;
+    }
+    if (headerSize + bodySize != payload.size())
+        return false;
+    values.clear();
+    values.reserve(types.size());
+    const uchar *body = p + headerSize;
+    for (qint64 type : types) {
+        const int size = int(serialSize(type));
+        if (type == 0) {
+            values << QVariant();
+        } else if (type <= 6) {
+            values << QVariant(qlonglong(signedInteger(body, size)));
+        } else if (type == 7) {
+            const quint64 bits = qFromBigEndian<quint64>(body);
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            values << QVariant(d);
+        } else if (type == 8 || type == 9) {
+            values << QVariant(qlonglong(type - 8));
+        } else if (type % 2 == 0) {
+            values << QVariant(QByteArray(reinterpret_cast<const char *>(body), size));
+        } else if (m_encoding == 1) {
+            values << QVariant(QString::fromUtf8(reinterpret_cast<const char *>(body), size));
+        } else {
+            if (size % 2 != 0)
+                return false;
+            QString text(size / 2, Qt::Uninitialized);
+            for (int i = 0; i < size / 2; ++i) {
+                const uchar *c = body + 2 * i;
+                text[i] = QChar(m_encoding == 2 ? ushort(c[0] | (c[1] << 8)) : ushort((c[0] << 8) | c[1]));
+            }
+            values << QVariant(text);
+        }
+        body += size;
+    }
+    return true;
+}
+
+} // namespace rdesk::db::fileformat

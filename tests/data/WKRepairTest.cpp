@@ -1,0 +1,314 @@
+// The repair of a damaged event file and of a damaged archive keeps every
+// row that can still be read: a small event and its archive, damaged page by
+// page (the roots, interior and leaf pages of the tables, index pages, the
+// file's first page), are repaired as the organiser meets it when the event
+// opens. Each case checks the rows against the rows before the damage, the
+// report of what was rescued and lost per table, and the damaged file kept
+// aside.
+
+#include "DamagedPages.h"
+#include "WKDatenFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSqlRecord>
+
+using namespace rdesk;
+using test::WKDatenFixture;
+
+namespace {
+
+const QString kCorrupt = QStringLiteral("Datei korrupt");
+const QString kRepairEvent = QStringLiteral("Die Daten dieses Wettkampfes sind unvollstaendig oder beschaedigt.");
+const QString kRepairArchive = QStringLiteral("Die Daten des Archivs sind unvollstaendig oder beschaedigt.");
+const QString kSetAside = QStringLiteral("beiseite gelegt");
+
+constexpr int kTeams = 100;
+constexpr int kLegs = 3;
+constexpr int kArchiveRunners = 400;
+
+// Every row of a table by its key, all fields as one text.
+using Rows = QMap<qint64, QString>;
+
+Rows ReadRows(const QString &folder, const QString &table)
+{
+    auto dbase = db::Database::open(folder);
+    const db::TableDef def = dbase->tableDef(table);
+    const QString key = def.primaryIndex()->fields.first();
+    QSqlQuery q = dbase->run(QStringLiteral("SELECT * FROM %1").arg(db::quoteIdent(table)));
+    Rows rows;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+        rows.insert(q.value(key).toLongLong(), values.join(u'|'));
+    }
+    q.finish();
+    return rows;
+}
+
+QByteArray ReadFile(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// One damage: the pages overwritten, and what the repair must report of
+// the table they belong to.
+struct Damage
+{
+    QString what;
+    QList<quint32> pages;
+    QString table;
+    int lost = 0;       // rows of `table` on the damaged pages
+    bool exact = true;  // the file still tells how many rows the table (every table: none named) had
+    int truncateTo = 0; // pages kept when the file is cut off instead
+};
+
+class WKRepair : public WKDatenFixture
+{
+protected:
+    WKRepair()
+    {
+        makeDaten();
+        EXPECT_EQ(createEvent(1), 0);
+        EXPECT_EQ(open(1), 0);
+        fillEvent();
+        fillArchive();
+        // one conversion first: the repair's conversion changes nothing further
+        EXPECT_TRUE(daten->ConvertEventData());
+        daten->CheckArchive(false);
+        daten->CloseEvent();
+        for (const char *table : {"Teiln", "TeilnSt", "Club", "Kat"})
+            original.insert(QLatin1String(table), ReadRows(eventFolder(1), QLatin1String(table)));
+        for (const char *table : {"ArTeiln", "ArClub"})
+            original.insert(QLatin1String(table), ReadRows(daten->ArchiveFolder, QLatin1String(table)));
+        eventBytes = ReadFile(eventFile());
+        archiveBytes = ReadFile(archiveFile());
+    }
+
+    QString eventFile() const { return eventFolder(1) + QStringLiteral("/rdesk.db"); }
+    QString archiveFile() const { return daten->ArchiveFolder + QStringLiteral("/rdesk.db"); }
+
+    void fillEvent()
+    {
+        auto dbase = db::Database::open(eventFolder(1));
+        db::Transaction t(*dbase);
+        for (int k = 1; k <= 2; ++k)
+            dbase->run(QStringLiteral("INSERT INTO Kat (KatNr, KatKurz, AnzL) VALUES (?, ?, ?)"),
+                       {k, QStringLiteral("H%1").arg(k * 21), kLegs});
+        for (int c = 1; c <= 10; ++c)
+            dbase->run(QStringLiteral("INSERT INTO Club (ClubNr, Ort, Abk) VALUES (?, ?, ?)"),
+                       {c, QStringLiteral("Ort %1 Süd").arg(c), QStringLiteral("C%1").arg(c)});
+        for (int i = 1; i <= kTeams; ++i) {
+            dbase->run(QStringLiteral("INSERT INTO Teiln (IdNr, StartNr, ClubNr, KatNr, StBez, Start1, Ziel1, Text1) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                       {i, 100 + i, 1 + i % 10, 1 + i % 2, QStringLiteral("Team %1").arg(i), 36000 + i, 48000 + 7 * i,
+                        QStringLiteral("Bemerkung zur Mannschaft %1").arg(i)});
+            for (int leg = 1; leg <= kLegs; ++leg) {
+                const int id = (i - 1) * kLegs + leg;
+                dbase->run(QStringLiteral("INSERT INTO TeilnSt (IdNr, StIdNr, LNr, Name, Vorname, Jgg, SIKartenNr) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                           {id, i, leg, QStringLiteral("Läufer%1").arg(id), QStringLiteral("Jörg"), 1970 + id % 40,
+                            200000 + id});
+            }
+        }
+        t.commit();
+    }
+
+    void fillArchive()
+    {
+        auto dbase = db::Database::open(daten->ArchiveFolder);
+        db::Transaction t(*dbase);
+        for (int c = 1; c <= 20; ++c)
+            dbase->run(QStringLiteral("INSERT INTO ArClub (ClubNr, Ort, Abk) VALUES (?, ?, ?)"),
+                       {c, QStringLiteral("Archivort %1").arg(c), QStringLiteral("A%1").arg(c)});
+        for (int i = 1; i <= kArchiveRunners; ++i)
+            dbase->run(QStringLiteral("INSERT INTO ArTeiln (IdNr, Name, Vorname, ClubNr, SIKartenNr) VALUES (?, ?, ?, ?, ?)"),
+                       {i, QStringLiteral("Archivläufer%1").arg(i), QStringLiteral("Anna"), 1 + i % 20, 300000 + i});
+        t.commit();
+    }
+
+    // The cases of one table: each of its pages as the engine lists them, or
+    // its root and its first, middle and last leaf.
+    static QList<Damage> pageCases(const QString &folder, const QString &table, bool everyPage = true)
+    {
+        const QList<test::TablePage> pages = test::PagesOf(folder, table);
+        QList<Damage> cases;
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            const test::TablePage &page = pages.at(i);
+            if (!everyPage && i > 1 && i != pages.size() / 2 && i != pages.size() - 1)
+                continue;
+            const bool leaf = page.kind == QLatin1String("leaf");
+            cases << Damage{table + page.path, {page.number}, table, leaf ? page.cells : 0};
+        }
+        return cases;
+    }
+
+    // The report line of a table as the repair must write it.
+    void expectTable(const QString &report, const QString &folder, const QString &table, const Damage &damage)
+    {
+        SCOPED_TRACE(table.toStdString());
+        const Rows &before = original.value(table);
+        const Rows after = ReadRows(folder, table);
+        QStringList missing;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (!after.contains(it.key())) {
+                missing << QString::number(it.key());
+                continue;
+            }
+            EXPECT_EQ(after.value(it.key()), it.value()) << "changed: " << it.key();
+        }
+        EXPECT_EQ(after.size() + missing.size(), before.size()) << "rows that never existed";
+        const int lost = damage.table == table ? damage.lost : 0;
+        if (damage.truncateTo == 0) {
+            EXPECT_EQ(missing.size(), lost);
+        }
+        const int n = int(before.size());
+        QString line;
+        if (damage.truncateTo > 0)
+            line = QStringLiteral("%1: %2 ").arg(table).arg(after.size());
+        else if (!damage.exact && (damage.table.isEmpty() || damage.table == table))
+            line = QStringLiteral("%1: %2 gerettet").arg(table).arg(after.size());
+        else if (missing.isEmpty())
+            line = QStringLiteral("%1: %2 von %2").arg(table).arg(n);
+        else
+            line = QStringLiteral("%1: %2 von %3, verloren: %4 (IdNr %5")
+                       .arg(table)
+                       .arg(after.size())
+                       .arg(n)
+                       .arg(missing.size())
+                       .arg(missing.mid(0, 20).join(QStringLiteral(", ")));
+        EXPECT_TRUE(report.contains(line)) << line.toStdString() << "\n in: " << report.toStdString();
+    }
+
+    QString reportShown() const
+    {
+        for (const test::ShownMessage &m : messages.shown()) {
+            if (m.text.contains(kSetAside))
+                return m.text;
+        }
+        return {};
+    }
+
+    QMap<QString, Rows> original;
+    QByteArray eventBytes;
+    QByteArray archiveBytes;
+};
+
+// Writes the damage into `file` (restored from `bytes` first); the damaged
+// bytes.
+QByteArray Damaged(const QString &file, const QByteArray &bytes, int pageSize, const Damage &damage)
+{
+    QByteArray damaged = bytes;
+    if (damage.truncateTo > 0)
+        damaged.truncate(qsizetype(damage.truncateTo) * pageSize);
+    WriteFile(file, damaged);
+    for (quint32 page : damage.pages)
+        test::OverwritePage(file, pageSize, page, page * 7919u);
+    return ReadFile(file);
+}
+
+} // namespace
+
+// An event damaged page by page: the repair at its opening sets the damaged
+// file aside, keeps every row outside the damaged leaf pages (also below a
+// damaged root or interior page) and names what was lost, table by table.
+TEST_F(WKRepair, TheEventsRepairKeepsEveryRowItCanReadAndSaysWhatWasLost)
+{
+    const int pageSize = test::PageSizeOf(eventFolder(1));
+    QList<Damage> cases = pageCases(eventFolder(1), QStringLiteral("Teiln"))
+                          + pageCases(eventFolder(1), QStringLiteral("TeilnSt"), false);
+    ASSERT_GE(cases.size(), 8);
+    ASSERT_GT(test::PagesOf(eventFolder(1), QStringLiteral("Teiln")).size(), 2) << "the team table needs a root page";
+    QList<quint32> teamTree{test::PagesOf(eventFolder(1), QStringLiteral("Teiln")).first().number};
+    for (const QString &index : test::IndexesOf(eventFolder(1), QStringLiteral("Teiln")))
+        teamTree << test::PagesOf(eventFolder(1), index).first().number;
+    ASSERT_GE(teamTree.size(), 6);
+    cases << Damage{QStringLiteral("index StartNr"), {test::PagesOf(eventFolder(1), QStringLiteral("Teiln$StartNr")).first().number},
+                    QStringLiteral("Teiln"), 0}
+          << Damage{QStringLiteral("team root and every team index"), teamTree, QStringLiteral("Teiln"), 0, false}
+          << Damage{QStringLiteral("first page"), {1}, QString(), 0, false};
+
+    for (const Damage &damage : cases) {
+        SCOPED_TRACE(damage.what.toStdString());
+        QFile::remove(eventFile() + QStringLiteral(".damaged"));
+        const QByteArray damaged = Damaged(eventFile(), eventBytes, pageSize, damage);
+        messages.clear();
+        messages.answer(mrOk, kCorrupt);
+        messages.answer(mrOk, kRepairEvent);
+        messages.answer(mrOk, kSetAside);
+        ASSERT_EQ(open(1), 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        const QString report = reportShown();
+        EXPECT_TRUE(report.contains(QStringLiteral("rdesk.db.damaged"))) << report.toStdString();
+        EXPECT_EQ(ReadFile(eventFile() + QStringLiteral(".damaged")), damaged) << "the damaged file is kept aside";
+        for (const char *table : {"Teiln", "TeilnSt", "Club", "Kat"})
+            expectTable(report, eventFolder(1), QLatin1String(table), damage);
+        daten->CloseEvent();
+    }
+}
+
+// The archive, shared by every event, damaged page by page: an intact event
+// opens; the archive's damage is reported as damage (not as data of an
+// older version), and the archive rebuilt from every row that can be read.
+TEST_F(WKRepair, ADamagedArchiveIsRepairedAndTheEventOpens)
+{
+    const QString archive = daten->ArchiveFolder;
+    const int pageSize = test::PageSizeOf(archive);
+    const int pages = int(archiveBytes.size() / pageSize);
+    QList<Damage> cases = pageCases(archive, QStringLiteral("ArTeiln"));
+    ASSERT_GE(cases.size(), 4);
+    cases << Damage{QStringLiteral("the engine's row counters"), {test::PagesOf(archive, QStringLiteral("sqlite_sequence")).first().number},
+                    QString(), 0}
+          << Damage{QStringLiteral("the program's table list"), {test::PagesOf(archive, QStringLiteral("_rdesk_tables")).first().number},
+                    QString(), 0}
+          << Damage{QStringLiteral("index Name"), {test::PagesOf(archive, QStringLiteral("ArTeiln$Name")).first().number},
+                    QString(), 0};
+    Damage cut{QStringLiteral("cut off"), {}, QStringLiteral("ArTeiln"), 0, true, pages / 2};
+    cases << cut;
+
+    for (const Damage &damage : cases) {
+        SCOPED_TRACE(damage.what.toStdString());
+        QFile::remove(archiveFile() + QStringLiteral(".damaged"));
+        const QByteArray damaged = Damaged(archiveFile(), archiveBytes, pageSize, damage);
+        messages.clear();
+        messages.answer(mrOk, kCorrupt);
+        messages.answer(mrOk, kRepairArchive);
+        messages.answer(mrOk, kSetAside);
+        ASSERT_EQ(open(1), 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        for (const test::ShownMessage &m : messages.shown())
+            EXPECT_FALSE(m.text.contains(QStringLiteral("aelteren Version"))) << m.text.toStdString();
+        const QString report = reportShown();
+        EXPECT_EQ(messages.shown().at(2).caption, "Archiv reparieren");
+        EXPECT_EQ(ReadFile(archiveFile() + QStringLiteral(".damaged")), damaged) << "the damaged file is kept aside";
+        EXPECT_TRUE(db::Database::open(archive)->integrityCheck().isEmpty());
+        for (const char *table : {"ArTeiln", "ArClub"})
+            expectTable(report, archive, QLatin1String(table), damage);
+        daten->CloseEvent();
+    }
+}
+
+// The organiser who declines the archive's repair still gets the event.
+TEST_F(WKRepair, AnEventOpensWhenTheArchiveRepairIsDeclined)
+{
+    const QString archive = daten->ArchiveFolder;
+    const Damage root{QStringLiteral("root"), {test::PagesOf(archive, QStringLiteral("ArTeiln")).first().number}};
+    const QByteArray damaged = Damaged(archiveFile(), archiveBytes, test::PageSizeOf(archive), root);
+    messages.answer(mrOk, kCorrupt);
+    messages.answer(mrCancel, kRepairArchive);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(messages.shown().size(), 2);
+    EXPECT_EQ(ReadFile(archiveFile()), damaged);
+    EXPECT_EQ(ReadRows(eventFolder(1), QStringLiteral("Teiln")), original.value(QStringLiteral("Teiln")));
+}

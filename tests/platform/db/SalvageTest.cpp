@@ -1,0 +1,172 @@
+// The rescue of a damaged file's rows, read page by page: rows that spill
+// onto overflow pages, the pages of a dropped table (on the free list) that
+// look like the damaged table's own, and a file whose header is lost.
+
+#include "DbFixture.h"
+
+#include "platform/db/FileFormat.h"
+#include "platform/db/Salvage.h"
+
+#include <QFile>
+
+#include <functional>
+
+using namespace rdesk::db;
+using namespace rdesk::db::test;
+
+namespace {
+
+int pageSizeOf(Database &db)
+{
+    return db.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+}
+
+// The root pages of a table and of its indexes, as the engine lists them.
+QList<quint32> rootsOf(Database &db, const QString &table)
+{
+    QList<quint32> roots;
+    QSqlQuery q = db.run(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE tbl_name = ? ORDER BY type DESC"),
+                         {table});
+    while (q.next())
+        roots << q.value(0).toUInt();
+    q.finish();
+    return roots;
+}
+
+void zeroPage(QByteArray &bytes, int pageSize, quint32 page)
+{
+    bytes.replace(qsizetype(page - 1) * pageSize, pageSize, QByteArray(pageSize, '\0'));
+}
+
+struct SalvageCase
+{
+    const char *what;
+    std::function<void(Database &)> fill;
+    std::function<void(QByteArray &, Database &)> damage;
+    int teams;          // rows of Teiln expected back, IdNr 1..teams
+    int nameLength;     // length of each StBez
+    bool exact;         // the file still tells how many rows there were
+};
+
+} // namespace
+
+class Salvage : public DbTest
+{
+};
+
+TEST_F(Salvage, RowsAreReadPageByPageBelowADamagedRoot)
+{
+    const auto teams = [](int count, int nameLength, const QString &table = QStringLiteral("Teiln")) {
+        return [=](Database &db) {
+            Transaction t(db);
+            for (int i = 1; i <= count; ++i)
+                db.run(QStringLiteral("INSERT INTO %1 (IdNr, StartNr, StBez) VALUES (?, ?, ?)").arg(table),
+                       {i, 1000 + i, QString(nameLength, QChar(u'a' + i % 26))});
+            t.commit();
+        };
+    };
+    const auto everyRoot = [](QByteArray &bytes, Database &db) {
+        for (quint32 root : rootsOf(db, QStringLiteral("Teiln")))
+            zeroPage(bytes, pageSizeOf(db), root);
+    };
+    const SalvageCase cases[] = {
+        {"rows on overflow pages", teams(60, 3000), everyRoot, 60, 3000, false},
+        {"pages of a dropped table on the free list",
+         [&](Database &db) {
+             TableDef old = teamDef();
+             old.name = QStringLiteral("Alt");
+             db.createTable(old);
+             teams(900, 12, QStringLiteral("Alt"))(db);
+             // freed pages keep their rows, as with an engine built so
+             db.run(QStringLiteral("PRAGMA secure_delete = OFF"));
+             db.dropTable(QStringLiteral("Alt"));
+             teams(300, 5)(db);
+         },
+         everyRoot, 300, 5, false},
+        {"the file header lost", teams(200, 8),
+         [](QByteArray &bytes, Database &) { bytes.replace(0, 100, QByteArray(100, '\x5a')); }, 200, 8, true},
+    };
+    for (const SalvageCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        db->run(QStringLiteral("DELETE FROM Teiln"));
+        c.fill(*db);
+        QFile file(db->filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        c.damage(bytes, *db);
+
+        const SalvagedFile found = SalvageFile(bytes, {teamDef(), runnerDef()});
+        ASSERT_EQ(found.tables.size(), 2);
+        const SalvagedTable &teiln = found.tables.first();
+        ASSERT_EQ(teiln.rows.size(), c.teams);
+        const int id = int(teiln.columns.indexOf(QStringLiteral("IdNr")));
+        const int name = int(teiln.columns.indexOf(QStringLiteral("StBez")));
+        const int rid = int(teiln.columns.indexOf(QStringLiteral("_rid")));
+        for (int i = 0; i < c.teams; ++i) {
+            const QVector<QVariant> &row = teiln.rows.at(i);
+            EXPECT_EQ(row.at(id).toInt(), i + 1);
+            EXPECT_EQ(row.at(name).toString(), QString(c.nameLength, QChar(u'a' + (i + 1) % 26)));
+            EXPECT_TRUE(row.at(rid).isValid());
+        }
+        EXPECT_EQ(teiln.allKnown, c.exact);
+        EXPECT_TRUE(found.tables.at(1).rows.isEmpty());
+    }
+}
+
+// A record whose field sizes add up past the number range is no record (the
+// eight blobs of 2^61 bytes each would make up the 73 bytes of its header).
+TEST(SalvageRecord, FieldSizesBeyondTheRecordAreRefused)
+{
+    QByteArray payload(1, char(73));
+    const QByteArray blob = QByteArray::fromHex("a0808080808080800c"); // serial type 2^62 + 12
+    for (int i = 0; i < 8; ++i)
+        payload += blob;
+    ASSERT_EQ(payload.size(), 73);
+    const fileformat::File file(QByteArray(1024, '\0'));
+    QVector<QVariant> values;
+    EXPECT_FALSE(file.record(payload, values));
+}
+
+// A damaged pointer of the team table's root leads to a page of the runner
+// table: that page stays the runners', and the team page the pointer lost is
+// found again among the stray pages.
+TEST_F(Salvage, APointerToAnotherTablesPageDoesNotTakeItsRows)
+{
+    {
+        Transaction t(*db);
+        for (int i = 1; i <= 300; ++i) {
+            db->run(QStringLiteral("INSERT INTO Teiln (IdNr, StBez) VALUES (?, ?)"), {i, QStringLiteral("T%1").arg(i)});
+            db->run(QStringLiteral("INSERT INTO TeilnSt (IdNr, Name) VALUES (?, ?)"), {i, QStringLiteral("L%1").arg(i)});
+        }
+        t.commit();
+    }
+    quint32 teamRoot = 0;
+    quint32 runnerLeaf = 0;
+    QSqlQuery q = db->run(QStringLiteral("SELECT name, pageno, pagetype, path FROM dbstat WHERE name IN ('Teiln', 'TeilnSt')"));
+    while (q.next()) {
+        if (q.value(0).toString() == QLatin1String("Teiln") && q.value(3).toString() == QLatin1String("/"))
+            teamRoot = q.value(1).toUInt();
+        if (q.value(0).toString() == QLatin1String("TeilnSt") && q.value(2).toString() == QLatin1String("leaf"))
+            runnerLeaf = q.value(1).toUInt();
+    }
+    q.finish();
+    ASSERT_GT(teamRoot, 0u);
+    ASSERT_GT(runnerLeaf, 0u);
+    QFile file(db->filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    // the root is an interior page: bytes 8-11 of its header are its right-most child
+    const qsizetype at = qsizetype(teamRoot - 1) * pageSizeOf(*db);
+    ASSERT_EQ(bytes.at(at), char(0x05));
+    bytes[at + 8] = char(runnerLeaf >> 24);
+    bytes[at + 9] = char(runnerLeaf >> 16);
+    bytes[at + 10] = char(runnerLeaf >> 8);
+    bytes[at + 11] = char(runnerLeaf);
+
+    const SalvagedFile found = SalvageFile(bytes, {teamDef(), runnerDef()});
+    EXPECT_EQ(found.tables.at(0).rows.size(), 300);
+    EXPECT_EQ(found.tables.at(1).rows.size(), 300);
+    const int name = int(found.tables.at(0).columns.indexOf(QStringLiteral("StBez")));
+    for (const QVector<QVariant> &row : found.tables.at(0).rows)
+        EXPECT_TRUE(row.at(name).toString().startsWith(u'T')) << row.at(name).toString().toStdString();
+}
