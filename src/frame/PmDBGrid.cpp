@@ -24,6 +24,27 @@ namespace {
 const QColor HighlightCyan(0x00, 0xFF, 0xFF);   // $FFFF00 in blue-green-red order
 const QColor TitleBlue(0x00, 0x00, 0xFF);       // $FF0000
 
+// The row header is as wide as the number of the last row: row 10 and
+// beyond show their numbers whole.
+void fitRowHeader(QTableView *view)
+{
+    QHeaderView *header = view->verticalHeader();
+    const int rows = std::max(view->model() ? view->model()->rowCount() : 0, 1);
+    const int width = header->fontMetrics().horizontalAdvance(QString::number(rows)) + 8;
+    if (header->width() != std::max(width, 12))
+        header->setFixedWidth(std::max(width, 12));
+}
+
+void keepRowHeaderFitted(QTableView *view, QAbstractItemModel *model)
+{
+    fitRowHeader(view);
+    const auto fit = [view] { fitRowHeader(view); };
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, fit);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, fit);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, fit);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, fit);
+}
+
 bool isBooleanField(const db::Field *f)
 {
     return f && f->DataType() == db::FieldType::Boolean;
@@ -276,7 +297,7 @@ TPmDBGrid::TPmDBGrid(QWidget *parent)
     // Fixed row heights: the view never measures rows it does not show.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setFixedWidth(12);
+    keepRowHeaderFitted(this, m_model);
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
@@ -831,7 +852,7 @@ TPmDBAuswahlGrid::TPmDBAuswahlGrid(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setFixedWidth(12);
+    keepRowHeaderFitted(this, m_model);
     QPalette pal = palette();
     pal.setColor(QPalette::Button, pal.color(QPalette::ToolTipBase));
     horizontalHeader()->setPalette(pal);

@@ -144,11 +144,20 @@ void TRlyBahnVerteilungForm::OpenTables()
         OpenTable(*t);
     CardsRead = !SITeilnDB.IsEmpty();
     CloseTable(SITeilnDB);
+    FillSingleVariants(KatDB, BahnenDB, RptDB, TeilnSt2DB);
     OpenTable(ChildDB);
     if (ChildDB.IsEmpty()) {
         ShowError(QStringLiteral("Keine Staffeln eingegeben"));
         silentAbort();
     }
+}
+
+void TRlyBahnVerteilungForm::RefreshData()
+{
+    // Teams entered and courses changed since: their unforked legs get variant A.
+    if (ChildDB.State() == db::dsBrowse)
+        FillSingleVariants(KatDB, BahnenDB, RptDB, TeilnSt2DB);
+    TChildForm::RefreshData();
 }
 
 void TRlyBahnVerteilungForm::CloseTables()

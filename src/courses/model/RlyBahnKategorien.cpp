@@ -1,5 +1,6 @@
 #include "courses/model/RlyBahnKategorien.h"
 
+#include "courses/forking/KombiDb.h"
 #include "courses/model/BahnModel.h"
 #include "courses/model/CourseCommands.h"
 #include "courses/model/Iofsym.h"
@@ -211,9 +212,7 @@ void TRlyBahnKategorienForm::BeforePostCheck()
                    : -1;
     });
     if (check.kind == TLegCourseCheck::Incomplete) {
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        FocusField(ChildDB.FieldByName(legField(check.leg)));
-        silentAbort();
+        RefuseField(ChildDB.FieldByName(legField(check.leg)), QStringLiteral("unvollstaendige Eingabe"));
     }
     if (check.kind == TLegCourseCheck::AskVariants
         && !AskYesNo(WorkCaption, Translate(QStringLiteral("Anzahl Varianten dieser Bahn:")) + u' ' + QString::number(check.anzVar)
@@ -224,6 +223,14 @@ void TRlyBahnKategorienForm::BeforePostCheck()
     if (CardsRead)
         ShowInfo(QStringLiteral("Warnung"), QStringLiteral("Es wurden bereits Chips eingelesen.\\\\nWiederholen Sie daher "
                                                            "die Code-Kontrolle in der Chip-Auswertung!"));
+}
+
+void TRlyBahnKategorienForm::ChildDBAfterPost()
+{
+    TChildForm::ChildDBAfterPost();
+    // The runners of legs on a course of one variant get variant A: such a
+    // course needs no distribution.
+    FillSingleVariants(RptDB, BahnenDB, TeilnDB, TeilnStDB, {FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("KatNr")))});
 }
 
 void TRlyBahnKategorienForm::miSuchenClick()

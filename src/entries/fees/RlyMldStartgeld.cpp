@@ -2,6 +2,7 @@
 
 #include "ui_RlyMldStartgeld.h"
 
+#include "data/TableChecks.h"
 #include "data/Allgemein.h"
 #include "data/Lookups.h"
 #include "data/PmDBComp.h"
@@ -309,15 +310,9 @@ void TRlyMldStartgeldForm::BeforePostCheck()
 {
     TChildForm::BeforePostCheck();
     for (int i = 1; i <= 5; ++i) {
-        const db::Field &count = ChildDB.FieldByName(countField(i));
-        if (count.IsNull() || count.AsInteger() < 0) {
-            ShowError(QStringLiteral("unvollstaendige Eingabe"));
-            const int c = ui->ChildDBGrid->ColumnOfField(countField(i));
-            if (c >= 0)
-                ui->ChildDBGrid->setCurrentIndex(ui->ChildDBGrid->model()->index(ui->ChildDBGrid->currentIndex().row(), c));
-            ui->ChildDBGrid->setFocus();
-            silentAbort();
-        }
+        db::Field &count = ChildDB.FieldByName(countField(i));
+        if (count.IsNull() || count.AsInteger() < 0)
+            RefuseField(count, QStringLiteral("unvollstaendige Eingabe"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
+#include "data/TableChecks.h"
 #include "data/WKCfg.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
@@ -146,10 +147,11 @@ void TRlyRestartOrganisationForm::BeforePostCheck()
                                                      intOr(ChildDB.FieldByName(QStringLiteral("StartZ1")), NoTime));
     if (check.ok())
         return;
-    ShowError(check.message);
-    if (!check.field.isEmpty())
-        ui->ChildDBGrid->SelectField(check.field);
-    silentAbort();
+    if (check.field.isEmpty()) {
+        ShowError(check.message);
+        silentAbort();
+    }
+    RefuseField(ChildDB.FieldByName(check.field), check.message);
 }
 
 void TRlyRestartOrganisationForm::miRestartPruefenClick()
