@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace rdesk {
 
 namespace {
@@ -853,10 +855,33 @@ TPmDBAuswahlGrid::TPmDBAuswahlGrid(QWidget *parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     keepRowHeaderFitted(this, m_model);
+    // A pick list shows its rows whole: its columns follow what they show.
+    const auto fitLater = [this] { QMetaObject::invokeMethod(this, [this] { fitColumns(); }, Qt::QueuedConnection); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, fitLater);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, fitLater);
     QPalette pal = palette();
     pal.setColor(QPalette::Button, pal.color(QPalette::ToolTipBase));
     horizontalHeader()->setPalette(pal);
     setWordWrap(false);
+}
+
+void TPmDBAuswahlGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    fitColumns();
+}
+
+void TPmDBAuswahlGrid::fitColumns()
+{
+    if (!isVisible())
+        return;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (isColumnHidden(c) || columnWidth(c) <= 2)
+            continue;
+        const int wanted = std::max(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c));
+        if (wanted > columnWidth(c))
+            setColumnWidth(c, wanted);
+    }
 }
 
 void TPmDBAuswahlGrid::SetDataSet(db::DataSet *dataSet)

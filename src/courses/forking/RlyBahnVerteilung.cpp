@@ -14,6 +14,7 @@
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
+#include "data/TableChecks.h"
 #include "data/WKCfg.h"
 #include "data/WKZeit.h"
 
@@ -582,9 +583,7 @@ void TRlyBahnVerteilungForm::BeforePostCheck()
     case TVariantCheck::Incomplete:
     case TVariantCheck::WrongLength:
     case TVariantCheck::BadLetter:
-        ShowError(VariantCheckMessage(check));
-        Grid->SelectField(varField(check.leg));
-        silentAbort();
+        RefuseField(ChildDB.FieldByName(varField(check.leg)), VariantCheckMessage(check));
     case TVariantCheck::NotComplete:
         if (!found) {
             ShowDbError(QStringLiteral("Datenbank inkonsistent"), KatDB.TableName());

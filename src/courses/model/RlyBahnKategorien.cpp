@@ -114,6 +114,10 @@ TRlyBahnKategorienForm::TRlyBahnKategorienForm(QWidget *owner, IMainFormUtil *ma
     TPmDBGrid *grid = ui->ChildDBGrid;
     for (auto [field, title] : {std::pair{"KatNr", "Nr"}, std::pair{"KatKurz", "Kurz"}, std::pair{"KatLang", "Lang"}})
         grid->Column(grid->ColumnOfField(QLatin1String(field))).Title = Translate(QLatin1String(title));
+    // The long name of a category, as "Herren Elite", whole.
+    TPmDBColumn &lang = grid->Column(grid->ColumnOfField(QStringLiteral("KatLang")));
+    lang.Width = std::max(lang.Width, grid->fontMetrics().horizontalAdvance(QStringLiteral("Herren Senioren 45")) + 10);
+    grid->SetColumns(QList<TPmDBColumn>(grid->Model()->Columns()));
     for (int leg = 1; leg <= MaxLegs; ++leg)
         grid->Column(grid->ColumnOfField(legField(leg))).Title = QString::number(leg);
     ui->ChildDBGrid->installEventFilter(this);

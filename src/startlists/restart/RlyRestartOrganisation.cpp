@@ -36,7 +36,7 @@ const QString CalcTitle = QStringLiteral("Berechnung der Startzeiten fuer den Ne
 
 const std::vector<TStlKatWindow::Column> Columns = {
     {"KatNr", "Nr", true, 90},       {"KatLang", "Kategorie", true, 160},       {"RestartStr", "Strecke", false, 90},
-    {"RestartZ", "Start", false, 90}, {"RestartL", "max. Rueckstand", false, 90}, {"RestartZM", "Massenstart", false, 90}};
+    {"RestartZ", "Start", false, 90}, {"RestartL", "max. Rueckstand", false, 120}, {"RestartZM", "Massenstart", false, 90}};
 
 } // namespace
 
