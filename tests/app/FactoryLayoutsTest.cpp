@@ -150,7 +150,7 @@ TEST(FactoryLayouts, TheReadOutProtocolShowsTheWholeTeam)
     };
     // The printout stops a text one average character before the column's end.
     const double room = team->Width - tenthsOfMm(QStringLiteral("x"));
-    const QString longest = QStringLiteral("OLG Zürich Zürich-Altstetten 2");
+    const QString longest = QStringLiteral("OLG St.Gal St. Gallen-Rotmonten 12");
     EXPECT_GE(room, tenthsOfMm(longest)) << team->Width;
     EXPECT_LE(right, 2770) << "within a landscape A4 page";
 }
