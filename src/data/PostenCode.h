@@ -54,4 +54,23 @@ inline int VariantNumber(QChar letter)
     return i < 0 ? 0 : i + 1;
 }
 
+// A course of one variant is not forked: every runner of a leg on it runs
+// variant A of each part, and the program gives him that string itself.
+// The string is "A" once per part; empty for a course that forks or has no
+// parts.
+inline QString SingleVariantString(int anzTb, int anzVar)
+{
+    return anzVar == 1 && anzTb >= 1 && anzTb <= MaxCourseParts ? QString(anzTb, QLatin1Char('A')) : QString();
+}
+
+// True when a runner's string `current` is replaced by the single variant
+// string `single`: he has none yet, or one of A's only that no longer fits.
+inline bool TakesSingleVariant(const QString &current, const QString &single)
+{
+    if (single.isEmpty())
+        return false;
+    const QString s = current.trimmed().toUpper();
+    return s != single && s.count(QLatin1Char('A')) == s.size();
+}
+
 } // namespace rdesk

@@ -14,6 +14,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
+#include <QSqlQuery>
+
 #include <exception>
 
 namespace rdesk {
@@ -62,6 +64,24 @@ void deleteRunnerRow(db::Table &teilnSt)
     teilnSt.Delete();
 }
 
+// The single variant string of leg `leg` of category `katNr` (see
+// SingleVariantString); empty when the leg has no course, its course forks or
+// the event lacks the tables.
+QString singleVariantOfLeg(db::Database &dbase, int katNr, int leg)
+{
+    try {
+        QSqlQuery q = dbase.run(QStringLiteral("SELECT b.\"AnzTb\", b.\"AnzVar\" FROM \"Kat\" k JOIN \"Bahnen\" b "
+                                               "ON b.\"BahnNr\" = k.\"BahnNr%1\" WHERE k.\"KatNr\" = ? AND b.\"BahnNr\" > 0")
+                                    .arg(leg),
+                                {katNr});
+        if (q.next())
+            return SingleVariantString(q.value(0).toInt(), q.value(1).toInt());
+    } catch (const db::EDatabaseError &) {
+        // no course tables: no variant
+    }
+    return {};
+}
+
 void cancelEdit(db::DataSet &table)
 {
     try {
@@ -92,6 +112,7 @@ void TRlyWKDaten::SyncTeilnSt(db::DataSet &teiln, db::Table &teilnSt, int legs)
     const QString key = QStringLiteral("StIdNr;LNr");
     try {
         const int team = teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
+        const int katNr = FieldAsIntDef(teiln.FieldByName(QStringLiteral("KatNr")));
         db::Transaction tx(*teilnSt.GetDatabase());
         for (int leg = 1; leg <= count; ++leg) {
             if (teilnSt.Locate(key, QVariantList{team, leg}))
@@ -100,6 +121,8 @@ void TRlyWKDaten::SyncTeilnSt(db::DataSet &teiln, db::Table &teilnSt, int legs)
             SetTeilnStDefaults(teilnSt);
             teilnSt.FieldByName(QStringLiteral("StIdNr")).SetAsInteger(team);
             teilnSt.FieldByName(QStringLiteral("LNr")).SetAsInteger(leg);
+            // A leg on a course of one variant needs no distribution.
+            teilnSt.FieldByName(QStringLiteral("Var")).SetAsString(singleVariantOfLeg(*teilnSt.GetDatabase(), katNr, leg));
             postWithId(teilnSt, QStringLiteral("IdNr"));
         }
         for (int leg = count + 1; leg <= MaxLegs; ++leg) {

@@ -6,6 +6,7 @@
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/EventUi.h"
+#include "data/FieldCaption.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "platform/Errors.h"
@@ -28,17 +29,29 @@ std::function<void(db::Field &)> &focusHandler()
     return handler;
 }
 
+std::function<QString(db::Field &)> &captionHandler()
+{
+    static std::function<QString(db::Field &)> handler;
+    return handler;
+}
+
 std::function<void(const QString &)> &restructureHook()
 {
     static std::function<void(const QString &)> hook;
     return hook;
 }
 
-[[noreturn]] void failOn(db::Field &field, const QString &message)
+[[noreturn]] void refuse(db::Field &field, const QString &message, bool withValue)
 {
     FocusField(field);
-    ShowError(message);
+    const QString value = withValue && !field.IsNull() ? field.DisplayText().trimmed() : QString();
+    ShowError(MessageForField(message, FieldCaptionOf(field), value));
     silentAbort();
+}
+
+[[noreturn]] void failOn(db::Field &field, const QString &message)
+{
+    refuse(field, message, true);
 }
 
 // Without any write permission bit the file counts as read-only, as the
@@ -91,6 +104,24 @@ void FocusField(db::Field &field)
         focusHandler()(field);
 }
 
+void SetFieldCaptionHandler(std::function<QString(db::Field &)> handler)
+{
+    captionHandler() = std::move(handler);
+}
+
+QString FieldCaptionOf(db::Field &field)
+{
+    QString caption = captionHandler() ? captionHandler()(field) : QString();
+    if (caption.isEmpty())
+        caption = Translate(field.DisplayLabel());
+    return caption;
+}
+
+void RefuseField(db::Field &field, const QString &message)
+{
+    refuse(field, message, true);
+}
+
 void CheckNotReferenced(db::DataSet &referencing, db::Field &field, const QString &keyFields,
                         const QVariantList &values, const QString &message)
 {
@@ -100,8 +131,10 @@ void CheckNotReferenced(db::DataSet &referencing, db::Field &field, const QStrin
 
 void CheckRequiredField(db::Field &field)
 {
-    if (field.IsNull() || (db::isIntegerType(field.DataType()) && field.AsLargeInt() < 0))
-        failOn(field, QStringLiteral("unvollstaendige Eingabe"));
+    // An empty text is an empty field, as the engine of old kept it (NULL).
+    if (field.IsNull() || (db::isIntegerType(field.DataType()) && field.AsLargeInt() < 0)
+        || (field.DataType() == db::FieldType::String && field.AsString().isEmpty()))
+        refuse(field, QStringLiteral("unvollstaendige Eingabe"), false);
 }
 
 void CheckFieldRange(db::Field &field, int low, int high)

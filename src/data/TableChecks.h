@@ -33,14 +33,20 @@ QString PersonName(db::DataSet &dataset, int layout, const QString &suffix = {})
 
 // ---- Checks before a post or delete ----------------------------------------
 // Each shows its message when it fails, puts the focus on the field's editor
-// and ends the current action with a silent abort.
+// and ends the current action with a silent abort. The message names the
+// field by the caption the user sees (its grid column's title or its label)
+// and adds the value when the field holds one.
+
+// Shows `message` naming `field` (and its display text, when not empty), puts
+// the focus on the field's editor and ends with a silent abort.
+[[noreturn]] void RefuseField(db::Field &field, const QString &message);
 
 // Fails when `referencing` has a record whose `keyFields` equal `values`
 // (texts without regard to letter case). The message is shown as given.
 void CheckNotReferenced(db::DataSet &referencing, db::Field &field, const QString &keyFields,
                         const QVariantList &values, const QString &message);
-// Fails with "unvollstaendige Eingabe" when the field is NULL or an integer
-// field holds a negative number.
+// Fails with "unvollstaendige Eingabe" when the field is NULL or an empty
+// text, or an integer field holds a negative number.
 void CheckRequiredField(db::Field &field);
 // Fails with "Erlaubte Werte: low - high" when the value is outside.
 void CheckFieldRange(db::Field &field, int low, int high);
@@ -53,6 +59,10 @@ void CheckUniqueField(db::Field &field, const QString &keyFields, const QVariant
 // The editors register here to take the focus for a field (none by default).
 void SetFieldFocusHandler(std::function<void(db::Field &)> handler);
 void FocusField(db::Field &field);
+// The windows register here to name a field as the user sees it; without a
+// handler, or where it knows no caption, the field's display label is used.
+void SetFieldCaptionHandler(std::function<QString(db::Field &)> handler);
+QString FieldCaptionOf(db::Field &field);
 
 // ---- Tables and their templates ----------------------------------------------
 // Copies table `name` of `fromFolder` to `newName` in `toFolder` (its database

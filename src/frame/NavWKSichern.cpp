@@ -2,6 +2,7 @@
 
 #include "ui_NavWKSichern.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/EventUi.h"
@@ -103,9 +104,7 @@ bool TNavWKSichernForm::CheckFolder()
 {
     const QString folder = Folder();
     if (folder.isEmpty()) {
-        ui->fld_SaveVerz2->setFocus();
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        return false;
+        return ShowFieldError(ui->fld_SaveVerz2, QStringLiteral("unvollstaendige Eingabe"));
     }
     if (folder.toUpper().contains(EventFolderPrefix.toUpper())) {
         ShowError(m_backup ? QStringLiteral("Sicherung in einen Wettkampfordner ist nicht moeglich.")

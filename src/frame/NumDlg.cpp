@@ -2,6 +2,7 @@
 
 #include "ui_NumDlg.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "frame/PmComp.h"
@@ -45,9 +46,7 @@ void TNummernForm::OkClicked()
     if (!MoveFocusTo(ui->btn_OK))
         silentAbort();
     if (ui->fld_Nummer->text().trimmed().isEmpty()) {
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        ui->fld_Nummer->setFocus();
-        silentAbort();
+        RefuseField(ui->fld_Nummer, QStringLiteral("unvollstaendige Eingabe"));
     }
     if (Max > 0 && Value() > Max) {
         ShowError(Translate(QStringLiteral("Erlaubte Werte:")) + QStringLiteral(" 1 - ")

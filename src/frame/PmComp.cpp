@@ -4,7 +4,7 @@
 #include "data/PmMLComp.h"
 #include "platform/Decimal.h"
 #include "platform/Errors.h"
-#include "frame/FieldCaption.h"
+#include "data/FieldCaption.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -161,9 +161,7 @@ bool TPmEdit::CheckNotEmpty()
 {
     if (!text().trimmed().isEmpty())
         return true;
-    setFocus(Qt::OtherFocusReason);
-    ShowError(MessageForField(QStringLiteral("unvollstaendige Eingabe"), this));
-    silentAbort();
+    RefuseField(this, QStringLiteral("unvollstaendige Eingabe"));
 }
 
 bool TPmEdit::ExitField()

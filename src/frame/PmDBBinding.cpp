@@ -210,6 +210,15 @@ void TPmDBBinding::UpdateRecord()
     }
 }
 
+QWidget *TPmDBBinding::ControlOf(const db::Field &field) const
+{
+    for (const Link &link : m_links)
+        if (link.control && link.dataSet == &field.Dataset()
+            && link.fieldName.compare(field.FieldName(), Qt::CaseInsensitive) == 0)
+            return link.control;
+    return nullptr;
+}
+
 QStringList TPmDBBinding::BoundFields() const
 {
     QStringList out;

@@ -55,6 +55,8 @@ public:
     void UpdateRecord();
     // Names of the bound fields ("Table.Field" for other tables).
     QStringList BoundFields() const;
+    // The control bound to `field`; null when none is.
+    QWidget *ControlOf(const db::Field &field) const;
     int Count() const { return int(m_links.size()); }
 
 private:

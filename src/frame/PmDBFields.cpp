@@ -429,10 +429,21 @@ TPmFieldEXLB::TLookupMatch TPmFieldEXLB::MatchText(const QString &text, int &ind
     return last || !(it + 1)->first.toUpper().startsWith(upper) ? TLookupMatch::Picked : TLookupMatch::Several;
 }
 
+void TPmFieldEXLB::RefreshIfStale()
+{
+    auto *table = qobject_cast<db::Table *>(m_refTable.data());
+    if (!table || table->State() != db::dsBrowse || !table->Stale())
+        return;
+    table->Refresh();
+    BindColumn(m_grid, m_columnField);
+}
+
 void TPmFieldEXLB::SetText(db::Field &field, const QString &text)
 {
     if (!m_refTable || !m_grid)
         silentAbort();
+    // Entries another window of this desk added since the list was read.
+    RefreshIfStale();
     if (text.isEmpty()) {
         field.SetAsInteger(-1);
         return;

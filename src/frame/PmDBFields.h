@@ -167,6 +167,9 @@ public:
     int ListKey(int i) const { return m_list.at(i).second; }
     // Reads the lookup list from RefTable (the base only clears it).
     virtual void FillLookupList();
+    // Reads RefTable and the list again when another window of this desk
+    // wrote the table since (see db::Table::Stale).
+    void RefreshIfStale();
 
     // What a typed text picks: an entry with that text or the only entry
     // that begins with it (Picked), or the list must be opened because

@@ -19,12 +19,35 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace rdesk {
 
 namespace {
 
 const QColor HighlightCyan(0x00, 0xFF, 0xFF);   // $FFFF00 in blue-green-red order
 const QColor TitleBlue(0x00, 0x00, 0xFF);       // $FF0000
+
+// The row header is as wide as the number of the last row: row 10 and
+// beyond show their numbers whole.
+void fitRowHeader(QTableView *view)
+{
+    QHeaderView *header = view->verticalHeader();
+    const int rows = std::max(view->model() ? view->model()->rowCount() : 0, 1);
+    const int width = header->fontMetrics().horizontalAdvance(QString::number(rows)) + 8;
+    if (header->width() != std::max(width, 12))
+        header->setFixedWidth(std::max(width, 12));
+}
+
+void keepRowHeaderFitted(QTableView *view, QAbstractItemModel *model)
+{
+    fitRowHeader(view);
+    const auto fit = [view] { fitRowHeader(view); };
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, fit);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, fit);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, fit);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, fit);
+}
 
 bool isBooleanField(const db::Field *f)
 {
@@ -357,7 +380,7 @@ TPmDBGrid::TPmDBGrid(QWidget *parent)
     // Fixed row heights: the view never measures rows it does not show.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setFixedWidth(12);
+    keepRowHeaderFitted(this, m_model);
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
@@ -913,12 +936,35 @@ TPmDBAuswahlGrid::TPmDBAuswahlGrid(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setFixedWidth(12);
+    keepRowHeaderFitted(this, m_model);
+    // A pick list shows its rows whole: its columns follow what they show.
+    const auto fitLater = [this] { QMetaObject::invokeMethod(this, [this] { fitColumns(); }, Qt::QueuedConnection); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, fitLater);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, fitLater);
     QPalette pal = palette();
     pal.setColor(QPalette::Button, pal.color(QPalette::ToolTipBase));
     horizontalHeader()->setPalette(pal);
     setWordWrap(false);
     showWaitsInStatusLine(this, m_model);
+}
+
+void TPmDBAuswahlGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    fitColumns();
+}
+
+void TPmDBAuswahlGrid::fitColumns()
+{
+    if (!isVisible())
+        return;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (isColumnHidden(c) || columnWidth(c) <= 2)
+            continue;
+        const int wanted = std::max(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c));
+        if (wanted > columnWidth(c))
+            setColumnWidth(c, wanted);
+    }
 }
 
 void TPmDBAuswahlGrid::SetDataSet(db::DataSet *dataSet)

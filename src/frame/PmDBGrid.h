@@ -261,12 +261,15 @@ signals:
     void selectionChangedByUser();
 
 protected:
+    // The columns grow to show their titles and the rows on the screen whole.
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void repaintRows();
+    void fitColumns();
 
     TPmDBGridModel *m_model;
     QStringList m_fieldNames;

@@ -1,5 +1,6 @@
 #include "frame/PmEmailDefDlg.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
@@ -20,11 +21,9 @@ namespace rdesk {
 
 namespace {
 
-void refuse(QWidget *field, const char *message)
+[[noreturn]] void refuse(QWidget *field, const char *message)
 {
-    field->setFocus();
-    ShowError(QString::fromLatin1(message));
-    silentAbort();
+    RefuseField(field, QString::fromLatin1(message));
 }
 
 void checkNotEmpty(QLineEdit *edit)

@@ -7,7 +7,7 @@
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
 #include "platform/Errors.h"
-#include "frame/FieldCaption.h"
+#include "data/FieldCaption.h"
 
 #include <QPalette>
 

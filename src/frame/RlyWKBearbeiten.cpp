@@ -16,7 +16,7 @@
 #include "platform/Codec.h"
 #include "platform/Errors.h"
 #include "frame/ModalDialog.h"
-#include "frame/FieldCaption.h"
+#include "data/FieldCaption.h"
 
 #include <QPointer>
 #include <QPushButton>

@@ -2,6 +2,7 @@
 
 #include "ui_RlyWKImport.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/EventUi.h"
@@ -174,9 +175,7 @@ bool TRlyWKImportForm::CheckImportSettings()
     if (!ui->fld_ImportFilename->CheckNotEmpty())
         return false;
     if (ui->fld_CSVDelimiterChar->isEnabled() && ui->fld_CSVDelimiterChar->text().trimmed().isEmpty()) {
-        ui->fld_CSVDelimiterChar->setFocus();
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        return false;
+        return ShowFieldError(ui->fld_CSVDelimiterChar, QStringLiteral("unvollstaendige Eingabe"));
     }
     m_fileName = ui->fld_ImportFilename->text().trimmed();
     if (!QFileInfo::exists(m_fileName)) {

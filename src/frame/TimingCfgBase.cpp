@@ -9,7 +9,7 @@
 #include "frame/PmComp.h"
 #include "frame/ShortDate.h"
 #include "platform/Errors.h"
-#include "frame/FieldCaption.h"
+#include "data/FieldCaption.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,6 +7,7 @@
 #include "data/Lookups.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
+#include "frame/FieldPresenter.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "frame/Wartedlg.h"
@@ -43,6 +44,8 @@ namespace rdesk {
 TChildForm::TChildForm(QWidget *owner, IMainFormUtil *mainFormUtil)
     : TChildFormAllg(owner, mainFormUtil)
 {
+    // The record checks name and focus the fields of the window's tables.
+    InstallFieldPresenter();
     ReportMemDB.AddField(QStringLiteral("IdNr"), db::FieldType::Integer);
     // The report row that was last when the record was listed: tells which
     // section of the report (which page file) holds it.

@@ -1,5 +1,6 @@
 #include "report/NavSaveRPF.h"
 
+#include "data/FieldCaption.h"
 #include "data/Help.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
@@ -147,9 +148,7 @@ bool TNavSaveRPFForm::CheckFolder(bool save)
 {
     const QString folder = ChosenFolder();
     if (folder.isEmpty()) {
-        fld_SaveVerz2->setFocus();
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        return false;
+        return ShowFieldError(fld_SaveVerz2, QStringLiteral("unvollstaendige Eingabe"));
     }
     const QString report = ReportFolder();
     if (sameFolder(folder, report) || sameFolder(folder, paths::withSlash(report) + QStringLiteral("Default"))) {

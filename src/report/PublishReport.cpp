@@ -1,5 +1,6 @@
 #include "report/PublishReport.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "platform/Errors.h"
@@ -17,9 +18,7 @@ namespace {
 
 bool refuse(QLineEdit *edit, const char *message)
 {
-    edit->setFocus();
-    ShowError(QString::fromLatin1(message));
-    return false;
+    return ShowFieldError(edit, QString::fromLatin1(message));
 }
 
 } // namespace

@@ -9,12 +9,15 @@
 #include "report/RptGrids.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QDir>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace rdesk::test {
 namespace {
@@ -122,6 +125,34 @@ TEST(FactoryLayouts, EveryWindowWithAReportShipsItsLayoutsAndNoLayoutIsOrphaned)
     }
     EXPECT_TRUE(orphaned.isEmpty()) << "layouts whose help context no catalogued window has: "
                                     << orphaned.join(u' ').toStdString();
+}
+
+// The live protocol of the finish read-out prints the team whole: the team
+// of a club with a long abbreviation and town fits its column, beside the
+// runner's name, on the landscape page.
+TEST(FactoryLayouts, TheReadOutProtocolShowsTheWholeTeam)
+{
+    TReportGrid grid;
+    ASSERT_TRUE(grid.LoadLayout(kDefaultDir + QStringLiteral("/005010000.rpf")));
+    const TRptLabelListe &line = grid.Line(1);
+    const TRptLabel *team = nullptr;
+    int right = 0;
+    for (int i = 0; i < line.Count(); ++i) {
+        if (line.Label(i).FieldId == 82)
+            team = &line.Label(i);
+        right = std::max(right, line.Label(i).Pos + line.Label(i).Width);
+    }
+    ASSERT_NE(team, nullptr);
+    const QFont font = (team->Font ? *team->Font : grid.DefaultFont).font;
+    const QFontMetricsF metrics(font);
+    const auto tenthsOfMm = [&metrics](const QString &text) {
+        return metrics.horizontalAdvance(text) / metrics.fontDpi() * 254.0;
+    };
+    // The printout stops a text one average character before the column's end.
+    const double room = team->Width - tenthsOfMm(QStringLiteral("x"));
+    const QString longest = QStringLiteral("OLG St.Gal St. Gallen-Rotmonten 12");
+    EXPECT_GE(room, tenthsOfMm(longest)) << team->Width;
+    EXPECT_LE(right, 2770) << "within a landscape A4 page";
 }
 
 } // namespace rdesk::test

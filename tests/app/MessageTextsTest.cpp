@@ -32,7 +32,7 @@ struct MessageHelper
 const MessageHelper kHelpers[] = {
     {"ShowError", {0}},      {"ShowInfo", {0, 1}},         {"AskYesNo", {0, 1}}, {"AskYesNoDefaultNo", {0, 1}},
     {"AskOkCancel", {0, 1}}, {"MsgBox", {0, 1}},           {"ShowDbError", {0}}, {"Translate", {0}},
-    {"TranslateCaption", {0}},
+    {"TranslateCaption", {0}}, {"RefuseField", {1}},      {"ShowFieldError", {1}},
 };
 
 // The source with its comments blanked out (string and character literals kept).

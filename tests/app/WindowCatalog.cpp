@@ -228,6 +228,92 @@ WindowEnv::~WindowEnv()
     paths::setProgramName({});
 }
 
+namespace {
+
+// Appends a row to a table of the open event.
+void addRow(const char *table, const QList<std::pair<const char *, QVariant>> &values)
+{
+    std::unique_ptr<db::Table> t = eventTable(table);
+    t->Open();
+    t->Append();
+    for (const auto &[field, value] : values)
+        t->FieldByName(QLatin1String(field)).SetValue(value);
+    t->Post();
+    t->Close();
+}
+
+} // namespace
+
+void FillSampleEvent()
+{
+    constexpr int hour = 36000;
+    addRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren Elite"}, {"AnzL", 3}, {"Startgeld", 145.5},
+                   {"StartNr1", 101}, {"StartZ1", hour}, {"NotStartZ1", 2 * hour}, {"Vakant", 1}, {"BahnNr1", 1},
+                   {"BahnNr2", 1}, {"BahnNr3", 1}, {"RestartStr", 3}, {"RestartZ", 3 * hour}, {"RestartL", 3}});
+    addRow("Kat", {{"KatNr", 2}, {"KatKurz", "D21"}, {"KatLang", "Damen Elite"}, {"AnzL", 2}, {"Startgeld", 98.0},
+                   {"StartNr1", 201}, {"StartZ1", hour + 3000}, {"Vakant", 0}, {"BahnNr1", 2}, {"BahnNr2", 2},
+                   {"RestartStr", -1}});
+    const char *const towns[][3] = {
+        {"Zürich", "OLZ", "SUI"},      {"Bern", "OLG Bern", "SUI"},   {"St. Gallen", "OLG StG", "SUI"},
+        {"Basel", "OLV Basel", "SUI"}, {"Freiburg", "OLF", "GER"},    {"München", "TSV Mü", "GER"},
+        {"Stuttgart", "SV Stgt", "GER"}, {"Konstanz", "OLK", "GER"},  {"Luzern", "OLG Lu", "SUI"},
+        {"Winterthur", "OLV Wi", "SUI"}, {"Augsburg", "TSG Augs", "GER"}, {"Lörrach", "OLL", "GER"}};
+    int club = 0;
+    for (const auto &town : towns) {
+        ++club;
+        addRow("Club", {{"ClubNr", club}, {"Ort", QString::fromUtf8(town[0])}, {"Abk", QString::fromUtf8(town[1])},
+                        {"Nat", QString::fromUtf8(town[2])}});
+    }
+    const char *const names[][2] = {{"Müller", "Jörg"}, {"Brenck", "Halvar"}, {"Imhof", "Beat"},
+                                    {"Schäfer", "Anna"}, {"Oswald", "Eva"},    {"Keller", "Max"}};
+    int runner = 0;
+    for (int team = 1; team <= 12; ++team) {
+        const bool men = team <= 8;
+        const int legs = men ? 3 : 2;
+        const int start = men ? hour : hour + 3000;
+        QList<std::pair<const char *, QVariant>> row = {{"IdNr", team},     {"KatNr", men ? 1 : 2},
+                                                        {"ClubNr", team},   {"StBez", QString::number(team % 3 + 1)},
+                                                        {"StartNr", (men ? 100 : 192) + team}, {"StBlock", -1}};
+        for (int leg = 1; leg <= legs; ++leg) {
+            static const char *const starts[] = {"Start1", "Start2", "Start3"};
+            static const char *const finishes[] = {"Ziel1", "Ziel2", "Ziel3"};
+            row.append({starts[leg - 1], start + (leg - 1) * 4800 + team * 10});
+            row.append({finishes[leg - 1], start + leg * 4800 + team * 10});
+        }
+        addRow("Teiln", row);
+        static const char *const forks[] = {"AB", "BC", "CA"};
+        for (int leg = 1; leg <= legs; ++leg) {
+            ++runner;
+            const auto &name = names[runner % 6];
+            addRow("TeilnSt", {{"IdNr", runner},
+                               {"StIdNr", team},
+                               {"LNr", leg},
+                               {"Name", QString::fromUtf8(name[0])},
+                               {"Vorname", QString::fromUtf8(name[1])},
+                               {"Jgg", 85 + runner % 15},
+                               {"SIKartenNr", 2001000 + runner},
+                               {"Var", men ? QString::fromLatin1(forks[leg - 1]) : QStringLiteral("A")}});
+        }
+    }
+    addRow("PosBes", {{"CodeNr", 1}, {"PTyp", 1}, {"PBes", "Startpunkt"}});
+    addRow("PosBes", {{"CodeNr", 10}, {"PTyp", 2}, {"PBes", "Pflichtstrecke Ziel"}});
+    const char *const places[] = {"Waldecke", "Bachknie", "Felsen", "Hügelkuppe", "Mulde", "Zaunecke"};
+    for (int i = 0; i < 6; ++i)
+        addRow("PosBes", {{"CodeNr", 31 + i}, {"PTyp", 0}, {"PBes", QString::fromUtf8(places[i])}});
+    addRow("Bahnen", {{"BahnNr", 1}, {"Bez", "Herren Gabelung"}, {"ZielStr", 120}, {"ZielTyp", 0},
+                      {"StartCodeNr", 1}, {"AnzTb", 2}, {"AnzVar", 3}});
+    addRow("Bahnen", {{"BahnNr", 2}, {"Bez", "Damen Kurzbahn"}, {"ZielStr", 80}, {"ZielTyp", 1},
+                      {"StartCodeNr", 1}, {"AnzTb", 1}, {"AnzVar", 1}});
+    int part = 0;
+    for (int part1 = 1; part1 <= 2; ++part1)
+        for (int var = 0; var < 3; ++var)
+            addRow("BahnTeil", {{"IdNr", ++part}, {"BahnNr", 1}, {"TbNr", part1}, {"Var", QString(QChar(u'A' + var))},
+                                {"BahnKm", 2.25 + var * 0.1}, {"BahnHm", 60 + var * 5}, {"CodeNr1", 31 + var},
+                                {"CodeNr2", 34 + var}, {"CodeNr3", 10}});
+    addRow("BahnTeil", {{"IdNr", ++part}, {"BahnNr", 2}, {"TbNr", 1}, {"Var", "A"}, {"BahnKm", 4.2}, {"BahnHm", 150},
+                        {"CodeNr1", 31}, {"CodeNr2", 32}, {"CodeNr3", 33}});
+}
+
 const std::vector<WindowEntry> &Windows()
 {
     static const std::vector<WindowEntry> windows = {
@@ -344,10 +430,12 @@ const std::vector<WindowEntry> &Windows()
              UrWKDaten->AttachTable(club);
              club.SetTableName(QStringLiteral("Club"));
              club.Open();
-             club.Append();
-             club.FieldByName(QStringLiteral("ClubNr")).SetAsInteger(7);
-             club.FieldByName(QStringLiteral("Ort")).SetAsString(QStringLiteral("Zürich"));
-             club.Post();
+             if (!club.Locate(QStringLiteral("ClubNr"), 7)) {
+                 club.Append();
+                 club.FieldByName(QStringLiteral("ClubNr")).SetAsInteger(7);
+                 club.FieldByName(QStringLiteral("Ort")).SetAsString(QStringLiteral("Zürich"));
+                 club.Post();
+             }
              // A child window frees itself when it is closed.
              auto *w = new TRlyMldStartgeldForm(nullptr, nullptr);
              w->EnsureCreated();
@@ -359,11 +447,13 @@ const std::vector<WindowEntry> &Windows()
              UrWKDaten->AttachTable(kat);
              kat.SetTableName(QStringLiteral("Kat"));
              kat.Open();
-             kat.Append();
-             kat.FieldByName(QStringLiteral("KatNr")).SetAsInteger(1);
-             kat.FieldByName(QStringLiteral("KatKurz")).SetAsString(QStringLiteral("H21"));
-             kat.FieldByName(QStringLiteral("AnzL")).SetAsInteger(4);
-             kat.Post();
+             if (kat.IsEmpty()) {
+                 kat.Append();
+                 kat.FieldByName(QStringLiteral("KatNr")).SetAsInteger(1);
+                 kat.FieldByName(QStringLiteral("KatKurz")).SetAsString(QStringLiteral("H21"));
+                 kat.FieldByName(QStringLiteral("AnzL")).SetAsInteger(4);
+                 kat.Post();
+             }
              auto *w = new TRlyMldTeilnehmerForm(nullptr, nullptr);
              w->EnsureCreated();
              return w;

@@ -66,4 +66,11 @@ struct WindowEntry
 // Every window and dialog of the program.
 const std::vector<WindowEntry> &Windows();
 
+// Fills the open event with a sample of a small relay as an organiser sets it
+// up: categories with fees and start settings, twelve clubs of two nations,
+// twelve teams with their runners and chips, controls with a start and a
+// marked route, a forked course and one in one piece with their parts, and
+// the courses of the legs. The windows of the catalogue then show real rows.
+void FillSampleEvent();
+
 } // namespace rdesk::test

@@ -120,6 +120,23 @@ TEST_F(RecordRulesTest, SyncTeilnStNumbersNewRunnersAfterTheHighestId)
     EXPECT_EQ(valueOf("TeilnSt", "IdNr", 43, "LNr").toInt(), 3);
 }
 
+// A new runner of a leg whose course has one variant runs it without a
+// distribution: he gets variant A of each part; the runner of a forked leg
+// or of a leg without course none.
+TEST_F(RecordRulesTest, SyncTeilnStGivesTheRunnersOfLegsOnACourseOfOneVariantVariantA)
+{
+    course(1, 2, 1);
+    course(2, 2, 3);
+    addRow(table("Kat"), {{"KatNr", 4}, {"AnzL", 4}, {"BahnNr1", 1}, {"BahnNr2", 2}, {"BahnNr3", 1}});
+    db::Table &teiln = table("Teiln");
+    db::Table &st = table("TeilnSt");
+    addRow(teiln, {{"IdNr", 7}, {"KatNr", 4}});
+    daten().SyncTeilnSt(teiln, st, 4);
+    const QStringList expected = {"AA", "", "AA", ""};
+    for (int leg = 1; leg <= 4; ++leg)
+        EXPECT_EQ(valueOf("TeilnSt", "IdNr", leg, "Var").toString(), expected.at(leg - 1)) << "leg " << leg;
+}
+
 TEST_F(RecordRulesTest, ARunnerRowGoesWithItsAddressAndReadOutAndItsIdIsNeverHandedOutAgain)
 {
     db::Table &teiln = table("Teiln");

@@ -81,6 +81,12 @@ TEST_F(TableChecks, RequiredFieldAndRange)
     EXPECT_THROW(CheckRequiredField(nr), ESilentAbort);
     nr.SetAsInteger(0);
     EXPECT_NO_THROW(CheckRequiredField(nr));
+    db::Field &name = kat->FieldByName("KatLang");
+    name.SetAsString(QString());
+    messages.answer(mrOk, "unvollstaendige Eingabe");
+    EXPECT_THROW(CheckRequiredField(name), ESilentAbort);
+    name.SetAsString("Herren");
+    EXPECT_NO_THROW(CheckRequiredField(name));
 
     db::Field *focused = nullptr;
     SetFieldFocusHandler([&](db::Field &f) { focused = &f; });

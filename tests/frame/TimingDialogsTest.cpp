@@ -1,6 +1,6 @@
 #include "frame/PmComp.h"
 #include "frame/RlyEmitCfgDlg.h"
-#include "frame/FieldCaption.h"
+#include "data/FieldCaption.h"
 #include "frame/RlySICfgDlg.h"
 #include "frame/ShortDate.h"
 

@@ -2,6 +2,7 @@
 
 #include "courses/descriptions/IOFSheets.h"
 #include "courses/descriptions/IOFSymbols.h"
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "platform/Errors.h"
@@ -57,9 +58,7 @@ QHBoxLayout *okCancel(QDialog *dialog, QPushButton *&ok)
 
 [[noreturn]] void incomplete(QLineEdit *edit)
 {
-    edit->setFocus();
-    ShowError(QStringLiteral("unvollstaendige Eingabe"));
-    silentAbort();
+    RefuseField(edit, QStringLiteral("unvollstaendige Eingabe"));
 }
 
 QPixmap symbolPicture(const QList<int> &codes, int size)

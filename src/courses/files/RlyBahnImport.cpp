@@ -2,6 +2,7 @@
 
 #include "ui_RlyBahnImport.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/PmDBComp.h"
 #include "data/AppCfgAllg.h"
@@ -238,9 +239,7 @@ void TRlyBahnImportForm::PrepareCourseImport()
 {
     ui->fld_ImportFilename->CheckNotEmpty();
     if (ui->fld_CSVDelimiterChar->isEnabled() && ui->fld_CSVDelimiterChar->text().trimmed().isEmpty()) {
-        ui->fld_CSVDelimiterChar->setFocus();
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        silentAbort();
+        RefuseField(ui->fld_CSVDelimiterChar, QStringLiteral("unvollstaendige Eingabe"));
     }
     const TCourseImportOptions options = Options();
     if (!QFileInfo(options.FileName).isFile()) {

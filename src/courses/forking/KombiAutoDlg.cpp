@@ -1,5 +1,6 @@
 #include "courses/forking/KombiAutoDlg.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 
@@ -44,9 +45,7 @@ void TKombiAutoForm::btn_OKClick()
     if (!MoveFocusTo(ui->btn_OK))
         silentAbort();
     if (ui->fld_Nummer->text().trimmed().isEmpty() || Value() < 1) {
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        ui->fld_Nummer->setFocus();
-        silentAbort();
+        RefuseField(ui->fld_Nummer, QStringLiteral("unvollstaendige Eingabe"));
     }
     accept();
 }

@@ -1,6 +1,7 @@
 #include "courses/forking/KombiDb.h"
 
 #include "data/PmDBComp.h"
+#include "data/PostenCode.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
@@ -74,6 +75,13 @@ void plain(db::Table &t)
     t.CancelRange();
     if (t.Filtered())
         t.SetFiltered(false);
+}
+
+// Reads the rows again when another cursor wrote the table meanwhile.
+void current(db::Table &t)
+{
+    if (t.State() == db::dsBrowse && t.Stale())
+        t.Refresh();
 }
 
 } // namespace
@@ -172,6 +180,68 @@ int DistributeKombis(db::Table &teilnSt, const std::vector<int> &teamIds, int n,
         throw;
     }
     teilnSt.Refresh();
+    return written;
+}
+
+int FillSingleVariants(db::Table &kat, db::Table &bahnen, db::Table &teiln, db::Table &teilnSt,
+                       const QList<int> &katNrs)
+{
+    for (db::Table *t : {&kat, &bahnen, &teiln, &teilnSt})
+        current(*t);
+    const QHash<int, CourseInfo> courses = loadCourses(bahnen);
+    const QHash<int, KatInfo> kats = loadKats(kat);
+    // The single variant string of each leg of each category, where it has one.
+    QHash<int, std::array<QString, MaxLegs>> singles;
+    for (auto it = kats.constBegin(); it != kats.constEnd(); ++it) {
+        if (!katNrs.isEmpty() && !katNrs.contains(it.key()))
+            continue;
+        const TLegCourses legs = legCoursesOf(*it, courses);
+        std::array<QString, MaxLegs> strings;
+        bool any = false;
+        for (int i = 0; i < MaxLegs; ++i) {
+            strings[std::size_t(i)] = SingleVariantString(legs[std::size_t(i)].AnzTb, legs[std::size_t(i)].AnzVar);
+            any = any || !strings[std::size_t(i)].isEmpty();
+        }
+        if (any)
+            singles.insert(it.key(), strings);
+    }
+    if (singles.isEmpty())
+        return 0;
+    QHash<int, int> teamKat;
+    plain(teiln);
+    for (teiln.First(); !teiln.Eof(); teiln.Next()) {
+        const int katNr = fieldInt(teiln, QStringLiteral("KatNr"));
+        if (singles.contains(katNr))
+            teamKat.insert(fieldInt(teiln, QStringLiteral("IdNr")), katNr);
+    }
+    plain(teilnSt);
+    const int fTeam = teilnSt.FieldByName(QStringLiteral("StIdNr")).Index();
+    const int fLeg = teilnSt.FieldByName(QStringLiteral("LNr")).Index();
+    const int fVar = teilnSt.FieldByName(QStringLiteral("Var")).Index();
+    int written = 0;
+    db::Transaction tx(*teilnSt.GetDatabase());
+    try {
+        for (teilnSt.First(); !teilnSt.Eof(); teilnSt.Next()) {
+            const auto team = teamKat.constFind(FieldAsIntDef(teilnSt.Fields(fTeam)));
+            const int leg = FieldAsIntDef(teilnSt.Fields(fLeg));
+            if (team == teamKat.constEnd() || leg < 1 || leg > MaxLegs || leg > kats.value(*team).anzL)
+                continue;
+            const QString &single = singles.value(*team)[std::size_t(leg - 1)];
+            if (!TakesSingleVariant(teilnSt.Fields(fVar).AsString(), single))
+                continue;
+            teilnSt.Edit();
+            teilnSt.Fields(fVar).SetAsString(single);
+            teilnSt.Post();
+            ++written;
+        }
+        tx.commit();
+    } catch (...) {
+        if (teilnSt.State() == db::dsEdit)
+            teilnSt.Cancel();
+        throw;
+    }
+    if (written > 0)
+        teilnSt.Refresh();
     return written;
 }
 

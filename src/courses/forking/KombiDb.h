@@ -38,6 +38,15 @@ std::vector<TTeamRunners> LoadTeamRunners(db::Table &teilnSt, const std::vector<
 int DistributeKombis(db::Table &teilnSt, const std::vector<int> &teamIds, int n,
                      const std::function<void()> &step = {});
 
+// Gives every runner of a leg whose course has one variant the single
+// variant string (SingleVariantString of data/PostenCode.h) where he has no
+// string, or one of A's only that no longer fits: such a course needs no
+// distribution. Only the categories `katNrs` (empty: every category). One
+// transaction; an error leaves every string as it was and passes on.
+// Returns the number of runners changed.
+int FillSingleVariants(db::Table &kat, db::Table &bahnen, db::Table &teiln, db::Table &teilnSt,
+                       const QList<int> &katNrs = {});
+
 // A team whose strings fail the check.
 struct TTeamCheck
 {

@@ -14,6 +14,7 @@
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
+#include "data/TableChecks.h"
 #include "data/WKCfg.h"
 #include "data/WKZeit.h"
 
@@ -144,11 +145,20 @@ void TRlyBahnVerteilungForm::OpenTables()
         OpenTable(*t);
     CardsRead = !SITeilnDB.IsEmpty();
     CloseTable(SITeilnDB);
+    FillSingleVariants(KatDB, BahnenDB, RptDB, TeilnSt2DB);
     OpenTable(ChildDB);
     if (ChildDB.IsEmpty()) {
         ShowError(QStringLiteral("Keine Staffeln eingegeben"));
         silentAbort();
     }
+}
+
+void TRlyBahnVerteilungForm::RefreshData()
+{
+    // Teams entered and courses changed since: their unforked legs get variant A.
+    if (ChildDB.State() == db::dsBrowse)
+        FillSingleVariants(KatDB, BahnenDB, RptDB, TeilnSt2DB);
+    TChildForm::RefreshData();
 }
 
 void TRlyBahnVerteilungForm::CloseTables()
@@ -573,9 +583,7 @@ void TRlyBahnVerteilungForm::BeforePostCheck()
     case TVariantCheck::Incomplete:
     case TVariantCheck::WrongLength:
     case TVariantCheck::BadLetter:
-        ShowError(VariantCheckMessage(check));
-        Grid->SelectField(varField(check.leg));
-        silentAbort();
+        RefuseField(ChildDB.FieldByName(varField(check.leg)), VariantCheckMessage(check));
     case TVariantCheck::NotComplete:
         if (!found) {
             ShowDbError(QStringLiteral("Datenbank inkonsistent"), KatDB.TableName());

@@ -39,6 +39,7 @@ public:
     void InitView() override;
     void CloseTables() override;
     void UpdateActions() override;
+    void RefreshData() override;
     void BeforePostCheck() override;
     // The team search (only in a sort order other than the order of entry).
     void miSuchenClick() override;

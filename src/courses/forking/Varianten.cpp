@@ -74,8 +74,10 @@ TVariantCheck CheckTeamVariants(int anzL, const QStringList &vars, const TLegCou
             }
         }
         const int parts = legs[i - 1].AnzTb > MaxCourseParts ? MaxCourseParts : legs[i - 1].AnzTb;
+        // A course of one variant is not forked: its legs all run variant A.
+        const int needed = legs[i - 1].AnzVar == 1 ? 1 : members;
         for (int t = 0; t < parts; ++t) {
-            for (int v = 1; v <= members; ++v) {
+            for (int v = 1; v <= needed; ++v) {
                 if (v > MaxVariants || !noted[t][v - 1])
                     return {TVariantCheck::NotComplete, i, 0};
             }

@@ -6,7 +6,8 @@
 // A string is valid for a leg when it has one letter per part of the leg's
 // course, each within the course's variants. A team is complete when each
 // group of legs sharing a course uses, part by part, each of the first k
-// letters once (k = the legs of the group).
+// letters once (k = the legs of the group); a course of one variant is not
+// forked, and its group is complete with variant A.
 
 #include "courses/model/BahnModel.h"
 

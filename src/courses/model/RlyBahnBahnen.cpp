@@ -3,6 +3,7 @@
 #include "courses/descriptions/IOFSheetBox.h"
 #include "courses/files/BahnDatei.h"
 #include "courses/files/SIManagerExport.h"
+#include "courses/forking/KombiDb.h"
 #include "courses/forking/RlyBerKombi.h"
 #include "courses/model/BahnDb.h"
 #include "courses/model/Iofsym.h"
@@ -610,30 +611,52 @@ void TRlyBahnBahnenForm::ChildDBNewRecord()
     TChildForm::ChildDBNewRecord();
 }
 
+void TRlyBahnBahnenForm::ChildDBAfterPost()
+{
+    // A course of one variant needs no distribution: the runners of its legs
+    // get variant A before the next course is entered.
+    if (FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("AnzVar"))) == 1)
+        fillSingleVariants(FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("BahnNr"))));
+    TChildForm::ChildDBAfterPost();
+}
+
+void TRlyBahnBahnenForm::fillSingleVariants(int bahnNr)
+{
+    QList<int> kats;
+    KatDB.Refresh();
+    for (KatDB.First(); !KatDB.Eof(); KatDB.Next())
+        for (int leg = 1; leg <= MaxLegs; ++leg)
+            if (FieldAsIntDef(KatDB.FieldByName(QStringLiteral("BahnNr%1").arg(leg))) == bahnNr) {
+                kats << FieldAsIntDef(KatDB.FieldByName(QStringLiteral("KatNr")));
+                break;
+            }
+    if (kats.isEmpty())
+        return;
+    db::Table teiln;
+    db::Table teilnSt;
+    for (auto [table, name] : {std::pair<db::Table *, const char *>{&teiln, "Teiln"}, {&teilnSt, "TeilnSt"}}) {
+        UrWKDaten->AttachTable(*table);
+        table->SetTableName(QLatin1String(name));
+        OpenTable(*table);
+    }
+    FillSingleVariants(KatDB, RptDB, teiln, teilnSt, kats);
+}
+
 void TRlyBahnBahnenForm::BeforePostCheck()
 {
     for (const char *name : {"BahnNr", "Bez", "AnzVar", "AnzTb"})
         CheckRequiredField(ChildDB.FieldByName(QLatin1String(name)));
     db::Field &nr = ChildDB.FieldByName(QStringLiteral("BahnNr"));
     CheckUniqueField(nr, QString(), {}, QStringLiteral("Bahn-Nr. schon vorhanden"));
-    if (ChildDB.State() == db::dsEdit && nr.AsInteger() != m_oldNr && CourseInUse(KatDB, m_oldNr)) {
-        ShowError(QStringLiteral("Bahn wird noch verwendet"));
-        FocusField(nr);
-        silentAbort();
-    }
+    if (ChildDB.State() == db::dsEdit && nr.AsInteger() != m_oldNr && CourseInUse(KatDB, m_oldNr))
+        RefuseField(nr, QStringLiteral("Bahn wird noch verwendet"));
     db::Field &start = ChildDB.FieldByName(QStringLiteral("StartCodeNr"));
     const int startCode = FieldAsIntDef(start);
     if (startCode > 0) {
-        if (startCode > 9) {
-            ShowError(QStringLiteral("Fuer den Start sind die Codenummern 1 - 9 reserviert."));
-            FocusField(start);
-            silentAbort();
-        }
-        if (!PosBesDB.Locate(QStringLiteral("CodeNr"), startCode)) {
-            ShowError(QStringLiteral("Code-Nr. unbekannt"));
-            FocusField(start);
-            silentAbort();
-        }
+        if (startCode > 9)
+            RefuseField(start, QStringLiteral("Fuer den Start sind die Codenummern 1 - 9 reserviert."));
+        if (!PosBesDB.Locate(QStringLiteral("CodeNr"), startCode))
+            RefuseField(start, QStringLiteral("Code-Nr. unbekannt"));
     }
     CheckFieldRange(ChildDB.FieldByName(QStringLiteral("AnzVar")), 1, MaxVariants);
     CheckFieldRange(ChildDB.FieldByName(QStringLiteral("AnzTb")), 1, MaxCourseParts);
@@ -644,11 +667,8 @@ void TRlyBahnBahnenForm::BeforePostCheck()
 void TRlyBahnBahnenForm::BeforeDeleteCheck()
 {
     const int nr = intOf(ChildDB, QStringLiteral("BahnNr"));
-    if (CourseInUse(KatDB, nr)) {
-        ShowError(QStringLiteral("Bahn wird noch verwendet"));
-        FocusField(ChildDB.FieldByName(QStringLiteral("BahnNr")));
-        silentAbort();
-    }
+    if (CourseInUse(KatDB, nr))
+        RefuseField(ChildDB.FieldByName(QStringLiteral("BahnNr")), QStringLiteral("Bahn wird noch verwendet"));
     DeleteCourseParts(BahnTeil2DB, nr);
 }
 

@@ -57,6 +57,7 @@ public:
     void ChildSrcDataChange() override;
     void ChildSrcStateChange() override;
     void ChildDBAfterCancel() override;
+    void ChildDBAfterPost() override;
 
     // ---- Reports: 1 course list, 2 symbol sheets, 3 text descriptions ----------
     void CreateRangeDialog() override;
@@ -123,6 +124,8 @@ private:
     void bahnTeilCalcFields();
     void setupColumns();
     void switchGrids();
+    // Variant A for the runners of every leg on course `bahnNr` (one variant).
+    void fillSingleVariants(int bahnNr);
 
     int m_oldNr = -1;          // course number before the current edit
     int m_newNr = 1;

@@ -1,5 +1,6 @@
 #include "courses/model/RlyBahnKategorien.h"
 
+#include "courses/forking/KombiDb.h"
 #include "courses/model/BahnModel.h"
 #include "courses/model/CourseCommands.h"
 #include "courses/model/Iofsym.h"
@@ -113,6 +114,10 @@ TRlyBahnKategorienForm::TRlyBahnKategorienForm(QWidget *owner, IMainFormUtil *ma
     TPmDBGrid *grid = ui->ChildDBGrid;
     for (auto [field, title] : {std::pair{"KatNr", "Nr"}, std::pair{"KatKurz", "Kurz"}, std::pair{"KatLang", "Lang"}})
         grid->Column(grid->ColumnOfField(QLatin1String(field))).Title = Translate(QLatin1String(title));
+    // The long name of a category, as "Herren Elite", whole.
+    TPmDBColumn &lang = grid->Column(grid->ColumnOfField(QStringLiteral("KatLang")));
+    lang.Width = std::max(lang.Width, grid->fontMetrics().horizontalAdvance(QStringLiteral("Herren Senioren 45")) + 10);
+    grid->SetColumns(QList<TPmDBColumn>(grid->Model()->Columns()));
     for (int leg = 1; leg <= MaxLegs; ++leg)
         grid->Column(grid->ColumnOfField(legField(leg))).Title = QString::number(leg);
     ui->ChildDBGrid->installEventFilter(this);
@@ -211,9 +216,7 @@ void TRlyBahnKategorienForm::BeforePostCheck()
                    : -1;
     });
     if (check.kind == TLegCourseCheck::Incomplete) {
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        FocusField(ChildDB.FieldByName(legField(check.leg)));
-        silentAbort();
+        RefuseField(ChildDB.FieldByName(legField(check.leg)), QStringLiteral("unvollstaendige Eingabe"));
     }
     if (check.kind == TLegCourseCheck::AskVariants
         && !AskYesNo(WorkCaption, Translate(QStringLiteral("Anzahl Varianten dieser Bahn:")) + u' ' + QString::number(check.anzVar)
@@ -224,6 +227,14 @@ void TRlyBahnKategorienForm::BeforePostCheck()
     if (CardsRead)
         ShowInfo(QStringLiteral("Warnung"), QStringLiteral("Es wurden bereits Chips eingelesen.\\\\nWiederholen Sie daher "
                                                            "die Code-Kontrolle in der Chip-Auswertung!"));
+}
+
+void TRlyBahnKategorienForm::ChildDBAfterPost()
+{
+    TChildForm::ChildDBAfterPost();
+    // The runners of legs on a course of one variant get variant A: such a
+    // course needs no distribution.
+    FillSingleVariants(RptDB, BahnenDB, TeilnDB, TeilnStDB, {FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("KatNr")))});
 }
 
 void TRlyBahnKategorienForm::miSuchenClick()

@@ -34,6 +34,7 @@ public:
     void InitView() override;
     void CloseTables() override;
     void BeforePostCheck() override;
+    void ChildDBAfterPost() override;
     void miSuchenClick() override;
     void UpdateActions() override;
     void CreateRangeDialog() override;

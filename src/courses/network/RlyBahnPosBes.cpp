@@ -30,7 +30,9 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -108,8 +110,8 @@ TRlyBahnPostennetzForm::TRlyBahnPostennetzForm(QWidget *owner, IMainFormUtil *ma
         if (!Creating)
             runGuarded([this] { ChildDBGridColEnter(); });
     });
-    connect(grid, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex &index) { runGuarded([this, index] { ChildDBGridCellClick(index.column()); }); });
+    grid->viewport()->installEventFilter(this);
+    grid->installEventFilter(this);
     ChildDB.BeforeEdit.add([this](db::DataSet &) { m_oldCode = FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("CodeNr"))); });
 }
 
@@ -188,11 +190,8 @@ void TRlyBahnPostennetzForm::BeforePostCheck()
 {
     db::Field &code = ChildDB.FieldByName(QStringLiteral("CodeNr"));
     CheckRequiredField(code);
-    if (ChildDB.FieldByName(QStringLiteral("PBes")).AsString().isEmpty()) {
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        FocusField(ChildDB.FieldByName(QStringLiteral("PBes")));
-        silentAbort();
-    }
+    if (ChildDB.FieldByName(QStringLiteral("PBes")).AsString().isEmpty())
+        RefuseField(ChildDB.FieldByName(QStringLiteral("PBes")), QStringLiteral("unvollstaendige Eingabe"));
     int low = 0;
     int high = 0;
     CodeRangeOfKind(FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("PTyp"))), low, high);
@@ -437,6 +436,53 @@ void TRlyBahnPostennetzForm::ChildDBGridCellClick(int column)
         return;
     if (EditRoute(ChildDB))
         ui->ChildDBGrid->viewport()->update();
+}
+
+QModelIndex TRlyBahnPostennetzForm::symbolCellAt(const QPoint &pos) const
+{
+    const QModelIndex index = ui->ChildDBGrid->indexAt(pos);
+    const db::Field *field = index.isValid() ? ui->ChildDBGrid->Model()->FieldOf(index.column()) : nullptr;
+    return field && IsSymbolField(field->FieldName()) ? index : QModelIndex();
+}
+
+void TRlyBahnPostennetzForm::openRouteLater(int column)
+{
+    QMetaObject::invokeMethod(
+        this, [this, column] { runGuarded([this, column] { ChildDBGridCellClick(column); }); }, Qt::QueuedConnection);
+}
+
+bool TRlyBahnPostennetzForm::eventFilter(QObject *watched, QEvent *event)
+{
+    TPmDBGrid *grid = ui ? ui->ChildDBGrid : nullptr;
+    if (!grid || Creating || IsReportMode())
+        return TChildForm::eventFilter(watched, event);
+    if (watched == grid->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QModelIndex cell = mouse->button() == Qt::LeftButton ? symbolCellAt(mouse->position().toPoint())
+                                                                   : QModelIndex();
+        if (!cell.isValid())
+            return false;
+        grid->setFocus(Qt::MouseFocusReason);
+        if (grid->currentIndex() != cell)
+            grid->setCurrentIndex(cell);
+        else
+            runGuarded([this] { ChildDBGridColEnter(); }); // the palette again, when it was closed
+        // The grid stays on the row when a changed record may not be left.
+        if (grid->currentIndex() == cell && event->type() == QEvent::MouseButtonPress)
+            openRouteLater(cell.column());
+        return true;
+    }
+    if (watched == grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const int column = grid->CurrentColumn();
+        const db::Field *field = column >= 0 ? grid->Model()->FieldOf(column) : nullptr;
+        if ((key == Qt::Key_Space || key == Qt::Key_F2) && field && IsSymbolField(field->FieldName())) {
+            openRouteLater(column);
+            return true;
+        }
+    }
+    return TChildForm::eventFilter(watched, event);
 }
 
 void TRlyBahnPostennetzForm::ChildSrcDataChange()

@@ -67,6 +67,11 @@ public:
     // A click on a cell: a symbol cell of a marked-route row opens the
     // marked-route dialog.
     void ChildDBGridCellClick(int column);
+    // The symbol cells are not typed into, so the grid gives a click on them
+    // no cell focus: the window takes the click itself. A click moves the
+    // cell focus there (which shows the palette of a control row) and on a
+    // marked-route row opens its dialog, as Space and F2 do from the keyboard.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // True for the fields IOFSymC..IOFSymH.
     static bool IsSymbolField(const QString &fieldName);
     // Runs the marked-route dialog on the current row (tests replace it).
@@ -100,6 +105,11 @@ protected:
 
 private:
     QString cellText(int row, const QString &field);
+    // The symbol cell under the mouse (invalid elsewhere).
+    QModelIndex symbolCellAt(const QPoint &pos) const;
+    // Opens the marked-route dialog of the current row once the event that
+    // asked for it is done.
+    void openRouteLater(int column);
 
     int m_oldCode = -1;
     int m_newCode = 1;

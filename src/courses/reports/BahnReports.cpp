@@ -454,6 +454,8 @@ QString CheckTeamKombis(const TBahnReportTables &t, int teamId)
         if (!t.bahnen->Locate(BahnNr, course))
             return inconsistent;
         const int anzTb = intOf(*t.bahnen, QStringLiteral("AnzTb"));
+        // A course of one variant is not forked: its legs all run variant A.
+        const bool single = intOf(*t.bahnen, QStringLiteral("AnzVar")) == 1;
         QList<int> group;
         for (int k = i; k <= anzL; ++k)
             if (legCourse(*t.kat, k) == course) {
@@ -461,7 +463,7 @@ QString CheckTeamKombis(const TBahnReportTables &t, int teamId)
                 grouped[std::size_t(k)] = true;
             }
         for (int part = 1; part <= anzTb; ++part)
-            for (int v = 1; v <= group.size(); ++v) {
+            for (int v = 1; v <= (single ? 1 : int(group.size())); ++v) {
                 const QChar letter = VariantLetter(v);
                 bool found = false;
                 for (int k : group) {

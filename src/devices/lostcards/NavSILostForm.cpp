@@ -181,10 +181,8 @@ void TNavSILostForm::BeforePostCheck()
     TChildForm::BeforePostCheck();
     for (const char *name : {"Datum", "SIKartenNr", "Text"})
         CheckRequiredField(ChildDB.FieldByName(QLatin1String(name)));
-    if (ChildDB.FieldByName(QStringLiteral("Text")).AsString().trimmed().isEmpty()) {
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        silentAbort();
-    }
+    if (ChildDB.FieldByName(QStringLiteral("Text")).AsString().trimmed().isEmpty())
+        RefuseField(ChildDB.FieldByName(QStringLiteral("Text")), QStringLiteral("unvollstaendige Eingabe"));
     db::Field &card = ChildDB.FieldByName(QStringLiteral("SIKartenNr"));
     CheckUniqueField(card, QString(), {card.AsInteger()},
                      QStringLiteral("Dieser Chip wurde bereits einem anderen Laeufer zugeordnet."));

@@ -2,6 +2,7 @@
 
 #include "ui_SuchTeiln.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/Lookups.h"
 #include "data/PmDBComp.h"
@@ -159,9 +160,7 @@ void TSuchTeilnForm::OkClicked()
     setResult(mrNone);
     if (m_mode == Mode::StartNumber || m_mode == Mode::Chip) {
         if (ui->fld_StartNr->text().trimmed().isEmpty()) {
-            ShowError(QStringLiteral("unvollstaendige Eingabe"));
-            ui->fld_StartNr->setFocus();
-            silentAbort();
+            RefuseField(ui->fld_StartNr, QStringLiteral("unvollstaendige Eingabe"));
         }
         if (!ui->fld_StartNr->CheckValue())
             silentAbort();

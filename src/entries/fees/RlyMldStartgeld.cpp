@@ -2,6 +2,11 @@
 
 #include "ui_RlyMldStartgeld.h"
 
+#include <QHeaderView>
+
+#include <QFontMetrics>
+
+#include "data/TableChecks.h"
 #include "data/Allgemein.h"
 #include "data/Lookups.h"
 #include "data/PmDBComp.h"
@@ -26,13 +31,16 @@
 #include "report/PmLabels.h"
 #include "report/RptGrids.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QToolButton>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace rdesk {
@@ -186,9 +194,13 @@ void TRlyMldStartgeldForm::AttachTables()
     column(kBezahlt, QStringLiteral("Bez.-Einzeln"), 80, true);
     for (int i = 1; i <= 5; ++i)
         column(countField(i), QString(), 84, false);
+    const QFontMetrics titles(ui->ChildDBGrid->horizontalHeader()->font());
     for (int i = 1; i <= 5; ++i) {
         const QString name = NavWKCfg->EFName[i];
-        columns[3 + i].Title = name.isEmpty() ? QString::number(i) : name;
+        TPmDBColumn &c = columns[3 + i];
+        c.Title = name.isEmpty() ? QString::number(i) : name;
+        // The names of the special fees are the event's own: the column shows them whole.
+        c.Width = std::max(c.Width, titles.horizontalAdvance(c.Title) + 12);
     }
     ui->ChildDBGrid->SetColumns(columns);
     for (db::Table *t : {&ChildDB, &RptDB, &RptTeilnStDB, &KatDB, &TeilnDB, &AdressDB})
@@ -309,15 +321,9 @@ void TRlyMldStartgeldForm::BeforePostCheck()
 {
     TChildForm::BeforePostCheck();
     for (int i = 1; i <= 5; ++i) {
-        const db::Field &count = ChildDB.FieldByName(countField(i));
-        if (count.IsNull() || count.AsInteger() < 0) {
-            ShowError(QStringLiteral("unvollstaendige Eingabe"));
-            const int c = ui->ChildDBGrid->ColumnOfField(countField(i));
-            if (c >= 0)
-                ui->ChildDBGrid->setCurrentIndex(ui->ChildDBGrid->model()->index(ui->ChildDBGrid->currentIndex().row(), c));
-            ui->ChildDBGrid->setFocus();
-            silentAbort();
-        }
+        db::Field &count = ChildDB.FieldByName(countField(i));
+        if (count.IsNull() || count.AsInteger() < 0)
+            RefuseField(count, QStringLiteral("unvollstaendige Eingabe"));
     }
 }
 

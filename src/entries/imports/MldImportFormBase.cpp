@@ -1,5 +1,6 @@
 #include "entries/imports/MldImportFormBase.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
@@ -132,9 +133,7 @@ bool TMldImportFormBase::CheckFileAndSeparators()
     m_rows.clear();
     m_pending = false;
     if (m_delimiterChar->isEnabled() && m_delimiterChar->text().trimmed().isEmpty()) {
-        m_delimiterChar->setFocus();
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        return false;
+        return ShowFieldError(m_delimiterChar, QStringLiteral("unvollstaendige Eingabe"));
     }
     m_fileName = m_fileEdit->text().trimmed();
     if (m_fileName.isEmpty() || !QFileInfo(m_fileName).isFile()) {

@@ -3,6 +3,9 @@
 #include "data/PmMLComp.h"
 
 #include <QFontMetrics>
+#include <QHeaderView>
+
+#include <algorithm>
 
 namespace rdesk {
 
@@ -14,13 +17,18 @@ void SetColumnLabels(db::DataSet &dataSet, const QList<TColumnSpec> &specs)
 
 void SetGridColumns(TPmDBGrid &grid, const QList<TColumnSpec> &specs)
 {
-    const int charWidth = QFontMetrics(grid.font()).averageCharWidth();
+    const QFontMetrics metrics(grid.font());
+    const int charWidth = metrics.averageCharWidth();
+    const QFontMetrics titleMetrics(grid.horizontalHeader()->font());
     QList<TPmDBColumn> columns;
     for (const TColumnSpec &s : specs) {
         TPmDBColumn c;
         c.FieldName = s.field;
         c.Title = Translate(s.title);
-        c.Width = s.chars * charWidth + 10;
+        // Room for the characters of the field (a short field such as a
+        // nation code in capitals, wider than the average) and the title.
+        c.Width = std::max({s.chars * charWidth + 10, titleMetrics.horizontalAdvance(c.Title) + 12,
+                            s.chars <= 6 ? metrics.horizontalAdvance(QString(s.chars, QLatin1Char('W'))) + 10 : 0});
         c.ReadOnly = s.readOnly;
         c.ButtonStyle = s.button;
         columns << c;

@@ -2,6 +2,7 @@
 
 #include "entries/master/MasterHelpers.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
@@ -41,9 +42,7 @@ void TMoveKatForm::OkClicked()
     const int to = ComboKey(*ui->fld_KatNach);
     for (auto [key, combo] : {std::pair{from, ui->fld_KatVon}, std::pair{to, ui->fld_KatNach}}) {
         if (key < 0) {
-            combo->setFocus();
-            ShowError(QStringLiteral("unvollstaendige Eingabe"));
-            silentAbort();
+            RefuseField(combo, QStringLiteral("unvollstaendige Eingabe"));
         }
     }
     KatVonDB.Locate(QStringLiteral("KatNr"), from);

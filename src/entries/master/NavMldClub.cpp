@@ -246,9 +246,7 @@ void TNavMldClubForm::BeforePostCheck()
     if (m_oldClubNr < 0 || nr.AsInteger() == m_oldClubNr)
         return;
     if (m_oldClubNr == 0) {
-        ShowError(QStringLiteral("Die Nummer des Vakant-Vereins darf nicht veraendert werden."));
-        FocusField(nr);
-        silentAbort();
+        RefuseField(nr, QStringLiteral("Die Nummer des Vakant-Vereins darf nicht veraendert werden."));
     }
     TeilnDB.Refresh();
     CheckNotReferenced(TeilnDB, nr, ClubNr, {m_oldClubNr}, QStringLiteral("Verein wird noch verwendet"));

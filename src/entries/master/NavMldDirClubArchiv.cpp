@@ -3,6 +3,7 @@
 #include "entries/master/AdressDlg.h"
 #include "entries/master/MasterHelpers.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/Lookups.h"
 #include "data/NavWKDaten.h"
@@ -60,9 +61,7 @@ void TNavMldDirClubArchivForm::OkClicked()
 {
     const int chosen = ComboKey(*ui->fld_Club);
     if (chosen < 0) {
-        ui->fld_Club->setFocus();
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        silentAbort();
+        RefuseField(ui->fld_Club, QStringLiteral("unvollstaendige Eingabe"));
     }
     const int nr = NavWKDaten->CopyClubFromArchive(chosen, ClubDB, AdressDB, ArClubDB, ArAdressDB);
     if (nr < 0) {

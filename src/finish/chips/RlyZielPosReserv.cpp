@@ -95,9 +95,7 @@ void TRlyZielPosReservForm::BeforePostCheck()
     PosBesDB.Refresh();
     const qint64 self = ChildDB.State() == db::dsEdit ? ChildDB.RecordId() : 0;
     if (const auto refusal = CheckPosReserv(intOrNone(code), intOrNone(spare), self, PairsDB, PosBesDB)) {
-        ShowError(refusal->Message);
-        FocusField(refusal->Field == TPosReservField::CodeNr ? code : spare);
-        silentAbort();
+        RefuseField(refusal->Field == TPosReservField::CodeNr ? code : spare, refusal->Message);
     }
     if (SpareIsDefinedControl(spare.AsInteger(), PosBesDB)
         && !AskYesNoDefaultNo(windowTitle(), QStringLiteral("Ersatzposten sollten nicht im normalen Postennetz definiert "

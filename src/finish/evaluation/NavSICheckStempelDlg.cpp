@@ -1,5 +1,6 @@
 #include "finish/evaluation/NavSICheckStempelDlg.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "frame/ModalDialog.h"
@@ -72,9 +73,7 @@ void TSICheckstempelForm::OkClicked()
             silentAbort();
     for (TPmWKZeitEdit *e : {fld_DiffMIn, fld_DiffMax}) {
         if (e->text().trimmed().isEmpty()) {
-            e->setFocus();
-            ShowError(QStringLiteral("unvollstaendige Eingabe"));
-            silentAbort();
+            RefuseField(e, QStringLiteral("unvollstaendige Eingabe"));
         }
     }
     accept();

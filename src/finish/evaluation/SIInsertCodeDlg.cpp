@@ -1,5 +1,6 @@
 #include "finish/evaluation/SIInsertCodeDlg.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
@@ -108,11 +109,8 @@ void TSIInsertCodeForm::OkClicked()
     const QString text = fld_Inscode->currentText().trimmed();
     int code = 0;
     const QString error = CheckInsertCode(text, code);
-    if (!error.isEmpty()) {
-        ShowError(error);
-        fld_Inscode->setFocus();
-        silentAbort();
-    }
+    if (!error.isEmpty())
+        RefuseField(fld_Inscode, error);
     if (fld_Inscode->findText(text) < 0)
         fld_Inscode->addItem(text);
     QStringList items;

@@ -2,6 +2,7 @@
 
 #include "finish/evaluation/CardSave.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "frame/PmComp.h"
@@ -91,9 +92,7 @@ void TSIStempelForm::OkClicked()
         if (!e->ExitField())
             silentAbort();
     if (fld_CodeNr->text().trimmed().isEmpty()) {
-        fld_CodeNr->setFocus();
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        silentAbort();
+        RefuseField(fld_CodeNr, QStringLiteral("unvollstaendige Eingabe"));
     }
     m_code = fld_CodeNr->Value();
     m_time = fld_CodeZeit->text().trimmed().isEmpty() || !IsValidTime(fld_CodeZeit->Value())

@@ -2,6 +2,7 @@
 
 #include "ui_StNrDlgRly.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "frame/ModalDialog.h"
@@ -88,14 +89,10 @@ void TStnrLNrForm::OkClicked()
     if (!MoveFocusTo(ui->btn_OK))
         silentAbort();
     if (ui->fld_StNr->text().trimmed().isEmpty() || ui->fld_StNr->Value() <= 0) {
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        ui->fld_StNr->setFocus();
-        silentAbort();
+        RefuseField(ui->fld_StNr, QStringLiteral("unvollstaendige Eingabe"));
     }
     if (ui->fld_LNr->text().trimmed().isEmpty() || ui->fld_LNr->Value() <= 0) {
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        ui->fld_LNr->setFocus();
-        silentAbort();
+        RefuseField(ui->fld_LNr, QStringLiteral("unvollstaendige Eingabe"));
     }
     if (ui->fld_LNr->Value() > 10) {
         ShowError(QStringLiteral("Maximal 10 Laeufer pro Staffel erlaubt"));

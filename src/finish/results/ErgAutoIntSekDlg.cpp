@@ -2,6 +2,7 @@
 
 #include "ui_ErgAutoIntSekDlg.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
@@ -50,9 +51,7 @@ void TErgAutoIntSekForm::OkClicked()
     if (!MoveFocusTo(ui->btn_OK))
         silentAbort();
     if (ui->fld_ErgAutoIntSek->Value() >= NoTime) {
-        ui->fld_ErgAutoIntSek->setFocus();
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        silentAbort();
+        RefuseField(ui->fld_ErgAutoIntSek, QStringLiteral("unvollstaendige Eingabe"));
     }
     // Below a minute the lists would be printed at every tick of the
     // automatic printing (every 3 seconds).

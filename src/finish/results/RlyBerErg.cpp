@@ -2,6 +2,7 @@
 
 #include "ui_RlyBerErg.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/Help.h"
@@ -481,10 +482,7 @@ bool TBereichRlyErgebnisForm::BahnPanelShown() const
 
 void TBereichRlyErgebnisForm::refuse(const QString &message, QWidget *focus)
 {
-    ShowError(message);
-    if (focus)
-        focus->setFocus();
-    silentAbort();
+    RefuseField(focus, message);
 }
 
 void TBereichRlyErgebnisForm::checkLeg(TPmIntegerEdit *edit)

@@ -231,8 +231,19 @@ void Database::rollback()
         run(QStringLiteral("ROLLBACK TO sp%1").arg(m_depth));
         run(QStringLiteral("RELEASE sp%1").arg(m_depth));
     }
-    // a rollback may undo DDL
+    // a rollback may undo DDL, and rows that cursors read meanwhile
     schemaChanged();
+    ++m_rollbacks;
+}
+
+quint64 Database::tableWrites(const QString &table) const
+{
+    return m_tableWrites.value(table.toLower()) + m_rollbacks;
+}
+
+void Database::noteTableWrite(const QString &table)
+{
+    ++m_tableWrites[table.toLower()];
 }
 
 Transaction::Transaction(Database &db) : m_db(db)

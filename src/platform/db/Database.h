@@ -120,6 +120,12 @@ public:
     // Next number of an AutoInc field (inside the caller's transaction).
     qint64 nextAutoInc(const QString &table, const QString &field);
 
+    // Writes of this process to a table, counted (a rollback counts as a
+    // write of every table): a cursor that read its rows before the latest
+    // one no longer shows what the windows of this desk added (Table::Stale).
+    quint64 tableWrites(const QString &table) const;
+    void noteTableWrite(const QString &table);
+
     // Called by the schema code after DDL.
     void schemaChanged() { ++m_schemaGeneration; m_defCache.clear(); }
 
@@ -141,6 +147,8 @@ private:
     BusyWait m_busyWait;
     int m_depth = 0;
     int m_schemaGeneration = 0;
+    QHash<QString, quint64> m_tableWrites; // by lower-case table name
+    quint64 m_rollbacks = 0;
     mutable QHash<QString, TableDef> m_defCache;
     friend class SchemaOps;
 };

@@ -83,6 +83,7 @@ void Table::EmptyTable()
     }
     CheckBrowseMode();
     m_db->emptyTable(m_def.name);
+    m_db->noteTableWrite(m_def.name);
     dropCache();
     reloadKeepingRow(true);
 }
@@ -106,6 +107,27 @@ void Table::UnlockTable()
 }
 
 void Table::FlushBuffers() {}
+
+bool Table::Stale() const
+{
+    return Active() && m_db && m_writesSeen != m_db->tableWrites(m_def.name);
+}
+
+void Table::refreshIfStale()
+{
+    if (State() == dsBrowse && Stale())
+        Refresh();
+}
+
+void Table::noteWrite()
+{
+    // The cursor that writes keeps its own rows in order: it stays current
+    // when it was before.
+    const bool current = !Stale();
+    m_db->noteTableWrite(m_def.name);
+    if (current)
+        m_writesSeen = m_db->tableWrites(m_def.name);
+}
 
 void CloneTableSettings(const Table &source, Table &target)
 {
@@ -316,6 +338,7 @@ qint64 Table::doInsert(QVector<QVariant> &values)
     m_qInsert.finish();
     if (tx)
         tx->commit();
+    noteWrite();
     cacheRow(id, RowData{values, 0});
     return id;
 }
@@ -352,6 +375,7 @@ qint64 Table::doUpdate(qint64 id, qint64 version, const QVector<QVariant> &value
     q.finish();
     if (affected == 0 || version < 0)
         raiseRecordChanged();
+    noteWrite();
     cacheRow(id, RowData{values, version + 1});
     return version + 1;
 }
@@ -376,6 +400,7 @@ void Table::doDelete(qint64 id, qint64 version)
     m_qDelete.finish();
     if (affected == 0)
         raiseRecordChanged();
+    noteWrite();
     m_cache.erase(id);
 }
 

@@ -77,6 +77,13 @@ public:
     bool TableLocked() const { return m_tableLock.held(); }
     void FlushBuffers();                    // every post is committed already: nothing to do
 
+    // True while open when another cursor of this process wrote the table (or
+    // a transaction was rolled back) since this cursor read its rows. A stale
+    // cursor in browse state reads them again before Locate, FindKey and
+    // FindNearest, so that a lookup finds the rows another window added; other
+    // programs' rows come with Refresh.
+    bool Stale() const;
+
 protected:
     QList<FieldDef> doOpen() override;
     void doClose() override;
@@ -122,12 +129,15 @@ private:
     int positionOf(qint64 id, const QVector<QVariant> &values) const;
     int compareBound(const QVector<QVariant> &values, const QVariantList &bound) const;
     bool locateByKeys(const QList<int> &fields, const QVariantList &values, LocateOptions options, bool &found);
+    void refreshIfStale();
+    void noteWrite();
 
     QString m_dbName;
     QString m_tableName;
     QString m_indexName;
     QString m_indexFieldNames;
     bool m_exclusive = false;
+    quint64 m_writesSeen = 0;          // the table's write count when the rows were read
 
     std::shared_ptr<Database> m_db;
     TableDef m_def;

@@ -196,6 +196,7 @@ QString Table::whereSql(QVariantList &params) const
 
 void Table::loadOrder()
 {
+    m_writesSeen = m_db->tableWrites(m_def.name);
     QStringList cols{QStringLiteral("\"_rid\"")};
     for (const KeyPart &p : m_key)
         cols << column(p.field);
@@ -401,6 +402,7 @@ bool Table::FindKey(const QVariantList &key)
 {
     checkActive();
     CheckBrowseMode();
+    refreshIfStale();
     const QVariantList k = keyValues(key);
     const int pos = lowerBound(k, false);
     if (pos >= RecordCount() || compareKeyAt(pos, k, false) != 0)
@@ -413,6 +415,7 @@ void Table::FindNearest(const QVariantList &key)
 {
     checkActive();
     CheckBrowseMode();
+    refreshIfStale();
     if (IsEmpty())
         return;
     const int pos = qMin(lowerBound(keyValues(key), false), RecordCount() - 1);
@@ -453,6 +456,7 @@ bool Table::Locate(const QString &keyFields, const QVariantList &values, LocateO
 {
     checkActive();
     CheckBrowseMode();
+    refreshIfStale();
     QVariantList conv;
     const QList<int> fields = locateFields(keyFields, values, conv);
     bool found = false;

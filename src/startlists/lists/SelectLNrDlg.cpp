@@ -1,5 +1,6 @@
 #include "startlists/lists/SelectLNrDlg.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
@@ -49,9 +50,7 @@ bool TSelectLNrForm::CheckInput()
         return true;
     const QString text = ui->fld_RlyLnrAusw->text().trimmed();
     if (text.isEmpty() || ui->fld_RlyLnrAusw->Value() <= 0) {
-        ShowError(QStringLiteral("unvollstaendige Eingabe"));
-        ui->fld_RlyLnrAusw->setFocus();
-        return false;
+        return ShowFieldError(ui->fld_RlyLnrAusw, QStringLiteral("unvollstaendige Eingabe"));
     }
     if (ui->fld_RlyLnrAusw->Value() > MaxLegs) {
         ShowError(QStringLiteral("Maximal 10 Laeufer pro Staffel erlaubt"));

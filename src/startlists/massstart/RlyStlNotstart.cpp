@@ -1,5 +1,6 @@
 #include "startlists/massstart/RlyStlNotstart.h"
 
+#include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmDBComp.h"
@@ -133,6 +134,13 @@ void TRlyStlNotstartForm::PostRecord()
 
 void TRlyStlNotstartForm::PostEntry()
 {
+    // An empty field is named in the message and keeps the cursor.
+    for (QLineEdit *edit : {static_cast<QLineEdit *>(ui->fld_StartNr), static_cast<QLineEdit *>(ui->fld_LNr)})
+        if (edit->text().trimmed().isEmpty()) {
+            QApplication::beep();
+            ShowFieldError(edit, QStringLiteral("unvollstaendige Eingabe"));
+            return;
+        }
     SetModified(true);
     int focus = 0;
     bool written = false;

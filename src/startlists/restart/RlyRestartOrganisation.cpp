@@ -5,6 +5,7 @@
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
+#include "data/TableChecks.h"
 #include "data/WKCfg.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
@@ -35,7 +36,7 @@ const QString CalcTitle = QStringLiteral("Berechnung der Startzeiten fuer den Ne
 
 const std::vector<TStlKatWindow::Column> Columns = {
     {"KatNr", "Nr", true, 90},       {"KatLang", "Kategorie", true, 160},       {"RestartStr", "Strecke", false, 90},
-    {"RestartZ", "Start", false, 90}, {"RestartL", "max. Rueckstand", false, 90}, {"RestartZM", "Massenstart", false, 90}};
+    {"RestartZ", "Start", false, 90}, {"RestartL", "max. Rueckstand", false, 120}, {"RestartZM", "Massenstart", false, 90}};
 
 } // namespace
 
@@ -146,10 +147,11 @@ void TRlyRestartOrganisationForm::BeforePostCheck()
                                                      intOr(ChildDB.FieldByName(QStringLiteral("StartZ1")), NoTime));
     if (check.ok())
         return;
-    ShowError(check.message);
-    if (!check.field.isEmpty())
-        ui->ChildDBGrid->SelectField(check.field);
-    silentAbort();
+    if (check.field.isEmpty()) {
+        ShowError(check.message);
+        silentAbort();
+    }
+    RefuseField(ChildDB.FieldByName(check.field), check.message);
 }
 
 void TRlyRestartOrganisationForm::miRestartPruefenClick()

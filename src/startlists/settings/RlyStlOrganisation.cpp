@@ -5,6 +5,7 @@
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
+#include "data/TableChecks.h"
 #include "data/WKCfg.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
@@ -154,9 +155,7 @@ void TRlyStlOrganisationForm::BeforePostCheck()
                            intOr(ChildDB.FieldByName(QStringLiteral("Vakant")), -1));
     if (check.ok())
         return;
-    ShowError(check.message);
-    ui->ChildDBGrid->SelectField(check.field);
-    silentAbort();
+    RefuseField(ChildDB.FieldByName(check.field), check.message);
 }
 
 void TRlyStlOrganisationForm::miStlPruefenClick()

@@ -104,6 +104,29 @@ TEST_F(KombiDbTest, EventCheckListsTheTeamsThatFail)
     EXPECT_EQ(failures[1].check.leg, 2);
 }
 
+// The runners of legs on courses of one variant get variant A where they
+// have no string (or A's of another length), in the chosen categories only;
+// strings of forked courses and other strings stay.
+TEST_F(KombiDbTest, LegsOnCoursesOfOneVariantGetVariantA)
+{
+    addCourse(1, 2, 1);
+    addCourse(2, 2, 3);
+    addKat(kat, 1, 3, 0);
+    addKat(kat, 2, 1, 0);
+    setLegCourses(1, {1, 2, 1});
+    setLegCourses(2, {1});
+    addTeamWith(1, 1, {"", "", "A"});
+    addTeamWith(2, 1, {"AB", "", "AA"});
+    addTeamWith(3, 2, {""});
+    EXPECT_EQ(FillSingleVariants(kat, bahnen, teiln, teilnSt, {1}), 2);
+    EXPECT_EQ(varsOf(1), (QStringList{"AA", "", "AA"}));
+    EXPECT_EQ(varsOf(2), (QStringList{"AB", "", "AA"}));
+    EXPECT_EQ(varsOf(3), QStringList{""});
+    EXPECT_EQ(FillSingleVariants(kat, bahnen, teiln, teilnSt), 1);
+    EXPECT_EQ(varsOf(3), QStringList{"AA"});
+    EXPECT_EQ(FillSingleVariants(kat, bahnen, teiln, teilnSt), 0);
+}
+
 TEST_F(KombiDbTest, CombinationListMarksUsedCombinationsAndBoundsHugeCourses)
 {
     addCourse(1, 1, 3);

@@ -90,6 +90,9 @@ TEST(Varianten, TeamCheck)
         {"one leg, 1 variant: A", legsOf({one11}), 1, {"A"}, TVariantCheck::Ok, 0, ""},
         {"CBA BAC ACB", legsOf({x33, x33, x33}), 3, {"CBA", "BAC", "ACB"}, TVariantCheck::Ok, 0, ""},
         {"CB BA is no complete pair", legsOf({w23, w23}), 2, {"CB", "BA"}, TVariantCheck::NotComplete, 1, ""},
+        // a course of one variant is not forked: its legs all run A
+        {"two legs share 1 variant", legsOf({y21, y21}), 2, {"AA", "AA"}, TVariantCheck::Ok, 0, ""},
+        {"three legs, 1 variant each", legsOf({one11, y21, one11}), 3, {"A", "AA", "A"}, TVariantCheck::Ok, 0, ""},
     };
     for (const Case &c : cases) {
         const TVariantCheck r = CheckTeamVariants(c.anzL, c.vars, c.legs, numbersOf(c.legs));
@@ -99,6 +102,23 @@ TEST(Varianten, TeamCheck)
             EXPECT_EQ(VariantCheckMessage(r), c.message) << c.name;
         }
     }
+}
+
+// The string of a course of one variant, and where the program puts it.
+TEST(Varianten, ACourseOfOneVariantHasOneStringOfAs)
+{
+    EXPECT_EQ(SingleVariantString(3, 1), QStringLiteral("AAA"));
+    EXPECT_EQ(SingleVariantString(1, 1), QStringLiteral("A"));
+    for (auto [parts, variants] : {std::pair{2, 2}, std::pair{0, 1}, std::pair{-1, 1}, std::pair{1, -1}})
+        EXPECT_EQ(SingleVariantString(parts, variants), QString()) << parts << " x " << variants;
+    const struct
+    {
+        const char *current;
+        bool takes;
+    } cases[] = {{"", true}, {" ", true}, {"A", true}, {"a", true}, {"AA", false}, {"AB", false}, {"B", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TakesSingleVariant(QLatin1String(c.current), QStringLiteral("AA")), c.takes) << c.current;
+    EXPECT_FALSE(TakesSingleVariant(QString(), QString()));
 }
 
 TEST(Varianten, SixTeamsTakeTheStringsOfTwoTemplatesInTurn)

@@ -90,7 +90,8 @@ TEST_F(VerteilungWindow, SavingATeamChecksItsStringsAndWritesTheRunners)
     messages.answer(mrNo, QStringLiteral("Varianten fehlen oder kommen doppelt vor"));
     EXPECT_FALSE(runGuarded([&] { w.miPostClick(); }));
     EXPECT_EQ(w.ChildDB.State(), db::dsEdit);
-    EXPECT_EQ(stored(1), (QStringList{"", "", ""}));
+    // Leg 2 runs the course of one variant: its runner got A per part when the window opened.
+    EXPECT_EQ(stored(1), (QStringList{"", "AA", ""}));
     type(w, {"AB", "AC", "BA"});
     messages.answer(mrOk, QStringLiteral("Erlaubte Varianten: A - A"));
     EXPECT_FALSE(runGuarded([&] { w.miPostClick(); }));
@@ -120,7 +121,7 @@ TEST_F(VerteilungWindow, TheDistributionCopiesTheTemplatesOfTheFilteredCategory)
     };
     messages.answer(mrOk, QStringLiteral("Keine Staffeln mehr zu bearbeiten"));
     w.miKOmbiAutoClick();
-    EXPECT_EQ(stored(3), (QStringList{"", "", ""}));
+    EXPECT_EQ(stored(3), (QStringList{"", "AA", ""}));
 
     templates = 2;
     w.miKOmbiAutoClick();

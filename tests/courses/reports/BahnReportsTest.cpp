@@ -291,6 +291,16 @@ TEST_F(ForkedRelay, CheckReportFindsMissingVariants)
     EXPECT_EQ(rows.at(7), "2 BA|" + QString(20, u'.') + "|AC");
 }
 
+// Two legs of a category on the course of one variant: both run A, and the
+// check passes (a course of one variant needs no distribution).
+TEST_F(ForkedRelay, CheckReportPassesLegsSharingACourseOfOneVariant)
+{
+    addKat(kat, 3, 2, 0);
+    setLegs(3, {2, 2});
+    addTeamWith(5, 3, 301, {"A", "A"});
+    EXPECT_EQ(CheckTeamKombis(t, 5), Translate(QStringLiteral("OK")));
+}
+
 TEST_F(ForkedRelay, TeamListShowsEachRunnersControls)
 {
     TReportGrid grid;

@@ -187,6 +187,32 @@ TEST_F(TableTest, RecNoAndBookmarksSurviveRefreshAndSecondCursorSeesPosts)
     EXPECT_EQ(a->FieldByName("IdNr").AsInteger(), 4);
 }
 
+// A cursor that another cursor of the program wrote past reads its rows
+// again before it looks a row up; the cursor that writes stays current, and
+// a rolled-back write makes every cursor read again.
+TEST_F(TableTest, ALookupFindsTheRowsAnotherCursorWrote)
+{
+    fillTeams(2);
+    auto lookup = openTable("Teiln", "StartNr");
+    auto writer = openTable("Teiln");
+    EXPECT_FALSE(lookup->Stale());
+    appendRow(*writer, {{"IdNr", 3}, {"StartNr", 103}});
+    EXPECT_TRUE(lookup->Stale());
+    EXPECT_FALSE(writer->Stale());
+    EXPECT_TRUE(lookup->Locate("IdNr", 3));
+    EXPECT_EQ(lookup->RecordCount(), 3);
+    appendRow(*writer, {{"IdNr", 4}, {"StartNr", 104}});
+    EXPECT_TRUE(lookup->FindKey({104}));
+    EXPECT_FALSE(lookup->Stale());
+    {
+        Transaction tx(*db);
+        appendRow(*lookup, {{"IdNr", 5}, {"StartNr", 105}});
+    }
+    EXPECT_TRUE(lookup->Stale());
+    EXPECT_FALSE(lookup->Locate("IdNr", 5));
+    EXPECT_EQ(lookup->RecordCount(), 4);
+}
+
 TEST_F(TableTest, NavigationFlagsFollowTheClassicRules)
 {
     auto t = openTable("Teiln");

@@ -1,0 +1,352 @@
+// Setting up a race in the real program as a club organiser does it, by
+// keyboard and mouse in the German program: a refused input names its field
+// (and what was typed) and puts the cursor there; a window that stays open
+// sees the rows another window added; courses of one variant need no
+// distribution; the symbols of a control are chosen by mouse.
+
+#include "OrganiserProgram.h"
+
+#include "courses/descriptions/IOFPal.h"
+#include "courses/descriptions/IOFSymDlgs.h"
+#include "courses/network/RlyBahnPosBes.h"
+#include "entries/dialogs/BerKat.h"
+#include "entries/dialogs/RlyBerTeiln.h"
+#include "report/PublishReport.h"
+
+#include <QTableWidget>
+
+namespace rdesk::test {
+namespace {
+
+const QString Incomplete = QStringLiteral("Unvollständige Eingabe: Bitte füllen Sie das Feld aus.");
+
+// The keyboard focus is in the column of `field` of `grid` (its cell or the
+// cell's open editor).
+bool CursorIn(TPmDBGrid *grid, const QString &field)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return (focus == grid || (focus && grid->isAncestorOf(focus))) && grid->CurrentColumn() == grid->ColumnOfField(field);
+}
+
+// Empties the cell of `field` in the current row, as a user does: the cell
+// editor opened with F2, its text marked and deleted, the cell left with Tab.
+void ClearCell(TPmDBGrid *grid, const QString &field)
+{
+    grid->SelectField(field);
+    pressKey(Qt::Key_F2);
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    pressKey(Qt::Key_Delete);
+    pressKey(Qt::Key_Tab);
+}
+
+// The last box refused `message` and named the field `caption`, with `value`
+// when one was typed.
+void ExpectNamed(const ScriptedMessageService &messages, const QString &message, const QString &caption,
+                 const QString &value = {})
+{
+    ASSERT_FALSE(messages.shown().isEmpty());
+    const QString text = messages.last().text;
+    EXPECT_TRUE(text.startsWith(message)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Feld: ") + caption)) << text.toStdString();
+    if (value.isEmpty())
+        EXPECT_FALSE(text.contains(QStringLiteral("Wert:"))) << text.toStdString();
+    else
+        EXPECT_TRUE(text.contains(QStringLiteral("Wert: ") + value)) << text.toStdString();
+}
+
+TPmDBGrid *MainGrid(QWidget *window)
+{
+    return window ? window->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid")) : nullptr;
+}
+
+// The cell of `field` in the row of `grid` whose `keyField` shows `key`.
+QModelIndex CellOf(TPmDBGrid *grid, const QString &keyField, const QString &key, const QString &field)
+{
+    const int keyColumn = grid->ColumnOfField(keyField);
+    for (int row = 0; row < grid->Model()->rowCount(); ++row)
+        if (grid->Model()->index(row, keyColumn).data().toString().trimmed() == key)
+            return grid->Model()->index(row, grid->ColumnOfField(field));
+    return {};
+}
+
+void ClickCell(TPmDBGrid *grid, const QModelIndex &cell)
+{
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// Each refusal of an empty or unknown input names the field by the title
+// the organiser reads above it (and the code typed), and the cursor stands
+// in that field: a category without its long name (and the question on a
+// category without a fee), start settings without vacant places, a new
+// course without variants and with an unknown start code, the publish
+// dialog without a file.
+TEST(RaceSetup, ARefusedInputNamesItsFieldAndTakesTheCursorThere)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+
+    // A category without its long name, then without a fee.
+    TChildForm *kat = program.open("miMldKategorien");
+    TPmDBGrid *katGrid = MainGrid(kat);
+    ASSERT_NE(katGrid, nullptr);
+    katGrid->setFocus();
+    pressKey(Qt::Key_Insert);
+    TypeRow(katGrid, {{"KatKurz", QStringLiteral("H21")}, {"AnzL", QStringLiteral("3")}});
+    program.messages.answer(mrOk, Incomplete);
+    pressKey(Qt::Key_Return);
+    ExpectNamed(program.messages, Incomplete, QStringLiteral("Lang"));
+    EXPECT_TRUE(eventually([&] { return CursorIn(katGrid, QStringLiteral("KatLang")); }));
+    TypeRow(katGrid, {{"KatLang", QStringLiteral("Herren Elite")}});
+    ClearCell(katGrid, QStringLiteral("Startgeld"));
+    program.messages.answer(mrNo, QStringLiteral("Diese Kategorie zahlt kein Startgeld?"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(program.messages.pendingAnswers(), 0);
+    EXPECT_TRUE(eventually([&] { return CursorIn(katGrid, QStringLiteral("Startgeld")); }));
+    EXPECT_EQ(kat->ChildDB.State(), db::dsInsert);
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return kat->ChildDB.State() == db::dsBrowse; }));
+
+    // The publish dialog without a file name, from the category list.
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren Elite"}, {"AnzL", 3}, {"Startgeld", 45.5},
+                   {"Vakant", -1}});
+    kat->RefreshData();
+    whenModal<TBereichKatForm>([](TBereichKatForm &dialog) {
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btn_OK")), Qt::LeftButton);
+    });
+    kat->miReport->trigger();
+    ASSERT_TRUE(kat->IsReportMode());
+    bool published = false;
+    whenModal<TPublishReportForm>([&](TPublishReportForm &dialog) {
+        published = true;
+        ASSERT_TRUE(activate(dialog));
+        TypeInto(dialog.fld_Dateiname(), QString());
+        program.messages.answer(mrOk, Incomplete);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btn_OK")), Qt::LeftButton);
+        ExpectNamed(program.messages, Incomplete, QStringLiteral("Datei"));
+        EXPECT_EQ(QApplication::focusWidget(), dialog.fld_Dateiname());
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.reject();
+    });
+    kat->miPublishReport->trigger();
+    EXPECT_TRUE(published);
+    kat->close();
+
+    // The start settings of the category without its vacant places.
+    TChildForm *settings = program.open("miStlOrganisation");
+    TPmDBGrid *settingsGrid = MainGrid(settings);
+    ASSERT_NE(settingsGrid, nullptr);
+    ASSERT_TRUE(ClickRowOf(settingsGrid, QStringLiteral("KatNr"), QStringLiteral("1")));
+    settingsGrid->setFocus();
+    TypeRow(settingsGrid, {{"StartZ1", QStringLiteral("10:00:00")}});
+    program.messages.answer(mrOk, Incomplete);
+    pressKey(Qt::Key_Return);
+    ExpectNamed(program.messages, Incomplete, QStringLiteral("Vak"));
+    EXPECT_TRUE(eventually([&] { return CursorIn(settingsGrid, QStringLiteral("Vakant")); }));
+    pressKey(Qt::Key_Escape);
+    settings->close();
+
+    // A new course without variants, then with a start code no control has.
+    TChildForm *courses = program.open("miBahnBahnen");
+    TPmDBGrid *courseGrid = MainGrid(courses);
+    ASSERT_NE(courseGrid, nullptr);
+    courseGrid->setFocus();
+    pressKey(Qt::Key_Insert);
+    TypeRow(courseGrid, {{"Bez", QStringLiteral("Kurzbahn")}});
+    program.messages.answer(mrOk, Incomplete);
+    pressKey(Qt::Key_Return);
+    ExpectNamed(program.messages, Incomplete, QStringLiteral("Var."));
+    EXPECT_TRUE(eventually([&] { return CursorIn(courseGrid, QStringLiteral("AnzVar")); }));
+    TypeRow(courseGrid, {{"AnzVar", QStringLiteral("1")}, {"AnzTb", QStringLiteral("1")}, {"StartCodeNr", QStringLiteral("5")}});
+    program.messages.answer(mrOk, QStringLiteral("Code-Nr. unbekannt"));
+    pressKey(Qt::Key_Return);
+    ExpectNamed(program.messages, QStringLiteral("Code-Nr. unbekannt"), QStringLiteral("Start"), QStringLiteral("5"));
+    EXPECT_TRUE(eventually([&] { return CursorIn(courseGrid, QStringLiteral("StartCodeNr")); }));
+    EXPECT_EQ(courses->ChildDB.State(), db::dsInsert);
+    EXPECT_EQ(program.messages.pendingAnswers(), 0);
+    pressKey(Qt::Key_Escape);
+}
+
+// Windows that stay open see what the organiser added in other windows: the
+// courses window takes the start code created meanwhile in the control
+// network window, the window of the legs' courses the course created
+// meanwhile in the courses window.
+TEST(RaceSetup, OpenWindowsSeeTheRowsOtherWindowsAdded)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "D21"}, {"KatLang", "Damen Elite"}, {"AnzL", 1}, {"Startgeld", 38.0}});
+    TChildForm *legs = program.open("miBahnKatzuBahn");
+    TChildForm *courses = program.open("miBahnBahnen");
+    TChildForm *controls = program.open("miBahnPostennetz");
+    ASSERT_TRUE(legs && courses && controls);
+
+    TPmDBGrid *controlGrid = MainGrid(controls);
+    controlGrid->setFocus();
+    pressKey(Qt::Key_Insert);
+    TypeRow(controlGrid, {{"CodeNr", QStringLiteral("1")}, {"PTyp", QStringLiteral("Start")}, {"PBes", QStringLiteral("Startpunkt")}});
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(eventually([] { return Rows("PosBes", {"CodeNr"}) == QStringList{QStringLiteral("1")}; }));
+    pressKey(Qt::Key_Escape);
+
+    ASSERT_TRUE(activate(*courses));
+    TPmDBGrid *courseGrid = MainGrid(courses);
+    courseGrid->setFocus();
+    pressKey(Qt::Key_Insert);
+    TypeRow(courseGrid, {{"Bez", QStringLiteral("Kurzbahn")}, {"StartCodeNr", QStringLiteral("1")},
+                         {"AnzVar", QStringLiteral("1")}, {"AnzTb", QStringLiteral("1")}});
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(eventually([] { return Rows("Bahnen", {"BahnNr", "Bez", "StartCodeNr"}) == QStringList{QStringLiteral("1|Kurzbahn|1")}; }));
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return courses->ChildDB.State() == db::dsBrowse; }));
+
+    ASSERT_TRUE(activate(*legs));
+    TPmDBGrid *legGrid = MainGrid(legs);
+    ASSERT_TRUE(ClickRowOf(legGrid, QStringLiteral("KatKurz"), QStringLiteral("D21")));
+    legGrid->setFocus();
+    TypeRow(legGrid, {{"BahnNr1", QStringLiteral("Kurzbahn")}});
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(eventually([&] { return legs->ChildDB.State() == db::dsBrowse; }));
+    EXPECT_EQ(Rows("Kat", {"KatNr", "BahnNr1"}), QStringList{QStringLiteral("1|1")});
+    EXPECT_EQ(program.messages.shown().size(), 0);
+}
+
+// Courses of one variant: the runners of their legs run variant A without a
+// letter typed, and the check of the distribution passes every team, also
+// where two legs share such a course.
+TEST(RaceSetup, CoursesOfOneVariantNeedNoDistribution)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren Elite"}, {"AnzL", 3}, {"Startgeld", 45.5}});
+    AddRow("Kat", {{"KatNr", 2}, {"KatKurz", "D21"}, {"KatLang", "Damen Elite"}, {"AnzL", 2}, {"Startgeld", 38.0}});
+    AddRow("Club", {{"ClubNr", 1}, {"Ort", "Zürich"}, {"Abk", "OLZ"}});
+    const QList<std::pair<int, int>> teams = {{1, 3}, {1, 3}, {1, 3}, {2, 2}, {2, 2}};
+    int runner = 0;
+    for (int team = 1; team <= teams.size(); ++team) {
+        const auto [katNr, legCount] = teams[team - 1];
+        AddRow("Teiln", {{"IdNr", team}, {"KatNr", katNr}, {"ClubNr", 1}, {"StBez", QString::number(team)},
+                         {"StartNr", -1}, {"StBlock", -1}});
+        for (int leg = 1; leg <= legCount; ++leg)
+            AddRow("TeilnSt", {{"IdNr", ++runner}, {"StIdNr", team}, {"LNr", leg}, {"Name", "Meier"}, {"Vorname", "Hans"}});
+    }
+    AddRow("PosBes", {{"CodeNr", 31}, {"PTyp", 0}, {"PBes", "Waldecke"}});
+
+    // Four courses of one part and one variant, typed.
+    TChildForm *courses = program.open("miBahnBahnen");
+    TPmDBGrid *courseGrid = MainGrid(courses);
+    courseGrid->setFocus();
+    pressKey(Qt::Key_Insert);
+    for (const char *name : {"Lang", "Mittel", "Kurz", "Damen"}) {
+        ASSERT_TRUE(eventually([&] { return courses->ChildDB.State() == db::dsInsert; }));
+        TypeRow(courseGrid, {{"Bez", QLatin1String(name)}, {"AnzVar", QStringLiteral("1")}, {"AnzTb", QStringLiteral("1")}});
+        pressKey(Qt::Key_Return);
+    }
+    pressKey(Qt::Key_Escape);
+    ASSERT_EQ(Rows("Bahnen", {"BahnNr"}).size(), 4);
+
+    // The men's legs on three courses, both women's legs on one.
+    TChildForm *legs = program.open("miBahnKatzuBahn");
+    TPmDBGrid *legGrid = MainGrid(legs);
+    program.messages.answer(mrYes, QStringLiteral("Trotzdem speichern?"));
+    for (const QStringList &c : QList<QStringList>{{"H21", "Lang", "Mittel", "Kurz"}, {"D21", "Damen", "Damen"}}) {
+        ASSERT_TRUE(ClickRowOf(legGrid, QStringLiteral("KatKurz"), c[0]));
+        legGrid->setFocus();
+        QList<std::pair<const char *, QString>> cells;
+        static const char *const legFields[] = {"BahnNr1", "BahnNr2", "BahnNr3"};
+        for (int leg = 1; leg < c.size(); ++leg)
+            cells.append({legFields[leg - 1], c[leg]});
+        TypeRow(legGrid, cells);
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return legs->ChildDB.State() == db::dsBrowse; }));
+    }
+    EXPECT_EQ(program.messages.pendingAnswers(), 0);
+    ASSERT_EQ(Rows("Kat", {"BahnNr1", "BahnNr2", "BahnNr3"}), (QStringList{"1|2|3", "4|4|-1"}));
+    QStringList variants = Rows("TeilnSt", {"Var"});
+    variants.removeDuplicates();
+    EXPECT_EQ(variants, QStringList{QStringLiteral("A")});
+
+    // The check of the distribution: every team passes.
+    auto *forks = dynamic_cast<TRlyBahnVerteilungForm *>(program.open("miBahnverteilung"));
+    ASSERT_NE(forks, nullptr);
+    whenModal<TBereichRlyTeilnForm>([](TBereichRlyTeilnForm &dialog) {
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btn_OK")), Qt::LeftButton);
+    });
+    forks->miKombiPruefen->trigger();
+    ASSERT_TRUE(forks->IsReportMode());
+    Screenshot(*forks, "RaceSetup_Bahnverteilung_pruefen.png");
+    QStringList results;
+    for (int i = 0; i < forks->ChildDBReport->Rows.Count(); ++i) {
+        const QString row = forks->ChildDBReport->Rows.Text(i);
+        if (row.contains(QStringLiteral("OK")) || row.contains(QStringLiteral("---")) || row.contains(QStringLiteral("***")))
+            results << row;
+    }
+    EXPECT_EQ(results.size(), teams.size()) << results.join(u'\n').toStdString();
+    for (const QString &row : results)
+        EXPECT_TRUE(row.contains(QStringLiteral("\tOK\t")) && !row.contains(QStringLiteral("---"))
+                    && !row.contains(QStringLiteral("***")))
+            << row.toStdString();
+}
+
+// The symbols of a control are chosen with the mouse: a click on a symbol
+// cell of a control opens the palette of its column, a click on a symbol
+// cell of a marked route its dialog, as do F2 and Space from the keyboard.
+TEST(RaceSetup, TheSymbolsOfAControlAreChosenByMouse)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    AddRow("PosBes", {{"CodeNr", 10}, {"PTyp", 2}, {"PBes", "Pflichtstrecke"}});
+    AddRow("PosBes", {{"CodeNr", 31}, {"PTyp", 0}, {"PBes", "Waldecke"}});
+    program.messages.allowUnexpected(true); // the font notice of the descriptions
+    auto *controls = dynamic_cast<TRlyBahnPostennetzForm *>(program.open("miBahnPostennetz"));
+    ASSERT_NE(controls, nullptr);
+    ASSERT_TRUE(activate(*controls));
+    TPmDBGrid *grid = MainGrid(controls);
+    ASSERT_NE(controls->Palette, nullptr);
+
+    // Column D of the control: the palette of column D (16 x 6 cells).
+    const QModelIndex symbolD = CellOf(grid, QStringLiteral("CodeNr"), QStringLiteral("31"), QStringLiteral("IOFSymD"));
+    ASSERT_TRUE(symbolD.isValid());
+    ClickCell(grid, symbolD);
+    EXPECT_TRUE(eventually([&] { return controls->Palette->isVisible(); }));
+    EXPECT_EQ(grid->currentIndex(), symbolD);
+    EXPECT_EQ(controls->Palette->fld_Pal->columnCount(), 16);
+    EXPECT_EQ(controls->Palette->fld_Pal->rowCount(), 6);
+    Screenshot(*controls, "RaceSetup_Postennetz_Palette.png");
+
+    // The marked route: its dialog, by click, by F2 and by Space.
+    int routeDialogs = 0;
+    auto cancelRoute = [&routeDialogs](TIOFSymRouteForm &dialog) {
+        ++routeDialogs;
+        dialog.reject();
+    };
+    const QModelIndex route = CellOf(grid, QStringLiteral("CodeNr"), QStringLiteral("10"), QStringLiteral("IOFSymE"));
+    ASSERT_TRUE(route.isValid());
+    whenModal<TIOFSymRouteForm>(cancelRoute);
+    ClickCell(grid, route);
+    EXPECT_TRUE(eventually([&] { return routeDialogs == 1 && !QApplication::activeModalWidget(); }));
+    EXPECT_FALSE(controls->Palette->isVisible());
+    for (Qt::Key key : {Qt::Key_F2, Qt::Key_Space}) {
+        ASSERT_TRUE(activate(*controls));
+        grid->setFocus();
+        ASSERT_EQ(grid->currentIndex(), route);
+        const int before = routeDialogs;
+        whenModal<TIOFSymRouteForm>(cancelRoute);
+        pressKey(key);
+        EXPECT_TRUE(eventually([&] { return routeDialogs == before + 1 && !QApplication::activeModalWidget(); }))
+            << key;
+    }
+}
+
+} // namespace rdesk::test

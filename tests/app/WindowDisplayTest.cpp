@@ -1,0 +1,98 @@
+// What the organiser reads in the grids of every window, over a sample relay
+// in German on a 1024 x 768 screen: no column title, no value and no row
+// number is cut to "...".
+
+#include "WindowCatalog.h"
+
+#include "support/KeyboardUser.h"
+#include "support/QtTestHelpers.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace rdesk::test {
+namespace {
+
+QFont FontOf(const QModelIndex &index, const QFont &base)
+{
+    const QVariant font = index.data(Qt::FontRole);
+    return font.isValid() ? font.value<QFont>() : base;
+}
+
+// The texts of `view` that do not fit where they are shown, as
+// "window / grid / what: text".
+QStringList ElidedTexts(const QString &window, QTableView *view)
+{
+    QStringList found;
+    QAbstractItemModel *model = view->model();
+    if (!model)
+        return found;
+    const QString where = window + QStringLiteral(" / ") + view->objectName() + QStringLiteral(" / ");
+    const int cellMargin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const int headerMargin = 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view->horizontalHeader());
+    const int rows = std::min(model->rowCount(), 100);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (view->isColumnHidden(c) || view->columnWidth(c) <= 2)
+            continue;
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        QFont titleFont = view->horizontalHeader()->font();
+        if (const QVariant f = model->headerData(c, Qt::Horizontal, Qt::FontRole); f.isValid())
+            titleFont = f.value<QFont>();
+        if (QFontMetrics(titleFont).horizontalAdvance(title) + headerMargin > view->columnWidth(c))
+            found << where + QStringLiteral("title: ") + title;
+        for (int r = 0; r < rows; ++r) {
+            const QModelIndex index = model->index(r, c);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (!text.isEmpty() && QFontMetrics(FontOf(index, view->font())).horizontalAdvance(text) + cellMargin
+                                       > view->columnWidth(c))
+                found << where + title + QStringLiteral(": ") + text;
+        }
+    }
+    if (view->verticalHeader()->isVisible() && model->rowCount() > 0) {
+        const QString last = model->headerData(model->rowCount() - 1, Qt::Vertical).toString();
+        if (QFontMetrics(view->verticalHeader()->font()).horizontalAdvance(last) > view->verticalHeader()->width())
+            found << where + QStringLiteral("row number: ") + last;
+    }
+    return found;
+}
+
+} // namespace
+
+// Every window of the catalogue over the sample event, as it opens on a
+// 1024 x 768 screen: its grids show their titles, values and row numbers
+// whole.
+TEST(WindowDisplay, NoColumnTitleAndNoValueOfTheSampleEventIsElided)
+{
+    ScopedLocale locale("de_DE");
+    WindowEnv env;
+    env.messages.allowUnexpected(true);
+    env.Main().setGeometry(0, 0, 1024, 768);
+    FillSampleEvent();
+    QStringList found;
+    int grids = 0;
+    for (const WindowEntry &entry : Windows()) {
+        QWidget *window = entry.make(env);
+        if (window == &env.Main())
+            continue;
+        window->show();
+        QApplication::processEvents();
+        for (QTableView *view : window->findChildren<QTableView *>()) {
+            if (!view->isVisible())
+                continue;
+            ++grids;
+            found << ElidedTexts(QString::fromLatin1(entry.name), view);
+        }
+        window->close();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_GT(grids, 20);
+    EXPECT_TRUE(found.isEmpty()) << found.size() << " texts cut:\n" << found.join(u'\n').toStdString();
+}
+
+} // namespace rdesk::test
