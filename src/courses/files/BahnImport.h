@@ -113,7 +113,15 @@ private:
     void closeTables();
     void deleteCourses();
     void readCourseLines(const QStringList &lines, bool xml);
+    struct OcadRun;
     void readOcad(const QStringList &lines);
+    void readOcadLegs(const QStringList &lines, OcadRun &run);
+    void deriveOcadCourse(OcadRun &run, size_t from, size_t to);
+    void writeOcadResults(OcadRun &run);
+    void dropReplacedCourses(OcadRun &run);
+    void clearUnlistedVariants(OcadRun &run);
+    void logOcadLines(OcadRun &run);
+    QString ocadKeptText() const;
     void ensureControl(int code);
     void log(const QString &text, const QString &message);
     void logRow(TCourseImportRow::Kind kind, const QString &text = {});
