@@ -1,5 +1,6 @@
 #include "CourseFilesFixture.h"
 
+#include "courses/files/CourseForks.h"
 #include "courses/files/XMLCondes.h"
 
 #include "platform/Errors.h"
@@ -372,5 +373,63 @@ TEST_F(XmlCourseImportTest, EveryCombinationOfAForkedCourseIsAVariationOfTheFile
             EXPECT_EQ(part(4, 1, QStringLiteral("C")), QStringLiteral("4/1C 0.2 km 0 m: 31 32"));
             EXPECT_EQ(part(4, 4, QStringLiteral("C")), QStringLiteral("4/4C 0.45 km 0 m: 71 72 80"));
         }
+    }
+}
+
+// The split itself, checked by walking every combination of its parts.
+TEST(CourseForksTest, TheCombinationsOfTheSplitAreTheVariations)
+{
+    const auto variationsOf = [](const QList<Seq> &codes) {
+        QList<TCourseVariation> v;
+        for (const Seq &c : codes)
+            v << TCourseVariation{QVector<int>(c.begin(), c.end()), QVector<double>(c.size(), 0.1), 0.15};
+        return v;
+    };
+    QList<QList<Seq>> tenForks{{{31, 32}}};
+    for (int f = 0; f < 10; ++f)
+        tenForks << QList<Seq>{{100 + 10 * f, 109 + 10 * f}, {101 + 10 * f, 109 + 10 * f}};
+    tenForks << QList<Seq>{{998, 999}};
+    struct Case
+    {
+        const char *name;
+        QList<Seq> variations;
+        int parts, variants;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"one way", {{31, 32, 33}}, 1, 1, true},
+        {"butterfly loops in either order", {{31, 50, 41, 42, 50, 43, 44, 50, 60}, {31, 50, 43, 44, 50, 41, 42, 50, 60}}, -1, 2, true},
+        {"ten forks between common parts: the common parts join them", everyWay(tenForks), 10, 2, true},
+        {"eleven ways without a common control",
+         {{31}, {32}, {33}, {34}, {35}, {36}, {37}, {38}, {39}, {40}, {41}}, 0, 0, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const TForkedCourse c = SplitCourseVariations(variationsOf(k.variations));
+        if (k.parts >= 0) {
+            EXPECT_EQ(c.Parts.size(), k.parts);
+        }
+        EXPECT_EQ(c.Variants, k.variants);
+        EXPECT_EQ(c.Exact, k.exact);
+        if (c.Parts.isEmpty())
+            continue;
+        QSet<Seq> ways;
+        QList<int> letters(c.Parts.size(), 0);
+        for (bool more = true; more;) {
+            Seq way;
+            for (qsizetype t = 0; t < c.Parts.size(); ++t) {
+                ASSERT_EQ(c.Parts.at(t).size(), c.Variants);
+                way += Seq(c.Parts.at(t).at(letters.at(t)).Codes.begin(), c.Parts.at(t).at(letters.at(t)).Codes.end());
+            }
+            EXPECT_TRUE(k.variations.contains(way));
+            ways.insert(way);
+            more = false;
+            for (qsizetype t = c.Parts.size(); t-- > 0 && !more;) {
+                more = ++letters[t] < c.Variants;
+                if (!more)
+                    letters[t] = 0;
+            }
+        }
+        EXPECT_EQ(ways.size(), QSet<Seq>(k.variations.begin(), k.variations.end()).size());
     }
 }
