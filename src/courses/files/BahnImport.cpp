@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace rdesk {
@@ -466,7 +467,7 @@ void TCourseImport::readCourseLines(const QStringList &lines, bool xml)
 
 // ---- OCAD relay export -----------------------------------------------------------
 
-void TCourseImport::readOcad(const QStringList &lines)
+struct TCourseImport::OcadRun
 {
     struct Leg
     {
@@ -475,20 +476,59 @@ void TCourseImport::readOcad(const QStringList &lines)
         int katNr = -1;
         QString var;
     };
+    struct Course
+    {
+        int bahnNr = -1;
+        int zielStr = -1;
+        int anzL = 0;
+        QList<QList<QVector<int>>> sections;
+        QList<QList<double>> km;
+    };
+    std::vector<TOcadLeg> all;     // every line read
+    std::vector<Leg> legs;         // the lines of known runners
+    std::map<int, QString> refused; // categories left as they were, with the reason
+    std::map<int, Course> courses;  // the categories replaced, with their new course
+    std::set<int> oldCourses;       // the courses these categories ran before
+};
+
+QString TCourseImport::ocadKeptText() const
+{
+    // Mode 0 took every course away before the lines were read.
+    return m_options.Mode == 0 ? QStringLiteral("Kategorie bleibt ohne Bahn") : QStringLiteral("Kategorie bleibt unveraendert");
+}
+
+void TCourseImport::readOcad(const QStringList &lines)
+{
     m_counts.LinesInFile = int(lines.size());
-    std::vector<Leg> legs;
-    // categories left as they were, with the reason
-    std::map<int, QString> refused;
+    OcadRun run;
+    readOcadLegs(lines, run);
+    std::stable_sort(run.legs.begin(), run.legs.end(), [](const OcadRun::Leg &a, const OcadRun::Leg &b) {
+        return std::tie(a.katNr, a.leg.StartNr, a.leg.LNr) < std::tie(b.katNr, b.leg.StartNr, b.leg.LNr);
+    });
+    // Second pass: per category one course, its parts and the variant strings.
+    for (size_t from = 0; from < run.legs.size();) {
+        size_t to = from;
+        while (to < run.legs.size() && run.legs[to].katNr == run.legs[from].katNr)
+            ++to;
+        deriveOcadCourse(run, from, to);
+        from = to;
+    }
+    writeOcadResults(run);
+    dropReplacedCourses(run);
+    clearUnlistedVariants(run);
+    logOcadLines(run);
+}
+
+void TCourseImport::readOcadLegs(const QStringList &lines, OcadRun &run)
+{
     db::Table &teiln = m_t->teiln;
     db::Table &st = m_t->teilnSt;
     db::Table &kat = m_t->kat;
-    // First pass: the legs of the known runners.
-    std::vector<TOcadLeg> all;
     for (const QString &line : lines) {
         if (line.trimmed().isEmpty())
             continue;
-        all.push_back(ParseOcadLine(line));
-        const TOcadLeg &leg = all.back();
+        run.all.push_back(ParseOcadLine(line));
+        const TOcadLeg &leg = run.all.back();
         QString rejected;
         try {
             if (leg.StartCodeNr > 0)
@@ -503,123 +543,116 @@ void TCourseImport::readOcad(const QStringList &lines)
         if (!leg.NumberOk || leg.StartNr < 0 || !teiln.Locate(QStringLiteral("StartNr"), leg.StartNr))
             continue;
         const int team = teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
-        if (!st.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{team, leg.LNr}))
-            continue;
         const int katNr = teiln.FieldByName(QStringLiteral("KatNr")).AsInteger();
         if (!kat.Locate(QStringLiteral("KatNr"), katNr))
+            continue;
+        // A line of the team whose leg or controls cannot be read leaves
+        // the category as it was: its runner would keep a variant string
+        // of the old course.
+        if (leg.LNr < 1 || leg.Codes.isEmpty()) {
+            run.refused.try_emplace(katNr, QStringLiteral("Zeile nicht lesbar"));
+            log(line, QStringLiteral("Zeile nicht lesbar"));
+            continue;
+        }
+        if (!st.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{team, leg.LNr}))
             continue;
         // A line that cannot be taken, or a second line of the same leg,
         // leaves its category as it was.
         const int idNr = st.FieldByName(QStringLiteral("IdNr")).AsInteger();
         if (!rejected.isEmpty()) {
-            refused.try_emplace(katNr, rejected);
+            run.refused.try_emplace(katNr, rejected);
             continue;
         }
-        if (std::any_of(legs.begin(), legs.end(), [&](const Leg &l) { return l.idNr == idNr; })) {
-            refused.try_emplace(katNr, QStringLiteral("Doppelte Zeile fuer Startnummer und Strecke"));
+        if (std::any_of(run.legs.begin(), run.legs.end(), [&](const OcadRun::Leg &l) { return l.idNr == idNr; })) {
+            run.refused.try_emplace(katNr, QStringLiteral("Doppelte Zeile fuer Startnummer und Strecke"));
             log(line, QStringLiteral("Doppelte Zeile fuer Startnummer und Strecke"));
             continue;
         }
-        legs.push_back({leg, idNr, katNr, QString()});
+        run.legs.push_back({leg, idNr, katNr, QString()});
     }
-    std::stable_sort(legs.begin(), legs.end(), [](const Leg &a, const Leg &b) {
-        return std::tie(a.katNr, a.leg.StartNr, a.leg.LNr) < std::tie(b.katNr, b.leg.StartNr, b.leg.LNr);
-    });
+}
 
-    // Second pass: per category one course, its parts and the variant strings.
-    struct Course
-    {
-        int bahnNr = -1;
-        int zielStr = -1;
-        QList<QList<QVector<int>>> sections;
-        QList<QList<double>> km;
-    };
-    std::map<int, Course> courses;
+void TCourseImport::deriveOcadCourse(OcadRun &run, size_t from, size_t to)
+{
+    db::Table &kat = m_t->kat;
+    db::Table &b = m_t->bahnen;
+    const int katNr = run.legs[from].katNr;
+    kat.Locate(QStringLiteral("KatNr"), katNr);
+    const int anzL = std::clamp(kat.FieldByName(QStringLiteral("AnzL")).AsInteger(), 1, 10);
+    const QString katKurz = kat.FieldByName(QStringLiteral("KatKurz")).AsString();
+    // Everything is checked before the category's old course goes: a
+    // category with an unsound line keeps its course and variant strings.
+    QList<QVector<int>> seqs;
+    for (size_t i = from; i < to; ++i)
+        seqs << run.legs[i].leg.Codes;
+    const QVector<int> joins = OcadJoinControls(seqs);
+    QList<QList<QVector<int>>> sections;
+    const QStringList vars = OcadVariantStrings(seqs, joins, anzL, &sections);
+    QString reason;
+    if (auto r = run.refused.find(katNr); r != run.refused.end())
+        reason = r->second;
+    else if (joins.size() > MaxCourseParts)
+        reason = QStringLiteral("Mehr als 10 gemeinsame Posten: keine Bahn erzeugt");
+    else if (joins.isEmpty())
+        reason = QStringLiteral("Kein gemeinsamer Posten aller Strecken: keine Bahn erzeugt");
+    else if (vars.contains(QString()))
+        reason = QStringLiteral("Eine Strecke passt zu keiner Variante: keine Bahn erzeugt");
+    if (!reason.isEmpty()) {
+        ++m_counts.CoursesFailed;
+        log(katKurz, reason);
+        log(katKurz, ocadKeptText());
+        run.refused.try_emplace(katNr, reason);
+        for (size_t i = from; i < to; ++i)
+            run.legs[i].var.clear();
+        return;
+    }
+    // The courses the category's legs ran so far go once no category runs
+    // them any more (dropReplacedCourses).
+    for (int i = 1; i <= anzL; ++i) {
+        const int old = kat.FieldByName(kBahnNr + QString::number(i)).AsInteger();
+        if (old > 0)
+            run.oldCourses.insert(old);
+    }
+
+    OcadRun::Course course;
+    const TOcadLeg &first = run.legs[from].leg;
+    course.bahnNr = nextAutoNumber();
+    course.zielStr = first.HasFinish ? int(std::lround(first.FinishKm * 1000.0)) : -1;
+    course.anzL = anzL;
+    course.sections = sections;
+    course.km = QList<QList<double>>(joins.size(), QList<double>(anzL, 0.0));
+    b.Append();
+    m_daten.SetBahnenDefaults(b);
+    b.FieldByName(kBahnNr).SetAsInteger(course.bahnNr);
+    b.FieldByName(QStringLiteral("Bez"))
+        .SetAsString((katKurz + u' ' + Translate(QStringLiteral("OCAD")) + u' ' + Translate(QStringLiteral("Bahn"))).left(30));
+    b.FieldByName(QStringLiteral("StartCodeNr")).SetAsInteger(first.StartCodeNr);
+    b.FieldByName(QStringLiteral("ZielStr")).SetAsInteger(course.zielStr);
+    b.FieldByName(QStringLiteral("AnzVar")).SetAsInteger(anzL);
+    b.FieldByName(QStringLiteral("AnzTb")).SetAsInteger(int(joins.size()));
+    b.Post();
+    ++m_counts.CoursesInserted;
+    kat.Edit();
+    for (int i = 1; i <= anzL; ++i)
+        kat.FieldByName(kBahnNr + QString::number(i)).SetAsInteger(course.bahnNr);
+    kat.Post();
+    for (size_t i = from; i < to; ++i)
+        run.legs[i].var = vars.at(qsizetype(i - from));
+    run.courses[katNr] = course;
+}
+
+void TCourseImport::writeOcadResults(OcadRun &run)
+{
+    db::Table &st = m_t->teilnSt;
     db::Table &b = m_t->bahnen;
     db::Table &bt = m_t->bahnTeil;
-    for (size_t from = 0; from < legs.size();) {
-        size_t to = from;
-        while (to < legs.size() && legs[to].katNr == legs[from].katNr)
-            ++to;
-        const int katNr = legs[from].katNr;
-        kat.Locate(QStringLiteral("KatNr"), katNr);
-        const int anzL = std::clamp(kat.FieldByName(QStringLiteral("AnzL")).AsInteger(), 1, 10);
-        const QString katKurz = kat.FieldByName(QStringLiteral("KatKurz")).AsString();
-        // Everything is checked before the category's old course goes: a
-        // category with an unsound line keeps its course and variant strings.
-        QList<QVector<int>> seqs;
-        for (size_t i = from; i < to; ++i)
-            seqs << legs[i].leg.Codes;
-        const QVector<int> joins = OcadJoinControls(seqs);
-        QList<QList<QVector<int>>> sections;
-        const QStringList vars = OcadVariantStrings(seqs, joins, anzL, &sections);
-        QString reason;
-        if (auto r = refused.find(katNr); r != refused.end())
-            reason = r->second;
-        else if (joins.size() > MaxCourseParts)
-            reason = QStringLiteral("Mehr als 10 gemeinsame Posten: keine Bahn erzeugt");
-        else if (joins.isEmpty())
-            reason = QStringLiteral("Kein gemeinsamer Posten aller Strecken: keine Bahn erzeugt");
-        else if (vars.contains(QString()))
-            reason = QStringLiteral("Eine Strecke passt zu keiner Variante: keine Bahn erzeugt");
-        if (!reason.isEmpty()) {
-            ++m_counts.CoursesFailed;
-            log(katKurz, reason);
-            log(katKurz, QStringLiteral("Kategorie bleibt unveraendert"));
-            refused.try_emplace(katNr, reason);
-            for (size_t i = from; i < to; ++i)
-                legs[i].var.clear();
-            from = to;
-            continue;
-        }
-        // The courses the category's legs ran so far go.
-        for (int i = 1; i <= anzL; ++i) {
-            const int old = kat.FieldByName(kBahnNr + QString::number(i)).AsInteger();
-            if (old > 0 && b.Locate(kBahnNr, old)) {
-                DeleteCourseParts(bt, old);
-                b.Delete();
-            }
-        }
-        kat.Edit();
-        for (int i = 1; i <= anzL; ++i)
-            kat.FieldByName(kBahnNr + QString::number(i)).SetAsInteger(-1);
-        kat.Post();
-
-        Course course;
-        const TOcadLeg &first = legs[from].leg;
-        course.bahnNr = nextAutoNumber();
-        course.zielStr = first.HasFinish ? int(std::lround(first.FinishKm * 1000.0)) : -1;
-        course.sections = sections;
-        course.km = QList<QList<double>>(joins.size(), QList<double>(anzL, 0.0));
-        b.Append();
-        m_daten.SetBahnenDefaults(b);
-        b.FieldByName(kBahnNr).SetAsInteger(course.bahnNr);
-        b.FieldByName(QStringLiteral("Bez"))
-            .SetAsString((katKurz + u' ' + Translate(QStringLiteral("OCAD")) + u' ' + Translate(QStringLiteral("Bahn")))
-                             .left(30));
-        b.FieldByName(QStringLiteral("StartCodeNr")).SetAsInteger(first.StartCodeNr);
-        b.FieldByName(QStringLiteral("ZielStr")).SetAsInteger(course.zielStr);
-        b.FieldByName(QStringLiteral("AnzVar")).SetAsInteger(anzL);
-        b.FieldByName(QStringLiteral("AnzTb")).SetAsInteger(int(joins.size()));
-        b.Post();
-        ++m_counts.CoursesInserted;
-        kat.Edit();
-        for (int i = 1; i <= anzL; ++i)
-            kat.FieldByName(kBahnNr + QString::number(i)).SetAsInteger(course.bahnNr);
-        kat.Post();
-        for (size_t i = from; i < to; ++i)
-            legs[i].var = vars.at(qsizetype(i - from));
-        courses[katNr] = course;
-        from = to;
-    }
-
     // Third pass: the part lengths from the legs' distances, and the
     // runners' variant strings.
-    for (Leg &l : legs) {
-        auto it = courses.find(l.katNr);
-        if (it == courses.end() || l.var.isEmpty())
+    for (OcadRun::Leg &l : run.legs) {
+        auto it = run.courses.find(l.katNr);
+        if (it == run.courses.end() || l.var.isEmpty())
             continue;
-        Course &c = it->second;
+        OcadRun::Course &c = it->second;
         qsizetype pos = 0;
         for (qsizetype t = 0; t < l.var.size(); ++t) {
             const int j = VariantNumber(l.var.at(t)) - 1;
@@ -639,15 +672,14 @@ void TCourseImport::readOcad(const QStringList &lines)
         }
     }
     // The part rows of the derived courses.
-    b.First();
-    for (auto &[katNr, c] : courses) {
+    for (auto &[katNr, c] : run.courses) {
         if (!b.Locate(kBahnNr, c.bahnNr))
             continue;
         const int parts = int(c.sections.size());
-        const int variants = b.FieldByName(QStringLiteral("AnzVar")).AsInteger();
+        const int variants = c.anzL;
         SyncCourseParts(m_daten, bt, c.bahnNr, c.bahnNr, parts, variants);
         int firstClimb = -1;
-        for (const Leg &l : legs) {
+        for (const OcadRun::Leg &l : run.legs) {
             if (l.katNr == katNr) {
                 firstClimb = l.leg.BahnHm;
                 break;
@@ -655,8 +687,7 @@ void TCourseImport::readOcad(const QStringList &lines)
         }
         for (int t = 0; t < parts; ++t) {
             for (int j = 0; j < variants && j < c.sections[t].size(); ++j) {
-                if (!bt.Locate(QStringLiteral("BahnNr;TbNr;Var"),
-                               QVariantList{c.bahnNr, t + 1, QString(VariantLetter(j + 1))}))
+                if (!bt.Locate(QStringLiteral("BahnNr;TbNr;Var"), QVariantList{c.bahnNr, t + 1, QString(VariantLetter(j + 1))}))
                     continue;
                 ++m_counts.PartLines;
                 const QVector<int> &codes = c.sections[t][j];
@@ -669,18 +700,71 @@ void TCourseImport::readOcad(const QStringList &lines)
             }
         }
     }
+}
+
+void TCourseImport::dropReplacedCourses(OcadRun &run)
+{
+    db::Table &b = m_t->bahnen;
+    for (int old : run.oldCourses) {
+        if (!b.Locate(kBahnNr, old))
+            continue;
+        const QString text = QString::number(old) + u' ' + b.FieldByName(QStringLiteral("Bez")).AsString().trimmed();
+        if (CourseInUse(m_t->kat, old)) {
+            log(text, QStringLiteral("Bahn wird noch verwendet: nicht geloescht"));
+            continue;
+        }
+        DeleteCourseParts(m_t->bahnTeil, old);
+        b.Locate(kBahnNr, old);
+        b.Delete();
+        log(text, QStringLiteral("Bahn geloescht"));
+    }
+}
+
+void TCourseImport::clearUnlistedVariants(OcadRun &run)
+{
+    // The runners of a replaced category that the file does not name keep
+    // no variant string of the old course.
+    db::Table &teiln = m_t->teiln;
+    db::Table &st = m_t->teilnSt;
+    std::set<int> listed;
+    for (const OcadRun::Leg &l : run.legs)
+        listed.insert(l.idNr);
+    for (teiln.First(); !teiln.Eof(); teiln.Next()) {
+        const auto c = run.courses.find(teiln.FieldByName(QStringLiteral("KatNr")).AsInteger());
+        if (c == run.courses.end())
+            continue;
+        const int team = teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
+        for (int leg = 1; leg <= c->second.anzL; ++leg) {
+            if (!st.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{team, leg})
+                || listed.count(st.FieldByName(QStringLiteral("IdNr")).AsInteger()) > 0
+                || st.FieldByName(QStringLiteral("Var")).AsString().isEmpty())
+                continue;
+            st.Edit();
+            st.FieldByName(QStringLiteral("Var")).SetAsString(QString());
+            st.Post();
+            log(teiln.FieldByName(QStringLiteral("StartNr")).AsString() + u'.' + QString::number(leg),
+                QStringLiteral("Keine Zeile in der Datei: Variante geloescht"));
+        }
+    }
+}
+
+void TCourseImport::logOcadLines(OcadRun &run)
+{
     // Lines whose leg got no course are logged.
-    for (const TOcadLeg &leg : all) {
+    db::Table &teiln = m_t->teiln;
+    db::Table &st = m_t->teilnSt;
+    db::Table &kat = m_t->kat;
+    for (const TOcadLeg &leg : run.all) {
         QString message;
         if (!leg.NumberOk || leg.StartNr < 0 || !teiln.Locate(QStringLiteral("StartNr"), leg.StartNr)) {
             message = QStringLiteral("Startnummer unbekannt");
+        } else if (!kat.Locate(QStringLiteral("KatNr"), teiln.FieldByName(QStringLiteral("KatNr")).AsInteger())) {
+            message = QStringLiteral("Kategorie unbekannt");
+        } else if (run.refused.count(teiln.FieldByName(QStringLiteral("KatNr")).AsInteger()) > 0) {
+            message = ocadKeptText();
         } else if (!st.Locate(QStringLiteral("StIdNr;LNr"),
                               QVariantList{teiln.FieldByName(QStringLiteral("IdNr")).AsInteger(), leg.LNr})) {
             message = QStringLiteral("Laeufer nicht gefunden");
-        } else if (!kat.Locate(QStringLiteral("KatNr"), teiln.FieldByName(QStringLiteral("KatNr")).AsInteger())) {
-            message = QStringLiteral("Kategorie unbekannt");
-        } else if (refused.count(teiln.FieldByName(QStringLiteral("KatNr")).AsInteger()) > 0) {
-            message = QStringLiteral("Kategorie bleibt unveraendert");
         } else if (st.FieldByName(QStringLiteral("Var")).AsString().isEmpty()) {
             message = QStringLiteral("Bahn wurde nicht importiert");
         }

@@ -13,6 +13,13 @@
 // error that stops the run, or a file from which no course could be taken,
 // leaves the event as it was (Run tells which). Lines that are refused are
 // logged and skipped; the lines before and after them are imported.
+//
+// An OCAD relay export gives each category one course derived from its legs
+// (OcadRelay.h). A category is replaced only when every line of it reads and
+// fits the derived course; otherwise it keeps its course and variant strings
+// (in mode 0 it is left without a course). The courses a replaced category
+// ran go once no category runs them any more, and its runners the file does
+// not name lose their old variant strings; the log says so for each.
 
 #include "courses/files/BahnDatei.h"
 #include "courses/files/OcadRelay.h"
@@ -113,7 +120,15 @@ private:
     void closeTables();
     void deleteCourses();
     void readCourseLines(const QStringList &lines, bool xml);
+    struct OcadRun;
     void readOcad(const QStringList &lines);
+    void readOcadLegs(const QStringList &lines, OcadRun &run);
+    void deriveOcadCourse(OcadRun &run, size_t from, size_t to);
+    void writeOcadResults(OcadRun &run);
+    void dropReplacedCourses(OcadRun &run);
+    void clearUnlistedVariants(OcadRun &run);
+    void logOcadLines(OcadRun &run);
+    QString ocadKeptText() const;
     void ensureControl(int code);
     void log(const QString &text, const QString &message);
     void logRow(TCourseImportRow::Kind kind, const QString &text = {});

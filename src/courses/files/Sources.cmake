@@ -3,6 +3,7 @@
 list(APPEND COURSES_SOURCES
   files/BahnDatei.cpp files/BahnDatei.h
   files/XMLCondes.cpp files/XMLCondes.h
+  files/CourseForks.cpp files/CourseForks.h
   files/OcadRelay.cpp files/OcadRelay.h
   files/BahnImport.cpp files/BahnImport.h
 )

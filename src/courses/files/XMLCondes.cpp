@@ -1,7 +1,6 @@
 #include "courses/files/XMLCondes.h"
 
 #include "courses/files/BahnDatei.h"
-#include "courses/files/OcadRelay.h"
 #include "data/PostenCode.h"
 #include "platform/Errors.h"
 
@@ -153,7 +152,8 @@ void TXMLImportCondes::StartTag(const QString &name, const TXmlAttributes &attri
         m_start.clear();
         m_finish.clear();
         m_classes.clear();
-        m_partLines.clear();
+        m_sectionList.clear();
+        m_sectionBranches.clear();
         m_variationLines.clear();
         m_variationList.clear();
         m_sections = m_maxBranches = m_branches = m_variations = 0;
@@ -163,6 +163,7 @@ void TXMLImportCondes::StartTag(const QString &name, const TXmlAttributes &attri
     } else if (m_state == InCourse && is(name, "CourseSection")) {
         clearBranch();
         m_sectionId.clear();
+        m_sectionBranches.clear();
         m_branches = 0;
         ++m_sections;
         m_state = InSection;
@@ -251,64 +252,53 @@ void TXMLImportCondes::Content(const QString &text)
     }
 }
 
-QString TXMLImportCondes::branchLine(const QString &part, const QString &letter) const
+QString TXMLImportCondes::partLine(const QString &part, const QString &letter, double km, const QStringList &codes)
 {
     // The course number is left empty: it stands for the course of the
     // block, also when the document's course id is no number.
-    QString line = u';' + quoted(part) + u';' + quoted(letter) + u';' + FormatCourseKm(m_branchKm) + QStringLiteral(";0;");
-    for (const QString &code : m_codes)
+    QString line = u';' + quoted(part) + u';' + quoted(letter) + u';' + FormatCourseKm(km) + QStringLiteral(";0;");
+    for (const QString &code : codes)
         line += quoted(code) + u';';
     return line;
 }
 
-bool TXMLImportCondes::forkedParts(QStringList &lines, int &parts, int &variants)
+QStringList TXMLImportCondes::sectionLines(int variants) const
 {
-    QList<QVector<int>> seqs;
-    for (const Variation &v : std::as_const(m_variationList))
-        seqs << v.codes;
-    const QVector<int> joins = OcadJoinControls(seqs);
-    if (joins.isEmpty() || joins.size() > MaxCourseParts)
-        return false;
-    QList<QList<QVector<int>>> sections;
-    const QStringList strings = OcadVariantStrings(seqs, joins, MaxVariants, &sections);
-    if (strings.contains(QString()))
-        return false;
-    // the length of a part variant from the first variation that runs it
-    QList<QList<double>> km(joins.size(), QList<double>(MaxVariants, 0.0));
-    QList<QList<bool>> done(joins.size(), QList<bool>(MaxVariants, false));
-    for (qsizetype v = 0; v < m_variationList.size(); ++v) {
-        const Variation &var = m_variationList.at(v);
-        qsizetype pos = 0;
-        for (qsizetype t = 0; t < strings.at(v).size(); ++t) {
-            const int j = VariantNumber(strings.at(v).at(t)) - 1;
-            const qsizetype n = sections[t][j].size();
-            if (!done[t][j]) {
-                double sum = 0.0;
-                for (qsizetype i = pos; i < pos + n && i < var.km.size(); ++i)
-                    sum += var.km.at(i);
-                if (t + 1 == joins.size() && var.finishKm > 0.0)
-                    sum += var.finishKm;
-                km[t][j] = sum;
-                done[t][j] = true;
-            }
-            pos += n;
+    QStringList lines;
+    QList<Section> sections = m_sectionList;
+    if (!m_sectionBranches.isEmpty())
+        sections << Section{m_sectionId, m_sectionBranches}; // a section the document did not close
+    for (const Section &s : std::as_const(sections)) {
+        // Branches lettered A, B, ... in order: the letters after them run
+        // the branches again.
+        bool lettered = true;
+        for (qsizetype j = 0; j < s.branches.size() && lettered; ++j)
+            lettered = j < MaxVariants && s.branches.at(j).id.compare(VariantLetter(int(j + 1)), Qt::CaseInsensitive) == 0;
+        for (const Branch &b : s.branches)
+            lines << partLine(s.id, b.id, b.km, b.codes);
+        if (!lettered || s.branches.isEmpty())
+            continue;
+        for (qsizetype j = s.branches.size(); j < variants && j < MaxVariants; ++j) {
+            const Branch &b = s.branches.at(j % s.branches.size());
+            lines << partLine(s.id, VariantLetter(int(j + 1)), b.km, b.codes);
         }
     }
-    parts = int(joins.size());
-    variants = 1;
-    for (qsizetype t = 0; t < sections.size(); ++t) {
-        for (qsizetype j = 0; j < sections[t].size(); ++j) {
-            if (sections[t][j].isEmpty())
-                continue;
-            variants = std::max(variants, int(j + 1));
-            QString line = u';' + quoted(QString::number(t + 1)) + u';' + quoted(QString(VariantAlphabet().at(j))) + u';'
-                           + FormatCourseKm(km[t][j]) + QStringLiteral(";0;");
-            for (int code : sections[t][j])
-                line += quoted(QString::number(code)) + u';';
-            lines << line;
+    return lines;
+}
+
+QStringList TXMLImportCondes::forkedLines(const TForkedCourse &course) const
+{
+    QStringList lines;
+    for (qsizetype t = 0; t < course.Parts.size(); ++t) {
+        for (qsizetype j = 0; j < course.Parts.at(t).size(); ++j) {
+            const TForkedCourse::PartVariant &pv = course.Parts.at(t).at(j);
+            QStringList codes;
+            for (int code : pv.Codes)
+                codes << QString::number(code);
+            lines << partLine(QString::number(t + 1), VariantLetter(int(j + 1)), pv.Km, codes);
         }
     }
-    return true;
+    return lines;
 }
 
 void TXMLImportCondes::endCourse()
@@ -316,22 +306,29 @@ void TXMLImportCondes::endCourse()
     const bool sections = m_sections > 0;
     int parts = sections ? m_sections : (m_variations > 0 ? 1 : 0);
     int variants = sections ? m_maxBranches : m_variations;
-    if (!sections && m_variations > MaxVariants) {
-        // more variations than a part can hold: the forks of a relay course
-        QStringList forked;
-        if (forkedParts(forked, parts, variants))
-            m_variationLines = forked;
-        else
+    QStringList partLines = sections ? sectionLines(variants) : m_variationLines;
+    if (!sections && m_variations > 1) {
+        // The variations of a forked course: its parts and variants.
+        const TForkedCourse forked = SplitCourseVariations(m_variationList);
+        if (forked.Parts.size() > 1 || (m_variations > MaxVariants && !forked.Parts.isEmpty())) {
+            parts = int(forked.Parts.size());
+            variants = forked.Variants;
+            partLines = forkedLines(forked);
+            if (!forked.Exact)
+                m_problems.append({m_name, QStringLiteral("Nicht jede Kombination der Teilbahnen ist eine Variante der Datei")});
+        } else if (m_variations > MaxVariants) {
             m_problems.append({m_name, QStringLiteral("Gabelungen der Varianten nicht erkannt: Bahn nicht importiert")});
+        }
     }
     m_lines << quoted(m_nrText) + u';' + quoted(m_name) + u';' + m_start + u';' + m_finish + u';' + QString::number(variants)
                    + u';' + QString::number(parts) + u';';
     QStringList classes = m_classes;
     classes.sort(Qt::CaseInsensitive);
     m_lines << (classes.isEmpty() ? QString() : classes.join(u';') + u';');
-    m_lines << (sections ? m_partLines : m_variationLines);
+    m_lines << partLines;
     m_lines << CourseEndLine;
-    m_partLines.clear();
+    m_sectionList.clear();
+    m_sectionBranches.clear();
     m_variationLines.clear();
     ++m_courses;
 }
@@ -347,20 +344,22 @@ void TXMLImportCondes::EndTag(const QString &name)
     } else if (m_state == InSection && is(name, "CourseSection")) {
         m_maxBranches = std::max(m_maxBranches, m_branches);
         m_branches = 0;
+        m_sectionList << Section{m_sectionId, m_sectionBranches};
+        m_sectionBranches.clear();
         m_sectionId.clear();
         m_state = InCourse;
     } else if (m_state == InBranch && is(name, "CourseBranch")) {
-        m_partLines << branchLine(m_sectionId, m_branchId);
+        m_sectionBranches << Branch{m_branchId, m_branchKm, m_codes};
         m_state = InSection;
     } else if (m_state == InVariation && is(name, "CourseVariation")) {
         const int n = m_variations - 1;
         const QString letter = n < MaxVariants ? QString(VariantAlphabet().at(n)) : QStringLiteral("?");
-        m_variationLines << branchLine(QStringLiteral("1"), letter);
-        Variation v;
+        m_variationLines << partLine(QStringLiteral("1"), letter, m_branchKm, m_codes);
+        TCourseVariation v;
         for (const QString &code : std::as_const(m_codes))
-            v.codes << code.toInt();
-        v.km = m_legKm;
-        v.finishKm = m_variationFinishKm;
+            v.Codes << code.toInt();
+        v.LegKm = m_legKm;
+        v.FinishKm = m_variationFinishKm;
         m_variationList << v;
         m_state = InCourse;
     }

@@ -6,10 +6,15 @@
 // code, finish run-in, variants, parts), a line with the course's class
 // names, one part line per part and variant, and the end line. Relay courses
 // carry sections (CourseSection, the parts, numbered by CourseSectionId) with
-// branches (CourseBranch, the variants, lettered by CourseBranchId). A course
-// without sections takes its variations (CourseVariation) as the variants A,
-// B, ... of a single part, as most course-setting programs write plain
-// courses. The codes of the event's Control list are collected as well.
+// branches (CourseBranch, the variants, lettered by CourseBranchId); a section
+// with fewer branches than the course has variants repeats them in the
+// others (variant j runs branch j mod k, so a section without a fork holds
+// its controls in every variant). A course without sections takes its
+// variations (CourseVariation): a forked course given as the list of all its
+// variations becomes parts with variants (CourseForks.h); one whose
+// variations do not split into parts keeps them as the variants A, B, ... of
+// a single part, as most course-setting programs write plain courses. The
+// codes of the event's Control list are collected as well.
 //
 // The lines use ";" as separator; texts of the document are written between
 // double quotes (a quote inside doubled), so that a ";" in a name or id is
@@ -22,6 +27,7 @@
 // declaration or a document element other than CourseData stops the scan
 // (WrongDocument() tells which name it found).
 
+#include "courses/files/CourseForks.h"
 #include "data/XMLAllg.h"
 
 #include <QList>
@@ -69,11 +75,22 @@ private:
     void checkDocument(const QString &name);
     void clearBranch();
     void endCourse();
-    QString branchLine(const QString &part, const QString &letter) const;
-    // A course given as the full list of its variations (more than one part
-    // can hold as variants): its parts and variants from the controls all
-    // variations meet at; false when they give no course of the program.
-    bool forkedParts(QStringList &lines, int &parts, int &variants);
+    struct Branch
+    {
+        QString id;
+        double km = 0.0;
+        QStringList codes;
+    };
+    struct Section
+    {
+        QString id;
+        QList<Branch> branches;
+    };
+    static QString partLine(const QString &part, const QString &letter, double km, const QStringList &codes);
+    // The part lines of the sections, each section filled up to `variants`.
+    QStringList sectionLines(int variants) const;
+    // The part lines of a course given as its variations split into parts.
+    QStringList forkedLines(const TForkedCourse &course) const;
 
     int m_state = Outside;
     QString m_awaited;
@@ -84,20 +101,16 @@ private:
     // Current course.
     QString m_nrText, m_name, m_start, m_finish;
     QStringList m_classes;
-    QStringList m_partLines, m_variationLines;
+    QList<Section> m_sectionList;
+    QList<Branch> m_sectionBranches;
+    QStringList m_variationLines;
     int m_sections = 0, m_maxBranches = 0, m_branches = 0, m_variations = 0;
     // Current section, branch or variation.
     QString m_sectionId, m_branchId;
     double m_branchKm = 0.0;
     QStringList m_codes;
     // the variations of the current course: codes, leg lengths, run-in
-    struct Variation
-    {
-        QVector<int> codes;
-        QVector<double> km;
-        double finishKm = -1.0;
-    };
-    QList<Variation> m_variationList;
+    QList<TCourseVariation> m_variationList;
     QVector<double> m_legKm;
     double m_variationFinishKm = -1.0;
     QList<Problem> m_problems;

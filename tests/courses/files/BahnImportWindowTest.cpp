@@ -145,3 +145,38 @@ TEST_F(BahnImportWindowTest, AnXmlFileOfAnotherKindIsRefusedBeforeTheQuestions)
     EXPECT_FALSE(window->IsReportMode());
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
+
+// An OCAD relay file with an unreadable line of one category: the log names
+// the line, the category left as it was and the course it still runs, which
+// the category imported beside it no longer deletes.
+TEST_F(BahnImportWindowTest, TheOcadLogSaysWhatHappenedToEachCategoryAndOldCourse)
+{
+    const QString ev = eventFolder(1);
+    addRow(ev, QStringLiteral("Bahnen"), {{"BahnNr", 50}, {"Bez", "Alt"}, {"AnzTb", 1}, {"AnzVar", 1}});
+    for (int k = 1; k <= 2; ++k) {
+        addRow(ev, QStringLiteral("Kat"), {{"KatNr", k}, {"KatKurz", QStringLiteral("K%1").arg(k)}, {"AnzL", 2},
+                                           {"BahnNr1", 50}, {"BahnNr2", 50}});
+        addRow(ev, QStringLiteral("Teiln"), {{"IdNr", k}, {"StartNr", k}, {"KatNr", k}, {"ClubNr", 1}});
+        for (int leg = 1; leg <= 2; ++leg)
+            addRow(ev, QStringLiteral("TeilnSt"), {{"IdNr", 2 * k + leg}, {"StIdNr", k}, {"LNr", leg}, {"Var", "A"}});
+    }
+    const QString file = folder.file(QStringLiteral("ocad.txt"));
+    ASSERT_TRUE(writeTextLines(file, {QStringLiteral("1;S;1.1;x;120;S1;0.1;31;0.1;40;0.1;F1"),
+                                      QStringLiteral("1;S;1.2;x;120;S1;0.1;32;0.1;40;0.1;F1"),
+                                      QStringLiteral("1;S;2.1;x;120;S1;0.1;31;0.1;40;0.1;F1"),
+                                      QStringLiteral("1;S;2.;x;120;S1;0.1;32;0.1;40;0.1;F1")}));
+    radio("rb_OCAD")->click();
+    radio("rb_BahnAddUpdate")->click();
+    fileField()->setText(file);
+    messages.answer(mrYes, QStringLiteral("Die Bahnen werden ueberschrieben."));
+    window->miImportClick();
+    ASSERT_TRUE(window->IsReportMode());
+    const QString log = rowsOf(rkLine + 1).join(u'\n');
+    for (const char *row : {"1;S;2.;x;120;S1;0.1;32;0.1;40;0.1;F1\tZeile nicht lesbar", "K2\tZeile nicht lesbar",
+                            "K2\tKategorie bleibt unveraendert", "50 Alt\tBahn wird noch verwendet: nicht geloescht"})
+        EXPECT_TRUE(log.contains(QLatin1String(row))) << row << '\n' << qPrintable(log);
+    EXPECT_EQ(value(ev, QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 50, QStringLiteral("Bez")).toString(), "Alt");
+    EXPECT_EQ(value(ev, QStringLiteral("Kat"), QStringLiteral("KatNr"), 2, QStringLiteral("BahnNr2")).toInt(), 50);
+    EXPECT_EQ(value(ev, QStringLiteral("Kat"), QStringLiteral("KatNr"), 1, QStringLiteral("BahnNr2")).toInt(), 9001);
+    EXPECT_EQ(value(ev, QStringLiteral("TeilnSt"), QStringLiteral("IdNr"), 6, QStringLiteral("Var")).toString(), "A");
+}

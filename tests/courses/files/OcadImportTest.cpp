@@ -37,6 +37,39 @@ protected:
             addRow(teilnSt, {{"IdNr", ++m_runner}, {"StIdNr", id}, {"LNr", leg}, {"Var", QStringLiteral("ZZ")}});
     }
 
+    void setCourse(int katNr, int bahnNr)
+    {
+        kat.Refresh();
+        kat.Locate(QStringLiteral("KatNr"), katNr);
+        kat.Edit();
+        for (int leg = 1; leg <= kat.FieldByName(QStringLiteral("AnzL")).AsInteger(); ++leg)
+            kat.FieldByName(QStringLiteral("BahnNr%1").arg(leg)).SetAsInteger(bahnNr);
+        kat.Post();
+    }
+
+    // Categories 1 to 4 of two legs, two teams each (start numbers 2k-1 and
+    // 2k); 1 and 2 run course 50, 3 and 4 course 60. The file names the
+    // legs of teams 1, 3, 5 and 7; line 3.2 cannot be read, nor can 7.2.
+    QStringList relayWithUnreadableLines()
+    {
+        addCourse(50, QStringLiteral("Alt"), 1, 1);
+        addCourse(60, QStringLiteral("Alt 2"), 1, 1);
+        for (int k = 1; k <= 4; ++k) {
+            addKat(kat, k, 2, NoTime);
+            addTeamWithRunners(2 * k - 1, 2 * k - 1, k, 2);
+            addTeamWithRunners(2 * k, 2 * k, k, 2);
+            setCourse(k, k <= 2 ? 50 : 60);
+        }
+        return {ocadLine(QStringLiteral("1.1"), legOf({31, 40, 50}), 0.1),
+                ocadLine(QStringLiteral("1.2"), legOf({32, 40, 50}), 0.1),
+                ocadLine(QStringLiteral("3.1"), legOf({31, 40, 50}), 0.1),
+                ocadLine(QStringLiteral("3.x"), legOf({32, 40, 50}), 0.1),
+                ocadLine(QStringLiteral("5.1"), legOf({31, 40, 50}), 0.1),
+                ocadLine(QStringLiteral("5.2"), legOf({32, 40, 50}), 0.1),
+                ocadLine(QStringLiteral("7.1"), legOf({31, 40, 50}), 0.1),
+                QStringLiteral("1;\"Staffel\";7.2;x;120;S1")};
+    }
+
     QString varOf(int startNr, int leg)
     {
         const int team = valueOf(QStringLiteral("Teiln"), QStringLiteral("StartNr"), startNr, QStringLiteral("IdNr")).toInt();
@@ -226,4 +259,77 @@ TEST_F(OcadImportTest, AnUnsoundLineLeavesItsCategoryAsItWas)
     EXPECT_EQ(varOf(1, 2), QStringLiteral("BA"));
     EXPECT_EQ(run->Counts().CoursesInserted, 1);
     EXPECT_EQ(run->Counts().CoursesFailed, 3);
+}
+
+// A category is replaced only when every line of it reads; a course another
+// category still runs stays; runners of a replaced category the file does
+// not name lose the variant string of the old course; the protocol says
+// what happened to each.
+TEST_F(OcadImportTest, OnlySoundCategoriesAreReplacedAndCoursesInUseStay)
+{
+    const QStringList lines = relayWithUnreadableLines();
+    auto run = import(writeLines(QStringLiteral("ocad.txt"), lines), TCourseFileKind::Ocad, 3);
+    const QString log = logText(*run);
+    EXPECT_FALSE(run->RolledBack()) << qPrintable(log);
+
+    // Categories 1 and 3 replaced, 2 and 4 (with an unreadable line) as they were.
+    for (const auto &[katNr, course] : {std::pair{1, 9001}, {2, 50}, {3, 9002}, {4, 60}}) {
+        SCOPED_TRACE(katNr);
+        EXPECT_EQ(valueOf(QStringLiteral("Kat"), QStringLiteral("KatNr"), katNr, QStringLiteral("BahnNr2")).toInt(), course);
+        EXPECT_EQ(varOf(2 * katNr - 1, 1), course > 9000 ? QStringLiteral("AA") : QStringLiteral("ZZ"));
+    }
+    for (int k : {2, 4}) {
+        EXPECT_TRUE(log.contains(QStringLiteral("K%1 => Zeile nicht lesbar\nK%1 => Kategorie bleibt unveraendert").arg(k)))
+            << qPrintable(log);
+    }
+    EXPECT_TRUE(log.contains(lines.at(3) + QStringLiteral(" => Zeile nicht lesbar"))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(lines.at(7) + QStringLiteral(" => Zeile nicht lesbar"))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(lines.at(3) + QStringLiteral(" => Kategorie bleibt unveraendert"))) << qPrintable(log);
+
+    // The old courses are still run by categories 2 and 4.
+    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 50, QStringLiteral("Bez")).toString(), "Alt");
+    EXPECT_EQ(part(60, 1, QStringLiteral("A")), QStringLiteral("60/1A 0 km -1 m: "));
+    EXPECT_TRUE(log.contains(QStringLiteral("50 Alt => Bahn wird noch verwendet: nicht geloescht"))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("60 Alt 2 => Bahn wird noch verwendet: nicht geloescht")));
+
+    // Team 2 of category 1 is not in the file: its variant strings of the
+    // old course go.
+    EXPECT_EQ(varOf(2, 1), QString());
+    EXPECT_EQ(varOf(2, 2), QString());
+    EXPECT_TRUE(log.contains(QStringLiteral("2.2 => Keine Zeile in der Datei: Variante geloescht"))) << qPrintable(log);
+    EXPECT_EQ(varOf(4, 1), QStringLiteral("ZZ")); // category 2 stays
+    EXPECT_EQ(run->Counts().CoursesInserted, 2);
+    EXPECT_EQ(run->Counts().CoursesFailed, 2);
+}
+
+// With every course deleted first, a category whose lines are refused is left
+// without a course, and the protocol says so; a course no category runs any
+// more goes.
+TEST_F(OcadImportTest, ARefusedCategoryIsReportedAsItIs)
+{
+    const QStringList lines = relayWithUnreadableLines();
+    auto run = import(writeLines(QStringLiteral("ocad.txt"), lines), TCourseFileKind::Ocad, 0);
+    const QString log = logText(*run);
+    EXPECT_FALSE(log.contains(QStringLiteral("bleibt unveraendert"))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("K2 => Zeile nicht lesbar\nK2 => Kategorie bleibt ohne Bahn"))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(lines.at(3) + QStringLiteral(" => Kategorie bleibt ohne Bahn"))) << qPrintable(log);
+    EXPECT_EQ(valueOf(QStringLiteral("Kat"), QStringLiteral("KatNr"), 2, QStringLiteral("BahnNr1")).toInt(), -1);
+    EXPECT_EQ(varOf(3, 1), QString());
+    EXPECT_TRUE(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 50, QStringLiteral("Bez")).isNull());
+
+    // Mode 3 with the unreadable lines mended: categories 1 and 2 leave
+    // course 50, which then goes.
+    QStringList mended = lines;
+    mended[3] = ocadLine(QStringLiteral("3.2"), legOf({32, 40, 50}), 0.1);
+    mended[7] = ocadLine(QStringLiteral("7.2"), legOf({32, 40, 50}), 0.1);
+    for (int k = 1; k <= 4; ++k)
+        setCourse(k, k <= 2 ? 50 : 60);
+    addCourse(50, QStringLiteral("Alt"), 1, 1);
+    addCourse(60, QStringLiteral("Alt 2"), 1, 1);
+    run = import(writeLines(QStringLiteral("ocad2.txt"), mended), TCourseFileKind::Ocad, 3);
+    const QString log2 = logText(*run);
+    EXPECT_TRUE(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 50, QStringLiteral("Bez")).isNull());
+    EXPECT_TRUE(log2.contains(QStringLiteral("50 Alt => Bahn geloescht"))) << qPrintable(log2);
+    EXPECT_TRUE(log2.contains(QStringLiteral("60 Alt 2 => Bahn geloescht"))) << qPrintable(log2);
+    EXPECT_EQ(run->Counts().CoursesInserted, 4);
 }

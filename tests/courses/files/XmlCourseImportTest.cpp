@@ -1,5 +1,6 @@
 #include "CourseFilesFixture.h"
 
+#include "courses/files/CourseForks.h"
 #include "courses/files/XMLCondes.h"
 
 #include "platform/Errors.h"
@@ -123,7 +124,8 @@ TEST_F(XmlCourseImportTest, SectionsAreTheParsAndBranchesTheVariantsWithLengthsI
     EXPECT_EQ(part(8, 1, QStringLiteral("A")), QStringLiteral("8/1A 0.3734 km 0 m: 31 40"));
     EXPECT_EQ(part(8, 1, QStringLiteral("B")), QStringLiteral("8/1B 0.75 km 0 m: 32 40"));
     EXPECT_EQ(part(8, 2, QStringLiteral("A")), QStringLiteral("8/2A 1 km 0 m: 33"));
-    EXPECT_EQ(part(8, 2, QStringLiteral("B")), QStringLiteral("8/2B 0 km -1 m: "));
+    // Section 2 has no fork: its one branch is run in every variant.
+    EXPECT_EQ(part(8, 2, QStringLiteral("B")), QStringLiteral("8/2B 1 km 0 m: 33"));
     EXPECT_TRUE(run->IgnoredTags().contains(QStringLiteral("Exporter")));
     EXPECT_TRUE(run->IgnoredTags().contains(QStringLiteral("IOFVersion")));
 
@@ -226,4 +228,208 @@ TEST_F(XmlCourseImportTest, CodesThatAreNoNumbersAreListedAndOnlyIgnoredElements
         EXPECT_FALSE(ignored.contains(QLatin1String(read), Qt::CaseInsensitive)) << read;
     EXPECT_TRUE(ignored.contains(QStringLiteral("Sequence")));
     EXPECT_TRUE(ignored.contains(QStringLiteral("Exporter")));
+}
+
+namespace {
+
+using Seq = QList<int>;
+
+// Every way through forks given part by part: the first fork of every part
+// first, the last part changing fastest.
+QList<Seq> everyWay(const QList<QList<Seq>> &parts)
+{
+    QList<Seq> ways{Seq{}};
+    for (const QList<Seq> &forks : parts) {
+        QList<Seq> next;
+        for (const Seq &way : std::as_const(ways))
+            for (const Seq &fork : forks)
+                next << way + fork;
+        ways = next;
+    }
+    return ways;
+}
+
+// IOF XML course data with one course given as its variations (legs of
+// 100 m, 150 m to the finish), valid against the IOF 2.0.3 DTD.
+QByteArray variationsXml(int courseId, const QList<Seq> &variations)
+{
+    QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                                 "<!DOCTYPE CourseData SYSTEM \"IOFdata.dtd\">\n<CourseData>\n<Course>\n"
+                                 "<CourseName>Staffel</CourseName><CourseId>%1</CourseId>\n")
+                      .arg(courseId);
+    for (qsizetype v = 0; v < variations.size(); ++v) {
+        const Seq &codes = variations.at(v);
+        doc += QStringLiteral("<CourseVariation><CourseVariationId>%1</CourseVariationId><CourseLength>%2</CourseLength>"
+                              "<StartPointCode>S1</StartPointCode>")
+                   .arg(v + 1)
+                   .arg(100 * codes.size() + 150);
+        for (qsizetype i = 0; i < codes.size(); ++i)
+            doc += QStringLiteral("<CourseControl><Sequence>%1</Sequence><ControlCode>%2</ControlCode>"
+                                  "<LegLength>100</LegLength></CourseControl>")
+                       .arg(i + 1)
+                       .arg(codes.at(i));
+        doc += QStringLiteral("<FinishPointCode>F1</FinishPointCode><DistanceToFinish>150</DistanceToFinish>"
+                              "</CourseVariation>\n");
+    }
+    doc += QStringLiteral("</Course>\n</CourseData>\n");
+    return doc.toLatin1();
+}
+
+} // namespace
+
+// A forked course given as the list of its variations keeps its forks
+// whatever their number, and every combination of letters a team can be
+// given runs one of the file's variations: a part without a fork holds its
+// controls in every variant. The check reads the stored parts and walks
+// every combination of the course.
+TEST_F(XmlCourseImportTest, EveryCombinationOfAForkedCourseIsAVariationOfTheFile)
+{
+    const QList<Seq> ab{{41, 50}, {42, 50}};
+    const QList<Seq> abcd{{41, 50}, {42, 50}, {43, 50}, {44, 50}};
+    struct Case
+    {
+        const char *name;
+        QList<Seq> variations;
+        int parts, variants;
+        bool exact;
+    };
+    QList<Seq> coupled;
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 4; ++k) {
+            if (i != k) // 12 of the 16 pairings: the two forks depend on each other
+                coupled << Seq{31, 41 + i, 50, 51 + k, 60};
+        }
+    }
+    const Case cases[] = {
+        {"4 variations", everyWay({{{31, 41, 50}, {31, 42, 50}}, {{51, 60}, {52, 60}}}), 2, 2, true},
+        {"8 variations", everyWay({{{31, 41, 50}, {31, 42, 50}}, {{51, 60}, {52, 60}}, {{61, 70}, {62, 70}}}), 3, 2, true},
+        {"9 variations", everyWay({{{31, 41, 50}, {31, 42, 50}, {31, 43, 50}}, {{51, 60}, {52, 60}, {53, 60}}}), 2, 3, true},
+        {"common first and last part",
+         everyWay({{{31, 32}}, ab, {{51, 60}, {52, 60}, {53, 60}}, {{71, 72, 80}}}), 4, 3, true},
+        {"64 variations, common last part",
+         everyWay({{Seq{31} + abcd[0], Seq{31} + abcd[1], Seq{31} + abcd[2], Seq{31} + abcd[3]},
+                   {{51, 60}, {52, 60}, {53, 60}, {54, 60}},
+                   {{61, 70}, {62, 70}, {63, 70}, {64, 70}},
+                   {{71, 72, 80}}}),
+         4, 4, true},
+        {"forks that depend on each other", {{31, 41, 50, 51, 60}, {31, 42, 50, 52, 60}}, 1, 2, true},
+        {"12 of 16 pairings", coupled, 2, 4, false},
+    };
+    for (int c = 0; c < int(std::size(cases)); ++c) {
+        const Case &k = cases[c];
+        SCOPED_TRACE(k.name);
+        auto run = import(writeXml(QStringLiteral("forks%1.xml").arg(c), variationsXml(c, k.variations)),
+                          TCourseFileKind::Xml, 0);
+        const QString log = logText(*run);
+        ASSERT_EQ(run->Counts().CoursesInserted, 1) << qPrintable(log);
+        EXPECT_EQ(run->Counts().PartsFailed, 0) << qPrintable(log);
+        EXPECT_EQ(log.contains(QStringLiteral("Staffel => Nicht jede Kombination der Teilbahnen ist eine Variante der Datei")),
+                  !k.exact)
+            << qPrintable(log);
+        const int nr = c + 1;
+        const int parts = valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), nr, QStringLiteral("AnzTb")).toInt();
+        const int variants = valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), nr, QStringLiteral("AnzVar")).toInt();
+        EXPECT_EQ(parts, k.parts);
+        EXPECT_EQ(variants, k.variants);
+
+        // The controls of every part and variant as stored.
+        QMap<QPair<int, QString>, Seq> stored;
+        db::Table t;
+        t.SetDatabaseName(eventFolder);
+        t.SetTableName(QStringLiteral("BahnTeil"));
+        t.Open();
+        for (t.First(); !t.Eof(); t.Next()) {
+            if (t.FieldByName(QStringLiteral("BahnNr")).AsInteger() != nr)
+                continue;
+            Seq codes;
+            for (int i = 1; i <= 64 && t.FieldByName(QStringLiteral("CodeNr%1").arg(i)).AsInteger() > 0; ++i)
+                codes << t.FieldByName(QStringLiteral("CodeNr%1").arg(i)).AsInteger();
+            stored[{t.FieldByName(QStringLiteral("TbNr")).AsInteger(), t.FieldByName(QStringLiteral("Var")).AsString()}] = codes;
+        }
+        // Every combination AA.., AB.., ... of the course.
+        QSet<Seq> ways;
+        int combinations = 1;
+        for (int i = 0; i < parts; ++i)
+            combinations *= variants;
+        for (int n = 0; n < combinations; ++n) {
+            Seq way;
+            QString letters;
+            for (int i = parts, rest = n; i >= 1; --i, rest /= variants) {
+                const QString letter(QChar(u'A' + rest % variants));
+                letters.prepend(letter);
+                ASSERT_TRUE(stored.contains({i, letter})) << i << qPrintable(letter);
+                way = stored.value({i, letter}) + way;
+            }
+            if (k.exact) {
+                EXPECT_TRUE(k.variations.contains(way)) << qPrintable(letters);
+            }
+            ways.insert(way);
+        }
+        // No fork is lost: every variation is a combination.
+        for (const Seq &v : k.variations)
+            EXPECT_TRUE(ways.contains(v));
+        if (nr == 4) {
+            // The length of a part variant: its legs, the last part's with the run-in.
+            EXPECT_EQ(part(4, 1, QStringLiteral("C")), QStringLiteral("4/1C 0.2 km 0 m: 31 32"));
+            EXPECT_EQ(part(4, 4, QStringLiteral("C")), QStringLiteral("4/4C 0.45 km 0 m: 71 72 80"));
+        }
+    }
+}
+
+// The split itself, checked by walking every combination of its parts.
+TEST(CourseForksTest, TheCombinationsOfTheSplitAreTheVariations)
+{
+    const auto variationsOf = [](const QList<Seq> &codes) {
+        QList<TCourseVariation> v;
+        for (const Seq &c : codes)
+            v << TCourseVariation{QVector<int>(c.begin(), c.end()), QVector<double>(c.size(), 0.1), 0.15};
+        return v;
+    };
+    QList<QList<Seq>> tenForks{{{31, 32}}};
+    for (int f = 0; f < 10; ++f)
+        tenForks << QList<Seq>{{100 + 10 * f, 109 + 10 * f}, {101 + 10 * f, 109 + 10 * f}};
+    tenForks << QList<Seq>{{998, 999}};
+    struct Case
+    {
+        const char *name;
+        QList<Seq> variations;
+        int parts, variants;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"one way", {{31, 32, 33}}, 1, 1, true},
+        {"butterfly loops in either order", {{31, 50, 41, 42, 50, 43, 44, 50, 60}, {31, 50, 43, 44, 50, 41, 42, 50, 60}}, -1, 2, true},
+        {"ten forks between common parts: the common parts join them", everyWay(tenForks), 10, 2, true},
+        {"eleven ways without a common control",
+         {{31}, {32}, {33}, {34}, {35}, {36}, {37}, {38}, {39}, {40}, {41}}, 0, 0, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const TForkedCourse c = SplitCourseVariations(variationsOf(k.variations));
+        if (k.parts >= 0) {
+            EXPECT_EQ(c.Parts.size(), k.parts);
+        }
+        EXPECT_EQ(c.Variants, k.variants);
+        EXPECT_EQ(c.Exact, k.exact);
+        if (c.Parts.isEmpty())
+            continue;
+        QSet<Seq> ways;
+        QList<int> letters(c.Parts.size(), 0);
+        for (bool more = true; more;) {
+            Seq way;
+            for (qsizetype t = 0; t < c.Parts.size(); ++t) {
+                ASSERT_EQ(c.Parts.at(t).size(), c.Variants);
+                way += Seq(c.Parts.at(t).at(letters.at(t)).Codes.begin(), c.Parts.at(t).at(letters.at(t)).Codes.end());
+            }
+            EXPECT_TRUE(k.variations.contains(way));
+            ways.insert(way);
+            more = false;
+            for (qsizetype t = c.Parts.size(); t-- > 0 && !more;) {
+                more = ++letters[t] < c.Variants;
+                if (!more)
+                    letters[t] = 0;
+            }
+        }
+        EXPECT_EQ(ways.size(), QSet<Seq>(k.variations.begin(), k.variations.end()).size());
+    }
 }
