@@ -19,18 +19,49 @@ function(rdesk_add_area name)
 endfunction()
 
 # rdesk_add_test(<name> SOURCES ... LINK ...)
-# A GoogleTest executable with the offscreen QApplication main (the main sets
-# QT_QPA_PLATFORM itself, since discovery runs without test properties); every
-# TEST is registered with CTest on its own.
+# The GoogleTest sources of one part of an area, with the offscreen
+# QApplication main (the main sets QT_QPA_PLATFORM itself, since discovery runs
+# without test properties). <name> is an object library, so that a part keeps
+# its own compile definitions, form search paths and dependencies; the parts of
+# one test folder (tests/<area>, tests/race) link into one program,
+# rdesk_<area>_tests, because every link of a Qt and GoogleTest program costs
+# seconds. Every TEST is registered with CTest on its own. A source that an
+# earlier part of the same program already compiles (a simulated station, a
+# sample report) is compiled once.
 function(rdesk_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" _group "${_rel}")
+  set(_program rdesk_${_group}_tests)
+
+  get_property(_compiled GLOBAL PROPERTY RDESK_TEST_SOURCES_${_group})
+  set(_sources)
+  foreach(_src IN LISTS ARG_SOURCES)
+    get_filename_component(_abs ${_src} ABSOLUTE)
+    if(_abs MATCHES "\\.(cpp|cxx|cc)$")
+      if(_abs IN_LIST _compiled)
+        continue()
+      endif()
+      list(APPEND _compiled ${_abs})
+    endif()
+    list(APPEND _sources ${_abs})
+  endforeach()
+  set_property(GLOBAL PROPERTY RDESK_TEST_SOURCES_${_group} ${_compiled})
+
+  add_library(${name} OBJECT ${_sources})
   target_compile_options(${name} PRIVATE ${RDESK_WARNINGS})
-  target_link_libraries(${name} PRIVATE rdesk_testsupport ${ARG_LINK})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+  target_link_libraries(${name} PUBLIC rdesk_testsupport ${ARG_LINK})
+
+  if(NOT TARGET ${_program})
+    add_executable(${_program})
+    set_target_properties(${_program} PROPERTIES LINKER_LANGUAGE CXX
+      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/${_group})
+    gtest_discover_tests(${_program}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300)
+  endif()
+  target_link_libraries(${_program} PRIVATE ${name})
 endfunction()
 
 # rdesk_add_bench(<name> SOURCES ... LINK ...)
