@@ -25,9 +25,9 @@ endfunction()
 # its own compile definitions, form search paths and dependencies; the parts of
 # one test folder (tests/<area>, tests/race) link into one program,
 # rdesk_<area>_tests, because every link of a Qt and GoogleTest program costs
-# seconds. Every TEST is registered with CTest on its own. A source that an
-# earlier part of the same program already compiles (a simulated station, a
-# sample report) is compiled once.
+# seconds. Every TEST is registered with CTest on its own. A source or header
+# that an earlier part of the same program already compiles or runs moc on (a
+# simulated station, a sample report) is left to that part.
 function(rdesk_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
@@ -38,7 +38,7 @@ function(rdesk_add_test name)
   set(_sources)
   foreach(_src IN LISTS ARG_SOURCES)
     get_filename_component(_abs ${_src} ABSOLUTE)
-    if(_abs MATCHES "\\.(cpp|cxx|cc)$")
+    if(_abs MATCHES "\\.(cpp|cxx|cc|h|hpp)$")
       if(_abs IN_LIST _compiled)
         continue()
       endif()

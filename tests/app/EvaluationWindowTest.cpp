@@ -5,7 +5,7 @@
 // and German screenshots of the window and of its punch dialogs.
 
 #include "EvalWindowFixture.h"
-#include "../../data/HeldWriteLock.h"
+#include "../data/HeldWriteLock.h"
 
 #include "finish/evaluation/EvalReport.h"
 #include "finish/evaluation/NavSICheckStempelDlg.h"
@@ -288,7 +288,7 @@ TEST_F(EvaluationWindowTest, TheTeamListPaintsWhileAnotherDeskHoldsTheWriteLock)
     EXPECT_ANY_THROW(w.ChildDB.Refresh());
     EXPECT_NO_THROW(w.grab());
     desk.release();
-    EXPECT_TRUE(eventually([&] { return w.ChildDBGrid->Model()->rowCount() == 2 && !w.ChildDBGrid->Model()->ReadsPostponed(); },
+    EXPECT_TRUE(eventually([&] { return w.ui->ChildDBGrid->Model()->rowCount() == 2 && !w.ui->ChildDBGrid->Model()->ReadsPostponed(); },
                            5000));
 }
 

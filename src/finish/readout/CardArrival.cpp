@@ -13,6 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LockWait.h"
 #include "platform/db/Table.h"
 
 #include <sys/file.h>
@@ -57,31 +58,6 @@ bool isLockError(std::exception_ptr error)
         return false;
     }
 }
-
-// The connection waits at most `ms` for another connection's lock while the
-// guard lives (instead of the long busy wait of every other statement), so
-// the user-interface thread never sits in a long wait for another desk.
-class TShortLockWait
-{
-public:
-    TShortLockWait(db::Database &db, int ms) : m_db(db)
-    {
-        m_db.run(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
-    }
-    ~TShortLockWait()
-    {
-        try {
-            m_db.run(QStringLiteral("PRAGMA busy_timeout = %1").arg(db::Database::BusyTimeoutMs));
-        } catch (...) {
-            logDiscardedError("TShortLockWait: restoring the busy wait");
-        }
-    }
-    TShortLockWait(const TShortLockWait &) = delete;
-    TShortLockWait &operator=(const TShortLockWait &) = delete;
-
-private:
-    db::Database &m_db;
-};
 
 } // namespace
 
@@ -164,7 +140,7 @@ bool TCardArrival::writable()
     if (!db || db->inTransaction())
         return true;
     try {
-        TShortLockWait wait(*db, LockWaitMs);
+        db::LockWaitBudget wait(LockWaitMs); // never the long busy wait on this thread
         db->run(QStringLiteral("BEGIN IMMEDIATE"));
         db->run(QStringLiteral("ROLLBACK"));
         return true;
@@ -539,7 +515,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     {
         // Another desk's lock is waited for only briefly: the card then
         // waits in the queue instead of the user-interface thread.
-        TShortLockWait wait(*m_t.Teiln.GetDatabase(), LockWaitMs);
+        db::LockWaitBudget wait(LockWaitMs); // never the long busy wait on this thread
         db::Transaction tx(*m_t.Teiln.GetDatabase());
         if (o.reserve) {
             o.runnerId = RlyWKDaten->AddReserveRunner(m_t.Teiln, m_t.TeilnSt);
