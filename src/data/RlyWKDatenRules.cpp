@@ -82,6 +82,14 @@ QString singleVariantOfLeg(db::Database &dbase, int katNr, int leg)
     return {};
 }
 
+// The category of team `team` as stored (for a caller that hands over only
+// the team's IdNr); -1 when it is not found.
+int categoryOfTeam(db::Database &dbase, int team)
+{
+    QSqlQuery q = dbase.run(QStringLiteral("SELECT \"KatNr\" FROM \"Teiln\" WHERE \"IdNr\" = ?"), {team});
+    return q.next() && !q.value(0).isNull() ? q.value(0).toInt() : -1;
+}
+
 void cancelEdit(db::DataSet &table)
 {
     try {
@@ -112,7 +120,8 @@ void TRlyWKDaten::SyncTeilnSt(db::DataSet &teiln, db::Table &teilnSt, int legs)
     const QString key = QStringLiteral("StIdNr;LNr");
     try {
         const int team = teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
-        const int katNr = FieldAsIntDef(teiln.FieldByName(QStringLiteral("KatNr")));
+        db::Field *katField = teiln.FindField(QStringLiteral("KatNr"));
+        const int katNr = katField ? FieldAsIntDef(*katField) : categoryOfTeam(*teilnSt.GetDatabase(), team);
         db::Transaction tx(*teilnSt.GetDatabase());
         for (int leg = 1; leg <= count; ++leg) {
             if (teilnSt.Locate(key, QVariantList{team, leg}))

@@ -44,6 +44,7 @@ const QSet<QString> &noUmlautWords()
         QStringLiteral("aktueller"), QStringLiteral("neu"), QStringLiteral("neue"), QStringLiteral("neuen"),
         QStringLiteral("neuer"), QStringLiteral("neues"), QStringLiteral("neueste"), QStringLiteral("neuesten"),
         QStringLiteral("neueingabe"), QStringLiteral("frequenz"), QStringLiteral("quer"),
+        QStringLiteral("teamsequence"), // the IOF XML element
         QStringLiteral("wettkampfdauer"), QStringLiteral("dauer"), QStringLiteral("anschauen"),
         QStringLiteral("individuell"), QStringLiteral("manuell"), QStringLiteral("manuelle"),
         QStringLiteral("manuellen"), QStringLiteral("sequenz"), QStringLiteral("steuer"), QStringLiteral("feuer"),

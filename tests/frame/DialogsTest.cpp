@@ -270,7 +270,11 @@ TEST(NummernForm, OkChecksTheEntryAgainstMax)
             messages.answer(mrOk, QString::fromLatin1(c.message));
             EXPECT_THROW(form.OkClicked(), ESilentAbort) << c.text;
             EXPECT_EQ(form.result(), QDialog::Rejected) << c.text;
-            EXPECT_EQ(messages.last().text, QString::fromLatin1(c.message));
+            // the refusal names the field below its message
+            EXPECT_TRUE(messages.last().text.startsWith(QString::fromLatin1(c.message))) << qPrintable(messages.last().text);
+            if (!*c.text) {
+                EXPECT_TRUE(messages.last().text.contains(QStringLiteral("Feld: Nummer"))) << qPrintable(messages.last().text);
+            }
         } else {
             EXPECT_NO_THROW(form.OkClicked()) << c.text;
             EXPECT_EQ(form.result(), QDialog::Accepted) << c.text;

@@ -280,7 +280,8 @@ TEST_F(ResultRangeDialog, OkRefusesIncompleteChoices)
         const QString shown = Translate(QString::fromLatin1(c.error));
         messages.answer(mrOk, shown);
         EXPECT_FALSE(ok(dialog)) << c.what;
-        EXPECT_TRUE(messages.shown().size() == 1 && messages.shown().back().text == shown) << c.what;
+        // the message first; a refused field is named below it
+        EXPECT_TRUE(messages.shown().size() == 1 && messages.shown().back().text.startsWith(shown)) << c.what;
         messages.clear();
     }
 }
