@@ -73,6 +73,25 @@ void printTeam(const TErgRowListTables &t, const TErgStoredCards &cards, std::in
     }
 }
 
+// The entries of a ranked list come in the order of their leg times,
+// scattered over the runner and card tables: the rows of the next ones are
+// read ahead, a few statements for many runners instead of one each.
+constexpr std::size_t ReadAhead = 256;
+
+void readAhead(const TErgRowListTables &t, const TLNrKombiList &list, const std::vector<TErgListPlace> &places,
+               std::size_t from)
+{
+    QList<QVariantList> cards;
+    QList<QVariantList> runners;
+    for (std::size_t i = from; i < places.size() && i < from + ReadAhead; ++i) {
+        const TLNrKombi &e = *list[places[i].IdNr];
+        cards << QVariantList{e.RunnerIdNr};
+        runners << QVariantList{e.TeamIdNr, e.LNr};
+    }
+    t.siTeiln.Prefetch(IdNrField, cards);
+    t.teilnSt.Prefetch(QStringLiteral("StIdNr;LNr"), runners);
+}
+
 void blanks(IErgListOutput &out, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -172,7 +191,11 @@ void ReportZwZeitenKat(const TErgRowListTables &tables, const std::vector<int> &
             keys.push_back({i, list[i]->Key, GroupRegular});
         TErgWalkOptions walk = options.walk;
         walk.blankBeforeUnranked = false;
-        for (const TErgListPlace &p : WalkPlaces(keys, walk)) {
+        const std::vector<TErgListPlace> places = WalkPlaces(keys, walk);
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (i % ReadAhead == 0)
+                readAhead(tables, list, places, i);
+            const TErgListPlace &p = places[i];
             const TLNrKombi &entry = *list[p.IdNr];
             out.ReportMemRow(entry.TeamIdNr, p.place, entry.LNr, NoTime);
             out.AddZwZeitStempel(entry, p.place, nullptr);
