@@ -14,6 +14,7 @@
 #include "ui_RlyBerErg.h"
 
 #include "frame/MainFixture.h"
+#include "frame/Wartedlg.h"
 
 #include "data/ShippedLayouts.h"
 #include "data/WKCfg.h"
@@ -24,6 +25,7 @@
 #include <QDate>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -380,6 +382,64 @@ TEST_F(SplitListOutputTest, EverySplitTimeListKeepsItsRowsAndItsPrintedPages)
     EXPECT_EQ(messages.pendingAnswers(), 0);
     compareWithGolden(QStringLiteral("split_lists_rows.txt"), rows);
     compareWithGolden(QStringLiteral("split_lists_pdf.txt"), printed);
+}
+
+// A clock that moves on by a tenth of a second whenever it is read.
+class TickingClock final : public Clock
+{
+public:
+    QDateTime now() const override
+    {
+        m_now = m_now.addMSecs(100);
+        return m_now;
+    }
+
+private:
+    mutable QDateTime m_now{QDate(2025, 6, 14), QTime(13, 45)};
+};
+
+TEST_F(SplitListOutputTest, AListBuildingLongerThanASecondCanBeCancelledInItsProgressBox)
+{
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    TickingClock clock;
+    const ScopedClock useClock(&clock);
+    // The organiser presses "Abbrechen" as soon as the box is there.
+    int seen = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<TWarteBox *>(top);
+            auto *cancel = box ? box->findChild<QPushButton *>(QStringLiteral("btn_Cancel")) : nullptr;
+            if (box && box->isVisible() && cancel && cancel->isVisible()) {
+                ++seen;
+                EXPECT_EQ(box->SubText(), QStringLiteral("Liste wird erstellt ..."));
+                cancel->click();
+                user.stop();
+            }
+        }
+    });
+    user.start(0);
+    buildSplitList(&Ui::TBereichRlyErgebnisForm::rb_TypKat);
+    user.stop();
+    ASSERT_TRUE(w->IsReportMode());
+    EXPECT_EQ(seen, 1);
+    const TReportGrid &grid = *w->ChildDBReport;
+    ASSERT_GT(grid.Rows.Count(), 0);
+    EXPECT_EQ(grid.Rows.Text(grid.Rows.Count() - 1), QStringLiteral("+++ Aktion abgebrochen"));
+    // The box came after a second (about ten runners at a tenth each) and
+    // the list ended at once, before the 16 runners of the two categories.
+    int runners = 0;
+    for (int i = 0; i < grid.Rows.Count(); ++i)
+        runners += grid.Rows.Kind(i) == rkKeepTogether && grid.Rows.Text(i) != QStringLiteral("12");
+    EXPECT_GE(runners, 5);
+    EXPECT_LE(runners, 10);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<TWarteBox *>(top)) {
+            EXPECT_FALSE(box->isVisible());
+        }
+    }
+    EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
 } // namespace
