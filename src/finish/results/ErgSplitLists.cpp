@@ -92,6 +92,18 @@ void readAhead(const TErgRowListTables &t, const TLNrKombiList &list, const std:
     t.teilnSt.Prefetch(QStringLiteral("StIdNr;LNr"), runners);
 }
 
+// The runners of the next teams of a category, read ahead as one block (at
+// most ten legs a team stay within the rows Prefetch reads in one call).
+constexpr std::size_t TeamsAhead = 48;
+
+void readRunnersAhead(const TErgRowListTables &t, const std::vector<std::int32_t> &teams, std::size_t from)
+{
+    QList<QVariantList> keys;
+    for (std::size_t i = from; i < teams.size() && i < from + TeamsAhead; ++i)
+        keys << QVariantList{teams[i]};
+    t.teilnSt.Prefetch(QStringLiteral("StIdNr"), keys);
+}
+
 void blanks(IErgListOutput &out, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -157,7 +169,10 @@ void ReportZwZeitenKat(const TErgRowListTables &tables, const std::vector<int> &
         tables.teiln.Refresh();
         list.Clear();
         const std::vector<std::int32_t> teams = ListTeams(tables.teiln);
-        for (const std::int32_t team : teams) {
+        for (std::size_t i = 0; i < teams.size(); ++i) {
+            if (i % TeamsAhead == 0)
+                readRunnersAhead(tables, teams, i);
+            const std::int32_t team = teams[i];
             if (!tables.teiln.Locate(IdNrField, team))
                 continue;
             for (int leg = 1; leg <= legs; ++leg) {
