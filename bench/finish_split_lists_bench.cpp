@@ -1,24 +1,45 @@
 // The split-time list and the extended category list at Jukola size: 1,960
 // teams of 7 legs in 7 categories (280 teams each), every runner's card read
 // with 25 controls on a forked course (three variants per leg), with
-// mispunched, out-of-competition and unfinished teams. The split-time list of
-// one category loads and evaluates every printed runner's card as the
-// window's split-time rows do and lays it out in blocks; the extended list
-// numbers its places and writes the rows of one category.
+// mispunched, out-of-competition and unfinished teams. RDESK_BENCH_TEAMS
+// sets another number of teams (3768: the largest relay with its youth
+// race). The split-time list of one category loads and evaluates every
+// printed runner's card as the window's split-time rows do and lays it out
+// in blocks; the extended list numbers its places and writes the rows of one
+// category.
+//
+// The whole event's split-time list (every category, into the shipped layout
+// through the window's row builders) beside its plain reference, a walk that
+// reads every card row once, computes its splits and writes them as text
+// (goal: at most 1.5 times the walk); and that list printed to PDF beside a
+// plain QPdfWriter/QPainter run drawing the same rows on pages of the same
+// size (goal: at most 1.3 times the plain run).
 
 #include "support/BenchEvent.h"
 
 #include "data/RlyWKDaten.h"
 #include "devices/cards/SIKartenDB.h"
 #include "finish/results/ErgExtList.h"
+#include "finish/results/ErgRows.h"
 #include "finish/results/ErgRunnerLists.h"
 #include "finish/results/ErgSplitLists.h"
+#include "finish/results/ErgSplitRows.h"
 
+#include "data/RptFormat.h"
 #include "platform/db/Database.h"
+#include "platform/db/MemTable.h"
 #include "platform/db/Table.h"
+#include "report/PmReport.h"
+#include "report/RptGrids.h"
+#include "report/RptPrinter.h"
 
 #include <QApplication>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +50,7 @@ using namespace rdesk;
 
 namespace {
 
-constexpr int Teams = 1960;
+int Teams = 1960;
 constexpr int Legs = 7;
 constexpr int Categories = 7;
 constexpr int Controls = 25;
@@ -41,10 +62,12 @@ struct Event
 {
     std::unique_ptr<db::Table> kat, teiln, teilnSt, club, bahnen, bahnTeil, siTeiln, posReserv;
     std::unique_ptr<TErgRowListTables> tables;
+    db::MemTable mem;   // the window's report memory (IdNr, Platz, LNr, Diff)
 };
 
 Event *g_event = nullptr;
 TRlyWKDaten *g_daten = nullptr;
+QTemporaryDir *g_dir = nullptr;
 
 // Controls of leg `leg`, variant `v`: 25 codes, the variants differ in the middle.
 int controlCode(int leg, int v, int i)
@@ -194,6 +217,8 @@ void createEvent(bench::TBenchProgram &program)
                ds.FieldByName(QStringLiteral("KatNr")).AsInteger() != 11000;
     });
     e.teiln->SetFiltered(true);
+    for (const char *f : {"IdNr", "Platz", "LNr", "Diff"})
+        e.mem.AddField(QLatin1String(f), db::FieldType::Integer);
     e.tables = std::make_unique<TErgRowListTables>(TErgRowListTables{*g_daten, *e.teiln, *e.teilnSt, *e.kat, *e.club,
                                                                *e.bahnen, *e.bahnTeil, *e.siTeiln, *e.posReserv});
 }
@@ -253,18 +278,289 @@ void BM_SingleRunnersByCombinationWithBestTimes(benchmark::State &state)
     state.counters["runners"] = double(runners);
 }
 
+// ---- The whole event's split-time list ----------------------------------------------
+
+std::vector<int> allCategories()
+{
+    std::vector<int> v;
+    for (int k = 1; k <= Categories; ++k)
+        v.push_back(k);
+    return v;
+}
+
+// The results window's output of the split-time lists: headings and report
+// memory from the window's rows, the split-time blocks from its row builder,
+// into its report grid.
+class WindowRows final : public IErgRowOutput
+{
+public:
+    WindowRows(TErgRows &rows, TReportGrid &grid, const TErgRowListTables &t, const TErgSplitRowSettings &s)
+        : m_rows(rows), m_grid(grid), m_t(t), m_s(s), m_card(-1, s.card.timeFormat, s.card.zeroDate, s.card.zeroTime, false)
+    {
+    }
+    QString KatHeader(const QString &printTime, int listed, int total, int leg) override
+    {
+        return m_rows.KatHeader(printTime, listed, total, leg);
+    }
+    QString KatTx() override { return m_rows.KatTx(); }
+    QString ErgZeile(std::int32_t teamId, int place, int leg, int line) override
+    {
+        return m_rows.ErgZeile(teamId, place, leg, line);
+    }
+    QString StatistikZeile(const QString &label, int count) override { return m_rows.StatistikZeile(label, count); }
+    void ReportMemRow(std::int32_t teamId, int place, int leg, WKZeit behind) override
+    {
+        m_rows.ReportMemRow(teamId, place, leg, behind);
+    }
+    bool LineHasColumns(int line) const override { return m_rows.LineHasColumns(line); }
+    void AddKeepTogether(int rows) override { m_rows.AddKeepTogether(rows); }
+    void AddTitleRow(const QString &row) override { m_rows.AddTitleRow(row); }
+    void AddLineRow(int line, const QString &row) override { m_rows.AddLineRow(line, row); }
+    void AddBlankRow() override { m_rows.AddBlankRow(); }
+    void AddRow(const QString &text) override { m_rows.AddRow(text); }
+    QString AddClubHeader() override { return m_rows.ClubHeader(); }
+    QString AddBahnHeader(const QString &, int, int, const QString &, int) override { return {}; }
+    QString AddLaeuferZeile(std::int32_t, std::int32_t, const TErgExtRow *) override { return m_rows.LaeuferZeile(); }
+    void AddZwZeitStempel(const TLNrKombi &item, int place, const TSITeilnSatz *best) override
+    {
+        AddZwZeitRows(m_grid, m_t, m_s, m_card, item, place, best, &m_cache);
+    }
+
+private:
+    TErgRows &m_rows;
+    TReportGrid &m_grid;
+    const TErgRowListTables &m_t;
+    const TErgSplitRowSettings &m_s;
+    TDBSITeilnSatz m_card;
+    TZwZeitCache m_cache;
+};
+
+// The split-time list of every category in the shipped layout, built as the
+// results window builds it.
+void buildWholeList(TReportGrid &grid)
+{
+    grid.LoadLayout(QStringLiteral(RDESK_RESOURCES_DIR "/Report/Default/005050041.rpf"));
+    for (int n = 1; n <= 5; ++n)
+        if (grid.LineHasColumns(n))
+            grid.UseLine(n);
+    grid.CalcLayout();
+    grid.ClearRows();
+    Event &e = *g_event;
+    e.mem.Close();
+    e.mem.Open();
+    TErgRows rows(grid, TErgRowTables{*g_daten, *e.teiln, *e.teilnSt, *e.kat, *e.club, *e.bahnen, *e.bahnTeil});
+    rows.Options.mode = ermZwZeitenKat;
+    rows.MemDB = &e.mem;
+    const TErgRowListOptions o = listOptions(ermZwZeitenKat);
+    TErgSplitRowSettings s;
+    s.mode = o.mode;
+    s.timeFormat = o.card.timeFormat;
+    s.splitColumns = grid.CountLineFields(1, ZwZeitFieldId);
+    s.card = o.card;
+    WindowRows out(rows, grid, *e.tables, s);
+    ReportZwZeitenKat(*e.tables, allCategories(), o, out);
+    grid.RebuildRows();
+}
+
+void BM_WholeEventSplitTimeList(benchmark::State &state)
+{
+    TReportGrid grid;
+    for (auto _ : state)
+        buildWholeList(grid);
+    state.counters["rows"] = grid.Rows.Count();
+    state.counters["runners"] = g_event->mem.RecordCount();
+}
+
+// The plain reference: every card row read once, its splits computed and
+// written as text, eight controls to a row (controls, running times, splits).
+void BM_PlainWalkOfTheCards(benchmark::State &state)
+{
+    db::Table &si = *g_event->siTeiln;
+    db::Field *code[64];
+    db::Field *time[64];
+    for (int k = 0; k < 64; ++k) {
+        code[k] = &si.FieldByName(QStringLiteral("SIP%1").arg(k + 1));
+        time[k] = &si.FieldByName(QStringLiteral("SIZeit%1").arg(k + 1));
+    }
+    db::Field &idNr = si.FieldByName(QStringLiteral("IdNr"));
+    long rowCount = 0;
+    for (auto _ : state) {
+        QStringList rows;
+        for (si.First(); !si.Eof(); si.Next()) {
+            QStringList controls{QString::number(idNr.AsInteger())}, running{QString()}, splits{QString()};
+            WKZeit first = NoTime, previous = NoTime;
+            for (int k = 0; k < 64 && !code[k]->IsNull() && code[k]->AsInteger() >= 0; ++k) {
+                const WKZeit t = time[k]->AsInteger();
+                if (first == NoTime)
+                    first = previous = t;
+                controls << QString::number(k + 1) + QLatin1Char('(') + QString::number(code[k]->AsInteger()) +
+                                QLatin1Char(')');
+                running << FormatWKZeit(t - first, MMMSS);
+                splits << FormatWKZeit(t - previous, MMMSS);
+                previous = t;
+                if (controls.size() == 9 || k == 63 || code[k + 1]->IsNull() || code[k + 1]->AsInteger() < 0) {
+                    rows << controls.join(QLatin1Char('\t')) << running.join(QLatin1Char('\t'))
+                         << splits.join(QLatin1Char('\t'));
+                    controls = {QString()};
+                    running = {QString()};
+                    splits = {QString()};
+                }
+            }
+        }
+        rowCount = rows.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = double(rowCount);
+    state.counters["cards"] = si.RecordCount();
+}
+
+std::unique_ptr<TReportGrid> g_printed;   // the whole list, built once for the two prints
+
+TReportGrid &printedList()
+{
+    if (!g_printed) {
+        g_printed = std::make_unique<TReportGrid>();
+        buildWholeList(*g_printed);
+        g_printed->PrinterName = g_dir->filePath(QStringLiteral("zwischenzeiten.pdf"));
+    }
+    SelectPrinter(g_printed->PrinterName, 0);
+    return *g_printed;
+}
+
+void BM_WholeEventSplitTimeListPrintedToPdf(benchmark::State &state)
+{
+    TReportGrid &grid = printedList();
+    int pages = 0;
+    for (auto _ : state) {
+        TRptPrintOut out(QStringLiteral("Zwischenzeiten Ergebnis"), QStringLiteral("Jukola"), &grid);
+        out.Print();
+        pages = out.PageCount();
+    }
+    state.counters["pages"] = pages;
+    state.counters["rows"] = grid.Rows.Count();
+}
+
+// The plain reference: the same rows drawn with QPainter on a QPdfWriter of
+// the same page and resolution, each cell in its column's font (bold and
+// italic as marked) bottom-aligned in its column's box, the page head's
+// texts and rules on every page; a row that does not fit starts a new page.
+void BM_PlainPainterPdf(benchmark::State &state)
+{
+    TReportGrid &grid = printedList();
+    const QPrinter &printer = ReportPrinter();
+    const int res = printer.resolution();
+    const double ppu = res / 254.0;   // pixels per tenth of a millimetre
+    int pages = 0;
+    for (auto _ : state) {
+        QPdfWriter writer(g_dir->filePath(QStringLiteral("plain.pdf")));
+        writer.setResolution(res);
+        writer.setPageLayout(printer.pageLayout());
+        QPainter painter(&writer);
+        const double height = writer.height();
+        const double left = grid.LR * ppu;
+        const double top = grid.OR * ppu;
+        const double bottom = height - grid.UR * ppu;
+        QFont base = grid.DefaultFont.font;
+        const double lineHeight = QFontMetricsF(base, &writer).height();
+        // The fonts of the columns, made once; a font is set only when it changes.
+        auto fontsOf = [&](const TRptLabelListe &line) {
+            std::vector<QFont> fonts;
+            for (int c = 0; c < line.Count(); ++c)
+                fonts.push_back(line.Label(c).Font ? line.Label(c).Font->font : base);
+            return fonts;
+        };
+        const std::vector<QFont> headerFonts = fontsOf(grid.Header);
+        const std::vector<QFont> lineFonts = fontsOf(grid.Line(1));
+        QFont current;        // the painter's font
+        bool haveFont = false;
+        QFont styled;
+        double y = bottom + 1;
+        pages = 0;
+        auto newPage = [&] {
+            if (pages > 0)
+                writer.newPage();
+            ++pages;
+            y = top;
+            painter.setFont(base);
+            haveFont = false;
+            painter.drawLine(QPointF(left, y), QPointF(left + 1700 * ppu, y));
+            painter.drawText(QRectF(left, y, 1700 * ppu, lineHeight), Qt::AlignLeft, QStringLiteral("Jukola"));
+            painter.drawText(QRectF(left, y, 1700 * ppu, lineHeight), Qt::AlignRight, QStringLiteral("Mo 15.06.2026 12:00"));
+            y += lineHeight;
+            painter.drawText(QRectF(left, y, 1700 * ppu, lineHeight), Qt::AlignLeft,
+                             QStringLiteral("Zwischenzeiten Ergebnis"));
+            painter.drawText(QRectF(left, y, 1700 * ppu, lineHeight), Qt::AlignRight,
+                             QStringLiteral("Seite %1").arg(pages));
+            y += lineHeight;
+            painter.drawLine(QPointF(left, y), QPointF(left + 1700 * ppu, y));
+            y += 2 * lineHeight;
+        };
+        for (int r = 0; r < grid.Rows.Count(); ++r) {
+            const int kind = grid.Rows.Kind(r);
+            if (kind == rkBlank) {
+                y += lineHeight / 2;
+                continue;
+            }
+            if (kind != rkTitle && kind != rkLine + 1)
+                continue;
+            const TRptLabelListe &line = kind == rkTitle ? grid.Header : grid.Line(1);
+            const std::vector<QFont> &fonts = kind == rkTitle ? headerFonts : lineFonts;
+            if (y + lineHeight > bottom)
+                newPage();
+            const QStringList cells = grid.Rows.Text(r).split(QLatin1Char('\t'));
+            for (int c = 0; c < line.Count() && c < cells.size(); ++c) {
+                const TRptLabel &l = line.Label(c);
+                QString cell = cells.at(c);
+                if (!l.Visible || cell.isEmpty())
+                    continue;
+                const QFont *font = &fonts[std::size_t(c)];
+                if (!cell.isEmpty() && cell.at(0).unicode() < 5) {
+                    styled = *font;
+                    while (!cell.isEmpty() && cell.at(0).unicode() < 5) {
+                        if (cell.at(0).unicode() == 1)
+                            styled.setBold(true);
+                        else if (cell.at(0).unicode() == 2)
+                            styled.setItalic(true);
+                        cell.remove(0, 1);
+                    }
+                    font = &styled;
+                }
+                if (!haveFont || !(*font == current)) {
+                    painter.setFont(*font);
+                    current = *font;
+                    haveFont = true;
+                }
+                const int align = l.Align == 1 ? Qt::AlignHCenter : l.Align == 2 ? Qt::AlignRight : Qt::AlignLeft;
+                painter.drawText(QRectF(left + l.Pos * ppu, y, l.Width * ppu, lineHeight),
+                                 align | Qt::AlignBottom | Qt::TextSingleLine, cell);
+            }
+            y += lineHeight;
+        }
+        painter.end();
+    }
+    state.counters["pages"] = pages;
+}
+
 } // namespace
 
 BENCHMARK(BM_SplitTimesOfOneCategory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitTimesOfOneCategoryWithoutCards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtendedListOfTheLargestCategory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SingleRunnersByCombinationWithBestTimes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeEventSplitTimeList)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainWalkOfTheCards)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeEventSplitTimeListPrintedToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainPainterPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (const int teams = qEnvironmentVariableIntValue("RDESK_BENCH_TEAMS"); teams > 0)
+        Teams = teams;
+    QTemporaryDir dir;
+    g_dir = &dir;
     bench::TBenchProgram program;
     g_daten = &program.Daten();
     Event event;
@@ -275,6 +571,10 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    event = Event{};
+    g_printed.reset();
+    event.tables.reset();
+    for (auto *t : {&event.kat, &event.teiln, &event.teilnSt, &event.club, &event.bahnen, &event.bahnTeil,
+                    &event.siTeiln, &event.posReserv})
+        t->reset();
     return 0;
 }

@@ -30,12 +30,33 @@ class TeamRowReader
 public:
     explicit TeamRowReader(db::DataSet &teiln)
     {
-        for (int i = 0; i < MaxLegs; ++i) {
-            const QString n = QString::number(i + 1);
-            m_start[std::size_t(i)] = &teiln.FieldByName(QStringLiteral("Start") + n);
-            m_finish[std::size_t(i)] = &teiln.FieldByName(QStringLiteral("Ziel") + n);
-            m_status[std::size_t(i)] = &teiln.FieldByName(QStringLiteral("NCKen") + n);
+        const Names &n = names();
+        for (std::size_t i = 0; i < std::size_t(MaxLegs); ++i) {
+            m_start[i] = &teiln.FieldByName(n.start[i]);
+            m_finish[i] = &teiln.FieldByName(n.finish[i]);
+            m_status[i] = &teiln.FieldByName(n.status[i]);
         }
+    }
+
+    // The field names of leg n (index n - 1), made once: the split-time
+    // lists read the team row for every runner.
+    struct Names
+    {
+        std::array<QString, MaxLegs> start, finish, status;
+        Names()
+        {
+            for (std::size_t i = 0; i < std::size_t(MaxLegs); ++i) {
+                const QString n = QString::number(i + 1);
+                start[i] = QStringLiteral("Start") + n;
+                finish[i] = QStringLiteral("Ziel") + n;
+                status[i] = QStringLiteral("NCKen") + n;
+            }
+        }
+    };
+    static const Names &names()
+    {
+        static const Names n;
+        return n;
     }
 
     TeamTimes read() const
@@ -173,7 +194,7 @@ WKZeit TRlyWKDaten::LegResult(int leg, db::DataSet &teiln, db::DataSet &kat, int
     status = 0;
     try {
         if (leg >= 1 && leg <= MaxLegs)
-            status = intOr(teiln.FieldByName(QStringLiteral("NCKen") + QString::number(leg)), 0);
+            status = intOr(teiln.FieldByName(TeamRowReader::names().status[std::size_t(leg - 1)]), 0);
         if (!locateCategory(teiln, kat))
             return NoTime;
         return rdesk::LegResult(leg, TeamRowReader(teiln).read(), readCategory(kat), status);

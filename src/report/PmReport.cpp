@@ -76,13 +76,34 @@ QRectF TRptPrintOut::deviceRect(double x1, double y1, double x2, double y2) cons
                   QPointF(m_offsetX + x2 * m_ppuX, m_offsetY + y2 * m_ppuY));
 }
 
+const TRptPrintOut::TCellFont &TRptPrintOut::cellFont(const TRptFont &base, TRptStyles styles)
+{
+    auto it = m_cellFonts.find({&base, styles});
+    if (it == m_cellFonts.end()) {
+        TCellFont f;
+        f.font = printerFont(base, styles);
+        f.color = PaintColor(base.color);
+        f.descent = RoundHalfEven(TextDescentOn(f.font, &m_printer) / m_ppuY);
+        it = m_cellFonts.emplace(std::pair{&base, styles}, std::move(f)).first;
+    }
+    return it->second;
+}
+
 void TRptPrintOut::drawText(const QFont &font, const QColor &color, double x1, double y1, double x2, double y2,
                             int flags, const QString &text)
 {
     if (!m_painter.isActive() || text.isEmpty())
         return;
-    m_painter.setFont(font);
-    m_painter.setPen(color);
+    // Setting a font resolves it anew: only when it changed.
+    if (!m_painterSet || !(font == m_painterFont)) {
+        m_painter.setFont(font);
+        m_painterFont = font;
+    }
+    if (!m_painterSet || color != m_painterColor) {
+        m_painter.setPen(color);
+        m_painterColor = color;
+    }
+    m_painterSet = true;
     m_painter.drawText(deviceRect(x1, y1, std::max(x1, x2), std::max(y1, y2)), flags | Qt::TextSingleLine, text);
 }
 
@@ -94,6 +115,7 @@ void TRptPrintOut::drawRule(int y)
     pen.setWidthF(m_lineStep * m_ppuY);
     pen.setStyle(Qt::SolidLine);
     m_painter.setPen(pen);
+    m_painterSet = false; // the text pen is set again
     const QRectF line = deviceRect(m_left, y, m_left + m_contentWidth, y);
     m_painter.drawLine(line.topLeft(), line.topRight());
 }
@@ -142,6 +164,7 @@ void TRptPrintOut::Print()
 
 void TRptPrintOut::beginJob(int copy)
 {
+    m_painterSet = false; // a new job starts with the painter's defaults
     if (PrinterIsPdf()) {
         m_jobFile = copyFileName(m_pdfFile, copy);
         m_printer.setOutputFileName(m_jobFile);
@@ -212,6 +235,7 @@ void TRptPrintOut::CalcPage()
     m_usableWidth = RoundHalfEven(printableWidth / m_ppuX) - m_left - m_right;
     m_usableHeight = RoundHalfEven(printableHeight / m_ppuY) - m_top - m_bottom;
 
+    m_cellFonts.clear(); // measured again for this copy's printer
     const TTextMetricRec m = GetTextMetricsRec(printerFont(Grid->DefaultFont), &m_printer);
     m_avgWidth = std::max(1, RoundHalfEven(m.avgWidth / m_ppuX));
     const int height = RoundHalfEven(m.height / m_ppuY);
@@ -298,6 +322,8 @@ void TRptPrintOut::Paginate()
         }
         if (newPage) {
             NewPage();
+            if (m_box && m_box->Cancelled)
+                return; // the copy is discarded: no need to lay out the rest
             PrintColumnTitles();
             SkipFillerRows();
             if (m_row >= count)
@@ -390,12 +416,11 @@ void TRptPrintOut::PrintLabelText(const TRptLabel &column, TRptStyles styles, in
 {
     if (!column.Visible)
         return;
-    const TRptFont &base = column.Font ? *column.Font : Grid->DefaultFont;
-    const QFont font = printerFont(base, styles);
-    const int d = RoundHalfEven(GetTextMetricsRec(font, &m_printer).descent / m_ppuY);
-    drawText(font, PaintColor(base.color), m_left + column.Pos, m_position,
-             m_left + column.Pos + column.Width - m_avgWidth, m_position + height - descent + d,
-             alignFlag(column.Align) | Qt::AlignBottom, text);
+    if (text.isEmpty())
+        return;
+    const TCellFont &f = cellFont(column.Font ? *column.Font : Grid->DefaultFont, styles);
+    drawText(f.font, f.color, m_left + column.Pos, m_position, m_left + column.Pos + column.Width - m_avgWidth,
+             m_position + height - descent + f.descent, alignFlag(column.Align) | Qt::AlignBottom, text);
 }
 
 void TRptPrintOut::PrintRow()
@@ -421,9 +446,8 @@ void TRptPrintOut::PrintRow()
             if (!l.Visible)
                 continue;
             QString cell = cells[c];
-            const TRptStyles styles = StripStyleCodes(cell);
-            drawText(printerFont(Grid->DefaultFont, styles), PaintColor(Grid->DefaultFont.color),
-                     m_left + l.Pos, m_position, m_left + l.Pos, m_position,
+            const TCellFont &f = cellFont(Grid->DefaultFont, StripStyleCodes(cell));
+            drawText(f.font, f.color, m_left + l.Pos, m_position, m_left + l.Pos, m_position,
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, cell);
         }
         m_position += m_lineHeight;
@@ -449,14 +473,11 @@ void TRptPrintOut::PrintContinuedTitle()
             continue;
         QString cell = cells[c];
         StripStyleCodes(cell);
-        const TRptFont &base = l.Font ? *l.Font : Grid->DefaultFont;
-        QFont font = printerFont(base);
-        font.setItalic(true);
-        const int d = RoundHalfEven(GetTextMetricsRec(font, &m_printer).descent / m_ppuY);
+        const TCellFont &f = cellFont(l.Font ? *l.Font : Grid->DefaultFont, fsItalic);
         right = m_left + l.Pos + l.Width - m_avgWidth;
-        bottom = m_position + header.PrintHeight - header.PrintDescent + d;
-        drawText(font, PaintColor(base.color), m_left + l.Pos, m_position, right, bottom,
-                 alignFlag(l.Align) | Qt::AlignBottom, cell);
+        bottom = m_position + header.PrintHeight - header.PrintDescent + f.descent;
+        drawText(f.font, f.color, m_left + l.Pos, m_position, right, bottom, alignFlag(l.Align) | Qt::AlignBottom,
+                 cell);
     }
     QFont font = printerFont(Grid->DefaultFont);
     font.setItalic(true);

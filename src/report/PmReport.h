@@ -23,7 +23,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 
 class QPrinter;
 
@@ -78,6 +80,16 @@ private:
     void beginJob(int copy);
     void endJob(bool cancelled);
 
+    // The font of a cell: a layout font with the cell's styles, and its
+    // descent in tenths of a millimetre, measured once per print job.
+    struct TCellFont
+    {
+        QFont font;
+        QColor color;
+        int descent = 0;
+    };
+    const TCellFont &cellFont(const TRptFont &base, TRptStyles styles);
+
     // Unit conversions and drawing.
     QFont printerFont(const TRptFont &font, TRptStyles styles = 0) const;
     QRectF deviceRect(double x1, double y1, double x2, double y2) const;
@@ -111,6 +123,11 @@ private:
     int m_contentWidth = 0;
     int m_bannerWidth = 0;
     TRptFont m_bannerFont;
+    std::map<std::pair<const TRptFont *, TRptStyles>, TCellFont> m_cellFonts;
+    // What the painter was last given (set again only when it changes).
+    QFont m_painterFont;
+    QColor m_painterColor;
+    bool m_painterSet = false;
 };
 
 } // namespace rdesk

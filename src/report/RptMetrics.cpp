@@ -28,6 +28,11 @@ TTextMetricRec GetTextMetricsRec(const QFont &font, const QPaintDevice *device)
     return r;
 }
 
+int TextDescentOn(const QFont &font, const QPaintDevice *device)
+{
+    return int(std::ceil(QFontMetricsF(font, const_cast<QPaintDevice *>(device)).descent()));
+}
+
 int TextWidthOn(const QFont &font, const QPaintDevice *device, const QString &text)
 {
     const QFontMetricsF fm(font, const_cast<QPaintDevice *>(device));

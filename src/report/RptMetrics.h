@@ -19,6 +19,9 @@ struct TTextMetricRec
 
 // Measures `font` on `device` (device pixels).
 TTextMetricRec GetTextMetricsRec(const QFont &font, const QPaintDevice *device);
+// The descent of `font` on `device` alone, as GetTextMetricsRec gives it,
+// without measuring the average width.
+int TextDescentOn(const QFont &font, const QPaintDevice *device);
 // Width of `text` in `font` on `device`, device pixels.
 int TextWidthOn(const QFont &font, const QPaintDevice *device, const QString &text);
 // A paint device with the given resolution (cached per resolution), for

@@ -232,7 +232,10 @@ TEST_F(PrintTest, CancelledSecondCopyOfThreeGivesNoThird)
     TPmPrintDialog dialog(nullptr, &grid);
     TRptPrintOut out("Ergebnisliste", "Jukola 2026", &grid);
     QStringList titles;
-    out.OnPage = [&titles](int copy, int page) {
+    int firstCopyPages = 0;
+    out.OnPage = [&titles, &firstCopyPages](int copy, int page) {
+        if (copy == 1)
+            firstCopyPages = page;
         if (copy != 2 || page != 1)
             return;
         TPrintBox *box = FindOpenForm<TPrintBox>();
@@ -244,7 +247,11 @@ TEST_F(PrintTest, CancelledSecondCopyOfThreeGivesNoThird)
     out.Print();
     EXPECT_EQ(titles, QStringList{QStringLiteral("Ergebnisliste (2/3)")});
     EXPECT_EQ(out.JobsFinished(), 1);
-    EXPECT_EQ(pdfPages(grid.PrinterName).size(), out.PageCount());
+    // The cancelled copy stops at the page it was cancelled on instead of
+    // laying out the rest first; the first copy is whole.
+    EXPECT_EQ(out.PageCount(), 1);
+    EXPECT_GE(firstCopyPages, 3);
+    EXPECT_EQ(pdfPages(grid.PrinterName).size(), firstCopyPages);
     EXPECT_FALSE(QFile::exists(dir.file("liste_2.pdf"))); // the cancelled copy is discarded
     EXPECT_FALSE(QFile::exists(dir.file("liste_3.pdf")));
     EXPECT_EQ(messages.pendingAnswers(), 0);

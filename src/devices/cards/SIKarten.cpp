@@ -105,7 +105,12 @@ WKZeit DayTimeToWKZeit(int weekday, WKZeit zeroTime, int day, WKZeit time, bool 
 
 int WeekdayOfDays(double days)
 {
-    return DaysToDateTime(days).date().dayOfWeek() % 7;
+    // The date alone, as DaysToDateTime rounds it: without the local-time
+    // conversion a date-time makes (every card record made runs this).
+    double whole = std::trunc(days);
+    if (std::llround(std::fabs(days - whole) * 86400000.0) >= 86400000)
+        whole += days < 0 ? -1.0 : 1.0;
+    return QDate(1899, 12, 30).addDays(qint64(whole)).dayOfWeek() % 7;
 }
 
 namespace {

@@ -16,7 +16,44 @@ namespace {
 constexpr int MaxPunches = 64;
 constexpr int MaxEmitPunches = 50;
 
-// The numbered fields of a stored card, looked up once per table layout.
+// The names of the numbered punch fields, made once.
+struct PunchFieldNames
+{
+    QString sip[MaxPunches];
+    QString tag[MaxPunches];
+    QString zeit[MaxPunches];
+
+    PunchFieldNames()
+    {
+        for (int k = 0; k < MaxPunches; ++k) {
+            sip[k] = QStringLiteral("SIP%1").arg(k + 1);
+            tag[k] = QStringLiteral("SITag%1").arg(k + 1);
+            zeit[k] = QStringLiteral("SIZeit%1").arg(k + 1);
+        }
+    }
+};
+
+const PunchFieldNames &punchFieldNames()
+{
+    static const PunchFieldNames names;
+    return names;
+}
+
+// The numbered fields of a stored card, looked up as a card is read (a card
+// uses a few of the 64).
+class PunchFieldsOf
+{
+public:
+    explicit PunchFieldsOf(db::DataSet &t) : m_t(t) {}
+    db::Field &sip(int k) const { return m_t.FieldByName(punchFieldNames().sip[k]); }
+    db::Field &tag(int k) const { return m_t.FieldByName(punchFieldNames().tag[k]); }
+    db::Field &zeit(int k) const { return m_t.FieldByName(punchFieldNames().zeit[k]); }
+
+private:
+    db::DataSet &m_t;
+};
+
+// The numbered fields of a stored card, all of them (to write one).
 struct CardFields
 {
     db::Field *sip[MaxPunches];
@@ -25,10 +62,11 @@ struct CardFields
 
     explicit CardFields(db::DataSet &t)
     {
+        const PunchFieldNames &names = punchFieldNames();
         for (int k = 0; k < MaxPunches; ++k) {
-            sip[k] = &t.FieldByName(QStringLiteral("SIP%1").arg(k + 1));
-            tag[k] = &t.FieldByName(QStringLiteral("SITag%1").arg(k + 1));
-            zeit[k] = &t.FieldByName(QStringLiteral("SIZeit%1").arg(k + 1));
+            sip[k] = &t.FieldByName(names.sip[k]);
+            tag[k] = &t.FieldByName(names.tag[k]);
+            zeit[k] = &t.FieldByName(names.zeit[k]);
         }
     }
 };
@@ -109,29 +147,27 @@ bool TDBSITeilnSatz::LoadFromDataset(db::DataSet &t)
         LastRec = readRecord(t, QStringLiteral("SILastPosten"));
         ClearRec = readRecord(t, QStringLiteral("SIClear"));
         CheckRec = IsEmit() ? LastRec : readRecord(t, QStringLiteral("SICheck"));
-        const CardFields f(t);
+        const PunchFieldsOf f(t);
         if (IsEmit()) {
             for (TSITimeRecord *r : {&ClearRec, &StartRec, &FinishRec})
                 r->Time = EmitToEvent(r->Time);
-            for (int k = 0; k < MaxEmitPunches && !endsList(*f.sip[k]); ++k) {
-                const TSITimeRecord r = MakeTimeRecord(f.sip[k]->AsInteger(), f.tag[k]->AsInteger(),
-                                                       f.zeit[k]->AsInteger());
+            for (int k = 0; k < MaxEmitPunches && !endsList(f.sip(k)); ++k) {
+                const TSITimeRecord r = MakeTimeRecord(f.sip(k).AsInteger(), f.tag(k).AsInteger(), f.zeit(k).AsInteger());
                 Punches.AddStempel(0, r.Code, EmitToEvent(r.Time));
             }
             CheckRec.Time = EmitToEvent(CheckRec.Time);
         } else if (Is24Hour()) {
             for (TSITimeRecord *r : {&ClearRec, &CheckRec, &StartRec, &LastRec, &FinishRec})
                 r->Time = DayTimeToEvent(r->Day, r->Time);
-            for (int k = 0; k < MaxPunches && !endsList(*f.sip[k]); ++k) {
-                const TSITimeRecord r = MakeTimeRecord(f.sip[k]->AsInteger(), f.tag[k]->AsInteger(),
-                                                       f.zeit[k]->AsInteger());
+            for (int k = 0; k < MaxPunches && !endsList(f.sip(k)); ++k) {
+                const TSITimeRecord r = MakeTimeRecord(f.sip(k).AsInteger(), f.tag(k).AsInteger(), f.zeit(k).AsInteger());
                 Punches.AddStempel(0, r.Code, DayTimeToEvent(r.Day, r.Time));
             }
         } else {
             for (TSITimeRecord *r : {&StartRec, &FinishRec, &CheckRec, &ClearRec, &LastRec})
                 r->Time = RelToZeroTime(r->Time);
-            for (int k = 0; k < MaxPunches && !endsList(*f.sip[k]); ++k)
-                Punches.AddStempel(0, f.sip[k]->AsInteger(), RelToZeroTime(f.zeit[k]->AsInteger()));
+            for (int k = 0; k < MaxPunches && !endsList(f.sip(k)); ++k)
+                Punches.AddStempel(0, f.sip(k).AsInteger(), RelToZeroTime(f.zeit(k).AsInteger()));
         }
         return true;
     } catch (const std::exception &) {

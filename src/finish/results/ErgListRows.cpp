@@ -2,6 +2,7 @@
 
 #include "data/NavWKDatenArchiv.h"
 #include "data/PmMLComp.h"
+#include "data/RlyWKDaten.h"
 
 #include "devices/cards/SIKartenDB.h"
 
@@ -56,26 +57,125 @@ int TLNrKombiList::Add(std::int32_t teamIdNr, std::int32_t runnerIdNr, int leg, 
     return Add(std::move(item));
 }
 
-bool LoadZwZeitCard(TDBSITeilnSatz &card, const TLNrKombi &item, const TErgCardSetup &setup,
-                    const TErgCardTables &tables)
+// ---- Split-time rows of one runner --------------------------------------------------------
+
+struct TZwZeitCache::TCourse
 {
-    if (!tables.teiln.Locate(QStringLiteral("IdNr"), item.TeamIdNr))
+    TCourseCodeList codes, freeCodes;
+    QString name;
+    double km = 0;
+    std::int16_t hm = 0;
+    std::int32_t codeCheckTyp = 0;
+    bool noCourse = false;
+};
+
+TZwZeitCache::TZwZeitCache() = default;
+TZwZeitCache::~TZwZeitCache() = default;
+
+const TZwZeitCache::TKat &TZwZeitCache::Kat(int katNr, db::DataSet &kat)
+{
+    auto it = m_kats.find(katNr);
+    if (it != m_kats.end())
+        return it->second;
+    TKat k;
+    if (kat.Locate(QStringLiteral("KatNr"), katNr)) {
+        k.found = true;
+        k.lang = kat.FieldByName(QStringLiteral("KatLang")).AsString();
+        k.kurz = kat.FieldByName(QStringLiteral("KatKurz")).AsString();
+        for (int leg = 1; leg <= int(k.bahnNr.size()); ++leg)
+            k.bahnNr[std::size_t(leg - 1)] = intOr(kat.FieldByName(QStringLiteral("BahnNr%1").arg(leg)), 0);
+    }
+    return m_kats.emplace(katNr, std::move(k)).first->second;
+}
+
+void TZwZeitCache::LoadLegCourse(TDBSITeilnSatz &card, int katNr, int leg, const QString &var,
+                                 const TErgCardTables &tables)
+{
+    card.ClearCourse();
+    if (leg < 1 || leg > 10)
+        return;
+    const TKat &kat = Kat(katNr, tables.kat);
+    const int bahnNr = kat.found ? kat.bahnNr[std::size_t(leg - 1)] : 0;
+    if (bahnNr <= 0)
+        return;
+    std::unique_ptr<TCourse> &course = m_courses[{bahnNr, var}];
+    if (!course) {
+        if (tables.bahnen.Locate(QStringLiteral("BahnNr"), bahnNr))
+            card.LoadLegCourse(bahnNr, var, tables.bahnTeil);
+        card.LoadSpareCodes(tables.posReserv);
+        course = std::make_unique<TCourse>(TCourse{card.CourseCodes, card.FreeCodes, card.CourseName, card.CourseKm,
+                                                   card.CourseHm, card.CodeCheckTyp, card.NoCourse});
+        return;
+    }
+    card.CourseCodes = course->codes;
+    card.FreeCodes = course->freeCodes;
+    card.CourseName = course->name;
+    card.CourseKm = course->km;
+    card.CourseHm = course->hm;
+    card.CodeCheckTyp = course->codeCheckTyp;
+    card.NoCourse = course->noCourse;
+}
+
+const TZwZeitCache::TCourseData &TZwZeitCache::CourseData(TRlyWKDaten &daten, int bahnNr, const QString &var,
+                                                          db::DataSet &bahnTeil)
+{
+    auto it = m_courseData.find({bahnNr, var});
+    if (it != m_courseData.end())
+        return it->second;
+    TCourseData d;
+    daten.BahnTeilData(bahnNr, bahnTeil, var, d.km, d.hm, d.controls);
+    return m_courseData.emplace(std::pair{bahnNr, var}, d).first->second;
+}
+
+namespace {
+
+// Puts `ds` on the row whose IdNr is `idNr` unless it stands there already.
+bool locateId(db::DataSet &ds, std::int32_t idNr)
+{
+    if (!ds.IsEmpty() && ds.FieldByName(QStringLiteral("IdNr")).AsInteger() == idNr)
+        return true;
+    return ds.Locate(QStringLiteral("IdNr"), idNr);
+}
+
+// The item's runner, found by team and leg where the runner table is ordered
+// so (no search by SQL), by his id otherwise.
+bool locateItemRunner(db::DataSet &teilnSt, const TLNrKombi &item)
+{
+    if (!teilnSt.IsEmpty() && teilnSt.FieldByName(QStringLiteral("IdNr")).AsInteger() == item.RunnerIdNr)
+        return true;
+    if (LocateRunner(teilnSt, item.TeamIdNr, item.LNr) &&
+        teilnSt.FieldByName(QStringLiteral("IdNr")).AsInteger() == item.RunnerIdNr)
+        return true;
+    return teilnSt.Locate(QStringLiteral("IdNr"), item.RunnerIdNr);
+}
+
+} // namespace
+
+bool LoadZwZeitCard(TDBSITeilnSatz &card, const TLNrKombi &item, const TErgCardSetup &setup,
+                    const TErgCardTables &tables, TZwZeitCache *cache)
+{
+    if (!locateId(tables.teiln, item.TeamIdNr))
         return false;
-    if (!tables.teilnSt.Locate(QStringLiteral("IdNr"), item.RunnerIdNr))
+    if (!locateItemRunner(tables.teilnSt, item))
         return false;
     card.Init(setup.timeFormat, setup.zeroTime, setup.zeroDate, false);
     card.RecNo = item.RunnerIdNr;
     if (!LocateCard(item.RunnerIdNr, tables.siTeiln) || !card.LoadFromDataset(tables.siTeiln))
         return false;
-    card.ClearCourse();
     const int katNr = intOr(tables.teiln.FieldByName(QStringLiteral("KatNr")), -1);
-    if (item.LNr >= 1 && item.LNr <= 10 && tables.kat.Locate(QStringLiteral("KatNr"), katNr)) {
-        const int bahnNr = intOr(tables.kat.FieldByName(QStringLiteral("BahnNr%1").arg(item.LNr)), 0);
-        if (bahnNr > 0 && tables.bahnen.Locate(QStringLiteral("BahnNr"), bahnNr))
-            card.LoadLegCourse(bahnNr, tables.teilnSt.FieldByName(QStringLiteral("Var")).AsString(),
-                               tables.bahnTeil);
+    if (cache) {
+        cache->LoadLegCourse(card, katNr, item.LNr, tables.teilnSt.FieldByName(QStringLiteral("Var")).AsString(),
+                             tables);
+    } else {
+        card.ClearCourse();
+        if (item.LNr >= 1 && item.LNr <= 10 && tables.kat.Locate(QStringLiteral("KatNr"), katNr)) {
+            const int bahnNr = intOr(tables.kat.FieldByName(QStringLiteral("BahnNr%1").arg(item.LNr)), 0);
+            if (bahnNr > 0 && tables.bahnen.Locate(QStringLiteral("BahnNr"), bahnNr))
+                card.LoadLegCourse(bahnNr, tables.teilnSt.FieldByName(QStringLiteral("Var")).AsString(),
+                                   tables.bahnTeil);
+        }
+        card.LoadSpareCodes(tables.posReserv);
     }
-    card.LoadSpareCodes(tables.posReserv);
     card.SetStartFinish(item.Start, item.Finish);
     card.CheckPunches();
     card.BuildResultList();

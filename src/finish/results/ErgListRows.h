@@ -18,6 +18,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -164,13 +167,60 @@ struct TErgCardTables
     db::DataSet &posReserv;
 };
 
+// What the split-time rows of one list read again for every runner, read
+// once per list: the categories (names, the course of each leg), each course
+// and variant as a card is checked against it (its parts and the spare
+// controls) and its length, climb and control count. Lives while one list is
+// built; the tables do not change meanwhile.
+class TZwZeitCache
+{
+public:
+    TZwZeitCache();
+    ~TZwZeitCache();
+    TZwZeitCache(const TZwZeitCache &) = delete;
+    TZwZeitCache &operator=(const TZwZeitCache &) = delete;
+
+    struct TKat
+    {
+        bool found = false;            // the category table has it
+        QString lang, kurz;
+        std::array<int, 10> bahnNr{};  // the course of legs 1 to 10, 0 for none
+    };
+    // Category `katNr` of the category table.
+    const TKat &Kat(int katNr, db::DataSet &kat);
+
+    // The course the card of a runner of category `katNr` on leg `leg` with
+    // the variant letters `var` is checked against, spare controls attached,
+    // as the card's course (none when the category has no course for the leg
+    // or the course is missing).
+    void LoadLegCourse(TDBSITeilnSatz &card, int katNr, int leg, const QString &var, const TErgCardTables &tables);
+
+    // Length, climb and control count of course `bahnNr` run with `var`
+    // (TRlyWKDaten::BahnTeilData).
+    struct TCourseData
+    {
+        double km = 0;
+        int hm = 0;
+        int controls = 0;
+    };
+    const TCourseData &CourseData(TRlyWKDaten &daten, int bahnNr, const QString &var, db::DataSet &bahnTeil);
+
+private:
+    struct TCourse;
+    std::unordered_map<int, TKat> m_kats;
+    std::map<std::pair<int, QString>, std::unique_ptr<TCourse>> m_courses;
+    std::map<std::pair<int, QString>, TCourseData> m_courseData;
+};
+
 // Loads the stored card of the item's runner into `card` and evaluates it:
 // against the course of the item's leg for the runner's variant when the
 // team's category has one for that leg and the course exists, with the spare
 // controls, started and finished at the item's times. False (nothing to
 // print) when the team or the runner cannot be found or no card is stored.
+// It leaves the team and the runner table on the item's team and runner.
+// With `cache`, categories and courses are read from it.
 bool LoadZwZeitCard(TDBSITeilnSatz &card, const TLNrKombi &item, const TErgCardSetup &setup,
-                    const TErgCardTables &tables);
+                    const TErgCardTables &tables, TZwZeitCache *cache = nullptr);
 
 // One block of three rows of a runner's split times: the texts of the split-
 // time columns (field 23 of line 1) of its controls row, running-times row and
@@ -232,6 +282,7 @@ class TErgStoredCards
 public:
     explicit TErgStoredCards(db::Table &siTeiln);
     bool Has(std::int32_t runnerIdNr) const { return m_ids.count(runnerIdNr) > 0; }
+    int Count() const { return int(m_ids.size()); }
 
 private:
     std::unordered_set<std::int32_t> m_ids;

@@ -73,6 +73,37 @@ void printTeam(const TErgRowListTables &t, const TErgStoredCards &cards, std::in
     }
 }
 
+// The entries of a ranked list come in the order of their leg times,
+// scattered over the runner and card tables: the rows of the next ones are
+// read ahead, a few statements for many runners instead of one each.
+constexpr std::size_t ReadAhead = 256;
+
+void readAhead(const TErgRowListTables &t, const TLNrKombiList &list, const std::vector<TErgListPlace> &places,
+               std::size_t from)
+{
+    QList<QVariantList> cards;
+    QList<QVariantList> runners;
+    for (std::size_t i = from; i < places.size() && i < from + ReadAhead; ++i) {
+        const TLNrKombi &e = *list[places[i].IdNr];
+        cards << QVariantList{e.RunnerIdNr};
+        runners << QVariantList{e.TeamIdNr, e.LNr};
+    }
+    t.siTeiln.Prefetch(IdNrField, cards);
+    t.teilnSt.Prefetch(QStringLiteral("StIdNr;LNr"), runners);
+}
+
+// The runners of the next teams of a category, read ahead as one block (at
+// most ten legs a team stay within the rows Prefetch reads in one call).
+constexpr std::size_t TeamsAhead = 48;
+
+void readRunnersAhead(const TErgRowListTables &t, const std::vector<std::int32_t> &teams, std::size_t from)
+{
+    QList<QVariantList> keys;
+    for (std::size_t i = from; i < teams.size() && i < from + TeamsAhead; ++i)
+        keys << QVariantList{teams[i]};
+    t.teilnSt.Prefetch(QStringLiteral("StIdNr"), keys);
+}
+
 void blanks(IErgListOutput &out, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -138,7 +169,10 @@ void ReportZwZeitenKat(const TErgRowListTables &tables, const std::vector<int> &
         tables.teiln.Refresh();
         list.Clear();
         const std::vector<std::int32_t> teams = ListTeams(tables.teiln);
-        for (const std::int32_t team : teams) {
+        for (std::size_t i = 0; i < teams.size(); ++i) {
+            if (i % TeamsAhead == 0)
+                readRunnersAhead(tables, teams, i);
+            const std::int32_t team = teams[i];
             if (!tables.teiln.Locate(IdNrField, team))
                 continue;
             for (int leg = 1; leg <= legs; ++leg) {
@@ -172,7 +206,11 @@ void ReportZwZeitenKat(const TErgRowListTables &tables, const std::vector<int> &
             keys.push_back({i, list[i]->Key, GroupRegular});
         TErgWalkOptions walk = options.walk;
         walk.blankBeforeUnranked = false;
-        for (const TErgListPlace &p : WalkPlaces(keys, walk)) {
+        const std::vector<TErgListPlace> places = WalkPlaces(keys, walk);
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (i % ReadAhead == 0)
+                readAhead(tables, list, places, i);
+            const TErgListPlace &p = places[i];
             const TLNrKombi &entry = *list[p.IdNr];
             out.ReportMemRow(entry.TeamIdNr, p.place, entry.LNr, NoTime);
             out.AddZwZeitStempel(entry, p.place, nullptr);

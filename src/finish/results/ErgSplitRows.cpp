@@ -11,6 +11,10 @@
 #include "platform/db/Table.h"
 #include "report/RptGrids.h"
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace rdesk {
 
 namespace {
@@ -48,85 +52,149 @@ QString placeText(const TErgRowListTables &t, int mode, int place)
     return QString::number(place);
 }
 
-// Length, climb (empty when 0) and variant letters of the runner's course;
-// empty without variant or course data, the letters alone without category.
-QString courseText(const TErgRowListTables &t, int leg, bool katFound)
+// Length, climb (empty when 0) and variant letters of the runner's course
+// (`bahnNr`, read by the caller when the category was found); empty without
+// variant or course data, the letters alone without category.
+QString courseText(const TErgRowListTables &t, int bahnNr, bool katFound, TZwZeitCache &cache)
 {
     const QString var = t.teilnSt.FieldByName(QStringLiteral("Var")).AsString();
     if (var.isEmpty())
         return {};
     if (!katFound)
         return var;
-    const int bahnNr = intOr(t.kat.FieldByName(QStringLiteral("BahnNr%1").arg(leg)), 0);
     if (bahnNr <= 0)
         return {};
-    double km = 0;
-    int hm = 0;
-    int controls = 0;
-    t.daten.BahnTeilData(bahnNr, t.bahnTeil, var, km, hm, controls);
-    if (controls <= 0 && km <= 0)
+    const TZwZeitCache::TCourseData &d = cache.CourseData(t.daten, bahnNr, var, t.bahnTeil);
+    if (d.controls <= 0 && d.km <= 0)
         return {};
-    return QString::number(km, 'f', 1) + QLatin1Char(' ') + (hm > 0 ? QString::number(hm) : QString()) +
+    return QString::number(d.km, 'f', 1) + QLatin1Char(' ') + (d.hm > 0 ? QString::number(d.hm) : QString()) +
            QLatin1Char(' ') + var;
 }
+
+// A row of a layout line filled cell by cell, as TReportGrid::SetLineCell
+// fills it, and joined once at the end.
+class TLineCells
+{
+public:
+    explicit TLineCells(const TRptLabelListe &line) : m_line(line), m_cells(std::size_t(line.Count())) {}
+
+    void Set(const QString &value, int fieldId, int k)
+    {
+        m_set.push_back({value, fieldId, k});
+        const int i = m_line.IndexOf(fieldId, k);
+        if (i >= 0)
+            m_cells[std::size_t(i)] = value;
+        m_tab = m_tab || value.contains(u'\t');
+    }
+    // The texts of the split-time columns, from the first.
+    void SetSplits(const QStringList &texts)
+    {
+        for (int k = 0; k < texts.size(); ++k)
+            Set(texts.at(k), ZwZeitFieldId, k + 1);
+    }
+    void Clear()
+    {
+        m_set.clear();
+        std::fill(m_cells.begin(), m_cells.end(), QString());
+        m_tab = false;
+    }
+    // Every cell followed by a TAB.
+    QString Row() const
+    {
+        if (m_tab)
+            return rowCellByCell();
+        qsizetype size = qsizetype(m_cells.size());
+        for (const QString &c : m_cells)
+            size += c.size();
+        QString row;
+        row.reserve(size);
+        for (const QString &c : m_cells) {
+            row += c;
+            row += u'\t';
+        }
+        return row;
+    }
+
+private:
+    // A text with a TAB moves the cells after it: filled as the grid fills
+    // a row, one cell after the other.
+    QString rowCellByCell() const
+    {
+        QString row = m_line.EmptyRow();
+        for (const TSet &c : m_set)
+            m_line.SetCell(row, c.value, c.fieldId, c.k);
+        return row;
+    }
+
+    struct TSet
+    {
+        QString value;
+        int fieldId;
+        int k;
+    };
+    const TRptLabelListe &m_line;
+    std::vector<QString> m_cells;
+    std::vector<TSet> m_set;
+    bool m_tab = false;
+};
 
 } // namespace
 
 bool AddZwZeitRows(TReportGrid &grid, const TErgRowListTables &t, const TErgSplitRowSettings &s,
-                   TDBSITeilnSatz &card, const TLNrKombi &item, int place, const TSITeilnSatz *best)
+                   TDBSITeilnSatz &card, const TLNrKombi &item, int place, const TSITeilnSatz *best,
+                   TZwZeitCache *cache)
 {
-    if (!LoadZwZeitCard(card, item, s.card, CardTables(t)))
+    std::optional<TZwZeitCache> own;
+    if (!cache)
+        cache = &own.emplace();
+    if (!LoadZwZeitCard(card, item, s.card, CardTables(t), cache))
         return false;
     // LoadZwZeitCard leaves the team and the runner current.
     const int katNr = intOr(t.teiln.FieldByName(QStringLiteral("KatNr")), -1);
-    const bool katFound = t.kat.Locate(QStringLiteral("KatNr"), katNr);
-    const QString katLang = katFound ? t.kat.FieldByName(QStringLiteral("KatLang")).AsString() : Missing;
-    const QString katKurz = katFound ? t.kat.FieldByName(QStringLiteral("KatKurz")).AsString() : Missing;
+    const TZwZeitCache::TKat &kat = cache->Kat(katNr, t.kat);
+    const bool katFound = kat.found;
+    const QString katLang = katFound ? kat.lang : Missing;
+    const QString katKurz = katFound ? kat.kurz : Missing;
+    const int bahnNr = katFound && item.LNr >= 1 && item.LNr <= MaxLegs ? kat.bahnNr[std::size_t(item.LNr - 1)] : 0;
 
     int legStatus = 0;
     const WKZeit legTime = t.daten.LegResult(item.LNr, t.teiln, t.kat, legStatus);
     const QString teamText = s.mode == 42
                                  ? katLang + QLatin1Char(' ') + t.teiln.FieldByName(QStringLiteral("StBez")).AsString()
                                  : TeamDisplayName(t.teiln, t.club);
-    const QString course = s.mode == 72 ? QString() : courseText(t, item.LNr, katFound);
+    const QString course = s.mode == 72 ? QString() : courseText(t, bahnNr, katFound, *cache);
 
     const TZwZeitLayout layout = ZwZeitBlocks(card, best, s.splitColumns, place);
     grid.AddKeepTogether(std::uint8_t(std::min(layout.keepTogether, 255)));
-    auto cells = [&](QString &row, const QStringList &texts) {
-        for (int k = 0; k < texts.size(); ++k)
-            grid.SetLineCell(1, row, texts.at(k), ZwZeitFieldId, k + 1);
-    };
     bool first = true;
     for (const TZwZeitBlock &block : layout.blocks) {
-        QString row;
-        grid.NewLineRow(1, row);
+        TLineCells row(grid.Line(1));
         if (first) {
-            grid.SetLineCell(1, row, FormatStatusOrTime(legTime, legStatus, s.timeFormat), esfLegResult, 0);
-            grid.SetLineCell(1, row, placeText(t, s.mode, place), esfPlace, 0);
-            grid.SetLineCell(1, row, FieldIntToRptStr(t.teiln.FieldByName(QStringLiteral("StartNr")), false),
-                             esfStartNr, 0);
-            grid.SetLineCell(1, row, PersonName(t.teilnSt, s.nameLayout), esfName, 0);
+            row.Set(FormatStatusOrTime(legTime, legStatus, s.timeFormat), esfLegResult, 0);
+            row.Set(placeText(t, s.mode, place), esfPlace, 0);
+            row.Set(FieldIntToRptStr(t.teiln.FieldByName(QStringLiteral("StartNr")), false), esfStartNr, 0);
+            row.Set(PersonName(t.teilnSt, s.nameLayout), esfName, 0);
             if (categoryMode(s.mode)) {
-                grid.SetLineCell(1, row, katLang, esfKatLang, 0);
-                grid.SetLineCell(1, row, katKurz, esfKatKurz, 0);
+                row.Set(katLang, esfKatLang, 0);
+                row.Set(katKurz, esfKatKurz, 0);
             }
         }
-        cells(row, block.controls);
-        grid.AddLineRow(1, row);
+        row.SetSplits(block.controls);
+        grid.AddLineRow(1, row.Row());
 
-        grid.NewLineRow(1, row);
+        row.Clear();
         if (first) {
-            grid.SetLineCell(1, row, QString::number(item.LNr), esfStartNr, 0);
-            grid.SetLineCell(1, row, teamText, esfName, 0);
+            row.Set(QString::number(item.LNr), esfStartNr, 0);
+            row.Set(teamText, esfName, 0);
         }
-        cells(row, block.running);
-        grid.AddLineRow(1, row);
+        row.SetSplits(block.running);
+        grid.AddLineRow(1, row.Row());
 
-        grid.NewLineRow(1, row);
+        row.Clear();
         if (first && !course.isEmpty())
-            grid.SetLineCell(1, row, course, esfName, 0);
-        cells(row, block.splits);
-        grid.AddLineRow(1, row);
+            row.Set(course, esfName, 0);
+        row.SetSplits(block.splits);
+        grid.AddLineRow(1, row.Row());
         first = false;
     }
     return true;

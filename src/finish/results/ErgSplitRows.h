@@ -42,9 +42,11 @@ struct TErgSplitRowSettings
 // Appends the split-time rows of the item's runner, whose card `card` (the
 // window's card record) is loaded and evaluated for it. `best` holds the best
 // times of the runner's combination or is null. False, and nothing appended,
-// when the team, the runner or his card cannot be found.
+// when the team, the runner or his card cannot be found. `cache` (one per
+// list) keeps the categories and courses read for earlier runners.
 bool AddZwZeitRows(TReportGrid &grid, const TErgRowListTables &tables, const TErgSplitRowSettings &settings,
-                   TDBSITeilnSatz &card, const TLNrKombi &item, int place, const TSITeilnSatz *best);
+                   TDBSITeilnSatz &card, const TLNrKombi &item, int place, const TSITeilnSatz *best,
+                   TZwZeitCache *cache = nullptr);
 
 // The cells of the extended category list in a runner row of layout line 3
 // for leg `leg`: leg place, variant, variant place, changeover time and

@@ -2,6 +2,7 @@
 
 #include "finish/results/ErgExtList.h"
 #include "finish/results/ErgIofXml.h"
+#include "finish/results/ErgListProgress.h"
 #include "finish/results/ErgRunnerLists.h"
 #include "finish/results/ErgSplitLists.h"
 #include "finish/results/ErgSplitRows.h"
@@ -27,6 +28,7 @@
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
+#include "frame/FrameEventUi.h"
 #include "frame/PmComp.h"
 #include "platform/Errors.h"
 #include "report/PmLabelPrintDlg.h"
@@ -44,6 +46,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+
+#include <optional>
 
 namespace rdesk {
 
@@ -90,8 +94,10 @@ class TErgRowAdapter final : public IErgRowOutput
 {
 public:
     TErgRowAdapter(TRlyZielErgForm &w, TReportGrid &grid, const TErgRowListTables &tables,
-                   const TErgRowListOptions &options, const TErgSplitRowSettings &settings)
+                   const TErgRowListOptions &options, const TErgSplitRowSettings &settings,
+                   TErgListProgress *progress)
         : m_rows(w.Rows()), m_grid(grid), m_tables(tables), m_options(options), m_settings(settings),
+          m_progress(progress),
           m_card(-1, settings.card.timeFormat, settings.card.zeroDate, settings.card.zeroTime, false),
           m_extended(m_rows.ExtendedDB)
     {
@@ -139,7 +145,9 @@ public:
     }
     void AddZwZeitStempel(const TLNrKombi &item, int place, const TSITeilnSatz *best) override
     {
-        AddZwZeitRows(m_grid, m_tables, m_settings, m_card, item, place, best);
+        AddZwZeitRows(m_grid, m_tables, m_settings, m_card, item, place, best, &m_cache);
+        if (m_progress && !m_progress->Step())
+            throw EErgListCancelled();
     }
 
 private:
@@ -148,7 +156,9 @@ private:
     const TErgRowListTables &m_tables;
     const TErgRowListOptions &m_options;
     const TErgSplitRowSettings &m_settings;
+    TErgListProgress *m_progress;   // stepped for every runner with split times
     TDBSITeilnSatz m_card; // the card record the split-time rows reuse for every runner
+    TZwZeitCache m_cache;  // categories and courses of the list
     db::DataSet *m_extended;
 };
 
@@ -177,7 +187,12 @@ void RunRowList(TRlyZielErgForm &w, bool courseNotStarted, Build build)
     settings.nameLayout = w.NameLayout();
     settings.splitColumns = w.SplitColumns;
     settings.card = o.card;
-    TErgRowAdapter out(w, *w.ChildDBReport, tables, o, settings);
+    // The split-time lists step their progress for every runner, counted
+    // among the stored cards.
+    std::optional<TErgListProgress> progress;
+    if (isSplitMode(l.mode))
+        progress.emplace(w.ProgressBoxMaker, TErgStoredCards(tables.siTeiln).Count());
+    TErgRowAdapter out(w, *w.ChildDBReport, tables, o, settings, progress ? &*progress : nullptr);
     build(tables, o, out);
 }
 
@@ -277,6 +292,9 @@ TRlyZielErgForm::TRlyZielErgForm(QWidget *owner, IMainFormUtil *mainFormUtil)
 {
     ui->setupUi(WorkContent);
     HelpContext = HelpTopic;
+    ProgressBoxMaker = [this] {
+        return TFrameEventUi().CreateProgressBox(ReportTitle, QStringLiteral("Liste wird erstellt ..."));
+    };
     SizeableWork = false;
 
     // Lists only: no editing, no record commands.
@@ -990,6 +1008,9 @@ void TRlyZielErgForm::BuildReport()
     openReportTables();
     try {
         line->build(*this);
+    } catch (const EErgListCancelled &) {
+        // The list ends where the user stopped it, and says so.
+        m_rows->AddRow(Translate(QStringLiteral("+++ Aktion abgebrochen")));
     } catch (...) {
         closeReportTables();
         throw;

@@ -8,6 +8,7 @@
 
 #include "finish/results/ErgListRows.h"
 #include "finish/results/ErgLists.h"
+#include "data/EventUi.h"
 #include "finish/results/ErgTextExport.h"
 #include "frame/childfrm.h"
 
@@ -94,6 +95,9 @@ public:
     // True while an automatic output (rebuild, print, publish, interface
     // file) of this window runs.
     bool AutoOutputRunning() const { return m_autoOutput; }
+    // The progress box of a list that takes longer than a second to build
+    // (the split-time lists); tests put their own.
+    std::function<std::unique_ptr<IProgressBox>()> ProgressBoxMaker;
     // The clock of the schedule (tests set their own).
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     QTimer *ErgAutoTimer = nullptr;

@@ -27,6 +27,7 @@ list(APPEND FINISH_SOURCES
 )
 list(APPEND FINISH_SOURCES
   results/ErgSplitRows.cpp results/ErgSplitRows.h
+  results/ErgListProgress.cpp results/ErgListProgress.h
 )
 list(APPEND FINISH_SOURCES
   results/ErgAutoPrint.cpp results/ErgAutoPrint.h

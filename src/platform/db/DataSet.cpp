@@ -174,7 +174,7 @@ void DataSet::setupFields(const QList<FieldDef> &stored)
         if (!f)
             f = std::make_unique<Field>(*this, def, calc);
         f->m_index = int(m_fields.size());
-        m_fieldIndex.insert(def.name.toLower(), f->m_index);
+        m_fieldIndex.insert_or_assign(def.name, f->m_index);
         m_fields.push_back(std::move(f));
     };
     for (const FieldDef &d : stored)
@@ -184,10 +184,51 @@ void DataSet::setupFields(const QList<FieldDef> &stored)
         take(d, true);
 }
 
+std::size_t DataSet::NameHash::operator()(const QString &name) const noexcept
+{
+    // FNV-1a over the case-folded letters, as QString::compare folds them
+    std::size_t h = 14695981039346656037ull;
+    for (const QChar c : name) {
+        char16_t u = c.unicode();
+        if (u < 0x80) {
+            if (u >= u'A' && u <= u'Z')
+                u = char16_t(u + (u'a' - u'A'));
+        } else {
+            u = c.toCaseFolded().unicode();
+        }
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return h;
+}
+
+bool DataSet::NameEqual::operator()(const QString &a, const QString &b) const noexcept
+{
+    // Names are plain ASCII as a rule: compare those letters here, leave
+    // the others to QString (which folds case letter by letter, so names
+    // of different lengths never match).
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + (u'a' - u'A'));
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + (u'a' - u'A'));
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 Field *DataSet::FindField(const QString &name) const
 {
-    const auto it = m_fieldIndex.constFind(name.toLower());
-    return it == m_fieldIndex.constEnd() ? nullptr : m_fields.at(std::size_t(it.value())).get();
+    const auto it = m_fieldIndex.find(name);
+    return it == m_fieldIndex.end() ? nullptr : m_fields.at(std::size_t(it->second)).get();
 }
 
 Field &DataSet::FieldByName(const QString &name) const
@@ -421,11 +462,11 @@ void DataSet::eraseOrder(int pos)
 void DataSet::compileFilter()
 {
     m_filterExpr.compile([this](const QString &name, FieldDef *def) {
-        const auto it = m_fieldIndex.constFind(name.toLower());
-        if (it == m_fieldIndex.constEnd() || it.value() >= m_storedCount)
+        const auto it = m_fieldIndex.find(name);
+        if (it == m_fieldIndex.end() || it->second >= m_storedCount)
             return -1;
-        *def = m_fields.at(std::size_t(it.value()))->Def();
-        return it.value();
+        *def = m_fields.at(std::size_t(it->second))->Def();
+        return it->second;
     });
 }
 

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace rdesk::db {
@@ -264,7 +265,17 @@ private:
     template <typename F> auto onRow(const QVector<QVariant> &values, DataSetState state, F body);
 
     std::vector<std::unique_ptr<Field>> m_fields;
-    QHash<QString, int> m_fieldIndex;     // lower-case name -> index
+    // Field names without regard to letter case: looking one up allocates
+    // nothing (FieldByName runs for every cell of many lists).
+    struct NameHash
+    {
+        std::size_t operator()(const QString &name) const noexcept;
+    };
+    struct NameEqual
+    {
+        bool operator()(const QString &a, const QString &b) const noexcept;
+    };
+    std::unordered_map<QString, int, NameHash, NameEqual> m_fieldIndex;   // name -> index
     QList<FieldDef> m_calcDefs;
     int m_storedCount = 0;
 

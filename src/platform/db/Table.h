@@ -67,6 +67,14 @@ public:
     using DataSet::Locate;
     bool Locate(const QString &keyFields, const QVariantList &values, LocateOptions options = {}) override;
 
+    // Reads the rows whose fields `keyFields` ("A;B", the first fields of
+    // the current order) hold one of `keys` into the row cache, in a few
+    // statements in the table's order, so that going to them one by one
+    // afterwards (Locate, FindKey) reads nothing more. For a walk that visits
+    // rows scattered over a large table; at most 512 rows a call. Does
+    // nothing when the fields are not the start of the current order.
+    void Prefetch(const QString &keyFields, const QList<QVariantList> &keys);
+
     // Whole-table operations.
     bool Exists() const;
     void CreateTable(const TableDef &def);  // def.name empty: this table's name; while closed

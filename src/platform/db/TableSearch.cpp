@@ -6,6 +6,8 @@
 #include "platform/db/Table.h"
 #include "platform/db/Values.h"
 
+#include <algorithm>
+
 namespace rdesk::db {
 
 // ---------------------------------------------------------------- order
@@ -450,6 +452,43 @@ bool Table::locateByKeys(const QList<int> &fields, const QVariantList &values, L
         }
     }
     return true;
+}
+
+void Table::Prefetch(const QString &keyFields, const QList<QVariantList> &keys)
+{
+    checkActive();
+    if (keys.isEmpty())
+        return;
+    QVariantList conv;
+    const QList<int> fields = locateFields(keyFields, keys.first(), conv);
+    if (fields.size() > int(m_key.size()))
+        return;
+    for (int j = 0; j < fields.size(); ++j) {
+        if (fields.at(j) != m_key[std::size_t(j)].field)
+            return;
+    }
+    constexpr std::size_t MaxRows = 512;   // one statement of the large block
+    const std::vector<qint64> &ids = orderIds();
+    std::vector<int> positions;
+    for (const QVariantList &key : keys) {
+        const QVariantList k = keyValues(key);
+        for (int pos = lowerBound(k, false); pos < RecordCount() && compareKeyAt(pos, k, false) == 0; ++pos) {
+            if (m_cache.find(ids[std::size_t(pos)]) == m_cache.end())
+                positions.push_back(pos);
+        }
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    if (positions.size() > MaxRows)
+        positions.resize(MaxRows);
+    std::vector<qint64> want;
+    want.reserve(positions.size());
+    for (const int pos : positions)
+        want.push_back(ids[std::size_t(pos)]);
+    if (want.empty())
+        return;
+    trimCache();
+    fetchRows(want);
 }
 
 bool Table::Locate(const QString &keyFields, const QVariantList &values, LocateOptions options)

@@ -3,6 +3,8 @@
 
 #include "devices/cards/SIKarten.h"
 
+#include "data/WKZeit.h"
+
 #include "support/QtTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,10 @@ TEST(CardTimeRules, EventWeekdayOfTheEventDate)
 {
     EXPECT_EQ(card(6, 0)->EventWeekday, 1);
     EXPECT_EQ(WeekdayOfDays(0), 6); // 30 December 1899 was a Saturday
+    // The day of the date-time the value stands for, rounded to the millisecond.
+    for (const double days : {45456.5, 45456.9999999999, 45457.0, -1.25, 1.0 / 86400000 / 4})
+        EXPECT_EQ(WeekdayOfDays(days), DaysToDateTime(days).date().dayOfWeek() % 7) << days;
+    EXPECT_EQ(WeekdayOfDays(45456.9999999999), 5); // Thursday 13 June 2024, 24:00: Friday the 14th
 }
 
 TEST(CardTimeRules, TwelveHourPunchBeforeTheZeroTimeLiesElevenHoursLater)

@@ -451,4 +451,41 @@ TEST_F(TableTest, CancelRangeKeepsTheCurrentRow)
     EXPECT_EQ(t->FieldByName("Name").AsString(), "X");
 }
 
+// Rows read ahead come from the row cache afterwards: a change another
+// cursor made since then is not seen until Refresh, while a row not read
+// ahead is read when it is reached.
+TEST_F(TableTest, PrefetchReadsScatteredRowsAheadOnTheStartOfTheOrderOnly)
+{
+    {
+        Transaction tx(*db);
+        fillRunners(60, 5); // 300 runners, id = team * 10 + leg
+        tx.commit();
+    }
+    auto a = openTable("TeilnSt", "StLNr");
+    auto b = openTable("TeilnSt");
+    a->Prefetch("StIdNr;LNr", {{17, 3}, {48, 5}, {33, 1}, {99, 1}});
+    a->Prefetch("StIdNr", {{52}});                  // a prefix of the order: all legs of team 52
+    a->Prefetch("Name", {{QStringLiteral("N40-2")}}); // not the order: nothing
+    a->Prefetch("LNr", {{4}});                      // not its start: nothing
+    for (const int id : {173, 485, 331, 522, 525, 402, 234}) {
+        ASSERT_TRUE(b->Locate("IdNr", id));
+        b->Edit();
+        b->FieldByName("Name").SetAsString(QStringLiteral("neu"));
+        b->Post();
+    }
+    const struct
+    {
+        int team, leg;
+        const char *name;
+    } cases[] = {{17, 3, "N17-3"}, {48, 5, "N48-5"}, {33, 1, "N33-1"}, {52, 2, "N52-2"},
+                 {52, 5, "N52-5"}, {40, 2, "neu"},   {23, 4, "neu"}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(a->Locate("StIdNr;LNr", QVariantList{c.team, c.leg})) << c.team;
+        EXPECT_EQ(a->FieldByName("Name").AsString(), QLatin1String(c.name)) << c.team << "/" << c.leg;
+    }
+    a->Refresh();
+    ASSERT_TRUE(a->Locate("StIdNr;LNr", QVariantList{17, 3}));
+    EXPECT_EQ(a->FieldByName("Name").AsString(), QStringLiteral("neu"));
+}
+
 } // namespace
