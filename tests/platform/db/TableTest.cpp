@@ -451,9 +451,9 @@ TEST_F(TableTest, CancelRangeKeepsTheCurrentRow)
     EXPECT_EQ(t->FieldByName("Name").AsString(), "X");
 }
 
-// Rows read ahead come from the row cache afterwards: a change another
-// cursor made since then is not seen until Refresh, while a row not read
-// ahead is read when it is reached.
+// Rows read ahead come from the row cache afterwards: a change another desk
+// made since then is not seen until Refresh, while a row not read ahead is
+// read when it is reached.
 TEST_F(TableTest, PrefetchReadsScatteredRowsAheadOnTheStartOfTheOrderOnly)
 {
     {
@@ -462,17 +462,13 @@ TEST_F(TableTest, PrefetchReadsScatteredRowsAheadOnTheStartOfTheOrderOnly)
         tx.commit();
     }
     auto a = openTable("TeilnSt", "StLNr");
-    auto b = openTable("TeilnSt");
     a->Prefetch("StIdNr;LNr", {{17, 3}, {48, 5}, {33, 1}, {99, 1}});
     a->Prefetch("StIdNr", {{52}});                  // a prefix of the order: all legs of team 52
     a->Prefetch("Name", {{QStringLiteral("N40-2")}}); // not the order: nothing
     a->Prefetch("LNr", {{4}});                      // not its start: nothing
-    for (const int id : {173, 485, 331, 522, 525, 402, 234}) {
-        ASSERT_TRUE(b->Locate("IdNr", id));
-        b->Edit();
-        b->FieldByName("Name").SetAsString(QStringLiteral("neu"));
-        b->Post();
-    }
+    // a write behind the cursors' backs (another desk's): the rows read
+    // ahead keep what they read
+    db->run(QStringLiteral("UPDATE \"TeilnSt\" SET \"Name\" = 'neu' WHERE \"IdNr\" IN (173, 485, 331, 522, 525, 402, 234)"));
     const struct
     {
         int team, leg;
