@@ -1,9 +1,15 @@
 // A second finish desk for the tests: a process of its own that opens event
 // 1 of the program folder given and lets the card arrival store SportIdent
 // cards of the chips given, one after the other, as a desk reading them at
-// the finish would. Exit code 0 when every card was stored.
+// the finish would. The card of argument i (from 3, counting chips only)
+// finished `finish minutes` + i minutes after 9:00. Exit code 0 when every
+// card was stored.
 //
-//     finish_desk_peer <program folder> <finish minutes> <chip> [<chip> ...]
+// An argument "wait" instead of a chip prints "wait" and goes on when a line
+// comes on standard input, so that a test can set the desk's moments; every
+// stored card prints "stored <chip>".
+//
+//     finish_desk_peer <program folder> <finish minutes> <chip>|wait [<chip>|wait ...]
 
 #include "finish/readout/CardArrival.h"
 
@@ -17,6 +23,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace rdesk;
@@ -74,15 +81,28 @@ int main(int argc, char **argv)
     arrival.Stored = [&stored](const TStoredCard &) { ++stored; };
     int cards = 0;
     for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "wait") == 0) {
+            std::printf("wait\n");
+            std::fflush(stdout);
+            char line[64];
+            if (!std::fgets(line, sizeof line, stdin))
+                std::fprintf(stderr, "no line after wait\n");
+            continue;
+        }
         auto c = std::make_shared<TControlCard>();
         c->Valid = true;
         c->CardKind = 6;
         c->CardNumber = QByteArray(argv[i]).toInt();
-        c->FinishRecord = {2, 1, 9 * 36000 + (minutes + i) * 600};
+        c->FinishRecord = {2, 1, 9 * 36000 + (minutes + 3 + cards) * 600};
         TWaitingCard w;
         w.SI = c;
         arrival.Add(w);
+        const int before = stored;
         arrival.Run();
+        if (stored > before) {
+            std::printf("stored %s\n", argv[i]);
+            std::fflush(stdout);
+        }
         ++cards;
     }
     std::printf("stored %d of %d\n", stored, cards);
