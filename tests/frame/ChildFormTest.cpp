@@ -783,3 +783,37 @@ TEST_F(ChildForm, EnterInTheOpenListOfADropDownCellChoosesTheItemOnly)
     EXPECT_EQ(w.ChildDB.RecordCount(), records);
     EXPECT_EQ(test::QtWarningCount(), warnings);
 }
+
+// Enter saves the record with the text of the open cell: when the cell's
+// text is refused, the record is not saved, and the text stays in the open
+// cell to be put right; Enter after the correction saves both.
+TEST_F(ChildForm, ARefusedCellTextStopsTheSaveAndStaysInTheCell)
+{
+    TTestKatForm &w = showWindow();
+    TPmDBGrid &grid = *w.ui->grd_Kat;
+    const QString oldAmount = stored(2, QStringLiteral("Startgeld"));
+    goToCell(w, 2, QStringLiteral("Startgeld"));
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("Zwei"));
+    ASSERT_TRUE(w.miPost->isEnabled());
+    press(Qt::Key_F2);
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("4,5,0"));
+    messages.answer(mrOk, QStringLiteral("Falsches Zahlen-Format"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(w.ChildDB.State(), db::dsEdit);
+    EXPECT_EQ(stored(2, QStringLiteral("KatLang")), QStringLiteral("Kategorie 2"));
+    EXPECT_EQ(stored(2, QStringLiteral("Startgeld")), oldAmount);
+    auto *cell = qobject_cast<QLineEdit *>(grid.OpenEditor());
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(), QStringLiteral("4,5,0"));
+
+    ASSERT_TRUE(test::eventually([&] { return QApplication::focusWidget() == cell; }));
+    cell->selectAll();
+    type(QStringLiteral("4,50"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(test::eventually([&] { return w.ChildDB.State() == db::dsBrowse; }));
+    EXPECT_EQ(stored(2, QStringLiteral("KatLang")), QStringLiteral("Zwei"));
+    EXPECT_DOUBLE_EQ(stored(2, QStringLiteral("Startgeld")).toDouble(), 4.5);
+}
