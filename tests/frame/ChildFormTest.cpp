@@ -719,9 +719,12 @@ TEST_F(ChildForm, TypedAmountsKeepTheirDecimalsInEveryLocale)
     QLocale::setDefault(before);
 }
 
-// Enter in a drop-down cell chooses the item and nothing more; the next
-// Enter saves the record. No Qt warning is printed on the way.
-TEST_F(ChildForm, EnterInADropDownCellChoosesTheItemOnly)
+// Enter in the open list of a drop-down cell chooses the item and nothing
+// more, although the record is being changed (as a new team is while it is
+// typed in) and the window's Enter would save it; the next Enter, in the
+// closed drop-down, saves the record with the item, as Enter in a typed
+// drop-down does at once. No Qt warning is printed on the way.
+TEST_F(ChildForm, EnterInTheOpenListOfADropDownCellChoosesTheItemOnly)
 {
     TTestKatForm &w = showWindow();
     TPmDBGrid &grid = *w.ui->grd_Kat;
@@ -731,36 +734,18 @@ TEST_F(ChildForm, EnterInADropDownCellChoosesTheItemOnly)
     const int warnings = test::QtWarningCount();
     const int records = w.ChildDB.RecordCount();
 
-    // The record is being changed already (as a new team is while it is
-    // typed in).
-    ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("KatNr"), 1));
-    w.ChildDB.Edit();
-    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("Lang"));
-    ASSERT_EQ(w.ChildDB.State(), db::dsEdit);
-    ASSERT_TRUE(w.miPost->isEnabled());
+    // The cell's record is changed once the cell has the focus (moving to
+    // the row would save it), so that the window's Enter is on.
+    const auto changeRecord = [&](const QString &lang) {
+        w.ChildDB.Edit();
+        w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(lang);
+        ASSERT_EQ(w.ChildDB.State(), db::dsEdit);
+        ASSERT_TRUE(w.miPost->isEnabled());
+    };
 
-    // Typed into the drop-down's text, then Enter.
-    goToCell(w, 1, QStringLiteral("KatKurz"));
-    press(Qt::Key_F2);
-    ASSERT_TRUE(qobject_cast<QComboBox *>(grid.OpenEditor()));
-    press(Qt::Key_A, Qt::ControlModifier);
-    type(QStringLiteral("H40"));
-    enterInCell(grid);
-    EXPECT_EQ(w.ChildDB.FieldByName(QStringLiteral("KatKurz")).AsString(), QStringLiteral("H40"));
-    EXPECT_EQ(stored(1, QStringLiteral("KatKurz")), QStringLiteral("D10")); // not saved yet
-    EXPECT_EQ(w.ChildDB.State(), db::dsEdit);
-    EXPECT_FALSE(w.Inserting);
-    press(Qt::Key_Return); // now the record is saved
-    EXPECT_EQ(stored(1, QStringLiteral("KatKurz")), QStringLiteral("H40"));
-    EXPECT_EQ(stored(1, QStringLiteral("KatLang")), QStringLiteral("Lang"));
-    EXPECT_EQ(w.ChildDB.State(), db::dsBrowse);
-
-    // Chosen in the open list, then Enter; the record is changed already.
-    ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("KatNr"), 2));
-    w.ChildDB.Edit();
-    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("Zwei"));
-    ASSERT_EQ(w.ChildDB.State(), db::dsEdit);
+    // Chosen in the open list, then Enter: only the item is taken.
     goToCell(w, 2, QStringLiteral("KatKurz"));
+    changeRecord(QStringLiteral("Zwei"));
     press(Qt::Key_F2);
     auto *combo = qobject_cast<QComboBox *>(grid.OpenEditor());
     ASSERT_NE(combo, nullptr);
@@ -769,16 +754,66 @@ TEST_F(ChildForm, EnterInADropDownCellChoosesTheItemOnly)
     QTest::keyClick(combo->view(), Qt::Key_Home);
     QTest::keyClick(combo->view(), Qt::Key_Return);
     EXPECT_TRUE(test::eventually([&] { return QApplication::activePopupWidget() == nullptr; }));
+    EXPECT_EQ(w.ChildDB.State(), db::dsEdit);
     EXPECT_EQ(stored(2, QStringLiteral("KatKurz")), QStringLiteral("H21")); // nothing saved
+    EXPECT_EQ(stored(2, QStringLiteral("KatLang")), QStringLiteral("Kategorie 2"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("D10"));
     // The offscreen platform leaves the window inactive after a pop-up.
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     ASSERT_TRUE(test::eventually([&] { return QApplication::focusWidget() != nullptr; }));
+    // Enter in the closed drop-down saves the record with the item.
     enterInCell(grid);
-    EXPECT_EQ(w.ChildDB.FieldByName(QStringLiteral("KatKurz")).AsString(), QStringLiteral("D10"));
-    EXPECT_EQ(stored(2, QStringLiteral("KatKurz")), QStringLiteral("H21"));
-    press(Qt::Key_Return);
     EXPECT_EQ(stored(2, QStringLiteral("KatKurz")), QStringLiteral("D10"));
+    EXPECT_EQ(stored(2, QStringLiteral("KatLang")), QStringLiteral("Zwei"));
+    EXPECT_EQ(w.ChildDB.State(), db::dsBrowse);
+
+    // Typed into the drop-down's text, then Enter: text and record saved.
+    goToCell(w, 1, QStringLiteral("KatKurz"));
+    changeRecord(QStringLiteral("Lang"));
+    press(Qt::Key_F2);
+    ASSERT_TRUE(qobject_cast<QComboBox *>(grid.OpenEditor()));
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("H40"));
+    enterInCell(grid);
+    EXPECT_EQ(stored(1, QStringLiteral("KatKurz")), QStringLiteral("H40"));
+    EXPECT_EQ(stored(1, QStringLiteral("KatLang")), QStringLiteral("Lang"));
+    EXPECT_EQ(w.ChildDB.State(), db::dsBrowse);
+    EXPECT_FALSE(w.Inserting);
     EXPECT_EQ(w.ChildDB.RecordCount(), records);
     EXPECT_EQ(test::QtWarningCount(), warnings);
+}
+
+// Enter saves the record with the text of the open cell: when the cell's
+// text is refused, the record is not saved, and the text stays in the open
+// cell to be put right; Enter after the correction saves both.
+TEST_F(ChildForm, ARefusedCellTextStopsTheSaveAndStaysInTheCell)
+{
+    TTestKatForm &w = showWindow();
+    TPmDBGrid &grid = *w.ui->grd_Kat;
+    const QString oldAmount = stored(2, QStringLiteral("Startgeld"));
+    goToCell(w, 2, QStringLiteral("Startgeld"));
+    w.ChildDB.Edit();
+    w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("Zwei"));
+    ASSERT_TRUE(w.miPost->isEnabled());
+    press(Qt::Key_F2);
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("4,5,0"));
+    messages.answer(mrOk, QStringLiteral("Falsches Zahlen-Format"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(w.ChildDB.State(), db::dsEdit);
+    EXPECT_EQ(stored(2, QStringLiteral("KatLang")), QStringLiteral("Kategorie 2"));
+    EXPECT_EQ(stored(2, QStringLiteral("Startgeld")), oldAmount);
+    auto *cell = qobject_cast<QLineEdit *>(grid.OpenEditor());
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(), QStringLiteral("4,5,0"));
+
+    ASSERT_TRUE(test::eventually([&] { return QApplication::focusWidget() == cell; }));
+    cell->selectAll();
+    type(QStringLiteral("4,50"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(test::eventually([&] { return w.ChildDB.State() == db::dsBrowse; }));
+    EXPECT_EQ(stored(2, QStringLiteral("KatLang")), QStringLiteral("Zwei"));
+    EXPECT_DOUBLE_EQ(stored(2, QStringLiteral("Startgeld")).toDouble(), 4.5);
 }

@@ -1,14 +1,20 @@
 // A finish desk that types finish times, as a process of its own for the
-// tests: it opens event 1 of the program folder given and enters, for each
-// start number given, the finish time `base minutes` + the start number's
-// position (tenths of a second) on the leg given, as the window "Zielzeiten
-// eingeben" does. One protocol line per entry on standard output:
+// tests: it opens event 1 of the program folder given and enters, for the
+// k-th start number given (k from 1), the finish time `base minutes` + k
+// tenths of a second on the leg given, as the window "Zielzeiten eingeben"
+// does. One protocol line per entry on standard output, with "reread" when
+// another desk had changed the team between the check and the write:
 //
-//     <start number> <old finish> <new finish>
+//     <start number> <old finish> <new finish> [reread]
+//
+// Two words among the start numbers let a test set the moments of the desk:
+// "wait" prints "wait" and goes on when a line comes on standard input;
+// "hold" makes the next entry, once checked, print "held <start number>" and
+// wait for a line on standard input before it is written.
 //
 // Exit code 0 when every entry was written.
 //
-//     finish_manual_peer <program folder> <leg> <base minutes> <start number> ...
+//     finish_manual_peer <program folder> <leg> <base minutes> <start number>|wait|hold ...
 
 #include "finish/manual/ZielEingabe.h"
 
@@ -21,10 +27,21 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace rdesk;
 
 namespace {
+
+// Prints `what` and returns once a line came on standard input.
+void waitForLine(const QByteArray &what)
+{
+    std::printf("%s\n", what.constData());
+    std::fflush(stdout);
+    char line[64];
+    if (!std::fgets(line, sizeof line, stdin))
+        std::fprintf(stderr, "no line after %s\n", what.constData());
+}
 
 class PrintedMessages final : public MessageService
 {
@@ -67,17 +84,30 @@ int main(int argc, char **argv)
         t->Open();
     }
     int written = 0, entries = 0;
+    bool hold = false;
     for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "wait") == 0) {
+            waitForLine("wait");
+            continue;
+        }
+        if (std::strcmp(argv[i], "hold") == 0) {
+            hold = true;
+            continue;
+        }
         ++entries;
         TZielEingabeInput in;
         in.StartNr = QString::fromLocal8Bit(argv[i]);
         in.Leg = leg;
-        in.Time = base * 600 + i;
+        in.Time = base * 600 + entries;
         teiln.Refresh();
         TZielEingabeResult r = CheckZielEingabe({teiln, teilnSt, kat, club}, in, [] { return true; });
         if (!r.Ok) {
             std::fprintf(stderr, "refused %s: %s\n", argv[i], qPrintable(r.Message));
             continue;
+        }
+        if (hold) {
+            waitForLine(QByteArray("held ") + argv[i]);
+            hold = false;
         }
         try {
             WriteZielEingabe({teiln, teilnSt, kat, club}, in, r);
@@ -85,7 +115,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "failed %s: %s\n", argv[i], e.what());
             continue;
         }
-        std::printf("%s %d %d\n", argv[i], r.OldZiel, r.Ziel);
+        std::printf("%s %d %d%s\n", argv[i], r.OldZiel, r.Ziel, r.Reread ? " reread" : "");
         std::fflush(stdout);
         ++written;
     }

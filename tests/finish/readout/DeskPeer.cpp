@@ -2,9 +2,15 @@
 // 1 of the program folder given and lets the card arrival store SportIdent
 // cards of the chips given, one after the other, as a desk reading them at
 // the finish would (a card that waits for the other desk's lock is tried
-// again until it is stored). Exit code 0 when every card was stored.
+// again until it is stored). The card of argument i (from 3, counting chips
+// only) finished `finish minutes` + i minutes after 9:00. Exit code 0 when
+// every card was stored.
 //
-//     finish_desk_peer <program folder> <finish minutes> <chip> [<chip> ...]
+// An argument "wait" instead of a chip prints "wait" and goes on when a line
+// comes on standard input, so that a test can set the desk's moments; every
+// stored card prints "stored <chip>".
+//
+//     finish_desk_peer <program folder> <finish minutes> <chip>|wait [<chip>|wait ...]
 //
 // With "--hold" it is another desk that keeps the event busy: it takes the
 // event's write lock ("write") or holds a read transaction ("read"), says
@@ -27,6 +33,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace rdesk;
@@ -110,19 +117,32 @@ int main(int argc, char **argv)
     arrival.Stored = [&stored](const TStoredCard &) { ++stored; };
     int cards = 0;
     for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "wait") == 0) {
+            std::printf("wait\n");
+            std::fflush(stdout);
+            char line[64];
+            if (!std::fgets(line, sizeof line, stdin))
+                std::fprintf(stderr, "no line after wait\n");
+            continue;
+        }
         auto c = std::make_shared<TControlCard>();
         c->Valid = true;
         c->CardKind = 6;
         c->CardNumber = QByteArray(argv[i]).toInt();
-        c->FinishRecord = {2, 1, 9 * 36000 + (minutes + i) * 600};
+        c->FinishRecord = {2, 1, 9 * 36000 + (minutes + 3 + cards) * 600};
         TWaitingCard w;
         w.SI = c;
         arrival.Add(w);
+        const int before = stored;
         arrival.Run();
         // The other desk holds the lock: the card waits and is tried again.
         while (arrival.Waiting() > 0) {
             QThread::msleep(5);
             arrival.Run();
+        }
+        if (stored > before) {
+            std::printf("stored %s\n", argv[i]);
+            std::fflush(stdout);
         }
         ++cards;
     }

@@ -1221,8 +1221,9 @@ TEST_F(ResultsWindowTest, SplitTimeRunnerAndExtendedListsInThePreview)
                 kat.FieldByName(QStringLiteral("BahnNr%1").arg(leg)).SetAsInteger(1);
             kat.Post();
         }
-        // Every runner who finished read his card: the three controls at a
-        // quarter, half and three quarters of his leg.
+        // Every runner who finished read his card: the three controls at
+        // about a quarter, half and three quarters of his leg, the card kept
+        // with the event's zero time as the finish desk keeps it.
         db::Table &teiln = open("Teiln");
         db::Table &teilnSt = open("TeilnSt");
         db::Table &siTeiln = open("SITeiln");
@@ -1238,7 +1239,7 @@ TEST_F(ResultsWindowTest, SplitTimeRunnerAndExtendedListsInThePreview)
                 teilnSt.Edit();
                 set(teilnSt, "Var", QStringLiteral("A"));
                 teilnSt.Post();
-                TDBSITeilnSatz card(team * 10 + leg, MMMSS, 0, 0, false);
+                TDBSITeilnSatz card(team * 10 + leg, MMMSS, 0, ZeroHour, false);
                 card.Options = TCardOptions{};
                 card.SCVersion = SC24Hour;
                 card.SIKartenNr = 200000 + team * 10 + leg;
@@ -1262,15 +1263,22 @@ TEST_F(ResultsWindowTest, SplitTimeRunnerAndExtendedListsInThePreview)
         QRadioButton *Ui::TBereichRlyErgebnisForm::*type;
         int mode;
         const char *file;
-        const char *shows;
+        QStringList shows;   // cells standing side by side in one row
     };
+    // Keller's team (50, 51 and 50 minutes): leg 1 ran from the zero time,
+    // its controls at 22, 48 and 76 percent of the 50 minutes.
     const Case cases[] = {
         {w->miERgSIListen, &Ui::TBereichRlyErgebnisForm::rb_TypKat, ermZwZeitenKat, "RlyZielErg_Zwischenzeiten.png",
-         "Meier"},
+         {QStringLiteral("Läufer 1 Keller\t50:00"),
+          // times since the leg's start, then each control's split
+          QStringLiteral("\t1\tKTV Basel 2\t\t11:00\t24:00\t38:00\t50:00"),
+          QStringLiteral("6.4 180 A\t\t11:00\t13:00\t14:00\t12:00")}},
         {w->miErgListen, &Ui::TBereichRlyErgebnisForm::rb_TypEinzelKat, ermEinzelKat, "RlyZielErg_Einzeln.png",
-         "Meier"},
+         {QStringLiteral("1\tLäufer 1 Keller\tKTV Basel 2\tA\t50:00")}},
+        // leg 2 third of four, leg 3 the fastest, the team in after 2:31:00
         {w->miErgListen, &Ui::TBereichRlyErgebnisForm::rb_TypKatExt, ermKategorienErw, "RlyZielErg_Erweitert.png",
-         "Meier"},
+         {QStringLiteral("Läufer 2 Keller\t51:00\t3\tA\t"), QStringLiteral("Läufer 3 Keller\t50:00\t1\tA\t"),
+          QStringLiteral("\t2:31:00")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
@@ -1281,7 +1289,8 @@ TEST_F(ResultsWindowTest, SplitTimeRunnerAndExtendedListsInThePreview)
                         });
         ASSERT_TRUE(w->IsReportMode());
         EXPECT_EQ(w->ReportMode, c.mode);
-        EXPECT_TRUE(rowsText().contains(QLatin1String(c.shows))) << rowsText().toStdString();
+        for (const QString &cells : c.shows)
+            EXPECT_TRUE(rowsText().contains(cells)) << cells.toStdString() << "\n" << rowsText().toStdString();
         w->resize(1100, 720);
         QTest::qWait(100);
         screenshot(w, QLatin1String(c.file));
