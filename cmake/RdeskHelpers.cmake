@@ -1,5 +1,7 @@
 # Shared build helpers: one static library per area, three-line tests.
 
+include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
+
 set(RDESK_WARNINGS -Wall -Wextra -pedantic -Wno-missing-field-initializers)
 # Both compilers build the code without a warning; the sanitizer build (clang)
 # stops at a new one.
@@ -16,6 +18,7 @@ function(rdesk_add_area name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${RDESK_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  rdesk_unity_skip(${name})
 endfunction()
 
 # rdesk_add_test(<name> SOURCES ... LINK ...)
@@ -50,6 +53,7 @@ function(rdesk_add_test name)
 
   add_library(${name} OBJECT ${_sources})
   target_compile_options(${name} PRIVATE ${RDESK_WARNINGS})
+  rdesk_unity_skip(${name})
   target_link_libraries(${name} PUBLIC rdesk_testsupport ${ARG_LINK})
 
   if(NOT TARGET ${_program})
