@@ -857,28 +857,23 @@ void TPmDBGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
 
 bool TPmDBGridDelegate::eventFilter(QObject *object, QEvent *event)
 {
-    // Enter in a drop-down cell chooses the item: the key goes to the cell,
-    // which takes the text into the field and closes, as Enter in a text
-    // cell does; the window's Enter (save the record and start the next)
-    // does not run on the same key press.
-    const bool pickListView = object->property(kPickListView).toBool();
-    if (event->type() == QEvent::ShortcutOverride
-        && (pickListView || (object->parent() && qobject_cast<QComboBox *>(object->parent())))) {
+    // Enter in the open list of a drop-down cell only chooses the item: the
+    // entry under the cursor is taken and the list closed here, before the
+    // key could reach the window, whose Enter (save the record and start the
+    // next) does not run on the same key press. Enter in a closed drop-down
+    // cell saves the record, as Enter in a text cell does.
+    if (event->type() == QEvent::ShortcutOverride && object->property(kPickListView).toBool()) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            // In the open list the entry under the cursor is taken and the
-            // list closed here, before the key could reach the window.
-            if (pickListView) {
-                auto *view = static_cast<QAbstractItemView *>(object);
-                QComboBox *combo = nullptr;
-                for (QObject *o = object->parent(); o && !combo; o = o->parent())
-                    combo = qobject_cast<QComboBox *>(o);
-                if (combo && view->currentIndex().isValid())
-                    combo->setCurrentIndex(view->currentIndex().row());
-                if (combo)
-                    combo->hidePopup();
-            }
+            auto *view = static_cast<QAbstractItemView *>(object);
+            QComboBox *combo = nullptr;
+            for (QObject *o = object->parent(); o && !combo; o = o->parent())
+                combo = qobject_cast<QComboBox *>(o);
+            if (combo && view->currentIndex().isValid())
+                combo->setCurrentIndex(view->currentIndex().row());
+            if (combo)
+                combo->hidePopup();
             event->accept();
             return true;
         }
@@ -914,7 +909,7 @@ bool TPmDBGridDelegate::eventFilter(QObject *object, QEvent *event)
             }
         }
     }
-    if (pickListView || (object->parent() && qobject_cast<QComboBox *>(object->parent())))
+    if (object->property(kPickListView).toBool() || (object->parent() && qobject_cast<QComboBox *>(object->parent())))
         return false;
     return QStyledItemDelegate::eventFilter(object, event);
 }

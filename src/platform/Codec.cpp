@@ -92,13 +92,9 @@ QByteArray encodeText(const QString &text, TextEncoding encoding, QList<qsizetyp
     return encodeWin1252(text, unmappable);
 }
 
-bool readTextLines(const QString &path, QStringList &lines, TextEncoding *encoding)
+QStringList splitTextLines(const QString &text)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QString text = decodeText(f.readAll(), encoding);
-    lines.clear();
+    QStringList lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -112,6 +108,16 @@ bool readTextLines(const QString &path, QStringList &lines, TextEncoding *encodi
     }
     if (start < n)
         lines.append(text.mid(start));
+    return lines;
+}
+
+bool readTextLines(const QString &path, QStringList &lines, TextEncoding *encoding)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = decodeText(f.readAll(), encoding);
+    lines = splitTextLines(text);
     return true;
 }
 

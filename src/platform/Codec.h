@@ -31,6 +31,10 @@ QString decodeText(const QByteArray &bytes, TextEncoding *encoding = nullptr);
 QByteArray encodeText(const QString &text, TextEncoding encoding,
                       QList<qsizetype> *unmappable = nullptr);
 
+// The lines of a text (CR LF, LF or CR end a line; a last line without an end
+// counts).
+QStringList splitTextLines(const QString &text);
+
 // Reads a text file into lines (CR LF, LF or CR end a line). Returns false
 // when the file cannot be read.
 bool readTextLines(const QString &path, QStringList &lines,

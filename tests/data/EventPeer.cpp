@@ -184,7 +184,10 @@ int main(int argc, char **argv)
             if (!std::getline(std::cin, line) || line == "quit")
                 quit = true;
         });
-        for (int id = 1000; !quit; ++id) {
+        // `quit` is set by the notifier while the loop processes events
+        for (int id = 1000;; ++id) {
+            if (quit)
+                break;
             {
                 db::Transaction tx(*teiln.GetDatabase());
                 teiln.Append();

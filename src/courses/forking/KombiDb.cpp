@@ -226,7 +226,7 @@ int FillSingleVariants(db::Table &kat, db::Table &bahnen, db::Table &teiln, db::
             const int leg = FieldAsIntDef(teilnSt.Fields(fLeg));
             if (team == teamKat.constEnd() || leg < 1 || leg > MaxLegs || leg > kats.value(*team).anzL)
                 continue;
-            const QString &single = singles.value(*team)[std::size_t(leg - 1)];
+            const QString single = singles.value(*team)[std::size_t(leg - 1)]; // a copy: value() gives a temporary
             if (!TakesSingleVariant(teilnSt.Fields(fVar).AsString(), single))
                 continue;
             teilnSt.Edit();

@@ -35,20 +35,7 @@ bool ReadImportLines(const QString &fileName, QStringList &lines, TImportEncodin
     }
     if (encoding)
         *encoding = found;
-    lines.clear();
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            lines.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines.append(text.mid(start));
+    lines = splitTextLines(text);
     return true;
 }
 
