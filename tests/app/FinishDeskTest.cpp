@@ -11,6 +11,7 @@
 #include "../devices/sportident/SIStationSim.h"
 #include "../frame/ModalDriver.h"
 #include "../race/RaceDesk.h"
+#include "GermanProgram.h"
 #include "support/KeyboardUser.h"
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
@@ -100,16 +101,7 @@ public:
 
     explicit FinishDesk(const Event &e = {}, const QString &port = {})
     {
-        SetApplicationTitle();
-        paths::setProgramName(QStringLiteral("rdesk3"));
-        QFile shipped(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
-        EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
-        folder.write(QStringLiteral("rdesk3.MLF"), shipped.readAll());
-        folder.write(QStringLiteral("rdesk3.ini"), "[General]\r\nLanguage=3\r\n");
-        objects.CreateAppCfg();
-        objects.CreateWKCfg();
-        objects.CreateWKDaten();
-        EXPECT_GT(InstallShippedLayouts(*objects.appCfg, QStringLiteral(RDESK_RESOURCES_DIR)), 0);
+        PrepareGermanProgram(folder, objects);
         // Database errors in German, as the program block shows them.
         InstallDbErrorPresenter();
         objects.appCfg->EmitReadDevice = 0;

@@ -10,6 +10,7 @@
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
+#include "GermanProgram.h"
 
 #include "app/AreaRegistration.h"
 #include "courses/forking/KombiAutoDlg.h"
@@ -77,16 +78,7 @@ class EmptyProgram
 public:
     EmptyProgram()
     {
-        SetApplicationTitle();
-        paths::setProgramName(QStringLiteral("rdesk3"));
-        QFile shipped(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
-        EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
-        folder.write(QStringLiteral("rdesk3.MLF"), shipped.readAll());
-        folder.write(QStringLiteral("rdesk3.ini"), "[General]\r\nLanguage=3\r\n");
-        objects.CreateAppCfg();
-        objects.CreateWKCfg();
-        objects.CreateWKDaten();
-        EXPECT_GT(InstallShippedLayouts(*objects.appCfg, QStringLiteral(RDESK_RESOURCES_DIR)), 0);
+        PrepareGermanProgram(folder, objects);
         main = std::make_unique<TRlyMainForm>([](IAreaCommands &areas) { RegisterAreas(areas); });
         SetMainWindow(main.get());
         main->resize(1200, 800);
