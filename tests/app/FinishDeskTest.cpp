@@ -11,7 +11,7 @@
 #include "../devices/sportident/SIStationSim.h"
 #include "../frame/ModalDriver.h"
 #include "../race/RaceDesk.h"
-#include "GermanProgram.h"
+#include "support/GermanProgram.h"
 #include "support/KeyboardUser.h"
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"

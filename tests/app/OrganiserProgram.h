@@ -10,7 +10,7 @@
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
-#include "GermanProgram.h"
+#include "support/GermanProgram.h"
 
 #include "app/AreaRegistration.h"
 #include "courses/forking/KombiAutoDlg.h"

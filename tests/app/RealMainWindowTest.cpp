@@ -11,6 +11,7 @@
 
 #include "WindowCatalog.h"
 
+#include "support/GermanProgram.h"
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
@@ -106,18 +107,8 @@ class RealProgram
 public:
     RealProgram()
     {
-        SetApplicationTitle();
-        paths::setProgramName(QStringLiteral("rdesk3"));
-        QFile shipped(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
-        EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
-        folder.write(QStringLiteral("rdesk3.MLF"), shipped.readAll());
-        folder.write(QStringLiteral("rdesk3.ini"), "[General]\r\nLanguage=3\r\n");
         messages.allowUnexpected(true);
-        objects.CreateAppCfg();
-        objects.CreateWKCfg();
-        objects.CreateWKDaten();
-        // The factory layouts, as the program installs them at its start.
-        EXPECT_GT(InstallShippedLayouts(*objects.appCfg, QStringLiteral(RDESK_RESOURCES_DIR)), 0);
+        PrepareGermanProgram(folder, objects);
 
         TRlyWKCfg event;
         event.WKNr = 1;

@@ -19,6 +19,7 @@
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "support/GermanProgram.h"
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
@@ -44,16 +45,7 @@ protected:
 
     RealFinishProgram()
     {
-        SetApplicationTitle();
-        paths::setProgramName(QStringLiteral("rdesk3"));
-        QFile shipped(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
-        EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
-        folder.write(QStringLiteral("rdesk3.MLF"), shipped.readAll());
-        folder.write(QStringLiteral("rdesk3.ini"), "[General]\r\nLanguage=3\r\n");
-        objects.CreateAppCfg();
-        objects.CreateWKCfg();
-        objects.CreateWKDaten();
-        EXPECT_GT(InstallShippedLayouts(*objects.appCfg, QStringLiteral(RDESK_RESOURCES_DIR)), 0);
+        PrepareGermanProgram(folder, objects);
         objects.appCfg->RptZFormat = SSMMSS;
         objects.appCfg->StZAbs = false;
         objects.appCfg->SheetMode = 1;

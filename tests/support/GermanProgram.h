@@ -1,6 +1,7 @@
 #pragma once
 // The program folder of a test that runs the real program: the shipped
 // language table (German) and factory layouts, and the program's objects.
+// Header only: the test programs that include it link the data and frame areas.
 
 #include "support/TestFolder.h"
 
