@@ -267,15 +267,13 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields;
     // Field names without regard to letter case: looking one up allocates
     // nothing (FieldByName runs for every cell of many lists).
-    struct NameHash
-    {
-        std::size_t operator()(const QString &name) const noexcept;
-    };
-    struct NameEqual
-    {
-        bool operator()(const QString &a, const QString &b) const noexcept;
-    };
     std::unordered_map<QString, int, NameHash, NameEqual> m_fieldIndex;   // name -> index
+    struct LocateKey
+    {
+        QString text;       // the fields of a search, as given
+        QList<int> fields;  // their indexes
+    };
+    mutable std::vector<LocateKey> m_locateKeys; // of the last searches, the latest first
     QList<FieldDef> m_calcDefs;
     int m_storedCount = 0;
 

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+
 namespace rdesk::db {
 
 enum class FieldType {
@@ -81,5 +83,16 @@ bool coversFields(const TableDef &table, const TableDef &tmpl);
 bool sameStructure(const TableDef &a, const TableDef &b);
 
 QStringList splitFieldList(const QString &list); // "A;B" or "A,B" -> {A, B}, trimmed
+
+// Table and field names as keys of a hash without regard to letter case:
+// looking one up allocates nothing (no lower-case copy of the name).
+struct NameHash
+{
+    std::size_t operator()(const QString &name) const noexcept;
+};
+struct NameEqual
+{
+    bool operator()(const QString &a, const QString &b) const noexcept;
+};
 
 } // namespace rdesk::db

@@ -176,6 +176,12 @@ QVariant convertValue(FieldType type, const QVariant &v, int size, bool *ok)
 
 int compareValues(const QVariant &a, const QVariant &b, bool caseSensitive)
 {
+    // keys are integers as a rule: compared here without the general rules
+    if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong) {
+        const qint64 x = *static_cast<const qlonglong *>(a.constData());
+        const qint64 y = *static_cast<const qlonglong *>(b.constData());
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
     const int ra = rank(a);
     const int rb = rank(b);
     if (ra != rb)
