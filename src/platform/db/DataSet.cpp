@@ -8,6 +8,7 @@
 #include "platform/db/Values.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace rdesk::db {
 
@@ -194,6 +195,25 @@ Field *DataSet::FindField(const QString &name) const
 }
 
 Field &DataSet::FieldByName(const QString &name) const
+{
+    Field *f = FindField(name);
+    if (!f)
+        throw EDatabaseError(QStringLiteral("Feld '%1' nicht gefunden").arg(name));
+    return *f;
+}
+
+Field *DataSet::FindField(QLatin1String name) const
+{
+    char16_t text[64];
+    if (name.size() > qsizetype(std::size(text)))
+        return FindField(QString(name));
+    for (qsizetype i = 0; i < name.size(); ++i)
+        text[i] = char16_t(uchar(name.at(i).toLatin1()));
+    const auto it = m_fieldIndex.find(QStringView(text, name.size()));
+    return it == m_fieldIndex.end() ? nullptr : m_fields.at(std::size_t(it->second)).get();
+}
+
+Field &DataSet::FieldByName(QLatin1String name) const
 {
     Field *f = FindField(name);
     if (!f)

@@ -97,6 +97,9 @@ public:
     Field &Fields(int i) const { return *m_fields.at(std::size_t(i)); }
     Field &FieldByName(const QString &name) const; // raises EDatabaseError when missing
     Field *FindField(const QString &name) const;
+    // The same by a name written in the code (no string is made of it).
+    Field &FieldByName(QLatin1String name) const;
+    Field *FindField(QLatin1String name) const;
     QStringList FieldNames() const;
     void AddCalcField(const QString &name, FieldType type, int size = 0);
 

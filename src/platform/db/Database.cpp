@@ -132,6 +132,7 @@ Database::~Database()
     registry().remove(m_file);
     m_handle = nullptr;
     m_statements.clear();
+    m_executed.clear();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -193,11 +194,14 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &params, const QS
     return q;
 }
 
+namespace {
+// A handful of texts are asked over and over; a routine that builds its
+// texts from values would fill the cache, which then starts again.
+constexpr int MaxKept = 64;
+} // namespace
+
 QSqlQuery &Database::runKept(const QString &sql, const QVariantList &params, const QString &table) const
 {
-    // A handful of texts are asked over and over; a routine that builds its
-    // texts from values would fill the cache, which then starts again.
-    constexpr int MaxKept = 64;
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
         if (m_statements.size() >= MaxKept)
@@ -224,7 +228,17 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params, const 
 
 void Database::execute(const QString &sql, const QVariantList &params, const QString &table) const
 {
-    runKept(sql, params, table).finish();
+    auto it = m_executed.find(sql);
+    if (it == m_executed.end()) {
+        if (m_executed.size() >= std::size_t(MaxKept))
+            m_executed.clear();
+        it = m_executed.emplace(sql, RawStatement(m_handle, sql, table)).first;
+    }
+    RawStatement &q = it->second;
+    q.setTable(table);
+    for (int i = 0; i < params.size(); ++i)
+        q.bindStored(i, params.at(i));
+    q.write();
 }
 
 void Database::begin()

@@ -14,6 +14,7 @@
 // its AutoInc field.
 
 #include "platform/db/LockWait.h"
+#include "platform/db/RawStatement.h"
 #include "platform/db/TableDef.h"
 
 #include <QHash>
@@ -82,8 +83,9 @@ public:
     // after each use: a routine that asks the same question for every row
     // does not parse it again each time.
     QVariant scalar(const QString &sql, const QVariantList &params = {}, const QString &table = {}) const;
-    // A statement without result rows (a write), prepared once per text
-    // like scalar's.
+    // A statement without result rows (a write, a transaction step),
+    // prepared once per text like scalar's and run straight on the
+    // connection's handle.
     void execute(const QString &sql, const QVariantList &params = {}, const QString &table = {}) const;
 
     // Transactions (see Transaction below); nested levels are savepoints.
@@ -141,7 +143,13 @@ public:
     void noteTableWrite(const QString &table);
 
     // Called by the schema code after DDL.
-    void schemaChanged() { ++m_schemaGeneration; m_defCache.clear(); m_statements.clear(); }
+    void schemaChanged()
+    {
+        ++m_schemaGeneration;
+        m_defCache.clear();
+        m_statements.clear();
+        m_executed.clear();
+    }
 
 private:
     Database(QString folder, QString file);
@@ -152,7 +160,7 @@ private:
     // The highest row id handed out in a table (of an attached `schema`).
     qint64 rowIdCounter(const QString &schema, const QString &table) const;
     void raiseRowIdCounter(const QString &schema, const QString &table, qint64 atLeast);
-    // The kept statement of `sql`, bound with `params` and run.
+    // The kept query of `sql`, bound with `params` and run.
     QSqlQuery &runKept(const QString &sql, const QVariantList &params, const QString &table) const;
 
     QString m_folder;
@@ -167,7 +175,8 @@ private:
     std::unordered_map<QString, quint64, NameHash, NameEqual> m_tableWrites; // by table name, any letter case
     quint64 m_rollbacks = 0;
     mutable QHash<QString, TableDef> m_defCache;
-    mutable QHash<QString, QSqlQuery> m_statements; // of scalar and execute, by their text
+    mutable QHash<QString, QSqlQuery> m_statements;                // of scalar, by their text
+    mutable std::unordered_map<QString, RawStatement> m_executed; // of execute, by their text
     friend class SchemaOps;
 };
 

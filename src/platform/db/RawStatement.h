@@ -29,6 +29,8 @@ public:
     ~RawStatement();
 
     bool isValid() const { return m_stmt != nullptr; }
+    // The table its errors name.
+    void setTable(const QString &table) { m_table = table; }
     void bind(int index, const QVariant &value); // 0-based
     void bindInt(int index, qint64 value);
     void bindNull(int index);

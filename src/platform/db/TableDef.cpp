@@ -181,7 +181,7 @@ bool sameStructure(const TableDef &a, const TableDef &b)
     return true;
 }
 
-std::size_t NameHash::operator()(const QString &name) const noexcept
+std::size_t NameHash::operator()(QStringView name) const noexcept
 {
     // FNV-1a over the case-folded letters, as QString::compare folds them
     std::size_t h = 14695981039346656037ull;
@@ -198,7 +198,7 @@ std::size_t NameHash::operator()(const QString &name) const noexcept
     return h;
 }
 
-bool NameEqual::operator()(const QString &a, const QString &b) const noexcept
+bool NameEqual::operator()(QStringView a, QStringView b) const noexcept
 {
     // Names are plain ASCII as a rule: compare those letters here, leave
     // the others to QString (which folds case letter by letter, so names

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstddef>
 
@@ -85,14 +86,17 @@ bool sameStructure(const TableDef &a, const TableDef &b);
 QStringList splitFieldList(const QString &list); // "A;B" or "A,B" -> {A, B}, trimmed
 
 // Table and field names as keys of a hash without regard to letter case:
-// looking one up allocates nothing (no lower-case copy of the name).
+// looking one up allocates nothing (no lower-case copy of the name), also
+// by a view of a name.
 struct NameHash
 {
-    std::size_t operator()(const QString &name) const noexcept;
+    using is_transparent = void;
+    std::size_t operator()(QStringView name) const noexcept;
 };
 struct NameEqual
 {
-    bool operator()(const QString &a, const QString &b) const noexcept;
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const noexcept;
 };
 
 } // namespace rdesk::db
