@@ -28,6 +28,10 @@ struct Step
     QString field;
     QVariant value;
     bool translated = false; // the value is a text key, translated when applied
+    // Where the field stood in the last table the step was applied to: the
+    // tables of one kind have the same fields, so the name is found there
+    // at once (and looked up when it is not).
+    mutable int hint = -1;
 };
 
 // Builds the assignments of one routine in their order.
@@ -226,7 +230,10 @@ void apply(const Steps &steps, db::DataSet &table)
 {
     try {
         for (const Step &step : steps.list()) {
-            db::Field &field = table.FieldByName(step.field);
+            const bool hit = step.hint >= 0 && step.hint < table.FieldCount()
+                             && table.Fields(step.hint).FieldName() == step.field;
+            db::Field &field = hit ? table.Fields(step.hint) : table.FieldByName(step.field);
+            step.hint = field.Index();
             if (step.translated)
                 field.SetValue(QVariant(Translate(step.value.toString())));
             else

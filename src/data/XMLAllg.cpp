@@ -5,6 +5,7 @@
 #include "data/WKZeit.h"
 #include "platform/Codec.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -425,7 +426,13 @@ bool TXmlScanner::Scan(const QByteArray &document, TXMLImport &import)
     m_stopException = nullptr;
     m_error.clear();
 
-    QXmlStreamReader reader(document);
+    // Read through a device, the reader decodes the document a few pages at
+    // a time: a large list is not held as one decoded string besides the
+    // bytes (memory taken and given back by each import).
+    QBuffer source;
+    source.setData(document);
+    source.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&source);
     NameTable names;
     QString text;            // pending character data
     const auto flushText = [&] {

@@ -224,8 +224,12 @@ void Table::cacheRow(qint64 id, RowData row)
 {
     auto [it, inserted] = m_cache.try_emplace(id);
     it->second = std::move(row);
-    if (inserted)
+    if (inserted) {
         m_cacheOrder.push_back(id);
+        // a cursor that writes many rows keeps the latest ones only (the
+        // row just cached stays: it is the newest)
+        trimCache();
+    }
 }
 
 // Forgets the rows cached first, one by one, so that memory is reused
