@@ -319,7 +319,10 @@ class NameTable
 public:
     QString name(QStringView name)
     {
-        std::vector<int> &bucket = m_buckets[qHash(name) % Buckets];
+        std::size_t h = std::size_t(name.size());
+        for (const QChar c : name)
+            h = h * 31 + c.unicode();
+        std::vector<int> &bucket = m_buckets[h % Buckets];
         for (int i : bucket) {
             if (m_names.at(i) == name)
                 return m_names.at(i);

@@ -38,7 +38,15 @@ enum Element : int {
 
 bool is(const QString &name, QLatin1String tag)
 {
-    return name.size() == tag.size() && name.compare(tag, Qt::CaseInsensitive) == 0;
+    if (name.size() != tag.size())
+        return false;
+    // names are written as the standard spells them as a rule: compared
+    // letter by letter, the letter case only where they differ
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name.at(i).unicode() != uchar(tag.at(i).toLatin1()))
+            return name.compare(tag, Qt::CaseInsensitive) == 0;
+    }
+    return true;
 }
 
 bool is(const QString &name, const QString &tag)
@@ -536,8 +544,8 @@ void TXMLImportIOFEntryRelay::EndTag(const QString &name)
     } else if (m_startList ? is(name, "TeamStart") : is(name, "Entry")) {
         m_entry.number = ++m_entries;
         if (m_inBlock) {
+            // the next entry starts with a cleared one
             m_block.entries.append(std::move(m_entry));
-            clearEntry();
         } else if (m_entry.club.described) {
             ClubBlock block;
             block.club = m_entry.club;

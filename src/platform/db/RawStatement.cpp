@@ -84,7 +84,7 @@ void RawStatement::bindStored(int index, const QVariant &value)
         if (s.isNull())
             bindNull(index);
         else
-            sqlite3_bind_text16(m_stmt, index + 1, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            sqlite3_bind_text16(m_stmt, index + 1, s.constData(), int(s.size() * 2), SQLITE_STATIC);
         return;
     }
     case QMetaType::QByteArray: {
@@ -92,7 +92,7 @@ void RawStatement::bindStored(int index, const QVariant &value)
         if (b.isNull())
             bindNull(index);
         else
-            sqlite3_bind_blob(m_stmt, index + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(m_stmt, index + 1, b.constData(), int(b.size()), SQLITE_STATIC);
         return;
     }
     default:

@@ -36,7 +36,8 @@ public:
     void bindNull(int index);
     // A value to be stored, bound as Qt Sql's SQLite driver binds it: a null
     // text or byte array is NULL, a value of a type without a column type of
-    // its own its text.
+    // its own its text. A text or byte array is not copied: `value` stays as
+    // it is until the statement has run (write).
     void bindStored(int index, const QVariant &value);
 
     // Next row: true while there is one; raises the engine error on failure.
