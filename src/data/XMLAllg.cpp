@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <deque>
 #include <stdexcept>
 #include <vector>
 
@@ -317,30 +318,34 @@ TXmlAttributes piAttributes(const QString &data)
 class NameTable
 {
 public:
-    QString name(QStringView name)
+    // The kept name; valid while the table lives, except once the table is
+    // full (a document of ever new names is not kept whole): then until the
+    // next call.
+    const QString &name(QStringView name)
     {
         std::size_t h = std::size_t(name.size());
         for (const QChar c : name)
             h = h * 31 + c.unicode();
-        std::vector<int> &bucket = m_buckets[h % Buckets];
-        for (int i : bucket) {
-            if (m_names.at(i) == name)
-                return m_names.at(i);
+        std::vector<const QString *> &bucket = m_buckets[h % Buckets];
+        for (const QString *kept : bucket) {
+            if (*kept == name)
+                return *kept;
         }
-        QString kept = name.toString();
-        // a document of ever new names is not kept whole
-        if (m_names.size() < MaxNames) {
-            bucket.push_back(int(m_names.size()));
-            m_names.append(kept);
+        if (m_names.size() >= MaxNames) {
+            m_spare = name.toString();
+            return m_spare;
         }
-        return kept;
+        m_names.push_back(name.toString());
+        bucket.push_back(&m_names.back());
+        return m_names.back();
     }
 
 private:
     static constexpr std::size_t Buckets = 128;
-    static constexpr qsizetype MaxNames = 4096;
-    QList<QString> m_names;
-    std::vector<int> m_buckets[Buckets];
+    static constexpr std::size_t MaxNames = 4096;
+    std::deque<QString> m_names; // stays where it is while it grows
+    std::vector<const QString *> m_buckets[Buckets];
+    QString m_spare;
 };
 
 // True when the character data is white space only (a line break between

@@ -232,6 +232,9 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
         if (is(name, "ClubEntry")) {
             clearClub();
             m_block = ClubBlock{};
+            // a club enters a few teams as a rule: room for them at once (an
+            // entry is large to move)
+            m_block.entries.reserve(16);
             m_inBlock = true;
             m_level = 1;
         } else if (is(name, "Entry")) {
