@@ -6,6 +6,7 @@
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
 #include "entries/imports/MldImportLines.h"
+#include "entries/imports/MldImportRunners.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"

@@ -420,21 +420,28 @@ QString ReadCsvField(int &pos, const QString &line, QChar separator, QChar delim
     QString field;
     if (line[i] == delimiter) {
         ++i;
+        // the text between delimiters is taken in whole stretches
+        qsizetype from = i;
         while (i < n) {
             if (line[i] == delimiter) {
+                field += QStringView(line).mid(from, i - from);
                 if (i + 1 < n && line[i + 1] == delimiter) {
                     field += delimiter; // a doubled delimiter stands for one
                     i += 2;
+                    from = i;
                     continue;
                 }
+                from = -1;
                 ++i; // the closing delimiter
                 // blanks between it and the separator are no part of anything
                 while (i < n && line[i] != separator && (line[i] == u' ' || line[i] == u'\t'))
                     ++i;
                 break;
             }
-            field += line[i++];
+            ++i;
         }
+        if (from >= 0) // no closing delimiter: the rest of the line
+            field += QStringView(line).mid(from);
     } else {
         const qsizetype end = line.indexOf(separator, i);
         const qsizetype stop = end < 0 ? n : end;

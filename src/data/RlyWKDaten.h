@@ -4,7 +4,13 @@
 
 #include "data/NavWKDaten.h"
 
+#include <QHash>
+
 namespace rdesk {
+
+namespace db {
+class Database;
+}
 
 class TRlyWKDaten final : public TNavWKDaten
 {
@@ -68,6 +74,22 @@ public:
                       int &controls);
     // Appends a reserve team with its one runner; the runner's IdNr.
     int AddReserveRunner(db::Table &teiln, db::Table &teilnSt);
+
+private:
+    // The variant string a new runner of leg `leg` of category `katNr` gets
+    // (see SingleVariantString). Asked once per category and leg within one
+    // transaction (an import makes the runners of thousands of teams), again
+    // after categories or courses were written.
+    QString legVariant(db::Database &dbase, int katNr, int leg);
+
+    struct LegVariants
+    {
+        const db::Database *database = nullptr;
+        quint64 transaction = 0, katWrites = 0, bahnenWrites = 0;
+        int schema = 0;
+        QHash<int, QString> byLeg; // by katNr * 16 + leg
+    };
+    LegVariants m_legVariants;
 };
 
 // The one event database object at the relay level.

@@ -123,18 +123,21 @@ void TRlyWKDaten::SyncTeilnSt(db::DataSet &teiln, db::Table &teilnSt, int legs)
         db::Field *katField = teiln.FindField(QStringLiteral("KatNr"));
         const int katNr = katField ? FieldAsIntDef(*katField) : categoryOfTeam(*teilnSt.GetDatabase(), team);
         db::Transaction tx(*teilnSt.GetDatabase());
+        // a team without runner rows yet (a new team) needs one search, not
+        // one per leg
+        const bool hasRunners = teilnSt.Locate(QStringLiteral("StIdNr"), team);
         for (int leg = 1; leg <= count; ++leg) {
-            if (teilnSt.Locate(key, QVariantList{team, leg}))
+            if (hasRunners && teilnSt.Locate(key, QVariantList{team, leg}))
                 continue;
             teilnSt.Append();
             SetTeilnStDefaults(teilnSt);
             teilnSt.FieldByName(QStringLiteral("StIdNr")).SetAsInteger(team);
             teilnSt.FieldByName(QStringLiteral("LNr")).SetAsInteger(leg);
             // A leg on a course of one variant needs no distribution.
-            teilnSt.FieldByName(QStringLiteral("Var")).SetAsString(singleVariantOfLeg(*teilnSt.GetDatabase(), katNr, leg));
+            teilnSt.FieldByName(QStringLiteral("Var")).SetAsString(legVariant(*teilnSt.GetDatabase(), katNr, leg));
             postWithId(teilnSt, QStringLiteral("IdNr"));
         }
-        for (int leg = count + 1; leg <= MaxLegs; ++leg) {
+        for (int leg = count + 1; leg <= MaxLegs && hasRunners; ++leg) {
             if (teilnSt.Locate(key, QVariantList{team, leg}))
                 deleteRunnerRow(teilnSt);
         }
@@ -149,6 +152,26 @@ void TRlyWKDaten::SyncTeilnSt(db::DataSet &teiln, db::Table &teilnSt, int legs)
         teilnSt.CancelRange();
     } catch (const std::exception &) {
     }
+}
+
+QString TRlyWKDaten::legVariant(db::Database &dbase, int katNr, int leg)
+{
+    LegVariants &c = m_legVariants;
+    const quint64 transaction = dbase.transactionSerial();
+    const quint64 katWrites = dbase.tableWrites(QStringLiteral("Kat"));
+    const quint64 bahnenWrites = dbase.tableWrites(QStringLiteral("Bahnen"));
+    if (transaction == 0 || c.database != &dbase || c.transaction != transaction || c.katWrites != katWrites
+        || c.bahnenWrites != bahnenWrites || c.schema != dbase.schemaGeneration()) {
+        c = LegVariants{&dbase, transaction, katWrites, bahnenWrites, dbase.schemaGeneration(), {}};
+    }
+    const int key = katNr * 16 + leg;
+    const auto it = c.byLeg.constFind(key);
+    if (it != c.byLeg.constEnd())
+        return it.value();
+    const QString variant = singleVariantOfLeg(dbase, katNr, leg);
+    if (transaction != 0)
+        c.byLeg.insert(key, variant);
+    return variant;
 }
 
 // ---- Courses -----------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <exception>
+#include <iterator>
 
 namespace rdesk {
 
@@ -26,6 +27,11 @@ struct Step
 {
     QString field;
     QVariant value;
+    bool translated = false; // the value is a text key, translated when applied
+    // Where the field stood in the last table the step was applied to: the
+    // tables of one kind have the same fields, so the name is found there
+    // at once (and looked up when it is not).
+    mutable int hint = -1;
 };
 
 // Builds the assignments of one routine in their order.
@@ -51,6 +57,12 @@ public:
     Steps &text(const QString &field, const QString &value = QStringLiteral(""))
     {
         m_steps.append({field, QVariant(value.isNull() ? QStringLiteral("") : value)});
+        return *this;
+    }
+    // A text of the language table, in the language of the moment.
+    Steps &translatedText(const QString &field, const QString &key)
+    {
+        m_steps.append({field, QVariant(key), true});
         return *this;
     }
     Steps &time(const QString &field) { return num(field, NoTime); }
@@ -88,7 +100,7 @@ Steps teilnSteps()
 Steps teilnStSteps()
 {
     Steps s;
-    s.num("StIdNr", -1).num("LNr", -1).text("Name", Translate(QStringLiteral("N.N."))).text("Vorname")
+    s.num("StIdNr", -1).num("LNr", -1).translatedText("Name", QStringLiteral("N.N.")).text("Vorname")
         .num("Jgg", -1).flag("Maennlich", true).text("DBIdNr").text("Var").num("ArchivIdNr", -1)
         .num("AdressIdNr", -1).num("SIKartenNr", -1).flag("MietSIKarte", false).nums("Num", 2, -1)
         .texts("Text", 2);
@@ -217,8 +229,16 @@ QString tableNameOf(const db::DataSet &table)
 void apply(const Steps &steps, db::DataSet &table)
 {
     try {
-        for (const Step &step : steps.list())
-            table.FieldByName(step.field).SetValue(step.value);
+        for (const Step &step : steps.list()) {
+            const bool hit = step.hint >= 0 && step.hint < table.FieldCount()
+                             && table.Fields(step.hint).FieldName() == step.field;
+            db::Field &field = hit ? table.Fields(step.hint) : table.FieldByName(step.field);
+            step.hint = field.Index();
+            if (step.translated)
+                field.SetValue(QVariant(Translate(step.value.toString())));
+            else
+                field.SetValue(step.value);
+        }
     } catch (const ESilentAbort &) {
         throw;
     } catch (const std::exception &) {
@@ -230,9 +250,17 @@ void apply(const Steps &steps, db::DataSet &table)
 
 bool ApplyNewRecordDefaults(const QString &kind, db::DataSet &table)
 {
-    for (const Kind &k : kKinds) {
-        if (kind.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0) {
-            apply(k.steps(), table);
+    // The assignments of each kind are built once (an import fills
+    // thousands of new records).
+    static const QList<Steps> steps = [] {
+        QList<Steps> all;
+        for (const Kind &k : kKinds)
+            all.append(k.steps());
+        return all;
+    }();
+    for (qsizetype i = 0; i < qsizetype(std::size(kKinds)); ++i) {
+        if (kind.compare(QLatin1String(kKinds[i].name), Qt::CaseInsensitive) == 0) {
+            apply(steps.at(i), table);
             return true;
         }
     }

@@ -5,13 +5,16 @@
 #include "data/WKZeit.h"
 #include "platform/Codec.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <deque>
 #include <stdexcept>
+#include <vector>
 
 namespace rdesk {
 
@@ -260,8 +263,8 @@ void TXMLImport::WriteLog(const QString &line)
 {
     if (!m_log || !m_log->isOpen())
         throw std::runtime_error("Import-Protokoll ist nicht offen");
-    const QByteArray bytes = encodeWin1252(line) + "\r\n";
-    if (m_log->write(bytes) != bytes.size())
+    const QByteArray bytes = encodeWin1252(line);
+    if (m_log->write(bytes) != bytes.size() || m_log->write("\r\n", 2) != 2)
         throw std::runtime_error(("Import-Protokoll nicht beschreibbar: " + m_log->errorString()).toStdString());
 }
 
@@ -307,6 +310,64 @@ TXmlAttributes piAttributes(const QString &data)
         i = end + 1;
     }
     return result;
+}
+
+// The element names of a document, each kept once: a document names a few
+// dozen elements thousands of times, and a hook gets the kept name without
+// a new string each time.
+class NameTable
+{
+public:
+    // The kept name; valid while the table lives, except once the table is
+    // full (a document of ever new names is not kept whole): then until the
+    // next call.
+    const QString &name(QStringView name)
+    {
+        std::size_t h = std::size_t(name.size());
+        for (const QChar c : name)
+            h = h * 31 + c.unicode();
+        std::vector<const QString *> &bucket = m_buckets[h % Buckets];
+        for (const QString *kept : bucket) {
+            if (*kept == name)
+                return *kept;
+        }
+        if (m_names.size() >= MaxNames) {
+            m_spare = name.toString();
+            return m_spare;
+        }
+        m_names.push_back(name.toString());
+        bucket.push_back(&m_names.back());
+        return m_names.back();
+    }
+
+private:
+    static constexpr std::size_t Buckets = 128;
+    static constexpr std::size_t MaxNames = 4096;
+    std::deque<QString> m_names; // stays where it is while it grows
+    std::vector<const QString *> m_buckets[Buckets];
+    QString m_spare;
+};
+
+// True when the character data is white space only (a line break between
+// two tags).
+bool blankText(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// Character data as normalised content: control characters become blanks
+// (a run of them one blank), blanks at both ends go.
+QString normalizedText(const QString &text)
+{
+    // Content without a control character between its first and last
+    // letter is the trimmed text as it stands (one copy, no more).
+    const QStringView trimmed = QStringView(text).trimmed();
+    const bool plain = std::none_of(trimmed.begin(), trimmed.end(), [](QChar c) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+            return false;
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+    return plain ? trimmed.toString() : OneLineText(text).trimmed();
 }
 
 // Runs a hook whose exception ends the scan.
@@ -373,11 +434,24 @@ bool TXmlScanner::Scan(const QByteArray &document, TXMLImport &import)
     m_stopException = nullptr;
     m_error.clear();
 
-    QXmlStreamReader reader(document);
+    // Read through a device, the reader decodes the document a few pages at
+    // a time: a large list is not held as one decoded string besides the
+    // bytes (memory taken and given back by each import).
+    QBuffer source;
+    source.setData(document);
+    source.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&source);
+    NameTable names;
     QString text;            // pending character data
     const auto flushText = [&] {
-        const QString value = Normalize ? OneLineText(text).trimmed() : text;
-        text.clear();
+        if (text.isEmpty())
+            return true;
+        const QString value = Normalize ? normalizedText(text) : text;
+        // the buffer is used again for the next content
+        if (Normalize)
+            text.resize(0);
+        else
+            text.clear();
         if (!value.isEmpty())
             return stopOnError([&] { import.Content(value); }, m_stopped, m_stopException);
         return true;
@@ -429,12 +503,12 @@ bool TXmlScanner::Scan(const QByteArray &document, TXMLImport &import)
         }
         case QXmlStreamReader::StartElement:
             pendingStart = true;
-            startName = reader.qualifiedName().toString();
+            startName = names.name(reader.qualifiedName());
             startAttrs = attributesOf(reader.attributes());
             startOffset = reader.characterOffset();
             break;
         case QXmlStreamReader::EndElement:
-            if (!stopOnError([&] { import.EndTag(reader.qualifiedName().toString()); }, m_stopped, m_stopException))
+            if (!stopOnError([&] { import.EndTag(names.name(reader.qualifiedName())); }, m_stopped, m_stopException))
                 return false;
             break;
         case QXmlStreamReader::Comment:
@@ -448,7 +522,8 @@ bool TXmlScanner::Scan(const QByteArray &document, TXMLImport &import)
                 const QString cdata = Normalize ? OneLineText(reader.text().toString()) : reader.text().toString();
                 if (!stopOnError([&] { import.Content(cdata); }, m_stopped, m_stopException))
                     return false;
-            } else {
+            } else if (!(Normalize && text.isEmpty() && blankText(reader.text()))) {
+                // white space before the content would be trimmed anyway
                 text += reader.text();
             }
             break;

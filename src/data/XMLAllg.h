@@ -157,8 +157,9 @@ std::unique_ptr<T> CreateXmlImport(Args &&...args)
 // Dokuments", "Start- und End-Tag passen nicht zusammen", ...
 QString XmlErrorReason(QXmlStreamReader::Error error, const QString &scannerText);
 
-// The XML scanner of the import windows: reads a document and forwards its
-// events to the hooks of a TXMLImport in document order: XML declaration,
+// The XML scanner of the import windows: reads a document (a few pages at a
+// time) and forwards its events to the hooks of a TXMLImport in document
+// order: XML declaration,
 // processing instructions, document type declaration, start tags, empty tags
 // (<a/>), end tags, comments, content and CDATA sections (both to Content).
 // With whitespace normalisation (the default) content is trimmed and content

@@ -47,21 +47,24 @@ QByteArray encodeWin1252(const QString &text, QList<qsizetype> *unmappable)
     // A character the code page lacks becomes "?", which every reading
     // program shows (a control character would vanish or break a line); one
     // "?" also for a character outside the basic plane (a surrogate pair).
-    QByteArray out;
-    out.reserve(text.size());
+    // one byte per character at most: written in place, cut at the end
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *d = out.data();
+    qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const int b = win1252Byte(c.unicode());
         if (b >= 0) {
-            out.append(static_cast<char>(b));
+            d[n++] = static_cast<char>(b);
             continue;
         }
         if (unmappable)
             unmappable->append(i);
-        out.append('?');
+        d[n++] = '?';
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
     }
+    out.truncate(n);
     return out;
 }
 

@@ -137,6 +137,40 @@ TEST_F(RecordRulesTest, SyncTeilnStGivesTheRunnersOfLegsOnACourseOfOneVariantVar
         EXPECT_EQ(valueOf("TeilnSt", "IdNr", leg, "Var").toString(), expected.at(leg - 1)) << "leg " << leg;
 }
 
+// Within one transaction (an import makes the runners of many teams) the
+// variant of a leg is asked once, and again as soon as the category or its
+// course is written.
+TEST_F(RecordRulesTest, SyncTeilnStInOneTransactionFollowsChangedCoursesAndCategories)
+{
+    db::Table &bahnen = course(1, 2, 1);
+    course(2, 3, 1);
+    db::Table &kat = table("Kat");
+    addRow(kat, {{"KatNr", 4}, {"AnzL", 1}, {"BahnNr1", 1}});
+    db::Table &teiln = table("Teiln");
+    db::Table &st = table("TeilnSt", "StLNr");
+    auto database = st.GetDatabase();
+    const auto newTeam = [&](int id) {
+        addRow(teiln, {{"IdNr", id}, {"KatNr", 4}});
+        daten().SyncTeilnSt(teiln, st, 1);
+        return valueOf("TeilnSt", "StIdNr", id, "Var").toString();
+    };
+    db::Transaction tx(*database);
+    EXPECT_EQ(newTeam(7), "AA");
+    EXPECT_EQ(newTeam(8), "AA");
+    ASSERT_TRUE(bahnen.Locate("BahnNr", 1));
+    bahnen.Edit();
+    bahnen.FieldByName("AnzVar").SetAsInteger(3); // the course forks now
+    bahnen.Post();
+    EXPECT_EQ(newTeam(9), "");
+    ASSERT_TRUE(kat.Locate("KatNr", 4));
+    kat.Edit();
+    kat.FieldByName("BahnNr1").SetAsInteger(2); // another course
+    kat.Post();
+    EXPECT_EQ(newTeam(10), "AAA");
+    tx.commit();
+    EXPECT_EQ(newTeam(11), "AAA");
+}
+
 TEST_F(RecordRulesTest, ARunnerRowGoesWithItsAddressAndReadOutAndItsIdIsNeverHandedOutAgain)
 {
     db::Table &teiln = table("Teiln");

@@ -412,6 +412,39 @@ TEST_F(TablesTest, UnknownKindAssignsNothing)
     EXPECT_TRUE(mem.FieldByName(QStringLiteral("A")).IsNull());
 }
 
+// Tables of one kind with their fields in another order (an older and a
+// newer structure) each get the values of their own fields, whichever came
+// first.
+TEST_F(TablesTest, NewRecordValuesFollowEachTablesFieldOrder)
+{
+    const QList<QPair<QString, FieldType>> fields = {
+        {"StIdNr", FieldType::Integer},  {"LNr", FieldType::Smallint},     {"Name", FieldType::String},
+        {"Vorname", FieldType::String},  {"Jgg", FieldType::Smallint},     {"Maennlich", FieldType::Boolean},
+        {"DBIdNr", FieldType::String},   {"Var", FieldType::String},       {"ArchivIdNr", FieldType::Integer},
+        {"AdressIdNr", FieldType::Integer}, {"SIKartenNr", FieldType::Integer}, {"MietSIKarte", FieldType::Boolean},
+        {"Num1", FieldType::Integer},    {"Num2", FieldType::Integer},     {"Text1", FieldType::String},
+        {"Text2", FieldType::String}};
+    db::MemTable forward, backward;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        forward.AddField(fields.at(i).first, fields.at(i).second, 20);
+        backward.AddField(fields.at(fields.size() - 1 - i).first, fields.at(fields.size() - 1 - i).second, 20);
+    }
+    forward.Open();
+    backward.Open();
+    for (db::MemTable *table : {&forward, &backward, &forward}) {
+        table->Insert();
+        test::ScriptedMessageService messages; // none expected
+        EXPECT_TRUE(ApplyNewRecordDefaults(QStringLiteral("TeilnSt"), *table));
+        EXPECT_EQ(table->FieldByName("Name").AsString(), "N.N.");
+        EXPECT_TRUE(table->FieldByName("Maennlich").AsBoolean());
+        EXPECT_FALSE(table->FieldByName("MietSIKarte").AsBoolean());
+        EXPECT_FALSE(table->FieldByName("MietSIKarte").IsNull());
+        EXPECT_EQ(table->FieldByName("Jgg").AsInteger(), -1);
+        EXPECT_EQ(table->FieldByName("Text2").Value(), QVariant(QStringLiteral("")));
+        table->Cancel();
+    }
+}
+
 // A table of an older structure lacks a field: the box names the table, the
 // record stays in insert state with the fields before the missing one set.
 struct MissingFieldCase

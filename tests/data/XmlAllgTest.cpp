@@ -256,6 +256,54 @@ TEST(XmlImport, ControlCharactersInContentBecomeBlanks)
     EXPECT_TRUE(raw->calls.contains(QStringLiteral("content Ti\t\tm\n\nX"))) << raw->calls.join(u'|').toStdString();
 }
 
+// The scanner reads a document a few pages at a time: texts and CDATA
+// sections longer than that, with characters of several bytes and entities
+// anywhere, still reach the hooks whole; names keep their letter case;
+// white space around content goes, white space between two entities stays.
+TEST(XmlImport, LongContentAndNamesReachTheHooksWhole)
+{
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += (i % 3 == 0 ? QStringLiteral("Hämeenlinna & ") : QStringLiteral("Öberg <ä> "));
+    const QString cdata = QString(12001, QChar(u'é')) + QStringLiteral(" ]] >");
+    QString escaped = text;
+    escaped.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;")).replace(u'>', QStringLiteral("&gt;"));
+    const QByteArray doc = (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n  <Name>  ") + escaped
+                            + QStringLiteral(" </Name>\n  <NAME><![CDATA[") + cdata
+                            + QStringLiteral("]]></NAME>\n  <E>&lt; &gt;</E><W>\n  &amp; </W>\n</Root>"))
+                               .toUtf8();
+    ASSERT_GT(doc.size(), 3 * 16384);
+    for (bool normalize : {true, false}) {
+        auto import = CreateXmlImport<RecordingImport>();
+        TXmlScanner scanner;
+        scanner.Normalize = normalize;
+        ASSERT_TRUE(scanner.Scan(doc, *import)) << scanner.ErrorText().toStdString();
+        QStringList expected{"prolog 1.0 UTF-8 no", "start Root"};
+        if (!normalize)
+            expected << "content \n  ";
+        expected << "start Name" << (normalize ? "content " + text.trimmed() : "content   " + text + " ") << "end Name";
+        if (!normalize)
+            expected << "content \n  ";
+        expected << "start NAME" << "content " + cdata << "end NAME";
+        if (!normalize)
+            expected << "content \n  ";
+        expected << "start E" << "content < >" << "end E" << "start W"
+                 << (normalize ? QStringLiteral("content &") : QStringLiteral("content \n  & ")) << "end W";
+        if (!normalize)
+            expected << "content \n";
+        expected << "end Root";
+        ASSERT_EQ(import->calls.size(), expected.size()) << normalize;
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(import->calls.at(i), expected.at(i)) << normalize << " call " << i;
+    }
+    // cut in the middle of the CDATA section, pages after the start
+    auto cut = CreateXmlImport<RecordingImport>();
+    TXmlScanner scanner;
+    EXPECT_FALSE(scanner.Scan(doc.left(doc.indexOf("<![CDATA[") + 9000), *cut));
+    EXPECT_TRUE(scanner.ErrorText().startsWith(QStringLiteral("Unerwartetes Ende des Dokuments"))) << scanner.ErrorText().toStdString();
+    EXPECT_TRUE(scanner.ErrorText().contains(QStringLiteral("Zeile 4"))) << scanner.ErrorText().toStdString();
+}
+
 TEST(XmlImport, MalformedDocumentReportsWhere)
 {
     auto import = CreateXmlImport<RecordingImport>();

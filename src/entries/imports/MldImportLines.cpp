@@ -172,9 +172,12 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                              == 0;
     if (!m_rolledBack)
         tx.commit();
+    // A cursor that wrote its rows shows them already: only the others
+    // (and all after a roll-back) read theirs again.
     for (db::Table *table : t.all()) {
         cancelEdit(*table);
-        table->Refresh();
+        if (m_rolledBack || table->Stale())
+            table->Refresh();
     }
 }
 

@@ -346,6 +346,7 @@ bool TMldImport::ImportTeamLine(const QString &line)
 QList<TMldImport::Leg> TMldImport::readLegs(const QString &line, int &pos, int count) const
 {
     QList<Leg> legs;
+    legs.reserve(count);
     bool stopped = false;
     for (int i = 0; i < count; ++i) {
         Leg leg;
@@ -363,7 +364,7 @@ QList<TMldImport::Leg> TMldImport::readLegs(const QString &line, int &pos, int c
         const bool empty = leg.name.isEmpty() && leg.vorname.isEmpty() && leg.year.isEmpty() && leg.chip.isEmpty();
         stopped = stopped || (empty && !m_options.xml);
         leg.use = !empty && !stopped;
-        legs.append(leg);
+        legs.append(std::move(leg));
     }
     return legs;
 }

@@ -36,14 +36,34 @@ enum Element : int {
     ElEntryCountryId = 44,
 };
 
-bool is(const QString &name, const char *tag)
+bool is(const QString &name, QLatin1String tag)
 {
-    const QLatin1String t(tag);
-    return name.size() == t.size() && name.compare(t, Qt::CaseInsensitive) == 0;
+    if (name.size() != tag.size())
+        return false;
+    // names are written as the standard spells them as a rule: compared
+    // letter by letter, the letter case only where they differ
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name.at(i).unicode() != uchar(tag.at(i).toLatin1()))
+            return name.compare(tag, Qt::CaseInsensitive) == 0;
+    }
+    return true;
+}
+
+bool is(const QString &name, const QString &tag)
+{
+    return name.size() == tag.size() && name.compare(tag, Qt::CaseInsensitive) == 0;
+}
+
+// A tag written in the code: its length is known without counting.
+template <std::size_t N>
+bool is(const QString &name, const char (&tag)[N])
+{
+    return is(name, QLatin1String(tag, qsizetype(N - 1)));
 }
 
 // Attribute names are compared without regard to letter case.
-QString attr(const TXmlAttributes &attributes, const char *name)
+template <std::size_t N>
+QString attr(const TXmlAttributes &attributes, const char (&name)[N])
 {
     for (int i = 0; i < attributes.Count(); ++i) {
         if (is(attributes.At(i).name, name))
@@ -54,6 +74,8 @@ QString attr(const TXmlAttributes &attributes, const char *name)
 
 QString appendName(const QString &old, const QString &text)
 {
+    if (old.isEmpty())
+        return text.trimmed();
     return (old + QLatin1Char(' ') + text).trimmed();
 }
 
@@ -78,14 +100,21 @@ QString countryOf(const QString &value)
 void TXMLImportIOFEntryRelay::AppendField(QString &line, const QString &value)
 {
     line += QLatin1Char('"');
-    for (const QChar c : value) {
+    // the plain stretches of the value at once, the quotes and line breaks
+    // one by one
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('"') && c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        line += QStringView(value).mid(from, i - from);
         if (c == QLatin1Char('"'))
             line += QStringLiteral("\"\"");
-        else if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            line += QLatin1Char(' '); // a line break inside a value would end the line
         else
-            line += c;
+            line += QLatin1Char(' '); // a line break inside a value would end the line
+        from = i + 1;
     }
+    line += QStringView(value).mid(from);
     line += QStringLiteral("\";");
 }
 
@@ -203,6 +232,9 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
         if (is(name, "ClubEntry")) {
             clearClub();
             m_block = ClubBlock{};
+            // a club enters a few teams as a rule: room for them at once (an
+            // entry is large to move)
+            m_block.entries.reserve(16);
             m_inBlock = true;
             m_level = 1;
         } else if (is(name, "Entry")) {
@@ -243,7 +275,7 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
         if (!m_inner.isEmpty()) {
             // inside the entry's club or allocation request: no runner here
             m_element = ElNone;
-            if (is(name, m_inner.toLatin1().constData()))
+            if (is(name, m_inner))
                 ++m_innerDepth;
             if (is(name, "Contact") || is(name, "Person"))
                 m_innerContact = true;
@@ -276,12 +308,20 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
             m_element = ElNone;
             return;
         }
-        static const std::pair<const char *, int> elements[] = {
-            {"Family", ElFamily},         {"Given", ElGiven},         {"PersonId", ElPersonId},
-            {"BirthDate", ElBirthDate},   {"CCardId", ElCardId},      {"RankPosition", ElRankPosition},
-            {"RankValue", ElRankValue},   {"ClassId", ElClassId},     {"BibNumber", ElBibNumber},
-            {"TeamName", ElTeamName},     {"ClassShortName", ElClassShortName}, {"EntryId", ElEntryId},
-            {"TeamSequence", ElTeamSequence}};
+        static const std::pair<QLatin1String, int> elements[] = {
+            {QLatin1String("Family"), ElFamily},
+            {QLatin1String("Given"), ElGiven},
+            {QLatin1String("PersonId"), ElPersonId},
+            {QLatin1String("BirthDate"), ElBirthDate},
+            {QLatin1String("CCardId"), ElCardId},
+            {QLatin1String("RankPosition"), ElRankPosition},
+            {QLatin1String("RankValue"), ElRankValue},
+            {QLatin1String("ClassId"), ElClassId},
+            {QLatin1String("BibNumber"), ElBibNumber},
+            {QLatin1String("TeamName"), ElTeamName},
+            {QLatin1String("ClassShortName"), ElClassShortName},
+            {QLatin1String("EntryId"), ElEntryId},
+            {QLatin1String("TeamSequence"), ElTeamSequence}};
         for (const auto &[tag, code] : elements) {
             if (is(name, tag)) {
                 m_element = code;
@@ -497,17 +537,18 @@ void TXMLImportIOFEntryRelay::EndTag(const QString &name)
     } else if (!m_inner.isEmpty()) {
         if (is(name, "Contact") || is(name, "Person"))
             m_innerContact = false;
-        if (is(name, m_inner.toLatin1().constData()) && --m_innerDepth == 0) {
+        if (is(name, m_inner) && --m_innerDepth == 0) {
             if (is(m_inner, "Club") && m_innerKeep) {
                 m_entry.club.described = true;
                 m_known.append(m_entry.club);
             }
             m_inner.clear();
         }
-    } else if (is(name, m_startList ? "TeamStart" : "Entry")) {
+    } else if (m_startList ? is(name, "TeamStart") : is(name, "Entry")) {
         m_entry.number = ++m_entries;
         if (m_inBlock) {
-            m_block.entries.append(m_entry);
+            // the next entry starts with a cleared one
+            m_block.entries.append(std::move(m_entry));
         } else if (m_entry.club.described) {
             ClubBlock block;
             block.club = m_entry.club;
@@ -538,24 +579,24 @@ void TXMLImportIOFEntryRelay::finishDocument()
 void TXMLImportIOFEntryRelay::writeBlock(const ClubBlock &block)
 {
     // the entries of the club entry's club, and those naming a club of their own
-    QList<Entry> main;
-    QList<QPair<Club, QList<Entry>>> others;
+    QList<const Entry *> main;
+    QList<QPair<const Club *, QList<const Entry *>>> others;
     for (const Entry &e : block.entries) {
         if (!e.club.described || e.club.id == block.club.id) {
-            main.append(e);
+            main.append(&e);
             continue;
         }
-        auto it = std::find_if(others.begin(), others.end(), [&](const auto &g) { return g.first.id == e.club.id; });
+        auto it = std::find_if(others.begin(), others.end(), [&](const auto &g) { return g.first->id == e.club.id; });
         if (it == others.end())
-            others.append({e.club, {e}});
+            others.append({&e.club, {&e}});
         else
-            it->second.append(e);
+            it->second.append(&e);
     }
-    const auto writeGroup = [&](const Club &club, const QList<Entry> &entries, const Contact *contact) {
+    const auto writeGroup = [&](const Club &club, const QList<const Entry *> &entries, const Contact *contact) {
         if (!RunnerMode)
             writeClubLine(club, contact);
-        for (const Entry &e : entries)
-            writeEntry(e, club);
+        for (const Entry *e : entries)
+            writeEntry(*e, club);
         if (!RunnerMode)
             writeLine(SeparatorLine);
     };
@@ -564,11 +605,11 @@ void TXMLImportIOFEntryRelay::writeBlock(const ClubBlock &block)
     } else {
         skip(QStringLiteral("ClubId ") + block.club.id,
              QStringLiteral("Verein nicht in der Datei: nicht importiert"));
-        for (const Entry &e : main)
-            skip(entryText(e), QStringLiteral("Staffel wurde nicht importiert"));
+        for (const Entry *e : main)
+            skip(entryText(*e), QStringLiteral("Staffel wurde nicht importiert"));
     }
     for (const auto &[club, entries] : others)
-        writeGroup(club, entries, nullptr);
+        writeGroup(*club, entries, nullptr);
 }
 
 void TXMLImportIOFEntryRelay::writeEntry(const Entry &entry, const Club &club)

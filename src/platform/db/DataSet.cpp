@@ -7,6 +7,9 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Values.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace rdesk::db {
 
 namespace {
@@ -160,6 +163,7 @@ void DataSet::setupFields(const QList<FieldDef> &stored)
     std::vector<std::unique_ptr<Field>> old = std::move(m_fields);
     m_fields.clear();
     m_fieldIndex.clear();
+    m_locateKeys.clear();
     auto take = [&](const FieldDef &def, bool calc) {
         std::unique_ptr<Field> f;
         for (auto &o : old) {
@@ -184,47 +188,6 @@ void DataSet::setupFields(const QList<FieldDef> &stored)
         take(d, true);
 }
 
-std::size_t DataSet::NameHash::operator()(const QString &name) const noexcept
-{
-    // FNV-1a over the case-folded letters, as QString::compare folds them
-    std::size_t h = 14695981039346656037ull;
-    for (const QChar c : name) {
-        char16_t u = c.unicode();
-        if (u < 0x80) {
-            if (u >= u'A' && u <= u'Z')
-                u = char16_t(u + (u'a' - u'A'));
-        } else {
-            u = c.toCaseFolded().unicode();
-        }
-        h = (h ^ u) * 1099511628211ull;
-    }
-    return h;
-}
-
-bool DataSet::NameEqual::operator()(const QString &a, const QString &b) const noexcept
-{
-    // Names are plain ASCII as a rule: compare those letters here, leave
-    // the others to QString (which folds case letter by letter, so names
-    // of different lengths never match).
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x == y)
-            continue;
-        if (x >= 0x80 || y >= 0x80)
-            return a.compare(b, Qt::CaseInsensitive) == 0;
-        if (x >= u'A' && x <= u'Z')
-            x = char16_t(x + (u'a' - u'A'));
-        if (y >= u'A' && y <= u'Z')
-            y = char16_t(y + (u'a' - u'A'));
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 Field *DataSet::FindField(const QString &name) const
 {
     const auto it = m_fieldIndex.find(name);
@@ -232,6 +195,25 @@ Field *DataSet::FindField(const QString &name) const
 }
 
 Field &DataSet::FieldByName(const QString &name) const
+{
+    Field *f = FindField(name);
+    if (!f)
+        throw EDatabaseError(QStringLiteral("Feld '%1' nicht gefunden").arg(name));
+    return *f;
+}
+
+Field *DataSet::FindField(QLatin1String name) const
+{
+    char16_t text[64];
+    if (name.size() > qsizetype(std::size(text)))
+        return FindField(QString(name));
+    for (qsizetype i = 0; i < name.size(); ++i)
+        text[i] = char16_t(uchar(name.at(i).toLatin1()));
+    const auto it = m_fieldIndex.find(QStringView(text, name.size()));
+    return it == m_fieldIndex.end() ? nullptr : m_fields.at(std::size_t(it->second)).get();
+}
+
+Field &DataSet::FieldByName(QLatin1String name) const
 {
     Field *f = FindField(name);
     if (!f)
@@ -541,16 +523,32 @@ bool DataSet::passesFilter(const QVector<QVariant> &values)
 
 QList<int> DataSet::locateFields(const QString &keyFields, const QVariantList &values, QVariantList &converted) const
 {
-    const QStringList names = splitFieldList(keyFields);
-    if (names.isEmpty() || names.size() != values.size())
-        throw EDatabaseError(QStringLiteral("Suche: %1 Felder, %2 Werte").arg(names.size()).arg(values.size()));
-    QList<int> idx;
+    // A routine searches by the same few field lists over and over: their
+    // names are read once.
+    auto known = std::find_if(m_locateKeys.begin(), m_locateKeys.end(),
+                              [&](const LocateKey &k) { return k.text == keyFields; });
+    if (known == m_locateKeys.end()) {
+        const QStringList names = splitFieldList(keyFields);
+        if (names.isEmpty() || names.size() != values.size())
+            throw EDatabaseError(QStringLiteral("Suche: %1 Felder, %2 Werte").arg(names.size()).arg(values.size()));
+        QList<int> fields;
+        for (const QString &name : names) {
+            const Field &f = FieldByName(name);
+            if (f.Calculated())
+                throw EDatabaseError(QStringLiteral("Suche über berechnetes Feld '%1'").arg(f.FieldName()));
+            fields << f.Index();
+        }
+        if (m_locateKeys.size() >= 4)
+            m_locateKeys.pop_back();
+        known = m_locateKeys.insert(m_locateKeys.begin(), LocateKey{keyFields, fields});
+    }
+    const QList<int> &idx = known->fields;
+    if (idx.isEmpty() || idx.size() != values.size())
+        throw EDatabaseError(QStringLiteral("Suche: %1 Felder, %2 Werte").arg(idx.size()).arg(values.size()));
     converted.clear();
-    for (int i = 0; i < names.size(); ++i) {
-        const Field &f = FieldByName(names.at(i));
-        if (f.Calculated())
-            throw EDatabaseError(QStringLiteral("Suche über berechnetes Feld '%1'").arg(f.FieldName()));
-        idx << f.Index();
+    converted.reserve(idx.size());
+    for (int i = 0; i < idx.size(); ++i) {
+        const Field &f = *m_fields.at(std::size_t(idx.at(i)));
         converted << keyValue(f.DataType(), values.at(i), f.Size(), f.FieldName());
     }
     return idx;

@@ -97,6 +97,9 @@ public:
     Field &Fields(int i) const { return *m_fields.at(std::size_t(i)); }
     Field &FieldByName(const QString &name) const; // raises EDatabaseError when missing
     Field *FindField(const QString &name) const;
+    // The same by a name written in the code (no string is made of it).
+    Field &FieldByName(QLatin1String name) const;
+    Field *FindField(QLatin1String name) const;
     QStringList FieldNames() const;
     void AddCalcField(const QString &name, FieldType type, int size = 0);
 
@@ -267,15 +270,13 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields;
     // Field names without regard to letter case: looking one up allocates
     // nothing (FieldByName runs for every cell of many lists).
-    struct NameHash
-    {
-        std::size_t operator()(const QString &name) const noexcept;
-    };
-    struct NameEqual
-    {
-        bool operator()(const QString &a, const QString &b) const noexcept;
-    };
     std::unordered_map<QString, int, NameHash, NameEqual> m_fieldIndex;   // name -> index
+    struct LocateKey
+    {
+        QString text;       // the fields of a search, as given
+        QList<int> fields;  // their indexes
+    };
+    mutable std::vector<LocateKey> m_locateKeys; // of the last searches, the latest first
     QList<FieldDef> m_calcDefs;
     int m_storedCount = 0;
 

@@ -131,6 +131,8 @@ Database::~Database()
     }
     registry().remove(m_file);
     m_handle = nullptr;
+    m_statements.clear();
+    m_executed.clear();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -192,22 +194,63 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &params, const QS
     return q;
 }
 
+namespace {
+// A handful of texts are asked over and over; a routine that builds its
+// texts from values would fill the cache, which then starts again.
+constexpr int MaxKept = 64;
+} // namespace
+
+QSqlQuery &Database::runKept(const QString &sql, const QVariantList &params, const QString &table) const
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        if (m_statements.size() >= MaxKept)
+            m_statements.clear();
+        it = m_statements.insert(sql, prepare(sql, table));
+    }
+    QSqlQuery &q = it.value();
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, params.at(i));
+    exec(q, table);
+    return q;
+}
+
 QVariant Database::scalar(const QString &sql, const QVariantList &params, const QString &table) const
 {
-    QSqlQuery q = run(sql, params, table);
+    QSqlQuery &q = runKept(sql, params, table);
     QVariant v;
     if (q.next())
         v = q.value(0);
+    // no read lock stays behind
     q.finish();
     return v;
 }
 
+void Database::execute(const QString &sql, const QVariantList &params, const QString &table) const
+{
+    auto it = m_executed.find(sql);
+    if (it == m_executed.end()) {
+        if (m_executed.size() >= std::size_t(MaxKept))
+            m_executed.clear();
+        it = m_executed.emplace(sql, RawStatement(m_handle, sql, table)).first;
+    }
+    RawStatement &q = it->second;
+    q.setTable(table);
+    for (int i = 0; i < params.size(); ++i)
+        q.bindStored(i, params.at(i));
+    q.write();
+}
+
 void Database::begin()
 {
-    if (m_depth == 0)
-        run(QStringLiteral("BEGIN IMMEDIATE"));
-    else
-        run(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    if (m_depth == 0) {
+        execute(QStringLiteral("BEGIN IMMEDIATE"));
+        // numbered across the connections of the process
+        static quint64 transactions = 0;
+        m_transactionSerial = ++transactions;
+    } else {
+        execute(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    }
     ++m_depth;
 }
 
@@ -215,9 +258,9 @@ void Database::commit()
 {
     Q_ASSERT(m_depth > 0);
     if (m_depth == 1)
-        run(QStringLiteral("COMMIT"));
+        execute(QStringLiteral("COMMIT"));
     else
-        run(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
+        execute(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
     --m_depth;
 }
 
@@ -226,10 +269,10 @@ void Database::rollback()
     Q_ASSERT(m_depth > 0);
     --m_depth;
     if (m_depth == 0) {
-        run(QStringLiteral("ROLLBACK"));
+        execute(QStringLiteral("ROLLBACK"));
     } else {
-        run(QStringLiteral("ROLLBACK TO sp%1").arg(m_depth));
-        run(QStringLiteral("RELEASE sp%1").arg(m_depth));
+        execute(QStringLiteral("ROLLBACK TO sp%1").arg(m_depth));
+        execute(QStringLiteral("RELEASE sp%1").arg(m_depth));
     }
     // a rollback may undo DDL, and rows that cursors read meanwhile
     schemaChanged();
@@ -238,12 +281,13 @@ void Database::rollback()
 
 quint64 Database::tableWrites(const QString &table) const
 {
-    return m_tableWrites.value(table.toLower()) + m_rollbacks;
+    const auto it = m_tableWrites.find(table);
+    return (it == m_tableWrites.end() ? 0 : it->second) + m_rollbacks;
 }
 
 void Database::noteTableWrite(const QString &table)
 {
-    ++m_tableWrites[table.toLower()];
+    ++m_tableWrites[table];
 }
 
 Transaction::Transaction(Database &db) : m_db(db)
@@ -411,10 +455,10 @@ qint64 Database::nextAutoInc(const QString &table, const QString &field)
     const qint64 highest =
         scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(quoteIdent(field), quoteIdent(table)), {}, table).toLongLong();
     const qint64 next = qMax(counter, highest) + 1;
-    run(QStringLiteral("INSERT INTO %1 (name, autoinc) VALUES (?, ?) "
-                       "ON CONFLICT(name) DO UPDATE SET autoinc = excluded.autoinc")
-            .arg(MetaTable),
-        {table, next}, table);
+    execute(QStringLiteral("INSERT INTO %1 (name, autoinc) VALUES (?, ?) "
+                           "ON CONFLICT(name) DO UPDATE SET autoinc = excluded.autoinc")
+                .arg(MetaTable),
+            {table, next}, table);
     return next;
 }
 

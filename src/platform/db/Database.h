@@ -14,6 +14,7 @@
 // its AutoInc field.
 
 #include "platform/db/LockWait.h"
+#include "platform/db/RawStatement.h"
 #include "platform/db/TableDef.h"
 
 #include <QHash>
@@ -24,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 struct sqlite3;
 
@@ -76,10 +78,24 @@ public:
     QSqlQuery prepare(const QString &sql, const QString &table = {}) const;
     void exec(QSqlQuery &query, const QString &table = {}) const;
     QSqlQuery run(const QString &sql, const QVariantList &params = {}, const QString &table = {}) const;
+    // The first value of the first row (invalid without a row). The
+    // statement is prepared once per text and connection and kept, finished
+    // after each use: a routine that asks the same question for every row
+    // does not parse it again each time.
     QVariant scalar(const QString &sql, const QVariantList &params = {}, const QString &table = {}) const;
+    // A statement without result rows (a write, a transaction step),
+    // prepared once per text like scalar's and run straight on the
+    // connection's handle.
+    void execute(const QString &sql, const QVariantList &params = {}, const QString &table = {}) const;
 
     // Transactions (see Transaction below); nested levels are savepoints.
     bool inTransaction() const { return m_depth > 0; }
+    // A number of the outermost transaction now open, never given to another
+    // transaction of this process; 0 without a transaction. While it stays the
+    // same, no other program has written the file (the transaction holds its
+    // write lock): what this program read inside it stays true as long as it
+    // does not write the rows itself (tableWrites).
+    quint64 transactionSerial() const { return m_depth > 0 ? m_transactionSerial : 0; }
     void begin();
     void commit();
     void rollback();
@@ -127,7 +143,13 @@ public:
     void noteTableWrite(const QString &table);
 
     // Called by the schema code after DDL.
-    void schemaChanged() { ++m_schemaGeneration; m_defCache.clear(); }
+    void schemaChanged()
+    {
+        ++m_schemaGeneration;
+        m_defCache.clear();
+        m_statements.clear();
+        m_executed.clear();
+    }
 
 private:
     Database(QString folder, QString file);
@@ -138,6 +160,8 @@ private:
     // The highest row id handed out in a table (of an attached `schema`).
     qint64 rowIdCounter(const QString &schema, const QString &table) const;
     void raiseRowIdCounter(const QString &schema, const QString &table, qint64 atLeast);
+    // The kept query of `sql`, bound with `params` and run.
+    QSqlQuery &runKept(const QString &sql, const QVariantList &params, const QString &table) const;
 
     QString m_folder;
     QString m_file;
@@ -146,10 +170,13 @@ private:
     sqlite3 *m_handle = nullptr;
     BusyWait m_busyWait;
     int m_depth = 0;
+    quint64 m_transactionSerial = 0;
     int m_schemaGeneration = 0;
-    QHash<QString, quint64> m_tableWrites; // by lower-case table name
+    std::unordered_map<QString, quint64, NameHash, NameEqual> m_tableWrites; // by table name, any letter case
     quint64 m_rollbacks = 0;
     mutable QHash<QString, TableDef> m_defCache;
+    mutable QHash<QString, QSqlQuery> m_statements;                // of scalar, by their text
+    mutable std::unordered_map<QString, RawStatement> m_executed; // of execute, by their text
     friend class SchemaOps;
 };
 

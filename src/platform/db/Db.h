@@ -37,9 +37,11 @@
 //   program turns into its messages; other dataset errors are EDatabaseError.
 // - Transactions: Transaction guards group posts (one commit, or none). After
 //   a rollback, Refresh the cursors that posted inside it.
-// - Reads that a cursor repeats (ids, row blocks, searches) run as prepared
-//   statements straight on the connection's SQLite handle (RawStatement.h);
-//   writes and schema changes use QSqlQuery. Everything runs on the GUI thread.
+// - Reads that a cursor repeats (ids, row blocks, searches) and its row
+//   writes run as prepared statements straight on the connection's SQLite
+//   handle (RawStatement.h); the connection keeps the statements of its
+//   single-value questions and writes (Database::scalar, execute) by their
+//   text; schema changes use QSqlQuery. Everything runs on the GUI thread.
 // - MemTable: the same cursor over rows held in memory, with SortOnFields.
 
 #include "platform/db/Collation.h"

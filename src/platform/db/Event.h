@@ -7,6 +7,7 @@
 // `remove`; `set` replaces all handlers with one.
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,7 +21,9 @@ public:
 
     int add(Handler h)
     {
-        m_handlers.emplace_back(++m_lastId, std::move(h));
+        auto handlers = std::make_shared<List>(m_handlers ? *m_handlers : List{});
+        handlers->emplace_back(++m_lastId, std::move(h));
+        m_handlers = std::move(handlers);
         return m_lastId;
     }
     void set(Handler h)
@@ -31,29 +34,36 @@ public:
     }
     void remove(int id)
     {
-        for (auto it = m_handlers.begin(); it != m_handlers.end(); ++it) {
+        if (!m_handlers)
+            return;
+        for (auto it = m_handlers->begin(); it != m_handlers->end(); ++it) {
             if (it->first == id) {
-                m_handlers.erase(it);
+                auto handlers = std::make_shared<List>(*m_handlers);
+                handlers->erase(handlers->begin() + (it - m_handlers->begin()));
+                m_handlers = handlers->empty() ? nullptr : std::move(handlers);
                 return;
             }
         }
     }
-    void clear() { m_handlers.clear(); }
-    bool empty() const { return m_handlers.empty(); }
-    std::size_t size() const { return m_handlers.size(); }
+    void clear() { m_handlers.reset(); }
+    bool empty() const { return !m_handlers; }
+    std::size_t size() const { return m_handlers ? m_handlers->size() : 0; }
 
     void operator()(Args... args) const
     {
-        if (m_handlers.empty())
+        if (!m_handlers)
             return;
-        // a copy, so that a handler may add or remove handlers safely
-        const auto handlers = m_handlers;
-        for (const auto &h : handlers)
+        // The list of the moment is kept alive while it runs: a handler may
+        // add or remove handlers (a new list), and the event runs often
+        // enough (every field write, every post) that it is not copied.
+        const std::shared_ptr<const List> handlers = m_handlers;
+        for (const auto &h : *handlers)
             h.second(args...);
     }
 
 private:
-    std::vector<std::pair<int, Handler>> m_handlers;
+    using List = std::vector<std::pair<int, Handler>>;
+    std::shared_ptr<const List> m_handlers; // null when there is none
     int m_lastId = 0;
 };
 

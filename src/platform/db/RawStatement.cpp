@@ -76,6 +76,54 @@ void RawStatement::bind(int index, const QVariant &value)
     }
 }
 
+void RawStatement::bindStored(int index, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString &s = *static_cast<const QString *>(value.constData());
+        if (s.isNull())
+            bindNull(index);
+        else
+            sqlite3_bind_text16(m_stmt, index + 1, s.constData(), int(s.size() * 2), SQLITE_STATIC);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray &b = *static_cast<const QByteArray *>(value.constData());
+        if (b.isNull())
+            bindNull(index);
+        else
+            sqlite3_bind_blob(m_stmt, index + 1, b.constData(), int(b.size()), SQLITE_STATIC);
+        return;
+    }
+    default:
+        break;
+    }
+    if (value.isNull()) {
+        bindNull(index);
+    } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        sqlite3_bind_double(m_stmt, index + 1, value.toDouble());
+    } else if (isNumberVariant(value)) {
+        bindInt(index, value.toLongLong());
+    } else {
+        const QString s = value.toString();
+        sqlite3_bind_text16(m_stmt, index + 1, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+    }
+}
+
+int RawStatement::write()
+{
+    StatementReset done(*this);
+    const int rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        fail(rc);
+    return sqlite3_changes(m_db);
+}
+
+qint64 RawStatement::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
 bool RawStatement::step()
 {
     const int rc = sqlite3_step(m_stmt);

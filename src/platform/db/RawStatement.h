@@ -1,12 +1,12 @@
 #pragma once
-// A read statement straight on the connection's SQLite handle.
+// A statement straight on the connection's SQLite handle.
 //
 // The cursor's hot reads (its ordered ids and keys, rows fetched in blocks,
-// searches) run through this instead of QSqlQuery: every value becomes a
-// QVariant once, without Qt Sql's row copies and per-statement bookkeeping.
-// Writes and schema changes keep going through QSqlQuery on the same
-// connection. A statement is reset as soon as it has been read, so that no
-// read lock stays behind.
+// searches) and its row writes run through this instead of QSqlQuery: every
+// value becomes a QVariant once, without Qt Sql's row copies and
+// per-statement bookkeeping. Schema changes and other statements keep going
+// through QSqlQuery on the same connection. A statement is reset as soon as
+// it has been read, so that no read lock stays behind.
 
 #include <QString>
 #include <QVariant>
@@ -29,13 +29,25 @@ public:
     ~RawStatement();
 
     bool isValid() const { return m_stmt != nullptr; }
+    // The table its errors name.
+    void setTable(const QString &table) { m_table = table; }
     void bind(int index, const QVariant &value); // 0-based
     void bindInt(int index, qint64 value);
     void bindNull(int index);
+    // A value to be stored, bound as Qt Sql's SQLite driver binds it: a null
+    // text or byte array is NULL, a value of a type without a column type of
+    // its own its text. A text or byte array is not copied: `value` stays as
+    // it is until the statement has run (write).
+    void bindStored(int index, const QVariant &value);
 
     // Next row: true while there is one; raises the engine error on failure.
     bool step();
     void reset(); // ends the read and clears the bindings
+    // Runs a write to its end and resets it; the number of rows it changed.
+    // Raises the engine error on failure.
+    int write();
+    // The row id of the last row this connection inserted.
+    qint64 lastInsertRowId() const;
 
     QVariant value(int column) const;
     qint64 intValue(int column) const;

@@ -168,8 +168,8 @@ void Table::doClose()
     m_lock.release();
     for (RawStatement *q : {&m_qOne, &m_qBlock, &m_qLargeBlock, &m_qVersion})
         *q = RawStatement();
-    m_qInsert = QSqlQuery();
-    m_qDelete = QSqlQuery();
+    m_qInsert = RawStatement();
+    m_qDelete = RawStatement();
     m_qUpdate.clear();
     m_qLocate.clear();
     m_cache.clear();
@@ -210,10 +210,12 @@ void Table::prepareStatements()
     m_qLargeBlock = block(LargeBlock);
     m_qVersion = RawStatement(m_db->handle(), QStringLiteral("SELECT \"_ver\" FROM %1 WHERE \"_rid\" = ?").arg(table),
                               m_def.name);
-    m_qInsert = m_db->prepare(QStringLiteral("INSERT INTO %1 (%2, \"_ver\") VALUES (%3, 0)")
-                                  .arg(table, colList, marks.join(QStringLiteral(", "))),
-                              m_def.name);
-    m_qDelete = m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE \"_rid\" = ? AND \"_ver\" = ?").arg(table), m_def.name);
+    m_qInsert = RawStatement(m_db->handle(),
+                             QStringLiteral("INSERT INTO %1 (%2, \"_ver\") VALUES (%3, 0)")
+                                 .arg(table, colList, marks.join(QStringLiteral(", "))),
+                             m_def.name);
+    m_qDelete = RawStatement(m_db->handle(),
+                             QStringLiteral("DELETE FROM %1 WHERE \"_rid\" = ? AND \"_ver\" = ?").arg(table), m_def.name);
 }
 
 // ---------------------------------------------------------------- rows
@@ -222,8 +224,12 @@ void Table::cacheRow(qint64 id, RowData row)
 {
     auto [it, inserted] = m_cache.try_emplace(id);
     it->second = std::move(row);
-    if (inserted)
+    if (inserted) {
         m_cacheOrder.push_back(id);
+        // a cursor that writes many rows keeps the latest ones only (the
+        // row just cached stays: it is the newest)
+        trimCache();
+    }
 }
 
 // Forgets the rows cached first, one by one, so that memory is reused
@@ -332,10 +338,9 @@ qint64 Table::doInsert(QVector<QVariant> &values)
         }
     }
     for (int i = 0; i < values.size(); ++i)
-        m_qInsert.bindValue(i, values.at(i));
-    m_db->exec(m_qInsert, m_def.name);
-    const qint64 id = m_qInsert.lastInsertId().toLongLong();
-    m_qInsert.finish();
+        m_qInsert.bindStored(i, values.at(i));
+    m_qInsert.write();
+    const qint64 id = m_qInsert.lastInsertRowId();
     if (tx)
         tx->commit();
     noteWrite();
@@ -345,10 +350,10 @@ qint64 Table::doInsert(QVector<QVariant> &values)
 
 qint64 Table::doUpdate(qint64 id, qint64 version, const QVector<QVariant> &values, const std::vector<bool> &changed)
 {
-    QByteArray mask(int(changed.size()), '0');
+    std::string mask(changed.size(), '0');
     for (std::size_t i = 0; i < changed.size(); ++i) {
         if (changed[i])
-            mask[int(i)] = '1';
+            mask[i] = '1';
     }
     auto it = m_qUpdate.find(mask);
     if (it == m_qUpdate.end()) {
@@ -358,21 +363,22 @@ qint64 Table::doUpdate(qint64 id, qint64 version, const QVector<QVariant> &value
                 sets << column(int(i)) + QStringLiteral(" = ?");
         }
         sets << QStringLiteral("\"_ver\" = \"_ver\" + 1");
-        it = m_qUpdate.insert(mask, m_db->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE \"_rid\" = ? AND \"_ver\" = ?")
-                                                      .arg(quoteIdent(m_def.name), sets.join(QStringLiteral(", "))),
-                                                  m_def.name));
+        it = m_qUpdate
+                 .emplace(mask, RawStatement(m_db->handle(),
+                                             QStringLiteral("UPDATE %1 SET %2 WHERE \"_rid\" = ? AND \"_ver\" = ?")
+                                                 .arg(quoteIdent(m_def.name), sets.join(QStringLiteral(", "))),
+                                             m_def.name))
+                 .first;
     }
-    QSqlQuery &q = it.value();
+    RawStatement &q = it->second;
     int b = 0;
     for (std::size_t i = 0; i < changed.size(); ++i) {
         if (changed[i])
-            q.bindValue(b++, values.at(int(i)));
+            q.bindStored(b++, values.at(int(i)));
     }
-    q.bindValue(b++, id);
-    q.bindValue(b, version);
-    m_db->exec(q, m_def.name);
-    const int affected = q.numRowsAffected();
-    q.finish();
+    q.bindInt(b++, id);
+    q.bindInt(b, version);
+    const int affected = q.write();
     if (affected == 0 || version < 0)
         raiseRecordChanged();
     noteWrite();
@@ -388,16 +394,14 @@ void Table::doDelete(qint64 id, qint64 version)
     const IndexDef *primary = m_def.primaryIndex();
     const FieldDef *key = primary && primary->fields.size() == 1 ? m_def.field(primary->fields.first()) : nullptr;
     if (key && isIntegerType(key->type) && m_db->tableExists(Database::MetaTable)) {
-        m_db->run(QStringLiteral("INSERT INTO %1 (name, autoinc) SELECT ?, %2 FROM %3 WHERE \"_rid\" = ? AND %2 IS NOT NULL "
-                                 "ON CONFLICT(name) DO UPDATE SET autoinc = MAX(autoinc, excluded.autoinc)")
-                      .arg(Database::MetaTable, quoteIdent(key->name), quoteIdent(m_def.name)),
-                  {m_def.name, id}, m_def.name);
+        m_db->execute(QStringLiteral("INSERT INTO %1 (name, autoinc) SELECT ?, %2 FROM %3 WHERE \"_rid\" = ? AND %2 IS NOT NULL "
+                                     "ON CONFLICT(name) DO UPDATE SET autoinc = MAX(autoinc, excluded.autoinc)")
+                          .arg(Database::MetaTable, quoteIdent(key->name), quoteIdent(m_def.name)),
+                      {m_def.name, id}, m_def.name);
     }
-    m_qDelete.bindValue(0, id);
-    m_qDelete.bindValue(1, version);
-    m_db->exec(m_qDelete, m_def.name);
-    const int affected = m_qDelete.numRowsAffected();
-    m_qDelete.finish();
+    m_qDelete.bindInt(0, id);
+    m_qDelete.bindInt(1, version);
+    const int affected = m_qDelete.write();
     if (affected == 0)
         raiseRecordChanged();
     noteWrite();

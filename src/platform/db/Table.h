@@ -22,6 +22,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 namespace rdesk::db {
@@ -167,8 +168,8 @@ private:
 
     QString m_select;                 // "SELECT cols, _ver, _rid FROM t"
     RawStatement m_qOne, m_qBlock, m_qLargeBlock, m_qVersion; // reads
-    QSqlQuery m_qInsert, m_qDelete;                           // writes
-    QHash<QByteArray, QSqlQuery> m_qUpdate;
+    RawStatement m_qInsert, m_qDelete;                        // writes
+    std::unordered_map<std::string, RawStatement> m_qUpdate;  // by the changed fields ("0110...")
     std::unordered_map<QString, RawStatement> m_qLocate; // prepared searches by their text
 };
 

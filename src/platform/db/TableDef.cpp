@@ -181,4 +181,45 @@ bool sameStructure(const TableDef &a, const TableDef &b)
     return true;
 }
 
+std::size_t NameHash::operator()(QStringView name) const noexcept
+{
+    // FNV-1a over the case-folded letters, as QString::compare folds them
+    std::size_t h = 14695981039346656037ull;
+    for (const QChar c : name) {
+        char16_t u = c.unicode();
+        if (u < 0x80) {
+            if (u >= u'A' && u <= u'Z')
+                u = char16_t(u + (u'a' - u'A'));
+        } else {
+            u = c.toCaseFolded().unicode();
+        }
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return h;
+}
+
+bool NameEqual::operator()(QStringView a, QStringView b) const noexcept
+{
+    // Names are plain ASCII as a rule: compare those letters here, leave
+    // the others to QString (which folds case letter by letter, so names
+    // of different lengths never match).
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + (u'a' - u'A'));
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + (u'a' - u'A'));
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 } // namespace rdesk::db

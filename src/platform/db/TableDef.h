@@ -9,6 +9,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <cstddef>
 
 namespace rdesk::db {
 
@@ -81,5 +84,19 @@ bool coversFields(const TableDef &table, const TableDef &tmpl);
 bool sameStructure(const TableDef &a, const TableDef &b);
 
 QStringList splitFieldList(const QString &list); // "A;B" or "A,B" -> {A, B}, trimmed
+
+// Table and field names as keys of a hash without regard to letter case:
+// looking one up allocates nothing (no lower-case copy of the name), also
+// by a view of a name.
+struct NameHash
+{
+    using is_transparent = void;
+    std::size_t operator()(QStringView name) const noexcept;
+};
+struct NameEqual
+{
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const noexcept;
+};
 
 } // namespace rdesk::db

@@ -277,9 +277,18 @@ int Table::lowerBound(const QVariantList &key, bool forceCi) const
 int Table::positionOf(qint64 id, const QVector<QVariant> &values) const
 {
     QVariantList key;
+    key.reserve(qsizetype(m_key.size()));
     for (const KeyPart &p : m_key)
         key << values.at(p.field);
     const std::vector<qint64> &ids = orderIds();
+    // rows are mostly added in the order of the index (new numbers): a row
+    // after the last one needs no search
+    if (!ids.empty()) {
+        const int last = int(ids.size()) - 1;
+        const int c = compareKeyAt(last, key, false);
+        if (c < 0 || (c == 0 && ids.back() < id))
+            return int(ids.size());
+    }
     int lo = lowerBound(key, false);
     int hi = lo;
     {

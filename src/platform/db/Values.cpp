@@ -133,6 +133,43 @@ QString toText(const QVariant &v)
     return v.toString();
 }
 
+// A value that is already in the stored form of the field: taken as it is
+// (records are filled with thousands of such values).
+bool storedForm(FieldType type, const QVariant &v, int size)
+{
+    switch (type) {
+    case FieldType::String:
+        if (v.typeId() != QMetaType::QString)
+            return false;
+        else {
+            const QString &s = *static_cast<const QString *>(v.constData());
+            return !s.isNull() && (size <= 0 || s.size() <= size);
+        }
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        if (v.typeId() != QMetaType::LongLong)
+            return false;
+        else {
+            const qlonglong n = *static_cast<const qlonglong *>(v.constData());
+            return n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
+        }
+    case FieldType::Smallint:
+        if (v.typeId() != QMetaType::LongLong)
+            return false;
+        else {
+            const qlonglong n = *static_cast<const qlonglong *>(v.constData());
+            return n >= std::numeric_limits<qint16>::min() && n <= std::numeric_limits<qint16>::max();
+        }
+    case FieldType::Boolean:
+        return v.typeId() == QMetaType::Bool;
+    case FieldType::Float:
+    case FieldType::DateTime:
+        return v.typeId() == QMetaType::Double && std::isfinite(*static_cast<const double *>(v.constData()));
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QVariant convertValue(FieldType type, const QVariant &v, int size, bool *ok)
@@ -141,6 +178,8 @@ QVariant convertValue(FieldType type, const QVariant &v, int size, bool *ok)
     if (!ok)
         ok = &dummy;
     *ok = true;
+    if (storedForm(type, v, size))
+        return v;
     if (v.isNull())
         return {};
     switch (type) {
@@ -176,6 +215,12 @@ QVariant convertValue(FieldType type, const QVariant &v, int size, bool *ok)
 
 int compareValues(const QVariant &a, const QVariant &b, bool caseSensitive)
 {
+    // keys are integers as a rule: compared here without the general rules
+    if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong) {
+        const qint64 x = *static_cast<const qlonglong *>(a.constData());
+        const qint64 y = *static_cast<const qlonglong *>(b.constData());
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
     const int ra = rank(a);
     const int rb = rank(b);
     if (ra != rb)

@@ -244,4 +244,19 @@ TEST_F(EntryListReader, DocumentsThatAreNoEntryListAreRefused)
     }
 }
 
+// A field of a line is quoted, a quote inside doubled, a line break a
+// blank: the import reads every value back as it was (but the breaks).
+TEST_F(EntryListReader, FieldsOfALineReadBackAsTheyWere)
+{
+    const QStringList values = {"", "plain", "\"", "Club \"Adler\" Bern", "a;b", "x\r\ny\n",
+                                "\"\"", "Öberg", "ends\""};
+    QString line;
+    for (const QString &v : values)
+        TXMLImportIOFEntryRelay::AppendField(line, v);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("\"\";\"plain\";\"\"\"\";\"Club \"\"Adler\"\" Bern\";"))) << line.toStdString();
+    QStringList expected = values;
+    expected[5] = QStringLiteral("x  y ");
+    EXPECT_EQ(fields(line), expected);
+}
+
 } // namespace

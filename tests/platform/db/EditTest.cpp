@@ -52,6 +52,30 @@ TEST_F(EditTest, EventsRunInClassicOrderAndBeforePostHandlersChain)
     EXPECT_EQ(t->RecordCount(), 2);
 }
 
+// A handler may remove itself and add others while the event runs: the
+// handlers of the moment run to the end, the new ones from the next time.
+TEST_F(EditTest, AHandlerMayChangeTheHandlersOfItsEventWhileItRuns)
+{
+    fillTeams(1);
+    auto t = openTable("Teiln");
+    QStringList log;
+    int first = 0;
+    first = t->AfterScroll.add([&](DataSet &ds) {
+        log << "first";
+        ds.AfterScroll.remove(first);
+        ds.AfterScroll.add([&log](DataSet &) { log << "added"; });
+    });
+    t->AfterScroll.add([&log](DataSet &) { log << "second"; });
+    t->First();
+    t->Last();
+    EXPECT_EQ(log, QStringList({"first", "second", "second", "added"}));
+    EXPECT_EQ(t->AfterScroll.size(), 2u);
+    t->AfterScroll.clear();
+    EXPECT_TRUE(t->AfterScroll.empty());
+    t->First();
+    EXPECT_EQ(log.size(), 4);
+}
+
 TEST_F(EditTest, SilentAbortInBeforePostKeepsTheEditOpenAndWritesNothing)
 {
     fillTeams(1);

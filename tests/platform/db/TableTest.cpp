@@ -125,6 +125,49 @@ TEST_F(TableTest, LocateOnCompoundCaseInsensitiveAndPartialKeys)
     EXPECT_THROW(t->Locate("StIdNr;LNr", {1}), EDatabaseError);
 }
 
+// A cursor reads the fields of a search once; opened on another table it
+// finds them where that table has them, and a wrong search is refused every
+// time it is asked.
+TEST_F(TableTest, LocateFieldsFollowTheTableTheCursorIsOpenOn)
+{
+    fillTeams(5);
+    TableDef other;
+    other.name = QStringLiteral("Other");
+    other.addField("IdNr", FieldType::Integer, 0, true).addField("Note", FieldType::String, 10).addField("StartNr", FieldType::Integer);
+    other.setPrimaryKey("IdNr");
+    db->createTable(other);
+    {
+        auto o = openTable("Other");
+        appendRow(*o, {{"IdNr", 1}, {"Note", "x"}, {"StartNr", 103}});
+        appendRow(*o, {{"IdNr", 2}, {"Note", "y"}, {"StartNr", 7}});
+    }
+    auto t = openTable("Teiln");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(t->Locate("StartNr", 103));
+        EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 3);
+        ASSERT_TRUE(t->Locate("KatNr;ClubNr", {1, 1}));
+        EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 3);
+        EXPECT_THROW(t->Locate("StartNr", {1, 2}), EDatabaseError);
+        EXPECT_THROW(t->Locate("Nope", 1), EDatabaseError);
+    }
+    t->Close();
+    t->SetTableName("Other");
+    t->Open();
+    ASSERT_TRUE(t->Locate("StartNr", 7));
+    EXPECT_EQ(t->FieldByName("Note").AsString(), "y");
+    EXPECT_FALSE(t->Locate("StartNr", 2));
+}
+
+TEST_F(TableTest, FieldsAreFoundByANameWrittenInTheCodeInAnyLetterCase)
+{
+    fillTeams(1);
+    auto t = openTable("Teiln");
+    EXPECT_EQ(&t->FieldByName(QLatin1String("stbez")), &t->FieldByName(QStringLiteral("StBez")));
+    EXPECT_EQ(t->FindField(QLatin1String("STARTNR")), &t->FieldByName(QStringLiteral("StartNr")));
+    EXPECT_EQ(t->FindField(QLatin1String("Start")), nullptr);
+    EXPECT_THROW(t->FieldByName(QLatin1String("Nope")), EDatabaseError);
+}
+
 TEST_F(TableTest, LocateFindsOnlyRowsInsideRangeAndFilterInIndexOrder)
 {
     fillRunners(4, 3);
