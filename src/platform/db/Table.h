@@ -107,7 +107,11 @@ protected:
     int placeFor(qint64 id, const QVector<QVariant> &values, int atPos, bool inserted, bool appended) override;
     void orderInserted(int pos, const QVector<QVariant> &values) override;
     void orderErased(int pos) override;
-    void orderReset() override { m_keys.clear(); }
+    void orderReset() override
+    {
+        m_keys.clear();
+        keysChanged();
+    }
     bool keyUnchanged(int pos, const QVector<QVariant> &values) const override;
 
 private:
@@ -134,6 +138,11 @@ private:
     QVariantList keyValues(const QVariantList &given) const;
     int compareKeyAt(int pos, const QVariantList &key, bool forceCi) const;
     int lowerBound(const QVariantList &key, bool forceCi) const;
+    // The keys as integers, made on the first search after the order changed
+    // when every key value is an integer (as in most indexes): a search then
+    // compares integers instead of variants. Null when they are not.
+    const std::vector<qint64> *integerKeys() const;
+    void keysChanged() { m_intKeysState = IntKeysUnknown; }
     int positionOf(qint64 id, const QVector<QVariant> &values) const;
     int compareBound(const QVector<QVariant> &values, const QVariantList &bound) const;
     bool locateByKeys(const QList<int> &fields, const QVariantList &values, LocateOptions options, bool &found);
@@ -155,6 +164,9 @@ private:
     std::vector<KeyPart> m_key;       // parts of the current order
     QStringList m_orderFields;
     QList<QVariant> m_keys;           // key values per order entry (stride m_key.size())
+    enum { IntKeysUnknown, IntKeysMade, IntKeysNone };
+    mutable std::vector<qint64> m_intKeys;   // m_keys as integers (IntKeysMade)
+    mutable int m_intKeysState = IntKeysUnknown;
     bool m_hasRange = false;
     QVariantList m_rangeFrom;
     QVariantList m_rangeTo;

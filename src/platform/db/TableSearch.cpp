@@ -14,6 +14,7 @@ namespace rdesk::db {
 
 void Table::resolveOrder()
 {
+    keysChanged();
     m_key.clear();
     m_orderFields.clear();
     QStringList fields;
@@ -240,6 +241,7 @@ void Table::loadOrder()
         ids.swap(kept);
         m_keys.swap(keptKeys);
     }
+    keysChanged();
     m_lastFetch = -2;
     setOrder(std::move(ids));
 }
@@ -261,9 +263,55 @@ int Table::compareKeyAt(int pos, const QVariantList &key, bool forceCi) const
     return 0;
 }
 
+const std::vector<qint64> *Table::integerKeys() const
+{
+    if (m_intKeysState == IntKeysUnknown) {
+        m_intKeys.clear();
+        m_intKeys.reserve(std::size_t(m_keys.size()));
+        m_intKeysState = IntKeysMade;
+        for (const QVariant &v : m_keys) {
+            qint64 n = 0;
+            if (!integerValue(v, n)) {
+                m_intKeysState = IntKeysNone;
+                m_intKeys.clear();
+                break;
+            }
+            m_intKeys.push_back(n);
+        }
+    }
+    return m_intKeysState == IntKeysMade ? &m_intKeys : nullptr;
+}
+
 int Table::lowerBound(const QVariantList &key, bool forceCi) const
 {
     int lo = 0, hi = RecordCount();
+    // Integer keys compare as integers (compareValues orders them so too).
+    constexpr int MaxIntParts = 8;
+    qint64 wanted[MaxIntParts];
+    bool integers = key.size() <= MaxIntParts && std::size_t(key.size()) <= m_key.size();
+    for (int j = 0; integers && j < key.size(); ++j)
+        integers = integerValue(key.at(j), wanted[j]);
+    const std::vector<qint64> *keys = integers ? integerKeys() : nullptr;
+    if (keys && keys->size() == std::size_t(RecordCount()) * m_key.size()) {
+        const std::size_t k = m_key.size();
+        auto below = [&](int pos) {
+            const qint64 *at = keys->data() + std::size_t(pos) * k;
+            for (int j = 0; j < key.size(); ++j) {
+                if (at[j] == wanted[j])
+                    continue;
+                return m_key[std::size_t(j)].desc ? at[j] > wanted[j] : at[j] < wanted[j];
+            }
+            return false;
+        };
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (below(mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         if (compareKeyAt(mid, key, forceCi) < 0)
@@ -316,6 +364,17 @@ void Table::orderInserted(int pos, const QVector<QVariant> &values)
     const qsizetype k = qsizetype(m_key.size());
     for (qsizetype j = 0; j < k; ++j)
         m_keys.insert(pos * k + j, values.at(m_key[std::size_t(j)].field));
+    // The integer keys follow as long as the new ones are integers too.
+    if (m_intKeysState != IntKeysMade)
+        return;
+    std::vector<qint64> added(std::size_t(k), 0);
+    for (qsizetype j = 0; j < k; ++j) {
+        if (!integerValue(values.at(m_key[std::size_t(j)].field), added[std::size_t(j)])) {
+            keysChanged();
+            return;
+        }
+    }
+    m_intKeys.insert(m_intKeys.begin() + pos * k, added.begin(), added.end());
 }
 
 bool Table::keyUnchanged(int pos, const QVector<QVariant> &values) const
@@ -332,6 +391,8 @@ void Table::orderErased(int pos)
 {
     const qsizetype k = qsizetype(m_key.size());
     m_keys.remove(pos * k, k);
+    if (m_intKeysState == IntKeysMade)
+        m_intKeys.erase(m_intKeys.begin() + pos * k, m_intKeys.begin() + (pos + 1) * k);
 }
 
 QVariantList Table::keyValues(const QVariantList &given) const
