@@ -703,9 +703,7 @@ void TSITeilnSatz::BuildResultList()
             if (p == rows.Count())
                 lastCode = lastAlt = 0;
         }
-        Punches.Clear();
-        for (int i = 0; i < rows.Count(); ++i)
-            Punches.AddStempel(rows[i]->Position, rows[i]->Code, rows[i]->Time);
+        Punches.Swap(rows);
     }
     BuildRunningTimes();
     BuildSplitTimes();

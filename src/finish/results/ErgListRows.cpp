@@ -127,7 +127,10 @@ const TZwZeitCache::TCourseData &TZwZeitCache::CourseData(TRlyWKDaten &daten, in
         return it->second;
     TCourseData d;
     daten.BahnTeilData(bahnNr, bahnTeil, var, d.km, d.hm, d.controls);
-    return m_courseData.emplace(std::pair{bahnNr, var}, d).first->second;
+    if (d.controls > 0 || d.km > 0)
+        d.text = QString::number(d.km, 'f', 1) + QLatin1Char(' ') + (d.hm > 0 ? QString::number(d.hm) : QString()) +
+                 QLatin1Char(' ') + var;
+    return m_courseData.emplace(std::pair{bahnNr, var}, std::move(d)).first->second;
 }
 
 const QString &TZwZeitCache::ClubName(int clubNr, db::DataSet &club)
@@ -135,6 +138,14 @@ const QString &TZwZeitCache::ClubName(int clubNr, db::DataSet &club)
     auto it = m_clubNames.find(clubNr);
     if (it == m_clubNames.end())
         it = m_clubNames.emplace(clubNr, ClubNameById(clubNr, club)).first;
+    return it->second;
+}
+
+const CategoryStart &TZwZeitCache::KatStart(int katNr, db::DataSet &kat)
+{
+    auto it = m_katStarts.find(katNr);
+    if (it == m_katStarts.end())
+        it = m_katStarts.emplace(katNr, ReadCategoryStart(kat)).first;
     return it->second;
 }
 
@@ -187,6 +198,17 @@ bool locateItemRunner(db::DataSet &teilnSt, const db::Field &idField, const TLNr
     return teilnSt.Locate(QStringLiteral("IdNr"), item.RunnerIdNr);
 }
 
+// LocateCard, where the card table moves only when it does not stand on the
+// runner's row already (one row per runner; the tables of a list do not
+// change while it is built).
+bool locateListCard(std::int32_t runnerIdNr, TSITeilnFields &f)
+{
+    db::DataSet &t = f.DataSet();
+    if (t.IsEmpty() || f.Named(TSITeilnFields::IdNr).AsInteger() != runnerIdNr)
+        return LocateCard(runnerIdNr, f);
+    return f.Named(TSITeilnFields::SICnt).AsInteger() > 0 && f.Named(TSITeilnFields::SIKartenNr).AsInteger() > 0;
+}
+
 // LoadZwZeitCard through the fields found once for the list.
 bool loadCachedCard(TDBSITeilnSatz &card, const TLNrKombi &item, const TErgCardSetup &setup,
                     const TErgCardTables &tables, TZwZeitCache &cache)
@@ -198,7 +220,7 @@ bool loadCachedCard(TDBSITeilnSatz &card, const TLNrKombi &item, const TErgCardS
         return false;
     card.Init(setup.timeFormat, setup.zeroTime, setup.zeroDate, false);
     card.RecNo = item.RunnerIdNr;
-    if (!LocateCard(item.RunnerIdNr, *f.card) || !card.LoadFromDataset(*f.card))
+    if (!locateListCard(item.RunnerIdNr, *f.card) || !card.LoadFromDataset(*f.card))
         return false;
     cache.LoadLegCourse(card, intOr(f.katNr, -1), item.LNr, f.var.AsString(), tables);
     card.SetStartFinish(item.Start, item.Finish);

@@ -10,6 +10,7 @@
 
 #include "finish/results/ErgAutoList.h"
 
+#include "data/RlyResults.h"
 #include "data/Sortlist.h"
 #include "data/WKZeit.h"
 
@@ -200,17 +201,23 @@ public:
     void LoadLegCourse(TDBSITeilnSatz &card, int katNr, int leg, const QString &var, const TErgCardTables &tables);
 
     // Length, climb and control count of course `bahnNr` run with `var`
-    // (TRlyWKDaten::BahnTeilData).
+    // (TRlyWKDaten::BahnTeilData), and the course cell of the split-time
+    // rows: length, climb (empty when 0) and the variant letters; empty
+    // without controls and length.
     struct TCourseData
     {
         double km = 0;
         int hm = 0;
         int controls = 0;
+        QString text;
     };
     const TCourseData &CourseData(TRlyWKDaten &daten, int bahnNr, const QString &var, db::DataSet &bahnTeil);
 
     // ClubNameById of club `clubNr`.
     const QString &ClubName(int clubNr, db::DataSet &club);
+    // The start settings of category `katNr`, read from the category table
+    // the first time (it stands on that category then).
+    const CategoryStart &KatStart(int katNr, db::DataSet &kat);
 
     // The fields of a team row, a runner row and a card row that the split-
     // time rows read.
@@ -238,6 +245,7 @@ private:
     std::map<std::pair<int, QString>, std::unique_ptr<TCourse>> m_courses;
     std::map<std::pair<int, QString>, TCourseData> m_courseData;
     std::unordered_map<int, QString> m_clubNames;
+    std::unordered_map<int, CategoryStart> m_katStarts;
     std::unique_ptr<TRowFields> m_fields;
 };
 

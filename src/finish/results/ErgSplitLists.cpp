@@ -82,7 +82,7 @@ void printTeam(const TErgRowListTables &t, const TErgStoredCards &cards, std::in
 constexpr std::size_t ReadAhead = 256;
 
 // An entry of the split-time list of categories and the record numbers of
-// the team's and the runner's rows.
+// the team's, the runner's and his card's rows (0: not known).
 struct TListedEntry
 {
     TLNrKombi entry;
@@ -90,20 +90,26 @@ struct TListedEntry
     {
         int team = 0;
         int runner = 0;
+        int card = 0;
     } rows;
 };
 
-void readAhead(const TErgRowListTables &t, const std::vector<TListedEntry> &list,
-               const std::vector<TErgListPlace> &places, std::size_t from)
+// Reads the cards and runners of the next entries ahead and keeps where the
+// cards stand.
+void readAhead(const TErgRowListTables &t, std::vector<TListedEntry> &list, const std::vector<TErgListPlace> &places,
+               std::size_t from)
 {
     QList<QVariantList> cards;
     QList<QVariantList> runners;
-    for (std::size_t i = from; i < places.size() && i < from + ReadAhead; ++i) {
+    const std::size_t end = std::min(places.size(), from + ReadAhead);
+    for (std::size_t i = from; i < end; ++i) {
         const TLNrKombi &e = list[std::size_t(places[i].IdNr)].entry;
         cards << QVariantList{e.RunnerIdNr};
         runners << QVariantList{e.TeamIdNr, e.LNr};
     }
-    t.siTeiln.Prefetch(IdNrField, cards);
+    const std::vector<int> cardRows = t.siTeiln.Prefetch(IdNrField, cards);
+    for (std::size_t i = from; i < end && i - from < cardRows.size(); ++i)
+        list[std::size_t(places[i].IdNr)].rows.card = cardRows[i - from];
     t.teilnSt.Prefetch(QStringLiteral("StIdNr;LNr"), runners);
 }
 
@@ -134,11 +140,12 @@ struct TSplitListRows
         : teamIdNr(t.teiln.FieldByName(IdNrField)), clubNr(t.teiln.FieldByName(QStringLiteral("ClubNr"))),
           katNr(t.teiln.FieldByName(QStringLiteral("KatNr"))), runnerIdNr(t.teilnSt.FieldByName(IdNrField)),
           stIdNr(t.teilnSt.FieldByName(QStringLiteral("StIdNr"))), lNr(t.teilnSt.FieldByName(QStringLiteral("LNr"))),
-          var(t.teilnSt.FieldByName(QStringLiteral("Var")))
+          var(t.teilnSt.FieldByName(QStringLiteral("Var"))), cardIdNr(t.siTeiln.FieldByName(IdNrField))
     {
     }
     db::Field &teamIdNr, &clubNr, &katNr;
     db::Field &runnerIdNr, &stIdNr, &lNr, &var;
+    db::Field &cardIdNr;
 };
 
 // ListTeams with the record numbers of the rows.
@@ -202,6 +209,15 @@ std::array<TListedRunner, MaxLegs> runnersOfTeam(db::Table &teilnSt, const TSpli
 }
 
 
+// The list finds runners and cards by record number, not by a search (which
+// reads a table again first when another window wrote it meanwhile): such a
+// table is read again before the list starts.
+void readAgainIfStale(db::Table &t)
+{
+    if (t.State() == db::dsBrowse && t.Stale())
+        t.Refresh();
+}
+
 void blanks(IErgListOutput &out, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -257,6 +273,8 @@ void ReportZwZeitenKat(const TErgRowListTables &tables, const std::vector<int> &
     tables.teilnSt.CancelRange();
     if (tables.teilnSt.IndexName() != QStringLiteral("StLNr"))
         tables.teilnSt.SetIndexName(QStringLiteral("StLNr"));
+    readAgainIfStale(tables.teilnSt);
+    readAgainIfStale(tables.siTeiln);
     const TErgStoredCards cards(tables.siTeiln);
     const TTeamRowReader legReader(tables.teiln);
     const TSplitListRows rowFields(tables);
@@ -321,6 +339,7 @@ void ReportZwZeitenKat(const TErgRowListTables &tables, const std::vector<int> &
             // need not search for them.
             goToRow(tables.teiln, rowFields.teamIdNr, entry.TeamIdNr, listed.rows.team);
             goToRow(tables.teilnSt, rowFields.runnerIdNr, entry.RunnerIdNr, listed.rows.runner);
+            goToRow(tables.siTeiln, rowFields.cardIdNr, entry.RunnerIdNr, listed.rows.card);
             out.ReportMemRow(entry.TeamIdNr, p.place, entry.LNr, NoTime);
             out.AddZwZeitStempel(entry, p.place, nullptr);
         }

@@ -54,6 +54,23 @@ QString placeText(TZwZeitCache::TRowFields &f, int mode, int place)
     return QString::number(place);
 }
 
+// TRlyWKDaten::LegResult of leg `leg` of the team row (the category table
+// moves to the team's category as there), with the category's start read
+// once per list.
+WKZeit legResult(TZwZeitCache::TRowFields &f, TZwZeitCache &cache, db::DataSet &kat, int leg, int &status)
+{
+    TTeamLegs legs;
+    try {
+        legs.times = f.legs->read(leg);
+        legs.katFound = LocateTeamCategory(f.teiln, kat);
+        if (legs.katFound)
+            legs.kat = cache.KatStart(f.katNr.AsInteger(), kat);
+    } catch (const std::exception &) {
+        legs.katFound = false;
+    }
+    return legs.Result(leg, status);
+}
+
 // TeamDisplayName of the team row, with the club names read once per list.
 QString teamName(TZwZeitCache::TRowFields &f, TZwZeitCache &cache, db::DataSet &club)
 {
@@ -77,19 +94,16 @@ QString courseText(const TErgRowListTables &t, int bahnNr, bool katFound, TZwZei
         return var;
     if (bahnNr <= 0)
         return {};
-    const TZwZeitCache::TCourseData &d = cache.CourseData(t.daten, bahnNr, var, t.bahnTeil);
-    if (d.controls <= 0 && d.km <= 0)
-        return {};
-    return QString::number(d.km, 'f', 1) + QLatin1Char(' ') + (d.hm > 0 ? QString::number(d.hm) : QString()) +
-           QLatin1Char(' ') + var;
+    return cache.CourseData(t.daten, bahnNr, var, t.bahnTeil).text;
 }
 
 // A row of a layout line filled cell by cell, as TReportGrid::SetLineCell
-// fills it, and joined once at the end.
+// fills it, and joined once at the end. It keeps the texts it is given by
+// address: they live until the row is taken.
 class TLineCells
 {
 public:
-    explicit TLineCells(const TRptLabelListe &line) : m_line(line), m_cells(std::size_t(line.Count()))
+    explicit TLineCells(const TRptLabelListe &line) : m_line(line), m_cells(std::size_t(line.Count()), nullptr)
     {
         // The split-time columns: the visible ones with their field id, in
         // order (TRptLabelListe::IndexOf of the k-th).
@@ -101,10 +115,7 @@ public:
         m_set.reserve(std::size_t(16 + m_splitColumns.size()));
     }
 
-    void Set(const QString &value, int fieldId, int k)
-    {
-        setAt(m_line.IndexOf(fieldId, k), value, fieldId, k);
-    }
+    void Set(const QString &value, int fieldId, int k) { setAt(m_line.IndexOf(fieldId, k), value, fieldId, k); }
     // The texts of the split-time columns, from the first.
     void SetSplits(const QStringList &texts)
     {
@@ -116,7 +127,7 @@ public:
     void Clear()
     {
         m_set.clear();
-        std::fill(m_cells.begin(), m_cells.end(), QString());
+        std::fill(m_cells.begin(), m_cells.end(), nullptr);
         m_tab = false;
     }
     // Every cell followed by a TAB.
@@ -125,12 +136,13 @@ public:
         if (m_tab)
             return rowCellByCell();
         qsizetype size = qsizetype(m_cells.size());
-        for (const QString &c : m_cells)
-            size += c.size();
+        for (const QString *c : m_cells)
+            size += c ? c->size() : 0;
         QString row;
         row.reserve(size);
-        for (const QString &c : m_cells) {
-            row += c;
+        for (const QString *c : m_cells) {
+            if (c)
+                row += *c;
             row += u'\t';
         }
         return row;
@@ -139,9 +151,9 @@ public:
 private:
     void setAt(int i, const QString &value, int fieldId, int k)
     {
-        m_set.push_back({value, fieldId, k});
+        m_set.push_back({&value, fieldId, k});
         if (i >= 0)
-            m_cells[std::size_t(i)] = value;
+            m_cells[std::size_t(i)] = &value;
         m_tab = m_tab || value.contains(u'\t');
     }
 
@@ -151,18 +163,18 @@ private:
     {
         QString row = m_line.EmptyRow();
         for (const TSet &c : m_set)
-            m_line.SetCell(row, c.value, c.fieldId, c.k);
+            m_line.SetCell(row, *c.value, c.fieldId, c.k);
         return row;
     }
 
     struct TSet
     {
-        QString value;
+        const QString *value;
         int fieldId;
         int k;
     };
     const TRptLabelListe &m_line;
-    std::vector<QString> m_cells;
+    std::vector<const QString *> m_cells;
     std::vector<int> m_splitColumns;
     std::vector<TSet> m_set;
     bool m_tab = false;
@@ -189,10 +201,17 @@ bool AddZwZeitRows(TReportGrid &grid, const TErgRowListTables &t, const TErgSpli
     const int bahnNr = katFound && item.LNr >= 1 && item.LNr <= MaxLegs ? kat.bahnNr[std::size_t(item.LNr - 1)] : 0;
 
     int legStatus = 0;
-    const WKZeit legTime = ReadTeamLegs(*f.legs, t.teiln, t.kat, item.LNr).Result(item.LNr, legStatus);
+    const WKZeit legTime = legResult(f, *cache, t.kat, item.LNr, legStatus);
     const QString teamText = s.mode == 42 ? katLang + QLatin1Char(' ') + f.stBez.AsString()
                                           : teamName(f, *cache, t.club);
     const QString course = s.mode == 72 ? QString() : courseText(t, bahnNr, katFound, *cache);
+
+    // The left part of the first block.
+    const QString legText = FormatStatusOrTime(legTime, legStatus, s.timeFormat);
+    const QString placeCell = placeText(f, s.mode, place);
+    const QString startNr = FieldIntToRptStr(f.startNr, false);
+    const QString name = PersonName(f.name.AsString(), f.vorname.AsString(), s.nameLayout);
+    const QString legNr = QString::number(item.LNr);
 
     const TZwZeitLayout layout = ZwZeitBlocks(card, best, s.splitColumns, place);
     grid.AddKeepTogether(std::uint8_t(std::min(layout.keepTogether, 255)));
@@ -201,10 +220,10 @@ bool AddZwZeitRows(TReportGrid &grid, const TErgRowListTables &t, const TErgSpli
     for (const TZwZeitBlock &block : layout.blocks) {
         row.Clear();
         if (first) {
-            row.Set(FormatStatusOrTime(legTime, legStatus, s.timeFormat), esfLegResult, 0);
-            row.Set(placeText(f, s.mode, place), esfPlace, 0);
-            row.Set(FieldIntToRptStr(f.startNr, false), esfStartNr, 0);
-            row.Set(PersonName(f.name.AsString(), f.vorname.AsString(), s.nameLayout), esfName, 0);
+            row.Set(legText, esfLegResult, 0);
+            row.Set(placeCell, esfPlace, 0);
+            row.Set(startNr, esfStartNr, 0);
+            row.Set(name, esfName, 0);
             if (categoryMode(s.mode)) {
                 row.Set(katLang, esfKatLang, 0);
                 row.Set(katKurz, esfKatKurz, 0);
@@ -215,7 +234,7 @@ bool AddZwZeitRows(TReportGrid &grid, const TErgRowListTables &t, const TErgSpli
 
         row.Clear();
         if (first) {
-            row.Set(QString::number(item.LNr), esfStartNr, 0);
+            row.Set(legNr, esfStartNr, 0);
             row.Set(teamText, esfName, 0);
         }
         row.SetSplits(block.running);

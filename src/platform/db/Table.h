@@ -23,6 +23,7 @@
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace rdesk::db {
 
@@ -70,10 +71,12 @@ public:
     // Reads the rows whose fields `keyFields` ("A;B", the first fields of
     // the current order) hold one of `keys` into the row cache, in a few
     // statements in the table's order, so that going to them one by one
-    // afterwards (Locate, FindKey) reads nothing more. For a walk that visits
-    // rows scattered over a large table; at most 512 rows a call. Does
-    // nothing when the fields are not the start of the current order.
-    void Prefetch(const QString &keyFields, const QList<QVariantList> &keys);
+    // afterwards (Locate, FindKey, SetRecNo) reads nothing more. For a walk
+    // that visits rows scattered over a large table; at most 512 rows a call.
+    // Gives for each key the record number of its first row (0 when there is
+    // none), valid while the order stays. Does nothing and gives nothing when
+    // the fields are not the start of the current order.
+    std::vector<int> Prefetch(const QString &keyFields, const QList<QVariantList> &keys);
 
     // Whole-table operations.
     bool Exists() const;

@@ -251,6 +251,20 @@ void Table::loadOrder()
 int Table::compareKeyAt(int pos, const QVariantList &key, bool forceCi) const
 {
     const std::size_t k = m_key.size();
+    const std::vector<qint64> *keys = integerKeys();
+    if (keys && std::size_t(key.size()) <= k && keys->size() >= (std::size_t(pos) + 1) * k) {
+        // Integer keys compare as integers (compareValues orders them so too).
+        const qint64 *at = keys->data() + std::size_t(pos) * k;
+        int j = 0;
+        for (qint64 wanted = 0; j < key.size() && integerValue(key.at(j), wanted); ++j) {
+            if (at[j] == wanted)
+                continue;
+            const int c = at[j] < wanted ? -1 : 1;
+            return m_key[std::size_t(j)].desc ? -c : c;
+        }
+        if (j == key.size())
+            return 0;
+    }
     for (int j = 0; j < key.size(); ++j) {
         const KeyPart &p = m_key[std::size_t(j)];
         int c = compareValues(m_keys.at(qsizetype(std::size_t(pos) * k + std::size_t(j))), key.at(j),
@@ -515,25 +529,29 @@ bool Table::locateByKeys(const QList<int> &fields, const QVariantList &values, L
     return true;
 }
 
-void Table::Prefetch(const QString &keyFields, const QList<QVariantList> &keys)
+std::vector<int> Table::Prefetch(const QString &keyFields, const QList<QVariantList> &keys)
 {
     checkActive();
+    std::vector<int> recNos;
     if (keys.isEmpty())
-        return;
+        return recNos;
     QVariantList conv;
     const QList<int> fields = locateFields(keyFields, keys.first(), conv);
     if (fields.size() > int(m_key.size()))
-        return;
+        return recNos;
     for (int j = 0; j < fields.size(); ++j) {
         if (fields.at(j) != m_key[std::size_t(j)].field)
-            return;
+            return recNos;
     }
     constexpr std::size_t MaxRows = 512;   // one statement of the large block
     const std::vector<qint64> &ids = orderIds();
     std::vector<int> positions;
+    recNos.reserve(std::size_t(keys.size()));
     for (const QVariantList &key : keys) {
         const QVariantList k = keyValues(key);
-        for (int pos = lowerBound(k, false); pos < RecordCount() && compareKeyAt(pos, k, false) == 0; ++pos) {
+        int pos = lowerBound(k, false);
+        recNos.push_back(pos < RecordCount() && compareKeyAt(pos, k, false) == 0 ? pos + 1 : 0);
+        for (; pos < RecordCount() && compareKeyAt(pos, k, false) == 0; ++pos) {
             if (m_cache.find(ids[std::size_t(pos)]) == m_cache.end())
                 positions.push_back(pos);
         }
@@ -546,10 +564,11 @@ void Table::Prefetch(const QString &keyFields, const QList<QVariantList> &keys)
     want.reserve(positions.size());
     for (const int pos : positions)
         want.push_back(ids[std::size_t(pos)]);
-    if (want.empty())
-        return;
-    trimCache();
-    fetchRows(want);
+    if (!want.empty()) {
+        trimCache();
+        fetchRows(want);
+    }
+    return recNos;
 }
 
 bool Table::Locate(const QString &keyFields, const QVariantList &values, LocateOptions options)
