@@ -139,12 +139,11 @@ struct TSplitListRows
     explicit TSplitListRows(const TErgRowListTables &t)
         : teamIdNr(t.teiln.FieldByName(IdNrField)), clubNr(t.teiln.FieldByName(QStringLiteral("ClubNr"))),
           katNr(t.teiln.FieldByName(QStringLiteral("KatNr"))), runnerIdNr(t.teilnSt.FieldByName(IdNrField)),
-          stIdNr(t.teilnSt.FieldByName(QStringLiteral("StIdNr"))), lNr(t.teilnSt.FieldByName(QStringLiteral("LNr"))),
           var(t.teilnSt.FieldByName(QStringLiteral("Var"))), cardIdNr(t.siTeiln.FieldByName(IdNrField))
     {
     }
     db::Field &teamIdNr, &clubNr, &katNr;
-    db::Field &runnerIdNr, &stIdNr, &lNr, &var;
+    db::Field &runnerIdNr, &var;
     db::Field &cardIdNr;
 };
 
@@ -182,32 +181,23 @@ struct TListedRunner
     int RecNo = 0;
 };
 
-// The runners of legs 1 to `legs` of team `teamIdNr`, as LocateRunner finds
-// them, by key in the runner table (ordered by team and leg): the next row
-// is taken when it is the next leg's.
+// The runners of legs 1 to `legs` of team `teamIdNr` as LocateRunner finds
+// them: by key in the runner table, which is ordered by team and leg.
 std::array<TListedRunner, MaxLegs> runnersOfTeam(db::Table &teilnSt, const TSplitListRows &f, std::int32_t teamIdNr,
                                                  int legs)
 {
     std::array<TListedRunner, MaxLegs> runners;
-    bool onLeg = false;   // the table stands on the first row of the team and the leg
     for (int leg = 1; leg <= legs; ++leg) {
         TListedRunner &r = runners[std::size_t(leg - 1)];
         r.runner.LNr = leg;
-        if (!onLeg && !teilnSt.FindKey({teamIdNr, leg}))
+        if (!teilnSt.FindKey({teamIdNr, leg}))
             continue;
         r.runner.IdNr = f.runnerIdNr.AsInteger();
         r.runner.Var = f.var.AsString();
         r.RecNo = teilnSt.RecNo();
-        onLeg = false;
-        if (leg < legs && r.RecNo < teilnSt.RecordCount()) {
-            teilnSt.Next();
-            onLeg = !f.stIdNr.IsNull() && f.stIdNr.AsInteger() == teamIdNr && !f.lNr.IsNull() &&
-                    f.lNr.AsInteger() == leg + 1;
-        }
     }
     return runners;
 }
-
 
 // The list finds runners and cards by record number, not by a search (which
 // reads a table again first when another window wrote it meanwhile): such a
