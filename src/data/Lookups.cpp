@@ -66,13 +66,17 @@ QString TeamDisplayName(db::DataSet &teiln, db::DataSet &club)
     try {
         const db::Field &clubNr = teiln.FieldByName(QStringLiteral("ClubNr"));
         const QString clubText = ClubNameById(clubNr.IsNull() ? -1 : clubNr.AsInteger(), club);
-        const QString name = teiln.FieldByName(QStringLiteral("StBez")).AsString();
-        if (name.isEmpty())
-            return clubText;
-        return clubText.isEmpty() ? name : clubText + QLatin1Char(' ') + name;
+        return TeamDisplayName(clubText, teiln.FieldByName(QStringLiteral("StBez")).AsString());
     } catch (const std::exception &) {
         return MissingText;
     }
+}
+
+QString TeamDisplayName(const QString &clubText, const QString &teamName)
+{
+    if (teamName.isEmpty())
+        return clubText;
+    return clubText.isEmpty() ? teamName : clubText + QLatin1Char(' ') + teamName;
 }
 
 // ---- Categories --------------------------------------------------------------

@@ -32,6 +32,8 @@ QString ClubNameById(int clubNr, db::DataSet &club);
 // missing), then a blank and `StBez` when the team has a name. A team
 // without a club shows its name alone. The club table moves to the club.
 QString TeamDisplayName(db::DataSet &teiln, db::DataSet &club);
+// The same of a club text and a team name already read.
+QString TeamDisplayName(const QString &clubText, const QString &teamName);
 inline void TeamDisplayName(db::DataSet &teiln, db::DataSet &club, QString &text)
 {
     text = TeamDisplayName(teiln, club);

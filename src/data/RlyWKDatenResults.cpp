@@ -4,6 +4,7 @@
 
 #include "data/EventUi.h"
 #include "data/RlyResults.h"
+#include "data/RlyTeamRows.h"
 #include "data/RlyWKDaten.h"
 
 #include "platform/db/Database.h"
@@ -23,87 +24,9 @@ namespace {
 
 const QString KatNrField = QStringLiteral("KatNr");
 
-// Cached field references of a team row: reading 30 time fields per team by
-// name would dominate the placing of a large event.
-class TeamRowReader
-{
-public:
-    explicit TeamRowReader(db::DataSet &teiln)
-    {
-        const Names &n = names();
-        for (std::size_t i = 0; i < std::size_t(MaxLegs); ++i) {
-            m_start[i] = &teiln.FieldByName(n.start[i]);
-            m_finish[i] = &teiln.FieldByName(n.finish[i]);
-            m_status[i] = &teiln.FieldByName(n.status[i]);
-        }
-    }
-
-    // The field names of leg n (index n - 1), made once: the split-time
-    // lists read the team row for every runner.
-    struct Names
-    {
-        std::array<QString, MaxLegs> start, finish, status;
-        Names()
-        {
-            for (std::size_t i = 0; i < std::size_t(MaxLegs); ++i) {
-                const QString n = QString::number(i + 1);
-                start[i] = QStringLiteral("Start") + n;
-                finish[i] = QStringLiteral("Ziel") + n;
-                status[i] = QStringLiteral("NCKen") + n;
-            }
-        }
-    };
-    static const Names &names()
-    {
-        static const Names n;
-        return n;
-    }
-
-    TeamTimes read() const
-    {
-        TeamTimes t;
-        for (std::size_t i = 0; i < std::size_t(MaxLegs); ++i) {
-            t.start[i] = timeOf(*m_start[i]);
-            t.finish[i] = timeOf(*m_finish[i]);
-            t.status[i] = m_status[i]->IsNull() ? 0 : m_status[i]->AsInteger();
-        }
-        return t;
-    }
-
-    // An empty time field holds no time.
-    static WKZeit timeOf(const db::Field &f) { return f.IsNull() ? NoTime : WKZeit(f.AsInteger()); }
-
-private:
-    std::array<db::Field *, MaxLegs> m_start{};
-    std::array<db::Field *, MaxLegs> m_finish{};
-    std::array<db::Field *, MaxLegs> m_status{};
-};
-
 int intOr(const db::Field &f, int none)
 {
     return f.IsNull() ? none : f.AsInteger();
-}
-
-CategoryStart readCategory(db::DataSet &kat)
-{
-    CategoryStart c;
-    c.legs = intOr(kat.FieldByName(QStringLiteral("AnzL")), -1);
-    c.startZ1 = TeamRowReader::timeOf(kat.FieldByName(QStringLiteral("StartZ1")));
-    c.notStartZ1 = TeamRowReader::timeOf(kat.FieldByName(QStringLiteral("NotStartZ1")));
-    c.restartStr = intOr(kat.FieldByName(QStringLiteral("RestartStr")), -1);
-    return c;
-}
-
-// Puts the category table on the team's category; false when it has none.
-// The table moves only when it stands on another category.
-bool locateCategory(db::DataSet &teiln, db::DataSet &kat)
-{
-    const int katNr = teiln.FieldByName(KatNrField).AsInteger();
-    if (kat.IsEmpty())
-        return false;
-    if (kat.FieldByName(KatNrField).AsInteger() == katNr)
-        return true;
-    return kat.Locate(KatNrField, katNr);
 }
 
 // The teams of one category (the range of the team table) and the writing of
@@ -165,7 +88,7 @@ public:
 
 private:
     db::Table &m_teiln;
-    const TeamRowReader m_reader;
+    const TTeamRowReader m_reader;
     db::Field &m_idNr;
     db::Field &m_akKen;
     db::Field &m_pl;
@@ -181,9 +104,9 @@ private:
 WKZeit TRlyWKDaten::LegStartTime(int leg, db::DataSet &teiln, db::DataSet &kat)
 {
     try {
-        if (!locateCategory(teiln, kat))
+        if (!LocateTeamCategory(teiln, kat))
             return NoTime;
-        return rdesk::LegStartTime(leg, TeamRowReader(teiln).read(), readCategory(kat));
+        return rdesk::LegStartTime(leg, TTeamRowReader(teiln).read(), ReadCategoryStart(kat));
     } catch (const std::exception &) {
         return NoTime;
     }
@@ -194,10 +117,10 @@ WKZeit TRlyWKDaten::LegResult(int leg, db::DataSet &teiln, db::DataSet &kat, int
     status = 0;
     try {
         if (leg >= 1 && leg <= MaxLegs)
-            status = intOr(teiln.FieldByName(TeamRowReader::names().status[std::size_t(leg - 1)]), 0);
-        if (!locateCategory(teiln, kat))
+            status = intOr(teiln.FieldByName(TTeamRowReader::names().status[std::size_t(leg - 1)]), 0);
+        if (!LocateTeamCategory(teiln, kat))
             return NoTime;
-        return rdesk::LegResult(leg, TeamRowReader(teiln).read(), readCategory(kat), status);
+        return rdesk::LegResult(leg, TTeamRowReader(teiln).read(), ReadCategoryStart(kat), status);
     } catch (const std::exception &) {
         return NoTime;
     }
@@ -211,9 +134,9 @@ WKZeit TRlyWKDaten::ComputeTeamResult(int legs, db::DataSet &teiln, db::DataSet 
     if (legs <= 0)
         return NoTime;
     try {
-        if (!locateCategory(teiln, kat))
+        if (!LocateTeamCategory(teiln, kat))
             return NoTime;
-        const TeamResult r = rdesk::ComputeTeamResult(legs, TeamRowReader(teiln).read(), readCategory(kat));
+        const TeamResult r = rdesk::ComputeTeamResult(legs, TTeamRowReader(teiln).read(), ReadCategoryStart(kat));
         emergencyStart = r.emergencyStart;
         status = r.status;
         return r.time;
@@ -242,7 +165,7 @@ void TRlyWKDaten::ComputePlacings(db::Table &kat, db::Table &teiln, bool emergen
         for (kat.First(); !kat.Eof(); kat.Next()) {
             box->SetText(katLang.AsString());
             box->StepIt();
-            const CategoryStart cat = readCategory(kat);
+            const CategoryStart cat = ReadCategoryStart(kat);
             const int k = katNr.AsInteger();
             teiln.SetRange({k}, {k});
             placer.load();

@@ -63,6 +63,8 @@ public:
     T *operator[](int index) const { return Items(index); }
     // Removes and frees the item at `index`.
     void Delete(int index) { m_items.erase(m_items.begin() + index); }
+    // Exchanges the items with those of `other` (of the same order).
+    void Swap(TPmSortedList &other) { m_items.swap(other.m_items); }
 
 protected:
     // Puts `item` at `index`, whatever the order says (lists kept in arrival

@@ -75,8 +75,14 @@ QString cutAtPoint(const QString &version)
 
 QString PersonName(db::DataSet &dataset, int layout, const QString &suffix)
 {
-    const QString family = dataset.FieldByName(QStringLiteral("Name") + suffix).AsString().trimmed();
-    const QString given = dataset.FieldByName(QStringLiteral("Vorname") + suffix).AsString().trimmed();
+    return PersonName(dataset.FieldByName(QStringLiteral("Name") + suffix).AsString(),
+                      dataset.FieldByName(QStringLiteral("Vorname") + suffix).AsString(), layout);
+}
+
+QString PersonName(const QString &familyName, const QString &givenName, int layout)
+{
+    const QString family = familyName.trimmed();
+    const QString given = givenName.trimmed();
     switch (layout) {
     case 1:
         return family.isEmpty() ? given : family + QLatin1Char(' ') + given;

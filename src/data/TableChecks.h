@@ -30,6 +30,8 @@ class IProgressBox;
 // `Vorname` + suffix (given name), both trimmed. Layout 0 "given family",
 // 1 "family given", 2 "family, given"; any other as 0.
 QString PersonName(db::DataSet &dataset, int layout, const QString &suffix = {});
+// The same of a family and a given name already read.
+QString PersonName(const QString &family, const QString &given, int layout);
 
 // ---- Checks before a post or delete ----------------------------------------
 // Each shows its message when it fails, puts the focus on the field's editor

@@ -14,11 +14,10 @@ namespace rdesk {
 
 int TTeilnStempelList::AddStempel(int position, int code, WKZeit time)
 {
-    auto p = std::make_unique<TTeilnStempel>();
-    p->Position = std::uint16_t(position);
-    p->Code = std::uint16_t(code);
-    p->Time = time;
-    return Add(std::move(p));
+    // The list keeps card order: a new punch goes to the end.
+    const int index = Count();
+    InsertStempel(index, position, code, time);
+    return index;
 }
 
 void TTeilnStempelList::InsertStempel(int index, int position, int code, WKZeit time)
@@ -38,13 +37,19 @@ void TTeilnStempelList::ClearPositions()
 
 // ---- Course lists ---------------------------------------------------------------
 
+void TCourseCodeList::Add(const QString &text, int reserve)
+{
+    TCourseCode c{text, reserve};
+    c.Number = text.trimmed().toInt(&c.IsNumber);
+    m_items.append(c);
+}
+
 int TCourseCodeList::Code(int i) const
 {
-    bool ok = false;
-    const int code = m_items.at(i).Text.trimmed().toInt(&ok);
-    if (!ok)
-        throw ECourseCodeError(m_items.at(i).Text);
-    return code;
+    const TCourseCode &c = m_items.at(i);
+    if (!c.IsNumber)
+        throw ECourseCodeError(c.Text);
+    return c.Number;
 }
 
 bool TCourseCodeList::Matches(int i, int code) const
@@ -698,9 +703,7 @@ void TSITeilnSatz::BuildResultList()
             if (p == rows.Count())
                 lastCode = lastAlt = 0;
         }
-        Punches.Clear();
-        for (int i = 0; i < rows.Count(); ++i)
-            Punches.AddStempel(rows[i]->Position, rows[i]->Code, rows[i]->Time);
+        Punches.Swap(rows);
     }
     BuildRunningTimes();
     BuildSplitTimes();

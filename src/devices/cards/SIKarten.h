@@ -87,6 +87,10 @@ struct TCourseCode
 {
     QString Text;
     int Reserve = -1;
+    // The text as a number (read once, as a card check compares it with
+    // every punch); valid when `IsNumber`.
+    int Number = 0;
+    bool IsNumber = false;
     bool operator==(const TCourseCode &) const = default;
 };
 
@@ -104,7 +108,7 @@ public:
     int Count() const { return int(m_items.size()); }
     bool IsEmpty() const { return m_items.isEmpty(); }
     void Clear() { m_items.clear(); }
-    void Add(const QString &text, int reserve = -1) { m_items.append({text, reserve}); }
+    void Add(const QString &text, int reserve = -1);
     void AddCode(int code, int reserve = -1) { Add(QString::number(code), reserve); }
     const QString &Text(int i) const { return m_items.at(i).Text; }
     // The entry's code; raises ECourseCodeError for a text that is no number.

@@ -19,16 +19,14 @@ constexpr int MaxEmitPunches = 50;
 // The names of the numbered punch fields, made once.
 struct PunchFieldNames
 {
-    QString sip[MaxPunches];
-    QString tag[MaxPunches];
-    QString zeit[MaxPunches];
+    QString name[MaxPunches][3];   // SIP<n>, SITag<n>, SIZeit<n>
 
     PunchFieldNames()
     {
         for (int k = 0; k < MaxPunches; ++k) {
-            sip[k] = QStringLiteral("SIP%1").arg(k + 1);
-            tag[k] = QStringLiteral("SITag%1").arg(k + 1);
-            zeit[k] = QStringLiteral("SIZeit%1").arg(k + 1);
+            name[k][0] = QStringLiteral("SIP%1").arg(k + 1);
+            name[k][1] = QStringLiteral("SITag%1").arg(k + 1);
+            name[k][2] = QStringLiteral("SIZeit%1").arg(k + 1);
         }
     }
 };
@@ -39,19 +37,29 @@ const PunchFieldNames &punchFieldNames()
     return names;
 }
 
-// The numbered fields of a stored card, looked up as a card is read (a card
-// uses a few of the 64).
-class PunchFieldsOf
+// The names of the time records' fields (code, day, time), in the order of
+// TSITeilnFields::TRecord.
+struct RecordFieldNames
 {
-public:
-    explicit PunchFieldsOf(db::DataSet &t) : m_t(t) {}
-    db::Field &sip(int k) const { return m_t.FieldByName(punchFieldNames().sip[k]); }
-    db::Field &tag(int k) const { return m_t.FieldByName(punchFieldNames().tag[k]); }
-    db::Field &zeit(int k) const { return m_t.FieldByName(punchFieldNames().zeit[k]); }
+    QString name[TSITeilnFields::RecordCount][3];
 
-private:
-    db::DataSet &m_t;
+    RecordFieldNames()
+    {
+        const char *records[] = {"SIStart", "SIZiel", "SILastPosten", "SIClear", "SICheck"};
+        for (int r = 0; r < TSITeilnFields::RecordCount; ++r) {
+            const QString base = QLatin1String(records[r]);
+            name[r][0] = base + QLatin1Char('P');
+            name[r][1] = base + QStringLiteral("Tag");
+            name[r][2] = base;
+        }
+    }
 };
+
+const RecordFieldNames &recordFieldNames()
+{
+    static const RecordFieldNames names;
+    return names;
+}
 
 // The numbered fields of a stored card, all of them (to write one).
 struct CardFields
@@ -64,9 +72,9 @@ struct CardFields
     {
         const PunchFieldNames &names = punchFieldNames();
         for (int k = 0; k < MaxPunches; ++k) {
-            sip[k] = &t.FieldByName(names.sip[k]);
-            tag[k] = &t.FieldByName(names.tag[k]);
-            zeit[k] = &t.FieldByName(names.zeit[k]);
+            sip[k] = &t.FieldByName(names.name[k][0]);
+            tag[k] = &t.FieldByName(names.name[k][1]);
+            zeit[k] = &t.FieldByName(names.name[k][2]);
         }
     }
 };
@@ -77,10 +85,9 @@ bool endsList(const db::Field &f)
     return f.IsNull() || f.AsInteger() < 0;
 }
 
-TSITimeRecord readRecord(db::DataSet &t, const QString &name)
+TSITimeRecord readRecord(TSITeilnFields &f, TSITeilnFields::TRecord r)
 {
-    return MakeTimeRecord(t.FieldByName(name + QLatin1Char('P')).AsInteger(),
-                          t.FieldByName(name + QStringLiteral("Tag")).AsInteger(), t.FieldByName(name).AsInteger());
+    return MakeTimeRecord(f.RecordCode(r).AsInteger(), f.RecordDay(r).AsInteger(), f.RecordTime(r).AsInteger());
 }
 
 void writeRecord(db::DataSet &t, const QString &name, const TSITimeRecord &r)
@@ -97,6 +104,34 @@ QString fileNameOf(db::DataSet &t)
 }
 
 } // namespace
+
+db::Field &TSITeilnFields::Named(TNamed f)
+{
+    static const QString names[NamedCount] = {QStringLiteral("IdNr"),       QStringLiteral("SCVersion"),
+                                              QStringLiteral("ProdDatum"),  QStringLiteral("SIKartenNr"),
+                                              QStringLiteral("SILesezeit"), QStringLiteral("SIManzeit"),
+                                              QStringLiteral("SICnt")};
+    db::Field *&field = m_named[f];
+    if (!field)
+        field = &m_t->FieldByName(names[f]);
+    return *field;
+}
+
+db::Field &TSITeilnFields::recordField(TRecord r, int part)
+{
+    db::Field *&field = m_records[r][part];
+    if (!field)
+        field = &m_t->FieldByName(recordFieldNames().name[r][part]);
+    return *field;
+}
+
+db::Field &TSITeilnFields::punchField(int k, int part)
+{
+    db::Field *&field = m_punches[k][part];
+    if (!field)
+        field = &m_t->FieldByName(punchFieldNames().name[k][part]);
+    return *field;
+}
 
 TSITimeRecord MakeTimeRecord(int code, int day, WKZeit time)
 {
@@ -116,9 +151,14 @@ void WriteTimeRecord(const TSITimeRecord &record, db::Field &code, db::Field &da
 
 bool LocateCard(int idNr, db::DataSet &siTeiln)
 {
-    return siTeiln.Locate(QStringLiteral("IdNr"), idNr)
-           && siTeiln.FieldByName(QStringLiteral("SICnt")).AsInteger() > 0
-           && siTeiln.FieldByName(QStringLiteral("SIKartenNr")).AsInteger() > 0;
+    TSITeilnFields fields(siTeiln);
+    return LocateCard(idNr, fields);
+}
+
+bool LocateCard(int idNr, TSITeilnFields &f)
+{
+    return f.DataSet().Locate(QStringLiteral("IdNr"), idNr) && f.Named(TSITeilnFields::SICnt).AsInteger() > 0
+           && f.Named(TSITeilnFields::SIKartenNr).AsInteger() > 0;
 }
 
 QString CardNotStoredText()
@@ -130,44 +170,51 @@ QString CardNotStoredText()
 
 bool TDBSITeilnSatz::LoadFromDataset(db::DataSet &t)
 {
+    TSITeilnFields fields(t);
+    return LoadFromDataset(fields);
+}
+
+bool TDBSITeilnSatz::LoadFromDataset(TSITeilnFields &f)
+{
+    using F = TSITeilnFields;
     Init(TimeFormat, ZeroTime, EventDate, ShowClockTime);
+    db::DataSet &t = f.DataSet();
     try {
-        if (t.IsEmpty() || t.FieldByName(QStringLiteral("IdNr")).AsInteger() != RecNo) {
+        if (t.IsEmpty() || f.Named(F::IdNr).AsInteger() != RecNo) {
             if (!t.Locate(QStringLiteral("IdNr"), RecNo))
                 return false;
         }
-        SCVersion = std::uint8_t(t.FieldByName(QStringLiteral("SCVersion")).AsInteger());
-        ProdDatum = t.FieldByName(QStringLiteral("ProdDatum")).AsDateTime();
-        SIKartenNr = t.FieldByName(QStringLiteral("SIKartenNr")).AsInteger();
-        SILesezeit = t.FieldByName(QStringLiteral("SILesezeit")).AsDateTime();
-        SIManzeit = t.FieldByName(QStringLiteral("SIManzeit")).AsDateTime();
-        SICnt = std::uint16_t(t.FieldByName(QStringLiteral("SICnt")).AsInteger());
-        StartRec = readRecord(t, QStringLiteral("SIStart"));
-        FinishRec = readRecord(t, QStringLiteral("SIZiel"));
-        LastRec = readRecord(t, QStringLiteral("SILastPosten"));
-        ClearRec = readRecord(t, QStringLiteral("SIClear"));
-        CheckRec = IsEmit() ? LastRec : readRecord(t, QStringLiteral("SICheck"));
-        const PunchFieldsOf f(t);
+        SCVersion = std::uint8_t(f.Named(F::SCVersion).AsInteger());
+        ProdDatum = f.Named(F::ProdDatum).AsDateTime();
+        SIKartenNr = f.Named(F::SIKartenNr).AsInteger();
+        SILesezeit = f.Named(F::SILesezeit).AsDateTime();
+        SIManzeit = f.Named(F::SIManzeit).AsDateTime();
+        SICnt = std::uint16_t(f.Named(F::SICnt).AsInteger());
+        StartRec = readRecord(f, F::Start);
+        FinishRec = readRecord(f, F::Finish);
+        LastRec = readRecord(f, F::Last);
+        ClearRec = readRecord(f, F::Clear);
+        CheckRec = IsEmit() ? LastRec : readRecord(f, F::Check);
         if (IsEmit()) {
             for (TSITimeRecord *r : {&ClearRec, &StartRec, &FinishRec})
                 r->Time = EmitToEvent(r->Time);
-            for (int k = 0; k < MaxEmitPunches && !endsList(f.sip(k)); ++k) {
-                const TSITimeRecord r = MakeTimeRecord(f.sip(k).AsInteger(), f.tag(k).AsInteger(), f.zeit(k).AsInteger());
+            for (int k = 0; k < MaxEmitPunches && !endsList(f.Code(k)); ++k) {
+                const TSITimeRecord r = MakeTimeRecord(f.Code(k).AsInteger(), f.Day(k).AsInteger(), f.Time(k).AsInteger());
                 Punches.AddStempel(0, r.Code, EmitToEvent(r.Time));
             }
             CheckRec.Time = EmitToEvent(CheckRec.Time);
         } else if (Is24Hour()) {
             for (TSITimeRecord *r : {&ClearRec, &CheckRec, &StartRec, &LastRec, &FinishRec})
                 r->Time = DayTimeToEvent(r->Day, r->Time);
-            for (int k = 0; k < MaxPunches && !endsList(f.sip(k)); ++k) {
-                const TSITimeRecord r = MakeTimeRecord(f.sip(k).AsInteger(), f.tag(k).AsInteger(), f.zeit(k).AsInteger());
+            for (int k = 0; k < MaxPunches && !endsList(f.Code(k)); ++k) {
+                const TSITimeRecord r = MakeTimeRecord(f.Code(k).AsInteger(), f.Day(k).AsInteger(), f.Time(k).AsInteger());
                 Punches.AddStempel(0, r.Code, DayTimeToEvent(r.Day, r.Time));
             }
         } else {
             for (TSITimeRecord *r : {&StartRec, &FinishRec, &CheckRec, &ClearRec, &LastRec})
                 r->Time = RelToZeroTime(r->Time);
-            for (int k = 0; k < MaxPunches && !endsList(f.sip(k)); ++k)
-                Punches.AddStempel(0, f.sip(k).AsInteger(), RelToZeroTime(f.zeit(k).AsInteger()));
+            for (int k = 0; k < MaxPunches && !endsList(f.Code(k)); ++k)
+                Punches.AddStempel(0, f.Code(k).AsInteger(), RelToZeroTime(f.Time(k).AsInteger()));
         }
         return true;
     } catch (const std::exception &) {

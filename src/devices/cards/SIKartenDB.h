@@ -25,9 +25,44 @@ TSITimeRecord MakeTimeRecord(int code, int day, WKZeit time);
 // Writes a time record into three fields: a code above 999 as 0, a negative
 // time as no time.
 void WriteTimeRecord(const TSITimeRecord &record, db::Field &code, db::Field &day, db::Field &time);
+// The fields of a card row of `SITeiln`, each found by name the first time
+// it is asked for: a list that loads the cards of many runners from one
+// table looks every name up once. Valid while that table stays open.
+class TSITeilnFields
+{
+public:
+    explicit TSITeilnFields(db::DataSet &siTeiln) : m_t(&siTeiln) {}
+    db::DataSet &DataSet() const { return *m_t; }
+
+    // The fields read outside the punch list.
+    enum TNamed : int { IdNr, SCVersion, ProdDatum, SIKartenNr, SILesezeit, SIManzeit, SICnt, NamedCount };
+    db::Field &Named(TNamed f);
+    // The three fields of a time record (code, day, time): SIStart, SIZiel,
+    // SILastPosten, SIClear, SICheck.
+    enum TRecord : int { Start, Finish, Last, Clear, Check, RecordCount };
+    db::Field &RecordCode(TRecord r) { return recordField(r, 0); }
+    db::Field &RecordDay(TRecord r) { return recordField(r, 1); }
+    db::Field &RecordTime(TRecord r) { return recordField(r, 2); }
+    // Punch k (0 to 63): code SIP<k+1>, day SITag<k+1>, time SIZeit<k+1>.
+    db::Field &Code(int k) { return punchField(k, 0); }
+    db::Field &Day(int k) { return punchField(k, 1); }
+    db::Field &Time(int k) { return punchField(k, 2); }
+
+private:
+    db::Field &recordField(TRecord r, int part);
+    db::Field &punchField(int k, int part);
+
+    db::DataSet *m_t;
+    db::Field *m_named[NamedCount] = {};
+    db::Field *m_records[RecordCount][3] = {};
+    db::Field *m_punches[64][3] = {};
+};
+
 // True when `siTeiln` stands on the row of runner `idNr` and a card was
 // stored there (SICnt and SIKartenNr above 0).
 bool LocateCard(int idNr, db::DataSet &siTeiln);
+// The same through the fields of the card table (which moves to the row).
+bool LocateCard(int idNr, TSITeilnFields &fields);
 
 // The text shown when a card could not be stored.
 QString CardNotStoredText();
@@ -47,6 +82,9 @@ public:
     // Fills the record from the SITeiln row of RecNo; false when there is no
     // such row or it could not be read (the record is empty then).
     bool LoadFromDataset(db::DataSet &siTeiln);
+    // The same through the fields of the card table (the table moves only
+    // when it does not stand on the row of RecNo).
+    bool LoadFromDataset(TSITeilnFields &fields);
     // Stores the record in the SITeiln row of RecNo (a new row when there is
     // none). Shows its messages on failure and returns false; the row keeps
     // its previous contents. False also for a RecNo of 0 or below (nothing

@@ -1,7 +1,9 @@
 #include "finish/results/ErgListRows.h"
 
+#include "data/Lookups.h"
 #include "data/NavWKDatenArchiv.h"
 #include "data/PmMLComp.h"
+#include "data/RlyTeamRows.h"
 #include "data/RlyWKDaten.h"
 
 #include "devices/cards/SIKartenDB.h"
@@ -10,6 +12,7 @@
 #include "platform/db/Table.h"
 
 #include <QSqlQuery>
+#include <QStringBuilder>
 
 #include <algorithm>
 
@@ -124,29 +127,106 @@ const TZwZeitCache::TCourseData &TZwZeitCache::CourseData(TRlyWKDaten &daten, in
         return it->second;
     TCourseData d;
     daten.BahnTeilData(bahnNr, bahnTeil, var, d.km, d.hm, d.controls);
-    return m_courseData.emplace(std::pair{bahnNr, var}, d).first->second;
+    if (d.controls > 0 || d.km > 0)
+        d.text = QString::number(d.km, 'f', 1) + QLatin1Char(' ') + (d.hm > 0 ? QString::number(d.hm) : QString()) +
+                 QLatin1Char(' ') + var;
+    return m_courseData.emplace(std::pair{bahnNr, var}, std::move(d)).first->second;
+}
+
+const QString &TZwZeitCache::ClubName(int clubNr, db::DataSet &club)
+{
+    auto it = m_clubNames.find(clubNr);
+    if (it == m_clubNames.end())
+        it = m_clubNames.emplace(clubNr, ClubNameById(clubNr, club)).first;
+    return it->second;
+}
+
+const CategoryStart &TZwZeitCache::KatStart(int katNr, db::DataSet &kat)
+{
+    auto it = m_katStarts.find(katNr);
+    if (it == m_katStarts.end())
+        it = m_katStarts.emplace(katNr, ReadCategoryStart(kat)).first;
+    return it->second;
+}
+
+TZwZeitCache::TRowFields::TRowFields(db::DataSet &teilnTable, db::DataSet &teilnStTable, db::DataSet &siTeilnTable)
+    : teiln(teilnTable), teilnSt(teilnStTable), siTeiln(siTeilnTable),
+      teamIdNr(teiln.FieldByName(QStringLiteral("IdNr"))), katNr(teiln.FieldByName(QStringLiteral("KatNr"))),
+      stBez(teiln.FieldByName(QStringLiteral("StBez"))), clubNr(teiln.FieldByName(QStringLiteral("ClubNr"))),
+      akKen(teiln.FieldByName(QStringLiteral("AKKen"))), startNr(teiln.FieldByName(QStringLiteral("StartNr"))),
+      runnerIdNr(teilnSt.FieldByName(QStringLiteral("IdNr"))), var(teilnSt.FieldByName(QStringLiteral("Var"))),
+      name(teilnSt.FieldByName(QStringLiteral("Name"))), vorname(teilnSt.FieldByName(QStringLiteral("Vorname"))),
+      legs(std::make_unique<TTeamRowReader>(teiln)), card(std::make_unique<TSITeilnFields>(siTeiln))
+{
+}
+
+TZwZeitCache::TRowFields::~TRowFields() = default;
+
+db::Field &TZwZeitCache::TRowFields::pl()
+{
+    if (!m_pl)
+        m_pl = &teiln.FieldByName(QStringLiteral("Pl"));
+    return *m_pl;
+}
+
+TZwZeitCache::TRowFields &TZwZeitCache::Fields(db::DataSet &teiln, db::DataSet &teilnSt, db::DataSet &siTeiln)
+{
+    if (!m_fields || &m_fields->teiln != &teiln || &m_fields->teilnSt != &teilnSt || &m_fields->siTeiln != &siTeiln)
+        m_fields = std::make_unique<TRowFields>(teiln, teilnSt, siTeiln);
+    return *m_fields;
 }
 
 namespace {
 
-// Puts `ds` on the row whose IdNr is `idNr` unless it stands there already.
-bool locateId(db::DataSet &ds, std::int32_t idNr)
+// Puts `ds` on the row whose IdNr (`idNr` field) is `idNr` unless it stands
+// there already.
+bool locateId(db::DataSet &ds, const db::Field &idField, std::int32_t idNr)
 {
-    if (!ds.IsEmpty() && ds.FieldByName(QStringLiteral("IdNr")).AsInteger() == idNr)
+    if (!ds.IsEmpty() && idField.AsInteger() == idNr)
         return true;
     return ds.Locate(QStringLiteral("IdNr"), idNr);
 }
 
 // The item's runner, found by team and leg where the runner table is ordered
 // so (no search by SQL), by his id otherwise.
-bool locateItemRunner(db::DataSet &teilnSt, const TLNrKombi &item)
+bool locateItemRunner(db::DataSet &teilnSt, const db::Field &idField, const TLNrKombi &item)
 {
-    if (!teilnSt.IsEmpty() && teilnSt.FieldByName(QStringLiteral("IdNr")).AsInteger() == item.RunnerIdNr)
+    if (!teilnSt.IsEmpty() && idField.AsInteger() == item.RunnerIdNr)
         return true;
-    if (LocateRunner(teilnSt, item.TeamIdNr, item.LNr) &&
-        teilnSt.FieldByName(QStringLiteral("IdNr")).AsInteger() == item.RunnerIdNr)
+    if (LocateRunner(teilnSt, item.TeamIdNr, item.LNr) && idField.AsInteger() == item.RunnerIdNr)
         return true;
     return teilnSt.Locate(QStringLiteral("IdNr"), item.RunnerIdNr);
+}
+
+// LocateCard, where the card table moves only when it does not stand on the
+// runner's row already (one row per runner; the tables of a list do not
+// change while it is built).
+bool locateListCard(std::int32_t runnerIdNr, TSITeilnFields &f)
+{
+    db::DataSet &t = f.DataSet();
+    if (t.IsEmpty() || f.Named(TSITeilnFields::IdNr).AsInteger() != runnerIdNr)
+        return LocateCard(runnerIdNr, f);
+    return f.Named(TSITeilnFields::SICnt).AsInteger() > 0 && f.Named(TSITeilnFields::SIKartenNr).AsInteger() > 0;
+}
+
+// LoadZwZeitCard through the fields found once for the list.
+bool loadCachedCard(TDBSITeilnSatz &card, const TLNrKombi &item, const TErgCardSetup &setup,
+                    const TErgCardTables &tables, TZwZeitCache &cache)
+{
+    TZwZeitCache::TRowFields &f = cache.Fields(tables.teiln, tables.teilnSt, tables.siTeiln);
+    if (!locateId(tables.teiln, f.teamIdNr, item.TeamIdNr))
+        return false;
+    if (!locateItemRunner(tables.teilnSt, f.runnerIdNr, item))
+        return false;
+    card.Init(setup.timeFormat, setup.zeroTime, setup.zeroDate, false);
+    card.RecNo = item.RunnerIdNr;
+    if (!locateListCard(item.RunnerIdNr, *f.card) || !card.LoadFromDataset(*f.card))
+        return false;
+    cache.LoadLegCourse(card, intOr(f.katNr, -1), item.LNr, f.var.AsString(), tables);
+    card.SetStartFinish(item.Start, item.Finish);
+    card.CheckPunches();
+    card.BuildResultList();
+    return true;
 }
 
 } // namespace
@@ -154,28 +234,25 @@ bool locateItemRunner(db::DataSet &teilnSt, const TLNrKombi &item)
 bool LoadZwZeitCard(TDBSITeilnSatz &card, const TLNrKombi &item, const TErgCardSetup &setup,
                     const TErgCardTables &tables, TZwZeitCache *cache)
 {
-    if (!locateId(tables.teiln, item.TeamIdNr))
+    if (cache)
+        return loadCachedCard(card, item, setup, tables, *cache);
+    db::Field &teamIdNr = tables.teiln.FieldByName(QStringLiteral("IdNr"));
+    if (!locateId(tables.teiln, teamIdNr, item.TeamIdNr))
         return false;
-    if (!locateItemRunner(tables.teilnSt, item))
+    if (!locateItemRunner(tables.teilnSt, tables.teilnSt.FieldByName(QStringLiteral("IdNr")), item))
         return false;
     card.Init(setup.timeFormat, setup.zeroTime, setup.zeroDate, false);
     card.RecNo = item.RunnerIdNr;
     if (!LocateCard(item.RunnerIdNr, tables.siTeiln) || !card.LoadFromDataset(tables.siTeiln))
         return false;
     const int katNr = intOr(tables.teiln.FieldByName(QStringLiteral("KatNr")), -1);
-    if (cache) {
-        cache->LoadLegCourse(card, katNr, item.LNr, tables.teilnSt.FieldByName(QStringLiteral("Var")).AsString(),
-                             tables);
-    } else {
-        card.ClearCourse();
-        if (item.LNr >= 1 && item.LNr <= 10 && tables.kat.Locate(QStringLiteral("KatNr"), katNr)) {
-            const int bahnNr = intOr(tables.kat.FieldByName(QStringLiteral("BahnNr%1").arg(item.LNr)), 0);
-            if (bahnNr > 0 && tables.bahnen.Locate(QStringLiteral("BahnNr"), bahnNr))
-                card.LoadLegCourse(bahnNr, tables.teilnSt.FieldByName(QStringLiteral("Var")).AsString(),
-                                   tables.bahnTeil);
-        }
-        card.LoadSpareCodes(tables.posReserv);
+    card.ClearCourse();
+    if (item.LNr >= 1 && item.LNr <= 10 && tables.kat.Locate(QStringLiteral("KatNr"), katNr)) {
+        const int bahnNr = intOr(tables.kat.FieldByName(QStringLiteral("BahnNr%1").arg(item.LNr)), 0);
+        if (bahnNr > 0 && tables.bahnen.Locate(QStringLiteral("BahnNr"), bahnNr))
+            card.LoadLegCourse(bahnNr, tables.teilnSt.FieldByName(QStringLiteral("Var")).AsString(), tables.bahnTeil);
     }
+    card.LoadSpareCodes(tables.posReserv);
     card.SetStartFinish(item.Start, item.Finish);
     card.CheckPunches();
     card.BuildResultList();
@@ -214,9 +291,12 @@ TZwZeitLayout ZwZeitBlocks(const TSITeilnSatz &card, const TSITeilnSatz *best, i
         TZwZeitBlock block;
         block.firstColumn = p;
         const int end = std::min(p + splitColumns, t);
+        block.controls.reserve(end - p);
+        block.running.reserve(end - p);
+        block.splits.reserve(end - p);
         for (int i = p; i < end; ++i) {
             if (i < c) {
-                block.controls << QString::number(i + 1) + QLatin1Char('(') + card.PunchCodeText(i) +
+                block.controls << QString::number(i + 1) % QLatin1Char('(') % card.PunchCodeText(i) %
                                       QLatin1Char(')');
                 block.running << runningText(card.Punches[i]->Time, bestPunch(i), card.PunchTimeText(i));
             } else if (i == c) {

@@ -10,6 +10,7 @@
 
 #include "finish/results/ErgAutoList.h"
 
+#include "data/RlyResults.h"
 #include "data/Sortlist.h"
 #include "data/WKZeit.h"
 
@@ -28,10 +29,13 @@ namespace rdesk {
 
 class TDBSITeilnSatz;
 class TRlyWKDaten;
+class TSITeilnFields;
 class TSITeilnSatz;
+class TTeamRowReader;
 
 namespace db {
 class DataSet;
+class Field;
 class Table;
 } // namespace db
 
@@ -170,8 +174,9 @@ struct TErgCardTables
 // What the split-time rows of one list read again for every runner, read
 // once per list: the categories (names, the course of each leg), each course
 // and variant as a card is checked against it (its parts and the spare
-// controls) and its length, climb and control count. Lives while one list is
-// built; the tables do not change meanwhile.
+// controls) and its length, climb and control count, the club names; and
+// the fields of the team, runner and card tables, found by name once. Lives
+// while one list is built; the tables do not change meanwhile.
 class TZwZeitCache
 {
 public:
@@ -196,20 +201,52 @@ public:
     void LoadLegCourse(TDBSITeilnSatz &card, int katNr, int leg, const QString &var, const TErgCardTables &tables);
 
     // Length, climb and control count of course `bahnNr` run with `var`
-    // (TRlyWKDaten::BahnTeilData).
+    // (TRlyWKDaten::BahnTeilData), and the course cell of the split-time
+    // rows: length, climb (empty when 0) and the variant letters; empty
+    // without controls and length.
     struct TCourseData
     {
         double km = 0;
         int hm = 0;
         int controls = 0;
+        QString text;
     };
     const TCourseData &CourseData(TRlyWKDaten &daten, int bahnNr, const QString &var, db::DataSet &bahnTeil);
+
+    // ClubNameById of club `clubNr`.
+    const QString &ClubName(int clubNr, db::DataSet &club);
+    // The start settings of category `katNr`, read from the category table
+    // the first time (it stands on that category then).
+    const CategoryStart &KatStart(int katNr, db::DataSet &kat);
+
+    // The fields of a team row, a runner row and a card row that the split-
+    // time rows read.
+    struct TRowFields
+    {
+        TRowFields(db::DataSet &teiln, db::DataSet &teilnSt, db::DataSet &siTeiln);
+        ~TRowFields();
+        db::DataSet &teiln, &teilnSt, &siTeiln;
+        db::Field &teamIdNr, &katNr, &stBez, &clubNr, &akKen, &startNr;
+        db::Field &runnerIdNr, &var, &name, &vorname;
+        std::unique_ptr<TTeamRowReader> legs;   // Start<n>, Ziel<n>, NCKen<n>
+        std::unique_ptr<TSITeilnFields> card;
+        // Pl, read by the lists with the team's stored place.
+        db::Field &pl();
+
+    private:
+        db::Field *m_pl = nullptr;
+    };
+    // Those of the given tables (found again when the tables are others).
+    TRowFields &Fields(db::DataSet &teiln, db::DataSet &teilnSt, db::DataSet &siTeiln);
 
 private:
     struct TCourse;
     std::unordered_map<int, TKat> m_kats;
     std::map<std::pair<int, QString>, std::unique_ptr<TCourse>> m_courses;
     std::map<std::pair<int, QString>, TCourseData> m_courseData;
+    std::unordered_map<int, QString> m_clubNames;
+    std::unordered_map<int, CategoryStart> m_katStarts;
+    std::unique_ptr<TRowFields> m_fields;
 };
 
 // Loads the stored card of the item's runner into `card` and evaluates it:

@@ -2,6 +2,7 @@
 
 #include "data/Lookups.h"
 #include "data/PmMLComp.h"
+#include "data/RlyTeamRows.h"
 #include "data/RlyWKDaten.h"
 #include "data/RptFormat.h"
 #include "data/TableChecks.h"
@@ -12,6 +13,7 @@
 #include "report/RptGrids.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -39,17 +41,45 @@ bool categoryMode(int mode)
 // The place cell: the stored place in the lists of teams and clubs, else the
 // list's place; a team out of competition shows "AK_notclass" there, or here
 // when the list gives it no place.
-QString placeText(const TErgRowListTables &t, int mode, int place)
+QString placeText(TZwZeitCache::TRowFields &f, int mode, int place)
 {
-    const bool ak = t.teiln.FieldByName(QStringLiteral("AKKen")).AsBoolean();
+    const bool ak = f.akKen.AsBoolean();
     if (storedPlaceMode(mode)) {
         if (ak)
             return Translate(QStringLiteral("AK_notclass"));
-        return IntToRptStr(intOr(t.teiln.FieldByName(QStringLiteral("Pl")), -1), false);
+        return IntToRptStr(intOr(f.pl(), -1), false);
     }
     if (place < 0)
         return ak ? Translate(QStringLiteral("AK_notclass")) : QString();
     return QString::number(place);
+}
+
+// TRlyWKDaten::LegResult of leg `leg` of the team row (the category table
+// moves to the team's category as there), with the category's start read
+// once per list.
+WKZeit legResult(TZwZeitCache::TRowFields &f, TZwZeitCache &cache, db::DataSet &kat, int leg, int &status)
+{
+    TTeamLegs legs;
+    try {
+        legs.times = f.legs->read(leg);
+        legs.katFound = LocateTeamCategory(f.teiln, kat);
+        if (legs.katFound)
+            legs.kat = cache.KatStart(f.katNr.AsInteger(), kat);
+    } catch (const std::exception &) {
+        legs.katFound = false;
+    }
+    return legs.Result(leg, status);
+}
+
+// TeamDisplayName of the team row, with the club names read once per list.
+QString teamName(TZwZeitCache::TRowFields &f, TZwZeitCache &cache, db::DataSet &club)
+{
+    try {
+        const QString &clubText = cache.ClubName(f.clubNr.IsNull() ? -1 : f.clubNr.AsInteger(), club);
+        return TeamDisplayName(clubText, f.stBez.AsString());
+    } catch (const std::exception &) {
+        return MissingText;
+    }
 }
 
 // Length, climb (empty when 0) and variant letters of the runner's course
@@ -57,45 +87,47 @@ QString placeText(const TErgRowListTables &t, int mode, int place)
 // variant or course data, the letters alone without category.
 QString courseText(const TErgRowListTables &t, int bahnNr, bool katFound, TZwZeitCache &cache)
 {
-    const QString var = t.teilnSt.FieldByName(QStringLiteral("Var")).AsString();
+    const QString var = cache.Fields(t.teiln, t.teilnSt, t.siTeiln).var.AsString();
     if (var.isEmpty())
         return {};
     if (!katFound)
         return var;
     if (bahnNr <= 0)
         return {};
-    const TZwZeitCache::TCourseData &d = cache.CourseData(t.daten, bahnNr, var, t.bahnTeil);
-    if (d.controls <= 0 && d.km <= 0)
-        return {};
-    return QString::number(d.km, 'f', 1) + QLatin1Char(' ') + (d.hm > 0 ? QString::number(d.hm) : QString()) +
-           QLatin1Char(' ') + var;
+    return cache.CourseData(t.daten, bahnNr, var, t.bahnTeil).text;
 }
 
 // A row of a layout line filled cell by cell, as TReportGrid::SetLineCell
-// fills it, and joined once at the end.
+// fills it, and joined once at the end. It keeps the texts it is given by
+// address: they live until the row is taken.
 class TLineCells
 {
 public:
-    explicit TLineCells(const TRptLabelListe &line) : m_line(line), m_cells(std::size_t(line.Count())) {}
-
-    void Set(const QString &value, int fieldId, int k)
+    explicit TLineCells(const TRptLabelListe &line) : m_line(line), m_cells(std::size_t(line.Count()), nullptr)
     {
-        m_set.push_back({value, fieldId, k});
-        const int i = m_line.IndexOf(fieldId, k);
-        if (i >= 0)
-            m_cells[std::size_t(i)] = value;
-        m_tab = m_tab || value.contains(u'\t');
+        // The split-time columns: the visible ones with their field id, in
+        // order (TRptLabelListe::IndexOf of the k-th).
+        for (int i = 0; i < line.Count(); ++i) {
+            const TRptLabel &l = line.Label(i);
+            if (l.Visible && l.FieldId == ZwZeitFieldId)
+                m_splitColumns.push_back(i);
+        }
+        m_set.reserve(std::size_t(16 + m_splitColumns.size()));
     }
+
+    void Set(const QString &value, int fieldId, int k) { setAt(m_line.IndexOf(fieldId, k), value, fieldId, k); }
     // The texts of the split-time columns, from the first.
     void SetSplits(const QStringList &texts)
     {
-        for (int k = 0; k < texts.size(); ++k)
-            Set(texts.at(k), ZwZeitFieldId, k + 1);
+        for (int k = 0; k < texts.size(); ++k) {
+            const int i = std::size_t(k) < m_splitColumns.size() ? m_splitColumns[std::size_t(k)] : -1;
+            setAt(i, texts.at(k), ZwZeitFieldId, k + 1);
+        }
     }
     void Clear()
     {
         m_set.clear();
-        std::fill(m_cells.begin(), m_cells.end(), QString());
+        std::fill(m_cells.begin(), m_cells.end(), nullptr);
         m_tab = false;
     }
     // Every cell followed by a TAB.
@@ -104,36 +136,46 @@ public:
         if (m_tab)
             return rowCellByCell();
         qsizetype size = qsizetype(m_cells.size());
-        for (const QString &c : m_cells)
-            size += c.size();
+        for (const QString *c : m_cells)
+            size += c ? c->size() : 0;
         QString row;
         row.reserve(size);
-        for (const QString &c : m_cells) {
-            row += c;
+        for (const QString *c : m_cells) {
+            if (c)
+                row += *c;
             row += u'\t';
         }
         return row;
     }
 
 private:
+    void setAt(int i, const QString &value, int fieldId, int k)
+    {
+        m_set.push_back({&value, fieldId, k});
+        if (i >= 0)
+            m_cells[std::size_t(i)] = &value;
+        m_tab = m_tab || value.contains(u'\t');
+    }
+
     // A text with a TAB moves the cells after it: filled as the grid fills
     // a row, one cell after the other.
     QString rowCellByCell() const
     {
         QString row = m_line.EmptyRow();
         for (const TSet &c : m_set)
-            m_line.SetCell(row, c.value, c.fieldId, c.k);
+            m_line.SetCell(row, *c.value, c.fieldId, c.k);
         return row;
     }
 
     struct TSet
     {
-        QString value;
+        const QString *value;
         int fieldId;
         int k;
     };
     const TRptLabelListe &m_line;
-    std::vector<QString> m_cells;
+    std::vector<const QString *> m_cells;
+    std::vector<int> m_splitColumns;
     std::vector<TSet> m_set;
     bool m_tab = false;
 };
@@ -150,7 +192,8 @@ bool AddZwZeitRows(TReportGrid &grid, const TErgRowListTables &t, const TErgSpli
     if (!LoadZwZeitCard(card, item, s.card, CardTables(t), cache))
         return false;
     // LoadZwZeitCard leaves the team and the runner current.
-    const int katNr = intOr(t.teiln.FieldByName(QStringLiteral("KatNr")), -1);
+    TZwZeitCache::TRowFields &f = cache->Fields(t.teiln, t.teilnSt, t.siTeiln);
+    const int katNr = intOr(f.katNr, -1);
     const TZwZeitCache::TKat &kat = cache->Kat(katNr, t.kat);
     const bool katFound = kat.found;
     const QString katLang = katFound ? kat.lang : Missing;
@@ -158,22 +201,29 @@ bool AddZwZeitRows(TReportGrid &grid, const TErgRowListTables &t, const TErgSpli
     const int bahnNr = katFound && item.LNr >= 1 && item.LNr <= MaxLegs ? kat.bahnNr[std::size_t(item.LNr - 1)] : 0;
 
     int legStatus = 0;
-    const WKZeit legTime = t.daten.LegResult(item.LNr, t.teiln, t.kat, legStatus);
-    const QString teamText = s.mode == 42
-                                 ? katLang + QLatin1Char(' ') + t.teiln.FieldByName(QStringLiteral("StBez")).AsString()
-                                 : TeamDisplayName(t.teiln, t.club);
+    const WKZeit legTime = legResult(f, *cache, t.kat, item.LNr, legStatus);
+    const QString teamText = s.mode == 42 ? katLang + QLatin1Char(' ') + f.stBez.AsString()
+                                          : teamName(f, *cache, t.club);
     const QString course = s.mode == 72 ? QString() : courseText(t, bahnNr, katFound, *cache);
+
+    // The left part of the first block.
+    const QString legText = FormatStatusOrTime(legTime, legStatus, s.timeFormat);
+    const QString placeCell = placeText(f, s.mode, place);
+    const QString startNr = FieldIntToRptStr(f.startNr, false);
+    const QString name = PersonName(f.name.AsString(), f.vorname.AsString(), s.nameLayout);
+    const QString legNr = QString::number(item.LNr);
 
     const TZwZeitLayout layout = ZwZeitBlocks(card, best, s.splitColumns, place);
     grid.AddKeepTogether(std::uint8_t(std::min(layout.keepTogether, 255)));
     bool first = true;
+    TLineCells row(grid.Line(1));
     for (const TZwZeitBlock &block : layout.blocks) {
-        TLineCells row(grid.Line(1));
+        row.Clear();
         if (first) {
-            row.Set(FormatStatusOrTime(legTime, legStatus, s.timeFormat), esfLegResult, 0);
-            row.Set(placeText(t, s.mode, place), esfPlace, 0);
-            row.Set(FieldIntToRptStr(t.teiln.FieldByName(QStringLiteral("StartNr")), false), esfStartNr, 0);
-            row.Set(PersonName(t.teilnSt, s.nameLayout), esfName, 0);
+            row.Set(legText, esfLegResult, 0);
+            row.Set(placeCell, esfPlace, 0);
+            row.Set(startNr, esfStartNr, 0);
+            row.Set(name, esfName, 0);
             if (categoryMode(s.mode)) {
                 row.Set(katLang, esfKatLang, 0);
                 row.Set(katKurz, esfKatKurz, 0);
@@ -184,7 +234,7 @@ bool AddZwZeitRows(TReportGrid &grid, const TErgRowListTables &t, const TErgSpli
 
         row.Clear();
         if (first) {
-            row.Set(QString::number(item.LNr), esfStartNr, 0);
+            row.Set(legNr, esfStartNr, 0);
             row.Set(teamText, esfName, 0);
         }
         row.SetSplits(block.running);

@@ -175,6 +175,7 @@ void Table::doClose()
     m_cache.clear();
     m_cacheOrder.clear();
     m_keys.clear();
+    keysChanged();
     m_hasRange = false;
     m_rangeFrom.clear();
     m_rangeTo.clear();

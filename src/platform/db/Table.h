@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace rdesk::db {
 
@@ -71,10 +72,12 @@ public:
     // Reads the rows whose fields `keyFields` ("A;B", the first fields of
     // the current order) hold one of `keys` into the row cache, in a few
     // statements in the table's order, so that going to them one by one
-    // afterwards (Locate, FindKey) reads nothing more. For a walk that visits
-    // rows scattered over a large table; at most 512 rows a call. Does
-    // nothing when the fields are not the start of the current order.
-    void Prefetch(const QString &keyFields, const QList<QVariantList> &keys);
+    // afterwards (Locate, FindKey, SetRecNo) reads nothing more. For a walk
+    // that visits rows scattered over a large table; at most 512 rows a call.
+    // Gives for each key the record number of its first row (0 when there is
+    // none), valid while the order stays. Does nothing and gives nothing when
+    // the fields are not the start of the current order.
+    std::vector<int> Prefetch(const QString &keyFields, const QList<QVariantList> &keys);
 
     // Whole-table operations.
     bool Exists() const;
@@ -108,7 +111,11 @@ protected:
     int placeFor(qint64 id, const QVector<QVariant> &values, int atPos, bool inserted, bool appended) override;
     void orderInserted(int pos, const QVector<QVariant> &values) override;
     void orderErased(int pos) override;
-    void orderReset() override { m_keys.clear(); }
+    void orderReset() override
+    {
+        m_keys.clear();
+        keysChanged();
+    }
     bool keyUnchanged(int pos, const QVector<QVariant> &values) const override;
 
 private:
@@ -135,6 +142,11 @@ private:
     QVariantList keyValues(const QVariantList &given) const;
     int compareKeyAt(int pos, const QVariantList &key, bool forceCi) const;
     int lowerBound(const QVariantList &key, bool forceCi) const;
+    // The keys as integers, made on the first search after the order changed
+    // when every key value is an integer (as in most indexes): a search then
+    // compares integers instead of variants. Null when they are not.
+    const std::vector<qint64> *integerKeys() const;
+    void keysChanged() { m_intKeysState = IntKeysUnknown; }
     int positionOf(qint64 id, const QVector<QVariant> &values) const;
     int compareBound(const QVector<QVariant> &values, const QVariantList &bound) const;
     bool locateByKeys(const QList<int> &fields, const QVariantList &values, LocateOptions options, bool &found);
@@ -156,6 +168,9 @@ private:
     std::vector<KeyPart> m_key;       // parts of the current order
     QStringList m_orderFields;
     QList<QVariant> m_keys;           // key values per order entry (stride m_key.size())
+    enum { IntKeysUnknown, IntKeysMade, IntKeysNone };
+    mutable std::vector<qint64> m_intKeys;   // m_keys as integers (IntKeysMade)
+    mutable int m_intKeysState = IntKeysUnknown;
     bool m_hasRange = false;
     QVariantList m_rangeFrom;
     QVariantList m_rangeTo;

@@ -14,6 +14,7 @@ namespace rdesk::db {
 
 void Table::resolveOrder()
 {
+    keysChanged();
     m_key.clear();
     m_orderFields.clear();
     QStringList fields;
@@ -240,6 +241,7 @@ void Table::loadOrder()
         ids.swap(kept);
         m_keys.swap(keptKeys);
     }
+    keysChanged();
     m_lastFetch = -2;
     setOrder(std::move(ids));
 }
@@ -249,6 +251,20 @@ void Table::loadOrder()
 int Table::compareKeyAt(int pos, const QVariantList &key, bool forceCi) const
 {
     const std::size_t k = m_key.size();
+    const std::vector<qint64> *keys = integerKeys();
+    if (keys && std::size_t(key.size()) <= k && keys->size() >= (std::size_t(pos) + 1) * k) {
+        // Integer keys compare as integers (compareValues orders them so too).
+        const qint64 *at = keys->data() + std::size_t(pos) * k;
+        int j = 0;
+        for (qint64 wanted = 0; j < key.size() && integerValue(key.at(j), wanted); ++j) {
+            if (at[j] == wanted)
+                continue;
+            const int c = at[j] < wanted ? -1 : 1;
+            return m_key[std::size_t(j)].desc ? -c : c;
+        }
+        if (j == key.size())
+            return 0;
+    }
     for (int j = 0; j < key.size(); ++j) {
         const KeyPart &p = m_key[std::size_t(j)];
         int c = compareValues(m_keys.at(qsizetype(std::size_t(pos) * k + std::size_t(j))), key.at(j),
@@ -261,9 +277,55 @@ int Table::compareKeyAt(int pos, const QVariantList &key, bool forceCi) const
     return 0;
 }
 
+const std::vector<qint64> *Table::integerKeys() const
+{
+    if (m_intKeysState == IntKeysUnknown) {
+        m_intKeys.clear();
+        m_intKeys.reserve(std::size_t(m_keys.size()));
+        m_intKeysState = IntKeysMade;
+        for (const QVariant &v : m_keys) {
+            qint64 n = 0;
+            if (!integerValue(v, n)) {
+                m_intKeysState = IntKeysNone;
+                m_intKeys.clear();
+                break;
+            }
+            m_intKeys.push_back(n);
+        }
+    }
+    return m_intKeysState == IntKeysMade ? &m_intKeys : nullptr;
+}
+
 int Table::lowerBound(const QVariantList &key, bool forceCi) const
 {
     int lo = 0, hi = RecordCount();
+    // Integer keys compare as integers (compareValues orders them so too).
+    constexpr int MaxIntParts = 8;
+    qint64 wanted[MaxIntParts];
+    bool integers = key.size() <= MaxIntParts && std::size_t(key.size()) <= m_key.size();
+    for (int j = 0; integers && j < key.size(); ++j)
+        integers = integerValue(key.at(j), wanted[j]);
+    const std::vector<qint64> *keys = integers ? integerKeys() : nullptr;
+    if (keys && keys->size() == std::size_t(RecordCount()) * m_key.size()) {
+        const std::size_t k = m_key.size();
+        auto below = [&](int pos) {
+            const qint64 *at = keys->data() + std::size_t(pos) * k;
+            for (int j = 0; j < key.size(); ++j) {
+                if (at[j] == wanted[j])
+                    continue;
+                return m_key[std::size_t(j)].desc ? at[j] > wanted[j] : at[j] < wanted[j];
+            }
+            return false;
+        };
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (below(mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         if (compareKeyAt(mid, key, forceCi) < 0)
@@ -325,6 +387,17 @@ void Table::orderInserted(int pos, const QVector<QVariant> &values)
     const qsizetype k = qsizetype(m_key.size());
     for (qsizetype j = 0; j < k; ++j)
         m_keys.insert(pos * k + j, values.at(m_key[std::size_t(j)].field));
+    // The integer keys follow as long as the new ones are integers too.
+    if (m_intKeysState != IntKeysMade)
+        return;
+    std::vector<qint64> added(std::size_t(k), 0);
+    for (qsizetype j = 0; j < k; ++j) {
+        if (!integerValue(values.at(m_key[std::size_t(j)].field), added[std::size_t(j)])) {
+            keysChanged();
+            return;
+        }
+    }
+    m_intKeys.insert(m_intKeys.begin() + pos * k, added.begin(), added.end());
 }
 
 bool Table::keyUnchanged(int pos, const QVector<QVariant> &values) const
@@ -341,6 +414,8 @@ void Table::orderErased(int pos)
 {
     const qsizetype k = qsizetype(m_key.size());
     m_keys.remove(pos * k, k);
+    if (m_intKeysState == IntKeysMade)
+        m_intKeys.erase(m_intKeys.begin() + pos * k, m_intKeys.begin() + (pos + 1) * k);
 }
 
 QVariantList Table::keyValues(const QVariantList &given) const
@@ -463,25 +538,29 @@ bool Table::locateByKeys(const QList<int> &fields, const QVariantList &values, L
     return true;
 }
 
-void Table::Prefetch(const QString &keyFields, const QList<QVariantList> &keys)
+std::vector<int> Table::Prefetch(const QString &keyFields, const QList<QVariantList> &keys)
 {
     checkActive();
+    std::vector<int> recNos;
     if (keys.isEmpty())
-        return;
+        return recNos;
     QVariantList conv;
     const QList<int> fields = locateFields(keyFields, keys.first(), conv);
     if (fields.size() > int(m_key.size()))
-        return;
+        return recNos;
     for (int j = 0; j < fields.size(); ++j) {
         if (fields.at(j) != m_key[std::size_t(j)].field)
-            return;
+            return recNos;
     }
     constexpr std::size_t MaxRows = 512;   // one statement of the large block
     const std::vector<qint64> &ids = orderIds();
     std::vector<int> positions;
+    recNos.reserve(std::size_t(keys.size()));
     for (const QVariantList &key : keys) {
         const QVariantList k = keyValues(key);
-        for (int pos = lowerBound(k, false); pos < RecordCount() && compareKeyAt(pos, k, false) == 0; ++pos) {
+        int pos = lowerBound(k, false);
+        recNos.push_back(pos < RecordCount() && compareKeyAt(pos, k, false) == 0 ? pos + 1 : 0);
+        for (; pos < RecordCount() && compareKeyAt(pos, k, false) == 0; ++pos) {
             if (m_cache.find(ids[std::size_t(pos)]) == m_cache.end())
                 positions.push_back(pos);
         }
@@ -494,10 +573,11 @@ void Table::Prefetch(const QString &keyFields, const QList<QVariantList> &keys)
     want.reserve(positions.size());
     for (const int pos : positions)
         want.push_back(ids[std::size_t(pos)]);
-    if (want.empty())
-        return;
-    trimCache();
-    fetchRows(want);
+    if (!want.empty()) {
+        trimCache();
+        fetchRows(want);
+    }
+    return recNos;
 }
 
 bool Table::Locate(const QString &keyFields, const QVariantList &values, LocateOptions options)

@@ -21,6 +21,9 @@ int compareValues(const QVariant &a, const QVariant &b, bool caseSensitive);
 
 bool isNumberVariant(const QVariant &v);
 bool isTextVariant(const QVariant &v);
+// True, with the value in `out`, when `v` is an integer (or bool) that is
+// not null: two of them order as their integers do.
+bool integerValue(const QVariant &v, qint64 &out);
 
 // Value of a key part of `type` given by a caller (Locate, ranges, FindKey):
 // converted like a field value; raises EConvertError naming `field`.

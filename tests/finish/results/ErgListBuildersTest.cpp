@@ -1224,6 +1224,64 @@ TEST_F(ErgListBuildersTest, SplitTimeRowsOfOneRunnerInTheReportGrid)
     EXPECT_EQ(grid.Rows.Count(), 7);
 }
 
+// The split-time rows of a list as the results window builds them: its row
+// builder with one cache for the list, into a report grid.
+class GridRows : public RecordingRows
+{
+public:
+    GridRows(TReportGrid &grid, const TErgRowListTables &t, const TErgSplitRowSettings &settings)
+        : RecordingRows(t, settings.card), m_grid(grid), m_t(t), m_settings(settings)
+    {
+    }
+    void AddZwZeitStempel(const TLNrKombi &item, int place, const TSITeilnSatz *best) override
+    {
+        AddZwZeitRows(m_grid, m_t, m_settings, m_card, item, place, best, &m_cache);
+    }
+
+private:
+    TReportGrid &m_grid;
+    const TErgRowListTables &m_t;
+    const TErgSplitRowSettings &m_settings;
+    TDBSITeilnSatz m_card{-1, MMMSS, 0, 0, false};
+    TZwZeitCache m_cache;
+};
+
+// The list finds the cards by where it read them ahead, not by a search: a
+// card another window stored after the window's card table read its rows is
+// read again all the same, as a search would read it.
+TEST_F(ErgListBuildersTest, SplitTimesOfACategoryShowACardStoredMeanwhileByAnotherWindow)
+{
+    splitEvent();
+    TReportGrid grid;
+    int pos = 0;
+    for (int id : {int(esfName), ZwZeitFieldId, ZwZeitFieldId, ZwZeitFieldId, ZwZeitFieldId})
+        grid.Line(1).Add(QString::number(id), column(id, pos += 100));
+    TErgSplitRowSettings settings;
+    settings.mode = 41;
+    settings.timeFormat = MMMSS;
+    settings.splitColumns = grid.CountLineFields(1, ZwZeitFieldId);
+    settings.card = options.card;
+    options.mode = 41;
+    auto runner21 = [&] {
+        grid.ClearRows();
+        GridRows out(grid, tables, settings);
+        ReportZwZeitenKat(tables, {1}, options, out);
+        const QStringList rows = gridRows(grid);
+        const auto at = std::find_if(rows.begin(), rows.end(),
+                                     [](const QString &r) { return r.startsWith(QStringLiteral("Runner 21|")); });
+        return at != rows.end() && at + 1 != rows.end() ? (*at + QLatin1Char('/') + *(at + 1)).toStdString()
+                                                        : std::string();
+    };
+    EXPECT_EQ(runner21(), "Runner 21|1(31)|2(34)|3(33)|<Z>/Club 1|1:10|2:30|4:00|4:40");
+    // The card desk reads runner 21's card again: control 34 a minute later.
+    db::Table &other = table(QStringLiteral("SITeiln"));
+    TDBSITeilnSatz again(21, MMMSS, 0, 0, false);
+    ASSERT_TRUE(again.LoadFromDataset(other));
+    again.Punches[1]->Time += M;
+    ASSERT_TRUE(again.SaveToDataset(other));
+    EXPECT_EQ(runner21(), "Runner 21|1(31)|2(34)|3(33)|<Z>/Club 1|1:10|3:30|4:00|4:40");
+}
+
 TEST(ErgExtRunnerCellsTest, PlacesOfALegAndEmptyForNone)
 {
     TReportGrid grid;

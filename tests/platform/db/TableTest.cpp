@@ -505,10 +505,13 @@ TEST_F(TableTest, PrefetchReadsScatteredRowsAheadOnTheStartOfTheOrderOnly)
         tx.commit();
     }
     auto a = openTable("TeilnSt", "StLNr");
-    a->Prefetch("StIdNr;LNr", {{17, 3}, {48, 5}, {33, 1}, {99, 1}});
-    a->Prefetch("StIdNr", {{52}});                  // a prefix of the order: all legs of team 52
-    a->Prefetch("Name", {{QStringLiteral("N40-2")}}); // not the order: nothing
-    a->Prefetch("LNr", {{4}});                      // not its start: nothing
+    // The record number of each key's first row (team s, leg l is (s - 1) * 5 + l), 0 for none.
+    EXPECT_EQ(a->Prefetch("StIdNr;LNr", {{17, 3}, {48, 5}, {33, 1}, {99, 1}}), (std::vector<int>{83, 240, 161, 0}));
+    EXPECT_EQ(a->Prefetch("StIdNr", {{52}}), std::vector<int>{256}); // a prefix of the order: all legs of team 52
+    EXPECT_TRUE(a->Prefetch("Name", {{QStringLiteral("N40-2")}}).empty()); // not the order: nothing
+    EXPECT_TRUE(a->Prefetch("LNr", {{4}}).empty());                        // not its start: nothing
+    a->SetRecNo(240);
+    EXPECT_EQ(a->FieldByName("IdNr").AsInteger(), 485);
     // a write behind the cursors' backs (another desk's): the rows read
     // ahead keep what they read
     db->run(QStringLiteral("UPDATE \"TeilnSt\" SET \"Name\" = 'neu' WHERE \"IdNr\" IN (173, 485, 331, 522, 525, 402, 234)"));
@@ -525,6 +528,43 @@ TEST_F(TableTest, PrefetchReadsScatteredRowsAheadOnTheStartOfTheOrderOnly)
     a->Refresh();
     ASSERT_TRUE(a->Locate("StIdNr;LNr", QVariantList{17, 3}));
     EXPECT_EQ(a->FieldByName("Name").AsString(), QStringLiteral("neu"));
+}
+
+// Keys that are all integers are searched as integers: the searches give
+// the rows the variant comparison gives, also after posts and deletes of
+// this cursor, and once a key is null.
+TEST_F(TableTest, IntegerKeysAreFoundAfterPostsDeletesAndANullKey)
+{
+    fillRunners(20, 3); // id = team * 10 + leg
+    auto t = openTable("TeilnSt", "StLNr");
+    auto found = [&](const QVariantList &key) { return t->FindKey(key) ? t->FieldByName("IdNr").AsInteger() : 0; };
+    auto located = [&](const QVariantList &key) {
+        return t->Locate("StIdNr;LNr", key) ? t->FieldByName("IdNr").AsInteger() : 0;
+    };
+    auto nearest = [&](const QVariantList &key) {
+        t->FindNearest(key);
+        return t->FieldByName("IdNr").AsInteger();
+    };
+    EXPECT_EQ(found({7, 2}), 72);
+    EXPECT_EQ(located({20, 3}), 203);
+    EXPECT_EQ(found({21, 1}), 0);
+    EXPECT_EQ(found({qint64(7), true}), 71); // a boolean key part counts as 1
+    appendRow(*t, {{"IdNr", 999}, {"StIdNr", 7}, {"LNr", 4}});
+    EXPECT_EQ(found({7, 4}), 999);
+    EXPECT_EQ(nearest({7, 5}), 81);
+    ASSERT_EQ(located({5, 2}), 52);
+    t->Delete();
+    EXPECT_EQ(found({5, 2}), 0);
+    EXPECT_EQ(found({5, 3}), 53);
+    EXPECT_EQ(nearest({5, 2}), 53);
+    appendRow(*t, {{"IdNr", 998}, {"StIdNr", QVariant()}, {"LNr", 1}}); // sorts first
+    EXPECT_EQ(found({5, 3}), 53);
+    EXPECT_EQ(nearest({0}), 11);
+    EXPECT_EQ(located({QVariant(), 1}), 998);
+    EXPECT_EQ(found({5.0, 3}), 53); // a number of another type
+    t->Refresh();
+    EXPECT_EQ(located({7, 4}), 999);
+    EXPECT_EQ(nearest({}), 998);
 }
 
 } // namespace
