@@ -227,9 +227,11 @@ void Table::cacheRow(qint64 id, RowData row)
     it->second = std::move(row);
     if (inserted) {
         m_cacheOrder.push_back(id);
-        // a cursor that writes many rows keeps the latest ones only (the
-        // row just cached stays: it is the newest)
-        trimCache();
+        // Reads trim the cache before they fetch; a cursor that writes many
+        // rows in a row trims it here, now and then, so that it keeps only
+        // its latest rows without paying an eviction for every row it reads.
+        if (m_cache.size() > 2 * CacheLimit)
+            trimCache();
     }
 }
 
