@@ -102,6 +102,8 @@ void readAhead(const TErgRowListTables &t, std::vector<TListedEntry> &list, cons
     QList<QVariantList> cards;
     QList<QVariantList> runners;
     const std::size_t end = std::min(places.size(), from + ReadAhead);
+    cards.reserve(qsizetype(end - from));
+    runners.reserve(qsizetype(end - from));
     for (std::size_t i = from; i < end; ++i) {
         const TLNrKombi &e = list[std::size_t(places[i].IdNr)].entry;
         cards << QVariantList{e.RunnerIdNr};
@@ -127,6 +129,7 @@ struct TListedTeam
 void readRunnersAhead(const TErgRowListTables &t, const std::vector<TListedTeam> &teams, std::size_t from)
 {
     QList<QVariantList> keys;
+    keys.reserve(qsizetype(TeamsAhead));
     for (std::size_t i = from; i < teams.size() && i < from + TeamsAhead; ++i)
         keys << QVariantList{teams[i].IdNr};
     t.teilnSt.Prefetch(QStringLiteral("StIdNr"), keys);
@@ -278,6 +281,7 @@ void ReportZwZeitenKat(const TErgRowListTables &tables, const std::vector<int> &
         tables.teiln.Refresh();
         list.clear();
         const std::vector<TListedTeam> teams = listTeamRows(tables.teiln, rowFields);
+        list.reserve(teams.size() * std::size_t(std::max(legs, 0)));
         for (std::size_t i = 0; i < teams.size(); ++i) {
             if (i % TeamsAhead == 0)
                 readRunnersAhead(tables, teams, i);

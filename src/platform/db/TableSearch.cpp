@@ -555,6 +555,7 @@ std::vector<int> Table::Prefetch(const QString &keyFields, const QList<QVariantL
     constexpr std::size_t MaxRows = 512;   // one statement of the large block
     const std::vector<qint64> &ids = orderIds();
     std::vector<int> positions;
+    positions.reserve(MaxRows);
     recNos.reserve(std::size_t(keys.size()));
     for (const QVariantList &key : keys) {
         const QVariantList k = keyValues(key);
