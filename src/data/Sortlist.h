@@ -63,13 +63,18 @@ public:
     T *operator[](int index) const { return Items(index); }
     // Removes and frees the item at `index`.
     void Delete(int index) { m_items.erase(m_items.begin() + index); }
-    // Exchanges the items with those of `other` (of the same order).
-    void Swap(TPmSortedList &other) { m_items.swap(other.m_items); }
 
 protected:
     // Puts `item` at `index`, whatever the order says (lists kept in arrival
     // order insert where they need to).
     void InsertAt(int index, std::unique_ptr<T> item) { m_items.insert(m_items.begin() + index, std::move(item)); }
+    // Removes the item at `index` and hands it over.
+    std::unique_ptr<T> TakeAt(int index)
+    {
+        std::unique_ptr<T> item = std::move(m_items.at(std::size_t(index)));
+        m_items.erase(m_items.begin() + index);
+        return item;
+    }
 
 private:
     void freeAll()

@@ -22,11 +22,24 @@ int TTeilnStempelList::AddStempel(int position, int code, WKZeit time)
 
 void TTeilnStempelList::InsertStempel(int index, int position, int code, WKZeit time)
 {
-    auto p = std::make_unique<TTeilnStempel>();
+    std::unique_ptr<TTeilnStempel> p;
+    if (m_spare.empty()) {
+        p = std::make_unique<TTeilnStempel>();
+    } else {
+        p = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
     p->Position = std::uint16_t(position);
     p->Code = std::uint16_t(code);
     p->Time = time;
     InsertAt(index, std::move(p));
+}
+
+void TTeilnStempelList::Clear()
+{
+    m_spare.reserve(m_spare.size() + std::size_t(Count()));
+    while (Count() > 0)
+        m_spare.push_back(TakeAt(Count() - 1));
 }
 
 void TTeilnStempelList::ClearPositions()
@@ -675,9 +688,12 @@ void TSITeilnSatz::BuildResultList()
                 Punches.AddStempel(101 + k, FreeCodes.Code(k), NoTime);
         }
     } else {
-        TTeilnStempelList rows;
+        // The course's controls in course order, each with the time of its
+        // punch (plain values: the punches take them over at the end).
+        std::vector<TTeilnStempel> rows;
+        rows.reserve(std::size_t(CourseCodes.Count()));
         for (int i = 0; i < CourseCodes.Count(); ++i)
-            rows.AddStempel(i + 1, CourseCodes.Code(i), NoTime);
+            rows.push_back({std::uint16_t(i + 1), std::uint16_t(CourseCodes.Code(i)), NoTime});
         int lastPos = 255;
         int lastCode = 9999;
         int lastAlt = -1;
@@ -691,7 +707,7 @@ void TSITeilnSatz::BuildResultList()
                 continue;
             }
             const int p = punch.Position;
-            lastCode = rows[p - 1]->Code;
+            lastCode = rows.at(std::size_t(p - 1)).Code;
             lastAlt = CourseCodes.Reserve(p - 1) > 0 ? CourseCodes.Reserve(p - 1) : -1;
             for (int k = ExtraPunches.Count() - 1; k >= 0; --k) {
                 const TTeilnStempel &x = *ExtraPunches[k];
@@ -699,11 +715,13 @@ void TSITeilnSatz::BuildResultList()
                     ExtraPunches.Delete(k);
             }
             lastPos = p;
-            rows[p - 1]->Time = punch.Time;
-            if (p == rows.Count())
+            rows.at(std::size_t(p - 1)).Time = punch.Time;
+            if (p == int(rows.size()))
                 lastCode = lastAlt = 0;
         }
-        Punches.Swap(rows);
+        Punches.Clear();
+        for (const TTeilnStempel &r : rows)
+            Punches.AddStempel(r.Position, r.Code, r.Time);
     }
     BuildRunningTimes();
     BuildSplitTimes();

@@ -31,7 +31,9 @@
 #include <QVector>
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 class QListWidget;
 class QPlainTextEdit;
@@ -79,6 +81,13 @@ public:
     void InsertStempel(int index, int position, int code, WKZeit time);
     // Every punch's position becomes 0.
     void ClearPositions();
+    // Empties the list and keeps the punches' memory for the next punches:
+    // a card record that is loaded and evaluated again and again (the split-
+    // time lists) allocates nothing more.
+    void Clear() override;
+
+private:
+    std::vector<std::unique_ptr<TTeilnStempel>> m_spare;
 };
 
 // A course list entry: the control code as decimal text and the reserve code

@@ -108,6 +108,34 @@ TEST(PunchCheck, RepeatedAndExtraPunches)
     EXPECT_EQ(r->StartTime, 0);
 }
 
+// A list reuses one card record for runner after runner: a record cleared
+// and checked again gives what a new record gives, nothing of the card before.
+TEST(PunchCheck, ARecordCheckedAgainKeepsNothingOfTheCardBefore)
+{
+    auto reused = checked({31, 32, 33, 34}, {{31, 12 * M}, {45, 13 * M}, {32, 14 * M}, {33, 15 * M}, {34, 16 * M}});
+    reused->CheckPunches();
+    reused->BuildResultList();
+    reused->Init(MMMSS, 0, 0.0, false);
+    reused->SCVersion = 6;
+    for (const P &p : std::vector<P>{{31, 12 * M}, {33, 17 * M}})
+        reused->Punches.AddStempel(0, p.code, p.time);
+    for (int c : {31, 32, 33})
+        reused->CourseCodes.AddCode(c);
+    reused->SetStartFinish(10 * M, 40 * M);
+    const auto fresh = checked({31, 32, 33}, {{31, 12 * M}, {33, 17 * M}});
+    for (TSITeilnSatz *r : {reused.get(), fresh.get()}) {
+        r->CheckPunches();
+        r->BuildResultList();
+    }
+    for (auto list : {&TSITeilnSatz::Punches, &TSITeilnSatz::ExtraPunches, &TSITeilnSatz::SplitTimes}) {
+        EXPECT_EQ(positions((*reused).*list), positions((*fresh).*list));
+        EXPECT_EQ(codes((*reused).*list), codes((*fresh).*list));
+        EXPECT_EQ(times((*reused).*list), times((*fresh).*list));
+    }
+    EXPECT_EQ(codes(reused->Punches), (std::vector<int>{31, 32, 33}));
+    EXPECT_EQ(times(reused->Punches), (std::vector<WKZeit>{2 * M, MissingPunchTime, 7 * M}));
+}
+
 TEST(PunchCheck, ForeignPunchBeforeTheFirstControlIsRecordedBeforeIt)
 {
     auto r = checked({31}, {{77, 11 * M}, {31, 12 * M}});
