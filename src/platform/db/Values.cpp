@@ -152,6 +152,16 @@ QString toText(const QVariant &v)
     return v.toString();
 }
 
+// A stored whole number (a qlonglong) that the field's type `T` can hold.
+template <typename T>
+bool storedNumberWithin(const QVariant &v)
+{
+    if (v.typeId() != QMetaType::LongLong)
+        return false;
+    const qlonglong n = *static_cast<const qlonglong *>(v.constData());
+    return n >= std::numeric_limits<T>::min() && n <= std::numeric_limits<T>::max();
+}
+
 // A value that is already in the stored form of the field: taken as it is
 // (records are filled with thousands of such values).
 bool storedForm(FieldType type, const QVariant &v, int size)
@@ -166,19 +176,9 @@ bool storedForm(FieldType type, const QVariant &v, int size)
         }
     case FieldType::Integer:
     case FieldType::AutoInc:
-        if (v.typeId() != QMetaType::LongLong)
-            return false;
-        else {
-            const qlonglong n = *static_cast<const qlonglong *>(v.constData());
-            return n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
-        }
+        return storedNumberWithin<qint32>(v);
     case FieldType::Smallint:
-        if (v.typeId() != QMetaType::LongLong)
-            return false;
-        else {
-            const qlonglong n = *static_cast<const qlonglong *>(v.constData());
-            return n >= std::numeric_limits<qint16>::min() && n <= std::numeric_limits<qint16>::max();
-        }
+        return storedNumberWithin<qint16>(v);
     case FieldType::Boolean:
         return v.typeId() == QMetaType::Bool;
     case FieldType::Float:
