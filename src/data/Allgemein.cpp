@@ -17,6 +17,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <iterator>
 
 namespace rdesk {
 namespace {
@@ -352,6 +353,23 @@ QString EscapeBackslash(const QString &text)
     QString result = text;
     result.replace(QLatin1Char('~'), QLatin1Char('\\'));
     return result;
+}
+
+void AppendInt(QString &text, qint64 n, int minDigits)
+{
+    char16_t digits[24];
+    int first = int(std::size(digits));
+    // Negated as unsigned, so that the smallest value has its digits too.
+    quint64 rest = n < 0 ? 0 - quint64(n) : quint64(n);
+    do {
+        digits[--first] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0 && first > 1);
+    while (int(std::size(digits)) - first < minDigits && first > 1)
+        digits[--first] = u'0';
+    if (n < 0)
+        digits[--first] = u'-';
+    text.append(reinterpret_cast<const QChar *>(digits + first), qsizetype(std::size(digits)) - first);
 }
 
 QString PadString(const QString &text, int width, int alignment)

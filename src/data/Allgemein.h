@@ -131,6 +131,9 @@ QString EscapeBackslash(const QString &text);
 // first (left) `width` characters.
 QString PadString(const QString &text, int width, int alignment);
 QString RepeatChar(QChar c, int n);
+// Appends `n` in decimal, as QString::number writes it, without a text of
+// its own (lists that write many numbers into one row).
+void AppendInt(QString &text, qint64 n, int minDigits = 1);
 QString RepeatString(const QString &text, int n);
 // Characters 0 .. lastIndex of an 8-bit (Windows-1252) character array;
 // with `trim`, leading and trailing blanks removed.

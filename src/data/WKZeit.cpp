@@ -36,10 +36,9 @@ bool isHourFormat(int f)
 }
 
 // At least two digits, like "%.2d".
-QString twoDigits(int n)
+void appendTwoDigits(QString &text, int n)
 {
-    const QString digits = QString::number(std::abs(n)).rightJustified(2, QLatin1Char('0'));
-    return n < 0 ? QLatin1Char('-') + digits : digits;
+    AppendInt(text, n, 2);
 }
 
 // The "0" + separator prefix that makes a time below one hour show its hour.
@@ -199,28 +198,45 @@ QString StatusText(int status)
 
 QString FormatWKZeit(WKZeit t, int format)
 {
-    if (t == NullTime)
-        return QStringLiteral("0.00");
-    if (t >= NoTime || format < 0 || format > 5)
-        return QString();
-    const QString sep(TimeSeparator());
     QString text;
+    AppendWKZeit(text, t, format);
+    return text;
+}
+
+void AppendWKZeit(QString &text, WKZeit t, int format)
+{
+    if (t == NullTime) {
+        text += QLatin1String("0.00");
+        return;
+    }
+    if (t >= NoTime || format < 0 || format > 5)
+        return;
+    const QChar sep = TimeSeparator();
     WKZeit rest = t;
     if (isHourFormat(format)) {
         const WKZeit h = t / TenthsPerHour;
         rest = t - TenthsPerHour * h;
         const WKZeit m = rest / TenthsPerMinute;
-        text = h < 1 ? QString::number(m) : QString::number(h) + sep + twoDigits(m);
+        if (h < 1) {
+            AppendInt(text, m);
+        } else {
+            AppendInt(text, h);
+            text += sep;
+            appendTwoDigits(text, m);
+        }
         rest -= TenthsPerMinute * m;
     } else {
-        text = QString::number(t / TenthsPerMinute);
+        AppendInt(text, t / TenthsPerMinute);
         rest = t % TenthsPerMinute;
     }
-    if (format != MMM && format != SSMM)
-        text += sep + twoDigits(rest / 10);
-    if (format == MMMSSZ || format == SSMMSSZ)
-        text += QLatin1Char(',') + QString::number(std::abs(t % 10));
-    return text;
+    if (format != MMM && format != SSMM) {
+        text += sep;
+        appendTwoDigits(text, rest / 10);
+    }
+    if (format == MMMSSZ || format == SSMMSSZ) {
+        text += QLatin1Char(',');
+        AppendInt(text, std::abs(t % 10));
+    }
 }
 
 QString FormatWKZeitLead0(WKZeit t, int format)

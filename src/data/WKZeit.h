@@ -71,6 +71,8 @@ QString StatusText(int status);
 // ---- Formatting and parsing -----------------------------------------------
 // The time in `format`: "" for no time and markers, "0.00" for NullTime.
 QString FormatWKZeit(WKZeit t, int format);
+// Appends FormatWKZeit(t, format) to `text`.
+void AppendWKZeit(QString &text, WKZeit t, int format);
 // As FormatWKZeit, but hour formats below one hour show a zero hour and
 // two-digit minutes (5:03 becomes 0:05:03).
 QString FormatWKZeitLead0(WKZeit t, int format);

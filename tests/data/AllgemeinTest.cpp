@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using namespace rdesk;
@@ -38,6 +39,28 @@ TEST(Allgemein, PadStringKeepsTheWidth)
     for (const auto &c : cases)
         EXPECT_EQ(PadString(c.text, c.width, c.alignment), QString::fromLatin1(c.expected))
             << '"' << c.text << "\" " << c.width << '/' << c.alignment;
+}
+
+TEST(Allgemein, AppendIntWritesWhatQStringNumberWrites)
+{
+    for (const qint64 n : {qint64(0), qint64(7), qint64(-7), qint64(10), qint64(-10), qint64(123456789),
+                           std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}) {
+        QString text = QStringLiteral("x");
+        AppendInt(text, n);
+        EXPECT_EQ(text, QStringLiteral("x") + QString::number(n)) << n;
+    }
+    // With a width, like "%.2d": the sign in front of the padded digits.
+    const struct
+    {
+        qint64 n;
+        int digits;
+        const char *expected;
+    } padded[] = {{0, 2, "00"}, {7, 2, "07"}, {-7, 2, "-07"}, {59, 2, "59"}, {123, 2, "123"}, {5, 4, "0005"}};
+    for (const auto &c : padded) {
+        QString text;
+        AppendInt(text, c.n, c.digits);
+        EXPECT_EQ(text, QString::fromLatin1(c.expected)) << c.n << '/' << c.digits;
+    }
 }
 
 TEST(Allgemein, SmallTextHelpers)

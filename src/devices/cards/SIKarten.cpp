@@ -810,15 +810,25 @@ void TSITeilnSatz::MergeBestTimes(TSITeilnSatz &other, WKZeit start, WKZeit fini
 
 QString TSITeilnSatz::TimeText(WKZeit t) const
 {
+    QString text;
+    AppendTimeText(text, t);
+    return text;
+}
+
+void TSITeilnSatz::AppendTimeText(QString &text, WKZeit t) const
+{
     if (t == NoTime)
-        return {};
+        return;
     if (t == NullTime)
-        return QStringLiteral("0.00");
-    if (t == MissingPunchTime)
-        return Translate(QStringLiteral("-----"));
-    if (ShowClockTime && t <= MaxTime)
-        return FormatClockTime(ZeroTime, t, TimeFormat);
-    return LeadingZero ? FormatWKZeitLead0(t, TimeFormat) : FormatWKZeit(t, TimeFormat);
+        text += QLatin1String("0.00");
+    else if (t == MissingPunchTime)
+        text += Translate(QStringLiteral("-----"));
+    else if (ShowClockTime && t <= MaxTime)
+        text += FormatClockTime(ZeroTime, t, TimeFormat);
+    else if (LeadingZero)
+        text += FormatWKZeitLead0(t, TimeFormat);
+    else
+        AppendWKZeit(text, t, TimeFormat);
 }
 
 QString TSITeilnSatz::PunchCodeText(int i) const
@@ -843,16 +853,26 @@ QString TSITeilnSatz::ExtraPunchTimeText(int i) const
 
 QString TSITeilnSatz::SplitTimeText(int i) const
 {
+    QString text;
+    AppendSplitTimeText(text, i);
+    return text;
+}
+
+void TSITeilnSatz::AppendSplitTimeText(QString &text, int i) const
+{
     if (i < 0 || i >= SplitTimes.Count())
-        return {};
+        return;
     const WKZeit t = SplitTimes[i]->Time;
     if (t == NoTime)
-        return {};
+        return;
     if (t == NullTime)
-        return QStringLiteral("0.00");
-    if (t == MissingPunchTime)
-        return Translate(QStringLiteral("-----"));
-    return LeadingZero ? FormatWKZeitLead0(t, TimeFormat) : FormatWKZeit(t, TimeFormat);
+        text += QLatin1String("0.00");
+    else if (t == MissingPunchTime)
+        text += Translate(QStringLiteral("-----"));
+    else if (LeadingZero)
+        text += FormatWKZeitLead0(t, TimeFormat);
+    else
+        AppendWKZeit(text, t, TimeFormat);
 }
 
 } // namespace rdesk

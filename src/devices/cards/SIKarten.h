@@ -266,6 +266,10 @@ public:
     QString PunchTimeText(int i) const;
     QString ExtraPunchTimeText(int i) const;
     QString SplitTimeText(int i) const;
+    // TimeText and SplitTimeText appended to `text` (lists that write many
+    // times into one row).
+    void AppendTimeText(QString &text, WKZeit t) const;
+    void AppendSplitTimeText(QString &text, int i) const;
 
     // ---- Card systems --------------------------------------------------------
     bool IsEmit() const { return SCVersion == SCEmit; }

@@ -1,5 +1,6 @@
 #include "finish/results/ErgListRows.h"
 
+#include "data/Allgemein.h"
 #include "data/Lookups.h"
 #include "data/NavWKDatenArchiv.h"
 #include "data/PmMLComp.h"
@@ -259,68 +260,117 @@ bool LoadZwZeitCard(TDBSITeilnSatz &card, const TLNrKombi &item, const TErgCardS
     return true;
 }
 
-TZwZeitLayout ZwZeitBlocks(const TSITeilnSatz &card, const TSITeilnSatz *best, int splitColumns, int place)
+TZwZeitCells::TZwZeitCells(const TSITeilnSatz &card, const TSITeilnSatz *best, int splitColumns, int place)
+    : m_card(card), m_best(best), m_splitColumns(splitColumns), m_place(place), m_punches(card.Punches.Count())
 {
-    TZwZeitLayout layout;
-    const int c = card.Punches.Count();
     const int extra = card.ExtraPunches.Count();
-    layout.columns = c + 1 + (extra > 0 ? 1 + extra : 0);
+    m_columns = m_punches + 1 + (extra > 0 ? 1 + extra : 0);
     if (splitColumns <= 0) {
         // No column to write a time into: the left part alone.
-        layout.keepTogether = 3;
-        layout.blocks.push_back({});
-        return layout;
+        m_keepTogether = 3;
+        m_blocks = 1;
+        return;
     }
-    const int t = layout.columns;
-    layout.keepTogether = ((t - 1) / splitColumns + 1) * 3;
+    const int blocks = (m_columns - 1) / splitColumns + 1;
+    m_keepTogether = blocks * 3;
+    m_blocks = std::min(blocks, MaxZwZeitBlocks);
+}
 
-    auto bestPunch = [&](int i) {
-        return best && i < best->Punches.Count() ? best->Punches[i]->Time : NoTime;
-    };
-    auto bestSplit = [&](int i) {
-        return best && i < best->SplitTimes.Count() ? best->SplitTimes[i]->Time : NoTime;
-    };
-    auto runningText = [&](WKZeit own, WKZeit bestTime, const QString &text) {
-        if (best && place > 0 && comparable(own) && own == bestTime && !text.isEmpty())
-            return BoldCode + text;
-        return text;
-    };
+void TZwZeitCells::Append(QString &text, TRowKind row, int column) const
+{
+    switch (row) {
+    case Controls:
+        appendControl(text, column);
+        break;
+    case Running:
+        appendRunning(text, column);
+        break;
+    case Splits:
+        appendSplit(text, column);
+        break;
+    }
+}
 
-    int p = 0;
-    for (int b = 0; b < MaxZwZeitBlocks && p <= t - 1; ++b) {
+void TZwZeitCells::appendControl(QString &text, int i) const
+{
+    const int c = m_punches;
+    if (i < c) {
+        AppendInt(text, i + 1);
+        text += QLatin1Char('(');
+        AppendInt(text, m_card.Punches[i]->Code);
+        text += QLatin1Char(')');
+    } else if (i == c) {
+        text += Translate(QStringLiteral("Z_Finishpunch"));
+    } else if (i > c + 1) {
+        // Column c + 1 stays empty: it separates the extra punches.
+        text += ItalicCode;
+        text += QLatin1Char('*');
+        text += m_card.ExtraPunchCodeText(i - c - 2);
+    }
+}
+
+// A running time equal to the best one at its position (the finish included)
+// is bold when the runner has a place.
+void TZwZeitCells::appendRunning(QString &text, int i) const
+{
+    const int c = m_punches;
+    if (i > c + 1) {
+        text += ItalicCode;
+        m_card.AppendTimeText(text, m_card.ExtraPunches[i - c - 2]->Time);
+        return;
+    }
+    if (i == c + 1)
+        return;
+    const WKZeit own = i < c ? m_card.Punches[i]->Time : m_card.FinishTime;
+    WKZeit bestTime = NoTime;
+    if (m_best)
+        bestTime = i < c ? (i < m_best->Punches.Count() ? m_best->Punches[i]->Time : NoTime) : m_best->FinishTime;
+    const qsizetype at = text.size();
+    const bool mark = m_best && m_place > 0 && comparable(own) && own == bestTime;
+    if (mark)
+        text += BoldCode;
+    m_card.AppendTimeText(text, own);
+    if (mark && text.size() == at + 1)
+        text.truncate(at);   // no time, no mark
+}
+
+// A split equal to the best split at its position is bold and italic
+// whatever the place.
+void TZwZeitCells::appendSplit(QString &text, int i) const
+{
+    if (i > m_punches || i >= m_card.SplitTimes.Count())
+        return;
+    const WKZeit own = m_card.SplitTimes[i]->Time;
+    const WKZeit bestSplit = m_best && i < m_best->SplitTimes.Count() ? m_best->SplitTimes[i]->Time : NoTime;
+    const qsizetype at = text.size();
+    const bool mark = m_best && comparable(own) && own == bestSplit;
+    if (mark) {
+        text += BoldCode;
+        text += ItalicCode;
+    }
+    m_card.AppendSplitTimeText(text, i);
+    if (mark && text.size() == at + 2)
+        text.truncate(at);
+}
+
+TZwZeitLayout ZwZeitBlocks(const TSITeilnSatz &card, const TSITeilnSatz *best, int splitColumns, int place)
+{
+    const TZwZeitCells cells(card, best, splitColumns, place);
+    TZwZeitLayout layout;
+    layout.columns = cells.Columns();
+    layout.keepTogether = cells.KeepTogether();
+    for (int b = 0; b < cells.BlockCount(); ++b) {
         TZwZeitBlock block;
-        block.firstColumn = p;
-        const int end = std::min(p + splitColumns, t);
-        block.controls.reserve(end - p);
-        block.running.reserve(end - p);
-        block.splits.reserve(end - p);
-        for (int i = p; i < end; ++i) {
-            if (i < c) {
-                block.controls << QString::number(i + 1) % QLatin1Char('(') % card.PunchCodeText(i) %
-                                      QLatin1Char(')');
-                block.running << runningText(card.Punches[i]->Time, bestPunch(i), card.PunchTimeText(i));
-            } else if (i == c) {
-                block.controls << Translate(QStringLiteral("Z_Finishpunch"));
-                block.running << runningText(card.FinishTime, best ? best->FinishTime : NoTime,
-                                             card.TimeText(card.FinishTime));
-            } else if (i == c + 1) {
-                block.controls << QString();   // separates the extra punches
-                block.running << QString();
-            } else {
-                const int j = i - c - 2;
-                block.controls << ItalicCode + QLatin1Char('*') + card.ExtraPunchCodeText(j);
-                block.running << ItalicCode + card.ExtraPunchTimeText(j);
-            }
-            if (i <= c && i < card.SplitTimes.Count()) {
-                const WKZeit own = card.SplitTimes[i]->Time;
-                const QString text = card.SplitTimeText(i);
-                const bool mark = best && comparable(own) && own == bestSplit(i) && !text.isEmpty();
-                block.splits << (mark ? QString(BoldCode) + ItalicCode + text : text);
-            } else {
-                block.splits << QString();
+        block.firstColumn = cells.BlockFirst(b);
+        for (int i = cells.BlockFirst(b); i < cells.BlockEnd(b); ++i) {
+            for (auto [kind, texts] : {std::pair{TZwZeitCells::Controls, &block.controls},
+                                       std::pair{TZwZeitCells::Running, &block.running},
+                                       std::pair{TZwZeitCells::Splits, &block.splits}}) {
+                QString text;
+                cells.Append(text, kind, i);
+                texts->append(std::move(text));
             }
         }
-        p = end;
         layout.blocks.push_back(std::move(block));
     }
     return layout;

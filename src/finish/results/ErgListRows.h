@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -278,6 +279,40 @@ struct TZwZeitLayout
 };
 
 constexpr int MaxZwZeitBlocks = 5;
+
+// The split-time columns of an evaluated card as ZwZeitBlocks lays them out,
+// each cell's text written where the caller wants it (a list writes them
+// straight into its rows).
+class TZwZeitCells
+{
+public:
+    TZwZeitCells(const TSITeilnSatz &card, const TSITeilnSatz *best, int splitColumns, int place);
+
+    enum TRowKind { Controls, Running, Splits };
+
+    int Columns() const { return m_columns; }
+    int KeepTogether() const { return m_keepTogether; }
+    int BlockCount() const { return m_blocks; }
+    // Columns [BlockFirst(b), BlockEnd(b)) make block b.
+    int BlockFirst(int b) const { return b * m_splitColumns; }
+    int BlockEnd(int b) const { return m_splitColumns <= 0 ? 0 : std::min(BlockFirst(b) + m_splitColumns, m_columns); }
+    // Appends the text of column `column` of row `row`.
+    void Append(QString &text, TRowKind row, int column) const;
+
+private:
+    void appendControl(QString &text, int i) const;
+    void appendRunning(QString &text, int i) const;
+    void appendSplit(QString &text, int i) const;
+
+    const TSITeilnSatz &m_card;
+    const TSITeilnSatz *m_best;
+    int m_splitColumns;
+    int m_place;
+    int m_punches = 0;   // c: the course's controls
+    int m_columns = 0;
+    int m_keepTogether = 0;
+    int m_blocks = 0;
+};
 
 // Lays the evaluated card out in blocks of `splitColumns` columns. A running
 // time equal to the best one at its position (the finish included) is bold

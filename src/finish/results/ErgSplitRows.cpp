@@ -99,35 +99,36 @@ QString courseText(const TErgRowListTables &t, int bahnNr, bool katFound, TZwZei
 
 // A row of a layout line filled cell by cell, as TReportGrid::SetLineCell
 // fills it, and joined once at the end. It keeps the texts it is given by
-// address: they live until the row is taken.
+// address: they live until the row is taken. The split-time columns are
+// written straight from the card's cells.
 class TLineCells
 {
 public:
-    explicit TLineCells(const TRptLabelListe &line) : m_line(line), m_cells(std::size_t(line.Count()), nullptr)
+    explicit TLineCells(const TRptLabelListe &line)
+        : m_line(line), m_cells(std::size_t(line.Count()), nullptr), m_splitOf(std::size_t(line.Count()), -1)
     {
         // The split-time columns: the visible ones with their field id, in
         // order (TRptLabelListe::IndexOf of the k-th).
         for (int i = 0; i < line.Count(); ++i) {
             const TRptLabel &l = line.Label(i);
             if (l.Visible && l.FieldId == ZwZeitFieldId)
-                m_splitColumns.push_back(i);
+                m_splitOf[std::size_t(i)] = m_splitCount++;
         }
-        m_set.reserve(std::size_t(16 + m_splitColumns.size()));
+        m_set.reserve(16);
     }
 
     void Set(const QString &value, int fieldId, int k) { setAt(m_line.IndexOf(fieldId, k), value, fieldId, k); }
-    // The texts of the split-time columns, from the first.
-    void SetSplits(const QStringList &texts)
+    // The split-time columns, from the first: columns [first, end) of row
+    // `kind` of the card's cells.
+    void SetSplits(const TZwZeitCells &cells, TZwZeitCells::TRowKind kind, int first, int end)
     {
-        for (int k = 0; k < texts.size(); ++k) {
-            const int i = std::size_t(k) < m_splitColumns.size() ? m_splitColumns[std::size_t(k)] : -1;
-            setAt(i, texts.at(k), ZwZeitFieldId, k + 1);
-        }
+        m_splits = {&cells, kind, first, end};
     }
     void Clear()
     {
         m_set.clear();
         std::fill(m_cells.begin(), m_cells.end(), nullptr);
+        m_splits = {};
         m_tab = false;
     }
     // Every cell followed by a TAB.
@@ -135,14 +136,21 @@ public:
     {
         if (m_tab)
             return rowCellByCell();
-        qsizetype size = qsizetype(m_cells.size());
+        const int splits = m_splits.cells ? m_splits.end - m_splits.first : 0;
+        qsizetype size = qsizetype(m_cells.size()) + 12 * qsizetype(splits);   // a split-time cell: about 12 letters
         for (const QString *c : m_cells)
             size += c ? c->size() : 0;
         QString row;
         row.reserve(size);
-        for (const QString *c : m_cells) {
-            if (c)
+        for (std::size_t i = 0; i < m_cells.size(); ++i) {
+            if (const QString *c = m_cells[i]) {
                 row += *c;
+            } else if (const int k = m_splitOf[i]; k >= 0 && k < splits) {
+                const qsizetype at = row.size();
+                m_splits.cells->Append(row, m_splits.kind, m_splits.first + k);
+                if (row.indexOf(u'\t', at) >= 0)
+                    return rowCellByCell();   // a translated text with a TAB
+            }
             row += u'\t';
         }
         return row;
@@ -158,12 +166,19 @@ private:
     }
 
     // A text with a TAB moves the cells after it: filled as the grid fills
-    // a row, one cell after the other.
+    // a row, one cell after the other, the split-time columns last.
     QString rowCellByCell() const
     {
         QString row = m_line.EmptyRow();
         for (const TSet &c : m_set)
             m_line.SetCell(row, *c.value, c.fieldId, c.k);
+        if (m_splits.cells) {
+            for (int k = 0; k < m_splits.end - m_splits.first && k < m_splitCount; ++k) {
+                QString text;
+                m_splits.cells->Append(text, m_splits.kind, m_splits.first + k);
+                m_line.SetCell(row, text, ZwZeitFieldId, k + 1);
+            }
+        }
         return row;
     }
 
@@ -173,10 +188,19 @@ private:
         int fieldId;
         int k;
     };
+    struct TSplits
+    {
+        const TZwZeitCells *cells = nullptr;
+        TZwZeitCells::TRowKind kind = TZwZeitCells::Controls;
+        int first = 0;
+        int end = 0;
+    };
     const TRptLabelListe &m_line;
     std::vector<const QString *> m_cells;
-    std::vector<int> m_splitColumns;
+    std::vector<int> m_splitOf;   // per column: which split-time column it is, -1 for none
+    int m_splitCount = 0;
     std::vector<TSet> m_set;
+    TSplits m_splits;
     bool m_tab = false;
 };
 
@@ -213,11 +237,13 @@ bool AddZwZeitRows(TReportGrid &grid, const TErgRowListTables &t, const TErgSpli
     const QString name = PersonName(f.name.AsString(), f.vorname.AsString(), s.nameLayout);
     const QString legNr = QString::number(item.LNr);
 
-    const TZwZeitLayout layout = ZwZeitBlocks(card, best, s.splitColumns, place);
-    grid.AddKeepTogether(std::uint8_t(std::min(layout.keepTogether, 255)));
-    bool first = true;
+    const TZwZeitCells cells(card, best, s.splitColumns, place);
+    grid.AddKeepTogether(std::uint8_t(std::min(cells.KeepTogether(), 255)));
     TLineCells row(grid.Line(1));
-    for (const TZwZeitBlock &block : layout.blocks) {
+    for (int b = 0; b < cells.BlockCount(); ++b) {
+        const bool first = b == 0;
+        const int from = cells.BlockFirst(b);
+        const int to = cells.BlockEnd(b);
         row.Clear();
         if (first) {
             row.Set(legText, esfLegResult, 0);
@@ -229,7 +255,7 @@ bool AddZwZeitRows(TReportGrid &grid, const TErgRowListTables &t, const TErgSpli
                 row.Set(katKurz, esfKatKurz, 0);
             }
         }
-        row.SetSplits(block.controls);
+        row.SetSplits(cells, TZwZeitCells::Controls, from, to);
         grid.AddLineRow(1, row.Row());
 
         row.Clear();
@@ -237,15 +263,14 @@ bool AddZwZeitRows(TReportGrid &grid, const TErgRowListTables &t, const TErgSpli
             row.Set(legNr, esfStartNr, 0);
             row.Set(teamText, esfName, 0);
         }
-        row.SetSplits(block.running);
+        row.SetSplits(cells, TZwZeitCells::Running, from, to);
         grid.AddLineRow(1, row.Row());
 
         row.Clear();
         if (first && !course.isEmpty())
             row.Set(course, esfName, 0);
-        row.SetSplits(block.splits);
+        row.SetSplits(cells, TZwZeitCells::Splits, from, to);
         grid.AddLineRow(1, row.Row());
-        first = false;
     }
     return true;
 }

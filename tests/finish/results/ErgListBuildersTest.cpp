@@ -1224,6 +1224,46 @@ TEST_F(ErgListBuildersTest, SplitTimeRowsOfOneRunnerInTheReportGrid)
     EXPECT_EQ(grid.Rows.Count(), 7);
 }
 
+// A TAB in a text moves the cells after it, as the grid fills a row cell by
+// cell: the name's TAB pushes the leg result into the category's cell, and
+// the split times still land in their columns.
+TEST_F(ErgListBuildersTest, SplitTimeRowsOfARunnerWithATabInHisName)
+{
+    splitEvent();
+    ASSERT_TRUE(teilnSt.Locate(QStringLiteral("IdNr"), 31));
+    teilnSt.Edit();
+    teilnSt.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Runner\t31"));
+    teilnSt.Post();
+    TReportGrid grid;
+    const int ids[] = {esfPlace, esfStartNr, esfName, esfLegResult, esfKatKurz, ZwZeitFieldId, ZwZeitFieldId,
+                       ZwZeitFieldId};
+    int pos = 0;
+    for (int id : ids)
+        grid.Line(1).Add(QString::number(id), column(id, pos += 100));
+    TErgSplitRowSettings settings;
+    settings.mode = 4;
+    settings.timeFormat = MMMSS;
+    settings.splitColumns = grid.CountLineFields(1, ZwZeitFieldId);
+    settings.card = options.card;
+    TDBSITeilnSatz card(-1, MMMSS, 0, 0, false);
+    TLNrKombi item;
+    item.TeamIdNr = 3;
+    item.RunnerIdNr = 31;
+    item.LNr = 1;
+    item.Start = S;
+    item.Finish = S + 3000;
+    ASSERT_TRUE(AddZwZeitRows(grid, tables, settings, card, item, -1, nullptr));
+    expectRows(gridRows(grid), {
+        "keep 6",
+        "||Runner|31|K1|1(31)|2(32)|3(33)",
+        "|1|Club 1|||1:30|2:40|4:20",
+        "||4.2 80 A|||1:30|1:10|1:40",
+        "|||||<Z>||<i>*55",
+        "|||||5:00||<i>4:30",
+        "|||||0:40||",
+    });
+}
+
 // The split-time rows of a list as the results window builds them: its row
 // builder with one cache for the list, into a report grid.
 class GridRows : public RecordingRows
