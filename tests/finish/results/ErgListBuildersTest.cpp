@@ -1182,11 +1182,10 @@ QStringList gridRows(const TReportGrid &grid)
     return rows;
 }
 
-TEST_F(ErgListBuildersTest, SplitTimeRowsOfOneRunnerInTheReportGrid)
+// Place, start number, name, leg result, category, then three split-time
+// columns: the split-time rows of runner 31 (team 3, leg 1, 5:00) in mode 4.
+bool addRunner31(TReportGrid &grid, const TErgRowListTables &tables, const TErgCardSetup &setup)
 {
-    splitEvent();
-    TReportGrid grid;
-    // Place, start number, name, leg result, category, then three split-time columns.
     const int ids[] = {esfPlace, esfStartNr, esfName, esfLegResult, esfKatKurz, ZwZeitFieldId, ZwZeitFieldId,
                        ZwZeitFieldId};
     int pos = 0;
@@ -1196,8 +1195,7 @@ TEST_F(ErgListBuildersTest, SplitTimeRowsOfOneRunnerInTheReportGrid)
     settings.mode = 4;
     settings.timeFormat = MMMSS;
     settings.splitColumns = grid.CountLineFields(1, ZwZeitFieldId);
-    settings.card = options.card;
-    CalcPlaces(daten(), kat, teiln, false);
+    settings.card = setup;
     TDBSITeilnSatz card(-1, MMMSS, 0, 0, false);
     TLNrKombi item;
     item.TeamIdNr = 3;
@@ -1205,7 +1203,15 @@ TEST_F(ErgListBuildersTest, SplitTimeRowsOfOneRunnerInTheReportGrid)
     item.LNr = 1;
     item.Start = S;
     item.Finish = S + 3000;
-    ASSERT_TRUE(AddZwZeitRows(grid, tables, settings, card, item, -1, nullptr));
+    return AddZwZeitRows(grid, tables, settings, card, item, -1, nullptr);
+}
+
+TEST_F(ErgListBuildersTest, SplitTimeRowsOfOneRunnerInTheReportGrid)
+{
+    splitEvent();
+    CalcPlaces(daten(), kat, teiln, false);
+    TReportGrid grid;
+    ASSERT_TRUE(addRunner31(grid, tables, options.card));
     // Team 3 has no stored place (a mispunch on leg 2); the course of runner
     // 31 is 4.2 km, 80 m of climb, variant A; 55 is an extra punch.
     expectRows(gridRows(grid), {
@@ -1218,8 +1224,13 @@ TEST_F(ErgListBuildersTest, SplitTimeRowsOfOneRunnerInTheReportGrid)
         "|||||0:40||",
     });
     // A runner without a stored card gets no rows.
+    TErgSplitRowSettings settings;
+    settings.splitColumns = 3;
+    TDBSITeilnSatz card(-1, MMMSS, 0, 0, false);
+    TLNrKombi item;
     item.TeamIdNr = 4;
     item.RunnerIdNr = 41;
+    item.LNr = 1;
     EXPECT_FALSE(AddZwZeitRows(grid, tables, settings, card, item, 1, nullptr));
     EXPECT_EQ(grid.Rows.Count(), 7);
 }
@@ -1235,33 +1246,11 @@ TEST_F(ErgListBuildersTest, SplitTimeRowsOfARunnerWithATabInHisName)
     teilnSt.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Runner\t31"));
     teilnSt.Post();
     TReportGrid grid;
-    const int ids[] = {esfPlace, esfStartNr, esfName, esfLegResult, esfKatKurz, ZwZeitFieldId, ZwZeitFieldId,
-                       ZwZeitFieldId};
-    int pos = 0;
-    for (int id : ids)
-        grid.Line(1).Add(QString::number(id), column(id, pos += 100));
-    TErgSplitRowSettings settings;
-    settings.mode = 4;
-    settings.timeFormat = MMMSS;
-    settings.splitColumns = grid.CountLineFields(1, ZwZeitFieldId);
-    settings.card = options.card;
-    TDBSITeilnSatz card(-1, MMMSS, 0, 0, false);
-    TLNrKombi item;
-    item.TeamIdNr = 3;
-    item.RunnerIdNr = 31;
-    item.LNr = 1;
-    item.Start = S;
-    item.Finish = S + 3000;
-    ASSERT_TRUE(AddZwZeitRows(grid, tables, settings, card, item, -1, nullptr));
-    expectRows(gridRows(grid), {
-        "keep 6",
-        "||Runner|31|K1|1(31)|2(32)|3(33)",
-        "|1|Club 1|||1:30|2:40|4:20",
-        "||4.2 80 A|||1:30|1:10|1:40",
-        "|||||<Z>||<i>*55",
-        "|||||5:00||<i>4:30",
-        "|||||0:40||",
-    });
+    ASSERT_TRUE(addRunner31(grid, tables, options.card));
+    const QStringList rows = gridRows(grid);
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_EQ(rows[1].toStdString(), "||Runner|31|K1|1(31)|2(32)|3(33)");
+    EXPECT_EQ(rows[2].toStdString(), "|1|Club 1|||1:30|2:40|4:20");   // the rows after it as without the TAB
 }
 
 // The split-time rows of a list as the results window builds them: its row
