@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 namespace rdesk::test {
 
 TestFolder::TestFolder()
@@ -38,6 +40,16 @@ QString refFile(const QString &relative)
 {
     const QString p = QDir(QStringLiteral(RDESK_REF_DIR)).filePath(relative);
     return QFileInfo::exists(p) ? p : QString();
+}
+
+QString requireRefFile(const QString &relative)
+{
+    const QString p = refFile(relative);
+    if (p.isEmpty())
+        throw std::runtime_error("reference data missing: " +
+                                 QDir(QStringLiteral(RDESK_REF_DIR)).filePath(relative).toStdString() +
+                                 " (the shared reference data ../shared/ref)");
+    return p;
 }
 
 } // namespace rdesk::test

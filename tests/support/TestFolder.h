@@ -23,5 +23,9 @@ private:
 
 // Path of a file of the shared reference data; empty when it is missing.
 QString refFile(const QString &relative);
+// Path of a file of the shared reference data that a test cannot do without:
+// when it is missing, a std::runtime_error that names it ends the test (the
+// test framework reports it as the test's failure) before anything reads it.
+QString requireRefFile(const QString &relative);
 
 } // namespace rdesk::test

@@ -10,6 +10,7 @@
 #include "platform/Errors.h"
 #include "report/RptGrids.h"
 #include "support/FactoryLayouts.h"
+#include "support/TestFolder.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -139,7 +140,7 @@ TEST_F(BahnImportWindowTest, AnOcadFileKeepsItsNameAndTheDelimiterControlsAreOff
 TEST_F(BahnImportWindowTest, AnXmlFileOfAnotherKindIsRefusedBeforeTheQuestions)
 {
     radio("rb_CondesXML")->click();
-    fileField()->setText(QStringLiteral(RDESK_REF_DIR "/iof/EntryList_example2.xml"));
+    fileField()->setText(test::requireRefFile(QStringLiteral("iof/EntryList_example2.xml")));
     messages.answer(mrOk, QStringLiteral("keine Bahndaten (CourseData): EntryList"));
     EXPECT_THROW(window->miImportClick(), ESilentAbort);
     EXPECT_FALSE(window->IsReportMode());

@@ -4,6 +4,7 @@
 #include "courses/files/XMLCondes.h"
 
 #include "platform/Errors.h"
+#include "support/TestFolder.h"
 
 #include <QFile>
 
@@ -67,7 +68,7 @@ protected:
 TEST_F(XmlCourseImportTest, TheReferenceCourseDataImportsItsControlsAndCourses)
 {
     addCourse(5, QStringLiteral("Alt"), 1, 1);
-    auto run = import(QStringLiteral(RDESK_REF_DIR "/iof/CourseData_example1.xml"), TCourseFileKind::Xml, 0, true);
+    auto run = import(test::requireRefFile(QStringLiteral("iof/CourseData_example1.xml")), TCourseFileKind::Xml, 0, true);
     EXPECT_FALSE(run->RolledBack()) << qPrintable(logText(*run));
     EXPECT_TRUE(run->XmlError().isEmpty());
     EXPECT_EQ(run->Counts().CoursesInserted, 2);
@@ -92,9 +93,9 @@ TEST_F(XmlCourseImportTest, ADocumentOfAnotherTypeChangesNothingAndSaysSo)
     addCourse(5, QStringLiteral("Alt"), 1, 1);
     addControl(31);
     const QString before = picture();
+    const QString entryList = test::requireRefFile(QStringLiteral("iof/EntryList_example2.xml"));
     messages.answer(mrOk, QStringLiteral("EntryList"));
-    EXPECT_THROW(import(QStringLiteral(RDESK_REF_DIR "/iof/EntryList_example2.xml"), TCourseFileKind::Xml, 0, true),
-                 ESilentAbort);
+    EXPECT_THROW(import(entryList, TCourseFileKind::Xml, 0, true), ESilentAbort);
     EXPECT_EQ(picture(), before);
     // Without a document type declaration the document element counts.
     messages.answer(mrOk, QStringLiteral("ResultList"));

@@ -5,14 +5,15 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <stdexcept>
+
 namespace rdesk::test {
 
 QByteArray emitCapture(const QString &name)
 {
-    const QString path = refFile(QStringLiteral("emit/") + name);
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
-        return {};
+    QFile f(requireRefFile(QStringLiteral("emit/") + name));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + f.fileName().toStdString());
     QByteArray out;
     for (const QByteArray &tok : f.readAll().simplified().split(' ')) {
         if (!tok.isEmpty())
@@ -23,9 +24,9 @@ QByteArray emitCapture(const QString &name)
 
 QJsonObject emitExpected()
 {
-    QFile f(refFile(QStringLiteral("emit/emit-expected.json")));
+    QFile f(requireRefFile(QStringLiteral("emit/emit-expected.json")));
     if (!f.open(QIODevice::ReadOnly))
-        return {};
+        throw std::runtime_error("cannot read " + f.fileName().toStdString());
     return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("files")).toObject();
 }
 

@@ -9,8 +9,8 @@
 
 namespace rdesk::test {
 
-// The bytes of a capture file (hex pairs separated by blanks); empty when the
-// file is missing.
+// The bytes of a capture file (hex pairs separated by blanks); a missing file
+// ends the test with its name.
 QByteArray emitCapture(const QString &name);
 // The expected values of every capture (emit-expected.json, object "files").
 QJsonObject emitExpected();

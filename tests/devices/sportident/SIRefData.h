@@ -9,11 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestFolder.h"
+
+#include <cstdint>
+#include <stdexcept>
+
 namespace rdesk::test {
 
+// The path of a SportIdent reference file; a missing file ends the test
+// with its name.
 inline QString siRefFile(const QString &name)
 {
-    return QStringLiteral(RDESK_REF_DIR "/sportident/") + name;
+    return requireRefFile(QStringLiteral("sportident/") + name);
 }
 
 // name -> raw bytes of the frame (STX .. ETX) from gecosi-frames.txt.
@@ -21,10 +28,8 @@ inline QHash<QString, QByteArray> siRefFrames()
 {
     QHash<QString, QByteArray> frames;
     QFile f(siRefFile(QStringLiteral("gecosi-frames.txt")));
-    if (!f.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "reference data missing: " << f.fileName().toStdString();
-        return frames;
-    }
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + f.fileName().toStdString());
     while (!f.atEnd()) {
         const QByteArray line = f.readLine().trimmed();
         if (line.isEmpty() || line.startsWith('#'))
@@ -42,6 +47,8 @@ inline QHash<QString, QByteArray> siRefFrames()
 // block number.
 inline QByteArray siRefImage(const QByteArray &frame)
 {
+    if (frame.size() < 2)
+        throw std::runtime_error("no such frame in the SportIdent reference data");
     const auto cmd = std::uint8_t(frame.at(1));
     const int skip = cmd == 0xB1 ? 5 : 6;
     QByteArray image = frame.mid(skip, 128);

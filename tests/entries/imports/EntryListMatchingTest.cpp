@@ -6,6 +6,7 @@
 #include "ImportFixture.h"
 
 #include "data/Allgemein.h"
+#include "support/TestFolder.h"
 
 using namespace rdesk;
 
@@ -210,7 +211,7 @@ TEST_F(EntryListMatching, ReadingTheSameListAgainFindsItsTeams)
                                 {QStringLiteral("KatLang"), QStringLiteral("Öppen Herr")}, {QStringLiteral("AnzL"), 3}});
     add(QStringLiteral("Kat"), {{QStringLiteral("KatNr"), 4}, {QStringLiteral("KatKurz"), QStringLiteral("T5")},
                                 {QStringLiteral("KatLang"), QStringLiteral("Turist 5km")}, {QStringLiteral("AnzL"), 1}});
-    const QByteArray list = readFile(QStringLiteral(RDESK_REF_DIR "/iof/EntryList_example2.xml"));
+    const QByteArray list = readFile(test::requireRefFile(QStringLiteral("iof/EntryList_example2.xml")));
     TMldImportCounts first = importList(list, 3);
     ASSERT_EQ(first.TeamsInserted, 2) << dump().toStdString();
     EXPECT_EQ(field("Teiln", "StartNr", 6, "StBez"), "1"); // "OK Pan 1" of the club "OK Pan"

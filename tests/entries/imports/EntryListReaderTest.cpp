@@ -4,6 +4,7 @@
 #include "ImportFixture.h"
 
 #include "data/Allgemein.h"
+#include "support/TestFolder.h"
 
 using namespace rdesk;
 
@@ -39,7 +40,7 @@ protected:
 TEST_F(EntryListReader, TheStandardsExampleGivesClubTeamsAndSeparator)
 {
     QStringList lines, ignored;
-    ASSERT_TRUE(scan(readFile(QStringLiteral(RDESK_REF_DIR "/iof/EntryList_example2.xml")), lines, false, &ignored));
+    ASSERT_TRUE(scan(readFile(test::requireRefFile(QStringLiteral("iof/EntryList_example2.xml"))), lines, false, &ignored));
     ASSERT_EQ(lines.size(), 4); // club, two teams, separator
     const QStringList clubLine = fields(lines[0]);
     // "OK Pan, Århus" with the short name "OK Pan": abbreviation and place
@@ -218,7 +219,7 @@ TEST_F(EntryListReader, AStartListIsReadAsAnEntryList)
     EXPECT_EQ(third[12], QStringLiteral("Kategorie D21"));
 
     // The standard's example names no club of its teams: nothing is taken.
-    ASSERT_TRUE(scan(readFile(QStringLiteral(RDESK_REF_DIR "/iof/StartList_example2.xml")), lines));
+    ASSERT_TRUE(scan(readFile(test::requireRefFile(QStringLiteral("iof/StartList_example2.xml"))), lines));
     EXPECT_TRUE(lines.isEmpty());
 }
 

@@ -11,6 +11,7 @@
 #include "data/WKInterface.h"
 #include "data/WKInterfaceXml.h"
 #include "platform/db/Database.h"
+#include "support/TestFolder.h"
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -134,7 +135,7 @@ TEST_F(EntryListRoundTrip, TheWrittenListIsValid)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
     }
-    const QString dtd = QStringLiteral(RDESK_REF_DIR "/iof/IOFdata.dtd");
+    const QString dtd = test::requireRefFile(QStringLiteral("iof/IOFdata.dtd"));
     ASSERT_TRUE(QFile::exists(dtd)) << "the IOF document type is missing: " << dtd.toStdString();
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     if (xmllint.isEmpty())

@@ -13,6 +13,7 @@
 #include "report/RptGrids.h"
 #include "support/FactoryLayouts.h"
 #include "support/ScriptedMessageService.h"
+#include "support/TestFolder.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -276,7 +277,7 @@ TEST_F(EntryListWindow, EachPersonGoesOnTheLegItsTeamSequenceGives)
 // listed, and a name cut to its field is said.
 TEST_F(EntryListWindow, TheClubsAddressIsOnePersonsTheOtherContactsAreListed)
 {
-    const QString example = QStringLiteral(RDESK_REF_DIR "/iof/EntryList_example3.xml");
+    const QString example = test::requireRefFile(QStringLiteral("iof/EntryList_example3.xml"));
     ASSERT_TRUE(QFile::exists(example)) << "the IOF reference examples are missing: " << example.toStdString();
     Run run = importTeams(example);
     EXPECT_EQ(address(3390, "Name"), "Ejsing Sten");
@@ -316,7 +317,7 @@ TEST_F(EntryListWindow, TheClubsAddressIsOnePersonsTheOtherContactsAreListed)
 // says nothing about it.
 TEST_F(EntryListWindow, AnUnchangedListChangesNoAddress)
 {
-    const QString example = QStringLiteral(RDESK_REF_DIR "/iof/EntryList_example3.xml");
+    const QString example = test::requireRefFile(QStringLiteral("iof/EntryList_example3.xml"));
     ASSERT_TRUE(QFile::exists(example)) << "the IOF reference examples are missing: " << example.toStdString();
     Run run = importTeams(example);
     EXPECT_TRUE(run.messages.contains(Translate(QStringLiteral("Adresse neu eingefuegt")))) << shown(run);

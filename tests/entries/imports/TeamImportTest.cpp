@@ -8,6 +8,7 @@
 #include "data/PmDBComp.h"
 #include "data/WKInterface.h"
 #include "data/WKInterfaceXml.h"
+#include "support/TestFolder.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -210,7 +211,7 @@ TEST_F(TeamImport, TheStandardsEntryListImportsTeamsClassesAndRunners)
     add(QStringLiteral("Kat"), {{QStringLiteral("KatNr"), 4}, {QStringLiteral("KatKurz"), QStringLiteral("T5")},
                                 {QStringLiteral("KatLang"), QStringLiteral("Turist 5km")}, {QStringLiteral("AnzL"), 1}});
     QStringList lines;
-    ASSERT_TRUE(scan(readFile(QStringLiteral(RDESK_REF_DIR "/iof/EntryList_example2.xml")), lines));
+    ASSERT_TRUE(scan(readFile(test::requireRefFile(QStringLiteral("iof/EntryList_example2.xml"))), lines));
     TMldImportOptions o = options(3);
     o.xml = true;
     o.format = TMldLineFormat::Xml();
@@ -277,7 +278,7 @@ TEST_F(TeamImport, AnEntryListOfTheProgramImportsBackUnchanged)
     if (!xmllint.isEmpty()) {
         QProcess lint;
         lint.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--dtdvalid"),
-                             QStringLiteral(RDESK_REF_DIR "/iof/IOFdata.dtd"), file});
+                             test::requireRefFile(QStringLiteral("iof/IOFdata.dtd")), file});
         ASSERT_TRUE(lint.waitForFinished(20000));
         EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
     }

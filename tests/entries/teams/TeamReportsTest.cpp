@@ -24,6 +24,7 @@
 #include "report/RptPreview.h"
 
 #include "ui_RlyBerTeiln.h"
+#include "support/TestFolder.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -404,7 +405,7 @@ TEST_F(TeamReports, TheEntryListGroupsTeamsByClubAndValidates)
         GTEST_SKIP() << "xmllint not installed";
     QProcess p;
     p.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--dtdvalid"),
-                      QStringLiteral(RDESK_REF_DIR "/iof/IOFdata.dtd"), file});
+                      test::requireRefFile(QStringLiteral("iof/IOFdata.dtd")), file});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
