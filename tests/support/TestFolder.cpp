@@ -52,4 +52,12 @@ QString requireRefFile(const QString &relative)
     return p;
 }
 
+QByteArray readRefFile(const QString &relative)
+{
+    QFile f(requireRefFile(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + f.fileName().toStdString());
+    return f.readAll();
+}
+
 } // namespace rdesk::test

@@ -27,5 +27,8 @@ QString refFile(const QString &relative);
 // when it is missing, a std::runtime_error that names it ends the test (the
 // test framework reports it as the test's failure) before anything reads it.
 QString requireRefFile(const QString &relative);
+// The bytes of such a file; a file that is missing or cannot be read ends the
+// test the same way.
+QByteArray readRefFile(const QString &relative);
 
 } // namespace rdesk::test

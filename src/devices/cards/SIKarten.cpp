@@ -815,7 +815,9 @@ QString TSITeilnSatz::TimeText(WKZeit t) const
     return text;
 }
 
-void TSITeilnSatz::AppendTimeText(QString &text, WKZeit t) const
+// A time of a card that is not a clock time: nothing for no time, "0.00" for
+// an empty punch time, the missing-punch mark, else the time in the card's format.
+void TSITeilnSatz::appendRunTime(QString &text, WKZeit t) const
 {
     if (t == NoTime)
         return;
@@ -823,12 +825,19 @@ void TSITeilnSatz::AppendTimeText(QString &text, WKZeit t) const
         text += QLatin1String("0.00");
     else if (t == MissingPunchTime)
         text += Translate(QStringLiteral("-----"));
-    else if (ShowClockTime && t <= MaxTime)
-        text += FormatClockTime(ZeroTime, t, TimeFormat);
     else if (LeadingZero)
         text += FormatWKZeitLead0(t, TimeFormat);
     else
         AppendWKZeit(text, t, TimeFormat);
+}
+
+void TSITeilnSatz::AppendTimeText(QString &text, WKZeit t) const
+{
+    // The markers lie above MaxTime: they are never clock times.
+    if (ShowClockTime && t <= MaxTime)
+        text += FormatClockTime(ZeroTime, t, TimeFormat);
+    else
+        appendRunTime(text, t);
 }
 
 QString TSITeilnSatz::PunchCodeText(int i) const
@@ -860,19 +869,8 @@ QString TSITeilnSatz::SplitTimeText(int i) const
 
 void TSITeilnSatz::AppendSplitTimeText(QString &text, int i) const
 {
-    if (i < 0 || i >= SplitTimes.Count())
-        return;
-    const WKZeit t = SplitTimes[i]->Time;
-    if (t == NoTime)
-        return;
-    if (t == NullTime)
-        text += QLatin1String("0.00");
-    else if (t == MissingPunchTime)
-        text += Translate(QStringLiteral("-----"));
-    else if (LeadingZero)
-        text += FormatWKZeitLead0(t, TimeFormat);
-    else
-        AppendWKZeit(text, t, TimeFormat);
+    if (i >= 0 && i < SplitTimes.Count())
+        appendRunTime(text, SplitTimes[i]->Time);
 }
 
 } // namespace rdesk

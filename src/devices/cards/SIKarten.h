@@ -328,6 +328,7 @@ protected:
 
 private:
     bool punchMatches(const TCourseCodeList &list, int i, int code) const { return list.Matches(i, code); }
+    void appendRunTime(QString &text, WKZeit t) const;
 };
 
 // Asks for a chip number ("Suche Chip"); the number typed, -1 when the

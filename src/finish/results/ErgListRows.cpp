@@ -13,7 +13,6 @@
 #include "platform/db/Table.h"
 
 #include <QSqlQuery>
-#include <QStringBuilder>
 
 #include <algorithm>
 
@@ -305,7 +304,7 @@ void TZwZeitCells::appendControl(QString &text, int i) const
         // Column c + 1 stays empty: it separates the extra punches.
         text += ItalicCode;
         text += QLatin1Char('*');
-        text += m_card.ExtraPunchCodeText(i - c - 2);
+        AppendInt(text, m_card.ExtraPunches[i - c - 2]->Code);
     }
 }
 

@@ -31,31 +31,24 @@ bool isTextVariant(const QVariant &v)
     return v.typeId() == QMetaType::QString;
 }
 
-bool integerValue(const QVariant &v, qint64 &out)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        if (v.isNull())
-            return false;
-        out = v.toLongLong();
-        return true;
-    default:
-        return false;
-    }
-}
-
 namespace {
 
 bool isIntegral(const QVariant &v)
 {
     return isNumberVariant(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
 }
+
+} // namespace
+
+bool integerValue(const QVariant &v, qint64 &out)
+{
+    if (v.isNull() || !isIntegral(v))
+        return false;
+    out = v.toLongLong();
+    return true;
+}
+
+namespace {
 
 int rank(const QVariant &v)
 {

@@ -2,20 +2,14 @@
 
 #include "support/TestFolder.h"
 
-#include <QFile>
 #include <QJsonDocument>
-
-#include <stdexcept>
 
 namespace rdesk::test {
 
 QByteArray emitCapture(const QString &name)
 {
-    QFile f(requireRefFile(QStringLiteral("emit/") + name));
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + f.fileName().toStdString());
     QByteArray out;
-    for (const QByteArray &tok : f.readAll().simplified().split(' ')) {
+    for (const QByteArray &tok : readRefFile(QStringLiteral("emit/") + name).simplified().split(' ')) {
         if (!tok.isEmpty())
             out.append(char(tok.toInt(nullptr, 16)));
     }
@@ -24,10 +18,8 @@ QByteArray emitCapture(const QString &name)
 
 QJsonObject emitExpected()
 {
-    QFile f(requireRefFile(QStringLiteral("emit/emit-expected.json")));
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + f.fileName().toStdString());
-    return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("files")).toObject();
+    return QJsonDocument::fromJson(readRefFile(QStringLiteral("emit/emit-expected.json")))
+        .object().value(QStringLiteral("files")).toObject();
 }
 
 QByteArray xor250(const QByteArray &bytes)

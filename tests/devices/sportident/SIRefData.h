@@ -27,11 +27,8 @@ inline QString siRefFile(const QString &name)
 inline QHash<QString, QByteArray> siRefFrames()
 {
     QHash<QString, QByteArray> frames;
-    QFile f(siRefFile(QStringLiteral("gecosi-frames.txt")));
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + f.fileName().toStdString());
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine().trimmed();
+    for (QByteArray line : readRefFile(QStringLiteral("sportident/gecosi-frames.txt")).split('\n')) {
+        line = line.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
         const QList<QByteArray> parts = line.split('\t');
