@@ -176,20 +176,26 @@ void TCourseImport::CheckDocument()
         throw ESilentAbort();
     }
     if (!ok) {
-        m_xmlError = scanner.ErrorText();
-        if (m_xmlError.isEmpty() && scanner.StopException()) {
+        // A document that is not well-formed is not taken at all: the courses
+        // before the break would replace (in mode 0: all) the event's courses.
+        QString reason = scanner.ErrorText();
+        if (reason.isEmpty() && scanner.StopException()) {
             try {
                 std::rethrow_exception(scanner.StopException());
             } catch (const std::exception &e) {
-                m_xmlError = QString::fromUtf8(e.what());
+                reason = QString::fromUtf8(e.what());
             } catch (...) {
             }
         }
-        if (m_xmlError.isEmpty())
-            m_xmlError = Translate(QStringLiteral("Lesen abgebrochen"));
+        if (reason.isEmpty())
+            reason = Translate(QStringLiteral("Lesen abgebrochen"));
+        ShowError(Translate(QStringLiteral("Fehler in der XML-Datei:")) + u' ' + reason + u'\n'
+                  + Translate(QStringLiteral("Die Datei wird nicht importiert: der Wettkampf bleibt unveraendert.")));
+        throw ESilentAbort();
     }
     m_xmlLines = reader->Lines();
     m_xmlControls = reader->ControlCodes();
+    m_xmlRefused = reader->RefusedCourses();
     m_ignored = reader->IgnoredTags();
     m_xmlProblems.clear();
     for (const auto &p : reader->Problems())
@@ -201,6 +207,7 @@ void TCourseImport::Run()
 {
     m_counts = {};
     m_log.clear();
+    m_keptWithoutCourse.clear();
     m_rolledBack = false;
     m_current = -1;
     QStringList lines;
@@ -238,6 +245,7 @@ void TCourseImport::Run()
         if (m_counts.CoursesInserted + m_counts.CoursesChanged == 0) {
             // Nothing taken: the deletions and controls are not kept either.
             m_rolledBack = true;
+            logRolledBack();
             logRow(TCourseImportRow::Blank);
             log(QStringLiteral("+++"), QStringLiteral("Keine Bahn importiert: der Wettkampf bleibt unveraendert."));
         } else {
@@ -247,6 +255,7 @@ void TCourseImport::Run()
         }
     } catch (...) {
         m_rolledBack = true;
+        logRolledBack();
         closeTables();
         throw;
     }
@@ -399,6 +408,17 @@ bool TCourseImport::ImportCourseLine(const QString &line)
     return true;
 }
 
+bool TCourseImport::refuseCourseLine(const QString &line, const QString &reason)
+{
+    // Logged and counted as a course line the import rejects.
+    const TCourseLine c = ParseCourseLine(m_format, line);
+    m_current = -1;
+    ++m_counts.CoursesFailed;
+    log(line, rejectText(reason));
+    log(importLogLine(c), QStringLiteral("Teilbahnen wurden nicht importiert"));
+    return false;
+}
+
 void TCourseImport::ImportPartLine(const QString &line)
 {
     const TPartLine p = ParsePartLine(m_format, line);
@@ -449,8 +469,11 @@ void TCourseImport::readCourseLines(const QStringList &lines, bool xml)
     m_counts.LinesInFile = courses;
     qsizetype i = xml ? 0 : 2;
     const qsizetype n = lines.size();
-    while (i < n) {
-        const bool taken = ImportCourseLine(lines.at(i++));
+    for (int block = 0; i < n; ++block) {
+        const auto refused = xml ? m_xmlRefused.constFind(block) : m_xmlRefused.constEnd();
+        const bool taken = refused == m_xmlRefused.constEnd() ? ImportCourseLine(lines.at(i))
+                                                              : refuseCourseLine(lines.at(i), refused.value());
+        ++i;
         if (xml && i < n)
             ++i; // the class line
         while (i < n && lines.at(i) != CourseEndLine) {
@@ -478,9 +501,12 @@ struct TCourseImport::OcadRun
     };
     struct Course
     {
-        int bahnNr = -1;
+        int bahnNr = -1; // given by createOcadCourses
+        QString katKurz;
+        int startCodeNr = -1;
         int zielStr = -1;
         int anzL = 0;
+        QList<int> oldCourses; // the courses of its legs before, in leg order
         QList<QList<QVector<int>>> sections;
         QList<QList<double>> km;
     };
@@ -489,12 +515,28 @@ struct TCourseImport::OcadRun
     std::map<int, QString> refused; // categories left as they were, with the reason
     std::map<int, Course> courses;  // the categories replaced, with their new course
     std::set<int> oldCourses;       // the courses these categories ran before
+    std::set<int> dropped;          // those of them no category runs any more, deleted
 };
 
-QString TCourseImport::ocadKeptText() const
+void TCourseImport::logKept(const QString &text)
 {
-    // Mode 0 took every course away before the lines were read.
-    return m_options.Mode == 0 ? QStringLiteral("Kategorie bleibt ohne Bahn") : QStringLiteral("Kategorie bleibt unveraendert");
+    // Mode 0 took every course away before the lines were read. Should the
+    // run be rolled back after all, Run says instead that nothing changed.
+    if (m_options.Mode == 0) {
+        m_keptWithoutCourse << m_log.size();
+        log(text, QStringLiteral("Kategorie bleibt ohne Bahn"));
+    } else {
+        log(text, QStringLiteral("Kategorie bleibt unveraendert"));
+    }
+}
+
+void TCourseImport::logRolledBack()
+{
+    // The deletions of mode 0 are gone with the rest: every category keeps
+    // what it had.
+    for (qsizetype row : std::as_const(m_keptWithoutCourse))
+        m_log[row].Message = Translate(QStringLiteral("Kategorie bleibt unveraendert"));
+    m_keptWithoutCourse.clear();
 }
 
 void TCourseImport::readOcad(const QStringList &lines)
@@ -513,8 +555,9 @@ void TCourseImport::readOcad(const QStringList &lines)
         deriveOcadCourse(run, from, to);
         from = to;
     }
-    writeOcadResults(run);
     dropReplacedCourses(run);
+    createOcadCourses(run);
+    writeOcadResults(run);
     clearUnlistedVariants(run);
     logOcadLines(run);
 }
@@ -575,7 +618,6 @@ void TCourseImport::readOcadLegs(const QStringList &lines, OcadRun &run)
 void TCourseImport::deriveOcadCourse(OcadRun &run, size_t from, size_t to)
 {
     db::Table &kat = m_t->kat;
-    db::Table &b = m_t->bahnen;
     const int katNr = run.legs[from].katNr;
     kat.Locate(QStringLiteral("KatNr"), katNr);
     const int anzL = std::clamp(kat.FieldByName(QStringLiteral("AnzL")).AsInteger(), 1, 10);
@@ -600,45 +642,88 @@ void TCourseImport::deriveOcadCourse(OcadRun &run, size_t from, size_t to)
     if (!reason.isEmpty()) {
         ++m_counts.CoursesFailed;
         log(katKurz, reason);
-        log(katKurz, ocadKeptText());
+        logKept(katKurz);
         run.refused.try_emplace(katNr, reason);
         for (size_t i = from; i < to; ++i)
             run.legs[i].var.clear();
         return;
     }
     // The courses the category's legs ran so far go once no category runs
-    // them any more (dropReplacedCourses).
+    // them any more (dropReplacedCourses); until its new course is made
+    // (createOcadCourses) its legs run none.
+    OcadRun::Course course;
+    kat.Edit();
     for (int i = 1; i <= anzL; ++i) {
-        const int old = kat.FieldByName(kBahnNr + QString::number(i)).AsInteger();
+        const QString field = kBahnNr + QString::number(i);
+        const int old = kat.FieldByName(field).AsInteger();
+        if (old > 0 && !course.oldCourses.contains(old))
+            course.oldCourses << old;
         if (old > 0)
             run.oldCourses.insert(old);
+        kat.FieldByName(field).SetAsInteger(-1);
     }
+    kat.Post();
 
-    OcadRun::Course course;
     const TOcadLeg &first = run.legs[from].leg;
-    course.bahnNr = nextAutoNumber();
+    course.katKurz = katKurz;
+    course.startCodeNr = first.StartCodeNr;
     course.zielStr = first.HasFinish ? int(std::lround(first.FinishKm * 1000.0)) : -1;
     course.anzL = anzL;
     course.sections = sections;
     course.km = QList<QList<double>>(joins.size(), QList<double>(anzL, 0.0));
-    b.Append();
-    m_daten.SetBahnenDefaults(b);
-    b.FieldByName(kBahnNr).SetAsInteger(course.bahnNr);
-    b.FieldByName(QStringLiteral("Bez"))
-        .SetAsString((katKurz + u' ' + Translate(QStringLiteral("OCAD")) + u' ' + Translate(QStringLiteral("Bahn"))).left(30));
-    b.FieldByName(QStringLiteral("StartCodeNr")).SetAsInteger(first.StartCodeNr);
-    b.FieldByName(QStringLiteral("ZielStr")).SetAsInteger(course.zielStr);
-    b.FieldByName(QStringLiteral("AnzVar")).SetAsInteger(anzL);
-    b.FieldByName(QStringLiteral("AnzTb")).SetAsInteger(int(joins.size()));
-    b.Post();
-    ++m_counts.CoursesInserted;
-    kat.Edit();
-    for (int i = 1; i <= anzL; ++i)
-        kat.FieldByName(kBahnNr + QString::number(i)).SetAsInteger(course.bahnNr);
-    kat.Post();
     for (size_t i = from; i < to; ++i)
         run.legs[i].var = vars.at(qsizetype(i - from));
     run.courses[katNr] = course;
+}
+
+void TCourseImport::createOcadCourses(OcadRun &run)
+{
+    db::Table &kat = m_t->kat;
+    db::Table &b = m_t->bahnen;
+    const auto bezOf = [](const OcadRun::Course &course) {
+        return (course.katKurz + u' ' + Translate(QStringLiteral("OCAD")) + u' ' + Translate(QStringLiteral("Bahn"))).left(30);
+    };
+    const auto create = [&](int katNr, const OcadRun::Course &course) {
+        b.Append();
+        m_daten.SetBahnenDefaults(b);
+        b.FieldByName(kBahnNr).SetAsInteger(course.bahnNr);
+        b.FieldByName(QStringLiteral("Bez")).SetAsString(bezOf(course));
+        b.FieldByName(QStringLiteral("StartCodeNr")).SetAsInteger(course.startCodeNr);
+        b.FieldByName(QStringLiteral("ZielStr")).SetAsInteger(course.zielStr);
+        b.FieldByName(QStringLiteral("AnzVar")).SetAsInteger(course.anzL);
+        b.FieldByName(QStringLiteral("AnzTb")).SetAsInteger(int(course.sections.size()));
+        b.Post();
+        ++m_counts.CoursesInserted;
+        if (kat.Locate(QStringLiteral("KatNr"), katNr)) {
+            kat.Edit();
+            for (int i = 1; i <= course.anzL; ++i)
+                kat.FieldByName(kBahnNr + QString::number(i)).SetAsInteger(course.bahnNr);
+            kat.Post();
+        }
+    };
+    // A new course takes the number of the course its category ran when
+    // that course went, so that the numbers on maps and lists stay the same
+    // from one import to the next. These are made first, so that no
+    // automatic number takes one of them.
+    std::set<int> taken;
+    for (auto &[katNr, course] : run.courses) {
+        for (int old : std::as_const(course.oldCourses)) {
+            if (run.dropped.count(old) > 0 && taken.insert(old).second) {
+                course.bahnNr = old;
+                log(QString::number(old) + u' ' + bezOf(course), QStringLiteral("Neue Bahn unter der Nummer der geloeschten Bahn"));
+                create(katNr, course);
+                break;
+            }
+        }
+    }
+    // The others (a new category, a course still run elsewhere, the second
+    // category of a course two of them ran) take the next automatic number.
+    for (auto &[katNr, course] : run.courses) {
+        if (course.bahnNr > 0)
+            continue;
+        course.bahnNr = nextAutoNumber();
+        create(katNr, course);
+    }
 }
 
 void TCourseImport::writeOcadResults(OcadRun &run)
@@ -717,6 +802,7 @@ void TCourseImport::dropReplacedCourses(OcadRun &run)
         b.Locate(kBahnNr, old);
         b.Delete();
         log(text, QStringLiteral("Bahn geloescht"));
+        run.dropped.insert(old);
     }
 }
 
@@ -761,7 +847,9 @@ void TCourseImport::logOcadLines(OcadRun &run)
         } else if (!kat.Locate(QStringLiteral("KatNr"), teiln.FieldByName(QStringLiteral("KatNr")).AsInteger())) {
             message = QStringLiteral("Kategorie unbekannt");
         } else if (run.refused.count(teiln.FieldByName(QStringLiteral("KatNr")).AsInteger()) > 0) {
-            message = ocadKeptText();
+            ++m_counts.StartNrFailed;
+            logKept(leg.Line);
+            continue;
         } else if (!st.Locate(QStringLiteral("StIdNr;LNr"),
                               QVariantList{teiln.FieldByName(QStringLiteral("IdNr")).AsInteger(), leg.LNr})) {
             message = QStringLiteral("Laeufer nicht gefunden");

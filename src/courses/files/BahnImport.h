@@ -17,14 +17,18 @@
 // An OCAD relay export gives each category one course derived from its legs
 // (OcadRelay.h). A category is replaced only when every line of it reads and
 // fits the derived course; otherwise it keeps its course and variant strings
-// (in mode 0 it is left without a course). The courses a replaced category
-// ran go once no category runs them any more, and its runners the file does
-// not name lose their old variant strings; the log says so for each.
+// (in mode 0 it is left without a course, unless the run is rolled back).
+// The courses a replaced category ran go once no category runs them any
+// more, and its runners the file does not name lose their old variant
+// strings; the log says so for each. The new course takes the number of the
+// course it replaces when that one goes (else the next automatic number), so
+// a re-import keeps the category's course number.
 
 #include "courses/files/BahnDatei.h"
 #include "courses/files/OcadRelay.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -86,12 +90,15 @@ public:
     bool FormatLinesOk();
 
     // XML: reads the whole document and refuses one of another kind
-    // ("Die Datei enthaelt keine Bahndaten (CourseData):", silent abort);
+    // ("Die Datei enthaelt keine Bahndaten (CourseData):") and one that is
+    // not well-formed ("Fehler in der XML-Datei:" with the scanner's reason),
+    // each with an error box and a silent abort before anything is changed;
     // nothing for the other kinds. Run calls it when it has not run yet.
     void CheckDocument();
 
     // The whole import. Refusals before anything is changed (file unreadable,
-    // XML of another document type, tables not to be had exclusively) show
+    // XML of another document type or not well-formed, tables not to be had
+    // exclusively) show
     // their message and end in a silent abort. A database error during the
     // run rolls everything back and passes on. A run that took no course is
     // rolled back with a message; RolledBack() tells.
@@ -100,9 +107,7 @@ public:
     const TCourseImportCounts &Counts() const { return m_counts; }
     const QList<TCourseImportRow> &Log() const { return m_log; }
     bool RolledBack() const { return m_rolledBack; }
-    // XML: the scanner's error (empty when the document was read to its end)
-    // and the elements passed over.
-    const QString &XmlError() const { return m_xmlError; }
+    // XML: the elements passed over.
     const QStringList &IgnoredTags() const { return m_ignored; }
     const TCourseImportOptions &Options() const { return m_options; }
 
@@ -120,15 +125,18 @@ private:
     void closeTables();
     void deleteCourses();
     void readCourseLines(const QStringList &lines, bool xml);
+    bool refuseCourseLine(const QString &line, const QString &reason);
     struct OcadRun;
     void readOcad(const QStringList &lines);
     void readOcadLegs(const QStringList &lines, OcadRun &run);
     void deriveOcadCourse(OcadRun &run, size_t from, size_t to);
+    void createOcadCourses(OcadRun &run);
     void writeOcadResults(OcadRun &run);
     void dropReplacedCourses(OcadRun &run);
     void clearUnlistedVariants(OcadRun &run);
     void logOcadLines(OcadRun &run);
-    QString ocadKeptText() const;
+    void logKept(const QString &text);
+    void logRolledBack();
     void ensureControl(int code);
     void log(const QString &text, const QString &message);
     void logRow(TCourseImportRow::Kind kind, const QString &text = {});
@@ -142,13 +150,14 @@ private:
     std::unique_ptr<Tables> m_t;
     TCourseImportCounts m_counts;
     QList<TCourseImportRow> m_log;
+    QList<qsizetype> m_keptWithoutCourse; // rows saying that a category is left without a course
     int m_current = -1;
     bool m_rolledBack = false;
-    QString m_xmlError;
     QStringList m_ignored;
     QList<QPair<QString, QString>> m_xmlProblems; // what the reader could not take
     QStringList m_xmlLines;
     QList<int> m_xmlControls;
+    QMap<int, QString> m_xmlRefused; // course blocks not to be taken, with the reason
     bool m_scanned = false;
 };
 

@@ -16,7 +16,8 @@
 // join their neighbour; failing that, a list of at most `maxVariants`
 // variations becomes one part with a variant per variation; a longer list
 // is split at every join control, and the course then allows combinations
-// that are no variation of the file (Exact false).
+// that are no variation of the file (Exact false): the course-data reader
+// refuses such a course.
 
 #include "data/PostenCode.h"
 

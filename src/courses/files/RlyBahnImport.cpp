@@ -337,11 +337,9 @@ void TRlyBahnImportForm::BuildReport()
     if (options.Kind == TCourseFileKind::Xml) {
         ChildDBReport->AddRow(Translate(QStringLiteral("Scannen der XML-Datei")));
         ChildDBReport->AddBlankRow();
-        if (run->XmlError().isEmpty())
-            ChildDBReport->AddRow(QStringLiteral("+++ ") + Translate(QStringLiteral("Keine Fehler")));
-        else
-            ChildDBReport->AddRow(QStringLiteral("+++ ") + Translate(QStringLiteral("Fehler in der XML-Datei:")) + u' '
-                                  + run->XmlError());
+        // A document that is not well-formed never gets here (refused
+        // before the run, the event untouched).
+        ChildDBReport->AddRow(QStringLiteral("+++ ") + Translate(QStringLiteral("Keine Fehler")));
         ChildDBReport->AddBlankRow();
         if (!run->IgnoredTags().isEmpty()) {
             ChildDBReport->AddRow(QStringLiteral("--- ") + Translate(QStringLiteral("Diese XML-Tags wurden ignoriert:")));

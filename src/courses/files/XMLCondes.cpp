@@ -76,6 +76,7 @@ void TXMLImportCondes::Reset()
     m_controls.clear();
     m_ignored.clear();
     m_problems.clear();
+    m_refused.clear();
     m_courses = 0;
 }
 
@@ -314,8 +315,12 @@ void TXMLImportCondes::endCourse()
             parts = int(forked.Parts.size());
             variants = forked.Variants;
             partLines = forkedLines(forked);
+            // Parts and variants would let a team be given a way through the
+            // course that the course setter did not plan: the course is
+            // refused rather than imported with combinations of its own.
             if (!forked.Exact)
-                m_problems.append({m_name, QStringLiteral("Nicht jede Kombination der Teilbahnen ist eine Variante der Datei")});
+                m_refused.insert(m_courses, QStringLiteral("Mehr als 10 Varianten mit abhaengigen Gabelungen: nicht jede "
+                                                           "Kombination der Teilbahnen waere eine Variante der Datei"));
         } else if (m_variations > MaxVariants) {
             m_problems.append({m_name, QStringLiteral("Gabelungen der Varianten nicht erkannt: Bahn nicht importiert")});
         }

@@ -13,7 +13,10 @@
 // variations (CourseVariation): a forked course given as the list of all its
 // variations becomes parts with variants (CourseForks.h); one whose
 // variations do not split into parts keeps them as the variants A, B, ... of
-// a single part, as most course-setting programs write plain courses. The
+// a single part, as most course-setting programs write plain courses. A
+// course whose parts would hold combinations that are no variation of the
+// file (more than 10 variations with forks that depend on each other) is
+// refused (RefusedCourses), so that no team can be given such a way. The
 // codes of the event's Control list are collected as well.
 //
 // The lines use ";" as separator; texts of the document are written between
@@ -31,6 +34,7 @@
 #include "data/XMLAllg.h"
 
 #include <QList>
+#include <QMap>
 #include <QStringList>
 #include <QVector>
 
@@ -66,6 +70,10 @@ public:
         QString text, reason;
     };
     const QList<Problem> &Problems() const { return m_problems; }
+    // The course blocks (numbered from 0 in the order of Lines()) that are
+    // not to be imported, with the untranslated reason. Their lines are
+    // written all the same, so that the import can log and count them.
+    const QMap<int, QString> &RefusedCourses() const { return m_refused; }
 
     bool Sectioned = true;
 
@@ -114,6 +122,7 @@ private:
     QVector<double> m_legKm;
     double m_variationFinishKm = -1.0;
     QList<Problem> m_problems;
+    QMap<int, QString> m_refused;
 
     QStringList m_lines;
     QList<int> m_controls;

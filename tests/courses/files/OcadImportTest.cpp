@@ -158,29 +158,30 @@ TEST_F(OcadImportTest, TheExampleRelayGivesTheVariantsAndPartLengths)
     const QString log = logText(*run);
     EXPECT_FALSE(run->RolledBack()) << qPrintable(log);
 
-    // Category 1: one course of 2 parts with 3 variants; the old course went.
-    EXPECT_TRUE(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 50, QStringLiteral("Bez")).isNull());
-    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 9001, QStringLiteral("Bez")).toString(),
+    // Category 1: one course of 2 parts with 3 variants; the old course went
+    // and the new one has its number.
+    EXPECT_TRUE(log.contains(QStringLiteral("50 Alt => Bahn geloescht"))) << qPrintable(log);
+    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 50, QStringLiteral("Bez")).toString(),
               QStringLiteral("K1 OCAD Bahn"));
-    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 9001, QStringLiteral("AnzTb")).toInt(), 2);
-    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 9001, QStringLiteral("AnzVar")).toInt(), 3);
-    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 9001, QStringLiteral("ZielStr")).toInt(), 150);
-    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 9001, QStringLiteral("StartCodeNr")).toInt(), 1);
+    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 50, QStringLiteral("AnzTb")).toInt(), 2);
+    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 50, QStringLiteral("AnzVar")).toInt(), 3);
+    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 50, QStringLiteral("ZielStr")).toInt(), 150);
+    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 50, QStringLiteral("StartCodeNr")).toInt(), 1);
     for (int leg = 1; leg <= 3; ++leg)
-        EXPECT_EQ(valueOf(QStringLiteral("Kat"), QStringLiteral("KatNr"), 1, QStringLiteral("BahnNr%1").arg(leg)).toInt(), 9001);
-    EXPECT_EQ(part(9001, 1, QStringLiteral("A")), QStringLiteral("9001/1A 0.9 km 120 m: 31 32 40"));
-    EXPECT_EQ(part(9001, 1, QStringLiteral("B")), QStringLiteral("9001/1B 0.3 km 120 m: 35 36 40"));
+        EXPECT_EQ(valueOf(QStringLiteral("Kat"), QStringLiteral("KatNr"), 1, QStringLiteral("BahnNr%1").arg(leg)).toInt(), 50);
+    EXPECT_EQ(part(50, 1, QStringLiteral("A")), QStringLiteral("50/1A 0.9 km 120 m: 31 32 40"));
+    EXPECT_EQ(part(50, 1, QStringLiteral("B")), QStringLiteral("50/1B 0.3 km 120 m: 35 36 40"));
     // The dropped M7 of leg 2.2 gives its 0.1 km to control 41.
-    EXPECT_EQ(part(9001, 1, QStringLiteral("C")), QStringLiteral("9001/1C 0.8 km 120 m: 39 41 40"));
-    EXPECT_EQ(part(9001, 2, QStringLiteral("A")), QStringLiteral("9001/2A 0.55 km 0 m: 33 34 50"));
-    EXPECT_EQ(part(9001, 2, QStringLiteral("B")), QStringLiteral("9001/2B 0.45 km 0 m: 37 38 50"));
-    EXPECT_EQ(part(9001, 2, QStringLiteral("C")), QStringLiteral("9001/2C 0.45 km 0 m: 42 43 50"));
+    EXPECT_EQ(part(50, 1, QStringLiteral("C")), QStringLiteral("50/1C 0.8 km 120 m: 39 41 40"));
+    EXPECT_EQ(part(50, 2, QStringLiteral("A")), QStringLiteral("50/2A 0.55 km 0 m: 33 34 50"));
+    EXPECT_EQ(part(50, 2, QStringLiteral("B")), QStringLiteral("50/2B 0.45 km 0 m: 37 38 50"));
+    EXPECT_EQ(part(50, 2, QStringLiteral("C")), QStringLiteral("50/2C 0.45 km 0 m: 42 43 50"));
     const QStringList expected{"AA", "BB", "CC", "BC", "CA", "AB"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(varOf(1 + i / 3, 1 + i % 3), expected.at(i)) << i;
 
     // Category 2: the dropped M1 adds its distance to control 32.
-    EXPECT_EQ(part(9002, 1, QStringLiteral("A")), QStringLiteral("9002/1A 0.7 km 120 m: 31 32"));
+    EXPECT_EQ(part(9001, 1, QStringLiteral("A")), QStringLiteral("9001/1A 0.7 km 120 m: 31 32"));
     EXPECT_EQ(varOf(3, 1), QStringLiteral("A"));
 
     // Category 3: twelve join controls are refused; the category stays as it was.
@@ -195,7 +196,7 @@ TEST_F(OcadImportTest, TheExampleRelayGivesTheVariantsAndPartLengths)
     EXPECT_EQ(run->Counts().StartNrFailed, 4);
     EXPECT_EQ(run->Counts().CoursesInserted, 2);
     EXPECT_EQ(run->Counts().CoursesFailed, 1);
-    EXPECT_EQ(run->Counts().AutoNumbers, 2);
+    EXPECT_EQ(run->Counts().AutoNumbers, 1);
     EXPECT_EQ(run->Counts().LinesInFile, 11);
 }
 
@@ -318,7 +319,7 @@ TEST_F(OcadImportTest, ARefusedCategoryIsReportedAsItIs)
     EXPECT_TRUE(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 50, QStringLiteral("Bez")).isNull());
 
     // Mode 3 with the unreadable lines mended: categories 1 and 2 leave
-    // course 50, which then goes.
+    // course 50, which then goes; the first of them keeps its number.
     QStringList mended = lines;
     mended[3] = ocadLine(QStringLiteral("3.2"), legOf({32, 40, 50}), 0.1);
     mended[7] = ocadLine(QStringLiteral("7.2"), legOf({32, 40, 50}), 0.1);
@@ -328,7 +329,10 @@ TEST_F(OcadImportTest, ARefusedCategoryIsReportedAsItIs)
     addCourse(60, QStringLiteral("Alt 2"), 1, 1);
     run = import(writeLines(QStringLiteral("ocad2.txt"), mended), TCourseFileKind::Ocad, 3);
     const QString log2 = logText(*run);
-    EXPECT_TRUE(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 50, QStringLiteral("Bez")).isNull());
+    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 50, QStringLiteral("Bez")).toString(),
+              QStringLiteral("K1 OCAD Bahn"));
+    EXPECT_EQ(valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), 60, QStringLiteral("Bez")).toString(),
+              QStringLiteral("K3 OCAD Bahn"));
     EXPECT_TRUE(log2.contains(QStringLiteral("50 Alt => Bahn geloescht"))) << qPrintable(log2);
     EXPECT_TRUE(log2.contains(QStringLiteral("60 Alt 2 => Bahn geloescht"))) << qPrintable(log2);
     EXPECT_EQ(run->Counts().CoursesInserted, 4);

@@ -70,7 +70,6 @@ TEST_F(XmlCourseImportTest, TheReferenceCourseDataImportsItsControlsAndCourses)
     addCourse(5, QStringLiteral("Alt"), 1, 1);
     auto run = import(test::requireRefFile(QStringLiteral("iof/CourseData_example1.xml")), TCourseFileKind::Xml, 0, true);
     EXPECT_FALSE(run->RolledBack()) << qPrintable(logText(*run));
-    EXPECT_TRUE(run->XmlError().isEmpty());
     EXPECT_EQ(run->Counts().CoursesInserted, 2);
     EXPECT_EQ(run->Counts().LinesInFile, 2);
     EXPECT_EQ(countOf(QStringLiteral("Bahnen")), 2);
@@ -138,14 +137,18 @@ TEST_F(XmlCourseImportTest, SectionsAreTheParsAndBranchesTheVariantsWithLengthsI
               (QStringList{"\"8\";\"Staffel; Herren\";1;150;2;2;", "H21;", ";\"1\";\"A\";0.3734;0;\"31\";\"40\";"}));
 }
 
-TEST_F(XmlCourseImportTest, ScannerErrorsAreReportedAndTheCoursesBeforeThemImported)
+// A document that is not well-formed is refused with the scanner's reason,
+// also when complete courses come before the error.
+TEST_F(XmlCourseImportTest, ADocumentThatIsNotWellFormedChangesNothing)
 {
+    addCourse(5, QStringLiteral("Alt"), 1, 1);
+    const QString before = picture();
     QByteArray broken(kRelay);
     broken.replace("</CourseData>", "<Course><CourseName>kaputt</CourseName><CourseId>9</Course>");
-    auto run = import(writeXml(QStringLiteral("broken.xml"), broken), TCourseFileKind::Xml, 0);
-    EXPECT_FALSE(run->XmlError().isEmpty());
-    EXPECT_EQ(run->Counts().CoursesInserted, 1);
-    EXPECT_EQ(countOf(QStringLiteral("Bahnen")), 1);
+    messages.answer(mrOk, QStringLiteral("Fehler in der XML-Datei:"));
+    EXPECT_THROW(import(writeXml(QStringLiteral("broken.xml"), broken), TCourseFileKind::Xml, 0, true), ESilentAbort);
+    EXPECT_EQ(picture(), before);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
 TEST_F(XmlCourseImportTest, LengthsAreMetresUnlessTheUnitSaysOtherwise)
@@ -278,9 +281,9 @@ QByteArray variationsXml(int courseId, const QList<Seq> &variations)
 
 } // namespace
 
-// A forked course given as the list of its variations keeps its forks
-// whatever their number, and every combination of letters a team can be
-// given runs one of the file's variations: a part without a fork holds its
+// A forked course given as the list of its variations keeps its forks, and
+// every combination of letters a team can be given runs one of the file's
+// variations (a course whose parts cannot hold that is refused): a part without a fork holds its
 // controls in every variant. The check reads the stored parts and walks
 // every combination of the course.
 TEST_F(XmlCourseImportTest, EveryCombinationOfAForkedCourseIsAVariationOfTheFile)
@@ -292,29 +295,19 @@ TEST_F(XmlCourseImportTest, EveryCombinationOfAForkedCourseIsAVariationOfTheFile
         const char *name;
         QList<Seq> variations;
         int parts, variants;
-        bool exact;
     };
-    QList<Seq> coupled;
-    for (int i = 0; i < 4; ++i) {
-        for (int k = 0; k < 4; ++k) {
-            if (i != k) // 12 of the 16 pairings: the two forks depend on each other
-                coupled << Seq{31, 41 + i, 50, 51 + k, 60};
-        }
-    }
     const Case cases[] = {
-        {"4 variations", everyWay({{{31, 41, 50}, {31, 42, 50}}, {{51, 60}, {52, 60}}}), 2, 2, true},
-        {"8 variations", everyWay({{{31, 41, 50}, {31, 42, 50}}, {{51, 60}, {52, 60}}, {{61, 70}, {62, 70}}}), 3, 2, true},
-        {"9 variations", everyWay({{{31, 41, 50}, {31, 42, 50}, {31, 43, 50}}, {{51, 60}, {52, 60}, {53, 60}}}), 2, 3, true},
-        {"common first and last part",
-         everyWay({{{31, 32}}, ab, {{51, 60}, {52, 60}, {53, 60}}, {{71, 72, 80}}}), 4, 3, true},
+        {"4 variations", everyWay({{{31, 41, 50}, {31, 42, 50}}, {{51, 60}, {52, 60}}}), 2, 2},
+        {"8 variations", everyWay({{{31, 41, 50}, {31, 42, 50}}, {{51, 60}, {52, 60}}, {{61, 70}, {62, 70}}}), 3, 2},
+        {"9 variations", everyWay({{{31, 41, 50}, {31, 42, 50}, {31, 43, 50}}, {{51, 60}, {52, 60}, {53, 60}}}), 2, 3},
+        {"common first and last part", everyWay({{{31, 32}}, ab, {{51, 60}, {52, 60}, {53, 60}}, {{71, 72, 80}}}), 4, 3},
         {"64 variations, common last part",
          everyWay({{Seq{31} + abcd[0], Seq{31} + abcd[1], Seq{31} + abcd[2], Seq{31} + abcd[3]},
                    {{51, 60}, {52, 60}, {53, 60}, {54, 60}},
                    {{61, 70}, {62, 70}, {63, 70}, {64, 70}},
                    {{71, 72, 80}}}),
-         4, 4, true},
-        {"forks that depend on each other", {{31, 41, 50, 51, 60}, {31, 42, 50, 52, 60}}, 1, 2, true},
-        {"12 of 16 pairings", coupled, 2, 4, false},
+         4, 4},
+        {"forks that depend on each other", {{31, 41, 50, 51, 60}, {31, 42, 50, 52, 60}}, 1, 2},
     };
     for (int c = 0; c < int(std::size(cases)); ++c) {
         const Case &k = cases[c];
@@ -324,9 +317,6 @@ TEST_F(XmlCourseImportTest, EveryCombinationOfAForkedCourseIsAVariationOfTheFile
         const QString log = logText(*run);
         ASSERT_EQ(run->Counts().CoursesInserted, 1) << qPrintable(log);
         EXPECT_EQ(run->Counts().PartsFailed, 0) << qPrintable(log);
-        EXPECT_EQ(log.contains(QStringLiteral("Staffel => Nicht jede Kombination der Teilbahnen ist eine Variante der Datei")),
-                  !k.exact)
-            << qPrintable(log);
         const int nr = c + 1;
         const int parts = valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), nr, QStringLiteral("AnzTb")).toInt();
         const int variants = valueOf(QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), nr, QStringLiteral("AnzVar")).toInt();
@@ -361,9 +351,7 @@ TEST_F(XmlCourseImportTest, EveryCombinationOfAForkedCourseIsAVariationOfTheFile
                 ASSERT_TRUE(stored.contains({i, letter})) << i << qPrintable(letter);
                 way = stored.value({i, letter}) + way;
             }
-            if (k.exact) {
-                EXPECT_TRUE(k.variations.contains(way)) << qPrintable(letters);
-            }
+            EXPECT_TRUE(k.variations.contains(way)) << qPrintable(letters);
             ways.insert(way);
         }
         // No fork is lost: every variation is a combination.
