@@ -2,7 +2,11 @@
 // clubs keep their names, entries find their own teams and get no start
 // number from their ids, each person goes on its leg, a club's address is
 // one person's, an unchanged list changes no address, and CSV files in UTF-8
-// are read as UTF-8.
+// are read as UTF-8. Mixed teams stay with the club that entered them, a
+// member given by its id alone changes no other runner, a team named like
+// its club has no designation, a list read again after the draw keeps the
+// start numbers, unchanged teams and runners count as unchanged, and an
+// individual entry list says that it holds no teams.
 
 #include "ImportFixture.h"
 
