@@ -52,6 +52,9 @@ struct TMldImportCounts
     int CategoryErrors = 0, CategoriesFound = 0;
     int TeamErrors = 0, TeamsInserted = 0, TeamsChangedOrFound = 0, DuplicateStartNumbers = 0;
     int RunnerErrors = 0, RunnersOfNewTeams = 0, RunnersOfExistingTeams = 0;
+    // Of the teams changed or found and the runners of existing teams: those
+    // the file left as they were (nothing written).
+    int TeamsUnchanged = 0, RunnersUnchanged = 0;
     int AddressLines = 0, AddressesInserted = 0, AddressesChanged = 0, AddressErrors = 0;
     int StartNumbersGiven = 0;
 };
@@ -122,6 +125,7 @@ private:
         QString name, vorname, year, sex, chip, dbId;
         bool rented = false;
         bool use = false;  // the group names a runner (and comes before an empty one in a file)
+        bool idOnly = false; // an entry list's runner given by its id alone (no name)
         int runnerId = 0;  // the runner row it was written to when that row was made
     };
     // The runner table's fields the legs write.
@@ -143,8 +147,11 @@ private:
     void message(const QString &text, const QString &msg);
     void checkLength(db::DataSet &table, const char *name, const QString &value);
     void collectEntryIds(const QStringList &lines);
-    bool placeXmlTeam(int &startNr, const QString &entryId, int clubNr, int katNr, const QString &stBez,
-                      QString &failure);
+    // Finds the team of an entry list's line (true) or gives a new team its
+    // start number (false). A team found keeps its start number; a
+    // different one of the file is returned in `fileStartNr` (else 0).
+    bool placeXmlTeam(int &startNr, int &fileStartNr, const QString &entryId, int clubNr, int katNr,
+                      const QString &stBez, QString &failure);
 
     TRlyWKDaten &m_daten;
     TMldImportOptions m_options;

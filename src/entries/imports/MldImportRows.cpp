@@ -3,6 +3,7 @@
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "platform/Errors.h"
+#include "platform/db/Values.h"
 
 namespace rdesk::mldimport {
 
@@ -35,6 +36,51 @@ void cancelEdit(db::DataSet &t)
     } catch (const std::exception &) {
         logDiscardedError("entry import: cancelling an edit");
     }
+}
+
+bool recordDiffers(const db::DataSet &t)
+{
+    const auto blank = [](const QVariant &v) {
+        return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    };
+    for (int i = 0; i < t.FieldCount(); ++i) {
+        const db::Field &f = t.Fields(i);
+        if (f.Calculated())
+            continue;
+        const QVariant now = f.Value();
+        const QVariant was = f.OldValue();
+        if (blank(now) && blank(was))
+            continue;
+        if (blank(now) != blank(was))
+            return true;
+        if (now.typeId() == QMetaType::QString || was.typeId() == QMetaType::QString) {
+            if (now.toString() != was.toString())
+                return true;
+        } else if (db::compareValues(now, was, true) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool postIfChanged(db::DataSet &t)
+{
+    if (t.State() == db::dsEdit && !recordDiffers(t)) {
+        t.Cancel();
+        return false;
+    }
+    t.Post();
+    return true;
+}
+
+bool takesRunnerById(db::DataSet &runner, const QString &dbId)
+{
+    const QString id = fld(runner, "DBIdNr").AsString();
+    if (id == dbId)
+        return true;
+    const QString name = fld(runner, "Name").AsString();
+    return id.isEmpty() && fld(runner, "Vorname").AsString().isEmpty()
+           && (name.isEmpty() || name == Translate(QStringLiteral("N.N.")));
 }
 
 void openTable(db::Table &t, TRlyWKDaten &daten, const QString &name, const QString &index, bool archive)

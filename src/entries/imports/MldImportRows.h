@@ -31,6 +31,16 @@ double readMoney(const QString &text);
 bool isNumber(const QString &text);
 // Cancels an open edit; a failure is logged.
 void cancelEdit(db::DataSet &t);
+// Whether the edited record holds a stored field whose value differs from
+// the row as it was read (an empty text and no value count as the same).
+bool recordDiffers(const db::DataSet &t);
+// Posts an edit that changes the row, cancels one that does not; true when
+// it posted.
+bool postIfChanged(db::DataSet &t);
+// Whether the current runner row takes a runner that an entry list gives by
+// its id alone: the row is that runner already, or nobody yet (no name but
+// "N.N.", no id). Any other runner stays.
+bool takesRunnerById(db::DataSet &runner, const QString &dbId);
 void openTable(db::Table &t, TRlyWKDaten &daten, const QString &name, const QString &index = {}, bool archive = false);
 // The translation of "W_Female" in capitals.
 QString femaleWord();

@@ -215,6 +215,12 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             const int teamId = fld(t.teiln, "IdNr").AsInteger();
             if (leg < 1 || leg > 10 || !t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
                 throw ELineFailed{};
+            if (listTeam && f[2].isEmpty() && f[3].isEmpty() && !f[8].isEmpty()
+                && !takesRunnerById(t.teilnSt, f[8])) {
+                // a runner the list gives by its id alone changes no other runner
+                failure = QStringLiteral("Laeufer nur mit Id in der Datei: bisheriger Laeufer bleibt");
+                throw ELineFailed{};
+            }
             failure = QStringLiteral("Laeufer wurde nicht importiert");
             wrote = true;
             t.teilnSt.Edit();

@@ -92,20 +92,26 @@ int TMldImport::FindTeam(const QString &entryId, int clubNr, int katNr, const QS
     return 0;
 }
 
-bool TMldImport::placeXmlTeam(int &startNr, const QString &entryId, int clubNr, int katNr, const QString &stBez,
-                              QString &failure)
+bool TMldImport::placeXmlTeam(int &startNr, int &fileStartNr, const QString &entryId, int clubNr, int katNr,
+                              const QString &stBez, QString &failure)
 {
     Tables &t = *m_t;
     TeamIndex &x = teamIndex();
     const int action = m_options.teilnAction;
+    fileStartNr = 0;
     const int id = action == 0 ? 0 : FindTeam(entryId, clubNr, katNr, stBez);
     if (id > 0 && t.teiln.Locate(QStringLiteral("IdNr"), id)) {
-        // the list's start number, unless another team has it
-        const int own = fld(t.teiln, "StartNr").AsInteger();
-        if (startNr > 0 && startNr != own && x.startNumbers.value(startNr) > 0) {
-            message(QString::number(startNr) + u' ' + stBez, QStringLiteral("Startnummer schon vergeben: bisherige bleibt"));
+        // A team found keeps its start number: after the draw it is printed
+        // and handed out. A team without one takes the list's, unless
+        // another team has it.
+        const db::Field &ownField = fld(t.teiln, "StartNr");
+        const int own = ownField.IsNull() ? -1 : ownField.AsInteger();
+        if (own > 0) {
+            if (startNr > 0 && startNr != own)
+                fileStartNr = startNr;
             startNr = own;
-        } else if (startNr <= 0) {
+        } else if (startNr > 0 && x.startNumbers.value(startNr) > 0) {
+            message(QString::number(startNr) + u' ' + stBez, QStringLiteral("Startnummer schon vergeben: bisherige bleibt"));
             startNr = own;
         }
         if (startNr != own && action != 2) {
@@ -218,8 +224,16 @@ bool TMldImport::ImportTeamLine(const QString &line)
         if (fee <= 0)
             fee = category->fee;
 
+        const auto teamText = [&] {
+            return (startNr > 0 ? QString::number(startNr) + u' ' : QString())
+                   + (abk + u' ' + ort + u' ' + stBez).simplified();
+        };
         if (m_options.xml) {
-            inserted = !placeXmlTeam(startNr, entryId, clubNr, katNr, stBez, failure);
+            int fileStartNr = 0;
+            inserted = !placeXmlTeam(startNr, fileStartNr, entryId, clubNr, katNr, stBez, failure);
+            if (fileStartNr > 0)
+                message(teamText() + QStringLiteral(": ") + QString::number(fileStartNr),
+                        QStringLiteral("Startnummer in der Datei weicht ab: Startnummer des Wettkampfs bleibt"));
             if (!inserted && m_options.teilnAction == 2) {
                 ++m_counts.TeamsChangedOrFound;
                 m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
@@ -303,8 +317,6 @@ bool TMldImport::ImportTeamLine(const QString &line)
             fld(t.teiln, "IstStartgeld").SetAsCurrency(fee);
             fld(t.teiln, "Bezahlt").SetAsBoolean(paid);
         }
-        const QString teamText = (startNr > 0 ? QString::number(startNr) + u' ' : QString())
-                                 + (abk + u' ' + ort + u' ' + stBez).simplified();
         if (listUpdate && !entryId.isEmpty()) {
             // the team keeps the entry's id, where its free field is not
             // taken by something else
@@ -312,17 +324,20 @@ bool TMldImport::ImportTeamLine(const QString &line)
             if (kept.isEmpty())
                 fld(t.teiln, "Text3").SetAsString(entryId);
             else if (kept != entryId)
-                message(teamText + QStringLiteral(": ") + kept,
+                message(teamText() + QStringLiteral(": ") + kept,
                         QStringLiteral("Freies Feld Text3 belegt: Id der Meldung nicht gespeichert"));
         }
-        t.teiln.Post();
+        // a team the file leaves as it is is not written again
+        const bool written = postIfChanged(t.teiln);
         m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
         ++(inserted ? m_counts.TeamsInserted : m_counts.TeamsChangedOrFound);
+        if (!written)
+            ++m_counts.TeamsUnchanged;
 
         // the runners of the legs
         failure = QStringLiteral("Laeufer wurde nicht importiert");
         try {
-            importLegs(line, pos, legs, groups, teamText, inserted, listUpdate, failure);
+            importLegs(line, pos, legs, groups, teamText(), inserted, listUpdate, failure);
         } catch (const db::EDatabaseError &) {
             logDiscardedError("entry import: runner of a team line");
             m_pendingTeam = 0;
@@ -360,8 +375,11 @@ QList<TMldImport::Leg> TMldImport::readLegs(const QString &line, int &pos, int c
         leg.rented = field(line, pos, 1).toUpper() == QLatin1String("X");
         leg.dbId = field(line, pos, 8);
         // a team file ends its legs at the first empty group; an entry list
-        // places each person on its leg and leaves the others empty
-        const bool empty = leg.name.isEmpty() && leg.vorname.isEmpty() && leg.year.isEmpty() && leg.chip.isEmpty();
+        // places each person on its leg and leaves the others empty, and
+        // gives a runner by its id alone
+        leg.idOnly = m_options.xml && leg.name.isEmpty() && leg.vorname.isEmpty() && !leg.dbId.isEmpty();
+        const bool empty = leg.name.isEmpty() && leg.vorname.isEmpty() && leg.year.isEmpty() && leg.chip.isEmpty()
+                           && !leg.idOnly;
         stopped = stopped || (empty && !m_options.xml);
         leg.use = !empty && !stopped;
         legs.append(std::move(leg));
@@ -419,16 +437,33 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
         failure = QStringLiteral("Laeufer wurde nicht importiert");
         if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
             break;
+        if (l.idOnly) {
+            const QString legText = teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
+                                    + QString::number(leg) + QStringLiteral(": ") + l.dbId;
+            if (!inserted && !takesRunnerById(t.teilnSt, l.dbId)) {
+                // A runner given by its id alone is no change of the runner
+                // the leg holds: that runner stays.
+                message(legText, QStringLiteral("Laeufer nur mit Id in der Datei: bisheriger Laeufer bleibt"));
+                ++m_counts.RunnersOfExistingTeams;
+                ++m_counts.RunnersUnchanged;
+                continue;
+            }
+            if (inserted || m_runnerFields->dbId->AsString() != l.dbId)
+                message(legText, QStringLiteral("Laeufer nur mit Id in der Datei: ohne Namen eingetragen"));
+        }
+        bool written = true;
         if (m_pendingLegs.at(leg - 1).runnerId != m_runnerFields->id->AsInteger()) {
             t.teilnSt.Edit();
             writeLeg(t.teilnSt, l, listUpdate);
-            t.teilnSt.Post();
+            written = postIfChanged(t.teilnSt);
         }
         failure = QStringLiteral("Fehlerhafte Chipnr.");
         const int chip = SafeStrToInt(l.chip);
         if (chip > 0)
             linkCardReadout(chip);
         ++(inserted ? m_counts.RunnersOfNewTeams : m_counts.RunnersOfExistingTeams);
+        if (!inserted && !written)
+            ++m_counts.RunnersUnchanged;
     }
     // persons of an entry list on legs the category does not have
     for (int leg = legs + 1; leg <= read.size(); ++leg) {

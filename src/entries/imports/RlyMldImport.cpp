@@ -208,6 +208,14 @@ void TRlyMldImportForm::importXmlFile()
         AddText(QStringLiteral("*** ") + Translate(QStringLiteral("XML-Import wurde abgebrochen")));
         return;
     }
+    if (reader->HoldsNoTeams()) {
+        // Individual entries are one-runner teams (as a relay's one-leg
+        // categories are entered); a list of nothing else is said to be one.
+        AddText(QStringLiteral("+++ ")
+                + Translate(QStringLiteral("Die Datei enthaelt keine Staffeln, nur Einzelmeldungen: jede Meldung als "
+                                           "Staffel mit einem Laeufer importiert")));
+        AddBlank();
+    }
     AddTitle(QStringLiteral("Import der XML-Datei"));
     AddBlank();
     box->SetText(Translate(QStringLiteral("Import der XML-Datei")));
@@ -223,15 +231,25 @@ void TRlyMldImportForm::addCounts()
 {
     const TMldImportCounts &c = m_counts;
     const int action = NavAppCfg->EvImportTeilnAction;
-    AddCountHeader(QStringLiteral("Eingefuegt"), action == 2 ? QStringLiteral("Gefunden") : QStringLiteral("Geaendert"),
+    // "Nur neue hinzufuegen" leaves the teams it finds alone: they are found.
+    // Otherwise a team or runner counts as changed only when the file
+    // changed it; those left as they were are counted on their own.
+    const bool found = action == 2;
+    AddCountHeader(QStringLiteral("Eingefuegt"), found ? QStringLiteral("Gefunden") : QStringLiteral("Geaendert"),
                    QStringLiteral("Fehlers"));
-    AddCountRow(QStringLiteral("Staffeln"), c.TeamsInserted, c.TeamsChangedOrFound, c.TeamErrors);
-    AddCountRow(QStringLiteral("Laeufers"), c.RunnersOfNewTeams, c.RunnersOfExistingTeams, c.RunnerErrors);
+    AddCountRow(QStringLiteral("Staffeln"), c.TeamsInserted,
+                found ? c.TeamsChangedOrFound : c.TeamsChangedOrFound - c.TeamsUnchanged, c.TeamErrors);
+    AddCountRow(QStringLiteral("Laeufers"), c.RunnersOfNewTeams,
+                found ? c.RunnersOfExistingTeams : c.RunnersOfExistingTeams - c.RunnersUnchanged, c.RunnerErrors);
     AddCountRow(QStringLiteral("Vereine"), c.ClubsInserted, c.ClubReferences, c.ClubErrors);
     AddCountRow(QStringLiteral("Vereine aus dem Archiv"), c.ClubsFromArchive, -1, -1);
     AddBlank();
     AddCountHeader(QString(), QStringLiteral("Gefunden"), QStringLiteral("Fehlers"));
     AddCountRow(QStringLiteral("Kategorien"), -1, c.CategoriesFound, c.CategoryErrors);
+    if (!found) {
+        AddCountRow(QStringLiteral("Staffeln unveraendert"), -1, c.TeamsUnchanged, -1);
+        AddCountRow(QStringLiteral("Laeufers unveraendert"), -1, c.RunnersUnchanged, -1);
+    }
     AddBlank();
     AddCountRow(QStringLiteral("Warnungen"), -1, -1, -1);
     AddBlank();

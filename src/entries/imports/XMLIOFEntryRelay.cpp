@@ -34,6 +34,7 @@ enum Element : int {
     ElEntryClubName = 42,
     ElEntryClubShortName = 43,
     ElEntryCountryId = 44,
+    ElMemberClubId = 45,
 };
 
 bool is(const QString &name, QLatin1String tag)
@@ -132,6 +133,8 @@ void TXMLImportIOFEntryRelay::Reset()
     m_inner.clear();
     m_innerDepth = 0;
     m_innerContact = false;
+    m_innerKeep = false;
+    m_innerClub = Club{};
     m_block = ClubBlock{};
     m_inBlock = false;
     m_entries = 0;
@@ -142,6 +145,7 @@ void TXMLImportIOFEntryRelay::Reset()
     m_lines.clear();
     m_skipped.clear();
     m_recordLines = 0;
+    m_teamEntries = m_individualEntries = 0;
     m_startList = false;
     m_inClass = false;
     m_listClassId.clear();
@@ -158,11 +162,25 @@ void TXMLImportIOFEntryRelay::clearClub()
 void TXMLImportIOFEntryRelay::clearEntry()
 {
     m_entry = Entry{};
+    m_inPerson = false;
 }
 
 TXMLImportIOFEntryRelay::Person *TXMLImportIOFEntryRelay::current()
 {
     return m_entry.count > 0 ? &m_entry.persons[std::size_t(m_entry.count - 1)] : nullptr;
+}
+
+TXMLImportIOFEntryRelay::Person &TXMLImportIOFEntryRelay::addPerson()
+{
+    if (m_entry.count == MaxPersons) {
+        // an eleventh and later person take the last slot
+        skip(personText(m_entry.persons[std::size_t(MaxPersons - 1)]),
+             QStringLiteral("Mehr als 10 Laeufer: Laeufer nicht importiert"));
+    }
+    m_entry.count = std::min(m_entry.count + 1, MaxPersons);
+    Person &p = m_entry.persons[std::size_t(m_entry.count - 1)];
+    p = Person{};
+    return p;
 }
 
 void TXMLImportIOFEntryRelay::skip(const QString &text, const QString &reason)
@@ -172,7 +190,9 @@ void TXMLImportIOFEntryRelay::skip(const QString &text, const QString &reason)
 
 QString TXMLImportIOFEntryRelay::personText(const Person &p)
 {
-    return (p.family + QLatin1Char(' ') + p.given).trimmed();
+    const QString name = (p.family + QLatin1Char(' ') + p.given).trimmed();
+    // a runner given by its id alone
+    return name.isEmpty() && !p.personId.isEmpty() ? QStringLiteral("Id ") + p.personId : name;
 }
 
 QString TXMLImportIOFEntryRelay::entryText(const Entry &e)
@@ -279,7 +299,7 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
                 ++m_innerDepth;
             if (is(name, "Contact") || is(name, "Person"))
                 m_innerContact = true;
-            if (is(m_inner, "Club") && !m_innerContact && m_innerKeep) {
+            if (m_innerKeep && !m_innerContact) {
                 if (is(name, "ClubId"))
                     m_element = ElEntryClubId;
                 else if (is(name, "Name"))
@@ -300,14 +320,26 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
             m_inner = name;
             m_innerDepth = 1;
             m_innerContact = false;
-            // the first club of the entry is its club (a start list gives
-            // the team's club with every runner)
-            m_innerKeep = !m_entry.club.described;
-            if (is(name, "Club") && m_innerKeep)
-                m_entry.club = Club{};
+            // a club of the entry or of one of its runners (a club in an
+            // allocation request is neither)
+            m_innerKeep = is(name, "Club");
+            m_innerClub = Club{};
             m_element = ElNone;
             return;
         }
+        if (is(name, "PersonId") && !m_inPerson) {
+            // a runner given by its id alone: a person of its own
+            addPerson();
+            m_element = ElPersonId;
+            return;
+        }
+        if (is(name, "ClubId") && current()) {
+            // the runner's own club, by its number
+            m_element = ElMemberClubId;
+            return;
+        }
+        if (is(name, "TeamName"))
+            m_entry.team = true;
         static const std::pair<QLatin1String, int> elements[] = {
             {QLatin1String("Family"), ElFamily},
             {QLatin1String("Given"), ElGiven},
@@ -331,14 +363,8 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
         if (is(name, "Date") && m_element == ElBirthDate)
             return;
         if (is(name, "Person")) {
-            if (m_entry.count == MaxPersons) {
-                // an eleventh and later person take the last slot
-                skip(personText(m_entry.persons[std::size_t(MaxPersons - 1)]),
-                     QStringLiteral("Mehr als 10 Laeufer: Laeufer nicht importiert"));
-            }
-            m_entry.count = std::min(m_entry.count + 1, MaxPersons);
-            Person &p = m_entry.persons[std::size_t(m_entry.count - 1)];
-            p = Person{};
+            m_inPerson = true;
+            Person &p = addPerson();
             p.sex = attr(attributes, "sex");
             if (p.sex.isEmpty())
                 p.sex = QStringLiteral("M");
@@ -374,11 +400,20 @@ void TXMLImportIOFEntryRelay::EmptyTag(const QString &name, const TXmlAttributes
         return;
     }
     if (m_level == 2 && !m_inner.isEmpty()) {
-        if (is(m_inner, "Club") && !m_innerContact && m_innerKeep && is(name, "CountryId") && attributes.Count() > 0
+        if (m_innerKeep && !m_innerContact && is(name, "CountryId") && attributes.Count() > 0
             && is(attributes.At(0).name, "value"))
-            m_entry.club.countryId = countryOf(attributes.At(0).value);
+            m_innerClub.countryId = countryOf(attributes.At(0).value);
         else
             AddMessage(name);
+        return;
+    }
+    if (m_level == 2 && is(name, "PersonId") && !m_inPerson) {
+        // a runner given by an empty id: it takes its leg, with nothing to write
+        addPerson();
+        return;
+    }
+    if (m_level == 2 && is(name, "TeamName")) {
+        m_entry.team = true;
         return;
     }
     // An address or telephone element written as <Address .../> carries its
@@ -425,10 +460,14 @@ void TXMLImportIOFEntryRelay::Content(const QString &text)
     case ElClubName: m_club.name = text; break;
     case ElClubShortName: m_club.shortName = text; break;
     case ElCountryId: m_club.countryId = countryOf(text); break;
-    case ElEntryClubId: m_entry.club.id = text.trimmed(); break;
-    case ElEntryClubName: m_entry.club.name = text; break;
-    case ElEntryClubShortName: m_entry.club.shortName = text; break;
-    case ElEntryCountryId: m_entry.club.countryId = countryOf(text); break;
+    case ElEntryClubId: m_innerClub.id = text.trimmed(); break;
+    case ElEntryClubName: m_innerClub.name = text; break;
+    case ElEntryClubShortName: m_innerClub.shortName = text; break;
+    case ElEntryCountryId: m_innerClub.countryId = countryOf(text); break;
+    case ElMemberClubId:
+        if (p)
+            p->clubId = text.trimmed();
+        break;
     case ElListClassId: m_listClassId = text.trimmed(); break;
     case ElListClassShortName: m_listClassShortName = text; break;
     case ElFamily:
@@ -538,14 +577,16 @@ void TXMLImportIOFEntryRelay::EndTag(const QString &name)
         if (is(name, "Contact") || is(name, "Person"))
             m_innerContact = false;
         if (is(name, m_inner) && --m_innerDepth == 0) {
-            if (is(m_inner, "Club") && m_innerKeep) {
-                m_entry.club.described = true;
-                m_known.append(m_entry.club);
-            }
+            if (m_innerKeep)
+                entryClubRead(m_innerClub);
             m_inner.clear();
         }
+    } else if (is(name, "Person")) {
+        m_inPerson = false;
     } else if (m_startList ? is(name, "TeamStart") : is(name, "Entry")) {
         m_entry.number = ++m_entries;
+        if (!m_startList)
+            ++(m_entry.team ? m_teamEntries : m_individualEntries);
         if (m_inBlock) {
             // the next entry starts with a cleared one
             m_block.entries.append(std::move(m_entry));
@@ -558,6 +599,56 @@ void TXMLImportIOFEntryRelay::EndTag(const QString &name)
             skip(entryText(m_entry), QStringLiteral("Meldung ohne Verein: nicht importiert"));
         }
         m_level = 0;
+    }
+}
+
+void TXMLImportIOFEntryRelay::entryClubRead(const Club &read)
+{
+    Club club = read;
+    club.described = true;
+    m_known.append(club);
+    if (Person *p = current()) {
+        p->clubId = club.id;
+        p->clubName = club.name.trimmed().isEmpty() ? club.shortName.trimmed() : club.name.trimmed();
+        // Inside a club entry the team is the club entry's; outside one (a
+        // start list names the team's club with every runner) the first
+        // runner's club is the team's.
+        if (m_inBlock || m_entry.club.described)
+            return;
+    } else if (m_entry.club.described) {
+        return;
+    }
+    m_entry.club = club;
+}
+
+void TXMLImportIOFEntryRelay::listOwnClubs(const Entry &e, const Club &club)
+{
+    const auto sameName = [](const QString &a, const QString &b) {
+        return !a.isEmpty() && a.compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    QString team = e.teamName.trimmed();
+    if (team.isEmpty())
+        team = e.bibNumber.isEmpty() ? e.entryId : e.bibNumber;
+    for (int i = 0; i < e.count; ++i) {
+        const Person &p = e.persons[std::size_t(i)];
+        if (p.clubId.isEmpty() && p.clubName.isEmpty())
+            continue;
+        const bool same = !p.clubId.isEmpty() && !club.id.isEmpty()
+                              ? p.clubId == club.id
+                              : sameName(p.clubName, club.name) || sameName(p.clubName, club.shortName);
+        if (same)
+            continue;
+        QString name = p.clubName;
+        for (const Club &known : std::as_const(m_known)) {
+            if (!name.isEmpty())
+                break;
+            if (known.id == p.clubId)
+                name = known.name.trimmed().isEmpty() ? known.shortName.trimmed() : known.name.trimmed();
+        }
+        if (name.isEmpty())
+            name = QStringLiteral("ClubId ") + p.clubId;
+        skip(team + QStringLiteral(", ") + personText(p) + QStringLiteral(": ") + name,
+             QStringLiteral("Eigener Verein des Laeufers: nicht gespeichert, die Staffel gehoert dem meldenden Verein"));
     }
 }
 
@@ -578,7 +669,8 @@ void TXMLImportIOFEntryRelay::finishDocument()
 
 void TXMLImportIOFEntryRelay::writeBlock(const ClubBlock &block)
 {
-    // the entries of the club entry's club, and those naming a club of their own
+    // the entries of the club entry's club, and those naming a club of their
+    // own before their first runner (a runner's club is the runner's)
     QList<const Entry *> main;
     QList<QPair<const Club *, QList<const Entry *>>> others;
     for (const Entry &e : block.entries) {
@@ -614,6 +706,7 @@ void TXMLImportIOFEntryRelay::writeBlock(const ClubBlock &block)
 
 void TXMLImportIOFEntryRelay::writeEntry(const Entry &entry, const Club &club)
 {
+    listOwnClubs(entry, club);
     if (RunnerMode)
         writeRunnerLines(entry, club);
     else
@@ -683,14 +776,12 @@ QString TXMLImportIOFEntryRelay::teamDesignation(const Entry &e, const Club &clu
                                                  const QString &ort) const
 {
     const QStringList names{club.name, club.shortName, (abk + QLatin1Char(' ') + ort).trimmed(), ort};
-    // A start list names a team as the program shows it: the club, then the
+    // Lists name a team as the program shows it: the club, then the
     // designation, so a team name that is the club's name alone is a team
-    // without designation.
-    if (m_startList) {
-        for (const QString &n : names) {
-            if (!n.trimmed().isEmpty() && e.teamName.trimmed().compare(n.trimmed(), Qt::CaseInsensitive) == 0)
-                return QString();
-        }
+    // without designation (not the club's name once more, or cut).
+    for (const QString &n : names) {
+        if (!n.trimmed().isEmpty() && e.teamName.trimmed().compare(n.trimmed(), Qt::CaseInsensitive) == 0)
+            return QString();
     }
     return Designation(e.teamName, names);
 }

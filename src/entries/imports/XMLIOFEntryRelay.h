@@ -35,17 +35,25 @@
 // "ClassShortName" goes into the short-name column, which the import finds
 // among the categories' short and long names), the first "BibNumber" of its
 // runners the start number, the first "Club" of its runners the team's club
-// (the program writes the team's club with every runner); a team name that
-// is only its club's name is a team without designation. Start times and
+// (the program writes the team's club with every runner). Start times and
 // course lengths are not read.
 //
-// A "Club" element inside an entry (with its contact persons) is the club of
-// that entry, never more runners. A club entry that names its club by
-// "ClubId" only is resolved against the clubs described in the same file at
-// the end of the document. A team name that begins with its club's name
-// keeps only the rest, the designation the program shows after the club.
-// Whatever is skipped (a club entry whose club is unknown and its teams, an
-// eleventh person, a card id that is not taken) is a row of Skipped().
+// A team belongs to the club that entered it: the club of its club entry.
+// A "Club" (or "ClubId") after a person of an entry is that runner's own
+// club, never more runners; the runner's row has no place for it, so a club
+// other than the team's is a row of Skipped(). A "Club" before the first
+// person is the entry's club; outside a club entry (a start list) the first
+// runner's club is the team's. A "PersonId" outside a "Person" is a runner
+// given by its id alone: a person of its own, with that id and no name.
+// A club entry that names its club by "ClubId" only is resolved against the
+// clubs described in the same file at the end of the document. A team name
+// that begins with its club's name keeps only the rest, the designation the
+// program shows after the club; a team named just like its club (name,
+// short name or place) has no designation. Whatever is skipped (a club
+// entry whose club is unknown and its teams, an eleventh person, a card id
+// that is not taken) is a row of Skipped(). An entry without "TeamName" is
+// an individual entry; a list of such entries only holds no teams
+// (HoldsNoTeams()), and each entry becomes a team of one runner.
 //
 // Runner mode: after the address the runner line carries the club number,
 // abbreviation and place, the class number and short name, the team
@@ -103,6 +111,9 @@ public:
     const QStringList &Lines() const { return m_lines; }
     // Team lines written (team import) or runner lines (runner mode).
     int RecordLines() const { return m_recordLines; }
+    // The list holds entries, and none of them is a team (no "TeamName"):
+    // an individual entry list.
+    bool HoldsNoTeams() const { return m_teamEntries == 0 && m_individualEntries > 0; }
 
     // Appends one field as the lines carry it: quoted, a quote inside
     // doubled, ";".
@@ -128,6 +139,8 @@ private:
         bool si = false;
         int leg = 0; // its "TeamSequence"; 0 = none
         QString adrName, adrGiven, zip, city, street, mail, phone;
+        // the runner's own club, where the entry gives one
+        QString clubId, clubName;
     };
     // Postal address and telephone of a club or a contact person; the first
     // element of each kind counts.
@@ -153,6 +166,7 @@ private:
     struct Entry
     {
         QString classId, classShortName, bibNumber, entryId, teamName;
+        bool team = false; // it has a "TeamName" (a relay team, not an individual entry)
         int count = 0;
         int number = 0; // of the entry in the file
         std::array<Person, MaxPersons> persons;
@@ -168,6 +182,12 @@ private:
     void clearClub();
     void clearEntry();
     Person *current();
+    // A new person of the entry (the eleventh and later take the last slot).
+    Person &addPerson();
+    // A club read inside an entry: the entry's, or the current runner's.
+    void entryClubRead(const Club &club);
+    // Lists the runners of `entry` whose own club is not the team's.
+    void listOwnClubs(const Entry &entry, const Club &club);
     void writeLine(const QString &line);
     void writeClubLine(const Club &club, const Contact *entryContact);
     const Contact *addressPerson(const Club &club, const Contact *entryContact);
@@ -196,7 +216,9 @@ private:
     QString m_inner;
     int m_innerDepth = 0;
     bool m_innerContact = false;
-    bool m_innerKeep = false; // the entry's first club: it is read
+    bool m_innerKeep = false; // a club of the entry (not of an allocation request): it is read
+    Club m_innerClub;         // the club being read inside the entry
+    bool m_inPerson = false;  // inside a "Person" of the entry
     bool m_startList = false;  // the document is a start list
     bool m_inClass = false;    // inside a ClassStart
     QString m_listClassId, m_listClassShortName;
@@ -214,6 +236,7 @@ private:
     QStringList m_lines;
     QList<SkippedRow> m_skipped;
     int m_recordLines = 0;
+    int m_teamEntries = 0, m_individualEntries = 0;
 };
 
 } // namespace rdesk

@@ -2,7 +2,11 @@
 // clubs keep their names, entries find their own teams and get no start
 // number from their ids, each person goes on its leg, a club's address is
 // one person's, an unchanged list changes no address, and CSV files in UTF-8
-// are read as UTF-8.
+// are read as UTF-8. Mixed teams stay with the club that entered them, a
+// member given by its id alone changes no other runner, a team named like
+// its club has no designation, a list read again after the draw keeps the
+// start numbers, unchanged teams and runners count as unchanged, and an
+// individual entry list says that it holds no teams.
 
 #include "ImportFixture.h"
 
@@ -83,6 +87,9 @@ protected:
         QStringList rows;     // the protocol as shown
         QStringList messages; // cell 2 of its message rows
         QStringList staffeln; // the count row "Staffeln"
+        QStringList laeufers; // the count row "Laeufers"
+        // the count rows of the teams and runners found unchanged
+        QStringList sameTeams, sameRunners;
     };
     // One run of the team import window over `file` with the team action
     // `action` (the object name of its button).
@@ -96,7 +103,12 @@ protected:
         w.ImportFileEdit()->setText(file);
         EXPECT_TRUE(runGuarded([&] { w.miReportClick(); }));
         EXPECT_TRUE(w.IsReportMode());
-        return {rowsOf(w), w.Messages(), w.CountRow(QStringLiteral("Staffeln"))};
+        return {rowsOf(w),
+                w.Messages(),
+                w.CountRow(QStringLiteral("Staffeln")),
+                w.CountRow(QStringLiteral("Laeufers")),
+                w.CountRow(QStringLiteral("Staffeln unveraendert")),
+                w.CountRow(QStringLiteral("Laeufers unveraendert"))};
     }
     Run importRunners(const QString &file, TInterfaceFormat kind)
     {
@@ -106,7 +118,7 @@ protected:
         w.ImportFileEdit()->setText(file);
         EXPECT_TRUE(runGuarded([&] { w.miReportClick(); }));
         EXPECT_TRUE(w.IsReportMode());
-        return {rowsOf(w), w.Messages(), {}};
+        return {rowsOf(w), w.Messages(), {}, {}, {}, {}};
     }
     // The rows of the protocol (blank rows left out).
     static QStringList rowsOf(TChildFormAllg &w)
@@ -130,6 +142,25 @@ protected:
                            [&](const QString &r) { return r.contains(text) && r.contains(Translate(message)); });
     }
     static std::string shown(const Run &r) { return r.rows.join(u'\n').toStdString(); }
+    // A person with its own club element (or club id) after it, on its leg.
+    static QString member(const QString &family, int leg, const QString &ownClub)
+    {
+        return QStringLiteral("<Person sex=\"M\"><PersonName><Family>%1</Family><Given>V</Given></PersonName>"
+                              "<PersonId>0</PersonId></Person>%2<TeamSequence>%3</TeamSequence>")
+            .arg(family, ownClub)
+            .arg(leg);
+    }
+    // Sets fields of the row of `table` that `key` finds.
+    void setRow(const char *name, const QString &key, const QVariant &value, const QVariantMap &values)
+    {
+        db::Table &t = table(QLatin1String(name));
+        ASSERT_TRUE(t.Locate(key, QVariantList{value}));
+        t.Edit();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            t.FieldByName(it.key()).SetValue(it.value());
+        t.Post();
+        t.Close();
+    }
     QString address(int clubNr, const char *name)
     {
         return field("Adress", "IdNr", field("Club", "ClubNr", clubNr, "AdressIdNr").toInt(), name);
@@ -175,7 +206,9 @@ TEST_F(EntryListWindow, ClubNamesOfEntrySystemsAreKeptWhole)
         const Run run = importTeams(file);
         EXPECT_FALSE(run.messages.contains(Translate(QStringLiteral("Verein (Ort/Abk) doppelt")))) << shown(run);
         EXPECT_FALSE(run.messages.contains(Translate(QStringLiteral("Verein geaendert")))) << shown(run);
-        EXPECT_EQ(run.staffeln, pass == 1 ? (QStringList{"5", "0", "0"}) : (QStringList{"0", "5", "0"})) << shown(run);
+        // read again, every team is found and none is changed
+        EXPECT_EQ(run.staffeln, pass == 1 ? (QStringList{"5", "0", "0"}) : (QStringList{"0", "0", "0"})) << shown(run);
+        EXPECT_EQ(run.sameTeams, pass == 1 ? (QStringList{"", "0", ""}) : (QStringList{"", "5", ""})) << shown(run);
         for (const Club &c : clubs) {
             SCOPED_TRACE(c.id);
             EXPECT_EQ(field("Club", "ClubNr", c.id, "Abk"), c.abk);
@@ -229,7 +262,8 @@ TEST_F(EntryListWindow, EntriesFindTheirOwnTeamsNeverAnotherTeamsStartNumber)
         teiln.Close();
     }
     run = importTeams(file);
-    EXPECT_EQ(run.staffeln, (QStringList{"0", "2", "0"})) << shown(run);
+    EXPECT_EQ(run.staffeln, (QStringList{"0", "0", "0"})) << shown(run);
+    EXPECT_EQ(run.sameTeams, (QStringList{"", "2", ""})) << shown(run);
     EXPECT_EQ(field("Teiln", "StartNr", 5, "StBez"), "alt");
     EXPECT_EQ(runner(5, 1, "Name"), "Alt1");
     EXPECT_EQ(field("Teiln", "StartNr", 7, "StBez"), "Neu");
@@ -361,6 +395,230 @@ TEST_F(EntryListWindow, FilesInUtf8WithoutAMarkAreReadAsUtf8)
         EXPECT_EQ(runner(5, 2, "Vorname"), QStringLiteral("Jürg"));
     }
     EXPECT_EQ(service.pendingAnswers(), 0);
+}
+
+// A mixed team: a club's entry with runners of other clubs. The team stays
+// with the club that entered it and keeps its designation; a runner's own
+// club has no place in the runner's row: it is listed, and it is not added
+// to the event's clubs.
+TEST_F(EntryListWindow, AMixedTeamBelongsToTheClubThatEnteredIt)
+{
+    const QString file = write(
+        "mixed.xml",
+        doc(olz(entry(QStringLiteral("41"), QStringLiteral("OLZ Zürich Mix"),
+                      member(QStringLiteral("Anna"), 1, club(8, QStringLiteral("OL Bern"), QStringLiteral("OLB")))
+                          + member(QStringLiteral("Beat"), 2, club(7, QStringLiteral("OLZ Zürich"), QStringLiteral("OLZ")))
+                          + member(QStringLiteral("Cora"), 3, QStringLiteral("<ClubId>9</ClubId>"))))));
+    const Run run = importTeams(file);
+    EXPECT_EQ(run.staffeln, (QStringList{"1", "0", "0"})) << shown(run);
+    EXPECT_EQ(field("Teiln", "Text3", "41", "ClubNr"), QStringLiteral("7"));
+    EXPECT_EQ(field("Teiln", "Text3", "41", "StBez"), QStringLiteral("Mix"));
+    const int team = field("Teiln", "Text3", "41", "StartNr").toInt();
+    const char *names[] = {"Anna", "Beat", "Cora"};
+    for (int leg = 1; leg <= 3; ++leg)
+        EXPECT_EQ(runner(team, leg, "Name"), QString::fromLatin1(names[leg - 1])) << leg;
+    EXPECT_EQ(field("Club", "ClubNr", 8, "Ort"), QStringLiteral("<none>"));
+    const QString own = QStringLiteral("Eigener Verein des Laeufers: nicht gespeichert, die Staffel gehoert dem meldenden Verein");
+    EXPECT_TRUE(hasRow(run.rows, QStringLiteral("OLZ Zürich Mix, Anna V: OL Bern"), own)) << shown(run);
+    EXPECT_TRUE(hasRow(run.rows, QStringLiteral("OLZ Zürich Mix, Cora V: ClubId 9"), own)) << shown(run);
+    EXPECT_FALSE(hasRow(run.rows, QStringLiteral("Beat V"), own)) << shown(run);
+}
+
+// A member given by its PersonId alone is a runner of its own: its leg gets
+// the id and no name, and the runner before it keeps its own leg and id.
+// Read again (teams or runners), a leg whose runner has that id keeps the
+// name the organiser gave; a leg that holds another runner keeps that
+// runner, and the protocol says so.
+TEST_F(EntryListWindow, AMemberGivenByItsIdAloneIsARunnerOfItsOwn)
+{
+    const QString file =
+        write("ids.xml", doc(olz(entry(QStringLiteral("51"), QStringLiteral("OLZ Zürich Ids"),
+                                       person(QStringLiteral("Anna"), 1)
+                                           + QStringLiteral("<PersonId>4711</PersonId><TeamSequence>2</TeamSequence>")
+                                           + person(QStringLiteral("Cora"), 3)))));
+    const QString entered = QStringLiteral("Laeufer nur mit Id in der Datei: ohne Namen eingetragen");
+    const QString stays = QStringLiteral("Laeufer nur mit Id in der Datei: bisheriger Laeufer bleibt");
+    Run run = importTeams(file);
+    const int team = field("Teiln", "Text3", "51", "StartNr").toInt();
+    EXPECT_EQ(runner(team, 1, "Name"), QStringLiteral("Anna"));
+    EXPECT_EQ(runner(team, 1, "DBIdNr"), QStringLiteral("0"));
+    EXPECT_EQ(runner(team, 2, "Name"), Translate(QStringLiteral("N.N.")));
+    EXPECT_EQ(runner(team, 2, "DBIdNr"), QStringLiteral("4711"));
+    EXPECT_EQ(runner(team, 3, "Name"), QStringLiteral("Cora"));
+    EXPECT_TRUE(hasRow(run.rows, QStringLiteral(": 4711"), entered)) << shown(run);
+
+    const struct
+    {
+        const char *name, *dbId; // the runner of leg 2 before the list is read again
+        bool stays;
+    } cases[] = {
+        {"Dora", "4711", false}, // the organiser named the runner of that id
+        {"Emil", "", true},      // the organiser put another runner there
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setRow("TeilnSt", QStringLiteral("IdNr"), runner(team, 2, "IdNr").toInt(),
+               {{QStringLiteral("Name"), QString::fromLatin1(c.name)}, {QStringLiteral("DBIdNr"), QString::fromLatin1(c.dbId)}});
+        run = importTeams(file);
+        EXPECT_EQ(runner(team, 1, "Name"), QStringLiteral("Anna"));
+        EXPECT_EQ(runner(team, 2, "Name"), QString::fromLatin1(c.name));
+        EXPECT_EQ(runner(team, 2, "DBIdNr"), QString::fromLatin1(c.dbId));
+        EXPECT_EQ(hasRow(run.rows, QStringLiteral(": 4711"), stays), c.stays) << shown(run);
+        EXPECT_FALSE(hasRow(run.rows, QStringLiteral(": 4711"), entered)) << shown(run);
+    }
+    // the runner import of the list changes no other runner either
+    run = importRunners(file, ifXML);
+    EXPECT_EQ(runner(team, 1, "DBIdNr"), QStringLiteral("0"));
+    EXPECT_EQ(runner(team, 2, "Name"), QStringLiteral("Emil"));
+    EXPECT_EQ(runner(team, 2, "DBIdNr"), QString());
+    EXPECT_TRUE(hasRow(run.rows, QStringLiteral("4711"), stays)) << shown(run);
+}
+
+// A team named just like its club (its name, short name or place) has no
+// designation of its own: lists show the club alone, not the club's name
+// twice or cut.
+TEST_F(EntryListWindow, ATeamNamedLikeItsClubHasNoDesignation)
+{
+    const struct
+    {
+        int id;
+        const char *name, *shortName, *team, *designation;
+    } cases[] = {
+        {61, "OLG Bäretswil", "OLG", "OLG Bäretswil", ""},
+        {62, "Kalevan Rasti", "Kalevan Rasti", "Kalevan Rasti", ""},
+        {63, "OK Pan, Århus", "OK Pan", "ok pan", ""},
+        {64, "OLG Bern", "OLG", "OLG Bern 2", "2"},
+    };
+    QString body;
+    for (const auto &c : cases)
+        body += QStringLiteral("<ClubEntry>")
+                + club(c.id, QString::fromUtf8(c.name), QString::fromUtf8(c.shortName))
+                + entry(QStringLiteral("E%1").arg(c.id), QString::fromUtf8(c.team), person(QStringLiteral("L%1").arg(c.id)))
+                + QStringLiteral("</ClubEntry>");
+    const QString file = write("named.xml", doc(body));
+    const Run run = importTeams(file);
+    EXPECT_EQ(run.staffeln, (QStringList{"4", "0", "0"})) << shown(run);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.team);
+        EXPECT_EQ(field("Teiln", "Text3", QStringLiteral("E%1").arg(c.id), "StBez"), QString::fromUtf8(c.designation));
+        EXPECT_EQ(field("Teiln", "Text3", QStringLiteral("E%1").arg(c.id), "ClubNr"), QString::number(c.id));
+    }
+}
+
+// Read again after the draw, an entry list keeps the start numbers of the
+// event (printed and handed out); each number of the file that differs is a
+// protocol row.
+TEST_F(EntryListWindow, ReadingAgainAfterTheDrawKeepsTheStartNumbers)
+{
+    const auto numbered = [](const char *id, int bib, const char *team, const char *family) {
+        return QStringLiteral("<Entry><EntryId>%1</EntryId><BibNumber>%2</BibNumber><TeamName>%3</TeamName>%4"
+                              "<EntryClass><ClassShortName>H21</ClassShortName></EntryClass>"
+                              "<EntryDate><Date>2026-05-01</Date></EntryDate></Entry>")
+            .arg(QLatin1String(id))
+            .arg(bib)
+            .arg(QString::fromUtf8(team), person(QLatin1String(family)));
+    };
+    const QString file = write("bibs.xml", doc(olz(numbered("71", 1, "OLZ Zürich Eins", "Anna")
+                                                   + numbered("72", 2, "OLZ Zürich Zwei", "Beat"))));
+    Run run = importTeams(file);
+    ASSERT_EQ(field("Teiln", "Text3", "71", "StartNr"), "1");
+    ASSERT_EQ(field("Teiln", "Text3", "72", "StartNr"), "2");
+    const QString differs = QStringLiteral("Startnummer in der Datei weicht ab: Startnummer des Wettkampfs bleibt");
+    const struct
+    {
+        int eins, zwei; // drawn
+    } draws[] = {{12, 11}, {2, 1}};
+    for (const auto &d : draws) {
+        SCOPED_TRACE(d.eins);
+        for (const auto &[id, startNr] : {std::pair{"71", 99}, std::pair{"72", d.zwei}, std::pair{"71", d.eins}})
+            setRow("Teiln", QStringLiteral("Text3"), QString::fromLatin1(id), {{QStringLiteral("StartNr"), startNr}});
+        run = importTeams(file);
+        EXPECT_EQ(field("Teiln", "Text3", "71", "StartNr"), QString::number(d.eins));
+        EXPECT_EQ(field("Teiln", "Text3", "72", "StartNr"), QString::number(d.zwei));
+        EXPECT_TRUE(hasRow(run.rows, QStringLiteral("%1 OLZ Zürich Eins: 1").arg(d.eins), differs)) << shown(run);
+        EXPECT_TRUE(hasRow(run.rows, QStringLiteral("%1 OLZ Zürich Zwei: 2").arg(d.zwei), differs)) << shown(run);
+    }
+}
+
+// Teams and runners read again unchanged count as unchanged, not as
+// changed; a runner whose name the file changes is the one changed runner.
+// The same for a team file (CSV) and an entry list.
+TEST_F(EntryListWindow, AnUnchangedReadCountsNothingAsChanged)
+{
+    const QString list = QString::fromUtf8(doc(olz(entry(QStringLiteral("91"), QStringLiteral("OLZ Zürich A"),
+                                       person(QStringLiteral("Anna"), 1) + person(QStringLiteral("Beat"), 2)
+                                           + person(QStringLiteral("%1"), 3))
+                                 + entry(QStringLiteral("92"), QStringLiteral("OLZ Zürich B"),
+                                         person(QStringLiteral("Dora"), 1) + person(QStringLiteral("Emil"), 2)
+                                             + person(QStringLiteral("Finn"), 3)))));
+    const QString csv = QStringLiteral("Stnr;Bez;Block;AK;Start;Zeit;Wertung;Club-Nr.;Abk;Ort;Nat;Katnr;Kurz;Lang;"
+                                       "Strecken;Num1;Num2;Num3;Text1;Text2;Text3;Startgeld;Bezahlt;Nachname;Vorname\r\n"
+                                       "31;\"A\";;;;;;7;\"OLZ\";\"Zürich\";\"SUI\";1;;;3;;;;;;;;;\"Anna\";\"V\";;;;;;;;;;"
+                                       "\"Beat\";\"V\";;;;;;;;;;\"%1\";\"V\"\r\n"
+                                       "32;\"B\";;;;;;7;\"OLZ\";\"Zürich\";\"SUI\";1;;;3;;;;;;;;;\"Dora\";\"V\";;;;;;;;;;"
+                                       "\"Emil\";\"V\";;;;;;;;;;\"Finn\";\"V\"\r\n");
+    const struct
+    {
+        const char *name;
+        TInterfaceFormat kind;
+        QString text; // "%1": the name of the third runner of the first team
+    } cases[] = {{"list.xml", ifXML, list}, {"teams.csv", ifCSV, csv}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshEvent();
+        const auto read = [&](const char *third) {
+            return importTeams(write(c.name, QString(c.text).replace(QStringLiteral("%1"), QLatin1String(third)).toUtf8()),
+                               c.kind);
+        };
+        Run run = read("Cora");
+        EXPECT_EQ(run.staffeln, (QStringList{"2", "0", "0"})) << shown(run);
+        EXPECT_EQ(run.laeufers, (QStringList{"6", "0", "0"})) << shown(run);
+        run = read("Cora");
+        EXPECT_EQ(run.staffeln, (QStringList{"0", "0", "0"})) << shown(run);
+        EXPECT_EQ(run.laeufers, (QStringList{"0", "0", "0"})) << shown(run);
+        EXPECT_EQ(run.sameTeams, (QStringList{"", "2", ""})) << shown(run);
+        EXPECT_EQ(run.sameRunners, (QStringList{"", "6", ""})) << shown(run);
+        run = read("Carla");
+        EXPECT_EQ(run.staffeln, (QStringList{"0", "0", "0"})) << shown(run);
+        EXPECT_EQ(run.laeufers, (QStringList{"0", "1", "0"})) << shown(run);
+        EXPECT_EQ(run.sameRunners, (QStringList{"", "5", ""})) << shown(run);
+    }
+}
+
+// An individual entry list (entries of one person, no team name) holds no
+// teams: each entry becomes a team of one runner, as one-leg categories of
+// a relay are entered, and the protocol says that the file holds no teams.
+// A relay list with an individual entry among its teams does not say so.
+TEST_F(EntryListWindow, AnIndividualEntryListSaysItHoldsNoTeams)
+{
+    const auto single = [](const char *id, const char *family) {
+        return QStringLiteral("<Entry><EntryId>%1</EntryId>%2<EntryClass><ClassShortName>D21</ClassShortName>"
+                              "</EntryClass><EntryDate><Date>2026-05-01</Date></EntryDate></Entry>")
+            .arg(QLatin1String(id), person(QLatin1String(family)));
+    };
+    const QString noTeams = Translate(
+        QStringLiteral("Die Datei enthaelt keine Staffeln, nur Einzelmeldungen: jede Meldung als Staffel mit einem Laeufer importiert"));
+    const struct
+    {
+        const char *name;
+        QString entries;
+        int teams;
+        bool said;
+    } cases[] = {
+        {"single.xml", single("81", "Anna") + single("82", "Beat"), 2, true},
+        {"relay.xml", entry(QStringLiteral("83"), QStringLiteral("OLZ Zürich R"), person(QStringLiteral("Cora"), 1))
+                          + single("84", "Dora"),
+         2, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshEvent();
+        const Run run = importTeams(write(c.name, doc(olz(c.entries))));
+        EXPECT_EQ(run.staffeln, (QStringList{QString::number(c.teams), "0", "0"})) << shown(run);
+        EXPECT_EQ(has(run.rows, noTeams), c.said) << shown(run);
+    }
+    // the runner of an individual entry is the team's first
+    EXPECT_EQ(runner(field("Teiln", "Text3", "84", "StartNr").toInt(), 1, "Name"), QStringLiteral("Dora"));
 }
 
 } // namespace
