@@ -186,6 +186,12 @@ void TRlyBahnPostennetzForm::ChildDBNewRecord()
     TChildForm::ChildDBNewRecord();
 }
 
+void TRlyBahnPostennetzForm::ChildDBAfterCancel()
+{
+    TChildForm::ChildDBAfterCancel();
+    InsertCancelled = false;
+}
+
 void TRlyBahnPostennetzForm::BeforePostCheck()
 {
     db::Field &code = ChildDB.FieldByName(QStringLiteral("CodeNr"));
@@ -424,7 +430,13 @@ void TRlyBahnPostennetzForm::ChildDBGridColEnter()
         Palette->hide();
         return;
     }
-    Palette->ShowForColumn(field, field->FieldName().right(1), &ChildDB.FieldByName(QStringLiteral("IOFSymWert")));
+    // The palette opens beside the row it edits, never over it.
+    QRect row;
+    if (const QModelIndex cell = grid->currentIndex(); cell.isValid()) {
+        const QRect r = grid->visualRect(cell);
+        row = QRect(grid->viewport()->mapToGlobal(QPoint(0, r.top())), QSize(grid->viewport()->width(), r.height()));
+    }
+    Palette->ShowForColumn(field, field->FieldName().right(1), &ChildDB.FieldByName(QStringLiteral("IOFSymWert")), row);
 }
 
 void TRlyBahnPostennetzForm::ChildDBGridCellClick(int column)
