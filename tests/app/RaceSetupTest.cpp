@@ -173,6 +173,52 @@ TEST(RaceSetup, ARefusedInputNamesItsFieldAndTakesTheCursorThere)
     pressKey(Qt::Key_Escape);
 }
 
+// A text a grid column's field cannot hold (letters, or a number beyond the
+// field's range) is refused naming the column by its title and with what was
+// typed, never by the field's name in the tables; the field keeps its value.
+TEST(RaceSetup, ATextAFieldCannotHoldIsRefusedUnderTheColumnTitle)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren Elite"}, {"AnzL", 3}, {"Startgeld", 45.5}});
+    AddRow("Bahnen", {{"BahnNr", 1}, {"Bez", "Lang"}, {"AnzTb", 1}, {"AnzVar", 1}});
+    const QString refused = QStringLiteral("Kein gültiger Wert für dieses Feld");
+    const struct
+    {
+        const char *item, *field, *typed, *title, *internal;
+    } cases[] = {
+        {"miMldKategorien", "AnzL", "70000", "Strecken", "AnzL"},
+        {"miMldKategorien", "AnzL", "drei", "Strecken", "AnzL"},
+        {"miBahnKatzuBahn", "BahnNr1", "70000", "1", "BahnNr"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.typed);
+        TChildForm *w = program.open(c.item);
+        TPmDBGrid *grid = MainGrid(w);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(ClickRowOf(grid, QStringLiteral("KatKurz"), QStringLiteral("H21")));
+        grid->setFocus();
+        grid->SelectField(QLatin1String(c.field));
+        pressKey(Qt::Key_F2);
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        typeText(QLatin1String(c.typed));
+        program.messages.answer(mrOk, refused);
+        pressKey(Qt::Key_Tab);
+        EXPECT_EQ(program.messages.pendingAnswers(), 0);
+        ExpectNamed(program.messages, refused, QLatin1String(c.title), QLatin1String(c.typed));
+        EXPECT_FALSE(program.messages.last().text.contains(QLatin1String(c.internal) + QLatin1Char('\'')))
+            << program.messages.last().text.toStdString();
+        pressKey(Qt::Key_Escape);
+        pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(eventually([&] { return w->ChildDB.State() == db::dsBrowse; }));
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(Rows("Kat", {"KatNr", "AnzL", "BahnNr1"}), QStringList{QStringLiteral("1|3|")});
+}
+
 // Windows that stay open see what the organiser added in other windows: the
 // courses window takes the start code created meanwhile in the control
 // network window, the window of the legs' courses the course created

@@ -212,6 +212,27 @@ TEST_F(ChildForm, LeavingAChangedRowAsksAndTheSaveCommandDoesNot)
     EXPECT_EQ(messages.shown().size(), 2);
 }
 
+// A number a bound field cannot hold (beyond its small-integer range, past
+// the editor that refuses letters) is refused as a grid cell's is: the
+// message names the field as the window shows it and the number typed, and
+// the record is not saved.
+TEST_F(ChildForm, ANumberABoundFieldCannotHoldIsRefusedByTheFieldsCaption)
+{
+    TTestKatForm &w = showWindow();
+    const QString before = stored(1, QStringLiteral("AnzL"));
+    const int column = w.Grid->ColumnOfField(QStringLiteral("AnzL"));
+    const QString caption = w.Grid->model()->headerData(column, Qt::Horizontal).toString();
+    w.ChildDB.Edit();
+    w.ui->fld_AnzL->setText(QStringLiteral("70000"));
+    messages.answer(mrOk, QStringLiteral("Kein gueltiger Wert fuer dieses Feld"));
+    EXPECT_FALSE(runGuarded([&] { w.miPostClick(); }));
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("Feld: ") + caption)) << messages.last().text.toStdString();
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("Wert: 70000"))) << messages.last().text.toStdString();
+    EXPECT_EQ(stored(1, QStringLiteral("AnzL")), before);
+    w.miCancelClick();
+}
+
 TEST_F(ChildForm, AChangeOfAnotherFieldElsewhereIsRefreshedAndPostedOnce)
 {
     TTestKatForm &w = openWindow();
