@@ -783,11 +783,16 @@ TEST_F(ChildForm, EnterInTheOpenListOfADropDownCellChoosesTheItemOnly)
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     ASSERT_TRUE(test::eventually([&] { return QApplication::focusWidget() != nullptr; }));
-    // Enter in the closed drop-down saves the record with the item.
-    enterInCell(grid);
+    // Enter in the closed drop-down's text is the window's Enter: it saves
+    // the record with the item. Were the key taken by the cell, the cell
+    // would close with the item in the field and the record stay unsaved.
+    ASSERT_EQ(grid.OpenEditor(), combo);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(test::eventually([&] { return grid.OpenEditor() == nullptr; }));
     EXPECT_EQ(stored(2, QStringLiteral("KatKurz")), QStringLiteral("D10"));
     EXPECT_EQ(stored(2, QStringLiteral("KatLang")), QStringLiteral("Zwei"));
     EXPECT_EQ(w.ChildDB.State(), db::dsBrowse);
+    EXPECT_FALSE(w.Modified());
 
     // Typed into the drop-down's text, then Enter: text and record saved.
     goToCell(w, 1, QStringLiteral("KatKurz"));
