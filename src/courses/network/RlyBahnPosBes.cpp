@@ -406,9 +406,16 @@ QString TRlyBahnPostennetzForm::cellText(int row, const QString &field)
         return f->IsNull() ? QString() : f->AsString();
     if (row < 0 || row >= ChildDB.RecordCount())
         return QString();
-    // painted: a row that cannot be read now (another desk's lock) stays empty
+    // Painted: a row that cannot be read now (another desk's lock) shows
+    // what it showed last, as the grid's other cells do.
+    static constexpr int kRememberedCells = 16384;
+    const std::pair<qint64, int> key{ChildDB.BookmarkAt(row).id, f->Index()};
     QString text;
-    ReadForPaint([&] { text = ChildDB.DisplayTextAt(row, f->Index()); });
+    if (ReadForPaint([&] { text = ChildDB.DisplayTextAt(row, f->Index()); }) != TGridRead::Done)
+        return m_painted.value(key);
+    if (m_painted.size() >= kRememberedCells && !m_painted.contains(key))
+        m_painted.clear();
+    m_painted.insert(key, text);
     return text;
 }
 

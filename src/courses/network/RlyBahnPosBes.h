@@ -16,8 +16,11 @@
 
 #include "frame/childfrm.h"
 
+#include <QHash>
+
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace Ui {
 class TRlyBahnPostennetzForm;
@@ -115,6 +118,8 @@ private:
     // asked for it is done.
     void openRouteLater(int column);
 
+    // The symbol texts last painted, per row id and field.
+    QHash<std::pair<qint64, int>, QString> m_painted;
     int m_oldCode = -1;
     int m_newCode = 1;
     TPmFieldEXInteger *m_code = nullptr;
