@@ -189,7 +189,7 @@ bool TPmDBBinding::store(const Link &link)
             return;
         if (ds.State() == db::dsBrowse)
             ds.Edit();
-        f->SetText(text);
+        SetTypedText(*f, text);
     });
 }
 

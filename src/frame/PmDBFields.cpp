@@ -1,8 +1,10 @@
 #include "frame/PmDBFields.h"
 
 #include "data/Allgemein.h"
+#include "data/FieldCaption.h"
 #include "data/Lookups.h"
 #include "data/PmMLComp.h"
+#include "data/TableChecks.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Decimal.h"
 #include "platform/Errors.h"
@@ -529,6 +531,21 @@ void TPmFieldEXClub::GetLookupText(db::Field &field, QString &text, bool display
     text = ClubNameById(field.AsInteger(), *m_refTable);
     if (!display && !text.isEmpty() && text != MissingText)
         text = ClubTextOrtFirst(*m_refTable);
+}
+
+// ---- Typed texts ---------------------------------------------------------------------
+void SetTypedText(db::Field &field, const QString &text)
+{
+    try {
+        field.SetText(text);
+    } catch (const db::EConvertError &) {
+        // The data layer's own text names the field as the tables do; the
+        // user reads the caption of the column or label instead.
+        QApplication::beep();
+        ShowError(MessageForField(QStringLiteral("Kein gueltiger Wert fuer dieses Feld"), FieldCaptionOf(field),
+                                  text.trimmed()));
+        silentAbort();
+    }
 }
 
 // ---- TPmDBEdit ---------------------------------------------------------------------

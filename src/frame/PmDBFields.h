@@ -28,6 +28,15 @@ namespace rdesk {
 class IniFile;
 class TPmDBGrid;
 
+// Writes the text the user typed into `field` (through the field's editor,
+// when it has one): the grid's cells and the bound controls write this way.
+// A text the field cannot hold (letters in a number, a number beyond the
+// field's range) is refused with a message that names the field by the
+// caption the user reads there (a grid column's title, a control's label)
+// and shows the text; the field keeps its value and the call ends with a
+// silent abort.
+void SetTypedText(db::Field &field, const QString &text);
+
 // ---- Field editors -------------------------------------------------------------
 class TPmFieldEX : public QObject
 {

@@ -319,7 +319,7 @@ bool TPmDBGridModel::setData(const QModelIndex &index, const QVariant &value, in
                 ds.SetRecNo(index.row() + 1);
             ds.Edit();
         }
-        f->SetText(text);
+        SetTypedText(*f, text);
     });
     return m_lastWriteAccepted;
 }

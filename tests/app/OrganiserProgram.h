@@ -102,6 +102,15 @@ public:
     // Runs the menu item and returns the child window it opened.
     TChildForm *open(const char *name)
     {
+        TChildFormAllg *window = openAny(name);
+        auto *child = qobject_cast<TChildForm *>(window);
+        EXPECT_TRUE(!window || child) << name << " opened no data window";
+        return child;
+    }
+
+    // The same for any child window (the import windows have no table of their own).
+    TChildFormAllg *openAny(const char *name)
+    {
         QAction *action = item(name);
         EXPECT_NE(action, nullptr) << name;
         if (!action)
@@ -115,7 +124,7 @@ public:
         action->trigger();
         QApplication::processEvents();
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *child = qobject_cast<TChildForm *>(w); child && child->isVisible() && !before.contains(child)) {
+            if (auto *child = qobject_cast<TChildFormAllg *>(w); child && child->isVisible() && !before.contains(child)) {
                 EXPECT_TRUE(showActive(*child));
                 return child;
             }

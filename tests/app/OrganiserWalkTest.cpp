@@ -10,8 +10,15 @@
 
 #include "OrganiserProgram.h"
 
+#include <QStyleOption>
+
 namespace rdesk::test {
 namespace {
+
+TPmDBGrid *MainGridOf(QWidget *window)
+{
+    return window ? window->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid")) : nullptr;
+}
 
 class OrganiserWalk : public ::testing::TestWithParam<const char *>
 {
@@ -528,7 +535,8 @@ TEST_P(OrganiserWalk, GridCellsKeepWhatWasTypedAndChosen)
 // The windows the organiser opens most, inside the real main window, open
 // large enough for their German texts: the window stays on the screen (no
 // larger than 1024 x 768), each grid shows at least three rows, each column
-// title and each label fits.
+// title, each value and each label fits: a five-digit start number, the
+// reserve team, the course names of the legs, also in the open cell editor.
 TEST(OrganiserWindows, OpenLargeEnoughForTheirGermanTexts)
 {
     ScopedLocale locale("de_DE");
@@ -537,20 +545,28 @@ TEST(OrganiserWindows, OpenLargeEnoughForTheirGermanTexts)
     NewEvent(program);
     ASSERT_EQ(UrWKCfg->WKNr, 1);
     AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren Elite"}, {"AnzL", 3}, {"StartZ1", 18000},
-                   {"Vakant", 0}, {"StartNr1", -1}});
+                   {"Vakant", 0}, {"StartNr1", -1}, {"BahnNr1", 1}, {"BahnNr2", 2}, {"BahnNr3", 2}});
+    AddRow("Kat", {{"KatNr", 11000}, {"KatKurz", "Res"}, {"KatLang", "Reserve"}, {"AnzL", 1}, {"StartZ1", 18000},
+                   {"Vakant", 0}});
     AddRow("Club", {{"ClubNr", 1}, {"Ort", "Zürich"}, {"Abk", "OLZ"}});
     for (int team = 1; team <= 2; ++team) {
         AddRow("Teiln", {{"IdNr", team}, {"KatNr", 1}, {"ClubNr", 1}, {"StBez", QString::number(team)},
-                         {"StartNr", -1}, {"StBlock", -1}});
+                         {"StartNr", team == 1 ? 50001 : -1}, {"StBlock", -1}});
         for (int leg = 1; leg <= 3; ++leg)
             AddRow("TeilnSt", {{"IdNr", team * 10 + leg}, {"StIdNr", team}, {"LNr", leg}, {"Name", "Meier"},
                                {"Vorname", "Hans"}});
     }
+    AddRow("Teiln", {{"IdNr", 3}, {"KatNr", 11000}, {"ClubNr", -1}, {"StBez", "Reserve"}, {"StartNr", -1}, {"StBlock", -1}});
+    AddRow("TeilnSt", {{"IdNr", 31}, {"StIdNr", 3}, {"LNr", 1}, {"Name", "Reserve"}});
+    for (int course = 1; course <= 2; ++course)
+        AddRow("Bahnen", {{"BahnNr", course}, {"Bez", QStringLiteral("Bahn %1").arg(course)}, {"AnzTb", 1}, {"AnzVar", 1}});
+    program.messages.allowUnexpected(true); // the font notice of the course windows, checked below
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry().intersected(QRect(0, 0, 1024, 768));
-    for (const char *item : {"miMldTeilnehmer", "miStlErstellen", "miBahnBahnen", "miBahnverteilung"}) {
+    for (const char *item : {"miMldTeilnehmer", "miStlErstellen", "miBahnBahnen", "miBahnverteilung", "miBahnKatzuBahn",
+                             "miMldImportAlles"}) {
         SCOPED_TRACE(item);
         program.main->UpdateMenus();
-        TChildForm *w = program.open(item);
+        TChildFormAllg *w = program.openAny(item);
         ASSERT_NE(w, nullptr);
         QApplication::processEvents();
         EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->frameGeometry().width() << "x" << w->frameGeometry().height();
@@ -560,11 +576,17 @@ TEST(OrganiserWindows, OpenLargeEnoughForTheirGermanTexts)
             SCOPED_TRACE(grid->objectName().toStdString());
             EXPECT_GE(grid->viewport()->height(), 3 * grid->verticalHeader()->defaultSectionSize());
             const QFontMetrics metrics(grid->horizontalHeader()->font());
+            const QFontMetrics cells(grid->font());
             for (int c = 0; c < grid->model()->columnCount(); ++c) {
                 if (grid->isColumnHidden(c))
                     continue;
                 const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
                 EXPECT_GE(grid->columnWidth(c), metrics.horizontalAdvance(title) + 6) << title.toStdString();
+                for (int r = 0; r < grid->model()->rowCount(); ++r) {
+                    const QString text = grid->model()->index(r, c).data().toString();
+                    EXPECT_GE(grid->columnWidth(c), cells.horizontalAdvance(text) + 6)
+                        << title.toStdString() << ": " << text.toStdString();
+                }
             }
         }
         for (QLabel *label : w->findChildren<QLabel *>()) {
@@ -573,10 +595,31 @@ TEST(OrganiserWindows, OpenLargeEnoughForTheirGermanTexts)
             }
         }
         Screenshot(*w, (std::string("Walk_Open_") + item + ".png").c_str());
+        if (std::string(item) == "miBahnKatzuBahn") {
+            // The course of a leg in the open cell editor: its name whole.
+            auto *legs = MainGridOf(w);
+            ASSERT_NE(legs, nullptr);
+            ASSERT_TRUE(ClickRowOf(legs, QStringLiteral("KatKurz"), QStringLiteral("H21")));
+            legs->SelectField(QStringLiteral("BahnNr2"));
+            legs->setFocus();
+            pressKey(Qt::Key_F2);
+            auto *combo = qobject_cast<QComboBox *>(legs->OpenEditor());
+            ASSERT_NE(combo, nullptr);
+            QApplication::processEvents();
+            EXPECT_EQ(combo->currentText(), QStringLiteral("Bahn 2"));
+            EXPECT_GE(combo->lineEdit()->width(), combo->fontMetrics().horizontalAdvance(combo->currentText()) + 6)
+                << combo->lineEdit()->width() << " for " << combo->currentText().toStdString();
+            Screenshot(*w, "Walk_Open_miBahnKatzuBahn_Editor.png");
+            pressKey(Qt::Key_Escape);
+            pressKey(Qt::Key_Escape);
+        }
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    EXPECT_EQ(program.messages.shown().size(), 0);
+    // Nothing but the font notice of the course windows, where the fonts of the
+    // descriptions are missing.
+    for (const auto &shown : program.messages.shown())
+        EXPECT_TRUE(shown.text.contains(QStringLiteral("Font"))) << shown.text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, OrganiserWalk, ::testing::Values("C", "de_DE"),

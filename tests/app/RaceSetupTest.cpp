@@ -8,6 +8,7 @@
 
 #include "courses/descriptions/IOFPal.h"
 #include "courses/descriptions/IOFSymDlgs.h"
+#include "courses/descriptions/IOFSymbols.h"
 #include "courses/network/RlyBahnPosBes.h"
 #include "entries/dialogs/BerKat.h"
 #include "entries/dialogs/RlyBerTeiln.h"
@@ -170,6 +171,52 @@ TEST(RaceSetup, ARefusedInputNamesItsFieldAndTakesTheCursorThere)
     EXPECT_EQ(courses->ChildDB.State(), db::dsInsert);
     EXPECT_EQ(program.messages.pendingAnswers(), 0);
     pressKey(Qt::Key_Escape);
+}
+
+// A text a grid column's field cannot hold (letters, or a number beyond the
+// field's range) is refused naming the column by its title and with what was
+// typed, never by the field's name in the tables; the field keeps its value.
+TEST(RaceSetup, ATextAFieldCannotHoldIsRefusedUnderTheColumnTitle)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren Elite"}, {"AnzL", 3}, {"Startgeld", 45.5}});
+    AddRow("Bahnen", {{"BahnNr", 1}, {"Bez", "Lang"}, {"AnzTb", 1}, {"AnzVar", 1}});
+    const QString refused = QStringLiteral("Kein gültiger Wert für dieses Feld");
+    const struct
+    {
+        const char *item, *field, *typed, *title, *internal;
+    } cases[] = {
+        {"miMldKategorien", "AnzL", "70000", "Strecken", "AnzL"},
+        {"miMldKategorien", "AnzL", "drei", "Strecken", "AnzL"},
+        {"miBahnKatzuBahn", "BahnNr1", "70000", "1", "BahnNr"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.typed);
+        TChildForm *w = program.open(c.item);
+        TPmDBGrid *grid = MainGrid(w);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(ClickRowOf(grid, QStringLiteral("KatKurz"), QStringLiteral("H21")));
+        grid->setFocus();
+        grid->SelectField(QLatin1String(c.field));
+        pressKey(Qt::Key_F2);
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        typeText(QLatin1String(c.typed));
+        program.messages.answer(mrOk, refused);
+        pressKey(Qt::Key_Tab);
+        EXPECT_EQ(program.messages.pendingAnswers(), 0);
+        ExpectNamed(program.messages, refused, QLatin1String(c.title), QLatin1String(c.typed));
+        EXPECT_FALSE(program.messages.last().text.contains(QLatin1String(c.internal) + QLatin1Char('\'')))
+            << program.messages.last().text.toStdString();
+        pressKey(Qt::Key_Escape);
+        pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(eventually([&] { return w->ChildDB.State() == db::dsBrowse; }));
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(Rows("Kat", {"KatNr", "AnzL", "BahnNr1"}), QStringList{QStringLiteral("1|3|")});
 }
 
 // Windows that stay open see what the organiser added in other windows: the
@@ -347,6 +394,72 @@ TEST(RaceSetup, TheSymbolsOfAControlAreChosenByMouse)
         EXPECT_TRUE(eventually([&] { return routeDialogs == before + 1 && !QApplication::activeModalWidget(); }))
             << key;
     }
+}
+
+// A new control begun and cancelled (Insert, then Escape) leaves the grid on
+// a row the mouse then hits as it is: a click on a symbol cell edits the
+// control of that row, and the symbol chosen in the palette is stored there.
+// The palette opens beside the rows it edits, never over the clicked row.
+TEST(RaceSetup, AfterACancelledNewControlAClickOnASymbolCellEditsTheControlClicked)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    for (int code : {31, 32, 33, 34})
+        AddRow("PosBes", {{"CodeNr", code}, {"PTyp", 0}, {"PBes", QStringLiteral("Posten %1").arg(code)}});
+    program.messages.allowUnexpected(true); // the font notice of the descriptions
+    auto *controls = dynamic_cast<TRlyBahnPostennetzForm *>(program.open("miBahnPostennetz"));
+    ASSERT_NE(controls, nullptr);
+    ASSERT_TRUE(activate(*controls));
+    TPmDBGrid *grid = MainGrid(controls);
+    ASSERT_NE(grid, nullptr);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+
+    struct Case
+    {
+        const char *code;   // the control clicked
+        const char *field;  // its symbol column
+        int paletteRow, paletteColumn; // the symbol chosen: 48, 33 and 144 below
+    };
+    const Case cases[] = {{"31", "IOFSymD", 0, 1}, {"33", "IOFSymC", 1, 0}, {"34", "IOFSymG", 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(activate(*controls));
+        grid->setFocus();
+        pressKey(Qt::Key_Insert);
+        ASSERT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsInsert; }));
+        pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsBrowse; }));
+        QCoreApplication::processEvents();
+
+        const QModelIndex cell = CellOf(grid, QStringLiteral("CodeNr"), QLatin1String(c.code), QLatin1String(c.field));
+        ASSERT_TRUE(cell.isValid());
+        ClickCell(grid, cell);
+        ASSERT_TRUE(eventually([&] { return controls->Palette->isVisible(); }));
+        EXPECT_EQ(grid->currentIndex(), cell);
+        EXPECT_EQ(controls->ChildDB.FieldByName(QStringLiteral("CodeNr")).AsString(), QLatin1String(c.code));
+        // The palette leaves the clicked row to be seen, and stays on the screen.
+        const QRect row(grid->viewport()->mapToGlobal(QPoint(0, grid->visualRect(cell).top())),
+                        QSize(grid->viewport()->width(), grid->visualRect(cell).height()));
+        EXPECT_FALSE(controls->Palette->frameGeometry().intersects(row))
+            << "palette " << controls->Palette->frameGeometry().x() << "," << controls->Palette->frameGeometry().y();
+        EXPECT_TRUE(screen->availableGeometry().contains(controls->Palette->frameGeometry()));
+
+        // The symbol chosen with the mouse goes into the control clicked.
+        QTableWidget *pal = controls->Palette->fld_Pal;
+        const QModelIndex symbol = pal->model()->index(c.paletteRow, c.paletteColumn);
+        QTest::mouseClick(pal->viewport(), Qt::LeftButton, {}, pal->visualRect(symbol).center());
+        ASSERT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsEdit; }));
+        ASSERT_TRUE(activate(*controls));
+        grid->setFocus();
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsBrowse; }));
+    }
+    EXPECT_EQ(Rows("PosBes", {"CodeNr", "IOFSymC", "IOFSymD", "IOFSymG"}),
+              (QStringList{QStringLiteral("31||%1|").arg(IOFSymText(48)), QStringLiteral("32|||"),
+                           QStringLiteral("33|%1||").arg(IOFSymText(33)), QStringLiteral("34|||%1").arg(IOFSymText(144))}));
+    Screenshot(*controls, "RaceSetup_Postennetz_nach_Abbruch.png");
 }
 
 } // namespace rdesk::test

@@ -267,6 +267,7 @@ void FillSampleEvent()
     const char *const names[][2] = {{"Müller", "Jörg"}, {"Brenck", "Halvar"}, {"Imhof", "Beat"},
                                     {"Schäfer", "Anna"}, {"Oswald", "Eva"},    {"Keller", "Max"}};
     int runner = 0;
+    static const char *const forks[] = {"AB", "BC", "CA"};
     for (int team = 1; team <= 12; ++team) {
         const bool men = team <= 8;
         const int legs = men ? 3 : 2;
@@ -281,7 +282,6 @@ void FillSampleEvent()
             row.append({finishes[leg - 1], start + leg * 4800 + team * 10});
         }
         addRow("Teiln", row);
-        static const char *const forks[] = {"AB", "BC", "CA"};
         for (int leg = 1; leg <= legs; ++leg) {
             ++runner;
             const auto &name = names[runner % 6];
@@ -295,6 +295,15 @@ void FillSampleEvent()
                                {"Var", men ? QString::fromLatin1(forks[leg - 1]) : QStringLiteral("A")}});
         }
     }
+    // A team numbered in the five-digit range of a large event, and a
+    // reserve team with its runner.
+    addRow("Teiln", {{"IdNr", 13}, {"KatNr", 1}, {"ClubNr", 12}, {"StBez", "1"}, {"StartNr", 50013}, {"StBlock", -1}});
+    for (int leg = 1; leg <= 3; ++leg)
+        addRow("TeilnSt", {{"IdNr", ++runner}, {"StIdNr", 13}, {"LNr", leg}, {"Name", "Oswald"}, {"Vorname", "Eva"},
+                           {"Jgg", 90}, {"SIKartenNr", 2001000 + runner}, {"Var", QString::fromLatin1(forks[leg - 1])}});
+    addRow("Kat", {{"KatNr", 11000}, {"KatKurz", "Res"}, {"KatLang", "Reserve"}, {"AnzL", 1}, {"Vakant", 0}});
+    addRow("Teiln", {{"IdNr", 14}, {"KatNr", 11000}, {"ClubNr", -1}, {"StBez", "Reserve"}, {"StartNr", -1}, {"StBlock", -1}});
+    addRow("TeilnSt", {{"IdNr", ++runner}, {"StIdNr", 14}, {"LNr", 1}, {"Name", "Reserve"}});
     addRow("PosBes", {{"CodeNr", 1}, {"PTyp", 1}, {"PBes", "Startpunkt"}});
     addRow("PosBes", {{"CodeNr", 10}, {"PTyp", 2}, {"PBes", "Pflichtstrecke Ziel"}});
     const char *const places[] = {"Waldecke", "Bachknie", "Felsen", "Hügelkuppe", "Mulde", "Zaunecke"};

@@ -212,6 +212,27 @@ TEST_F(ChildForm, LeavingAChangedRowAsksAndTheSaveCommandDoesNot)
     EXPECT_EQ(messages.shown().size(), 2);
 }
 
+// A number a bound field cannot hold (beyond its small-integer range, past
+// the editor that refuses letters) is refused as a grid cell's is: the
+// message names the field as the window shows it and the number typed, and
+// the record is not saved.
+TEST_F(ChildForm, ANumberABoundFieldCannotHoldIsRefusedByTheFieldsCaption)
+{
+    TTestKatForm &w = showWindow();
+    const QString before = stored(1, QStringLiteral("AnzL"));
+    const int column = w.Grid->ColumnOfField(QStringLiteral("AnzL"));
+    const QString caption = w.Grid->model()->headerData(column, Qt::Horizontal).toString();
+    w.ChildDB.Edit();
+    w.ui->fld_AnzL->setText(QStringLiteral("70000"));
+    messages.answer(mrOk, QStringLiteral("Kein gueltiger Wert fuer dieses Feld"));
+    EXPECT_FALSE(runGuarded([&] { w.miPostClick(); }));
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("Feld: ") + caption)) << messages.last().text.toStdString();
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("Wert: 70000"))) << messages.last().text.toStdString();
+    EXPECT_EQ(stored(1, QStringLiteral("AnzL")), before);
+    w.miCancelClick();
+}
+
 TEST_F(ChildForm, AChangeOfAnotherFieldElsewhereIsRefreshedAndPostedOnce)
 {
     TTestKatForm &w = openWindow();
@@ -762,11 +783,16 @@ TEST_F(ChildForm, EnterInTheOpenListOfADropDownCellChoosesTheItemOnly)
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     ASSERT_TRUE(test::eventually([&] { return QApplication::focusWidget() != nullptr; }));
-    // Enter in the closed drop-down saves the record with the item.
-    enterInCell(grid);
+    // Enter in the closed drop-down's text is the window's Enter: it saves
+    // the record with the item. Were the key taken by the cell, the cell
+    // would close with the item in the field and the record stay unsaved.
+    ASSERT_EQ(grid.OpenEditor(), combo);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(test::eventually([&] { return grid.OpenEditor() == nullptr; }));
     EXPECT_EQ(stored(2, QStringLiteral("KatKurz")), QStringLiteral("D10"));
     EXPECT_EQ(stored(2, QStringLiteral("KatLang")), QStringLiteral("Zwei"));
     EXPECT_EQ(w.ChildDB.State(), db::dsBrowse);
+    EXPECT_FALSE(w.Modified());
 
     // Typed into the drop-down's text, then Enter: text and record saved.
     goToCell(w, 1, QStringLiteral("KatKurz"));

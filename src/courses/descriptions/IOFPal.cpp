@@ -9,9 +9,13 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace rdesk {
 
@@ -85,6 +89,30 @@ QList<QList<int>> IOFPaletteCells(const QString &letter)
     return {};
 }
 
+QPoint IOFPalettePlace(const QSize &size, const QRect &owner, const QRect &row, const QRect &screen)
+{
+    const auto onScreen = [&](QPoint at) {
+        at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+        at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+        return at;
+    };
+    const auto fits = [&](const QPoint &at) { return screen.contains(QRect(at, size)); };
+    // Beside the window: at the height of its top, the rows all free.
+    for (const QPoint at : {QPoint(owner.right() + 1, owner.top()), QPoint(owner.left() - size.width(), owner.top())}) {
+        const QPoint placed = onScreen(at);
+        if (fits(at) || (placed.x() == at.x() && !QRect(placed, size).intersects(owner)))
+            return placed;
+    }
+    // Over the window: below the edited row, else above it.
+    const QPoint below = onScreen(QPoint(owner.left(), row.bottom() + 1));
+    if (!QRect(below, size).intersects(row))
+        return below;
+    const QPoint above = onScreen(QPoint(owner.left(), row.top() - size.height()));
+    if (!QRect(above, size).intersects(row))
+        return above;
+    return below;
+}
+
 TIOFSymPalette::TIOFSymPalette(QWidget *owner) : QDialog(owner), m_owner(owner)
 {
     setObjectName(QStringLiteral("TIOFSymPalette"));
@@ -123,7 +151,27 @@ int TIOFSymPalette::codeAt(int row, int column) const
     return m_cells.at(row).at(column);
 }
 
-void TIOFSymPalette::ShowForColumn(db::Field *target, const QString &letter, db::Field *dimension)
+void TIOFSymPalette::placeClearOf(const QRect &row)
+{
+    if (!row.isValid() || !m_owner)
+        return;
+    QScreen *screen = m_owner->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame of the palette: known once it was shown, else about a title bar.
+    QSize frame = size();
+    if (testAttribute(Qt::WA_WState_Created) && frameGeometry().size() != geometry().size())
+        frame = frameGeometry().size();
+    else
+        frame += QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const QRect now(frameGeometry().topLeft(), frame);
+    if (isVisible() && !now.intersects(row) && area.contains(now))
+        return; // where it is (or where the user put it) it hides nothing of the row
+    move(IOFPalettePlace(frame, m_owner->window()->frameGeometry(), row, area));
+}
+
+void TIOFSymPalette::ShowForColumn(db::Field *target, const QString &letter, db::Field *dimension, const QRect &row)
 {
     m_busy = true;
     m_target = target;
@@ -161,6 +209,7 @@ void TIOFSymPalette::ShowForColumn(db::Field *target, const QString &letter, db:
                 break;
             }
     fld_Pal->setCurrentCell(selRow, selCol);
+    placeClearOf(row);
     m_busy = false;
     show();
     fld_Pal->setFocus();

@@ -6,9 +6,9 @@
 
 #include <QDialog>
 #include <QList>
+#include <QRect>
 
 #include <functional>
-#include <QList>
 
 class QTableWidget;
 
@@ -24,6 +24,12 @@ class TIOFSymFDlg;
 QList<QList<int>> IOFPaletteCells(const QString &letter);
 constexpr int kIOFPaletteFiller = 25;
 
+// Where a palette of `size` (its frame) goes on `screen` so that it leaves
+// the edited `row` to be seen: beside the `owner` window, right or left of
+// it, where the screen has room; else below the row, else above it; kept on
+// the screen. All rectangles in screen coordinates.
+QPoint IOFPalettePlace(const QSize &size, const QRect &owner, const QRect &row, const QRect &screen);
+
 class TIOFSymPalette : public QDialog
 {
     Q_OBJECT
@@ -33,8 +39,11 @@ public:
     ~TIOFSymPalette() override;
 
     // Fills the palette for the column and shows it; the current value of
-    // `target` is selected; the focus goes back to the owner.
-    void ShowForColumn(db::Field *target, const QString &letter, db::Field *dimension);
+    // `target` is selected; the focus goes back to the owner. With the
+    // edited `row` (screen coordinates) the palette opens beside the owner
+    // window (IOFPalettePlace); where the user has put it stays as long as
+    // it leaves the row to be seen.
+    void ShowForColumn(db::Field *target, const QString &letter, db::Field *dimension, const QRect &row = {});
     // A click on the selected cell: the target takes its symbol.
     void fld_PalClick();
     // Runs the size dialog (tests replace it): false when it is cancelled,
@@ -46,6 +55,7 @@ public:
 
 private:
     int codeAt(int row, int column) const;
+    void placeClearOf(const QRect &row);
     db::Field *m_target = nullptr;
     db::Field *m_dimension = nullptr;
     QWidget *m_owner = nullptr;

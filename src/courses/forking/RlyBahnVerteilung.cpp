@@ -208,6 +208,8 @@ void TRlyBahnVerteilungForm::setupGrid()
     const QFontMetrics titles(ui->ChildDBGrid->horizontalHeader()->font());
     for (TPmDBColumn &c : columns)
         c.Width = std::max(c.Width, titles.horizontalAdvance(c.Title) + 12);
+    // A five-digit start number whole.
+    columns[0].Width = std::max(columns[0].Width, ui->ChildDBGrid->fontMetrics().horizontalAdvance(QStringLiteral("99999")) + 12);
     ui->ChildDBGrid->SetColumns(columns);
     // A team without a start number (before the draw, -1) shows an empty cell.
     ChildDB.FieldByName(QStringLiteral("StartNr")).OnGetText = [](db::Field &f, QString &text, bool) {

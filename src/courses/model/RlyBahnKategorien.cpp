@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 
 #include <algorithm>
@@ -179,11 +180,18 @@ void TRlyBahnKategorienForm::ShowLegColumns()
     for (RptDB.First(); !RptDB.Eof(); RptDB.Next())
         legs = std::max(legs, std::clamp(FieldAsIntDef(RptDB.FieldByName(QStringLiteral("AnzL"))), 1, MaxLegs));
     // Wide enough for the longest course name, so that courses whose names
-    // differ only at the end can be told apart.
+    // differ only at the end can be told apart, also in the open cell
+    // editor beside its drop-down button.
+    TPmDBGrid *grid = ui->ChildDBGrid;
     int width = 64;
-    const QFontMetrics metrics(ui->ChildDBGrid->font());
-    for (int i = 0; i < m_courses[0]->ListCount(); ++i)
-        width = std::max(width, metrics.horizontalAdvance(m_courses[0]->ListText(i)) + 24);
+    const QFontMetrics metrics(grid->font());
+    QStyleOptionComboBox editor;
+    editor.initFrom(grid);
+    editor.editable = true;
+    for (int i = 0; i < m_courses[0]->ListCount(); ++i) {
+        const QSize text(metrics.horizontalAdvance(m_courses[0]->ListText(i)) + 6, metrics.height());
+        width = std::max(width, grid->style()->sizeFromContents(QStyle::CT_ComboBox, &editor, text, grid).width());
+    }
     width = std::min(width, 220);
     for (int leg = 1; leg <= MaxLegs; ++leg) {
         const int column = ui->ChildDBGrid->ColumnOfField(legField(leg));

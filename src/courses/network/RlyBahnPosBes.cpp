@@ -186,6 +186,12 @@ void TRlyBahnPostennetzForm::ChildDBNewRecord()
     TChildForm::ChildDBNewRecord();
 }
 
+void TRlyBahnPostennetzForm::ChildDBAfterCancel()
+{
+    TChildForm::ChildDBAfterCancel();
+    InsertCancelled = false;
+}
+
 void TRlyBahnPostennetzForm::BeforePostCheck()
 {
     db::Field &code = ChildDB.FieldByName(QStringLiteral("CodeNr"));
@@ -400,9 +406,16 @@ QString TRlyBahnPostennetzForm::cellText(int row, const QString &field)
         return f->IsNull() ? QString() : f->AsString();
     if (row < 0 || row >= ChildDB.RecordCount())
         return QString();
-    // painted: a row that cannot be read now (another desk's lock) stays empty
+    // Painted: a row that cannot be read now (another desk's lock) shows
+    // what it showed last, as the grid's other cells do.
+    static constexpr int kRememberedCells = 16384;
+    const std::pair<qint64, int> key{ChildDB.BookmarkAt(row).id, f->Index()};
     QString text;
-    ReadForPaint([&] { text = ChildDB.DisplayTextAt(row, f->Index()); });
+    if (ReadForPaint([&] { text = ChildDB.DisplayTextAt(row, f->Index()); }) != TGridRead::Done)
+        return m_painted.value(key);
+    if (m_painted.size() >= kRememberedCells && !m_painted.contains(key))
+        m_painted.clear();
+    m_painted.insert(key, text);
     return text;
 }
 
@@ -424,7 +437,13 @@ void TRlyBahnPostennetzForm::ChildDBGridColEnter()
         Palette->hide();
         return;
     }
-    Palette->ShowForColumn(field, field->FieldName().right(1), &ChildDB.FieldByName(QStringLiteral("IOFSymWert")));
+    // The palette opens beside the row it edits, never over it.
+    QRect row;
+    if (const QModelIndex cell = grid->currentIndex(); cell.isValid()) {
+        const QRect r = grid->visualRect(cell);
+        row = QRect(grid->viewport()->mapToGlobal(QPoint(0, r.top())), QSize(grid->viewport()->width(), r.height()));
+    }
+    Palette->ShowForColumn(field, field->FieldName().right(1), &ChildDB.FieldByName(QStringLiteral("IOFSymWert")), row);
 }
 
 void TRlyBahnPostennetzForm::ChildDBGridCellClick(int column)

@@ -16,8 +16,11 @@
 
 #include "frame/childfrm.h"
 
+#include <QHash>
+
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace Ui {
 class TRlyBahnPostennetzForm;
@@ -46,6 +49,10 @@ public:
     void BeforeDeleteCheck() override;
     void ChildDBBeforeInsert() override;
     void ChildDBNewRecord() override;
+    // The cursor stays on the control it stood on before the new one was
+    // begun: the next click of the user is not taken as the end of the
+    // insert, or the symbol chosen next would go into the control below.
+    void ChildDBAfterCancel() override;
     void miSuchenClick() override;
     void UpdateActions() override;
     void CreateRangeDialog() override;
@@ -111,6 +118,8 @@ private:
     // asked for it is done.
     void openRouteLater(int column);
 
+    // The symbol texts last painted, per row id and field.
+    QHash<std::pair<qint64, int>, QString> m_painted;
     int m_oldCode = -1;
     int m_newCode = 1;
     TPmFieldEXInteger *m_code = nullptr;

@@ -89,7 +89,8 @@ struct ColumnDesign
 {
     const char *field;
     const char *title;
-    int width; // 0: as built
+    int width;                    // 0: as built
+    const char *widest = nullptr; // the widest value the column must show whole (translated)
 };
 
 // Titles and widths of the grid's columns as designed.
@@ -107,6 +108,9 @@ void designColumns(TPmDBGrid *grid, std::initializer_list<ColumnDesign> design)
             QFont bold = grid->horizontalHeader()->font();
             bold.setBold(true);
             column.Width = std::max(column.Width, QFontMetrics(bold).horizontalAdvance(column.Title) + 16);
+            if (d.widest)
+                column.Width = std::max(column.Width,
+                                        grid->fontMetrics().horizontalAdvance(Translate(QLatin1String(d.widest))) + 12);
         }
     }
     grid->SetColumns(columns);
@@ -584,7 +588,8 @@ void TRlyMldTeilnehmerForm::InitView()
     setFieldEditors();
     buildPickLists();
     TeilnStDBGrid->SetDataSet(&TeilnStDB);
-    designColumns(ChildDBGrid, {{"StartNr", "Stnr", 45}, {"KatNr", "Kategorie", 55}, {"StBez", "Bez", 47},
+    // A five-digit start number and the name of a reserve team show whole.
+    designColumns(ChildDBGrid, {{"StartNr", "Stnr", 45, "99999"}, {"KatNr", "Kategorie", 55}, {"StBez", "Bez", 47, "Reserve"},
                                 {"ClubNr", "Verein", 126}, {"IstStartgeld", "Startgeld", 0}, {"Bezahlt", "Bezahlt", 45},
                                 {"StBlock", "Block", 32}, {"AKKen", "AK_notClass", 22}, {"Num1", "Num1", 35},
                                 {"Num2", "Num2", 38}, {"Num3", "Num3", 36}});

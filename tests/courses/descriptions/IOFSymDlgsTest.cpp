@@ -63,6 +63,30 @@ TEST(IOFPalette, CellsOfEveryColumn)
                 EXPECT_TRUE(c == 0 || c == kIOFPaletteFiller || HasIOFSymbol(c)) << letter << " " << c;
 }
 
+// The palette leaves the edited row to be seen: beside the window where the
+// screen has room, else below the row, else above it.
+TEST(IOFPalette, OpensBesideTheWindowOrClearOfTheEditedRow)
+{
+    const QRect screen(0, 0, 1024, 768);
+    const QSize palette(486, 210);
+    const struct
+    {
+        QRect owner, row;
+        QPoint expected;
+    } cases[] = {
+        {QRect(0, 100, 520, 450), QRect(10, 200, 500, 24), QPoint(520, 100)},   // right of the window
+        {QRect(500, 100, 520, 450), QRect(510, 200, 500, 24), QPoint(14, 100)}, // left of it
+        {QRect(200, 60, 600, 500), QRect(210, 200, 580, 24), QPoint(200, 224)}, // below the row
+        {QRect(200, 60, 600, 700), QRect(210, 600, 580, 24), QPoint(200, 390)}, // above it
+    };
+    for (const auto &c : cases) {
+        const QPoint at = IOFPalettePlace(palette, c.owner, c.row, screen);
+        EXPECT_EQ(at, c.expected) << at.x() << "," << at.y();
+        EXPECT_FALSE(QRect(at, palette).intersects(c.row));
+        EXPECT_TRUE(screen.contains(QRect(at, palette)));
+    }
+}
+
 TEST_F(SymbolDialogs, PaletteSelectsTheValueAndStoresTheChoice)
 {
     addControl(31, 48, 0, QStringLiteral("7\t"));

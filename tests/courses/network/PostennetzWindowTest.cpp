@@ -9,10 +9,12 @@
 #include "data/WKDatenFixture.h"
 #include "../../data/HeldWriteLock.h"
 #include "data/AppCfgAllg.h"
+#include "frame/GridReads.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
 #include "report/RptGrids.h"
 #include "support/FactoryLayouts.h"
+#include "support/QtTestHelpers.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QPointer>
+#include <QStatusBar>
 
 using namespace rdesk;
 
@@ -130,6 +133,25 @@ int darkPixels(TRlyBahnPostennetzForm &w, int row, const QString &field)
             if (qGray(image.pixel(x, y)) < 96)
                 ++dark;
     return dark;
+}
+
+// Every cell as the grid shows it, row by row.
+QStringList cells(TRlyBahnPostennetzForm &w)
+{
+    QStringList rows;
+    const QAbstractItemModel &m = *w.Grid->model();
+    for (int r = 0; r < m.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < m.columnCount(); ++c)
+            row << m.data(m.index(r, c), Qt::DisplayRole).toString();
+        rows << row.join(u'|');
+    }
+    return rows;
+}
+
+QString statusLine(TRlyBahnPostennetzForm &w)
+{
+    return w.statusBar()->currentMessage();
 }
 
 void focusCell(TRlyBahnPostennetzForm &w, int row, const QString &field)
@@ -265,19 +287,44 @@ TEST_F(PostennetzWindow, TheSymbolSheetOfTheMarkedControlsIsShownAndPrinted)
 
 // Another desk holds the event's write lock after a refresh of the controls
 // failed on it: the grid and its symbol columns paint without reading and
-// without an error leaving the paint.
-TEST_F(PostennetzWindow, TheSymbolColumnsPaintWhileAnotherDeskHoldsTheWriteLock)
+// without an error leaving the paint, keep the rows (and symbols) they
+// showed, the status line says why, and once the lock is gone the grid shows
+// the other desk's control as well.
+TEST_F(PostennetzWindow, TheGridKeepsItsRowsWhileAnotherDeskHoldsTheWriteLockAndShowsTheirsAfterwards)
 {
     test::ShortBusyWait shortWait(200);
     addControl(31, 0);
-    addControl(32, 0);
+    addRow(eventFolder(1), QStringLiteral("PosBes"),
+           {{QStringLiteral("CodeNr"), 32}, {QStringLiteral("PTyp"), 0}, {QStringLiteral("PBes"), QStringLiteral("Mulde")},
+            {QStringLiteral("IOFSymD"), IOFSymText(60)}});
     messages.allowUnexpected(true); // the font notice where no narrow font is installed
     TRlyBahnPostennetzForm &w = openWindow();
     w.resize(900, 400);
     w.show();
     QCoreApplication::processEvents();
+    const QStringList before = cells(w);
+    ASSERT_EQ(before.size(), 2);
+    ASSERT_EQ(w.ChildDB.RecNo(), 1);
+    ASSERT_GT(darkPixels(w, 1, QStringLiteral("IOFSymD")), 10);
+
+    // Another desk adds a control and holds the lock.
     test::HeldWriteLock desk(eventFolder(1) + QStringLiteral("/rdesk.db"));
     ASSERT_TRUE(desk.held());
+    ASSERT_TRUE(desk.exec("INSERT INTO PosBes (CodeNr, PTyp, PBes) VALUES (33, 0, 'Felsen')"));
     EXPECT_ANY_THROW(w.ChildDB.Refresh());
+
+    // The grid paints without reading: the rows and symbols as they were,
+    // the reason in the status line.
     EXPECT_NO_THROW(w.grab());
+    EXPECT_TRUE(test::eventually([&] { return statusLine(w) == TLockWatch::WaitingText(); }));
+    EXPECT_EQ(cells(w), before);
+    EXPECT_GT(darkPixels(w, 1, QStringLiteral("IOFSymD")), 10) << "the symbol of control 32 stays";
+
+    // The other desk is done: the grid reads again and shows its control.
+    desk.commit();
+    EXPECT_TRUE(test::eventually([&] { return cells(w).size() == 3; }, 5000)) << cells(w).join(u'/').toStdString();
+    EXPECT_TRUE(statusLine(w).isEmpty()) << statusLine(w).toStdString();
+    EXPECT_EQ(cells(w).mid(0, 2), before);
+    EXPECT_TRUE(cells(w).last().contains(QStringLiteral("Felsen"))) << cells(w).last().toStdString();
+    EXPECT_GT(darkPixels(w, 1, QStringLiteral("IOFSymD")), 10);
 }
