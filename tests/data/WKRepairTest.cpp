@@ -430,6 +430,32 @@ TEST_F(WKRepair, DamagedDefinitionsAndHeaderFieldsLoseNoRow)
         EXPECT_FALSE(report.contains(QStringLiteral("verloren"))) << report.toStdString();
         EXPECT_FALSE(DatabaseFileDamaged(eventFolder(1), daten->TableNames));
     }
+
+    // the archive, which every event's opening checks: its damage is
+    // repaired there, and the event opens
+    WriteFile(eventFile(), eventBytes);
+    const auto archiveSchema = [this](const char *sql) {
+        WriteFile(archiveFile(), archiveBytes);
+        EditSchema(archiveFile(), sql);
+        return ReadFile(archiveFile());
+    };
+    const QByteArray archiveCases[] = {
+        WithHeader(archiveBytes, 44, QByteArray::fromHex("00000005")),
+        archiveSchema("UPDATE sqlite_master SET sql = replace(sql, '\"Vorname\"', '\"Vorzame\"') WHERE name = 'ArTeiln'"),
+    };
+    for (const QByteArray &damaged : archiveCases) {
+        QFile::remove(archiveFile() + QStringLiteral(".damaged"));
+        WriteFile(archiveFile(), damaged);
+        messages.clear();
+        messages.answer(mrOk, kCorrupt);
+        messages.answer(mrOk, kRepairArchive);
+        messages.answer(mrOk, kSetAside);
+        ASSERT_EQ(open(1), 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        for (const char *table : {"ArTeiln", "ArClub"})
+            expectTable(reportShown(), daten->ArchiveFolder, QLatin1String(table), Damage{});
+        daten->CloseEvent();
+    }
 }
 
 // The repair killed at each of its steps, of the event and of the archive:

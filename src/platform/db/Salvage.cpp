@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -404,15 +405,18 @@ bool hasName(const QStringList &names, const QString &name)
 // column moved or added).
 bool namesDamaged(const Shape &stored, const Shape &own)
 {
-    for (int i = 0; i < stored.names.size(); ++i) {
-        if (hasName(stored.names.mid(i + 1), stored.names.at(i)))
+    QSet<QString> seen;
+    for (const QString &name : stored.names) {
+        const QString key = name.toLower();
+        if (seen.contains(key))
             return true;
+        seen.insert(key);
     }
     if (stored.names.size() != own.names.size())
         return false;
     for (int i = 0; i < stored.names.size(); ++i) {
         if (!sameName(stored.names.at(i), own.names.at(i))
-            && (hasName(own.names, stored.names.at(i)) || hasName(stored.names, own.names.at(i))))
+            && (hasName(own.names, stored.names.at(i)) || seen.contains(own.names.at(i).toLower())))
             return false;
     }
     return true;
@@ -494,19 +498,33 @@ void placeStrayPage(const QList<Row> &rows, QList<Found> &tables)
     }
 }
 
+// The key ranges of a table's tree that could not be read, merged and in
+// order.
+QList<Range> mergedRanges(QList<Range> ranges)
+{
+    std::sort(ranges.begin(), ranges.end(), [](const Range &a, const Range &b) { return a.low < b.low; });
+    QList<Range> merged;
+    for (const Range &r : ranges) {
+        if (!merged.isEmpty() && r.low <= merged.last().high)
+            merged.last().high = qMax(merged.last().high, r.high);
+        else
+            merged << r;
+    }
+    return merged;
+}
+
 // A row id an index names may be a row the table lost: when the table's tree
 // is not there, or the id lies in a key range of the tree that could not be
-// read. Elsewhere the tree read every row, and an id no row has is a damaged
-// entry of the index, not a row.
-bool mayBeLost(const Found &t, qint64 id)
+// read (`missing`, merged). Elsewhere the tree read every row, and an id no
+// row has is a damaged entry of the index, not a row.
+bool mayBeLost(const Found &t, const QList<Range> &missing, qint64 id)
 {
     if (!t.rooted || t.tree.idsRead.contains(id))
         return true;
-    for (const Range &r : t.tree.missing) {
-        if (r.holds(id))
-            return true;
-    }
-    return false;
+    // the last range that begins below the id
+    const auto after = std::upper_bound(missing.cbegin(), missing.cend(), id,
+                                        [](qint64 value, const Range &r) { return value <= r.low; });
+    return after != missing.cbegin() && std::prev(after)->holds(id);
 }
 
 // The table's indexes tell which rows existed. Each of the program's own
@@ -532,6 +550,7 @@ void readIndexes(Scan &scan, const QList<SchemaEntry> &schema, Found &t, const T
         whole += entries.intact ? 1 : 0;
         own << entries;
     }
+    const QList<Range> missing = mergedRanges(t.tree.missing);
     QHash<qint64, int> votes;
     int voters = 0;
     for (const IndexEntries &entries : std::as_const(own)) {
@@ -539,7 +558,7 @@ void readIndexes(Scan &scan, const QList<SchemaEntry> &schema, Found &t, const T
             continue;
         ++voters;
         for (auto it = entries.keys.cbegin(); it != entries.keys.cend(); ++it) {
-            if (mayBeLost(t, it.key()))
+            if (mayBeLost(t, missing, it.key()))
                 ++votes[it.key()];
         }
     }
