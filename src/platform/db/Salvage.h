@@ -11,6 +11,13 @@
 // against the table's columns) and by the row ids the table's indexes know.
 // Pages of the free list are never read as rows: a deleted row stays
 // deleted. The indexes also tell which rows existed and were not found.
+//
+// Nothing the damage could have changed is trusted: a table is read with
+// the columns of its definition in `defs` (the program's own layout); the
+// definition stored in the file counts only where it describes a layout of
+// other columns under which the table's tree reads at least as many rows.
+// The header's page size, reserved bytes and text encoding count only as far
+// as the pages agree (FileFormat.h).
 
 #include "platform/db/TableDef.h"
 
@@ -31,7 +38,7 @@ namespace rdesk::db {
 struct SalvagedTable
 {
     QString name;                  // the definition's name
-    QStringList columns;           // the stored columns, in record order ("_rid" holds the row id)
+    QStringList columns;           // the columns read, in record order ("_rid" holds the row id)
     QList<QVector<QVariant>> rows; // values in `columns` order, in row id order
     QSet<qint64> knownRowIds;      // rows known to have existed (its tree and its indexes)
     bool allKnown = false;         // knownRowIds holds every row the table had
