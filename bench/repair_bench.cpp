@@ -2,8 +2,11 @@
 // teams of 7 legs, 26,376 runners): the root page of the team table is
 // overwritten, and the repair sets the file aside, rescues every row page by
 // page and writes the new file. Timed whole (RebuildDamagedFile: the check
-// for damage, the rescue, the new file, the report) and the page-by-page
-// rescue alone (SalvageFile over the file in memory).
+// for damage, the rescue, the new file built beside the damaged one and put
+// in its place, the report) and the page-by-page rescue alone (SalvageFile
+// over the file in memory); the rescue also of the intact file whose header
+// names a wrong page size, where the pages are read under both layouts
+// before the program's own holds.
 
 #include "support/BenchEvent.h"
 
@@ -33,6 +36,7 @@ struct DamagedEvent
     QString file;
     QByteArray intact;
     QByteArray damaged;
+    QByteArray wrongPageSize; // the header says 8192
     int rows = 0;
 
     DamagedEvent()
@@ -55,6 +59,8 @@ struct DamagedEvent
         intact = f.readAll();
         damaged = intact;
         damaged.replace(qsizetype(root - 1) * pageSize, pageSize, QByteArray(pageSize, '\x42'));
+        wrongPageSize = intact;
+        wrongPageSize.replace(16, 2, QByteArray::fromHex("2000"));
     }
 
     bool putDamagedFileInPlace() const
@@ -110,6 +116,27 @@ void BM_SalvageDamagedEventInMemory(benchmark::State &state)
     state.counters["rows rescued"] = double(rows);
 }
 BENCHMARK(BM_SalvageDamagedEventInMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SalvageWrongPageSizeInMemory(benchmark::State &state)
+{
+    bench::TQuietMessages messages;
+    DamagedEvent event;
+    if (event.intact.isEmpty()) {
+        state.SkipWithError("event could not be built");
+        return;
+    }
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const db::SalvagedFile found = db::SalvageFile(event.wrongPageSize, EventTableDefs());
+        rows = 0;
+        for (const db::SalvagedTable &table : found.tables)
+            rows += table.rows.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows rescued"] = double(rows);
+    state.counters["rows"] = event.rows;
+}
+BENCHMARK(BM_SalvageWrongPageSizeInMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -2,12 +2,16 @@
 
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
+#include "data/RlyTables.h"
 #include "data/TableChecks.h"
+#include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FileFormat.h"
 #include "platform/db/Salvage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace rdesk {
@@ -52,6 +56,18 @@ QString tableLine(const db::TableRescue &table)
         .arg(table.rescued);
 }
 
+// One line per column whose values no field of the new table takes.
+QString columnLines(const db::TableRescue &table)
+{
+    QString text;
+    for (const db::LostColumn &column : table.lostColumns)
+        text += kBreak
+                + Translate(QStringLiteral("%1: Spalte %2 passt zu keinem Feld, ihre Werte in %3 Datensaetzen sind verloren"))
+                      .arg(table.name, column.name)
+                      .arg(column.values);
+    return text;
+}
+
 QString report(const db::RebuildResult &rebuilt, DamagedFileKind kind)
 {
     QString text = Translate(kind == DamagedFileKind::Event
@@ -64,13 +80,80 @@ QString report(const db::RebuildResult &rebuilt, DamagedFileKind kind)
     for (const db::TableRescue &table : rebuilt.tables) {
         if (table.rescued > 0 || table.lost > 0 || !table.lostExact)
             text += kBreak + tableLine(table);
+        text += columnLines(table);
     }
     return text;
 }
 
+QString caption(DamagedFileKind kind)
+{
+    return kind == DamagedFileKind::Event ? QStringLiteral("Wettkampf reparieren") : QStringLiteral("Archiv reparieren");
+}
+
+// The tables as this program lays them out; a table it does not know as
+// its template has it.
+QList<db::TableDef> layoutsOf(const QStringList &tables, const QString &templateFolder)
+{
+    QList<db::TableDef> defs;
+    std::shared_ptr<db::Database> templates;
+    for (const QString &name : tables) {
+        if (const db::TableDef *own = TableDefByName(name)) {
+            defs << *own;
+            continue;
+        }
+        if (!templates)
+            templates = db::Database::open(templateFolder);
+        defs << templates->tableDef(name);
+    }
+    return defs;
+}
+
+// The first bytes of a file (its header).
+QByteArray headerOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.read(100) : QByteArray();
+}
+
+// Damage to the stored definition of one of `tables` that leaves the file
+// readable: a column renamed (a column that no field of the program's layout
+// takes while a field has no column), a column type this program never
+// writes, an index on a column the table does not have, the row id and
+// version columns gone.
+bool definitionsDamaged(db::Database &dbase, const QStringList &tables)
+{
+    for (const QString &name : tables) {
+        const db::TableDef *own = TableDefByName(name);
+        if (!own || !dbase.tableExists(name))
+            continue;
+        try {
+            const db::TableDef stored = dbase.tableDef(name);
+            if (!ColumnsWithoutField(stored, *own).isEmpty() && !FieldsWithoutColumn(stored, *own).isEmpty())
+                return true;
+            for (const db::FieldDef &f : stored.fields) {
+                // a type this program never writes
+                const db::FieldDef *mine = own->field(f.name);
+                if (f.type == db::FieldType::Unknown && mine && mine->type != db::FieldType::Unknown)
+                    return true;
+            }
+            for (const db::IndexDef &ix : stored.indexes) {
+                for (const QString &field : ix.fields) {
+                    if (!stored.field(field))
+                        return true;
+                }
+            }
+        } catch (const db::EDBEngineError &e) {
+            if (e.ErrorCode() == db::ErrOldVersion)
+                return true;
+            throw;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-bool DatabaseFileDamaged(const QString &folder)
+bool DatabaseFileDamaged(const QString &folder, const QStringList &tables)
 {
     const QString file = db::Database::filePathFor(folder);
     const QFileInfo info(file);
@@ -78,8 +161,13 @@ bool DatabaseFileDamaged(const QString &folder)
         return false;
     if (info.size() == 0)
         return true;
+    // a header value the engine does not know; some it reads without a word
+    // (an unknown write version only makes the file read-only)
+    if (!db::fileformat::HeaderFieldsKnown(headerOf(file)))
+        return true;
     try {
-        return !db::Database::open(folder)->integrityCheck({}, true).isEmpty();
+        const std::shared_ptr<db::Database> dbase = db::Database::open(folder);
+        return !dbase->integrityCheck({}, true).isEmpty() || definitionsDamaged(*dbase, tables);
     } catch (const db::EDBEngineError &e) {
         if (IsLockError(e.ErrorCode()))
             throw ETablesLocked(file);
@@ -90,18 +178,47 @@ bool DatabaseFileDamaged(const QString &folder)
 bool RebuildDamagedFile(const QString &folder, const QStringList &tables, const QString &templateFolder,
                         DamagedFileKind kind)
 {
-    if (!DatabaseFileDamaged(folder))
+    FinishInterruptedRepair(folder, tables, kind);
+    if (!DatabaseFileDamaged(folder, tables))
         return false;
-    QList<db::TableDef> defs;
-    {
-        auto templates = db::Database::open(templateFolder);
-        for (const QString &name : tables)
-            defs << templates->tableDef(name);
-    }
-    const db::RebuildResult rebuilt = db::RebuildDatabase(folder, defs);
-    ShowInfo(kind == DamagedFileKind::Event ? QStringLiteral("Wettkampf reparieren") : QStringLiteral("Archiv reparieren"),
-             report(rebuilt, kind));
+    db::RebuildDatabase(folder, layoutsOf(tables, templateFolder),
+                        [kind](const db::RebuildResult &rebuilt) { ShowInfo(caption(kind), report(rebuilt, kind)); });
     return true;
+}
+
+bool FinishInterruptedRepair(const QString &folder, const QStringList &tables, DamagedFileKind kind)
+{
+    const db::InterruptedRebuild outcome =
+        db::FinishInterruptedRebuild(folder, tables, [kind](const db::RebuildResult &rebuilt) {
+            ShowInfo(caption(kind), Translate(QStringLiteral("Eine unterbrochene Reparatur wurde jetzt abgeschlossen."))
+                                        + kBreak + report(rebuilt, kind));
+        });
+    if (outcome == db::InterruptedRebuild::Undone)
+        ShowInfo(caption(kind),
+                 Translate(QStringLiteral("Eine unterbrochene Reparatur wurde rueckgaengig gemacht; die beschaedigte "
+                                          "Datei ist unveraendert an ihrem Platz:"))
+                     + kBreak + QDir::toNativeSeparators(db::Database::filePathFor(folder)));
+    return outcome != db::InterruptedRebuild::None;
+}
+
+bool SettleInterruptedRepair(const QString &folder, const QStringList &tables, DamagedFileKind kind)
+{
+    const auto failed = [] {
+        ShowError(Translate(QStringLiteral("Eine unterbrochene Reparatur konnte nicht abgeschlossen werden.")) + kBreak
+                  + errorText(std::current_exception()));
+        return false;
+    };
+    try {
+        FinishInterruptedRepair(folder, tables, kind);
+        return true;
+    } catch (const db::EDBEngineError &e) {
+        if (e.ErrorCode() == db::ErrNeedExclusive || e.ErrorCode() == db::ErrAccessDenied
+            || e.ErrorCode() == db::ErrTableInUse || IsLockError(e.ErrorCode()))
+            return true;
+        return failed();
+    } catch (const db::EDatabaseError &) {
+        return failed();
+    }
 }
 
 } // namespace rdesk

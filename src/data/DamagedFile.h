@@ -10,22 +10,44 @@ namespace rdesk {
 
 enum class DamagedFileKind { Event, Archive };
 
-// True when the database file of `folder` is damaged: it is empty, cannot
-// be read as a database, or the quick integrity check finds damage anywhere
-// in it (the tables, their indexes, the engine's and the program's own
-// tables). A missing file is no damage; a file another program holds locked
-// throws ETablesLocked.
-bool DatabaseFileDamaged(const QString &folder);
+// True when the database file of `folder` is damaged: it is empty, its
+// header holds a value the engine does not know (whatever the engine calls
+// it), it cannot be read as a database, or the quick integrity check finds
+// damage anywhere in it (the tables, their indexes, the engine's and the
+// program's own tables), or, of the tables `tables` that the program knows,
+// the stored definition of one is damaged in a way that leaves the file
+// readable (a column renamed, a column type or an index column changed). A
+// missing file is no damage; a file another program holds locked throws
+// ETablesLocked.
+bool DatabaseFileDamaged(const QString &folder, const QStringList &tables = {});
 
-// Rebuilds the database file of `folder` when it is damaged: the file is set
-// aside beside it, a new file gets the tables `tables` of the templates in
-// `templateFolder`, and every row that can be read from the damaged file is
-// copied into them. The information box then says where the damaged file
-// lies and, table by table, how many rows were rescued and which were lost.
-// True when the file was rebuilt, false when it was not damaged. Errors (a
-// table in use here or on another computer, a file that cannot be written)
-// pass on; the damaged file then stays in place.
+// Rebuilds the database file of `folder` when it is damaged: a new file gets
+// the tables `tables` as this program lays them out (those it does not know:
+// as the templates in `templateFolder` have them), every row that can be
+// read from the damaged file is copied into them, and only then is the
+// damaged file set aside and the new one put in its place. The information
+// box then says where the damaged file lies and, table by table, how many
+// rows were rescued and which were lost (rows, and the values of columns no
+// field takes). A repair of the file that did not finish is finished or
+// undone first (FinishInterruptedRepair). True when the file was rebuilt,
+// false when it was not damaged. Errors (a table in use here or on another
+// computer, a file that cannot be written) pass on; the damaged file then
+// stays in place.
 bool RebuildDamagedFile(const QString &folder, const QStringList &tables, const QString &templateFolder,
                         DamagedFileKind kind);
+
+// A repair of the database file of `folder` that did not finish (the program
+// ended or crashed on its way) is finished when its new file was complete,
+// with the box of a repair that names it as finished now, or else undone,
+// the damaged file staying in place, with a box that says so. False when
+// there was none. A table in use here or on another computer raises the
+// engine's error; so does a step that cannot be done.
+bool FinishInterruptedRepair(const QString &folder, const QStringList &tables, DamagedFileKind kind);
+
+// FinishInterruptedRepair before a file is opened: while a table is in use
+// (another desk works on it) the repair is left for a later opening (true);
+// a step that fails shows "Eine unterbrochene Reparatur konnte nicht
+// abgeschlossen werden." with its cause (false).
+bool SettleInterruptedRepair(const QString &folder, const QStringList &tables, DamagedFileKind kind);
 
 } // namespace rdesk

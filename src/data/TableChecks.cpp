@@ -9,13 +9,16 @@
 #include "data/FieldCaption.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
+#include "platform/Codec.h"
 #include "platform/Errors.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <memory>
 
@@ -67,6 +70,89 @@ QString cutAtPoint(const QString &version)
 {
     const int dot = version.indexOf(QLatin1Char('.'));
     return dot < 0 ? version : version.left(dot);
+}
+
+// A value as one cell of a line of the text file of kept columns: a
+// backslash, TAB, CR and LF written as \\, \t, \r and \n; bytes in hex.
+QString keptCell(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("x'") + QString::fromLatin1(value.toByteArray().toHex()) + u'\'';
+    QString text = value.toString();
+    text.replace(u'\\', QStringLiteral("\\\\"));
+    text.replace(u'\t', QStringLiteral("\\t"));
+    text.replace(u'\r', QStringLiteral("\\r"));
+    text.replace(u'\n', QStringLiteral("\\n"));
+    return text;
+}
+
+// A name for the text file of table `table`'s kept columns that no file
+// beside the database has yet.
+QString keptFileName(const QString &folder, const QString &table)
+{
+    const QString base = db::Database::filePathFor(folder) + u'.' + table;
+    QString name = base + QStringLiteral(".txt");
+    for (int i = 2; QFileInfo::exists(name); ++i)
+        name = base + QString::number(i) + QStringLiteral(".txt");
+    return name;
+}
+
+// The values of `columns` of table `stored` (each row with one of them
+// set, with the row's key) in a text file beside the database, before the
+// restructure drops the columns; a note per column that held values says so.
+void keepColumnsAside(db::Database &dbase, const QString &folder, const db::TableDef &stored, const db::TableDef &tmpl,
+                      const QStringList &columns, QStringList &notes)
+{
+    QStringList keys;
+    if (const db::IndexDef *primary = tmpl.primaryIndex()) {
+        for (const QString &field : primary->fields) {
+            if (const db::FieldDef *f = stored.field(field); f && !columns.contains(f->name))
+                keys << f->name;
+        }
+    }
+    if (keys.isEmpty())
+        keys << QStringLiteral("_rid");
+    QStringList selected, set;
+    for (const QString &name : keys + columns)
+        selected << db::quoteIdent(name);
+    for (const QString &name : columns)
+        set << db::quoteIdent(name) + QStringLiteral(" IS NOT NULL");
+    QSqlQuery q = dbase.run(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                .arg(selected.join(QStringLiteral(", ")), db::quoteIdent(stored.name),
+                                     set.join(QStringLiteral(" OR "))),
+                            {}, stored.name);
+    QStringList lines{(keys + columns).join(u'\t')};
+    QList<int> held(columns.size(), 0);
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < keys.size() + columns.size(); ++i) {
+            const QVariant v = q.value(i);
+            cells << keptCell(v);
+            if (i >= keys.size() && !v.isNull())
+                ++held[i - keys.size()];
+        }
+        lines << cells.join(u'\t');
+    }
+    q.finish();
+    if (lines.size() == 1)
+        return;
+    const QString file = keptFileName(folder, stored.name);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)
+        || out.write(encodeText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), TextEncoding::Utf8Bom)) < 0
+        || !out.commit())
+        throw db::EDatabaseError(FileWriteErrorText(file));
+    for (int i = 0; i < columns.size(); ++i) {
+        if (held.at(i) == 0)
+            continue;
+        notes << Translate(QStringLiteral("Die Spalte %1 der Tabelle %2 passt zu keinem Feld. Ihre Werte aus %3 "
+                                          "Datensaetzen sind aufgehoben in:"))
+                         .arg(columns.at(i), stored.name)
+                         .arg(held.at(i))
+                     + QStringLiteral("\\n") + QDir::toNativeSeparators(file);
+    }
 }
 
 } // namespace
@@ -321,13 +407,34 @@ void CopyFieldValues(db::DataSet &source, db::DataSet &target)
 
 // ---- Restructure -----------------------------------------------------------------------
 
+QStringList ColumnsWithoutField(const db::TableDef &table, const db::TableDef &tmpl)
+{
+    QStringList columns;
+    for (const db::FieldDef &f : table.fields) {
+        if (!tmpl.field(f.name) && !tmpl.field(f.name + QLatin1Char('1')))
+            columns << f.name;
+    }
+    return columns;
+}
+
+QStringList FieldsWithoutColumn(const db::TableDef &table, const db::TableDef &tmpl)
+{
+    QStringList fields;
+    for (const db::FieldDef &f : tmpl.fields) {
+        const bool first = f.name.endsWith(QLatin1Char('1'));
+        if (!table.field(f.name) && (!first || !table.field(f.name.chopped(1))))
+            fields << f.name;
+    }
+    return fields;
+}
+
 void SetRestructureHook(std::function<void(const QString &)> hook)
 {
     restructureHook() = std::move(hook);
 }
 
 bool RestructureTable(db::Table &table, db::Table &temp, const QString &templateFolder, IProgressBox *box,
-                      const QString &folder, QString *failure)
+                      const QString &folder, QString *failure, QStringList *kept)
 {
     Q_UNUSED(temp);
     const QString name = table.TableName();
@@ -341,11 +448,17 @@ bool RestructureTable(db::Table &table, db::Table &temp, const QString &template
         auto dbase = db::Database::open(folder, true);
 
         db::Transaction t(*dbase);
+        QStringList notes;
         if (!dbase->tableExists(name)) {
             dbase->createTable(def);
         } else {
             dbase->repairTable(name);
             def.name = dbase->storedTableName(name);
+            // what the restructure would drop is kept aside first
+            const db::TableDef stored = dbase->tableDef(def.name);
+            const QStringList orphans = ColumnsWithoutField(stored, def);
+            if (!orphans.isEmpty())
+                keepColumnsAside(*dbase, folder, stored, def, orphans, notes);
         }
         db::RestructureOptions options;
         options.locale = UrAppCfg ? UrAppCfg->DBLanguageId : 0;
@@ -362,6 +475,11 @@ bool RestructureTable(db::Table &table, db::Table &temp, const QString &template
         if (restructureHook())
             restructureHook()(def.name);
         t.commit();
+        if (kept)
+            *kept << notes;
+        else
+            for (const QString &note : std::as_const(notes))
+                ShowInfo(QStringLiteral("Warnung"), note);
         return true;
     } catch (const std::exception &) {
         if (failure)
@@ -373,7 +491,7 @@ bool RestructureTable(db::Table &table, db::Table &temp, const QString &template
 }
 
 bool RestructureTables(const QStringList &names, const QString &templateFolder, const QString &folder,
-                       IProgressBox *box, QString *failure)
+                       IProgressBox *box, QString *failure, QStringList *kept)
 {
     db::Table table;
     db::Table temp;
@@ -382,7 +500,7 @@ bool RestructureTables(const QStringList &names, const QString &templateFolder, 
         table.SetTableName(name);
         box->SetText(name);
         box->StepIt();
-        if (!RestructureTable(table, temp, templateFolder, box, folder, failure))
+        if (!RestructureTable(table, temp, templateFolder, box, folder, failure, kept))
             return false;
     }
     return true;

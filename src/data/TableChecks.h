@@ -21,6 +21,7 @@ namespace db {
 class DataSet;
 class Field;
 class Table;
+struct TableDef;
 } // namespace db
 
 class IProgressBox;
@@ -116,23 +117,33 @@ bool SameStructure(db::Table &table, db::Table &tmpl, const QString &templateFol
 // Target fields take the values of the source fields of the same name.
 void CopyFieldValues(db::DataSet &source, db::DataSet &target);
 
+// The columns of `table` that match no field of `tmpl`, neither by name nor
+// by name + "1" (as a restructure matches them).
+QStringList ColumnsWithoutField(const db::TableDef &table, const db::TableDef &tmpl);
+// The fields of `tmpl` that no column of `table` fills (the same matching).
+QStringList FieldsWithoutColumn(const db::TableDef &table, const db::TableDef &tmpl);
+
 // Brings table `table.TableName()` in `folder` to the structure of the
 // template of the same name in `templateFolder`, keeping its records: a
 // missing table is made empty from the template; the table is repaired, its
 // rows are copied into the new structure (fields matched by name, or by
 // name + "1"; new fields -1, true, 0 or -10000, never NULL except texts) and
-// the locale becomes the setting DBLanguageId. One transaction: a failure
+// the locale becomes the setting DBLanguageId. The values of columns that
+// match no field (ColumnsWithoutField) are kept first in a text file beside
+// the database ("rdesk.db.<table>.txt", UTF-8, a line per row with its key,
+// columns separated by TAB), and a note says what each held and where it
+// is: to `kept`, or shown at once without it. One transaction: a failure
 // leaves the table as it was. `temp` is not needed by this storage (kept for
 // callers). The table is closed. With a progress box, the status line shows
 // its text and the count of rows copied. False on any error; its cause then
 // goes to `failure` (or to the program's log without one).
 bool RestructureTable(db::Table &table, db::Table &temp, const QString &templateFolder, IProgressBox *box,
-                      const QString &folder, QString *failure = nullptr);
+                      const QString &folder, QString *failure = nullptr, QStringList *kept = nullptr);
 // RestructureTable for every table of `names` in `folder`, the progress box
 // showing each name and stepping once per table; false at the first failure,
 // whose cause goes to `failure` (or to the program's log without one).
 bool RestructureTables(const QStringList &names, const QString &templateFolder, const QString &folder,
-                       IProgressBox *box, QString *failure = nullptr);
+                       IProgressBox *box, QString *failure = nullptr, QStringList *kept = nullptr);
 // Tests: called inside the restructure's transaction before it commits, with
 // the table's name (throw to interrupt it). Empty: none.
 void SetRestructureHook(std::function<void(const QString &table)> hook);

@@ -59,8 +59,11 @@ int TUrWKDaten::RepairArchiveTables()
 bool TUrWKDaten::MendDamagedArchive()
 {
     const QString folder = Location(ArchiveDbName, ArchiveFolder);
+    // a repair of the archive that did not finish is finished or undone first
+    if (!SettleInterruptedRepair(folder, ArchiveTableNames, DamagedFileKind::Archive))
+        return false;
     try {
-        if (!DatabaseFileDamaged(folder))
+        if (!DatabaseFileDamaged(folder, ArchiveTableNames))
             return true;
     } catch (const ETablesLocked &) {
         return true; // a lock is no damage: the checks that follow report it
@@ -132,8 +135,9 @@ void TUrWKDaten::CheckArchive(bool ask)
                            DamagedFileKind::Archive);
         auto dbase = db::Database::open(folder, true);
         db::Transaction transaction(*dbase);
+        QStringList kept; // what columns no field takes held, and where it is kept
         if (RestructureTables(ArchiveTableNames, Location(ArchiveTemplateDbName, ArchiveTemplateFolder), folder,
-                              box.get(), &cause)) {
+                              box.get(), &cause, &kept)) {
             box->SetSubText(QStringLiteral("Aktualisiere die Archiv-Daten"));
             db::Table table;
             AttachArchiveTable(table);
@@ -146,6 +150,8 @@ void TUrWKDaten::CheckArchive(bool ask)
             box->StepIt();
             transaction.commit();
             ok = true;
+            for (const QString &note : std::as_const(kept))
+                ShowInfo(QStringLiteral("Warnung"), note);
         }
     } catch (const ESilentAbort &) {
         finish();

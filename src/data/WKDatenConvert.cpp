@@ -104,7 +104,8 @@ bool TUrWKDaten::ConvertEventDataInTransaction(IProgressBox *box)
     // a table that cannot take its new structure ends the conversion with
     // the cause, which the message of the conversion shows
     QString failure;
-    if (!RestructureTables(TableNames, Location(TemplateDbName, TemplateFolder), folder, box, &failure))
+    QStringList kept; // what columns no field takes held, and where it is kept
+    if (!RestructureTables(TableNames, Location(TemplateDbName, TemplateFolder), folder, box, &failure, &kept))
         throw db::EDatabaseError(failure);
 
     box->SetSubText(QStringLiteral("Aktualisiere die Daten"));
@@ -118,6 +119,8 @@ bool TUrWKDaten::ConvertEventDataInTransaction(IProgressBox *box)
     }
     dbase->run(QStringLiteral("PRAGMA user_version = %1").arg(ConvertedDataMarker));
     transaction.commit();
+    for (const QString &note : std::as_const(kept))
+        ShowInfo(QStringLiteral("Warnung"), note);
     // a repair that leaves damage behind says so, never opens the event
     const QStringList problems = dbase->integrityCheck();
     if (!problems.isEmpty())

@@ -4,6 +4,7 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/DamagedFile.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/StartNumbers.h"
@@ -123,21 +124,15 @@ int TUrWKDaten::CheckArchiveTables(const QString &folder)
 
 namespace {
 
-// The quick integrity check over the whole file, beyond the event's tables
-// (the engine's sequence table, the program's table list, every index):
-// damage there would otherwise show only as an error of the next new team.
-// False after "Datei korrupt, bitte reparieren"; a lock of another program
-// throws ETablesLocked.
-bool WholeFileIntact(const QString &folder)
+// The check of the whole file (DatabaseFileDamaged): its header, the quick
+// integrity check beyond the event's tables (the engine's sequence table,
+// the program's table list, every index), whose damage would otherwise show
+// only as an error of the next new team, and columns renamed in the stored
+// definitions of `tables`. False after "Datei korrupt, bitte reparieren"; a
+// lock of another program throws ETablesLocked.
+bool WholeFileIntact(const QString &folder, const QStringList &tables)
 {
-    bool intact = true;
-    try {
-        intact = db::Database::open(folder)->integrityCheck({}, true).isEmpty();
-    } catch (const db::EDBEngineError &e) {
-        if (IsLockError(e.ErrorCode()))
-            throw ETablesLocked(db::Database::filePathFor(folder));
-        intact = !IsDamageError(e.ErrorCode());
-    }
+    const bool intact = !DatabaseFileDamaged(folder, tables);
     if (!intact)
         ShowDbError(QStringLiteral("Datei korrupt, bitte reparieren"), db::Database::filePathFor(folder));
     return intact;
@@ -165,6 +160,9 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
     EventFolder = noSlash(DataFolderPath(n));
     EventDbName = EventFolderName(n);
     if (!QFileInfo(EventFolder).isDir())
+        return CheckFailed;
+    // a repair of the event that did not finish is finished or undone first
+    if (!SettleInterruptedRepair(Location(EventDbName, EventFolder), TableNames, DamagedFileKind::Event))
         return CheckFailed;
 
     int r = CheckEventTemplates();
@@ -197,7 +195,7 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
         if (!CheckWhileLocked(lockWait, [&] {
                 collationMissing = !TableNames.isEmpty() && !CheckTableCollation(TableNames.first(), eventLocation);
                 needsRepair = !collationMissing
-                              && (CheckEventTables(EventFolder) != 0 || !WholeFileIntact(eventLocation));
+                              && (CheckEventTables(EventFolder) != 0 || !WholeFileIntact(eventLocation, TableNames));
             }))
             return OpenLocked;
     }

@@ -29,6 +29,18 @@ int win1252Byte(char16_t c)
 
 const QByteArray kBom("\xEF\xBB\xBF", 3);
 
+// Windows-1252 bytes that begin with the three bytes of the UTF-8 mark (a
+// text starting with "ï»¿") would read back as UTF-8 without them: such
+// a text is written as UTF-8 after the mark, which reads back unchanged, here
+// and in every program that honours the mark. Characters the code page
+// lacks stay "?", as they would have been written.
+QByteArray keepMarkLikeStart(QByteArray win1252)
+{
+    if (!win1252.startsWith(kBom))
+        return win1252;
+    return kBom + decodeWin1252(win1252).toUtf8();
+}
+
 } // namespace
 
 QString decodeWin1252(const QByteArray &bytes)
@@ -92,7 +104,7 @@ QByteArray encodeText(const QString &text, TextEncoding encoding, QList<qsizetyp
 {
     if (encoding == TextEncoding::Utf8Bom)
         return kBom + text.toUtf8();
-    return encodeWin1252(text, unmappable);
+    return keepMarkLikeStart(encodeWin1252(text, unmappable));
 }
 
 QStringList splitTextLines(const QString &text)
@@ -134,6 +146,7 @@ bool writeTextLines(const QString &path, const QStringList &lines, qsizetype *un
     }
     if (unmappable)
         *unmappable = bad.size();
+    bytes = keepMarkLikeStart(bytes);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;

@@ -28,6 +28,8 @@ bool isWin1252(const QString &text);
 QString decodeText(const QByteArray &bytes, TextEncoding *encoding = nullptr);
 
 // Encodes for writing in the given encoding (the mark is written for Utf8Bom).
+// decodeText gives the text back: Windows-1252 text that would begin with
+// the bytes of the mark is written as UTF-8 after the mark.
 QByteArray encodeText(const QString &text, TextEncoding encoding,
                       QList<qsizetype> *unmappable = nullptr);
 
@@ -41,7 +43,9 @@ bool readTextLines(const QString &path, QStringList &lines,
                    TextEncoding *encoding = nullptr);
 
 // Writes lines, each followed by CR LF, in Windows-1252, atomically (a
-// temporary file renamed over the target). Returns false on failure;
+// temporary file renamed over the target); readTextLines reads them back
+// (lines that would begin with the bytes of the UTF-8 mark are written as
+// UTF-8 after the mark, see encodeText). Returns false on failure;
 // `unmappable` counts characters written as "?".
 bool writeTextLines(const QString &path, const QStringList &lines,
                     qsizetype *unmappable = nullptr);

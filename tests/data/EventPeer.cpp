@@ -21,17 +21,25 @@
 //   data_event_peer import <program folder> <n> <file>
 //     imports the team file into event n (delete and recreate) and prints
 //     "ready" after 200 lines; the test kills it in the middle of the run.
+//   data_event_peer repair <program folder> <n> <step>
+//     opens event n, whose file or whose archive's file is damaged,
+//     answering OK to every box, so that the file is repaired; kills itself
+//     at the first step of the rebuild named <step> (db::SetRebuildStepHook),
+//     or with "converting" when the conversion after the rebuild restructures
+//     its first table ("none": runs to the end and exits 0).
 
 #include "data/AppCfgAllg.h"
 #include "data/EventUi.h"
 #include "data/PmDBComp.h"
 #include "data/StartNumbers.h"
+#include "data/TableChecks.h"
 #include "data/WKTeilnDatei.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
+#include "platform/db/Salvage.h"
 #include "platform/db/Table.h"
 
 #include <QCoreApplication>
@@ -149,6 +157,18 @@ int main(int argc, char **argv)
         wkCfg.WKNr = n;
         wkCfg.Name = QStringLiteral("Neu vom Peer");
         return daten->CreateEventFolder(wkCfg) == 0 ? 0 : 1;
+    }
+    if (command == "repair" && argc >= 5) {
+        const std::string kill = argv[4];
+        db::SetRebuildStepHook([kill](const char *step) {
+            if (kill == step)
+                std::raise(SIGKILL);
+        });
+        SetRestructureHook([kill](const QString &) {
+            if (kill == "converting")
+                std::raise(SIGKILL);
+        });
+        return daten->OpenEvent(n) == 0 ? 0 : 1;
     }
     if (command == "hold") {
         if (daten->OpenEvent(n) != 0)

@@ -9,10 +9,19 @@
 #include "DamagedPages.h"
 #include "WKDatenFixture.h"
 
+#include "data/DamagedFile.h"
+#include "platform/Paths.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
+
+#include <functional>
 
 using namespace rdesk;
 using test::WKDatenFixture;
@@ -153,10 +162,10 @@ protected:
         return cases;
     }
 
-    // The report line of a table as the repair must write it.
-    void expectTable(const QString &report, const QString &folder, const QString &table, const Damage &damage)
+    // The rows of a table after the repair: the rows before it but those on
+    // the damaged pages, unchanged; the keys of the rows missing.
+    QStringList expectRows(const QString &folder, const QString &table, const Damage &damage)
     {
-        SCOPED_TRACE(table.toStdString());
         const Rows &before = original.value(table);
         const Rows after = ReadRows(folder, table);
         QStringList missing;
@@ -172,7 +181,16 @@ protected:
         if (damage.truncateTo == 0) {
             EXPECT_EQ(missing.size(), lost);
         }
-        const int n = int(before.size());
+        return missing;
+    }
+
+    // The rows and the report line of a table as the repair must write it.
+    void expectTable(const QString &report, const QString &folder, const QString &table, const Damage &damage)
+    {
+        SCOPED_TRACE(table.toStdString());
+        const QStringList missing = expectRows(folder, table, damage);
+        const Rows after = ReadRows(folder, table);
+        const int n = int(original.value(table).size());
         QString line;
         if (damage.truncateTo > 0)
             line = QStringLiteral("%1: %2 ").arg(table).arg(after.size());
@@ -188,6 +206,18 @@ protected:
                        .arg(missing.size())
                        .arg(missing.mid(0, 20).join(QStringLiteral(", ")));
         EXPECT_TRUE(report.contains(line)) << line.toStdString() << "\n in: " << report.toStdString();
+    }
+
+    // Runs the second program; its exit status (-9 when it was killed).
+    int runPeer(const QStringList &arguments)
+    {
+        QProcess peer;
+        peer.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        peer.setStandardErrorFile(QProcess::nullDevice());
+        peer.start(QStringLiteral(RDESK_EVENT_PEER), arguments);
+        if (!peer.waitForStarted(10000) || !peer.waitForFinished(60000))
+            return -100;
+        return peer.exitStatus() == QProcess::CrashExit ? -9 : peer.exitCode();
     }
 
     QString reportShown() const
@@ -311,4 +341,215 @@ TEST_F(WKRepair, AnEventOpensWhenTheArchiveRepairIsDeclined)
     EXPECT_EQ(messages.shown().size(), 2);
     EXPECT_EQ(ReadFile(archiveFile()), damaged);
     EXPECT_EQ(ReadRows(eventFolder(1), QStringLiteral("Teiln")), original.value(QStringLiteral("Teiln")));
+}
+
+namespace {
+
+// Changes the stored definitions of a database file through the engine's
+// writable schema: the pages stay intact, only the text changes.
+void EditSchema(const QString &file, const char *sql)
+{
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &handle), SQLITE_OK);
+    char *error = nullptr;
+    const int rc = sqlite3_exec(handle, (QByteArray("PRAGMA writable_schema = ON; ") + sql).constData(), nullptr,
+                                nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(handle);
+}
+
+// Writes `bytes` into the file's header at `offset`.
+QByteArray WithHeader(QByteArray file, int offset, const QByteArray &bytes)
+{
+    file.replace(offset, bytes.size(), bytes);
+    return file;
+}
+
+} // namespace
+
+// The stored definitions, column names and header fields, damaged one at a
+// time while every page stays intact: the damage is found when the event
+// opens, and the repair reads the tables as the program lays them out and
+// the pages as the program writes them, rescuing every row, and the report
+// says so table by table.
+TEST_F(WKRepair, DamagedDefinitionsAndHeaderFieldsLoseNoRow)
+{
+    const auto schema = [this](const char *sql) {
+        return [this, sql] {
+            WriteFile(eventFile(), eventBytes);
+            EditSchema(eventFile(), sql);
+            return ReadFile(eventFile());
+        };
+    };
+    const auto header = [this](int offset, QByteArray bytes) {
+        return [this, offset, bytes] { return WithHeader(eventBytes, offset, bytes); };
+    };
+    const struct
+    {
+        const char *what;
+        std::function<QByteArray()> damage;
+    } cases[] = {
+        {"a column's name", schema("UPDATE sqlite_master SET sql = replace(sql, '\"StBez\"', '\"StCez\"') WHERE name = 'Teiln'")},
+        {"a column's type", schema("UPDATE sqlite_master SET sql = replace(sql, '\"Name\" VARCHAR', '\"Name\" VARCHAQ') "
+                                   "WHERE name = 'TeilnSt'")},
+        {"a comma", schema("UPDATE sqlite_master SET sql = replace(sql, ', \"StBez\"', '; \"StBez\"') WHERE name = 'Teiln'")},
+        {"a bracket", schema("UPDATE sqlite_master SET sql = replace(sql, ' (', ' )') WHERE name = 'Teiln'")},
+        {"the row id's name", schema("UPDATE sqlite_master SET sql = replace(sql, '\"_rid\"', '\"_rjd\"') WHERE name = 'Club'")},
+        {"the table's name in its statement",
+         schema("UPDATE sqlite_master SET sql = replace(sql, '\"Teiln\" (', '\"Teilo\" (') WHERE name = 'Teiln'")},
+        {"the table's name in the list", schema("UPDATE sqlite_master SET name = 'Teilo' WHERE name = 'Teiln'")},
+        {"the entry's kind", schema("UPDATE sqlite_master SET type = 'tabme' WHERE name = 'TeilnSt'")},
+        {"an index's column", schema("UPDATE sqlite_master SET sql = replace(sql, '\"StartNr\"', '\"StartNq\"') "
+                                     "WHERE name = 'Teiln$StartNr'")},
+        {"page size 8192", header(16, QByteArray::fromHex("2000"))},
+        {"page size 1024", header(16, QByteArray::fromHex("0400"))},
+        {"reserved bytes", header(20, QByteArray::fromHex("20"))},
+        {"text encoding UTF-8", header(56, QByteArray::fromHex("00000001"))},
+        {"text encoding UTF-16be", header(56, QByteArray::fromHex("00000003"))},
+        {"schema format", header(44, QByteArray::fromHex("00000005"))},
+        {"write version", header(18, QByteArray::fromHex("03"))},
+        {"payload fraction", header(21, QByteArray::fromHex("41"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(eventFile() + QStringLiteral(".damaged"));
+        const QByteArray damaged = c.damage();
+        ASSERT_NE(damaged, eventBytes);
+        WriteFile(eventFile(), damaged);
+        // the check of the event's opening finds it
+        EXPECT_TRUE(DatabaseFileDamaged(eventFolder(1), daten->TableNames));
+        messages.clear();
+        messages.answer(mrOk, kSetAside);
+        ASSERT_TRUE(RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder, DamagedFileKind::Event));
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        const QString report = reportShown();
+        EXPECT_EQ(ReadFile(eventFile() + QStringLiteral(".damaged")), damaged) << "the damaged file is kept aside";
+        for (const char *table : {"Teiln", "TeilnSt", "Club", "Kat"})
+            expectTable(report, eventFolder(1), QLatin1String(table), Damage{});
+        EXPECT_FALSE(report.contains(QStringLiteral("verloren"))) << report.toStdString();
+        EXPECT_FALSE(DatabaseFileDamaged(eventFolder(1), daten->TableNames));
+    }
+
+    // the archive, which every event's opening checks: its damage is
+    // repaired there, and the event opens
+    WriteFile(eventFile(), eventBytes);
+    const auto archiveSchema = [this](const char *sql) {
+        WriteFile(archiveFile(), archiveBytes);
+        EditSchema(archiveFile(), sql);
+        return ReadFile(archiveFile());
+    };
+    const QByteArray archiveCases[] = {
+        WithHeader(archiveBytes, 44, QByteArray::fromHex("00000005")),
+        archiveSchema("UPDATE sqlite_master SET sql = replace(sql, '\"Vorname\"', '\"Vorzame\"') WHERE name = 'ArTeiln'"),
+    };
+    for (const QByteArray &damaged : archiveCases) {
+        QFile::remove(archiveFile() + QStringLiteral(".damaged"));
+        WriteFile(archiveFile(), damaged);
+        messages.clear();
+        messages.answer(mrOk, kCorrupt);
+        messages.answer(mrOk, kRepairArchive);
+        messages.answer(mrOk, kSetAside);
+        ASSERT_EQ(open(1), 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        for (const char *table : {"ArTeiln", "ArClub"})
+            expectTable(reportShown(), daten->ArchiveFolder, QLatin1String(table), Damage{});
+        daten->CloseEvent();
+    }
+}
+
+// The repair killed at each of its steps, of the event and of the archive:
+// at the next start, opening the event finds either the damaged file in
+// place (the repair undone) or the complete new file (the repair finished),
+// says which, and goes on from there; nothing of the work is left behind.
+TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
+{
+    enum class Next { Undone, Finished, Nothing };
+    const struct
+    {
+        const char *step;
+        Next next;
+    } kills[] = {{"begun", Next::Undone},      {"read", Next::Undone},       {"writing", Next::Undone},
+                 {"written", Next::Undone},    {"complete", Next::Finished}, {"journal", Next::Finished},
+                 {"aside", Next::Finished},    {"placed", Next::Finished},   {"finished", Next::Nothing},
+                 {"converting", Next::Nothing}};
+    for (const bool archive : {false, true}) {
+        const QString where = archive ? daten->ArchiveFolder : eventFolder(1);
+        const QString file = archive ? archiveFile() : eventFile();
+        const QString table = archive ? QStringLiteral("ArTeiln") : QStringLiteral("Teiln");
+        const Damage damage = pageCases(where, table).last(); // a leaf: its rows are lost
+        ASSERT_GT(damage.lost, 0);
+        for (const auto &kill : kills) {
+            if (archive && kill.next == Next::Nothing && QLatin1String(kill.step) == QLatin1String("converting"))
+                continue; // the archive's conversion is no part of its repair at the opening
+            SCOPED_TRACE(std::string(archive ? "archive, " : "event, ") + kill.step);
+            QFile::remove(file + QStringLiteral(".damaged"));
+            WriteFile(eventFile(), eventBytes);
+            WriteFile(archiveFile(), archiveBytes);
+            const QByteArray damaged = Damaged(file, archive ? archiveBytes : eventBytes, test::PageSizeOf(where), damage);
+            ASSERT_EQ(runPeer({QStringLiteral("repair"), folder.path(), QStringLiteral("1"), QLatin1String(kill.step)}), -9);
+
+            // the next start
+            messages.clear();
+            if (kill.next == Next::Undone) {
+                messages.answer(mrOk, QStringLiteral("rueckgaengig gemacht"));
+                messages.answer(mrOk, kCorrupt);
+                messages.answer(mrCancel, archive ? kRepairArchive : kRepairEvent);
+                EXPECT_EQ(open(1), archive ? 0 : -1);
+                EXPECT_EQ(ReadFile(file), damaged) << "the damaged file in its place";
+                EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".damaged")));
+            } else {
+                if (kill.next == Next::Finished)
+                    messages.answer(mrOk, QStringLiteral("jetzt abgeschlossen"));
+                ASSERT_EQ(open(1), 0);
+                EXPECT_EQ(ReadFile(file + QStringLiteral(".damaged")), damaged) << "the damaged file kept aside";
+                if (kill.next == Next::Finished)
+                    expectTable(messages.shown().first().text, where, table, damage);
+                else
+                    expectRows(where, table, damage);
+            }
+            EXPECT_EQ(messages.pendingAnswers(), 0);
+            EXPECT_EQ(messages.shown().size(), kill.next == Next::Undone ? 3 : kill.next == Next::Finished ? 1 : 0);
+            EXPECT_TRUE(QDir(where).entryList({QStringLiteral("~*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+            daten->CloseEvent();
+        }
+    }
+}
+
+// Columns that match no field of the program's tables, in a file the engine
+// reads without complaint. A column renamed in the stored definition (a
+// field is missing for it) is damage: the event's opening says so and the
+// repair reads the table as the program lays it out, every value in its
+// field. A column added beside the fields is dropped by the conversion of a
+// repair only after its values are kept in a text file, and a box says what
+// it held and where it is.
+TEST_F(WKRepair, ColumnsThatMatchNoFieldAreNeverDroppedWithoutAWord)
+{
+    EditSchema(eventFile(), "UPDATE sqlite_master SET sql = replace(sql, '\"StBez\"', '\"StCez\"') WHERE name = 'Teiln'");
+    messages.answer(mrOk, kCorrupt);
+    messages.answer(mrOk, kRepairEvent);
+    messages.answer(mrOk, kSetAside);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    for (const char *table : {"Teiln", "TeilnSt", "Club", "Kat"})
+        expectTable(reportShown(), eventFolder(1), QLatin1String(table), Damage{});
+    daten->CloseEvent();
+
+    {
+        auto dbase = db::Database::open(eventFolder(1));
+        dbase->run(QStringLiteral("ALTER TABLE Teiln ADD COLUMN Notiz TEXT"));
+        dbase->run(QStringLiteral("UPDATE Teiln SET Notiz = 'Notiz ' || IdNr || char(9) || 'x' WHERE IdNr IN (3, 5, 8)"));
+    }
+    messages.clear();
+    ASSERT_EQ(open(1), 0);
+    EXPECT_TRUE(messages.shown().isEmpty()) << "an added column is no damage";
+    const QString kept = eventFile() + QStringLiteral(".Teiln.txt");
+    messages.answer(mrOk, QStringLiteral("Die Spalte Notiz der Tabelle Teiln passt zu keinem Feld. Ihre Werte aus 3 Datensaetzen"));
+    ASSERT_TRUE(daten->ConvertEventData());
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.last().text.contains(QDir::toNativeSeparators(kept))) << messages.last().text.toStdString();
+    EXPECT_EQ(ReadFile(kept), QByteArray("\xEF\xBB\xBFIdNr\tNotiz\r\n3\tNotiz 3\\tx\r\n5\tNotiz 5\\tx\r\n8\tNotiz 8\\tx\r\n"));
+    EXPECT_FALSE(db::Database::open(eventFolder(1))->tableDef(QStringLiteral("Teiln")).field(QStringLiteral("Notiz")));
+    expectRows(eventFolder(1), QStringLiteral("Teiln"), Damage{});
 }

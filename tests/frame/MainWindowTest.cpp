@@ -4,6 +4,7 @@
 #include "MainFixture.h"
 #include "../data/HeldWriteLock.h"
 
+#include "data/DamagedFile.h"
 #include "data/NetworkFolder.h"
 #include "data/WKDatenAllg.h"
 #include "frame/HList.h"
@@ -11,6 +12,8 @@
 #include "platform/DateFormat.h"
 #include "platform/Errors.h"
 #include "platform/ProgramInfo.h"
+#include "platform/db/Database.h"
+#include "platform/db/Salvage.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -439,6 +442,68 @@ TEST_F(MainWindowTest, ALastEventLockedByAnotherDeskAtStartIsLeftAsItWas)
     StartMain();
     EXPECT_EQ(wkCfg->WKNr, 3);
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Rdesk3  -  3 Nachtstaffel"));
+}
+
+// The program ended while it repaired the last event (a crash, a power
+// loss): the next start finds the repair, undoes it when its new file was
+// not complete (the damaged file stays and the repair is asked again) or
+// finishes it when it was, and says which.
+TEST_F(MainWindowTest, ARepairThatDidNotFinishIsFinishedOrUndoneAtTheNextStart)
+{
+    CreateObjects();
+    wkCfg->WKNr = 3;
+    ASSERT_EQ(wkDaten->CreateEventFolder(*wkCfg), 0);
+    const QString eventFolder = wkDaten->DataFolderPath(3);
+    const QString file = QDir::cleanPath(eventFolder + QStringLiteral("/rdesk.db"));
+    db::Database::open(eventFolder)->run(QStringLiteral("INSERT INTO Teiln (IdNr, StBez) VALUES (1, 'Eins'), (2, 'Zwei')"));
+    wkCfg->SetDefaults();
+    wkCfg->WKNr = 0;
+    appCfg->SetWKI(3);
+    // a damaged schema format number in the header
+    QByteArray damaged = folder.read(QDir(folder.path()).relativeFilePath(file));
+    damaged.replace(44, 4, QByteArray::fromHex("00000005"));
+    const auto writeDamaged = [&] {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+    };
+    writeDamaged();
+
+    // ended while the new file was being built
+    QDir(eventFolder).mkpath(QStringLiteral("~rebuild.part"));
+    folder.write(QDir(folder.path()).relativeFilePath(eventFolder + QStringLiteral("/~rebuild.part/rdesk.db")), "SQLite");
+    messages.answer(mrOk, QStringLiteral("Eine unterbrochene Reparatur wurde rueckgaengig gemacht"));
+    messages.answer(mrOk, QStringLiteral("Datei korrupt"));
+    messages.answer(mrCancel, QStringLiteral("Die Daten dieses Wettkampfes sind unvollstaendig oder beschaedigt."));
+    StartMain();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(messages.shown().size(), 3);
+    EXPECT_EQ(wkCfg->WKNr, 0);
+    EXPECT_EQ(appCfg->WKI, 3);
+    EXPECT_EQ(folder.read(QDir(folder.path()).relativeFilePath(file)), damaged);
+    EXPECT_FALSE(QFileInfo::exists(eventFolder + QStringLiteral("/~rebuild.part")));
+    main.reset();
+    SetMainWindow(nullptr);
+
+    // ended when the new file was complete, before it was put in place
+    db::SetRebuildStepHook([](const char *step) {
+        if (qstrcmp(step, "complete") == 0)
+            throw std::runtime_error("the program ends here");
+    });
+    EXPECT_THROW(RebuildDamagedFile(eventFolder, wkDaten->TableNames, wkDaten->TemplateFolder, DamagedFileKind::Event),
+                 std::runtime_error);
+    db::SetRebuildStepHook({});
+    EXPECT_EQ(folder.read(QDir(folder.path()).relativeFilePath(file)), damaged);
+    messages.clear();
+    messages.answer(mrOk, QStringLiteral("Eine unterbrochene Reparatur wurde jetzt abgeschlossen."));
+    StartMain();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("Teiln: 2 von 2"))) << messages.last().text.toStdString();
+    EXPECT_EQ(wkCfg->WKNr, 3);
+    EXPECT_EQ(db::Database::open(eventFolder)->scalar(QStringLiteral("SELECT group_concat(StBez) FROM Teiln")).toString(),
+              QStringLiteral("Eins,Zwei"));
+    EXPECT_EQ(folder.read(QDir(folder.path()).relativeFilePath(file + QStringLiteral(".damaged"))), damaged);
 }
 
 // An area as the program block registers it: commands bound by object name,

@@ -57,3 +57,30 @@ TEST(Codec, WriteTextLinesUsesCrLfAndCountsUnmappable)
     EXPECT_EQ(dir.read("o.txt"), QByteArray("Gr\xF6\xDF" "e\r\n?\r\n"));
     EXPECT_EQ(bad, 1);
 }
+
+// What the program writes reads back the same, also a first line whose
+// Windows-1252 bytes would be the UTF-8 mark ("ï»¿" at its start).
+TEST(Codec, WrittenTextReadsBackUnchanged)
+{
+    test::TestFolder dir;
+    const QString mark = QString::fromLatin1("\xEF\xBB\xBF");
+    const QList<QStringList> cases = {
+        {mark + QStringLiteral("Zürich"), QStringLiteral("Bern")},
+        {mark},
+        {mark + mark + QStringLiteral("x")},
+        {QStringLiteral("\u00efZ"), mark},
+        {QStringLiteral("Größe €"), QStringLiteral("Genf")},
+    };
+    for (const QStringList &lines : cases) {
+        SCOPED_TRACE(lines.join(u'|').toStdString());
+        ASSERT_TRUE(writeTextLines(dir.file("w.txt"), lines));
+        QStringList back;
+        ASSERT_TRUE(readTextLines(dir.file("w.txt"), back));
+        EXPECT_EQ(back, lines);
+        const QString text = lines.join(QStringLiteral("\r\n"));
+        EXPECT_EQ(decodeText(encodeText(text, TextEncoding::Windows1252)), text);
+    }
+    // text the code page holds and that does not begin with the mark stays Windows-1252
+    ASSERT_TRUE(writeTextLines(dir.file("w.txt"), {QStringLiteral("Größe")}));
+    EXPECT_EQ(dir.read("w.txt"), QByteArray("Gr\xF6\xDF" "e\r\n"));
+}

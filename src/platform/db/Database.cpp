@@ -94,6 +94,12 @@ QString Database::filePathFor(const QString &folder)
     return QDir(folder).filePath(FileName);
 }
 
+bool Database::isOpen(const QString &folder)
+{
+    const QString folderPath = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return !registry().value(canonicalFile(filePathFor(folderPath))).expired();
+}
+
 std::shared_ptr<Database> Database::open(const QString &folder, bool create)
 {
     const QString folderPath = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());

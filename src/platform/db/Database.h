@@ -64,6 +64,8 @@ public:
     // raises ErrFileNotFound; with it, both are made.
     static std::shared_ptr<Database> open(const QString &folder, bool create = false);
     static QString filePathFor(const QString &folder);
+    // True while the database object of `folder` is open in this process.
+    static bool isOpen(const QString &folder);
 
     ~Database();
     Database(const Database &) = delete;

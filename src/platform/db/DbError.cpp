@@ -67,6 +67,10 @@ int engineCodeFor(int sqliteCode, const QString &message)
     case SQLITE_ERROR:
         if (message.contains(QLatin1String("no such table")))
             return ErrFileNotFound;
+        // a damaged schema format number in the file's header: as damaged
+        // as any other header field the engine refuses
+        if (message.contains(QLatin1String("unsupported file format")))
+            return ErrHeaderCorrupt;
         break;
     default:
         break;

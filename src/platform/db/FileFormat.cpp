@@ -49,7 +49,54 @@ qint64 signedInteger(const uchar *p, int bytes)
     return v;
 }
 
+// The serial types of a record's values and the size of its header; false
+// when its header and body do not agree.
+bool recordTypes(const QByteArray &payload, QList<qint64> &types, qint64 &headerSize)
+{
+    const auto *p = reinterpret_cast<const uchar *>(payload.constData());
+    const uchar *end = p + payload.size();
+    int length = 0;
+    headerSize = readVarint(p, end, length);
+    if (!length || headerSize < length || headerSize > payload.size())
+        return false;
+    types.clear();
+    qint64 bodySize = 0;
+    for (qint64 at = length; at < headerSize; at += length) {
+        const qint64 type = readVarint(p + at, p + headerSize, length);
+        const qint64 size = length ? serialSize(type) : -1;
+        if (size < 0 || size > payload.size())
+            return false;
+        types << type;
+        bodySize += size;
+    }
+    return headerSize + bodySize == payload.size();
+}
+
+bool fixedFractions(const uchar *h)
+{
+    return h[21] == 64 && h[22] == 32 && h[23] == 32;
+}
+
+// The engine needs at least this many usable bytes on a page.
+constexpr int kLeastUsable = 480;
+
 } // namespace
+
+bool HeaderFieldsKnown(const QByteArray &bytes)
+{
+    if (bytes.size() < kHeaderSize)
+        return false;
+    const auto *h = reinterpret_cast<const uchar *>(bytes.constData());
+    if (std::memcmp(h, kMagic, sizeof kMagic) != 0)
+        return false;
+    const int size = be16(h + 16) == 1 ? 65536 : be16(h + 16);
+    const quint32 schemaFormat = be32(h + 44);
+    const quint32 encoding = be32(h + 56);
+    // a file without any table yet has neither schema format nor encoding
+    const bool encodingKnown = (encoding >= 1 && encoding <= 3) || (encoding == 0 && schemaFormat == 0);
+    return validPageSize(size) && size - h[20] >= kLeastUsable && h[18] >= 1 && h[18] <= 2 && h[19] >= 1
+           && h[19] <= 2 && fixedFractions(h) && schemaFormat <= 4 && encodingKnown;
+}
 
 qint64 readVarint(const uchar *at, const uchar *end, int &length)
 {
@@ -76,33 +123,40 @@ qint64 readVarint(const uchar *at, const uchar *end, int &length)
 
 File::File(QByteArray bytes) : m_bytes(std::move(bytes))
 {
+    int headerPageSize = 0;
+    int headerReserved = -1;
+    int headerEncoding = 0;
     const auto *h = reinterpret_cast<const uchar *>(m_bytes.constData());
     if (m_bytes.size() >= kHeaderSize && std::memcmp(h, kMagic, sizeof kMagic) == 0) {
         const int size = be16(h + 16) == 1 ? 65536 : be16(h + 16);
-        const quint32 encoding = be32(h + 56);
-        m_headerIntact = validPageSize(size) && h[20] < size / 4 && h[21] == 64 && h[22] == 32 && h[23] == 32
-                         && encoding >= 1 && encoding <= 3;
-        if (m_headerIntact) {
-            m_pageSize = size;
-            m_reserved = h[20];
-            m_encoding = int(encoding);
-            m_pageCount = quint32(m_bytes.size() / m_pageSize);
-            m_freeTrunk = be32(h + 32);
-            return;
+        if (validPageSize(size)) {
+            headerPageSize = size;
+            if (size - h[20] >= kLeastUsable)
+                headerReserved = h[20];
         }
+        const quint32 encoding = be32(h + 56);
         if (encoding >= 1 && encoding <= 3)
-            m_encoding = int(encoding);
+            headerEncoding = int(encoding);
+        m_freeListKnown = fixedFractions(h);
+        m_freeTrunk = be32(h + 32);
     }
-    guessLayout();
+    settleLayout(headerPageSize, headerReserved);
+    settleEncoding(headerEncoding);
 }
 
-void File::guessLayout()
+void File::useLayout(int pageSize, int reserved)
+{
+    m_pageSize = pageSize;
+    m_reserved = reserved;
+    m_pageCount = quint32(m_bytes.size() / pageSize);
+}
+
+int File::guessPageSize()
 {
     int best = -1;
-    int bestSize = 4096;
+    int bestSize = kProgramPageSize;
     for (int size : {4096, 1024, 2048, 8192, 16384, 32768, 65536, 512}) {
-        m_pageSize = size;
-        m_pageCount = quint32(m_bytes.size() / size);
+        useLayout(size, kProgramReserved);
         int readable = 0;
         for (quint32 n = 1; n <= m_pageCount; ++n)
             readable += btreePage(n).has_value() ? 1 : 0;
@@ -111,8 +165,116 @@ void File::guessLayout()
             bestSize = size;
         }
     }
-    m_pageSize = bestSize;
-    m_pageCount = quint32(m_bytes.size() / m_pageSize);
+    return bestSize;
+}
+
+// The cells of every b-tree page that read whole under the layout in use.
+int File::cellsRead()
+{
+    int cells = 0;
+    for (quint32 n = 1; n <= m_pageCount; ++n) {
+        const std::optional<BTreePage> p = btreePage(n);
+        if (!p)
+            continue;
+        for (int offset : p->cells) {
+            Payload payload;
+            quint32 child = 0;
+            qint64 key = 0;
+            QList<qint64> types;
+            qint64 headerSize = 0;
+            bool read = false;
+            if (p->kind == PageKind::TableInterior)
+                read = tableInteriorCell(*p, offset, child, key);
+            else if (p->kind == PageKind::TableLeaf)
+                read = tableLeafCell(*p, offset, key, payload) && recordTypes(payload.bytes, types, headerSize);
+            else
+                read = indexCell(*p, offset, child, payload) && recordTypes(payload.bytes, types, headerSize);
+            cells += read ? 1 : 0;
+        }
+    }
+    return cells;
+}
+
+// A page size or a count of reserved bytes in the header that is wrong but
+// valid would misplace every page or cut every page's end: the header's
+// layout stands only when the pages read at least as well under it as under
+// the values this program writes.
+void File::settleLayout(int headerPageSize, int headerReserved)
+{
+    const int pageSize = headerPageSize > 0 ? headerPageSize : guessPageSize();
+    const int reserved = headerReserved >= 0 ? headerReserved : kProgramReserved;
+    useLayout(pageSize, reserved);
+    if (pageSize == kProgramPageSize && reserved == kProgramReserved)
+        return;
+    const int asFound = cellsRead();
+    useLayout(kProgramPageSize, kProgramReserved);
+    if (cellsRead() > asFound)
+        return;
+    useLayout(pageSize, reserved);
+}
+
+// Entries of the file's table list whose kind reads as one of the engine's
+// in `encoding`.
+int File::schemaEntriesNamed(int encoding)
+{
+    m_encoding = encoding;
+    int named = 0;
+    QList<quint32> pages{1};
+    QSet<quint32> seen;
+    while (!pages.isEmpty()) {
+        const quint32 n = pages.takeLast();
+        if (seen.contains(n))
+            continue;
+        seen.insert(n);
+        const std::optional<BTreePage> p = btreePage(n);
+        if (!p || !p->isTable())
+            continue;
+        for (int offset : p->cells) {
+            qint64 key = 0;
+            if (p->isInterior()) {
+                quint32 child = 0;
+                if (tableInteriorCell(*p, offset, child, key))
+                    pages << child;
+                continue;
+            }
+            Payload payload;
+            QVector<QVariant> values;
+            if (!tableLeafCell(*p, offset, key, payload) || !record(payload.bytes, values) || values.isEmpty())
+                continue;
+            const QString kind = values.first().toString();
+            named += kind == QLatin1String("table") || kind == QLatin1String("index") || kind == QLatin1String("view")
+                             || kind == QLatin1String("trigger")
+                         ? 1
+                         : 0;
+        }
+        if (p->isInterior())
+            pages << p->rightChild;
+    }
+    return named;
+}
+
+// Every text of the file is in one encoding, the table list's too: the
+// encoding in which the list names its entries is the file's, whatever the
+// header says.
+void File::settleEncoding(int headerEncoding)
+{
+    QList<int> candidates;
+    if (headerEncoding != 0)
+        candidates << headerEncoding;
+    for (int encoding : {kProgramEncoding, 1, 3}) {
+        if (!candidates.contains(encoding))
+            candidates << encoding;
+    }
+    int best = -1;
+    int chosen = candidates.first();
+    for (int encoding : candidates) {
+        const int named = schemaEntriesNamed(encoding);
+        if (named > best) {
+            best = named;
+            chosen = encoding;
+        }
+    }
+    m_encoding = chosen;
 }
 
 const uchar *File::pageData(quint32 number) const
@@ -260,24 +422,11 @@ bool File::indexCell(const BTreePage &page, int offset, quint32 &child, Payload 
 
 bool File::record(const QByteArray &payload, QVector<QVariant> &values) const
 {
-    const auto *p = reinterpret_cast<const uchar *>(payload.constData());
-    const uchar *end = p + payload.size();
-    int length = 0;
-    const qint64 headerSize = readVarint(p, end, length);
-    if (!length || headerSize < length || headerSize > payload.size())
-        return false;
     QList<qint64> types;
-    qint64 bodySize = 0;
-    for (qint64 at = length; at < headerSize; at += length) {
-        const qint64 type = readVarint(p + at, p + headerSize, length);
-        const qint64 size = length ? serialSize(type) : -1;
-        if (size < 0 || size > payload.size())
-            return false;
-        types << type;
-        bodySize += size;
-    }
-    if (headerSize + bodySize != payload.size())
+    qint64 headerSize = 0;
+    if (!recordTypes(payload, types, headerSize))
         return false;
+    const auto *p = reinterpret_cast<const uchar *>(payload.constData());
     values.clear();
     values.reserve(types.size());
     const uchar *body = p + headerSize;

@@ -40,16 +40,37 @@ struct Payload
     QList<quint32> overflowPages;
 };
 
+// What this program's files hold in the header fields that the rescue
+// checks against the pages: the engine's default page size, no reserved
+// bytes at the page ends, text in UTF-16le (Database.h).
+constexpr int kProgramPageSize = 4096;
+constexpr int kProgramReserved = 0;
+constexpr int kProgramEncoding = 2;
+
+// True when every field of a database file's header that the engine reads
+// holds a value it knows (the magic text, the page size, the file format
+// versions, the fixed payload fractions, the schema format, the text
+// encoding). A file format version it does not know leaves the file
+// readable but read-only: damage the engine itself does not report.
+bool HeaderFieldsKnown(const QByteArray &bytes);
+
 class File
 {
 public:
-    // The whole file in memory. A header that is no longer readable is
-    // replaced by guesses: the page size under which most pages read as
-    // b-tree pages, text in UTF-16le (this program's files), no free list.
+    // The whole file in memory. The layout is taken from the header as far
+    // as the pages agree with it: where the page size or the reserved bytes
+    // of the header read fewer cells than the values this program writes,
+    // those values hold; a header that is no longer readable is replaced by
+    // guesses (the page size under which most pages read as b-tree pages).
+    // The text encoding is the one in which the file's table list names its
+    // entries ("table", "index"), else the header's, else UTF-16le.
     explicit File(QByteArray bytes);
 
-    bool headerIntact() const { return m_headerIntact; }
+    // The header's magic text and its fixed fields are there: its pointer to
+    // the free list can be followed.
+    bool freeListKnown() const { return m_freeListKnown; }
     int pageSize() const { return m_pageSize; }
+    int reservedBytes() const { return m_reserved; }
     quint32 pageCount() const { return m_pageCount; }
     int textEncoding() const { return m_encoding; } // 1 UTF-8, 2 UTF-16le, 3 UTF-16be
 
@@ -75,13 +96,18 @@ private:
     const uchar *pageData(quint32 number) const;
     int usableSize() const { return m_pageSize - m_reserved; }
     bool readPayload(const uchar *page, int at, qint64 size, bool tableLeaf, Payload &payload) const;
-    void guessLayout();
+    void useLayout(int pageSize, int reserved);
+    int guessPageSize();
+    int cellsRead();
+    void settleLayout(int headerPageSize, int headerReserved);
+    int schemaEntriesNamed(int encoding);
+    void settleEncoding(int headerEncoding);
 
     QByteArray m_bytes;
-    bool m_headerIntact = false;
-    int m_pageSize = 4096;
-    int m_reserved = 0;
-    int m_encoding = 2;
+    bool m_freeListKnown = false;
+    int m_pageSize = kProgramPageSize;
+    int m_reserved = kProgramReserved;
+    int m_encoding = kProgramEncoding;
     quint32 m_pageCount = 0;
     quint32 m_freeTrunk = 0;
 };

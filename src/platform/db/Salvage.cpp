@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -192,6 +193,8 @@ public:
     void table(quint32 page, Range bounds, const Shape &shape, int depth, TreeRows &out);
     void index(quint32 page, int depth, IndexEntries &out);
     bool used(quint32 page) const { return m_used.contains(page); }
+    const QSet<quint32> &usedPages() const { return m_used; }
+    void setUsedPages(const QSet<quint32> &pages) { m_used = pages; }
     void use(const QList<quint32> &pages)
     {
         for (quint32 p : pages)
@@ -234,7 +237,9 @@ void Scan::table(quint32 page, Range bounds, const Shape &shape, int depth, Tree
 
 // A leaf of a tree holds rows of the tree's shape with row ids within its
 // bounds. A page that does not (a damaged pointer led to another table's
-// page) is left for the stray pages; false then.
+// page) is left for the stray pages; false then. A few cells that do not fit
+// (a damaged byte in a row id or a value) are damaged cells of the page:
+// rows of the page's key range may then be missing.
 bool Scan::leaf(const BTreePage &page, Range bounds, const Shape &shape, TreeRows &out)
 {
     TreeRows mine;
@@ -245,8 +250,10 @@ bool Scan::leaf(const BTreePage &page, Range bounds, const Shape &shape, TreeRow
         bool idRead = false;
         Payload payload;
         const bool read = m_file.tableLeafCell(page, offset, id, payload, &idRead);
-        if (idRead && !bounds.holds(id))
-            return false;
+        if (idRead && !bounds.holds(id)) {
+            ++foreign;
+            continue;
+        }
         if (idRead)
             mine.idsRead.insert(id);
         QVector<QVariant> values;
@@ -265,7 +272,10 @@ bool Scan::leaf(const BTreePage &page, Range bounds, const Shape &shape, TreeRow
     use(overflow);
     out.rows << mine.rows;
     out.idsRead.unite(mine.idsRead);
-    out.intact = out.intact && mine.intact && foreign == 0;
+    if (!mine.intact || foreign > 0) {
+        out.intact = false;
+        out.missing << bounds;
+    }
     return true;
 }
 
@@ -324,6 +334,94 @@ struct Found
     }
 };
 
+bool startsWithWords(const QString &sql, const char *words)
+{
+    return sql.simplified().startsWith(QLatin1String(words), Qt::CaseInsensitive);
+}
+
+// The kind of an entry of the file's table list, by its kind column or, where
+// that is damaged, by its statement.
+bool isTableEntry(const SchemaEntry &e)
+{
+    return e.type == QLatin1String("table") || startsWithWords(e.sql, "CREATE TABLE");
+}
+
+bool isIndexEntry(const SchemaEntry &e)
+{
+    return e.type == QLatin1String("index") || startsWithWords(e.sql, "CREATE INDEX")
+           || startsWithWords(e.sql, "CREATE UNIQUE INDEX");
+}
+
+// The table a CREATE TABLE statement names.
+QString tableNamedBySql(const QString &sql)
+{
+    static const QRegularExpression create(QStringLiteral(R"re(^\s*CREATE\s+TABLE\s+(?:"((?:[^"]|"")*)"|(\w+)))re"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const auto m = create.match(sql);
+    if (!m.hasMatch())
+        return {};
+    return m.captured(1).isEmpty() ? m.captured(2) : m.captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The entry of table `def` in the file's table list: by its name, or, where
+// the name is damaged, by the table its statement names.
+const SchemaEntry *tableEntry(const QList<SchemaEntry> &schema, const TableDef &def)
+{
+    for (const SchemaEntry &e : schema) {
+        if (isTableEntry(e) && sameName(e.name, def.name))
+            return &e;
+    }
+    for (const SchemaEntry &e : schema) {
+        if (!isIndexEntry(e) && (sameName(e.table, def.name) || sameName(tableNamedBySql(e.sql), def.name)))
+            return &e;
+    }
+    return nullptr;
+}
+
+bool sameColumns(const Shape &a, const Shape &b)
+{
+    if (a.names.size() != b.names.size())
+        return false;
+    for (int i = 0; i < a.names.size(); ++i) {
+        if (!sameName(a.names.at(i), b.names.at(i)))
+            return false;
+    }
+    return true;
+}
+
+bool hasName(const QStringList &names, const QString &name)
+{
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+// The stored columns differ from the program's only as damage to their names
+// makes them differ: a column named twice, or the same number of columns
+// where each differing name is a name the other side does not have (not a
+// column moved or added).
+bool namesDamaged(const Shape &stored, const Shape &own)
+{
+    QSet<QString> seen;
+    for (const QString &name : stored.names) {
+        const QString key = name.toLower();
+        if (seen.contains(key))
+            return true;
+        seen.insert(key);
+    }
+    if (stored.names.size() != own.names.size())
+        return false;
+    for (int i = 0; i < stored.names.size(); ++i) {
+        if (!sameName(stored.names.at(i), own.names.at(i))
+            && (hasName(own.names, stored.names.at(i)) || seen.contains(own.names.at(i).toLower())))
+            return false;
+    }
+    return true;
+}
+
 QList<SchemaEntry> readSchema(Scan &scan)
 {
     TreeRows rows;
@@ -343,7 +441,7 @@ QList<SchemaEntry> readSchema(Scan &scan)
 QList<Row> internalRows(Scan &scan, const QList<SchemaEntry> &schema, const QString &name)
 {
     for (const SchemaEntry &e : schema) {
-        if (e.type == QLatin1String("table") && e.name.compare(name, Qt::CaseInsensitive) == 0) {
+        if (isTableEntry(e) && sameName(e.name, name)) {
             TreeRows rows;
             scan.table(e.root, kEverything, anyShape(16), 0, rows);
             return rows.rows;
@@ -400,34 +498,117 @@ void placeStrayPage(const QList<Row> &rows, QList<Found> &tables)
     }
 }
 
+// The key ranges of a table's tree that could not be read, merged and in
+// order.
+QList<Range> mergedRanges(QList<Range> ranges)
+{
+    std::sort(ranges.begin(), ranges.end(), [](const Range &a, const Range &b) { return a.low < b.low; });
+    QList<Range> merged;
+    for (const Range &r : ranges) {
+        if (!merged.isEmpty() && r.low <= merged.last().high)
+            merged.last().high = qMax(merged.last().high, r.high);
+        else
+            merged << r;
+    }
+    return merged;
+}
+
+// A row id an index names may be a row the table lost: when the table's tree
+// is not there, or the id lies in a key range of the tree that could not be
+// read (`missing`, merged). Elsewhere the tree read every row, and an id no
+// row has is a damaged entry of the index, not a row.
+bool mayBeLost(const Found &t, const QList<Range> &missing, qint64 id)
+{
+    if (!t.rooted || t.tree.idsRead.contains(id))
+        return true;
+    // the last range that begins below the id
+    const auto after = std::upper_bound(missing.cbegin(), missing.cend(), id,
+                                        [](qint64 value, const Range &r) { return value <= r.low; });
+    return after != missing.cbegin() && std::prev(after)->holds(id);
+}
+
+// The table's indexes tell which rows existed. Each of the program's own
+// indexes ("<table>$...") names every row; a damaged byte may give an entry
+// another row id, which no other index names. A row id counts as known when
+// most of the indexes read whole name it (with none read whole: when two
+// name it, or the only one read); where the indexes read whole are split
+// evenly, the count of rows is no longer known.
 void readIndexes(Scan &scan, const QList<SchemaEntry> &schema, Found &t, const TableDef &def)
 {
+    const QString ownPrefix = def.name + QLatin1Char('$');
+    QList<IndexEntries> own;
+    int whole = 0;
     for (const SchemaEntry &e : schema) {
-        if (e.type != QLatin1String("index") || e.table.compare(def.name, Qt::CaseInsensitive) != 0)
+        if (!isIndexEntry(e) || (!sameName(e.table, def.name) && !e.name.startsWith(ownPrefix, Qt::CaseInsensitive)))
             continue;
         IndexEntries entries;
         scan.index(e.root, 0, entries);
-        for (auto it = entries.keys.cbegin(); it != entries.keys.cend(); ++it)
-            t.result.knownRowIds.insert(it.key());
-        t.result.allKnown = t.result.allKnown || entries.intact;
-        if (e.name.compare(def.name + QLatin1Char('$'), Qt::CaseInsensitive) == 0)
+        if (sameName(e.name, ownPrefix))
             t.result.keys.insert(entries.keys);
+        if (!e.name.startsWith(ownPrefix, Qt::CaseInsensitive))
+            continue; // another index of the table need not name every row
+        whole += entries.intact ? 1 : 0;
+        own << entries;
     }
+    const QList<Range> missing = mergedRanges(t.tree.missing);
+    QHash<qint64, int> votes;
+    int voters = 0;
+    for (const IndexEntries &entries : std::as_const(own)) {
+        if ((whole > 0 && !entries.intact) || entries.keys.isEmpty())
+            continue;
+        ++voters;
+        for (auto it = entries.keys.cbegin(); it != entries.keys.cend(); ++it) {
+            if (mayBeLost(t, missing, it.key()))
+                ++votes[it.key()];
+        }
+    }
+    bool split = false;
+    for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
+        const int n = it.value();
+        const bool known = whole > 0 ? 2 * n > voters : n >= qMin(2, voters);
+        if (known)
+            t.result.knownRowIds.insert(it.key());
+        split = split || (whole > 0 && 2 * n == voters);
+    }
+    t.result.allKnown = t.result.allKnown || (whole > 0 && !split);
 }
 
+// The table's rows as this program lays out the table. The definition
+// stored in the file is used only for what the program does not know: a
+// layout of other columns (the table of an older version, columns added
+// later) under which the tree reads at least as many rows. Damage to the
+// stored text (a column's name or type, a bracket, a comma) thus never
+// changes how the rows are read: a damaged type or bracket reads fewer rows,
+// and names that differ only as damage makes them differ give way to the
+// program's unless the stored ones read more rows.
 Found readTable(Scan &scan, const QList<SchemaEntry> &schema, const TableDef &def)
 {
     Found t;
     t.result.name = def.name;
     t.shape = shapeOfDef(def);
-    for (const SchemaEntry &e : schema) {
-        if (e.type != QLatin1String("table") || e.name.compare(def.name, Qt::CaseInsensitive) != 0)
-            continue;
-        if (const std::optional<Shape> stored = shapeOfSql(e.sql))
-            t.shape = *stored;
+    if (const SchemaEntry *e = tableEntry(schema, def)) {
         t.rooted = true;
-        scan.table(e.root, kEverything, t.shape, 0, t.tree);
-        break;
+        const std::optional<Shape> stored = shapeOfSql(e->sql);
+        if (stored && !sameColumns(*stored, t.shape)) {
+            const QSet<quint32> before = scan.usedPages();
+            TreeRows own;
+            scan.table(e->root, kEverything, t.shape, 0, own);
+            const QSet<quint32> ownPages = scan.usedPages();
+            scan.setUsedPages(before);
+            TreeRows other;
+            scan.table(e->root, kEverything, *stored, 0, other);
+            const bool storedHolds = namesDamaged(*stored, t.shape) ? other.rows.size() > own.rows.size()
+                                                                    : other.rows.size() >= own.rows.size();
+            if (storedHolds) {
+                t.shape = *stored;
+                t.tree = other;
+            } else {
+                scan.setUsedPages(ownPages);
+                t.tree = own;
+            }
+        } else {
+            scan.table(e->root, kEverything, t.shape, 0, t.tree);
+        }
     }
     t.result.treeIntact = t.rooted && t.tree.intact;
     for (const Row &row : std::as_const(t.tree.rows))
@@ -475,16 +656,16 @@ SalvagedFile SalvageFile(const QByteArray &bytes, const QList<TableDef> &defs)
     }
     // every other table and index of the file: its pages are no stray pages
     for (const SchemaEntry &e : schema) {
-        if (!scan.used(e.root) && e.type == QLatin1String("table")) {
+        if (!scan.used(e.root) && isTableEntry(e)) {
             TreeRows ignored;
             scan.table(e.root, kEverything, anyShape(2000), 0, ignored);
-        } else if (!scan.used(e.root) && e.type == QLatin1String("index")) {
+        } else if (!scan.used(e.root) && isIndexEntry(e)) {
             IndexEntries ignored;
             scan.index(e.root, 0, ignored);
         }
     }
     QSet<quint32> free;
-    if (file.headerIntact()) {
+    if (file.freeListKnown()) {
         for (quint32 page : file.freePages())
             free.insert(page);
     }

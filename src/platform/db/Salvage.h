@@ -11,6 +11,13 @@
 // against the table's columns) and by the row ids the table's indexes know.
 // Pages of the free list are never read as rows: a deleted row stays
 // deleted. The indexes also tell which rows existed and were not found.
+//
+// Nothing the damage could have changed is trusted: a table is read with
+// the columns of its definition in `defs` (the program's own layout); the
+// definition stored in the file counts only where it describes a layout of
+// other columns under which the table's tree reads at least as many rows.
+// The header's page size, reserved bytes and text encoding count only as far
+// as the pages agree (FileFormat.h).
 
 #include "platform/db/TableDef.h"
 
@@ -23,13 +30,15 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 namespace rdesk::db {
 
 // What the rescue found of one table.
 struct SalvagedTable
 {
     QString name;                  // the definition's name
-    QStringList columns;           // the stored columns, in record order ("_rid" holds the row id)
+    QStringList columns;           // the columns read, in record order ("_rid" holds the row id)
     QList<QVector<QVariant>> rows; // values in `columns` order, in row id order
     QSet<qint64> knownRowIds;      // rows known to have existed (its tree and its indexes)
     bool allKnown = false;         // knownRowIds holds every row the table had
@@ -50,6 +59,14 @@ struct SalvagedFile
 // names is found by the shape of its rows).
 SalvagedFile SalvageFile(const QByteArray &bytes, const QList<TableDef> &defs);
 
+// A column of the damaged file that no field of the new table takes, with
+// the number of rows that held a value in it: those values are lost.
+struct LostColumn
+{
+    QString name;
+    int values = 0;
+};
+
 // The outcome of a rebuild for one table.
 struct TableRescue
 {
@@ -59,6 +76,7 @@ struct TableRescue
     bool lostExact = true;   // false: rows beyond `lost` may be lost (pages nobody can account for)
     QStringList keyFields;   // the primary key's fields
     QStringList lostKeys;    // their values in the lost rows, as far as known
+    QList<LostColumn> lostColumns;
 };
 
 struct RebuildResult
@@ -74,14 +92,41 @@ struct RebuildResult
 // earlier set-aside file is never replaced.
 QString SetAsideName(const QString &folder);
 
+// Called with the outcome once the new file is in place; the rebuild counts
+// as finished when it returns.
+using RebuildDone = std::function<void(const RebuildResult &)>;
+
 // Rebuilds the database file of `folder` into a new file: with sole access to
-// every table of `defs`, the file (with its journal) is set aside under
-// SetAsideName, a new file gets the tables of `defs`, and every row rescued
-// from the set-aside file (SalvageFile) is copied into them, field by field
-// of the same name, in one transaction; the tables keep their locale, user
-// version and counters. Raises EDatabaseError when a table is in use here or
-// on another computer, or the new file cannot be made (the damaged file is
-// then put back).
-RebuildResult RebuildDatabase(const QString &folder, const QList<TableDef> &defs);
+// every table of `defs`, a new file is built in a work folder beside the
+// damaged one ("~rebuild.part") with the tables of `defs`, and every row
+// rescued from the damaged file (SalvageFile) is copied into them, field by
+// field of the same name (or of that name + "1"), in one transaction; the
+// tables keep their locale, user version and counters. Only when the new file
+// is complete (the work folder renamed to "~rebuild") is the damaged file set
+// aside under SetAsideName (with its journal) and the new file renamed into
+// its place; `done` is then told, and the work folder removed. A process
+// that dies on the way leaves either the damaged file in place or the
+// complete new file: FinishInterruptedRebuild puts things right. Raises
+// EDatabaseError when a table is in use here or on another computer, or the
+// new file cannot be made (the damaged file then stays in place).
+RebuildResult RebuildDatabase(const QString &folder, const QList<TableDef> &defs, const RebuildDone &done = {});
+
+enum class InterruptedRebuild {
+    None,     // no rebuild was interrupted
+    Undone,   // the new file was not complete: the damaged file stays in place
+    Finished, // the complete new file has been put in place (`done` was told)
+};
+
+// A rebuild of the file of `folder` that a crash or a kill interrupted, found
+// by its work folder, is finished (the new file was complete) or undone (it
+// was not), with sole access to the tables `tables`. Raises the engine's
+// error when a table is in use.
+InterruptedRebuild FinishInterruptedRebuild(const QString &folder, const QStringList &tables,
+                                            const RebuildDone &done);
+
+// Tests: called after each step of a rebuild with its name ("begun", "read",
+// "writing", "written", "complete", "journal", "aside", "placed",
+// "finished"). Empty: none.
+void SetRebuildStepHook(std::function<void(const char *step)> hook);
 
 } // namespace rdesk::db

@@ -7,7 +7,10 @@
 #include "platform/db/FileFormat.h"
 #include "platform/db/Salvage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -169,4 +172,54 @@ TEST_F(Salvage, APointerToAnotherTablesPageDoesNotTakeItsRows)
     const int name = int(found.tables.at(0).columns.indexOf(QStringLiteral("StBez")));
     for (const QVector<QVariant> &row : found.tables.at(0).rows)
         EXPECT_TRUE(row.at(name).toString().startsWith(u'T')) << row.at(name).toString().toStdString();
+}
+
+// Many bytes flipped at random on the pages of the team table and its
+// indexes: the rebuild counts what was there. The rows it says it rescued
+// are the rows of the new table, and the rows it says there were are never
+// more than the table had (an index entry whose row id a damaged byte
+// changed is no row).
+TEST_F(Salvage, ManyFlippedBytesNeverOverstateTheRows)
+{
+    constexpr int kTeams = 1500;
+    {
+        Transaction t(*db);
+        for (int i = 1; i <= kTeams; ++i)
+            db->run(QStringLiteral("INSERT INTO Teiln (IdNr, StartNr, KatNr, StBez) VALUES (?, ?, ?, ?)"),
+                    {i, 1000 + i, i % 7, QStringLiteral("T%1").arg(i)});
+        t.commit();
+    }
+    QList<quint32> pages;
+    QSqlQuery q = db->run(QStringLiteral("SELECT pageno FROM dbstat WHERE name LIKE 'Teiln%' AND pagetype <> 'overflow'"));
+    while (q.next())
+        pages << q.value(0).toUInt();
+    q.finish();
+    const int pageSize = pageSizeOf(*db);
+    QFile file(db->filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray intact = file.readAll();
+    ASSERT_GT(pages.size(), 10);
+
+    for (quint32 seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        QByteArray bytes = intact;
+        for (int flip = 0; flip < 40; ++flip) {
+            const quint32 page = pages.at(int(random.bounded(qsizetype(pages.size()))));
+            const qsizetype at = qsizetype(page - 1) * pageSize + random.bounded(pageSize);
+            bytes[at] = char(bytes.at(at) ^ char(1 + random.bounded(255)));
+        }
+        QTemporaryDir damaged;
+        QFile out(QDir(damaged.path()).filePath(Database::FileName));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+
+        const RebuildResult result = RebuildDatabase(damaged.path(), {teamDef(), runnerDef()});
+        const TableRescue &teams = result.tables.first();
+        const int rows = Database::open(damaged.path())->scalar(QStringLiteral("SELECT count(*) FROM Teiln")).toInt();
+        EXPECT_EQ(teams.rescued, rows);
+        EXPECT_LE(teams.rescued + teams.lost, kTeams) << teams.lostKeys.join(u',').toStdString();
+        EXPECT_EQ(teams.lostKeys.size(), teams.lost);
+    }
 }
