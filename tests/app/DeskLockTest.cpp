@@ -281,7 +281,6 @@ TEST_F(DeskLock, WindowsWithRowsOfTheCurrentRecordNeverShowThoseOfTheRecordBefor
         ASSERT_NE(w, nullptr);
         auto *rows = w->findChild<QAbstractItemView *>(QLatin1String(c.rows));
         ASSERT_NE(rows, nullptr);
-        // The next record and back, as a user looks: both records are read.
         const auto move = [&](bool down) {
             if (w->Grid) {
                 w->Grid->setFocus();
@@ -290,8 +289,12 @@ TEST_F(DeskLock, WindowsWithRowsOfTheCurrentRecordNeverShowThoseOfTheRecordBefor
                 (down ? w->miNext : w->miPrior)->trigger();
             }
         };
-        move(true);
-        move(false);
+        // A window without a grid of its records reads the next one when
+        // the user goes there: there and back first.
+        if (!w->Grid) {
+            move(true);
+            move(false);
+        }
         ASSERT_EQ(w->ChildDB.RecNo(), 1);
         const QStringList before = rowTexts(rows);
         ASSERT_FALSE(before.isEmpty());
