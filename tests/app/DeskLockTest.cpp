@@ -323,6 +323,37 @@ TEST_F(DeskLock, WindowsWithRowsOfTheCurrentRecordNeverShowThoseOfTheRecordBefor
     }
 }
 
+// A record the window has not read yet: the cursor stays on the record it
+// shows (its values are that record's), no box, the reason in the status line.
+TEST_F(DeskLock, AMoveToARecordNotReadYetStaysOnTheRecordShown)
+{
+    TChildForm *w = open("miStlErstellen");
+    ASSERT_NE(w, nullptr);
+    auto *places = w->findChild<QAbstractItemView *>(QStringLiteral("tbl_Kat"));
+    ASSERT_NE(places, nullptr);
+    const QStringList before = rowTexts(places);
+    const auto katShown = [&] { return w->ChildDB.FieldByName(QStringLiteral("KatNr")).AsInteger(); };
+    ASSERT_EQ(katShown(), 1);
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        const qsizetype boxes = messages.shown().size();
+        EXPECT_TRUE(withoutWaiting([&] { w->miNext->trigger(); }));
+        EXPECT_EQ(w->ChildDB.RecNo(), 1);
+        EXPECT_EQ(katShown(), 1);
+        EXPECT_EQ(w->ChildDB.BookmarkAt(0), w->ChildDB.GetBookmark());
+        EXPECT_EQ(rowTexts(places), before);
+        EXPECT_EQ(statusLine(w), TLockWatch::TryAgainText());
+        EXPECT_EQ(messages.shown().size(), boxes) << messages.last().text.toStdString();
+        otherDeskDone(desk);
+    }
+    EXPECT_TRUE(statusLine(w).isEmpty()) << statusLine(w).toStdString();
+    w->miNext->trigger();
+    EXPECT_EQ(w->ChildDB.RecNo(), 2);
+    EXPECT_EQ(katShown(), 2);
+    EXPECT_NE(rowTexts(places), before);
+}
+
 // A window opened while another desk writes says that it waits and opens
 // once the lock is gone: no freeze, no word of missing or damaged data.
 TEST_F(DeskLock, AWindowOpenedUnderTheLockOpensWhenItIsGone)

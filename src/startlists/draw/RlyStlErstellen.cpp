@@ -196,7 +196,12 @@ void TRlyStlErstellenForm::UpdateActions()
 void TRlyStlErstellenForm::ChildSrcDataChange()
 {
     TChildForm::ChildSrcDataChange();
-    if (!Creating && !IsReportMode() && ChildDB.State() == db::dsBrowse)
+    if (Creating || IsReportMode() || ChildDB.State() != db::dsBrowse)
+        return;
+    // The category shown stays (a move that could not read the next one
+    // comes back to it): its places are not read again.
+    const int katNr = ChildDB.Active() && !ChildDB.IsEmpty() ? ChildDB.FieldByName(KatNrField).AsInteger() : -1;
+    if (!m_teams->Shown() || katNr != m_katShown)
         ShowKat();
 }
 
@@ -213,6 +218,7 @@ void TRlyStlErstellenForm::ShowKat()
 
 void TRlyStlErstellenForm::readKat()
 {
+    m_katShown = -1;
     m_grid = TDrawGrid{};
     if (ChildDB.Active() && !ChildDB.IsEmpty()) {
         const int katNr = ChildDB.FieldByName(KatNrField).AsInteger();
@@ -246,6 +252,7 @@ void TRlyStlErstellenForm::readKat()
             TeilnDB.SetIndexName(QString());
         }
         m_grid = BuildDrawGrid(teams, intOr(ChildDB.FieldByName(QStringLiteral("Vakant")), -1), organised);
+        m_katShown = katNr;
     }
     fillTable();
     SetCaption();

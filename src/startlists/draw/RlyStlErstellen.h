@@ -81,6 +81,7 @@ private:
 
     TDrawGrid m_grid;
     TDetailRows *m_teams = nullptr; // the teams of the current category
+    int m_katShown = -1;            // the category whose places are shown
     bool m_finishTimes = false;
     bool m_orgComplete = true;
     bool m_renumbered = false;
