@@ -241,9 +241,12 @@ TEST_F(DeskLock, TheTeamWindowShowsNoRunnersOfAnotherTeamAndWaitsForNothing)
     }));
     EXPECT_EQ(w->ChildDB.FieldByName(QStringLiteral("IdNr")).AsInteger(), 2);
     EXPECT_EQ(w->TeilnStDBGrid->model()->rowCount(), 0);
-    // "Neu" says that it waits.
+    // "Neu" and "Aktualisieren" say that they wait.
     EXPECT_TRUE(withoutWaiting([&] { w->tbInsert->click(); }));
     EXPECT_EQ(w->ChildDB.State(), db::dsBrowse);
+    EXPECT_EQ(statusLine(w), TLockWatch::TryAgainText());
+    EXPECT_TRUE(withoutWaiting([&] { w->miRefresh->trigger(); }));
+    EXPECT_TRUE(w->ClubDB.Active());
     EXPECT_EQ(statusLine(w), TLockWatch::TryAgainText());
     EXPECT_EQ(messages.shown().size(), boxes) << messages.last().text.toStdString();
 
