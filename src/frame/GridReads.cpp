@@ -1,9 +1,13 @@
 #include "frame/GridReads.h"
 
 #include "data/PmMLComp.h"
+#include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/LockWait.h"
+#include "platform/db/Table.h"
 
 #include <QElapsedTimer>
 #include <QStatusBar>
@@ -44,7 +48,42 @@ bool stillLocked()
     return !db::ProbeLockedFiles();
 }
 
+// True when `file` is known to be locked and still is (tried without waiting).
+bool fileStillLocked(const QString &file)
+{
+    if (!db::AnyFileLocked() || !db::LockedFiles().contains(file))
+        return false;
+    db::ProbeLockedFiles();
+    return db::LockedFiles().contains(file);
+}
+
 } // namespace
+
+bool ReadableNow(const QString &databaseName)
+{
+    if (databaseName.isEmpty())
+        return true;
+    const quint64 giveUps = db::LockGiveUps();
+    bool locked = false;
+    try {
+        db::LockWaitBudget briefly(BriefLockWaitMs);
+        const std::shared_ptr<db::Database> database = db::Database::open(databaseName);
+        // inside a transaction of this desk nobody else writes
+        if (database->inTransaction())
+            return true;
+        locked = fileStillLocked(database->filePath());
+        if (!locked)
+            database->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (const db::EDBEngineError &e) {
+        locked = e.ErrorCode() == db::ErrLocked;
+    } catch (const std::exception &) {
+        // not the lock: the read that follows reports it
+    }
+    if (!locked && db::LockGiveUps() == giveUps)
+        return true;
+    TLockWatch::Instance().Watch();
+    return false;
+}
 
 TGridRead ReadForPaint(const std::function<void()> &read)
 {
@@ -72,6 +111,33 @@ TGridRead ReadForPaint(const std::function<void()> &read)
         return TGridRead::Done;
     TLockWatch::Instance().Watch();
     return TGridRead::Postponed;
+}
+
+bool MoveForUser(QWidget *widget, db::DataSet &dataSet, const std::function<void()> &move)
+{
+    const int from = dataSet.Active() ? dataSet.RecNo() : -1;
+    db::LockWaitBudget briefly(BriefLockWaitMs);
+    try {
+        move();
+        return true;
+    } catch (const db::EDBEngineError &e) {
+        // The cursor holds the values of the record it stands on: the move
+        // and what it set off went through, only a later read failed.
+        const int at = dataSet.Active() ? dataSet.RecNo() : -1;
+        if (e.ErrorCode() != db::ErrLocked || at < 1 || dataSet.BookmarkAt(at - 1) == dataSet.GetBookmark())
+            throw;
+    }
+    // The record moved to could not be read: back to the one whose values
+    // the cursor still holds, so that an edit addresses the record shown.
+    try {
+        if (from >= 1)
+            dataSet.SetRecNo(from);
+    } catch (const std::exception &) {
+        logDiscardedError("MoveForUser: back to the record before");
+    }
+    TLockWatch::ShowInStatusLine(widget, TLockWatch::TryAgainText());
+    TLockWatch::Instance().Watch();
+    return false;
 }
 
 // ---- Lock watch ---------------------------------------------------------------------------
@@ -113,6 +179,32 @@ QString TLockWatch::WaitingText()
                                     "letzten Stand und wird danach aktualisiert."));
 }
 
+QString TLockWatch::RowsWaitingText()
+{
+    return Translate(QStringLiteral("Ein anderer Rechner schreibt gerade in diesen Wettkampf. Die Zeilen werden "
+                                    "gezeigt, sobald er fertig ist."));
+}
+
+QString TLockWatch::OpeningText()
+{
+    return Translate(QStringLiteral("Ein anderer Rechner schreibt gerade in diesen Wettkampf. Das Fenster oeffnet "
+                                    "sich, sobald er fertig ist."));
+}
+
+QString TLockWatch::TryAgainText()
+{
+    return Translate(QStringLiteral("Ein anderer Rechner schreibt gerade in diesen Wettkampf. Bitte gleich "
+                                    "nochmals versuchen."));
+}
+
+void TLockWatch::ClearFromStatusLine(QWidget *widget, const QString &text)
+{
+    QWidget *window = widget ? widget->window() : nullptr;
+    auto *bar = window ? window->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (bar && bar->currentMessage() == text)
+        bar->clearMessage();
+}
+
 void TLockWatch::ShowInStatusLine(QWidget *widget, const QString &text)
 {
     if (!widget)
@@ -129,6 +221,92 @@ void TLockWatch::ShowInStatusLine(QWidget *widget, const QString &text)
         bar->showMessage(text);
     else if (bar->currentMessage() == WaitingText())
         bar->clearMessage();
+}
+
+// ---- Rows of the current record ------------------------------------------------------------
+
+TDetailRows::TDetailRows(QWidget *window, db::Table &rows, std::function<void()> read)
+    : QObject(window), m_window(window), m_rows(rows), m_read(std::move(read))
+{
+    connect(&TLockWatch::Instance(), &TLockWatch::released, this, &TDetailRows::lockReleased);
+}
+
+void TDetailRows::SetGrid(TPmDBGrid *grid)
+{
+    m_grid = grid;
+    if (m_grid)
+        m_grid->Model()->SetWithheld(!m_shown && m_waiting);
+}
+
+void TDetailRows::GuardEdits()
+{
+    m_rows.BeforeEdit.add([this](db::DataSet &) { Check(); });
+}
+
+bool TDetailRows::Show()
+{
+    const std::shared_ptr<db::Database> database = m_rows.GetDatabase();
+    if (database && !database->inTransaction() && fileStillLocked(database->filePath())) {
+        withhold();
+        return false;
+    }
+    const quint64 giveUps = db::LockGiveUps();
+    try {
+        db::LockWaitBudget briefly(BriefLockWaitMs);
+        m_read();
+    } catch (const db::EDBEngineError &e) {
+        if (e.ErrorCode() == db::ErrLocked) {
+            withhold();
+            return false;
+        }
+        m_shown = false;
+        throw;
+    } catch (...) {
+        m_shown = false;
+        throw;
+    }
+    // A statement that gave up waiting counts even when a handler caught its
+    // error: what the read gave are not the rows.
+    if (db::LockGiveUps() != giveUps) {
+        withhold();
+        return false;
+    }
+    m_shown = true;
+    if (m_grid)
+        m_grid->Model()->SetWithheld(false);
+    if (m_waiting) {
+        m_waiting = false;
+        TLockWatch::ClearFromStatusLine(m_window, TLockWatch::RowsWaitingText());
+    }
+    return true;
+}
+
+void TDetailRows::Check() const
+{
+    if (!m_shown)
+        throw EUserError(TLockWatch::TryAgainText());
+}
+
+void TDetailRows::withhold()
+{
+    m_shown = false;
+    m_waiting = true;
+    if (m_grid)
+        m_grid->Model()->SetWithheld(true);
+    if (m_clear)
+        m_clear();
+    TLockWatch::ShowInStatusLine(m_window, TLockWatch::RowsWaitingText());
+    TLockWatch::Instance().Watch();
+}
+
+void TDetailRows::lockReleased()
+{
+    if (!m_waiting || m_shown)
+        return;
+    runGuarded([this] {
+        if (Show())
+            emit shownAfterWait();
+    });
 }
 
 } // namespace rdesk

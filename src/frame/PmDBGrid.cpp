@@ -111,6 +111,16 @@ void TPmDBGridModel::SetColumns(const QList<TPmDBColumn> &columns)
     endResetModel();
 }
 
+void TPmDBGridModel::SetWithheld(bool withheld)
+{
+    if (withheld == m_withheld)
+        return;
+    beginResetModel();
+    m_withheld = withheld;
+    m_insertRow = m_dataSet && m_dataSet->State() == db::dsInsert;
+    endResetModel();
+}
+
 void TPmDBGridModel::Reset()
 {
     beginResetModel();
@@ -186,6 +196,8 @@ void TPmDBGridModel::onLockReleased()
 
 void TPmDBGridModel::onStateChanged()
 {
+    if (m_withheld)
+        return; // the rows are counted anew when they are shown
     const bool inserting = m_dataSet && m_dataSet->State() == db::dsInsert;
     if (inserting == m_insertRow) {
         const int row = CurrentRow();
@@ -207,7 +219,7 @@ void TPmDBGridModel::onStateChanged()
 
 void TPmDBGridModel::onRowChanged(int row)
 {
-    if (m_columns.isEmpty())
+    if (m_columns.isEmpty() || m_withheld)
         return;
     if (row < 0)
         row = m_insertRow ? rowCount() - 1 : -1;
@@ -224,7 +236,7 @@ db::Field *TPmDBGridModel::FieldOf(int column) const
 
 int TPmDBGridModel::CurrentRow() const
 {
-    if (!m_dataSet || !m_dataSet->Active())
+    if (!m_dataSet || !m_dataSet->Active() || m_withheld)
         return -1;
     if (m_insertRow)
         return m_dataSet->RecordCount();
@@ -242,7 +254,7 @@ void TPmDBGridModel::SetBoldFields(const QStringList &fields)
 
 int TPmDBGridModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !m_dataSet || !m_dataSet->Active())
+    if (parent.isValid() || !m_dataSet || !m_dataSet->Active() || m_withheld)
         return 0;
     return m_dataSet->RecordCount() + (m_insertRow ? 1 : 0);
 }
@@ -490,8 +502,9 @@ void TPmDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &pr
             && !CanLeaveRow())
             silentAbort();
         const int target = current.row();
+        // a row not read yet while another desk writes: the cursor stays
         if (target < ds.RecordCount())
-            ds.SetRecNo(target + 1);
+            MoveForUser(this, ds, [&ds, target] { ds.SetRecNo(target + 1); });
     });
     if (!moved || m_model->CurrentRow() != current.row()) {
         // The row stays: put the focus back on the dataset's record.

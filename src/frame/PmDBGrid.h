@@ -95,6 +95,10 @@ public:
     void Reset();
     // True while reads wait for another desk's lock.
     bool ReadsPostponed() const { return m_postponed; }
+    // Withheld: the model shows no rows (rows of the dataset that do not
+    // belong to what the window shows now, see TDetailRows).
+    void SetWithheld(bool withheld);
+    bool Withheld() const { return m_withheld; }
 
 signals:
     void readsPostponed();
@@ -114,6 +118,7 @@ private:
     QList<TPmDBColumn> m_columns;
     QSet<QString> m_bold;
     bool m_insertRow = false;
+    bool m_withheld = false;
     bool m_lastWriteAccepted = true;
     mutable qint64 m_cellRequests = 0;
     mutable bool m_postponed = false;

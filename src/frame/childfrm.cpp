@@ -8,6 +8,7 @@
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "frame/FieldPresenter.h"
+#include "frame/GridReads.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "frame/Wartedlg.h"
@@ -23,6 +24,7 @@
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LockWait.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -95,6 +97,9 @@ void TChildForm::hookTables()
     connect(&ChildDB, &db::DataSet::rowChanged, this, [this] { runGuarded([this] { ChildSrcDataChange(); }); });
     connect(&ChildDB, &db::DataSet::dataReset, this, [this] { runGuarded([this] { ChildSrcDataChange(); }); });
     connect(&ChildDB, &db::DataSet::stateChanged, this, [this] { runGuarded([this] { ChildSrcStateChange(); }); });
+    // A command that did not run for another desk's lock said so until the lock is gone.
+    connect(&TLockWatch::Instance(), &TLockWatch::released, this,
+            [this] { TLockWatch::ClearFromStatusLine(this, TLockWatch::TryAgainText()); });
 }
 
 // ---- Construction ---------------------------------------------------------------------------
@@ -106,6 +111,24 @@ void TChildForm::CreateChild()
     Grid = nullptr;
     try {
         AttachTables();
+    } catch (const std::exception &) {
+        openingFailed(false);
+        return;
+    }
+    // Another desk in the middle of a long write keeps every read out: the
+    // window opens its tables when the lock is gone instead of waiting the
+    // busy wait now and taking the lock for missing or damaged data.
+    if (!ReadableNow(ChildDB.DatabaseName())) {
+        waitForTables();
+        return;
+    }
+    openTables();
+}
+
+void TChildForm::openTables()
+{
+    const quint64 giveUps = db::LockGiveUps();
+    try {
         SetHourglass();
         repaint();
         OpenTables();
@@ -124,19 +147,73 @@ void TChildForm::CreateChild()
         SetCaption();
         UpdateActions();
         RestoreCursor();
+        m_tablesOpened = true;
     } catch (const std::exception &) {
-        RestoreCursor();
-        Creating = false;
+        // A lock that came back while the tables opened is no damage either.
+        openingFailed(db::LockGiveUps() != giveUps);
+    }
+}
+
+void TChildForm::openingFailed(bool locked)
+{
+    RestoreCursor();
+    Creating = false;
+    if (locked)
+        ShowError(TLockWatch::TryAgainText());
+    else
         ShowError(QStringLiteral("Diese Funktion kann nicht aufgerufen werden, weil die dafuer benoetigten Daten "
                                  "nicht vorhanden oder fehlerhaft sind."));
-        m_failed = true;
-        try {
-            FormClose();
-        } catch (...) {
-        }
-        hide();
-        deleteLater();
+    m_failed = true;
+    try {
+        FormClose();
+    } catch (...) {
     }
+    hide();
+    deleteLater();
+}
+
+void TChildForm::waitForTables()
+{
+    m_waitingForTables = true;
+    // Nothing of the window works before its tables are open but closing it.
+    WorkPanel->setEnabled(false);
+    for (QAction *a : findChildren<QAction *>()) {
+        if (a == miClose || a == miHIlfeKontext || !a->isEnabled())
+            continue;
+        a->setEnabled(false);
+        m_actionsOffWhileWaiting.append(a);
+    }
+    TLockWatch::ShowInStatusLine(this, TLockWatch::OpeningText());
+    m_waitConnection = connect(&TLockWatch::Instance(), &TLockWatch::released, this,
+                               [this] { runGuarded([this] { tablesReadable(); }); });
+    TLockWatch::Instance().Watch();
+}
+
+void TChildForm::tablesReadable()
+{
+    if (!m_waitingForTables || !ReadableNow(ChildDB.DatabaseName()))
+        return; // still locked: watched again
+    m_waitingForTables = false;
+    disconnect(m_waitConnection);
+    WorkPanel->setEnabled(true);
+    for (const QPointer<QAction> &a : std::as_const(m_actionsOffWhileWaiting))
+        if (a)
+            a->setEnabled(true);
+    m_actionsOffWhileWaiting.clear();
+    TLockWatch::ClearFromStatusLine(this, TLockWatch::OpeningText());
+    openTables();
+    if (!m_failed && isVisible())
+        FocusWindow();
+}
+
+bool TChildForm::DataReadable()
+{
+    if (m_waitingForTables)
+        return false;
+    if (ReadableNow(ChildDB.DatabaseName()))
+        return true;
+    TLockWatch::ShowInStatusLine(this, TLockWatch::TryAgainText());
+    return false;
 }
 
 void TChildForm::InitView()
@@ -240,7 +317,8 @@ void TChildForm::navigate(F move)
     if (!CanLeaveRecord())
         return;
     try {
-        move();
+        // a record not read yet while another desk writes: the cursor stays
+        MoveForUser(this, ChildDB, move);
     } catch (const db::EDBEngineError &e) {
         DbErrorText(e, ChildDB.TableName());
         silentAbort();
@@ -436,6 +514,11 @@ void TChildForm::ToggleColumn(QAction *item, bool &shown, const QString &fieldNa
 
 void TChildForm::SaveStateAndUnregister()
 {
+    // A window whose tables never opened keeps the stored layout of its columns.
+    if (!m_tablesOpened) {
+        TChildFormAllg::SaveStateAndUnregister();
+        return;
+    }
     if (ResetLayoutOnClose)
         ResetGridLayout();
     else if (Grid && Grid->ColumnResize())

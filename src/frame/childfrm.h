@@ -24,6 +24,7 @@
 #include "platform/db/Table.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <vector>
 #include <QMap>
@@ -136,14 +137,34 @@ public:
     // Number of conflicts refreshed for the post or edit under way.
     int ConflictRetries() const { return m_conflictRetries; }
 
+    // True while another desk's lock keeps the window from opening its
+    // tables: it is shown, says that it waits, and opens them once the lock
+    // is gone.
+    bool WaitingForTables() const { return m_waitingForTables; }
+    // The file of the main table can be read now (a moment's wait at most).
+    bool DataReadable() override;
+
+protected:
+    bool TablesWaiting() const override { return m_waitingForTables; }
+
 private:
     void hookTables();
+    // Opens the tables and sets up the view; on failure the message and the
+    // window closes.
+    void openTables();
+    void openingFailed(bool locked);
+    void waitForTables();
+    void tablesReadable();
     void addRecipients(db::DataSet &club, db::DataSet &adress, db::MemTable &recipients, int clubNr,
                        const QString &htmFile);
     template <typename F> void navigate(F move);
 
     QHash<QString, db::DataSet *> m_bindTables;
     int m_conflictRetries = 0;
+    bool m_waitingForTables = false;
+    bool m_tablesOpened = false;
+    QList<QPointer<QAction>> m_actionsOffWhileWaiting;
+    QMetaObject::Connection m_waitConnection;
 };
 
 } // namespace rdesk

@@ -609,7 +609,7 @@ void TChildFormAllg::miReportClick()
 
 void TChildFormAllg::miInsertClick()
 {
-    if (CanLeaveRecord())
+    if (CanLeaveRecord() && DataReadable())
         InsertRecord();
 }
 
@@ -712,7 +712,8 @@ void TChildFormAllg::FormClose()
     } catch (...) {
     }
     try {
-        CloseTables();
+        if (!TablesWaiting())
+            CloseTables();
     } catch (...) {
     }
 }

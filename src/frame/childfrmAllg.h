@@ -138,10 +138,19 @@ public:
     virtual void FocusWindow();
     virtual void SetStatusPanel1(const QString &text);
     virtual void SetStatusPanel0(const QString &text);
+    // True when the window's data can be read now; otherwise (another desk
+    // holds the event locked) the status line says so and the command that
+    // asked ("Neu", "Aktualisieren") does not run. `TChildForm` asks its
+    // main table's file.
+    virtual bool DataReadable() { return true; }
 
     // ---- Commands (menu items and tool buttons run them guarded) ------------
     void miReportClick();
-    void miRefreshClick() { RefreshData(); }
+    void miRefreshClick()
+    {
+        if (DataReadable())
+            RefreshData();
+    }
     virtual void miSuchenClick() {}
     virtual void miFirstClick() {}
     virtual void miPriorClick() {}
@@ -250,7 +259,11 @@ protected:
     // The close query: in work mode CanLeaveRecord; in report mode the report
     // is closed and the window stays (the first close returns to work mode).
     bool FormCloseQuery();
+    // Saves the window's state, unregisters it and closes its tables (none
+    // while it still waits to open them).
     void FormClose();
+    // True while the window waits to open its tables (TChildForm).
+    virtual bool TablesWaiting() const { return false; }
     // The window's geometry as a settings rectangle.
     TWinRect Bounds() const;
     void SetBounds(const TWinRect &r);

@@ -21,6 +21,7 @@
 #include "entries/dialogs/RlyBerTeiln.h"
 #include "entries/dialogs/SuchTeiln.h"
 #include "frame/BerAusw.h"
+#include "frame/GridReads.h"
 #include "report/PmLabels.h"
 #include "report/RptGrids.h"
 #include "report/RptPreview.h"
@@ -69,6 +70,14 @@ TRlyBahnVerteilungForm::TRlyBahnVerteilungForm(QWidget *owner, IMainFormUtil *ma
 {
     ui->setupUi(WorkContent);
     HelpContext = 3080;
+    // The tips never show one team's courses under another team, also while
+    // another desk's lock keeps them from being read.
+    m_tips = new TDetailRows(this, KatDB, [this] { FillTipGrid(); });
+    m_tips->SetClear([this] {
+        m_tipTeam = -1;
+        Legs = {};
+        ui->TipGrid->setRowCount(0);
+    });
     miSuchen->setToolTip(QStringLiteral("Staffel suchen"));
     miKOmbiAuto = new QAction(QStringLiteral("Kombinationen verte&ilen"), this);
     miKOmbiAuto->setObjectName(QStringLiteral("miKOmbiAuto"));
@@ -261,7 +270,7 @@ void TRlyBahnVerteilungForm::InitView()
                                  {QString(), QStringLiteral("StartNr"), QStringLiteral("ClubNrKat"),
                                   QStringLiteral("KatNr")});
     FocusFirstField();
-    FillTipGrid();
+    m_tips->Show();
 }
 
 void TRlyBahnVerteilungForm::UpdateActions()
@@ -521,7 +530,7 @@ void TRlyBahnVerteilungForm::SetKatFilter(int katNr)
     ChildDB.Refresh();
     UpdateActions();
     m_tipTeam = -1;
-    FillTipGrid();
+    m_tips->Show();
 }
 
 void TRlyBahnVerteilungForm::ChildSrcDataChange()
@@ -530,7 +539,7 @@ void TRlyBahnVerteilungForm::ChildSrcDataChange()
     if (Creating || ChildDB.State() != db::dsBrowse || ChildDB.IsEmpty())
         return;
     if (intOf(ChildDB, QStringLiteral("IdNr")) != m_tipTeam)
-        FillTipGrid();
+        m_tips->Show();
 }
 
 void TRlyBahnVerteilungForm::keepLegColumn()
@@ -615,7 +624,7 @@ void TRlyBahnVerteilungForm::miSuchenClick()
     dialog->setWindowTitle(Translate(QStringLiteral("Staffel suchen")));
     ExecModal(dialog);
     m_tipTeam = -1;
-    FillTipGrid();
+    m_tips->Show();
     ui->ChildDBGrid->setFocus();
 }
 
@@ -667,7 +676,7 @@ void TRlyBahnVerteilungForm::miKOmbiAutoClick()
     ChildDB.Refresh();
     ChildDB.First();
     m_tipTeam = -1;
-    FillTipGrid();
+    m_tips->Show();
 }
 
 // ---- Layout ---------------------------------------------------------------------------------------

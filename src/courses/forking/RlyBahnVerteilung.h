@@ -24,6 +24,7 @@ class ILabelJob;
 class TBereichRlyBahnForm;
 class TBereichRlyStreckenForm;
 class TBereichRlyTeilnForm;
+class TDetailRows;
 class TIOFSheetBox;
 
 class TRlyBahnVerteilungForm : public TChildForm
@@ -113,6 +114,7 @@ private:
 
     int m_filterKat = 0;
     int m_tipTeam = -1;
+    TDetailRows *m_tips = nullptr; // the legs' courses of the current team
 };
 
 } // namespace rdesk

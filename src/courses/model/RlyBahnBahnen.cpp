@@ -23,6 +23,7 @@
 #include "frame/ModalDialog.h"
 #include "frame/PmDBFields.h"
 #include "frame/BerAusw.h"
+#include "frame/GridReads.h"
 #include "frame/PmDBGrid.h"
 #include "entries/dialogs/BerDialog.h"
 #include "report/RptGrids.h"
@@ -77,6 +78,11 @@ TRlyBahnBahnenForm::TRlyBahnBahnenForm(QWidget *owner, IMainFormUtil *mainFormUt
     HelpContext = 3020;
     BahnteilDBGrid = ui->BahnteilDBGrid;
     BahnTeilDB.setObjectName(QStringLiteral("BahnTeilDB"));
+    // The part grid never shows one course's parts under another course,
+    // also while another desk's lock keeps them from being read.
+    m_parts = new TDetailRows(this, BahnTeilDB, [this] { readParts(); });
+    m_parts->SetGrid(BahnteilDBGrid);
+    m_parts->GuardEdits();
 
     miBahnDuplizieren = new QAction(QStringLiteral("&Duplizieren"), this);
     miBahnDuplizieren->setObjectName(QStringLiteral("miBahnDuplizieren"));
@@ -563,9 +569,19 @@ void TRlyBahnBahnenForm::SetBahnTeilFilter()
     const bool inserting = ChildDB.State() == db::dsInsert;
     const int nr = inserting || ChildDB.IsEmpty() ? -1 : intOf(ChildDB, QStringLiteral("BahnNr"));
     BahnteilDBGrid->setVisible(!inserting);
-    if (nr == m_filteredNr)
+    if (nr == m_filteredNr && m_parts->Shown())
         return;
-    m_filteredNr = nr;
+    m_parts->Show();
+}
+
+void TRlyBahnBahnenForm::readParts()
+{
+    if (!ChildDB.Active() || !BahnTeilDB.Active())
+        return;
+    const bool inserting = ChildDB.State() == db::dsInsert;
+    const int nr = inserting || ChildDB.IsEmpty() ? -1 : intOf(ChildDB, QStringLiteral("BahnNr"));
+    // the course whose parts are shown only once they were read
+    m_filteredNr = -2;
     if (inserting) {
         BahnTeilDB.SetFilter(QString());
         BahnTeilDB.SetFiltered(false);
@@ -574,6 +590,7 @@ void TRlyBahnBahnenForm::SetBahnTeilFilter()
         BahnTeilDB.SetFiltered(true);
     }
     BahnTeilDB.Refresh();
+    m_filteredNr = nr;
 }
 
 // ---- New, edit, save, delete --------------------------------------------------------------------

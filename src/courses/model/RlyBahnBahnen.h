@@ -24,6 +24,7 @@ class TBahnPostenForm;
 class TBereichRlyBahnForm;
 class TBereichRlyKombiForm;
 class TCoursePartsKeeper;
+class TDetailRows;
 class TIOFSheetBox;
 class TPmDBGrid;
 class TPmFieldEXInteger;
@@ -126,6 +127,8 @@ private:
     void switchGrids();
     // Variant A for the runners of every leg on course `bahnNr` (one variant).
     void fillSingleVariants(int bahnNr);
+    // Points the part table at the current course and reads its rows.
+    void readParts();
 
     int m_oldNr = -1;          // course number before the current edit
     int m_newNr = 1;
@@ -133,6 +136,7 @@ private:
     bool m_postingParts = false;
     bool m_canPaste = false;
     int m_filteredNr = -2;     // course number of the part filter; -1 while inserting
+    TDetailRows *m_parts = nullptr; // the part rows of the current course
     TPmFieldEXInteger *m_editors[6] = {};
 };
 

@@ -129,11 +129,12 @@ void TRlyMldTeilnehmerForm::miMldJumpSIClick()
     try {
         // behind the current runner: the rest of this team, then the teams
         // that follow in the grid's order, each from its first leg
-        bool more = nextLegOrTeam(true) && !TeilnStDB.IsEmpty();
+        // rows another desk's lock keeps from being read are not searched
+        bool more = nextLegOrTeam(true) && RunnersShown() && !TeilnStDB.IsEmpty();
         while (more && !found) {
             found = FieldAsIntDef(TeilnStDB.FieldByName(Chip)) < 1;
             if (!found)
-                more = nextLegOrTeam(true);
+                more = nextLegOrTeam(true) && RunnersShown();
         }
     } catch (...) {
         ChildDBGrid->setUpdatesEnabled(true);
@@ -146,6 +147,8 @@ void TRlyMldTeilnehmerForm::miMldJumpSIClick()
         focusRunnerChip();
         return;
     }
+    if (!RunnersShown())
+        return; // the status line says why the search stopped
     ShowInfo(windowTitle(), QStringLiteral("Kein weiterer Teilnehmer ohne Chip gefunden"));
 }
 

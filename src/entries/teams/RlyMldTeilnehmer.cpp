@@ -15,6 +15,7 @@
 #include "entries/dialogs/SuchTeiln.h"
 #include "entries/master/NavArchivSuchen.h"
 #include "entries/fees/NavStartgeld2Dlg.h"
+#include "frame/GridReads.h"
 #include "frame/ModalDialog.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
@@ -201,6 +202,12 @@ TRlyMldTeilnehmerForm::TRlyMldTeilnehmerForm(QWidget *owner, IMainFormUtil *main
     for (db::Table *t : {&TeilnStDB, &RptTeilnStDB, &RptDB})
         t->SetFiltered(true);
     TeilnStDB.setObjectName(QStringLiteral("TeilnStDB"));
+    // The runner grid never shows one team's runners under another team,
+    // also while another desk's lock keeps them from being read.
+    m_runners = new TDetailRows(this, TeilnStDB, [this] { readTeamRunners(); });
+    m_runners->SetGrid(TeilnStDBGrid);
+    m_runners->GuardEdits();
+    connect(m_runners, &TDetailRows::shownAfterWait, this, [this] { runGuarded([this] { UpdateActions(); }); });
     DefineRecipientsTable(EMailMemDB);
     AskStartgeld = [](db::DataSet &kat) { return ::rdesk::AskStartgeld(kat); };
     createActions();
@@ -733,7 +740,17 @@ void TRlyMldTeilnehmerForm::SetPresetLayout(int preset)
 }
 
 // ---- Runners of the current team ----------------------------------------------------------------
-void TRlyMldTeilnehmerForm::ShowTeamRunners()
+bool TRlyMldTeilnehmerForm::ShowTeamRunners()
+{
+    return m_runners->Show();
+}
+
+bool TRlyMldTeilnehmerForm::RunnersShown() const
+{
+    return m_runners->Shown();
+}
+
+void TRlyMldTeilnehmerForm::readTeamRunners()
 {
     if (!ChildDB.Active() || ChildDB.State() == db::dsInsert || !TeilnStDB.Active())
         return;
@@ -754,7 +771,7 @@ void TRlyMldTeilnehmerForm::ChildSrcDataChange()
     if (Creating || ChildDB.State() != db::dsBrowse)
         return;
     const int team = ChildDB.IsEmpty() ? -1 : ChildDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
-    if (TeilnStDB.Filter() != QStringLiteral("StIdNr=%1").arg(team))
+    if (!RunnersShown() || TeilnStDB.Filter() != QStringLiteral("StIdNr=%1").arg(team))
         ShowTeamRunners();
 }
 
@@ -788,7 +805,7 @@ void TRlyMldTeilnehmerForm::UpdateActions()
     miSuchen->setEnabled(miSuchen->isEnabled() && !ChildDB.IndexName().isEmpty());
     miSIKartesuchen->setEnabled(miSuchen->isEnabled());
     miMldJumpSI->setEnabled(miReport->isEnabled());
-    miTeilnStDelete->setEnabled(browse && TeilnStDB.Active() && !TeilnStDB.IsEmpty());
+    miTeilnStDelete->setEnabled(browse && TeilnStDB.Active() && !TeilnStDB.IsEmpty() && RunnersShown());
     miMldClubNeu->setEnabled(true);
     miMldClubArchiv->setEnabled(true);
     miMldClubEdit->setEnabled(ChildDB.Active() && browse && !ChildDB.IsEmpty());

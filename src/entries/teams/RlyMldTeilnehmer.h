@@ -34,6 +34,7 @@ class TBerAuswFrame;
 class TBereichAdressForm;
 class TBereichMeldungTzForm;
 class TBereichRlyTeilnForm;
+class TDetailRows;
 class TEmitTreiber;
 class TNavArchivSuchenForm;
 class TPmDBAutoInc;
@@ -152,12 +153,21 @@ public:
     void FocusWidgetChanged(QWidget *now);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // True while the new team is one the program opened itself (the next
+    // team of a continuous entry, the team after the last runner of the team
+    // before) and it holds nothing but what the program proposed (start
+    // number, category, club, fee, defaults): such a team is not saved.
+    bool EmptyNextTeam();
     // True when another team of the same club and category has the same
     // designation (an edited team only when one of the three changed).
     bool IsDuplicateTeam();
 
-    // Shows the runners of the current team (not while a team is inserted).
-    void ShowTeamRunners();
+    // Shows the runners of the current team (not while a team is inserted);
+    // false when another desk's lock keeps them from being read (the runner
+    // grid shows none meanwhile and they are read once the lock is gone).
+    bool ShowTeamRunners();
+    // True when the runner rows are those of the current team.
+    bool RunnersShown() const;
     // Moves the person on the current leg one leg up or down.
     void btn_TeilnStUpClick(bool up);
     // The runner grid's delete command: the runner row goes with its address
@@ -238,6 +248,8 @@ public:
 private:
     void createActions();
     void createDriver();
+    // Points the runner table at the current team and reads its rows.
+    void readTeamRunners();
     void setFieldEditors();
     void applyColumnSettings();
     void buildPickLists();
@@ -297,6 +309,10 @@ private:
     TSIV3LeseTreiber *m_siDriver = nullptr;
     TEmitTreiber *m_emitDriver = nullptr;
     std::unique_ptr<db::Transaction> m_postTx;   // a team post and its runner rows
+    TDetailRows *m_runners = nullptr;            // the runner rows of the current team
+    QVariantList m_proposedTeam;                 // the new team's values as proposed
+    bool m_teamOpenedItself = false;             // the new team was opened by the program
+    bool m_openingNextTeam = false;              // the team after the last runner is opened
     int m_proposedStartNr = -1;
     int m_proposedKat = -1;
     int m_proposedClub = -1;

@@ -14,6 +14,7 @@
 #include "data/RlyWKDaten.h"
 #include "data/StartNumbers.h"
 #include "data/TableChecks.h"
+#include "frame/GridReads.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
@@ -54,8 +55,12 @@ void forgetRolledBack(db::Table &table)
 // ---- New team ------------------------------------------------------------------------------------
 void TRlyMldTeilnehmerForm::ChildDBBeforeInsert()
 {
+    // The next team of a continuous entry, or the one after the last runner
+    // of the team before, is opened by the program, not asked for.
+    const bool opensItself = Inserting || m_openingNextTeam;
     ClubDB.Refresh();
     TChildForm::ChildDBBeforeInsert();
+    m_teamOpenedItself = opensItself;
     m_proposedStartNr = -1;
     if (NavAppCfg->ShowStno) {
         db::Transaction tx(*ChildDB.GetDatabase());
@@ -76,6 +81,22 @@ void TRlyMldTeilnehmerForm::ChildDBNewRecord()
         ChildDB.FieldByName(QStringLiteral("StartNr")).SetAsInteger(m_proposedStartNr);
     ChildDB.FieldByName(IdNr).SetAsInteger(-1);
     RunnerCountShown = 0;
+    // What the program proposed: a new team left as proposed is empty.
+    m_proposedTeam.clear();
+    for (int i = 0; i < ChildDB.FieldCount(); ++i)
+        m_proposedTeam.append(ChildDB.Fields(i).Value());
+}
+
+bool TRlyMldTeilnehmerForm::EmptyNextTeam()
+{
+    if (ChildDB.State() != db::dsInsert || !m_teamOpenedItself || m_proposedTeam.size() != ChildDB.FieldCount())
+        return false;
+    for (int i = 0; i < ChildDB.FieldCount(); ++i) {
+        const db::Field &f = ChildDB.Fields(i);
+        if (!f.Calculated() && f.Value() != m_proposedTeam.at(i))
+            return false;
+    }
+    return true;
 }
 
 double TRlyMldTeilnehmerForm::ChooseFee()
@@ -346,6 +367,12 @@ void TRlyMldTeilnehmerForm::nextRunnerOrTeam()
     }
     EnteringRunners = false;
     ChildDBGrid->setFocus();
+    m_openingNextTeam = true;
+    struct Reset
+    {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_openingNextTeam};
     miInsertClick();
 }
 
@@ -392,6 +419,17 @@ void TRlyMldTeilnehmerForm::PostRecord()
     if (TeilnStDB.State() == db::dsEdit) {
         TeilnStDBGrid->CommitEditor();
         TeilnStDB.Post();
+    }
+    if (ChildDB.State() == db::dsInsert) {
+        // The text of an open cell belongs to the team.
+        ChildDBGrid->CommitEditor();
+        Binding.UpdateRecord();
+        // A team the program opened itself and nobody filled in is no team:
+        // saving it ends the entry instead.
+        if (EmptyNextTeam()) {
+            CancelRecord();
+            return;
+        }
     }
     if (ChildDB.State() == db::dsEdit || ChildDB.State() == db::dsInsert)
         TChildForm::PostRecord();
@@ -478,6 +516,7 @@ void TRlyMldTeilnehmerForm::TeilnStDeleteClick()
 {
     if (TeilnStDB.IsEmpty() || ChildDB.State() != db::dsBrowse)
         return;
+    m_runners->Check();
     if (!AskYesNoDefaultNo(windowTitle(), QStringLiteral("Laeufer wirklich loeschen?")))
         return;
     const int team = ChildDB.FieldByName(IdNr).AsInteger();
@@ -573,6 +612,7 @@ void writeRunner(db::DataSet &runner, const RunnerValues &v, bool withChip)
 
 void TRlyMldTeilnehmerForm::btn_TeilnStUpClick(bool up)
 {
+    m_runners->Check();
     if (TeilnStDB.State() == db::dsEdit)
         TeilnStDB.Post();
     if (TeilnStDB.IsEmpty())

@@ -9,6 +9,7 @@
 #include "data/WKCfg.h"
 #include "entries/dialogs/SuchKat.h"
 #include "frame/AskFirstStartNr.h"
+#include "frame/GridReads.h"
 #include "frame/ModalDialog.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
@@ -69,6 +70,13 @@ TRlyStlErstellenForm::TRlyStlErstellenForm(QWidget *owner, IMainFormUtil *mainFo
     ui->tbl_Kat->setColumnWidth(2, 45);
     ui->tbl_Kat->verticalHeader()->hide();
     ui->tbl_Kat->viewport()->installEventFilter(this);
+    // The places never show one category's teams under another category,
+    // also while another desk's lock keeps them from being read.
+    m_teams = new TDetailRows(this, TeilnDB, [this] { readKat(); });
+    m_teams->SetClear([this] {
+        m_grid = TDrawGrid{};
+        fillTable();
+    });
     miStlStartNraktKat = AddStlCommand(*this, "miStlStartNraktKat", QStringLiteral("&Nur diese Kategorie"),
                                        QStringLiteral("Neue Startnummern nur fuer diese Kategorie vergeben"),
                                        QStyle::SP_ArrowRight, "tbStlStartNraktKat");
@@ -188,7 +196,12 @@ void TRlyStlErstellenForm::UpdateActions()
 void TRlyStlErstellenForm::ChildSrcDataChange()
 {
     TChildForm::ChildSrcDataChange();
-    if (!Creating && !IsReportMode() && ChildDB.State() == db::dsBrowse)
+    if (Creating || IsReportMode() || ChildDB.State() != db::dsBrowse)
+        return;
+    // The category shown stays (a move that could not read the next one
+    // comes back to it): its places are not read again.
+    const int katNr = ChildDB.Active() && !ChildDB.IsEmpty() ? ChildDB.FieldByName(KatNrField).AsInteger() : -1;
+    if (!m_teams->Shown() || katNr != m_katShown)
         ShowKat();
 }
 
@@ -200,28 +213,46 @@ bool TRlyStlErstellenForm::renumberOnDrop() const
 
 void TRlyStlErstellenForm::ShowKat()
 {
+    m_teams->Show();
+}
+
+void TRlyStlErstellenForm::readKat()
+{
+    m_katShown = -1;
     m_grid = TDrawGrid{};
     if (ChildDB.Active() && !ChildDB.IsEmpty()) {
         const int katNr = ChildDB.FieldByName(KatNrField).AsInteger();
         const bool organised = intOr(ChildDB.FieldByName(QStringLiteral("StartZ1")), NoTime) != NoTime;
         std::vector<TDrawGridTeam> teams;
         if (organised) {
-            TeilnDB.SetIndexName(KatNrField);
-            TeilnDB.SetRange({katNr}, {katNr});
-            for (TeilnDB.First(); !TeilnDB.Eof(); TeilnDB.Next()) {
-                TDrawGridTeam t;
-                t.IdNr = TeilnDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
-                t.startNr = intOr(TeilnDB.FieldByName(QStringLiteral("StartNr")), -1);
-                t.name = TeamDisplayName(TeilnDB, ClubDB);
-                t.block = intOr(TeilnDB.FieldByName(QStringLiteral("StBlock")), -1);
-                t.vacant = intOr(TeilnDB.FieldByName(QStringLiteral("ClubNr")), -1) == 0;
-                t.hasFinish = hasFinish(TeilnDB);
-                teams.push_back(t);
+            try {
+                TeilnDB.SetIndexName(KatNrField);
+                TeilnDB.SetRange({katNr}, {katNr});
+                for (TeilnDB.First(); !TeilnDB.Eof(); TeilnDB.Next()) {
+                    TDrawGridTeam t;
+                    t.IdNr = TeilnDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
+                    t.startNr = intOr(TeilnDB.FieldByName(QStringLiteral("StartNr")), -1);
+                    t.name = TeamDisplayName(TeilnDB, ClubDB);
+                    t.block = intOr(TeilnDB.FieldByName(QStringLiteral("StBlock")), -1);
+                    t.vacant = intOr(TeilnDB.FieldByName(QStringLiteral("ClubNr")), -1) == 0;
+                    t.hasFinish = hasFinish(TeilnDB);
+                    teams.push_back(t);
+                }
+            } catch (...) {
+                // the team table goes back to its whole order (as far as it can be read now)
+                try {
+                    TeilnDB.CancelRange();
+                    TeilnDB.SetIndexName(QString());
+                } catch (const std::exception &) {
+                    logDiscardedError("TRlyStlErstellenForm::readKat: the team order after a failed read");
+                }
+                throw;
             }
             TeilnDB.CancelRange();
             TeilnDB.SetIndexName(QString());
         }
         m_grid = BuildDrawGrid(teams, intOr(ChildDB.FieldByName(QStringLiteral("Vakant")), -1), organised);
+        m_katShown = katNr;
     }
     fillTable();
     SetCaption();
@@ -372,6 +403,8 @@ void TRlyStlErstellenForm::afterRun(bool complete)
 
 void TRlyStlErstellenForm::miStlStartNraktKatClick()
 {
+    // the team table keeps no order of a category another desk's lock cut short
+    m_teams->Check();
     const int proposal = std::max(intOr(ChildDB.FieldByName(QStringLiteral("StartNr1")), 0), 0);
     const int first = AskFirstStartNr(proposal);
     if (first <= 0)
@@ -397,6 +430,8 @@ void TRlyStlErstellenForm::miStlStartNraktKatClick()
 
 void TRlyStlErstellenForm::miStlStartNrKatClick()
 {
+    // the team table keeps no order of a category another desk's lock cut short
+    m_teams->Check();
     if (!RlyWKCfg->StartNoCat
         && !AskYesNo(Caption, QStringLiteral("Die Startnummern wurden zuletzt vereinsweise vergeben.\\\\n"
                                              "Sind Sie sicher, dass Sie das aendern wollen?")))
@@ -422,6 +457,8 @@ void TRlyStlErstellenForm::miStlStartNrKatClick()
 
 void TRlyStlErstellenForm::miStlStartNrClubClick()
 {
+    // the team table keeps no order of a category another desk's lock cut short
+    m_teams->Check();
     if (RlyWKCfg->StartNoCat && RlyWKCfg->StartNo1 > 0
         && !AskYesNo(Caption, QStringLiteral("Die Startnummern wurden zuletzt kategorienweise vergeben.\\\\n"
                                              "Sind Sie sicher, dass Sie das aendern wollen?")))

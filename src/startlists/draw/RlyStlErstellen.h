@@ -20,6 +20,8 @@ class QLabel;
 
 namespace rdesk {
 
+class TDetailRows;
+
 class TRlyStlErstellenForm : public TChildForm
 {
     Q_OBJECT
@@ -40,7 +42,8 @@ public:
     void miReportEndeClick() override;
     void miSuchenClick() override;
 
-    // Shows the current category: places, teams, state.
+    // Shows the current category: places, teams, state (none while another
+    // desk's lock keeps its teams from being read; they come once it is gone).
     void ShowKat();
     // Moves the team of grid row `source` onto place `target` (0-based rows)
     // and writes the new numbers when the category may be renumbered so.
@@ -68,6 +71,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Reads the teams of the current category into the places.
+    void readKat();
     void fillTable();
     void afterRun(bool complete);
     bool renumberOnDrop() const;
@@ -75,6 +80,8 @@ private:
     void endDrag();
 
     TDrawGrid m_grid;
+    TDetailRows *m_teams = nullptr; // the teams of the current category
+    int m_katShown = -1;            // the category whose places are shown
     bool m_finishTimes = false;
     bool m_orgComplete = true;
     bool m_renumbered = false;

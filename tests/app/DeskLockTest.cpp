@@ -1,0 +1,459 @@
+// Another desk in the middle of a long write holds the event's write lock
+// while the organiser works in the windows of entries, courses and start
+// lists, opened from their menu items in the real main window. A move to
+// another record never shows the rows of the record before and does not wait
+// the busy wait; "Neu" and a window opened meanwhile say in the status line
+// that they wait, with no box naming internal tables and no word of missing
+// data; once the other desk is done the windows show what it wrote. The team
+// window's entry of a team typed in: the empty team the program proposes
+// after the last runner is not saved, and a team's runners get the variant of
+// a course of one variant.
+
+#include "OrganiserProgram.h"
+
+#include "../data/HeldWriteLock.h"
+
+#include "data/PmMLComp.h"
+#include "frame/GridReads.h"
+#include "platform/Errors.h"
+
+#include <QElapsedTimer>
+#include <QStatusBar>
+#include <QTableWidget>
+
+namespace rdesk::test {
+namespace {
+
+// Long enough that a step which waits it cannot pass for one that did not.
+constexpr int kLongBusyWaitMs = 20000;
+
+// The first sentence of every status-line word of the lock.
+QString AnotherDeskWrites()
+{
+    return Translate(QStringLiteral("Ein anderer Rechner schreibt gerade in diesen Wettkampf."));
+}
+
+// The German program over event 1 "Stadtstaffel": categories H21 (3 legs, all
+// on course 1) and D21 (2 legs, courses 2 and 1), both with a start time;
+// course 1 of one part, course 2 of two parts, both of one variant; clubs
+// Zürich and Bern; teams 1 (H21), 2 (D21), 3 (H21) with runners "Runner<n>".
+class DeskLock : public ::testing::Test
+{
+protected:
+    DeskLock()
+    {
+        messages.allowUnexpected(true);
+        PrepareGermanProgram(folder, objects);
+        TRlyWKCfg event;
+        event.WKNr = 1;
+        event.Name = QStringLiteral("Stadtstaffel");
+        event.ZTDate = double(QDate(1899, 12, 30).daysTo(QDate(2025, 6, 14)));
+        event.ZT = 10 * 36000;
+        event.ChipSystem = 1;
+        EXPECT_EQ(objects.wkDaten->CreateEventFolder(event), 0);
+        objects.appCfg->SetWKI(1);
+        NavAppCfg->ShowSICardno = true;
+        NavAppCfg->Archive = false;
+        main = std::make_unique<TRlyMainForm>([](IAreaCommands &areas) { RegisterAreas(areas); });
+        SetMainWindow(main.get());
+        main->resize(1200, 800);
+        fillEvent();
+        EXPECT_TRUE(showActive(*main));
+    }
+    ~DeskLock() override
+    {
+        main->CloseAllChilds();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        main.reset();
+        SetMainWindow(nullptr);
+        objects.Release();
+        paths::setProgramName({});
+    }
+
+    void fillEvent()
+    {
+        TRlyWKDaten &daten = *objects.wkDaten;
+        db::Table kat, club, teiln, teilnSt, bahnen, bahnTeil;
+        for (auto [table, name] : {std::pair{&kat, "Kat"}, std::pair{&club, "Club"}, std::pair{&teiln, "Teiln"},
+                                   std::pair{&teilnSt, "TeilnSt"}, std::pair{&bahnen, "Bahnen"},
+                                   std::pair{&bahnTeil, "BahnTeil"}}) {
+            daten.AttachTable(*table);
+            table->SetTableName(QLatin1String(name));
+            table->Open();
+        }
+        const auto set = [](db::Table &t, const char *field, const QVariant &value) {
+            t.FieldByName(QLatin1String(field)).SetValue(value);
+        };
+        db::Transaction tx(*teiln.GetDatabase());
+        for (int b = 1; b <= 2; ++b) {
+            bahnen.Append();
+            daten.SetBahnenDefaults(bahnen);
+            set(bahnen, "BahnNr", b);
+            set(bahnen, "Bez", QStringLiteral("Bahn %1").arg(b));
+            set(bahnen, "AnzTb", b);
+            set(bahnen, "AnzVar", 1);
+            bahnen.Post();
+        }
+        const struct
+        {
+            int bahn, part;
+            double km;
+        } parts[] = {{1, 1, 4.5}, {2, 1, 3.1}, {2, 2, 2.2}};
+        int partId = 0;
+        for (const auto &p : parts) {
+            bahnTeil.Append();
+            set(bahnTeil, "IdNr", ++partId);
+            set(bahnTeil, "BahnNr", p.bahn);
+            set(bahnTeil, "TbNr", p.part);
+            set(bahnTeil, "Var", QStringLiteral("A"));
+            set(bahnTeil, "BahnKm", p.km);
+            bahnTeil.Post();
+        }
+        const struct
+        {
+            const char *kurz;
+            int legs;
+            int courses[3];
+        } kats[] = {{"H21", 3, {1, 1, 1}}, {"D21", 2, {2, 1, 0}}};
+        for (int k = 1; k <= 2; ++k) {
+            kat.Append();
+            daten.SetKatDefaults(kat);
+            set(kat, "KatNr", k);
+            set(kat, "KatKurz", QLatin1String(kats[k - 1].kurz));
+            set(kat, "KatLang", QLatin1String(kats[k - 1].kurz));
+            set(kat, "AnzL", kats[k - 1].legs);
+            set(kat, "StartZ1", 36000);
+            for (int leg = 1; leg <= kats[k - 1].legs; ++leg)
+                set(kat, QStringLiteral("BahnNr%1").arg(leg).toLatin1().constData(), kats[k - 1].courses[leg - 1]);
+            kat.Post();
+        }
+        for (int c = 1; c <= 2; ++c) {
+            club.Append();
+            daten.SetClubDefaults(club);
+            set(club, "ClubNr", c);
+            set(club, "Ort", c == 1 ? QStringLiteral("Zürich") : QStringLiteral("Bern"));
+            set(club, "Abk", c == 1 ? QStringLiteral("OLZ") : QStringLiteral("OLB"));
+            club.Post();
+        }
+        int runner = 0;
+        for (int team = 1; team <= 3; ++team) {
+            const int katNr = team == 2 ? 2 : 1;
+            teiln.Append();
+            daten.SetTeilnDefaults(teiln);
+            set(teiln, "IdNr", team);
+            set(teiln, "StartNr", 100 + team);
+            set(teiln, "KatNr", katNr);
+            set(teiln, "ClubNr", katNr);
+            set(teiln, "StBez", QStringLiteral("Staffel %1").arg(team));
+            teiln.Post();
+            for (int leg = 1; leg <= kats[katNr - 1].legs; ++leg) {
+                teilnSt.Append();
+                daten.SetTeilnStDefaults(teilnSt);
+                set(teilnSt, "IdNr", ++runner);
+                set(teilnSt, "StIdNr", team);
+                set(teilnSt, "LNr", leg);
+                set(teilnSt, "Name", QStringLiteral("Runner%1").arg(runner));
+                teilnSt.Post();
+            }
+        }
+        tx.commit();
+    }
+
+    // The child window the menu item opens, the active window.
+    TChildForm *open(const char *item)
+    {
+        QAction *action = main->findChild<QAction *>(QLatin1String(item));
+        EXPECT_NE(action, nullptr) << item;
+        if (!action)
+            return nullptr;
+        main->UpdateMenus();
+        const QList<QWidget *> before = QApplication::topLevelWidgets();
+        action->trigger();
+        QApplication::processEvents();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *child = qobject_cast<TChildForm *>(w); child && child->isVisible() && !before.contains(child)) {
+                EXPECT_TRUE(showActive(*child));
+                return child;
+            }
+        return nullptr;
+    }
+    QString eventFile() const { return RlyWKDaten->EventFolder + QStringLiteral("/rdesk.db"); }
+    static QString statusLine(QWidget *window) { return static_cast<QMainWindow *>(window)->statusBar()->currentMessage(); }
+    // The other desk is done: its lock is found gone at once, not at the
+    // watch's next probe.
+    static void otherDeskDone(HeldWriteLock &desk)
+    {
+        desk.commit();
+        TLockWatch::Instance().Probe();
+    }
+    // Runs `step` and tells whether it came back before the busy wait would
+    // have ended.
+    template <typename Step>
+    static bool withoutWaiting(Step step)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        return timer.elapsed() < kLongBusyWaitMs / 4;
+    }
+    // Every row of a list (grid or table) as its cells show it, "|"-separated.
+    static QStringList rowTexts(QAbstractItemView *view)
+    {
+        QStringList rows;
+        const QAbstractItemModel &m = *view->model();
+        for (int r = 0; r < m.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m.columnCount(); ++c)
+                cells << m.index(r, c).data().toString();
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+    QStringList runnerNames(TRlyMldTeilnehmerForm &w) { return ColumnTexts(w.TeilnStDBGrid, QStringLiteral("Name")); }
+
+    TestFolder folder;
+    ScriptedMessageService messages;
+    TLongLivedObjects objects;
+    std::unique_ptr<TRlyMainForm> main;
+    ShortBusyWait busyWait{kLongBusyWaitMs};
+};
+
+TEST_F(DeskLock, TheTeamWindowShowsNoRunnersOfAnotherTeamAndWaitsForNothing)
+{
+    auto *w = dynamic_cast<TRlyMldTeilnehmerForm *>(open("miMldTeilnehmer"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(runnerNames(*w), (QStringList{QStringLiteral("Runner1"), QStringLiteral("Runner2"), QStringLiteral("Runner3")}));
+    HeldWriteLock desk(eventFile());
+    ASSERT_TRUE(desk.held());
+    ASSERT_TRUE(desk.exec("UPDATE TeilnSt SET Name = 'Anders' WHERE StIdNr = 2 AND LNr = 1"));
+    const qsizetype boxes = messages.shown().size();
+
+    // To team 2: no runner of team 1 under it, no wait, the reason in the status line.
+    w->ChildDBGrid->setFocus();
+    EXPECT_TRUE(withoutWaiting([&] { pressKey(Qt::Key_Down); }));
+    EXPECT_EQ(w->ChildDB.FieldByName(QStringLiteral("IdNr")).AsInteger(), 2);
+    EXPECT_EQ(w->TeilnStDBGrid->model()->rowCount(), 0) << runnerNames(*w).join(u' ').toStdString();
+    EXPECT_EQ(statusLine(w), TLockWatch::RowsWaitingText());
+    EXPECT_TRUE(withoutWaiting([&] {
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up})
+            pressKey(key);
+    }));
+    EXPECT_EQ(w->ChildDB.FieldByName(QStringLiteral("IdNr")).AsInteger(), 2);
+    EXPECT_EQ(w->TeilnStDBGrid->model()->rowCount(), 0);
+    // "Neu" and "Aktualisieren" say that they wait.
+    EXPECT_TRUE(withoutWaiting([&] { w->tbInsert->click(); }));
+    EXPECT_EQ(w->ChildDB.State(), db::dsBrowse);
+    EXPECT_EQ(statusLine(w), TLockWatch::TryAgainText());
+    EXPECT_TRUE(withoutWaiting([&] { w->miRefresh->trigger(); }));
+    EXPECT_TRUE(w->ClubDB.Active());
+    EXPECT_EQ(statusLine(w), TLockWatch::TryAgainText());
+    EXPECT_EQ(messages.shown().size(), boxes) << messages.last().text.toStdString();
+
+    // A chip read now lands on no runner: the reader is told why.
+    messages.answer(mrOk, QStringLiteral("nochmals versuchen"));
+    runGuarded([&] { w->ChipArrived(4711, false); });
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+
+    // The other desk is done: team 2's runners as it wrote them.
+    otherDeskDone(desk);
+    EXPECT_TRUE(eventually([&] {
+        return runnerNames(*w) == QStringList{QStringLiteral("Anders"), QStringLiteral("Runner5")};
+    })) << runnerNames(*w).join(u' ').toStdString();
+    EXPECT_TRUE(statusLine(w).isEmpty()) << statusLine(w).toStdString();
+    EXPECT_FALSE(Rows("TeilnSt", {QStringLiteral("SIKartenNr")}).contains(QStringLiteral("4711")));
+    w->tbInsert->click();
+    EXPECT_EQ(w->ChildDB.State(), db::dsInsert);
+    w->miCancelClick();
+}
+
+// A record to the next one under the lock: the rows shown below it are
+// either none (withheld, said in the status line) or its own, never those of
+// the record before; after the lock they are its own.
+TEST_F(DeskLock, WindowsWithRowsOfTheCurrentRecordNeverShowThoseOfTheRecordBefore)
+{
+    struct Case
+    {
+        const char *item;
+        const char *rows;     // the list of the rows of the current record
+    };
+    for (const Case &c : {Case{"miBahnBahnen", "BahnteilDBGrid"}, Case{"miStlErstellen", "tbl_Kat"},
+                          Case{"miBahnverteilung", "TipGrid"}}) {
+        SCOPED_TRACE(c.item);
+        TChildForm *w = open(c.item);
+        ASSERT_NE(w, nullptr);
+        auto *rows = w->findChild<QAbstractItemView *>(QLatin1String(c.rows));
+        ASSERT_NE(rows, nullptr);
+        const auto move = [&](bool down) {
+            if (w->Grid) {
+                w->Grid->setFocus();
+                pressKey(down ? Qt::Key_Down : Qt::Key_Up);
+            } else {
+                (down ? w->miNext : w->miPrior)->trigger();
+            }
+        };
+        // A window without a grid of its records reads the next one when
+        // the user goes there: there and back first.
+        if (!w->Grid) {
+            move(true);
+            move(false);
+        }
+        ASSERT_EQ(w->ChildDB.RecNo(), 1);
+        const QStringList before = rowTexts(rows);
+        ASSERT_FALSE(before.isEmpty());
+        QStringList underLock;
+        {
+            HeldWriteLock desk(eventFile());
+            ASSERT_TRUE(desk.held());
+            const qsizetype boxes = messages.shown().size();
+            EXPECT_TRUE(withoutWaiting([&] { move(true); }));
+            QApplication::processEvents();
+            EXPECT_EQ(w->ChildDB.RecNo(), 2);
+            underLock = rowTexts(rows);
+            if (underLock.isEmpty()) {
+                EXPECT_TRUE(statusLine(w).startsWith(AnotherDeskWrites())) << statusLine(w).toStdString();
+            }
+            EXPECT_EQ(messages.shown().size(), boxes) << messages.last().text.toStdString();
+            otherDeskDone(desk);
+        }
+        EXPECT_TRUE(eventually([&] { return !rowTexts(rows).isEmpty(); }));
+        const QStringList after = rowTexts(rows);
+        EXPECT_NE(after, before);
+        EXPECT_TRUE(underLock.isEmpty() || underLock == after) << underLock.join(u'/').toStdString();
+        EXPECT_TRUE(statusLine(w).isEmpty()) << statusLine(w).toStdString();
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A record the window has not read yet: the cursor stays on the record it
+// shows (its values are that record's), no box, the reason in the status line.
+TEST_F(DeskLock, AMoveToARecordNotReadYetStaysOnTheRecordShown)
+{
+    TChildForm *w = open("miStlErstellen");
+    ASSERT_NE(w, nullptr);
+    auto *places = w->findChild<QAbstractItemView *>(QStringLiteral("tbl_Kat"));
+    ASSERT_NE(places, nullptr);
+    const QStringList before = rowTexts(places);
+    const auto katShown = [&] { return w->ChildDB.FieldByName(QStringLiteral("KatNr")).AsInteger(); };
+    ASSERT_EQ(katShown(), 1);
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        const qsizetype boxes = messages.shown().size();
+        EXPECT_TRUE(withoutWaiting([&] { w->miNext->trigger(); }));
+        EXPECT_EQ(w->ChildDB.RecNo(), 1);
+        EXPECT_EQ(katShown(), 1);
+        EXPECT_EQ(w->ChildDB.BookmarkAt(0), w->ChildDB.GetBookmark());
+        EXPECT_EQ(rowTexts(places), before);
+        EXPECT_EQ(statusLine(w), TLockWatch::TryAgainText());
+        EXPECT_EQ(messages.shown().size(), boxes) << messages.last().text.toStdString();
+        otherDeskDone(desk);
+    }
+    EXPECT_TRUE(statusLine(w).isEmpty()) << statusLine(w).toStdString();
+    w->miNext->trigger();
+    EXPECT_EQ(w->ChildDB.RecNo(), 2);
+    EXPECT_EQ(katShown(), 2);
+    EXPECT_NE(rowTexts(places), before);
+}
+
+// A window opened while another desk writes says that it waits and opens
+// once the lock is gone: no freeze, no word of missing or damaged data.
+TEST_F(DeskLock, AWindowOpenedUnderTheLockOpensWhenItIsGone)
+{
+    for (const char *item : {"miMldClub", "miMldTeilnehmer", "miBahnBahnen"}) {
+        SCOPED_TRACE(item);
+        QPointer<TChildForm> w;
+        {
+            HeldWriteLock desk(eventFile());
+            ASSERT_TRUE(desk.held());
+            const qsizetype boxes = messages.shown().size();
+            EXPECT_TRUE(withoutWaiting([&] { w = open(item); }));
+            ASSERT_TRUE(w);
+            EXPECT_TRUE(w->WaitingForTables());
+            EXPECT_EQ(statusLine(w), TLockWatch::OpeningText());
+            EXPECT_EQ(messages.shown().size(), boxes) << messages.last().text.toStdString();
+            otherDeskDone(desk);
+        }
+        EXPECT_TRUE(eventually([&] { return w && !w->WaitingForTables(); }));
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->ChildDB.Active());
+        EXPECT_GT(w->Grid->model()->rowCount(), 0);
+        EXPECT_TRUE(statusLine(w).isEmpty()) << statusLine(w).toStdString();
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// ---- The team window without a lock -----------------------------------------------------------
+
+class TeamEntry : public DeskLock
+{
+protected:
+    TRlyMldTeilnehmerForm &teams()
+    {
+        auto *w = dynamic_cast<TRlyMldTeilnehmerForm *>(open("miMldTeilnehmer"));
+        EXPECT_NE(w, nullptr);
+        return *w;
+    }
+    // A new team typed into the team grid and saved with Enter; the cursor
+    // is in its runners then.
+    void typeTeam(TRlyMldTeilnehmerForm &w, const QString &kat, const QString &club)
+    {
+        w.ChildDBGrid->setFocus();
+        pressKey(Qt::Key_Insert);
+        ASSERT_EQ(w.ChildDB.State(), db::dsInsert);
+        for (const auto &[field, text] : {std::pair{"KatNr", kat}, std::pair{"ClubNr", club}}) {
+            w.ChildDBGrid->setFocus();
+            w.ChildDBGrid->SelectField(QLatin1String(field));
+            typeText(text);
+            pressKey(Qt::Key_Tab);
+        }
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(eventually([&] { return w.ChildDB.State() == db::dsBrowse && w.TeilnStDBGrid->hasFocus(); }));
+    }
+    static int teamCount() { return int(Rows("Teiln", {QStringLiteral("IdNr")}).size()); }
+};
+
+TEST_F(TeamEntry, TheEmptyTeamProposedAfterTheLastRunnerIsNotSaved)
+{
+    TRlyMldTeilnehmerForm &w = teams();
+    if (!w.miMldQuickEnter->isChecked())
+        w.miMldQuickEnter->trigger();
+    ASSERT_TRUE(NavAppCfg->QuickEnterMode);
+    typeTeam(w, QStringLiteral("D21"), QStringLiteral("Bern"));
+    for (const char *name : {"Keller", "Lanz"}) {
+        typeText(QLatin1String(name));
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return w.TeilnStDB.State() == db::dsBrowse; })) << name;
+    }
+    // After the last runner the next team is proposed ...
+    ASSERT_TRUE(eventually([&] { return w.ChildDB.State() == db::dsInsert; }));
+    EXPECT_EQ(teamCount(), 4);
+    // ... and saving it as it came saves no team: the entry ends.
+    w.tbPost->click();
+    QApplication::processEvents();
+    EXPECT_EQ(w.ChildDB.State(), db::dsBrowse);
+    EXPECT_EQ(teamCount(), 4);
+    EXPECT_EQ(Rows("TeilnSt", {QStringLiteral("Name")}).count(QStringLiteral("N.N.")), 0);
+    // A team typed in is saved as before.
+    typeTeam(w, QStringLiteral("H21"), QStringLiteral("Bern"));
+    EXPECT_EQ(teamCount(), 5);
+}
+
+TEST_F(TeamEntry, ATeamTypedInGivesItsRunnersTheVariantOfACourseOfOneVariant)
+{
+    TRlyMldTeilnehmerForm &w = teams();
+    typeTeam(w, QStringLiteral("D21"), QStringLiteral("Bern"));
+    const int team = w.ChildDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
+    // leg 1 runs course 2 (two parts), leg 2 course 1 (one part)
+    QStringList vars;
+    for (const QString &row : Rows("TeilnSt", {QStringLiteral("StIdNr"), QStringLiteral("LNr"), QStringLiteral("Var")}))
+        if (row.startsWith(QString::number(team) + u'|'))
+            vars << row;
+    EXPECT_EQ(vars, (QStringList{QStringLiteral("%1|1|AA").arg(team), QStringLiteral("%1|2|A").arg(team)}));
+}
+
+} // namespace
+} // namespace rdesk::test
