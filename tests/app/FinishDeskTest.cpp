@@ -223,7 +223,10 @@ public:
         if (item)
             item->trigger();
         EXPECT_TRUE(eventually([&] {
-            reader = main->findChild<TRlyZielSIKartenLesenForm *>();
+            // the window just opened (one closed before may not be gone yet)
+            for (TRlyZielSIKartenLesenForm *w : main->findChildren<TRlyZielSIKartenLesenForm *>())
+                if (w->isVisible())
+                    reader = w;
             return reader && reader->isVisible();
         }));
         EXPECT_TRUE(reader);
@@ -471,6 +474,39 @@ TEST(FinishDesk, QuestionsBelongToTheReadOutWindowWhichStaysInFront)
     EXPECT_EQ(noter.owners[1].data(), &w);
     EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == &w; }));
     EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+}
+
+// ---- The station on the port ------------------------------------------------------------------
+
+// "Chips lesen" opened from its menu item with a station on the port, closed
+// and opened again at once, as the desk does over a race day: the window
+// closed a moment before may not be deleted yet (its deletion waits for the
+// event loop), yet every opening asks the station, connects without "SI-Station
+// nicht bereit" and reads a card.
+TEST(FinishDesk, EveryOpeningConnectsToTheStationOnThePort)
+{
+    FinishDesk desk;
+    const auto handshakes = [&] {
+        int n = 0;
+        for (const QByteArray &c : desk.station->commands())
+            n += c.startsWith('q');
+        return n;
+    };
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        const int asked = handshakes();
+        TRlyZielSIKartenLesenForm &w = desk.openReader();
+        EXPECT_GT(handshakes(), asked);
+        const int chip = 1000 + opening;
+        desk.insert(chip, {21 + 10 * opening, 22 + 10 * opening, 23 + 10 * opening}, secs(11, 40 + opening));
+        EXPECT_TRUE(eventually([&] { return desk.cards(chip) == 1; }, 10000));
+        EXPECT_TRUE(desk.status().isEmpty()) << desk.status().toStdString();
+        desk.messages.answer(mrNo, QStringLiteral("Schnellwertungs-Abschnitte"));
+        w.close();
+        EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+        desk.reader = nullptr;
+    }
+    EXPECT_EQ(desk.station->acks(), 3);
 }
 
 // ---- Emit repeats -----------------------------------------------------------------------------
