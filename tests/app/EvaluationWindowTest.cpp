@@ -425,6 +425,33 @@ TEST_F(EvaluationWindowTest, EmitVariantShowsTheReaderPunchAndMarksTheReferenceI
     screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_Emit.png"));
 }
 
+// An Emit card holds the punch of the unit that read it (code 250), made
+// after the finish: the card saved as it was read asks no question about
+// the order of its punches.
+TEST_F(EvaluationWindowTest, AnUntouchedEmitCardSavesWithoutTheOrderQuestion)
+{
+    addTeam(1, {1001, 1002, 1003});
+    setCfg();
+    RlyWKCfg->ChipSystem = 0;
+    RlyWKCfg->EmitFinishCode = 100;
+    RlyWKCfg->Save();
+    begin();
+    arrival->Settings().Options.EmitFinishCode = 100;
+    read(emitCard(1001, QDateTime(QDate(2025, 6, 14), QTime(10, 5)), {31, 32, 33, 100}));
+    ASSERT_TRUE(hasCardRow(11));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    ASSERT_TRUE(w.IsEmit());
+    ASSERT_EQ(w.RunnerId(), 11);
+    ASSERT_NE(w.ui->fld_ZielStempel->Value(), NoTime);
+    ASSERT_GE(w.ReferenceIndex(), 0);
+    EXPECT_FALSE(w.Card().Mispunched);
+    ASSERT_TRUE(w.miPost->isEnabled());
+    w.miPost->trigger();
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_DOUBLE_EQ(card(11, QStringLiteral("SIManzeit")).toDouble(), 46100.5);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 0);
+}
+
 TEST_F(EvaluationWindowTest, QuickResultLabelOfTheRunnerOnDisplayIsPrinted)
 {
     addTeam(1, {1001, 1002, 1003});

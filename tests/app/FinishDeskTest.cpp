@@ -28,11 +28,15 @@
 #include "devices/emit/EmitDriv.h"
 #include "devices/sportident/SIControlCard.h"
 #include "devices/sportident/SIV3ReadDriv.h"
+#include "finish/evaluation/RlyZielSIKartenAuswerten.h"
+#include "ui_RlyZielSIKartenAuswerten.h"
+#include "finish/manual/RlyZielEingabe.h"
 #include "finish/readout/CardArrival.h"
 #include "finish/readout/RlyZielSIKartenLesen.h"
 #include "finish/readout/StNrDlgRly.h"
 #include "frame/Pictures.h"
 #include "frame/PmComp.h"
+#include "frame/PmDBGrid.h"
 #include "frame/RlyMain.h"
 #include "frame/RlySICfgDlg.h"
 #include "frame/mainAllg.h"
@@ -238,6 +242,24 @@ public:
             },
             5000));
         return *reader;
+    }
+
+    // A window of the finish menu opened from its menu item.
+    template <typename Form>
+    Form *openFromMenu(const char *item)
+    {
+        main->UpdateMenus();
+        QAction *action = main->findChild<QAction *>(QLatin1String(item));
+        EXPECT_TRUE(action && action->isEnabled()) << item;
+        if (!action)
+            return nullptr;
+        action->trigger();
+        Form *w = nullptr;
+        EXPECT_TRUE(eventually([&] {
+            w = main->findChild<Form *>();
+            return w && w->isVisible();
+        }));
+        return w;
     }
 
     // A SportIdent card of `chip` put into the station: punches of `codes`
@@ -507,6 +529,173 @@ TEST(FinishDesk, EveryOpeningConnectsToTheStationOnThePort)
         desk.reader = nullptr;
     }
     EXPECT_EQ(desk.station->acks(), 3);
+}
+
+// ---- The jury table beside the finish desk -----------------------------------------------------
+
+// "Chips auswerten" beside "Zielzeiten eingeben" and "Chips lesen" in one
+// program: what the finish desk stores while the jury works on a runner.
+class JuryTable
+{
+public:
+    explicit JuryTable(FinishDesk &desk) : m_desk(desk) {}
+
+    TRlyZielSIKartenAuswertenForm &open()
+    {
+        jury = m_desk.openFromMenu<TRlyZielSIKartenAuswertenForm>("miZielSIKartenAuswerten");
+        EXPECT_TRUE(jury);
+        return *jury;
+    }
+    // "Disqu" (4) or another status chosen in the status list with the keys.
+    void chooseStatus(int status)
+    {
+        QComboBox *list = jury->ui->fld_NCKen;
+        list->setFocus();
+        while (jury->ShownStatus() < status)
+            QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_TRUE(jury->Modified());
+    }
+    // The text of the team result column in the row of team `teamId`.
+    QString teamResult(int teamId) const
+    {
+        TPmDBGrid *grid = jury->ui->ChildDBGrid;
+        const int column = grid->ColumnOfField(QStringLiteral("GesamtZeit"));
+        for (int row = 0; row < grid->Model()->rowCount(); ++row) {
+            if (jury->ChildDB.ValueAt(row, jury->ChildDB.FieldByName(QStringLiteral("IdNr")).Index()).toInt() == teamId)
+                return grid->Model()->index(row, column).data().toString();
+        }
+        return QStringLiteral("?");
+    }
+
+    QPointer<TRlyZielSIKartenAuswertenForm> jury;
+
+private:
+    FinishDesk &m_desk;
+};
+
+// Finish order ("Einlauf-Reihenfolge"): the jury has chosen "Disqu" for a
+// runner shown without finish when the finish desk types his finish 2:46:00.
+// The save writes nothing: the window says the runner changed meanwhile and
+// shows the typed finish; chosen again, "Disqu" is saved onto it and the
+// finish and the next runner's start stay.
+TEST(FinishDesk, JurySaveAfterAFinishTypedMeanwhileShowsItAndKeepsIt)
+{
+    FinishDesk::Event e;
+    e.finishType = 1;
+    FinishDesk desk(e);
+    desk.objects.appCfg->StZAbs = false; // times typed after the zero time
+    desk.openReader();
+    desk.insert(1001, {31, 32, 33}, secs(11, 45));
+    ASSERT_TRUE(eventually([&] { return desk.cards(1001) == 1; }, 10000));
+    const WKZeit typed = 2 * Hour + 46 * Minute;
+    JuryTable table(desk);
+    TRlyZielSIKartenAuswertenForm &jury = table.open();
+    ASSERT_EQ(jury.RunnerId(), 11);
+    EXPECT_EQ(jury.ui->fld_Ziel->Value(), NoTime);
+    table.chooseStatus(4);
+
+    auto *entry = desk.openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(entry);
+    entry->fld_StartNr->setFocus();
+    QTest::keyClicks(entry->fld_StartNr, QStringLiteral("101"));
+    QTest::keyClick(entry->fld_StartNr, Qt::Key_Return);
+    QTest::keyClicks(entry->fld_LNr, QStringLiteral("1"));
+    QTest::keyClick(entry->fld_LNr, Qt::Key_Return);
+    QTest::keyClicks(entry->fld_Ziel, QStringLiteral("2:46:00"));
+    QTest::keyClick(entry->fld_Ziel, Qt::Key_Return);
+    ASSERT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), typed);
+
+    EXPECT_TRUE(showActive(jury));
+    desk.messages.answer(mrYes, QStringLiteral("Code-Kontrolle")); // "Disqu" on a clean card
+    desk.messages.answer(mrOk, QStringLiteral("inzwischen"));
+    jury.miPost->trigger();
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), typed);
+    EXPECT_EQ(desk.value("Teiln", 1, "Start2").toInt(), typed);
+    EXPECT_EQ(desk.value("Teiln", 1, "NcKen1").toInt(), 0);
+    EXPECT_FALSE(jury.Modified());
+    EXPECT_EQ(jury.ui->fld_Ziel->Value(), typed);
+    EXPECT_EQ(jury.ShownStatus(), 0);
+
+    table.chooseStatus(4);
+    desk.messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
+    jury.miPost->trigger();
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    EXPECT_EQ(desk.value("Teiln", 1, "NcKen1").toInt(), 4);
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), typed);
+    EXPECT_EQ(desk.value("Teiln", 1, "Start2").toInt(), typed);
+    desk.messages.answer(mrNo, QStringLiteral("Schnellwertungs-Abschnitte"));
+    entry->close();
+}
+
+// Timing: the jury has chosen "Aufg" for a runner whose card shows the
+// finish 2:45:00 when the same chip is read again at "Chips lesen" (2:47:00,
+// the overwrite confirmed). The save writes nothing: neither the old finish
+// nor the old card come back; the window says so and shows the new card.
+TEST(FinishDesk, JurySaveAfterTheChipWasReadAgainShowsTheNewCard)
+{
+    FinishDesk desk;
+    desk.openReader();
+    desk.insert(1001, {31, 32, 33}, secs(11, 45));
+    ASSERT_TRUE(eventually([&] { return desk.cards(1001) == 1; }, 10000));
+    JuryTable table(desk);
+    TRlyZielSIKartenAuswertenForm &jury = table.open();
+    ASSERT_EQ(jury.RunnerId(), 11);
+    EXPECT_EQ(jury.ui->fld_ZielStempel->Value(), 2 * Hour + 45 * Minute);
+    table.chooseStatus(2);
+
+    desk.messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
+    desk.insert(1001, {31, 32, 33}, secs(11, 47));
+    ASSERT_TRUE(eventually([&] { return desk.value("SITeiln", 11, "SICnt").toInt() == 2; }, 10000));
+    const WKZeit newFinish = 2 * Hour + 47 * Minute;
+    ASSERT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), newFinish);
+    const QVariant cardFinish = desk.value("SITeiln", 11, "SIZiel");
+
+    EXPECT_TRUE(showActive(jury));
+    desk.messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
+    desk.messages.answer(mrOk, QStringLiteral("inzwischen"));
+    jury.miPost->trigger();
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), newFinish);
+    EXPECT_EQ(desk.value("Teiln", 1, "Start2").toInt(), newFinish);
+    EXPECT_EQ(desk.value("Teiln", 1, "NcKen1").toInt(), 0);
+    EXPECT_EQ(desk.value("SITeiln", 11, "SICnt").toInt(), 2);
+    EXPECT_EQ(desk.value("SITeiln", 11, "SIZiel"), cardFinish);
+    EXPECT_DOUBLE_EQ(desk.value("SITeiln", 11, "SIManzeit").toDouble(), 0);
+    EXPECT_FALSE(jury.Modified());
+    EXPECT_EQ(jury.ui->fld_ZielStempel->Value(), newFinish);
+    EXPECT_EQ(jury.ShownStatus(), 0);
+}
+
+// The team list of "Chips auswerten" follows the cards the finish desk
+// stores: the team is no longer "Unvollständig" once its last card is in,
+// and the runner on display shows his card, without a save or a refresh.
+TEST(FinishDesk, JuryTableFollowsTheCardsStoredAtTheFinishDesk)
+{
+    FinishDesk desk;
+    desk.objects.appCfg->StZAbs = false; // running times
+    desk.openReader();
+    desk.insert(1001, {31, 32, 33}, secs(11, 10));
+    ASSERT_TRUE(eventually([&] { return desk.cards(1001) == 1; }, 10000));
+    desk.insert(1002, {41, 42, 43}, secs(11, 20));
+    ASSERT_TRUE(eventually([&] { return desk.cards(1002) == 1; }, 10000));
+    JuryTable table(desk);
+    TRlyZielSIKartenAuswertenForm &jury = table.open();
+    jury.ui->btn_TeilnStDown->click();
+    jury.ui->btn_TeilnStDown->click();
+    ASSERT_EQ(jury.RunnerId(), 13);
+    EXPECT_EQ(table.teamResult(1), QString::fromUtf8("Unvollständig"));
+    EXPECT_EQ(jury.ui->fld_IsFehlstempel->text(), QStringLiteral("Fehlt"));
+
+    desk.insert(1003, {51, 52, 53}, secs(11, 50));
+    ASSERT_TRUE(eventually([&] { return desk.cards(1003) == 1; }, 10000));
+    EXPECT_TRUE(eventually([&] { return table.teamResult(1) != QString::fromUtf8("Unvollständig"); }, 5000))
+        << table.teamResult(1).toStdString();
+    EXPECT_EQ(table.teamResult(1), jury.ZeitText(2 * Hour + 50 * Minute - 10 * Minute)); // from the start at 0:10
+    EXPECT_TRUE(eventually([&] { return jury.ui->fld_IsFehlstempel->text() == QStringLiteral("OK"); }, 5000));
+    EXPECT_EQ(jury.ui->fld_ZielStempel->Value(), 2 * Hour + 50 * Minute);
+    EXPECT_EQ(jury.RunnerId(), 13);
+    EXPECT_TRUE(desk.messages.shown().isEmpty());
 }
 
 // ---- Emit repeats -----------------------------------------------------------------------------
