@@ -46,6 +46,7 @@
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
+#include "platform/db/LockWait.h"
 #include "platform/db/Table.h"
 #include "report/PmLabelPrintDlg.h"
 #include "report/RptGrids.h"
@@ -54,6 +55,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -62,6 +64,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -275,6 +278,15 @@ public:
         station->insertSI6(race::SI6Blocks(card), chip);
     }
 
+    // `insert`, then waits until the card is stored and the station has
+    // taken the acknowledgement (and the card out), ready for the next card.
+    void read(int chip, QList<int> codes, int finishSecs)
+    {
+        const int acked = station->acks();
+        insert(chip, codes, finishSecs);
+        EXPECT_TRUE(eventually([&] { return station->acks() > acked; }, 10000)) << chip;
+    }
+
     // What the event's tables hold now (the program's own connection).
     QVariant value(const char *table, int id, const char *field) const
     {
@@ -415,6 +427,55 @@ TEST(FinishDesk, CardsWaitWhileAnotherDeskHoldsTheEventAndAreStoredAfterwards)
     }
 }
 
+// The longest time the event loop stood still while it lives: how long the
+// desk was frozen for its user.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_since.restart());
+        });
+        m_since.start();
+        m_timer.start();
+    }
+    qint64 longestMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+// A chip read again while another desk holds the event (its write lock, or
+// an exclusive lock that keeps readers out too), with the program's own busy
+// wait: the card waits without asking "bereits ein Chip eingelesen" under the
+// lock and without freezing the desk for the busy wait; once the other desk
+// is done the question comes and the card is stored.
+TEST(FinishDesk, ACardThatMeetsAnotherDesksLockAsksNothingAndDoesNotFreezeTheDesk)
+{
+    for (const char *mode : {"write", "exclusive"}) {
+        SCOPED_TRACE(mode);
+        FinishDesk desk;
+        desk.openReader();
+        desk.read(1001, {31, 32, 33}, secs(11, 45));
+        OtherDesk other(desk.folder.path(), mode);
+        StallWatch watch;
+        desk.insert(1001, {31, 32, 33}, secs(11, 50));
+        ASSERT_TRUE(eventually([&] { return desk.status().contains(QStringLiteral("Chips warten")); }, 10000))
+            << desk.status().toStdString();
+        EXPECT_LT(watch.longestMs(), db::BusyWaitMs() / 2);
+        EXPECT_TRUE(desk.messages.shown().isEmpty());
+        desk.messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
+        other.release();
+        EXPECT_TRUE(eventually([&] { return desk.value("SITeiln", 11, "SICnt").toInt() == 2; }, 10000));
+        EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+        EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), 2 * Hour + 50 * Minute);
+    }
+}
+
 // ---- Questions --------------------------------------------------------------------------------
 
 // A message service that notes the window each box belongs to (the window
@@ -520,15 +581,14 @@ TEST(FinishDesk, EveryOpeningConnectsToTheStationOnThePort)
         TRlyZielSIKartenLesenForm &w = desk.openReader();
         EXPECT_GT(handshakes(), asked);
         const int chip = 1000 + opening;
-        desk.insert(chip, {21 + 10 * opening, 22 + 10 * opening, 23 + 10 * opening}, secs(11, 40 + opening));
-        EXPECT_TRUE(eventually([&] { return desk.cards(chip) == 1; }, 10000));
+        desk.read(chip, {21 + 10 * opening, 22 + 10 * opening, 23 + 10 * opening}, secs(11, 40 + opening));
+        EXPECT_EQ(desk.cards(chip), 1);
         EXPECT_TRUE(desk.status().isEmpty()) << desk.status().toStdString();
         desk.messages.answer(mrNo, QStringLiteral("Schnellwertungs-Abschnitte"));
         w.close();
         EXPECT_EQ(desk.messages.pendingAnswers(), 0);
         desk.reader = nullptr;
     }
-    EXPECT_EQ(desk.station->acks(), 3);
 }
 
 // ---- The jury table beside the finish desk -----------------------------------------------------
@@ -585,8 +645,7 @@ TEST(FinishDesk, JurySaveAfterAFinishTypedMeanwhileShowsItAndKeepsIt)
     FinishDesk desk(e);
     desk.objects.appCfg->StZAbs = false; // times typed after the zero time
     desk.openReader();
-    desk.insert(1001, {31, 32, 33}, secs(11, 45));
-    ASSERT_TRUE(eventually([&] { return desk.cards(1001) == 1; }, 10000));
+    desk.read(1001, {31, 32, 33}, secs(11, 45));
     const WKZeit typed = 2 * Hour + 46 * Minute;
     JuryTable table(desk);
     TRlyZielSIKartenAuswertenForm &jury = table.open();
@@ -636,8 +695,7 @@ TEST(FinishDesk, JurySaveAfterTheChipWasReadAgainShowsTheNewCard)
 {
     FinishDesk desk;
     desk.openReader();
-    desk.insert(1001, {31, 32, 33}, secs(11, 45));
-    ASSERT_TRUE(eventually([&] { return desk.cards(1001) == 1; }, 10000));
+    desk.read(1001, {31, 32, 33}, secs(11, 45));
     JuryTable table(desk);
     TRlyZielSIKartenAuswertenForm &jury = table.open();
     ASSERT_EQ(jury.RunnerId(), 11);
@@ -645,8 +703,8 @@ TEST(FinishDesk, JurySaveAfterTheChipWasReadAgainShowsTheNewCard)
     table.chooseStatus(2);
 
     desk.messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
-    desk.insert(1001, {31, 32, 33}, secs(11, 47));
-    ASSERT_TRUE(eventually([&] { return desk.value("SITeiln", 11, "SICnt").toInt() == 2; }, 10000));
+    desk.read(1001, {31, 32, 33}, secs(11, 47));
+    ASSERT_EQ(desk.value("SITeiln", 11, "SICnt").toInt(), 2);
     const WKZeit newFinish = 2 * Hour + 47 * Minute;
     ASSERT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), newFinish);
     const QVariant cardFinish = desk.value("SITeiln", 11, "SIZiel");
@@ -675,10 +733,9 @@ TEST(FinishDesk, JuryTableFollowsTheCardsStoredAtTheFinishDesk)
     FinishDesk desk;
     desk.objects.appCfg->StZAbs = false; // running times
     desk.openReader();
-    desk.insert(1001, {31, 32, 33}, secs(11, 10));
-    ASSERT_TRUE(eventually([&] { return desk.cards(1001) == 1; }, 10000));
-    desk.insert(1002, {41, 42, 43}, secs(11, 20));
-    ASSERT_TRUE(eventually([&] { return desk.cards(1002) == 1; }, 10000));
+    desk.read(1001, {31, 32, 33}, secs(11, 10));
+    desk.read(1002, {41, 42, 43}, secs(11, 20));
+    ASSERT_EQ(desk.cards(1002), 1);
     JuryTable table(desk);
     TRlyZielSIKartenAuswertenForm &jury = table.open();
     jury.ui->btn_TeilnStDown->click();
@@ -687,8 +744,8 @@ TEST(FinishDesk, JuryTableFollowsTheCardsStoredAtTheFinishDesk)
     EXPECT_EQ(table.teamResult(1), QString::fromUtf8("Unvollständig"));
     EXPECT_EQ(jury.ui->fld_IsFehlstempel->text(), QStringLiteral("Fehlt"));
 
-    desk.insert(1003, {51, 52, 53}, secs(11, 50));
-    ASSERT_TRUE(eventually([&] { return desk.cards(1003) == 1; }, 10000));
+    desk.read(1003, {51, 52, 53}, secs(11, 50));
+    ASSERT_EQ(desk.cards(1003), 1);
     EXPECT_TRUE(eventually([&] { return table.teamResult(1) != QString::fromUtf8("Unvollständig"); }, 5000))
         << table.teamResult(1).toStdString();
     EXPECT_EQ(table.teamResult(1), jury.ZeitText(2 * Hour + 50 * Minute - 10 * Minute)); // from the start at 0:10
