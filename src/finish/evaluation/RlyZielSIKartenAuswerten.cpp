@@ -1051,8 +1051,14 @@ void TRlyZielSIKartenAuswertenForm::miSIKartesuchenClick()
         return;
     }
     const int team = fieldInt(RptTeilnStDB, QStringLiteral("StIdNr"));
+    bool onTeam = false;
     m_filling = true;
-    const bool onTeam = readBriefly([&] { ChildDB.Locate(QStringLiteral("IdNr"), team); });
+    try {
+        onTeam = readBriefly([&] { ChildDB.Locate(QStringLiteral("IdNr"), team); });
+    } catch (...) {
+        m_filling = false;
+        throw;
+    }
     m_filling = false;
     if (!onTeam)
         return;
