@@ -106,10 +106,11 @@ protected:
         int ziel, nextStart, status;
         bool operator==(const Leg &) const = default;
     };
-    Leg leg1(int teamId)
+    Leg leg1(int teamId) { return legOf(teamId, 1); }
+    Leg legOf(int teamId, int leg)
     {
-        return {teamInt(teamId, QStringLiteral("Ziel1")), teamInt(teamId, QStringLiteral("Start2")),
-                teamInt(teamId, QStringLiteral("NcKen1"))};
+        return {teamInt(teamId, QStringLiteral("Ziel%1").arg(leg)), teamInt(teamId, QStringLiteral("Start%1").arg(leg + 1)),
+                teamInt(teamId, QStringLiteral("NcKen%1").arg(leg))};
     }
 
     // "Aktionen" > "Posten einfuegen (aktueller Laeufer)": the code typed
@@ -295,6 +296,82 @@ TEST_F(EvaluationCorrectionTest, AMovedChipLeavesItsLegAsChipLoeschenDoes)
     EXPECT_EQ(leg1(1), leg1(3));
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
+
+// Where a leg's finish came from decides what "Chip verschieben" and "Chip
+// loeschen" leave of it, by the rule the card arrival takes the finish from
+// a card with: finish and next start cleared where the card gave them, a
+// finish typed at the finish desk kept with the next runner's start.
+struct LeftFinish
+{
+    const char *name;
+    int finishType; // SPORTident/FinishType (finish from the cards on)
+    int leg;
+    bool fromCard;  // the card gave the leg its finish
+};
+
+void PrintTo(const LeftFinish &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EvaluationLeftFinishTest : public EvaluationCorrectionTest, public ::testing::WithParamInterface<LeftFinish>
+{
+};
+
+TEST_P(EvaluationLeftFinishTest, MoveAndDeleteClearTheFinishOnlyWhereTheCardGaveIt)
+{
+    const LeftFinish &c = GetParam();
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    addTeam(3, {3001, 3002, 3003});
+    setCfg(c.finishType);
+    begin(true, c.finishType);
+    const int first = 21 + 10 * c.leg;
+    const QString ziel = QStringLiteral("Ziel%1").arg(c.leg), next = QStringLiteral("Start%1").arg(c.leg + 1);
+    for (const int team : {1, 3}) {
+        read(siCard(1000 * team + c.leg, {first, first + 1, first + 2}, 55 + team));
+        if (!c.fromCard) {
+            // The finish typed at "Zielzeiten eingeben", with the changeover.
+            setTeam(team, ziel, (50 + team) * M);
+            setTeam(team, next, (50 + team) * M);
+        }
+    }
+    const Leg team1 = legOf(1, c.leg), team3 = legOf(3, c.leg);
+    ASSERT_NE(team1.ziel, NoTime);
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    for (int leg = 1; leg < c.leg; ++leg)
+        w.ui->btn_TeilnStDown->click();
+    ASSERT_EQ(w.RunnerId(), 10 + c.leg);
+
+    // Team 1's chip goes to the runner of the same leg of team 2.
+    w.miSIKarteVerschieben->trigger();
+    ASSERT_TRUE(w.MoveMode());
+    gridDown(1);
+    ASSERT_EQ(w.RunnerId(), 20 + c.leg);
+    w.ui->btn_Verschieben->click();
+    ASSERT_FALSE(w.MoveMode());
+    ASSERT_EQ(cardChip(20 + c.leg), 1000 + c.leg);
+
+    // Team 3's chip deleted, its number kept.
+    gridDown(1);
+    ASSERT_EQ(w.RunnerId(), 30 + c.leg);
+    messages.answer(mrYes, QStringLiteral("wird gelöscht"));
+    messages.answer(mrYes, QStringLiteral("Chipnummer erhalten"));
+    w.miDelete->trigger();
+    ASSERT_FALSE(hasCardRow(30 + c.leg));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+
+    const Leg cleared{NoTime, NoTime, 0};
+    EXPECT_EQ(legOf(1, c.leg), c.fromCard ? cleared : team1);
+    EXPECT_EQ(legOf(3, c.leg), c.fromCard ? cleared : team3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FinishTypes, EvaluationLeftFinishTest,
+    ::testing::Values(LeftFinish{"TimingLeg1", 0, 1, true}, LeftFinish{"TimingLastLeg", 0, 3, true},
+                      LeftFinish{"FinishOrderLeg1", 1, 1, false}, LeftFinish{"RelayModeLeg1", 2, 1, true},
+                      LeftFinish{"RelayModeLastLeg", 2, 3, false}),
+    [](const ::testing::TestParamInfo<LeftFinish> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace rdesk::test

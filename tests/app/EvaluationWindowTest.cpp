@@ -15,9 +15,11 @@
 #include "finish/reports/RlyBerProt.h"
 
 #include "data/Allgemein.h"
+#include "data/PmDBComp.h"
 #include "data/WKCfg.h"
 #include "frame/PmComp.h"
 #include "frame/ModalDriver.h"
+#include "frame/GridReads.h"
 #include "frame/PmDBGrid.h"
 #include "frame/RlyMain.h"
 #include "platform/IniFile.h"
@@ -28,6 +30,8 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QStatusBar>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -292,6 +296,71 @@ TEST_F(EvaluationWindowTest, TheTeamListPaintsWhileAnotherDeskHoldsTheWriteLock)
                            5000));
 }
 
+// Another desk holds the event's write lock while the jury goes to the next
+// team and saves a runner, with the program's own busy wait: each step takes
+// a moment, not the busy wait; the status line says why; the runner part
+// never shows the runner of the team before under the next team; a save
+// says it could not be stored and keeps the changes. Once the other desk is
+// done, the runner of the team shows and the save goes through.
+TEST_F(EvaluationWindowTest, AnotherDesksLockHoldsNothingUpAndMixesNoTeams)
+{
+    // Database errors in German, as the program block shows them.
+    InstallDbErrorPresenter();
+    const std::shared_ptr<void> presenter(nullptr, [](void *) { setErrorPresenter({}); });
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    setCfg();
+    begin();
+    read(siCard(1001, {31, 32, 33}, 60));
+    read(siCard(2001, {31, 32, 33}, 65));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    ASSERT_EQ(w.RunnerId(), 11);
+    const QString team1Runner = w.ui->fld_Name->text();
+    const auto statusLine = [&w] { return w.statusBar()->currentMessage(); };
+    const int moment = db::BusyWaitMs() / 2;
+    QElapsedTimer took;
+    {
+        HeldWriteLock desk(RlyWKDaten->EventFolder + QStringLiteral("/rdesk.db"));
+        ASSERT_TRUE(desk.held());
+        took.start();
+        gridDown(1);
+        EXPECT_LT(took.elapsed(), moment);
+        EXPECT_EQ(w.TeamId(), 2);
+        EXPECT_EQ(statusLine(), TLockWatch::WaitingText());
+        EXPECT_NE(w.ui->fld_Name->text(), team1Runner);
+        EXPECT_NE(w.Shown().TeamId, 1);
+        EXPECT_TRUE(w.Shown().RunnerId <= 0 || w.Shown().TeamId == 2);
+        EXPECT_TRUE(messages.shown().isEmpty());
+    }
+    EXPECT_TRUE(eventually([&] { return w.Shown().RunnerId == 21 && w.ui->fld_Name->text() == QStringLiteral("Laeufer21"); },
+                           5000));
+    EXPECT_TRUE(statusLine().isEmpty()) << statusLine().toStdString();
+
+    // "Disqu" chosen and saved while the other desk writes.
+    w.ui->fld_NCKen->setFocus();
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(w.ui->fld_NCKen, Qt::Key_Down);
+    ASSERT_EQ(w.ShownStatus(), 4);
+    {
+        HeldWriteLock desk(RlyWKDaten->EventFolder + QStringLiteral("/rdesk.db"));
+        ASSERT_TRUE(desk.held());
+        messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
+        messages.answer(mrOk, QStringLiteral("gesperrt"));
+        took.start();
+        w.miPost->trigger();
+        EXPECT_LT(took.elapsed(), moment);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_TRUE(w.Modified());
+        EXPECT_EQ(w.ShownStatus(), 4);
+    }
+    EXPECT_EQ(teamInt(2, QStringLiteral("NcKen1")), 0);
+    messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
+    w.miPost->trigger();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_FALSE(w.Modified());
+    EXPECT_EQ(teamInt(2, QStringLiteral("NcKen1")), 4);
+}
+
 TEST_F(EvaluationWindowTest, ChipSearchGoesToTheTeamAndRunnerOfTheChip)
 {
     addTeam(1, {1001, 1002, 1003});
@@ -423,6 +492,33 @@ TEST_F(EvaluationWindowTest, EmitVariantShowsTheReaderPunchAndMarksTheReferenceI
     }
     w.ui->fld_Stempel->setCurrentRow(1);
     screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_Emit.png"));
+}
+
+// An Emit card holds the punch of the unit that read it (code 250), made
+// after the finish: the card saved as it was read asks no question about
+// the order of its punches.
+TEST_F(EvaluationWindowTest, AnUntouchedEmitCardSavesWithoutTheOrderQuestion)
+{
+    addTeam(1, {1001, 1002, 1003});
+    setCfg();
+    RlyWKCfg->ChipSystem = 0;
+    RlyWKCfg->EmitFinishCode = 100;
+    RlyWKCfg->Save();
+    begin();
+    arrival->Settings().Options.EmitFinishCode = 100;
+    read(emitCard(1001, QDateTime(QDate(2025, 6, 14), QTime(10, 5)), {31, 32, 33, 100}));
+    ASSERT_TRUE(hasCardRow(11));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    ASSERT_TRUE(w.IsEmit());
+    ASSERT_EQ(w.RunnerId(), 11);
+    ASSERT_NE(w.ui->fld_ZielStempel->Value(), NoTime);
+    ASSERT_GE(w.ReferenceIndex(), 0);
+    EXPECT_FALSE(w.Card().Mispunched);
+    ASSERT_TRUE(w.miPost->isEnabled());
+    w.miPost->trigger();
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_DOUBLE_EQ(card(11, QStringLiteral("SIManzeit")).toDouble(), 46100.5);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 0);
 }
 
 TEST_F(EvaluationWindowTest, QuickResultLabelOfTheRunnerOnDisplayIsPrinted)

@@ -28,11 +28,15 @@
 #include "devices/emit/EmitDriv.h"
 #include "devices/sportident/SIControlCard.h"
 #include "devices/sportident/SIV3ReadDriv.h"
+#include "finish/evaluation/RlyZielSIKartenAuswerten.h"
+#include "ui_RlyZielSIKartenAuswerten.h"
+#include "finish/manual/RlyZielEingabe.h"
 #include "finish/readout/CardArrival.h"
 #include "finish/readout/RlyZielSIKartenLesen.h"
 #include "finish/readout/StNrDlgRly.h"
 #include "frame/Pictures.h"
 #include "frame/PmComp.h"
+#include "frame/PmDBGrid.h"
 #include "frame/RlyMain.h"
 #include "frame/RlySICfgDlg.h"
 #include "frame/mainAllg.h"
@@ -42,6 +46,7 @@
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
+#include "platform/db/LockWait.h"
 #include "platform/db/Table.h"
 #include "report/PmLabelPrintDlg.h"
 #include "report/RptGrids.h"
@@ -50,6 +55,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -58,6 +64,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -223,7 +230,10 @@ public:
         if (item)
             item->trigger();
         EXPECT_TRUE(eventually([&] {
-            reader = main->findChild<TRlyZielSIKartenLesenForm *>();
+            // the window just opened (one closed before may not be gone yet)
+            for (TRlyZielSIKartenLesenForm *w : main->findChildren<TRlyZielSIKartenLesenForm *>())
+                if (w->isVisible())
+                    reader = w;
             return reader && reader->isVisible();
         }));
         EXPECT_TRUE(reader);
@@ -237,6 +247,24 @@ public:
         return *reader;
     }
 
+    // A window of the finish menu opened from its menu item.
+    template <typename Form>
+    Form *openFromMenu(const char *item)
+    {
+        main->UpdateMenus();
+        QAction *action = main->findChild<QAction *>(QLatin1String(item));
+        EXPECT_TRUE(action && action->isEnabled()) << item;
+        if (!action)
+            return nullptr;
+        action->trigger();
+        Form *w = nullptr;
+        EXPECT_TRUE(eventually([&] {
+            w = main->findChild<Form *>();
+            return w && w->isVisible();
+        }));
+        return w;
+    }
+
     // A SportIdent card of `chip` put into the station: punches of `codes`
     // one minute apart from 11:00, the finish at `finishSecs`.
     void insert(int chip, QList<int> codes, int finishSecs)
@@ -248,6 +276,15 @@ public:
         for (int code : codes)
             card.Punches.append({code, at += 60});
         station->insertSI6(race::SI6Blocks(card), chip);
+    }
+
+    // `insert`, then waits until the card is stored and the station has
+    // taken the acknowledgement (and the card out), ready for the next card.
+    void read(int chip, QList<int> codes, int finishSecs)
+    {
+        const int acked = station->acks();
+        insert(chip, codes, finishSecs);
+        EXPECT_TRUE(eventually([&] { return station->acks() > acked; }, 10000)) << chip;
     }
 
     // What the event's tables hold now (the program's own connection).
@@ -390,6 +427,55 @@ TEST(FinishDesk, CardsWaitWhileAnotherDeskHoldsTheEventAndAreStoredAfterwards)
     }
 }
 
+// The longest time the event loop stood still while it lives: how long the
+// desk was frozen for its user.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_since.restart());
+        });
+        m_since.start();
+        m_timer.start();
+    }
+    qint64 longestMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+// A chip read again while another desk holds the event (its write lock, or
+// an exclusive lock that keeps readers out too), with the program's own busy
+// wait: the card waits without asking "bereits ein Chip eingelesen" under the
+// lock and without freezing the desk for the busy wait; once the other desk
+// is done the question comes and the card is stored.
+TEST(FinishDesk, ACardThatMeetsAnotherDesksLockAsksNothingAndDoesNotFreezeTheDesk)
+{
+    for (const char *mode : {"write", "exclusive"}) {
+        SCOPED_TRACE(mode);
+        FinishDesk desk;
+        desk.openReader();
+        desk.read(1001, {31, 32, 33}, secs(11, 45));
+        OtherDesk other(desk.folder.path(), mode);
+        StallWatch watch;
+        desk.insert(1001, {31, 32, 33}, secs(11, 50));
+        ASSERT_TRUE(eventually([&] { return desk.status().contains(QStringLiteral("Chips warten")); }, 10000))
+            << desk.status().toStdString();
+        EXPECT_LT(watch.longestMs(), db::BusyWaitMs() / 2);
+        EXPECT_TRUE(desk.messages.shown().isEmpty());
+        desk.messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
+        other.release();
+        EXPECT_TRUE(eventually([&] { return desk.value("SITeiln", 11, "SICnt").toInt() == 2; }, 10000));
+        EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+        EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), 2 * Hour + 50 * Minute);
+    }
+}
+
 // ---- Questions --------------------------------------------------------------------------------
 
 // A message service that notes the window each box belongs to (the window
@@ -471,6 +557,202 @@ TEST(FinishDesk, QuestionsBelongToTheReadOutWindowWhichStaysInFront)
     EXPECT_EQ(noter.owners[1].data(), &w);
     EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == &w; }));
     EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+}
+
+// ---- The station on the port ------------------------------------------------------------------
+
+// "Chips lesen" opened from its menu item with a station on the port, closed
+// and opened again at once, as the desk does over a race day: the window
+// closed a moment before may not be deleted yet (its deletion waits for the
+// event loop), yet every opening asks the station, connects without "SI-Station
+// nicht bereit" and reads a card.
+TEST(FinishDesk, EveryOpeningConnectsToTheStationOnThePort)
+{
+    FinishDesk desk;
+    const auto handshakes = [&] {
+        int n = 0;
+        for (const QByteArray &c : desk.station->commands())
+            n += c.startsWith('q');
+        return n;
+    };
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        const int asked = handshakes();
+        TRlyZielSIKartenLesenForm &w = desk.openReader();
+        EXPECT_GT(handshakes(), asked);
+        const int chip = 1000 + opening;
+        desk.read(chip, {21 + 10 * opening, 22 + 10 * opening, 23 + 10 * opening}, secs(11, 40 + opening));
+        EXPECT_EQ(desk.cards(chip), 1);
+        EXPECT_TRUE(desk.status().isEmpty()) << desk.status().toStdString();
+        desk.messages.answer(mrNo, QStringLiteral("Schnellwertungs-Abschnitte"));
+        w.close();
+        EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+        desk.reader = nullptr;
+    }
+}
+
+// ---- The jury table beside the finish desk -----------------------------------------------------
+
+// "Chips auswerten" beside "Zielzeiten eingeben" and "Chips lesen" in one
+// program: what the finish desk stores while the jury works on a runner.
+class JuryTable
+{
+public:
+    explicit JuryTable(FinishDesk &desk) : m_desk(desk) {}
+
+    TRlyZielSIKartenAuswertenForm &open()
+    {
+        jury = m_desk.openFromMenu<TRlyZielSIKartenAuswertenForm>("miZielSIKartenAuswerten");
+        EXPECT_TRUE(jury);
+        return *jury;
+    }
+    // "Disqu" (4) or another status chosen in the status list with the keys.
+    void chooseStatus(int status)
+    {
+        QComboBox *list = jury->ui->fld_NCKen;
+        list->setFocus();
+        while (jury->ShownStatus() < status)
+            QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_TRUE(jury->Modified());
+    }
+    // The text of the team result column in the row of team `teamId`.
+    QString teamResult(int teamId) const
+    {
+        TPmDBGrid *grid = jury->ui->ChildDBGrid;
+        const int column = grid->ColumnOfField(QStringLiteral("GesamtZeit"));
+        for (int row = 0; row < grid->Model()->rowCount(); ++row) {
+            if (jury->ChildDB.ValueAt(row, jury->ChildDB.FieldByName(QStringLiteral("IdNr")).Index()).toInt() == teamId)
+                return grid->Model()->index(row, column).data().toString();
+        }
+        return QStringLiteral("?");
+    }
+
+    QPointer<TRlyZielSIKartenAuswertenForm> jury;
+
+private:
+    FinishDesk &m_desk;
+};
+
+// Finish order ("Einlauf-Reihenfolge"): the jury has chosen "Disqu" for a
+// runner shown without finish when the finish desk types his finish 2:46:00.
+// The save writes nothing: the window says the runner changed meanwhile and
+// shows the typed finish; chosen again, "Disqu" is saved onto it and the
+// finish and the next runner's start stay.
+TEST(FinishDesk, JurySaveAfterAFinishTypedMeanwhileShowsItAndKeepsIt)
+{
+    FinishDesk::Event e;
+    e.finishType = 1;
+    FinishDesk desk(e);
+    desk.objects.appCfg->StZAbs = false; // times typed after the zero time
+    desk.openReader();
+    desk.read(1001, {31, 32, 33}, secs(11, 45));
+    const WKZeit typed = 2 * Hour + 46 * Minute;
+    JuryTable table(desk);
+    TRlyZielSIKartenAuswertenForm &jury = table.open();
+    ASSERT_EQ(jury.RunnerId(), 11);
+    EXPECT_EQ(jury.ui->fld_Ziel->Value(), NoTime);
+    table.chooseStatus(4);
+
+    auto *entry = desk.openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(entry);
+    entry->fld_StartNr->setFocus();
+    QTest::keyClicks(entry->fld_StartNr, QStringLiteral("101"));
+    QTest::keyClick(entry->fld_StartNr, Qt::Key_Return);
+    QTest::keyClicks(entry->fld_LNr, QStringLiteral("1"));
+    QTest::keyClick(entry->fld_LNr, Qt::Key_Return);
+    QTest::keyClicks(entry->fld_Ziel, QStringLiteral("2:46:00"));
+    QTest::keyClick(entry->fld_Ziel, Qt::Key_Return);
+    ASSERT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), typed);
+
+    EXPECT_TRUE(showActive(jury));
+    desk.messages.answer(mrYes, QStringLiteral("Code-Kontrolle")); // "Disqu" on a clean card
+    desk.messages.answer(mrOk, QStringLiteral("inzwischen"));
+    jury.miPost->trigger();
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), typed);
+    EXPECT_EQ(desk.value("Teiln", 1, "Start2").toInt(), typed);
+    EXPECT_EQ(desk.value("Teiln", 1, "NcKen1").toInt(), 0);
+    EXPECT_FALSE(jury.Modified());
+    EXPECT_EQ(jury.ui->fld_Ziel->Value(), typed);
+    EXPECT_EQ(jury.ShownStatus(), 0);
+
+    table.chooseStatus(4);
+    desk.messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
+    jury.miPost->trigger();
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    EXPECT_EQ(desk.value("Teiln", 1, "NcKen1").toInt(), 4);
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), typed);
+    EXPECT_EQ(desk.value("Teiln", 1, "Start2").toInt(), typed);
+    desk.messages.answer(mrNo, QStringLiteral("Schnellwertungs-Abschnitte"));
+    entry->close();
+}
+
+// Timing: the jury has chosen "Aufg" for a runner whose card shows the
+// finish 2:45:00 when the same chip is read again at "Chips lesen" (2:47:00,
+// the overwrite confirmed). The save writes nothing: neither the old finish
+// nor the old card come back; the window says so and shows the new card.
+TEST(FinishDesk, JurySaveAfterTheChipWasReadAgainShowsTheNewCard)
+{
+    FinishDesk desk;
+    desk.openReader();
+    desk.read(1001, {31, 32, 33}, secs(11, 45));
+    JuryTable table(desk);
+    TRlyZielSIKartenAuswertenForm &jury = table.open();
+    ASSERT_EQ(jury.RunnerId(), 11);
+    EXPECT_EQ(jury.ui->fld_ZielStempel->Value(), 2 * Hour + 45 * Minute);
+    table.chooseStatus(2);
+
+    desk.messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
+    desk.read(1001, {31, 32, 33}, secs(11, 47));
+    ASSERT_EQ(desk.value("SITeiln", 11, "SICnt").toInt(), 2);
+    const WKZeit newFinish = 2 * Hour + 47 * Minute;
+    ASSERT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), newFinish);
+    const QVariant cardFinish = desk.value("SITeiln", 11, "SIZiel");
+
+    EXPECT_TRUE(showActive(jury));
+    desk.messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
+    desk.messages.answer(mrOk, QStringLiteral("inzwischen"));
+    jury.miPost->trigger();
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), newFinish);
+    EXPECT_EQ(desk.value("Teiln", 1, "Start2").toInt(), newFinish);
+    EXPECT_EQ(desk.value("Teiln", 1, "NcKen1").toInt(), 0);
+    EXPECT_EQ(desk.value("SITeiln", 11, "SICnt").toInt(), 2);
+    EXPECT_EQ(desk.value("SITeiln", 11, "SIZiel"), cardFinish);
+    EXPECT_DOUBLE_EQ(desk.value("SITeiln", 11, "SIManzeit").toDouble(), 0);
+    EXPECT_FALSE(jury.Modified());
+    EXPECT_EQ(jury.ui->fld_ZielStempel->Value(), newFinish);
+    EXPECT_EQ(jury.ShownStatus(), 0);
+}
+
+// The team list of "Chips auswerten" follows the cards the finish desk
+// stores: the team is no longer "Unvollständig" once its last card is in,
+// and the runner on display shows his card, without a save or a refresh.
+TEST(FinishDesk, JuryTableFollowsTheCardsStoredAtTheFinishDesk)
+{
+    FinishDesk desk;
+    desk.objects.appCfg->StZAbs = false; // running times
+    desk.openReader();
+    desk.read(1001, {31, 32, 33}, secs(11, 10));
+    desk.read(1002, {41, 42, 43}, secs(11, 20));
+    ASSERT_EQ(desk.cards(1002), 1);
+    JuryTable table(desk);
+    TRlyZielSIKartenAuswertenForm &jury = table.open();
+    jury.ui->btn_TeilnStDown->click();
+    jury.ui->btn_TeilnStDown->click();
+    ASSERT_EQ(jury.RunnerId(), 13);
+    EXPECT_EQ(table.teamResult(1), QString::fromUtf8("Unvollständig"));
+    EXPECT_EQ(jury.ui->fld_IsFehlstempel->text(), QStringLiteral("Fehlt"));
+
+    desk.read(1003, {51, 52, 53}, secs(11, 50));
+    ASSERT_EQ(desk.cards(1003), 1);
+    EXPECT_TRUE(eventually([&] { return table.teamResult(1) != QString::fromUtf8("Unvollständig"); }, 5000))
+        << table.teamResult(1).toStdString();
+    EXPECT_EQ(table.teamResult(1), jury.ZeitText(2 * Hour + 50 * Minute - 10 * Minute)); // from the start at 0:10
+    EXPECT_TRUE(eventually([&] { return jury.ui->fld_IsFehlstempel->text() == QStringLiteral("OK"); }, 5000));
+    EXPECT_EQ(jury.ui->fld_ZielStempel->Value(), 2 * Hour + 50 * Minute);
+    EXPECT_EQ(jury.RunnerId(), 13);
+    EXPECT_TRUE(desk.messages.shown().isEmpty());
 }
 
 // ---- Emit repeats -----------------------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 
+#include <vector>
+
 namespace rdesk {
 
 namespace evaluation {
@@ -66,18 +68,67 @@ void ForgetRolledBack(std::initializer_list<db::Table *> tables)
 
 using namespace evaluation;
 
-bool PunchOrderFaulty(const TTeilnStempelList &punches, WKZeit start, WKZeit finish)
+EChangedMeanwhile::EChangedMeanwhile()
+    : EUserError(Translate(QStringLiteral("Der Chip oder die Zeiten dieses Laeufers wurden inzwischen in einem "
+                                          "anderen Fenster oder an einem anderen Rechner geaendert.\\nEs wurde "
+                                          "nichts gespeichert; der neue Stand wird angezeigt."))
+                     .replace(QStringLiteral("\\n"), QStringLiteral("\n")))
 {
-    const int n = punches.Count();
-    if (n == 0)
+}
+
+TEvalStored StoredStateOf(TEvalTables &t, int runnerId, int teamId, int leg)
+{
+    TEvalStored s;
+    s.RunnerId = runnerId;
+    s.TeamId = teamId;
+    s.Leg = leg;
+    if (LocateId(t.SITeiln, runnerId)) {
+        s.HasCard = true;
+        for (int i = 0; i < t.SITeiln.FieldCount(); ++i) {
+            const db::Field &f = t.SITeiln.Fields(i);
+            if (!f.Calculated())
+                s.Card << f.Value();
+        }
+    }
+    if (leg >= 1 && leg <= MaxLegs && LocateId(t.Teiln, teamId)) {
+        s.LegFields << t.Teiln.FieldByName(QStringLiteral("Start%1").arg(leg)).Value()
+                    << t.Teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg)).Value()
+                    << t.Teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).Value();
+        if (leg < MaxLegs)
+            s.LegFields << t.Teiln.FieldByName(QStringLiteral("Start%1").arg(leg + 1)).Value();
+    }
+    return s;
+}
+
+void CheckStoredAsShown(TEvalTables &t, const TEvalStored &shown)
+{
+    if (shown.RunnerId <= 0)
+        return;
+    // Rows another program wrote come with a refresh.
+    t.SITeiln.Refresh();
+    t.Teiln.Refresh();
+    if (StoredStateOf(t, shown.RunnerId, shown.TeamId, shown.Leg) != shown)
+        throw EChangedMeanwhile();
+}
+
+bool PunchOrderFaulty(const TTeilnStempelList &punches, WKZeit start, WKZeit finish, int leftOutCode)
+{
+    // The punches compared, in card order.
+    std::vector<WKZeit> times;
+    times.reserve(std::size_t(punches.Count()));
+    for (int i = 0; i < punches.Count(); ++i) {
+        if (leftOutCode < 0 || punches[i]->Code != leftOutCode)
+            times.push_back(punches[i]->Time);
+    }
+    if (times.empty())
         return false;
-    if (start != NoTime && punches[0]->Time < start)
+    if (start != NoTime && times.front() < start)
         return true;
-    for (int i = 1; i < n; ++i) {
-        if (punches[i - 1]->Time != NullPunchTime && punches[i - 1]->Time > punches[i]->Time)
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        if (times[i - 1] != NullPunchTime && times[i - 1] > times[i])
             return true;
     }
-    return finish != NoTime && punches[n - 1]->Time != NullPunchTime && punches[n - 1]->Time > finish;
+    return finish != NoTime && times.back() != NullPunchTime && times.back() > finish;
 }
 
 bool StatusMatchesCodeCheck(bool mispunched, int status)
@@ -90,7 +141,10 @@ bool CheckBeforeSave(TDBSITeilnSatz &card, TEvalSaveInput &in, const QString &ca
     if (in.CardEmpty)
         return true;
     const WKZeit finish = in.FinishFromCard ? in.CardFinish : in.TypedFinish;
-    if (!in.MoveMode && PunchOrderFaulty(card.Punches, in.Start, finish)
+    // An Emit card holds the punch of the unit that read it (code 250), made
+    // after the finish: it is no punch of the course's order.
+    const int readerCode = card.IsEmit() ? EmitReferenceCode : -1;
+    if (!in.MoveMode && PunchOrderFaulty(card.Punches, in.Start, finish, readerCode)
         && !AskYesNo(caption, QStringLiteral("Die zeitliche Reihenfolge der Stempel ist unvollstaendig oder nicht "
                                              "korrekt.\\nTrotzdem speichern?")))
         return false;
@@ -120,6 +174,7 @@ void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &
         throw EUserError(Translate(QStringLiteral("Datenbank inkonsistent")));
     try {
         db::Transaction tx(*t.Teiln.GetDatabase());
+        CheckStoredAsShown(t, in.Shown);
         if (!LocateId(t.Teiln, in.TeamId))
             throw EUserError(Translate(QStringLiteral("Datenbank inkonsistent")));
         int restart = -1;
@@ -148,8 +203,9 @@ void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &
             rule.NextStart = TimeOf(t.Teiln, nextField);
         rule.CardPresent = !in.CardEmpty;
         rule.CardFinish = cardFinish;
-        // The typed team finish counts only when it is the editable one.
-        rule.TypedFinish = in.FinishFromCard ? rule.Ziel : in.TypedFinish;
+        // The typed team finish counts only when it is the editable one and
+        // the user typed it; otherwise the finish stored now stays.
+        rule.TypedFinish = in.FinishFromCard || !in.FinishTyped ? rule.Ziel : in.TypedFinish;
         const TFinishRuleResult r = ApplyFinishRule(rule);
         if (r.WriteZiel)
             t.Teiln.FieldByName(zielField).SetAsInteger(r.Ziel);
@@ -255,6 +311,7 @@ TEvalShown ShowRunner(TEvalTables &t, db::DataSet &bahnen, const TEvalSettings &
     shown.Ziel = TimeOf(t.Teiln, QStringLiteral("Ziel%1").arg(shown.Leg));
     shown.Start = RlyWKDaten->LegStartTime(shown.Leg, t.Teiln, t.Kat);
     shown.LegTime = RlyWKDaten->LegResult(shown.Leg, t.Teiln, t.Kat, shown.Status);
+    shown.Stored = StoredStateOf(t, runnerId, shown.TeamId, shown.Leg);
     return shown;
 }
 
@@ -291,8 +348,10 @@ TEvalSaveInput SaveInputOf(const TEvalShown &shown, const TSITeilnSatz &card, co
     in.Start = shown.Start;
     in.CardFinish = edits.FinishPunch.value_or(card.FinishRec.Time);
     in.TypedFinish = edits.Finish.value_or(shown.Ziel);
+    in.FinishTyped = edits.Finish.has_value();
     in.Status = status;
     in.MoveMode = moveMode;
+    in.Shown = shown.Stored;
     return in;
 }
 

@@ -13,9 +13,12 @@
 // status below 0 (nothing chosen) keeps the stored value.
 
 #include "devices/cards/SIKartenDB.h"
+#include "platform/Errors.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVector>
 
 #include <functional>
 #include <optional>
@@ -54,6 +57,43 @@ struct TEvalSettings
     bool FinishFromCard() const { return Options.UseFinish && Options.FinishType == 0; }
 };
 
+// What the display of a runner was made from, as it was stored then: his
+// card row (every stored field; none without a card) and the fields of his
+// leg in the team row that a save shows or writes (Start n, Ziel n, NcKen n
+// and Start n+1). A save and the chip commands compare them with the rows
+// as stored when they write: where another window or desk changed them
+// meanwhile, nothing is written (EChangedMeanwhile).
+struct TEvalStored
+{
+    int RunnerId = -1;           // -1: nothing to compare
+    int TeamId = -1;
+    int Leg = -1;
+    bool HasCard = false;
+    QVector<QVariant> Card;      // the card row
+    QVector<QVariant> LegFields; // empty when the team row is gone
+    bool operator==(const TEvalStored &other) const = default;
+};
+
+// The card or the leg of a runner changed since the window showed it (a card
+// read again at the finish, a finish typed at the finish desk, another
+// desk): nothing was written. The message says so; the window then shows
+// the rows as they are now.
+class EChangedMeanwhile : public EUserError
+{
+public:
+    EChangedMeanwhile();
+};
+
+// The stored state of runner `runnerId` of team `teamId` on leg `leg`, read
+// through the cursors of `tables` (they are moved to his card row and his
+// team row).
+TEvalStored StoredStateOf(TEvalTables &tables, int runnerId, int teamId, int leg);
+// Raises EChangedMeanwhile when the rows of `shown` are no longer stored as
+// they were shown: the card and team cursors are read again first. Called
+// inside the writing transaction, so that nothing changes them before the
+// write.
+void CheckStoredAsShown(TEvalTables &tables, const TEvalStored &shown);
+
 // What the window hands a save.
 struct TEvalSaveInput
 {
@@ -65,8 +105,12 @@ struct TEvalSaveInput
     WKZeit Start = NoTime;      // the leg's start (shown, never typed)
     WKZeit CardFinish = NoTime; // the card's finish punch as typed
     WKZeit TypedFinish = NoTime;// the team's finish of the leg as typed
+    bool FinishTyped = false;   // the user typed the team's finish (else the stored one stays)
     int Status = 0;             // 0..9; below 0: keep the stored status
     bool MoveMode = false;      // saved by a chip move or swap
+    // The rows as the window showed them (a save of a chip move reads them
+    // itself and leaves this empty).
+    TEvalStored Shown;
 };
 
 // What the window shows of the runner on display, read from the tables when
@@ -86,6 +130,7 @@ struct TEvalShown
     WKZeit Ziel = NoTime;        // the team's finish of the leg as stored
     WKZeit LegTime = NoTime;
     int Status = 0;              // the leg's status as stored (0..9)
+    TEvalStored Stored;          // the rows this display was made from
 };
 
 // The user's changes to the runner on display since he was shown. A save
@@ -128,8 +173,9 @@ TEvalSaveInput SaveInputOf(const TEvalShown &shown, const TSITeilnSatz &card, co
 
 // True when the times of `punches` (card order) are out of order against
 // each other, against the leg start or against the finish. A punch with the
-// null time is not compared with its successor nor with the finish.
-bool PunchOrderFaulty(const TTeilnStempelList &punches, WKZeit start, WKZeit finish);
+// null time is not compared with its successor nor with the finish. Punches
+// of `leftOutCode` (an Emit card's reading unit, code 250) are left out.
+bool PunchOrderFaulty(const TTeilnStempelList &punches, WKZeit start, WKZeit finish, int leftOutCode = -1);
 
 // True when the status agrees with the punch check: a mispunched card with a
 // status other than OK, or a clean card with OK.
@@ -143,7 +189,8 @@ bool StatusMatchesCodeCheck(bool mispunched, int status);
 bool CheckBeforeSave(TDBSITeilnSatz &card, TEvalSaveInput &in, const QString &caption, double now);
 
 // Writes the card row and the team fields of the leg in one transaction.
-// Raises on failure (nothing is stored then; the cursors are refreshed).
+// Raises on failure (nothing is stored then; the cursors are refreshed),
+// EChangedMeanwhile when the rows are no longer stored as `in.Shown` says.
 // `step` is called between the writes, inside the transaction (tests fail a
 // save there).
 void SaveEvaluation(TEvalTables &tables, TDBSITeilnSatz &card, const TEvalSaveInput &in,

@@ -68,17 +68,26 @@ void deleteReserve(TEvalTables &t, int runnerId, int teamId)
         t.Teiln.Delete();
 }
 
-// The leg a card has left: no finish, status OK, and no changeover from it
-// (the mass-start marker and the start of a restart leg stay).
-void leaveLeg(TEvalTables &t, int teamId, int leg)
+// The leg a card has left. Where the card gave the leg its finish (the rule
+// by which a card arriving at the finish sets it), the leg is as if no card
+// had come: no finish, status OK, and no changeover from it (the mass-start
+// marker and the start of a restart leg stay). A finish typed at the finish
+// desk (finish order, the last leg in relay mode, no finish from the cards)
+// is the leg's own and stays, with its changeover and status.
+void leaveLeg(TEvalTables &t, const TEvalSettings &settings, int teamId, int leg)
 {
     if (leg < 1 || leg > MaxLegs)
         return;
     if (!LocateId(t.Teiln, teamId))
         inconsistent();
     int restart = -1;
-    if (t.Kat.Locate(QStringLiteral("KatNr"), IntOf(t.Teiln, QStringLiteral("KatNr"))))
+    int legCount = UnknownCategoryLegs;
+    if (t.Kat.Locate(QStringLiteral("KatNr"), IntOf(t.Teiln, QStringLiteral("KatNr")))) {
         restart = IntOf(t.Kat, QStringLiteral("RestartStr"));
+        legCount = IntOf(t.Kat, QStringLiteral("AnzL"));
+    }
+    if (!ArrivalTakesFinish(settings.Options.UseFinish, settings.Options.FinishType, leg, legCount))
+        return;
     EditFresh(t.Teiln, teamId);
     t.Teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg)).SetAsInteger(NoTime);
     t.Teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(0);
@@ -97,13 +106,16 @@ int teamOf(TEvalTables &t, int runnerId)
     return IntOf(t.TeilnSt, QStringLiteral("StIdNr"));
 }
 
-// Runs `writes` in one transaction; on failure the cursors forget what was
-// written and the error goes on to the caller.
+// Runs `writes` in one transaction, once the rows of `asShown` are found as
+// they were shown; on failure the cursors forget what was written and the
+// error goes on to the caller.
 template <typename F>
-void inOneTransaction(TEvalTables &t, F writes)
+void inOneTransaction(TEvalTables &t, const QList<TEvalStored> &asShown, F writes)
 {
     try {
         db::Transaction tx(*t.Teiln.GetDatabase());
+        for (const TEvalStored &shown : asShown)
+            CheckStoredAsShown(t, shown);
         writes();
         tx.commit();
     } catch (...) {
@@ -151,9 +163,9 @@ bool HasStoredCard(TEvalTables &t, int runnerId)
 }
 
 void DeleteChip(TEvalTables &t, const TEvalSettings &settings, int runnerId, bool keepChipNumber,
-                const TStepHook &step)
+                const TStepHook &step, const QList<TEvalStored> &asShown)
 {
-    inOneTransaction(t, [&] {
+    inOneTransaction(t, asShown, [&] {
         const int teamId = teamOf(t, runnerId);
         const int leg = IntOf(t.TeilnSt, QStringLiteral("LNr"));
         deleteCardRow(t.SITeiln, runnerId);
@@ -166,19 +178,17 @@ void DeleteChip(TEvalTables &t, const TEvalSettings &settings, int runnerId, boo
         if (!keepChipNumber)
             setChip(t.TeilnSt, runnerId, -1);
         stepDone(step, "runner");
-        if (!settings.FinishFromCard())
-            return;
-        leaveLeg(t, teamId, leg);
+        leaveLeg(t, settings, teamId, leg);
         stepDone(step, "team");
     });
 }
 
 void MoveChip(TEvalTables &t, const TEvalSettings &settings, const TChipSource &source, int targetId,
-              double now, const TStepHook &step)
+              double now, const TStepHook &step, const QList<TEvalStored> &asShown)
 {
     if (targetId == source.RunnerId)
         return;
-    inOneTransaction(t, [&] {
+    inOneTransaction(t, asShown, [&] {
         deleteCardRow(t.SITeiln, targetId);
         stepDone(step, "target card");
         rekeyCardRow(t.SITeiln, source.RunnerId, targetId);
@@ -189,7 +199,7 @@ void MoveChip(TEvalTables &t, const TEvalSettings &settings, const TChipSource &
         if (IsReserveTeam(t, source.TeamId)) {
             deleteReserve(t, source.RunnerId, source.TeamId);
         } else {
-            leaveLeg(t, source.TeamId, source.Leg);
+            leaveLeg(t, settings, source.TeamId, source.Leg);
         }
         stepDone(step, "source team");
         SaveMovedRunner(t, settings, targetId, now, step);
@@ -198,11 +208,11 @@ void MoveChip(TEvalTables &t, const TEvalSettings &settings, const TChipSource &
 }
 
 void SwapChips(TEvalTables &t, const TEvalSettings &settings, const TChipSource &source, int targetId,
-               double now, const TStepHook &step)
+               double now, const TStepHook &step, const QList<TEvalStored> &asShown)
 {
     if (targetId == source.RunnerId)
         return;
-    inOneTransaction(t, [&] {
+    inOneTransaction(t, asShown, [&] {
         // The target's card row is held in memory while its key is free.
         if (!t.SITeiln.Locate(IdNr, targetId))
             inconsistent();

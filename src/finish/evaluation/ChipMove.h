@@ -4,8 +4,15 @@
 // chip numbers, the source team's leg and the saves of the runners involved
 // are stored together or not at all, so an error in the middle leaves both
 // runners as they were. The questions come before, from the window.
+//
+// `asShown` are the runners as the window showed them when the user chose
+// the command (the chip's source, the target): where another window or desk
+// changed one of their cards or legs meanwhile, nothing is done
+// (EChangedMeanwhile).
 
 #include "finish/evaluation/CardSave.h"
+
+#include <QList>
 
 namespace rdesk {
 
@@ -18,6 +25,7 @@ struct TChipSource
     int StartNr = -1;
     int Chip = -1;
     QString TeamText;
+    TEvalStored Shown; // the source's rows as shown when the move started
 };
 
 using TStepHook = std::function<void(const char *)>;
@@ -37,26 +45,27 @@ bool IsReserveTeam(TEvalTables &tables, int teamId);
 bool HasStoredCard(TEvalTables &tables, int runnerId);
 
 // Deletes the card of runner `runnerId`. A reserve runner goes with its
-// team; any other keeps its chip number when `keepChipNumber`, and, when the
-// finish comes from the card, the leg's finish, status and changeover are
-// cleared (the mass-start marker and the start of a restart leg stay).
+// team; any other keeps its chip number when `keepChipNumber`. Where the card
+// gave the leg its finish (the rule of the card arrival: finish from the
+// cards with FinishType 0, or FinishType 2 on a leg before the category's
+// last), the leg's finish, status and changeover are cleared (the mass-start
+// marker and the start of a restart leg stay); a typed finish stays.
 void DeleteChip(TEvalTables &tables, const TEvalSettings &settings, int runnerId, bool keepChipNumber,
-                const TStepHook &step = {});
+                const TStepHook &step = {}, const QList<TEvalStored> &asShown = {});
 
 // Moves the card of `source` to runner `targetId` (a card the target had is
 // deleted), then saves the target. The source runner loses its chip number;
 // a reserve source goes with its team; any other source leg is left as a
-// deleted chip leaves it: finish and status cleared, and the next leg's
-// start with them (the mass-start marker and the start of a restart leg
-// stay). Nothing happens when the target is the source.
+// deleted chip leaves it, by the same rule. Nothing happens when the target
+// is the source.
 void MoveChip(TEvalTables &tables, const TEvalSettings &settings, const TChipSource &source, int targetId,
-              double now, const TStepHook &step = {});
+              double now, const TStepHook &step = {}, const QList<TEvalStored> &asShown = {});
 
 // Exchanges the cards and chip numbers of `source` and runner `targetId`
 // (both must have a stored card), then saves both, the earlier leg first
 // when they run for the same team. Nothing happens when the target is the
 // source.
 void SwapChips(TEvalTables &tables, const TEvalSettings &settings, const TChipSource &source, int targetId,
-               double now, const TStepHook &step = {});
+               double now, const TStepHook &step = {}, const QList<TEvalStored> &asShown = {});
 
 } // namespace rdesk

@@ -9,8 +9,18 @@
 
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
+#include "platform/db/LockWait.h"
 
 namespace rdesk {
+
+// The rows of runner `runner` as the window shows them (none when another
+// runner is on display).
+QList<TEvalStored> TRlyZielSIKartenAuswertenForm::shownAsStored(int runner) const
+{
+    if (runner <= 0 || m_shown.RunnerId != runner)
+        return {};
+    return {m_shown.Stored};
+}
 
 void TRlyZielSIKartenAuswertenForm::DeleteRecord()
 {
@@ -21,7 +31,8 @@ void TRlyZielSIKartenAuswertenForm::DeleteRecord()
     const bool reserve = IsReserveTeam(t, TeamId());
     const bool keep = !reserve && AskYesNo(windowTitle(), QStringLiteral("Soll die Chipnummer erhalten bleiben?"));
     try {
-        DeleteChip(t, Settings(), runner, keep);
+        db::LockWaitBudget briefly(BriefLockWaitMs);
+        DeleteChip(t, Settings(), runner, keep, {}, shownAsStored(runner));
     } catch (...) {
         endMove();
         throw;
@@ -40,6 +51,7 @@ void TRlyZielSIKartenAuswertenForm::miSIKarteVerschiebenClick()
         return;
     }
     m_source = ChipSourceOf(t, ClubDB, runner);
+    m_source.Shown = m_shown.RunnerId == runner ? m_shown.Stored : TEvalStored{};
     m_moveMode = true;
     ui->fld_QuellSIKartenNR->setText(QString::number(m_source.Chip));
     ui->fld_QuellStartNr->setText(Translate(QStringLiteral("Stnr")) + QLatin1Char(' ')
@@ -55,13 +67,18 @@ void TRlyZielSIKartenAuswertenForm::endMove()
     ui->SICardMovePanel->hide();
     m_moveMode = false;
     const int runner = RunnerId();
-    keepTeamRow();
-    refreshCursors();
-    ShowTeamLaeufer(-1);
-    if (runner > 0)
-        TeilnStDB.Locate(QStringLiteral("IdNr"), runner);
+    const bool read = readBriefly([this, runner] {
+        keepTeamRow();
+        refreshCursors();
+        ShowTeamLaeufer(-1);
+        if (runner > 0)
+            TeilnStDB.Locate(QStringLiteral("IdNr"), runner);
+    });
     UpdateActions();
-    ShowBahn();
+    if (read)
+        ShowBahn();
+    else
+        showNoRunner();
 }
 
 void TRlyZielSIKartenAuswertenForm::btn_AbbrechenClick()
@@ -80,8 +97,10 @@ void TRlyZielSIKartenAuswertenForm::btn_VerschiebenClick()
                                       QStringLiteral("Dieser Laeufer hat bereits einen Chip.\\nDieser wird jetzt "
                                                      "ueberschrieben.")));
     try {
+        db::LockWaitBudget briefly(BriefLockWaitMs);
         if (move)
-            MoveChip(t, Settings(), m_source, target, Now());
+            MoveChip(t, Settings(), m_source, target, Now(), {},
+                     QList<TEvalStored>{m_source.Shown} + shownAsStored(target));
     } catch (...) {
         endMove();
         throw;
@@ -97,8 +116,10 @@ void TRlyZielSIKartenAuswertenForm::btn_TauschenClick()
     if (aim == TMoveTarget::WithoutCard)
         ShowError(QStringLiteral("Dieser Laeufer hat keinen Chip."));
     try {
+        db::LockWaitBudget briefly(BriefLockWaitMs);
         if (aim == TMoveTarget::WithCard)
-            SwapChips(t, Settings(), m_source, target, Now());
+            SwapChips(t, Settings(), m_source, target, Now(), {},
+                      QList<TEvalStored>{m_source.Shown} + shownAsStored(target));
     } catch (...) {
         endMove();
         throw;

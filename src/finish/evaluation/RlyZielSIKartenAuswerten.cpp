@@ -27,6 +27,8 @@
 #include "frame/RlySICfgDlg.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/db/DbError.h"
+#include "platform/db/LockWait.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -36,6 +38,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 
 namespace rdesk {
@@ -147,6 +150,11 @@ TRlyZielSIKartenAuswertenForm::TRlyZielSIKartenAuswertenForm(QWidget *owner, IMa
         new TColumnsDelegate(ui->fld_Stempel, {40, 50, 90}, [this](int line) { return PunchLineColor(line); }));
     buildMenus();
     connectForm();
+    // What other windows of the desk store shows here too (see followStored).
+    m_follow = new QTimer(this);
+    m_follow->setInterval(FollowMs);
+    connect(m_follow, &QTimer::timeout, this, [this] { runGuarded([this] { followStored(); }); });
+    connect(&TLockWatch::Instance(), &TLockWatch::released, this, [this] { runGuarded([this] { lockReleased(); }); });
 
     RunPunchDialog = [](TSIStempelForm &dialog) { return dialog.exec() == QDialog::Accepted; };
     AskCode = [] { return AskInsertCode(true); };
@@ -345,6 +353,7 @@ void TRlyZielSIKartenAuswertenForm::CloseTables()
         RlyAppCfg->RptZFormat = TWKZeitTyp(ui->fld_RptzeitFormat->WKZeitTyp());
         RlyAppCfg->NameLayout = ui->fld_NameLayout->NameLayout();
     }
+    m_follow->stop();
     SetModified(false);
     for (db::Table *t : {&ChildDB, &RptDB, &CardTeilnDB, &KatDB, &KatCalcDB, &ClubDB, &BahnenDB, &BahnteilDB,
                          &TeilnStDB, &RptTeilnStDB, &SITeilnDB, &PosReservDB})
@@ -424,24 +433,27 @@ void TRlyZielSIKartenAuswertenForm::InitView()
         if (m_opening || m_filling || m_scrolling || !Modified())
             return;
         m_scrolling = true;
+        m_saveLocked = false;
         runGuarded([this] { CanLeaveRecord(); });
-        SetModified(false);
         m_scrolling = false;
+        if (m_saveLocked) {
+            // Another desk held the event: the runner stays with the changes.
+            m_saveLocked = false;
+            silentAbort();
+        }
+        SetModified(false);
     });
     ChildDB.AfterScroll.add([this](db::DataSet &) {
         if (m_opening || m_filling)
             return;
-        runGuarded([this] {
-            ShowTeamLaeufer(-1);
-            ShowBahn();
-        });
+        runGuarded([this] { showTeamRunner(-1); });
     });
     m_opening = false;
     ChildDB.First();
-    ShowTeamLaeufer(-1);
-    ShowBahn();
+    showTeamRunner(-1);
     checkSettings();
     FocusFirstField();
+    m_follow->start();
 }
 
 void TRlyZielSIKartenAuswertenForm::checkSettings()
@@ -674,8 +686,14 @@ void TRlyZielSIKartenAuswertenForm::ShowBahn()
     m_filling = true;
     m_refIndex = -1;
     m_typedFinishPunch = m_typedFinish = false;
+    const quint64 giveUps = db::LockGiveUps();
     try {
-        const int runner = RunnerId();
+        db::LockWaitBudget briefly(BriefLockWaitMs);
+        // Only a runner of the team the grid stands on is shown (the runner
+        // cursor may still hold the team before when its read failed).
+        int runner = RunnerId();
+        if (runner > 0 && fieldInt(TeilnStDB, QStringLiteral("StIdNr")) != TeamId())
+            runner = -1;
         const TEvalSettings settings = Settings();
         if (runner <= 0) {
             m_card->Init(settings.TimeFormat, settings.ZeroTime, settings.ZeroDate, settings.ShowClockTime);
@@ -692,11 +710,115 @@ void TRlyZielSIKartenAuswertenForm::ShowBahn()
         clearDisplay();
     } catch (...) {
         clearDisplay();
-        ShowDbError(QStringLiteral("Datenbank inkonsistent"), TeilnStDB.TableName());
+        if (heldByLock(std::current_exception(), giveUps))
+            waitForLock();
+        else
+            ShowDbError(QStringLiteral("Datenbank inkonsistent"), TeilnStDB.TableName());
     }
     SetModified(false);
     m_filling = false;
     UpdateActions();
+}
+
+bool TRlyZielSIKartenAuswertenForm::heldByLock(std::exception_ptr error, quint64 giveUpsBefore)
+{
+    if (db::LockGiveUps() != giveUpsBefore)
+        return true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::EDBEngineError &e) {
+        return IsLockError(e.ErrorCode());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TRlyZielSIKartenAuswertenForm::readBriefly(const std::function<void()> &read)
+{
+    const quint64 giveUps = db::LockGiveUps();
+    try {
+        db::LockWaitBudget briefly(BriefLockWaitMs);
+        read();
+    } catch (...) {
+        if (!heldByLock(std::current_exception(), giveUps))
+            throw;
+        waitForLock();
+        return false;
+    }
+    return true;
+}
+
+void TRlyZielSIKartenAuswertenForm::waitForLock()
+{
+    m_lockWaiting = true;
+    TLockWatch::ShowInStatusLine(ui->ChildDBGrid, TLockWatch::WaitingText());
+    TLockWatch::Instance().Watch();
+}
+
+// The lock is gone: what waited for it is read now, the runner on display
+// (unless the user changed him) shown again.
+void TRlyZielSIKartenAuswertenForm::lockReleased()
+{
+    if (!m_lockWaiting || !ChildDB.Active())
+        return;
+    m_lockWaiting = false;
+    TLockWatch::ShowInStatusLine(ui->ChildDBGrid, QString());
+    if (Modified() || m_moveMode || m_opening || IsReportMode())
+        return;
+    if (readBriefly([this] {
+            keepTeamRow();
+            refreshCursors();
+        }))
+        showTeamRunner(-1);
+}
+
+void TRlyZielSIKartenAuswertenForm::showTeamRunner(int leg)
+{
+    if (readBriefly([this, leg] { ShowTeamLaeufer(leg); }))
+        ShowBahn();
+    else
+        showNoRunner();
+}
+
+// Not the runners of the team shown before under the team the grid stands on.
+void TRlyZielSIKartenAuswertenForm::showNoRunner()
+{
+    m_filling = true;
+    clearDisplay();
+    for (QLineEdit *e : {ui->fld_LNr, ui->fld_SIKartenNr, ui->fld_Name})
+        e->clear();
+    ShowChipStatus();
+    SetModified(false);
+    m_filling = false;
+    UpdateActions();
+}
+
+void TRlyZielSIKartenAuswertenForm::followStored()
+{
+    if (m_opening || m_filling || m_scrolling || m_lockWaiting || m_progress || IsReportMode() || !isVisible()
+        || !ChildDB.Active() || QApplication::activeModalWidget())
+        return;
+    const bool teams = ChildDB.Stale();
+    const bool runner = CardTeilnDB.Stale() || SITeilnDB.Stale() || TeilnStDB.Stale();
+    if (!teams && !runner)
+        return;
+    const int team = TeamId();
+    if (teams && !readBriefly([this] { keepTeamRow(); }))
+        return;
+    // A changed runner is compared with what is stored when he is saved.
+    if (Modified() || m_moveMode)
+        return;
+    bool changed = TeamId() != team || m_shown.RunnerId <= 0;
+    if (!changed) {
+        auto t = tables();
+        if (!readBriefly([&] {
+                refreshCursors();
+                changed = StoredStateOf(t, m_shown.RunnerId, m_shown.TeamId, m_shown.Leg) != m_shown.Stored;
+            }))
+            return;
+    }
+    if (changed)
+        showTeamRunner(-1);
 }
 
 bool TRlyZielSIKartenAuswertenForm::InputEmpty() const
@@ -780,10 +902,11 @@ void TRlyZielSIKartenAuswertenForm::UpdateActions()
 
 void TRlyZielSIKartenAuswertenForm::RefreshData()
 {
-    TChildForm::RefreshData();
-    ShowTeamLaeufer(-1);
-    refreshCursors();
-    ShowBahn();
+    if (readBriefly([this] {
+            TChildForm::RefreshData();
+            refreshCursors();
+        }))
+        showTeamRunner(-1);
 }
 
 void TRlyZielSIKartenAuswertenForm::refreshCursors()
@@ -830,9 +953,28 @@ void TRlyZielSIKartenAuswertenForm::PostRecord()
         return;
     }
     auto t = tables();
+    const quint64 giveUps = db::LockGiveUps();
     try {
+        db::LockWaitBudget briefly(BriefLockWaitMs);
         SaveEvaluation(t, *m_card, m_saveInput);
+    } catch (const EChangedMeanwhile &) {
+        // Another window or desk changed the card or the leg since it was
+        // shown: the window shows what is stored now, then says why nothing
+        // was saved (also when the save came from leaving the runner).
+        if (!m_scrolling)
+            keepTeamRow();
+        ShowBahn();
+        presentError(std::current_exception());
+        silentAbort();
     } catch (...) {
+        if (!m_moveMode && heldByLock(std::current_exception(), giveUps)) {
+            // Another desk holds the event: nothing is stored, the changes
+            // stay on display to be saved once it is done.
+            m_saveLocked = true;
+            waitForLock();
+            presentError(std::current_exception());
+            silentAbort();
+        }
         if (!m_moveMode)
             ShowBahn();
         throw;
@@ -842,7 +984,7 @@ void TRlyZielSIKartenAuswertenForm::PostRecord()
         SetModified(false);
         return;
     }
-    keepTeamRow();
+    readBriefly([this] { keepTeamRow(); });
     if (!m_moveMode)
         ShowBahn();
 }
@@ -862,8 +1004,10 @@ void TRlyZielSIKartenAuswertenForm::btn_TeilnStUpClick()
 {
     if (!CanLeaveRecord())
         return;
-    if (!TeilnStDB.Bof())
-        TeilnStDB.Prior();
+    readBriefly([this] {
+        if (!TeilnStDB.Bof())
+            TeilnStDB.Prior();
+    });
     ShowBahn();
 }
 
@@ -871,9 +1015,11 @@ void TRlyZielSIKartenAuswertenForm::btn_TeilnStDownClick()
 {
     if (!CanLeaveRecord())
         return;
-    TeilnStDB.Next();
-    if (TeilnStDB.Eof())
-        TeilnStDB.Last();
+    readBriefly([this] {
+        TeilnStDB.Next();
+        if (TeilnStDB.Eof())
+            TeilnStDB.Last();
+    });
     ShowBahn();
 }
 
@@ -884,8 +1030,7 @@ void TRlyZielSIKartenAuswertenForm::miSuchenClick()
     auto *dialog = new TSuchTeilnForm(this, ChildDB, ClubDB, KatDB, -1);
     dialog->setWindowTitle(Translate(QStringLiteral("Staffel suchen")));
     ExecModal(dialog);
-    ShowTeamLaeufer(-1);
-    ShowBahn();
+    showTeamRunner(-1);
 }
 
 void TRlyZielSIKartenAuswertenForm::miSIKartesuchenClick()
@@ -895,19 +1040,36 @@ void TRlyZielSIKartenAuswertenForm::miSIKartesuchenClick()
     const int chip = AskChip();
     if (chip <= 0)
         return;
-    RptTeilnStDB.Refresh();
-    if (!RptTeilnStDB.Locate(QStringLiteral("SIKartenNr"), chip)) {
+    bool found = false;
+    if (!readBriefly([&] {
+            RptTeilnStDB.Refresh();
+            found = RptTeilnStDB.Locate(QStringLiteral("SIKartenNr"), chip);
+        }))
+        return;
+    if (!found) {
         ShowError(QStringLiteral("Kein Laeufer mit dieser Chipnr gefunden"));
         return;
     }
     const int team = fieldInt(RptTeilnStDB, QStringLiteral("StIdNr"));
+    bool onTeam = false;
     m_filling = true;
-    ChildDB.Locate(QStringLiteral("IdNr"), team);
+    try {
+        onTeam = readBriefly([&] { ChildDB.Locate(QStringLiteral("IdNr"), team); });
+    } catch (...) {
+        m_filling = false;
+        throw;
+    }
     m_filling = false;
-    ShowTeamLaeufer(-1);
-    if (fieldInt(TeilnStDB, QStringLiteral("SIKartenNr")) != chip)
-        TeilnStDB.Locate(QStringLiteral("SIKartenNr"), chip);
-    ShowBahn();
+    if (!onTeam)
+        return;
+    if (readBriefly([&] {
+            ShowTeamLaeufer(-1);
+            if (fieldInt(TeilnStDB, QStringLiteral("SIKartenNr")) != chip)
+                TeilnStDB.Locate(QStringLiteral("SIKartenNr"), chip);
+        }))
+        ShowBahn();
+    else
+        showNoRunner();
 }
 
 // ---- Punch edits --------------------------------------------------------------------------------

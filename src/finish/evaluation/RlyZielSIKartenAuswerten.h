@@ -30,11 +30,13 @@
 
 #include <QColor>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
 class QAction;
 class QMenu;
+class QTimer;
 class QToolButton;
 class QWidget;
 
@@ -54,6 +56,12 @@ class TRlyZielSIKartenAuswertenForm : public TChildForm
 
 public:
     static constexpr int HelpTopic = 5070;
+    // How long a read or write of the window waits for another desk's lock
+    // before the window says so in its status line and waits on by itself
+    // (the runner is shown once the lock is gone), and how often it looks
+    // whether other windows of the desk stored rows it shows.
+    static constexpr int BriefLockWaitMs = 250;
+    static constexpr int FollowMs = 1000;
 
     TRlyZielSIKartenAuswertenForm(QWidget *owner, IMainFormUtil *mainFormUtil);
     ~TRlyZielSIKartenAuswertenForm() override;
@@ -216,6 +224,20 @@ private:
     void editPunch(int index, bool insert);
     void punchesChanged();
     void endMove();
+    QList<TEvalStored> shownAsStored(int runner) const;
+    // The runner of the current team (`leg`, or the leg shown last), or no
+    // runner while another desk's lock keeps the team's runners unread.
+    void showTeamRunner(int leg);
+    void showNoRunner();
+    // Runs `read` waiting only a moment for another desk's lock; false when
+    // the lock held it up (the window then waits for it, waitForLock).
+    bool readBriefly(const std::function<void()> &read);
+    static bool heldByLock(std::exception_ptr error, quint64 giveUpsBefore);
+    void waitForLock();
+    void lockReleased();
+    // The team grid follows the teams other windows of the desk stored, and
+    // the runner on display (while unchanged here) his card and leg.
+    void followStored();
     void refreshCursors();
     void keepTeamRow();
     TEvalTables tables();
@@ -241,6 +263,9 @@ private:
     TBatchProgressBox *m_progress = nullptr;
     int m_lastReportTeam = -1;
     TEvalSaveInput m_saveInput; // the save in progress (BeforePostCheck prepares it)
+    QTimer *m_follow = nullptr;
+    bool m_lockWaiting = false; // a read waits for another desk's lock (status line)
+    bool m_saveLocked = false;  // a save on the way to another team met the lock
 };
 
 } // namespace rdesk

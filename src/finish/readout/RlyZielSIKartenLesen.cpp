@@ -916,8 +916,24 @@ void TRlyZielSIKartenLesenForm::closeEvent(QCloseEvent *event)
             runGuarded([this] { PrintSchnellw(); });
     }
     TChildForm::closeEvent(event);
-    if (!event->isAccepted())
+    if (!event->isAccepted()) {
         m_closeAsked = false;
+        return;
+    }
+    // The port is given back now, not when the closed window is deleted
+    // later: "Chips lesen" opened again right away finds it free.
+    releaseReader();
+}
+
+void TRlyZielSIKartenLesenForm::releaseReader()
+{
+    if (SIDriver())
+        SIDriver()->ClosePort();
+    m_siDriver.reset();
+    if (m_emitDriver) {
+        m_emitDriver->ClosePort();
+        delete m_emitDriver.data();
+    }
 }
 
 } // namespace rdesk

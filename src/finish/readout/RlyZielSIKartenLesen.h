@@ -168,6 +168,8 @@ protected:
 
 private:
     void createDriver();
+    // Closes the reader's port and frees the driver (the window closes).
+    void releaseReader();
     void startSession();
     void checkTimingSettings();
     void applyClockFormatRule();

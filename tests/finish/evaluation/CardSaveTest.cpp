@@ -170,6 +170,8 @@ TEST_F(CardSaveTest, PunchOrderCheck)
         std::vector<WKZeit> times;
         WKZeit start, finish;
         bool faulty;
+        std::vector<int> codes = {}; // 31 for each punch when empty
+        int leftOut = -1;
     } cases[] = {
         {"in order", {11 * M, 12 * M, 13 * M}, 10 * M, 60 * M, false},
         {"first before the start", {9 * M, 12 * M, 13 * M}, 10 * M, 60 * M, true},
@@ -181,13 +183,20 @@ TEST_F(CardSaveTest, PunchOrderCheck)
         {"null time last", {11 * M, NullPunchTime}, 10 * M, 60 * M, false},
         {"no punches", {}, 10 * M, 60 * M, false},
         {"equal times", {11 * M, 11 * M}, 11 * M, 11 * M, false},
+        {"reader's punch after the finish left out", {11 * M, 12 * M, 70 * M}, 10 * M, 60 * M, false, {31, 32, 250},
+         250},
+        {"reader's punch between others left out", {11 * M, 70 * M, 12 * M}, 10 * M, 60 * M, false, {31, 250, 32},
+         250},
+        {"a control after the finish still counts", {11 * M, 61 * M, 70 * M}, 10 * M, 60 * M, true, {31, 32, 250},
+         250},
+        {"code 250 of a SportIdent card counts", {11 * M, 12 * M, 70 * M}, 10 * M, 60 * M, true, {31, 32, 250}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TTeilnStempelList list;
-        for (WKZeit t : c.times)
-            list.AddStempel(0, 31, t);
-        EXPECT_EQ(PunchOrderFaulty(list, c.start, c.finish), c.faulty);
+        for (std::size_t i = 0; i < c.times.size(); ++i)
+            list.AddStempel(0, c.codes.empty() ? 31 : c.codes[i], c.times[i]);
+        EXPECT_EQ(PunchOrderFaulty(list, c.start, c.finish, c.leftOut), c.faulty);
     }
 }
 

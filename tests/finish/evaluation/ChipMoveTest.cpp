@@ -233,6 +233,43 @@ TEST_F(ChipMoveTest, MoveFromAReservePlaceRemovesIt)
     EXPECT_FALSE(team(reserveTeam, QStringLiteral("IdNr")).isValid());
 }
 
+// A chip command aimed at runners as the window showed them does nothing
+// when another window or desk changed one of their cards or legs since: the
+// chip read again, a finish typed, the card deleted.
+TEST_F(ChipMoveTest, ACommandOnARunnerChangedSinceItWasShownDoesNothing)
+{
+    setUpEvent();
+    auto t = tables();
+    struct Change
+    {
+        const char *name;
+        std::function<void()> apply;
+    } changes[] = {
+        {"card read again", [&] {
+             arrival->SetLastChip(-1);
+             messages.answer(mrYes, QStringLiteral("bereits ein Chip"));
+             read(siCard(1001, {31, 32, 33}, 62));
+         }},
+        {"finish typed", [&] { setTeam(1, QStringLiteral("Ziel1"), 58 * M); }},
+        {"card deleted", [&] { DeleteChip(t, settings, 11, true); }},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.name);
+        const TEvalStored shown = StoredStateOf(t, 11, 1, 1);
+        ASSERT_EQ(StoredStateOf(t, 11, 1, 1), shown);
+        c.apply();
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        const QString before = snapshot();
+        const TEvalStored target = StoredStateOf(t, 13, 1, 3);
+        EXPECT_THROW(DeleteChip(t, settings, 11, false, {}, {shown}), EChangedMeanwhile);
+        EXPECT_THROW(MoveChip(t, settings, source(11), 13, Now, {}, {shown, target}), EChangedMeanwhile);
+        EXPECT_THROW(SwapChips(t, settings, source(12), 11, Now, {}, {StoredStateOf(t, 12, 1, 2), shown}),
+                     EChangedMeanwhile);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(teiln.State(), db::dsBrowse);
+    }
+}
+
 TEST_F(ChipMoveTest, SwapExchangesCardsAndChipsAndSavesBoth)
 {
     setUpEvent();

@@ -13,11 +13,12 @@
 //     finish_desk_peer <program folder> <finish minutes> <chip>|wait [<chip>|wait ...]
 //
 // With "--hold" it is another desk that keeps the event busy: it takes the
-// event's write lock ("write") or holds a read transaction ("read"), says
-// "held" on its standard output and keeps it until a line (or the end) comes
-// on its standard input.
+// event's write lock ("write"), an exclusive lock that keeps readers out
+// too ("exclusive") or holds a read transaction ("read"), says "held" on its
+// standard output and keeps it until a line (or the end) comes on its
+// standard input.
 //
-//     finish_desk_peer --hold <program folder> write|read
+//     finish_desk_peer --hold <program folder> write|exclusive|read
 
 #include "finish/readout/CardArrival.h"
 
@@ -57,7 +58,7 @@ public:
 
 } // namespace
 
-// Holds the event's write lock or a read transaction until told to stop.
+// Holds the event's write lock, an exclusive lock or a read transaction until told to stop.
 int hold(TRlyWKDaten &daten, const QByteArray &mode)
 {
     db::Table teiln;
@@ -67,6 +68,10 @@ int hold(TRlyWKDaten &daten, const QByteArray &mode)
     const auto database = teiln.GetDatabase();
     if (mode == "write") {
         database->run(QStringLiteral("BEGIN IMMEDIATE"));
+        database->run(QStringLiteral("UPDATE Teiln SET StBez = StBez WHERE IdNr = -1"));
+    } else if (mode == "exclusive") {
+        // Nobody else reads either (a desk in the middle of its commit).
+        database->run(QStringLiteral("BEGIN EXCLUSIVE"));
         database->run(QStringLiteral("UPDATE Teiln SET StBez = StBez WHERE IdNr = -1"));
     } else {
         database->run(QStringLiteral("BEGIN"));
