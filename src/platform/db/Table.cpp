@@ -344,6 +344,7 @@ qint64 Table::doInsert(QVector<QVariant> &values)
         m_qInsert.bindStored(i, values.at(i));
     m_qInsert.write();
     const qint64 id = m_qInsert.lastInsertRowId();
+    m_db->noteRowWritten(m_def.name, id, 0);
     if (tx)
         tx->commit();
     noteWrite();
@@ -384,6 +385,7 @@ qint64 Table::doUpdate(qint64 id, qint64 version, const QVector<QVariant> &value
     const int affected = q.write();
     if (affected == 0 || version < 0)
         raiseRecordChanged();
+    m_db->noteRowWritten(m_def.name, id, version + 1);
     noteWrite();
     cacheRow(id, RowData{values, version + 1});
     return version + 1;

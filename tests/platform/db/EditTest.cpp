@@ -270,6 +270,89 @@ TEST_F(EditTest, ARowDeletedAndReplacedElsewhereIsNeverTakenForTheOldOne)
     EXPECT_EQ(b->FieldByName("StartNr").AsInteger(), 104);
 }
 
+// Writes undone by a rollback leave a cursor on what it wrote: neither the
+// id of a row it added nor the version of a row it changed may pass to a
+// row written afterwards, or the cursor's next edit or delete would
+// overwrite that row unseen. The cursor is never refreshed here, as a
+// caller may forget to.
+TEST_F(EditTest, AWriteUndoneByARollbackNeverPassesForALaterOne)
+{
+    enum class Undone { Append, Change };
+    enum class Then { Edit, Delete };
+    struct Case
+    {
+        const char *name;
+        Undone undone;
+        bool nested;    // undone inside a transaction that goes on and commits
+        Then then;
+    };
+    const Case cases[] = {
+        {"appended, then edited", Undone::Append, false, Then::Edit},
+        {"appended, then deleted", Undone::Append, false, Then::Delete},
+        {"appended in a nested transaction, then edited", Undone::Append, true, Then::Edit},
+        {"changed, then edited", Undone::Change, false, Then::Edit},
+        {"changed in a nested transaction, then deleted", Undone::Change, true, Then::Delete},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db->emptyTable("Teiln");
+        fillTeams(2);
+        auto mine = openTable("Teiln");
+        auto other = openTable("Teiln");
+        auto undo = [&] {
+            Transaction tx(*db);
+            if (c.undone == Undone::Append) {
+                appendRow(*mine, {{"IdNr", 3}, {"StBez", "Rolled"}});
+            } else {
+                ASSERT_TRUE(mine->Locate("IdNr", 2));
+                mine->Edit();
+                mine->FieldByName("StBez").SetAsString("Rolled");
+                mine->Post();
+            }
+        }; // not committed
+        // Another window writes the row that would come next.
+        auto newcomer = [&] {
+            if (c.undone == Undone::Append) {
+                appendRow(*other, {{"IdNr", 4}, {"StBez", "Newcomer"}});
+            } else {
+                other->Refresh();
+                ASSERT_TRUE(other->Locate("IdNr", 2));
+                other->Edit();
+                other->FieldByName("StBez").SetAsString("Newcomer");
+                other->Post();
+            }
+        };
+        if (c.nested) {
+            Transaction outer(*db);
+            undo();
+            newcomer();
+            outer.commit();
+        } else {
+            undo();
+            newcomer();
+        }
+        ASSERT_EQ(mine->FieldByName("StBez").AsString(), "Rolled");
+        try {
+            if (c.then == Then::Edit) {
+                mine->Edit();
+                mine->FieldByName("StartNr").SetAsInteger(999);
+                mine->Post();
+            } else {
+                mine->Delete();
+            }
+            ADD_FAILURE() << "a row written after the rollback was overwritten";
+        } catch (const EDBEngineError &e) {
+            EXPECT_EQ(e.ErrorCode(), ErrRecordChanged);
+        }
+        mine->Cancel();
+        auto check = openTable("Teiln");
+        EXPECT_TRUE(check->Locate("StBez", "Newcomer"));
+        EXPECT_EQ(check->FieldByName("StartNr").AsInteger(), c.undone == Undone::Append ? 0 : 102);
+        EXPECT_FALSE(check->Locate("StBez", "Rolled"));
+        EXPECT_EQ(check->RecordCount(), c.undone == Undone::Append ? 3 : 2);
+    }
+}
+
 TEST_F(EditTest, AnErrorInsideANestedTransactionUndoesOnlyItsOwnPosts)
 {
     fillTeams(2);
