@@ -156,6 +156,40 @@ TEST_F(EditTest, FieldValuesConvertAndRefuseWhatDoesNotFit)
     EXPECT_THROW(t->FieldByName("IdNr").SetAsInteger(6), EDatabaseError); // not in edit mode
 }
 
+// A text longer than its field is cut before the first character that does
+// not fit whole: no half of a character pair, no accent without its letter.
+TEST_F(EditTest, ATextCutToItsFieldKeepsWholeCharacters)
+{
+    struct Case
+    {
+        QString given;
+        QString stored; // StBez holds 10
+    };
+    const QString fox = QStringLiteral("\U0001F98A");
+    const Case cases[] = {
+        {QStringLiteral("ABCDEFGHIJKL"), QStringLiteral("ABCDEFGHIJ")},
+        {QStringLiteral("Zürich-Süd"), QStringLiteral("Zürich-Süd")},
+        {QStringLiteral("Team ") + fox + fox + fox, QStringLiteral("Team ") + fox + fox},
+        {QStringLiteral("Team ") + fox + fox + QStringLiteral("x"), QStringLiteral("Team ") + fox + fox + QStringLiteral("x")},
+        {QStringLiteral("123456789e\u0301"), QStringLiteral("123456789")},
+        {QStringLiteral("12345678e\u0301x"), QStringLiteral("12345678e\u0301")},
+    };
+    auto t = openTable("Teiln");
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        appendRow(*t, {{"IdNr", ++id}, {"StBez", c.given}});
+        EXPECT_EQ(t->FieldByName("StBez").AsString(), c.stored);
+        auto check = openTable("Teiln");
+        ASSERT_TRUE(check->Locate("IdNr", id));
+        EXPECT_EQ(check->FieldByName("StBez").AsString(), c.stored);
+        // the stored text is found again, whole and by its beginning
+        EXPECT_TRUE(check->Locate("StBez", c.stored));
+        EXPECT_EQ(check->FieldByName("IdNr").AsInteger(), id);
+        EXPECT_TRUE(check->Locate("StBez", c.stored.left(7), loPartialKey));
+    }
+}
+
 TEST_F(EditTest, RequiredFieldsAndUniqueKeys)
 {
     auto t = openTable("TeilnSt");
