@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace rdesk::db {
 
@@ -553,6 +554,11 @@ qint64 Database::nextAutoInc(const QString &table, const QString &field)
     const qint64 highest =
         scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(quoteIdent(field), quoteIdent(table)), {}, table).toLongLong();
     const qint64 next = qMax(counter, highest) + 1;
+    // The numbers are 32-bit integers, and a number once handed out (or a
+    // deleted primary key the counter follows) is never handed out again:
+    // beyond the highest integer there is none left.
+    if (next > std::numeric_limits<qint32>::max() || next < 1)
+        throw EDatabaseError(QStringLiteral("Keine Nummer mehr frei für Feld '%1' der Tabelle '%2'").arg(field, table));
     execute(QStringLiteral("INSERT INTO %1 (name, autoinc) VALUES (?, ?) "
                            "ON CONFLICT(name) DO UPDATE SET autoinc = excluded.autoinc")
                 .arg(MetaTable),

@@ -141,7 +141,8 @@ public:
     // rebuilt table keeps the counter of the table it replaces).
     void keepRowIdsAbove(const QString &table, qint64 highest) { raiseRowIdCounter(QString(), table, highest); }
 
-    // Next number of an AutoInc field (inside the caller's transaction).
+    // Next number of an AutoInc field (inside the caller's transaction);
+    // raises EDatabaseError when it would leave the 32-bit range.
     qint64 nextAutoInc(const QString &table, const QString &field);
 
     // Writes of this process to a table, counted (a rollback counts as a

@@ -5,6 +5,8 @@
 
 #include "platform/Errors.h"
 
+#include <functional>
+
 using namespace rdesk::db;
 using rdesk::db::test::DbTest;
 using rdesk::db::test::appendRow;
@@ -230,6 +232,55 @@ TEST_F(EditTest, AutoIncNumbersNewRowsAndNeverReusesNumbers)
     t->Delete();
     appendRow(*t, {{"Name", "c"}});
     EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 3);
+}
+
+// The counter of an AutoInc field never hands out a number the field
+// cannot hold: the highest integer is the last one, then a post is refused
+// and stores nothing. (The counter also follows deleted primary keys.)
+TEST_F(EditTest, AutoIncNumbersEndAtTheHighestInteger)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Table &)> raiseCounter;
+        int lastNumber; // -1: none fits any more
+    };
+    const Case cases[] = {
+        {"counter below the highest integer",
+         [&](Table &t) {
+             db->execute(QStringLiteral("UPDATE %1 SET autoinc = 2147483646 WHERE name = ?").arg(Database::MetaTable),
+                         {t.TableName()});
+         },
+         2147483647},
+        {"a deleted primary key at the highest integer",
+         [](Table &t) {
+             appendRow(t, {{"Key", 2147483647}});
+             t.Delete();
+         },
+         -1},
+    };
+    int key = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TableDef d;
+        d.name = QStringLiteral("Counted%1").arg(key);
+        d.addField("Key", FieldType::Integer, 0, true).addField("Nr", FieldType::AutoInc).setPrimaryKey("Key");
+        db->createTable(d);
+        auto t = openTable(d.name);
+        c.raiseCounter(*t);
+        if (c.lastNumber > 0) {
+            appendRow(*t, {{"Key", ++key}});
+            EXPECT_EQ(t->FieldByName("Nr").AsInteger(), c.lastNumber);
+        }
+        t->Append();
+        t->FieldByName("Key").SetAsInteger(++key);
+        EXPECT_THROW(t->Post(), EDatabaseError);
+        EXPECT_EQ(t->State(), dsInsert);
+        t->Cancel();
+        t->Refresh();
+        EXPECT_EQ(t->RecordCount(), c.lastNumber > 0 ? 1 : 0);
+        EXPECT_FALSE(t->Locate("Key", key));
+    }
 }
 
 TEST_F(EditTest, RowChangedByAnotherCursorRaisesRecordChangedAndKeepsTheirValue)
