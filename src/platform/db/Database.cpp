@@ -247,7 +247,10 @@ void Database::execute(const QString &sql, const QVariantList &params, const QSt
 void Database::begin()
 {
     if (m_depth == 0) {
-        execute(QStringLiteral("BEGIN IMMEDIATE"));
+        {
+            const BusyWait::Turn turn = writeTurn();
+            execute(QStringLiteral("BEGIN IMMEDIATE"));
+        }
         // A rollback goes back to here and keeps the write lock while it
         // keeps the numbers the transaction handed out (rollback).
         try {
@@ -333,7 +336,10 @@ void Database::rollbackOutermost(const HandedOutByTable &handedOut)
     // Kept in a transaction of their own (nothing of this program can have
     // taken them meanwhile: its cursors were waiting for this rollback).
     try {
-        execute(QStringLiteral("BEGIN IMMEDIATE"));
+        {
+            const BusyWait::Turn turn = writeTurn();
+            execute(QStringLiteral("BEGIN IMMEDIATE"));
+        }
         try {
             keepHandedOut(handedOut);
             execute(QStringLiteral("COMMIT"));

@@ -103,6 +103,10 @@ public:
     // handed out again, so that its next edit or delete of such a row is
     // refused (ErrRecordChanged) instead of hitting a row written later.
     void rollback();
+    // Held around a write that takes the file's write lock: outside a
+    // transaction, it first lets another program that waits for that lock
+    // have its turn (LockWait.h).
+    BusyWait::Turn writeTurn() { return BusyWait::Turn(m_depth == 0 ? &m_busyWait : nullptr); }
     // Called by the cursors for every row they write: the row id of an
     // added row, the new version of a changed one (kept while a transaction
     // is open, for rollback).
