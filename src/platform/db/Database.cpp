@@ -323,14 +323,15 @@ void Database::rollbackOutermost(const HandedOutByTable &handedOut)
     if (open) {
         // Undo everything but keep the write lock: no other program writes
         // between the undo and the numbers kept.
-        execute(QStringLiteral("ROLLBACK TO sp0"));
         try {
+            execute(QStringLiteral("ROLLBACK TO sp0"));
             keepHandedOut(handedOut);
             execute(QStringLiteral("COMMIT"));
             return;
         } catch (...) {
             logDiscardedError("keeping the numbers of a rolled-back transaction");
-            execute(QStringLiteral("ROLLBACK"));
+            if (sqlite3_get_autocommit(m_handle) == 0)
+                execute(QStringLiteral("ROLLBACK"));
         }
     }
     // Kept in a transaction of their own (nothing of this program can have
