@@ -2,6 +2,7 @@
 
 #include "data/Allgemein.h"
 #include "data/Credentials.h"
+#include "data/NetworkFolder.h"
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
 #include "platform/Errors.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <utility>
 
 namespace rdesk {
 
@@ -308,10 +311,11 @@ void TUrAppCfg::WriteWKI(IniFile &ini)
     ini.writeInteger(kGeneral, QStringLiteral("WKI"), RemoteSuspended ? SuspendedWKI : WKI);
 }
 
-void TUrAppCfg::SuspendRemote()
+void TUrAppCfg::SuspendRemote(const QString &lockProblem)
 {
     if (!IsRemote)
         return;
+    RemoteRefusal = lockProblem;
     RemoteSuspended = true;
     SuspendedWKI = WKI;
     IsRemote = false;
@@ -378,6 +382,10 @@ void TUrAppCfg::InstallLanguageHelp()
 
 void TUrAppCfg::ShowNetworkFallbackNotice()
 {
+    if (!RemoteRefusal.isEmpty()) {
+        const QString problem = std::exchange(RemoteRefusal, QString());
+        ShowError(NoFileLocksMessage(problem));
+    }
     if (!NetworkFallback)
         return;
     ShowError(QStringLiteral("Der zuletzt benutzte Netzwerk-Ordner wurde nicht gefunden.\\\\n"

@@ -68,15 +68,18 @@ public:
     void SaveWKI();             // writes General/WKI only
     void SaveEmitReadDevice();  // writes General/EmitReadDevice only
 
-    // Shows the notice that the network folder was missing and local
-    // operation was restored, when `NetworkFallback` is set; clears the flag.
+    // Shows the notices of the start once the program's language is set:
+    // that the network folder was missing and local operation was restored,
+    // when `NetworkFallback` is set, and why network mode was refused for
+    // this run (`RemoteRefusal`); clears both.
     void ShowNetworkFallbackNotice();
     // Network mode is refused for this run only (its folder failed a check
     // that the next start makes again): the run is local, while the settings
     // file keeps network mode with its folder and event (`RemoteSuspended`;
     // `WKI` is then the local event). Choosing the mode in the network dialog
-    // ends it.
-    void SuspendRemote();
+    // ends it. `lockProblem`: what failed in the folder's lock probe
+    // (`RemoteRefusal`).
+    void SuspendRemote(const QString &lockProblem = {});
 
     // Names of the credential kinds under which the passwords are stored.
     static constexpr const char *FtpCredentialKind = "FTP";
@@ -88,6 +91,7 @@ public:
     QString ReportDir;                // folder of report layout files (.rpf)
     bool NetworkFallback = false;     // network folder missing, local mode restored
     bool RemoteSuspended = false;     // network mode saved, this run local (SuspendRemote)
+    QString RemoteRefusal;            // why, until the main window has said it
     std::uint16_t SuspendedWKI = 0;   // the saved event of network mode while suspended
     std::int32_t DBLanguageId = 0;    // collation of the event tables
     TWindowRect Window;               // main window placement

@@ -37,12 +37,23 @@ void SetFolderLockProbe(std::function<QString(const QString &folder)> probe)
     probeOverride() = std::move(probe);
 }
 
-bool CheckNetworkFolderLocks(const QString &folder)
+QString NetworkFolderLockProblem(const QString &folder)
 {
     const db::LockProbeResult probe = probeFolder(folder);
-    if (probe.locksHold)
+    return probe.locksHold ? QString() : probe.detail;
+}
+
+QString NoFileLocksMessage(const QString &problem)
+{
+    return Translate(NoFileLocksText) + QStringLiteral("\\\\n(") + Translate(problem) + u')';
+}
+
+bool CheckNetworkFolderLocks(const QString &folder)
+{
+    const QString problem = NetworkFolderLockProblem(folder);
+    if (problem.isEmpty())
         return true;
-    ShowError(Translate(NoFileLocksText) + QStringLiteral("\\\\n(") + probe.detail + u')');
+    ShowError(NoFileLocksMessage(problem));
     return false;
 }
 

@@ -11,8 +11,12 @@ namespace rdesk {
 
 extern const QString NoFileLocksText;
 
-// Runs the lock probe in `folder`; false after the message NoFileLocksText
-// (with what failed).
+// Runs the lock probe in `folder`: what failed (a text of the translation
+// table), empty when the locks hold.
+QString NetworkFolderLockProblem(const QString &folder);
+// The message NoFileLocksText with what failed, translated.
+QString NoFileLocksMessage(const QString &problem);
+// Runs the lock probe in `folder`; false after the message NoFileLocksMessage.
 bool CheckNetworkFolderLocks(const QString &folder);
 
 // Tests: the probe's answer for a folder ("" = the locks hold; otherwise

@@ -93,11 +93,15 @@ void TUrWKDaten::Create()
     // mode works on the network folder as well and falls back the same way.
     if (UrAppCfg->IsRemote && !QFileInfo(DataFolderPath(0)).isDir())
         ApplyNetworkFallback();
-    // A share whose file locks do not hold is refused for this run: its
-    // message says why, and the next start checks the share again.
-    else if (UrAppCfg->IsRemote && !CheckNetworkFolderLocks(DataFolderPath(0))) {
-        UrAppCfg->SuspendRemote();
-        UrAppCfg->WKI = std::uint16_t(HighestEventNumber());
+    // A share whose file locks do not hold is refused for this run: the main
+    // window's message says why (once the program's language is set), and
+    // the next start checks the share again.
+    else if (UrAppCfg->IsRemote) {
+        const QString problem = NetworkFolderLockProblem(DataFolderPath(0));
+        if (!problem.isEmpty()) {
+            UrAppCfg->SuspendRemote(problem);
+            UrAppCfg->WKI = std::uint16_t(HighestEventNumber());
+        }
     }
     OldVersion.clear();
     ComputeFolders();

@@ -287,13 +287,17 @@ TEST_F(DbCompTest, AutoIncUnhooksItself)
 }
 
 // Two programs append teams at the same time, as two computers on one event
-// folder do: ids and start numbers must all differ.
+// folder do: ids and start numbers must all differ, and no post fails. Each
+// program waits for the other's write lock a shorter time than the busy
+// wait: however fast the other one numbers, a program that waits gets its
+// turn after the other's current post.
 TEST_F(DbCompTest, TwoProgramsNeverPostTheSameNumber)
 {
     constexpr int kPerPeer = 150;
+    const QString busyWaitMs = QStringLiteral("1500");
     QProcess peers[2];
     for (QProcess &p : peers) {
-        p.start(QStringLiteral(RDESK_TABLES_PEER), {folder.path(), QString::number(kPerPeer)});
+        p.start(QStringLiteral(RDESK_TABLES_PEER), {folder.path(), QString::number(kPerPeer), busyWaitMs});
         ASSERT_TRUE(p.waitForStarted());
     }
     for (QProcess &p : peers) {
@@ -306,6 +310,7 @@ TEST_F(DbCompTest, TwoProgramsNeverPostTheSameNumber)
         ASSERT_TRUE(p.waitForBytesWritten(5000));
     for (QProcess &p : peers) {
         ASSERT_TRUE(p.waitForFinished(120000));
+        // what a peer raised comes before its count
         EXPECT_EQ(p.readAllStandardOutput().trimmed().toStdString(), "done 0");
     }
 

@@ -620,6 +620,32 @@ TEST_F(MainWindowTest, ANetworkFolderWithoutWorkingLocksIsRefusedForThisRunOnly)
     EXPECT_EQ(messages.shown().size(), 1);
 }
 
+// The refusal at start waits for the program's language: it is shown in
+// German with its umlauts, what failed included.
+TEST_F(MainWindowTest, TheRefusalOfAFolderWithoutWorkingLocksIsShownInTheProgramsLanguage)
+{
+    QFile shipped(QStringLiteral(RDESK_RESOURCES_DIR "/rdesk3.MLF"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    folder.write(QStringLiteral("rdesk3.MLF"), shipped.readAll());
+    const QString network = folder.file(QStringLiteral("netz"));
+    for (const char *sub : {"Archive", "DB"})
+        ASSERT_TRUE(QDir().mkpath(network + u'/' + QLatin1String(sub)));
+    SetFolderLockProbe([](const QString &) { return QStringLiteral("die Sperre eines zweiten Prozesses haelt nicht"); });
+    struct RealProbe
+    {
+        ~RealProbe() { SetFolderLockProbe({}); }
+    } realProbe;
+
+    messages.answer(mrOk, QStringLiteral("unterstützt keine Dateisperren"));
+    CreateObjects("[General]\r\nLanguage=3\r\n[Remote]\r\nIsRemote=1\r\nDir=" + QFile::encodeName(network) + "\r\n");
+    StartMain();
+    ASSERT_EQ(messages.shown().size(), 1);
+    const QString text = messages.last().text;
+    EXPECT_TRUE(text.contains(QStringLiteral("(die Sperre eines zweiten Prozesses hält nicht)"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ae"))) << text.toStdString();
+    EXPECT_FALSE(appCfg->IsRemote);
+}
+
 TEST_F(MainWindowTest, PlacementIsRestoredFromTheSettings)
 {
     struct Case

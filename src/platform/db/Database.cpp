@@ -12,6 +12,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace rdesk::db {
 
 namespace {
@@ -250,7 +253,22 @@ void Database::execute(const QString &sql, const QVariantList &params, const QSt
 void Database::begin()
 {
     if (m_depth == 0) {
-        execute(QStringLiteral("BEGIN IMMEDIATE"));
+        {
+            const BusyWait::Turn turn = writeTurn();
+            execute(QStringLiteral("BEGIN IMMEDIATE"));
+        }
+        // A rollback goes back to here and keeps the write lock while it
+        // keeps the numbers the transaction handed out (rollback).
+        try {
+            execute(QStringLiteral("SAVEPOINT sp0"));
+        } catch (...) {
+            try {
+                execute(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+                logDiscardedError("ending a transaction that could not begin");
+            }
+            throw;
+        }
         // numbered across the connections of the process
         static quint64 transactions = 0;
         m_transactionSerial = ++transactions;
@@ -268,21 +286,109 @@ void Database::commit()
     else
         execute(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
     --m_depth;
+    if (m_depth == 0)
+        m_handedOut.clear();
 }
 
 void Database::rollback()
 {
     Q_ASSERT(m_depth > 0);
     --m_depth;
+    // a rollback may undo DDL, and rows that cursors read meanwhile: they
+    // read again, also when the rollback failed
+    struct MarkStale
+    {
+        Database &db;
+        ~MarkStale()
+        {
+            db.schemaChanged();
+            ++db.m_rollbacks;
+        }
+    } markStale{*this};
     if (m_depth == 0) {
-        execute(QStringLiteral("ROLLBACK"));
+        HandedOutByTable handedOut;
+        handedOut.swap(m_handedOut);
+        rollbackOutermost(handedOut);
     } else {
         execute(QStringLiteral("ROLLBACK TO sp%1").arg(m_depth));
         execute(QStringLiteral("RELEASE sp%1").arg(m_depth));
+        keepHandedOut(m_handedOut);
     }
-    // a rollback may undo DDL, and rows that cursors read meanwhile
-    schemaChanged();
-    ++m_rollbacks;
+}
+
+void Database::rollbackOutermost(const HandedOutByTable &handedOut)
+{
+    // After some errors (a full disk, a failed read) the engine has ended
+    // the transaction itself already.
+    const bool open = m_handle && sqlite3_get_autocommit(m_handle) == 0;
+    if (handedOut.empty()) {
+        if (open)
+            execute(QStringLiteral("ROLLBACK"));
+        return;
+    }
+    if (open) {
+        // Undo everything but keep the write lock: no other program writes
+        // between the undo and the numbers kept.
+        try {
+            execute(QStringLiteral("ROLLBACK TO sp0"));
+            keepHandedOut(handedOut);
+            execute(QStringLiteral("COMMIT"));
+            return;
+        } catch (...) {
+            logDiscardedError("keeping the numbers of a rolled-back transaction");
+            if (sqlite3_get_autocommit(m_handle) == 0)
+                execute(QStringLiteral("ROLLBACK"));
+        }
+    }
+    // Kept in a transaction of their own (nothing of this program can have
+    // taken them meanwhile: its cursors were waiting for this rollback).
+    try {
+        {
+            const BusyWait::Turn turn = writeTurn();
+            execute(QStringLiteral("BEGIN IMMEDIATE"));
+        }
+        try {
+            keepHandedOut(handedOut);
+            execute(QStringLiteral("COMMIT"));
+        } catch (...) {
+            execute(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    } catch (...) {
+        // the rollback itself is done; what it could not keep is logged
+        logDiscardedError("keeping the numbers of a rolled-back transaction");
+    }
+}
+
+void Database::keepHandedOut(const HandedOutByTable &handedOut)
+{
+    for (const auto &[table, numbers] : handedOut) {
+        const QString stored = storedTableName(table);
+        if (stored.isEmpty())
+            continue; // the rollback took the table away
+        if (numbers.highestRowId > 0)
+            raiseRowIdCounter(QString(), stored, numbers.highestRowId);
+        // A row that went back behind a version handed out moves past it: a
+        // cursor that shows the undone values holds that version, and a
+        // later change must never give it again.
+        const QString move = QStringLiteral("UPDATE %1 SET \"_ver\" = ? WHERE \"_rid\" = ? AND \"_ver\" < ?")
+                                 .arg(quoteIdent(stored));
+        for (const auto &[rowId, version] : numbers.versions)
+            execute(move, {version + 1, rowId, version}, stored);
+    }
+}
+
+void Database::noteRowWritten(const QString &table, qint64 rowId, qint64 version)
+{
+    if (m_depth == 0)
+        return; // committed already: nothing can undo it
+    HandedOut &numbers = m_handedOut[table];
+    if (version == 0) {
+        numbers.highestRowId = std::max(numbers.highestRowId, rowId);
+    } else {
+        qint64 &highest = numbers.versions[rowId];
+        highest = std::max(highest, version);
+    }
 }
 
 quint64 Database::tableWrites(const QString &table) const
@@ -461,6 +567,11 @@ qint64 Database::nextAutoInc(const QString &table, const QString &field)
     const qint64 highest =
         scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(quoteIdent(field), quoteIdent(table)), {}, table).toLongLong();
     const qint64 next = qMax(counter, highest) + 1;
+    // The numbers are 32-bit integers, and a number once handed out (or a
+    // deleted primary key the counter follows) is never handed out again:
+    // beyond the highest integer there is none left.
+    if (next > std::numeric_limits<qint32>::max() || next < 1)
+        throw EDatabaseError(QStringLiteral("Keine Nummer mehr frei für Feld '%1' der Tabelle '%2'").arg(field, table));
     execute(QStringLiteral("INSERT INTO %1 (name, autoinc) VALUES (?, ?) "
                            "ON CONFLICT(name) DO UPDATE SET autoinc = excluded.autoinc")
                 .arg(MetaTable),

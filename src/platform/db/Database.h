@@ -100,7 +100,19 @@ public:
     quint64 transactionSerial() const { return m_depth > 0 ? m_transactionSerial : 0; }
     void begin();
     void commit();
+    // Undoes the writes of the innermost level. A cursor may still show what
+    // it wrote there: the row ids and row versions handed out are never
+    // handed out again, so that its next edit or delete of such a row is
+    // refused (ErrRecordChanged) instead of hitting a row written later.
     void rollback();
+    // Held around a write that takes the file's write lock: outside a
+    // transaction, it first lets another program that waits for that lock
+    // have its turn (LockWait.h).
+    BusyWait::Turn writeTurn() { return BusyWait::Turn(m_depth == 0 ? &m_busyWait : nullptr); }
+    // Called by the cursors for every row they write: the row id of an
+    // added row, the new version of a changed one (kept while a transaction
+    // is open, for rollback).
+    void noteRowWritten(const QString &table, qint64 rowId, qint64 version);
 
     // Schema
     QStringList tableNames() const;                 // user tables, in creation order
@@ -135,7 +147,8 @@ public:
     // rebuilt table keeps the counter of the table it replaces).
     void keepRowIdsAbove(const QString &table, qint64 highest) { raiseRowIdCounter(QString(), table, highest); }
 
-    // Next number of an AutoInc field (inside the caller's transaction).
+    // Next number of an AutoInc field (inside the caller's transaction);
+    // raises EDatabaseError when it would leave the 32-bit range.
     qint64 nextAutoInc(const QString &table, const QString &field);
 
     // Writes of this process to a table, counted (a rollback counts as a
@@ -165,6 +178,18 @@ private:
     // The kept query of `sql`, bound with `params` and run.
     QSqlQuery &runKept(const QString &sql, const QVariantList &params, const QString &table) const;
 
+    // Row ids and versions handed out inside the open transaction, by table.
+    struct HandedOut
+    {
+        qint64 highestRowId = 0;
+        std::unordered_map<qint64, qint64> versions; // row id -> highest version
+    };
+    using HandedOutByTable = std::unordered_map<QString, HandedOut, NameHash, NameEqual>;
+    // After a rollback: raises the row id counters above the ids handed out
+    // and moves a row whose version went back past the versions handed out.
+    void keepHandedOut(const HandedOutByTable &handedOut);
+    void rollbackOutermost(const HandedOutByTable &handedOut);
+
     QString m_folder;
     QString m_file;
     QString m_connectionName;
@@ -176,6 +201,7 @@ private:
     int m_schemaGeneration = 0;
     std::unordered_map<QString, quint64, NameHash, NameEqual> m_tableWrites; // by table name, any letter case
     quint64 m_rollbacks = 0;
+    HandedOutByTable m_handedOut;
     mutable QHash<QString, TableDef> m_defCache;
     mutable QHash<QString, QSqlQuery> m_statements;                // of scalar, by their text
     mutable std::unordered_map<QString, RawStatement> m_executed; // of execute, by their text

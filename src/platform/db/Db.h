@@ -12,11 +12,15 @@
 // - TableDef: fields (String(size), Smallint, Integer, Boolean, Float,
 //   Currency, Date, DateTime as day numbers from 30 December 1899, AutoInc)
 //   and named indexes ("" = primary, unique). The file itself records them.
+//   A longer text is cut to its size before the first character that does
+//   not fit whole; an AutoInc counter ends at the highest 32-bit integer.
 // - Table: a cursor over one table. On Open it reads, in the order of the
 //   current index and under the current range and filter, the ids and index
 //   keys of its rows; values are fetched in blocks into a row cache. RecNo is
 //   the 1-based position in that list. Refresh reads the list again (other
 //   cursors' and programs' posts become visible) and keeps the current row.
+//   Any other reload of the list (range, filter, index) of a cursor that is
+//   stale (Table::Stale) reads its rows again as well.
 // - Index: SetIndexName / SetIndexFieldNames choose the order; text keys
 //   compare without regard to letter case with umlauts next to their base
 //   letter (Collation.h). FindKey/FindNearest and Locate on a prefix of the
@@ -35,8 +39,14 @@
 //   raise the engine error for exclusive access.
 // - Errors: EDBEngineError carries the engine code (DbError.h) that the
 //   program turns into its messages; other dataset errors are EDatabaseError.
-// - Transactions: Transaction guards group posts (one commit, or none). After
-//   a rollback, Refresh the cursors that posted inside it.
+// - Transactions: Transaction guards group posts (one commit, or none). A
+//   rollback marks every cursor stale (they read their rows again when they
+//   reload) and keeps the row ids and versions it handed out: a cursor left
+//   on an undone row is refused its next edit or delete, whatever it did not
+//   refresh, and never hits a row written later.
+// - Writers' turns: a program waiting for the file's write lock claims its
+//   turn on "rdesk.db.lck" (LockWait.h), so that another program writing
+//   without pause cannot keep it out beyond the busy wait.
 // - Reads that a cursor repeats (ids, row blocks, searches) and its row
 //   writes run as prepared statements straight on the connection's SQLite
 //   handle (RawStatement.h); the connection keeps the statements of its

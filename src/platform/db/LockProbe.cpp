@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +125,59 @@ QString probeSecondProcess(const QByteArray &path)
     return failure;
 }
 
+// A second process holds the whole-file lock of a table lock file (flock,
+// Locks.h) on a file it opened itself: this process must be refused it.
+QString probeTableLocks(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return QStringLiteral("Probe-Datei kann nicht geoeffnet werden");
+    int toParent[2], toChild[2];
+    if (::pipe(toParent) != 0) {
+        ::close(fd);
+        return {};
+    }
+    if (::pipe(toChild) != 0) {
+        ::close(toParent[0]);
+        ::close(toParent[1]);
+        ::close(fd);
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // only async-signal-safe calls in the child; a lock file of its own,
+        // as another program opens it (an inherited descriptor would share
+        // this process's lock)
+        const int own = ::open(path.constData(), O_RDWR);
+        const char taken = own >= 0 && ::flock(own, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+        (void)!::write(toParent[1], &taken, 1);
+        char done = 0;
+        (void)!::read(toChild[0], &done, 1);
+        ::_exit(0);
+    }
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    QString failure;
+    if (child >= 0) {
+        char taken = 0;
+        if (::read(toParent[0], &taken, 1) != 1 || taken != 'y') {
+            failure = QStringLiteral("ein zweiter Prozess erhaelt keine Tabellensperre");
+        } else {
+            const bool refused = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (!refused)
+                failure = QStringLiteral("die Tabellensperre eines zweiten Prozesses haelt nicht");
+        }
+        const char done = 1;
+        (void)!::write(toChild[1], &done, 1);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    ::close(toParent[0]);
+    ::close(toChild[1]);
+    ::close(fd);
+    return failure;
+}
+
 } // namespace
 
 namespace {
@@ -176,13 +230,13 @@ QString MountWithoutLocks(const QString &mountInfo, const QString &path)
         if (type.startsWith(QLatin1String("nfs"))) {
             for (const QString &o : options) {
                 if (o == QLatin1String("nolock"))
-                    found = QStringLiteral("NFS mounted with nolock");
+                    found = QStringLiteral("NFS mit nolock verbunden");
                 else if (o.startsWith(QLatin1String("local_lock=")) && o != QLatin1String("local_lock=none"))
-                    found = QStringLiteral("NFS mounted with ") + o;
+                    found = QStringLiteral("NFS mit %1 verbunden").arg(o); // all, flock or posix
             }
         } else if (type == QLatin1String("cifs") || type == QLatin1String("smb3")) {
             if (options.contains(QStringLiteral("nobrl")))
-                found = QStringLiteral("SMB mounted with nobrl");
+                found = QStringLiteral("SMB mit nobrl verbunden");
         }
     }
     return found;
@@ -206,9 +260,13 @@ LockProbeResult ProbeFolderLocks(const QString &folder)
     result.detail = probeConnections(path);
     if (result.detail.isEmpty())
         result.detail = probeSecondProcess(path);
+    const QString lockFile = file + QStringLiteral(".lck");
+    if (result.detail.isEmpty())
+        result.detail = probeTableLocks(QFile::encodeName(lockFile));
     result.locksHold = result.detail.isEmpty();
     QFile::remove(file);
     QFile::remove(file + QStringLiteral("-journal"));
+    QFile::remove(lockFile);
     return result;
 }
 

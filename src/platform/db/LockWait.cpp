@@ -3,12 +3,18 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace rdesk::db {
 
@@ -100,10 +106,94 @@ struct BusyWaitAccess
 
 // ---- The wait of a connection ----------------------------------------------------------
 
+BusyWait::BusyWait(QString file) : m_file(std::move(file)), m_turnFile(QFile::encodeName(m_file + QStringLiteral(".lck")))
+{
+}
+
+BusyWait::~BusyWait()
+{
+    if (m_turnFd >= 0)
+        ::close(m_turnFd); // drops a claim with it
+}
+
 void BusyWait::Install(sqlite3 *handle)
 {
     if (handle)
         sqlite3_busy_handler(handle, &BusyWait::onBusy, this);
+}
+
+bool BusyWait::openTurnFile()
+{
+    if (m_turnFd < 0 && !m_noTurnFile) {
+        m_turnFd = ::open(m_turnFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_turnFd < 0)
+            m_turnFd = ::open(m_turnFile.constData(), O_RDONLY | O_CLOEXEC);
+        m_noTurnFile = m_turnFd < 0;
+    }
+    return m_turnFd >= 0;
+}
+
+BusyWait::Turn::Turn(BusyWait *wait) : m_wait(wait)
+{
+    if (m_wait)
+        m_wait->letClaimsPass();
+}
+
+BusyWait::Turn::~Turn()
+{
+    if (m_wait)
+        m_wait->endTurn();
+}
+
+// Another program's claim shows as an exclusive lock on the turn file: this
+// program waits until it is gone (the other program has the write lock), at
+// most for the busy wait.
+void BusyWait::letClaimsPass()
+{
+    m_writing = true;
+    m_waitedForTurnMs = 0;
+    if (!openTurnFile())
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    for (int count = 0;; ++count) {
+        int rc;
+        do {
+            rc = ::flock(m_turnFd, LOCK_SH | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc == 0) {
+            ::flock(m_turnFd, LOCK_UN);
+            break;
+        }
+        if (errno != EWOULDBLOCK)
+            break; // a file system without these locks: no turns
+        qint64 allowed = BusyWaitMs() - waited.elapsed();
+        if (innermost)
+            allowed = std::min(allowed, BusyWaitAccess::remaining(*innermost));
+        if (allowed <= 0)
+            break; // the statement's own wait decides
+        QElapsedTimer slept;
+        slept.start();
+        sqlite3_sleep(int(std::min<qint64>(allowed, pauseFor(count))));
+        BusyWaitAccess::waited(slept.nsecsElapsed() / 1000);
+    }
+    m_waitedForTurnMs = waited.elapsed();
+}
+
+void BusyWait::claimTurn()
+{
+    if (m_claimed || !openTurnFile())
+        return;
+    m_claimed = ::flock(m_turnFd, LOCK_EX | LOCK_NB) == 0;
+}
+
+void BusyWait::endTurn()
+{
+    if (m_claimed)
+        ::flock(m_turnFd, LOCK_UN);
+    m_claimed = false;
+    m_writing = false;
+    m_waitedForTurnMs = 0;
 }
 
 int BusyWait::onBusy(void *context, int count)
@@ -111,7 +201,9 @@ int BusyWait::onBusy(void *context, int count)
     auto &self = *static_cast<BusyWait *>(context);
     if (count == 0)
         self.m_started.start();
-    qint64 allowed = BusyWaitMs() - self.m_started.elapsed();
+    if (self.m_writing)
+        self.claimTurn();
+    qint64 allowed = BusyWaitMs() - self.m_waitedForTurnMs - self.m_started.elapsed();
     if (innermost)
         allowed = std::min(allowed, BusyWaitAccess::remaining(*innermost));
     if (allowed <= 0) {
@@ -120,9 +212,13 @@ int BusyWait::onBusy(void *context, int count)
         BusyWaitAccess::ranOut();
         return 0;
     }
+    // A program that holds the turn is next: it tries again soon, so that
+    // the lock does not stand idle between the other program's commit and
+    // its own try.
+    const int pause = self.m_claimed ? 1 : pauseFor(count);
     QElapsedTimer slept;
     slept.start();
-    sqlite3_sleep(int(std::min<qint64>(allowed, pauseFor(count))));
+    sqlite3_sleep(int(std::min<qint64>(allowed, pause)));
     BusyWaitAccess::waited(slept.nsecsElapsed() / 1000);
     return 1;
 }

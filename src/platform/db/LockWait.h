@@ -13,7 +13,10 @@
 // Everything here belongs to the user-interface thread, as the connections do.
 
 #include <QElapsedTimer>
+#include <QByteArray>
 #include <QStringList>
+
+#include <utility>
 
 struct sqlite3;
 
@@ -55,16 +58,60 @@ private:
 
 // The wait of one connection: installed on it by Database, with the file it
 // reports when a wait runs out.
+//
+// Turns of the writers. SQLite lets waiting programs poll for its write
+// lock: a program that writes without pause takes the lock again right after
+// each commit, and another program polling for it may not hit one of the
+// short gaps within the busy wait (two desks numbering teams at once). So a
+// program that has to wait for the write lock claims its turn: while it
+// waits, it holds an exclusive whole-file lock (flock) on the database's
+// turn file ("rdesk.db.lck" beside "rdesk.db"; copies of a folder leave
+// ".lck" files out), and every program lets such a claim pass before it
+// takes the write lock itself (a transaction begins, or a cursor writes
+// outside one). A program that ends, or crashes, drops its claim with its
+// lock.
 class BusyWait
 {
 public:
-    explicit BusyWait(QString file) : m_file(std::move(file)) {}
+    explicit BusyWait(QString file);
+    ~BusyWait();
+    BusyWait(const BusyWait &) = delete;
+    BusyWait &operator=(const BusyWait &) = delete;
     void Install(sqlite3 *handle);
+
+    // Held around a statement that takes the write lock: waits first while
+    // another program claims its turn (counted against the busy wait), and
+    // claims this program's turn while the statement waits. Null: nothing
+    // (a statement inside a transaction holds the lock already).
+    class Turn
+    {
+    public:
+        explicit Turn(BusyWait *wait);
+        Turn(Turn &&other) noexcept : m_wait(std::exchange(other.m_wait, nullptr)) {}
+        Turn(const Turn &) = delete;
+        Turn &operator=(const Turn &) = delete;
+        Turn &operator=(Turn &&) = delete;
+        ~Turn();
+
+    private:
+        BusyWait *m_wait;
+    };
 
 private:
     static int onBusy(void *context, int count);
+    bool openTurnFile();
+    void letClaimsPass();
+    void claimTurn();
+    void endTurn();
+
     QString m_file;
     QElapsedTimer m_started;
+    QByteArray m_turnFile;
+    int m_turnFd = -1;
+    bool m_noTurnFile = false;   // the folder takes no file (read-only)
+    bool m_writing = false;      // a statement that takes the write lock runs
+    bool m_claimed = false;      // this program holds the turn
+    qint64 m_waitedForTurnMs = 0; // of the busy wait, spent letting claims pass
 };
 
 // Files on which a wait ran out and no probe has found readable since.

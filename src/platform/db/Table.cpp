@@ -342,8 +342,12 @@ qint64 Table::doInsert(QVector<QVariant> &values)
     }
     for (int i = 0; i < values.size(); ++i)
         m_qInsert.bindStored(i, values.at(i));
-    m_qInsert.write();
+    {
+        const BusyWait::Turn turn = m_db->writeTurn();
+        m_qInsert.write();
+    }
     const qint64 id = m_qInsert.lastInsertRowId();
+    m_db->noteRowWritten(m_def.name, id, 0);
     if (tx)
         tx->commit();
     noteWrite();
@@ -381,9 +385,14 @@ qint64 Table::doUpdate(qint64 id, qint64 version, const QVector<QVariant> &value
     }
     q.bindInt(b++, id);
     q.bindInt(b, version);
-    const int affected = q.write();
+    int affected = 0;
+    {
+        const BusyWait::Turn turn = m_db->writeTurn();
+        affected = q.write();
+    }
     if (affected == 0 || version < 0)
         raiseRecordChanged();
+    m_db->noteRowWritten(m_def.name, id, version + 1);
     noteWrite();
     cacheRow(id, RowData{values, version + 1});
     return version + 1;
@@ -394,6 +403,7 @@ void Table::doDelete(qint64 id, qint64 version)
     // A table numbered by one integer key remembers the highest key it ever
     // held, so that a deleted row's number is never handed out again
     // (Database::nextAutoInc): rows of other tables keyed by it may outlive it.
+    const BusyWait::Turn turn = m_db->writeTurn();
     const IndexDef *primary = m_def.primaryIndex();
     const FieldDef *key = primary && primary->fields.size() == 1 ? m_def.field(primary->fields.first()) : nullptr;
     if (key && isIntegerType(key->type) && m_db->tableExists(Database::MetaTable)) {

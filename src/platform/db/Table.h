@@ -92,8 +92,9 @@ public:
     // True while open when another cursor of this process wrote the table (or
     // a transaction was rolled back) since this cursor read its rows. A stale
     // cursor in browse state reads them again before Locate, FindKey and
-    // FindNearest, so that a lookup finds the rows another window added; other
-    // programs' rows come with Refresh.
+    // FindNearest, so that a lookup finds the rows another window added, and
+    // whenever its order is read again (SetRange, CancelRange, a filter, an
+    // index); other programs' rows come with Refresh.
     bool Stale() const;
 
 protected:

@@ -199,6 +199,11 @@ QString Table::whereSql(QVariantList &params) const
 
 void Table::loadOrder()
 {
+    // The rows cached before another cursor of the program wrote the table
+    // (or a transaction was rolled back) are not read with the new order
+    // otherwise: a reload that clears the stale mark reads them again.
+    if (Stale())
+        dropCache();
     m_writesSeen = m_db->tableWrites(m_def.name);
     QStringList cols{QStringLiteral("\"_rid\"")};
     for (const KeyPart &p : m_key)

@@ -3,6 +3,8 @@
 #include "platform/db/Collation.h"
 #include "platform/db/DbError.h"
 
+#include <QTextBoundaryFinder>
+
 #include <cmath>
 #include <limits>
 
@@ -136,6 +138,19 @@ QVariant toDouble(const QVariant &v, bool *ok)
     return QVariant(d);
 }
 
+// The text cut to at most `size` UTF-16 units before the first character
+// that does not fit whole (a pair of surrogates, a letter with its accents).
+QString cutToSize(const QString &s, int size)
+{
+    if (size <= 0 || s.size() <= size)
+        return s;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, s);
+    characters.setPosition(size);
+    if (!characters.isAtBoundary() && characters.toPreviousBoundary() < 0)
+        return QStringLiteral("");
+    return s.left(characters.position());
+}
+
 QString toText(const QVariant &v)
 {
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
@@ -199,7 +214,7 @@ QVariant convertValue(FieldType type, const QVariant &v, int size, bool *ok)
         QString s = toText(v);
         if (s.isNull())
             s = QStringLiteral(""); // a null QString would be stored as NULL
-        return QVariant(size > 0 && s.size() > size ? s.left(size) : s);
+        return QVariant(cutToSize(s, size));
     }
     case FieldType::Smallint:
         return toInteger(v, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max(), ok);

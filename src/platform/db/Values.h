@@ -11,7 +11,8 @@
 
 namespace rdesk::db {
 
-// Converts `v` to the stored form of a field of `type` (texts cut to `size`).
+// Converts `v` to the stored form of a field of `type` (texts cut to `size`
+// UTF-16 units, before the first character that does not fit whole).
 // Null stays null. Sets *ok to false (and returns null) when `v` does not
 // convert or is out of the type's range.
 QVariant convertValue(FieldType type, const QVariant &v, int size, bool *ok);

@@ -1311,6 +1311,41 @@ TEST_F(ErgListBuildersTest, SplitTimesOfACategoryShowACardStoredMeanwhileByAnoth
     EXPECT_EQ(runner21(), "Runner 21|1(31)|2(34)|3(33)|<Z>/Club 1|1:10|3:30|4:00|4:40");
 }
 
+// The runner window left a range on the runner table; another window
+// renames runner 21. The list moves the runner table to its own order
+// before it looks for such changes: the new name is printed all the same.
+TEST_F(ErgListBuildersTest, SplitTimesOfACategoryPrintTheNameAnotherWindowGaveMeanwhile)
+{
+    splitEvent();
+    TReportGrid grid;
+    int pos = 0;
+    for (int id : {int(esfName), ZwZeitFieldId, ZwZeitFieldId, ZwZeitFieldId, ZwZeitFieldId})
+        grid.Line(1).Add(QString::number(id), column(id, pos += 100));
+    TErgSplitRowSettings settings;
+    settings.mode = 41;
+    settings.timeFormat = MMMSS;
+    settings.splitColumns = grid.CountLineFields(1, ZwZeitFieldId);
+    settings.card = options.card;
+    options.mode = 41;
+    auto printed = [&](const QString &name) {
+        grid.ClearRows();
+        GridRows out(grid, tables, settings);
+        ReportZwZeitenKat(tables, {1}, options, out);
+        const QStringList rows = gridRows(grid);
+        return std::any_of(rows.begin(), rows.end(), [&](const QString &r) { return r.startsWith(name + u'|'); });
+    };
+    EXPECT_TRUE(printed(QStringLiteral("Runner 21")));
+    teilnSt.SetRange({2}, {2});
+
+    db::Table &other = table(QStringLiteral("TeilnSt"));
+    ASSERT_TRUE(other.Locate(QStringLiteral("IdNr"), 21));
+    other.Edit();
+    other.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Renamed 21"));
+    other.Post();
+    EXPECT_TRUE(printed(QStringLiteral("Renamed 21")));
+    EXPECT_FALSE(printed(QStringLiteral("Runner 21")));
+}
+
 TEST(ErgExtRunnerCellsTest, PlacesOfALegAndEmptyForNone)
 {
     TReportGrid grid;

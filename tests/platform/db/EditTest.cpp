@@ -5,6 +5,8 @@
 
 #include "platform/Errors.h"
 
+#include <functional>
+
 using namespace rdesk::db;
 using rdesk::db::test::DbTest;
 using rdesk::db::test::appendRow;
@@ -156,6 +158,40 @@ TEST_F(EditTest, FieldValuesConvertAndRefuseWhatDoesNotFit)
     EXPECT_THROW(t->FieldByName("IdNr").SetAsInteger(6), EDatabaseError); // not in edit mode
 }
 
+// A text longer than its field is cut before the first character that does
+// not fit whole: no half of a character pair, no accent without its letter.
+TEST_F(EditTest, ATextCutToItsFieldKeepsWholeCharacters)
+{
+    struct Case
+    {
+        QString given;
+        QString stored; // StBez holds 10
+    };
+    const QString fox = QStringLiteral("\U0001F98A");
+    const Case cases[] = {
+        {QStringLiteral("ABCDEFGHIJKL"), QStringLiteral("ABCDEFGHIJ")},
+        {QStringLiteral("Zürich-Süd"), QStringLiteral("Zürich-Süd")},
+        {QStringLiteral("Team ") + fox + fox + fox, QStringLiteral("Team ") + fox + fox},
+        {QStringLiteral("Team ") + fox + fox + QStringLiteral("x"), QStringLiteral("Team ") + fox + fox + QStringLiteral("x")},
+        {QStringLiteral("123456789e\u0301"), QStringLiteral("123456789")},
+        {QStringLiteral("12345678e\u0301x"), QStringLiteral("12345678e\u0301")},
+    };
+    auto t = openTable("Teiln");
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        appendRow(*t, {{"IdNr", ++id}, {"StBez", c.given}});
+        EXPECT_EQ(t->FieldByName("StBez").AsString(), c.stored);
+        auto check = openTable("Teiln");
+        ASSERT_TRUE(check->Locate("IdNr", id));
+        EXPECT_EQ(check->FieldByName("StBez").AsString(), c.stored);
+        // the stored text is found again, whole and by its beginning
+        EXPECT_TRUE(check->Locate("StBez", c.stored));
+        EXPECT_EQ(check->FieldByName("IdNr").AsInteger(), id);
+        EXPECT_TRUE(check->Locate("StBez", c.stored.left(7), loPartialKey));
+    }
+}
+
 TEST_F(EditTest, RequiredFieldsAndUniqueKeys)
 {
     auto t = openTable("TeilnSt");
@@ -196,6 +232,55 @@ TEST_F(EditTest, AutoIncNumbersNewRowsAndNeverReusesNumbers)
     t->Delete();
     appendRow(*t, {{"Name", "c"}});
     EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 3);
+}
+
+// The counter of an AutoInc field never hands out a number the field
+// cannot hold: the highest integer is the last one, then a post is refused
+// and stores nothing. (The counter also follows deleted primary keys.)
+TEST_F(EditTest, AutoIncNumbersEndAtTheHighestInteger)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Table &)> raiseCounter;
+        int lastNumber; // -1: none fits any more
+    };
+    const Case cases[] = {
+        {"counter below the highest integer",
+         [&](Table &t) {
+             db->execute(QStringLiteral("UPDATE %1 SET autoinc = 2147483646 WHERE name = ?").arg(Database::MetaTable),
+                         {t.TableName()});
+         },
+         2147483647},
+        {"a deleted primary key at the highest integer",
+         [](Table &t) {
+             appendRow(t, {{"Key", 2147483647}});
+             t.Delete();
+         },
+         -1},
+    };
+    int key = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TableDef d;
+        d.name = QStringLiteral("Counted%1").arg(key);
+        d.addField("Key", FieldType::Integer, 0, true).addField("Nr", FieldType::AutoInc).setPrimaryKey("Key");
+        db->createTable(d);
+        auto t = openTable(d.name);
+        c.raiseCounter(*t);
+        if (c.lastNumber > 0) {
+            appendRow(*t, {{"Key", ++key}});
+            EXPECT_EQ(t->FieldByName("Nr").AsInteger(), c.lastNumber);
+        }
+        t->Append();
+        t->FieldByName("Key").SetAsInteger(++key);
+        EXPECT_THROW(t->Post(), EDatabaseError);
+        EXPECT_EQ(t->State(), dsInsert);
+        t->Cancel();
+        t->Refresh();
+        EXPECT_EQ(t->RecordCount(), c.lastNumber > 0 ? 1 : 0);
+        EXPECT_FALSE(t->Locate("Key", key));
+    }
 }
 
 TEST_F(EditTest, RowChangedByAnotherCursorRaisesRecordChangedAndKeepsTheirValue)
@@ -268,6 +353,89 @@ TEST_F(EditTest, ARowDeletedAndReplacedElsewhereIsNeverTakenForTheOldOne)
     EXPECT_FALSE(b->BookmarkValid(old));
     ASSERT_TRUE(b->Locate("IdNr", 4));
     EXPECT_EQ(b->FieldByName("StartNr").AsInteger(), 104);
+}
+
+// Writes undone by a rollback leave a cursor on what it wrote: neither the
+// id of a row it added nor the version of a row it changed may pass to a
+// row written afterwards, or the cursor's next edit or delete would
+// overwrite that row unseen. The cursor is never refreshed here, as a
+// caller may forget to.
+TEST_F(EditTest, AWriteUndoneByARollbackNeverPassesForALaterOne)
+{
+    enum class Undone { Append, Change };
+    enum class Then { Edit, Delete };
+    struct Case
+    {
+        const char *name;
+        Undone undone;
+        bool nested;    // undone inside a transaction that goes on and commits
+        Then then;
+    };
+    const Case cases[] = {
+        {"appended, then edited", Undone::Append, false, Then::Edit},
+        {"appended, then deleted", Undone::Append, false, Then::Delete},
+        {"appended in a nested transaction, then edited", Undone::Append, true, Then::Edit},
+        {"changed, then edited", Undone::Change, false, Then::Edit},
+        {"changed in a nested transaction, then deleted", Undone::Change, true, Then::Delete},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db->emptyTable("Teiln");
+        fillTeams(2);
+        auto mine = openTable("Teiln");
+        auto other = openTable("Teiln");
+        auto undo = [&] {
+            Transaction tx(*db);
+            if (c.undone == Undone::Append) {
+                appendRow(*mine, {{"IdNr", 3}, {"StBez", "Rolled"}});
+            } else {
+                ASSERT_TRUE(mine->Locate("IdNr", 2));
+                mine->Edit();
+                mine->FieldByName("StBez").SetAsString("Rolled");
+                mine->Post();
+            }
+        }; // not committed
+        // Another window writes the row that would come next.
+        auto newcomer = [&] {
+            if (c.undone == Undone::Append) {
+                appendRow(*other, {{"IdNr", 4}, {"StBez", "Newcomer"}});
+            } else {
+                other->Refresh();
+                ASSERT_TRUE(other->Locate("IdNr", 2));
+                other->Edit();
+                other->FieldByName("StBez").SetAsString("Newcomer");
+                other->Post();
+            }
+        };
+        if (c.nested) {
+            Transaction outer(*db);
+            undo();
+            newcomer();
+            outer.commit();
+        } else {
+            undo();
+            newcomer();
+        }
+        ASSERT_EQ(mine->FieldByName("StBez").AsString(), "Rolled");
+        try {
+            if (c.then == Then::Edit) {
+                mine->Edit();
+                mine->FieldByName("StartNr").SetAsInteger(999);
+                mine->Post();
+            } else {
+                mine->Delete();
+            }
+            ADD_FAILURE() << "a row written after the rollback was overwritten";
+        } catch (const EDBEngineError &e) {
+            EXPECT_EQ(e.ErrorCode(), ErrRecordChanged);
+        }
+        mine->Cancel();
+        auto check = openTable("Teiln");
+        EXPECT_TRUE(check->Locate("StBez", "Newcomer"));
+        EXPECT_EQ(check->FieldByName("StartNr").AsInteger(), c.undone == Undone::Append ? 0 : 102);
+        EXPECT_FALSE(check->Locate("StBez", "Rolled"));
+        EXPECT_EQ(check->RecordCount(), c.undone == Undone::Append ? 3 : 2);
+    }
 }
 
 TEST_F(EditTest, AnErrorInsideANestedTransactionUndoesOnlyItsOwnPosts)

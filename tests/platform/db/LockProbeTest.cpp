@@ -16,15 +16,17 @@ using namespace rdesk::db;
 
 namespace {
 
-// db_peer running "probe <folder>"; its answer line.
+// db_peer running "probe <folder>"; its answer line. `brokenLocks`: the
+// kinds of file locks that do not hold in it (see nolocks_shim.cpp).
 class ProbePeer
 {
 public:
-    ProbePeer(const QString &folder, bool withoutLocks)
+    ProbePeer(const QString &folder, const QString &brokenLocks = {})
     {
-        if (withoutLocks) {
+        if (!brokenLocks.isEmpty()) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(RDESK_NOLOCKS_SHIM));
+            env.insert(QStringLiteral("RDESK_BROKEN_LOCKS"), brokenLocks);
             m_proc.setProcessEnvironment(env);
         }
         m_proc.start(QStringLiteral(RDESK_DB_PEER), {});
@@ -62,14 +64,40 @@ TEST(LockProbe, LocksThatDoNotHoldAreRefusedTwoProgramsWithLocksPass)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ProbePeer broken(dir.path(), true);
+    ProbePeer broken(dir.path(), QStringLiteral("fcntl,flock"));
     const QString refused = broken.answer();
     EXPECT_TRUE(refused.startsWith(QLatin1String("refused "))) << refused.toStdString();
 
-    ProbePeer first(dir.path(), false), second(dir.path(), false);
+    ProbePeer first(dir.path()), second(dir.path());
     EXPECT_EQ(first.answer(), QStringLiteral("ok"));
     EXPECT_EQ(second.answer(), QStringLiteral("ok"));
     EXPECT_TRUE(leftOver(dir.path()).isEmpty()) << leftOver(dir.path()).join(u' ').toStdString();
+}
+
+// The program relies on two kinds of file locks: the database engine's
+// byte-range locks (fcntl) and the whole-file locks of the table lock files
+// that give exclusive access (flock). A folder where only one of them does
+// not hold is refused, naming it.
+TEST(LockProbe, AFolderWhereOneKindOfLockDoesNotHoldIsRefused)
+{
+    struct Case
+    {
+        const char *broken;
+        const char *answer; // the start of the peer's answer
+    };
+    const Case cases[] = {
+        {"fcntl", "refused die Sperre eines zweiten Prozesses"},
+        {"flock", "refused die Tabellensperre eines zweiten Prozesses"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.broken);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ProbePeer peer(dir.path(), QLatin1String(c.broken));
+        const QString answer = peer.answer();
+        EXPECT_TRUE(answer.startsWith(QLatin1String(c.answer))) << answer.toStdString();
+        EXPECT_TRUE(leftOver(dir.path()).isEmpty()) << leftOver(dir.path()).join(u' ').toStdString();
+    }
 }
 
 // Mounts whose locks hold only on one computer, where every test of the

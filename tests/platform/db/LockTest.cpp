@@ -184,4 +184,31 @@ TEST_F(LockTest, PostOfARowChangedByAnotherProgramRaisesRecordChanged)
     EXPECT_EQ(peer.send("get IdNr 2 StartNr"), "ok 999");
 }
 
+// A row this program added in a transaction that was rolled back: the next
+// row another program adds takes another id, so that the cursor still on
+// the undone row cannot overwrite it.
+TEST_F(LockTest, ARowUndoneHereNeverPassesForARowAnotherProgramAdds)
+{
+    fillTeams(2);
+    auto t = openTable("Teiln");
+    {
+        Transaction tx(*db);
+        appendRow(*t, {{"IdNr", 3}, {"StBez", "Rolled"}});
+    } // not committed
+    Peer peer;
+    ASSERT_EQ(peer.send("open " + folder() + " Teiln 0"), "ok");
+    ASSERT_EQ(peer.send("append IdNr 4 StBez Newcomer"), "ok");
+    ASSERT_EQ(t->FieldByName("StBez").AsString(), "Rolled");
+    try {
+        t->Edit();
+        t->FieldByName("StBez").SetAsString("Mine");
+        t->Post();
+        FAIL() << "the other program's row was overwritten";
+    } catch (const EDBEngineError &e) {
+        EXPECT_EQ(e.ErrorCode(), ErrRecordChanged);
+    }
+    t->Cancel();
+    EXPECT_EQ(peer.send("get IdNr 4 StBez"), "ok Newcomer");
+}
+
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 using namespace rdesk::db;
 using rdesk::db::test::DbTest;
 using rdesk::db::test::appendRow;
@@ -254,6 +256,61 @@ TEST_F(TableTest, ALookupFindsTheRowsAnotherCursorWrote)
     EXPECT_TRUE(lookup->Stale());
     EXPECT_FALSE(lookup->Locate("IdNr", 5));
     EXPECT_EQ(lookup->RecordCount(), 4);
+}
+
+// Every reload of a stale cursor's order reads its rows again: after it
+// the cursor shows what another window wrote, and it may change that row.
+TEST_F(TableTest, AStaleCursorReadsItsRowsAgainWhenItsOrderIsReloaded)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Table &)> reload;
+    };
+    const Case cases[] = {
+        {"SetRange", [](Table &t) { t.SetRange({1}, {2}); }},
+        {"CancelRange", [](Table &t) { t.CancelRange(); }},
+        {"SetIndexName", [](Table &t) { t.SetIndexName("Name"); }},
+        {"SetIndexFieldNames", [](Table &t) { t.SetIndexFieldNames("StIdNr;LNr"); }},
+        {"SetFilter", [](Table &t) {
+             t.SetFiltered(true);
+             t.SetFilter("LNr=1");
+         }},
+        {"SetFiltered", [](Table &t) {
+             t.SetFilter("LNr=1");
+             t.SetFiltered(true);
+         }},
+    };
+    fillRunners(2, 2);
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = openTable("TeilnSt", "StLNr");
+        list->SetRange({1}, {1});
+        ASSERT_TRUE(list->Locate("IdNr", 11));
+        const QString renamed = QStringLiteral("Renamed%1").arg(++round);
+        auto other = openTable("TeilnSt");
+        ASSERT_TRUE(other->Locate("IdNr", 11));
+        other->Edit();
+        other->FieldByName("Name").SetAsString(renamed);
+        other->Post();
+        ASSERT_TRUE(list->Stale());
+
+        c.reload(*list);
+        EXPECT_FALSE(list->Stale());
+        ASSERT_EQ(list->FieldByName("IdNr").AsInteger(), 11); // the first row, or the row kept
+        EXPECT_EQ(list->FieldByName("Name").AsString(), renamed);
+        EXPECT_NO_THROW({ // not refused as changed by another user
+            list->Edit();
+            list->FieldByName("Vorname").SetAsString("Anna");
+            list->Post();
+        });
+        list->Cancel();
+        other->Refresh();
+        ASSERT_TRUE(other->Locate("IdNr", 11));
+        EXPECT_EQ(other->FieldByName("Name").AsString(), renamed);
+        EXPECT_EQ(other->FieldByName("Vorname").AsString(), "Anna");
+    }
 }
 
 TEST_F(TableTest, NavigationFlagsFollowTheClassicRules)

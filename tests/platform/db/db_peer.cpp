@@ -7,6 +7,7 @@
 //   close                                   close the cursor
 //   get <keyField> <key> <field>            locate and read a field
 //   set <keyField> <key> <field> <int>      locate, edit, set and post
+//   append <keyField> <key> <field> <text>  append a row with a key and a text
 //   probe <folder>                          the lock probe: "ok" or "refused <what failed>"
 //   quit
 
@@ -57,6 +58,11 @@ QString handle(std::unique_ptr<Table> &table, const QStringList &w)
             return QStringLiteral("err -1");
         table->Edit();
         table->FieldByName(w.value(3)).SetAsInteger(w.value(4).toInt());
+        table->Post();
+    } else if (cmd == QLatin1String("append")) {
+        table->Append();
+        table->FieldByName(w.value(1)).SetAsInteger(w.value(2).toInt());
+        table->FieldByName(w.value(3)).SetAsString(w.value(4));
         table->Post();
     } else {
         return QStringLiteral("err 0");
