@@ -430,25 +430,26 @@ void ReportSieger(const TErgListTables &t, const TErgListOptions &o, const std::
             continue;
         setFilter(t.teiln, katFilter(katNr));
         const int legs = intOr(t.kat.FieldByName(QStringLiteral("AnzL")), 0);
+        // The category's ranking as the official list has it: the winners
+        // are the teams on its first place, and the first winner's row
+        // shows how many teams it places.
         TRlyZeitSortList list;
-        for (t.teiln.First(); !t.teiln.Eof(); t.teiln.Next()) {
-            bool emergency = false;
-            int status = 0;
-            const WKZeit time = t.daten.ComputeTeamResult(legs, t.teiln, t.kat, emergency, status);
-            const std::int32_t key = SortKey(time, status);
-            // A team out of competition is never a category's winner, nor is
-            // it counted among the ranked teams.
-            const bool outOfCompetition = t.teiln.FieldByName(QStringLiteral("AKKen")).AsBoolean();
-            if (key != NoTime && status == 0 && !outOfCompetition)
-                list.Add(t.teiln.FieldByName(IdNrField).AsInteger(), key, GroupRegular);
+        addAll(t, o, legs, list);
+        std::vector<std::int32_t> winners;
+        int placed = 0;
+        TRlyPlaceCounter counter;
+        for (int i = 0; i < list.Count(); ++i) {
+            const int place = counter.Next(list.Items(i)->Time, list.Items(i)->Group);
+            if (place == NoPlace)
+                break;
+            ++placed;
+            if (place == 1)
+                winners.push_back(list.Items(i)->IdNr);
         }
-        if (list.Count() == 0)
-            continue;
-        const std::int32_t best = list.Items(0)->Time;
-        for (int i = 0; i < list.Count() && list.Items(i)->Time == best; ++i) {
+        for (std::size_t i = 0; i < winners.size(); ++i) {
             TeamBlock b;
-            b.teamId = list.Items(i)->IdNr;
-            b.place = i == 0 ? list.Count() : -1;
+            b.teamId = winners[i];
+            b.place = i == 0 ? placed : -1;
             b.memPlace = 1;
             b.memLegs = legs;
             b.behind = NoTime;

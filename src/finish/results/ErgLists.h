@@ -116,8 +116,10 @@ void ReportPresse(const TErgListTables &t, const TErgListOptions &o, const std::
 void ReportPresseNationen(const TErgListTables &t, const TErgListOptions &o, const QStringList &nations,
                           IErgTeamListOutput &out);
 // The winners of each marked category, every team tied for the win (mode 8):
-// the best of the teams in competition with a time and without a status; the
-// first winner's row shows how many such teams there are.
+// the teams on place 1 of the ranking the official list numbers (so with
+// "Notstart hinten klassieren" a mass-start team wins only when no regular
+// team has a result); the first winner's row shows how many teams that
+// ranking places.
 void ReportSieger(const TErgListTables &t, const TErgListOptions &o, const std::vector<int> &katNrs,
                   IErgTeamListOutput &out);
 
