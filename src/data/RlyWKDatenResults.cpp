@@ -12,6 +12,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
@@ -27,6 +28,22 @@ const QString KatNrField = QStringLiteral("KatNr");
 int intOr(const db::Field &f, int none)
 {
     return f.IsNull() ? none : f.AsInteger();
+}
+
+// The times of legs `from` to `to` of the team row the table stands on (the
+// other legs none): a leg's result needs its own fields only, and the lists
+// ask for it for every runner.
+TeamTimes readLegs(db::DataSet &teiln, int from, int to)
+{
+    const TTeamRowReader::Names &n = TTeamRowReader::names();
+    TeamTimes t;
+    for (int leg = std::max(from, 1); leg <= std::min(to, MaxLegs); ++leg) {
+        const auto i = std::size_t(leg - 1);
+        t.start[i] = TTeamRowReader::timeOf(teiln.FieldByName(n.start[i]));
+        t.finish[i] = TTeamRowReader::timeOf(teiln.FieldByName(n.finish[i]));
+        t.status[i] = intOr(teiln.FieldByName(n.status[i]), 0);
+    }
+    return t;
 }
 
 // The teams of one category (the range of the team table) and the writing of
@@ -106,7 +123,7 @@ WKZeit TRlyWKDaten::LegStartTime(int leg, db::DataSet &teiln, db::DataSet &kat)
     try {
         if (!LocateTeamCategory(teiln, kat))
             return NoTime;
-        return rdesk::LegStartTime(leg, TTeamRowReader(teiln).read(), ReadCategoryStart(kat));
+        return rdesk::LegStartTime(leg, readLegs(teiln, leg, leg), ReadCategoryStart(kat));
     } catch (const std::exception &) {
         return NoTime;
     }
@@ -120,7 +137,7 @@ WKZeit TRlyWKDaten::LegResult(int leg, db::DataSet &teiln, db::DataSet &kat, int
             status = intOr(teiln.FieldByName(TTeamRowReader::names().status[std::size_t(leg - 1)]), 0);
         if (!LocateTeamCategory(teiln, kat))
             return NoTime;
-        return rdesk::LegResult(leg, TTeamRowReader(teiln).read(), ReadCategoryStart(kat), status);
+        return rdesk::LegResult(leg, readLegs(teiln, leg, leg), ReadCategoryStart(kat), status);
     } catch (const std::exception &) {
         return NoTime;
     }
@@ -136,7 +153,9 @@ WKZeit TRlyWKDaten::ComputeTeamResult(int legs, db::DataSet &teiln, db::DataSet 
     try {
         if (!LocateTeamCategory(teiln, kat))
             return NoTime;
-        const TeamResult r = rdesk::ComputeTeamResult(legs, TTeamRowReader(teiln).read(), ReadCategoryStart(kat));
+        // Only the counted legs decide.
+        const CategoryStart cat = ReadCategoryStart(kat);
+        const TeamResult r = rdesk::ComputeTeamResult(legs, readLegs(teiln, 1, std::min(legs, cat.legs)), cat);
         emergencyStart = r.emergencyStart;
         status = r.status;
         return r.time;

@@ -52,6 +52,18 @@ enum TErgMode : int {
     ermEinzelKombiZwZeiten = 72,
 };
 
+// A runner of a team (a row of TeilnSt) as the runner rows print him; a
+// number the row leaves empty is -1.
+struct TErgRunner
+{
+    std::int32_t IdNr = 0;
+    int LNr = -1;
+    QString Name;
+    QString Vorname;
+    int Jgg = -1;
+    int SIKartenNr = -1;
+};
+
 // The team lists need, besides what the automatic list needs, the club and
 // short category headings, the runner rows and page breaks.
 class IErgTeamListOutput : public IErgListOutput
@@ -61,8 +73,8 @@ public:
     virtual QString KatHeaderKurz(int count) = 0;
     // Header row of the current club.
     virtual QString ClubHeader() = 0;
-    // Line-3 row of the runner on which the runner table stands.
-    virtual QString LaeuferZeile() = 0;
+    // Line-3 rows of `runners`, runners of the team the team table stands on.
+    virtual QStringList LaeuferZeilen(const std::vector<TErgRunner> &runners) = 0;
     virtual void AddPageBreak() = 0;
 };
 

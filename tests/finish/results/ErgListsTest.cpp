@@ -14,12 +14,16 @@
 #include "data/NavWKDatenArchiv.h"
 #include "data/PmMLComp.h"
 #include "platform/Paths.h"
+#include "platform/db/Database.h"
 #include "platform/db/MemTable.h"
 #include "report/RptGrids.h"
 #include "report/RptMetrics.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
 
 using namespace rdesk;
 
@@ -258,6 +262,60 @@ TEST_F(ErgListsTest, EveryListKindGivesItsGoldenRows)
             EXPECT_FALSE(r.contains(QStringLiteral("|110|"))) << r.toStdString();
         }
         EXPECT_TRUE(refused.empty());
+    }
+}
+
+// Counts the statements on a database that read a table, while it lives.
+class TableStatements
+{
+public:
+    TableStatements(db::Database &db, const char *table) : m_db(db), m_table(QByteArray("\"") + table + '"')
+    {
+        sqlite3_trace_v2(m_db.handle(), SQLITE_TRACE_STMT, &TableStatements::seen, this);
+    }
+    ~TableStatements() { sqlite3_trace_v2(m_db.handle(), 0, nullptr, nullptr); }
+    int count() const { return m_count; }
+
+private:
+    static int seen(unsigned, void *self, void *, void *sql)
+    {
+        auto *t = static_cast<TableStatements *>(self);
+        if (QByteArray(static_cast<const char *>(sql)).contains(t->m_table))
+            ++t->m_count;
+        return 0;
+    }
+    db::Database &m_db;
+    QByteArray m_table;
+    int m_count = 0;
+};
+
+// The runner rows of a list come from a statement per category or team
+// selection, not from one (or more) per team.
+TEST_F(ErgListsTest, TheRunnersOfAListAreReadInOneStatementNotOnePerTeam)
+{
+    struct Case
+    {
+        const char *name;
+        int mode;
+        int teams;        // listed with runner rows
+        int statements;   // at most
+        std::function<void(ErgListsTest &, TErgRows &, TErgListOptions &)> run;
+    };
+    const Case cases[] = {
+        {"official list of two categories", 31, 9, 2,
+         [](ErgListsTest &f, TErgRows &out, TErgListOptions &o) { ReportKategorien(f.tables(), o, {1, 2}, out); }},
+        {"single teams", 3, 4, 1,
+         [](ErgListsTest &f, TErgRows &out, TErgListOptions &o) { ReportStaffeln(f.tables(), o, {2, 8, 6, 12}, out); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TableStatements runners(*teilnSt.GetDatabase(), "TeilnSt");
+        const QStringList rows = build(c.mode, [&](TErgRows &out, TErgListOptions &o) {
+            o.withRunners = true;
+            c.run(*this, out, o);
+        });
+        EXPECT_GE(rows.filter(QRegularExpression(QStringLiteral("^L3 "))).size(), 2 * c.teams);
+        EXPECT_LE(runners.count(), c.statements);
     }
 }
 
