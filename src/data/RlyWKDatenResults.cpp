@@ -79,6 +79,8 @@ public:
     }
 
     const std::vector<PlacingTeam> &teams() const { return m_teams; }
+    // The places posted so far.
+    int posts() const { return m_posts; }
 
     // Posts the places that differ from the stored ones.
     void write(const std::vector<TeamPlace> &places)
@@ -93,6 +95,7 @@ public:
             m_teiln.Edit();
             m_pl.SetAsInteger(p.place);
             m_teiln.Post();
+            ++m_posts;
             m_stored[std::size_t(row)] = p.place;
         }
     }
@@ -114,7 +117,34 @@ private:
     std::vector<int> m_stored;
     QHash<std::int32_t, int> m_rowOfTeam;
     std::optional<db::Transaction> m_tx;   // rolled back unless committed
+    int m_posts = 0;
 };
+
+// The number SQLite gives the file's state: another connection's commit
+// (another program, another desk) changes it, this connection's own writes
+// do not.
+qint64 dataVersion(db::Database &dbase)
+{
+    return dbase.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
+// The rows this connection changed so far, through cursors or not (a
+// rollback takes none back).
+qint64 totalChanges(db::Database &dbase)
+{
+    return dbase.scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
+}
+
+// The cursors' order after a placing run: categories by number, teams by
+// category, no range. Only what differs is set (setting an order reads it).
+void placingOrder(db::Table &kat, db::Table &teiln)
+{
+    if (!kat.IndexName().isEmpty() || !kat.IndexFieldNames().isEmpty())
+        kat.SetIndexName(QString());
+    if (teiln.IndexName() != KatNrField || !teiln.IndexFieldNames().isEmpty())
+        teiln.SetIndexName(KatNrField);
+    teiln.CancelRange();
+}
 
 } // namespace
 
@@ -164,12 +194,49 @@ WKZeit TRlyWKDaten::ComputeTeamResult(int legs, db::DataSet &teiln, db::DataSet 
     }
 }
 
+bool TRlyWKDaten::placesHold(db::Table &kat, db::Table &teiln, bool emergencyLast)
+{
+    if (!m_placingRun || !kat.Active() || !teiln.Active())
+        return false;
+    const PlacingRun &r = *m_placingRun;
+    const std::shared_ptr<db::Database> dbase = teiln.GetDatabase();
+    // The same cursors on the same file, as the run left them, nothing
+    // pending and nothing written since: not here (a write or a rollback
+    // counts), not by another connection.
+    return dbase && r.database.lock() == dbase && kat.GetDatabase() == dbase && r.kat == &kat &&
+           r.teiln == &teiln && kat.State() == db::dsBrowse && teiln.State() == db::dsBrowse && !kat.HasRange() &&
+           !kat.Stale() && !teiln.Stale() && r.katFilter == kat.Filter() && r.katFiltered == kat.Filtered() &&
+           r.teilnFilter == teiln.Filter() && r.teilnFiltered == teiln.Filtered() &&
+           r.emergencyLast == emergencyLast && r.schema == dbase->schemaGeneration() &&
+           r.katWrites == dbase->tableWrites(kat.TableName()) &&
+           r.teilnWrites == dbase->tableWrites(teiln.TableName()) && r.changes == totalChanges(*dbase) &&
+           r.dataVersion == dataVersion(*dbase);
+}
+
 void TRlyWKDaten::ComputePlacings(db::Table &kat, db::Table &teiln, bool emergencyLast)
 {
+    if (placesHold(kat, teiln, emergencyLast)) {
+        placingOrder(kat, teiln);
+        return;
+    }
+    m_placingRun.reset();
     std::unique_ptr<IProgressBox> box =
         EventUi().CreateProgressBox(QStringLiteral("Berechne Platzierungen ..."), QStringLiteral("Kategorie"));
     kat.SetIndexName(QString());
     teiln.SetIndexName(KatNrField);
+    // What the file is before it is read: a write from here on, by this desk
+    // or another, makes the next run read again.
+    const std::shared_ptr<db::Database> dbase = teiln.GetDatabase();
+    PlacingRun run;
+    run.database = dbase;
+    run.kat = &kat;
+    run.teiln = &teiln;
+    run.emergencyLast = emergencyLast;
+    run.schema = dbase->schemaGeneration();
+    run.dataVersion = dataVersion(*dbase);
+    run.changes = totalChanges(*dbase);
+    run.katWrites = dbase->tableWrites(kat.TableName());
+    run.teilnWrites = dbase->tableWrites(teiln.TableName());
     // Places from the latest data: times posted meanwhile by other windows or
     // computers count, and no row is edited on an outdated version.
     kat.Refresh();
@@ -177,6 +244,7 @@ void TRlyWKDaten::ComputePlacings(db::Table &kat, db::Table &teiln, bool emergen
     box->SetRange(1, kat.RecordCount());
     box->Show();
 
+    int posts = 0;
     try {
         CategoryPlacer placer(teiln);
         db::Field &katNr = kat.FieldByName(KatNrField);
@@ -191,6 +259,7 @@ void TRlyWKDaten::ComputePlacings(db::Table &kat, db::Table &teiln, bool emergen
             placer.write(PlaceCategory(placer.teams(), cat, emergencyLast));
         }
         placer.commit();
+        posts = placer.posts();
     } catch (...) {
         // The transaction is rolled back: the cursor forgets what it posted.
         if (teiln.State() == db::dsEdit || teiln.State() == db::dsInsert)
@@ -205,6 +274,21 @@ void TRlyWKDaten::ComputePlacings(db::Table &kat, db::Table &teiln, bool emergen
     }
     teiln.CancelRange();
     box->Hide();
+    // The places hold when nothing but the places posted here was written
+    // meanwhile (another window may have posted while the box was painted).
+    if (kat.GetDatabase() == dbase && !kat.HasRange() &&
+        dbase->tableWrites(kat.TableName()) == run.katWrites &&
+        dbase->tableWrites(teiln.TableName()) == run.teilnWrites + quint64(posts) &&
+        totalChanges(*dbase) == run.changes + posts) {
+        run.katWrites = dbase->tableWrites(kat.TableName());
+        run.teilnWrites = dbase->tableWrites(teiln.TableName());
+        run.changes = totalChanges(*dbase);
+        run.katFilter = kat.Filter();
+        run.katFiltered = kat.Filtered();
+        run.teilnFilter = teiln.Filter();
+        run.teilnFiltered = teiln.Filtered();
+        m_placingRun = std::move(run);
+    }
 }
 
 } // namespace rdesk

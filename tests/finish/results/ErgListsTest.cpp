@@ -14,16 +14,14 @@
 #include "data/NavWKDatenArchiv.h"
 #include "data/PmMLComp.h"
 #include "platform/Paths.h"
-#include "platform/db/Database.h"
 #include "platform/db/MemTable.h"
 #include "report/RptGrids.h"
 #include "report/RptMetrics.h"
+#include "support/TableStatements.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-
-#include <sqlite3.h>
 
 using namespace rdesk;
 
@@ -265,30 +263,6 @@ TEST_F(ErgListsTest, EveryListKindGivesItsGoldenRows)
     }
 }
 
-// Counts the statements on a database that read a table, while it lives.
-class TableStatements
-{
-public:
-    TableStatements(db::Database &db, const char *table) : m_db(db), m_table(QByteArray("\"") + table + '"')
-    {
-        sqlite3_trace_v2(m_db.handle(), SQLITE_TRACE_STMT, &TableStatements::seen, this);
-    }
-    ~TableStatements() { sqlite3_trace_v2(m_db.handle(), 0, nullptr, nullptr); }
-    int count() const { return m_count; }
-
-private:
-    static int seen(unsigned, void *self, void *, void *sql)
-    {
-        auto *t = static_cast<TableStatements *>(self);
-        if (QByteArray(static_cast<const char *>(sql)).contains(t->m_table))
-            ++t->m_count;
-        return 0;
-    }
-    db::Database &m_db;
-    QByteArray m_table;
-    int m_count = 0;
-};
-
 // The runner rows of a list come from a statement per category or team
 // selection, not from one (or more) per team.
 TEST_F(ErgListsTest, TheRunnersOfAListAreReadInOneStatementNotOnePerTeam)
@@ -309,7 +283,7 @@ TEST_F(ErgListsTest, TheRunnersOfAListAreReadInOneStatementNotOnePerTeam)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TableStatements runners(*teilnSt.GetDatabase(), "TeilnSt");
+        test::TableStatements runners(*teilnSt.GetDatabase(), {"TeilnSt"});
         const QStringList rows = build(c.mode, [&](TErgRows &out, TErgListOptions &o) {
             o.withRunners = true;
             c.run(*this, out, o);
