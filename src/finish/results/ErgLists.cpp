@@ -5,6 +5,7 @@
 #include "data/RlyWKDaten.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/RawStatement.h"
 #include "platform/db/Table.h"
 
@@ -155,13 +156,16 @@ private:
     void read(const std::vector<std::int32_t> &teams)
     {
         if (!m_query.isValid()) {
+            const std::shared_ptr<db::Database> dbase = m_t.GetDatabase();
+            if (!m_t.Active() || !dbase)
+                throw db::EDatabaseError(QStringLiteral("Datenmenge ist geschlossen"));
             QStringList marks;
             for (int i = 0; i < ReadAhead; ++i)
                 marks << QStringLiteral("?");
             const QString table = m_t.TableName();
             // In the order of the runner table's index by team and leg; an
             // empty number comes as -1.
-            m_query = db::RawStatement(m_t.GetDatabase()->handle(),
+            m_query = db::RawStatement(dbase->handle(),
                                        QStringLiteral("SELECT \"StIdNr\", \"LNr\", IFNULL(\"IdNr\", -1), \"Name\", "
                                                       "\"Vorname\", IFNULL(\"Jgg\", -1), IFNULL(\"SIKartenNr\", -1) "
                                                       "FROM %1 WHERE \"LNr\" BETWEEN 1 AND 10 AND \"StIdNr\" IN (%2) "
