@@ -1,8 +1,8 @@
 // Places and the shared steps of the result lists over a Jukola-size event:
 // 1,960 teams of 7 legs in 20 categories, every card read, with mispunched,
 // out-of-competition, unfinished and mass-start teams. Stored places
-// (unchanged run: reads everything, writes nothing; changed run: every place
-// moves), the automatic provisional list with nothing changed and with every
+// (unchanged run: nothing written since the last, reads nothing; changed
+// run: every place moves), the automatic provisional list with nothing changed and with every
 // category printed, the statistics counts and the place walk of the largest
 // category.
 

@@ -1,7 +1,9 @@
 // Placings of a relay event of Jukola size: 1,960 teams of 7 legs in 20
 // categories, with disqualified, out-of-competition, unfinished and
-// emergency-start teams. A full run writes every place; an unchanged run
-// reads everything and writes nothing.
+// emergency-start teams. A full run writes every place; a run after one
+// finish was posted by another cursor reads everything and writes the places
+// that move; a run with nothing written since the last reads nothing (goal:
+// under 5 ms).
 
 #include "data/AppCfgAllg.h"
 #include "data/RlyResults.h"
@@ -117,6 +119,27 @@ void BM_ComputePlacings_Unchanged(benchmark::State &state)
         g_daten->ComputePlacings(*g_event->kat, *g_event->teiln, false);
 }
 
+// A finish posted by another window of this desk since the last run: the
+// next run reads again and stores the places that moved.
+void BM_ComputePlacings_AfterAFinish(benchmark::State &state)
+{
+    db::Table other;
+    other.SetDatabaseName(g_event->folder);
+    other.SetTableName(QStringLiteral("Teiln"));
+    other.Open();
+    g_daten->ComputePlacings(*g_event->kat, *g_event->teiln, false);
+    WKZeit finish = 500000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        other.Locate(QStringLiteral("IdNr"), 2);
+        other.Edit();
+        other.FieldByName(QStringLiteral("Ziel7")).SetAsInteger(--finish);
+        other.Post();
+        state.ResumeTiming();
+        g_daten->ComputePlacings(*g_event->kat, *g_event->teiln, false);
+    }
+}
+
 // The arithmetic alone, on values already loaded.
 void BM_PlaceCategory_Values(benchmark::State &state)
 {
@@ -144,6 +167,7 @@ void BM_PlaceCategory_Values(benchmark::State &state)
 
 BENCHMARK(BM_ComputePlacings_Full)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputePlacings_Unchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputePlacings_AfterAFinish)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaceCategory_Values)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

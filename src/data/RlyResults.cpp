@@ -126,25 +126,30 @@ TRlyZeitSort PlacingEntry(std::int32_t idNr, bool outOfCompetition, const TeamRe
     return {idNr, result.time, GroupRegular};
 }
 
+int TRlyPlaceCounter::Next(std::int32_t time, std::int32_t group)
+{
+    if (Unranked(time, group) && m_place > 0) {
+        m_place = NoPlace;
+        m_shown = NoPlace;
+    }
+    if (time != m_lastTime || group != m_lastGroup)
+        m_shown = m_place;
+    m_lastTime = time;
+    m_lastGroup = group;
+    const int shown = m_shown;
+    if (m_place > 0)
+        ++m_place;
+    return shown;
+}
+
 std::vector<TeamPlace> PlacesOf(const TRlyZeitSortList &list)
 {
     std::vector<TeamPlace> places;
     places.reserve(std::size_t(list.Count()));
-    int place = 1;
-    int shown = 1;
-    std::int32_t lastTime = 0;
+    TRlyPlaceCounter counter;
     for (int i = 0; i < list.Count(); ++i) {
         const TRlyZeitSort &e = *list.Items(i);
-        if (e.Time >= MaxTime && place > 0) {
-            place = NoPlace;
-            shown = NoPlace;
-        }
-        if (e.Time != lastTime)
-            shown = place;
-        lastTime = e.Time;
-        places.push_back({e.IdNr, shown});
-        if (place > 0)
-            ++place;
+        places.push_back({e.IdNr, counter.Next(e.Time, e.Group)});
     }
     return places;
 }

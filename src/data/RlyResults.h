@@ -108,9 +108,31 @@ struct TeamPlace
     int place = NoPlace;
 };
 
-// The places of the list's entries, in list order: equal times share a place
-// and the next place is skipped (1, 2, 2, 4); from the first entry without a
-// time (36000000 or more) on, every entry gets NoPlace.
+// The numbering of a ranking, entry by entry in ranking order: the one rule
+// by which the stored places and every result list number their teams.
+// Equal times within one group share a place and the next entry takes its
+// position (1, 2, 2, 4). An entry of another group never shares the place
+// of the entry before it: an emergency-start team classified behind the
+// regular teams takes the next place even when its time equals that of the
+// last regular team. From the first unranked entry (time MaxTime or more, or
+// group GroupNoPlace) on, every entry gets NoPlace.
+class TRlyPlaceCounter
+{
+public:
+    static bool Unranked(std::int32_t time, std::int32_t group) { return time >= MaxTime || group >= GroupNoPlace; }
+    // The place of the next entry; NoPlace for none.
+    int Next(std::int32_t time, std::int32_t group);
+    // True while the entries still get places.
+    bool Ranking() const { return m_place > 0; }
+
+private:
+    int m_place = 1;
+    int m_shown = 1;
+    std::int32_t m_lastTime = 0;
+    std::int32_t m_lastGroup = GroupRegular;
+};
+
+// The places of the list's entries, in list order (TRlyPlaceCounter).
 std::vector<TeamPlace> PlacesOf(const TRlyZeitSortList &list);
 
 // One team of a category as the placing needs it.

@@ -5,6 +5,10 @@
 #include "data/NavWKDaten.h"
 
 #include <QHash>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
 
 namespace rdesk {
 
@@ -90,6 +94,27 @@ private:
         QHash<int, QString> byLeg; // by katNr * 16 + leg
     };
     LegVariants m_legVariants;
+
+    // What the last placing run stored: its places hold for the teams of its
+    // cursors until this desk or another writes the teams or the categories
+    // (this process's writes and rollbacks of the tables, any row this
+    // connection changed outside the cursors, other connections' commits
+    // through the file's data version). ComputePlacings reads again only
+    // then.
+    struct PlacingRun
+    {
+        std::weak_ptr<db::Database> database;
+        QPointer<QObject> kat, teiln;
+        QString katFilter, teilnFilter;
+        bool katFiltered = false, teilnFiltered = false;
+        bool emergencyLast = false;
+        int schema = 0;
+        qint64 dataVersion = 0;
+        qint64 changes = 0;
+        quint64 katWrites = 0, teilnWrites = 0;
+    };
+    std::optional<PlacingRun> m_placingRun;
+    bool placesHold(db::Table &kat, db::Table &teiln, bool emergencyLast);
 };
 
 // The one event database object at the relay level.

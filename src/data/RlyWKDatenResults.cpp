@@ -12,6 +12,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
@@ -27,6 +28,22 @@ const QString KatNrField = QStringLiteral("KatNr");
 int intOr(const db::Field &f, int none)
 {
     return f.IsNull() ? none : f.AsInteger();
+}
+
+// The times of legs `from` to `to` of the team row the table stands on (the
+// other legs none): a leg's result needs its own fields only, and the lists
+// ask for it for every runner.
+TeamTimes readLegs(db::DataSet &teiln, int from, int to)
+{
+    const TTeamRowReader::Names &n = TTeamRowReader::names();
+    TeamTimes t;
+    for (int leg = std::max(from, 1); leg <= std::min(to, MaxLegs); ++leg) {
+        const auto i = std::size_t(leg - 1);
+        t.start[i] = TTeamRowReader::timeOf(teiln.FieldByName(n.start[i]));
+        t.finish[i] = TTeamRowReader::timeOf(teiln.FieldByName(n.finish[i]));
+        t.status[i] = intOr(teiln.FieldByName(n.status[i]), 0);
+    }
+    return t;
 }
 
 // The teams of one category (the range of the team table) and the writing of
@@ -62,6 +79,8 @@ public:
     }
 
     const std::vector<PlacingTeam> &teams() const { return m_teams; }
+    // The places posted so far.
+    int posts() const { return m_posts; }
 
     // Posts the places that differ from the stored ones.
     void write(const std::vector<TeamPlace> &places)
@@ -76,6 +95,7 @@ public:
             m_teiln.Edit();
             m_pl.SetAsInteger(p.place);
             m_teiln.Post();
+            ++m_posts;
             m_stored[std::size_t(row)] = p.place;
         }
     }
@@ -97,7 +117,34 @@ private:
     std::vector<int> m_stored;
     QHash<std::int32_t, int> m_rowOfTeam;
     std::optional<db::Transaction> m_tx;   // rolled back unless committed
+    int m_posts = 0;
 };
+
+// The number SQLite gives the file's state: another connection's commit
+// (another program, another desk) changes it, this connection's own writes
+// do not.
+qint64 dataVersion(db::Database &dbase)
+{
+    return dbase.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
+// The rows this connection changed so far, through cursors or not (a
+// rollback takes none back).
+qint64 totalChanges(db::Database &dbase)
+{
+    return dbase.scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
+}
+
+// The cursors' order after a placing run: categories by number, teams by
+// category, no range. Only what differs is set (setting an order reads it).
+void placingOrder(db::Table &kat, db::Table &teiln)
+{
+    if (!kat.IndexName().isEmpty() || !kat.IndexFieldNames().isEmpty())
+        kat.SetIndexName(QString());
+    if (teiln.IndexName() != KatNrField || !teiln.IndexFieldNames().isEmpty())
+        teiln.SetIndexName(KatNrField);
+    teiln.CancelRange();
+}
 
 } // namespace
 
@@ -106,7 +153,7 @@ WKZeit TRlyWKDaten::LegStartTime(int leg, db::DataSet &teiln, db::DataSet &kat)
     try {
         if (!LocateTeamCategory(teiln, kat))
             return NoTime;
-        return rdesk::LegStartTime(leg, TTeamRowReader(teiln).read(), ReadCategoryStart(kat));
+        return rdesk::LegStartTime(leg, readLegs(teiln, leg, leg), ReadCategoryStart(kat));
     } catch (const std::exception &) {
         return NoTime;
     }
@@ -120,7 +167,7 @@ WKZeit TRlyWKDaten::LegResult(int leg, db::DataSet &teiln, db::DataSet &kat, int
             status = intOr(teiln.FieldByName(TTeamRowReader::names().status[std::size_t(leg - 1)]), 0);
         if (!LocateTeamCategory(teiln, kat))
             return NoTime;
-        return rdesk::LegResult(leg, TTeamRowReader(teiln).read(), ReadCategoryStart(kat), status);
+        return rdesk::LegResult(leg, readLegs(teiln, leg, leg), ReadCategoryStart(kat), status);
     } catch (const std::exception &) {
         return NoTime;
     }
@@ -136,7 +183,9 @@ WKZeit TRlyWKDaten::ComputeTeamResult(int legs, db::DataSet &teiln, db::DataSet 
     try {
         if (!LocateTeamCategory(teiln, kat))
             return NoTime;
-        const TeamResult r = rdesk::ComputeTeamResult(legs, TTeamRowReader(teiln).read(), ReadCategoryStart(kat));
+        // Only the counted legs decide.
+        const CategoryStart cat = ReadCategoryStart(kat);
+        const TeamResult r = rdesk::ComputeTeamResult(legs, readLegs(teiln, 1, std::min(legs, cat.legs)), cat);
         emergencyStart = r.emergencyStart;
         status = r.status;
         return r.time;
@@ -145,12 +194,49 @@ WKZeit TRlyWKDaten::ComputeTeamResult(int legs, db::DataSet &teiln, db::DataSet 
     }
 }
 
+bool TRlyWKDaten::placesHold(db::Table &kat, db::Table &teiln, bool emergencyLast)
+{
+    if (!m_placingRun || !kat.Active() || !teiln.Active())
+        return false;
+    const PlacingRun &r = *m_placingRun;
+    const std::shared_ptr<db::Database> dbase = teiln.GetDatabase();
+    // The same cursors on the same file, as the run left them, nothing
+    // pending and nothing written since: not here (a write or a rollback
+    // counts), not by another connection.
+    return dbase && r.database.lock() == dbase && kat.GetDatabase() == dbase && r.kat == &kat &&
+           r.teiln == &teiln && kat.State() == db::dsBrowse && teiln.State() == db::dsBrowse && !kat.HasRange() &&
+           !kat.Stale() && !teiln.Stale() && r.katFilter == kat.Filter() && r.katFiltered == kat.Filtered() &&
+           r.teilnFilter == teiln.Filter() && r.teilnFiltered == teiln.Filtered() &&
+           r.emergencyLast == emergencyLast && r.schema == dbase->schemaGeneration() &&
+           r.katWrites == dbase->tableWrites(kat.TableName()) &&
+           r.teilnWrites == dbase->tableWrites(teiln.TableName()) && r.changes == totalChanges(*dbase) &&
+           r.dataVersion == dataVersion(*dbase);
+}
+
 void TRlyWKDaten::ComputePlacings(db::Table &kat, db::Table &teiln, bool emergencyLast)
 {
+    if (placesHold(kat, teiln, emergencyLast)) {
+        placingOrder(kat, teiln);
+        return;
+    }
+    m_placingRun.reset();
     std::unique_ptr<IProgressBox> box =
         EventUi().CreateProgressBox(QStringLiteral("Berechne Platzierungen ..."), QStringLiteral("Kategorie"));
     kat.SetIndexName(QString());
     teiln.SetIndexName(KatNrField);
+    // What the file is before it is read: a write from here on, by this desk
+    // or another, makes the next run read again.
+    const std::shared_ptr<db::Database> dbase = teiln.GetDatabase();
+    PlacingRun run;
+    run.database = dbase;
+    run.kat = &kat;
+    run.teiln = &teiln;
+    run.emergencyLast = emergencyLast;
+    run.schema = dbase->schemaGeneration();
+    run.dataVersion = dataVersion(*dbase);
+    run.changes = totalChanges(*dbase);
+    run.katWrites = dbase->tableWrites(kat.TableName());
+    run.teilnWrites = dbase->tableWrites(teiln.TableName());
     // Places from the latest data: times posted meanwhile by other windows or
     // computers count, and no row is edited on an outdated version.
     kat.Refresh();
@@ -158,6 +244,7 @@ void TRlyWKDaten::ComputePlacings(db::Table &kat, db::Table &teiln, bool emergen
     box->SetRange(1, kat.RecordCount());
     box->Show();
 
+    int posts = 0;
     try {
         CategoryPlacer placer(teiln);
         db::Field &katNr = kat.FieldByName(KatNrField);
@@ -172,6 +259,7 @@ void TRlyWKDaten::ComputePlacings(db::Table &kat, db::Table &teiln, bool emergen
             placer.write(PlaceCategory(placer.teams(), cat, emergencyLast));
         }
         placer.commit();
+        posts = placer.posts();
     } catch (...) {
         // The transaction is rolled back: the cursor forgets what it posted.
         if (teiln.State() == db::dsEdit || teiln.State() == db::dsInsert)
@@ -186,6 +274,21 @@ void TRlyWKDaten::ComputePlacings(db::Table &kat, db::Table &teiln, bool emergen
     }
     teiln.CancelRange();
     box->Hide();
+    // The places hold when nothing but the places posted here was written
+    // meanwhile (another window may have posted while the box was painted).
+    if (kat.GetDatabase() == dbase && !kat.HasRange() &&
+        dbase->tableWrites(kat.TableName()) == run.katWrites &&
+        dbase->tableWrites(teiln.TableName()) == run.teilnWrites + quint64(posts) &&
+        totalChanges(*dbase) == run.changes + posts) {
+        run.katWrites = dbase->tableWrites(kat.TableName());
+        run.teilnWrites = dbase->tableWrites(teiln.TableName());
+        run.changes = totalChanges(*dbase);
+        run.katFilter = kat.Filter();
+        run.katFiltered = kat.Filtered();
+        run.teilnFilter = teiln.Filter();
+        run.teilnFiltered = teiln.Filtered();
+        m_placingRun = std::move(run);
+    }
 }
 
 } // namespace rdesk

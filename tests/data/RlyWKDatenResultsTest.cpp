@@ -1,11 +1,17 @@
 // Team times and placings of the event database object on stored tables.
 
 #include "EventFixture.h"
+#include "HeldWriteLock.h"
 
+#include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/MemTable.h"
+#include "support/TableStatements.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <vector>
 
 using namespace rdesk;
 using rdesk::test::EventFixture;
@@ -182,4 +188,92 @@ TEST_F(ResultsTest, AFailedRunWritesNoPlaceAtAll)
     EXPECT_EQ(places(), (std::map<int, int>{{1, -1}, {2, -1}, {3, -1}}));
     EXPECT_FALSE(teiln.HasRange());
     EXPECT_EQ(teiln.State(), db::dsBrowse);
+}
+
+// A run with nothing changed since the last reads neither the teams nor the
+// categories; a write by another cursor of this desk, by a statement of this
+// desk outside the cursors, by another connection (another desk or program)
+// or places rolled back after they were stored make the next run read again
+// and store the places of the new state.
+TEST_F(ResultsTest, PlacesAreReadAgainOnlyWhenTheTeamsOrCategoriesWereWritten)
+{
+    addKat(kat, 1, 1, 1000);
+    std::map<int, WKZeit> finish;
+    for (int id = 1; id <= 4; ++id) {
+        finish[id] = 1000 + 100 * id;
+        addTeam(teiln, id, 1, {finish[id]});
+    }
+    // Places from the finishes alone (no ties here).
+    const auto expected = [&finish] {
+        std::vector<std::pair<WKZeit, int>> order;
+        for (const auto &[id, time] : finish)
+            order.emplace_back(time, id);
+        std::sort(order.begin(), order.end());
+        std::map<int, int> places;
+        for (std::size_t i = 0; i < order.size(); ++i)
+            places[order[i].second] = int(i + 1);
+        return places;
+    };
+    const QString file = db::Database::filePathFor(eventFolder);
+    // Another cursor of this desk posts a new finish.
+    const auto postFinish = [this](int id, WKZeit time) {
+        db::Table &other = table(QStringLiteral("Teiln"));
+        ASSERT_TRUE(other.Locate(QStringLiteral("IdNr"), id));
+        other.Edit();
+        other.FieldByName(QStringLiteral("Ziel1")).SetAsInteger(time);
+        other.Post();
+    };
+    struct Case
+    {
+        const char *what;
+        int team;   // gets the fastest time
+        std::function<void(int team, WKZeit time)> change;
+    };
+    const Case cases[] = {
+        {"another cursor of this desk (the placing cursor read again since)", 4,
+         [&](int team, WKZeit time) {
+             postFinish(team, time);
+             teiln.Refresh();
+         }},
+        {"another connection", 3,
+         [&](int team, WKZeit time) {
+             test::HeldWriteLock other(file);
+             ASSERT_TRUE(other.held());
+             ASSERT_TRUE(other.exec(QStringLiteral("UPDATE \"Teiln\" SET \"Ziel1\" = %1, \"_ver\" = \"_ver\" + 1 "
+                                                   "WHERE \"IdNr\" = %2")
+                                        .arg(time)
+                                        .arg(team)
+                                        .toUtf8()
+                                        .constData()));
+             other.commit();
+         }},
+        {"a statement of this desk outside the cursors", 1,
+         [&](int team, WKZeit time) {
+             teiln.GetDatabase()->run(QStringLiteral("UPDATE \"Teiln\" SET \"Ziel1\" = ? WHERE \"IdNr\" = ?"),
+                                      {time, team});
+         }},
+        {"places stored, then rolled back", 2,
+         [&](int team, WKZeit time) {
+             postFinish(team, time);
+             db::Transaction tx(*teiln.GetDatabase());
+             daten().ComputePlacings(kat, teiln, false);
+         }},
+    };
+    WKZeit fastest = 1100;   // team 1's finish
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        daten().ComputePlacings(kat, teiln, false);
+        {
+            test::TableStatements reads(*teiln.GetDatabase(), {"Teiln", "Kat"});
+            daten().ComputePlacings(kat, teiln, false);
+            EXPECT_EQ(reads.count(), 0);
+        }
+        EXPECT_EQ(places(), expected());
+        fastest -= 10;
+        c.change(c.team, fastest);
+        finish[c.team] = fastest;
+        daten().ComputePlacings(kat, teiln, false);
+        EXPECT_EQ(places(), expected());
+        EXPECT_EQ(teiln.IndexName(), "KatNr");
+    }
 }

@@ -20,7 +20,8 @@ int intOr(const db::Field &f, int none)
 }
 
 // Sorts by a key of each row, ties by team IdNr, and numbers the place from
-// it: equal keys share a place, the next key takes its row count.
+// it with the ranking's counter: equal keys share a place, the next key
+// takes its row count, a key without a result ends the numbering.
 template <typename KeyOf, typename PlaceOf>
 void numberBy(std::vector<TErgExtRow> &rows, KeyOf keyOf, PlaceOf placeOf)
 {
@@ -29,18 +30,12 @@ void numberBy(std::vector<TErgExtRow> &rows, KeyOf keyOf, PlaceOf placeOf)
             return keyOf(a) < keyOf(b);
         return a.IdNr < b.IdNr;
     });
-    int count = 1;
-    int place = 1;
-    std::int32_t previous = 0;
+    TRlyPlaceCounter counter;
     for (TErgExtRow &r : rows) {
-        const std::int32_t key = keyOf(r);
-        if (key >= NoTime)
+        const int place = counter.Next(keyOf(r), GroupRegular);
+        if (place == NoPlace)
             break;
-        if (key != previous)
-            place = count;
         placeOf(r) = place;
-        previous = key;
-        ++count;
     }
 }
 
@@ -89,26 +84,21 @@ void NumberVarPl(std::vector<TErgExtRow> &rows, std::vector<TErgKombiRow> &kombi
         byId.emplace(r.IdNr, &r);
     int course = -1;
     QString variant;
-    int count = 1;
-    int place = 1;
-    std::int32_t previous = 0;
+    TRlyPlaceCounter counter;
     for (const TErgKombiRow &k : kombi) {
         if (k.Bahnnr != course || k.Var != variant) {
-            count = 1;
-            place = 1;
-            previous = 0;
+            counter = TRlyPlaceCounter();
             course = k.Bahnnr;
             variant = k.Var;
         }
-        if (k.Var.isEmpty() || k.Bahnnr <= 0 || k.Zeit >= NoTime)
+        if (k.Var.isEmpty() || k.Bahnnr <= 0)
             continue;
-        if (k.Zeit != previous)
-            place = count;
+        const int place = counter.Next(k.Zeit, GroupRegular);
+        if (place == NoPlace)
+            continue;
         const auto it = byId.find(k.IdNr);
         if (it != byId.end() && validLeg(k.LNr))
             it->second->VarPlN[std::size_t(k.LNr - 1)] = place;
-        previous = k.Zeit;
-        ++count;
     }
 }
 
@@ -121,20 +111,12 @@ void SetTeamPl(std::vector<TErgExtRow> &rows)
             return a.Zeit < b.Zeit;
         return a.IdNr < b.IdNr;
     });
-    int count = 1;
-    int place = 1;
-    std::int32_t previous = 0;
-    bool separated = false;
+    TRlyPlaceCounter counter;
     for (TErgExtRow &r : rows) {
-        if (!separated && r.ncKen == GroupEmergencyLast)
-            separated = true;
-        else if (r.Zeit >= MaxTime || r.ncKen > GroupEmergencyLast)
+        const int place = counter.Next(r.Zeit, r.ncKen);
+        if (place == NoPlace)
             break;
-        if (r.Zeit != previous)
-            place = count;
         r.Pl = place;
-        previous = r.Zeit;
-        ++count;
     }
 }
 

@@ -32,8 +32,9 @@ void NumberWPl(std::vector<TErgExtRow> &rows, int n);
 // leg time are not counted. Leaves the rows sorted by IdNr.
 void NumberVarPl(std::vector<TErgExtRow> &rows, std::vector<TErgKombiRow> &kombi);
 // Numbers the team places Pl and leaves the rows in printing order (group,
-// team key): mass-start teams ranked last continue the numbering; from the
-// first team without a time or of group 9999 on, no place.
+// team key) with the ranking's counter (TRlyPlaceCounter): mass-start teams
+// ranked last continue the numbering without sharing a regular team's
+// place; from the first team without a time or of group 9999 on, no place.
 void SetTeamPl(std::vector<TErgExtRow> &rows);
 
 // The memory rows of one category (and the runners for the variant places),

@@ -4,11 +4,15 @@
 
 #include "data/RlyWKDaten.h"
 
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/RawStatement.h"
 #include "platform/db/Table.h"
 
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 namespace rdesk {
 
@@ -28,6 +32,20 @@ void setFilter(db::Table &teiln, const QString &filter)
     teiln.SetFilter(filter);
     teiln.SetFiltered(true);
     teiln.Refresh();
+}
+
+// Filters the teams of a list's next category. The first category reads
+// the rows anew, the list's later ones take the rows read since, unless
+// another cursor of this program wrote the table meanwhile: a list shows the
+// teams as they were when it began, and reads them once.
+void setCategoryFilter(db::Table &teiln, const QString &filter, bool &read)
+{
+    const bool changes = !teiln.Filtered() || teiln.Filter() != filter;
+    teiln.SetFilter(filter);
+    teiln.SetFiltered(true);
+    if (!read || !changes || teiln.Stale())
+        teiln.Refresh();
+    read = true;
 }
 
 QString katFilter(int katNr)
@@ -87,38 +105,110 @@ int storedPlace(db::Table &teiln)
     return intOr(teiln.FieldByName(QStringLiteral("Pl")), -1);
 }
 
-// Sets the runner range of a team; the number of its runners. The range
-// stays until the next team's (the list cancels it at its end): the order of
-// the whole runner table is not read again for every team.
-int runnerRange(db::Table &teilnSt, int teamId)
+// The runners of legs 1 to 10 of the listed teams, in leg order. They are
+// read from the event file in one statement for the next teams a list
+// announces (the runners of a category come in a few statements): a range
+// of the runner table per team would read the table's order anew, one
+// statement for every team. The runner table itself is not moved.
+class TRunnerRows
 {
-    const QString index = QStringLiteral("StLNr");
-    if (teilnSt.IndexName() != index)
-        teilnSt.SetIndexName(index);
-    teilnSt.SetRange({teamId, 1}, {teamId, 10});
-    return teilnSt.RecordCount();
-}
+public:
+    explicit TRunnerRows(db::Table &teilnSt) : m_t(teilnSt) {}
 
-// Cancels the runner range when a list ends (also after an error).
-struct RunnerRangeEnd
-{
-    db::Table &teilnSt;
-    ~RunnerRangeEnd()
+    // The teams whose runners are asked for next, in this order.
+    void Expect(std::vector<std::int32_t> teams)
     {
-        try {
-            teilnSt.CancelRange();
-        } catch (const std::exception &) {
-            // the window cancels it once more when it closes its tables
+        m_expected = std::move(teams);
+        m_next = 0;
+    }
+
+    const std::vector<TErgRunner> &Of(std::int32_t teamId)
+    {
+        auto found = m_found.find(teamId);
+        if (found == m_found.end()) {
+            // A team the list left out is passed over; one it did not
+            // announce is read alone.
+            const auto at = std::find(m_expected.begin() + long(m_next), m_expected.end(), teamId);
+            std::vector<std::int32_t> teams{teamId};
+            if (at != m_expected.end()) {
+                m_next = std::size_t(at - m_expected.begin());
+                const std::size_t to = std::min(m_expected.size(), m_next + ReadAhead);
+                teams.assign(m_expected.begin() + long(m_next), m_expected.begin() + long(to));
+                m_next = to;
+            }
+            read(teams);
+            found = m_found.find(teamId);
+        }
+        return found->second;
+    }
+
+    // One line-3 row per runner of the team and a blank row.
+    void AddRows(std::int32_t teamId, IErgTeamListOutput &out)
+    {
+        for (const QString &row : out.LaeuferZeilen(Of(teamId)))
+            out.AddLineRow(3, row);
+        out.AddBlankRow();
+    }
+
+private:
+    static constexpr int ReadAhead = 128;   // teams per statement
+
+    void read(const std::vector<std::int32_t> &teams)
+    {
+        if (!m_query.isValid()) {
+            const std::shared_ptr<db::Database> dbase = m_t.GetDatabase();
+            if (!m_t.Active() || !dbase)
+                throw db::EDatabaseError(QStringLiteral("Datenmenge ist geschlossen"));
+            QStringList marks;
+            for (int i = 0; i < ReadAhead; ++i)
+                marks << QStringLiteral("?");
+            const QString table = m_t.TableName();
+            // In the order of the runner table's index by team and leg; an
+            // empty number comes as -1.
+            m_query = db::RawStatement(dbase->handle(),
+                                       QStringLiteral("SELECT \"StIdNr\", \"LNr\", IFNULL(\"IdNr\", -1), \"Name\", "
+                                                      "\"Vorname\", IFNULL(\"Jgg\", -1), IFNULL(\"SIKartenNr\", -1) "
+                                                      "FROM %1 WHERE \"LNr\" BETWEEN 1 AND 10 AND \"StIdNr\" IN (%2) "
+                                                      "ORDER BY \"StIdNr\", \"LNr\", rowid")
+                                           .arg(db::quoteIdent(table), marks.join(QStringLiteral(", "))),
+                                       table);
+        }
+        m_found.clear();
+        for (std::size_t i = 0; i < std::size_t(ReadAhead); ++i) {
+            if (i < teams.size()) {
+                m_query.bindInt(int(i), teams[i]);
+                m_found[teams[i]];
+            } else {
+                m_query.bindNull(int(i)); // matches nothing
+            }
+        }
+        for (auto &[team, runners] : m_found)
+            runners.reserve(std::size_t(MaxLegs));
+        const db::StatementReset done(m_query);
+        std::vector<TErgRunner> *runners = nullptr;
+        std::int32_t team = 0;
+        while (m_query.step()) {
+            const auto stIdNr = std::int32_t(m_query.intValue(0));
+            if (!runners || stIdNr != team) {
+                team = stIdNr;
+                runners = &m_found[team];
+            }
+            TErgRunner &r = runners->emplace_back();
+            r.LNr = int(m_query.intValue(1));
+            r.IdNr = std::int32_t(m_query.intValue(2));
+            r.Name = m_query.value(3).toString();
+            r.Vorname = m_query.value(4).toString();
+            r.Jgg = int(m_query.intValue(5));
+            r.SIKartenNr = int(m_query.intValue(6));
         }
     }
-};
 
-void runnerRows(db::Table &teilnSt, IErgTeamListOutput &out)
-{
-    for (teilnSt.First(); !teilnSt.Eof(); teilnSt.Next())
-        out.AddLineRow(3, out.LaeuferZeile());
-    out.AddBlankRow();
-}
+    db::Table &m_t;
+    db::RawStatement m_query;
+    std::vector<std::int32_t> m_expected;
+    std::size_t m_next = 0;
+    std::unordered_map<std::int32_t, std::vector<TErgRunner>> m_found;   // of the teams read last
+};
 
 // A team as the official lists print it: keep-together, the team row, the
 // runner rows. `recordFirst`: the memory record comes before the row (so the
@@ -133,27 +223,32 @@ struct TeamBlock
     bool recordFirst = false;
 };
 
-void teamBlock(const TErgListTables &t, const TErgListOptions &o, const TeamBlock &b, IErgTeamListOutput &out)
+void teamBlock(const TErgListOptions &o, const TeamBlock &b, TRunnerRows &runners, IErgTeamListOutput &out)
 {
     if (b.recordFirst)
         out.ReportMemRow(b.teamId, b.memPlace, b.memLegs, b.behind);
-    const int runners = runnerRange(t.teilnSt, b.teamId);
     if (o.withRunners)
-        out.AddKeepTogether(keep(runners + 1));
+        out.AddKeepTogether(keep(int(runners.Of(b.teamId).size()) + 1));
     out.AddLineRow(1, out.ErgZeile(b.teamId, b.place, -1, 1));
     if (!b.recordFirst)
         out.ReportMemRow(b.teamId, b.memPlace, b.memLegs, b.behind);
     if (o.withRunners)
-        runnerRows(t.teilnSt, out);
+        runners.AddRows(b.teamId, out);
 }
 
 // A ranked category of the press and club lists: every entry with the place
 // stored in the team, the time behind the list's first entry; a team is
 // printed once even when it stands in the list twice.
-void printRanked(const TErgListTables &t, const TErgListOptions &o, const TRlyZeitSortList &list, int legs,
+void printRanked(const TErgListOptions &o, const TRlyZeitSortList &list, int legs, TRunnerRows &runners,
                  IErgTeamListOutput &out)
 {
+    std::vector<std::int32_t> teams;
     std::set<int> printed;
+    for (int i = 0; i < list.Count(); ++i)
+        if (printed.insert(list.Items(i)->IdNr).second)
+            teams.push_back(list.Items(i)->IdNr);
+    runners.Expect(std::move(teams));
+    printed.clear();
     const std::int32_t best = list.Count() > 0 ? list.Items(0)->Time : NoTime;
     for (int i = 0; i < list.Count(); ++i) {
         const TRlyZeitSort &e = *list.Items(i);
@@ -165,7 +260,7 @@ void printRanked(const TErgListTables &t, const TErgListOptions &o, const TRlyZe
         b.memLegs = legs;
         b.behind = DiffWKZeit(e.Time, best);
         b.recordFirst = true;
-        teamBlock(t, o, b, out);
+        teamBlock(o, b, runners, out);
     }
 }
 
@@ -206,7 +301,7 @@ void addAll(const TErgListTables &t, const TErgListOptions &o, int legs, TRlyZei
 }
 
 void pressCategory(const TErgListTables &t, const TErgListOptions &o, const KatKey &k, int teamsOfCategory,
-                   const TRlyZeitSortList &list, IErgTeamListOutput &out)
+                   const TRlyZeitSortList &list, TRunnerRows &runners, IErgTeamListOutput &out)
 {
     if (list.Count() == 0 || !t.kat.Locate(KatNrField, k.katNr))
         return;
@@ -214,7 +309,7 @@ void pressCategory(const TErgListTables &t, const TErgListOptions &o, const KatK
     out.AddKeepTogether(6);
     out.AddTitleRow(out.KatHeader(QString(), teamsOfCategory, -1, -1));
     out.AddBlankRow();
-    printRanked(t, o, list, k.legs, out);
+    printRanked(o, list, k.legs, runners, out);
     threeBlanks(out);
 }
 
@@ -223,17 +318,18 @@ void pressCategory(const TErgListTables &t, const TErgListOptions &o, const KatK
 void ReportKategorien(const TErgListTables &t, const TErgListOptions &o, const std::vector<int> &katNrs,
                       IErgTeamListOutput &out)
 {
-    const RunnerRangeEnd rangeEnd{t.teilnSt};
+    TRunnerRows runners{t.teilnSt};
     const bool official = o.mode == ermKategorienOffiziell;
     const int legLimit = o.selectedLeg == 0 ? MaxLegs : o.selectedLeg;
     t.teiln.SetIndexName(QString());
     TErgSelectOptions select = o.select;
     select.requireLegResult = !official;
     const bool twoLines = o.largeFont && o.veryLargeFont && !official;
+    bool read = false;
     for (const int katNr : katNrs) {
         if (!t.kat.Locate(KatNrField, katNr))
             continue;
-        setFilter(t.teiln, katFilter(katNr));
+        setCategoryFilter(t.teiln, katFilter(katNr), read);
         const int anzL = intOr(t.kat.FieldByName(QStringLiteral("AnzL")), 0);
         const int legs = official ? anzL : std::min(anzL, legLimit);
         TErgSelection selection;
@@ -246,18 +342,24 @@ void ReportKategorien(const TErgListTables &t, const TErgListOptions &o, const s
         if (!katTx.isEmpty())
             out.AddLineRow(4, katTx);
         out.AddBlankRow();
-        for (const TErgListPlace &p : WalkPlaces(selection.list, o.walk)) {
+        const std::vector<TErgListPlace> places = WalkPlaces(selection.list, o.walk);
+        if (official && o.withRunners) {
+            std::vector<std::int32_t> teams;
+            for (const TErgListPlace &p : places)
+                teams.push_back(p.IdNr);
+            runners.Expect(std::move(teams));
+        }
+        for (const TErgListPlace &p : places) {
             if (p.blankBefore)
                 out.AddBlankRow();
             out.ReportMemRow(p.IdNr, p.place, legs, p.behind);
             if (official) {
-                const int runners = runnerRange(t.teilnSt, p.IdNr);
                 if (o.withRunners)
-                    out.AddKeepTogether(keep(runners + 1));
+                    out.AddKeepTogether(keep(int(runners.Of(p.IdNr).size()) + 1));
                 out.AddLineRow(1, out.ErgZeile(p.IdNr, p.place, legs, 1));
                 // A team that did not start has no runner rows.
                 if (o.withRunners && p.key != NoTime + 5)
-                    runnerRows(t.teilnSt, out);
+                    runners.AddRows(p.IdNr, out);
                 continue;
             }
             if (twoLines)
@@ -273,22 +375,23 @@ void ReportKategorien(const TErgListTables &t, const TErgListOptions &o, const s
 void ReportStaffeln(const TErgListTables &t, const TErgListOptions &o, const std::vector<int> &teamIds,
                     IErgTeamListOutput &out)
 {
-    const RunnerRangeEnd rangeEnd{t.teilnSt};
+    TRunnerRows runners{t.teilnSt};
     placesOfAllTeams(t, o);
     setFilter(t.teiln, QString());
+    runners.Expect({teamIds.begin(), teamIds.end()});
     for (const int id : teamIds) {
         if (!t.teiln.Locate(IdNrField, id))
             continue;
         TeamBlock b;
         b.teamId = id;
-        teamBlock(t, o, b, out);
+        teamBlock(o, b, runners, out);
     }
 }
 
 void ReportVereine(const TErgListTables &t, const TErgListOptions &o, const std::vector<int> &clubNrs,
                    IErgTeamListOutput &out)
 {
-    const RunnerRangeEnd rangeEnd{t.teilnSt};
+    TRunnerRows runners{t.teilnSt};
     t.club.SetFiltered(false);
     placesOfAllTeams(t, o);
     t.club.SetFiltered(true);
@@ -305,12 +408,13 @@ void ReportVereine(const TErgListTables &t, const TErgListOptions &o, const std:
         std::vector<int> ids;
         for (t.teiln.First(); !t.teiln.Eof(); t.teiln.Next())
             ids.push_back(t.teiln.FieldByName(IdNrField).AsInteger());
+        runners.Expect({ids.begin(), ids.end()});
         for (const int id : ids) {
             if (!t.teiln.Locate(IdNrField, id))
                 continue;
             TeamBlock b;
             b.teamId = id;
-            teamBlock(t, o, b, out);
+            teamBlock(o, b, runners, out);
         }
         threeBlanks(out);
     }
@@ -320,7 +424,7 @@ void ReportVereine(const TErgListTables &t, const TErgListOptions &o, const std:
 void ReportVereineErw(const TErgListTables &t, const TErgListOptions &o, const std::vector<int> &clubNrs,
                       IErgTeamListOutput &out)
 {
-    const RunnerRangeEnd rangeEnd{t.teilnSt};
+    TRunnerRows runners{t.teilnSt};
     placesOfAllTeams(t, o);
     t.teiln.SetIndexName(QString());
     out.AddBlankRow();
@@ -344,7 +448,7 @@ void ReportVereineErw(const TErgListTables &t, const TErgListOptions &o, const s
             out.AddKeepTogether(6);
             out.AddLineRow(4, out.KatHeaderKurz(t.teiln.RecordCount()));
             out.AddBlankRow();
-            printRanked(t, o, list, k.legs, out);
+            printRanked(o, list, k.legs, runners, out);
             threeBlanks(out);
         }
         out.AddPageBreak();
@@ -354,7 +458,7 @@ void ReportVereineErw(const TErgListTables &t, const TErgListOptions &o, const s
 void ReportPresse(const TErgListTables &t, const TErgListOptions &o, const std::vector<int> &clubNrs,
                   IErgTeamListOutput &out)
 {
-    const RunnerRangeEnd rangeEnd{t.teilnSt};
+    TRunnerRows runners{t.teilnSt};
     placesOfAllTeams(t, o);
     t.teiln.SetIndexName(QString());
     out.AddBlankRow();
@@ -377,14 +481,14 @@ void ReportPresse(const TErgListTables &t, const TErgListOptions &o, const std::
         }
         setFilter(t.teiln, katFilter(k.katNr));
         addLeading(t, o, k.legs, o.clubExtFirst, -1, list);
-        pressCategory(t, o, k, teamsOfCategory, list, out);
+        pressCategory(t, o, k, teamsOfCategory, list, runners, out);
     }
 }
 
 void ReportPresseNationen(const TErgListTables &t, const TErgListOptions &o, const QStringList &nations,
                           IErgTeamListOutput &out)
 {
-    const RunnerRangeEnd rangeEnd{t.teilnSt};
+    TRunnerRows runners{t.teilnSt};
     placesOfAllTeams(t, o);
     t.teiln.SetIndexName(QString());
     out.AddBlankRow();
@@ -415,14 +519,14 @@ void ReportPresseNationen(const TErgListTables &t, const TErgListOptions &o, con
             }
         }
         if (byNation > 0)
-            pressCategory(t, o, k, teamsOfCategory, list, out);
+            pressCategory(t, o, k, teamsOfCategory, list, runners, out);
     }
 }
 
 void ReportSieger(const TErgListTables &t, const TErgListOptions &o, const std::vector<int> &katNrs,
                   IErgTeamListOutput &out)
 {
-    const RunnerRangeEnd rangeEnd{t.teilnSt};
+    TRunnerRows runners{t.teilnSt};
     t.teiln.SetIndexName(QString());
     out.AddBlankRow();
     for (const int katNr : katNrs) {
@@ -430,30 +534,32 @@ void ReportSieger(const TErgListTables &t, const TErgListOptions &o, const std::
             continue;
         setFilter(t.teiln, katFilter(katNr));
         const int legs = intOr(t.kat.FieldByName(QStringLiteral("AnzL")), 0);
+        // The category's ranking as the official list has it: the winners
+        // are the teams on its first place, and the first winner's row
+        // shows how many teams it places.
         TRlyZeitSortList list;
-        for (t.teiln.First(); !t.teiln.Eof(); t.teiln.Next()) {
-            bool emergency = false;
-            int status = 0;
-            const WKZeit time = t.daten.ComputeTeamResult(legs, t.teiln, t.kat, emergency, status);
-            const std::int32_t key = SortKey(time, status);
-            // A team out of competition is never a category's winner, nor is
-            // it counted among the ranked teams.
-            const bool outOfCompetition = t.teiln.FieldByName(QStringLiteral("AKKen")).AsBoolean();
-            if (key != NoTime && status == 0 && !outOfCompetition)
-                list.Add(t.teiln.FieldByName(IdNrField).AsInteger(), key, GroupRegular);
+        addAll(t, o, legs, list);
+        std::vector<std::int32_t> winners;
+        int placed = 0;
+        TRlyPlaceCounter counter;
+        for (int i = 0; i < list.Count(); ++i) {
+            const int place = counter.Next(list.Items(i)->Time, list.Items(i)->Group);
+            if (place == NoPlace)
+                break;
+            ++placed;
+            if (place == 1)
+                winners.push_back(list.Items(i)->IdNr);
         }
-        if (list.Count() == 0)
-            continue;
-        const std::int32_t best = list.Items(0)->Time;
-        for (int i = 0; i < list.Count() && list.Items(i)->Time == best; ++i) {
+        runners.Expect(winners);
+        for (std::size_t i = 0; i < winners.size(); ++i) {
             TeamBlock b;
-            b.teamId = list.Items(i)->IdNr;
-            b.place = i == 0 ? list.Count() : -1;
+            b.teamId = winners[i];
+            b.place = i == 0 ? placed : -1;
             b.memPlace = 1;
             b.memLegs = legs;
             b.behind = NoTime;
             b.recordFirst = true;
-            teamBlock(t, o, b, out);
+            teamBlock(o, b, runners, out);
         }
     }
 }

@@ -52,6 +52,18 @@ enum TErgMode : int {
     ermEinzelKombiZwZeiten = 72,
 };
 
+// A runner of a team (a row of TeilnSt) as the runner rows print him; a
+// number the row leaves empty is -1.
+struct TErgRunner
+{
+    std::int32_t IdNr = 0;
+    int LNr = -1;
+    QString Name;
+    QString Vorname;
+    int Jgg = -1;
+    int SIKartenNr = -1;
+};
+
 // The team lists need, besides what the automatic list needs, the club and
 // short category headings, the runner rows and page breaks.
 class IErgTeamListOutput : public IErgListOutput
@@ -61,8 +73,8 @@ public:
     virtual QString KatHeaderKurz(int count) = 0;
     // Header row of the current club.
     virtual QString ClubHeader() = 0;
-    // Line-3 row of the runner on which the runner table stands.
-    virtual QString LaeuferZeile() = 0;
+    // Line-3 rows of `runners`, runners of the team the team table stands on.
+    virtual QStringList LaeuferZeilen(const std::vector<TErgRunner> &runners) = 0;
     virtual void AddPageBreak() = 0;
 };
 
@@ -116,8 +128,10 @@ void ReportPresse(const TErgListTables &t, const TErgListOptions &o, const std::
 void ReportPresseNationen(const TErgListTables &t, const TErgListOptions &o, const QStringList &nations,
                           IErgTeamListOutput &out);
 // The winners of each marked category, every team tied for the win (mode 8):
-// the best of the teams in competition with a time and without a status; the
-// first winner's row shows how many such teams there are.
+// the teams on place 1 of the ranking the official list numbers (so with
+// "Notstart hinten klassieren" a mass-start team wins only when no regular
+// team has a result); the first winner's row shows how many teams that
+// ranking places.
 void ReportSieger(const TErgListTables &t, const TErgListOptions &o, const std::vector<int> &katNrs,
                   IErgTeamListOutput &out);
 

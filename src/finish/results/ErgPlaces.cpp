@@ -69,9 +69,7 @@ std::vector<TErgListPlace> WalkPlaces(const std::vector<TRlyZeitSort> &entries, 
                             options.resultType == TErgResultType::FirstOnly;
     std::vector<TErgListPlace> rows;
     rows.reserve(entries.size());
-    int place = 1;
-    int shown = 1;
-    std::int32_t previousKey = 0;
+    TRlyPlaceCounter counter;
     std::int32_t bestKey = NoTime;
     bool separated = false;
     for (int i = 0; i < int(entries.size()); ++i) {
@@ -80,23 +78,17 @@ std::vector<TErgListPlace> WalkPlaces(const std::vector<TRlyZeitSort> &entries, 
         if (!separated && e.Group == GroupEmergencyLast) {
             blank = i > 0;
             separated = true;
-        } else if ((e.Time >= MaxTime || e.Group >= GroupNoPlace) && place > 0) {
+        } else if (TRlyPlaceCounter::Unranked(e.Time, e.Group) && counter.Ranking()) {
             if (rankedOnly)
                 break;
-            place = NoPlace;
-            shown = NoPlace;
             blank = i > 0 && options.blankBeforeUnranked;
         }
-        if (e.Time != previousKey)
-            shown = place;
+        const int shown = counter.Next(e.Time, e.Group);
         if (options.resultType == TErgResultType::FirstOnly && options.resultNum < shown)
             break;
-        previousKey = e.Time;
         if (i == 0)
             bestKey = e.Time;
         rows.push_back({i, e.IdNr, e.Time, e.Group, shown, DiffWKZeit(e.Time, bestKey), blank});
-        if (place > 0)
-            ++place;
     }
     return rows;
 }

@@ -101,11 +101,13 @@ struct TErgListPlace
     bool blankBefore = false;      // a blank row separates it from the entries before
 };
 
-// Numbers the entries of a team order list in list order: equal keys share a
-// place and the next key takes its position (1, 2, 2, 4); mass-start entries
-// (group 1) follow after a blank row and continue the numbering; from the
-// first unranked entry (key MaxTime or more, or group 9999) on, no entry gets
-// a place. With RankedOnly or FirstOnly the list ends at the first unranked
+// Numbers the entries of a team order list in list order with the ranking's
+// counter (TRlyPlaceCounter, the rule of the stored places): equal keys of
+// one group share a place and the next key takes its position (1, 2, 2, 4);
+// mass-start entries (group 1) follow after a blank row and continue the
+// numbering, never sharing the place of a regular team; from the first
+// unranked entry (key MaxTime or more, or group 9999) on, no entry gets a
+// place. With RankedOnly or FirstOnly the list ends at the first unranked
 // entry, with FirstOnly also at the first place beyond resultNum (a tie on the
 // last place prints every tied team).
 std::vector<TErgListPlace> WalkPlaces(const TRlyZeitSortList &list, const TErgWalkOptions &options);

@@ -91,6 +91,23 @@ int ErgSplitBlockRows(int columns, int perRow)
 
 TErgRows::TErgRows(TReportGrid &grid, const TErgRowTables &tables) : m_grid(grid), m_t(tables) {}
 
+TErgRows::~TErgRows()
+{
+    if (m_closeHook != 0)
+        m_t.teiln.BeforeClose.remove(m_closeHook);
+}
+
+TTeamLegs TErgRows::teamLegs()
+{
+    if (!m_teamReader) {
+        m_teamReader.emplace(m_t.teiln);
+        // The fields go with the table's closing.
+        if (m_closeHook == 0)
+            m_closeHook = m_t.teiln.BeforeClose.add([this](db::DataSet &) { m_teamReader.reset(); });
+    }
+    return ReadTeamLegs(*m_teamReader, m_t.teiln, m_t.kat);
+}
+
 QString TErgRows::timeText(WKZeit t) const
 {
     return FormatWKZeit(t, Options.timeFormat);
@@ -171,24 +188,35 @@ QString TErgRows::ErgZeile(std::int32_t teamId, int place, int leg, int line)
     }
     if (leg < 1)
         leg = MaxLegs;
+    // Only the cells of the line's columns are worked out: the large lists
+    // make a row for every team.
+    const TRptLabelListe &columns = m_grid.Line(line);
+    const auto has = [&columns](int fieldId) { return columns.IndexOf(fieldId, 0) >= 0; };
     db::DataSet &teiln = m_t.teiln;
-    const bool akKen = teiln.FieldByName(QStringLiteral("AKKen")).AsBoolean();
-    const QString placeText = ErgPlaceText(ErgStoredPlaceMode(Options.mode), akKen,
-                                           intOr(teiln.FieldByName(QStringLiteral("Pl")), -1), place,
-                                           Translate(QStringLiteral("AK_notclass")));
-    m_grid.SetLineCell(line, row, placeText, Options.mode == ermSieger ? erfWinners : erfPlace, 0);
-    m_grid.SetLineCell(line, row, timeText(m_behind.value(teamId, NoTime)), erfBehind, 0);
+    const int placeField = Options.mode == ermSieger ? erfWinners : erfPlace;
+    if (has(placeField)) {
+        const bool akKen = teiln.FieldByName(QStringLiteral("AKKen")).AsBoolean();
+        const QString placeText = ErgPlaceText(ErgStoredPlaceMode(Options.mode), akKen,
+                                               intOr(teiln.FieldByName(QStringLiteral("Pl")), -1), place,
+                                               Translate(QStringLiteral("AK_notclass")));
+        m_grid.SetLineCell(line, row, placeText, placeField, 0);
+    }
+    if (has(erfBehind))
+        m_grid.SetLineCell(line, row, timeText(m_behind.value(teamId, NoTime)), erfBehind, 0);
 
-    bool emergency = false;
-    int status = 0;
-    const WKZeit total = m_t.daten.ComputeTeamResult(leg, teiln, m_t.kat, emergency, status);
-    m_grid.SetLineCell(line, row, FormatStatusOrTime(total, status, Options.timeFormat), erfTeamResult, 0);
+    const bool legMode = ErgLegMode(Options.mode);
+    const TTeamLegs legs = has(erfTeamResult) || legMode ? teamLegs() : TTeamLegs();
+    if (has(erfTeamResult)) {
+        const TeamResult total = legs.katFound ? ComputeTeamResult(leg, legs.times, legs.kat) : TeamResult();
+        m_grid.SetLineCell(line, row, FormatStatusOrTime(total.time, total.status, Options.timeFormat), erfTeamResult,
+                           0);
+    }
 
     const int katNr = intOr(teiln.FieldByName(KatNrField), -1);
-    if (ErgLegMode(Options.mode)) {
+    if (legMode) {
         m_grid.SetLineCell(line, row, QString::number(leg), erfLNr, 0);
         int legStatus = 0;
-        const WKZeit legTime = m_t.daten.LegResult(leg, teiln, m_t.kat, legStatus);
+        const WKZeit legTime = legs.Result(leg, legStatus);
         m_grid.SetLineCell(line, row, FormatStatusOrTime(legTime, legStatus, Options.timeFormat), erfLegResult, 0);
         if (m_t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg})) {
             m_grid.SetLineCell(line, row, PersonName(m_t.teilnSt, Options.nameLayout), erfName, 0);
@@ -213,40 +241,78 @@ QString TErgRows::ErgZeile(std::int32_t teamId, int place, int leg, int line)
         }
     }
 
-    m_grid.SetLineCell(line, row, TeamDisplayName(teiln, m_t.club), erfTeamText, 0);
-    const int clubNr = intOr(teiln.FieldByName(QStringLiteral("ClubNr")), -1);
-    m_grid.SetLineCell(line, row,
-                       m_t.club.Locate(QStringLiteral("ClubNr"), clubNr) ? str(m_t.club, QStringLiteral("Nat")) : QString(),
-                       erfNat, 0);
-    QString katLang = KatLangById(katNr, m_t.kat);
-    if (Options.mode == ermVereine) {
-        const QString stBez = str(teiln, QStringLiteral("StBez"));
-        katLang += QLatin1Char(' ') + stBez;
+    if (has(erfTeamText))
+        m_grid.SetLineCell(line, row, TeamDisplayName(teiln, m_t.club), erfTeamText, 0);
+    if (has(erfNat)) {
+        // The club table stands on the team's club when the team text found it.
+        const QString clubNrField = QStringLiteral("ClubNr");
+        const int clubNr = intOr(teiln.FieldByName(clubNrField), -1);
+        const bool onClub = !m_t.club.IsEmpty() && intOr(m_t.club.FieldByName(clubNrField), -1) == clubNr &&
+                            clubNr >= 0;
+        m_grid.SetLineCell(line, row,
+                           onClub || m_t.club.Locate(clubNrField, clubNr) ? str(m_t.club, QStringLiteral("Nat"))
+                                                                          : QString(),
+                           erfNat, 0);
     }
-    m_grid.SetLineCell(line, row, katLang, erfKatLang, 0);
-    m_grid.SetLineCell(line, row, KatKurzById(katNr, m_t.kat), erfKatKurz, 0);
+    if (has(erfKatLang)) {
+        QString katLang = KatLangById(katNr, m_t.kat);
+        if (Options.mode == ermVereine) {
+            const QString stBez = str(teiln, QStringLiteral("StBez"));
+            katLang += QLatin1Char(' ') + stBez;
+        }
+        m_grid.SetLineCell(line, row, katLang, erfKatLang, 0);
+    }
+    if (has(erfKatKurz))
+        m_grid.SetLineCell(line, row, KatKurzById(katNr, m_t.kat), erfKatKurz, 0);
     m_grid.SetLineCell(line, row, FieldIntToRptStr(teiln.FieldByName(QStringLiteral("StartNr")), false), erfStartNr, 0);
+    static const QString texts[] = {QStringLiteral("Text1"), QStringLiteral("Text2"), QStringLiteral("Text3")};
+    static const QString numbers[] = {QStringLiteral("Num1"), QStringLiteral("Num2"), QStringLiteral("Num3")};
     for (int i = 0; i < 3; ++i) {
-        m_grid.SetLineCell(line, row, str(teiln, QStringLiteral("Text%1").arg(i + 1)), erfText1 + i, 0);
-        m_grid.SetLineCell(line, row, FieldIntToRptStr(teiln.FieldByName(QStringLiteral("Num%1").arg(i + 1)), true),
-                           erfNum1 + i, 0);
+        if (has(erfText1 + i))
+            m_grid.SetLineCell(line, row, str(teiln, texts[i]), erfText1 + i, 0);
+        if (has(erfNum1 + i))
+            m_grid.SetLineCell(line, row, FieldIntToRptStr(teiln.FieldByName(numbers[i]), true), erfNum1 + i, 0);
     }
     return row;
 }
 
 QString TErgRows::LaeuferZeile()
 {
+    db::DataSet &st = m_t.teilnSt;
+    TErgRunner runner;
+    runner.IdNr = intOr(st.FieldByName(IdNrField), 0);
+    runner.LNr = intOr(st.FieldByName(QStringLiteral("LNr")), -1);
+    runner.Name = str(st, QStringLiteral("Name"));
+    runner.Vorname = str(st, QStringLiteral("Vorname"));
+    runner.Jgg = intOr(st.FieldByName(QStringLiteral("Jgg")), -1);
+    runner.SIKartenNr = intOr(st.FieldByName(QStringLiteral("SIKartenNr")), -1);
+    return LaeuferZeilen({runner}).constFirst();
+}
+
+QStringList TErgRows::LaeuferZeilen(const std::vector<TErgRunner> &runners)
+{
+    // The team row is read once for all its runners.
+    const TTeamLegs legs = teamLegs();
+    QStringList rows;
+    rows.reserve(qsizetype(runners.size()));
+    for (const TErgRunner &runner : runners)
+        rows << laeuferZeile(runner, legs);
+    return rows;
+}
+
+QString TErgRows::laeuferZeile(const TErgRunner &runner, const TTeamLegs &legs)
+{
     QString row;
     m_grid.NewLineRow(3, row);
-    db::DataSet &st = m_t.teilnSt;
-    const int leg = intOr(st.FieldByName(QStringLiteral("LNr")), 0);
-    m_grid.SetLineCell(3, row, FieldIntToRptStr(st.FieldByName(QStringLiteral("LNr")), false), erfLNr, 0);
-    m_grid.SetLineCell(3, row, PersonName(st, Options.nameLayout), erfName, 0);
-    m_grid.SetLineCell(3, row, FieldInt2ToRptStr(st.FieldByName(QStringLiteral("Jgg")), true), erfJgg, 0);
-    m_grid.SetLineCell(3, row, FieldIntToRptStr(st.FieldByName(QStringLiteral("SIKartenNr")), false), erfSIKartenNr, 0);
+    const int leg = runner.LNr;
+    m_grid.SetLineCell(3, row, IntToRptStr(runner.LNr, false), erfLNr, 0);
+    m_grid.SetLineCell(3, row, PersonName(runner.Name, runner.Vorname, Options.nameLayout), erfName, 0);
+    const QString jgg = IntToRptStr(runner.Jgg, true);
+    m_grid.SetLineCell(3, row, jgg.size() == 1 ? QLatin1Char('0') + jgg : jgg, erfJgg, 0);
+    m_grid.SetLineCell(3, row, IntToRptStr(runner.SIKartenNr, false), erfSIKartenNr, 0);
     if (leg >= 1 && leg <= MaxLegs) {
         int status = 0;
-        const WKZeit t = m_t.daten.LegResult(leg, m_t.teiln, m_t.kat, status);
+        const WKZeit t = legs.Result(leg, status);
         m_grid.SetLineCell(3, row, FormatStatusOrTime(t, status, Options.timeFormat), erfLegResult, 0);
     }
     // The extended category list: leg place, variant, variant place,

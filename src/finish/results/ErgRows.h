@@ -8,10 +8,13 @@
 
 #include "finish/results/ErgLists.h"
 
+#include "data/RlyTeamRows.h"
+
 #include <QHash>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace rdesk {
@@ -113,6 +116,9 @@ class TErgRows : public IErgTeamListOutput
 {
 public:
     TErgRows(TReportGrid &grid, const TErgRowTables &tables);
+    ~TErgRows() override;
+    TErgRows(const TErgRows &) = delete;
+    TErgRows &operator=(const TErgRows &) = delete;
 
     TErgRowOptions Options;
     // The report memory table; without one the rows are only remembered for
@@ -127,7 +133,9 @@ public:
     void ReportMemRow(std::int32_t teamId, int place, int leg, WKZeit behind) override;
     QString KatHeaderKurz(int count) override;
     QString ClubHeader() override;
-    QString LaeuferZeile() override;
+    QStringList LaeuferZeilen(const std::vector<TErgRunner> &runners) override;
+    // The line-3 row of the runner on which the runner table stands.
+    QString LaeuferZeile();
 
     // The left part of a split-time row (line 1) of the team on which the team
     // table stands: leg result, place, start number, the runner of `leg`.
@@ -178,12 +186,19 @@ public:
 
 private:
     QString timeText(WKZeit t) const;
+    QString laeuferZeile(const TErgRunner &runner, const TTeamLegs &legs);
+    // The legs of the team the team table stands on, with its category.
+    TTeamLegs teamLegs();
     bool locateTeam(std::int32_t teamId);
 
     TReportGrid &m_grid;
     TErgRowTables m_t;
     QHash<std::int32_t, WKZeit> m_behind;   // the first record of each team
     std::vector<std::int32_t> m_refused;
+    // The team table's leg fields, found once while it stays open: they are
+    // read for every team and runner row.
+    std::optional<TTeamRowReader> m_teamReader;
+    int m_closeHook = 0;
 };
 
 } // namespace rdesk

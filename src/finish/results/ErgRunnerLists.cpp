@@ -245,19 +245,11 @@ void ReportEinzelKombi(const TErgRowListTables &tables, const std::vector<int> &
                 out.AddTitleRow(out.AddBahnHeader(QString(), -1, -1, list[from]->Kombi, -1));
             out.AddBlankRow();
             // Every runner is printed; the best key is the time of place 1.
-            int place = 1;
-            int shown = 1;
-            std::int32_t previous = 0;
+            TRlyPlaceCounter counter;
             std::int32_t bestKey = NoTime;
             for (int i = from; i < to; ++i) {
                 const TLNrKombi &e = *list[i];
-                if (e.Key >= MaxTime && place > 0) {
-                    place = NoPlace;
-                    shown = NoPlace;
-                }
-                if (e.Key != previous)
-                    shown = place;
-                previous = e.Key;
+                const int shown = counter.Next(e.Key, GroupRegular);
                 if (shown == 1)
                     bestKey = e.Key;
                 out.ReportMemRow(e.TeamIdNr, shown, e.LNr, DiffWKZeit(e.Key, bestKey));
@@ -265,8 +257,6 @@ void ReportEinzelKombi(const TErgRowListTables &tables, const std::vector<int> &
                     out.AddZwZeitStempel(e, shown, &best);
                 else
                     out.AddLineRow(1, out.ErgZeile(e.TeamIdNr, shown, e.LNr, 1));
-                if (place > 0)
-                    ++place;
             }
             from = to;
         }

@@ -46,8 +46,9 @@ void SelectProvisional(TRlyWKDaten &daten, db::DataSet &teiln, db::DataSet &kat,
         team.IdNr = idNr.AsInteger();
         team.outOfCompetition = akKen.AsBoolean();
         team.total.time = daten.ComputeTeamResult(legs, teiln, kat, team.total.emergencyStart, team.total.status);
-        // The leg is asked for only where it decides (a team with a result).
-        if (SortKey(team.total.time, team.total.status) != NoTime)
+        // The leg is asked for only where it decides (a team with a result,
+        // in a standing that needs the leg).
+        if (options.requireLegResult && SortKey(team.total.time, team.total.status) != NoTime)
             team.legTime = daten.LegResult(legs, teiln, kat, team.legStatus);
         SelectTeam(selection, team, options);
     }

@@ -17,9 +17,11 @@
 #include "platform/db/MemTable.h"
 #include "report/RptGrids.h"
 #include "report/RptMetrics.h"
+#include "support/TableStatements.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 using namespace rdesk;
 
@@ -258,6 +260,36 @@ TEST_F(ErgListsTest, EveryListKindGivesItsGoldenRows)
             EXPECT_FALSE(r.contains(QStringLiteral("|110|"))) << r.toStdString();
         }
         EXPECT_TRUE(refused.empty());
+    }
+}
+
+// The runner rows of a list come from a statement per category or team
+// selection, not from one (or more) per team.
+TEST_F(ErgListsTest, TheRunnersOfAListAreReadInOneStatementNotOnePerTeam)
+{
+    struct Case
+    {
+        const char *name;
+        int mode;
+        int teams;        // listed with runner rows
+        int statements;   // at most
+        std::function<void(ErgListsTest &, TErgRows &, TErgListOptions &)> run;
+    };
+    const Case cases[] = {
+        {"official list of two categories", 31, 9, 2,
+         [](ErgListsTest &f, TErgRows &out, TErgListOptions &o) { ReportKategorien(f.tables(), o, {1, 2}, out); }},
+        {"single teams", 3, 4, 1,
+         [](ErgListsTest &f, TErgRows &out, TErgListOptions &o) { ReportStaffeln(f.tables(), o, {2, 8, 6, 12}, out); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TableStatements runners(*teilnSt.GetDatabase(), {"TeilnSt"});
+        const QStringList rows = build(c.mode, [&](TErgRows &out, TErgListOptions &o) {
+            o.withRunners = true;
+            c.run(*this, out, o);
+        });
+        EXPECT_GE(rows.filter(QRegularExpression(QStringLiteral("^L3 "))).size(), 2 * c.teams);
+        EXPECT_LE(runners.count(), c.statements);
     }
 }
 

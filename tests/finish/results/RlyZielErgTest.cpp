@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace rdesk::test {
 namespace {
@@ -478,11 +479,76 @@ const std::vector<MixedTeam> &mixedTeams()
     return teams;
 }
 
-// The places of the mixed category computed here from the legs alone: the
+// Two categories in which "Notstart hinten klassieren" decides the places:
+// in the first the fastest team ran its last leg from the emergency start, in
+// the second an emergency-start team has the time of the last regular team.
+const std::vector<MixedTeam> &fastMassStartTeams()
+{
+    static const std::vector<MixedTeam> teams = {
+        {41, {40, 45, 50}, false, false, 0},   // 2:15:00
+        {42, {45, 45, 50}, false, false, 0},   // 2:20:00
+        {43, {45, 50, 30}, true, false, 0},    // 2:05:00 over its legs, the fastest
+    };
+    return teams;
+}
+
+const std::vector<MixedTeam> &tiedMassStartTeams()
+{
+    static const std::vector<MixedTeam> teams = {
+        {51, {40, 40, 40}, false, false, 0},   // 2:00:00
+        {52, {40, 40, 50}, false, false, 0},   // 2:10:00
+        {53, {40, 50, 50}, false, false, 0},   // 2:20:00
+        {54, {45, 50, 45}, true, false, 0},    // 2:20:00 over its legs
+        {55, {50, 50, 45}, true, false, 0},    // 2:25:00 over its legs
+    };
+    return teams;
+}
+
+// Appends category `katNr` of three legs with its emergency start at
+// MassStartAt, and its teams.
+void addMixedCategory(TRlyWKDaten &daten, db::Table &kat, db::Table &teiln, int katNr, const QString &name,
+                      const std::vector<MixedTeam> &teams)
+{
+    const auto set = [](db::Table &t, const QString &field, const QVariant &value) {
+        t.FieldByName(field).SetValue(value);
+    };
+    kat.Append();
+    daten.SetKatDefaults(kat);
+    set(kat, QStringLiteral("KatNr"), katNr);
+    set(kat, QStringLiteral("KatKurz"), name.left(3).toUpper());
+    set(kat, QStringLiteral("KatLang"), name);
+    set(kat, QStringLiteral("AnzL"), 3);
+    set(kat, QStringLiteral("StartZ1"), 0);
+    set(kat, QStringLiteral("NotStartZ1"), MassStartAt);
+    kat.Post();
+    for (const MixedTeam &t : teams) {
+        teiln.Append();
+        daten.SetTeilnDefaults(teiln);
+        set(teiln, QStringLiteral("IdNr"), t.id);
+        set(teiln, QStringLiteral("KatNr"), katNr);
+        set(teiln, QStringLiteral("ClubNr"), 1 + t.id % 3);
+        set(teiln, QStringLiteral("StartNr"), 100 + t.id);
+        set(teiln, QStringLiteral("StBez"), QString::number(t.id));
+        set(teiln, QStringLiteral("AKKen"), t.outOfCompetition);
+        set(teiln, QStringLiteral("NCKen2"), t.status);
+        WKZeit at = 0;
+        for (int leg = 1; leg <= 3 && t.legs[leg - 1]; ++leg) {
+            const bool mass = leg == 3 && t.massStart;
+            if (leg > 1)
+                set(teiln, QStringLiteral("Start%1").arg(leg), mass ? NotStartTime : at);
+            at = (mass ? MassStartAt : at) + t.legs[leg - 1] * TenthsPerMinute;
+            set(teiln, QStringLiteral("Ziel%1").arg(leg), at);
+        }
+        teiln.Post();
+    }
+}
+
+// The places of a mixed category computed here from the legs alone: the
 // teams with a time and without a status, in competition, by time (emergency-
-// start teams behind the others when `massStartLast`); equal times share a
-// place and the next takes its position; every other team has none (-1).
-std::map<int, int> expectedMixedPlaces(bool massStartLast)
+// start teams behind the others when `massStartLast`); equal times of one
+// group share a place and the next takes its position; every other team has
+// none (-1).
+std::map<int, int> expectedMixedPlaces(const std::vector<MixedTeam> &teams, bool massStartLast)
 {
     struct Ranked
     {
@@ -492,7 +558,7 @@ std::map<int, int> expectedMixedPlaces(bool massStartLast)
     };
     std::vector<Ranked> ranked;
     std::map<int, int> places;
-    for (const MixedTeam &t : mixedTeams()) {
+    for (const MixedTeam &t : teams) {
         places[t.id] = -1;
         const bool finished = t.legs[0] && t.legs[1] && t.legs[2];
         if (!finished || t.outOfCompetition || t.status != 0)
@@ -503,7 +569,7 @@ std::map<int, int> expectedMixedPlaces(bool massStartLast)
         return a.group != b.group ? a.group < b.group : a.minutes < b.minutes;
     });
     for (std::size_t i = 0; i < ranked.size(); ++i) {
-        const bool tie = i > 0 && ranked[i].minutes == ranked[i - 1].minutes;
+        const bool tie = i > 0 && ranked[i].minutes == ranked[i - 1].minutes && ranked[i].group == ranked[i - 1].group;
         places[ranked[i].id] = tie ? places[ranked[i - 1].id] : int(i + 1);
     }
     return places;
@@ -511,41 +577,9 @@ std::map<int, int> expectedMixedPlaces(bool massStartLast)
 
 TEST_F(ResultsWindowTest, StoredPlacesOfEmergencyStartTeamsFollowTheOthersWhileTeamsAreStillOut)
 {
-    {
-        db::Table &kat = open("Kat");
-        kat.Append();
-        wkDaten->SetKatDefaults(kat);
-        set(kat, "KatNr", 3);
-        set(kat, "KatKurz", QStringLiteral("MIX"));
-        set(kat, "KatLang", QStringLiteral("Mixed"));
-        set(kat, "AnzL", 3);
-        set(kat, "StartZ1", 0);
-        set(kat, "NotStartZ1", MassStartAt);
-        kat.Post();
-        db::Table &teiln = open("Teiln");
-        for (const MixedTeam &t : mixedTeams()) {
-            teiln.Append();
-            wkDaten->SetTeilnDefaults(teiln);
-            set(teiln, "IdNr", t.id);
-            set(teiln, "KatNr", 3);
-            set(teiln, "ClubNr", 1 + t.id % 3);
-            set(teiln, "StartNr", 100 + t.id);
-            set(teiln, "StBez", QString::number(t.id));
-            set(teiln, "AKKen", t.outOfCompetition);
-            set(teiln, "NCKen2", t.status);
-            WKZeit at = 0;
-            for (int leg = 1; leg <= 3 && t.legs[leg - 1]; ++leg) {
-                const bool mass = leg == 3 && t.massStart;
-                if (leg > 1)
-                    set(teiln, QStringLiteral("Start%1").arg(leg).toLatin1().constData(), mass ? NotStartTime : at);
-                at = (mass ? MassStartAt : at) + t.legs[leg - 1] * TenthsPerMinute;
-                set(teiln, QStringLiteral("Ziel%1").arg(leg).toLatin1().constData(), at);
-            }
-            teiln.Post();
-        }
-        for (auto &t : tables)
-            t->Close();
-    }
+    addMixedCategory(*wkDaten, open("Kat"), open("Teiln"), 3, QStringLiteral("Mixed"), mixedTeams());
+    for (auto &t : tables)
+        t->Close();
     TRlyZielErgForm *w = openFromMenu();
     ASSERT_TRUE(w);
     for (const bool massStartLast : {true, false}) {
@@ -554,7 +588,7 @@ TEST_F(ResultsWindowTest, StoredPlacesOfEmergencyStartTeamsFollowTheOthersWhileT
             w->ui->fld_NotstartamEnde->setFocus();
             QTest::keyClick(w->ui->fld_NotstartamEnde, Qt::Key_Space);
         }
-        const std::map<int, int> expected = expectedMixedPlaces(massStartLast);
+        const std::map<int, int> expected = expectedMixedPlaces(mixedTeams(), massStartLast);
         // The official list by club stores the places of every team.
         withRangeDialog([w] { w->miErgListen->trigger(); },
                         [](TBereichRlyErgebnisForm &d) {
@@ -581,6 +615,90 @@ TEST_F(ResultsWindowTest, StoredPlacesOfEmergencyStartTeamsFollowTheOthersWhileT
         for (const auto &[id, place] : listed)
             EXPECT_EQ(place, expected.at(id)) << "team " << id;
         EXPECT_EQ(listed.size(), 6u);   // all but the team still out
+        w->miReportEndeClick();
+    }
+}
+
+// With "Notstart hinten klassieren" and without, the official list, its IOF
+// XML, the stored places and the winners list place the teams alike: an
+// emergency-start team classified behind the regular teams takes the next
+// place (never a regular team's), and it wins only where the official list
+// puts it first.
+TEST_F(ResultsWindowTest, EveryListAndTheIofXmlTakeTheirPlacesFromTheOfficialRanking)
+{
+    addMixedCategory(*wkDaten, open("Kat"), open("Teiln"), 4, QStringLiteral("Schnell"), fastMassStartTeams());
+    addMixedCategory(*wkDaten, open("Kat"), open("Teiln"), 5, QStringLiteral("Gleichstand"), tiedMassStartTeams());
+    for (auto &t : tables)
+        t->Close();
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    const auto build = [&](QAction *item, QRadioButton *Ui::TBereichRlyErgebnisForm::*type) {
+        withRangeDialog([item] { item->trigger(); },
+                        [type](TBereichRlyErgebnisForm &d) {
+                            if (type)
+                                click((*d.ui).*type);
+                            click(d.ui->btn_OK);
+                        });
+    };
+    for (const bool massStartLast : {true, false}) {
+        SCOPED_TRACE(massStartLast ? "Notstart hinten klassieren" : "ranked with the others");
+        if (w->ui->fld_NotstartamEnde->isChecked() != massStartLast) {
+            w->ui->fld_NotstartamEnde->setFocus();
+            QTest::keyClick(w->ui->fld_NotstartamEnde, Qt::Key_Space);
+        }
+        std::map<int, int> expected = expectedMixedPlaces(fastMassStartTeams(), massStartLast);
+        expected.merge(expectedMixedPlaces(tiedMassStartTeams(), massStartLast));
+        std::set<int> expectedWinners;
+        for (const auto &[id, place] : expected)
+            if (place == 1)
+                expectedWinners.insert(id);
+
+        // The official list by category: its rows and its IOF XML result list.
+        build(w->miErgListen, &Ui::TBereichRlyErgebnisForm::rb_TypKat);
+        ASSERT_EQ(w->ReportMode, ermKategorienOffiziell);
+        std::map<int, int> listed;
+        for (const TErgMemRow &row : ErgMemRows(w->ReportMemDB))
+            if (expected.count(row.IdNr))
+                listed[row.IdNr] = row.Platz;
+        EXPECT_EQ(listed, expected);
+        w->ChildDBReport->CSVType = 2;
+        w->ChildDBReport->XML = folder.file(QStringLiteral("ergebnis.xml"));
+        w->AskInterfaceDialog = false;
+        w->miInterfaceReportClick();
+        QFile xml(w->ChildDBReport->XML);
+        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        const QString xmlText = QString::fromLatin1(xml.readAll());
+        xml.close();
+        const QRegularExpression team(QStringLiteral("<TeamResult>.*?<TeamName>[^<]* (\\d+)</TeamName>.*?"
+                                                     "<ResultPosition>(\\d*)</ResultPosition>"),
+                                      QRegularExpression::DotMatchesEverythingOption);
+        std::map<int, int> positions;
+        for (auto it = team.globalMatch(xmlText); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const int id = m.captured(1).toInt();
+            if (expected.count(id))
+                positions[id] = m.captured(2).isEmpty() ? -1 : m.captured(2).toInt();
+        }
+        EXPECT_EQ(positions, expected) << xmlText.toStdString();
+        w->miReportEndeClick();
+
+        // The club list stores the places.
+        build(w->miErgListen, &Ui::TBereichRlyErgebnisForm::rb_TypClub);
+        ASSERT_EQ(w->ReportMode, ermVereine);
+        std::map<int, int> stored;
+        for (const auto &[id, place] : expected)
+            stored[id] = storedPlace(id);
+        EXPECT_EQ(stored, expected);
+        w->miReportEndeClick();
+
+        // The winners list names the teams on place 1.
+        build(w->miSiegerliste, nullptr);
+        ASSERT_EQ(w->ReportMode, ermSieger);
+        std::set<int> winners;
+        for (const TErgMemRow &row : ErgMemRows(w->ReportMemDB))
+            if (expected.count(row.IdNr))
+                winners.insert(row.IdNr);
+        EXPECT_EQ(winners, expectedWinners);
         w->miReportEndeClick();
     }
 }
