@@ -37,6 +37,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <QLayout>
 #include <QMenu>
 #include <QToolButton>
@@ -83,7 +84,9 @@ void TChildForm::hookTables()
     ChildDB.setObjectName(QStringLiteral("ChildDB"));
     RptDB.setObjectName(QStringLiteral("RptDB"));
     ReportMemDB.setObjectName(QStringLiteral("ReportMemDB"));
+    ChildDB.BeforeInsert.add([this](db::DataSet &ds) { m_beforeInsert = ds.GetBookmark(); });
     ChildDB.BeforeInsert.add([this](db::DataSet &) { ChildDBBeforeInsert(); });
+    ChildDB.BeforeCancel.add([this](db::DataSet &ds) { m_droppingNewRecord = ds.State() == db::dsInsert; });
     ChildDB.OnNewRecord.add([this](db::DataSet &) { ChildDBNewRecord(); });
     ChildDB.BeforePost.add([this](db::DataSet &) { ChildDBBeforePost(); });
     ChildDB.AfterPost.add([this](db::DataSet &) { ChildDBAfterPost(); });
@@ -358,9 +361,6 @@ void TChildForm::ChildSrcUpdateData()
 
 void TChildForm::ChildDBBeforeInsert()
 {
-    // A cancelled insert whose cursor move never came must not move (and so
-    // post) the new record.
-    InsertCancelled = false;
     if (Inserting)
         return;
     if (tbInsert->isHidden() || !tbInsert->isEnabled() || !miInsert->isEnabled())
@@ -393,23 +393,31 @@ void TChildForm::ChildDBAfterPost()
 void TChildForm::ChildDBAfterCancel()
 {
     SetModified(false);
+    if (std::exchange(m_droppingNewRecord, false))
+        backToRecordBeforeInsert();
     if (Inserting) {
         Inserting = false;
-        InsertCancelled = true;
         SetCaption();
         UpdateActions();
     }
+}
+
+// The cursor ends where it stood when the new record was begun (the record
+// just saved, in a continuous entry), whatever moved it while the new row
+// went away (the grid lets its current row follow the row removed), so that
+// the next click or key of the user starts from the record shown.
+void TChildForm::backToRecordBeforeInsert()
+{
+    const db::Bookmark before = std::exchange(m_beforeInsert, db::Bookmark{});
+    if (!before.isValid() || !ChildDB.Active() || ChildDB.GetBookmark() == before || !ChildDB.BookmarkValid(before))
+        return;
+    MoveForUser(this, ChildDB, [&] { ChildDB.GotoBookmark(before); });
 }
 
 void TChildForm::ChildSrcDataChange()
 {
     if (!Inserting)
         UpdateActions();
-    if (InsertCancelled) {
-        InsertCancelled = false;
-        if (ChildDB.Active() && ChildDB.RecNo() < ChildDB.RecordCount())
-            ChildDB.Next();
-    }
 }
 
 void TChildForm::ChildSrcStateChange()

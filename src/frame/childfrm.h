@@ -158,9 +158,16 @@ private:
     void addRecipients(db::DataSet &club, db::DataSet &adress, db::MemTable &recipients, int clubNr,
                        const QString &htmFile);
     template <typename F> void navigate(F move);
+    // After a new record was dropped: back to the record that was current
+    // before it was begun, when anything moved the cursor meanwhile.
+    void backToRecordBeforeInsert();
 
     QHash<QString, db::DataSet *> m_bindTables;
     int m_conflictRetries = 0;
+    // The record current when the last new record was begun, and whether the
+    // cancel under way drops a new record.
+    db::Bookmark m_beforeInsert;
+    bool m_droppingNewRecord = false;
     bool m_waitingForTables = false;
     bool m_tablesOpened = false;
     QList<QPointer<QAction>> m_actionsOffWhileWaiting;

@@ -246,7 +246,6 @@ public:
     bool Closing = false;
     bool SwitchingMode = false;
     bool Inserting = false;
-    bool InsertCancelled = false;
     TReportGrid *WorkReportGrid = nullptr;
     TReportGrid *ActiveReportGrid = nullptr;
     QStringList StatusTexts;

@@ -234,6 +234,24 @@ inline void DoubleClickCell(TPmDBGrid *grid, const QString &field)
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
 }
 
+// The cell of `field` in the row of `grid` whose `keyField` shows `key`.
+inline QModelIndex CellOf(TPmDBGrid *grid, const QString &keyField, const QString &key, const QString &field)
+{
+    const int keyColumn = grid->ColumnOfField(keyField);
+    for (int row = 0; row < grid->Model()->rowCount(); ++row)
+        if (grid->Model()->index(row, keyColumn).data().toString().trimmed() == key)
+            return grid->Model()->index(row, grid->ColumnOfField(field));
+    return {};
+}
+
+// A mouse click in the middle of `cell` of `grid`.
+inline void ClickCell(TPmDBGrid *grid, const QModelIndex &cell)
+{
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QCoreApplication::processEvents();
+}
+
 // Clicks the row of `grid` that shows `text` in the column of `field`.
 inline bool ClickRowOf(TPmDBGrid *grid, const QString &field, const QString &text)
 {

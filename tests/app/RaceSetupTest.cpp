@@ -60,23 +60,6 @@ TPmDBGrid *MainGrid(QWidget *window)
     return window ? window->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid")) : nullptr;
 }
 
-// The cell of `field` in the row of `grid` whose `keyField` shows `key`.
-QModelIndex CellOf(TPmDBGrid *grid, const QString &keyField, const QString &key, const QString &field)
-{
-    const int keyColumn = grid->ColumnOfField(keyField);
-    for (int row = 0; row < grid->Model()->rowCount(); ++row)
-        if (grid->Model()->index(row, keyColumn).data().toString().trimmed() == key)
-            return grid->Model()->index(row, grid->ColumnOfField(field));
-    return {};
-}
-
-void ClickCell(TPmDBGrid *grid, const QModelIndex &cell)
-{
-    grid->scrollTo(cell);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
 // Each refusal of an empty or unknown input names the field by the title

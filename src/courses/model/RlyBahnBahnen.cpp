@@ -546,11 +546,6 @@ void TRlyBahnBahnenForm::ChildSrcDataChange()
 void TRlyBahnBahnenForm::ChildDBAfterCancel()
 {
     TChildForm::ChildDBAfterCancel();
-    // After a new course is left the cursor stays on the course shown: the
-    // next move of the user (a click on a course) must not be taken as the
-    // end of the insert and moved on by one, or the parts typed next would
-    // belong to another course than the one shown.
-    InsertCancelled = false;
     m_filteredNr = -2;
     SetBahnTeilFilter();
 }

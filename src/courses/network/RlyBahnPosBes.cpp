@@ -186,12 +186,6 @@ void TRlyBahnPostennetzForm::ChildDBNewRecord()
     TChildForm::ChildDBNewRecord();
 }
 
-void TRlyBahnPostennetzForm::ChildDBAfterCancel()
-{
-    TChildForm::ChildDBAfterCancel();
-    InsertCancelled = false;
-}
-
 void TRlyBahnPostennetzForm::BeforePostCheck()
 {
     db::Field &code = ChildDB.FieldByName(QStringLiteral("CodeNr"));

@@ -49,10 +49,6 @@ public:
     void BeforeDeleteCheck() override;
     void ChildDBBeforeInsert() override;
     void ChildDBNewRecord() override;
-    // The cursor stays on the control it stood on before the new one was
-    // begun: the next click of the user is not taken as the end of the
-    // insert, or the symbol chosen next would go into the control below.
-    void ChildDBAfterCancel() override;
     void miSuchenClick() override;
     void UpdateActions() override;
     void CreateRangeDialog() override;

@@ -396,9 +396,6 @@ void TRlyMldTeilnehmerForm::insertFilterAfterPost()
 void TRlyMldTeilnehmerForm::ChildDBAfterCancel()
 {
     TChildForm::ChildDBAfterCancel();
-    // The cursor stays where the cancelled insert leaves it; the next move
-    // of the user must not be taken as the end of the insert.
-    InsertCancelled = false;
     if (!ChildDB.Filtered() || ChildDB.Filter().isEmpty())
         return;
     const db::Bookmark at = ChildDB.GetBookmark();

@@ -519,6 +519,73 @@ TEST_F(EditTest, InsertAndCancelLeaveTheCursorWhereItWas)
     EXPECT_EQ(t->RecordCount(), 4);
 }
 
+// A new row dropped (Cancel, or a move that drops it unmodified) leaves the
+// cursor on the row it stood on before the insert, in every sort order, under
+// a range and a filter, at the first, a middle and the last row: the next
+// move goes on from that row. A new row posted and the next one dropped
+// leave it on the row posted.
+TEST_F(EditTest, ADroppedNewRowLeavesTheCursorOnTheRowCurrentBefore)
+{
+    fillTeams(9);
+    struct Case
+    {
+        const char *name;
+        const char *index;
+        std::function<void(Table &)> limit;
+    };
+    const Case cases[] = {
+        {"primary key", "", [](Table &) {}},
+        {"category order", "KatNr", [](Table &) {}},
+        {"name order", "StBez", [](Table &) {}},
+        {"category range", "KatNr", [](Table &t) { t.SetRange({2}, {2}); }},
+        {"club filter", "StartNr",
+         [](Table &t) {
+             t.SetFilter("ClubNr = 1");
+             t.SetFiltered(true);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = openTable("Teiln", QLatin1String(c.index));
+        c.limit(*t);
+        const int count = t->RecordCount();
+        ASSERT_GE(count, 3);
+        for (const int recNo : {1, count / 2 + 1, count}) {
+            for (const bool append : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("row %1, %2").arg(recNo).arg(append ? "Append" : "Insert").toStdString());
+                auto begin = [&] {
+                    t->SetRecNo(recNo);
+                    append ? t->Append() : t->Insert();
+                };
+                t->SetRecNo(qMin(recNo + 1, count));
+                const int below = t->FieldByName("IdNr").AsInteger();
+                t->SetRecNo(recNo);
+                const int id = t->FieldByName("IdNr").AsInteger();
+                begin();
+                t->Cancel();
+                EXPECT_EQ(t->RecNo(), recNo);
+                EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), id);
+                t->Next();
+                EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), below);
+                begin();
+                t->Next(); // drops the unmodified new row first
+                EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), below);
+            }
+        }
+    }
+    // continuous entry: the row just posted is the one current before the next
+    auto t = openTable("Teiln", QStringLiteral("StBez"));
+    t->SetRecNo(4);
+    t->Append();
+    t->FieldByName("IdNr").SetAsInteger(20);
+    t->FieldByName("StBez").SetAsString("Team 0");
+    t->Post();
+    t->Append();
+    t->Cancel();
+    EXPECT_EQ(t->FieldByName("IdNr").AsInteger(), 20);
+    EXPECT_EQ(t->RecNo(), 1);
+}
+
 TEST_F(EditTest, DateTimeFieldsHoldDayNumbers)
 {
     EXPECT_EQ(dateFromDays(0), QDate(1899, 12, 30));
