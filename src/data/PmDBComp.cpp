@@ -98,6 +98,8 @@ int OpenTable(db::Table &table, const QStringList &requiredFields)
     } catch (const db::EDBEngineError &e) {
         if (!wasOpen)
             CloseTable(table);
+        if (e.ErrorCode() == db::ErrLocked && TLocksToCaller::Active())
+            throw;
         DbErrorText(e, table.TableName());
         silentAbort();
     } catch (const db::EDatabaseError &) {
@@ -107,6 +109,25 @@ int OpenTable(db::Table &table, const QStringList &requiredFields)
         silentAbort();
     }
     return 0;
+}
+
+namespace {
+thread_local int locksToCaller = 0;
+} // namespace
+
+TLocksToCaller::TLocksToCaller()
+{
+    ++locksToCaller;
+}
+
+TLocksToCaller::~TLocksToCaller()
+{
+    --locksToCaller;
+}
+
+bool TLocksToCaller::Active()
+{
+    return locksToCaller > 0;
 }
 
 TOpenedTables::TOpenedTables(std::initializer_list<db::Table *> tables)

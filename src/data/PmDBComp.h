@@ -35,6 +35,20 @@ namespace rdesk {
 // errors pass on. `requiredFields` are fields the caller relies on: a table
 // that lacks one of them counts as unreadable (it is closed again).
 int OpenTable(db::Table &table, const QStringList &requiredFields = {});
+// While one exists (on this thread), OpenTable shows nothing for another
+// program's lock on the file that outlasts the busy wait (another desk in
+// the middle of a long write): it closes the table it opened and raises the
+// engine's error (db::ErrLocked) for its caller to report, as a window that
+// opens its tables says that another desk writes.
+class TLocksToCaller
+{
+public:
+    TLocksToCaller();
+    ~TLocksToCaller();
+    TLocksToCaller(const TLocksToCaller &) = delete;
+    TLocksToCaller &operator=(const TLocksToCaller &) = delete;
+    static bool Active();
+};
 // Closes the table; 0, or -1 after an error (an engine error is shown).
 int CloseTable(db::Table &table);
 // Opens the tables (OpenTable, in the order given) for one piece of work and

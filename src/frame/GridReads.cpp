@@ -121,19 +121,12 @@ bool MoveForUser(QWidget *widget, db::DataSet &dataSet, const std::function<void
         move();
         return true;
     } catch (const db::EDBEngineError &e) {
-        // The cursor holds the values of the record it stands on: the move
-        // and what it set off went through, only a later read failed.
+        // A move that cannot read the record it goes to leaves the cursor on
+        // the record it shows. Once the cursor moved, the move went through
+        // and only what it set off failed.
         const int at = dataSet.Active() ? dataSet.RecNo() : -1;
-        if (e.ErrorCode() != db::ErrLocked || at < 1 || dataSet.BookmarkAt(at - 1) == dataSet.GetBookmark())
+        if (e.ErrorCode() != db::ErrLocked || at != from)
             throw;
-    }
-    // The record moved to could not be read: back to the one whose values
-    // the cursor still holds, so that an edit addresses the record shown.
-    try {
-        if (from >= 1)
-            dataSet.SetRecNo(from);
-    } catch (const std::exception &) {
-        logDiscardedError("MoveForUser: back to the record before");
     }
     TLockWatch::ShowInStatusLine(widget, TLockWatch::TryAgainText());
     TLockWatch::Instance().Watch();

@@ -134,7 +134,11 @@ void TChildForm::openTables()
     try {
         SetHourglass();
         repaint();
-        OpenTables();
+        {
+            // a lock that came meanwhile is said once, below
+            TLocksToCaller locksToCaller;
+            OpenTables();
+        }
         CreateRangeDialog();
         Creating = false;
         Binding.Bind(WorkContent, ChildDB, m_bindTables);

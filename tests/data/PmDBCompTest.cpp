@@ -1,6 +1,8 @@
 // Table operations, numbering, database messages and the error presenter.
 
 #include "data/PmDBComp.h"
+
+#include "HeldWriteLock.h"
 #include "data/RlyTables.h"
 #include "data/WKDefaults.h"
 #include "platform/Errors.h"
@@ -361,6 +363,39 @@ TEST_F(DbCompTest, OpenTableShowsTheMessageAndAbortsSilently)
         EXPECT_TRUE(messages.last().text.endsWith(QStringLiteral(": ") + QLatin1String(c.table)));
         EXPECT_FALSE(t->Active());
     }
+}
+
+// Another desk holds the file locked beyond the busy wait: the lock's
+// message and a silent abort, or, for a caller that reports it itself, the
+// lock error and nothing shown. Either way the table is closed again.
+TEST_F(DbCompTest, OpenTableGivesALockToACallerThatReportsItItself)
+{
+    auto t = table(QStringLiteral("Teiln"));
+    test::ShortBusyWait briefly(30);
+    test::HeldWriteLock desk(database()->filePath());
+    ASSERT_TRUE(desk.held());
+    {
+        test::ScriptedMessageService messages;
+        messages.answer(mrOk, QStringLiteral("Datei von anderem Benutzer gesperrt"));
+        EXPECT_THROW(OpenTable(*t), ESilentAbort);
+        EXPECT_EQ(messages.shown().size(), 1);
+        EXPECT_FALSE(t->Active());
+    }
+    {
+        test::ScriptedMessageService messages;
+        TLocksToCaller locksToCaller;
+        try {
+            OpenTable(*t);
+            ADD_FAILURE() << "opened under the lock";
+        } catch (const db::EDBEngineError &e) {
+            EXPECT_EQ(e.ErrorCode(), db::ErrLocked);
+        }
+        EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
+        EXPECT_FALSE(t->Active());
+    }
+    desk.release();
+    EXPECT_EQ(OpenTable(*t), 0);
+    EXPECT_TRUE(t->Active());
 }
 
 TEST_F(DbCompTest, ClearTableEmptiesAndKeepsAHeldTableLock)

@@ -4,7 +4,9 @@
 #include "TestKatForm.h"
 #include "ui_TestKatForm.h"
 
+#include "../data/HeldWriteLock.h"
 #include "../data/WKDatenFixture.h"
+#include "frame/GridReads.h"
 #include "data/PmMLComp.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
@@ -18,6 +20,7 @@
 
 #include <QAction>
 #include <algorithm>
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -345,6 +348,34 @@ TEST_F(ChildForm, MissingTablesCloseTheWindowWithItsMessage)
     messages.answer(mrOk, QStringLiteral("Diese Funktion kann nicht aufgerufen werden"));
     window = new TTestKatForm(nullptr, nullptr);
     EXPECT_FALSE(window->EnsureCreated());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+// Another desk takes the event's write lock after the window found the file
+// readable and before the window read its tables: the window says once that
+// another desk writes (no box of the engine before it) and closes.
+TEST_F(ChildForm, ALockThatComesWhileTheTablesOpenIsSaidOnce)
+{
+    class LockedWhileOpening : public TTestKatForm
+    {
+    public:
+        LockedWhileOpening(QString file) : TTestKatForm(nullptr, nullptr), m_file(std::move(file)) {}
+        void OpenTables() override
+        {
+            m_desk.emplace(m_file);
+            TTestKatForm::OpenTables();
+        }
+
+    private:
+        QString m_file;
+        std::optional<test::HeldWriteLock> m_desk;
+    };
+    test::ShortBusyWait briefly(30);
+    messages.answer(mrOk, TLockWatch::TryAgainText());
+    window = new LockedWhileOpening(db::Database::filePathFor(eventFolder(1)));
+    EXPECT_FALSE(window->EnsureCreated());
+    EXPECT_EQ(messages.shown().size(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
 }

@@ -3,6 +3,7 @@
 
 #include "platform/db/DataSet.h"
 
+#include "platform/Errors.h"
 #include "platform/db/Collation.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Values.h"
@@ -75,8 +76,7 @@ void DataSet::Open()
         m_state = DataSetState::Browse;
         m_calcCache.clear();
         loadOrder();
-        m_pos = m_ids.empty() ? -1 : 0;
-        loadBuffer();
+        readRecord(m_ids.empty() ? -1 : 0);
     } catch (...) {
         m_state = DataSetState::Inactive;
         m_ids.clear();
@@ -108,6 +108,7 @@ void DataSet::Close()
     m_calc.clear();
     m_orig.clear();
     m_bufId = 0;
+    m_unread = false;
     m_modified = false;
     m_calcCache.clear();
     doClose();
@@ -132,21 +133,38 @@ void DataSet::reloadKeepingRow(bool gotoFirst)
     const qint64 id = m_bufId;
     const int oldPos = m_pos;
     m_calcCache.clear();
-    loadOrder();
-    int pos = -1;
-    if (!m_ids.empty()) {
-        if (gotoFirst) {
-            pos = 0;
-        } else {
-            pos = id ? findPos(id) : -1;
-            if (pos < 0)
-                pos = qBound(0, oldPos, int(m_ids.size()) - 1);
+    // Kept until the new order and its current row are read.
+    std::vector<qint64> oldIds = m_ids;
+    std::any oldState = orderState();
+    const QVector<QVariant> oldBuf = m_buf, oldCalc = m_calc;
+    const qint64 oldVersion = m_bufVersion;
+    const bool oldUnread = m_unread;
+    try {
+        loadOrder();
+        int pos = -1;
+        if (!m_ids.empty()) {
+            if (gotoFirst) {
+                pos = 0;
+            } else {
+                pos = id ? findPos(id) : -1;
+                if (pos < 0)
+                    pos = qBound(0, oldPos, int(m_ids.size()) - 1);
+            }
         }
+        if (gotoFirst)
+            BeforeScroll(*this);
+        readRecord(pos);
+    } catch (...) {
+        m_ids = std::move(oldIds);
+        restoreOrderState(std::move(oldState));
+        m_pos = oldPos;
+        m_buf = oldBuf;
+        m_calc = oldCalc;
+        m_bufId = id;
+        m_bufVersion = oldVersion;
+        m_unread = oldUnread;
+        throw;
     }
-    if (gotoFirst)
-        BeforeScroll(*this);
-    m_pos = pos;
-    loadBuffer();
     m_bof = m_ids.empty() || gotoFirst;
     m_eof = m_ids.empty();
     notifyReset();
@@ -252,22 +270,48 @@ QVariant DataSet::oldFieldValue(int index) const
     return m_state == DataSetState::Insert ? QVariant() : fieldValue(index);
 }
 
-void DataSet::loadBuffer()
+void DataSet::readRecord(int pos, bool unreadOnFailure)
 {
-    if (m_pos >= 0 && m_pos < int(m_ids.size())) {
-        const RowData &r = rowAt(m_pos);
-        m_buf = r.values;
-        m_bufId = m_ids[std::size_t(m_pos)];
-        m_bufVersion = r.version;
+    const RowData *row = nullptr;
+    if (pos >= 0 && pos < int(m_ids.size())) {
+        try {
+            row = &rowAt(pos);
+        } catch (const EDatabaseError &) {
+            if (!unreadOnFailure)
+                throw;
+            // The write stands; the row is read when it is used.
+            logDiscardedError("reading the record a write left the cursor on");
+        }
     } else {
-        m_pos = -1;
+        pos = -1;
+    }
+    m_pos = pos;
+    m_unread = pos >= 0 && !row;
+    if (row) {
+        m_buf = row->values;
+        m_bufId = m_ids[std::size_t(pos)];
+        m_bufVersion = row->version;
+    } else if (m_unread) {
+        m_buf = QVector<QVariant>(m_storedCount);
+        m_bufId = m_ids[std::size_t(pos)];
+        m_bufVersion = -1; // never a version of the stored row
+    } else {
         m_buf.clear();
         m_bufId = 0;
         m_bufVersion = 0;
     }
     m_calc = QVector<QVariant>(m_calcDefs.size());
-    if (m_pos >= 0)
+    if (row)
         computeCalcFields();
+}
+
+void DataSet::readIfUnread()
+{
+    if (!m_unread)
+        return;
+    readRecord(m_pos);
+    if (!m_disableCount)
+        emit rowChanged(m_pos);
 }
 
 void DataSet::computeCalcFields()
@@ -299,8 +343,7 @@ void DataSet::moveTo(int pos, bool scrollEvents)
 {
     if (scrollEvents)
         BeforeScroll(*this);
-    m_pos = pos;
-    loadBuffer();
+    readRecord(pos);
     m_bof = m_eof = m_ids.empty();
     if (!m_disableCount)
         emit currentRowChanged(m_pos);
@@ -313,8 +356,7 @@ void DataSet::First()
     checkActive();
     CheckBrowseMode();
     BeforeScroll(*this);
-    m_pos = m_ids.empty() ? -1 : 0;
-    loadBuffer();
+    readRecord(m_ids.empty() ? -1 : 0);
     m_bof = true;
     m_eof = m_ids.empty();
     if (!m_disableCount)
@@ -327,8 +369,7 @@ void DataSet::Last()
     checkActive();
     CheckBrowseMode();
     BeforeScroll(*this);
-    m_pos = int(m_ids.size()) - 1;
-    loadBuffer();
+    readRecord(int(m_ids.size()) - 1);
     m_bof = m_ids.empty();
     m_eof = true;
     if (!m_disableCount)
@@ -356,14 +397,12 @@ int DataSet::MoveBy(int distance)
     const int last = int(m_ids.size()) - 1;
     const int target = qBound(last < 0 ? -1 : 0, m_pos + distance, last);
     const int moved = target - m_pos;
+    if (moved != 0)
+        readRecord(target);
     m_bof = distance < 0 && moved != distance;
     m_eof = distance > 0 && moved != distance;
-    if (moved != 0) {
-        m_pos = target;
-        loadBuffer();
-        if (!m_disableCount)
-            emit currentRowChanged(m_pos);
-    }
+    if (moved != 0 && !m_disableCount)
+        emit currentRowChanged(m_pos);
     AfterScroll(*this);
     return moved;
 }
@@ -381,7 +420,6 @@ void DataSet::SetRecNo(int recNo)
     CheckBrowseMode();
     if (m_ids.empty())
         return;
-    m_bof = m_eof = false;
     moveTo(qBound(0, recNo - 1, int(m_ids.size()) - 1), true);
 }
 
@@ -411,7 +449,6 @@ void DataSet::GotoBookmark(const Bookmark &bm)
     const int pos = bm.isValid() ? findPos(bm.id) : -1;
     if (pos < 0)
         throw EDatabaseError(QStringLiteral("Datensatz nicht gefunden"));
-    m_bof = m_eof = false;
     moveTo(pos, true);
 }
 
@@ -458,14 +495,15 @@ void DataSet::SetFilter(const QString &text)
     if (Active() && m_filtered) {
         CheckBrowseMode();
         std::swap(parsed, m_filterExpr);
+        QString oldText = std::exchange(m_filterText, text);
         try {
             compileFilter();
+            reloadKeepingRow(true);
         } catch (...) {
             std::swap(parsed, m_filterExpr);
+            m_filterText = std::move(oldText);
             throw;
         }
-        m_filterText = text;
-        reloadKeepingRow(true);
     } else {
         m_filterExpr = parsed;
         m_filterText = text;
@@ -481,7 +519,12 @@ void DataSet::SetFiltered(bool on)
         if (on)
             compileFilter();
         m_filtered = on;
-        reloadKeepingRow(true);
+        try {
+            reloadKeepingRow(true);
+        } catch (...) {
+            m_filtered = !on;
+            throw;
+        }
     } else {
         m_filtered = on;
     }
@@ -489,19 +532,33 @@ void DataSet::SetFiltered(bool on)
 
 void DataSet::SetFilterOptions(FilterOptions options)
 {
-    m_filterOptions = options;
-    if (Active() && filterExprActive()) {
-        CheckBrowseMode();
+    if (!Active() || !filterExprActive()) {
+        m_filterOptions = options;
+        return;
+    }
+    CheckBrowseMode();
+    const FilterOptions old = std::exchange(m_filterOptions, options);
+    try {
         reloadKeepingRow(true);
+    } catch (...) {
+        m_filterOptions = old;
+        throw;
     }
 }
 
 void DataSet::SetOnFilterRecord(std::function<bool(DataSet &)> accept)
 {
-    m_onFilter = std::move(accept);
-    if (Active() && m_filtered) {
-        CheckBrowseMode();
+    if (!Active() || !m_filtered) {
+        m_onFilter = std::move(accept);
+        return;
+    }
+    CheckBrowseMode();
+    std::function<bool(DataSet &)> old = std::exchange(m_onFilter, std::move(accept));
+    try {
         reloadKeepingRow(true);
+    } catch (...) {
+        m_onFilter = std::move(old);
+        throw;
     }
 }
 
@@ -585,7 +642,6 @@ bool DataSet::Locate(const QString &keyFields, const QVariantList &values, Locat
     const QList<int> idx = locateFields(keyFields, values, conv);
     for (int pos = 0; pos < int(m_ids.size()); ++pos) {
         if (matchesLocate(rowAt(pos).values, idx, conv, options)) {
-            m_bof = m_eof = false;
             moveTo(pos, true);
             return true;
         }
@@ -630,7 +686,7 @@ QVariant DataSet::ValueAt(int row, int fieldIndex)
 {
     if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())
         return {};
-    if (row == m_pos && m_state != DataSetState::Insert)
+    if (row == m_pos && m_state != DataSetState::Insert && !m_unread)
         return fieldValue(fieldIndex);
     if (row < 0 || row >= int(m_ids.size()))
         return {};
@@ -654,7 +710,7 @@ QString DataSet::DisplayTextAt(int row, int fieldIndex)
     if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())
         return {};
     Field &f = Fields(fieldIndex);
-    if (row == m_pos && m_state != DataSetState::Insert)
+    if (row == m_pos && m_state != DataSetState::Insert && !m_unread)
         return f.DisplayText();
     if (row < 0 || row >= int(m_ids.size()))
         return {};

@@ -18,6 +18,17 @@
 // AfterScroll. OnCalcFields runs whenever a record becomes current and after
 // a post or cancel. Moving, Refresh and Locate post a modified record first
 // (and cancel an unmodified one); Close discards it.
+//
+// A row that cannot be read (another program holds the file locked beyond
+// the busy wait) never leaves the cursor with the values of one record at
+// the place of another: a move that cannot read its row raises and leaves
+// the cursor where it was, and an order read again (filter, range, index,
+// Refresh) that cannot be read, or whose current row cannot, raises and
+// keeps the order, filter, range and index of before. Only after a write
+// that took the cursor off its row (Delete, a post that moved the row out of
+// the range or filter, Cancel of an insert) does the cursor stand on a row
+// it could not read: it shows no values, a grid reads the row itself, and
+// Edit and Delete read it first (raising while it still cannot be read).
 
 #include "platform/db/Event.h"
 #include "platform/db/Field.h"
@@ -28,6 +39,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -222,6 +234,10 @@ protected:
     virtual void orderInserted(int, const QVector<QVariant> &) {}
     virtual void orderErased(int) {}
     virtual void orderReset() {}
+    // What a subclass keeps in step with the order (index keys), taken before
+    // the order is read again and given back when that fails.
+    virtual std::any orderState() const { return {}; }
+    virtual void restoreOrderState(std::any) {}
     // True when an edited row at `pos` keeps its place in the order.
     virtual bool keyUnchanged(int, const QVector<QVariant> &) const { return false; }
 
@@ -241,7 +257,10 @@ protected:
     bool passesFilter(const QVector<QVariant> &values);
     void checkActive() const;
     void checkInactive() const;
-    // Reloads the order keeping the current row when it is still there.
+    // Reloads the order keeping the current row when it is still there (or
+    // going to the first row). When the order or that row cannot be read, the
+    // order and the current record stay those of before and the error passes
+    // on: a caller puts back the settings it changed for the new order.
     void reloadKeepingRow(bool gotoFirst);
     void moveTo(int pos, bool scrollEvents);
     void notifyReset();
@@ -254,7 +273,16 @@ protected:
 private:
     void setupFields(const QList<FieldDef> &stored);
     void compileFilter();
-    void loadBuffer();
+    // Makes the row at `pos` (-1: none) the current record. The row is read
+    // first: when that fails, the error passes on and the cursor stays as it
+    // was; with `unreadOnFailure` (after a write, which stands) the cursor
+    // stands on the row unread instead.
+    void readRecord(int pos, bool unreadOnFailure = false);
+    // The record an edit that wrote nothing was made on, as stored, or as it
+    // was read before the edit when it cannot be read now.
+    void readEditedRecordAgain();
+    // Reads the current record when the cursor stands on it unread.
+    void readIfUnread();
     void computeCalcFields();
     void setState(DataSetState s);
     void beginInsert(bool append);
@@ -292,6 +320,7 @@ private:
     std::vector<bool> m_changed;
     qint64 m_bufId = 0;
     qint64 m_bufVersion = 0;
+    bool m_unread = false;                // on a row that could not be read: no values
     bool m_modified = false;
     bool m_appending = false;
     bool m_readOnly = false;

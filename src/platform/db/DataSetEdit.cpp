@@ -51,6 +51,7 @@ void DataSet::Edit()
     }
     if (m_readOnly)
         throw EDatabaseError(QStringLiteral("Datenmenge kann nicht geändert werden"));
+    readIfUnread();
     BeforeEdit(*this);
     withErrorAction(OnEditError, [&] { doEditCheck(m_bufId, m_bufVersion); });
     m_orig = m_buf;
@@ -82,6 +83,20 @@ bool DataSet::RefreshEditedRecord()
     return true;
 }
 
+void DataSet::readEditedRecordAgain()
+{
+    try {
+        readRecord(m_pos);
+    } catch (const EDatabaseError &) {
+        // The record as it was read before the edit, with the version read
+        // with it: an edit of it is refused when the row changed meanwhile.
+        logDiscardedError("reading the record after an edit that wrote nothing");
+        m_buf = m_orig;
+        m_calc = QVector<QVariant>(m_calcDefs.size());
+        computeCalcFields();
+    }
+}
+
 void DataSet::Insert()
 {
     beginInsert(false);
@@ -111,7 +126,7 @@ void DataSet::beginInsert(bool append)
         OnNewRecord(*this);
     } catch (...) {
         m_state = DataSetState::Browse;
-        loadBuffer();
+        readRecord(m_pos, true);
         emit stateChanged();
         throw;
     }
@@ -160,7 +175,7 @@ void DataSet::Post()
     if (!wrote) {
         setState(DataSetState::Browse);
         m_modified = false;
-        loadBuffer();
+        readEditedRecordAgain();
         AfterPost(*this);
         return;
     }
@@ -198,7 +213,7 @@ void DataSet::afterWrite(qint64 id, bool inserted, int oldPos)
         else
             m_pos = m_ids.empty() ? -1 : qBound(0, oldPos, int(m_ids.size()) - 1);
     }
-    loadBuffer();
+    readRecord(m_pos, true);
     m_bof = m_eof = m_ids.empty();
     emit stateChanged();
     if (stays) {
@@ -221,7 +236,10 @@ void DataSet::Cancel()
     const bool inserting = m_state == DataSetState::Insert;
     m_state = DataSetState::Browse;
     m_modified = false;
-    loadBuffer();
+    if (inserting)
+        readRecord(m_pos, true);
+    else
+        readEditedRecordAgain();
     if (inserting)
         m_bof = m_eof = m_ids.empty();
     emit stateChanged();
@@ -241,6 +259,7 @@ void DataSet::Delete()
         throw EDatabaseError(QStringLiteral("Keine Datensätze vorhanden"));
     if (m_readOnly)
         throw EDatabaseError(QStringLiteral("Datenmenge kann nicht geändert werden"));
+    readIfUnread();
     BeforeDelete(*this);
     BeforeScroll(*this);
     const qint64 id = m_bufId;
@@ -251,8 +270,7 @@ void DataSet::Delete()
         eraseOrder(pos);
     m_state = DataSetState::Browse;
     m_modified = false;
-    m_pos = m_ids.empty() ? -1 : qBound(0, m_pos, int(m_ids.size()) - 1);
-    loadBuffer();
+    readRecord(m_ids.empty() ? -1 : qBound(0, m_pos, int(m_ids.size()) - 1), true);
     m_bof = m_eof = m_ids.empty();
     emit stateChanged();
     notifyReset();

@@ -117,6 +117,8 @@ protected:
         m_keys.clear();
         keysChanged();
     }
+    std::any orderState() const override;
+    void restoreOrderState(std::any state) override;
     bool keyUnchanged(int pos, const QVector<QVariant> &values) const override;
 
 private:

@@ -7,6 +7,7 @@
 #include "platform/db/Values.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace rdesk::db {
 
@@ -86,8 +87,16 @@ void Table::switchOrder(const QString &indexName, const QString &indexFieldNames
         resolveOrder();
         throw;
     }
-    m_hasRange = false;
-    reloadKeepingRow(false);
+    const bool hadRange = std::exchange(m_hasRange, false);
+    try {
+        reloadKeepingRow(false);
+    } catch (...) {
+        m_indexName = oldName;
+        m_indexFieldNames = oldFields;
+        resolveOrder();
+        m_hasRange = hadRange;
+        throw;
+    }
 }
 
 QString Table::partSql(const KeyPart &p) const
@@ -204,7 +213,8 @@ void Table::loadOrder()
     // otherwise: a reload that clears the stale mark reads them again.
     if (Stale())
         dropCache();
-    m_writesSeen = m_db->tableWrites(m_def.name);
+    // Nothing of the order changes before it is read whole.
+    const quint64 writes = m_db->tableWrites(m_def.name);
     QStringList cols{QStringLiteral("\"_rid\"")};
     for (const KeyPart &p : m_key)
         cols << column(p.field);
@@ -219,14 +229,14 @@ void Table::loadOrder()
     const std::size_t k = m_key.size();
     std::vector<qint64> ids;
     ids.reserve(std::size_t(RecordCount()) + 16);
-    m_keys.clear();
-    m_keys.reserve(qsizetype((std::size_t(RecordCount()) + 16) * k));
+    QList<QVariant> keys;
+    keys.reserve(qsizetype((std::size_t(RecordCount()) + 16) * k));
     {
         StatementReset done(q);
         while (q.step()) {
             ids.push_back(q.intValue(0));
             for (std::size_t j = 0; j < k; ++j)
-                m_keys.push_back(q.value(int(j) + 1));
+                keys.push_back(q.value(int(j) + 1));
         }
     }
     if (filterCallbackActive()) {
@@ -239,16 +249,42 @@ void Table::loadOrder()
             for (std::size_t i = start; i < end; ++i) {
                 if (passesFilterCallback(m_cache.at(ids[i]).values)) {
                     kept.push_back(ids[i]);
-                    keptKeys.append(m_keys.mid(qsizetype(i * k), qsizetype(k)));
+                    keptKeys.append(keys.mid(qsizetype(i * k), qsizetype(k)));
                 }
             }
         }
         ids.swap(kept);
-        m_keys.swap(keptKeys);
+        keys.swap(keptKeys);
+    }
+    m_keys = std::move(keys);
+    keysChanged();
+    m_writesSeen = writes;
+    m_lastFetch = -2;
+    setOrder(std::move(ids));
+}
+
+namespace {
+// The index keys of an order and the write count of the table they were read at.
+struct KeptOrder
+{
+    QList<QVariant> keys;
+    quint64 writesSeen;
+};
+} // namespace
+
+std::any Table::orderState() const
+{
+    return KeptOrder{m_keys, m_writesSeen};
+}
+
+void Table::restoreOrderState(std::any state)
+{
+    if (auto *kept = std::any_cast<KeptOrder>(&state)) {
+        m_keys = std::move(kept->keys);
+        m_writesSeen = kept->writesSeen;
     }
     keysChanged();
     m_lastFetch = -2;
-    setOrder(std::move(ids));
 }
 
 // ---------------------------------------------------------------- keys
@@ -465,12 +501,19 @@ void Table::SetRange(const QVariantList &from, const QVariantList &to)
 {
     checkActive();
     CheckBrowseMode();
-    const QVariantList f = keyValues(from);
-    const QVariantList t = keyValues(to);
-    m_rangeFrom = f;
-    m_rangeTo = t;
-    m_hasRange = true;
-    reloadKeepingRow(true);
+    QVariantList f = keyValues(from);
+    QVariantList t = keyValues(to);
+    std::swap(m_rangeFrom, f);
+    std::swap(m_rangeTo, t);
+    const bool hadRange = std::exchange(m_hasRange, true);
+    try {
+        reloadKeepingRow(true);
+    } catch (...) {
+        std::swap(m_rangeFrom, f);
+        std::swap(m_rangeTo, t);
+        m_hasRange = hadRange;
+        throw;
+    }
 }
 
 void Table::CancelRange()
@@ -480,11 +523,19 @@ void Table::CancelRange()
     if (Active())
         CheckBrowseMode(); // a pending edit is posted under the range it was made in
     m_hasRange = false;
-    m_rangeFrom.clear();
-    m_rangeTo.clear();
+    QVariantList from = std::exchange(m_rangeFrom, {});
+    QVariantList to = std::exchange(m_rangeTo, {});
     // as with a classic table, the cursor stays on its row (setting a range goes to the first)
-    if (Active())
+    if (!Active())
+        return;
+    try {
         reloadKeepingRow(false);
+    } catch (...) {
+        m_hasRange = true;
+        m_rangeFrom = std::move(from);
+        m_rangeTo = std::move(to);
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------- searches

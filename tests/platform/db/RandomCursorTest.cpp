@@ -9,7 +9,11 @@
 //   and one that was refused left the file as it was;
 // - while the cursor is up to date (not stale, and read again since the
 //   other desk last wrote) its rows, their order and their values are those
-//   of the file under its index, range and filter.
+//   of the file under its index, range and filter;
+// - while the other desk holds the file locked beyond the (short) busy wait
+//   for one step of the cursor, a step that raises the lock leaves the
+//   cursor as it was: its filter, range, index, rows, record and values; the
+//   cursor always stands on the record whose values it holds.
 //
 // It runs a few seconds in the suite. From the command line it runs longer:
 //   RDESK_DB_RANDOM_STEPS=<steps, default 8000> RDESK_DB_RANDOM_SEED=<first seed, default 1>
@@ -18,6 +22,7 @@
 #include "DbFixture.h"
 
 #include "platform/db/Collation.h"
+#include "platform/db/LockWait.h"
 
 #include <sqlite3.h>
 
@@ -287,7 +292,7 @@ private:
             {10, &RandomWalk::move},          {6, &RandomWalk::search},        {5, &RandomWalk::setRange},
             {3, &RandomWalk::cancelRange},    {5, &RandomWalk::filter},        {5, &RandomWalk::switchIndex},
             {6, &RandomWalk::refresh},        {10, &RandomWalk::otherWindow},  {8, &RandomWalk::otherDesk},
-            {8, &RandomWalk::transaction},
+            {8, &RandomWalk::transaction},    {4, &RandomWalk::lockedStep},
         };
         int total = 0;
         for (const Op &op : ops)
@@ -552,6 +557,92 @@ private:
             }
         }
         m_exact = false; // seen after the cursor's next Refresh
+    }
+
+    // One step of the cursor while the other desk holds the file locked.
+    void lockedStep()
+    {
+        struct Shown
+        {
+            QString filter;
+            bool filtered, range, stale;
+            QString index;
+            std::vector<qint64> rows;
+            int recNo;
+            qint64 record;
+            QString values;
+        };
+        const auto shownNow = [this] {
+            Shown s{m_a->Filter(), m_a->Filtered(), m_a->HasRange(), m_a->Stale(), m_a->IndexName(), {},
+                    m_a->RecNo(),  m_a->RecordId(), shown(cursorValues(*m_a))};
+            for (int i = 0; i < m_a->RecordCount(); ++i)
+                s.rows.push_back(m_a->BookmarkAt(i).id);
+            return s;
+        };
+        const Shown before = shownNow();
+        const int index = m_index, filterModel = m_filter;
+        const bool hasRange = m_hasRange;
+        const auto range = m_range;
+        log("desk holds the file locked");
+        SetBusyWaitMs(1);
+        m_desk.exec("BEGIN EXCLUSIVE", {});
+        bool locked = false;
+        try {
+            switch (rnd(9)) {
+            case 0: move(); break;
+            case 1:
+                log("Locate IdNr / FindKey");
+                if (chance(50))
+                    m_a->Locate("IdNr", 1 + rnd(m_lastId + 2));
+                else
+                    m_a->FindKey({Indexes[m_index].fields.front() == cStBez ? randomValue(cStBez) : QVariant(rnd(42))});
+                break;
+            case 2: setRange(); break;
+            case 3: cancelRange(); break;
+            case 4: filter(); break;
+            case 5: switchIndex(); break;
+            case 6: refresh(); break;
+            case 7:
+                log("Edit");
+                if (!m_a->IsEmpty()) {
+                    m_a->Edit();
+                    m_a->FieldByName("ClubNr").SetValue(rnd(4));
+                    m_a->Post();
+                }
+                break;
+            default:
+                log("Delete");
+                if (!m_a->IsEmpty())
+                    m_a->Delete();
+                break;
+            }
+        } catch (const EDatabaseError &e) {
+            const auto *engine = dynamic_cast<const EDBEngineError *>(&e);
+            if (!engine || engine->ErrorCode() != ErrLocked)
+                fail(QStringLiteral("raised under the lock: %1").arg(e.message()));
+            locked = true;
+        }
+        m_desk.exec("ROLLBACK", {});
+        SetBusyWaitMs(0);
+        ForgetLockedFiles();
+        log(locked ? QStringLiteral("desk lets go; the step raised the lock") : QStringLiteral("desk lets go"));
+        if (m_a->State() != dsBrowse)
+            m_a->Cancel(); // a new row the lock kept out
+        if (!m_a->IsEmpty() && m_a->BookmarkAt(m_a->RecNo() - 1).id != m_a->RecordId())
+            return fail(QStringLiteral("the cursor stands on record %1 and holds the values of row id %2")
+                            .arg(m_a->RecNo()).arg(m_a->RecordId()));
+        if (!locked)
+            return;
+        m_index = index, m_filter = filterModel, m_hasRange = hasRange, m_range = range;
+        const Shown after = shownNow();
+        if (after.filter != before.filter || after.filtered != before.filtered || after.range != before.range
+            || after.index != before.index)
+            return fail(QStringLiteral("the lock changed the filter, range or index of the cursor"));
+        if (after.rows != before.rows || after.stale != before.stale)
+            return fail(QStringLiteral("the lock changed the rows of the cursor or its mark of rows to read again"));
+        if (after.recNo != before.recNo || after.record != before.record || after.values != before.values)
+            return fail(QStringLiteral("the lock moved the cursor from record %1 (%2) to record %3 (%4)")
+                            .arg(before.recNo).arg(before.values).arg(after.recNo).arg(after.values));
     }
 
     void transaction()
