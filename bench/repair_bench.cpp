@@ -97,44 +97,40 @@ void BM_RepairDamagedEvent(benchmark::State &state)
 }
 BENCHMARK(BM_RepairDamagedEvent)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SalvageDamagedEventInMemory(benchmark::State &state)
+// Times the page-by-page rescue in memory of one form of the event
+// (`form`); the number of rows the event holds, -1 when it could not be
+// built.
+int salvageInMemory(benchmark::State &state, QByteArray DamagedEvent::*form)
 {
     bench::TQuietMessages messages;
     DamagedEvent event;
     if (event.intact.isEmpty()) {
         state.SkipWithError("event could not be built");
-        return;
+        return -1;
     }
     qsizetype rows = 0;
     for (auto _ : state) {
-        const db::SalvagedFile found = db::SalvageFile(event.damaged, EventTableDefs());
+        const db::SalvagedFile found = db::SalvageFile(event.*form, EventTableDefs());
         rows = 0;
         for (const db::SalvagedTable &table : found.tables)
             rows += table.rows.size();
         benchmark::DoNotOptimize(rows);
     }
     state.counters["rows rescued"] = double(rows);
+    return event.rows;
+}
+
+void BM_SalvageDamagedEventInMemory(benchmark::State &state)
+{
+    salvageInMemory(state, &DamagedEvent::damaged);
 }
 BENCHMARK(BM_SalvageDamagedEventInMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SalvageWrongPageSizeInMemory(benchmark::State &state)
 {
-    bench::TQuietMessages messages;
-    DamagedEvent event;
-    if (event.intact.isEmpty()) {
-        state.SkipWithError("event could not be built");
-        return;
-    }
-    qsizetype rows = 0;
-    for (auto _ : state) {
-        const db::SalvagedFile found = db::SalvageFile(event.wrongPageSize, EventTableDefs());
-        rows = 0;
-        for (const db::SalvagedTable &table : found.tables)
-            rows += table.rows.size();
-        benchmark::DoNotOptimize(rows);
-    }
-    state.counters["rows rescued"] = double(rows);
-    state.counters["rows"] = event.rows;
+    const int rows = salvageInMemory(state, &DamagedEvent::wrongPageSize);
+    if (rows >= 0)
+        state.counters["rows"] = rows;
 }
 BENCHMARK(BM_SalvageWrongPageSizeInMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -325,6 +325,17 @@ bool IsLockError(int code)
     return code == db::ErrLocked;
 }
 
+bool IsLockError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::EDBEngineError &e) {
+        return IsLockError(e.ErrorCode());
+    } catch (...) {
+        return false;
+    }
+}
+
 ETablesLocked::ETablesLocked(const QString &file)
     : db::EDatabaseError(QStringLiteral("Datei von anderem Benutzer gesperrt")), m_file(file)
 {

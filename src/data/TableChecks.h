@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <exception>
 #include <functional>
 
 namespace rdesk {
@@ -86,6 +87,9 @@ bool CheckTableFiles(const QString &templateName, const QString &templateFolder,
 bool IsDamageError(int code);
 // True for the engine code of a file locked by another program.
 bool IsLockError(int code);
+// True for an error of the engine whose code is that of a file locked by
+// another program.
+bool IsLockError(std::exception_ptr error);
 
 // The database file of a folder stays locked by another program (another
 // desk writing a long transaction): what() is "Datei von anderem Benutzer

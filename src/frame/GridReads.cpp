@@ -48,6 +48,13 @@ bool stillLocked()
     return !db::ProbeLockedFiles();
 }
 
+// The status line of the window of `widget`; none for a window without one.
+QStatusBar *statusLineOf(QWidget *widget)
+{
+    QWidget *window = widget ? widget->window() : nullptr;
+    return window ? window->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 // True when `file` is known to be locked and still is (tried without waiting).
 bool fileStillLocked(const QString &file)
 {
@@ -192,8 +199,7 @@ QString TLockWatch::TryAgainText()
 
 void TLockWatch::ClearFromStatusLine(QWidget *widget, const QString &text)
 {
-    QWidget *window = widget ? widget->window() : nullptr;
-    auto *bar = window ? window->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    QStatusBar *bar = statusLineOf(widget);
     if (bar && bar->currentMessage() == text)
         bar->clearMessage();
 }
@@ -202,8 +208,7 @@ void TLockWatch::ShowInStatusLine(QWidget *widget, const QString &text)
 {
     if (!widget)
         return;
-    QWidget *window = widget->window();
-    auto *bar = window ? window->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    QStatusBar *bar = statusLineOf(widget);
     if (!bar) {
         // a dialog without a status line: the grid's own hint says it
         if (!text.isEmpty() || widget->toolTip() == WaitingText())

@@ -68,15 +68,7 @@ TEST(CancelledNewRow, TheNextClickEditsTheRowClickedAndDownGoesToTheRowBelow)
         const QStringList before = Rows(w.table, {w.number, w.typedIn});
         ASSERT_EQ(before.size(), 4);
         auto current = [&] { return window->ChildDB.FieldByName(key).DisplayText().trimmed(); };
-        auto insertAndEscape = [&] {
-            ASSERT_TRUE(activate(*window));
-            grid->setFocus();
-            pressKey(Qt::Key_Insert);
-            ASSERT_TRUE(eventually([&] { return window->ChildDB.State() == db::dsInsert; }));
-            pressKey(Qt::Key_Escape);
-            ASSERT_TRUE(eventually([&] { return window->ChildDB.State() == db::dsBrowse; }));
-            QCoreApplication::processEvents();
-        };
+        auto insertAndEscape = [&] { BeginAndDropNewRow(*window, grid); };
 
         // On the second row: Insert, Escape and Down go to the third.
         ASSERT_TRUE(activate(*window));

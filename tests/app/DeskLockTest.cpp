@@ -44,14 +44,7 @@ protected:
     {
         messages.allowUnexpected(true);
         PrepareGermanProgram(folder, objects);
-        TRlyWKCfg event;
-        event.WKNr = 1;
-        event.Name = QStringLiteral("Stadtstaffel");
-        event.ZTDate = double(QDate(1899, 12, 30).daysTo(QDate(2025, 6, 14)));
-        event.ZT = 10 * 36000;
-        event.ChipSystem = 1;
-        EXPECT_EQ(objects.wkDaten->CreateEventFolder(event), 0);
-        objects.appCfg->SetWKI(1);
+        CreateStadtstaffel(objects);
         NavAppCfg->ShowSICardno = true;
         NavAppCfg->Archive = false;
         main = std::make_unique<TRlyMainForm>([](IAreaCommands &areas) { RegisterAreas(areas); });
@@ -60,31 +53,15 @@ protected:
         fillEvent();
         EXPECT_TRUE(showActive(*main));
     }
-    ~DeskLock() override
-    {
-        main->CloseAllChilds();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        main.reset();
-        SetMainWindow(nullptr);
-        objects.Release();
-        paths::setProgramName({});
-    }
+    ~DeskLock() override { CloseGermanProgram(main, objects); }
 
     void fillEvent()
     {
         TRlyWKDaten &daten = *objects.wkDaten;
         db::Table kat, club, teiln, teilnSt, bahnen, bahnTeil;
-        for (auto [table, name] : {std::pair{&kat, "Kat"}, std::pair{&club, "Club"}, std::pair{&teiln, "Teiln"},
-                                   std::pair{&teilnSt, "TeilnSt"}, std::pair{&bahnen, "Bahnen"},
-                                   std::pair{&bahnTeil, "BahnTeil"}}) {
-            daten.AttachTable(*table);
-            table->SetTableName(QLatin1String(name));
-            table->Open();
-        }
-        const auto set = [](db::Table &t, const char *field, const QVariant &value) {
-            t.FieldByName(QLatin1String(field)).SetValue(value);
-        };
+        OpenEventTables(daten, {{&kat, "Kat"}, {&club, "Club"}, {&teiln, "Teiln"}, {&teilnSt, "TeilnSt"},
+                                {&bahnen, "Bahnen"}, {&bahnTeil, "BahnTeil"}});
+        const auto set = SetFieldValue;
         db::Transaction tx(*teiln.GetDatabase());
         for (int b = 1; b <= 2; ++b) {
             bahnen.Append();

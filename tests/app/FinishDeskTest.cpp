@@ -164,15 +164,9 @@ public:
     {
         TRlyWKDaten &daten = *objects.wkDaten;
         db::Table kat, teiln, teilnSt, bahnTeil;
-        for (auto [table, name] : {std::pair{&kat, "Kat"}, std::pair{&teiln, "Teiln"}, std::pair{&teilnSt, "TeilnSt"},
-                                   std::pair{&bahnTeil, "BahnTeil"}}) {
-            daten.AttachTable(*table);
-            table->SetTableName(QLatin1String(name));
-            table->Open();
-        }
-        const auto set = [](db::Table &t, const char *field, const QVariant &value) {
-            t.FieldByName(QLatin1String(field)).SetValue(value);
-        };
+        OpenEventTables(daten,
+                        {{&kat, "Kat"}, {&teiln, "Teiln"}, {&teilnSt, "TeilnSt"}, {&bahnTeil, "BahnTeil"}});
+        const auto set = SetFieldValue;
         db::Transaction transaction(*teiln.GetDatabase());
         kat.Append();
         daten.SetKatDefaults(kat);

@@ -84,18 +84,7 @@ public:
         main->resize(1200, 800);
         EXPECT_TRUE(showActive(*main));
     }
-    ~EmptyProgram()
-    {
-        if (main) {
-            main->CloseAllChilds();
-            QApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        main.reset();
-        SetMainWindow(nullptr);
-        objects.Release();
-        paths::setProgramName({});
-    }
+    ~EmptyProgram() { CloseGermanProgram(main, objects); }
 
     QAction *item(const char *name) const { return main->findChild<QAction *>(QLatin1String(name)); }
 
@@ -222,6 +211,18 @@ inline bool activate(QWidget &window)
             return false;
         },
         2000);
+}
+
+// A new row begun in `grid` of `window` with Insert and dropped with Escape.
+inline void BeginAndDropNewRow(TChildForm &window, TPmDBGrid *grid)
+{
+    ASSERT_TRUE(activate(window));
+    grid->setFocus();
+    pressKey(Qt::Key_Insert);
+    ASSERT_TRUE(eventually([&] { return window.ChildDB.State() == db::dsInsert; }));
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return window.ChildDB.State() == db::dsBrowse; }));
+    QCoreApplication::processEvents();
 }
 
 // Double-clicks the cell of `field` in the current row of `grid`.

@@ -408,13 +408,7 @@ TEST(RaceSetup, AfterACancelledNewControlAClickOnASymbolCellEditsTheControlClick
     const Case cases[] = {{"31", "IOFSymD", 0, 1}, {"33", "IOFSymC", 1, 0}, {"34", "IOFSymG", 1, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
-        ASSERT_TRUE(activate(*controls));
-        grid->setFocus();
-        pressKey(Qt::Key_Insert);
-        ASSERT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsInsert; }));
-        pressKey(Qt::Key_Escape);
-        ASSERT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsBrowse; }));
-        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(BeginAndDropNewRow(*controls, grid));
 
         const QModelIndex cell = CellOf(grid, QStringLiteral("CodeNr"), QLatin1String(c.code), QLatin1String(c.field));
         ASSERT_TRUE(cell.isValid());

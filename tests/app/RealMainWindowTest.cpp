@@ -109,15 +109,7 @@ public:
     {
         messages.allowUnexpected(true);
         PrepareGermanProgram(folder, objects);
-
-        TRlyWKCfg event;
-        event.WKNr = 1;
-        event.Name = QStringLiteral("Stadtstaffel");
-        event.ZTDate = double(QDate(1899, 12, 30).daysTo(QDate(2025, 6, 14)));
-        event.ZT = 10 * 36000;
-        event.ChipSystem = 1;
-        EXPECT_EQ(objects.wkDaten->CreateEventFolder(event), 0);
-        objects.appCfg->SetWKI(1);
+        CreateStadtstaffel(objects);
 
         main = std::make_unique<TRlyMainForm>([this](IAreaCommands &areas) {
             // Which items the frame wires itself: the rest are the areas'.
@@ -131,32 +123,14 @@ public:
         main->resize(1100, 700);
         FillEvent();
     }
-    ~RealProgram()
-    {
-        if (main) {
-            main->CloseAllChilds();
-            QApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        main.reset();
-        SetMainWindow(nullptr);
-        objects.Release();
-        paths::setProgramName({});
-    }
+    ~RealProgram() { CloseGermanProgram(main, objects); }
 
     void FillEvent()
     {
         TRlyWKDaten &daten = *objects.wkDaten;
         db::Table kat, club, teiln, teilnSt;
-        for (auto [table, name] : {std::pair{&kat, "Kat"}, std::pair{&club, "Club"}, std::pair{&teiln, "Teiln"},
-                                   std::pair{&teilnSt, "TeilnSt"}}) {
-            daten.AttachTable(*table);
-            table->SetTableName(QLatin1String(name));
-            table->Open();
-        }
-        const auto set = [](db::Table &t, const char *field, const QVariant &value) {
-            t.FieldByName(QLatin1String(field)).SetValue(value);
-        };
+        OpenEventTables(daten, {{&kat, "Kat"}, {&club, "Club"}, {&teiln, "Teiln"}, {&teilnSt, "TeilnSt"}});
+        const auto set = SetFieldValue;
         db::Transaction transaction(*teiln.GetDatabase());
         const char *kats[][2] = {{"H21", "Herren Elite"}, {"D21", "Damen Elite"}};
         for (int k = 1; k <= 2; ++k) {

@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers that make Qt values and event waits work well with GoogleTest.
 
+#include <QAbstractItemModel>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <ostream>
@@ -23,6 +25,20 @@ template <typename Condition>
 bool eventually(Condition condition, int timeoutMs = 2000)
 {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// Every cell of `model` as a view shows it, row by row, a row's cells
+// separated by '|'.
+inline QStringList ShownRows(const QAbstractItemModel &model)
+{
+    QStringList rows;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < model.columnCount(); ++c)
+            row << model.data(model.index(r, c), Qt::DisplayRole).toString();
+        rows << row.join(u'|');
+    }
+    return rows;
 }
 
 } // namespace rdesk::test

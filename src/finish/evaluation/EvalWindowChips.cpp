@@ -9,6 +9,7 @@
 
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
+#include "frame/GridReads.h"
 #include "platform/db/LockWait.h"
 
 namespace rdesk {

@@ -27,7 +27,6 @@
 #include "frame/RlySICfgDlg.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
-#include "platform/db/DbError.h"
 #include "platform/db/LockWait.h"
 
 #include <QApplication>
@@ -722,15 +721,7 @@ void TRlyZielSIKartenAuswertenForm::ShowBahn()
 
 bool TRlyZielSIKartenAuswertenForm::heldByLock(std::exception_ptr error, quint64 giveUpsBefore)
 {
-    if (db::LockGiveUps() != giveUpsBefore)
-        return true;
-    try {
-        std::rethrow_exception(error);
-    } catch (const db::EDBEngineError &e) {
-        return IsLockError(e.ErrorCode());
-    } catch (...) {
-        return false;
-    }
+    return db::LockGiveUps() != giveUpsBefore || IsLockError(error);
 }
 
 bool TRlyZielSIKartenAuswertenForm::readBriefly(const std::function<void()> &read)

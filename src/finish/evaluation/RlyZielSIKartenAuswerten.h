@@ -56,11 +56,11 @@ class TRlyZielSIKartenAuswertenForm : public TChildForm
 
 public:
     static constexpr int HelpTopic = 5070;
-    // How long a read or write of the window waits for another desk's lock
+    // How often the window looks whether other windows of the desk stored
+    // rows it shows. A read or write of the window waits for another desk's
+    // lock only the moment of the frame's user commands (BriefLockWaitMs)
     // before the window says so in its status line and waits on by itself
-    // (the runner is shown once the lock is gone), and how often it looks
-    // whether other windows of the desk stored rows it shows.
-    static constexpr int BriefLockWaitMs = 250;
+    // (the runner is shown once the lock is gone).
     static constexpr int FollowMs = 1000;
 
     TRlyZielSIKartenAuswertenForm(QWidget *owner, IMainFormUtil *mainFormUtil);

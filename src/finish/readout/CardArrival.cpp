@@ -47,18 +47,6 @@ QString badCardText()
     return QStringLiteral("Fehlerhafter Chip.\\\\nLesen Sie diesen Chip noch einmal!");
 }
 
-// True for the database's answer that another connection holds the lock.
-bool isLockError(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const db::EDBEngineError &e) {
-        return IsLockError(e.ErrorCode());
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 int TWaitingCard::ChipNumber() const
@@ -145,7 +133,7 @@ bool TCardArrival::writable()
         db->run(QStringLiteral("ROLLBACK"));
         return true;
     } catch (...) {
-        if (isLockError(std::current_exception()))
+        if (IsLockError(std::current_exception()))
             return false;
         throw;
     }
@@ -223,7 +211,7 @@ bool TCardArrival::handle(Queued &q)
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         forgetRolledBack();
-        if (isLockError(error))
+        if (IsLockError(error))
             return false; // another desk took the lock meanwhile: the card waits
         const QString cause = errorText(error);
         front();

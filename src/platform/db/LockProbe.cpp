@@ -57,33 +57,25 @@ QString probeConnections(const QByteArray &path)
     return {};
 }
 
-// A second process holds a write lock on the first byte of the probe file:
-// this process must see it and be refused the same lock.
-QString probeSecondProcess(const QByteArray &path)
+// Runs `take` in a short-lived second process (fork) and, while that process
+// holds the lock it took, `check` in this one: the failure `check` finds, or
+// `notTaken` when the second process did not get its lock. No failure when
+// no second process can be made: the probe of the connections stands alone.
+// `take` runs in the child: only async-signal-safe calls there.
+template <typename Take, typename Check>
+QString whileSecondProcessHolds(Take take, Check check, const QString &notTaken)
 {
-    const int fd = ::open(path.constData(), O_RDWR);
-    if (fd < 0)
-        return QStringLiteral("Probe-Datei kann nicht geoeffnet werden");
     int toParent[2], toChild[2];
-    if (::pipe(toParent) != 0) {
-        ::close(fd);
-        return {}; // no second process here: the probe of the connections stands alone
-    }
+    if (::pipe(toParent) != 0)
+        return {};
     if (::pipe(toChild) != 0) {
         ::close(toParent[0]);
         ::close(toParent[1]);
-        ::close(fd);
         return {};
     }
     const pid_t child = ::fork();
     if (child == 0) {
-        // only async-signal-safe calls in the child
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 0;
-        lock.l_len = 1;
-        const char taken = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+        const char taken = take() ? 'y' : 'n';
         (void)!::write(toParent[1], &taken, 1);
         char done = 0;
         (void)!::read(toChild[0], &done, 1);
@@ -92,28 +84,12 @@ QString probeSecondProcess(const QByteArray &path)
     ::close(toParent[1]);
     ::close(toChild[0]);
     QString failure;
-    if (child < 0) {
-        failure.clear(); // no second process: nothing more to test
-    } else {
+    if (child >= 0) {
         char taken = 0;
-        if (::read(toParent[0], &taken, 1) != 1 || taken != 'y') {
-            failure = QStringLiteral("ein zweiter Prozess erhaelt keine Sperre");
-        } else {
-            struct flock query {};
-            query.l_type = F_WRLCK;
-            query.l_whence = SEEK_SET;
-            query.l_start = 0;
-            query.l_len = 1;
-            const bool seen = ::fcntl(fd, F_GETLK, &query) == 0 && query.l_type != F_UNLCK;
-            struct flock mine = query;
-            mine.l_type = F_WRLCK;
-            mine.l_whence = SEEK_SET;
-            mine.l_start = 0;
-            mine.l_len = 1;
-            const bool refused = ::fcntl(fd, F_SETLK, &mine) != 0 && (errno == EAGAIN || errno == EACCES);
-            if (!seen || !refused)
-                failure = QStringLiteral("die Sperre eines zweiten Prozesses haelt nicht");
-        }
+        if (::read(toParent[0], &taken, 1) != 1 || taken != 'y')
+            failure = notTaken;
+        else
+            failure = check();
         const char done = 1;
         (void)!::write(toChild[1], &done, 1);
         int status = 0;
@@ -121,6 +97,40 @@ QString probeSecondProcess(const QByteArray &path)
     }
     ::close(toParent[0]);
     ::close(toChild[1]);
+    return failure;
+}
+
+// A write lock on the first byte of a file.
+struct flock firstByteWriteLock()
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    return lock;
+}
+
+// A second process holds a write lock on the first byte of the probe file:
+// this process must see it and be refused the same lock.
+QString probeSecondProcess(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDWR);
+    if (fd < 0)
+        return QStringLiteral("Probe-Datei kann nicht geoeffnet werden");
+    const QString failure = whileSecondProcessHolds(
+        [fd] {
+            struct flock lock = firstByteWriteLock();
+            return ::fcntl(fd, F_SETLK, &lock) == 0;
+        },
+        [fd] {
+            struct flock query = firstByteWriteLock();
+            const bool seen = ::fcntl(fd, F_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+            struct flock mine = firstByteWriteLock();
+            const bool refused = ::fcntl(fd, F_SETLK, &mine) != 0 && (errno == EAGAIN || errno == EACCES);
+            return seen && refused ? QString() : QStringLiteral("die Sperre eines zweiten Prozesses haelt nicht");
+        },
+        QStringLiteral("ein zweiter Prozess erhaelt keine Sperre"));
     ::close(fd);
     return failure;
 }
@@ -132,48 +142,18 @@ QString probeTableLocks(const QByteArray &path)
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return QStringLiteral("Probe-Datei kann nicht geoeffnet werden");
-    int toParent[2], toChild[2];
-    if (::pipe(toParent) != 0) {
-        ::close(fd);
-        return {};
-    }
-    if (::pipe(toChild) != 0) {
-        ::close(toParent[0]);
-        ::close(toParent[1]);
-        ::close(fd);
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // only async-signal-safe calls in the child; a lock file of its own,
-        // as another program opens it (an inherited descriptor would share
-        // this process's lock)
-        const int own = ::open(path.constData(), O_RDWR);
-        const char taken = own >= 0 && ::flock(own, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
-        (void)!::write(toParent[1], &taken, 1);
-        char done = 0;
-        (void)!::read(toChild[0], &done, 1);
-        ::_exit(0);
-    }
-    ::close(toParent[1]);
-    ::close(toChild[0]);
-    QString failure;
-    if (child >= 0) {
-        char taken = 0;
-        if (::read(toParent[0], &taken, 1) != 1 || taken != 'y') {
-            failure = QStringLiteral("ein zweiter Prozess erhaelt keine Tabellensperre");
-        } else {
+    const QString failure = whileSecondProcessHolds(
+        [&path] {
+            // a lock file of its own, as another program opens it (an
+            // inherited descriptor would share this process's lock)
+            const int own = ::open(path.constData(), O_RDWR);
+            return own >= 0 && ::flock(own, LOCK_EX | LOCK_NB) == 0;
+        },
+        [fd] {
             const bool refused = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-            if (!refused)
-                failure = QStringLiteral("die Tabellensperre eines zweiten Prozesses haelt nicht");
-        }
-        const char done = 1;
-        (void)!::write(toChild[1], &done, 1);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-    }
-    ::close(toParent[0]);
-    ::close(toChild[1]);
+            return refused ? QString() : QStringLiteral("die Tabellensperre eines zweiten Prozesses haelt nicht");
+        },
+        QStringLiteral("ein zweiter Prozess erhaelt keine Tabellensperre"));
     ::close(fd);
     return failure;
 }

@@ -138,15 +138,7 @@ int darkPixels(TRlyBahnPostennetzForm &w, int row, const QString &field)
 // Every cell as the grid shows it, row by row.
 QStringList cells(TRlyBahnPostennetzForm &w)
 {
-    QStringList rows;
-    const QAbstractItemModel &m = *w.Grid->model();
-    for (int r = 0; r < m.rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < m.columnCount(); ++c)
-            row << m.data(m.index(r, c), Qt::DisplayRole).toString();
-        rows << row.join(u'|');
-    }
-    return rows;
+    return test::ShownRows(*w.Grid->model());
 }
 
 QString statusLine(TRlyBahnPostennetzForm &w)

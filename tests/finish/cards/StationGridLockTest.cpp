@@ -35,18 +35,7 @@ protected:
                                            {"WKZeit", 20 * Minute + id}, {"ModeId", 2}, {"SIKartenNr", chip}});
     }
     // Every cell as the grid shows it, row by row.
-    QStringList cells() const
-    {
-        QStringList rows;
-        const QAbstractItemModel &m = *grid->model();
-        for (int r = 0; r < m.rowCount(); ++r) {
-            QStringList row;
-            for (int c = 0; c < m.columnCount(); ++c)
-                row << m.data(m.index(r, c), Qt::DisplayRole).toString();
-            rows << row.join(u'|');
-        }
-        return rows;
-    }
+    QStringList cells() const { return ShownRows(*grid->model()); }
     QString statusLine() const { return window->statusBar()->currentMessage(); }
 
     QPointer<TRlyZielSIPostenAuswertenForm> window;

@@ -50,14 +50,7 @@ protected:
         objects.appCfg->StZAbs = false;
         objects.appCfg->SheetMode = 1;
 
-        TRlyWKCfg event;
-        event.WKNr = 1;
-        event.Name = QStringLiteral("Stadtstaffel");
-        event.ZTDate = double(QDate(1899, 12, 30).daysTo(QDate(2025, 6, 14)));
-        event.ZT = ZeroTime;
-        event.ChipSystem = 1;
-        EXPECT_EQ(objects.wkDaten->CreateEventFolder(event), 0);
-        objects.appCfg->SetWKI(1);
+        CreateStadtstaffel(objects); // zero time 10:00 (ZeroTime)
         main = std::make_unique<TRlyMainForm>([](IAreaCommands &areas) {
             // The finish area's windows, registered as the program block does.
             RegisterManualFinishWindows(areas);
@@ -67,18 +60,7 @@ protected:
         main->resize(1100, 700);
         FillEvent();
     }
-    ~RealFinishProgram() override
-    {
-        if (main) {
-            main->CloseAllChilds();
-            QApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        main.reset();
-        SetMainWindow(nullptr);
-        objects.Release();
-        paths::setProgramName({});
-    }
+    ~RealFinishProgram() override { CloseGermanProgram(main, objects); }
 
     db::Table &table(const char *name)
     {
