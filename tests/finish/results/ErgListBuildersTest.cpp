@@ -1275,27 +1275,46 @@ private:
     TZwZeitCache m_cache;
 };
 
+// The split-time list of category 1 (mode 41): a name and four split-time
+// columns. Rows() builds it anew from the tables as they are now.
+class TCategorySplitList
+{
+public:
+    TCategorySplitList(TErgRowListTables &tables, TErgRowListOptions &options) : m_tables(tables), m_options(options)
+    {
+        int pos = 0;
+        for (int id : {int(esfName), ZwZeitFieldId, ZwZeitFieldId, ZwZeitFieldId, ZwZeitFieldId})
+            m_grid.Line(1).Add(QString::number(id), column(id, pos += 100));
+        m_settings.mode = 41;
+        m_settings.timeFormat = MMMSS;
+        m_settings.splitColumns = m_grid.CountLineFields(1, ZwZeitFieldId);
+        m_settings.card = options.card;
+        options.mode = 41;
+    }
+    QStringList Rows()
+    {
+        m_grid.ClearRows();
+        GridRows out(m_grid, m_tables, m_settings);
+        ReportZwZeitenKat(m_tables, {1}, m_options, out);
+        return gridRows(m_grid);
+    }
+
+private:
+    TErgRowListTables &m_tables;
+    TErgRowListOptions &m_options;
+    TReportGrid m_grid;
+    TErgSplitRowSettings m_settings;
+};
+
 // The list finds the cards by where it read them ahead, not by a search: a
 // card another window stored after the window's card table read its rows is
 // read again all the same, as a search would read it.
 TEST_F(ErgListBuildersTest, SplitTimesOfACategoryShowACardStoredMeanwhileByAnotherWindow)
 {
     splitEvent();
-    TReportGrid grid;
-    int pos = 0;
-    for (int id : {int(esfName), ZwZeitFieldId, ZwZeitFieldId, ZwZeitFieldId, ZwZeitFieldId})
-        grid.Line(1).Add(QString::number(id), column(id, pos += 100));
-    TErgSplitRowSettings settings;
-    settings.mode = 41;
-    settings.timeFormat = MMMSS;
-    settings.splitColumns = grid.CountLineFields(1, ZwZeitFieldId);
-    settings.card = options.card;
-    options.mode = 41;
+    TCategorySplitList list(tables, options);
     auto runner21 = [&] {
-        grid.ClearRows();
-        GridRows out(grid, tables, settings);
-        ReportZwZeitenKat(tables, {1}, options, out);
-        const QStringList rows = gridRows(grid);
+        const QStringList rows = list.Rows();
         const auto at = std::find_if(rows.begin(), rows.end(),
                                      [](const QString &r) { return r.startsWith(QStringLiteral("Runner 21|")); });
         return at != rows.end() && at + 1 != rows.end() ? (*at + QLatin1Char('/') + *(at + 1)).toStdString()
@@ -1317,21 +1336,9 @@ TEST_F(ErgListBuildersTest, SplitTimesOfACategoryShowACardStoredMeanwhileByAnoth
 TEST_F(ErgListBuildersTest, SplitTimesOfACategoryPrintTheNameAnotherWindowGaveMeanwhile)
 {
     splitEvent();
-    TReportGrid grid;
-    int pos = 0;
-    for (int id : {int(esfName), ZwZeitFieldId, ZwZeitFieldId, ZwZeitFieldId, ZwZeitFieldId})
-        grid.Line(1).Add(QString::number(id), column(id, pos += 100));
-    TErgSplitRowSettings settings;
-    settings.mode = 41;
-    settings.timeFormat = MMMSS;
-    settings.splitColumns = grid.CountLineFields(1, ZwZeitFieldId);
-    settings.card = options.card;
-    options.mode = 41;
+    TCategorySplitList list(tables, options);
     auto printed = [&](const QString &name) {
-        grid.ClearRows();
-        GridRows out(grid, tables, settings);
-        ReportZwZeitenKat(tables, {1}, options, out);
-        const QStringList rows = gridRows(grid);
+        const QStringList rows = list.Rows();
         return std::any_of(rows.begin(), rows.end(), [&](const QString &r) { return r.startsWith(name + u'|'); });
     };
     EXPECT_TRUE(printed(QStringLiteral("Runner 21")));
