@@ -48,6 +48,17 @@ namespace {
 
 class EvaluationWindowTest : public EvalWindowFixture
 {
+protected:
+    // Team 1 of an event that reads Emit cards (finish unit 100), the arrival begun.
+    void beginEmitEvent()
+    {
+        addTeam(1, {1001, 1002, 1003});
+        setCfg();
+        RlyWKCfg->ChipSystem = 0;
+        RlyWKCfg->EmitFinishCode = 100;
+        RlyWKCfg->Save();
+        begin();
+    }
 };
 
 TEST_F(EvaluationWindowTest, MispunchedCardIsCorrectedThroughThePunchDialogAndSaved)
@@ -470,12 +481,7 @@ TEST_F(EvaluationWindowTest, ChipsOfTwoLegsSwappedWithTauschen)
 
 TEST_F(EvaluationWindowTest, EmitVariantShowsTheReaderPunchAndMarksTheReferenceInGreen)
 {
-    addTeam(1, {1001, 1002, 1003});
-    setCfg();
-    RlyWKCfg->ChipSystem = 0;
-    RlyWKCfg->EmitFinishCode = 100;
-    RlyWKCfg->Save();
-    begin();
+    beginEmitEvent();
     const QDateTime readTime(QDate(2025, 6, 14), QTime(10, 5));
     read(emitCard(1001, readTime, {31, 32, 33}));
     ASSERT_TRUE(hasCardRow(11));
@@ -499,12 +505,7 @@ TEST_F(EvaluationWindowTest, EmitVariantShowsTheReaderPunchAndMarksTheReferenceI
 // stays as it was read.
 TEST_F(EvaluationWindowTest, SportIdentCardOfAnEmitEventHasNoReaderPunch)
 {
-    addTeam(1, {1001, 1002, 1003});
-    setCfg();
-    RlyWKCfg->ChipSystem = 0;
-    RlyWKCfg->EmitFinishCode = 100;
-    RlyWKCfg->Save();
-    begin();
+    beginEmitEvent();
     read(siCard(1001, {31, 250, 32, 33}, 60));
     TRlyZielSIKartenAuswertenForm &w = openFromMenu();
     ASSERT_TRUE(w.IsEmit());
@@ -529,12 +530,7 @@ TEST_F(EvaluationWindowTest, SportIdentCardOfAnEmitEventHasNoReaderPunch)
 // the order of its punches.
 TEST_F(EvaluationWindowTest, AnUntouchedEmitCardSavesWithoutTheOrderQuestion)
 {
-    addTeam(1, {1001, 1002, 1003});
-    setCfg();
-    RlyWKCfg->ChipSystem = 0;
-    RlyWKCfg->EmitFinishCode = 100;
-    RlyWKCfg->Save();
-    begin();
+    beginEmitEvent();
     arrival->Settings().Options.EmitFinishCode = 100;
     read(emitCard(1001, QDateTime(QDate(2025, 6, 14), QTime(10, 5)), {31, 32, 33, 100}));
     ASSERT_TRUE(hasCardRow(11));
