@@ -93,6 +93,20 @@ protected:
             d.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
         });
     }
+    // The check punch window: 0:30 to 3:00 before the start.
+    static void typeCheckTimes()
+    {
+        whenModal<TSICheckstempelForm>([](TSICheckstempelForm &d) {
+            QTest::keyClicks(d.fld_DiffMIn, QStringLiteral("0:30"));
+            QTest::keyClicks(d.fld_DiffMax, QStringLiteral("3:00"));
+            d.btn_OK->click();
+            if (d.isVisible()) {
+                ADD_FAILURE() << "check punch times refused: " << d.fld_DiffMIn->text().toStdString() << " "
+                              << d.fld_DiffMax->text().toStdString();
+                d.btn_Cancel->click();
+            }
+        });
+    }
     void endReport()
     {
         window->miReportEnde->trigger();
@@ -114,18 +128,6 @@ TEST_F(EvaluationBatchTest, EveryReportModeRunsFromItsCommandWithItsRowsAndWrite
             d.btn_OK->click();
             if (d.isVisible()) {
                 ADD_FAILURE() << "code refused";
-                d.btn_Cancel->click();
-            }
-        });
-    };
-    const auto typeCheckTimes = [] {
-        whenModal<TSICheckstempelForm>([](TSICheckstempelForm &d) {
-            QTest::keyClicks(d.fld_DiffMIn, QStringLiteral("0:30"));
-            QTest::keyClicks(d.fld_DiffMax, QStringLiteral("3:00"));
-            d.btn_OK->click();
-            if (d.isVisible()) {
-                ADD_FAILURE() << "check punch times refused: " << d.fld_DiffMIn->text().toStdString() << " "
-                              << d.fld_DiffMax->text().toStdString();
                 d.btn_Cancel->click();
             }
         });
@@ -191,6 +193,25 @@ TEST_F(EvaluationBatchTest, EveryReportModeRunsFromItsCommandWithItsRowsAndWrite
     EXPECT_EQ(w.RunnerId(), 11);
     EXPECT_EQ(w.ShownStatus(), 0);
     EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// An Emit card has no check punch (its check record is the reader's): the
+// check of the check punches in an event of SportIdent cards passes over it.
+TEST_F(EvaluationBatchTest, CheckPunchCheckPassesOverEmitCards)
+{
+    makeEvent();
+    arrival->Settings().Options.EmitFinishCode = 100;
+    read(emitCard(3002, QDateTime(QDate(2025, 6, 14), QTime(10, 15)), {41, 42, 43}));
+    ASSERT_EQ(card(32, QStringLiteral("SCVersion")).toInt(), SCEmit);
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    ASSERT_TRUE(w.miSICheckCheckStempel->isEnabled());
+    typeCheckTimes();
+    w.miSICheckCheckStempel->trigger();
+    ASSERT_TRUE(eventually([&] { return w.IsReportMode(); }));
+    const QString text = reportText();
+    EXPECT_TRUE(text.contains(QStringLiteral("1001"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("3002"))) << text.toStdString();
+    endReport();
 }
 
 TEST_F(EvaluationBatchTest, RangeDialogChoosesTheRunnersOfReportsAndQuickResultSections)

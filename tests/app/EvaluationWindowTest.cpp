@@ -48,6 +48,17 @@ namespace {
 
 class EvaluationWindowTest : public EvalWindowFixture
 {
+protected:
+    // Team 1 of an event that reads Emit cards (finish unit 100), the arrival begun.
+    void beginEmitEvent()
+    {
+        addTeam(1, {1001, 1002, 1003});
+        setCfg();
+        RlyWKCfg->ChipSystem = 0;
+        RlyWKCfg->EmitFinishCode = 100;
+        RlyWKCfg->Save();
+        begin();
+    }
 };
 
 TEST_F(EvaluationWindowTest, MispunchedCardIsCorrectedThroughThePunchDialogAndSaved)
@@ -470,12 +481,7 @@ TEST_F(EvaluationWindowTest, ChipsOfTwoLegsSwappedWithTauschen)
 
 TEST_F(EvaluationWindowTest, EmitVariantShowsTheReaderPunchAndMarksTheReferenceInGreen)
 {
-    addTeam(1, {1001, 1002, 1003});
-    setCfg();
-    RlyWKCfg->ChipSystem = 0;
-    RlyWKCfg->EmitFinishCode = 100;
-    RlyWKCfg->Save();
-    begin();
+    beginEmitEvent();
     const QDateTime readTime(QDate(2025, 6, 14), QTime(10, 5));
     read(emitCard(1001, readTime, {31, 32, 33}));
     ASSERT_TRUE(hasCardRow(11));
@@ -494,17 +500,37 @@ TEST_F(EvaluationWindowTest, EmitVariantShowsTheReaderPunchAndMarksTheReferenceI
     screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_Emit.png"));
 }
 
+// A SportIdent card in an event that reads Emit cards has no reader's punch:
+// a control of code 250 on it is no reference to switch to, and the card
+// stays as it was read.
+TEST_F(EvaluationWindowTest, SportIdentCardOfAnEmitEventHasNoReaderPunch)
+{
+    beginEmitEvent();
+    read(siCard(1001, {31, 250, 32, 33}, 60));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    ASSERT_TRUE(w.IsEmit());
+    ASSERT_EQ(w.RunnerId(), 11);
+    EXPECT_EQ(w.ReferenceIndex(), -1);
+    const WKZeit check = w.Card().CheckRec.Time;
+    const WKZeit finish = w.ui->fld_ZielStempel->Value();
+    for (QToolButton *b : {w.ui->btn_Switch250Down, w.ui->btn_Switch250Up}) {
+        b->click();
+        EXPECT_EQ(w.Card().CheckRec.Time, check);
+        EXPECT_EQ(w.ReferenceIndex(), -1);
+        EXPECT_EQ(w.ui->fld_ZielStempel->Value(), finish);
+        EXPECT_FALSE(w.Modified());
+    }
+    for (int line = 1; line <= w.Card().Punches.Count(); ++line)
+        EXPECT_NE(w.PunchLineColor(line), QColor(0x00, 0x80, 0x00)) << line;
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
 // An Emit card holds the punch of the unit that read it (code 250), made
 // after the finish: the card saved as it was read asks no question about
 // the order of its punches.
 TEST_F(EvaluationWindowTest, AnUntouchedEmitCardSavesWithoutTheOrderQuestion)
 {
-    addTeam(1, {1001, 1002, 1003});
-    setCfg();
-    RlyWKCfg->ChipSystem = 0;
-    RlyWKCfg->EmitFinishCode = 100;
-    RlyWKCfg->Save();
-    begin();
+    beginEmitEvent();
     arrival->Settings().Options.EmitFinishCode = 100;
     read(emitCard(1001, QDateTime(QDate(2025, 6, 14), QTime(10, 5)), {31, 32, 33, 100}));
     ASSERT_TRUE(hasCardRow(11));

@@ -24,6 +24,7 @@
 #include "data/RlyWKDaten.h"
 #include "data/ShippedLayouts.h"
 #include "data/WKCfg.h"
+#include "devices/cards/CardCheck.h"
 #include "devices/cards/SIKartenTXT.h"
 #include "devices/emit/EmitDriv.h"
 #include "devices/sportident/SIControlCard.h"
@@ -34,11 +35,16 @@
 #include "finish/readout/CardArrival.h"
 #include "finish/readout/RlyZielSIKartenLesen.h"
 #include "finish/readout/StNrDlgRly.h"
+#include "finish/results/RlyBerErg.h"
+#include "finish/results/RlyZielErg.h"
+#include "frame/FrameEventUi.h"
 #include "frame/Pictures.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBGrid.h"
 #include "frame/RlyMain.h"
+#include "frame/RlyEmitCfgDlg.h"
 #include "frame/RlySICfgDlg.h"
+#include "frame/RlyWKBearbeiten.h"
 #include "frame/mainAllg.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -64,11 +70,17 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <memory>
 
 namespace rdesk::test {
@@ -108,7 +120,8 @@ public:
 
     explicit FinishDesk(const Event &e = {}, const QString &port = {})
     {
-        PrepareGermanProgram(folder, objects);
+        // The services of the event database object, as the program block composes them.
+        PrepareGermanProgram(folder, objects, TEventServices{&eventUi, &cardCheck, {}});
         // Database errors in German, as the program block shows them.
         InstallDbErrorPresenter();
         objects.appCfg->EmitReadDevice = 0;
@@ -260,8 +273,9 @@ public:
     }
 
     // A SportIdent card of `chip` put into the station: punches of `codes`
-    // one minute apart from 11:00, the finish at `finishSecs`.
-    void insert(int chip, QList<int> codes, int finishSecs)
+    // one minute apart from 11:00, the finish at `finishSecs` (punched at a
+    // finish station of code `finishCode`).
+    void insert(int chip, QList<int> codes, int finishSecs, int finishCode = 0)
     {
         race::TRaceCard card;
         card.Chip = chip;
@@ -269,15 +283,17 @@ public:
         int at = secs(11, 0);
         for (int code : codes)
             card.Punches.append({code, at += 60});
-        station->insertSI6(race::SI6Blocks(card), chip);
+        std::array<QByteArray, 8> blocks = race::SI6Blocks(card);
+        blocks[0][21] = char(finishCode); // the code byte of the finish record
+        station->insertSI6(blocks, chip);
     }
 
     // `insert`, then waits until the card is stored and the station has
     // taken the acknowledgement (and the card out), ready for the next card.
-    void read(int chip, QList<int> codes, int finishSecs)
+    void read(int chip, QList<int> codes, int finishSecs, int finishCode = 0)
     {
         const int acked = station->acks();
-        insert(chip, codes, finishSecs);
+        insert(chip, codes, finishSecs, finishCode);
         EXPECT_TRUE(eventually([&] { return station->acks() > acked; }, 10000)) << chip;
     }
 
@@ -298,6 +314,8 @@ public:
 
     TestFolder folder;
     ScriptedMessageService messages;
+    TFrameEventUi eventUi;
+    TEventCardCheck cardCheck;
     TLongLivedObjects objects;
     PseudoTerminal pty;
     std::unique_ptr<SIStationSim> station;
@@ -749,6 +767,138 @@ TEST(FinishDesk, JuryTableFollowsTheCardsStoredAtTheFinishDesk)
     EXPECT_TRUE(desk.messages.shown().isEmpty());
 }
 
+// ---- The chip system switched ----------------------------------------------------------------
+
+// Every column of the stored card of runner `id` but its row version, as
+// "name=value" lines.
+std::string storedCard(const FinishDesk &desk, int id)
+{
+    QSqlQuery q = desk.eventDatabase()->run(QStringLiteral("SELECT * FROM SITeiln WHERE IdNr = ?"), {id});
+    QStringList row;
+    if (q.next()) {
+        const QSqlRecord r = q.record();
+        for (int i = 0; i < r.count(); ++i) {
+            if (r.fieldName(i) != QLatin1String("_ver"))
+                row << r.fieldName(i) + QLatin1Char('=') + r.value(i).toString();
+        }
+    }
+    return row.join(u'\n').toStdString();
+}
+
+// SportIdent cards 6 read with a finish station of code 10, the event
+// switched to Emit in its settings (the Emit finish unit's code typed in its
+// timing settings, which checks the stored cards), an Emit card read, and
+// the event switched back: the SportIdent cards keep their finish, the
+// split-time list shows no control "*10", the jury table shows and saves the
+// card's finish, and the Emit card keeps the finish of its finish unit.
+TEST(FinishDesk, SwitchingTheChipSystemKeepsEachStoredCardToItsOwnRules)
+{
+    EmitPeer peer(EmitPeer::Kind::Reader250);
+    ASSERT_TRUE(peer.ok());
+    FixedClock clock(QDateTime(QDate::currentDate(), QTime(12, 0)));
+    ScopedClock useClock(&clock);
+    FinishDesk desk;
+    desk.objects.appCfg->StZAbs = false; // running times
+    RlyWKCfg->EmitFinishCode = -1;         // not chosen yet
+    RlyWKCfg->Save();
+    // Teams without a club, as the result lists take them.
+    desk.eventDatabase()->execute(QStringLiteral("UPDATE Teiln SET ClubNr = -1"));
+    TRlyZielSIKartenLesenForm &w = desk.openReader();
+    desk.read(1001, {31, 32, 33}, secs(11, 45), 10);
+    desk.read(2001, {31, 32, 33}, secs(11, 50), 10);
+    ASSERT_EQ(desk.value("SITeiln", 11, "SIZielP").toInt(), 10);
+    const std::string card11 = storedCard(desk, 11), card21 = storedCard(desk, 21);
+    const QVariant finish11 = desk.value("SITeiln", 11, "SIZiel");
+    desk.messages.answer(mrNo, QStringLiteral("Schnellwertungs-Abschnitte"));
+    w.close();
+    desk.reader = nullptr;
+
+    // The settings dialog of the event, its chip system chosen with the keys
+    // (`up` towards Emit) and its timing settings confirmed by `timing`.
+    const auto switchSystem = [&]<typename Timing>(bool up, std::function<void(Timing &)> timing) {
+        bool done = false;
+        whenModal<TRlyWKBearbeitenForm>([&](TRlyWKBearbeitenForm &form) {
+            whenModal<Timing>([&](Timing &dialog) {
+                timing(dialog);
+                static_cast<QWidget &>(dialog).findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+                done = true;
+            });
+            QComboBox *system = form.ChipSystemCombo();
+            system->setFocus();
+            QTest::keyClick(system, up ? Qt::Key_Up : Qt::Key_Down);
+            form.findChild<QPushButton *>(QStringLiteral("btn_SICfg"))->click();
+            form.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+        });
+        desk.main->UpdateMenus();
+        desk.main->findChild<QAction *>(QStringLiteral("miWKBearbeiten"))->trigger();
+        EXPECT_TRUE(done);
+    };
+    switchSystem(true, std::function<void(TRlyEmitCfgForm &)>([](TRlyEmitCfgForm &settings) {
+        auto *code = settings.findChild<TPmIntegerEdit *>(QStringLiteral("fld_ZielCodeNr"));
+        code->setFocus();
+        code->selectAll();
+        QTest::keyClicks(code, QStringLiteral("100"));
+    }));
+    ASSERT_EQ(RlyWKCfg->ChipSystem, 0);
+    ASSERT_EQ(RlyWKCfg->EmitFinishCode, 100);
+
+    // An Emit card for leg 2 of team 2 from the reader, read at 12:00.
+    {
+        IniFile ini(paths::settingsFile());
+        ini.writeString(QStringLiteral("ComPort"), QStringLiteral("V10PortName"), peer.portName());
+        ini.save();
+    }
+    TRlyZielSIKartenLesenForm &emitDesk = desk.openReader();
+    ASSERT_NE(emitDesk.EmitDriver(), nullptr);
+    peer.send(xor250(build250Record(2002, {{0, 0}, {41, 600}, {42, 1200}, {43, 1800}, {100, 2400}, {250, 2500}})));
+    ASSERT_TRUE(eventually([&] { return desk.cards(2002) == 1; }, 10000));
+    EXPECT_EQ(desk.value("Teiln", 2, "Ziel2").toInt(), 3 * Hour - 100 * 10);
+    desk.messages.answer(mrNo, QStringLiteral("Schnellwertungs-Abschnitte"));
+    emitDesk.close();
+    desk.reader = nullptr;
+
+    switchSystem(false, std::function<void(TRlySICfgForm &)>([](TRlySICfgForm &) {}));
+    ASSERT_EQ(RlyWKCfg->ChipSystem, 1);
+
+    EXPECT_EQ(storedCard(desk, 11), card11);
+    EXPECT_EQ(storedCard(desk, 21), card21);
+    EXPECT_EQ(desk.value("SITeiln", 22, "SIZielP").toInt(), 100);
+    EXPECT_EQ(desk.value("SITeiln", 22, "SIZiel").toInt(), 24000);
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), 2 * Hour + 45 * Minute);
+    EXPECT_EQ(desk.value("Teiln", 2, "Ziel1").toInt(), 2 * Hour + 50 * Minute);
+
+    // The split-time list of the results.
+    auto *results = desk.openFromMenu<TRlyZielErgForm>("miZielErg");
+    ASSERT_TRUE(results);
+    bool chosen = false;
+    whenModal<TBereichRlyErgebnisForm>([&chosen](TBereichRlyErgebnisForm &range) {
+        range.findChild<QRadioButton *>(QStringLiteral("rb_TypKat"))->click(); // every category
+        range.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+        chosen = true;
+    });
+    results->miERgSIListen->trigger();
+    EXPECT_TRUE(chosen);
+    const QString splits = RowsText(*results->ChildDBReport);
+    EXPECT_TRUE(splits.contains(QStringLiteral("Staffel 1"))) << splits.toStdString();
+    // The finish station's code is no control, neither on the course nor beside it.
+    EXPECT_FALSE(splits.contains(QRegularExpression(QStringLiteral("\\(10\\)|\\*10\\b")))) << splits.toStdString();
+    results->close();
+
+    // The jury table shows the card's finish and a save keeps it.
+    JuryTable table(desk);
+    TRlyZielSIKartenAuswertenForm &jury = table.open();
+    ASSERT_EQ(jury.RunnerId(), 11);
+    EXPECT_EQ(jury.ui->fld_ZielStempel->Value(), 2 * Hour + 45 * Minute);
+    table.chooseStatus(4);
+    desk.messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
+    jury.miPost->trigger();
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    EXPECT_EQ(desk.value("Teiln", 1, "NcKen1").toInt(), 4);
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), 2 * Hour + 45 * Minute);
+    EXPECT_EQ(desk.value("SITeiln", 11, "SIZielP").toInt(), 10);
+    EXPECT_EQ(desk.value("SITeiln", 11, "SIZiel"), finish11);
+}
+
 // ---- Emit repeats -----------------------------------------------------------------------------
 
 // The same Emit chip read again within the few seconds of one read-out is
@@ -783,6 +933,58 @@ TEST(FinishDesk, EmitChipReadAgainLaterIsACardOfItsOwn)
     read(3000); // the runner of leg 2 with the shared chip
     EXPECT_EQ(desk.value("SITeiln", 22, "SICnt").toInt(), 1);
     EXPECT_EQ(desk.value("SITeiln", 21, "SICnt").toInt(), 1);
+    EXPECT_TRUE(desk.messages.shown().isEmpty());
+}
+
+// Emit cards cleared in the start pen before the zero time, read from an
+// MTR at "Chips lesen": the legs count from the start as every other card's
+// (35:50, 37:00 and 35:00 after the start at 0:10), not a day more.
+TEST(FinishDesk, EmitCardsClearedBeforeTheZeroTimeGiveTheirLegTimes)
+{
+    EmitPeer peer(EmitPeer::Kind::MTR);
+    ASSERT_TRUE(peer.ok());
+    FinishDesk::Event e;
+    e.chipSystem = 0;
+    FinishDesk desk(e, peer.portName());
+    desk.objects.appCfg->EmitReadDevice = EmitMTR;
+    const QDateTime zero = DaysToDateTime(RlyWKCfg->ZTDate).addMSecs(qint64(RlyWKCfg->ZT) * 100);
+    peer.status = buildMTRStatus(14209, ClockBytes(zero), 0, 0, 0);
+    TRlyZielSIKartenLesenForm &w = desk.openReader();
+    ASSERT_NE(w.EmitDriver(), nullptr);
+    ASSERT_EQ(w.EmitDriver()->DeviceType(), EmitMTR);
+    const WKZeit start1 = 10 * Minute;
+    struct Read
+    {
+        int chip, firstCode;
+        int clearedSecs;          // before the zero time
+        WKZeit finish;            // after the zero time
+        int team;
+        const char *field;
+    };
+    const Read reads[] = {
+        {1001, 31, 60, start1 + 35 * Minute + 500, 1, "Ziel1"},
+        {2001, 31, 30 * 60, start1 + 37 * Minute, 2, "Ziel1"},
+        {1002, 41, 10 * 3600, start1 + 35 * Minute + 500 + 35 * Minute, 1, "Ziel2"},
+    };
+    int handled = 0;
+    QObject::connect(w.EmitDriver(), &TEmitTreiber::DrvData, &w, [&] { ++handled; });
+    for (const Read &r : reads) {
+        SCOPED_TRACE(r.chip);
+        const int finishSecs = r.finish / 10;
+        const auto onCard = [&](int secsAfterZero) { return r.clearedSecs + secsAfterZero; };
+        QList<QPair<int, int>> entries{{0, 0}};
+        for (int k = 0; k < 3; ++k)
+            entries.append({r.firstCode + k, onCard(finishSecs - (3 - k) * 180)});
+        entries.append({100, onCard(finishSecs)});
+        entries.append({250, onCard(finishSecs + 40)});
+        const int before = handled;
+        peer.send(buildMTRCard(quint32(r.chip), entries, zero.addSecs(finishSecs + 40)));
+        ASSERT_TRUE(eventually([&] { return handled > before && desk.cards(r.chip) == 1; }, 10000));
+        EXPECT_EQ(desk.value("Teiln", r.team, r.field).toInt(), r.finish);
+    }
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt() - start1, 35 * Minute + 500);
+    EXPECT_EQ(desk.value("Teiln", 2, "Ziel1").toInt() - start1, 37 * Minute);
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel2").toInt() - desk.value("Teiln", 1, "Start2").toInt(), 35 * Minute);
     EXPECT_TRUE(desk.messages.shown().isEmpty());
 }
 

@@ -793,7 +793,7 @@ bool TScenario::race()
             if (!AppendChipLog(log, rec))
                 return fail(QStringLiteral("the chip log %1 cannot be written").arg(log));
         }
-        TBatchCardEntry entry(TArrivalTables{*teiln, *teilnSt, *kat, *siTeiln, *posReserv, *bahnTeil}, settings, false);
+        TBatchCardEntry entry(TArrivalTables{*teiln, *teilnSt, *kat, *siTeiln, *posReserv, *bahnTeil}, settings);
         QStringList failedRows;
         entry.Row = [&failedRows](const TBatchRow &row) {
             if (!row.Found || row.Text == QLatin1String("Fehlerhafter Chip"))

@@ -30,8 +30,10 @@
 namespace rdesk::test {
 
 // A program folder of the program's own: the shipped language table (German)
-// and factory layouts, and the program's objects over it without any event.
-inline void PrepareGermanProgram(TestFolder &folder, TLongLivedObjects &objects)
+// and factory layouts, and the program's objects over it without any event;
+// the event database object with `services` (those the program block hands
+// it, or none).
+inline void PrepareGermanProgram(TestFolder &folder, TLongLivedObjects &objects, TEventServices services = {})
 {
     SetApplicationTitle();
     paths::setProgramName(QStringLiteral("rdesk3"));
@@ -41,7 +43,7 @@ inline void PrepareGermanProgram(TestFolder &folder, TLongLivedObjects &objects)
     folder.write(QStringLiteral("rdesk3.ini"), "[General]\r\nLanguage=3\r\n");
     objects.CreateAppCfg();
     objects.CreateWKCfg();
-    objects.CreateWKDaten();
+    objects.CreateWKDaten(services);
     EXPECT_GT(InstallShippedLayouts(*objects.appCfg, QStringLiteral(RDESK_RESOURCES_DIR)), 0);
 }
 

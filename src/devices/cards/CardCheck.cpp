@@ -54,7 +54,6 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
     if (!cfg.UseFinish || (cfg.FinishType != 0 && cfg.FinishType != 2))
         return 0;
     const bool relayMode = cfg.FinishType == 2;
-    const bool emitCards = cfg.ChipSystem == 0;
     std::unique_ptr<IProgressBox> box =
         ui.CreateProgressBox(QStringLiteral("Chip-Pruefung"), QStringLiteral("Ueberpruefe Stempelzeiten ..."));
     TDBSITeilnSatz card(-1, 0, cfg.ZTDate, cfg.ZT, false);
@@ -85,7 +84,9 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
             l.b = l.z;
             return l;
         }
-        l.changedCard = emitCards && card.TakeFinishControl();
+        // The finish unit's code is a rule of Emit cards: a card keeps the
+        // rules of the system that read it, whatever the event uses now.
+        l.changedCard = card.IsEmit() && card.TakeFinishControl();
         card.SetStartFinish(l.s, l.z);
         card.GetStartFinish(l.a, l.b);
         return l;

@@ -250,18 +250,35 @@ void TSITeilnSatz::EventToDayTime(WKZeit t, std::int32_t &day, std::int32_t &tim
 
 WKZeit TSITeilnSatz::ReadTimeAsEvent() const
 {
-    return DateTimeToWKZeit(ZeroTime, MMMSS, DaysToDateTime(SILesezeit));
+    const QDateTime read = DaysToDateTime(SILesezeit);
+    // A read time with its date counts from the zero time of the event's
+    // date, so a read after midnight lies a day on whatever the card's own
+    // clock says. A read without date (the time-of-day devices) or one that
+    // cannot lie after the zero time (a device clock on another date) counts
+    // by the time of day: before the zero time is after midnight.
+    if (SILesezeit >= 1.0 && EventDate >= 1.0 && ZeroTime < NoTime && read.isValid()) {
+        const WKZeit timeOfDay = DateTimeToWKZeit(0, MMMSS, read);
+        const qint64 days = DaysToDateTime(EventDate).date().daysTo(read.date());
+        const qint64 r = days * OneDay + timeOfDay - ZeroTime;
+        if (timeOfDay < NoTime && r >= 0 && r < NoTime)
+            return WKZeit(r);
+    }
+    return DateTimeToWKZeit(ZeroTime, MMMSS, read);
 }
 
 WKZeit TSITeilnSatz::EmitToEvent(WKZeit t) const
 {
     if (t >= NoTime || CheckRec.Time != LastRec.Time)
         return t;
-    WKZeit r = ReadTimeAsEvent();
-    if (r < LastRec.Time)
-        r += OneDay;
-    const WKZeit result = AddWKZeit(DiffWKZeit(r, LastRec.Time), t);
-    return result < 0 ? NoTime : result;
+    // The reference punch is the card's clock at the read time: a card time
+    // lies as far before the read as before the reference. A card cleared
+    // before the zero time gives its punches after the zero time all the
+    // same; what lies before the zero time has no event time.
+    const WKZeit r = ReadTimeAsEvent();
+    if (r >= NoTime || LastRec.Time >= NoTime)
+        return NoTime;
+    const qint64 result = qint64(r) - LastRec.Time + t;
+    return result < 0 || result >= NoTime ? NoTime : WKZeit(result);
 }
 
 WKZeit TSITeilnSatz::EventToEmit(WKZeit t) const

@@ -85,8 +85,8 @@ struct TBatchCardEntry::Owner
     int startNr = -1;
 };
 
-TBatchCardEntry::TBatchCardEntry(TArrivalTables tables, TArrivalSettings settings, bool emitEvent)
-    : m_t(tables), m_settings(std::move(settings)), m_emitEvent(emitEvent)
+TBatchCardEntry::TBatchCardEntry(TArrivalTables tables, TArrivalSettings settings)
+    : m_t(tables), m_settings(std::move(settings))
 {
 }
 
@@ -208,7 +208,7 @@ TBatchResult TBatchCardEntry::EnterLogFile(const QString &fileName)
                 m_eval->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
                 m_eval->Options = s.Options;
                 if (m_eval->Assign(*m_log)) {
-                    if (m_emitEvent)
+                    if (m_eval->IsEmit()) // the log holds the cards of both systems
                         m_eval->TakeFinishControl();
                     enterCard(TKind::LogFile, result);
                 } else {

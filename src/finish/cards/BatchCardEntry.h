@@ -88,7 +88,7 @@ public:
     // `settings`: the time display and zero time of the card records, the
     // event's finish settings and the chip log the station cards are
     // appended to (empty: none).
-    TBatchCardEntry(TArrivalTables tables, TArrivalSettings settings, bool emitEvent);
+    TBatchCardEntry(TArrivalTables tables, TArrivalSettings settings);
     ~TBatchCardEntry();
     TBatchCardEntry(const TBatchCardEntry &) = delete;
     TBatchCardEntry &operator=(const TBatchCardEntry &) = delete;
@@ -142,7 +142,6 @@ private:
 
     TArrivalTables m_t;
     TArrivalSettings m_settings;
-    bool m_emitEvent = false;
     std::unique_ptr<TTxtSITeilnSatz> m_log;
     std::unique_ptr<TDBSITeilnSatz> m_eval;
     TBatchCommit *m_commit = nullptr;

@@ -227,7 +227,7 @@ void TRlyZielSIKartenLesenForm::EnterLogFileCards()
     grid.AddBlankRow();
 
     TBatchCardEntry entry(TArrivalTables{CardTeilnDB, TeilnStDB, KatDB, SITeilnDB, PosReservDB, BahnteilDB},
-                          arrivalSettings(), m_emit);
+                          arrivalSettings());
     batchRows(entry);
     std::unique_ptr<TBatchProgressBox> box;
     if (BatchProgress) {
@@ -364,7 +364,7 @@ void TRlyZielSIKartenLesenForm::EnterStationCardsSI()
         BatchRows = grid.Rows;
         return;
     }
-    EnterStationCards(false, [&](TBatchCardEntry &entry) { return entry.EnterStationCardsSI(cards); });
+    EnterStationCards([&](TBatchCardEntry &entry) { return entry.EnterStationCardsSI(cards); });
 }
 
 void TRlyZielSIKartenLesenForm::EnterStationCardsEmit()
@@ -388,20 +388,19 @@ void TRlyZielSIKartenLesenForm::EnterStationCardsEmit()
     std::optional<QDate> day;
     if (readOut->DateSelected())
         day = readOut->SelectedDate();
-    EnterStationCards(true, [&](TBatchCardEntry &entry) { return entry.EnterStationCardsEmit(cards, day); });
+    EnterStationCards([&](TBatchCardEntry &entry) { return entry.EnterStationCardsEmit(cards, day); });
 }
 
 // Enters a station's cards through `enter` with the read-out window's
 // protocol rows and progress, then refreshes the cursors and reminds the
 // user to check the read-out.
-void TRlyZielSIKartenLesenForm::EnterStationCards(bool emitCards,
-                                                  const std::function<TBatchResult(TBatchCardEntry &)> &enter)
+void TRlyZielSIKartenLesenForm::EnterStationCards(const std::function<TBatchResult(TBatchCardEntry &)> &enter)
 {
     TReportGrid &grid = *ChildDBReport;
     const bool wasBusy = m_busy;
     m_busy = true;
     TBatchCardEntry entry(TArrivalTables{CardTeilnDB, TeilnStDB, KatDB, SITeilnDB, PosReservDB, BahnteilDB},
-                          arrivalSettings(), emitCards);
+                          arrivalSettings());
     batchRows(entry);
     if (BatchProgress)
         entry.Progress = BatchProgress;

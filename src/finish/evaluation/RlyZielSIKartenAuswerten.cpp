@@ -569,7 +569,7 @@ QColor TRlyZielSIKartenAuswertenForm::PunchLineColor(int line) const
     QListWidget *list = ui->fld_Stempel;
     if (line <= 0 || line >= list->count())
         return {};
-    switch (PunchLineMark(list->item(line)->text(), m_emit && line - 1 == m_refIndex)) {
+    switch (PunchLineMark(list->item(line)->text(), m_refIndex >= 0 && line - 1 == m_refIndex)) {
     case TPunchLineMark::Reference:
         return QColor(0x00, 0x80, 0x00);
     case TPunchLineMark::NoTime:
@@ -666,7 +666,8 @@ void TRlyZielSIKartenAuswertenForm::showShown()
     ui->fld_Zeit->SetValue(m_shown.LegTime);
     fillStatus(m_shown.Status);
     showSpecialPunches();
-    m_refIndex = FindReferencePunch(*m_card);
+    // Only an Emit card has a reader's punch, whatever system the event uses.
+    m_refIndex = m_card->IsEmit() ? FindReferencePunch(*m_card) : -1;
     m_card->PunchLines(ui->fld_Stempel);
     const int leg = m_shown.Leg;
     ui->fld_LNr->setText(leg > 0 ? QString::number(leg) : QString());
@@ -1172,7 +1173,7 @@ void TRlyZielSIKartenAuswertenForm::miSIPostenEinfuegenEinzelnClick()
 
 void TRlyZielSIKartenAuswertenForm::btn_Switch250Click(bool down)
 {
-    if (!m_emit)
+    if (!m_card->IsEmit())
         return;
     const int found = SwitchReference(*m_card, m_refIndex, down);
     if (found < 0)

@@ -139,7 +139,7 @@ public:
     void WMReadoutSave();
     void EnterStationCardsSI();
     void EnterStationCardsEmit();
-    void EnterStationCards(bool emitCards, const std::function<TBatchResult(TBatchCardEntry &)> &enter);
+    void EnterStationCards(const std::function<TBatchResult(TBatchCardEntry &)> &enter);
     void batchRows(TBatchCardEntry &entry);
     void batchNotStored(std::exception_ptr error);
     // A header row of the protocol holding `text`.

@@ -485,7 +485,8 @@ void TCardBatchChecks::checkStempel(TBatchOutcome &out)
         [&](int, int leg) {
             const WKZeit start = RlyWKDaten->LegStartTime(leg, m_t.Teiln, m_t.Kat);
             m_card->SetStartFinish(start, timeOf(m_t.Teiln, QStringLiteral("Ziel%1").arg(leg)));
-            const WKZeit check = m_card->CheckRec.Time;
+            // An Emit card has no check punch: its check record is the reader's.
+            const WKZeit check = m_card->IsEmit() ? NoTime : m_card->CheckRec.Time;
             if (!IsValidTime(check) || !IsValidTime(start))
                 return;
             const WKZeit t = m_card->UnfoldHalfDay(check);

@@ -5,6 +5,7 @@
 #include "data/EventUi.h"
 #include "data/WKDatenFixture.h"
 #include "devices/cards/SIKartenDB.h"
+#include "devices/emit/EmitRecords.h"
 
 namespace rdesk {
 namespace {
@@ -189,6 +190,49 @@ TEST_F(CardCheckTest, NewZeroTimeMovesTheTeamTimes)
     EXPECT_EQ(team("Ziel2"), 3 * H);
     EXPECT_EQ(team("Start3"), 3 * H);
     EXPECT_EQ(team("Ziel3"), 4 * H);
+}
+
+// An event that switched to Emit and took the finish unit's code checks the
+// stored cards again: an Emit card takes its finish unit's punch as its
+// finish, a SportIdent card keeps its own finish punch (code 2) untouched.
+TEST_F(CardCheckTest, EachStoredCardKeepsTheFinishRuleOfItsSystem)
+{
+    storeCard(11, 1 * H);
+    {
+        db::Table t;
+        t.SetTableName(QStringLiteral("SITeiln"));
+        daten->AttachTable(t);
+        t.Open();
+        TDBSITeilnSatz card(12, 0, cfg->ZTDate, cfg->ZT, false);
+        card.Options = TCardOptions::From(*cfg); // no finish code yet
+        TEmitControlCard c;
+        c.CardNo = 4711;
+        c.ReadTime = QDateTime(QDate(2026, 12, 14), QTime(12, 0));
+        c.Entries[0] = {0, -1, 0};
+        c.Entries[1] = {41, -1, 30 * M};
+        c.Entries[2] = {100, -1, 50 * M};
+        c.Entries[3] = {EmitReferenceCode, -1, 60 * M};
+        ASSERT_TRUE(card.FillFromEmitCard(c));
+        card.RecNo = 12;
+        card.SetStartFinish(1 * H, 2 * H);
+        ASSERT_TRUE(card.SaveToDataset(t));
+    }
+    const auto stored = [&](int id, const char *field) {
+        return value(eventFolder(1), QStringLiteral("SITeiln"), QStringLiteral("IdNr"), id, QLatin1String(field));
+    };
+    const QVariant siFinish = stored(11, "SIZiel");
+    cfg->ChipSystem = 0;
+    cfg->EmitFinishCode = 100;
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 1);
+    EXPECT_EQ(stored(11, "SICnt").toInt(), 1);
+    EXPECT_EQ(stored(11, "SIZielP").toInt(), 2);
+    EXPECT_EQ(stored(11, "SIZiel"), siFinish);
+    EXPECT_EQ(stored(11, "SIP2").toInt(), -1);
+    EXPECT_EQ(team("Ziel1"), 1 * H);
+    EXPECT_EQ(stored(12, "SIZielP").toInt(), 100);
+    EXPECT_EQ(stored(12, "SIZiel").toInt(), 50 * M);
+    EXPECT_EQ(team("Ziel2"), 1 * H + 50 * M);
+    EXPECT_EQ(team("Start3"), 1 * H + 50 * M);
 }
 
 } // namespace

@@ -143,27 +143,103 @@ TEST(CardTimeRules, EmitRoundTripsOverManyZeroTimes)
     int checked = 0;
     for (WKZeit zero = 0; zero < OneDay; zero += 23460) { // whole seconds: the read time counts in seconds
         auto r = card(1, zero);
-        // Read three hours after the zero time.
-        const WKZeit readAt = (zero + 3 * H) % OneDay;
-        r->SILesezeit = DateTimeToDays(QDateTime(QDate(2026, 12, 14), QTime::fromMSecsSinceStartOfDay(readAt * 100)));
+        // Read three hours after the zero time (after midnight when the zero time is late).
+        const QDateTime read = QDateTime(QDate(2026, 12, 14), QTime(0, 0)).addMSecs(qint64(zero + 3 * H) * 100);
+        r->SILesezeit = DateTimeToDays(read);
         ASSERT_EQ(r->ReadTimeAsEvent(), 3 * H);
         for (WKZeit ref : {50 * M, 5 * H}) {
             for (WKZeit c = 0; c <= ref; c += 7 * M + 3) {
                 // Card -> event (card state) -> card (normalised state).
                 r->LastRec = r->CheckRec = {EmitReferenceCode, -1, ref};
                 const WKZeit e = r->EmitToEvent(c);
-                ASSERT_LT(e, NoTime);
                 r->CheckRec.Time = r->EmitToEvent(ref);
                 ASSERT_NE(r->CheckRec.Time, r->LastRec.Time);
-                ASSERT_EQ(r->EventToEmit(e), c) << zero << " " << ref << " " << c;
-                if (ref <= 3 * H) {
-                    ASSERT_EQ(e, 3 * H - ref + c);
+                // A card time before the zero time (a card cleared two hours
+                // before it) has no event time.
+                if (3 * H - ref + c < 0) {
+                    ASSERT_EQ(e, NoTime) << zero << " " << ref << " " << c;
+                } else {
+                    ASSERT_EQ(e, 3 * H - ref + c) << zero << " " << ref << " " << c;
+                    ASSERT_EQ(r->EventToEmit(e), c) << zero << " " << ref << " " << c;
                 }
                 ++checked;
             }
         }
     }
     EXPECT_GT(checked, 500);
+}
+
+// An Emit card's clock runs from its clearing; the reader's punch (code 250)
+// ties it to the read time. `clearedAt` is the clearing as event time
+// (negative: before the zero time), the other times are event times.
+struct EmitReadCase
+{
+    const char *name;
+    WKZeit zero;
+    WKZeit clearedAt;
+    std::vector<WKZeit> punches;
+    WKZeit finish;
+    WKZeit readAt;
+};
+
+void PrintTo(const EmitReadCase &c, std::ostream *os) { *os << c.name; }
+
+class EmitReadTime : public ::testing::TestWithParam<EmitReadCase>
+{
+};
+
+TEST_P(EmitReadTime, PunchesAndFinishGetTheirEventTimes)
+{
+    const EmitReadCase c = GetParam();
+    auto r = card(1, c.zero);
+    const QDateTime read = QDateTime(QDate(2026, 12, 14), QTime(0, 0)).addMSecs(qint64(c.zero + c.readAt) * 100);
+    r->SILesezeit = DateTimeToDays(read);
+    const auto onCard = [&](WKZeit e) { return e - c.clearedAt; };
+    r->StartRec = {0, -1, 0};
+    for (WKZeit e : c.punches)
+        r->Punches.AddStempel(0, 31, onCard(e));
+    r->FinishRec = {100, -1, onCard(c.finish)};
+    r->LastRec = r->CheckRec = {EmitReferenceCode, -1, onCard(c.readAt)};
+    r->SetStartFinish(0, NoTime);
+    for (int i = 0; i < r->Punches.Count(); ++i)
+        EXPECT_EQ(r->Punches[i]->Time, c.punches[std::size_t(i)]) << "punch " << i;
+    EXPECT_EQ(r->FinishRec.Time, c.finish);
+    EXPECT_EQ(r->CheckRec.Time, c.readAt);
+    // The clearing: its event time, none when it lies before the zero time.
+    EXPECT_EQ(r->StartRec.Time, c.clearedAt < 0 ? NoTime : c.clearedAt);
+    // Stored again, the times are the card's own.
+    EXPECT_EQ(r->EventToEmit(r->FinishRec.Time), onCard(c.finish));
+    EXPECT_EQ(r->EventToEmit(r->Punches[0]->Time), onCard(c.punches[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmitReadTime,
+    ::testing::Values(
+        // Cleared in the start pen of a mass start at the zero time.
+        EmitReadCase{"ClearedOneMinuteBefore", 10 * H, -1 * M, {10 * M, 20 * M, 30 * M}, 35 * M + 500, 36 * M + 300},
+        EmitReadCase{"ClearedHalfAnHourBefore", 10 * H, -30 * M, {11 * M, 22 * M, 33 * M}, 37 * M, 38 * M},
+        EmitReadCase{"ClearedTenHoursBefore", 10 * H, -10 * H, {12 * M, 24 * M, 31 * M}, 35 * M, 35 * M + 400},
+        EmitReadCase{"ClearedAfterTheZeroTime", 10 * H, 20 * M, {50 * M, 60 * M}, 75 * M, 76 * M},
+        // A relay read after midnight: zero time 18:00, cleared at 23:10, read at 0:36.
+        EmitReadCase{"ReadAfterMidnight", 18 * H, 5 * H + 10 * M, {5 * H + 30 * M}, 6 * H + 35 * M, 6 * H + 36 * M},
+        // Zero time 20:00, cleared at 19:30, read at 0:46.
+        EmitReadCase{"ClearedBeforeAndReadAfterMidnight", 20 * H, -30 * M, {4 * H}, 4 * H + 45 * M, 4 * H + 46 * M},
+        // A relay of more than a day: read the next day after the zero time's hour.
+        EmitReadCase{"ReadTheNextDayAfterTheZeroHour", 10 * H, 25 * H, {25 * H + 30 * M}, 26 * H, 26 * H + 1 * M}),
+    [](const ::testing::TestParamInfo<EmitReadCase> &info) { return std::string(info.param.name); });
+
+// The read time of the time-of-day devices has no date: it counts after the
+// zero time, before the zero time it is after midnight.
+TEST(CardTimeRules, EmitReadTimeWithoutDateCountsByTheTimeOfDay)
+{
+    auto r = card(1, 10 * H);
+    r->SILesezeit = DateTimeToDays(QDateTime(QDate(1899, 12, 30), QTime(10, 36, 30)));
+    EXPECT_EQ(r->ReadTimeAsEvent(), 36 * M + 300);
+    r->SILesezeit = DateTimeToDays(QDateTime(QDate(1899, 12, 30), QTime(0, 30)));
+    EXPECT_EQ(r->ReadTimeAsEvent(), 14 * H + 30 * M);
+    // A device clock on another date than the event's counts the same way.
+    r->SILesezeit = DateTimeToDays(QDateTime(QDate(2019, 12, 9), QTime(10, 36, 30)));
+    EXPECT_EQ(r->ReadTimeAsEvent(), 36 * M + 300);
 }
 
 TEST(CardTimeRules, EmitCardWithoutReferencePunchHasNoTimes)

@@ -28,16 +28,6 @@ using namespace rdesk::test;
 
 namespace {
 
-QByteArray stamped(QByteArray mtrCard, const QDateTime &t)
-{
-    mtrCard.replace(8, 6, ClockBytes(t));
-    quint32 s = 0;
-    for (int i = 0; i < 232; ++i)
-        s += quint8(mtrCard[i]);
-    mtrCard[232] = char(s & 0xFF);
-    return mtrCard;
-}
-
 class ReadOutWindowTest : public ::testing::Test
 {
 protected:
@@ -50,9 +40,9 @@ protected:
         peer.firstPackage = 10;
         const QDateTime day1(QDate(2024, 5, 4), QTime(10, 20, 30));
         const QDateTime day2(QDate(2024, 5, 5), QTime(9, 0, 5));
-        peer.stored = {stamped(buildMTRCard(208560, {{0, 0}, {31, 168}}), day1),
-                       stamped(buildMTRCard(206853, {{0, 0}, {32, 200}}), day1.addSecs(60)),
-                       stamped(buildMTRCard(216123, {{0, 0}, {33, 300}}), day2)};
+        peer.stored = {buildMTRCard(208560, {{0, 0}, {31, 168}}, day1),
+                       buildMTRCard(206853, {{0, 0}, {32, 200}}, day1.addSecs(60)),
+                       buildMTRCard(216123, {{0, 0}, {33, 300}}, day2)};
         window = new TNavZielEmitStationenAuslesenForm(nullptr, nullptr);
         EXPECT_TRUE(window->EnsureCreated());
         window->SaveWaitMs = 500;
@@ -181,12 +171,12 @@ TEST_F(ReadOutWindowTest, DamagedStoredRecordIsReportedAndTheListMarkedIncomplet
 {
     // Five stored records arriving one by one, the second damaged.
     const QDateTime day1(QDate(2024, 5, 4), QTime(10, 20, 30));
-    QByteArray damaged = stamped(buildMTRCard(206853, {{0, 0}, {32, 200}}), day1.addSecs(60));
+    QByteArray damaged = buildMTRCard(206853, {{0, 0}, {32, 200}}, day1.addSecs(60));
     damaged[100] = char(damaged[100] ^ 0x20);
-    peer.stored = {stamped(buildMTRCard(208560, {{0, 0}, {31, 168}}), day1), damaged,
-                   stamped(buildMTRCard(216123, {{0, 0}, {33, 300}}), day1.addSecs(120)),
-                   stamped(buildMTRCard(216124, {{0, 0}, {34, 310}}), day1.addSecs(180)),
-                   stamped(buildMTRCard(216125, {{0, 0}, {35, 320}}), day1.addSecs(240))};
+    peer.stored = {buildMTRCard(208560, {{0, 0}, {31, 168}}, day1), damaged,
+                   buildMTRCard(216123, {{0, 0}, {33, 300}}, day1.addSecs(120)),
+                   buildMTRCard(216124, {{0, 0}, {34, 310}}, day1.addSecs(180)),
+                   buildMTRCard(216125, {{0, 0}, {35, 320}}, day1.addSecs(240))};
     peer.recordGapMs = 60;
     messages.answer(mrOk, QStringLiteral("Emit : Lesefehler"));
     readAll();

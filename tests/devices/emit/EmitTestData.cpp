@@ -73,7 +73,7 @@ QByteArray build250Record(quint32 cardNo, const QList<QPair<int, int>> &entries)
     return r;
 }
 
-QByteArray buildMTRCard(quint32 cardNo, const QList<QPair<int, int>> &entries)
+QByteArray buildMTRCard(quint32 cardNo, const QList<QPair<int, int>> &entries, const QDateTime &stamp)
 {
     QByteArray r(EmitMTRCardSize, '\0');
     r[0] = r[1] = r[2] = r[3] = char(0xFF);
@@ -81,9 +81,7 @@ QByteArray buildMTRCard(quint32 cardNo, const QList<QPair<int, int>> &entries)
     r[5] = 'M';
     r[6] = char(14209 & 0xFF);
     r[7] = char(14209 >> 8);
-    const char stamp[6] = {19, 12, 9, 22, 14, 1};
-    for (int i = 0; i < 6; ++i)
-        r[8 + i] = stamp[i];
+    r.replace(8, 6, ClockBytes(stamp.isValid() ? stamp : QDateTime(QDate(2019, 12, 9), QTime(22, 14, 1))));
     r[20] = char(cardNo & 0xFF);
     r[21] = char((cardNo >> 8) & 0xFF);
     r[22] = char((cardNo >> 16) & 0xFF);

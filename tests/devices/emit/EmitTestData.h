@@ -22,9 +22,9 @@ QByteArray xor250(const QByteArray &bytes);
 // the given card number and (code, seconds) entries; the rest is zero, the
 // text "Emit test", the last byte makes the sum 0 modulo 256.
 QByteArray build250Record(quint32 cardNo, const QList<QPair<int, int>> &entries);
-// An MTR card record 'M' (234 bytes) with MTR id 14209 and time stamp
-// 2019-12-09 22:14:01, valid check byte.
-QByteArray buildMTRCard(quint32 cardNo, const QList<QPair<int, int>> &entries);
+// An MTR card record 'M' (234 bytes) with MTR id 14209 and the time stamp
+// `stamp` (none: 2019-12-09 22:14:01), valid check byte.
+QByteArray buildMTRCard(quint32 cardNo, const QList<QPair<int, int>> &entries, const QDateTime &stamp = {});
 // An MTR status record 'S' (59 bytes) with a valid check byte.
 QByteArray buildMTRStatus(quint32 id, const QByteArray &clock6, quint8 battery, quint32 recent,
                           quint32 oldest);

@@ -33,10 +33,10 @@ protected:
     QString logFile() const { return m_dir.filePath(QStringLiteral("golden.sid")); }
 
     // The entry over the fixture's tables, with the settings of start().
-    std::unique_ptr<TBatchCardEntry> entry(bool emitEvent = false)
+    std::unique_ptr<TBatchCardEntry> entry()
     {
         auto e = std::make_unique<TBatchCardEntry>(
-            TArrivalTables{teiln, teilnSt, kat, siTeiln, posReserv, bahnTeil}, arrival->Settings(), emitEvent);
+            TArrivalTables{teiln, teilnSt, kat, siTeiln, posReserv, bahnTeil}, arrival->Settings());
         e->Row = [this](const TBatchRow &r) {
             rows.push_back({r.Found, r.Text, r.Chip, r.RunnerId, r.Leg});
             if (r.Text == QLatin1String("Fehlerhafter Chip") && r.Chip != 5555) {
@@ -410,13 +410,13 @@ TEST_F(BatchCardEntryTest, EmitCardsOfAnotherDayAreSkipped)
     const QDateTime day2(QDate(2026, 5, 2), QTime(10, 0));
     QList<TEmitControlCard> cards{*emitCard(1001, day1, {31, 32, 33}).Emit, *emitCard(1002, day2, {41, 42, 43}).Emit,
                                   *emitCard(1003, QDateTime(), {51, 52, 53}).Emit};
-    const TBatchResult r = entry(true)->EnterStationCardsEmit(cards, QDate(2026, 5, 2));
+    const TBatchResult r = entry()->EnterStationCardsEmit(cards, QDate(2026, 5, 2));
     EXPECT_EQ(r.Entered, 1);
     EXPECT_EQ(r.Skipped, 2);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].runner, 12);
     rows.clear();
-    EXPECT_EQ(entry(true)->EnterStationCardsEmit(cards, std::nullopt).Entered, 3);
+    EXPECT_EQ(entry()->EnterStationCardsEmit(cards, std::nullopt).Entered, 3);
 }
 
 } // namespace

@@ -196,6 +196,42 @@ TEST_F(BatchWindowTest, ChipLogIsEnteredFromTheMenuAndCardsReadMeanwhileFollow)
     w.miReportEndeClick();
 }
 
+// The chip log of an event that read SportIdent cards before it switched to
+// Emit, entered at the Emit desk: a SportIdent card keeps its finish punch
+// (code 2); the Emit finish unit's code is no rule of its.
+TEST_F(BatchWindowTest, ChipLogEnteredAtAnEmitDeskKeepsTheFinishOfSportIdentCards)
+{
+    EmitPeer peer(EmitPeer::Kind::Reader250);
+    ASSERT_TRUE(peer.ok());
+    {
+        IniFile ini(paths::settingsFile());
+        ini.writeString(QStringLiteral("ComPort"), QStringLiteral("V10PortName"), peer.portName());
+        ini.save();
+    }
+    RlyWKCfg->ChipSystem = 0;
+    RlyWKCfg->EmitFinishCode = 100;
+    RlyWKCfg->Save();
+    addTeam(1, {1001, 1002, 1003});
+    TRlyZielSIKartenLesenForm &w = openWindow();
+    ASSERT_TRUE(w.IsEmit());
+    const QString file = folder.file(QStringLiteral("both.sid"));
+    logCard(file, siCard(1001, {31, 32, 33}, 60), 1, 1);
+    w.ChooseLogFile = [&](QString &chosen) {
+        chosen = file;
+        return true;
+    };
+    messages.answer(mrYes, QStringLiteral("Log-Datei werden evtl."));
+    messages.answer(mrOk, QStringLiteral("Fehlstempeln")); // the reminder after every entry
+    menuItem(w.miLogDatei, QStringLiteral("miLogEintragen"))->trigger();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(w.BatchEntered, 1);
+    EXPECT_EQ(team(1, QStringLiteral("Ziel1")).toInt(), 60 * Minute);
+    EXPECT_EQ(team(1, QStringLiteral("Start2")).toInt(), 60 * Minute);
+    EXPECT_EQ(card(11, QStringLiteral("SIZielP")).toInt(), 2);
+    EXPECT_EQ(card(11, QStringLiteral("SIP4")).toInt(), -1); // no finish among the punches
+    w.miReportEndeClick();
+}
+
 TEST_F(BatchWindowTest, CancelledEntryKeepsTheCardsEnteredSoFar)
 {
     addTeam(1, {1001, 1002, 1003});
@@ -290,16 +326,6 @@ TEST_F(BatchWindowTest, StationMemoryIsReadOutAndEnteredWithTheChipLog)
     w.miReportEndeClick();
 }
 
-QByteArray stampedCard(QByteArray mtrCard, const QDateTime &t)
-{
-    mtrCard.replace(8, 6, ClockBytes(t));
-    quint32 sum = 0;
-    for (int i = 0; i < 232; ++i)
-        sum += quint8(mtrCard[i]);
-    mtrCard[232] = char(sum & 0xFF);
-    return mtrCard;
-}
-
 // The Emit event's command opens the Emit read-out window, the only way to
 // it from the finish desk.
 TEST_F(BatchWindowTest, EmitDeviceIsReadOutAndEntered)
@@ -317,8 +343,8 @@ TEST_F(BatchWindowTest, EmitDeviceIsReadOutAndEntered)
     peer.status = buildMTRStatus(14209, ClockBytes(QDateTime(QDate(2024, 5, 4), QTime(8, 0))), 0, 12, 10);
     peer.firstPackage = 10;
     const QDateTime day(QDate(2024, 5, 4), QTime(10, 20, 30));
-    peer.stored = {stampedCard(buildMTRCard(208560, {{0, 0}, {31, 168}, {32, 300}, {33, 400}, {250, 500}}), day),
-                   stampedCard(buildMTRCard(206853, {{0, 0}, {41, 200}}), day.addSecs(60))};
+    peer.stored = {buildMTRCard(208560, {{0, 0}, {31, 168}, {32, 300}, {33, 400}, {250, 500}}, day),
+                   buildMTRCard(206853, {{0, 0}, {41, 200}}, day.addSecs(60))};
     addTeam(1, {208560, 1002, 1003});
     addTeam(2, {206853, 2002, 2003});
     TRlyZielSIKartenLesenForm &w = openWindow();

@@ -99,11 +99,12 @@ protected:
         m_daten->CreateReserveKat(kat);
         TArrivalSettings s;
         s.ZeroTime = ZeroTime;
-        s.ZeroDate = 0;
+        s.ZeroDate = zeroDate;
         s.TimeFormat = 1;
         s.Options = TCardOptions{};
         s.Options.UseFinish = useFinish;
         s.Options.FinishType = finishType;
+        s.Options.EmitFinishCode = emitFinishCode;
         s.ChipLogFile = m_daten->ChipLogFileName(0, 0);
         QDir().mkpath(QFileInfo(s.ChipLogFile).path());
         arrival = std::make_unique<TCardArrival>(
@@ -187,6 +188,9 @@ protected:
     };
 
     db::Table teiln, teilnSt, kat, siTeiln, posReserv, bahnTeil;
+    // The event's zero date and Emit finish code as start() hands them on.
+    double zeroDate = 0;
+    int emitFinishCode = -1;
     std::unique_ptr<TCardArrival> arrival;
     std::vector<bool> acks;
     std::vector<Stored> stored;

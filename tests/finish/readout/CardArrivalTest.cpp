@@ -243,6 +243,83 @@ TEST_F(CardArrivalTest, EmitCardKeepsItsFirstReadOutTime)
     EXPECT_TRUE(acks.empty());
 }
 
+// An Emit card read `readAt` after the zero time of 14 June 2026, cleared at
+// `clearedAt` (negative: before the zero time), with punches of the course of
+// leg `leg` and the finish unit's punch (code 100) at the given times after
+// the zero time.
+TWaitingCard emitCleared(int chip, int leg, WKZeit clearedAt, std::vector<WKZeit> punches, WKZeit finish,
+                         WKZeit readAt)
+{
+    TEmitControlCard c;
+    c.CardNo = chip;
+    c.DeviceType = EmitMTR;
+    c.ReadTime = QDateTime(QDate(2026, 6, 14), QTime(0, 0)).addMSecs(qint64(ZeroTime + readAt) * 100);
+    std::size_t i = 0;
+    c.Entries[i++] = {0, -1, 0};
+    int code = 21 + 10 * leg;
+    for (WKZeit t : punches)
+        c.Entries[i++] = {quint16(code++), -1, t - clearedAt};
+    c.Entries[i++] = {100, -1, finish - clearedAt};
+    c.Entries[i++] = {EmitReferenceCode, -1, readAt - clearedAt};
+    c.Entries[i] = {0, -1, 0};
+    TWaitingCard w;
+    w.Emit = c;
+    return w;
+}
+
+// Emit cards cleared in the start pen before a mass start at the zero time
+// count from the zero time like every other card: legs of 35:50, 37:00 and
+// 35:00, not a day more. So do a card cleared after the zero time and the
+// last leg read after midnight; the stored cards keep the cards' own times.
+TEST_F(CardArrivalTest, EmitCardsClearedBeforeTheZeroTimeGiveTheirLegTimes)
+{
+    addRow(QStringLiteral("Kat"), {{"KatNr", 2}, {"KatKurz", "D21"}, {"KatLang", "Damen"}, {"AnzL", 3},
+                                   {"StartZ1", 0}, {"BahnNr1", 1}, {"BahnNr2", 2}, {"BahnNr3", 3}},
+           true);
+    addTeam(1, {1001, 1002, 1003}, 2);
+    addTeam(2, {2001, 2002, 2003}, 2);
+    addTeam(3, {3001, 3002, 3003}, 2);
+    zeroDate = DateTimeToDays(QDateTime(QDate(2026, 6, 14), QTime(0, 0)));
+    emitFinishCode = 100;
+    start();
+    struct Read
+    {
+        int chip;
+        WKZeit clearedAt, finish, readAt;
+        int team;
+        const char *field;
+    };
+    const Read reads[] = {
+        {1001, -1 * Minute, 35 * Minute + 500, 36 * Minute + 300, 1, "Ziel1"},     // cleared 1 min before
+        {2001, -30 * Minute, 37 * Minute, 37 * Minute + 400, 2, "Ziel1"},          // 30 min before
+        {3001, -10 * Hour, 35 * Minute, 36 * Minute, 3, "Ziel1"},                  // 10 h before
+        {1002, 30 * Minute, 1 * Hour + 15 * Minute, 1 * Hour + 16 * Minute, 1, "Ziel2"}, // after the zero time
+        // Cleared at 23:50, the finish at 0:40 and the read at 0:41 of the next day.
+        {1003, 14 * Hour + 50 * Minute, 15 * Hour + 40 * Minute, 15 * Hour + 41 * Minute, 1, "Ziel3"},
+    };
+    for (const Read &r : reads) {
+        SCOPED_TRACE(r.chip);
+        std::vector<WKZeit> punches;
+        for (int k = 1; k <= 3; ++k)
+            punches.push_back(r.finish - (4 - k) * 3 * Minute);
+        read(emitCleared(r.chip, r.chip % 10, r.clearedAt, punches, r.finish, r.readAt));
+        EXPECT_EQ(team(r.team, QLatin1String(r.field)).toInt(), r.finish);
+    }
+    EXPECT_EQ(team(1, Ziel1).toInt(), 35 * Minute + 500);
+    EXPECT_EQ(team(2, Ziel1).toInt(), 37 * Minute);
+    EXPECT_EQ(team(3, Ziel1).toInt(), 35 * Minute);
+    EXPECT_EQ(team(1, Start2).toInt(), 35 * Minute + 500);
+    EXPECT_EQ(team(1, QStringLiteral("Start3")).toInt(), 1 * Hour + 15 * Minute);
+    for (int id : {1, 2, 3})
+        EXPECT_EQ(team(id, QStringLiteral("NcKen1")).toInt(), 0) << id;
+    // The stored finish is the card's own time.
+    EXPECT_EQ(card(11, QStringLiteral("SIZiel")).toInt(), 35 * Minute + 500 + 1 * Minute);
+    EXPECT_EQ(card(31, QStringLiteral("SIZiel")).toInt(), 35 * Minute + 10 * Hour);
+    EXPECT_EQ(card(13, QStringLiteral("SIZiel")).toInt(), 50 * Minute);
+    EXPECT_EQ(stored.size(), std::size(reads));
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
 TEST_F(CardArrivalTest, SameSICardTwiceInOneBatchIsStoredOnceAndAcknowledgedTwice)
 {
     addTeam(1, {1001, 1002, 1003});
