@@ -90,8 +90,7 @@ void BM_ChipLogEntryJukola(benchmark::State &state)
     TBatchResult result;
     int progressCalls = 0;
     for (auto _ : state) {
-        TBatchCardEntry entry(TArrivalTables{*teiln, *teilnSt, *kat, *siTeiln, *posReserv, *bahnTeil}, settings(),
-                              false);
+        TBatchCardEntry entry(TArrivalTables{*teiln, *teilnSt, *kat, *siTeiln, *posReserv, *bahnTeil}, settings());
         int rows = 0;
         entry.Row = [&rows](const TBatchRow &) { ++rows; };
         entry.Progress = [&progressCalls](int, int) {
