@@ -62,6 +62,9 @@ struct TCourseImportCounts
     int LinesInFile = 0;   // course file and XML: courses (end lines); OCAD: lines
     int PartLines = 0;     // OCAD: part rows set up
     int PartsChanged = 0, PartsFailed = 0;
+    // Of the courses and parts changed: those the file gave as they were
+    // (nothing written).
+    int CoursesUnchanged = 0, PartsUnchanged = 0;
     int ControlsInserted = 0, ControlsFound = 0, ControlsFailed = 0;
     int AutoNumbers = 0;
     int StartNrAssigned = 0, StartNrFailed = 0; // OCAD
