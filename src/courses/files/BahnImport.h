@@ -22,7 +22,11 @@
 // more, and its runners the file does not name lose their old variant
 // strings; the log says so for each. The new course takes the number of the
 // course it replaces when that one goes (else the next automatic number), so
-// a re-import keeps the category's course number.
+// a re-import keeps the category's course number; a part running the same
+// codes as before keeps a climb the file does not give (parts after the
+// first). A course or part line that leaves a value empty (name, start code,
+// run-in, length, climb) keeps the course's or part's own; course data give
+// no climb. A course or part the file gives as it is counts as unchanged.
 
 #include "courses/files/BahnDatei.h"
 #include "courses/files/OcadRelay.h"
