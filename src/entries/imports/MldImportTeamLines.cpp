@@ -497,8 +497,15 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
 void TMldImport::listRemovedRunners(int teamId, int legs, const std::function<QString(int)> &legText)
 {
     // The runners beyond the legs of the team's category go with the leg
-    // sync (a category with fewer legs): each is named.
-    QSqlQuery q = m_t->database->run(
+    // sync (a category with fewer legs): each is named. Asked first with a
+    // statement the connection keeps, so a team line prepares none.
+    const db::Database &d = *m_t->database;
+    if (d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE StIdNr = ? AND LNr > ?"), {teamId, legs},
+                 QStringLiteral("TeilnSt"))
+            .toInt()
+        == 0)
+        return;
+    QSqlQuery q = d.run(
         QStringLiteral("SELECT LNr, COALESCE(Name, ''), COALESCE(Vorname, ''), SIKartenNr FROM TeilnSt "
                        "WHERE StIdNr = ? AND LNr > ? ORDER BY LNr"),
         {teamId, legs}, QStringLiteral("TeilnSt"));

@@ -14,6 +14,13 @@ namespace {
 class ReadAgain : public test::ImportWindowFixture
 {
 protected:
+    // A file of a case: its name, kind and bytes.
+    struct FileCase
+    {
+        const char *name;
+        TInterfaceFormat kind;
+        QByteArray file;
+    };
     // A person without id on its leg, with a card when `card` is not empty.
     static QString legPerson(const QString &family, int leg, const QString &card = {})
     {
@@ -46,12 +53,7 @@ protected:
 // file and entry list alike, with "Hinzufuegen und aendern".
 TEST_F(ReadAgain, ARunnerKeepsTheCardTypedForHimWhenTheFileGivesNone)
 {
-    const struct
-    {
-        const char *name;
-        TInterfaceFormat kind;
-        QByteArray file;
-    } cases[] = {
+    const FileCase cases[] = {
         {"teams.csv", ifCSV,
          teamFile({teamLine(teamFive(), {leg(QStringLiteral("Alt1")), leg(QStringLiteral("Alt2"), QStringLiteral("555")),
                                          leg(QStringLiteral("Alt3"))})})},
@@ -82,12 +84,7 @@ TEST_F(ReadAgain, ARunnerKeepsTheCardTypedForHimWhenTheFileGivesNone)
 // runners beyond them: each is a protocol row naming him and his card.
 TEST_F(ReadAgain, ARunnerRemovedByTheLegSyncIsNamed)
 {
-    const struct
-    {
-        const char *name;
-        TInterfaceFormat kind;
-        QByteArray file;
-    } cases[] = {
+    const FileCase cases[] = {
         {"teams.csv", ifCSV, teamFile({teamLine(teamFive(2), {leg(QStringLiteral("Alt1")), leg(QStringLiteral("Alt2"))})})},
         {"list.xml", ifXML,
          doc(olz(entry(QStringLiteral("E5"), QStringLiteral("OLZ Zürich alt"),
