@@ -15,6 +15,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
+#include "platform/db/Values.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -414,6 +415,41 @@ void CopyFieldValues(db::DataSet &source, db::DataSet &target)
         if (db::Field *to = target.FindField(from.FieldName()))
             to->SetValue(from.Value());
     }
+}
+
+bool RecordDiffers(const db::DataSet &t)
+{
+    const auto blank = [](const QVariant &v) {
+        return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    };
+    for (int i = 0; i < t.FieldCount(); ++i) {
+        const db::Field &f = t.Fields(i);
+        if (f.Calculated())
+            continue;
+        const QVariant now = f.Value();
+        const QVariant was = f.OldValue();
+        if (blank(now) && blank(was))
+            continue;
+        if (blank(now) != blank(was))
+            return true;
+        if (now.typeId() == QMetaType::QString || was.typeId() == QMetaType::QString) {
+            if (now.toString() != was.toString())
+                return true;
+        } else if (db::compareValues(now, was, true) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PostIfChanged(db::DataSet &t)
+{
+    if (t.State() == db::dsEdit && !RecordDiffers(t)) {
+        t.Cancel();
+        return false;
+    }
+    t.Post();
+    return true;
 }
 
 // ---- Restructure -----------------------------------------------------------------------

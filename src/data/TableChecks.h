@@ -120,6 +120,13 @@ bool SameTableVersion(db::Table &table);
 bool SameStructure(db::Table &table, db::Table &tmpl, const QString &templateFolder, const QString &folder);
 // Target fields take the values of the source fields of the same name.
 void CopyFieldValues(db::DataSet &source, db::DataSet &target);
+// Whether the edited record holds a stored field whose value differs from
+// the row as it was read (an empty text and no value count as the same).
+bool RecordDiffers(const db::DataSet &t);
+// Posts an edit that changes the row and cancels one that does not (an
+// insert is always posted); true when it posted. The imports use it so that
+// a file read again counts only what it changed.
+bool PostIfChanged(db::DataSet &t);
 
 // The columns of `table` that match no field of `tmpl`, neither by name nor
 // by name + "1" (as a restructure matches them).

@@ -140,8 +140,10 @@ TCourseLine ParseCourseLine(const TCourseFileFormat &format, const QString &line
     c.NrText = r.next(CourseWidths[0]);
     c.BahnNr = SafeStrToInt(c.NrText);
     c.Bez = r.next(CourseWidths[1]);
-    c.StartCodeNr = SafeStrToInt(r.next(CourseWidths[2]));
-    c.ZielStr = SafeStrToInt(r.next(CourseWidths[3]));
+    c.StartText = r.next(CourseWidths[2]);
+    c.StartCodeNr = SafeStrToInt(c.StartText);
+    c.ZielText = r.next(CourseWidths[3]);
+    c.ZielStr = SafeStrToInt(c.ZielText);
     c.VarText = r.next(CourseWidths[4]);
     c.AnzVar = SafeStrToInt(c.VarText);
     c.TbText = r.next(CourseWidths[5]);
@@ -163,7 +165,8 @@ TPartLine ParsePartLine(const TCourseFileFormat &format, const QString &line)
     p.TbNr = SafeStrToInt(r.next(partWidth));
     p.Var = r.next(1);
     p.KmText = r.next(12);
-    p.BahnHm = SafeStrToInt(r.next(5));
+    p.HmText = r.next(5);
+    p.BahnHm = SafeStrToInt(p.HmText);
     for (int i = 0; i < MaxPartCodes && !r.atEnd(); ++i)
         p.Codes << r.next(3);
     return p;

@@ -71,7 +71,9 @@ struct TCourseLine
     QString NrText;
     int BahnNr = -1;
     QString Bez;
+    QString StartText; // empty: the line gives no start code
     int StartCodeNr = -1;
+    QString ZielText; // empty: the line gives no finish run-in
     int ZielStr = -1;
     QString VarText;
     int AnzVar = -1;
@@ -88,6 +90,7 @@ struct TPartLine
     int TbNr = -1;
     QString Var;
     QString KmText;
+    QString HmText; // empty: the line gives no climb
     int BahnHm = -1;
     QStringList Codes; // up to 64 code fields as read (trimmed)
 };

@@ -7,6 +7,7 @@
 #include "data/PmMLComp.h"
 #include "data/PostenCode.h"
 #include "data/RlyWKDaten.h"
+#include "data/TableChecks.h"
 #include "platform/Codec.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
@@ -332,6 +333,7 @@ bool TCourseImport::ImportCourseLine(const QString &line)
     m_current = number;
     db::Table &b = m_t->bahnen;
     bool inserted = false;
+    bool changed = true;
     try {
         if (c.AnzTb <= 0 || c.AnzVar <= 0)
             throw LineRejected{rejectText(QStringLiteral("Bahnangaben unvollstaendig"))};
@@ -370,13 +372,18 @@ bool TCourseImport::ImportCourseLine(const QString &line)
                 m_daten.SetBahnenDefaults(b);
                 inserted = true;
             }
+            // A course found keeps what the line does not give (a name, start
+            // code or finish run-in typed by hand).
             b.FieldByName(kBahnNr).SetAsInteger(number);
-            b.FieldByName(QStringLiteral("Bez")).SetAsString(c.Bez.left(30));
-            b.FieldByName(QStringLiteral("StartCodeNr")).SetAsInteger(c.StartCodeNr);
-            b.FieldByName(QStringLiteral("ZielStr")).SetAsInteger(c.ZielStr);
+            if (inserted || !c.Bez.isEmpty())
+                b.FieldByName(QStringLiteral("Bez")).SetAsString(c.Bez.left(30));
+            if (inserted || !c.StartText.isEmpty())
+                b.FieldByName(QStringLiteral("StartCodeNr")).SetAsInteger(c.StartCodeNr);
+            if (inserted || !c.ZielText.isEmpty())
+                b.FieldByName(QStringLiteral("ZielStr")).SetAsInteger(c.ZielStr);
             b.FieldByName(QStringLiteral("AnzTb")).SetAsInteger(c.AnzTb);
             b.FieldByName(QStringLiteral("AnzVar")).SetAsInteger(c.AnzVar);
-            b.Post();
+            changed = PostIfChanged(b);
             SyncCourseParts(m_daten, m_t->bahnTeil, number, number, c.AnzTb, c.AnzVar);
             line.commit();
         } catch (const db::EDatabaseError &) {
@@ -404,7 +411,11 @@ bool TCourseImport::ImportCourseLine(const QString &line)
         ++m_counts.CoursesInserted;
     else
         ++m_counts.CoursesChanged;
-    log(importLogLine(c), inserted ? QStringLiteral("Bahn neu eingefuegt") : QStringLiteral("Bahn geaendert"));
+    if (!changed)
+        ++m_counts.CoursesUnchanged;
+    log(importLogLine(c), inserted  ? QStringLiteral("Bahn neu eingefuegt")
+                          : changed ? QStringLiteral("Bahn geaendert")
+                                    : QStringLiteral("Bahn unveraendert"));
     return true;
 }
 
@@ -443,13 +454,19 @@ void TCourseImport::ImportPartLine(const QString &line)
             throw LineRejected{rejectText(QStringLiteral("Teilbahn wurde nicht importiert"))};
         try {
             t.Edit();
+            // a length or climb the line does not give stays as typed
             double km = 0.0;
             if (ParseCourseKm(p.KmText, km))
                 t.FieldByName(QStringLiteral("BahnKm")).SetAsFloat(km);
-            t.FieldByName(QStringLiteral("BahnHm")).SetAsInteger(p.BahnHm);
+            db::Field &climb = t.FieldByName(QStringLiteral("BahnHm"));
+            if (!p.HmText.isEmpty())
+                climb.SetAsInteger(p.BahnHm);
+            else if (m_options.Kind == TCourseFileKind::Xml && (climb.IsNull() || climb.AsInteger() < 0))
+                climb.SetAsInteger(0); // course data give none: 0 until one is typed
             for (int i = 0; i < MaxPartCodes; ++i)
                 t.FieldByName(codeField(i + 1)).SetAsInteger(codes[i]);
-            t.Post();
+            if (!PostIfChanged(t))
+                ++m_counts.PartsUnchanged;
         } catch (const db::EDatabaseError &) {
             logDiscardedError("course import");
             cancelQuietly(t);
@@ -507,6 +524,7 @@ struct TCourseImport::OcadRun
         int zielStr = -1;
         int anzL = 0;
         QList<int> oldCourses; // the courses of its legs before, in leg order
+        int replaces = -1;     // the dropped course whose number it takes
         QList<QList<QVector<int>>> sections;
         QList<QList<double>> km;
     };
@@ -516,6 +534,16 @@ struct TCourseImport::OcadRun
     std::map<int, Course> courses;  // the categories replaced, with their new course
     std::set<int> oldCourses;       // the courses these categories ran before
     std::set<int> dropped;          // those of them no category runs any more, deleted
+    // What a dropped course held that the file may not give: its start code
+    // and finish run-in, and the climb of each part row with its codes (by
+    // part number and letter). The course that takes its number keeps them
+    // where the file gives nothing and the part runs the same codes.
+    struct Kept
+    {
+        int startCodeNr = -1, zielStr = -1;
+        std::map<std::pair<int, QString>, std::pair<QVector<int>, int>> climbs;
+    };
+    std::map<int, Kept> kept;
 };
 
 void TCourseImport::logKept(const QString &text)
@@ -686,10 +714,16 @@ void TCourseImport::createOcadCourses(OcadRun &run)
     const auto create = [&](int katNr, const OcadRun::Course &course) {
         b.Append();
         m_daten.SetBahnenDefaults(b);
+        // The course that takes the number of the one it replaces keeps a
+        // start or run-in the file leaves out. It is named after its
+        // category, whatever the course before was called.
+        const auto kept = run.kept.find(course.replaces);
+        const bool keeps = kept != run.kept.end();
         b.FieldByName(kBahnNr).SetAsInteger(course.bahnNr);
         b.FieldByName(QStringLiteral("Bez")).SetAsString(bezOf(course));
-        b.FieldByName(QStringLiteral("StartCodeNr")).SetAsInteger(course.startCodeNr);
-        b.FieldByName(QStringLiteral("ZielStr")).SetAsInteger(course.zielStr);
+        b.FieldByName(QStringLiteral("StartCodeNr"))
+            .SetAsInteger(course.startCodeNr <= 0 && keeps ? kept->second.startCodeNr : course.startCodeNr);
+        b.FieldByName(QStringLiteral("ZielStr")).SetAsInteger(course.zielStr < 0 && keeps ? kept->second.zielStr : course.zielStr);
         b.FieldByName(QStringLiteral("AnzVar")).SetAsInteger(course.anzL);
         b.FieldByName(QStringLiteral("AnzTb")).SetAsInteger(int(course.sections.size()));
         b.Post();
@@ -710,6 +744,7 @@ void TCourseImport::createOcadCourses(OcadRun &run)
         for (int old : std::as_const(course.oldCourses)) {
             if (run.dropped.count(old) > 0 && taken.insert(old).second) {
                 course.bahnNr = old;
+                course.replaces = old;
                 log(QString::number(old) + u' ' + bezOf(course), QStringLiteral("Neue Bahn unter der Nummer der geloeschten Bahn"));
                 create(katNr, course);
                 break;
@@ -779,7 +814,17 @@ void TCourseImport::writeOcadResults(OcadRun &run)
                 bt.Edit();
                 for (int i = 0; i < MaxPartCodes; ++i)
                     bt.FieldByName(codeField(i + 1)).SetAsInteger(i < codes.size() ? codes.at(i) : -1);
-                bt.FieldByName(QStringLiteral("BahnHm")).SetAsInteger(t == 0 ? firstClimb : 0);
+                // The file gives the climb of the first part only (when its
+                // column is not empty); a part that runs the codes of the
+                // replaced course's part keeps the climb typed there.
+                int climb = t == 0 ? firstClimb : 0;
+                const auto kept = run.kept.find(c.replaces);
+                if ((t > 0 || firstClimb < 0) && kept != run.kept.end()) {
+                    const auto old = kept->second.climbs.find({t + 1, QString(VariantLetter(j + 1))});
+                    if (old != kept->second.climbs.end() && old->second.first == codes)
+                        climb = old->second.second;
+                }
+                bt.FieldByName(QStringLiteral("BahnHm")).SetAsInteger(climb);
                 bt.FieldByName(QStringLiteral("BahnKm")).SetAsFloat(c.km[t][j]);
                 bt.Post();
             }
@@ -798,6 +843,23 @@ void TCourseImport::dropReplacedCourses(OcadRun &run)
             log(text, QStringLiteral("Bahn wird noch verwendet: nicht geloescht"));
             continue;
         }
+        OcadRun::Kept &kept = run.kept[old];
+        kept.startCodeNr = FieldAsIntDef(b.FieldByName(QStringLiteral("StartCodeNr")));
+        kept.zielStr = FieldAsIntDef(b.FieldByName(QStringLiteral("ZielStr")));
+        db::Table &bt = m_t->bahnTeil;
+        bt.SetRange({old}, {old});
+        for (bt.First(); !bt.Eof(); bt.Next()) {
+            QVector<int> codes;
+            for (int i = 1; i <= MaxPartCodes; ++i) {
+                const int code = FieldAsIntDef(bt.FieldByName(codeField(i)));
+                if (code <= 0)
+                    break;
+                codes << code;
+            }
+            kept.climbs[{bt.FieldByName(QStringLiteral("TbNr")).AsInteger(), bt.FieldByName(QStringLiteral("Var")).AsString()}] =
+                {codes, FieldAsIntDef(bt.FieldByName(QStringLiteral("BahnHm")))};
+        }
+        bt.CancelRange();
         DeleteCourseParts(m_t->bahnTeil, old);
         b.Locate(kBahnNr, old);
         b.Delete();

@@ -22,7 +22,11 @@
 // more, and its runners the file does not name lose their old variant
 // strings; the log says so for each. The new course takes the number of the
 // course it replaces when that one goes (else the next automatic number), so
-// a re-import keeps the category's course number.
+// a re-import keeps the category's course number; a part running the same
+// codes as before keeps a climb the file does not give (parts after the
+// first). A course or part line that leaves a value empty (name, start code,
+// run-in, length, climb) keeps the course's or part's own; course data give
+// no climb. A course or part the file gives as it is counts as unchanged.
 
 #include "courses/files/BahnDatei.h"
 #include "courses/files/OcadRelay.h"
@@ -62,6 +66,9 @@ struct TCourseImportCounts
     int LinesInFile = 0;   // course file and XML: courses (end lines); OCAD: lines
     int PartLines = 0;     // OCAD: part rows set up
     int PartsChanged = 0, PartsFailed = 0;
+    // Of the courses and parts changed: those the file gave as they were
+    // (nothing written).
+    int CoursesUnchanged = 0, PartsUnchanged = 0;
     int ControlsInserted = 0, ControlsFound = 0, ControlsFailed = 0;
     int AutoNumbers = 0;
     int StartNrAssigned = 0, StartNrFailed = 0; // OCAD

@@ -395,8 +395,11 @@ void TRlyBahnImportForm::addSummary(const TCourseImport &run)
     for (int k = 0; k < 3; ++k)
         ChildDBReport->SetLineCell(2, titles, heads[k], kFieldCount, k + 1);
     ChildDBReport->AddLineRow(2, titles);
-    addCountRow(Translate(QStringLiteral("Bahnen")), {c.CoursesInserted, c.CoursesChanged, c.CoursesFailed});
-    addCountRow(Translate(QStringLiteral("Teilbahnen")), {c.PartLines, c.PartsChanged, c.PartsFailed});
+    // a course or part counts as changed only when the file changed it;
+    // those it gave as they were are counted on their own (below)
+    addCountRow(Translate(QStringLiteral("Bahnen")),
+                {c.CoursesInserted, c.CoursesChanged - c.CoursesUnchanged, c.CoursesFailed});
+    addCountRow(Translate(QStringLiteral("Teilbahnen")), {c.PartLines, c.PartsChanged - c.PartsUnchanged, c.PartsFailed});
     ChildDBReport->AddBlankRow();
     ChildDBReport->NewLineRow(2, titles);
     const QStringList heads2{Translate(QStringLiteral("Eingefuegt")), Translate(QStringLiteral("Gefunden")),
@@ -407,6 +410,8 @@ void TRlyBahnImportForm::addSummary(const TCourseImport &run)
     addCountRow(Translate(QStringLiteral("Postens")), {c.ControlsInserted, c.ControlsFound, c.ControlsFailed});
     if (o.Kind == TCourseFileKind::Ocad)
         addCountRow(Translate(QStringLiteral("Startnummern: Bahnen zugeordnet")), {-1, c.StartNrAssigned, c.StartNrFailed});
+    addCountRow(Translate(QStringLiteral("Bahnen unveraendert")), {-1, c.CoursesUnchanged, -1});
+    addCountRow(Translate(QStringLiteral("Teilbahnen unveraendert")), {-1, c.PartsUnchanged, -1});
     ChildDBReport->AddBlankRow();
     addCountRow(Translate(QStringLiteral("Warnungen")), {});
     ChildDBReport->AddBlankRow();

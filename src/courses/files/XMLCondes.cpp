@@ -110,6 +110,7 @@ void TXMLImportCondes::clearBranch()
     m_variationFinishKm = -1.0;
     m_branchId.clear();
     m_branchKm = 0.0;
+    m_branchHasKm = false;
 }
 
 void TXMLImportCondes::StartTag(const QString &name, const TXmlAttributes &attributes)
@@ -158,6 +159,7 @@ void TXMLImportCondes::StartTag(const QString &name, const TXmlAttributes &attri
         m_variationLines.clear();
         m_variationList.clear();
         m_sections = m_maxBranches = m_branches = m_variations = 0;
+        m_variationsHaveKm = false;
         m_state = InCourse;
     } else if (m_state == Outside && is(name, "Control")) {
         m_state = InControl;
@@ -248,16 +250,23 @@ void TXMLImportCondes::Content(const QString &text)
     } else if (is(e, "LegLength")) {
         const double km = XmlLengthKm(t, m_awaitedUnit);
         m_branchKm += km;
+        m_branchHasKm = true;
+        if (m_state == InVariation)
+            m_variationsHaveKm = true;
         if (!m_legKm.isEmpty())
             m_legKm.last() += km;
     }
 }
 
-QString TXMLImportCondes::partLine(const QString &part, const QString &letter, double km, const QStringList &codes)
+QString TXMLImportCondes::partLine(const QString &part, const QString &letter, double km, bool hasKm,
+                                   const QStringList &codes)
 {
     // The course number is left empty: it stands for the course of the
-    // block, also when the document's course id is no number.
-    QString line = u';' + quoted(part) + u';' + quoted(letter) + u';' + FormatCourseKm(km) + QStringLiteral(";0;");
+    // block, also when the document's course id is no number. The climb is
+    // left empty too: course data give none for a part, and one typed by
+    // hand stays (as does a length where the document gives no leg length).
+    QString line = u';' + quoted(part) + u';' + quoted(letter) + u';' + (hasKm ? FormatCourseKm(km) : QString())
+                   + QStringLiteral(";;");
     for (const QString &code : codes)
         line += quoted(code) + u';';
     return line;
@@ -276,12 +285,12 @@ QStringList TXMLImportCondes::sectionLines(int variants) const
         for (qsizetype j = 0; j < s.branches.size() && lettered; ++j)
             lettered = j < MaxVariants && s.branches.at(j).id.compare(VariantLetter(int(j + 1)), Qt::CaseInsensitive) == 0;
         for (const Branch &b : s.branches)
-            lines << partLine(s.id, b.id, b.km, b.codes);
+            lines << partLine(s.id, b.id, b.km, b.hasKm, b.codes);
         if (!lettered || s.branches.isEmpty())
             continue;
         for (qsizetype j = s.branches.size(); j < variants && j < MaxVariants; ++j) {
             const Branch &b = s.branches.at(j % s.branches.size());
-            lines << partLine(s.id, VariantLetter(int(j + 1)), b.km, b.codes);
+            lines << partLine(s.id, VariantLetter(int(j + 1)), b.km, b.hasKm, b.codes);
         }
     }
     return lines;
@@ -296,7 +305,7 @@ QStringList TXMLImportCondes::forkedLines(const TForkedCourse &course) const
             QStringList codes;
             for (int code : pv.Codes)
                 codes << QString::number(code);
-            lines << partLine(QString::number(t + 1), VariantLetter(int(j + 1)), pv.Km, codes);
+            lines << partLine(QString::number(t + 1), VariantLetter(int(j + 1)), pv.Km, m_variationsHaveKm, codes);
         }
     }
     return lines;
@@ -354,12 +363,12 @@ void TXMLImportCondes::EndTag(const QString &name)
         m_sectionId.clear();
         m_state = InCourse;
     } else if (m_state == InBranch && is(name, "CourseBranch")) {
-        m_sectionBranches << Branch{m_branchId, m_branchKm, m_codes};
+        m_sectionBranches << Branch{m_branchId, m_branchKm, m_codes, m_branchHasKm};
         m_state = InSection;
     } else if (m_state == InVariation && is(name, "CourseVariation")) {
         const int n = m_variations - 1;
         const QString letter = n < MaxVariants ? QString(VariantAlphabet().at(n)) : QStringLiteral("?");
-        m_variationLines << partLine(QStringLiteral("1"), letter, m_branchKm, m_codes);
+        m_variationLines << partLine(QStringLiteral("1"), letter, m_branchKm, m_branchHasKm, m_codes);
         TCourseVariation v;
         for (const QString &code : std::as_const(m_codes))
             v.Codes << code.toInt();

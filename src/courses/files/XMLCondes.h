@@ -88,13 +88,16 @@ private:
         QString id;
         double km = 0.0;
         QStringList codes;
+        bool hasKm = false; // the document gives a leg length in it
     };
     struct Section
     {
         QString id;
         QList<Branch> branches;
     };
-    static QString partLine(const QString &part, const QString &letter, double km, const QStringList &codes);
+    // A part line; `hasKm` false: the document gives no length for the
+    // part, and the line none (a length typed by hand stays).
+    static QString partLine(const QString &part, const QString &letter, double km, bool hasKm, const QStringList &codes);
     // The part lines of the sections, each section filled up to `variants`.
     QStringList sectionLines(int variants) const;
     // The part lines of a course given as its variations split into parts.
@@ -116,6 +119,8 @@ private:
     // Current section, branch or variation.
     QString m_sectionId, m_branchId;
     double m_branchKm = 0.0;
+    bool m_branchHasKm = false;
+    bool m_variationsHaveKm = false; // a leg length in any variation of the course
     QStringList m_codes;
     // the variations of the current course: codes, leg lengths, run-in
     QList<TCourseVariation> m_variationList;

@@ -115,4 +115,28 @@ QStringList JoinQuotedLineBreaks(const QStringList &lines, const TMldLineFormat 
     return out;
 }
 
+void TMldFileCards::Clear()
+{
+    m_runners.clear();
+    m_order.clear();
+}
+
+void TMldFileCards::Add(int chip, const QString &runner)
+{
+    QStringList &runners = m_runners[chip];
+    if (runners.isEmpty())
+        m_order.append(chip);
+    runners.append(runner);
+}
+
+void TMldFileCards::Report(const std::function<void(const QString &, const QString &)> &row) const
+{
+    for (int chip : m_order) {
+        const QStringList &runners = m_runners.value(chip);
+        if (runners.size() > 1)
+            row(QString::number(chip) + QStringLiteral(": ") + runners.join(QStringLiteral("; ")),
+                QStringLiteral("Chipnummer in der Datei mehreren Laeufern gegeben"));
+    }
+}
+
 } // namespace rdesk

@@ -5,8 +5,12 @@
 #include "data/WKInterface.h"
 
 #include <QChar>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace rdesk {
 
@@ -47,5 +51,22 @@ bool CheckImportFormatLine(const QString &fileName, const QString &header, const
 // the delimiter belongs to the field (spreadsheets write it so), so such a
 // line goes on in the next one. Fixed-width lines stay as they are.
 QStringList JoinQuotedLineBreaks(const QStringList &lines, const TMldLineFormat &format);
+
+// The cards a file gives its runners, in the order met: a card the file
+// gives to more than one runner is said once, with every runner given it
+// (the team window asks before it stores a card twice; an import cannot).
+class TMldFileCards
+{
+public:
+    void Clear();
+    void Add(int chip, const QString &runner);
+    // One call per card given more than once: the card and its runners as
+    // the protocol row's text, and the (untranslated) message.
+    void Report(const std::function<void(const QString &text, const QString &message)> &row) const;
+
+private:
+    QHash<int, QStringList> m_runners;
+    QList<int> m_order;
+};
 
 } // namespace rdesk

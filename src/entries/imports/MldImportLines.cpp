@@ -74,7 +74,7 @@ bool TMldImport::OpenTables()
             const int leg = f.leg->AsInteger();
             if (leg < 1 || leg > m_pendingLegs.size() || !m_pendingLegs.at(leg - 1).use)
                 return;
-            writeLeg(runner, m_pendingLegs.at(leg - 1), false);
+            writeLeg(runner, m_pendingLegs.at(leg - 1));
             m_pendingLegs[leg - 1].runnerId = f.id->AsInteger();
         });
         return true;
@@ -122,6 +122,7 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
     m_categories.reset();
     t.nextTeamId = t.nextRunnerId = 0;
     t.cardNumbers.reset();
+    m_cards.Clear();
     if (box) {
         box->SetSubText(QStringLiteral("Importiere neue Daten ..."));
         box->Show();
@@ -155,12 +156,15 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
             } else if (clubOk) {
                 ImportTeamLine(line);
             } else {
+                // the team of a club that could not be taken
                 ++m_counts.TeamErrors;
+                message(line, QStringLiteral("Staffel wurde nicht importiert"));
             }
             if (box)
                 box->StepIt();
         }
     }
+    m_cards.Report([this](const QString &text, const QString &msg) { message(text, msg); });
     // a list of which nothing could be stored leaves the old data as they
     // were; after the old teams were deleted, a list that brings no team
     // back counts as such (clubs found alone do not replace the teams)
@@ -261,11 +265,6 @@ QString TMldImport::BuildClubLine(int clubNr, const QString &abk, const QString 
 
 bool TMldImport::ImportClubLine(const QString &line)
 {
-    return importClub(line, false);
-}
-
-bool TMldImport::importClub(const QString &line, bool fromTeamLine)
-{
     Tables &t = *m_t;
     QString fields[16];
     int pos = 1;
@@ -326,7 +325,9 @@ bool TMldImport::importClub(const QString &line, bool fromTeamLine)
                     m_currentClub = std::max(number, 90001);
                 }
             } else {
-                if (t.arClub.Locate(byName, name, db::loCaseInsensitive))
+                // a club named by its number alone is looked for by it
+                if (ort.isEmpty() && abk.isEmpty() ? t.arClub.Locate(QStringLiteral("ClubNr"), number)
+                                                   : t.arClub.Locate(byName, name, db::loCaseInsensitive))
                     kind = FromArchive;
                 m_currentClub = number;
             }
@@ -337,9 +338,15 @@ bool TMldImport::importClub(const QString &line, bool fromTeamLine)
             abk = fld(t.arClub, "Abk").AsString();
             ort = fld(t.arClub, "Ort").AsString();
         }
-        if (kind == Existing && fromTeamLine) {
-            // A team line names its club only: what it leaves empty, and the
-            // club's free fields, stay as they are.
+        if (kind == New && number > 0 && ort.isEmpty() && abk.isEmpty()) {
+            // named by a number that neither the event nor the archive knows
+            message(description(), QStringLiteral("Verein nur mit Nummer angegeben und nicht gefunden"));
+            throw ELineFailed{};
+        }
+        if (kind == Existing) {
+            // What the line leaves empty (a team line names its club only,
+            // an entry list may give no country or no abbreviation) stays
+            // as it is.
             if (abk.isEmpty())
                 abk = fld(t.club, "Abk").AsString();
             if (ort.isEmpty())
@@ -429,13 +436,20 @@ bool TMldImport::importClub(const QString &line, bool fromTeamLine)
             fld(t.club, "Ort").SetAsString(ort);
             fld(t.club, "Abk").SetAsString(abk);
             fld(t.club, "Nat").SetAsString(nat);
-            // an entry list carries no free fields: a club it finds keeps them
-            if (!fromTeamLine && !(m_options.xml && kind == Existing)) {
-                fld(t.club, "Num1").SetAsInteger(num1);
-                fld(t.club, "Num2").SetAsInteger(num2);
-                fld(t.club, "Text1").SetAsString(text1);
-                fld(t.club, "Text2").SetAsString(text2);
-            }
+            // free fields the line does not give (a team line and an entry
+            // list give none) stay as they are
+            const auto freeInt = [&](const char *name, int index, int value) {
+                if (kind == New || !fields[index].isEmpty())
+                    fld(t.club, name).SetAsInteger(value);
+            };
+            const auto freeText = [&](const char *name, const QString &value) {
+                if (kind == New || !value.isEmpty())
+                    fld(t.club, name).SetAsString(value);
+            };
+            freeInt("Num1", 4, num1);
+            freeInt("Num2", 5, num2);
+            freeText("Text1", text1);
+            freeText("Text2", text2);
         };
         if (kind == New) {
             t.club.Append();
@@ -453,10 +467,11 @@ bool TMldImport::importClub(const QString &line, bool fromTeamLine)
                 const db::Field &f = fld(t.club, name);
                 return (f.IsNull() ? -1 : f.AsInteger()) != value;
             };
-            bool changed = differs("Ort", ort) || differs("Abk", abk) || differs("Nat", nat);
-            if (!fromTeamLine && !m_options.xml)
-                changed = changed || differs("Text1", text1) || differs("Text2", text2) || numDiffers("Num1", num1)
-                          || numDiffers("Num2", num2);
+            const bool changed = differs("Ort", ort) || differs("Abk", abk) || differs("Nat", nat)
+                                 || (!text1.isEmpty() && differs("Text1", text1))
+                                 || (!text2.isEmpty() && differs("Text2", text2))
+                                 || (!fields[4].isEmpty() && numDiffers("Num1", num1))
+                                 || (!fields[5].isEmpty() && numDiffers("Num2", num2));
             if (changed) {
                 t.club.Edit();
                 writeClub();
@@ -495,26 +510,21 @@ void TMldImport::importClubAddress(const QString &line, const QString (&fields)[
         const db::Field &ref = fld(t.club, "AdressIdNr");
         const int id = ref.IsNull() ? -1 : ref.AsInteger();
         const bool isNew = id <= 0;
-        const char *names[] = {"Name", "Strasse", "Zus", "PLZ", "Ort", "Tel", "Fax", "EMail"};
         if (isNew) {
             t.adress.Append();
             m_daten.SetAdressDefaults(t.adress);
-        } else {
-            if (!t.adress.Locate(QStringLiteral("IdNr"), id))
-                throw ELineFailed{};
-            // an address as the line has it stays as it is
-            bool same = true;
-            for (int i = 0; i < 8 && same; ++i) {
-                const db::Field &f = fld(t.adress, names[i]);
-                same = f.AsString() == (f.Size() > 0 ? fields[8 + i].left(f.Size()) : fields[8 + i]);
-            }
-            if (same)
-                return;
-            t.adress.Edit();
+        } else if (!t.adress.Locate(QStringLiteral("IdNr"), id)) {
+            throw ELineFailed{};
         }
+        const QStringList values = addressValues(t.adress, isNew, fields + 8);
+        // an address as the line has it stays as it is
+        if (!isNew && !addressDiffers(t.adress, values))
+            return;
+        if (!isNew)
+            t.adress.Edit();
         for (int i = 0; i < 8; ++i) {
-            checkLength(t.adress, names[i], fields[8 + i]);
-            fld(t.adress, names[i]).SetAsString(fields[8 + i]);
+            checkLength(t.adress, AddressFields[i], values.at(i));
+            fld(t.adress, AddressFields[i]).SetAsString(values.at(i));
         }
         t.adress.Post();
         const QString description = QString::number(m_currentClub) + u' '

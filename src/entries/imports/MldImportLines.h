@@ -87,6 +87,9 @@ public:
     // is true.
     void Run(const QStringList &lines, IProgressBox *box);
     bool RolledBack() const { return m_rolledBack; }
+    // Teams of the file that did not come to the lines (an entry list's
+    // reader refused them, each with its row): team errors.
+    void CountRefusedTeams(int teams) { m_counts.TeamErrors += teams; }
 
     // The single steps (tables open).
     void DeleteOldData();
@@ -123,7 +126,7 @@ private:
     struct Leg
     {
         QString name, vorname, year, sex, chip, dbId;
-        bool rented = false;
+        QString rented; // the rented flag's column in capitals ("X": rented)
         bool use = false;  // the group names a runner (and comes before an empty one in a file)
         bool idOnly = false; // an entry list's runner given by its id alone (no name)
         int runnerId = 0;  // the runner row it was written to when that row was made
@@ -134,12 +137,14 @@ private:
         db::Field *id, *team, *leg, *name, *vorname, *year, *male, *chip, *rented, *dbId;
     };
     QList<Leg> readLegs(const QString &line, int &pos, int count) const;
-    void writeLeg(db::DataSet &runner, const Leg &leg, bool listUpdate);
+    void writeLeg(db::DataSet &runner, const Leg &leg);
     void importLegs(const QString &line, int &pos, int legs, int groups, const QString &teamText, bool inserted,
-                    bool listUpdate, QString &failure);
+                    QString &failure);
+    // Names each runner of the team beyond `legs` (before the leg sync
+    // removes them).
+    void listRemovedRunners(int teamId, int legs, const std::function<QString(int leg)> &legText);
     TeamIndex &teamIndex();
     QString field(const QString &line, int &pos, int width) const;
-    bool importClub(const QString &line, bool fromTeamLine);
     void importClubAddress(const QString &line, const QString (&fields)[16]);
     void linkCardReadout(int chip);
     // The next number of a new row of `table` (`next`: 0 until the first).
@@ -164,6 +169,7 @@ private:
     int m_pendingTeam = 0;                      // the new team whose runner rows are being made
     QList<Leg> m_pendingLegs;
     TMldImportCounts m_counts;
+    TMldFileCards m_cards; // the cards of the run's runners
     int m_currentClub = 0;
     int m_firstTeamId = 1;
     bool m_rolledBack = false;

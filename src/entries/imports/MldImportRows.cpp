@@ -3,7 +3,6 @@
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "platform/Errors.h"
-#include "platform/db/Values.h"
 
 namespace rdesk::mldimport {
 
@@ -38,41 +37,6 @@ void cancelEdit(db::DataSet &t)
     }
 }
 
-bool recordDiffers(const db::DataSet &t)
-{
-    const auto blank = [](const QVariant &v) {
-        return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
-    };
-    for (int i = 0; i < t.FieldCount(); ++i) {
-        const db::Field &f = t.Fields(i);
-        if (f.Calculated())
-            continue;
-        const QVariant now = f.Value();
-        const QVariant was = f.OldValue();
-        if (blank(now) && blank(was))
-            continue;
-        if (blank(now) != blank(was))
-            return true;
-        if (now.typeId() == QMetaType::QString || was.typeId() == QMetaType::QString) {
-            if (now.toString() != was.toString())
-                return true;
-        } else if (db::compareValues(now, was, true) != 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool postIfChanged(db::DataSet &t)
-{
-    if (t.State() == db::dsEdit && !recordDiffers(t)) {
-        t.Cancel();
-        return false;
-    }
-    t.Post();
-    return true;
-}
-
 bool takesRunnerById(db::DataSet &runner, const QString &dbId)
 {
     const QString id = fld(runner, "DBIdNr").AsString();
@@ -81,6 +45,43 @@ bool takesRunnerById(db::DataSet &runner, const QString &dbId)
     const QString name = fld(runner, "Name").AsString();
     return id.isEmpty() && fld(runner, "Vorname").AsString().isEmpty()
            && (name.isEmpty() || name == Translate(QStringLiteral("N.N.")));
+}
+
+namespace {
+
+QString storedText(const db::Field &f, const QString &text)
+{
+    return f.Size() > 0 ? text.left(f.Size()) : text;
+}
+
+} // namespace
+
+QStringList addressValues(const db::DataSet &adress, bool isNew, const QString *texts)
+{
+    QStringList values;
+    for (int i = 0; i < 8; ++i)
+        values << texts[i];
+    if (isNew)
+        return values;
+    const db::Field &name = adress.FieldByName(QLatin1String(AddressFields[0]));
+    const bool samePerson = texts[0].isEmpty() || name.AsString().isEmpty() || name.AsString() == storedText(name, texts[0]);
+    if (!samePerson)
+        return values;
+    for (int i = 0; i < 8; ++i) {
+        if (values[i].isEmpty())
+            values[i] = adress.FieldByName(QLatin1String(AddressFields[i])).AsString();
+    }
+    return values;
+}
+
+bool addressDiffers(const db::DataSet &adress, const QStringList &values)
+{
+    for (int i = 0; i < 8; ++i) {
+        const db::Field &f = adress.FieldByName(QLatin1String(AddressFields[i]));
+        if (f.AsString() != storedText(f, values.at(i)))
+            return true;
+    }
+    return false;
 }
 
 void openTable(db::Table &t, TRlyWKDaten &daten, const QString &name, const QString &index, bool archive)

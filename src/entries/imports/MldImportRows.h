@@ -5,6 +5,7 @@
 
 #include "entries/imports/MldImportLines.h"
 
+#include "data/TableChecks.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Table.h"
 
@@ -31,17 +32,22 @@ double readMoney(const QString &text);
 bool isNumber(const QString &text);
 // Cancels an open edit; a failure is logged.
 void cancelEdit(db::DataSet &t);
-// Whether the edited record holds a stored field whose value differs from
-// the row as it was read (an empty text and no value count as the same).
-bool recordDiffers(const db::DataSet &t);
-// Posts an edit that changes the row, cancels one that does not; true when
-// it posted.
-bool postIfChanged(db::DataSet &t);
 // Whether the current runner row takes a runner that an entry list gives by
 // its id alone: the row is that runner already, or nobody yet (no name but
 // "N.N.", no id). Any other runner stays.
 bool takesRunnerById(db::DataSet &runner, const QString &dbId);
 void openTable(db::Table &t, TRlyWKDaten &daten, const QString &name, const QString &index = {}, bool archive = false);
+// The address fields of a line, in the order of its columns.
+inline constexpr const char *AddressFields[8] = {"Name", "Strasse", "Zus", "PLZ", "Ort", "Tel", "Fax", "EMail"};
+// The values the current address row takes from the eight address texts
+// of a line: the line's address replaces the stored one, field by field;
+// where it is the same person's (the line or the row names nobody, or both
+// the same), a field the line leaves empty keeps what was typed. A new row
+// (`isNew`) takes the texts as they are.
+QStringList addressValues(const db::DataSet &adress, bool isNew, const QString *texts);
+// Whether `values` differ from the address row as it is stored (texts cut
+// to their fields).
+bool addressDiffers(const db::DataSet &adress, const QStringList &values);
 // The translation of "W_Female" in capitals.
 QString femaleWord();
 // Unlocks and closes the open tables of an import; a failure is logged.

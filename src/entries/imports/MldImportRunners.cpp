@@ -76,11 +76,14 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
         box->SetRange(1, m_counts.Lines);
         box->Show();
     }
+    m_cards.Clear();
     for (int i = first; i < lines.size(); ++i) {
         ImportRunnerLine(lines.at(i));
         if (box)
             box->StepIt();
     }
+    if (OnMessage)
+        m_cards.Report(OnMessage);
 }
 
 void TMldLaeuferImport::forgetRolledBack(bool wrote)
@@ -243,14 +246,21 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
                 fld(t.teilnSt, "MietSIKarte").SetAsBoolean(rented == QLatin1String("X"));
             if (!f[8].isEmpty())
                 fld(t.teilnSt, "DBIdNr").SetAsString(f[8]);
-            t.teilnSt.Post();
+            // a line that gives the runner as he is changes nothing
+            const bool changed = PostIfChanged(t.teilnSt);
             failure = QStringLiteral("Fehlerhafte Chipnr.");
             if (chip > 0 && t.siTeiln.Locate(QStringLiteral("SIKartenNr"), chip)) {
                 t.siTeiln.Edit();
                 fld(t.siTeiln, "IdNr").SetAsInteger(fld(t.teilnSt, "IdNr").AsInteger());
                 t.siTeiln.Post();
             }
+            if (chip > 0)
+                m_cards.Add(chip, QString::number(foundStartNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
+                                      + u' ' + QString::number(leg) + QStringLiteral(": ")
+                                      + (fld(t.teilnSt, "Name").AsString() + u' ' + fld(t.teilnSt, "Vorname").AsString()).trimmed());
             ++m_counts.RunnersChanged;
+            if (!changed)
+                ++m_counts.RunnersUnchanged;
         } catch (const ELineFailed &) {
             forgetRolledBack(wrote);
             ++m_counts.RunnerErrors;
@@ -271,21 +281,27 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             try {
                 const db::Field &ref = fld(t.teilnSt, "AdressIdNr");
                 const int id = ref.IsNull() ? -1 : ref.AsInteger();
-                if (id > 0 && t.adress.Locate(QStringLiteral("IdNr"), id)) {
-                    t.adress.Edit();
-                } else {
+                const bool isNew = id <= 0 || !t.adress.Locate(QStringLiteral("IdNr"), id);
+                if (isNew) {
                     t.adress.Append();
                     m_daten.SetAdressDefaults(t.adress);
                 }
-                const char *names[] = {"Name", "Strasse", "Zus", "PLZ", "Ort", "Tel", "Fax", "EMail"};
-                for (int i = 0; i < 8; ++i)
-                    fld(t.adress, names[i]).SetAsString(f[9 + i]);
-                t.adress.Post();
-                t.teilnSt.Edit();
-                fld(t.teilnSt, "AdressIdNr").SetAsInteger(fld(t.adress, "IdNr").AsInteger());
-                t.teilnSt.Post();
+                const QStringList values = addressValues(t.adress, isNew, f + 9);
+                // an address as the line has it stays as it is
+                if (isNew || addressDiffers(t.adress, values)) {
+                    if (!isNew)
+                        t.adress.Edit();
+                    for (int i = 0; i < 8; ++i)
+                        fld(t.adress, AddressFields[i]).SetAsString(values.at(i));
+                    t.adress.Post();
+                    if (isNew) {
+                        t.teilnSt.Edit();
+                        fld(t.teilnSt, "AdressIdNr").SetAsInteger(fld(t.adress, "IdNr").AsInteger());
+                        t.teilnSt.Post();
+                    }
+                    ++m_counts.AddressesChanged;
+                }
                 addressTx.commit();
-                ++m_counts.AddressesChanged;
             } catch (const db::EDatabaseError &) {
                 logDiscardedError("runner import: address");
                 cancelEdit(t.adress);

@@ -25,6 +25,9 @@ struct TMldLaeuferCounts
 {
     int Lines = 0;
     int RunnersChanged = 0, RunnerErrors = 0, AddressesChanged = 0, AddressErrors = 0;
+    // Of the runners changed: those the line gave as they were (nothing
+    // written).
+    int RunnersUnchanged = 0;
 };
 
 // Runner lines into the existing teams of the open event.
@@ -45,6 +48,9 @@ public:
     bool ImportRunnerLine(const QString &line);
 
     const TMldLaeuferCounts &Counts() const { return m_counts; }
+    // Persons of the file that did not come to the lines (an entry list's
+    // reader refused their entries, each with its row): runner errors.
+    void CountRefusedRunners(int runners) { m_counts.RunnerErrors += runners; }
     std::shared_ptr<db::Database> Database() const;
 
 private:
@@ -64,6 +70,7 @@ private:
     TRlyWKDaten &m_daten;
     TMldLineFormat m_format;
     TMldLaeuferCounts m_counts;
+    TMldFileCards m_cards; // the cards of the run's runners
     std::unique_ptr<Tables> m_t;
 };
 

@@ -172,7 +172,7 @@ bool TMldImport::ImportTeamLine(const QString &line)
         int startNr = SafeStrToInt(startText);
         const QString stBez = next(10);
         const QString block = next(5);
-        const bool ak = next(1) == QLatin1String("X");
+        const QString ak = next(1);
         next(11); // start
         next(11); // time
         next(2);  // status
@@ -186,14 +186,15 @@ bool TMldImport::ImportTeamLine(const QString &line)
         // legs: the category's count holds; an entry list gives the number
         // of its leg groups here
         const int groups = SafeStrToInt(next(5));
-        int nums[3];
-        for (int &num : nums)
-            num = SafeStrToInt(next(5));
+        QString nums[3];
+        for (QString &num : nums)
+            num = next(5);
         QString texts[3];
         for (QString &text : texts)
             text = next(20);
-        double fee = readMoney(next(12));
-        const bool paid = next(1).toUpper() == QLatin1String("X");
+        const QString feeText = next(12);
+        double fee = readMoney(feeText);
+        const QString paid = next(1);
         // an entry list carries the entry's id in the column of Text3
         const QString entryId = m_options.xml ? texts[2] : QString();
         if (m_options.xml)
@@ -215,7 +216,7 @@ bool TMldImport::ImportTeamLine(const QString &line)
         // club
         if (!m_options.xml) {
             failure = QStringLiteral("Verein unbekannt");
-            if (!importClub(BuildClubLine(clubNr, abk, ort, nat), true))
+            if (!ImportClubLine(BuildClubLine(clubNr, abk, ort, nat)))
                 throw ELineFailed{};
             clubNr = m_currentClub;
         }
@@ -303,20 +304,26 @@ bool TMldImport::ImportTeamLine(const QString &line)
             checkLength(t.teiln, "StBez", stBez);
             fld(t.teiln, "StBez").SetAsString(stBez);
         }
-        // An entry list carries neither block, fee nor free fields: a team
-        // it finds keeps its own.
+        // A value the file does not give (an empty column; an entry list
+        // carries neither block, fee, flags nor free fields) is kept: what
+        // the organiser typed stays when the file is read again.
         const bool listUpdate = m_options.xml && !inserted;
         if (!block.isEmpty())
             fld(t.teiln, "StBlock").SetAsInteger(SafeStrToInt(block));
-        if (!listUpdate) {
-            fld(t.teiln, "AKKen").SetAsBoolean(ak);
-            for (int i = 0; i < 3; ++i) {
-                t.teiln.FieldByName(QStringLiteral("Num%1").arg(i + 1)).SetAsInteger(nums[i]);
+        if (!ak.isEmpty())
+            fld(t.teiln, "AKKen").SetAsBoolean(ak == QLatin1String("X"));
+        for (int i = 0; i < 3; ++i) {
+            if (!nums[i].isEmpty())
+                t.teiln.FieldByName(QStringLiteral("Num%1").arg(i + 1)).SetAsInteger(SafeStrToInt(nums[i]));
+            // Text3 of an entry list is the entry's id, which a team found
+            // takes only where its free field is not in use (below)
+            if (!texts[i].isEmpty() && !(listUpdate && i == 2))
                 t.teiln.FieldByName(QStringLiteral("Text%1").arg(i + 1)).SetAsString(texts[i]);
-            }
-            fld(t.teiln, "IstStartgeld").SetAsCurrency(fee);
-            fld(t.teiln, "Bezahlt").SetAsBoolean(paid);
         }
+        if (!feeText.isEmpty() || inserted)
+            fld(t.teiln, "IstStartgeld").SetAsCurrency(fee);
+        if (!paid.isEmpty())
+            fld(t.teiln, "Bezahlt").SetAsBoolean(paid.toUpper() == QLatin1String("X"));
         if (listUpdate && !entryId.isEmpty()) {
             // the team keeps the entry's id, where its free field is not
             // taken by something else
@@ -328,7 +335,7 @@ bool TMldImport::ImportTeamLine(const QString &line)
                         QStringLiteral("Freies Feld Text3 belegt: Id der Meldung nicht gespeichert"));
         }
         // a team the file leaves as it is is not written again
-        const bool written = postIfChanged(t.teiln);
+        const bool written = PostIfChanged(t.teiln);
         m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
         ++(inserted ? m_counts.TeamsInserted : m_counts.TeamsChangedOrFound);
         if (!written)
@@ -337,7 +344,7 @@ bool TMldImport::ImportTeamLine(const QString &line)
         // the runners of the legs
         failure = QStringLiteral("Laeufer wurde nicht importiert");
         try {
-            importLegs(line, pos, legs, groups, teamText(), inserted, listUpdate, failure);
+            importLegs(line, pos, legs, groups, teamText(), inserted, failure);
         } catch (const db::EDatabaseError &) {
             logDiscardedError("entry import: runner of a team line");
             m_pendingTeam = 0;
@@ -363,7 +370,9 @@ QList<TMldImport::Leg> TMldImport::readLegs(const QString &line, int &pos, int c
     QList<Leg> legs;
     legs.reserve(count);
     bool stopped = false;
-    for (int i = 0; i < count; ++i) {
+    // at least `count` groups, and every further group the line holds (a
+    // runner beyond the category's legs is said, not dropped in silence)
+    for (int i = 0; i < count || pos <= line.size(); ++i) {
         Leg leg;
         leg.name = field(line, pos, 24);
         leg.vorname = field(line, pos, 16);
@@ -372,7 +381,7 @@ QList<TMldImport::Leg> TMldImport::readLegs(const QString &line, int &pos, int c
         for (int width : {11, 11, 11, 2}) // start, finish, time, status
             field(line, pos, width);
         leg.chip = field(line, pos, 8);
-        leg.rented = field(line, pos, 1).toUpper() == QLatin1String("X");
+        leg.rented = field(line, pos, 1).toUpper();
         leg.dbId = field(line, pos, 8);
         // a team file ends its legs at the first empty group; an entry list
         // places each person on its leg and leaves the others empty, and
@@ -387,8 +396,11 @@ QList<TMldImport::Leg> TMldImport::readLegs(const QString &line, int &pos, int c
     return legs;
 }
 
-void TMldImport::writeLeg(db::DataSet &runner, const Leg &leg, bool listUpdate)
+void TMldImport::writeLeg(db::DataSet &runner, const Leg &leg)
 {
+    // What the group leaves empty stays as the organiser typed it: a
+    // runner keeps his card, rented flag and database id when a file that
+    // does not give them is read again.
     const RunnerFields &f = *m_runnerFields;
     if (!leg.name.isEmpty()) {
         checkLength(runner, "Name", leg.name);
@@ -402,19 +414,27 @@ void TMldImport::writeLeg(db::DataSet &runner, const Leg &leg, bool listUpdate)
         f.year->SetAsInteger(leg.year.toInt() % 100);
     if (!leg.sex.isEmpty())
         f.male->SetAsBoolean(leg.sex.toUpper() != m_female);
-    f.chip->SetAsInteger(SafeStrToInt(leg.chip));
-    if (!listUpdate)
-        f.rented->SetAsBoolean(leg.rented);
-    f.dbId->SetAsString(leg.dbId);
+    const int chip = SafeStrToInt(leg.chip);
+    if (chip > 0)
+        f.chip->SetAsInteger(chip);
+    if (!leg.rented.isEmpty())
+        f.rented->SetAsBoolean(leg.rented == QLatin1String("X"));
+    if (!leg.dbId.isEmpty())
+        f.dbId->SetAsString(leg.dbId);
 }
 
 void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups, const QString &teamText,
-                            bool inserted, bool listUpdate, QString &failure)
+                            bool inserted, QString &failure)
 {
     Tables &t = *m_t;
     const int teamId = fld(t.teiln, "IdNr").AsInteger();
     m_female = femaleWord();
     QList<Leg> read = readLegs(line, pos, m_options.xml ? std::max(legs, groups) : legs);
+    const auto legText = [&](int leg) {
+        return teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg);
+    };
+    if (!inserted)
+        listRemovedRunners(teamId, legs, legText);
     // The runner rows of a new team are written with the line's values when
     // SyncTeilnSt makes them (the hook of the runner table), not made empty
     // and changed after.
@@ -430,48 +450,72 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
             if (!m_options.xml)
                 break;
             // a leg the entry list leaves out stays as it is
-            message(teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg),
-                    QStringLiteral("Kein Laeufer fuer diese Strecke in der Datei"));
+            message(legText(leg), QStringLiteral("Kein Laeufer fuer diese Strecke in der Datei"));
             continue;
         }
         failure = QStringLiteral("Laeufer wurde nicht importiert");
         if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
             break;
         if (l.idOnly) {
-            const QString legText = teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
-                                    + QString::number(leg) + QStringLiteral(": ") + l.dbId;
+            const QString idText = legText(leg) + QStringLiteral(": ") + l.dbId;
             if (!inserted && !takesRunnerById(t.teilnSt, l.dbId)) {
                 // A runner given by its id alone is no change of the runner
                 // the leg holds: that runner stays.
-                message(legText, QStringLiteral("Laeufer nur mit Id in der Datei: bisheriger Laeufer bleibt"));
+                message(idText, QStringLiteral("Laeufer nur mit Id in der Datei: bisheriger Laeufer bleibt"));
                 ++m_counts.RunnersOfExistingTeams;
                 ++m_counts.RunnersUnchanged;
                 continue;
             }
             if (inserted || m_runnerFields->dbId->AsString() != l.dbId)
-                message(legText, QStringLiteral("Laeufer nur mit Id in der Datei: ohne Namen eingetragen"));
+                message(idText, QStringLiteral("Laeufer nur mit Id in der Datei: ohne Namen eingetragen"));
         }
         bool written = true;
         if (m_pendingLegs.at(leg - 1).runnerId != m_runnerFields->id->AsInteger()) {
             t.teilnSt.Edit();
-            writeLeg(t.teilnSt, l, listUpdate);
-            written = postIfChanged(t.teilnSt);
+            writeLeg(t.teilnSt, l);
+            written = PostIfChanged(t.teilnSt);
         }
         failure = QStringLiteral("Fehlerhafte Chipnr.");
         const int chip = SafeStrToInt(l.chip);
-        if (chip > 0)
+        if (chip > 0) {
             linkCardReadout(chip);
+            m_cards.Add(chip, legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed());
+        }
         ++(inserted ? m_counts.RunnersOfNewTeams : m_counts.RunnersOfExistingTeams);
         if (!inserted && !written)
             ++m_counts.RunnersUnchanged;
     }
-    // persons of an entry list on legs the category does not have
+    // runners of the file on legs the category does not have
     for (int leg = legs + 1; leg <= read.size(); ++leg) {
         const Leg &l = read.at(leg - 1);
         if (!l.name.isEmpty() || !l.vorname.isEmpty())
-            message(teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg)
-                        + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed(),
+            message(legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed(),
                     QStringLiteral("Strecke gibt es in der Kategorie nicht: Laeufer nicht importiert"));
+    }
+}
+
+void TMldImport::listRemovedRunners(int teamId, int legs, const std::function<QString(int)> &legText)
+{
+    // The runners beyond the legs of the team's category go with the leg
+    // sync (a category with fewer legs): each is named. Asked first with a
+    // statement the connection keeps, so a team line prepares none.
+    const db::Database &d = *m_t->database;
+    if (d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE StIdNr = ? AND LNr > ?"), {teamId, legs},
+                 QStringLiteral("TeilnSt"))
+            .toInt()
+        == 0)
+        return;
+    QSqlQuery q = d.run(
+        QStringLiteral("SELECT LNr, COALESCE(Name, ''), COALESCE(Vorname, ''), SIKartenNr FROM TeilnSt "
+                       "WHERE StIdNr = ? AND LNr > ? ORDER BY LNr"),
+        {teamId, legs}, QStringLiteral("TeilnSt"));
+    while (q.next()) {
+        QString text = legText(q.value(0).toInt()) + QStringLiteral(": ")
+                       + (q.value(1).toString() + u' ' + q.value(2).toString()).trimmed();
+        const int chip = q.value(3).isNull() ? -1 : q.value(3).toInt();
+        if (chip > 0)
+            text += QStringLiteral(", ") + Translate(QStringLiteral("Chip")) + u' ' + QString::number(chip);
+        message(text, QStringLiteral("Laeufer entfernt: die Kategorie hat weniger Strecken"));
     }
 }
 

@@ -219,6 +219,7 @@ void TRlyMldImportForm::importXmlFile()
     AddTitle(QStringLiteral("Import der XML-Datei"));
     AddBlank();
     box->SetText(Translate(QStringLiteral("Import der XML-Datei")));
+    m_import->CountRefusedTeams(reader->RefusedEntries());
     m_import->Run(reader->Lines(), box.get());
     addRolledBack();
     const int given = m_import->Counts().StartNumbersGiven;

@@ -151,6 +151,7 @@ void TRlyMldImportLaeuferForm::RunImport()
         } else {
             AddTitle(QStringLiteral("Import der XML-Datei"));
             AddBlank();
+            m_import->CountRefusedRunners(reader->RefusedPersons());
             m_import->Run(reader->Lines(), 0, box.get());
         }
     } else {
@@ -168,9 +169,13 @@ void TRlyMldImportLaeuferForm::RunImport()
     }
     m_counts = m_import->Counts();
     AddResultHead(m_counts.Lines);
+    // a runner counts as changed only when the line changed him; those
+    // left as they were are counted on their own
     AddCountHeader(QStringLiteral("Geaendert"), QStringLiteral("Fehlers"), QString());
-    AddCountRow(QStringLiteral("Laeufers"), m_counts.RunnersChanged, m_counts.RunnerErrors, -1);
+    AddCountRow(QStringLiteral("Laeufers"), m_counts.RunnersChanged - m_counts.RunnersUnchanged, m_counts.RunnerErrors,
+                -1);
     AddCountRow(QStringLiteral("Teilnehmer-Adressen"), m_counts.AddressesChanged, m_counts.AddressErrors, -1);
+    AddCountRow(QStringLiteral("Laeufers unveraendert"), m_counts.RunnersUnchanged, -1, -1);
     AddBlank();
 }
 

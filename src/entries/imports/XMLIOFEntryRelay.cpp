@@ -145,6 +145,7 @@ void TXMLImportIOFEntryRelay::Reset()
     m_lines.clear();
     m_skipped.clear();
     m_recordLines = 0;
+    m_refusedEntries = m_refusedPersons = 0;
     m_teamEntries = m_individualEntries = 0;
     m_startList = false;
     m_inClass = false;
@@ -186,6 +187,13 @@ TXMLImportIOFEntryRelay::Person &TXMLImportIOFEntryRelay::addPerson()
 void TXMLImportIOFEntryRelay::skip(const QString &text, const QString &reason)
 {
     m_skipped.append(SkippedRow{text, reason});
+}
+
+void TXMLImportIOFEntryRelay::refuse(const Entry &entry, const QString &reason)
+{
+    skip(entryText(entry), reason);
+    ++m_refusedEntries;
+    m_refusedPersons += entry.count;
 }
 
 QString TXMLImportIOFEntryRelay::personText(const Person &p)
@@ -596,7 +604,7 @@ void TXMLImportIOFEntryRelay::EndTag(const QString &name)
             block.entries = {m_entry};
             writeBlock(block);
         } else {
-            skip(entryText(m_entry), QStringLiteral("Meldung ohne Verein: nicht importiert"));
+            refuse(m_entry, QStringLiteral("Meldung ohne Verein: nicht importiert"));
         }
         m_level = 0;
     }
@@ -692,13 +700,14 @@ void TXMLImportIOFEntryRelay::writeBlock(const ClubBlock &block)
         if (!RunnerMode)
             writeLine(SeparatorLine);
     };
-    if (block.club.described) {
+    if (block.club.described || !block.club.id.isEmpty()) {
+        // A club the file names by its number alone is the event's (or the
+        // archive's) club of that number: the import looks it up.
         writeGroup(block.club, main, block.hasContact ? &block.contact : nullptr);
     } else {
-        skip(QStringLiteral("ClubId ") + block.club.id,
-             QStringLiteral("Verein nicht in der Datei: nicht importiert"));
+        skip(QStringLiteral("ClubEntry"), QStringLiteral("Verein nicht in der Datei: nicht importiert"));
         for (const Entry *e : main)
-            skip(entryText(*e), QStringLiteral("Staffel wurde nicht importiert"));
+            refuse(*e, QStringLiteral("Staffel wurde nicht importiert"));
     }
     for (const auto &[club, entries] : others)
         writeGroup(*club, entries, nullptr);

@@ -46,11 +46,13 @@
 // runner's club is the team's. A "PersonId" outside a "Person" is a runner
 // given by its id alone: a person of its own, with that id and no name.
 // A club entry that names its club by "ClubId" only is resolved against the
-// clubs described in the same file at the end of the document. A team name
+// clubs described in the same file at the end of the document; a club the
+// file does not describe is written with its number alone, and the import
+// takes the club of that number from the event or the archive. A team name
 // that begins with its club's name keeps only the rest, the designation the
 // program shows after the club; a team named just like its club (name,
 // short name or place) has no designation. Whatever is skipped (a club
-// entry whose club is unknown and its teams, an eleventh person, a card id
+// entry that names no club and its teams, an eleventh person, a card id
 // that is not taken) is a row of Skipped(). An entry without "TeamName" is
 // an individual entry; a list of such entries only holds no teams
 // (HoldsNoTeams()), and each entry becomes a team of one runner.
@@ -111,6 +113,10 @@ public:
     const QStringList &Lines() const { return m_lines; }
     // Team lines written (team import) or runner lines (runner mode).
     int RecordLines() const { return m_recordLines; }
+    // Entries refused (no club to belong to), and their persons: each is a
+    // row of Skipped(), and the import counts them as errors.
+    int RefusedEntries() const { return m_refusedEntries; }
+    int RefusedPersons() const { return m_refusedPersons; }
     // The list holds entries, and none of them is a team (no "TeamName"):
     // an individual entry list.
     bool HoldsNoTeams() const { return m_teamEntries == 0 && m_individualEntries > 0; }
@@ -204,6 +210,7 @@ private:
     void writeEntry(const Entry &entry, const Club &club);
     void finishDocument();
     void skip(const QString &text, const QString &reason);
+    void refuse(const Entry &entry, const QString &reason);
     QString teamDesignation(const Entry &e, const Club &club, const QString &abk, const QString &ort) const;
     static QString personText(const Person &p);
     static QString entryText(const Entry &e);
@@ -236,6 +243,7 @@ private:
     QStringList m_lines;
     QList<SkippedRow> m_skipped;
     int m_recordLines = 0;
+    int m_refusedEntries = 0, m_refusedPersons = 0;
     int m_teamEntries = 0, m_individualEntries = 0;
 };
 

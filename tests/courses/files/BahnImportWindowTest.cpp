@@ -1,121 +1,19 @@
 // The course import window: options, checks before the run, the log with its
 // summary on the shipped layout, and a screenshot.
 
-#include "courses/files/RlyBahnImport.h"
-
-#include "data/AppCfgAllg.h"
-#include "data/WKDatenFixture.h"
-#include "frame/PmComp.h"
-#include "platform/Codec.h"
-#include "platform/Errors.h"
-#include "platform/db/Table.h"
-#include "report/RptGrids.h"
-#include "support/FactoryLayouts.h"
-#include "support/TestFolder.h"
+#include "BahnImportWindowFixture.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
-#include <QLineEdit>
-#include <QPointer>
-#include <QRadioButton>
-#include <QRegularExpression>
 
 #include <algorithm>
-
-#include <gtest/gtest.h>
 
 using namespace rdesk;
 using namespace rdesk::test;
 
 namespace {
 
-class BahnImportWindowTest : public WKDatenFixture
-{
-protected:
-    void SetUp() override
-    {
-        makeDaten();
-        cfg->Name = QStringLiteral("Stadtstaffel");
-        ASSERT_EQ(createEvent(1), 0);
-        ASSERT_EQ(open(1), 0);
-        // The layout the program ships.
-        ASSERT_TRUE(InstallFactoryLayout(UrAppCfg->ReportDir, TRlyBahnImportForm::HelpTopic, 1));
-        window = new TRlyBahnImportForm(nullptr, nullptr);
-        ASSERT_TRUE(window->EnsureCreated());
-    }
-    void TearDown() override { delete window.data(); }
-
-    QLineEdit *fileField() { return window->findChild<QLineEdit *>(QStringLiteral("fld_ImportFilename")); }
-    QRadioButton *radio(const char *name) { return window->findChild<QRadioButton *>(QLatin1String(name)); }
-
-    QStringList rowsOf(int kind)
-    {
-        QStringList rows;
-        const TReportGrid &grid = *window->ChildDBReport;
-        for (int i = 0; i < grid.Rows.Count(); ++i) {
-            if (grid.Rows.Kind(i) == kind)
-                rows << grid.Rows.Text(i);
-        }
-        return rows;
-    }
-
-    // Every row of the tables an import may change, all fields.
-    QString eventTables()
-    {
-        QStringList out;
-        for (const char *name : {"Bahnen", "BahnTeil", "Kat", "PosBes", "TeilnSt"}) {
-            db::Table t;
-            t.SetDatabaseName(eventFolder(1));
-            t.SetTableName(QLatin1String(name));
-            t.Open();
-            for (t.First(); !t.Eof(); t.Next()) {
-                QStringList values;
-                for (int i = 0; i < t.FieldCount(); ++i)
-                    values << t.Fields(i).AsString();
-                out << QLatin1String(name) + u' ' + values.join(u'|');
-            }
-        }
-        return out.join(u'\n');
-    }
-
-    // The row of course `nr` and its part rows, all fields.
-    QString courseRows(int nr)
-    {
-        const QStringList rows = eventTables().split(u'\n');
-        return rows.filter(QRegularExpression(QStringLiteral("^(Bahnen %1\\||BahnTeil \\d+\\|%1\\|)").arg(nr))).join(u'\n');
-    }
-
-    // Chooses the file kind, the mode and the file as the user does and
-    // starts the import; the overwrite question is answered with Yes when
-    // `asked`, and a box with `thenBox` in its text after it with OK.
-    void startImport(const char *kind, int mode, const QString &file, bool asked = true, const QString &thenBox = {})
-    {
-        if (window->IsReportMode())
-            window->miReportEndeClick();
-        radio(kind)->click();
-        const char *modes[] = {"rb_BahnNeu", "rb_BahnUpdate", "rb_BahnAdd", "rb_BahnAddUpdate"};
-        radio(modes[mode])->click();
-        fileField()->setText(file);
-        if (asked)
-            messages.answer(mrYes, QStringLiteral("Die Bahnen werden ueberschrieben."));
-        if (!thenBox.isEmpty())
-            messages.answer(mrOk, thenBox);
-        window->miImportClick();
-    }
-
-    QString writeFile(const QString &name, const QByteArray &text)
-    {
-        const QString path = folder.file(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-        return path;
-    }
-
-    ScriptedMessageService messages;
-    QPointer<TRlyBahnImportForm> window;
-};
+using BahnImportWindowTest = test::BahnImportWindowFixture;
 
 // Course data with relay courses of two sections (a fork of two in the
 // first), course ids 1..n.
@@ -331,6 +229,27 @@ TEST_F(BahnImportWindowTest, CourseDataBrokenOffChangesNothingInAnyMode)
         EXPECT_FALSE(window->IsReportMode());
     }
     messages.allowUnexpected(false);
+}
+
+// Course data give no climb for a part (the log asks to add it by hand):
+// the same data read again keep the climbs typed, and the courses and parts
+// they give as they are count as unchanged, not as changed.
+TEST_F(BahnImportWindowTest, AClimbTypedByHandStaysWhenTheCourseDataGiveNone)
+{
+    const QString file = writeFile(QStringLiteral("bahnen.xml"), relayCourses(1));
+    startImport("rb_CondesXML", 3, file);
+    ASSERT_EQ(window->Counts.CoursesInserted, 1);
+    typeClimb(2, 1, QStringLiteral("A"), 85);
+    typeClimb(2, 2, QStringLiteral("B"), 40);
+    startImport("rb_CondesXML", 3, file);
+    EXPECT_EQ(climb(2, 1, QStringLiteral("A")), "85");
+    EXPECT_EQ(climb(2, 2, QStringLiteral("B")), "40");
+    const QStringList counts = rowsOf(rkLine + 2);
+    for (const char *row : {"Bahnen\t0\t0\t0\t", "Teilbahnen\t4\t0\t0\t"})
+        EXPECT_TRUE(counts.contains(QLatin1String(row))) << row << '\n' << qPrintable(counts.join(u'\n'));
+    for (const char *row : {"Bahnen unveraendert", "Teilbahnen unveraendert"})
+        EXPECT_TRUE(counts.contains(Translate(QLatin1String(row)) + QStringLiteral("\t\t%1\t\t").arg(row[0] == 'B' ? 1 : 4)))
+            << row << '\n' << qPrintable(counts.join(u'\n'));
 }
 
 // A course given as more variations than a course has variants, whose forks

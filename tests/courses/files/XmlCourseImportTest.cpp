@@ -134,7 +134,7 @@ TEST_F(XmlCourseImportTest, SectionsAreTheParsAndBranchesTheVariantsWithLengthsI
     TXmlScanner scanner;
     ASSERT_TRUE(scanner.Scan(QByteArray(kRelay), *reader));
     EXPECT_EQ(reader->Lines().mid(0, 3),
-              (QStringList{"\"8\";\"Staffel; Herren\";1;150;2;2;", "H21;", ";\"1\";\"A\";0.3734;0;\"31\";\"40\";"}));
+              (QStringList{"\"8\";\"Staffel; Herren\";1;150;2;2;", "H21;", ";\"1\";\"A\";0.3734;;\"31\";\"40\";"}));
 }
 
 // A document that is not well-formed is refused with the scanner's reason,

@@ -126,9 +126,10 @@ TEST_F(EntryListMatching, AClubInsideAnEntryIsTheClubNeverARunner)
 }
 
 // A club entry naming its club by number finds it among the clubs of the
-// file, wherever they are described; an unknown number is a protocol row
-// for the club and for each of its teams, and no line is written.
-TEST_F(EntryListMatching, AClubGivenByNumberIsResolvedInTheFileElseListed)
+// file, wherever they are described; a number the file does not describe is
+// written alone (the import takes the event's or the archive's club of that
+// number), with the club's teams and no protocol row of the reader.
+TEST_F(EntryListMatching, AClubGivenByNumberIsResolvedInTheFileElseWrittenByItsNumber)
 {
     const QString byNumber = QStringLiteral("<ClubEntry><ClubId>%1</ClubId><Entry><TeamName>T</TeamName>")
                              + person("Läufer") + QStringLiteral("</Entry></ClubEntry>");
@@ -142,10 +143,10 @@ TEST_F(EntryListMatching, AClubGivenByNumberIsResolvedInTheFileElseListed)
     }
     {
         const Skips s = scanSkips(doc(byNumber.arg(6) + described));
-        EXPECT_EQ(s.lines.size(), 2); // only the described club
-        ASSERT_EQ(s.rows.size(), 2) << s.rows.join(u'\n').toStdString();
-        EXPECT_TRUE(s.rows[0].startsWith(QStringLiteral("ClubId 6|")));
-        EXPECT_EQ(s.rows[1], QStringLiteral("T Läufer V|Staffel wurde nicht importiert"));
+        ASSERT_EQ(s.lines.size(), 5) << s.lines.join(u'\n').toStdString(); // described club, then club 6 by number
+        EXPECT_EQ(fields(s.lines[2]).mid(0, 4), (QStringList{"6", "", "", ""}));
+        EXPECT_EQ(fields(s.lines[3])[23], QStringLiteral("Läufer"));
+        EXPECT_TRUE(s.rows.isEmpty()) << s.rows.join(u'\n').toStdString();
     }
 }
 

@@ -186,14 +186,18 @@ TEST_F(ImportWindows, RunnerImportAsksWhenTheFormatLineDoesNotFit)
     ASSERT_TRUE(w.IsReportMode());
     screenshot(w, "mld_import_laeufer_protokoll.png");
     EXPECT_EQ(w.Counts().RunnersChanged, 3);
-    EXPECT_EQ(w.CountRow(QStringLiteral("Laeufers")), (QStringList{"3", "4", ""}));
+    // the line with start and leg only changes its runner in nothing
+    EXPECT_EQ(w.CountRow(QStringLiteral("Laeufers")), (QStringList{"2", "4", ""}));
+    EXPECT_EQ(w.CountRow(QStringLiteral("Laeufers unveraendert")), (QStringList{"1", "", ""}));
     EXPECT_EQ(runner(5, 1, "Name"), "Muster");
     EXPECT_EQ(service.pendingAnswers(), 0);
 }
 
-// An entry list with a club entry whose club is named by number only and
-// not described in the file: the protocol lists the club and its team
-// instead of "Keine Fehler"; the entry with a club of its own comes in.
+// An entry list with a club entry whose club is named by number only, not
+// described in the file and unknown to the event: the protocol lists the
+// club and its team; what the reader skipped (a card id that is no number)
+// is listed instead of "Keine Fehler"; the entry with a club of its own
+// comes in.
 TEST_F(ImportWindows, TheProtocolListsWhatTheEntryListReaderSkipped)
 {
     const QString file = folder.file(QStringLiteral("skips.xml"));
@@ -224,9 +228,14 @@ TEST_F(ImportWindows, TheProtocolListsWhatTheEntryListReaderSkipped)
         return std::any_of(shown.begin(), shown.end(), [&](const QString &r) { return r.contains(text); });
     };
     EXPECT_FALSE(has(Translate(QStringLiteral("Keine Fehler")))) << shown.join(u'/').toStdString();
-    EXPECT_TRUE(has(QStringLiteral("ClubId 77"))) << shown.join(u'/').toStdString();
-    EXPECT_TRUE(has(Translate(QStringLiteral("Verein nicht in der Datei: nicht importiert"))));
-    EXPECT_TRUE(has(QStringLiteral("Verloren Weg Wanda")));
+    const auto hasRow = [&](const QString &text, const QString &message) {
+        return std::any_of(shown.begin(), shown.end(),
+                           [&](const QString &r) { return r.contains(text) && r.contains(Translate(message)); });
+    };
+    EXPECT_TRUE(hasRow(QStringLiteral("77"), QStringLiteral("Verein nur mit Nummer angegeben und nicht gefunden")))
+        << shown.join(u'/').toStdString();
+    EXPECT_TRUE(hasRow(QStringLiteral("\"Verloren\""), QStringLiteral("Staffel wurde nicht importiert")))
+        << shown.join(u'/').toStdString();
     EXPECT_TRUE(has(Translate(QStringLiteral("Chipnummer ist keine Zahl: nicht importiert"))));
     // the entry id is kept with the team, the start number is the next free
     EXPECT_EQ(field("Teiln", "Text3", "8", "StBez"), "2");

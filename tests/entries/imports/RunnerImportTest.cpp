@@ -49,6 +49,7 @@ TEST_F(RunnerImport, GoldenRunnerFilesFillInTheLegs)
         const TMldLaeuferCounts c = importRunners(goldenLines(ssd ? "runners.ssd" : "runners.csv"), 1, format);
         EXPECT_EQ(c.Lines, 7);
         EXPECT_EQ(c.RunnersChanged, 3);
+        EXPECT_EQ(c.RunnersUnchanged, 1); // the line with start and leg only
         EXPECT_EQ(c.RunnerErrors, 4);
         EXPECT_EQ(c.AddressesChanged, 1);
         QStringList failures;

@@ -79,13 +79,23 @@ TEST_F(TeamImport, GoldenTeamFilesFollowTheActionTable)
 
 TEST_F(TeamImport, AddAndUpdateWritesTeamsRunnersClubsAndCards)
 {
+    // the fee of team 5, typed in the program
+    {
+        db::Table &teiln = table(QStringLiteral("Teiln"));
+        ASSERT_TRUE(teiln.Locate(QStringLiteral("StartNr"), 5));
+        teiln.Edit();
+        teiln.FieldByName(QStringLiteral("IstStartgeld")).SetAsCurrency(55);
+        teiln.Post();
+        teiln.Close();
+    }
     const TMldImportCounts counts = importTeams(goldenLines("teams.csv"), options(3));
     EXPECT_EQ(counts.RunnersOfExistingTeams, 3);
     EXPECT_EQ(counts.RunnersOfNewTeams, 2);
     EXPECT_EQ(counts.CategoryErrors, 1);
     // team 5: the runners of the line; "ab" keeps the year, an empty sex the sex
     EXPECT_EQ(field("Teiln", "StartNr", 5, "StBez"), "OLZ 1");
-    EXPECT_DOUBLE_EQ(field("Teiln", "StartNr", 5, "IstStartgeld").toDouble(), 60); // the category's fee
+    // the line gives no fee: the team keeps its own
+    EXPECT_DOUBLE_EQ(field("Teiln", "StartNr", 5, "IstStartgeld").toDouble(), 55);
     EXPECT_EQ(runner(5, 1, "Name"), "Meier");
     EXPECT_EQ(runner(5, 1, "Jgg"), "85");
     EXPECT_EQ(runner(5, 1, "Maennlich"), "False");
@@ -170,10 +180,15 @@ TEST_F(TeamImport, GoldenClubFilesFollowTheClubRules)
         EXPECT_EQ(c.ClubErrors, 3);
         EXPECT_EQ(c.AddressesInserted, 1);
         run.CloseTables();
-        // a club line writes the free fields
-        EXPECT_EQ(field("Club", "ClubNr", 7, "Text1"), "");
-        EXPECT_TRUE(messages.contains(QStringLiteral("7 OLZ Zürich|Verein geaendert")));
+        // a club line writes the free fields it gives; those it leaves empty
+        // keep the club's own, and a club the line gives as it is stays
+        // unchanged
+        EXPECT_EQ(field("Club", "ClubNr", 7, "Text1"), "frei");
+        EXPECT_EQ(field("Club", "ClubNr", 7, "Num1"), "42");
+        EXPECT_FALSE(messages.contains(QStringLiteral("7 OLZ Zürich|Verein geaendert")));
         const QString bern = field("Club", "Ort", QStringLiteral("Bern"), "ClubNr");
+        EXPECT_EQ(field("Club", "ClubNr", bern.toInt(), "Text1"), "eins");
+        EXPECT_EQ(field("Club", "ClubNr", bern.toInt(), "Num2"), "2");
         EXPECT_EQ(field("Club", "ClubNr", bern.toInt(), "Text2"), "zwei");
         const QString adr = field("Club", "ClubNr", bern.toInt(), "AdressIdNr");
         EXPECT_EQ(field("Adress", "IdNr", adr.toInt(), "Strasse"), "Gasse 2");
