@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 namespace rdesk::test {
@@ -126,6 +127,17 @@ protected:
         ASSERT_EQ(window->TeamId(), team);
         ASSERT_EQ(window->Leg(), leg);
         ASSERT_EQ(window->Shown().RunnerId, window->RunnerId());
+    }
+    // "Chip verschieben" on the runner shown, then the move panel's `button`
+    // ("Verschieben", "Tauschen") on the runner of leg `leg` of `target`.
+    void moveChipTo(int target, int leg, QPushButton *button)
+    {
+        ASSERT_TRUE(window->miSIKarteVerschieben->isEnabled());
+        window->miSIKarteVerschieben->trigger();
+        ASSERT_TRUE(window->MoveMode());
+        goToRunner(target, leg);
+        button->click();
+        EXPECT_FALSE(window->MoveMode());
     }
     // "Zielzeiten eingeben": the finish of leg `leg` of the team with start
     // number `startNr` typed at the finish desk, its status left as it is.

@@ -398,12 +398,7 @@ protected:
     void moveChip(int team, int target, int leg, QPushButton *button)
     {
         goToRunner(team, leg);
-        ASSERT_TRUE(window->miSIKarteVerschieben->isEnabled());
-        window->miSIKarteVerschieben->trigger();
-        ASSERT_TRUE(window->MoveMode());
-        goToRunner(target, leg);
-        button->click();
-        EXPECT_FALSE(window->MoveMode());
+        moveChipTo(target, leg, button);
     }
 };
 

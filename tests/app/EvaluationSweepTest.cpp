@@ -204,17 +204,6 @@ protected:
         return rows;
     }
 
-    // "Chip verschieben" on the runner shown, then `button` on the runner
-    // of `leg` of `target`.
-    void moveChip(int target, int leg, QPushButton *button)
-    {
-        ASSERT_TRUE(window->miSIKarteVerschieben->isEnabled());
-        window->miSIKarteVerschieben->trigger();
-        ASSERT_TRUE(window->MoveMode());
-        goToRunner(target, leg);
-        button->click();
-        EXPECT_FALSE(window->MoveMode());
-    }
     // The finish typed into the window's finish field (the card's finish
     // punch where the finish comes from the card, else the team's).
     void typeFinish(int minutes)
@@ -248,17 +237,17 @@ protected:
         }
         case Command::MoveOntoCard:
             messages.answer(mrYes, QStringLiteral("bereits einen Chip"));
-            moveChip(c.target, c.leg, w.ui->btn_Verschieben);
+            moveChipTo(c.target, c.leg, w.ui->btn_Verschieben);
             model[c.target].card = source.card;
             source.card.reset();
             break;
         case Command::MoveOntoNoCard:
-            moveChip(c.target, c.leg, w.ui->btn_Verschieben);
+            moveChipTo(c.target, c.leg, w.ui->btn_Verschieben);
             model[c.target].card = source.card;
             source.card.reset();
             break;
         case Command::Swap:
-            moveChip(c.target, c.leg, w.ui->btn_Tauschen);
+            moveChipTo(c.target, c.leg, w.ui->btn_Tauschen);
             std::swap(model[c.target].card, source.card);
             break;
         case Command::Delete:

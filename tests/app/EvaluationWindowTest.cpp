@@ -50,6 +50,21 @@ namespace {
 
 class EvaluationWindowTest : public EvalWindowFixture
 {
+protected:
+    // The window over teams 1 and 2, whose leg-1 cards were read with their
+    // finish at 60 and 65 minutes; the runner of leg 1 of team 1 shown.
+    TRlyZielSIKartenAuswertenForm &openOverTwoReadCards()
+    {
+        addTeam(1, {1001, 1002, 1003});
+        addTeam(2, {2001, 2002, 2003});
+        setCfg();
+        begin();
+        read(siCard(1001, {31, 32, 33}, 60));
+        read(siCard(2001, {31, 32, 33}, 65));
+        TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+        EXPECT_EQ(w.RunnerId(), 11);
+        return w;
+    }
 };
 
 TEST_F(EvaluationWindowTest, MispunchedCardIsCorrectedThroughThePunchDialogAndSaved)
@@ -309,13 +324,7 @@ TEST_F(EvaluationWindowTest, AnotherDesksLockHoldsNothingUpAndMixesNoTeams)
     // Database errors in German, as the program block shows them.
     InstallDbErrorPresenter();
     const std::shared_ptr<void> presenter(nullptr, [](void *) { setErrorPresenter({}); });
-    addTeam(1, {1001, 1002, 1003});
-    addTeam(2, {2001, 2002, 2003});
-    setCfg();
-    begin();
-    read(siCard(1001, {31, 32, 33}, 60));
-    read(siCard(2001, {31, 32, 33}, 65));
-    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    TRlyZielSIKartenAuswertenForm &w = openOverTwoReadCards();
     ASSERT_EQ(w.RunnerId(), 11);
     const QString team1Runner = w.ui->fld_Name->text();
     const auto statusLine = [&w] { return w.statusBar()->currentMessage(); };
@@ -372,13 +381,7 @@ TEST_F(EvaluationWindowTest, TheEmptyRunnerPartUnderAnotherDesksLockTakesNoInput
 {
     InstallDbErrorPresenter();
     const std::shared_ptr<void> presenter(nullptr, [](void *) { setErrorPresenter({}); });
-    addTeam(1, {1001, 1002, 1003});
-    addTeam(2, {2001, 2002, 2003});
-    setCfg();
-    begin();
-    read(siCard(1001, {31, 32, 33}, 60));
-    read(siCard(2001, {31, 32, 33}, 65));
-    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    TRlyZielSIKartenAuswertenForm &w = openOverTwoReadCards();
     ASSERT_EQ(w.RunnerId(), 11);
     int punchDialogs = 0;
     w.RunPunchDialog = [&punchDialogs](TSIStempelForm &) {
