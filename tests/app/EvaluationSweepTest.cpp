@@ -12,7 +12,7 @@
 // on, a twin team per team gets the cards now assigned read by the card
 // arrival and the typed finishes typed at "Zielzeiten eingeben", and the
 // two are compared leg by leg. Each group (finish type and card kind) is
-// one event with one window, in the real main window.
+// one event with one window, driven through its own commands and keys.
 
 #include "EvalWindowFixture.h"
 
@@ -251,7 +251,7 @@ protected:
             std::swap(model[c.target].card, source.card);
             break;
         case Command::Delete:
-            messages.answer(mrYes, QStringLiteral("wird gelöscht"));
+            messages.answer(mrYes, QStringLiteral("Chip dieses"));
             messages.answer(mrYes, QStringLiteral("Chipnummer erhalten"));
             w.miDelete->trigger();
             source.card.reset();
@@ -337,7 +337,16 @@ TEST_P(EvaluationSweepTest, EveryLegHoldsWhatTheArrivalGivesTheCardsNowAssigned)
         }
     }
     ASSERT_EQ(messages.pendingAnswers(), 0);
-    openFromMenu();
+    // The window on its own (its commands are those of the menu; the real
+    // main window's part is left to the window tests beside this one), times
+    // in minutes and seconds after the zero time.
+    app->RptZFormat = TWKZeitTyp(MMMSS);
+    app->StZAbs = false;
+    window = new TRlyZielSIKartenAuswertenForm(nullptr, nullptr);
+    ASSERT_TRUE(window->EnsureCreated());
+    window->Now = [] { return 46100.5; };
+    window->resize(1040, 700);
+    ASSERT_TRUE(showActive(*window));
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << nameOf(c.command) << ", Laeufer " << c.leg << ", " << nameOf(c.origin)
                                           << ", Staffel " << c.source);
