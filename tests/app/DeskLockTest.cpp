@@ -419,6 +419,44 @@ TEST_F(TeamEntry, TheEmptyTeamProposedAfterTheLastRunnerIsNotSaved)
     EXPECT_EQ(teamCount(), 5);
 }
 
+// Two desks enter teams at once: the number this desk proposed is taken by
+// the other desk before the team is saved. The team gets the next free
+// number, and the desk is told which one.
+TEST_F(TeamEntry, ADeskThatLosesItsProposedStartNumberIsToldWhichItGot)
+{
+    NavAppCfg->ShowStno = true;
+    TRlyMldTeilnehmerForm &w = teams();
+    w.ChildDBGrid->setFocus();
+    pressKey(Qt::Key_Insert);
+    ASSERT_EQ(w.ChildDB.State(), db::dsInsert);
+    ASSERT_EQ(w.ChildDB.FieldByName(QStringLiteral("StartNr")).AsInteger(), 104);
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        ASSERT_TRUE(desk.exec("INSERT INTO Teiln (IdNr, StartNr, KatNr, ClubNr, StBez) VALUES (50, 104, 1, 2, 'B')"));
+        desk.commit();
+    }
+    const qsizetype boxes = messages.shown().size();
+    for (const auto &[field, text] : {std::pair{"KatNr", QStringLiteral("H21")}, std::pair{"ClubNr", QStringLiteral("Bern")}}) {
+        w.ChildDBGrid->setFocus();
+        w.ChildDBGrid->SelectField(QLatin1String(field));
+        typeText(text);
+        pressKey(Qt::Key_Tab);
+    }
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return w.ChildDB.State() == db::dsBrowse; }));
+    QStringList numbers;
+    for (const QString &row : Rows("Teiln", {QStringLiteral("StartNr"), QStringLiteral("StBez")}))
+        numbers << row;
+    EXPECT_TRUE(numbers.contains(QStringLiteral("104|B"))) << numbers.join(u' ').toStdString();
+    EXPECT_EQ(numbers.count(QStringLiteral("105|")), 1) << numbers.join(u' ').toStdString();
+    ASSERT_EQ(messages.shown().size(), boxes + 1);
+    EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("Die vorgeschlagene Startnummer 104 wurde inzwischen")))
+        << messages.last().text.toStdString();
+    EXPECT_TRUE(messages.last().text.endsWith(QStringLiteral("Die Staffel wurde mit der Startnummer 105 gespeichert.")))
+        << messages.last().text.toStdString();
+}
+
 TEST_F(TeamEntry, ATeamTypedInGivesItsRunnersTheVariantOfACourseOfOneVariant)
 {
     TRlyMldTeilnehmerForm &w = teams();

@@ -8,6 +8,7 @@
 #include "finish/evaluation/EvalFixture.h"
 
 #include "finish/evaluation/RlyZielSIKartenAuswerten.h"
+#include "finish/manual/ZielEingabe.h"
 
 #include "ui_RlyZielSIKartenAuswerten.h"
 
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 namespace rdesk::test {
@@ -109,6 +111,72 @@ protected:
         for (int i = 0; i < rows; ++i)
             QTest::keyClick(window->ui->ChildDBGrid, Qt::Key_Down);
         QApplication::processEvents();
+    }
+    // Goes to the runner of leg `leg` of team `team` as the user does: the
+    // team grid by the arrow keys (teams in start number order), then the
+    // runner arrows.
+    void goToRunner(int team, int leg)
+    {
+        QTableView *grid = window->ui->ChildDBGrid;
+        grid->setFocus();
+        for (int guard = 0; window->TeamId() != team && guard < 200; ++guard)
+            QTest::keyClick(grid, window->TeamId() < team ? Qt::Key_Down : Qt::Key_Up);
+        for (int guard = 0; window->Leg() != leg && guard < 10; ++guard)
+            (window->Leg() < leg ? window->ui->btn_TeilnStDown : window->ui->btn_TeilnStUp)->click();
+        QApplication::processEvents();
+        ASSERT_EQ(window->TeamId(), team);
+        ASSERT_EQ(window->Leg(), leg);
+        ASSERT_EQ(window->Shown().RunnerId, window->RunnerId());
+    }
+    // "Chip verschieben" on the runner shown, then the move panel's `button`
+    // ("Verschieben", "Tauschen") on the runner of leg `leg` of `target`.
+    void moveChipTo(int target, int leg, QPushButton *button)
+    {
+        ASSERT_TRUE(window->miSIKarteVerschieben->isEnabled());
+        window->miSIKarteVerschieben->trigger();
+        ASSERT_TRUE(window->MoveMode());
+        goToRunner(target, leg);
+        button->click();
+        EXPECT_FALSE(window->MoveMode());
+    }
+    // "Zielzeiten eingeben": the finish of leg `leg` of the team with start
+    // number `startNr` typed at the finish desk, its status left as it is.
+    void typeAtDesk(int startNr, int leg, WKZeit time)
+    {
+        db::Table club;
+        RlyWKDaten->AttachTable(club);
+        club.SetTableName(QStringLiteral("Club"));
+        club.Open();
+        for (db::Table *t : {&teiln, &teilnSt, &kat})
+            t->Refresh();
+        const TZielEingabeTables tables{teiln, teilnSt, kat, club};
+        TZielEingabeInput in;
+        in.StartNr = QString::number(startNr);
+        in.Leg = QString::number(leg);
+        in.Time = time;
+        ASSERT_TRUE(teiln.Locate(QStringLiteral("StartNr"), startNr));
+        in.Status = std::max(0, teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).AsInteger());
+        TZielEingabeResult r = CheckZielEingabe(tables, in, [] { return true; });
+        ASSERT_TRUE(r.Ok) << r.Message.toStdString();
+        WriteZielEingabe(tables, in, r);
+    }
+    // Ziel n, Start n+1 (leg n before the category's last, else -1) and
+    // NcKen n of a team as stored.
+    struct LegState
+    {
+        WKZeit ziel, next;
+        int status;
+        bool operator==(const LegState &) const = default;
+        friend void PrintTo(const LegState &s, std::ostream *os)
+        {
+            *os << "{Ziel " << s.ziel << ", next start " << s.next << ", status " << s.status << "}";
+        }
+    };
+    LegState legState(int teamId, int leg, int legs = 3)
+    {
+        return {team(teamId, QStringLiteral("Ziel%1").arg(leg)).toInt(),
+                leg < legs ? team(teamId, QStringLiteral("Start%1").arg(leg + 1)).toInt() : -1,
+                std::max(0, team(teamId, QStringLiteral("NcKen%1").arg(leg)).toInt())};
     }
 
     std::unique_ptr<TRlyMainForm> main;

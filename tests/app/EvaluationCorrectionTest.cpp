@@ -373,5 +373,105 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftFinish{"RelayModeLastLeg", 2, 3, false}),
     [](const ::testing::TestParamInfo<LeftFinish> &info) { return std::string(info.param.name); });
 
+// The finish of a chip moved, swapped or deleted at the jury table: the
+// runner who gets a card gets what the card arrival would give him for it on
+// his leg (also in relay mode before the last leg), and a finish typed at
+// the finish desk (after a card without finish punch, over the card's, or
+// for a runner without card) stays where it was typed.
+struct MovedFinish
+{
+    const char *name;
+    int finishType; // SPORTident/FinishType (finish from the cards on)
+    int leg;
+};
+
+void PrintTo(const MovedFinish &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EvaluationMovedFinishTest : public EvaluationCorrectionTest, public ::testing::WithParamInterface<MovedFinish>
+{
+protected:
+    // "Chip verschieben" on the runner of (`team`, leg) and the move
+    // panel's `button` on the runner of (`target`, leg).
+    void moveChip(int team, int target, int leg, QPushButton *button)
+    {
+        goToRunner(team, leg);
+        moveChipTo(target, leg, button);
+    }
+};
+
+TEST_P(EvaluationMovedFinishTest, TheCardsFinishGoesWithItAndATypedFinishStays)
+{
+    const MovedFinish &c = GetParam();
+    const int n = c.leg;
+    for (int team = 1; team <= 7; ++team)
+        addTeam(team, {team * 100 + 1, team * 100 + 2, team * 100 + 3});
+    setCfg(c.finishType);
+    begin(true, c.finishType);
+    const int first = 21 + 10 * n;
+    // The card of leg n of `team` read at the finish, its finish punch at
+    // `minutes` after the zero time or none.
+    const auto readCard = [&](int team, int minutes, bool finishPunch) {
+        TWaitingCard card = siCard(team * 100 + n, {first, first + 1, first + 2}, minutes);
+        if (!finishPunch)
+            std::const_pointer_cast<TControlCard>(card.SI)->FinishRecord = {};
+        read(card);
+    };
+    readCard(1, 61, true);      // moved onto team 2, which has no card
+    readCard(3, 63, true);      // swapped with team 5's
+    readCard(5, 65, true);
+    typeAtDesk(5, n, 55 * M);   // typed over the card's finish
+    readCard(4, 64, false);
+    typeAtDesk(4, n, 54 * M);   // typed after a card without finish punch; moved onto team 6
+    typeAtDesk(6, n, 56 * M);   // no card: the finish typed
+    readCard(7, 67, true);
+    typeAtDesk(7, n, 57 * M);   // typed over the card's finish; deleted
+
+    // What the card arrival gives the leg for a card with its finish at
+    // `minutes`, and what a finish typed at the desk leaves.
+    const bool takes = ArrivalTakesFinish(true, c.finishType, n, 3);
+    const auto arrived = [&](int minutes) {
+        const WKZeit f = takes ? minutes * M : NoTime;
+        return LegState{f, n < 3 ? f : -1, 0};
+    };
+    const auto typed = [&](int minutes) { return LegState{minutes * M, n < 3 ? minutes * M : -1, 0}; };
+    const LegState none{NoTime, n < 3 ? NoTime : -1, 0};
+    ASSERT_EQ(legState(1, n), arrived(61));
+    ASSERT_EQ(legState(3, n), arrived(63));
+    ASSERT_EQ(legState(5, n), typed(55));
+
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    moveChip(1, 2, n, w.ui->btn_Verschieben);
+    EXPECT_EQ(legState(1, n), none);
+    EXPECT_EQ(legState(2, n), arrived(61));
+    EXPECT_EQ(cardChip(20 + n), 100 + n);
+
+    moveChip(3, 5, n, w.ui->btn_Tauschen);
+    EXPECT_EQ(legState(3, n), arrived(65));
+    EXPECT_EQ(legState(5, n), typed(55));
+    EXPECT_EQ(cardChip(30 + n), 500 + n);
+
+    moveChip(4, 6, n, w.ui->btn_Verschieben);
+    EXPECT_EQ(legState(4, n), typed(54));
+    EXPECT_EQ(legState(6, n), typed(56));
+    EXPECT_EQ(cardChip(60 + n), 400 + n);
+
+    goToRunner(7, n);
+    messages.answer(mrYes, QStringLiteral("wird gelöscht"));
+    messages.answer(mrYes, QStringLiteral("Chipnummer erhalten"));
+    w.miDelete->trigger();
+    EXPECT_FALSE(hasCardRow(70 + n));
+    EXPECT_EQ(legState(7, n), typed(57));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FinishTypes, EvaluationMovedFinishTest,
+    ::testing::Values(MovedFinish{"TimingLeg1", 0, 1}, MovedFinish{"RelayModeMiddleLeg", 2, 2},
+                      MovedFinish{"RelayModeLastLeg", 2, 3}),
+    [](const ::testing::TestParamInfo<MovedFinish> &info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace rdesk::test

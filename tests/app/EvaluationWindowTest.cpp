@@ -40,6 +40,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -58,6 +60,21 @@ protected:
         RlyWKCfg->EmitFinishCode = 100;
         RlyWKCfg->Save();
         begin();
+    }
+
+    // The window over teams 1 and 2, whose leg-1 cards were read with their
+    // finish at 60 and 65 minutes; the runner of leg 1 of team 1 shown.
+    TRlyZielSIKartenAuswertenForm &openOverTwoReadCards()
+    {
+        addTeam(1, {1001, 1002, 1003});
+        addTeam(2, {2001, 2002, 2003});
+        setCfg();
+        begin();
+        read(siCard(1001, {31, 32, 33}, 60));
+        read(siCard(2001, {31, 32, 33}, 65));
+        TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+        EXPECT_EQ(w.RunnerId(), 11);
+        return w;
     }
 };
 
@@ -318,13 +335,7 @@ TEST_F(EvaluationWindowTest, AnotherDesksLockHoldsNothingUpAndMixesNoTeams)
     // Database errors in German, as the program block shows them.
     InstallDbErrorPresenter();
     const std::shared_ptr<void> presenter(nullptr, [](void *) { setErrorPresenter({}); });
-    addTeam(1, {1001, 1002, 1003});
-    addTeam(2, {2001, 2002, 2003});
-    setCfg();
-    begin();
-    read(siCard(1001, {31, 32, 33}, 60));
-    read(siCard(2001, {31, 32, 33}, 65));
-    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    TRlyZielSIKartenAuswertenForm &w = openOverTwoReadCards();
     ASSERT_EQ(w.RunnerId(), 11);
     const QString team1Runner = w.ui->fld_Name->text();
     const auto statusLine = [&w] { return w.statusBar()->currentMessage(); };
@@ -370,6 +381,107 @@ TEST_F(EvaluationWindowTest, AnotherDesksLockHoldsNothingUpAndMixesNoTeams)
     EXPECT_EQ(messages.pendingAnswers(), 0);
     EXPECT_FALSE(w.Modified());
     EXPECT_EQ(teamInt(2, QStringLiteral("NcKen1")), 4);
+}
+
+// Under another desk's write lock the runner part of the next team stays
+// empty, and it takes no input while it waits: no finish, no status, no
+// punch, no chip command, nothing marked as changed and nothing for
+// "Speichern" to drop. Once the other desk is done the runner shows without
+// moving away and back. A save the lock refuses names the file it met.
+TEST_F(EvaluationWindowTest, TheEmptyRunnerPartUnderAnotherDesksLockTakesNoInput)
+{
+    InstallDbErrorPresenter();
+    const std::shared_ptr<void> presenter(nullptr, [](void *) { setErrorPresenter({}); });
+    TRlyZielSIKartenAuswertenForm &w = openOverTwoReadCards();
+    ASSERT_EQ(w.RunnerId(), 11);
+    int punchDialogs = 0;
+    w.RunPunchDialog = [&punchDialogs](TSIStempelForm &) {
+        ++punchDialogs;
+        return false;
+    };
+    {
+        HeldWriteLock desk(RlyWKDaten->EventFolder + QStringLiteral("/rdesk.db"));
+        ASSERT_TRUE(desk.held());
+        gridDown(1);
+        ASSERT_EQ(w.TeamId(), 2);
+        ASSERT_LE(w.Shown().RunnerId, 0);
+        // The card's finish typed, a status chosen, a punch inserted.
+        w.ui->fld_ZielStempel->setFocus();
+        QTest::keyClicks(w.ui->fld_ZielStempel, QStringLiteral("50:00"));
+        w.ui->fld_NCKen->setFocus();
+        QTest::keyClick(w.ui->fld_NCKen, Qt::Key_Down);
+        w.ui->fld_Stempel->setFocus();
+        QTest::keyClick(w.ui->fld_Stempel, Qt::Key_Insert);
+        EXPECT_EQ(punchDialogs, 0);
+        EXPECT_FALSE(w.Modified());
+        EXPECT_TRUE(w.ui->fld_ZielStempel->text().trimmed().isEmpty()) << w.ui->fld_ZielStempel->text().toStdString();
+        for (QAction *a : {w.miSIPostenEinfuegenEinzeln, w.miDelete, w.miSIKarteVerschieben, w.miSIaktSchnellwertung})
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        // "Speichern" has nothing to store and says nothing.
+        w.miPost->trigger();
+        EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
+        desk.commit();
+        TLockWatch::Instance().Probe();
+    }
+    EXPECT_TRUE(eventually([&] { return w.Shown().RunnerId == 21; }, 5000));
+    EXPECT_EQ(w.ui->fld_ZielStempel->Value(), 65 * M);
+    EXPECT_TRUE(w.ui->fld_ZielStempel->isEnabled());
+    EXPECT_TRUE(w.miDelete->isEnabled());
+    EXPECT_EQ(teamInt(2, QStringLiteral("Ziel1")), 65 * M);
+    EXPECT_EQ(teamInt(2, QStringLiteral("NcKen1")), 0);
+
+    // A status chosen for the runner shown and saved under the lock: the
+    // box names the team table.
+    w.ui->fld_NCKen->setFocus();
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(w.ui->fld_NCKen, Qt::Key_Down);
+    ASSERT_TRUE(w.Modified());
+    {
+        HeldWriteLock desk(RlyWKDaten->EventFolder + QStringLiteral("/rdesk.db"));
+        ASSERT_TRUE(desk.held());
+        messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
+        messages.answer(mrOk, QStringLiteral("gesperrt"));
+        w.miPost->trigger();
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_TRUE(messages.last().text.endsWith(QStringLiteral("Datei: Teiln"))) << messages.last().text.toStdString();
+        EXPECT_TRUE(w.Modified());
+    }
+}
+
+// On a 1024 x 768 screen "Chips auswerten" opens on the screen, from its
+// menu item in the real main window: the runner arrows, the team grid with
+// its scroll bar, the punches and the leg's times lie inside it.
+TEST_F(EvaluationWindowTest, OpensWithinA1024x768Screen)
+{
+    for (int team = 1; team <= 40; ++team)
+        addTeam(team, {team * 10 + 1, team * 10 + 2, team * 10 + 3});
+    setCfg();
+    begin();
+    read(siCard(11, {31, 32, 33}, 60));
+    startMain();
+    main->setGeometry(0, 0, 1024, 768);
+    auto *item = main->findChild<QAction *>(QStringLiteral("miZielSIKartenAuswerten"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    QApplication::processEvents();
+    window = FindOpenForm<TRlyZielSIKartenAuswertenForm>();
+    ASSERT_NE(window, nullptr);
+    TRlyZielSIKartenAuswertenForm &w = *window;
+    ASSERT_TRUE(showActive(w));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry().intersected(QRect(0, 0, 1024, 768));
+    EXPECT_TRUE(screen.contains(w.frameGeometry()))
+        << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x"
+        << w.frameGeometry().height() << " on " << screen.width() << "x" << screen.height();
+    ASSERT_TRUE(w.ui->ChildDBGrid->verticalScrollBar()->isVisible());
+    for (QWidget *part : std::initializer_list<QWidget *>{
+             w.ui->btn_TeilnStUp, w.ui->btn_TeilnStDown, w.ui->ChildDBGrid, w.ui->ChildDBGrid->verticalScrollBar(),
+             w.ui->fld_Stempel, w.ui->gb_Zeiten, w.ui->fld_Ziel}) {
+        SCOPED_TRACE(part->objectName().toStdString());
+        EXPECT_TRUE(part->isVisible());
+        const QRect inWindow(part->mapTo(&w, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(w.rect().contains(inWindow)) << inWindow.right() << " beyond " << w.rect().right();
+    }
+    screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_1024.png"));
 }
 
 TEST_F(EvaluationWindowTest, ChipSearchGoesToTheTeamAndRunnerOfTheChip)

@@ -569,6 +569,21 @@ TEST(FinishDesk, QuestionsBelongToTheReadOutWindowWhichStaysInFront)
     EXPECT_EQ(noter.owners[1].data(), &w);
     EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == &w; }));
     EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+
+    // Read once more and not to be overwritten: the owner dialog asks for
+    // the card's owner (the start number was not looked for, so it was not
+    // missing); cancelled, and no reserve place either.
+    desk.messages.answer(mrNo, QStringLiteral("bereits ein Chip eingelesen"));
+    desk.messages.answer(mrNo, QStringLiteral("Reserveplatz"));
+    QString declined;
+    whenModal<TStnrLNrForm>([&](TStnrLNrForm &d) {
+        declined = d.windowTitle();
+        d.reject();
+    });
+    desk.insert(1001, {31, 32, 33}, secs(11, 52));
+    ASSERT_TRUE(eventually([&] { return desk.messages.pendingAnswers() == 0 && !w.Arrival()->Busy(); }, 10000));
+    EXPECT_EQ(declined, QString::fromUtf8("Definieren Sie den Eigentümer dieses Chips"));
+    EXPECT_EQ(desk.value("SITeiln", 11, "SICnt").toInt(), 2);
 }
 
 // ---- The station on the port ------------------------------------------------------------------

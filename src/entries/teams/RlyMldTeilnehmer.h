@@ -314,6 +314,7 @@ private:
     bool m_teamOpenedItself = false;             // the new team was opened by the program
     bool m_openingNextTeam = false;              // the team after the last runner is opened
     int m_proposedStartNr = -1;
+    int m_startNrTakenMeanwhile = -1; // the proposed number another desk took before the post
     int m_proposedKat = -1;
     int m_proposedClub = -1;
     int m_enteringTeam = -1;   // the team whose runners EnteringRunners is about

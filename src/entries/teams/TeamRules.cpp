@@ -201,8 +201,15 @@ int TRlyMldTeilnehmerForm::proposedStartNr() const
 
 void TRlyMldTeilnehmerForm::claimStartNr()
 {
-    if (ClaimStartNr(ChildDB, proposedStartNr()) >= 0)
+    m_startNrTakenMeanwhile = -1;
+    const int proposed = proposedStartNr();
+    const int claimed = ClaimStartNr(ChildDB, proposed);
+    if (claimed >= 0) {
+        // said once the team is stored (ChildDBAfterPost), not inside the transaction
+        if (proposed > 0 && claimed != proposed)
+            m_startNrTakenMeanwhile = proposed;
         return;
+    }
     db::Field &startNr = ChildDB.FieldByName(QStringLiteral("StartNr"));
     ShowError(QStringLiteral("Startnummer schon vorhanden"));
     FocusField(startNr);
@@ -294,6 +301,14 @@ void TRlyMldTeilnehmerForm::teamPostWrite()
 
 void TRlyMldTeilnehmerForm::ChildDBAfterPost()
 {
+    if (const int taken = std::exchange(m_startNrTakenMeanwhile, -1); taken > 0) {
+        // Another desk took the proposed number meanwhile: the team has the next free one.
+        ShowInfo(windowTitle(), Translate(QStringLiteral("Die vorgeschlagene Startnummer %1 wurde inzwischen an einem "
+                                                         "anderen Rechner vergeben.\\nDie Staffel wurde mit der "
+                                                         "Startnummer %2 gespeichert."))
+                                    .arg(taken)
+                                    .arg(FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("StartNr")))));
+    }
     const int legs = legsOfCategory(FieldAsIntDef(ChildDB.FieldByName(QStringLiteral("KatNr"))));
     if (legs >= 0)
         RunnerCountShown = legs;

@@ -123,7 +123,7 @@ TPunchLineMark PunchLineMark(const QString &lineText, bool reference)
     return TPunchLineMark::Plain;
 }
 
-TEvalCommandState EvalCommandState(bool changed, bool moveMode, bool emitCards, bool sorted)
+TEvalCommandState EvalCommandState(bool changed, bool moveMode, bool emitCards, bool sorted, bool runnerShown)
 {
     TEvalCommandState state;
     state.Commands = !changed && !moveMode;
@@ -132,6 +132,9 @@ TEvalCommandState EvalCommandState(bool changed, bool moveMode, bool emitCards, 
     state.ChipSearch = !changed;
     state.PostCancel = !moveMode;
     state.TimeFormat = !changed;
+    state.RunnerInput = runnerShown;
+    state.RunnerCommands = runnerShown && state.Commands;
+    state.MoveTarget = runnerShown && moveMode;
     return state;
 }
 

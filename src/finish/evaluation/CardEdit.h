@@ -80,7 +80,10 @@ TPunchLineMark PunchLineMark(const QString &lineText, bool reference);
 // changed or a chip is being moved, the reports, actions, quick results,
 // settings and the chip commands wait; the check punch test needs a
 // SportIdent card; the team search a sort order; Post and Cancel are closed
-// while a chip is moved.
+// while a chip is moved. What acts on the runner on display (his punches,
+// status and finish, counting a control, his quick result, deleting or
+// moving his chip, and the target of a move) needs a runner on display:
+// none while another desk's lock keeps the team's runners unread.
 struct TEvalCommandState
 {
     bool Commands = false;     // reports, actions, quick results, settings, chip delete and move
@@ -89,8 +92,12 @@ struct TEvalCommandState
     bool ChipSearch = false;   // "Chip suchen"
     bool PostCancel = false;   // "Speichern", "Abbrechen"
     bool TimeFormat = false;   // the time format and the absolute times
+    bool RunnerInput = false;  // the runner's punches, status and finish
+    bool RunnerCommands = false; // counting a control, his quick result, his chip deleted or moved
+    bool MoveTarget = false;   // "Verschieben", "Tauschen"
 };
-TEvalCommandState EvalCommandState(bool changed, bool moveMode, bool emitCards, bool sorted);
+TEvalCommandState EvalCommandState(bool changed, bool moveMode, bool emitCards, bool sorted,
+                                   bool runnerShown = true);
 
 // The reference punch of an Emit card: scanning from the last punch back,
 // the first punch of code 250 whose time is the card's check time; -1 when

@@ -178,12 +178,14 @@ void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &
         if (!LocateId(t.Teiln, in.TeamId))
             throw EUserError(Translate(QStringLiteral("Datenbank inkonsistent")));
         int restart = -1;
-        if (t.Kat.Locate(QStringLiteral("KatNr"), IntOf(t.Teiln, QStringLiteral("KatNr"))))
+        int legCount = UnknownCategoryLegs;
+        if (t.Kat.Locate(QStringLiteral("KatNr"), IntOf(t.Teiln, QStringLiteral("KatNr")))) {
             restart = IntOf(t.Kat, QStringLiteral("RestartStr"));
+            legCount = IntOf(t.Kat, QStringLiteral("AnzL"));
+        }
         WKZeit cardFinish = NoTime;
         if (!in.CardEmpty) {
-            WKZeit cardStart = NoTime;
-            card.GetStartFinish(cardStart, cardFinish);
+            cardFinish = CardFinishOf(card);
             card.RecNo = in.RunnerId;
             if (!card.SaveToDataset(t.SITeiln))
                 silentAbort();
@@ -195,14 +197,18 @@ void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &
         TFinishRuleInput rule;
         rule.Writer = TFinishWriter::CardEvaluation;
         rule.Leg = leg;
+        rule.LegCount = legCount;
         rule.RestartLeg = restart;
-        rule.UseFinish = in.FinishFromCard;
-        rule.FinishType = 0;
+        rule.ChipMoved = in.ChipMoved;
+        rule.UseFinish = in.ChipMoved ? in.UseFinish : in.FinishFromCard;
+        rule.FinishType = in.ChipMoved ? in.FinishType : 0;
         rule.Ziel = TimeOf(t.Teiln, zielField);
         if (leg < MaxLegs)
             rule.NextStart = TimeOf(t.Teiln, nextField);
         rule.CardPresent = !in.CardEmpty;
         rule.CardFinish = cardFinish;
+        rule.ShownCardFinish = in.ShownCardFinish;
+        rule.CardFinishTyped = in.CardFinishTyped;
         // The typed team finish counts only when it is the editable one and
         // the user typed it; otherwise the finish stored now stays.
         rule.TypedFinish = in.FinishFromCard || !in.FinishTyped ? rule.Ziel : in.TypedFinish;
@@ -235,6 +241,15 @@ void LoadBahn(TEvalTables &t, TDBSITeilnSatz &card)
             card.LoadLegCourse(bahnNr, t.TeilnSt.FieldByName(QStringLiteral("Var")).AsString(), t.BahnTeil);
     }
     card.LoadSpareCodes(t.PosReserv);
+}
+
+WKZeit CardFinishOf(const TSITeilnSatz &card)
+{
+    if (!card.Options.FinishFromCard() || !IsValidTime(card.FinishRec.Time))
+        return NoTime;
+    WKZeit start = NoTime, finish = NoTime;
+    card.GetStartFinish(start, finish);
+    return finish;
 }
 
 bool CardIsEmpty(const TSITeilnSatz &card)
@@ -310,6 +325,7 @@ TEvalShown ShowRunner(TEvalTables &t, db::DataSet &bahnen, const TEvalSettings &
     showCourse(t, bahnen, card, shown);
     shown.Ziel = TimeOf(t.Teiln, QStringLiteral("Ziel%1").arg(shown.Leg));
     shown.Start = RlyWKDaten->LegStartTime(shown.Leg, t.Teiln, t.Kat);
+    shown.CardFinish = CardFinishOf(card);
     shown.LegTime = RlyWKDaten->LegResult(shown.Leg, t.Teiln, t.Kat, shown.Status);
     shown.Stored = StoredStateOf(t, runnerId, shown.TeamId, shown.Leg);
     return shown;
@@ -349,6 +365,8 @@ TEvalSaveInput SaveInputOf(const TEvalShown &shown, const TSITeilnSatz &card, co
     in.CardFinish = edits.FinishPunch.value_or(card.FinishRec.Time);
     in.TypedFinish = edits.Finish.value_or(shown.Ziel);
     in.FinishTyped = edits.Finish.has_value();
+    in.CardFinishTyped = edits.FinishPunch.has_value();
+    in.ShownCardFinish = shown.CardFinish;
     in.Status = status;
     in.MoveMode = moveMode;
     in.Shown = shown.Stored;
@@ -356,7 +374,7 @@ TEvalSaveInput SaveInputOf(const TEvalShown &shown, const TSITeilnSatz &card, co
 }
 
 void SaveMovedRunner(TEvalTables &t, const TEvalSettings &settings, int runnerId, double now,
-                     const std::function<void(const char *)> &step)
+                     WKZeit formerCardFinish, const std::function<void(const char *)> &step)
 {
     TDBSITeilnSatz card(-1, settings.TimeFormat, settings.ZeroDate, settings.ZeroTime, settings.ShowClockTime);
     if (!LoadRunnerCard(t, settings, card, runnerId))
@@ -371,6 +389,10 @@ void SaveMovedRunner(TEvalTables &t, const TEvalSettings &settings, int runnerId
     in.CardFinish = card.FinishRec.Time;
     in.TypedFinish = TimeOf(t.Teiln, QStringLiteral("Ziel%1").arg(in.Leg));
     in.MoveMode = true;
+    in.ChipMoved = true;
+    in.UseFinish = settings.Options.UseFinish;
+    in.FinishType = settings.Options.FinishType;
+    in.ShownCardFinish = formerCardFinish;
     // The team's stored status is kept for a runner left without card.
     in.Status = -1;
     if (!CheckBeforeSave(card, in, QString(), now))

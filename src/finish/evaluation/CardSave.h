@@ -106,8 +106,18 @@ struct TEvalSaveInput
     WKZeit CardFinish = NoTime; // the card's finish punch as typed
     WKZeit TypedFinish = NoTime;// the team's finish of the leg as typed
     bool FinishTyped = false;   // the user typed the team's finish (else the stored one stays)
+    bool CardFinishTyped = false;// the user typed the card's finish punch
+    // The finish the card gave the leg when it was shown (NoTime: none). A
+    // stored finish other than this one was typed and is kept unless the
+    // user types another.
+    WKZeit ShownCardFinish = NoTime;
     int Status = 0;             // 0..9; below 0: keep the stored status
     bool MoveMode = false;      // saved by a chip move or swap
+    // A chip move gave the runner this card: whether its finish is the leg's
+    // follows the card arrival's rule, by the event's finish settings here.
+    bool ChipMoved = false;
+    bool UseFinish = false;
+    int FinishType = 0;
     // The rows as the window showed them (a save of a chip move reads them
     // itself and leaves this empty).
     TEvalStored Shown;
@@ -128,6 +138,7 @@ struct TEvalShown
     QStringList CourseLines;     // an empty first line, then "i\tcode" per control
     WKZeit Start = NoTime;       // the leg's start
     WKZeit Ziel = NoTime;        // the team's finish of the leg as stored
+    WKZeit CardFinish = NoTime;  // the finish the card gives its leg (CardFinishOf)
     WKZeit LegTime = NoTime;
     int Status = 0;              // the leg's status as stored (0..9)
     TEvalStored Stored;          // the rows this display was made from
@@ -211,11 +222,20 @@ void LoadBahn(TEvalTables &tables, TDBSITeilnSatz &card);
 // read or edit time and no punch.
 bool CardIsEmpty(const TSITeilnSatz &card);
 
+// The finish a card gives its leg where the card arrival takes finishes from
+// the cards: its finish punch, evaluated against the leg's start as the
+// arrival does (call after SetStartFinish); NoTime for a card without a
+// finish punch, which gives the leg no finish of its own.
+WKZeit CardFinishOf(const TSITeilnSatz &card);
+
 // Saves runner `runnerId` as a chip move does: the stored card reloaded, the
 // status from the punch check, no questions (used inside the move's
-// transaction).
+// transaction). The leg gets the finish the card arrival would give it for
+// this card, unless it holds a finish of its own: one other than
+// `formerCardFinish`, the finish the card the runner had before gave it
+// (CardFinishOf; NoTime when he had none).
 void SaveMovedRunner(TEvalTables &tables, const TEvalSettings &settings, int runnerId, double now,
-                     const std::function<void(const char *)> &step = {});
+                     WKZeit formerCardFinish, const std::function<void(const char *)> &step = {});
 
 // Shared helpers of the evaluation's writers.
 namespace evaluation {

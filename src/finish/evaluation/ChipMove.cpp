@@ -68,13 +68,36 @@ void deleteReserve(TEvalTables &t, int runnerId, int teamId)
         t.Teiln.Delete();
 }
 
-// The leg a card has left. Where the card gave the leg its finish (the rule
-// by which a card arriving at the finish sets it), the leg is as if no card
-// had come: no finish, status OK, and no changeover from it (the mass-start
-// marker and the start of a restart leg stay). A finish typed at the finish
-// desk (finish order, the last leg in relay mode, no finish from the cards)
-// is the leg's own and stays, with its changeover and status.
-void leaveLeg(TEvalTables &t, const TEvalSettings &settings, int teamId, int leg)
+// What a runner's stored card gave his leg: the finish the card arrival
+// takes from it (NoTime: none) and whether it is mispunched there.
+struct TCardOnLeg
+{
+    WKZeit Finish = NoTime;
+    bool Mispunched = false;
+};
+
+TCardOnLeg cardOnLeg(TEvalTables &t, const TEvalSettings &settings, int runnerId)
+{
+    TDBSITeilnSatz card(-1, settings.TimeFormat, settings.ZeroDate, settings.ZeroTime, settings.ShowClockTime);
+    if (!LoadRunnerCard(t, settings, card, runnerId))
+        inconsistent();
+    TCardOnLeg on;
+    if (CardIsEmpty(card))
+        return on;
+    on.Finish = CardFinishOf(card);
+    on.Mispunched = card.CheckResult() == TCheckResult::Mispunched;
+    return on;
+}
+
+// The leg a card has left. Where the card gave the leg its finish (the card
+// arrival takes finishes on this leg and the stored finish is the card's),
+// the leg is as if no card had come: no finish, status OK, and no changeover
+// from it (the mass-start marker and the start of a restart leg stay). A
+// finish the card did not give (typed at the finish desk or here, with a
+// card without finish punch or over the card's, or with no finish from the
+// cards at all) is the leg's own and stays with its changeover; so does its
+// status, unless it is the mispunch of the card that left.
+void leaveLeg(TEvalTables &t, const TEvalSettings &settings, int teamId, int leg, const TCardOnLeg &card)
 {
     if (leg < 1 || leg > MaxLegs)
         return;
@@ -86,15 +109,21 @@ void leaveLeg(TEvalTables &t, const TEvalSettings &settings, int teamId, int leg
         restart = IntOf(t.Kat, QStringLiteral("RestartStr"));
         legCount = IntOf(t.Kat, QStringLiteral("AnzL"));
     }
-    if (!ArrivalTakesFinish(settings.Options.UseFinish, settings.Options.FinishType, leg, legCount))
+    const QString ziel = QStringLiteral("Ziel%1").arg(leg), status = QStringLiteral("NcKen%1").arg(leg);
+    const bool finishOfCard = ArrivalTakesFinish(settings.Options.UseFinish, settings.Options.FinishType, leg, legCount)
+                              && IsValidTime(card.Finish) && TimeOf(t.Teiln, ziel) == card.Finish;
+    const bool statusOfCard = card.Mispunched && IntOf(t.Teiln, status) == 3;
+    if (!finishOfCard && !statusOfCard)
         return;
     EditFresh(t.Teiln, teamId);
-    t.Teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg)).SetAsInteger(NoTime);
-    t.Teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(0);
-    if (leg < MaxLegs) {
-        const QString next = QStringLiteral("Start%1").arg(leg + 1);
-        if (TimeOf(t.Teiln, next) != MassStartMarker && !(restart > 0 && restart == leg + 1))
-            t.Teiln.FieldByName(next).SetAsInteger(NoTime);
+    t.Teiln.FieldByName(status).SetAsInteger(0);
+    if (finishOfCard) {
+        t.Teiln.FieldByName(ziel).SetAsInteger(NoTime);
+        if (leg < MaxLegs) {
+            const QString next = QStringLiteral("Start%1").arg(leg + 1);
+            if (TimeOf(t.Teiln, next) != MassStartMarker && !(restart > 0 && restart == leg + 1))
+                t.Teiln.FieldByName(next).SetAsInteger(NoTime);
+        }
     }
     t.Teiln.Post();
 }
@@ -166,6 +195,7 @@ void DeleteChip(TEvalTables &t, const TEvalSettings &settings, int runnerId, boo
                 const TStepHook &step, const QList<TEvalStored> &asShown)
 {
     inOneTransaction(t, asShown, [&] {
+        const TCardOnLeg card = cardOnLeg(t, settings, runnerId);
         const int teamId = teamOf(t, runnerId);
         const int leg = IntOf(t.TeilnSt, QStringLiteral("LNr"));
         deleteCardRow(t.SITeiln, runnerId);
@@ -178,7 +208,7 @@ void DeleteChip(TEvalTables &t, const TEvalSettings &settings, int runnerId, boo
         if (!keepChipNumber)
             setChip(t.TeilnSt, runnerId, -1);
         stepDone(step, "runner");
-        leaveLeg(t, settings, teamId, leg);
+        leaveLeg(t, settings, teamId, leg, card);
         stepDone(step, "team");
     });
 }
@@ -189,6 +219,8 @@ void MoveChip(TEvalTables &t, const TEvalSettings &settings, const TChipSource &
     if (targetId == source.RunnerId)
         return;
     inOneTransaction(t, asShown, [&] {
+        const TCardOnLeg moved = cardOnLeg(t, settings, source.RunnerId);
+        const WKZeit targetFormer = cardOnLeg(t, settings, targetId).Finish;
         deleteCardRow(t.SITeiln, targetId);
         stepDone(step, "target card");
         rekeyCardRow(t.SITeiln, source.RunnerId, targetId);
@@ -199,10 +231,10 @@ void MoveChip(TEvalTables &t, const TEvalSettings &settings, const TChipSource &
         if (IsReserveTeam(t, source.TeamId)) {
             deleteReserve(t, source.RunnerId, source.TeamId);
         } else {
-            leaveLeg(t, settings, source.TeamId, source.Leg);
+            leaveLeg(t, settings, source.TeamId, source.Leg, moved);
         }
         stepDone(step, "source team");
-        SaveMovedRunner(t, settings, targetId, now, step);
+        SaveMovedRunner(t, settings, targetId, now, targetFormer, step);
         stepDone(step, "saved");
     });
 }
@@ -213,6 +245,8 @@ void SwapChips(TEvalTables &t, const TEvalSettings &settings, const TChipSource 
     if (targetId == source.RunnerId)
         return;
     inOneTransaction(t, asShown, [&] {
+        const WKZeit sourceFormer = cardOnLeg(t, settings, source.RunnerId).Finish;
+        const WKZeit targetFormer = cardOnLeg(t, settings, targetId).Finish;
         // The target's card row is held in memory while its key is free.
         if (!t.SITeiln.Locate(IdNr, targetId))
             inconsistent();
@@ -244,11 +278,11 @@ void SwapChips(TEvalTables &t, const TEvalSettings &settings, const TChipSource 
         stepDone(step, "held card");
         // The earlier leg of one team first.
         if (targetTeam == source.TeamId && source.Leg > targetLeg) {
-            SaveMovedRunner(t, settings, targetId, now, step);
-            SaveMovedRunner(t, settings, source.RunnerId, now, step);
+            SaveMovedRunner(t, settings, targetId, now, targetFormer, step);
+            SaveMovedRunner(t, settings, source.RunnerId, now, sourceFormer, step);
         } else {
-            SaveMovedRunner(t, settings, source.RunnerId, now, step);
-            SaveMovedRunner(t, settings, targetId, now, step);
+            SaveMovedRunner(t, settings, source.RunnerId, now, sourceFormer, step);
+            SaveMovedRunner(t, settings, targetId, now, targetFormer, step);
         }
         stepDone(step, "saved");
     });

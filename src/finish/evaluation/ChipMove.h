@@ -48,23 +48,28 @@ bool HasStoredCard(TEvalTables &tables, int runnerId);
 // team; any other keeps its chip number when `keepChipNumber`. Where the card
 // gave the leg its finish (the rule of the card arrival: finish from the
 // cards with FinishType 0, or FinishType 2 on a leg before the category's
-// last), the leg's finish, status and changeover are cleared (the mass-start
-// marker and the start of a restart leg stay); a typed finish stays.
+// last, and the stored finish is the card's finish punch), the leg's finish,
+// status and changeover are cleared (the mass-start marker and the start of
+// a restart leg stay). A finish the card did not give (typed at the finish
+// desk after a card without finish punch or over the card's) stays with its
+// changeover; the status "Fehlst" of a mispunched card goes with the card.
 void DeleteChip(TEvalTables &tables, const TEvalSettings &settings, int runnerId, bool keepChipNumber,
                 const TStepHook &step = {}, const QList<TEvalStored> &asShown = {});
 
 // Moves the card of `source` to runner `targetId` (a card the target had is
-// deleted), then saves the target. The source runner loses its chip number;
-// a reserve source goes with its team; any other source leg is left as a
-// deleted chip leaves it, by the same rule. Nothing happens when the target
-// is the source.
+// deleted), then saves the target, whose leg gets what the card arrival
+// would give it for this card (SaveMovedRunner; a finish typed for the
+// target stays). The source runner loses its chip number; a reserve source
+// goes with its team; any other source leg is left as a deleted chip leaves
+// it, by the same rule. Nothing happens when the target is the source.
 void MoveChip(TEvalTables &tables, const TEvalSettings &settings, const TChipSource &source, int targetId,
               double now, const TStepHook &step = {}, const QList<TEvalStored> &asShown = {});
 
 // Exchanges the cards and chip numbers of `source` and runner `targetId`
 // (both must have a stored card), then saves both, the earlier leg first
-// when they run for the same team. Nothing happens when the target is the
-// source.
+// when they run for the same team: each leg gets what the card arrival would
+// give it for its new card, and a finish typed for it stays. Nothing happens
+// when the target is the source.
 void SwapChips(TEvalTables &tables, const TEvalSettings &settings, const TChipSource &source, int targetId,
                double now, const TStepHook &step = {}, const QList<TEvalStored> &asShown = {});
 

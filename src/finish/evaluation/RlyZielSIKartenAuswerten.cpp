@@ -10,6 +10,7 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/DbFailure.h"
 #include "data/Lookups.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
@@ -36,6 +37,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -472,6 +474,20 @@ void TRlyZielSIKartenAuswertenForm::PlaceWindow()
     TChildForm::PlaceWindow();
     if (height() == 300)
         resize(width(), 600);
+    // No wider than the screen leaves right of the window, with room for its
+    // frame (a 1024 x 768 screen shows the runner arrows and the grid's
+    // scroll bar), as far as the panel's own minimum allows.
+    const QScreen *screen = QGuiApplication::screenAt(frameGeometry().topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    constexpr int frameAllowance = 20;
+    const int room = screen->availableGeometry().right() + 1 - frameGeometry().left() - frameAllowance;
+    if (width() > room) {
+        resize(std::max(room, minimumSizeHint().width()), height());
+        WorkRect.Width = width();
+    }
 }
 
 void TRlyZielSIKartenAuswertenForm::FocusFirstField()
@@ -517,13 +533,25 @@ void TRlyZielSIKartenAuswertenForm::SetupTimeEdits()
 void TRlyZielSIKartenAuswertenForm::UpdateTimeControls()
 {
     const bool fromCard = Settings().FinishFromCard();
-    ui->fld_ZielStempel->setEnabled(fromCard);
     ui->lbl_ZielStempel->setEnabled(fromCard);
-    ui->fld_Ziel->setEnabled(!fromCard);
     for (QWidget *w : std::initializer_list<QWidget *>{ui->fld_StartStempel, ui->lbl_StartStempel, ui->fld_Start,
                                                        ui->fld_Zeit, ui->fld_CheckStempel, ui->fld_ClearStempel})
         w->setEnabled(false);
-    ui->fld_NCKen->setEnabled(true);
+    enableRunnerInput(m_shown.RunnerId > 0);
+}
+
+// The card's finish punch or the team's finish (by the event's finish
+// settings) and the status take input while a runner is on display; the
+// empty runner part (another desk's lock keeps the team's runners unread)
+// takes none.
+void TRlyZielSIKartenAuswertenForm::enableRunnerInput(bool runner)
+{
+    const bool fromCard = Settings().FinishFromCard();
+    ui->fld_ZielStempel->setEnabled(runner && fromCard);
+    ui->fld_Ziel->setEnabled(runner && !fromCard);
+    ui->fld_NCKen->setEnabled(runner);
+    ui->btn_Switch250Up->setEnabled(runner);
+    ui->btn_Switch250Down->setEnabled(runner);
 }
 
 QString TRlyZielSIKartenAuswertenForm::ZeitText(WKZeit t) const
@@ -755,7 +783,9 @@ void TRlyZielSIKartenAuswertenForm::lockReleased()
         return;
     m_lockWaiting = false;
     TLockWatch::ShowInStatusLine(ui->ChildDBGrid, QString());
-    if (Modified() || m_moveMode || m_opening || IsReportMode())
+    // A runner changed here stays as the user left him; an empty runner part
+    // (also while a chip is moved) shows the runner now.
+    if ((Modified() && m_shown.RunnerId > 0) || m_opening || IsReportMode())
         return;
     if (readBriefly([this] {
             keepTeamRow();
@@ -871,13 +901,19 @@ void TRlyZielSIKartenAuswertenForm::UpdateActions()
     m_updating = false;
     if (!miSICfg || IsReportMode())
         return;
-    const TEvalCommandState state = EvalCommandState(Modified(), m_moveMode, m_emit, !ChildDB.IndexName().isEmpty());
-    for (QAction *a : {miReport, miRptEdited, miSIFehlstempel, miSICfg, miSIPostenEinfuegenEinzeln, miDelete,
-                       miSIKarteVerschieben, miSIaktSchnellwertung, miSISchnellwertung, miSICodeKontrolle,
+    const TEvalCommandState state = EvalCommandState(Modified(), m_moveMode, m_emit, !ChildDB.IndexName().isEmpty(),
+                                                     m_shown.RunnerId > 0);
+    for (QAction *a : {miReport, miRptEdited, miSIFehlstempel, miSICfg, miSISchnellwertung, miSICodeKontrolle,
                        miSIPostenEinfuegen})
         a->setEnabled(state.Commands);
-    for (QToolButton *b : {tbReport, tbDelete, tbEmitDelete})
-        b->setEnabled(state.Commands);
+    for (QAction *a : {miSIPostenEinfuegenEinzeln, miDelete, miSIKarteVerschieben, miSIaktSchnellwertung})
+        a->setEnabled(state.RunnerCommands);
+    tbReport->setEnabled(state.Commands);
+    for (QToolButton *b : {tbDelete, tbEmitDelete})
+        b->setEnabled(state.RunnerCommands);
+    enableRunnerInput(state.RunnerInput);
+    ui->btn_Verschieben->setEnabled(state.MoveTarget);
+    ui->btn_Tauschen->setEnabled(state.MoveTarget);
     for (QMenu *m : {miBerichte, miSchnellwertung, miAktionen, miChipSystem})
         m->setEnabled(state.Commands);
     miSICheckCheckStempel->setEnabled(state.CheckPunches);
@@ -937,8 +973,15 @@ void TRlyZielSIKartenAuswertenForm::PostRecord()
 {
     if (!MoveFocusTo(ui->fld_Stempel))
         return;
-    if (RunnerId() <= 0 || m_shown.RunnerId != RunnerId())
+    if (m_shown.RunnerId <= 0 || m_shown.RunnerId != RunnerId()) {
+        // Nothing on display to save: a change is not kept silently.
+        if (Modified()) {
+            SetModified(false);
+            UpdateActions();
+            ShowError(QStringLiteral("Es wird kein Laeufer angezeigt: es wurde nichts gespeichert."));
+        }
         return;
+    }
     try {
         BeforePostCheck();
     } catch (const ESilentAbort &) {
@@ -964,7 +1007,7 @@ void TRlyZielSIKartenAuswertenForm::PostRecord()
             // stay on display to be saved once it is done.
             m_saveLocked = true;
             waitForLock();
-            presentError(std::current_exception());
+            ShowCaughtDbError(CardTeilnDB.TableName());
             silentAbort();
         }
         if (!m_moveMode)
@@ -1073,7 +1116,9 @@ int TRlyZielSIKartenAuswertenForm::PunchIndex() const
 
 bool TRlyZielSIKartenAuswertenForm::PreparePunchMenu(int line)
 {
-    const TPunchMenuState state = PunchMenuState(*m_card, line);
+    TPunchMenuState state = PunchMenuState(*m_card, line);
+    if (m_shown.RunnerId <= 0)
+        state = TPunchMenuState{}; // no runner on display: no punch to edit
     miStempelAendern->setEnabled(state.Edit);
     miStempelEinfuegen->setEnabled(state.Insert);
     miStempelLoeschen->setEnabled(state.Delete);

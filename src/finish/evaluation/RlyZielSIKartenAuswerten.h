@@ -229,6 +229,7 @@ private:
     // runner while another desk's lock keeps the team's runners unread.
     void showTeamRunner(int leg);
     void showNoRunner();
+    void enableRunnerInput(bool runner);
     // Runs `read` waiting only a moment for another desk's lock; false when
     // the lock held it up (the window then waits for it, waitForLock).
     bool readBriefly(const std::function<void()> &read);

@@ -67,6 +67,7 @@ struct TCardArrival::Owner
     bool alreadyStored = false;
     bool reserve = false;        // a new reserve place takes the card
     bool noSwap = false;
+    bool startNrNotFound = false; // the last lookup by the start number entered found no runner
     int teamId = -1;
     int runnerId = -1;
     int katNr = -1;
@@ -226,6 +227,7 @@ bool TCardArrival::findOwner(const TWaitingCard &card, Owner &o)
     for (;;) {
         if (o.byStartNr) {
             o.found = lookupByStartNr(o);
+            o.startNrNotFound = !o.found;
         } else {
             o.found = lookupByChip(chip, o);
             if (o.found)
@@ -342,7 +344,8 @@ bool TCardArrival::askForOwner(const TWaitingCard &card, Owner &o, bool reserveQ
     if (m_settings.SilentMode && !reserveQuestionAlways) {
         o.startNr = -1;
     } else if (AskOwner) {
-        const TOwnerCard shown = ownerCard(card);
+        TOwnerCard shown = ownerCard(card);
+        shown.StartNrNotFound = o.startNrNotFound;
         front();
         AskOwner(shown, o.startNr, o.leg);
         front();

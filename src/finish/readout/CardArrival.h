@@ -98,6 +98,10 @@ struct TOwnerCard
     WKZeit Start = NoTime;
     WKZeit Finish = NoTime;
     int Punches = 0;
+    // The start number entered for the card was not found (otherwise the
+    // card has no owner yet, one is proposed, or the overwrite of a stored
+    // card was declined).
+    bool StartNrNotFound = false;
 };
 
 // What the window shows of a stored card. The tables stand on the team and

@@ -31,10 +31,14 @@ TFinishRuleResult arrival(const TFinishRuleInput &in, TFinishRuleResult out)
 
 TFinishRuleResult evaluation(const TFinishRuleInput &in, TFinishRuleResult out)
 {
-    const bool fromCard = in.UseFinish && in.FinishType == 0;
+    const bool fromCard = in.ChipMoved ? ArrivalTakesFinish(in.UseFinish, in.FinishType, in.Leg, in.LegCount)
+                                       : in.UseFinish && in.FinishType == 0;
     const bool beforeRestart = in.RestartLeg > 0 && in.RestartLeg == in.Leg + 1;
+    // A finish the card did not give the leg was typed: it is not the card's
+    // to replace.
+    const bool ownFinish = in.Ziel < NoTime && in.Ziel != in.ShownCardFinish;
     if (in.CardPresent) {
-        if (fromCard && out.Ziel != in.CardFinish) {
+        if (fromCard && (in.CardFinishTyped || !ownFinish) && out.Ziel != in.CardFinish) {
             out.WriteZiel = true;
             out.Ziel = in.CardFinish;
         }

@@ -17,12 +17,18 @@
 //   same time while n < 10 (bounded by 10, not by the category's legs: on
 //   the last leg of a shorter category the unused next start is written
 //   too). Otherwise neither is written.
-// - CardEvaluation (saving an evaluated card): the finish comes from the
-//   card only with UseFinish on and FinishType 0; otherwise the typed team
-//   finish is taken when it differs. The changeover copies the resulting
-//   Ziel n on every save of a card that is not empty (also when the finish
-//   was not taken from the card) and after a typed finish, bounded by 10,
-//   and is skipped for the runner before a restart leg (RestartStr = n + 1).
+// - CardEvaluation (saving an evaluated card, and the save of a runner a
+//   chip move gave a card): the finish comes from the card only with
+//   UseFinish on and FinishType 0, after a chip move by the card arrival's
+//   rule (FinishType 2 before the category's last leg too); otherwise the
+//   typed team finish is taken when it differs. A stored finish that is not
+//   the one the card on display gave the leg (or, after a chip move, the
+//   one the runner's former card gave it) was typed, at the finish desk or
+//   here: it stays unless the user types the card's finish punch. The
+//   changeover copies the resulting Ziel n on every save of a card that is
+//   not empty (also when the finish was not taken from the card) and after
+//   a typed finish, bounded by 10, and is skipped for the runner before a
+//   restart leg (RestartStr = n + 1).
 // - ManualEntry (finish typed by start number and leg): the typed time is
 //   the finish, except that a non-OK status with an empty time keeps the old
 //   finish; the changeover copies the resulting Ziel n while n is below the
@@ -58,6 +64,14 @@ struct TFinishRuleInput
     // CardEvaluation: false for a save without card punches (then no changeover
     // from the card part).
     bool CardPresent = true;
+    // CardEvaluation: the finish the card gave the leg as it was shown (after
+    // a chip move: the finish of the card the runner had before; NoTime when
+    // it gave none). A stored finish other than this one is the leg's own.
+    WKZeit ShownCardFinish = NoTime;
+    // CardEvaluation: the user typed the card's finish punch.
+    bool CardFinishTyped = false;
+    // CardEvaluation: the card came onto the leg with a chip move.
+    bool ChipMoved = false;
     // CardEvaluation: the team finish typed in the window (used when the
     // finish does not come from the card). ManualEntry / FinishPunchOrder:
     // the typed time (NoTime for an empty field).

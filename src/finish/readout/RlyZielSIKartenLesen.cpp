@@ -153,6 +153,7 @@ TRlyZielSIKartenLesenForm::TRlyZielSIKartenLesenForm(QWidget *owner, IMainFormUt
         shown.Start = ZeitText(card.Start);
         shown.Finish = ZeitText(card.Finish);
         shown.Punches = card.Punches;
+        shown.StartNrNotFound = card.StartNrNotFound;
         AskStNrLNr(this, shown, startNr, leg);
     };
     ProcessingDialog = [this] {

@@ -104,8 +104,8 @@ void TStnrLNrForm::OkClicked()
 
 void AskStNrLNr(QWidget *owner, const TOwnerDialogCard &card, int &startNr, int &leg)
 {
-    const QString title = startNr <= 0 ? QStringLiteral("Definieren Sie den Eigentuemer dieses Chips")
-                                       : QStringLiteral("Startnummer nicht gefunden");
+    const QString title = card.StartNrNotFound ? QStringLiteral("Startnummer nicht gefunden")
+                                               : QStringLiteral("Definieren Sie den Eigentuemer dieses Chips");
     auto *dialog = new TStnrLNrForm(owner ? owner : MainForm(), title, startNr, leg, card);
     CenterOnActiveForm(dialog);
     int s = -1, l = -1;

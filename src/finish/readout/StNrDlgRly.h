@@ -24,6 +24,7 @@ struct TOwnerDialogCard
     QString Start;   // the start punch's time (empty: none)
     QString Finish;  // the finish punch's time (empty: none)
     int Punches = 0;
+    bool StartNrNotFound = false; // the start number entered was not found
 };
 
 class TStnrLNrForm : public QDialog
@@ -57,9 +58,9 @@ private:
 };
 
 // Shows the dialog over `owner` with both values prefilled; the caption
-// tells whether the card had no owner yet (start number 0 or below) or
-// whether the start number was not found. OK returns the values entered,
-// cancel -1 and -1.
+// tells whether the start number entered was not found or the card's owner
+// is asked for (no owner yet, a proposal, a stored card not to be
+// overwritten). OK returns the values entered, cancel -1 and -1.
 void AskStNrLNr(QWidget *owner, const TOwnerDialogCard &card, int &startNr, int &leg);
 
 } // namespace rdesk

@@ -113,7 +113,11 @@ TEST_F(TeamRules, AProposedNumberTakenByAnotherDeskMeanwhileMovesOn)
     addTeam(50, 1, 2, 7); // the other desk
     w().ChildDB.FieldByName(QStringLiteral("KatNr")).SetAsInteger(1);
     w().ChildDB.FieldByName(QStringLiteral("ClubNr")).SetAsInteger(12);
+    // ... and says which number the team got.
+    messages.answer(mrOk, QStringLiteral("Startnummer 1 wurde inzwischen an einem anderen Rechner vergeben"));
     EXPECT_TRUE(runGuarded([&] { w().miPostClick(); }));
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("mit der Startnummer 2 gespeichert")))
+        << messages.last().text.toStdString();
     w().miCancelClick();
     EXPECT_EQ(count(QStringLiteral("Teiln"), QStringLiteral("ClubNr"), 12), 1);
     EXPECT_EQ(count(QStringLiteral("Teiln"), QStringLiteral("StartNr"), 1), 1);

@@ -185,23 +185,31 @@ TEST(CardEditTest, WhichCommandsAreOpen)
 {
     struct Case
     {
-        bool changed, moving, emitCards, sorted;
-        TEvalCommandState expected; // Commands, CheckPunches, TeamSearch, ChipSearch, PostCancel, TimeFormat
+        bool changed, moving, emitCards, sorted, runner;
+        // Commands, CheckPunches, TeamSearch, ChipSearch, PostCancel, TimeFormat, RunnerInput,
+        // RunnerCommands, MoveTarget
+        TEvalCommandState expected;
     } cases[] = {
-        {false, false, false, true, {true, true, true, true, true, true}},
-        {false, false, true, false, {true, false, false, true, true, true}},
-        {true, false, false, true, {false, false, false, false, true, false}},
-        {false, true, false, true, {false, false, true, true, false, true}},
+        {false, false, false, true, true, {true, true, true, true, true, true, true, true, false}},
+        {false, false, true, false, true, {true, false, false, true, true, true, true, true, false}},
+        {true, false, false, true, true, {false, false, false, false, true, false, true, false, false}},
+        {false, true, false, true, true, {false, false, true, true, false, true, true, false, true}},
+        // No runner on display (another desk's lock keeps the team's runners unread).
+        {false, false, false, true, false, {true, true, true, true, true, true, false, false, false}},
+        {false, true, false, true, false, {false, false, true, true, false, true, false, false, false}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.changed << c.moving << c.emitCards << c.sorted);
-        const TEvalCommandState s = EvalCommandState(c.changed, c.moving, c.emitCards, c.sorted);
+        SCOPED_TRACE(::testing::Message() << c.changed << c.moving << c.emitCards << c.sorted << c.runner);
+        const TEvalCommandState s = EvalCommandState(c.changed, c.moving, c.emitCards, c.sorted, c.runner);
         EXPECT_EQ(s.Commands, c.expected.Commands);
         EXPECT_EQ(s.CheckPunches, c.expected.CheckPunches);
         EXPECT_EQ(s.TeamSearch, c.expected.TeamSearch);
         EXPECT_EQ(s.ChipSearch, c.expected.ChipSearch);
         EXPECT_EQ(s.PostCancel, c.expected.PostCancel);
         EXPECT_EQ(s.TimeFormat, c.expected.TimeFormat);
+        EXPECT_EQ(s.RunnerInput, c.expected.RunnerInput);
+        EXPECT_EQ(s.RunnerCommands, c.expected.RunnerCommands);
+        EXPECT_EQ(s.MoveTarget, c.expected.MoveTarget);
     }
 }
 

@@ -218,6 +218,56 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftLeg{"restartLeg", false, true, 60 * M, 65 * M}),
     [](const ::testing::TestParamInfo<LeftLeg> &info) { return std::string(info.param.name); });
 
+// A mispunched card that leaves its leg where the leg's finish is not the
+// card's (finish order; the last leg in relay mode) takes its "Fehlst" with
+// it, as a card leaving a leg whose finish it gave does: the leg is as if no
+// card had come. A status chosen at the jury table stays.
+TEST_F(ChipMoveTest, AMispunchedCardTakesItsStatusAlongWhenItLeaves)
+{
+    struct Case
+    {
+        const char *name;
+        int finishType;
+        int leg;
+        bool move;    // moved onto the runner of the same leg of team 9, else deleted
+        int status;   // NcKen of the leg before (-1: as the card left it)
+        int expected; // NcKen of the leg after
+    };
+    const Case cases[] = {
+        {"finish order, deleted", 1, 1, false, -1, 0},
+        {"finish order, moved", 1, 1, true, -1, 0},
+        {"relay mode last leg, deleted", 2, 3, false, -1, 0},
+        {"relay mode last leg, moved", 2, 3, true, -1, 0},
+        {"status chosen by the jury stays", 1, 1, false, 4, 4},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        addTeam(i + 1, {1000 * (i + 1) + 1, 1000 * (i + 1) + 2, 1000 * (i + 1) + 3});
+    addTeam(9, {9001, 9002, 9003});
+    begin();
+    auto t = tables();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const int team = i + 1, runnerId = team * 10 + c.leg, first = 21 + 10 * c.leg;
+        settings.Options.FinishType = arrival->Settings().Options.FinishType = c.finishType;
+        read(siCard(1000 * team + c.leg, {first, first + 2}, 60)); // the middle control missing
+        const QString status = QStringLiteral("NcKen%1").arg(c.leg);
+        ASSERT_EQ(teamInt(team, status), 3);
+        if (c.status >= 0)
+            setTeam(team, status, c.status);
+        if (c.move)
+            MoveChip(t, settings, source(runnerId), 90 + c.leg, Now);
+        else
+            DeleteChip(t, settings, runnerId, true);
+        EXPECT_FALSE(hasCardRow(runnerId));
+        EXPECT_EQ(teamInt(team, status), c.expected);
+        if (c.move) {
+            EXPECT_EQ(teamInt(9, status), 3); // mispunched where it went, too
+            DeleteChip(t, settings, 90 + c.leg, true);
+        }
+    }
+}
+
 TEST_F(ChipMoveTest, MoveFromAReservePlaceRemovesIt)
 {
     setUpEvent();

@@ -30,6 +30,12 @@ struct Case
     WKZeit typed = T;
     int status = 0;
     WKZeit ziel = OldZ;
+    // CardEvaluation: the finish the card gave the leg when shown (by
+    // default the stored one), the card's finish punch typed, a chip move.
+    WKZeit shownCard = OldZ;
+    bool cardTyped = false;
+    bool moved = false;
+    WKZeit card = F; // the card's finish
 };
 
 using W = TFinishWriter;
@@ -60,6 +66,26 @@ const Case cases[] = {
     {"evaluation empty card, typed finish changes over", W::CardEvaluation, 2, 3, true, 1, OldS, T, T, -1, false},
     {"evaluation empty card in timing writes nothing", W::CardEvaluation, 2, 3, true, 0, OldS, Keep, Keep, -1,
      false},
+    // A finish the card did not give the leg was typed (at the finish desk,
+    // over the card's finish or after a card without one): it stays unless
+    // the card's finish punch is typed; a leg without finish takes the card's.
+    {"evaluation timing keeps a finish typed over the card's", W::CardEvaluation, 2, 3, true, 0, OldS, Keep, OldZ,
+     -1, true, T, 0, OldZ, T},
+    {"evaluation timing keeps a finish typed after a card without finish", W::CardEvaluation, 2, 3, true, 0, OldS,
+     Keep, OldZ, -1, true, T, 0, OldZ, NoTime},
+    {"evaluation timing: the typed finish punch replaces a typed finish", W::CardEvaluation, 2, 3, true, 0, OldS, F,
+     F, -1, true, T, 0, OldZ, NoTime, true},
+    {"evaluation timing gives a leg without finish the card's", W::CardEvaluation, 2, 3, true, 0, OldS, F, F, -1,
+     true, T, 0, NoTime, NoTime},
+    // The save after a chip move follows the card arrival.
+    {"chip move in relay mode before the last leg takes the card finish", W::CardEvaluation, 2, 3, true, 2, OldS, F,
+     F, -1, true, OldZ, 0, OldZ, OldZ, false, true},
+    {"chip move in relay mode on the last leg keeps the finish", W::CardEvaluation, 3, 3, true, 2, OldS, Keep, OldZ,
+     -1, true, OldZ, 0, OldZ, OldZ, false, true},
+    {"chip move in relay mode keeps a typed finish", W::CardEvaluation, 2, 3, true, 2, OldS, Keep, OldZ, -1, true,
+     OldZ, 0, OldZ, NoTime, false, true},
+    {"chip move of a card without finish clears the former card's", W::CardEvaluation, 2, 3, true, 2, OldS, NoTime,
+     NoTime, -1, true, OldZ, 0, OldZ, OldZ, false, true, NoTime},
     // Manual entry
     {"manual typed finish changes over", W::ManualEntry, 1, 3, false, 1, OldS, T, T},
     {"manual last leg: no changeover", W::ManualEntry, 3, 3, true, 0, OldS, T, Keep},
@@ -92,10 +118,13 @@ TEST(FinishRule, EveryWriterFollowsItsVariant)
         in.FinishType = c.finishType;
         in.Ziel = c.ziel;
         in.NextStart = c.nextStart;
-        in.CardFinish = F;
+        in.CardFinish = c.card;
         in.CardPresent = c.cardPresent;
         in.TypedFinish = c.typed;
         in.Status = c.status;
+        in.ShownCardFinish = c.shownCard;
+        in.CardFinishTyped = c.cardTyped;
+        in.ChipMoved = c.moved;
         const TFinishRuleResult r = ApplyFinishRule(in);
         if (c.expZiel == Keep) {
             EXPECT_FALSE(r.WriteZiel);

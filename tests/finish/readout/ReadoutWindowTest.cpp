@@ -432,10 +432,13 @@ TEST_F(ReadoutWindowTest, OwnerDialogChecksItsFieldsAndNamesTheCase)
     d.adjustSize();
     screenshot(d, QStringLiteral("StNrDlgRly.png"));
 
-    // The function: caption by the case, values back, -1 on cancel.
-    for (const auto &[start, caption, accept] :
-         {std::tuple{-1, QStringLiteral("Definieren Sie den Eigentuemer dieses Chips"), true},
-          std::tuple{77, QStringLiteral("Startnummer nicht gefunden"), false}}) {
+    // The function: caption by the case (a start number entered and not
+    // found, or the owner asked for, also with a number proposed), values
+    // back, -1 on cancel.
+    for (const auto &[start, notFound, caption, accept] :
+         {std::tuple{-1, false, QStringLiteral("Definieren Sie den Eigentuemer dieses Chips"), true},
+          std::tuple{77, true, QStringLiteral("Startnummer nicht gefunden"), false},
+          std::tuple{77, false, QStringLiteral("Definieren Sie den Eigentuemer dieses Chips"), false}}) {
         QString seen;
         QTimer::singleShot(0, [&, accept = accept] {
             auto *dialog = qobject_cast<TStnrLNrForm *>(QApplication::activeModalWidget());
@@ -450,7 +453,9 @@ TEST_F(ReadoutWindowTest, OwnerDialogChecksItsFieldsAndNamesTheCase)
             }
         });
         int s = start, l = 2;
-        AskStNrLNr(nullptr, {}, s, l);
+        TOwnerDialogCard card;
+        card.StartNrNotFound = notFound;
+        AskStNrLNr(nullptr, card, s, l);
         EXPECT_EQ(seen, caption);
         EXPECT_EQ(s, accept ? 5 : -1);
         EXPECT_EQ(l, accept ? 2 : -1);
