@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlRecord>
 
 #include <sqlite3.h>
@@ -552,4 +554,61 @@ TEST_F(WKRepair, ColumnsThatMatchNoFieldAreNeverDroppedWithoutAWord)
     EXPECT_EQ(ReadFile(kept), QByteArray("\xEF\xBB\xBFIdNr\tNotiz\r\n3\tNotiz 3\\tx\r\n5\tNotiz 5\\tx\r\n8\tNotiz 8\\tx\r\n"));
     EXPECT_FALSE(db::Database::open(eventFolder(1))->tableDef(QStringLiteral("Teiln")).field(QStringLiteral("Notiz")));
     expectRows(eventFolder(1), QStringLiteral("Teiln"), Damage{});
+}
+
+namespace {
+
+// `count` bytes of the file flipped at places and to values of the seed,
+// none in the header.
+QByteArray Flipped(QByteArray bytes, quint32 seed, int count)
+{
+    QRandomGenerator random(seed);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype at = 100 + random.bounded(bytes.size() - 100);
+        bytes[at] = char(bytes.at(at) ^ char(1 + random.bounded(255)));
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Heavy damage: 200 bytes flipped all over the event file, and all over the
+// archive's. Where the report gives a table's count as exact ("n von m"), n
+// is the rows of the new table and m the rows the table had: a cell lost
+// with its damaged pointer, a row id out of order, a row refused because a
+// damaged byte gave it another row's key are counted as lost, and an index
+// entry whose row id a damaged byte changed is no row. Eight seeds of each
+// in the suite; RDESK_REPAIR_FLIP_SEEDS runs more.
+TEST_F(WKRepair, UnderHeavyDamageAnExactCountIsTheRowsTheTableHad)
+{
+    const QRegularExpression exactLine(QStringLiteral("^(\\w+): (\\d+) von (\\d+)"), QRegularExpression::MultilineOption);
+    const int seeds = qMax(8, qEnvironmentVariableIntValue("RDESK_REPAIR_FLIP_SEEDS"));
+    int exactLines = 0;
+    for (const bool archive : {false, true}) {
+        const QString where = archive ? daten->ArchiveFolder : eventFolder(1);
+        const QString file = archive ? archiveFile() : eventFile();
+        const QStringList tables = archive ? daten->ArchiveTableNames : daten->TableNames;
+        for (quint32 seed = 1; seed <= quint32(seeds); ++seed) {
+            SCOPED_TRACE(std::string(archive ? "archive, seed " : "event, seed ") + std::to_string(seed));
+            QFile::remove(file + QStringLiteral(".damaged"));
+            WriteFile(file, Flipped(archive ? archiveBytes : eventBytes, seed, 200));
+            messages.clear();
+            messages.answer(mrOk, kSetAside);
+            ASSERT_TRUE(RebuildDamagedFile(where, tables, daten->TemplateFolder,
+                                           archive ? DamagedFileKind::Archive : DamagedFileKind::Event));
+            const QString report = reportShown();
+            for (auto m = exactLine.globalMatch(report.split(QStringLiteral("\r\n")).join(u'\n')); m.hasNext();) {
+                const QRegularExpressionMatch line = m.next();
+                const QString table = line.captured(1);
+                if (!original.contains(table))
+                    continue;
+                SCOPED_TRACE(line.captured(0).toStdString());
+                ++exactLines;
+                EXPECT_EQ(line.captured(2).toInt(), ReadRows(where, table).size());
+                EXPECT_EQ(line.captured(3).toInt(), original.value(table).size());
+            }
+        }
+        WriteFile(file, archive ? archiveBytes : eventBytes);
+    }
+    EXPECT_GT(exactLines, seeds) << "the damage leaves many counts exact";
 }

@@ -336,11 +336,17 @@ std::optional<BTreePage> File::btreePage(quint32 number) const
         if (page.rightChild < 1 || page.rightChild > m_pageCount)
             return std::nullopt;
     }
-    // a cell pointer outside the page loses its cell, not the page's others
+    // a cell pointer outside the page, or to the cell of another pointer,
+    // loses its cell, not the page's others; the page counts what it lost
+    QSet<int> seen;
     for (int i = 0; i < count; ++i) {
         const int at = be16(p + pointers + 2 * i);
-        if (at >= pointersEnd && at < usable)
+        if (at >= pointersEnd && at < usable && !seen.contains(at)) {
+            seen.insert(at);
             page.cells << at;
+        } else {
+            ++page.cellsLost;
+        }
     }
     return page;
 }

@@ -28,6 +28,7 @@ struct BTreePage
     int headerOffset = 0;   // 100 on page 1, else 0
     quint32 rightChild = 0; // interior pages: the child right of every cell
     QList<int> cells;       // offsets of the cells in the page, in key order
+    int cellsLost = 0;      // cell pointers that lead to no cell of their own (a damaged pointer)
 
     bool isInterior() const { return kind == PageKind::TableInterior || kind == PageKind::IndexInterior; }
     bool isTable() const { return kind == PageKind::TableInterior || kind == PageKind::TableLeaf; }

@@ -43,6 +43,7 @@ struct SalvagedTable
     QSet<qint64> knownRowIds;      // rows known to have existed (its tree and its indexes)
     bool allKnown = false;         // knownRowIds holds every row the table had
     QHash<qint64, QString> keys;   // primary key of a known row, as its primary index holds it
+    QSet<qint64> indexedRowIds;    // rows the table's own indexes name (a read row not among them: its row id damaged)
     bool treeIntact = false;       // every page and cell of its tree was read
 };
 

@@ -196,7 +196,7 @@ TableRescue writeTable(Database &target, const TableDef &def, const SalvagedTabl
                                      def.name);
     const int rid = int(found.columns.indexOf(kRowId));
     QSet<qint64> written;
-    QSet<QString> writtenKeys;
+    QHash<QString, qint64> writtenKeys; // the row id written with each key
     QHash<qint64, QString> refused;
     qint64 highest = counter;
     for (const QVector<QVariant> &row : found.rows) {
@@ -208,24 +208,31 @@ TableRescue writeTable(Database &target, const TableDef &def, const SalvagedTabl
         try {
             target.exec(write, def.name);
             written.insert(id);
-            writtenKeys.insert(key);
+            writtenKeys.insert(key, id);
         } catch (const EDBEngineError &) {
             // a row the new table refuses (a key twice) is lost, and said so
             refused.insert(id, key);
         }
     }
     write.finish();
-    // Rows known to have existed and not written are lost; a row whose key a
-    // written row has is there, read under another row id (a damaged byte).
+    // Rows known to have existed and not written are lost. A row that was
+    // not read, whose key a written row has, is there, read under another
+    // row id (a damaged byte), when that row id is one no index of the table
+    // names: a row the indexes name is another row, and a row that was read
+    // and refused lost its place to another row whose key a damaged byte made
+    // the same.
+    const auto writtenUnderAnotherId = [&](const QString &key) {
+        const auto at = writtenKeys.constFind(key);
+        return !key.isEmpty() && at != writtenKeys.cend() && !found.indexedRowIds.contains(at.value());
+    };
     QList<qint64> lost;
     for (qint64 id : found.knownRowIds) {
         highest = qMax(highest, id);
-        const QString key = found.keys.value(id, refused.value(id));
-        if (!written.contains(id) && (key.isEmpty() || !writtenKeys.contains(key)))
+        if (!written.contains(id) && (refused.contains(id) || !writtenUnderAnotherId(found.keys.value(id))))
             lost << id;
     }
     for (auto it = refused.cbegin(); it != refused.cend(); ++it) {
-        if (!found.knownRowIds.contains(it.key()) && !writtenKeys.contains(it.value()))
+        if (!found.knownRowIds.contains(it.key()) && !writtenUnderAnotherId(it.value()))
             lost << it.key();
     }
     std::sort(lost.begin(), lost.end());
