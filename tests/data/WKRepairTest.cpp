@@ -402,6 +402,8 @@ TEST_F(WKRepair, DamagedDefinitionsAndHeaderFieldsLoseNoRow)
          schema("UPDATE sqlite_master SET sql = replace(sql, '\"Teiln\" (', '\"Teilo\" (') WHERE name = 'Teiln'")},
         {"the table's name in the list", schema("UPDATE sqlite_master SET name = 'Teilo' WHERE name = 'Teiln'")},
         {"the entry's kind", schema("UPDATE sqlite_master SET type = 'tabme' WHERE name = 'TeilnSt'")},
+        {"a quote of an empty table's column",
+         schema("UPDATE sqlite_master SET sql = replace(sql, '\"CodeNr\"', '\"CodeNr#') WHERE name = 'PosReserv'")},
         {"an index's column", schema("UPDATE sqlite_master SET sql = replace(sql, '\"StartNr\"', '\"StartNq\"') "
                                      "WHERE name = 'Teiln$StartNr'")},
         {"page size 8192", header(16, QByteArray::fromHex("2000"))},
