@@ -143,7 +143,7 @@ bool WholeFileIntact(const QString &folder, const QStringList &tables)
 bool AskRetryLocked(const QString &file)
 {
     return AskOkCancel(QStringLiteral("Datei von anderem Benutzer gesperrt"),
-                       file + QStringLiteral("\\n")
+                       MessageArg(file) + QStringLiteral("\\n")
                            + twoLines("Ein anderer Rechner schreibt gerade in diesen Wettkampf.",
                                       "Nochmal versuchen?"));
 }
