@@ -60,7 +60,7 @@ bool TUrWKDaten::MendDamagedArchive()
 {
     const QString folder = Location(ArchiveDbName, ArchiveFolder);
     // a repair of the archive that did not finish is finished or undone first
-    if (!SettleInterruptedRepair(folder, ArchiveTableNames, DamagedFileKind::Archive))
+    if (SettleInterruptedRepair(folder, ArchiveTableNames, DamagedFileKind::Archive) != RepairSettled::Yes)
         return false;
     try {
         if (!DatabaseFileDamaged(folder, ArchiveTableNames))

@@ -162,8 +162,16 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
     if (!QFileInfo(EventFolder).isDir())
         return CheckFailed;
     // a repair of the event that did not finish is finished or undone first
-    if (!SettleInterruptedRepair(Location(EventDbName, EventFolder), TableNames, DamagedFileKind::Event))
+    // (never opened with the work of a repair left: another desk that has it
+    // open keeps it closed)
+    switch (SettleInterruptedRepair(Location(EventDbName, EventFolder), TableNames, DamagedFileKind::Event)) {
+    case RepairSettled::Yes:
+        break;
+    case RepairSettled::Locked:
+        return OpenLocked;
+    case RepairSettled::Failed:
         return CheckFailed;
+    }
 
     int r = CheckEventTemplates();
     if (r != 0) {

@@ -11,6 +11,8 @@
 
 #include "data/DamagedFile.h"
 #include "platform/Paths.h"
+#include "platform/db/Collation.h"
+#include "platform/db/Salvage.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -613,4 +616,266 @@ TEST_F(WKRepair, UnderHeavyDamageAnExactCountIsTheRowsTheTableHad)
         WriteFile(file, archive ? archiveBytes : eventBytes);
     }
     EXPECT_GT(exactLines, seeds) << "the damage leaves many counts exact";
+}
+
+namespace {
+
+class RepairBoxes : public test::WKDatenFixture
+{
+};
+
+} // namespace
+
+// The repair's boxes name files and folders as they are: in a data folder
+// whose path holds a "~" (and the work folders of the repair, which begin
+// with one) every "~" stays a "~", never a backslash that would name a folder
+// that does not exist.
+TEST_F(RepairBoxes, PathsWithATildeAreNamedAsTheyAre)
+{
+    const QString programFolder = folder.file(QStringLiteral("~Staffel"));
+    ASSERT_TRUE(QDir().mkpath(programFolder));
+    paths::setProgramFolder(programFolder);
+    makeDaten();
+    ASSERT_EQ(createEvent(1), 0);
+    const QString event = daten->DataFolderPath(1);
+    const QString file = QDir::toNativeSeparators(db::Database::filePathFor(event));
+    QByteArray bytes = ReadFile(file);
+
+    // a repair interrupted while it built its new file, and the file still open here
+    ASSERT_TRUE(QDir(event).mkpath(QStringLiteral("~rebuild.part")));
+    {
+        const std::shared_ptr<db::Database> held = db::Database::open(event);
+        WriteFile(file, bytes.replace(44, 4, QByteArray::fromHex("00000005"))); // a damaged schema format number
+        messages.answer(mrOk, QStringLiteral("konnte nicht abgeschlossen werden"));
+        EXPECT_NE(open(1), 0);
+        EXPECT_TRUE(messages.last().text.contains(file)) << messages.last().text.toStdString();
+    }
+    messages.answer(mrOk, QStringLiteral("rueckgaengig gemacht"));
+    messages.answer(mrOk, kCorrupt);
+    messages.answer(mrOk, kRepairEvent);
+    messages.answer(mrOk, kSetAside);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_GE(messages.shown().size(), 5);
+    EXPECT_TRUE(messages.shown().at(1).text.endsWith(file)) << messages.shown().at(1).text.toStdString();
+    EXPECT_TRUE(messages.shown().at(2).text.contains(file)) << messages.shown().at(2).text.toStdString();
+    EXPECT_TRUE(messages.shown().at(4).text.contains(file + QStringLiteral(".damaged")))
+        << messages.shown().at(4).text.toStdString();
+}
+
+namespace {
+
+const QString kDiscarded = QStringLiteral("Eine unterbrochene Reparatur wurde verworfen");
+const QString kCleared = QStringLiteral("Die Reste einer unterbrochenen Reparatur wurden entfernt.");
+
+QStringList WorkFolders(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("~*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+QStringList SetAsideFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("rdesk.db.damaged*")}, QDir::Files);
+}
+
+} // namespace
+
+// What a repair leaves when it stops where it keeps no outcome: its work
+// folder empty (stopped while it cleared up after it finished), a plain file
+// of that name, a record half written or missing beside a new file. The next
+// start says only that the leftover was cleared; it never reports a repair
+// that rescued nothing nor names a set-aside file, and puts no new file in
+// place of the event, which is whole.
+TEST_F(WKRepair, LeftoversOfARepairWithoutItsRecordAreClearedAndSaidSo)
+{
+    ASSERT_EQ(createEvent(2), 0);
+    const QByteArray otherEvent = ReadFile(eventFolder(2) + QStringLiteral("/rdesk.db"));
+    const QString built = eventFolder(1) + QStringLiteral("/~rebuild");
+    const struct
+    {
+        const char *what;
+        std::function<void()> leave;
+    } cases[] = {
+        {"an empty work folder", [&] { QDir().mkpath(built); }},
+        {"a plain file", [&] { WriteFile(built, "x"); }},
+        {"a record half written",
+         [&] {
+             QDir().mkpath(built);
+             WriteFile(built + QStringLiteral("/rebuild.json"), "{\"setAside\": \"rdesk.db.damaged\", \"tab");
+         }},
+        {"a new file without its record",
+         [&] {
+             QDir().mkpath(built);
+             WriteFile(built + QStringLiteral("/rdesk.db"), otherEvent);
+         }},
+        {"a new file with its record half written",
+         [&] {
+             QDir().mkpath(built);
+             WriteFile(built + QStringLiteral("/rdesk.db"), otherEvent);
+             WriteFile(built + QStringLiteral("/rebuild.json"), "{\"setAside\": \"rdesk.db.damaged\", \"source");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.leave();
+        messages.clear();
+        messages.answer(mrOk, kCleared);
+        ASSERT_EQ(open(1), 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(ReadFile(eventFile()), eventBytes) << "the whole event stays in place";
+        EXPECT_TRUE(WorkFolders(eventFolder(1)).isEmpty()) << WorkFolders(eventFolder(1)).join(u' ').toStdString();
+        EXPECT_TRUE(SetAsideFiles(eventFolder(1)).isEmpty());
+        daten->CloseEvent();
+    }
+}
+
+// The settling looks at the work folders again once it holds the tables:
+// another desk's repair that finished meanwhile (its work folder gone, its
+// new file in place) is no repair to undo or finish here.
+TEST_F(WKRepair, ARepairAnotherDeskFinishedMeanwhileIsLeftAsItIs)
+{
+    for (const char *work : {"~rebuild.part", "~rebuild"}) {
+        SCOPED_TRACE(work);
+        const QString workFolder = eventFolder(1) + u'/' + QLatin1String(work);
+        ASSERT_TRUE(QDir().mkpath(workFolder));
+        WriteFile(workFolder + QStringLiteral("/rdesk.db"), eventBytes);
+        // the other desk finishes between the look for the work folder and the locks
+        db::SetRebuildStepHook([&](const char *step) {
+            if (qstrcmp(step, "settling") == 0)
+                paths::removeTree(workFolder);
+        });
+        messages.clear();
+        const int opened = open(1);
+        db::SetRebuildStepHook({});
+        ASSERT_EQ(opened, 0);
+        EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
+        EXPECT_EQ(ReadFile(eventFile()), eventBytes);
+        daten->CloseEvent();
+    }
+}
+
+// Another program that wrote the damaged event in WAL mode left its log
+// beside it: the rows of every transaction the log holds are rescued (as
+// changed there; a row deleted there stays deleted), and the log goes aside
+// with the damaged file, never to be played over the new one.
+TEST_F(WKRepair, AWriteAheadLogBesideADamagedEventIsReadAndSetAside)
+{
+    const QString other = folder.file(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    WriteFile(other + QStringLiteral("/rdesk.db"), eventBytes);
+    const QByteArray otherFile = QFile::encodeName(other + QStringLiteral("/rdesk.db"));
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(otherFile.constData(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(handle);
+    ASSERT_EQ(sqlite3_open(otherFile.constData(), &handle), SQLITE_OK);
+    db::registerCollations(handle);
+    // changes within the pages there are: the header (page 1) stays out of the log
+    const char *writes = "PRAGMA wal_autocheckpoint = 0;"
+                         "UPDATE Teiln SET StBez = 'im Log' WHERE IdNr IN (7, 8);"
+                         "DELETE FROM Teiln WHERE IdNr = 9;";
+    ASSERT_EQ(sqlite3_exec(handle, writes, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
+    // the files as the other program left them: the log not yet checkpointed
+    const QByteArray log = ReadFile(other + QStringLiteral("/rdesk.db-wal"));
+    ASSERT_GT(log.size(), 0);
+    for (qsizetype at = 32; at + 24 <= log.size(); at += 24 + test::PageSizeOf(eventFolder(1)))
+        ASSERT_NE(qFromBigEndian<quint32>(log.constData() + at), 1u) << "the damaged header is no page of the log";
+    QByteArray bytes = ReadFile(other + QStringLiteral("/rdesk.db"));
+    sqlite3_close(handle);
+    // and a damaged header, which keeps the engine from reading the file
+    WriteFile(eventFile(), bytes.replace(21, 1, QByteArray::fromHex("41")));
+    WriteFile(eventFile() + QStringLiteral("-wal"), log);
+
+    // the repair (of the repair dialog; no check by the engine before it,
+    // whose closing would write the log into the damaged file)
+    messages.answer(mrOk, kSetAside);
+    ASSERT_TRUE(RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder, DamagedFileKind::Event));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_TRUE(reportShown().contains(QStringLiteral("Teiln: 99 von 99"))) << reportShown().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(eventFile() + QStringLiteral("-wal")));
+    EXPECT_EQ(ReadFile(eventFile() + QStringLiteral(".damaged-wal")), log);
+
+    // opened: the rows of the log, and nothing of the old file over them
+    messages.clear();
+    ASSERT_EQ(open(1), 0);
+    EXPECT_TRUE(messages.shown().isEmpty());
+    Rows expected = original.value(QStringLiteral("Teiln"));
+    expected.remove(9);
+    const Rows after = ReadRows(eventFolder(1), QStringLiteral("Teiln"));
+    EXPECT_EQ(after.size(), expected.size());
+    EXPECT_EQ(after.keys(), expected.keys());
+    EXPECT_TRUE(after.value(7).contains(QStringLiteral("|im Log|"))) << after.value(7).toStdString();
+    EXPECT_TRUE(after.value(8).contains(QStringLiteral("|im Log|")));
+    EXPECT_EQ(after.value(10), expected.value(10));
+    EXPECT_TRUE(db::Database::open(eventFolder(1))->integrityCheck().isEmpty());
+}
+
+// A repair that stopped after its new file was complete (the rename of the
+// new file failed once, the program was ended) while another desk that had
+// the event open added a team since: the next start finds the event file
+// changed and never puts the stale new file in its place; it says so, and
+// the damage still there is repaired from the file as it is now, the team
+// with it. Another desk that still has the event open keeps this desk from
+// opening it while the repair's work is left: it is told, and opens it once
+// the other desk is done.
+TEST_F(WKRepair, ARepairThatStoppedNeverReplacesWhatAnotherDeskWroteSince)
+{
+    const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
+    const Damage damage = leaves.at(leaves.size() / 2);
+    ASSERT_GT(damage.lost, 0);
+    const auto stopAt = [&](const char *stop) {
+        Damaged(eventFile(), eventBytes, test::PageSizeOf(eventFolder(1)), damage);
+        db::SetRebuildStepHook([stop](const char *step) {
+            if (qstrcmp(step, stop) == 0)
+                throw std::runtime_error("the step fails");
+        });
+        EXPECT_THROW(RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder, DamagedFileKind::Event),
+                     std::runtime_error);
+        db::SetRebuildStepHook({});
+        EXPECT_EQ(WorkFolders(eventFolder(1)), QStringList{QStringLiteral("~rebuild")});
+    };
+    const auto repairedWithTeam = [&](int team) {
+        messages.answer(mrOk, kDiscarded);
+        messages.answer(mrOk, kCorrupt);
+        messages.answer(mrOk, kRepairEvent);
+        messages.answer(mrOk, kSetAside);
+        ASSERT_EQ(open(1), 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_TRUE(messages.shown().first().text.contains(QDir::toNativeSeparators(eventFile())));
+        Rows teams = original.value(QStringLiteral("Teiln"));
+        const Rows after = ReadRows(eventFolder(1), QStringLiteral("Teiln"));
+        EXPECT_TRUE(after.value(team).contains(QStringLiteral("vom Peer"))) << "the other desk's team";
+        EXPECT_EQ(after.size(), teams.size() + 1);
+        expectRows(eventFolder(1), QStringLiteral("TeilnSt"), damage);
+        EXPECT_TRUE(WorkFolders(eventFolder(1)).isEmpty());
+        EXPECT_EQ(SetAsideFiles(eventFolder(1)), QStringList{QStringLiteral("rdesk.db.damaged")});
+        daten->CloseEvent();
+    };
+
+    // the rename of the new file failed once; the other desk adds a team
+    stopAt("aside");
+    ASSERT_EQ(runPeer({QStringLiteral("append"), folder.path(), QStringLiteral("1"), QStringLiteral("500")}), 0);
+    repairedWithTeam(500);
+
+    // stopped when complete; the other desk adds a team and keeps the event open
+    QFile::remove(eventFile() + QStringLiteral(".damaged"));
+    stopAt("complete");
+    QProcess desk;
+    desk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    desk.start(QStringLiteral(RDESK_EVENT_PEER), {QStringLiteral("append"), folder.path(), QStringLiteral("1"),
+                                                   QStringLiteral("501"), QStringLiteral("keep")});
+    ASSERT_TRUE(desk.waitForReadyRead(20000));
+    ASSERT_EQ(desk.readLine().trimmed(), "ready");
+    messages.clear();
+    messages.answer(mrCancel, QStringLiteral("Nochmal versuchen?"));
+    EXPECT_EQ(open(1), OpenLocked);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(WorkFolders(eventFolder(1)), QStringList{QStringLiteral("~rebuild")});
+    desk.write("quit\n");
+    desk.closeWriteChannel();
+    ASSERT_TRUE(desk.waitForFinished(20000));
+    messages.clear();
+    repairedWithTeam(501);
 }
