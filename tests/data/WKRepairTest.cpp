@@ -168,11 +168,15 @@ protected:
     }
 
     // The rows of a table after the repair: the rows before it but those on
-    // the damaged pages, unchanged; the keys of the rows missing.
-    QStringList expectRows(const QString &folder, const QString &table, const Damage &damage)
+    // the damaged pages, unchanged (and the row `added` since, by another
+    // desk); the keys of the rows missing.
+    QStringList expectRows(const QString &folder, const QString &table, const Damage &damage, qint64 added = 0)
     {
         const Rows &before = original.value(table);
-        const Rows after = ReadRows(folder, table);
+        Rows after = ReadRows(folder, table);
+        if (added != 0) {
+            EXPECT_TRUE(after.take(added).contains(QStringLiteral("vom Peer"))) << "the other desk's row " << added;
+        }
         QStringList missing;
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             if (!after.contains(it.key())) {
@@ -465,6 +469,23 @@ TEST_F(WKRepair, DamagedDefinitionsAndHeaderFieldsLoseNoRow)
     }
 }
 
+namespace {
+
+const QString kDiscarded = QStringLiteral("Eine unterbrochene Reparatur wurde verworfen");
+const QString kCleared = QStringLiteral("Die Reste einer unterbrochenen Reparatur wurden entfernt.");
+
+QStringList WorkFolders(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("~*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+QStringList SetAsideFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("rdesk.db.damaged*")}, QDir::Files);
+}
+
+} // namespace
+
 // The repair killed at each of its steps, of the event and of the archive:
 // at the next start, opening the event finds either the damaged file in
 // place (the repair undone) or the complete new file (the repair finished),
@@ -520,6 +541,96 @@ TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
             EXPECT_TRUE(QDir(where).entryList({QStringLiteral("~*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
             daten->CloseEvent();
         }
+    }
+
+    // Then another desk and kills during the settling: after the stop,
+    // another desk that had the event (or the archive) open all along writes
+    // a row, or the next start is killed while it settles the repair, or
+    // both. The start after that loses no row of either (the rows outside the
+    // damaged page, the other desk's row); nothing of the work stays, no box
+    // says that nothing was rescued, the boxes name only set-aside files that
+    // exist, and the damaged file lies aside. A selection here;
+    // RDESK_REPAIR_KILLS=all runs every stop with and without the other
+    // desk, each with every kill of the settling.
+    struct Run
+    {
+        bool archive;
+        const char *kill;
+        bool write;
+        const char *settleKill; // nullptr: the next start is not killed
+    };
+    QList<Run> runs = {{false, "aside", true, nullptr},
+                       {false, "aside", false, "placed"},
+                       {false, "complete", true, "journal"},
+                       {true, "complete", true, "settling"}};
+    if (qEnvironmentVariable("RDESK_REPAIR_KILLS") == QLatin1String("all")) {
+        runs.clear();
+        for (const bool archive : {false, true}) {
+            for (const auto &kill : kills) {
+                for (const bool write : {false, true}) {
+                    for (const char *settleKill : {static_cast<const char *>(nullptr), "settling", "aside", "journal",
+                                                   "placed", "finished"})
+                        runs << Run{archive, kill.step, write, settleKill};
+                }
+            }
+        }
+    }
+    const QRegularExpression setAsideNamed(QStringLiteral("rdesk\\.db\\.damaged\\d*"));
+    for (const Run &run : runs) {
+        SCOPED_TRACE(std::string(run.archive ? "archive, " : "event, ") + run.kill + (run.write ? ", written" : "")
+                     + (run.settleKill ? std::string(", settling killed at ") + run.settleKill : std::string()));
+        const QString where = run.archive ? daten->ArchiveFolder : eventFolder(1);
+        const QString file = run.archive ? archiveFile() : eventFile();
+        // the other desk writes a table whose pages are whole
+        const QString table = run.archive ? QStringLiteral("ArTeiln") : QStringLiteral("TeilnSt");
+        const QString written = run.archive ? QStringLiteral("ArClub") : QStringLiteral("Teiln");
+        if (run.archive && QLatin1String(run.kill) == QLatin1String("converting"))
+            continue;
+        for (const QString &aside : SetAsideFiles(where))
+            QFile::remove(QDir(where).filePath(aside));
+        WriteFile(eventFile(), eventBytes);
+        WriteFile(archiveFile(), archiveBytes);
+        const QList<Damage> leaves = pageCases(where, table);
+        const Damage damage = leaves.at(leaves.size() / 2);
+        ASSERT_GT(damage.lost, 0);
+        const QByteArray damaged = Damaged(file, run.archive ? archiveBytes : eventBytes, test::PageSizeOf(where), damage);
+        ASSERT_EQ(runPeer({QStringLiteral("repair"), folder.path(), QStringLiteral("1"), QLatin1String(run.kill)}), -9);
+        const qint64 added = run.write ? (run.archive ? 5000 : 500) : 0;
+        if (run.write) {
+            ASSERT_EQ(runPeer({QStringLiteral("append"), folder.path(), run.archive ? QStringLiteral("0") : QStringLiteral("1"),
+                               QString::number(added)}),
+                      0);
+        }
+        if (run.settleKill) {
+            const int settled =
+                runPeer({QStringLiteral("repair"), folder.path(), QStringLiteral("1"), QLatin1String(run.settleKill)});
+            EXPECT_TRUE(settled == -9 || settled == 0) << settled;
+        }
+
+        // the start after: every question answered as the box proposes
+        messages.clear();
+        messages.allowUnexpected(true);
+        ASSERT_EQ(open(1), 0);
+        messages.allowUnexpected(false);
+        expectRows(where, table, damage);
+        expectRows(where, written, Damage{}, added);
+        EXPECT_TRUE(WorkFolders(where).isEmpty()) << WorkFolders(where).join(u' ').toStdString();
+        const QStringList asideFiles = SetAsideFiles(where);
+        EXPECT_FALSE(asideFiles.isEmpty());
+        if (!run.write) {
+            bool kept = false;
+            for (const QString &aside : asideFiles)
+                kept = kept || ReadFile(QDir(where).filePath(aside)) == damaged;
+            EXPECT_TRUE(kept) << "the damaged file kept aside: " << asideFiles.join(u' ').toStdString();
+        }
+        for (const test::ShownMessage &m : messages.shown()) {
+            EXPECT_FALSE(m.text.contains(QStringLiteral("keine Datensaetze"))) << m.text.toStdString();
+            for (auto named = setAsideNamed.globalMatch(m.text); named.hasNext();) {
+                const QString name = named.next().captured(0);
+                EXPECT_TRUE(asideFiles.contains(name)) << name.toStdString() << " in: " << m.text.toStdString();
+            }
+        }
+        daten->CloseEvent();
     }
 }
 
@@ -663,22 +774,6 @@ TEST_F(RepairBoxes, PathsWithATildeAreNamedAsTheyAre)
         << messages.shown().at(4).text.toStdString();
 }
 
-namespace {
-
-const QString kDiscarded = QStringLiteral("Eine unterbrochene Reparatur wurde verworfen");
-const QString kCleared = QStringLiteral("Die Reste einer unterbrochenen Reparatur wurden entfernt.");
-
-QStringList WorkFolders(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral("~*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-QStringList SetAsideFiles(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral("rdesk.db.damaged*")}, QDir::Files);
-}
-
-} // namespace
 
 // What a repair leaves when it stops where it keeps no outcome: its work
 // folder empty (stopped while it cleared up after it finished), a plain file
