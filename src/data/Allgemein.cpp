@@ -37,11 +37,24 @@ QString resolveLineBreaks(QString text)
     return text;
 }
 
+// The characters of a MessageArg text that the message's own text gives a
+// meaning: kept out of sight of the translator, the line breaks and the "~"
+// until the text is shown. Private-use characters, which no text holds.
+constexpr char16_t kArgTilde = 0xE000;
+constexpr char16_t kArgBackslash = 0xE001;
+
+QString restoreArgs(QString text)
+{
+    text.replace(QChar(kArgTilde), u'~');
+    text.replace(QChar(kArgBackslash), u'\\');
+    return text;
+}
+
 // The message text as the dialog shows it: translated, line breaks resolved,
-// "~" made a backslash.
+// "~" made a backslash; the parts put in with MessageArg as they are.
 QString prepareText(const QString &text)
 {
-    return EscapeBackslash(resolveLineBreaks(Translate(text)));
+    return restoreArgs(EscapeBackslash(resolveLineBreaks(Translate(text))));
 }
 
 constexpr MsgButton kButtonOrder[] = {
@@ -117,7 +130,7 @@ bool isWildcardMatch(const QString &fileName, const QString &baseName)
 int MsgBox(const QString &caption, const QString &text, MsgType type, bool yesFirst,
            MsgButtons buttons)
 {
-    return showPrepared(Translate(caption), prepareText(text), type, yesFirst, buttons);
+    return showPrepared(restoreArgs(Translate(caption)), prepareText(text), type, yesFirst, buttons);
 }
 
 bool AskYesNo(const QString &caption, const QString &text)
@@ -156,10 +169,23 @@ void ShowDbError(const QString &text, const QString &fileName)
                  MsgButton::OK);
 }
 
+namespace {
+
+QString fileWriteText(const QString &shownName)
+{
+    return Translate(QStringLiteral("Die Datei kann nicht geschrieben werden:")) + QLatin1Char(' ') + shownName;
+}
+
+} // namespace
+
 QString FileWriteErrorText(const QString &fileName)
 {
-    return Translate(QStringLiteral("Die Datei kann nicht geschrieben werden:")) + QLatin1Char(' ')
-           + QDir::toNativeSeparators(fileName);
+    return fileWriteText(QDir::toNativeSeparators(fileName));
+}
+
+void ShowFileWriteError(const QString &fileName)
+{
+    ShowError(fileWriteText(MessageArg(QDir::toNativeSeparators(fileName))));
 }
 
 void ReportUnmappableCharacters(const QString &fileName, qsizetype count)
@@ -167,7 +193,7 @@ void ReportUnmappableCharacters(const QString &fileName, qsizetype count)
     if (count <= 0)
         return;
     ShowError(Translate(QStringLiteral("Einige Zeichen koennen in dieser Datei nicht gespeichert werden und wurden ersetzt:"))
-              + QLatin1Char(' ') + QDir::toNativeSeparators(fileName));
+              + QLatin1Char(' ') + MessageArg(QDir::toNativeSeparators(fileName)));
 }
 
 namespace {
@@ -234,13 +260,18 @@ void TUnmappableLines::addLine(const QString &line)
 
 QString TUnmappableLines::Text(const QString &fileName) const
 {
+    return compose(fileName, [](const QString &text) { return text; });
+}
+
+QString TUnmappableLines::compose(const QString &fileName, const std::function<QString(const QString &)> &arg) const
+{
     QString text = Translate(QStringLiteral("Einige Zeichen koennen in dieser Datei nicht gespeichert werden und wurden ersetzt:"))
-                   + QLatin1Char(' ') + QDir::toNativeSeparators(fileName);
+                   + QLatin1Char(' ') + arg(QDir::toNativeSeparators(fileName));
     const QString lineWord = Translate(QStringLiteral("Zeile"));
     for (qsizetype i = 0; i < m_lines.size() && i < kNamedUnmappableLines; ++i) {
         const Line &l = m_lines[i];
         text += QStringLiteral("\\\\n") + lineWord + QLatin1Char(' ') + QString::number(l.number) + QStringLiteral(": ")
-                + l.words.join(QStringLiteral(", ")) + QStringLiteral(" (") + l.characters.join(QLatin1Char(' '))
+                + arg(l.words.join(QStringLiteral(", "))) + QStringLiteral(" (") + arg(l.characters.join(QLatin1Char(' ')))
                 + QLatin1Char(')');
     }
     if (m_lines.size() > kNamedUnmappableLines)
@@ -251,8 +282,9 @@ QString TUnmappableLines::Text(const QString &fileName) const
 
 void TUnmappableLines::Show(const QString &fileName) const
 {
+    // the file name and the words of the file are shown as they are
     if (!IsEmpty())
-        ShowError(Text(fileName));
+        ShowError(compose(fileName, MessageArg));
 }
 
 void ReportUnmappableLines(const QString &fileName, const QStringList &lines)
@@ -352,6 +384,14 @@ QString EscapeBackslash(const QString &text)
 {
     QString result = text;
     result.replace(QLatin1Char('~'), QLatin1Char('\\'));
+    return result;
+}
+
+QString MessageArg(const QString &text)
+{
+    QString result = text;
+    result.replace(u'~', QChar(kArgTilde));
+    result.replace(u'\\', QChar(kArgBackslash));
     return result;
 }
 

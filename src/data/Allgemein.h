@@ -13,13 +13,15 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 namespace rdesk {
 
 // ---- Message dialogs ------------------------------------------------------
 // Shows the message dialog and returns the modal result of the pressed
 // button. Caption and text are translated; in the text the line-break marker
-// becomes a line break and "~" a backslash. A caption longer than the text
+// becomes a line break and "~" a backslash, but not in the parts put in
+// with MessageArg. A caption longer than the text
 // widens the text by two blanks per character of difference. With `yesFirst`
 // false the No button has the focus; otherwise the first button has it.
 int MsgBox(const QString &caption, const QString &text, MsgType type, bool yesFirst,
@@ -41,6 +43,8 @@ void ShowDbError(const QString &text, const QString &fileName);
 // The message that a file could not be written (translated, with the file
 // name in native spelling).
 QString FileWriteErrorText(const QString &fileName);
+// Shows that message (ShowError), the file name as it is.
+void ShowFileWriteError(const QString &fileName);
 
 // Tells the user that characters the file's 8-bit code page cannot hold were
 // written as substitutes (nothing is shown when `count` is 0).
@@ -65,6 +69,8 @@ public:
 
 private:
     void addLine(const QString &line);
+    // The warning's text, with `arg` applied to the file name and the words.
+    QString compose(const QString &fileName, const std::function<QString(const QString &)> &arg) const;
 
     struct Line
     {
@@ -126,6 +132,11 @@ bool ActivateOpenForm()
 // ---- Texts ----------------------------------------------------------------
 // Every "~" becomes a backslash.
 QString EscapeBackslash(const QString &text);
+// A text put into a message at run time (a path, a name the user typed, the
+// cause of an error): the message dialogs above show it as it is, while a
+// "~" of the message's own text stands for a backslash and "\n" for a line
+// break. For the texts of these dialogs only: elsewhere it is no plain text.
+QString MessageArg(const QString &text);
 // `text` in a field of exactly `width` characters: alignment 2 right, 1 centre
 // (trimmed), else left. Too long a text keeps its last (right, centre) or
 // first (left) `width` characters.

@@ -124,7 +124,7 @@ void saveOrThrow(const IniFile &ini)
 void saveAndReport(const IniFile &ini)
 {
     if (!ini.save())
-        ShowError(FileWriteErrorText(ini.fileName()));
+        ShowFileWriteError(ini.fileName());
     else
         ReportUnmappableCharacters(ini.fileName(), ini.lastUnmappableCount());
 }
@@ -257,7 +257,7 @@ void TUrAppCfg::writePasswords(IniFile &ini) const
             ini.deleteKey(kWeb, QString::fromLatin1(a.key));
         else
             // the password is kept nowhere else: the user must know
-            ShowError(FileWriteErrorText(credentials::file()));
+            ShowFileWriteError(credentials::file());
     }
 }
 
@@ -367,7 +367,7 @@ void TUrAppCfg::InstallLanguageHelp()
         || !QFile::rename(copied, h)) {
         QFile::remove(copied);
         ShowError(Translate(QStringLiteral("Sprachspezifische Hilfedatei nicht gefunden:")) + u' '
-                  + QDir::toNativeSeparators(l));
+                  + MessageArg(QDir::toNativeSeparators(l)));
         return;
     }
     // The contents file goes along when the variant has one; otherwise the

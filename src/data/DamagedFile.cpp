@@ -73,7 +73,7 @@ QString report(const db::RebuildResult &rebuilt, DamagedFileKind kind)
     QString text = Translate(kind == DamagedFileKind::Event
                                  ? QStringLiteral("Die beschaedigte Datei der Wettkampfdaten wurde beiseite gelegt:")
                                  : QStringLiteral("Die beschaedigte Datei des Archivs wurde beiseite gelegt:"))
-                   + kBreak + QDir::toNativeSeparators(rebuilt.setAside) + kBreak;
+                   + kBreak + MessageArg(QDir::toNativeSeparators(rebuilt.setAside)) + kBreak;
     if (!rebuilt.sourceRead)
         return text + Translate(QStringLiteral("Aus dieser Datei konnten keine Datensaetze gerettet werden."));
     text += Translate(QStringLiteral("Gerettete Datensaetze je Tabelle:"));
@@ -83,6 +83,13 @@ QString report(const db::RebuildResult &rebuilt, DamagedFileKind kind)
         text += columnLines(table);
     }
     return text;
+}
+
+RepairSettled settleFailed()
+{
+    ShowError(Translate(QStringLiteral("Eine unterbrochene Reparatur konnte nicht abgeschlossen werden.")) + kBreak
+              + MessageArg(errorText(std::current_exception())));
+    return RepairSettled::Failed;
 }
 
 QString caption(DamagedFileKind kind)
@@ -193,31 +200,51 @@ bool FinishInterruptedRepair(const QString &folder, const QStringList &tables, D
             ShowInfo(caption(kind), Translate(QStringLiteral("Eine unterbrochene Reparatur wurde jetzt abgeschlossen."))
                                         + kBreak + report(rebuilt, kind));
         });
-    if (outcome == db::InterruptedRebuild::Undone)
+    const QString file = MessageArg(QDir::toNativeSeparators(db::Database::filePathFor(folder)));
+    switch (outcome) {
+    case db::InterruptedRebuild::Undone:
         ShowInfo(caption(kind),
                  Translate(QStringLiteral("Eine unterbrochene Reparatur wurde rueckgaengig gemacht; die beschaedigte "
                                           "Datei ist unveraendert an ihrem Platz:"))
-                     + kBreak + QDir::toNativeSeparators(db::Database::filePathFor(folder)));
+                     + kBreak + file);
+        break;
+    case db::InterruptedRebuild::Discarded:
+        ShowInfo(caption(kind), Translate(QStringLiteral("Eine unterbrochene Reparatur wurde verworfen, weil die Datei "
+                                                         "seitdem geaendert wurde; die Datei bleibt, wie sie ist:"))
+                                    + kBreak + file);
+        break;
+    case db::InterruptedRebuild::Cleared:
+        ShowInfo(caption(kind), Translate(QStringLiteral("Die Reste einer unterbrochenen Reparatur wurden entfernt."))
+                                    + kBreak + file);
+        break;
+    case db::InterruptedRebuild::None:
+    case db::InterruptedRebuild::Finished:
+        break;
+    }
     return outcome != db::InterruptedRebuild::None;
 }
 
-bool SettleInterruptedRepair(const QString &folder, const QStringList &tables, DamagedFileKind kind)
+RepairSettled SettleInterruptedRepair(const QString &folder, const QStringList &tables, DamagedFileKind kind)
 {
-    const auto failed = [] {
-        ShowError(Translate(QStringLiteral("Eine unterbrochene Reparatur konnte nicht abgeschlossen werden.")) + kBreak
-                  + errorText(std::current_exception()));
-        return false;
-    };
-    try {
-        FinishInterruptedRepair(folder, tables, kind);
-        return true;
-    } catch (const db::EDBEngineError &e) {
-        if (e.ErrorCode() == db::ErrNeedExclusive || e.ErrorCode() == db::ErrAccessDenied
-            || e.ErrorCode() == db::ErrTableInUse || IsLockError(e.ErrorCode()))
-            return true;
-        return failed();
-    } catch (const db::EDatabaseError &) {
-        return failed();
+    for (;;) {
+        try {
+            FinishInterruptedRepair(folder, tables, kind);
+            return RepairSettled::Yes;
+        } catch (const db::EDBEngineError &e) {
+            if (e.ErrorCode() != db::ErrNeedExclusive && e.ErrorCode() != db::ErrAccessDenied
+                && e.ErrorCode() != db::ErrTableInUse && !IsLockError(e.ErrorCode()))
+                return settleFailed();
+            // another desk has the file open: the work of the repair stays
+            // until it has let go
+            if (!AskOkCancel(QStringLiteral("Datei von anderem Benutzer gesperrt"),
+                             MessageArg(QDir::toNativeSeparators(db::Database::filePathFor(folder))) + kBreak
+                                 + Translate(QStringLiteral("Eine unterbrochene Reparatur kann erst abgeschlossen "
+                                                            "werden, wenn kein anderer Rechner die Datei geoeffnet hat."))
+                                 + kBreak + Translate(QStringLiteral("Nochmal versuchen?"))))
+                return RepairSettled::Locked;
+        } catch (const db::EDatabaseError &) {
+            return settleFailed();
+        }
     }
 }
 

@@ -37,17 +37,27 @@ bool RebuildDamagedFile(const QString &folder, const QStringList &tables, const 
                         DamagedFileKind kind);
 
 // A repair of the database file of `folder` that did not finish (the program
-// ended or crashed on its way) is finished when its new file was complete,
-// with the box of a repair that names it as finished now, or else undone,
-// the damaged file staying in place, with a box that says so. False when
-// there was none. A table in use here or on another computer raises the
-// engine's error; so does a step that cannot be done.
+// ended or crashed on its way) is finished when its new file was complete
+// and the file in place is still the one it was read from, with the box of a
+// repair that names it as finished now; undone when its new file was not
+// complete, the damaged file staying in place; discarded when another desk
+// or program has written the file since (the file stays as it is); cleared
+// when what it left holds no record of it. Each with a box that says so.
+// False when there was none. A table in use here or on another computer
+// raises the engine's error; so does a step that cannot be done.
 bool FinishInterruptedRepair(const QString &folder, const QStringList &tables, DamagedFileKind kind);
 
-// FinishInterruptedRepair before a file is opened: while a table is in use
-// (another desk works on it) the repair is left for a later opening (true);
-// a step that fails shows "Eine unterbrochene Reparatur konnte nicht
-// abgeschlossen werden." with its cause (false).
-bool SettleInterruptedRepair(const QString &folder, const QStringList &tables, DamagedFileKind kind);
+enum class RepairSettled {
+    Yes,    // nothing is left of an interrupted repair: the file may be opened
+    Locked, // another desk has the file open while the repair's work is left; the user gave up waiting
+    Failed, // a step failed; the message has been shown
+};
+
+// FinishInterruptedRepair before a file is opened. While a table is in use
+// (another desk has the file open) the repair's work cannot be settled, and
+// the file must not be opened with it left: the user is asked whether to try
+// again. A step that fails shows "Eine unterbrochene Reparatur konnte nicht
+// abgeschlossen werden." with its cause.
+RepairSettled SettleInterruptedRepair(const QString &folder, const QStringList &tables, DamagedFileKind kind);
 
 } // namespace rdesk

@@ -150,9 +150,9 @@ void keepColumnsAside(db::Database &dbase, const QString &folder, const db::Tabl
             continue;
         notes << Translate(QStringLiteral("Die Spalte %1 der Tabelle %2 passt zu keinem Feld. Ihre Werte aus %3 "
                                           "Datensaetzen sind aufgehoben in:"))
-                         .arg(columns.at(i), stored.name)
+                         .arg(MessageArg(columns.at(i)), MessageArg(stored.name))
                          .arg(held.at(i))
-                     + QStringLiteral("\\n") + QDir::toNativeSeparators(file);
+                     + QStringLiteral("\\n") + MessageArg(QDir::toNativeSeparators(file));
     }
 }
 

@@ -60,7 +60,7 @@ bool TUrWKDaten::MendDamagedArchive()
 {
     const QString folder = Location(ArchiveDbName, ArchiveFolder);
     // a repair of the archive that did not finish is finished or undone first
-    if (!SettleInterruptedRepair(folder, ArchiveTableNames, DamagedFileKind::Archive))
+    if (SettleInterruptedRepair(folder, ArchiveTableNames, DamagedFileKind::Archive) != RepairSettled::Yes)
         return false;
     try {
         if (!DatabaseFileDamaged(folder, ArchiveTableNames))
@@ -78,7 +78,7 @@ bool TUrWKDaten::MendDamagedArchive()
         return true;
     } catch (const std::exception &) {
         ShowError(Translate(QStringLiteral("Das Archiv konnte nicht repariert werden.")) + QStringLiteral("\\n")
-                  + errorText(std::current_exception()));
+                  + MessageArg(errorText(std::current_exception())));
         return false;
     }
 }
@@ -123,7 +123,7 @@ void TUrWKDaten::CheckArchive(bool ask)
         if (!ok)
             ShowError(cause.isEmpty() ? QStringLiteral("Das Archiv konnte nicht konvertiert werden.")
                                       : Translate(QStringLiteral("Das Archiv konnte nicht konvertiert werden."))
-                                            + QStringLiteral("\\n") + cause);
+                                            + QStringLiteral("\\n") + MessageArg(cause));
         box.reset();
     };
     try {

@@ -158,7 +158,7 @@ bool TUrWKDaten::ConvertEventData()
         if (!ok)
             ShowError(cause.isEmpty() ? QStringLiteral("Die Wettkampfdaten konnten nicht konvertiert werden.")
                                       : Translate(QStringLiteral("Die Wettkampfdaten konnten nicht konvertiert werden."))
-                                            + QStringLiteral("\\n") + cause);
+                                            + QStringLiteral("\\n") + MessageArg(cause));
         box.reset();
         RestoreCursor();
     };

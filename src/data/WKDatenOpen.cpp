@@ -143,7 +143,7 @@ bool WholeFileIntact(const QString &folder, const QStringList &tables)
 bool AskRetryLocked(const QString &file)
 {
     return AskOkCancel(QStringLiteral("Datei von anderem Benutzer gesperrt"),
-                       file + QStringLiteral("\\n")
+                       MessageArg(file) + QStringLiteral("\\n")
                            + twoLines("Ein anderer Rechner schreibt gerade in diesen Wettkampf.",
                                       "Nochmal versuchen?"));
 }
@@ -162,8 +162,16 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
     if (!QFileInfo(EventFolder).isDir())
         return CheckFailed;
     // a repair of the event that did not finish is finished or undone first
-    if (!SettleInterruptedRepair(Location(EventDbName, EventFolder), TableNames, DamagedFileKind::Event))
+    // (never opened with the work of a repair left: another desk that has it
+    // open keeps it closed)
+    switch (SettleInterruptedRepair(Location(EventDbName, EventFolder), TableNames, DamagedFileKind::Event)) {
+    case RepairSettled::Yes:
+        break;
+    case RepairSettled::Locked:
+        return OpenLocked;
+    case RepairSettled::Failed:
         return CheckFailed;
+    }
 
     int r = CheckEventTemplates();
     if (r != 0) {

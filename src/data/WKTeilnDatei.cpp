@@ -123,7 +123,7 @@ bool TEventExport::Write(const QString &fileName, const TInterfaceOptions &optio
         lines << m_daten.WriteTeilnRecord(options, format, t.teiln, t.teilnSt, t.club, t.kat, nullptr);
     }
     if (!writeTextLines(fileName, lines)) {
-        ShowError(Translate(kCannotOpen) + u' ' + fileName);
+        ShowError(Translate(kCannotOpen) + u' ' + MessageArg(fileName));
         return false;
     }
     ReportUnmappableLines(fileName, lines);
@@ -209,7 +209,7 @@ bool TTeilnImport::Run(const QString &fileName, IProgressBox *box)
     m_rolledBack = false;
     QStringList lines;
     if (!readTextLines(fileName, lines)) {
-        ShowError(Translate(kCannotOpen) + u' ' + fileName);
+        ShowError(Translate(kCannotOpen) + u' ' + MessageArg(fileName));
         return false;
     }
     // readTextLines drops nothing but the end of the last line; an empty

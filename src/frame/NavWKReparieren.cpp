@@ -68,7 +68,7 @@ bool TNavWKReparierenForm::RunRepairs()
     if (!ok)
         ShowError(cause.isEmpty() ? QStringLiteral("Eine Reparatur ist zur Zeit nicht moeglich.")
                                   : Translate(QStringLiteral("Eine Reparatur ist zur Zeit nicht moeglich."))
-                                        + QStringLiteral("\\n") + cause);
+                                        + QStringLiteral("\\n") + MessageArg(cause));
     return ok;
 }
 

@@ -242,7 +242,7 @@ bool TLabelLayout::SaveToFile(const QString &fileName)
     const QString file = withLmfExtension(fileName.isEmpty() ? FileName : fileName);
     IniFile ini;
     if (!ini.load(file)) {
-        ShowError(FileWriteErrorText(file));
+        ShowFileWriteError(file);
         return false;
     }
     ini.eraseSection(kGeneral);
@@ -268,7 +268,7 @@ bool TLabelLayout::SaveToFile(const QString &fileName)
     for (int i = 0; i < Fields.size(); ++i)
         ini.writeString(kFieldList, QStringLiteral("Field") + QString::number(i), fieldLine(Fields[i]));
     if (!ini.saveAs(file)) {
-        ShowError(FileWriteErrorText(file));
+        ShowFileWriteError(file);
         return false;
     }
     FileName = file;

@@ -118,7 +118,7 @@ void TPmWebUploadForm::UploadFiles()
     } catch (const net::ETransferError &e) {
         complete = false;
         if (e.kind() != net::Failure::Cancelled)
-            ShowError(Translate(QStringLiteral("Hochladen fehlgeschlagen:")) + u' ' + e.detail());
+            ShowError(Translate(QStringLiteral("Hochladen fehlgeschlagen:")) + u' ' + MessageArg(e.detail()));
     } catch (...) {
         m_running = false;
         Disconnect();

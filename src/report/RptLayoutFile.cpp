@@ -322,7 +322,7 @@ bool TReportGrid::SaveLayout(const QString &fileName)
 
     IniFile ini;
     if (!ini.load(path)) {
-        ShowError(FileWriteErrorText(path));
+        ShowFileWriteError(path);
         return false;
     }
     for (const QString &section : {kGeneral, kPrinter, kHeader})
@@ -372,12 +372,12 @@ bool TReportGrid::SaveLayout(const QString &fileName)
 
     QDir().mkpath(QFileInfo(path).path());
     if (!ini.saveAs(path)) {
-        ShowError(FileWriteErrorText(path));
+        ShowFileWriteError(path);
         return false;
     }
     ReportUnmappableCharacters(path, ini.lastUnmappableCount());
     if (!passwordsStored) {
-        ShowError(FileWriteErrorText(credentials::file()));
+        ShowFileWriteError(credentials::file());
         return false;
     }
     return true;

@@ -248,6 +248,24 @@ TEST(AllgemeinMsgBox, LineBreakMarkersAndBackslashes)
     EXPECT_EQ(msgs.last().buttons, MsgButtons(MsgButton::OK));
 }
 
+// A path or a text put into the message at run time is shown as it is,
+// while the message's own "~" and line-break markers keep their meaning; so
+// also in the caption, the database box and the box of a file not written.
+TEST(AllgemeinMsgBox, TextsPutInAreShownAsTheyAre)
+{
+    test::ScriptedMessageService msgs;
+    for (int i = 0; i < 4; ++i)
+        msgs.answer(mrOk);
+    ShowError(QStringLiteral("Ordner C:~WK\\n") + MessageArg(QStringLiteral("/daten/~rebuild.part\\n~1")));
+    EXPECT_EQ(msgs.last().text, "Ordner C:\\WK\r\n/daten/~rebuild.part\\n~1");
+    ShowInfo(MessageArg(QStringLiteral("~Staffel")), QStringLiteral("Text"));
+    EXPECT_EQ(msgs.last().caption, "~Staffel");
+    ShowDbError(QStringLiteral("Fehler in ") + MessageArg(QStringLiteral("~a")), QStringLiteral("/d/~1"));
+    EXPECT_EQ(msgs.last().text, "Fehler in ~a\r\nDatei: /d/~1");
+    ShowFileWriteError(QStringLiteral("/daten/~Sicherung.part/rdesk.db"));
+    EXPECT_TRUE(msgs.last().text.endsWith(QStringLiteral(" /daten/~Sicherung.part/rdesk.db"))) << msgs.last().text.toStdString();
+}
+
 TEST(AllgemeinMsgBox, ALongCaptionWidensTheText)
 {
     test::ScriptedMessageService msgs;

@@ -21,6 +21,11 @@
 //   data_event_peer import <program folder> <n> <file>
 //     imports the team file into event n (delete and recreate) and prints
 //     "ready" after 200 lines; the test kills it in the middle of the run.
+//   data_event_peer append <program folder> <n> <id> [keep]
+//     a desk that has had event n open all along (it settles nothing): appends
+//     a team <id> ("vom Peer") to its Teiln table (n = 0: a club to the
+//     archive's ArClub); with "keep" it keeps the table open, prints "ready"
+//     and exits when standard input closes or says "quit".
 //   data_event_peer repair <program folder> <n> <step>
 //     opens event n, whose file or whose archive's file is damaged,
 //     answering OK to every box, so that the file is repaired; kills itself
@@ -43,6 +48,7 @@
 #include "platform/db/Table.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -169,6 +175,23 @@ int main(int argc, char **argv)
                 std::raise(SIGKILL);
         });
         return daten->OpenEvent(n) == 0 ? 0 : 1;
+    }
+    if (command == "append" && argc >= 5) {
+        db::Table table;
+        table.SetDatabaseName(n != 0 ? QDir::cleanPath(daten->DataFolderPath(n)) : daten->ArchiveFolder);
+        table.SetTableName(n != 0 ? QStringLiteral("Teiln") : QStringLiteral("ArClub"));
+        table.Open();
+        table.Append();
+        table.FieldByName(n != 0 ? QStringLiteral("IdNr") : QStringLiteral("ClubNr")).SetAsInteger(std::atoi(argv[4]));
+        table.FieldByName(n != 0 ? QStringLiteral("StBez") : QStringLiteral("Ort")).SetAsString(QStringLiteral("vom Peer"));
+        table.Post();
+        if (argc < 6 || std::string(argv[5]) != "keep")
+            return 0;
+        std::cout << "ready" << std::endl;
+        std::string line;
+        while (std::getline(std::cin, line) && line != "quit") {
+        }
+        return 0;
     }
     if (command == "hold") {
         if (daten->OpenEvent(n) != 0)

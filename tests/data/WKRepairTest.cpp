@@ -11,13 +11,18 @@
 
 #include "data/DamagedFile.h"
 #include "platform/Paths.h"
+#include "platform/db/Collation.h"
+#include "platform/db/Salvage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlRecord>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -163,11 +168,15 @@ protected:
     }
 
     // The rows of a table after the repair: the rows before it but those on
-    // the damaged pages, unchanged; the keys of the rows missing.
-    QStringList expectRows(const QString &folder, const QString &table, const Damage &damage)
+    // the damaged pages, unchanged (and the row `added` since, by another
+    // desk); the keys of the rows missing.
+    QStringList expectRows(const QString &folder, const QString &table, const Damage &damage, qint64 added = 0)
     {
         const Rows &before = original.value(table);
-        const Rows after = ReadRows(folder, table);
+        Rows after = ReadRows(folder, table);
+        if (added != 0) {
+            EXPECT_TRUE(after.take(added).contains(QStringLiteral("vom Peer"))) << "the other desk's row " << added;
+        }
         QStringList missing;
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             if (!after.contains(it.key())) {
@@ -400,6 +409,8 @@ TEST_F(WKRepair, DamagedDefinitionsAndHeaderFieldsLoseNoRow)
          schema("UPDATE sqlite_master SET sql = replace(sql, '\"Teiln\" (', '\"Teilo\" (') WHERE name = 'Teiln'")},
         {"the table's name in the list", schema("UPDATE sqlite_master SET name = 'Teilo' WHERE name = 'Teiln'")},
         {"the entry's kind", schema("UPDATE sqlite_master SET type = 'tabme' WHERE name = 'TeilnSt'")},
+        {"a quote of an empty table's column",
+         schema("UPDATE sqlite_master SET sql = replace(sql, '\"CodeNr\"', '\"CodeNr#') WHERE name = 'PosReserv'")},
         {"an index's column", schema("UPDATE sqlite_master SET sql = replace(sql, '\"StartNr\"', '\"StartNq\"') "
                                      "WHERE name = 'Teiln$StartNr'")},
         {"page size 8192", header(16, QByteArray::fromHex("2000"))},
@@ -458,6 +469,23 @@ TEST_F(WKRepair, DamagedDefinitionsAndHeaderFieldsLoseNoRow)
     }
 }
 
+namespace {
+
+const QString kDiscarded = QStringLiteral("Eine unterbrochene Reparatur wurde verworfen");
+const QString kCleared = QStringLiteral("Die Reste einer unterbrochenen Reparatur wurden entfernt.");
+
+QStringList WorkFolders(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("~*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+QStringList SetAsideFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("rdesk.db.damaged*")}, QDir::Files);
+}
+
+} // namespace
+
 // The repair killed at each of its steps, of the event and of the archive:
 // at the next start, opening the event finds either the damaged file in
 // place (the repair undone) or the complete new file (the repair finished),
@@ -514,6 +542,96 @@ TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
             daten->CloseEvent();
         }
     }
+
+    // Then another desk and kills during the settling: after the stop,
+    // another desk that had the event (or the archive) open all along writes
+    // a row, or the next start is killed while it settles the repair, or
+    // both. The start after that loses no row of either (the rows outside the
+    // damaged page, the other desk's row); nothing of the work stays, no box
+    // says that nothing was rescued, the boxes name only set-aside files that
+    // exist, and the damaged file lies aside. A selection here;
+    // RDESK_REPAIR_KILLS=all runs every stop with and without the other
+    // desk, each with every kill of the settling.
+    struct Run
+    {
+        bool archive;
+        const char *kill;
+        bool write;
+        const char *settleKill; // nullptr: the next start is not killed
+    };
+    QList<Run> runs = {{false, "aside", true, nullptr},
+                       {false, "aside", false, "placed"},
+                       {false, "complete", true, "journal"},
+                       {true, "complete", true, "settling"}};
+    if (qEnvironmentVariable("RDESK_REPAIR_KILLS") == QLatin1String("all")) {
+        runs.clear();
+        for (const bool archive : {false, true}) {
+            for (const auto &kill : kills) {
+                for (const bool write : {false, true}) {
+                    for (const char *settleKill : {static_cast<const char *>(nullptr), "settling", "aside", "journal",
+                                                   "placed", "finished"})
+                        runs << Run{archive, kill.step, write, settleKill};
+                }
+            }
+        }
+    }
+    const QRegularExpression setAsideNamed(QStringLiteral("rdesk\\.db\\.damaged\\d*"));
+    for (const Run &run : runs) {
+        SCOPED_TRACE(std::string(run.archive ? "archive, " : "event, ") + run.kill + (run.write ? ", written" : "")
+                     + (run.settleKill ? std::string(", settling killed at ") + run.settleKill : std::string()));
+        const QString where = run.archive ? daten->ArchiveFolder : eventFolder(1);
+        const QString file = run.archive ? archiveFile() : eventFile();
+        // the other desk writes a table whose pages are whole
+        const QString table = run.archive ? QStringLiteral("ArTeiln") : QStringLiteral("TeilnSt");
+        const QString written = run.archive ? QStringLiteral("ArClub") : QStringLiteral("Teiln");
+        if (run.archive && QLatin1String(run.kill) == QLatin1String("converting"))
+            continue;
+        for (const QString &aside : SetAsideFiles(where))
+            QFile::remove(QDir(where).filePath(aside));
+        WriteFile(eventFile(), eventBytes);
+        WriteFile(archiveFile(), archiveBytes);
+        const QList<Damage> leaves = pageCases(where, table);
+        const Damage damage = leaves.at(leaves.size() / 2);
+        ASSERT_GT(damage.lost, 0);
+        const QByteArray damaged = Damaged(file, run.archive ? archiveBytes : eventBytes, test::PageSizeOf(where), damage);
+        ASSERT_EQ(runPeer({QStringLiteral("repair"), folder.path(), QStringLiteral("1"), QLatin1String(run.kill)}), -9);
+        const qint64 added = run.write ? (run.archive ? 5000 : 500) : 0;
+        if (run.write) {
+            ASSERT_EQ(runPeer({QStringLiteral("append"), folder.path(), run.archive ? QStringLiteral("0") : QStringLiteral("1"),
+                               QString::number(added)}),
+                      0);
+        }
+        if (run.settleKill) {
+            const int settled =
+                runPeer({QStringLiteral("repair"), folder.path(), QStringLiteral("1"), QLatin1String(run.settleKill)});
+            EXPECT_TRUE(settled == -9 || settled == 0) << settled;
+        }
+
+        // the start after: every question answered as the box proposes
+        messages.clear();
+        messages.allowUnexpected(true);
+        ASSERT_EQ(open(1), 0);
+        messages.allowUnexpected(false);
+        expectRows(where, table, damage);
+        expectRows(where, written, Damage{}, added);
+        EXPECT_TRUE(WorkFolders(where).isEmpty()) << WorkFolders(where).join(u' ').toStdString();
+        const QStringList asideFiles = SetAsideFiles(where);
+        EXPECT_FALSE(asideFiles.isEmpty());
+        if (!run.write) {
+            bool kept = false;
+            for (const QString &aside : asideFiles)
+                kept = kept || ReadFile(QDir(where).filePath(aside)) == damaged;
+            EXPECT_TRUE(kept) << "the damaged file kept aside: " << asideFiles.join(u' ').toStdString();
+        }
+        for (const test::ShownMessage &m : messages.shown()) {
+            EXPECT_FALSE(m.text.contains(QStringLiteral("keine Datensaetze"))) << m.text.toStdString();
+            for (auto named = setAsideNamed.globalMatch(m.text); named.hasNext();) {
+                const QString name = named.next().captured(0);
+                EXPECT_TRUE(asideFiles.contains(name)) << name.toStdString() << " in: " << m.text.toStdString();
+            }
+        }
+        daten->CloseEvent();
+    }
 }
 
 // Columns that match no field of the program's tables, in a file the engine
@@ -552,4 +670,307 @@ TEST_F(WKRepair, ColumnsThatMatchNoFieldAreNeverDroppedWithoutAWord)
     EXPECT_EQ(ReadFile(kept), QByteArray("\xEF\xBB\xBFIdNr\tNotiz\r\n3\tNotiz 3\\tx\r\n5\tNotiz 5\\tx\r\n8\tNotiz 8\\tx\r\n"));
     EXPECT_FALSE(db::Database::open(eventFolder(1))->tableDef(QStringLiteral("Teiln")).field(QStringLiteral("Notiz")));
     expectRows(eventFolder(1), QStringLiteral("Teiln"), Damage{});
+}
+
+namespace {
+
+// `count` bytes of the file flipped at places and to values of the seed,
+// none in the header.
+QByteArray Flipped(QByteArray bytes, quint32 seed, int count)
+{
+    QRandomGenerator random(seed);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype at = 100 + random.bounded(bytes.size() - 100);
+        bytes[at] = char(bytes.at(at) ^ char(1 + random.bounded(255)));
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Heavy damage: 200 bytes flipped all over the event file, and all over the
+// archive's. Where the report gives a table's count as exact ("n von m"), n
+// is the rows of the new table and m the rows the table had: a cell lost
+// with its damaged pointer, a row id out of order, a row refused because a
+// damaged byte gave it another row's key are counted as lost, and an index
+// entry whose row id a damaged byte changed is no row. Eight seeds of each
+// in the suite; RDESK_REPAIR_FLIP_SEEDS runs more.
+TEST_F(WKRepair, UnderHeavyDamageAnExactCountIsTheRowsTheTableHad)
+{
+    const QRegularExpression exactLine(QStringLiteral("^(\\w+): (\\d+) von (\\d+)"), QRegularExpression::MultilineOption);
+    const int seeds = qMax(8, qEnvironmentVariableIntValue("RDESK_REPAIR_FLIP_SEEDS"));
+    int exactLines = 0;
+    for (const bool archive : {false, true}) {
+        const QString where = archive ? daten->ArchiveFolder : eventFolder(1);
+        const QString file = archive ? archiveFile() : eventFile();
+        const QStringList tables = archive ? daten->ArchiveTableNames : daten->TableNames;
+        for (quint32 seed = 1; seed <= quint32(seeds); ++seed) {
+            SCOPED_TRACE(std::string(archive ? "archive, seed " : "event, seed ") + std::to_string(seed));
+            QFile::remove(file + QStringLiteral(".damaged"));
+            WriteFile(file, Flipped(archive ? archiveBytes : eventBytes, seed, 200));
+            messages.clear();
+            messages.answer(mrOk, kSetAside);
+            ASSERT_TRUE(RebuildDamagedFile(where, tables, daten->TemplateFolder,
+                                           archive ? DamagedFileKind::Archive : DamagedFileKind::Event));
+            const QString report = reportShown();
+            for (auto m = exactLine.globalMatch(report.split(QStringLiteral("\r\n")).join(u'\n')); m.hasNext();) {
+                const QRegularExpressionMatch line = m.next();
+                const QString table = line.captured(1);
+                if (!original.contains(table))
+                    continue;
+                SCOPED_TRACE(line.captured(0).toStdString());
+                ++exactLines;
+                EXPECT_EQ(line.captured(2).toInt(), ReadRows(where, table).size());
+                EXPECT_EQ(line.captured(3).toInt(), original.value(table).size());
+            }
+        }
+        WriteFile(file, archive ? archiveBytes : eventBytes);
+    }
+    EXPECT_GT(exactLines, seeds) << "the damage leaves many counts exact";
+}
+
+namespace {
+
+class RepairBoxes : public test::WKDatenFixture
+{
+};
+
+} // namespace
+
+// The repair's boxes name files and folders as they are: in a data folder
+// whose path holds a "~" (and the work folders of the repair, which begin
+// with one) every "~" stays a "~", never a backslash that would name a folder
+// that does not exist.
+TEST_F(RepairBoxes, PathsWithATildeAreNamedAsTheyAre)
+{
+    const QString programFolder = folder.file(QStringLiteral("~Staffel"));
+    ASSERT_TRUE(QDir().mkpath(programFolder));
+    paths::setProgramFolder(programFolder);
+    makeDaten();
+    ASSERT_EQ(createEvent(1), 0);
+    const QString event = daten->DataFolderPath(1);
+    const QString file = QDir::toNativeSeparators(db::Database::filePathFor(event));
+    QByteArray bytes = ReadFile(file);
+
+    // a repair interrupted while it built its new file, and the file still open here
+    ASSERT_TRUE(QDir(event).mkpath(QStringLiteral("~rebuild.part")));
+    {
+        const std::shared_ptr<db::Database> held = db::Database::open(event);
+        WriteFile(file, bytes.replace(44, 4, QByteArray::fromHex("00000005"))); // a damaged schema format number
+        messages.answer(mrOk, QStringLiteral("konnte nicht abgeschlossen werden"));
+        EXPECT_NE(open(1), 0);
+        EXPECT_TRUE(messages.last().text.contains(file)) << messages.last().text.toStdString();
+    }
+    messages.answer(mrOk, QStringLiteral("rueckgaengig gemacht"));
+    messages.answer(mrOk, kCorrupt);
+    messages.answer(mrOk, kRepairEvent);
+    messages.answer(mrOk, kSetAside);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_GE(messages.shown().size(), 5);
+    EXPECT_TRUE(messages.shown().at(1).text.endsWith(file)) << messages.shown().at(1).text.toStdString();
+    EXPECT_TRUE(messages.shown().at(2).text.contains(file)) << messages.shown().at(2).text.toStdString();
+    EXPECT_TRUE(messages.shown().at(4).text.contains(file + QStringLiteral(".damaged")))
+        << messages.shown().at(4).text.toStdString();
+}
+
+
+// What a repair leaves when it stops where it keeps no outcome: its work
+// folder empty (stopped while it cleared up after it finished), a plain file
+// of that name, a record half written or missing beside a new file. The next
+// start says only that the leftover was cleared; it never reports a repair
+// that rescued nothing nor names a set-aside file, and puts no new file in
+// place of the event, which is whole.
+TEST_F(WKRepair, LeftoversOfARepairWithoutItsRecordAreClearedAndSaidSo)
+{
+    ASSERT_EQ(createEvent(2), 0);
+    const QByteArray otherEvent = ReadFile(eventFolder(2) + QStringLiteral("/rdesk.db"));
+    const QString built = eventFolder(1) + QStringLiteral("/~rebuild");
+    const struct
+    {
+        const char *what;
+        std::function<void()> leave;
+    } cases[] = {
+        {"an empty work folder", [&] { QDir().mkpath(built); }},
+        {"a plain file", [&] { WriteFile(built, "x"); }},
+        {"a record half written",
+         [&] {
+             QDir().mkpath(built);
+             WriteFile(built + QStringLiteral("/rebuild.json"), "{\"setAside\": \"rdesk.db.damaged\", \"tab");
+         }},
+        {"a new file without its record",
+         [&] {
+             QDir().mkpath(built);
+             WriteFile(built + QStringLiteral("/rdesk.db"), otherEvent);
+         }},
+        {"a new file with its record half written",
+         [&] {
+             QDir().mkpath(built);
+             WriteFile(built + QStringLiteral("/rdesk.db"), otherEvent);
+             WriteFile(built + QStringLiteral("/rebuild.json"), "{\"setAside\": \"rdesk.db.damaged\", \"source");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.leave();
+        messages.clear();
+        messages.answer(mrOk, kCleared);
+        ASSERT_EQ(open(1), 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(ReadFile(eventFile()), eventBytes) << "the whole event stays in place";
+        EXPECT_TRUE(WorkFolders(eventFolder(1)).isEmpty()) << WorkFolders(eventFolder(1)).join(u' ').toStdString();
+        EXPECT_TRUE(SetAsideFiles(eventFolder(1)).isEmpty());
+        daten->CloseEvent();
+    }
+}
+
+// The settling looks at the work folders again once it holds the tables:
+// another desk's repair that finished meanwhile (its work folder gone, its
+// new file in place) is no repair to undo or finish here.
+TEST_F(WKRepair, ARepairAnotherDeskFinishedMeanwhileIsLeftAsItIs)
+{
+    for (const char *work : {"~rebuild.part", "~rebuild"}) {
+        SCOPED_TRACE(work);
+        const QString workFolder = eventFolder(1) + u'/' + QLatin1String(work);
+        ASSERT_TRUE(QDir().mkpath(workFolder));
+        WriteFile(workFolder + QStringLiteral("/rdesk.db"), eventBytes);
+        // the other desk finishes between the look for the work folder and the locks
+        db::SetRebuildStepHook([&](const char *step) {
+            if (qstrcmp(step, "settling") == 0)
+                paths::removeTree(workFolder);
+        });
+        messages.clear();
+        const int opened = open(1);
+        db::SetRebuildStepHook({});
+        ASSERT_EQ(opened, 0);
+        EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
+        EXPECT_EQ(ReadFile(eventFile()), eventBytes);
+        daten->CloseEvent();
+    }
+}
+
+// Another program that wrote the damaged event in WAL mode left its log
+// beside it: the rows of every transaction the log holds are rescued (as
+// changed there; a row deleted there stays deleted), and the log goes aside
+// with the damaged file, never to be played over the new one.
+TEST_F(WKRepair, AWriteAheadLogBesideADamagedEventIsReadAndSetAside)
+{
+    const QString other = folder.file(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    WriteFile(other + QStringLiteral("/rdesk.db"), eventBytes);
+    const QByteArray otherFile = QFile::encodeName(other + QStringLiteral("/rdesk.db"));
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(otherFile.constData(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(handle);
+    ASSERT_EQ(sqlite3_open(otherFile.constData(), &handle), SQLITE_OK);
+    db::registerCollations(handle);
+    // changes within the pages there are: the header (page 1) stays out of the log
+    const char *writes = "PRAGMA wal_autocheckpoint = 0;"
+                         "UPDATE Teiln SET StBez = 'im Log' WHERE IdNr IN (7, 8);"
+                         "DELETE FROM Teiln WHERE IdNr = 9;";
+    ASSERT_EQ(sqlite3_exec(handle, writes, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
+    // the files as the other program left them: the log not yet checkpointed
+    const QByteArray log = ReadFile(other + QStringLiteral("/rdesk.db-wal"));
+    ASSERT_GT(log.size(), 0);
+    for (qsizetype at = 32; at + 24 <= log.size(); at += 24 + test::PageSizeOf(eventFolder(1)))
+        ASSERT_NE(qFromBigEndian<quint32>(log.constData() + at), 1u) << "the damaged header is no page of the log";
+    QByteArray bytes = ReadFile(other + QStringLiteral("/rdesk.db"));
+    sqlite3_close(handle);
+    // and a damaged header, which keeps the engine from reading the file
+    WriteFile(eventFile(), bytes.replace(21, 1, QByteArray::fromHex("41")));
+    WriteFile(eventFile() + QStringLiteral("-wal"), log);
+
+    // the repair (of the repair dialog; no check by the engine before it,
+    // whose closing would write the log into the damaged file)
+    messages.answer(mrOk, kSetAside);
+    ASSERT_TRUE(RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder, DamagedFileKind::Event));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_TRUE(reportShown().contains(QStringLiteral("Teiln: 99 von 99"))) << reportShown().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(eventFile() + QStringLiteral("-wal")));
+    EXPECT_EQ(ReadFile(eventFile() + QStringLiteral(".damaged-wal")), log);
+
+    // opened: the rows of the log, and nothing of the old file over them
+    messages.clear();
+    ASSERT_EQ(open(1), 0);
+    EXPECT_TRUE(messages.shown().isEmpty());
+    Rows expected = original.value(QStringLiteral("Teiln"));
+    expected.remove(9);
+    const Rows after = ReadRows(eventFolder(1), QStringLiteral("Teiln"));
+    EXPECT_EQ(after.size(), expected.size());
+    EXPECT_EQ(after.keys(), expected.keys());
+    EXPECT_TRUE(after.value(7).contains(QStringLiteral("|im Log|"))) << after.value(7).toStdString();
+    EXPECT_TRUE(after.value(8).contains(QStringLiteral("|im Log|")));
+    EXPECT_EQ(after.value(10), expected.value(10));
+    EXPECT_TRUE(db::Database::open(eventFolder(1))->integrityCheck().isEmpty());
+}
+
+// A repair that stopped after its new file was complete (the rename of the
+// new file failed once, the program was ended) while another desk that had
+// the event open added a team since: the next start finds the event file
+// changed and never puts the stale new file in its place; it says so, and
+// the damage still there is repaired from the file as it is now, the team
+// with it. Another desk that still has the event open keeps this desk from
+// opening it while the repair's work is left: it is told, and opens it once
+// the other desk is done.
+TEST_F(WKRepair, ARepairThatStoppedNeverReplacesWhatAnotherDeskWroteSince)
+{
+    const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
+    const Damage damage = leaves.at(leaves.size() / 2);
+    ASSERT_GT(damage.lost, 0);
+    const auto stopAt = [&](const char *stop) {
+        Damaged(eventFile(), eventBytes, test::PageSizeOf(eventFolder(1)), damage);
+        db::SetRebuildStepHook([stop](const char *step) {
+            if (qstrcmp(step, stop) == 0)
+                throw std::runtime_error("the step fails");
+        });
+        EXPECT_THROW(RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder, DamagedFileKind::Event),
+                     std::runtime_error);
+        db::SetRebuildStepHook({});
+        EXPECT_EQ(WorkFolders(eventFolder(1)), QStringList{QStringLiteral("~rebuild")});
+    };
+    const auto repairedWithTeam = [&](int team) {
+        messages.answer(mrOk, kDiscarded);
+        messages.answer(mrOk, kCorrupt);
+        messages.answer(mrOk, kRepairEvent);
+        messages.answer(mrOk, kSetAside);
+        ASSERT_EQ(open(1), 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_TRUE(messages.shown().first().text.contains(QDir::toNativeSeparators(eventFile())));
+        Rows teams = original.value(QStringLiteral("Teiln"));
+        const Rows after = ReadRows(eventFolder(1), QStringLiteral("Teiln"));
+        EXPECT_TRUE(after.value(team).contains(QStringLiteral("vom Peer"))) << "the other desk's team";
+        EXPECT_EQ(after.size(), teams.size() + 1);
+        expectRows(eventFolder(1), QStringLiteral("TeilnSt"), damage);
+        EXPECT_TRUE(WorkFolders(eventFolder(1)).isEmpty());
+        EXPECT_EQ(SetAsideFiles(eventFolder(1)), QStringList{QStringLiteral("rdesk.db.damaged")});
+        daten->CloseEvent();
+    };
+
+    // the rename of the new file failed once; the other desk adds a team
+    stopAt("aside");
+    ASSERT_EQ(runPeer({QStringLiteral("append"), folder.path(), QStringLiteral("1"), QStringLiteral("500")}), 0);
+    repairedWithTeam(500);
+
+    // stopped when complete; the other desk adds a team and keeps the event open
+    QFile::remove(eventFile() + QStringLiteral(".damaged"));
+    stopAt("complete");
+    QProcess desk;
+    desk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    desk.start(QStringLiteral(RDESK_EVENT_PEER), {QStringLiteral("append"), folder.path(), QStringLiteral("1"),
+                                                   QStringLiteral("501"), QStringLiteral("keep")});
+    ASSERT_TRUE(desk.waitForReadyRead(20000));
+    ASSERT_EQ(desk.readLine().trimmed(), "ready");
+    messages.clear();
+    messages.answer(mrCancel, QStringLiteral("Nochmal versuchen?"));
+    EXPECT_EQ(open(1), OpenLocked);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(WorkFolders(eventFolder(1)), QStringList{QStringLiteral("~rebuild")});
+    desk.write("quit\n");
+    desk.closeWriteChannel();
+    ASSERT_TRUE(desk.waitForFinished(20000));
+    messages.clear();
+    repairedWithTeam(501);
 }

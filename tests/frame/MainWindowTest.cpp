@@ -2,6 +2,7 @@
 // and a screenshot for the reviewer.
 
 #include "MainFixture.h"
+#include "../data/DamagedPages.h"
 #include "../data/HeldWriteLock.h"
 
 #include "data/DamagedFile.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QToolBar>
 
 namespace rdesk::test {
@@ -444,6 +446,23 @@ TEST_F(MainWindowTest, ALastEventLockedByAnotherDeskAtStartIsLeftAsItWas)
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Rdesk3  -  3 Nachtstaffel"));
 }
 
+namespace {
+
+// The repair of the event in `eventFolder` stopped after its step `stop`:
+// the program ended there, or the step after it failed.
+void RepairStoppedAt(const char *stop, const QString &eventFolder, const TUrWKDaten &daten)
+{
+    db::SetRebuildStepHook([stop](const char *step) {
+        if (qstrcmp(step, stop) == 0)
+            throw std::runtime_error("the repair stops here");
+    });
+    EXPECT_THROW(RebuildDamagedFile(eventFolder, daten.TableNames, daten.TemplateFolder, DamagedFileKind::Event),
+                 std::runtime_error);
+    db::SetRebuildStepHook({});
+}
+
+} // namespace
+
 // The program ended while it repaired the last event (a crash, a power
 // loss): the next start finds the repair, undoes it when its new file was
 // not complete (the damaged file stays and the repair is asked again) or
@@ -486,13 +505,7 @@ TEST_F(MainWindowTest, ARepairThatDidNotFinishIsFinishedOrUndoneAtTheNextStart)
     SetMainWindow(nullptr);
 
     // ended when the new file was complete, before it was put in place
-    db::SetRebuildStepHook([](const char *step) {
-        if (qstrcmp(step, "complete") == 0)
-            throw std::runtime_error("the program ends here");
-    });
-    EXPECT_THROW(RebuildDamagedFile(eventFolder, wkDaten->TableNames, wkDaten->TemplateFolder, DamagedFileKind::Event),
-                 std::runtime_error);
-    db::SetRebuildStepHook({});
+    RepairStoppedAt("complete", eventFolder, *wkDaten);
     EXPECT_EQ(folder.read(QDir(folder.path()).relativeFilePath(file)), damaged);
     messages.clear();
     messages.answer(mrOk, QStringLiteral("Eine unterbrochene Reparatur wurde jetzt abgeschlossen."));
@@ -504,6 +517,57 @@ TEST_F(MainWindowTest, ARepairThatDidNotFinishIsFinishedOrUndoneAtTheNextStart)
     EXPECT_EQ(db::Database::open(eventFolder)->scalar(QStringLiteral("SELECT group_concat(StBez) FROM Teiln")).toString(),
               QStringLiteral("Eins,Zwei"));
     EXPECT_EQ(folder.read(QDir(folder.path()).relativeFilePath(file + QStringLiteral(".damaged"))), damaged);
+}
+
+// A repair that stopped when its new file was complete (its last rename
+// failed once) while another desk, which had the event open, added a team
+// since: the next start never puts the stale new file in place of the file
+// the other desk wrote. It says so, finds the damage still there and
+// repairs the file as it is now; the team stays in the event.
+TEST_F(MainWindowTest, ARepairThatStoppedNeverReplacesAnotherDesksTeamAtTheNextStart)
+{
+    CreateObjects();
+    wkCfg->WKNr = 3;
+    ASSERT_EQ(wkDaten->CreateEventFolder(*wkCfg), 0);
+    const QString eventFolder = QDir::cleanPath(wkDaten->DataFolderPath(3));
+    {
+        auto dbase = db::Database::open(eventFolder);
+        db::Transaction t(*dbase);
+        dbase->run(QStringLiteral("INSERT INTO Teiln (IdNr, StBez) VALUES (1, 'Eins'), (2, 'Zwei')"));
+        for (int i = 1; i <= 300; ++i)
+            dbase->run(QStringLiteral("INSERT INTO TeilnSt (IdNr, StIdNr, LNr, Name) VALUES (?, ?, ?, ?)"),
+                       {i, 1 + i % 2, 1 + i % 3, QStringLiteral("Läufer %1").arg(i)});
+        t.commit();
+    }
+    wkCfg->SetDefaults();
+    wkCfg->WKNr = 0;
+    appCfg->SetWKI(3);
+    // a page of runners damaged
+    const QList<test::TablePage> pages = test::PagesOf(eventFolder, QStringLiteral("TeilnSt"));
+    ASSERT_GT(pages.size(), 3);
+    const test::TablePage leaf = pages.at(pages.size() / 2);
+    ASSERT_EQ(leaf.kind, QStringLiteral("leaf"));
+    test::OverwritePage(eventFolder + QStringLiteral("/rdesk.db"), test::PageSizeOf(eventFolder), leaf.number, 7);
+
+    RepairStoppedAt("aside", eventFolder, *wkDaten); // the last rename fails once
+    QProcess desk;
+    desk.setProcessChannelMode(QProcess::ForwardedChannels);
+    desk.start(QStringLiteral(RDESK_EVENT_PEER), {QStringLiteral("append"), folder.path(), QStringLiteral("3"),
+                                                   QStringLiteral("500")});
+    ASSERT_TRUE(desk.waitForFinished(30000));
+    ASSERT_EQ(desk.exitCode(), 0);
+
+    messages.answer(mrOk, QStringLiteral("Eine unterbrochene Reparatur wurde verworfen"));
+    messages.answer(mrOk, QStringLiteral("Datei korrupt"));
+    messages.answer(mrOk, QStringLiteral("Die Daten dieses Wettkampfes sind unvollstaendig oder beschaedigt."));
+    messages.answer(mrOk, QStringLiteral("beiseite gelegt"));
+    StartMain();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(wkCfg->WKNr, 3);
+    auto dbase = db::Database::open(eventFolder);
+    EXPECT_EQ(dbase->scalar(QStringLiteral("SELECT group_concat(StBez) FROM (SELECT StBez FROM Teiln ORDER BY IdNr)")).toString(),
+              QStringLiteral("Eins,Zwei,vom Peer"));
+    EXPECT_EQ(dbase->scalar(QStringLiteral("SELECT count(*) FROM TeilnSt")).toInt(), 300 - leaf.cells);
 }
 
 // An area as the program block registers it: commands bound by object name,

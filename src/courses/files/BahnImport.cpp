@@ -89,7 +89,7 @@ TCourseImport::~TCourseImport()
 void TCourseImport::readFile(QStringList &lines)
 {
     if (!readTextLines(m_options.FileName, lines)) {
-        ShowError(Translate(kCannotOpen) + u' ' + m_options.FileName);
+        ShowError(Translate(kCannotOpen) + u' ' + MessageArg(m_options.FileName));
         throw ESilentAbort();
     }
 }
@@ -167,13 +167,13 @@ void TCourseImport::CheckDocument()
     TXmlScanner scanner;
     QFile file(m_options.FileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowError(Translate(kCannotOpen) + u' ' + m_options.FileName);
+        ShowError(Translate(kCannotOpen) + u' ' + MessageArg(m_options.FileName));
         throw ESilentAbort();
     }
     const bool ok = scanner.Scan(file.readAll(), *reader);
     if (!reader->WrongDocument().isEmpty()) {
         ShowError(Translate(QStringLiteral("Die Datei enthaelt keine Bahndaten (CourseData):")) + u' '
-                  + reader->WrongDocument());
+                  + MessageArg(reader->WrongDocument()));
         throw ESilentAbort();
     }
     if (!ok) {
@@ -190,7 +190,7 @@ void TCourseImport::CheckDocument()
         }
         if (reason.isEmpty())
             reason = Translate(QStringLiteral("Lesen abgebrochen"));
-        ShowError(Translate(QStringLiteral("Fehler in der XML-Datei:")) + u' ' + reason + u'\n'
+        ShowError(Translate(QStringLiteral("Fehler in der XML-Datei:")) + u' ' + MessageArg(reason) + u'\n'
                   + Translate(QStringLiteral("Die Datei wird nicht importiert: der Wettkampf bleibt unveraendert.")));
         throw ESilentAbort();
     }

@@ -140,7 +140,7 @@ TSIExportResult ExportSIManager(TRlyWKDaten &daten, const QString &fileName, con
 {
     TSIExportResult result = WriteSIManagerExport(daten, fileName, options, bahnNrs, bahnen, bahnTeil);
     if (!result.Written) {
-        ShowError(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + u' ' + fileName);
+        ShowError(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + u' ' + MessageArg(fileName));
         return result;
     }
     if (!result.Refused.isEmpty())

@@ -143,9 +143,9 @@ void OpenCardFile(QString &fileName, TCardFile &file)
         }
         ShowError(Translate(QStringLiteral("Die Chip-Protokolldatei hat eine fehlerhafte Laenge und konnte nicht "
                                            "gesichert werden:"))
-                  + QLatin1Char(' ') + QDir::toNativeSeparators(fileName) + QLatin1Char('\n')
+                  + QLatin1Char(' ') + MessageArg(QDir::toNativeSeparators(fileName)) + QLatin1Char('\n')
                   + Translate(QStringLiteral("Neue Chip-Protokolldatei:")) + QLatin1Char(' ')
-                  + QDir::toNativeSeparators(next));
+                  + MessageArg(QDir::toNativeSeparators(next)));
         createEmpty(next);
         fileName = next;
     }

@@ -616,7 +616,7 @@ void TEmitTreiber::ConfigurePort()
         return;
     }
     if (result == QDialog::Accepted && !m_port->SavePortSettings())
-        ShowError(FileWriteErrorText(paths::settingsFile()));
+        ShowFileWriteError(paths::settingsFile());
 }
 
 // ---- Errors ------------------------------------------------------------------------

@@ -70,7 +70,7 @@ void TSILostImport::CheckInput(const QString &headerLine)
     m_lines.clear();
     if (!readTextLines(m_options.FileName, m_lines)) {
         ShowError(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + QLatin1Char(' ')
-                  + QDir::toNativeSeparators(m_options.FileName));
+                  + MessageArg(QDir::toNativeSeparators(m_options.FileName)));
         silentAbort();
     }
     if (m_lines.isEmpty() || !LostCardFormatLineOk(m_lines.first(), headerLine, m_options.Separator)) {

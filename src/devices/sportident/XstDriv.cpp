@@ -765,7 +765,7 @@ void TXstTreiber::ConfigurePort()
         return;
     }
     if (result == QDialog::Accepted && !m_port.SavePortSettings())
-        ShowError(FileWriteErrorText(paths::settingsFile()));
+        ShowFileWriteError(paths::settingsFile());
 }
 
 void TXstTreiber::PlaceLed(QWidget *parent)

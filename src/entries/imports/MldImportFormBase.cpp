@@ -172,7 +172,7 @@ void TMldImportFormBase::LoadReportLayout()
 
 void TMldImportFormBase::ShowCannotOpen() const
 {
-    ShowError(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + u' ' + m_fileName);
+    ShowError(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + u' ' + MessageArg(m_fileName));
 }
 
 bool TMldImportFormBase::FormatLineAccepted(const QString &formatLine, const TMldLineFormat &format)

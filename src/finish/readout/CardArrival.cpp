@@ -216,7 +216,7 @@ bool TCardArrival::handle(Queued &q)
             return false; // another desk took the lock meanwhile: the card waits
         const QString cause = errorText(error);
         front();
-        ShowError(Translate(badCardText()) + QStringLiteral("\n\n") + cause);
+        ShowError(Translate(badCardText()) + QStringLiteral("\n\n") + MessageArg(cause));
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/db/FileFormat.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QtEndian>
@@ -336,11 +337,17 @@ std::optional<BTreePage> File::btreePage(quint32 number) const
         if (page.rightChild < 1 || page.rightChild > m_pageCount)
             return std::nullopt;
     }
-    // a cell pointer outside the page loses its cell, not the page's others
+    // a cell pointer outside the page, or to the cell of another pointer,
+    // loses its cell, not the page's others; the page counts what it lost
+    QSet<int> seen;
     for (int i = 0; i < count; ++i) {
         const int at = be16(p + pointers + 2 * i);
-        if (at >= pointersEnd && at < usable)
+        if (at >= pointersEnd && at < usable && !seen.contains(at)) {
+            seen.insert(at);
             page.cells << at;
+        } else {
+            ++page.cellsLost;
+        }
     }
     return page;
 }
@@ -460,6 +467,72 @@ bool File::record(const QByteArray &payload, QVector<QVariant> &values) const
         body += size;
     }
     return true;
+}
+
+namespace {
+
+// The checksum of the write-ahead log: the data as 32-bit words in the byte
+// order the log's magic number names, added up in pairs onto (s0, s1).
+void addLogChecksum(const uchar *data, qsizetype size, bool bigEndian, quint32 &s0, quint32 &s1)
+{
+    for (qsizetype i = 0; i + 8 <= size; i += 8) {
+        const quint32 x0 = bigEndian ? qFromBigEndian<quint32>(data + i) : qFromLittleEndian<quint32>(data + i);
+        const quint32 x1 = bigEndian ? qFromBigEndian<quint32>(data + i + 4) : qFromLittleEndian<quint32>(data + i + 4);
+        s0 += x0 + s1;
+        s1 += x1 + s0;
+    }
+}
+
+} // namespace
+
+QByteArray WithLogApplied(const QByteArray &file, const QByteArray &log)
+{
+    constexpr qsizetype kLogHeader = 32;
+    constexpr qsizetype kFrameHeader = 24;
+    if (log.size() < kLogHeader)
+        return file;
+    const auto *h = reinterpret_cast<const uchar *>(log.constData());
+    const quint32 magic = be32(h);
+    if ((magic & ~1u) != 0x377f0682u)
+        return file;
+    const bool bigEndian = (magic & 1u) != 0;
+    const quint32 pageSize = be32(h + 8);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return file;
+    quint32 s0 = 0;
+    quint32 s1 = 0;
+    addLogChecksum(h, 24, bigEndian, s0, s1);
+    if (s0 != be32(h + 24) || s1 != be32(h + 28))
+        return file;
+    const quint32 salt1 = be32(h + 16);
+    const quint32 salt2 = be32(h + 20);
+    QByteArray result = file;
+    QHash<quint32, qsizetype> pending; // page -> its latest frame's data, since the last commit
+    for (qsizetype at = kLogHeader; at + kFrameHeader + pageSize <= log.size(); at += kFrameHeader + pageSize) {
+        const uchar *frame = h + at;
+        const quint32 page = be32(frame);
+        const quint32 pagesAfterCommit = be32(frame + 4);
+        if (page == 0 || be32(frame + 8) != salt1 || be32(frame + 12) != salt2)
+            break; // a frame of an earlier round of the log, or none
+        addLogChecksum(frame, 8, bigEndian, s0, s1);
+        addLogChecksum(frame + kFrameHeader, pageSize, bigEndian, s0, s1);
+        if (s0 != be32(frame + 16) || s1 != be32(frame + 20))
+            break; // a frame written only in part: the transaction never committed
+        pending.insert(page, at + kFrameHeader);
+        if (pagesAfterCommit == 0)
+            continue;
+        const qsizetype size = qsizetype(pagesAfterCommit) * pageSize;
+        if (result.size() > size)
+            result.truncate(size);
+        else if (result.size() < size)
+            result.append(QByteArray(size - result.size(), '\0'));
+        for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+            if (it.key() <= pagesAfterCommit)
+                std::memcpy(result.data() + qsizetype(it.key() - 1) * pageSize, h + it.value(), pageSize);
+        }
+        pending.clear();
+    }
+    return result;
 }
 
 } // namespace rdesk::db::fileformat

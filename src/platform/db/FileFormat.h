@@ -28,6 +28,7 @@ struct BTreePage
     int headerOffset = 0;   // 100 on page 1, else 0
     quint32 rightChild = 0; // interior pages: the child right of every cell
     QList<int> cells;       // offsets of the cells in the page, in key order
+    int cellsLost = 0;      // cell pointers that lead to no cell of their own (a damaged pointer)
 
     bool isInterior() const { return kind == PageKind::TableInterior || kind == PageKind::IndexInterior; }
     bool isTable() const { return kind == PageKind::TableInterior || kind == PageKind::TableLeaf; }
@@ -111,6 +112,15 @@ private:
     quint32 m_pageCount = 0;
     quint32 m_freeTrunk = 0;
 };
+
+// The bytes of a database file as the engine reads them with the write-ahead
+// log `log` beside it: the pages of every transaction the log holds whole
+// written over the file's own, in the log's order, up to its last commit. A
+// frame counts only with the salt of the log's header and the checksum that
+// runs through the log (a frame of an earlier round of the log, or one
+// written only in part, ends it). A log whose header does not hold together
+// changes nothing.
+QByteArray WithLogApplied(const QByteArray &file, const QByteArray &log);
 
 // Reads a variable-length integer at `at`; the bytes it took go to `length`
 // (0 when it runs past `end`).

@@ -219,6 +219,11 @@ void Scan::table(quint32 page, Range bounds, const Shape &shape, int depth, Tree
     m_used.insert(page);
     if (!p->isInterior())
         return;
+    if (p->cellsLost > 0) {
+        // a child lost with its cell pointer: its rows lie somewhere in the bounds
+        out.missing << bounds;
+        out.intact = false;
+    }
     qint64 previous = bounds.low;
     for (int offset : p->cells) {
         quint32 child = 0;
@@ -243,8 +248,10 @@ void Scan::table(quint32 page, Range bounds, const Shape &shape, int depth, Tree
 bool Scan::leaf(const BTreePage &page, Range bounds, const Shape &shape, TreeRows &out)
 {
     TreeRows mine;
+    mine.intact = page.cellsLost == 0; // a cell lost with its pointer
     QList<quint32> overflow;
     int foreign = 0;
+    qint64 previous = bounds.low;
     for (int offset : page.cells) {
         qint64 id = 0;
         bool idRead = false;
@@ -254,8 +261,13 @@ bool Scan::leaf(const BTreePage &page, Range bounds, const Shape &shape, TreeRow
             ++foreign;
             continue;
         }
-        if (idRead)
+        // the cells hold their row ids in ascending order: one out of order
+        // is a damaged row id, and the row it stood for may be missing
+        if (idRead) {
+            mine.intact = mine.intact && id > previous;
+            previous = qMax(previous, id);
             mine.idsRead.insert(id);
+        }
         QVector<QVariant> values;
         if (!read || !m_file.record(payload.bytes, values)) {
             mine.intact = false;
@@ -287,6 +299,7 @@ void Scan::index(quint32 page, int depth, IndexEntries &out)
         return;
     }
     m_used.insert(page);
+    out.intact = out.intact && p->cellsLost == 0;
     for (int offset : p->cells) {
         quint32 child = 0;
         Payload payload;
@@ -529,10 +542,12 @@ bool mayBeLost(const Found &t, const QList<Range> &missing, qint64 id)
 
 // The table's indexes tell which rows existed. Each of the program's own
 // indexes ("<table>$...") names every row; a damaged byte may give an entry
-// another row id, which no other index names. A row id counts as known when
-// most of the indexes read whole name it (with none read whole: when two
-// name it, or the only one read); where the indexes read whole are split
-// evenly, the count of rows is no longer known.
+// another row id, which no other index names, also in an index that reads
+// whole. A row id counts as known when two of the indexes name it (the only
+// one, where one alone has entries). The count of rows is known when one
+// index at least read whole and no row id rests on one index alone: such an
+// id is either a row whose other entries were lost or an entry whose row id
+// a damaged byte changed, and which of the two cannot be told.
 void readIndexes(Scan &scan, const QList<SchemaEntry> &schema, Found &t, const TableDef &def)
 {
     const QString ownPrefix = def.name + QLatin1Char('$');
@@ -548,13 +563,15 @@ void readIndexes(Scan &scan, const QList<SchemaEntry> &schema, Found &t, const T
         if (!e.name.startsWith(ownPrefix, Qt::CaseInsensitive))
             continue; // another index of the table need not name every row
         whole += entries.intact ? 1 : 0;
+        for (auto it = entries.keys.cbegin(); it != entries.keys.cend(); ++it)
+            t.result.indexedRowIds.insert(it.key());
         own << entries;
     }
     const QList<Range> missing = mergedRanges(t.tree.missing);
     QHash<qint64, int> votes;
     int voters = 0;
     for (const IndexEntries &entries : std::as_const(own)) {
-        if ((whole > 0 && !entries.intact) || entries.keys.isEmpty())
+        if (entries.keys.isEmpty())
             continue;
         ++voters;
         for (auto it = entries.keys.cbegin(); it != entries.keys.cend(); ++it) {
@@ -562,15 +579,24 @@ void readIndexes(Scan &scan, const QList<SchemaEntry> &schema, Found &t, const T
                 ++votes[it.key()];
         }
     }
-    bool split = false;
+    const int needed = qMin(2, voters);
+    bool doubtful = false;
     for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
-        const int n = it.value();
-        const bool known = whole > 0 ? 2 * n > voters : n >= qMin(2, voters);
-        if (known)
+        if (it.value() >= needed)
             t.result.knownRowIds.insert(it.key());
-        split = split || (whole > 0 && 2 * n == voters);
+        else
+            doubtful = true;
     }
-    t.result.allKnown = t.result.allKnown || (whole > 0 && !split);
+    // a cell of the tree whose record could not be read was a row; where
+    // the indexes have entries, its row id counts as they say (a damaged
+    // byte in the row id would count its row twice)
+    for (qint64 id : std::as_const(t.tree.idsRead)) {
+        if (voters > 0 && !t.taken.contains(id) && votes.value(id) < needed) {
+            t.result.knownRowIds.remove(id);
+            doubtful = true;
+        }
+    }
+    t.result.allKnown = t.result.allKnown || (whole > 0 && !doubtful);
 }
 
 // The table's rows as this program lays out the table. The definition
@@ -588,8 +614,9 @@ Found readTable(Scan &scan, const QList<SchemaEntry> &schema, const TableDef &de
     t.shape = shapeOfDef(def);
     if (const SchemaEntry *e = tableEntry(schema, def)) {
         t.rooted = true;
+        // a layout of this program's tables always has the row id column
         const std::optional<Shape> stored = shapeOfSql(e->sql);
-        if (stored && !sameColumns(*stored, t.shape)) {
+        if (stored && stored->names.contains(kRowId) && !sameColumns(*stored, t.shape)) {
             const QSet<quint32> before = scan.usedPages();
             TreeRows own;
             scan.table(e->root, kEverything, t.shape, 0, own);

@@ -43,6 +43,7 @@ struct SalvagedTable
     QSet<qint64> knownRowIds;      // rows known to have existed (its tree and its indexes)
     bool allKnown = false;         // knownRowIds holds every row the table had
     QHash<qint64, QString> keys;   // primary key of a known row, as its primary index holds it
+    QSet<qint64> indexedRowIds;    // rows the table's own indexes name (a read row not among them: its row id damaged)
     bool treeIntact = false;       // every page and cell of its tree was read
 };
 
@@ -99,34 +100,42 @@ using RebuildDone = std::function<void(const RebuildResult &)>;
 // Rebuilds the database file of `folder` into a new file: with sole access to
 // every table of `defs`, a new file is built in a work folder beside the
 // damaged one ("~rebuild.part") with the tables of `defs`, and every row
-// rescued from the damaged file (SalvageFile) is copied into them, field by
-// field of the same name (or of that name + "1"), in one transaction; the
-// tables keep their locale, user version and counters. Only when the new file
-// is complete (the work folder renamed to "~rebuild") is the damaged file set
-// aside under SetAsideName (with its journal) and the new file renamed into
-// its place; `done` is then told, and the work folder removed. A process
-// that dies on the way leaves either the damaged file in place or the
-// complete new file: FinishInterruptedRebuild puts things right. Raises
-// EDatabaseError when a table is in use here or on another computer, or the
-// new file cannot be made (the damaged file then stays in place).
+// rescued from the damaged file (SalvageFile; with its journal played back
+// and the transactions of its write-ahead log read) is copied into them,
+// field by field of the same name (or of that name + "1"), in one
+// transaction; the tables keep their locale, user version and counters. Only
+// when the new file is complete (the work folder renamed to "~rebuild", with
+// the outcome and what the damaged file was when read) is the damaged file
+// set aside under SetAsideName (with its journal, log and the log's index)
+// and the new file renamed into its place; `done` is then told, and the
+// work folder removed. A process that dies on the way leaves either the
+// damaged file in place or the complete new file: FinishInterruptedRebuild
+// puts things right. Raises EDatabaseError when a table is in use here or on
+// another computer, or the new file cannot be made (the damaged file then
+// stays in place).
 RebuildResult RebuildDatabase(const QString &folder, const QList<TableDef> &defs, const RebuildDone &done = {});
 
 enum class InterruptedRebuild {
-    None,     // no rebuild was interrupted
-    Undone,   // the new file was not complete: the damaged file stays in place
-    Finished, // the complete new file has been put in place (`done` was told)
+    None,      // no rebuild was interrupted
+    Undone,    // the new file was not complete: the damaged file stays in place
+    Finished,  // the complete new file has been put in place (`done` was told)
+    Discarded, // the file in place was written since it was read: it stays, the new file is gone
+    Cleared,   // a leftover without its record (what was rescued, from what) was removed; the file in place stays
 };
 
 // A rebuild of the file of `folder` that a crash or a kill interrupted, found
-// by its work folder, is finished (the new file was complete) or undone (it
-// was not), with sole access to the tables `tables`. Raises the engine's
-// error when a table is in use.
+// by its work folder, is finished (the new file was complete and the file in
+// place is still the one its rows were read from) or undone (it was not
+// complete), with sole access to the tables `tables`; the work folders are
+// looked at again once the tables are held. Raises the engine's error when a
+// table is in use.
 InterruptedRebuild FinishInterruptedRebuild(const QString &folder, const QStringList &tables,
                                             const RebuildDone &done);
 
 // Tests: called after each step of a rebuild with its name ("begun", "read",
-// "writing", "written", "complete", "journal", "aside", "placed",
-// "finished"). Empty: none.
+// "writing", "written", "complete", "aside", "journal", "placed",
+// "finished"), and by the settling of an interrupted one when it has found
+// its work folder, before it takes the tables ("settling"). Empty: none.
 void SetRebuildStepHook(std::function<void(const char *step)> hook);
 
 } // namespace rdesk::db

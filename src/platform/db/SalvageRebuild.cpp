@@ -8,16 +8,24 @@
 //   "~rebuild.part" present: the new file is not complete; the damaged file
 //     is in place, untouched: undone by removing the work folder.
 //   "~rebuild" present: the new file is complete ("~rebuild/rdesk.db", with
-//     the outcome in "~rebuild/rebuild.json"): finished by setting the
-//     damaged file aside and renaming the new one into place, each step done
-//     only when it has not been done before.
-// The damaged file is never written to: its journal is played back on a copy.
+//     the outcome and what it was read from in "~rebuild/rebuild.json"):
+//     finished by setting the damaged file aside and renaming the new one
+//     into place, each step done only when it has not been done before, as
+//     long as the file in place is still the one the rows were read from.
+//     Another desk that has written it since (it had the event open) keeps
+//     its file: the new file is discarded, and the damage is repaired again.
+//   "~rebuild.done" present: the repair was finished, its work folder on the
+//     way out: removed.
+// The damaged file is never written to: its journal is played back on a
+// copy, its write-ahead log read over its bytes; both go aside with it (and
+// the log's index), never to be played over the new file.
 
 #include "platform/db/Salvage.h"
 
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FileFormat.h"
 #include "platform/db/Locks.h"
 
 #include <QDir>
@@ -27,15 +35,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace rdesk::db {
 
@@ -43,8 +54,13 @@ namespace {
 
 const QString kSetAside = QStringLiteral(".damaged");
 const QString kJournal = QStringLiteral("-journal");
+const QString kLog = QStringLiteral("-wal");
+// The files that belong to a database file: its rollback journal, its
+// write-ahead log and the log's index. They go where the file goes.
+const QString kCompanions[] = {kJournal, kLog, QStringLiteral("-shm")};
 const QString kBuilding = QStringLiteral("~rebuild.part");
 const QString kBuilt = QStringLiteral("~rebuild");
+const QString kFinished = QStringLiteral("~rebuild.done");
 const QString kRecord = QStringLiteral("rebuild.json");
 const QString kCopy = QStringLiteral("damaged.db");
 const QString kRowId = QStringLiteral("_rid");
@@ -86,13 +102,11 @@ QByteArray readAll(const QString &file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The bytes of the damaged file. A journal beside it holds the state before
-// a write that never finished: it is played back first, on a copy in the
+// The bytes of the file with the journal beside it played back: it holds
+// the state before a write that never finished. Played back on a copy in the
 // work folder, so that nothing ever writes to the damaged file.
-QByteArray damagedBytes(const QString &file, const QString &work)
+QByteArray withJournalPlayedBack(const QString &file, const QString &work)
 {
-    if (!QFileInfo::exists(file + kJournal))
-        return readAll(file);
     const QString copy = QDir(work).filePath(kCopy);
     QByteArray bytes;
     if (QFile::copy(file, copy) && QFile::copy(file + kJournal, copy + kJournal)) {
@@ -107,6 +121,80 @@ QByteArray damagedBytes(const QString &file, const QString &work)
     QFile::remove(copy);
     QFile::remove(copy + kJournal);
     return bytes;
+}
+
+// The bytes of the damaged file as the engine would read them: a journal
+// played back, and the transactions of a write-ahead log (another program
+// that wrote the file in WAL mode) over them.
+QByteArray damagedBytes(const QString &file, const QString &work)
+{
+    QByteArray bytes = QFileInfo::exists(file + kJournal) ? withJournalPlayedBack(file, work) : readAll(file);
+    if (QFileInfo::exists(file + kLog))
+        bytes = fileformat::WithLogApplied(bytes, readAll(file + kLog));
+    return bytes;
+}
+
+// What a file was when the rebuild read it: its size, its modification
+// time, the change counter of its header, and the size and time of its
+// write-ahead log. A write by any program changes one of them.
+struct SourceStamp
+{
+    qint64 size = -1;
+    qint64 modified = -1; // nanoseconds since the epoch
+    qint64 counter = -1;
+    qint64 logSize = -1;  // -1: no log
+    qint64 logModified = -1;
+
+    bool operator==(const SourceStamp &) const = default;
+};
+
+bool statOf(const QString &file, qint64 &size, qint64 &modified)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return false;
+    size = qint64(st.st_size);
+    modified = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    return true;
+}
+
+// The stamp of `file` with the log `log` (which may lie under another name).
+SourceStamp stampOf(const QString &file, const QString &log)
+{
+    SourceStamp stamp;
+    if (statOf(file, stamp.size, stamp.modified)) {
+        QFile f(file);
+        const QByteArray header = f.open(QIODevice::ReadOnly) ? f.read(28) : QByteArray();
+        if (header.size() == 28)
+            stamp.counter = qFromBigEndian<quint32>(header.constData() + 24);
+    }
+    statOf(log, stamp.logSize, stamp.logModified);
+    return stamp;
+}
+
+QJsonObject toJson(const SourceStamp &stamp)
+{
+    // as texts: the times are beyond the integers a JSON number holds exactly
+    return QJsonObject{{QStringLiteral("size"), QString::number(stamp.size)},
+                       {QStringLiteral("modified"), QString::number(stamp.modified)},
+                       {QStringLiteral("counter"), QString::number(stamp.counter)},
+                       {QStringLiteral("logSize"), QString::number(stamp.logSize)},
+                       {QStringLiteral("logModified"), QString::number(stamp.logModified)}};
+}
+
+std::optional<SourceStamp> stampFromJson(const QJsonValue &value)
+{
+    const QJsonObject o = value.toObject();
+    SourceStamp stamp;
+    qint64 *fields[] = {&stamp.size, &stamp.modified, &stamp.counter, &stamp.logSize, &stamp.logModified};
+    const char *names[] = {"size", "modified", "counter", "logSize", "logModified"};
+    for (int i = 0; i < 5; ++i) {
+        bool ok = false;
+        *fields[i] = o.value(QLatin1String(names[i])).toString().toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return stamp;
 }
 
 // The rescued column of each field of the new table: of the same name, or
@@ -196,7 +284,7 @@ TableRescue writeTable(Database &target, const TableDef &def, const SalvagedTabl
                                      def.name);
     const int rid = int(found.columns.indexOf(kRowId));
     QSet<qint64> written;
-    QSet<QString> writtenKeys;
+    QHash<QString, qint64> writtenKeys; // the row id written with each key
     QHash<qint64, QString> refused;
     qint64 highest = counter;
     for (const QVector<QVariant> &row : found.rows) {
@@ -208,24 +296,31 @@ TableRescue writeTable(Database &target, const TableDef &def, const SalvagedTabl
         try {
             target.exec(write, def.name);
             written.insert(id);
-            writtenKeys.insert(key);
+            writtenKeys.insert(key, id);
         } catch (const EDBEngineError &) {
             // a row the new table refuses (a key twice) is lost, and said so
             refused.insert(id, key);
         }
     }
     write.finish();
-    // Rows known to have existed and not written are lost; a row whose key a
-    // written row has is there, read under another row id (a damaged byte).
+    // Rows known to have existed and not written are lost. A row that was
+    // not read, whose key a written row has, is there, read under another
+    // row id (a damaged byte), when that row id is one no index of the table
+    // names: a row the indexes name is another row, and a row that was read
+    // and refused lost its place to another row whose key a damaged byte made
+    // the same.
+    const auto writtenUnderAnotherId = [&](const QString &key) {
+        const auto at = writtenKeys.constFind(key);
+        return !key.isEmpty() && at != writtenKeys.cend() && !found.indexedRowIds.contains(at.value());
+    };
     QList<qint64> lost;
     for (qint64 id : found.knownRowIds) {
         highest = qMax(highest, id);
-        const QString key = found.keys.value(id, refused.value(id));
-        if (!written.contains(id) && (key.isEmpty() || !writtenKeys.contains(key)))
+        if (!written.contains(id) && (refused.contains(id) || !writtenUnderAnotherId(found.keys.value(id))))
             lost << id;
     }
     for (auto it = refused.cbegin(); it != refused.cend(); ++it) {
-        if (!found.knownRowIds.contains(it.key()) && !writtenKeys.contains(it.value()))
+        if (!found.knownRowIds.contains(it.key()) && !writtenUnderAnotherId(it.value()))
             lost << it.key();
     }
     std::sort(lost.begin(), lost.end());
@@ -241,7 +336,7 @@ TableRescue writeTable(Database &target, const TableDef &def, const SalvagedTabl
     return rescue;
 }
 
-QJsonObject toJson(const RebuildResult &result)
+QJsonObject toJson(const RebuildResult &result, const SourceStamp &source)
 {
     QJsonArray tables;
     for (const TableRescue &t : result.tables) {
@@ -258,7 +353,8 @@ QJsonObject toJson(const RebuildResult &result)
     }
     return QJsonObject{{QStringLiteral("setAside"), QFileInfo(result.setAside).fileName()},
                        {QStringLiteral("sourceRead"), result.sourceRead},
-                       {QStringLiteral("tables"), tables}};
+                       {QStringLiteral("tables"), tables},
+                       {QStringLiteral("source"), toJson(source)}};
 }
 
 QStringList strings(const QJsonValue &value)
@@ -269,17 +365,31 @@ QStringList strings(const QJsonValue &value)
     return list;
 }
 
-// The outcome kept with the complete new file; without it (a file no longer
-// readable) the next free set-aside name and no table lines.
-RebuildResult fromJson(const QString &folder, const QByteArray &bytes)
+// What the complete new file keeps beside it: the outcome of the rebuild
+// and what it was read from.
+struct Record
 {
     RebuildResult result;
-    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+    SourceStamp source;
+};
+
+// The record of the rebuild in `folder`'s work folder; nothing when there is
+// none or it cannot be read whole (written in part, damaged).
+std::optional<Record> readRecord(const QString &folder, const QString &file)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(readAll(file), &error);
+    const QJsonObject o = document.object();
     const QString aside = o.value(QStringLiteral("setAside")).toString();
+    const std::optional<SourceStamp> source = stampFromJson(o.value(QStringLiteral("source")));
     // only a name of this folder's own set-aside files
-    result.setAside = aside.startsWith(Database::FileName + kSetAside) && !aside.contains(u'/')
-                          ? QDir(folder).filePath(aside)
-                          : SetAsideName(folder);
+    if (error.error != QJsonParseError::NoError || !source || !o.value(QStringLiteral("tables")).isArray()
+        || !aside.startsWith(Database::FileName + kSetAside) || aside.contains(u'/'))
+        return std::nullopt;
+    Record record;
+    record.source = *source;
+    RebuildResult &result = record.result;
+    result.setAside = QDir(folder).filePath(aside);
     result.sourceRead = o.value(QStringLiteral("sourceRead")).toBool();
     for (const QJsonValue &v : o.value(QStringLiteral("tables")).toArray()) {
         const QJsonObject t = v.toObject();
@@ -295,13 +405,13 @@ RebuildResult fromJson(const QString &folder, const QByteArray &bytes)
                                              c.toObject().value(QStringLiteral("values")).toInt()};
         result.tables << rescue;
     }
-    return result;
+    return record;
 }
 
-void writeRecord(const QString &file, const RebuildResult &result)
+void writeRecord(const QString &file, const RebuildResult &result, const SourceStamp &source)
 {
     QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(toJson(result)).toJson()) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(toJson(result, source)).toJson()) < 0 || !f.commit())
         throw EDatabaseError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden").arg(file));
     syncToDisk(file);
 }
@@ -319,39 +429,82 @@ std::vector<TableLockHandle> lockTables(const QString &folder, const QStringList
     return locks;
 }
 
-// The damaged file set aside under `aside` (with its journal) and the
+// The files that belong to the damaged file (journal, log) moved to the
+// set-aside name with it.
+void moveCompanions(const QString &file, const QString &aside)
+{
+    for (const QString &companion : kCompanions) {
+        if (QFileInfo::exists(file + companion))
+            renameReplacing(file + companion, aside + companion);
+    }
+}
+
+// The damaged file set aside under `aside` (with its journal and log) and the
 // complete new file renamed into its place; each step only when it has not
 // been done yet. The damaged file's name never stands empty where the file
-// system can link: the set-aside name is a second link to it.
+// system can link: the set-aside name is a second link to it, made before
+// its journal and log move, so that another program that opens the file in
+// between still finds them beside it. Where the file system cannot link,
+// they move first and the file is renamed.
 void putInPlace(const QString &folder, const QString &aside)
 {
     const QString file = Database::filePathFor(folder);
     const QString fresh = QDir(QDir(folder).filePath(kBuilt)).filePath(Database::FileName);
     if (!QFileInfo::exists(fresh))
         return; // in place before
-    // a journal left beside the damaged file belongs to it, never to the new one
-    if (QFileInfo::exists(file + kJournal))
-        renameReplacing(file + kJournal, aside + kJournal);
-    step("journal");
-    if (!QFileInfo::exists(aside) && QFileInfo::exists(file)) {
-        if (::link(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData()) != 0)
-            renameReplacing(file, aside);
+    if (!QFileInfo::exists(aside) && QFileInfo::exists(file)
+        && ::link(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData()) != 0) {
+        moveCompanions(file, aside);
+        renameReplacing(file, aside);
     }
     syncToDisk(folder);
     step("aside");
+    moveCompanions(file, aside);
+    syncToDisk(folder);
+    step("journal");
     renameReplacing(fresh, file);
     syncToDisk(folder);
     step("placed");
 }
 
-// Tells `done`, then removes the work folder: the rebuild is finished.
+// True when the file in place (or, renamed aside, the set-aside file) is
+// still what the rebuild read.
+bool sourceUnchanged(const QString &folder, const SourceStamp &source, const QString &aside)
+{
+    const QString file = Database::filePathFor(folder);
+    const QString read = QFileInfo::exists(file) ? file : aside;
+    // the log moves aside before the new file comes
+    const QString log = QFileInfo::exists(read + kLog) ? read + kLog : aside + kLog;
+    return stampOf(read, log) == source;
+}
+
+// The second link of the file in place that the set-aside step made, gone:
+// the file in place is no damaged file to keep aside.
+void removeSecondLink(const QString &folder, const QString &aside)
+{
+    struct stat inPlace = {};
+    struct stat setAside = {};
+    if (::stat(QFile::encodeName(Database::filePathFor(folder)).constData(), &inPlace) == 0
+        && ::stat(QFile::encodeName(aside).constData(), &setAside) == 0 && inPlace.st_dev == setAside.st_dev
+        && inPlace.st_ino == setAside.st_ino)
+        QFile::remove(aside);
+}
+
+// Tells `done`, then clears the work folder away: the rebuild is finished.
+// The folder first goes under another name in one step, so that a process
+// that dies while it is removed leaves no repair to finish.
 void finish(const QString &folder, const RebuildResult &result, const RebuildDone &done)
 {
     if (done)
         done(result);
-    paths::removeTree(QDir(folder).filePath(kBuilt));
+    const QDir dir(folder);
+    paths::removeTree(dir.filePath(kFinished));
+    if (QDir().rename(dir.filePath(kBuilt), dir.filePath(kFinished))) {
+        syncToDisk(folder);
+        step("finished");
+        paths::removeTree(dir.filePath(kFinished));
+    }
     syncToDisk(folder);
-    step("finished");
 }
 
 } // namespace
@@ -368,7 +521,16 @@ QString SetAsideName(const QString &folder)
 {
     const QString file = Database::filePathFor(folder);
     QString aside = file + kSetAside;
-    for (int i = 2; QFileInfo::exists(aside) || QFileInfo::exists(aside + kJournal); ++i)
+    const auto taken = [](const QString &name) {
+        if (QFileInfo::exists(name))
+            return true;
+        for (const QString &companion : kCompanions) {
+            if (QFileInfo::exists(name + companion))
+                return true;
+        }
+        return false;
+    };
+    for (int i = 2; taken(aside); ++i)
         aside = file + kSetAside + QString::number(i);
     return aside;
 }
@@ -395,8 +557,10 @@ RebuildResult RebuildDatabase(const QString &folder, const QList<TableDef> &defs
     step("begun");
 
     RebuildResult result;
+    const QString file = Database::filePathFor(folder);
+    const SourceStamp source = stampOf(file, file + kLog);
     try {
-        const SalvagedFile found = SalvageFile(damagedBytes(Database::filePathFor(folder), building), defs);
+        const SalvagedFile found = SalvageFile(damagedBytes(file, building), defs);
         step("read");
         {
             std::shared_ptr<Database> target = Database::open(building, true);
@@ -415,7 +579,7 @@ RebuildResult RebuildDatabase(const QString &folder, const QList<TableDef> &defs
         step("written");
         result.sourceRead = found.schemaRead || result.rowsRescued() > 0;
         result.setAside = SetAsideName(folder);
-        writeRecord(QDir(building).filePath(kRecord), result);
+        writeRecord(QDir(building).filePath(kRecord), result, source);
         syncToDisk(QDir(building).filePath(Database::FileName));
         syncToDisk(building);
         if (!QDir().rename(building, dir.filePath(kBuilt)))
@@ -437,18 +601,44 @@ InterruptedRebuild FinishInterruptedRebuild(const QString &folder, const QString
     const QDir dir(folder);
     const QString building = dir.filePath(kBuilding);
     const QString built = dir.filePath(kBuilt);
+    // a finished repair whose work folder did not go: nothing to settle
+    if (paths::entryExists(dir.filePath(kFinished))) {
+        paths::removeTree(dir.filePath(kFinished));
+        syncToDisk(folder);
+    }
     if (!paths::entryExists(building) && !paths::entryExists(built))
         return InterruptedRebuild::None;
+    step("settling");
     const std::vector<TableLockHandle> locks = lockTables(folder, tables);
-    if (!QFileInfo::exists(built)) {
-        paths::removeTree(building);
+    // looked at again now that nobody else works on the file: another desk
+    // may have settled the repair, or finished its own, meanwhile
+    if (!paths::entryExists(building) && !paths::entryExists(built))
+        return InterruptedRebuild::None;
+    paths::removeTree(building);
+    if (!paths::entryExists(built)) {
         syncToDisk(folder);
         return InterruptedRebuild::Undone;
     }
-    paths::removeTree(building);
-    const RebuildResult result = fromJson(folder, readAll(QDir(built).filePath(kRecord)));
-    putInPlace(folder, result.setAside);
-    finish(folder, result, done);
+    const QString file = Database::filePathFor(folder);
+    const QString fresh = QDir(built).filePath(Database::FileName);
+    const std::optional<Record> record = readRecord(folder, QDir(built).filePath(kRecord));
+    if (!record) {
+        // no outcome and no source to compare the file in place with: the
+        // new file is put nowhere, unless the event has no file at all
+        if (!QFileInfo::exists(file) && QFileInfo(fresh).isFile())
+            renameReplacing(fresh, file);
+        paths::removeTree(built);
+        syncToDisk(folder);
+        return InterruptedRebuild::Cleared;
+    }
+    if (QFileInfo::exists(fresh) && !sourceUnchanged(folder, record->source, record->result.setAside)) {
+        removeSecondLink(folder, record->result.setAside);
+        paths::removeTree(built);
+        syncToDisk(folder);
+        return InterruptedRebuild::Discarded;
+    }
+    putInPlace(folder, record->result.setAside);
+    finish(folder, record->result, done);
     return InterruptedRebuild::Finished;
 }
 

@@ -402,7 +402,7 @@ bool WriteStartListXml(const QString &path, int mode, const std::vector<int> &li
     teilnSt.SetFilter(QString());
     teilnSt.SetFiltered(false);
     if (!writeTextLines(path, lines)) {
-        ShowError(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + QLatin1Char(' ') + path);
+        ShowError(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + QLatin1Char(' ') + MessageArg(path));
         return false;
     }
     return true;

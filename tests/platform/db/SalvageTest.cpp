@@ -4,6 +4,7 @@
 
 #include "DbFixture.h"
 
+#include "platform/db/Collation.h"
 #include "platform/db/FileFormat.h"
 #include "platform/db/Salvage.h"
 
@@ -11,6 +12,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -222,4 +226,95 @@ TEST_F(Salvage, ManyFlippedBytesNeverOverstateTheRows)
         EXPECT_LE(teams.rescued + teams.lost, kTeams) << teams.lostKeys.join(u',').toStdString();
         EXPECT_EQ(teams.lostKeys.size(), teams.lost);
     }
+}
+
+namespace {
+
+// The teams as the engine reads them from the file of `folder`: "id:name,...".
+QString teamsAsTheEngineReadsThem(const QString &folder)
+{
+    sqlite3 *handle = nullptr;
+    QString teams;
+    if (sqlite3_open(QFile::encodeName(QDir(folder).filePath(Database::FileName)).constData(), &handle) == SQLITE_OK) {
+        registerCollations(handle);
+        sqlite3_stmt *query = nullptr;
+        sqlite3_prepare_v2(handle,
+                           "SELECT group_concat(IdNr || ':' || StBez) FROM (SELECT IdNr, StBez FROM Teiln ORDER BY IdNr)",
+                           -1, &query, nullptr);
+        if (query && sqlite3_step(query) == SQLITE_ROW)
+            teams = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(query, 0)));
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(handle);
+    return teams;
+}
+
+void writeBytes(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+} // namespace
+
+// The write-ahead log of another program, read over the file's bytes as the
+// engine reads the two: every transaction the log holds whole, none of one
+// whose frames were written only in part, nothing of a log whose header does
+// not hold together.
+TEST_F(Salvage, AWriteAheadLogIsReadAsTheEngineReadsIt)
+{
+    fillTeams(50);
+    db.reset();
+    const QByteArray file = QFile::encodeName(QDir(folder()).filePath(Database::FileName));
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(file.constData(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(handle);
+    ASSERT_EQ(sqlite3_open(file.constData(), &handle), SQLITE_OK);
+    registerCollations(handle);
+    ASSERT_EQ(sqlite3_exec(handle,
+                           "PRAGMA wal_autocheckpoint = 0; UPDATE Teiln SET StBez = 'eins' WHERE IdNr <= 10;"
+                           "UPDATE Teiln SET StBez = 'zwei' WHERE IdNr > 40;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    QFile dbFile(QString::fromLocal8Bit(file));
+    QFile logFile(QString::fromLocal8Bit(file) + QStringLiteral("-wal"));
+    ASSERT_TRUE(dbFile.open(QIODevice::ReadOnly) && logFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = dbFile.readAll();
+    const QByteArray log = logFile.readAll();
+    sqlite3_close(handle);
+    const int pageSize = qFromBigEndian<quint16>(bytes.constData() + 16);
+    ASSERT_GT(log.size(), 32 + 2 * (24 + pageSize));
+
+    QByteArray lastFrameBroken = log;
+    lastFrameBroken[lastFrameBroken.size() - 1] = char(lastFrameBroken.at(lastFrameBroken.size() - 1) ^ 0x5a);
+    QByteArray headerBroken = log;
+    headerBroken[12] = char(headerBroken.at(12) ^ 1);
+    const struct
+    {
+        const char *what;
+        QByteArray log;
+    } cases[] = {
+        {"whole", log},
+        {"the last frame cut off", log.left(log.size() - pageSize / 2)},
+        {"the last frame broken", lastFrameBroken},
+        {"only the first frame", log.left(32 + 24 + pageSize)},
+        {"the header broken", headerBroken},
+    };
+    QStringList seen;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir withLog;
+        QTemporaryDir applied;
+        writeBytes(QDir(withLog.path()).filePath(Database::FileName), bytes);
+        writeBytes(QDir(withLog.path()).filePath(Database::FileName) + QStringLiteral("-wal"), c.log);
+        writeBytes(QDir(applied.path()).filePath(Database::FileName), fileformat::WithLogApplied(bytes, c.log));
+        const QString expected = teamsAsTheEngineReadsThem(withLog.path());
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(teamsAsTheEngineReadsThem(applied.path()), expected);
+        seen << expected;
+    }
+    seen.removeDuplicates();
+    EXPECT_GE(seen.size(), 3) << "the cases read different transactions";
 }
