@@ -145,7 +145,7 @@ void TChildForm::openTables()
         if (Grid) {
             Grid->SetDataSet(&ChildDB);
             Grid->CanLeaveRow = [this] {
-                return runGuarded([this] { ChildSrcUpdateData(); });
+                return !RecordModified() || runGuarded([this] { ChildSrcUpdateData(); });
             };
         }
         InitView();

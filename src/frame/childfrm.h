@@ -66,6 +66,10 @@ public:
     virtual void LoadGridLayout();
     virtual void ResetGridLayout();
     virtual void GridLayoutLoaded() {}
+    // The record being edited has changes that leaving it would lose: those
+    // of ChildDB; a window that edits rows of another table with its record
+    // adds theirs.
+    virtual bool RecordModified() const { return ChildDB.Modified(); }
     // Flips the item's check mark, `shown` := the new state, shows or hides
     // the grid column of the field.
     void ToggleColumn(QAction *item, bool &shown, const QString &fieldName);
