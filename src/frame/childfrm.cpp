@@ -161,15 +161,25 @@ void TChildForm::openTables()
     }
 }
 
+void TChildForm::RefuseOpening(const QString &message)
+{
+    ShowError(message);
+    m_openingRefused = true;
+    silentAbort();
+}
+
 void TChildForm::openingFailed(bool locked)
 {
     RestoreCursor();
     Creating = false;
-    if (locked)
-        ShowError(TLockWatch::TryAgainText());
-    else
-        ShowError(QStringLiteral("Diese Funktion kann nicht aufgerufen werden, weil die dafuer benoetigten Daten "
-                                 "nicht vorhanden oder fehlerhaft sind."));
+    // A window that refused to open has said why in its one box.
+    if (!m_openingRefused) {
+        if (locked)
+            ShowError(TLockWatch::TryAgainText());
+        else
+            ShowError(QStringLiteral("Diese Funktion kann nicht aufgerufen werden, weil die dafuer benoetigten Daten "
+                                     "nicht vorhanden oder fehlerhaft sind."));
+    }
     m_failed = true;
     try {
         FormClose();

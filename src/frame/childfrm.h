@@ -150,6 +150,10 @@ public:
 
 protected:
     bool TablesWaiting() const override { return m_waitingForTables; }
+    // Ends the opening of the window (from OpenTables) with `message` as its
+    // one box, for a task it cannot take on now (the draw while another desk
+    // has the event open): no word of missing or damaged data follows.
+    [[noreturn]] void RefuseOpening(const QString &message);
 
 private:
     void hookTables();
@@ -174,6 +178,7 @@ private:
     bool m_droppingNewRecord = false;
     bool m_waitingForTables = false;
     bool m_tablesOpened = false;
+    bool m_openingRefused = false;
     QList<QPointer<QAction>> m_actionsOffWhileWaiting;
     QMetaObject::Connection m_waitConnection;
 };

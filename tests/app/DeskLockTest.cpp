@@ -14,7 +14,9 @@
 #include "../data/HeldWriteLock.h"
 
 #include "data/PmMLComp.h"
+#include "data/WKInterface.h"
 #include "frame/GridReads.h"
+#include "platform/Codec.h"
 #include "platform/Errors.h"
 
 #include <QElapsedTimer>
@@ -361,6 +363,124 @@ TEST_F(DeskLock, AWindowOpenedUnderTheLockOpensWhenItIsGone)
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// ---- Another desk has the event open ------------------------------------------------------------
+
+// Another desk as a process of its own that merely has the event open: the
+// tables named are open as its windows have them, nothing is written, until
+// it is done.
+class DeskWithEventOpen
+{
+public:
+    DeskWithEventOpen(const QString &programFolder, const QStringList &tables)
+    {
+        m_process.start(QStringLiteral(RDESK_EVENT_PEER),
+                        QStringList{QStringLiteral("open"), programFolder, QStringLiteral("1")} + tables);
+        EXPECT_TRUE(m_process.waitForStarted(10000));
+        EXPECT_TRUE(eventually([&] { return m_process.readAllStandardOutput().contains("ready"); }, 20000))
+            << m_process.readAllStandardError().toStdString();
+    }
+    ~DeskWithEventOpen() { done(); }
+    void done()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.write("quit\n");
+        m_process.closeWriteChannel();
+        EXPECT_TRUE(m_process.waitForFinished(20000));
+        EXPECT_EQ(m_process.exitCode(), 0) << m_process.readAllStandardError().toStdString();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// A command that needs the event for itself while another desk merely has
+// it open says so in one box: exclusive access is needed, the other
+// programs are to end. No box naming a table's file, no word of missing or
+// damaged data or of a report not made, nothing written. Once the other
+// desk is done the command runs.
+TEST_F(DeskLock, ACommandThatNeedsTheEventAloneSaysOnceThatAnotherDeskHasItOpen)
+{
+    // A course file of one course, in the format the program writes.
+    TInterfaceOptions csv;
+    csv.Format = ifCSV;
+    csv.Separator = QLatin1Char(';');
+    const QString courseFile = folder.file(QStringLiteral("bahnen.csv"));
+    ASSERT_TRUE(writeTextLines(courseFile, CourseFileFormatLines(csv).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
+                                               + QStringList{QStringLiteral("7;\"Neu\";-1;100;1;1;"),
+                                                             QStringLiteral("7;1;A;\"2.5\";40;"), QStringLiteral("//***")}));
+    const auto courseCount = [] { return Rows("Bahnen", {QStringLiteral("BahnNr")}).size(); };
+
+    struct Case
+    {
+        const char *command;
+        QStringList othersTables; // what the other desk has open
+        // Runs the command; true when it did its work.
+        std::function<bool()> run;
+    };
+    const Case cases[] = {
+        {"Startliste > Erstellen", {QStringLiteral("Teiln")},
+         [this] {
+             QPointer<TChildForm> w = open("miStlErstellen");
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             if (!w)
+                 return false;
+             w->close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             return true;
+         }},
+        {"Restart > Berechnen", {QStringLiteral("Teiln")},
+         [this] {
+             QPointer<TChildForm> w = open("miRestartOrganisation");
+             if (!w)
+                 return false;
+             w->findChild<QAction *>(QStringLiteral("miRestartBerechnen"))->trigger();
+             const bool calculated = w->IsReportMode();
+             w->close();
+             w->close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             return calculated;
+         }},
+        {"Bahnen > Import", {QStringLiteral("Bahnen")},
+         [&] {
+             QPointer<TChildForm> w = open("miBahnImport");
+             if (!w)
+                 return false;
+             const qsizetype before = courseCount();
+             w->findChild<QRadioButton *>(QStringLiteral("rb_CSV"))->click();
+             w->findChild<QComboBox *>(QStringLiteral("fld_CSVDelimiter"))->setCurrentIndex(1); // ";"
+             w->findChild<QRadioButton *>(QStringLiteral("rb_BahnAddUpdate"))->click();
+             w->findChild<QLineEdit *>(QStringLiteral("fld_ImportFilename"))->setText(courseFile);
+             messages.answer(mrYes, Translate(QStringLiteral("Die Bahnen werden ueberschrieben.")));
+             w->findChild<QAction *>(QStringLiteral("miImportStart"))->trigger();
+             EXPECT_EQ(messages.pendingAnswers(), 0);
+             const bool imported = courseCount() == before + 1;
+             w->close();
+             w->close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             return imported;
+         }},
+    };
+    const QString exclusive = Translate(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
+                                                       "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen."))
+                                  .replace(QStringLiteral("\\\\n"), QStringLiteral("\n"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        {
+            DeskWithEventOpen other(folder.path(), c.othersTables);
+            const qsizetype boxes = messages.shown().size();
+            EXPECT_FALSE(c.run());
+            QStringList shown;
+            for (qsizetype i = boxes; i < messages.shown().size(); ++i)
+                if (!messages.shown().at(i).buttons.testFlag(MsgButton::Yes)) // not the import's question
+                    shown << messages.shown().at(i).text;
+            EXPECT_EQ(shown, QStringList{exclusive});
+        }
+        EXPECT_TRUE(c.run());
+    }
+    EXPECT_EQ(courseCount(), 3);
 }
 
 // ---- The team window without a lock -----------------------------------------------------------
