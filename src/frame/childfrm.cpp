@@ -20,6 +20,8 @@
 #include "report/RptFileOut.h"
 #include "report/RptGrids.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
@@ -121,11 +123,17 @@ void TChildForm::CreateChild()
     // Another desk in the middle of a long write keeps every read out: the
     // window opens its tables when the lock is gone instead of waiting the
     // busy wait now and taking the lock for missing or damaged data.
-    if (!ReadableNow(ChildDB.DatabaseName())) {
+    if (!openingReadable()) {
         waitForTables();
         return;
     }
     openTables();
+}
+
+bool TChildForm::openingReadable() const
+{
+    const QStringList databases = OpeningDatabases();
+    return std::all_of(databases.begin(), databases.end(), [](const QString &db) { return ReadableNow(db); });
 }
 
 void TChildForm::openTables()
@@ -208,7 +216,7 @@ void TChildForm::waitForTables()
 
 void TChildForm::tablesReadable()
 {
-    if (!m_waitingForTables || !ReadableNow(ChildDB.DatabaseName()))
+    if (!m_waitingForTables || !openingReadable())
         return; // still locked: watched again
     m_waitingForTables = false;
     disconnect(m_waitConnection);

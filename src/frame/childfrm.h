@@ -66,6 +66,10 @@ public:
     virtual void LoadGridLayout();
     virtual void ResetGridLayout();
     virtual void GridLayoutLoaded() {}
+    // The database files the window's tables open in, which must be readable
+    // before it opens them (else it waits for another desk's lock): the main
+    // table's; a window with tables in another file as well adds it.
+    virtual QStringList OpeningDatabases() const { return {ChildDB.DatabaseName()}; }
     // The record being edited has changes that leaving it would lose: those
     // of ChildDB; a window that edits rows of another table with its record
     // adds theirs.
@@ -161,6 +165,8 @@ private:
     // window closes.
     void openTables();
     void openingFailed(bool locked);
+    // Every file of OpeningDatabases can be read now (a moment's wait at most each).
+    bool openingReadable() const;
     void waitForTables();
     void tablesReadable();
     void addRecipients(db::DataSet &club, db::DataSet &adress, db::MemTable &recipients, int clubNr,

@@ -337,10 +337,23 @@ TEST_F(DeskLock, AMoveToARecordNotReadYetStaysOnTheRecordShown)
 }
 
 // A window opened while another desk writes says that it waits and opens
-// once the lock is gone: no freeze, no word of missing or damaged data.
+// once the lock is gone: no freeze, no word of missing or damaged data. So
+// does "Verlorene Chips", whose list lies in the archive, which the other
+// desk leaves free, while the teams it checks lie in the event.
 TEST_F(DeskLock, AWindowOpenedUnderTheLockOpensWhenItIsGone)
 {
-    for (const char *item : {"miMldClub", "miMldTeilnehmer", "miBahnBahnen"}) {
+    {
+        db::Table lost;
+        UrWKDaten->AttachArchiveTable(lost);
+        lost.SetTableName(QStringLiteral("SILost"));
+        lost.Open();
+        lost.Append();
+        SetFieldValue(lost, "SIKartenNr", 4711);
+        SetFieldValue(lost, "Datum", 46000.0);
+        SetFieldValue(lost, "Text", QStringLiteral("Wald"));
+        lost.Post();
+    }
+    for (const char *item : {"miMldClub", "miMldTeilnehmer", "miBahnBahnen", "miMldSILost"}) {
         SCOPED_TRACE(item);
         QPointer<TChildForm> w;
         {
