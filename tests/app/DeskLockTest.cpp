@@ -15,7 +15,9 @@
 
 #include "data/PmMLComp.h"
 #include "data/WKInterface.h"
+#include "data/NavWKDaten.h"
 #include "frame/GridReads.h"
+#include "frame/ShortDate.h"
 #include "platform/Codec.h"
 #include "platform/Errors.h"
 
@@ -425,6 +427,19 @@ TEST_F(DeskLock, ACommandThatNeedsTheEventAloneSaysOnceThatAnotherDeskHasItOpen)
                                                + QStringList{QStringLiteral("7;\"Neu\";-1;100;1;1;"),
                                                              QStringLiteral("7;1;A;\"2.5\";40;"), QStringLiteral("//***")}));
     const auto courseCount = [] { return Rows("Bahnen", {QStringLiteral("BahnNr")}).size(); };
+    // A list of one lost card, in the format of the settings.
+    const TInterfaceOptions lostFormat = InterfaceOptions(*UrAppCfg, ifCSV);
+    const QString lostFile = folder.file(QStringLiteral("verloren.csv"));
+    ASSERT_TRUE(writeTextLines(lostFile, {NavWKDaten->WriteSILostHeader(lostFormat),
+                                          QStringList{ShortDateText(46000), QStringLiteral("4712"), QStringLiteral("Wald")}
+                                              .join(lostFormat.Separator)}));
+    const auto lostCards = [] {
+        db::Table lost;
+        UrWKDaten->AttachArchiveTable(lost);
+        lost.SetTableName(QStringLiteral("SILost"));
+        lost.Open();
+        return lost.RecordCount();
+    };
 
     struct Case
     {
@@ -471,6 +486,25 @@ TEST_F(DeskLock, ACommandThatNeedsTheEventAloneSaysOnceThatAnotherDeskHasItOpen)
              EXPECT_EQ(messages.pendingAnswers(), 0);
              const bool imported = courseCount() == before + 1;
              w->close();
+             w->close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             return imported;
+         }},
+        {"Verlorene Chips > Import", {QStringLiteral("SILost")},
+         [&] {
+             QPointer<TChildForm> w = open("miMldSILost");
+             if (!w)
+                 return false;
+             const int before = lostCards();
+             whenModal<TChildForm>([&](TChildForm &import) {
+                 import.findChild<QRadioButton *>(QStringLiteral("rb_CSV"))->click();
+                 import.findChild<QLineEdit *>(QStringLiteral("fld_ImportFilename"))->setText(lostFile);
+                 import.findChild<QAction *>(QStringLiteral("miImportStart"))->trigger();
+                 import.close();
+                 import.close();
+             });
+             w->findChild<QAction *>(QStringLiteral("miImport"))->trigger();
+             const bool imported = lostCards() == before + 1;
              w->close();
              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
              return imported;
