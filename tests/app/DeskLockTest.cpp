@@ -444,57 +444,32 @@ TEST_F(DeskLock, ACommandThatNeedsTheEventAloneSaysOnceThatAnotherDeskHasItOpen)
     struct Case
     {
         const char *command;
+        const char *item;         // the menu item of its window
         QStringList othersTables; // what the other desk has open
-        // Runs the command; true when it did its work.
-        std::function<bool()> run;
+        // The command in its window, opened; true when it did its work.
+        std::function<bool(TChildForm &)> run;
     };
     const Case cases[] = {
-        {"Startliste > Erstellen", {QStringLiteral("Teiln")},
-         [this] {
-             QPointer<TChildForm> w = open("miStlErstellen");
-             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-             if (!w)
-                 return false;
-             w->close();
-             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-             return true;
+        {"Startliste > Erstellen", "miStlErstellen", {QStringLiteral("Teiln")}, [](TChildForm &) { return true; }},
+        {"Restart > Berechnen", "miRestartOrganisation", {QStringLiteral("Teiln")},
+         [](TChildForm &w) {
+             w.findChild<QAction *>(QStringLiteral("miRestartBerechnen"))->trigger();
+             return w.IsReportMode();
          }},
-        {"Restart > Berechnen", {QStringLiteral("Teiln")},
-         [this] {
-             QPointer<TChildForm> w = open("miRestartOrganisation");
-             if (!w)
-                 return false;
-             w->findChild<QAction *>(QStringLiteral("miRestartBerechnen"))->trigger();
-             const bool calculated = w->IsReportMode();
-             w->close();
-             w->close();
-             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-             return calculated;
-         }},
-        {"Bahnen > Import", {QStringLiteral("Bahnen")},
-         [&] {
-             QPointer<TChildForm> w = open("miBahnImport");
-             if (!w)
-                 return false;
+        {"Bahnen > Import", "miBahnImport", {QStringLiteral("Bahnen")},
+         [&](TChildForm &w) {
              const qsizetype before = courseCount();
-             w->findChild<QRadioButton *>(QStringLiteral("rb_CSV"))->click();
-             w->findChild<QComboBox *>(QStringLiteral("fld_CSVDelimiter"))->setCurrentIndex(1); // ";"
-             w->findChild<QRadioButton *>(QStringLiteral("rb_BahnAddUpdate"))->click();
-             w->findChild<QLineEdit *>(QStringLiteral("fld_ImportFilename"))->setText(courseFile);
+             w.findChild<QRadioButton *>(QStringLiteral("rb_CSV"))->click();
+             w.findChild<QComboBox *>(QStringLiteral("fld_CSVDelimiter"))->setCurrentIndex(1); // ";"
+             w.findChild<QRadioButton *>(QStringLiteral("rb_BahnAddUpdate"))->click();
+             w.findChild<QLineEdit *>(QStringLiteral("fld_ImportFilename"))->setText(courseFile);
              messages.answer(mrYes, Translate(QStringLiteral("Die Bahnen werden ueberschrieben.")));
-             w->findChild<QAction *>(QStringLiteral("miImportStart"))->trigger();
+             w.findChild<QAction *>(QStringLiteral("miImportStart"))->trigger();
              EXPECT_EQ(messages.pendingAnswers(), 0);
-             const bool imported = courseCount() == before + 1;
-             w->close();
-             w->close();
-             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-             return imported;
+             return courseCount() == before + 1;
          }},
-        {"Verlorene Chips > Import", {QStringLiteral("SILost")},
-         [&] {
-             QPointer<TChildForm> w = open("miMldSILost");
-             if (!w)
-                 return false;
+        {"Verlorene Chips > Import", "miMldSILost", {QStringLiteral("SILost")},
+         [&](TChildForm &w) {
              const int before = lostCards();
              whenModal<TChildForm>([&](TChildForm &import) {
                  import.findChild<QRadioButton *>(QStringLiteral("rb_CSV"))->click();
@@ -503,12 +478,19 @@ TEST_F(DeskLock, ACommandThatNeedsTheEventAloneSaysOnceThatAnotherDeskHasItOpen)
                  import.close();
                  import.close();
              });
-             w->findChild<QAction *>(QStringLiteral("miImport"))->trigger();
-             const bool imported = lostCards() == before + 1;
-             w->close();
-             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-             return imported;
+             w.findChild<QAction *>(QStringLiteral("miImport"))->trigger();
+             return lostCards() == before + 1;
          }},
+    };
+    // Opens the window of the case and runs its command; true when it did its work.
+    const auto run = [this](const Case &c) {
+        QPointer<TChildForm> w = open(c.item);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool done = w && c.run(*w);
+        for (int i = 0; i < 2 && w; ++i) // a window in report mode goes back to work mode first
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return done;
     };
     const QString exclusive = Translate(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
                                                        "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen."))
@@ -518,14 +500,14 @@ TEST_F(DeskLock, ACommandThatNeedsTheEventAloneSaysOnceThatAnotherDeskHasItOpen)
         {
             DeskWithEventOpen other(folder.path(), c.othersTables);
             const qsizetype boxes = messages.shown().size();
-            EXPECT_FALSE(c.run());
+            EXPECT_FALSE(run(c));
             QStringList shown;
             for (qsizetype i = boxes; i < messages.shown().size(); ++i)
                 if (!messages.shown().at(i).buttons.testFlag(MsgButton::Yes)) // not the import's question
                     shown << messages.shown().at(i).text;
             EXPECT_EQ(shown, QStringList{exclusive});
         }
-        EXPECT_TRUE(c.run());
+        EXPECT_TRUE(run(c));
     }
     EXPECT_EQ(courseCount(), 3);
 }
