@@ -86,6 +86,30 @@ int maxByCursor(db::Table &table, const QString &indexName, bool &empty)
 
 // ---- Table operations ----------------------------------------------------------
 
+namespace {
+
+// The failure of an open, called inside the handler of the database error
+// raised: a table that the open opened is closed again, the message shown,
+// then a silent abort (another program's lock goes to a caller that reports
+// it itself, TLocksToCaller).
+[[noreturn]] void openFailed(db::Table &table, bool wasOpen)
+{
+    if (!wasOpen)
+        CloseTable(table);
+    try {
+        throw;
+    } catch (const db::EDBEngineError &e) {
+        if (e.ErrorCode() == db::ErrLocked && TLocksToCaller::Active())
+            throw;
+        DbErrorText(e, table.TableName());
+    } catch (const db::EDatabaseError &) {
+        ShowDbError(unreadableText(), table.TableName());
+    }
+    silentAbort();
+}
+
+} // namespace
+
 int OpenTable(db::Table &table, const QStringList &requiredFields)
 {
     // A table that this call opened is closed again on failure; one that was
@@ -95,20 +119,37 @@ int OpenTable(db::Table &table, const QStringList &requiredFields)
         table.Open();
         table.Refresh();
         checkRequiredFields(table, requiredFields);
-    } catch (const db::EDBEngineError &e) {
-        if (!wasOpen)
-            CloseTable(table);
-        if (e.ErrorCode() == db::ErrLocked && TLocksToCaller::Active())
-            throw;
-        DbErrorText(e, table.TableName());
-        silentAbort();
     } catch (const db::EDatabaseError &) {
-        if (!wasOpen)
-            CloseTable(table);
-        ShowDbError(unreadableText(), table.TableName());
-        silentAbort();
+        openFailed(table, wasOpen);
     }
     return 0;
+}
+
+bool OpenTableExclusive(db::Table &table)
+{
+    table.SetExclusive(true);
+    // A table that did not open is not left exclusive.
+    struct Shared
+    {
+        db::Table &t;
+        ~Shared()
+        {
+            if (!t.Active())
+                t.SetExclusive(false);
+        }
+    } shared{table};
+    try {
+        table.Open();
+        table.Refresh();
+    } catch (const db::EDBEngineError &e) {
+        if (e.ErrorCode() != db::ErrNeedExclusive && e.ErrorCode() != db::ErrTableInUse)
+            openFailed(table, false);
+        CloseTable(table);
+        return false;
+    } catch (const db::EDatabaseError &) {
+        openFailed(table, false);
+    }
+    return true;
 }
 
 namespace {

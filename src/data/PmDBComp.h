@@ -49,6 +49,12 @@ public:
     TLocksToCaller &operator=(const TLocksToCaller &) = delete;
     static bool Active();
 };
+// Opens the closed table exclusively: no other program and no other cursor
+// of this one may have it open meanwhile. False, with nothing shown, when
+// another has it open (the caller says what the task needs); the table is
+// then closed and no longer exclusive, as after any other failure, which
+// OpenTable shows and ends as OpenTable does.
+bool OpenTableExclusive(db::Table &table);
 // Closes the table; 0, or -1 after an error (an engine error is shown).
 int CloseTable(db::Table &table);
 // Opens the tables (OpenTable, in the order given) for one piece of work and

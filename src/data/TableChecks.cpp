@@ -350,16 +350,12 @@ bool IsDamageError(int code)
 bool TestOpenTable(const QString &name, const QString &folder)
 {
     db::Table table;
-    try {
-        table.SetDatabaseName(folder);
-        table.SetTableName(name);
-        table.SetExclusive(true);
-        OpenTable(table);
-        CloseTable(table);
-        return true;
-    } catch (...) {
+    table.SetDatabaseName(folder);
+    table.SetTableName(name);
+    if (!OpenTableExclusive(table))
         return false;
-    }
+    CloseTable(table);
+    return true;
 }
 
 bool CheckTableCollation(const QString &name, const QString &folder)

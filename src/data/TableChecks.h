@@ -103,8 +103,9 @@ public:
 private:
     QString m_file;
 };
-// Opens the table exclusively and closes it; false when that fails (the
-// message of the open has been shown).
+// Opens the table exclusively and closes it; false, with nothing shown, when
+// another program (or another cursor of this one) has it open. Any other
+// failure is shown and ends in a silent abort (OpenTableExclusive).
 bool TestOpenTable(const QString &name, const QString &folder);
 // False only when the table's locale is known not to be available here;
 // errors while reading give true, a file locked by another program throws

@@ -189,6 +189,9 @@ public:
     int CheckArchiveTemplates();
     // Folder empty: the open event's folder / the archive folder.
     int CheckEventTables(const QString &folder);
+    // Each table of the event opened exclusively and closed again: the number
+    // (from 1) of the first one another program or cursor has open, with
+    // nothing shown; 0 when none (TestOpenTable).
     int TestOpenEventTables(const QString &folder);
     int CheckArchiveTables(const QString &folder);
 

@@ -498,8 +498,7 @@ void TPmDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &pr
     if (current.row() == dsRow)
         return;
     bool moved = runGuarded([&] {
-        if ((ds.State() == db::dsEdit || ds.State() == db::dsInsert) && ds.Modified() && CanLeaveRow
-            && !CanLeaveRow())
+        if ((ds.State() == db::dsEdit || ds.State() == db::dsInsert) && CanLeaveRow && !CanLeaveRow())
             silentAbort();
         const int target = current.row();
         // a row not read yet while another desk writes: the cursor stays

@@ -178,8 +178,9 @@ public:
     void RestoreDesignLayout();
 
     // Asked before the grid moves the dataset to another row while the
-    // current record is modified; false keeps the row. Set by the window
-    // (TChildForm: the "Aenderungen speichern?" question).
+    // current record is being edited; false keeps the row. Set by the window
+    // (TChildForm: the "Aenderungen speichern?" question when the record has
+    // changes).
     std::function<bool()> CanLeaveRow;
 
     // The cell editor's key test and length limit (used by the delegate).

@@ -20,6 +20,8 @@
 #include "report/RptFileOut.h"
 #include "report/RptGrids.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
@@ -121,11 +123,17 @@ void TChildForm::CreateChild()
     // Another desk in the middle of a long write keeps every read out: the
     // window opens its tables when the lock is gone instead of waiting the
     // busy wait now and taking the lock for missing or damaged data.
-    if (!ReadableNow(ChildDB.DatabaseName())) {
+    if (!openingReadable()) {
         waitForTables();
         return;
     }
     openTables();
+}
+
+bool TChildForm::openingReadable() const
+{
+    const QStringList databases = OpeningDatabases();
+    return std::all_of(databases.begin(), databases.end(), [](const QString &db) { return ReadableNow(db); });
 }
 
 void TChildForm::openTables()
@@ -145,7 +153,7 @@ void TChildForm::openTables()
         if (Grid) {
             Grid->SetDataSet(&ChildDB);
             Grid->CanLeaveRow = [this] {
-                return runGuarded([this] { ChildSrcUpdateData(); });
+                return !RecordModified() || runGuarded([this] { ChildSrcUpdateData(); });
             };
         }
         InitView();
@@ -161,15 +169,25 @@ void TChildForm::openTables()
     }
 }
 
+void TChildForm::RefuseOpening(const QString &message)
+{
+    ShowError(message);
+    m_openingRefused = true;
+    silentAbort();
+}
+
 void TChildForm::openingFailed(bool locked)
 {
     RestoreCursor();
     Creating = false;
-    if (locked)
-        ShowError(TLockWatch::TryAgainText());
-    else
-        ShowError(QStringLiteral("Diese Funktion kann nicht aufgerufen werden, weil die dafuer benoetigten Daten "
-                                 "nicht vorhanden oder fehlerhaft sind."));
+    // A window that refused to open has said why in its one box.
+    if (!m_openingRefused) {
+        if (locked)
+            ShowError(TLockWatch::TryAgainText());
+        else
+            ShowError(QStringLiteral("Diese Funktion kann nicht aufgerufen werden, weil die dafuer benoetigten Daten "
+                                     "nicht vorhanden oder fehlerhaft sind."));
+    }
     m_failed = true;
     try {
         FormClose();
@@ -198,7 +216,7 @@ void TChildForm::waitForTables()
 
 void TChildForm::tablesReadable()
 {
-    if (!m_waitingForTables || !ReadableNow(ChildDB.DatabaseName()))
+    if (!m_waitingForTables || !openingReadable())
         return; // still locked: watched again
     m_waitingForTables = false;
     disconnect(m_waitConnection);

@@ -66,6 +66,14 @@ public:
     virtual void LoadGridLayout();
     virtual void ResetGridLayout();
     virtual void GridLayoutLoaded() {}
+    // The database files the window's tables open in, which must be readable
+    // before it opens them (else it waits for another desk's lock): the main
+    // table's; a window with tables in another file as well adds it.
+    virtual QStringList OpeningDatabases() const { return {ChildDB.DatabaseName()}; }
+    // The record being edited has changes that leaving it would lose: those
+    // of ChildDB; a window that edits rows of another table with its record
+    // adds theirs.
+    virtual bool RecordModified() const { return ChildDB.Modified(); }
     // Flips the item's check mark, `shown` := the new state, shows or hides
     // the grid column of the field.
     void ToggleColumn(QAction *item, bool &shown, const QString &fieldName);
@@ -146,6 +154,10 @@ public:
 
 protected:
     bool TablesWaiting() const override { return m_waitingForTables; }
+    // Ends the opening of the window (from OpenTables) with `message` as its
+    // one box, for a task it cannot take on now (the draw while another desk
+    // has the event open): no word of missing or damaged data follows.
+    [[noreturn]] void RefuseOpening(const QString &message);
 
 private:
     void hookTables();
@@ -153,6 +165,8 @@ private:
     // window closes.
     void openTables();
     void openingFailed(bool locked);
+    // Every file of OpeningDatabases can be read now (a moment's wait at most each).
+    bool openingReadable() const;
     void waitForTables();
     void tablesReadable();
     void addRecipients(db::DataSet &club, db::DataSet &adress, db::MemTable &recipients, int clubNr,
@@ -170,6 +184,7 @@ private:
     bool m_droppingNewRecord = false;
     bool m_waitingForTables = false;
     bool m_tablesOpened = false;
+    bool m_openingRefused = false;
     QList<QPointer<QAction>> m_actionsOffWhileWaiting;
     QMetaObject::Connection m_waitConnection;
 };

@@ -157,6 +157,8 @@ void TChildFormAllg::RefreshReport()
     SetHourglass();
     try {
         BuildReport();
+    } catch (const ESilentAbort &) {
+        // the cause has been shown (another desk has the tables an import needs)
     } catch (const std::exception &) {
         ShowError(QStringLiteral("Bericht konnte nicht vollstaendig erzeugt werden"));
     }

@@ -14,7 +14,11 @@
 #include "../data/HeldWriteLock.h"
 
 #include "data/PmMLComp.h"
+#include "data/WKInterface.h"
+#include "data/NavWKDaten.h"
 #include "frame/GridReads.h"
+#include "frame/ShortDate.h"
+#include "platform/Codec.h"
 #include "platform/Errors.h"
 
 #include <QElapsedTimer>
@@ -335,10 +339,23 @@ TEST_F(DeskLock, AMoveToARecordNotReadYetStaysOnTheRecordShown)
 }
 
 // A window opened while another desk writes says that it waits and opens
-// once the lock is gone: no freeze, no word of missing or damaged data.
+// once the lock is gone: no freeze, no word of missing or damaged data. So
+// does "Verlorene Chips", whose list lies in the archive, which the other
+// desk leaves free, while the teams it checks lie in the event.
 TEST_F(DeskLock, AWindowOpenedUnderTheLockOpensWhenItIsGone)
 {
-    for (const char *item : {"miMldClub", "miMldTeilnehmer", "miBahnBahnen"}) {
+    {
+        db::Table lost;
+        UrWKDaten->AttachArchiveTable(lost);
+        lost.SetTableName(QStringLiteral("SILost"));
+        lost.Open();
+        lost.Append();
+        SetFieldValue(lost, "SIKartenNr", 4711);
+        SetFieldValue(lost, "Datum", 46000.0);
+        SetFieldValue(lost, "Text", QStringLiteral("Wald"));
+        lost.Post();
+    }
+    for (const char *item : {"miMldClub", "miMldTeilnehmer", "miBahnBahnen", "miMldSILost"}) {
         SCOPED_TRACE(item);
         QPointer<TChildForm> w;
         {
@@ -361,6 +378,138 @@ TEST_F(DeskLock, AWindowOpenedUnderTheLockOpensWhenItIsGone)
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// ---- Another desk has the event open ------------------------------------------------------------
+
+// Another desk as a process of its own that merely has the event open: the
+// tables named are open as its windows have them, nothing is written, until
+// it is done.
+class DeskWithEventOpen
+{
+public:
+    DeskWithEventOpen(const QString &programFolder, const QStringList &tables)
+    {
+        m_process.start(QStringLiteral(RDESK_EVENT_PEER),
+                        QStringList{QStringLiteral("open"), programFolder, QStringLiteral("1")} + tables);
+        EXPECT_TRUE(m_process.waitForStarted(10000));
+        EXPECT_TRUE(eventually([&] { return m_process.readAllStandardOutput().contains("ready"); }, 20000))
+            << m_process.readAllStandardError().toStdString();
+    }
+    ~DeskWithEventOpen() { done(); }
+    void done()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.write("quit\n");
+        m_process.closeWriteChannel();
+        EXPECT_TRUE(m_process.waitForFinished(20000));
+        EXPECT_EQ(m_process.exitCode(), 0) << m_process.readAllStandardError().toStdString();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// A command that needs the event for itself while another desk merely has
+// it open says so in one box: exclusive access is needed, the other
+// programs are to end. No box naming a table's file, no word of missing or
+// damaged data or of a report not made, nothing written. Once the other
+// desk is done the command runs.
+TEST_F(DeskLock, ACommandThatNeedsTheEventAloneSaysOnceThatAnotherDeskHasItOpen)
+{
+    // A course file of one course, in the format the program writes.
+    TInterfaceOptions csv;
+    csv.Format = ifCSV;
+    csv.Separator = QLatin1Char(';');
+    const QString courseFile = folder.file(QStringLiteral("bahnen.csv"));
+    ASSERT_TRUE(writeTextLines(courseFile, CourseFileFormatLines(csv).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
+                                               + QStringList{QStringLiteral("7;\"Neu\";-1;100;1;1;"),
+                                                             QStringLiteral("7;1;A;\"2.5\";40;"), QStringLiteral("//***")}));
+    const auto courseCount = [] { return Rows("Bahnen", {QStringLiteral("BahnNr")}).size(); };
+    // A list of one lost card, in the format of the settings.
+    const TInterfaceOptions lostFormat = InterfaceOptions(*UrAppCfg, ifCSV);
+    const QString lostFile = folder.file(QStringLiteral("verloren.csv"));
+    ASSERT_TRUE(writeTextLines(lostFile, {NavWKDaten->WriteSILostHeader(lostFormat),
+                                          QStringList{ShortDateText(46000), QStringLiteral("4712"), QStringLiteral("Wald")}
+                                              .join(lostFormat.Separator)}));
+    const auto lostCards = [] {
+        db::Table lost;
+        UrWKDaten->AttachArchiveTable(lost);
+        lost.SetTableName(QStringLiteral("SILost"));
+        lost.Open();
+        return lost.RecordCount();
+    };
+
+    struct Case
+    {
+        const char *command;
+        const char *item;         // the menu item of its window
+        QStringList othersTables; // what the other desk has open
+        // The command in its window, opened; true when it did its work.
+        std::function<bool(TChildForm &)> run;
+    };
+    const Case cases[] = {
+        {"Startliste > Erstellen", "miStlErstellen", {QStringLiteral("Teiln")}, [](TChildForm &) { return true; }},
+        {"Restart > Berechnen", "miRestartOrganisation", {QStringLiteral("Teiln")},
+         [](TChildForm &w) {
+             w.findChild<QAction *>(QStringLiteral("miRestartBerechnen"))->trigger();
+             return w.IsReportMode();
+         }},
+        {"Bahnen > Import", "miBahnImport", {QStringLiteral("Bahnen")},
+         [&](TChildForm &w) {
+             const qsizetype before = courseCount();
+             w.findChild<QRadioButton *>(QStringLiteral("rb_CSV"))->click();
+             w.findChild<QComboBox *>(QStringLiteral("fld_CSVDelimiter"))->setCurrentIndex(1); // ";"
+             w.findChild<QRadioButton *>(QStringLiteral("rb_BahnAddUpdate"))->click();
+             w.findChild<QLineEdit *>(QStringLiteral("fld_ImportFilename"))->setText(courseFile);
+             messages.answer(mrYes, Translate(QStringLiteral("Die Bahnen werden ueberschrieben.")));
+             w.findChild<QAction *>(QStringLiteral("miImportStart"))->trigger();
+             EXPECT_EQ(messages.pendingAnswers(), 0);
+             return courseCount() == before + 1;
+         }},
+        {"Verlorene Chips > Import", "miMldSILost", {QStringLiteral("SILost")},
+         [&](TChildForm &w) {
+             const int before = lostCards();
+             whenModal<TChildForm>([&](TChildForm &import) {
+                 import.findChild<QRadioButton *>(QStringLiteral("rb_CSV"))->click();
+                 import.findChild<QLineEdit *>(QStringLiteral("fld_ImportFilename"))->setText(lostFile);
+                 import.findChild<QAction *>(QStringLiteral("miImportStart"))->trigger();
+                 import.close();
+                 import.close();
+             });
+             w.findChild<QAction *>(QStringLiteral("miImport"))->trigger();
+             return lostCards() == before + 1;
+         }},
+    };
+    // Opens the window of the case and runs its command; true when it did its work.
+    const auto run = [this](const Case &c) {
+        QPointer<TChildForm> w = open(c.item);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool done = w && c.run(*w);
+        for (int i = 0; i < 2 && w; ++i) // a window in report mode goes back to work mode first
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return done;
+    };
+    const QString exclusive = Translate(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
+                                                       "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen."))
+                                  .replace(QStringLiteral("\\\\n"), QStringLiteral("\n"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        {
+            DeskWithEventOpen other(folder.path(), c.othersTables);
+            const qsizetype boxes = messages.shown().size();
+            EXPECT_FALSE(run(c));
+            QStringList shown;
+            for (qsizetype i = boxes; i < messages.shown().size(); ++i)
+                if (!messages.shown().at(i).buttons.testFlag(MsgButton::Yes)) // not the import's question
+                    shown << messages.shown().at(i).text;
+            EXPECT_EQ(shown, QStringList{exclusive});
+        }
+        EXPECT_TRUE(run(c));
+    }
+    EXPECT_EQ(courseCount(), 3);
 }
 
 // ---- The team window without a lock -----------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "courses/network/RlyBahnPosBes.h"
 #include "entries/dialogs/BerKat.h"
 #include "entries/dialogs/RlyBerTeiln.h"
+#include "data/PmMLComp.h"
 #include "report/PublishReport.h"
 
 #include <QTableWidget>
@@ -437,6 +438,144 @@ TEST(RaceSetup, AfterACancelledNewControlAClickOnASymbolCellEditsTheControlClick
               (QStringList{QStringLiteral("31||%1|").arg(IOFSymText(48)), QStringLiteral("32|||"),
                            QStringLiteral("33|%1||").arg(IOFSymText(33)), QStringLiteral("34|||%1").arg(IOFSymText(144))}));
     Screenshot(*controls, "RaceSetup_Postennetz_nach_Abbruch.png");
+}
+
+// The controls of a part chosen in "Posten fuer", opened from the "Postens"
+// cell of a part row nobody has typed into, are an edit of the row as a
+// typed value is: the grid shows them at once, the window is marked changed
+// and "Speichern" enabled. Leaving the part row and "Speichern" store them,
+// "Zuruecksetzen" and Escape drop them; leaving the course asks whether to
+// save them, as it asks for a value typed into the part row.
+TEST(RaceSetup, ControlsChosenForAnUntouchedPartRowAreAnEditOfTheRow)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    for (int code : {31, 32, 33})
+        AddRow("PosBes", {{"CodeNr", code}, {"PTyp", 0}, {"PBes", QStringLiteral("Posten %1").arg(code)}});
+    // Course 1 of two parts in three variants, course 2 of one, typed as a
+    // new organiser does.
+    auto *courses = dynamic_cast<TRlyBahnBahnenForm *>(program.open("miBahnBahnen"));
+    ASSERT_NE(courses, nullptr);
+    TPmDBGrid *courseGrid = MainGrid(courses);
+    courseGrid->setFocus();
+    pressKey(Qt::Key_Insert);
+    for (const auto &[name, variants, parts] : {std::tuple{"Gabelung", "3", "2"}, std::tuple{"Kurz", "1", "1"}}) {
+        ASSERT_TRUE(eventually([&] { return courses->ChildDB.State() == db::dsInsert; }));
+        TypeRow(courseGrid, {{"Bez", QLatin1String(name)}, {"AnzVar", QLatin1String(variants)}, {"AnzTb", QLatin1String(parts)}});
+        pressKey(Qt::Key_Return);
+    }
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(eventually([] { return Rows("BahnTeil", {"Var"}).size() == 7; }));
+    TPmDBGrid *partGrid = courses->BahnteilDBGrid;
+    const QString saveQuestion = Translate(QStringLiteral("Aenderungen speichern?"));
+
+    enum class Change { Codes, Km };
+    enum class End { LeavePartRow, Save, Reset, Escape, LeaveCourseYes, LeaveCourseNo };
+    struct Case
+    {
+        const char *part;   // an untouched row of course 1
+        Change change;      // the codes 31 and 33 chosen in the dialog, or 3,5 km typed
+        End end;
+        const char *stored; // BahnKm and CodeNr1..3 of the row afterwards
+    };
+    const Case cases[] = {
+        {"1A", Change::Codes, End::LeavePartRow, "0|31|33|-1"},
+        {"1B", Change::Codes, End::Save, "0|31|33|-1"},
+        {"1C", Change::Codes, End::Reset, "0|-1|-1|-1"},
+        {"1C", Change::Codes, End::Escape, "0|-1|-1|-1"},
+        {"2A", Change::Codes, End::LeaveCourseYes, "0|31|33|-1"},
+        {"2B", Change::Codes, End::LeaveCourseNo, "0|-1|-1|-1"},
+        {"2C", Change::Km, End::LeaveCourseYes, "3.5|-1|-1|-1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " end " + std::to_string(int(c.end)));
+        ASSERT_TRUE(activate(*courses));
+        ASSERT_TRUE(ClickRowOf(courseGrid, QStringLiteral("BahnNr"), QStringLiteral("1")));
+        ASSERT_TRUE(eventually([&] { return partGrid->isVisible() && partGrid->Model()->rowCount() == 6; }));
+        ASSERT_EQ(courses->BahnTeilDB.State(), db::dsBrowse);
+        ASSERT_FALSE(courses->tbPost->isEnabled());
+        const auto cell = [&](const char *field) {
+            return CellOf(partGrid, QStringLiteral("TV"), QLatin1String(c.part), QLatin1String(field)).data().toString().trimmed();
+        };
+
+        if (c.change == Change::Codes) {
+            bool dialogSeen = false;
+            whenModal<TBahnPostenForm>([&](TBahnPostenForm &dialog) {
+                dialogSeen = true;
+                auto *alle = dialog.findChild<QListWidget *>(QStringLiteral("fld_Alle"));
+                QTest::mouseClick(alle->viewport(), Qt::LeftButton, {}, alle->visualItemRect(alle->item(0)).center());
+                for (int downs : {0, 2}) { // 31, then 33
+                    pressKey(Qt::Key_Home);
+                    for (int i = 0; i < downs; ++i)
+                        pressKey(Qt::Key_Down);
+                    pressKey(Qt::Key_Return);
+                }
+                EXPECT_EQ(dialog.BahnEntries(), (QStringList{QStringLiteral("     1    31"), QStringLiteral("     2    33")}));
+                QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btn_OK")), Qt::LeftButton);
+            });
+            // A double click on the row's "Postens" cell, the row not current before.
+            const QModelIndex posten = CellOf(partGrid, QStringLiteral("TV"), QLatin1String(c.part), QStringLiteral("Posten"));
+            ASSERT_TRUE(posten.isValid());
+            partGrid->scrollTo(posten);
+            QTest::mouseClick(partGrid->viewport(), Qt::LeftButton, {}, partGrid->visualRect(posten).center());
+            QTest::mouseDClick(partGrid->viewport(), Qt::LeftButton, {}, partGrid->visualRect(posten).center());
+            ASSERT_TRUE(eventually([&] { return dialogSeen && !QApplication::activeModalWidget(); }));
+            ASSERT_TRUE(activate(*courses));
+            EXPECT_EQ(cell("Posten"), QStringLiteral("31 33"));
+        } else {
+            ASSERT_TRUE(ClickRowOf(partGrid, QStringLiteral("TV"), QLatin1String(c.part)));
+            partGrid->setFocus();
+            TypeRow(partGrid, {{"BahnKm", QStringLiteral("3,5")}});
+        }
+        // The row is being edited, the window says so.
+        EXPECT_EQ(courses->BahnTeilDB.State(), db::dsEdit);
+        EXPECT_TRUE(courses->Modified());
+        EXPECT_TRUE(courses->tbPost->isEnabled());
+        EXPECT_EQ(courses->StatusPanelText(0), Translate(QStringLiteral("Geaendert")));
+
+        const qsizetype boxes = program.messages.shown().size();
+        switch (c.end) {
+        case End::LeavePartRow:
+            ASSERT_TRUE(ClickRowOf(partGrid, QStringLiteral("TV"), QStringLiteral("2C")));
+            break;
+        case End::Save:
+            QTest::mouseClick(courses->tbPost, Qt::LeftButton);
+            break;
+        case End::Reset:
+            QTest::mouseClick(courses->tbCancel, Qt::LeftButton);
+            break;
+        case End::Escape:
+            courseGrid->setFocus();
+            pressKey(Qt::Key_Escape);
+            break;
+        case End::LeaveCourseYes:
+        case End::LeaveCourseNo:
+            program.messages.answer(c.end == End::LeaveCourseYes ? mrYes : mrNo, saveQuestion);
+            ASSERT_TRUE(ClickRowOf(courseGrid, QStringLiteral("BahnNr"), QStringLiteral("2")));
+            EXPECT_EQ(program.messages.pendingAnswers(), 0);
+            EXPECT_EQ(courses->ChildDB.FieldByName(QStringLiteral("BahnNr")).AsInteger(), 2);
+            EXPECT_TRUE(eventually([&] { return partGrid->Model()->rowCount() == 1; }));
+            break;
+        }
+        EXPECT_TRUE(eventually([&] {
+            return courses->BahnTeilDB.State() == db::dsBrowse && courses->ChildDB.State() == db::dsBrowse;
+        }));
+        EXPECT_FALSE(courses->Modified());
+        const bool leftCourse = c.end == End::LeaveCourseYes || c.end == End::LeaveCourseNo;
+        EXPECT_EQ(program.messages.shown().size(), boxes + (leftCourse ? 1 : 0));
+        if (!leftCourse) {
+            const bool kept = QLatin1String(c.stored).contains(QLatin1String("|31|33|"));
+            EXPECT_EQ(cell("Posten"), kept ? QStringLiteral("31 33") : QString());
+        }
+        QString stored;
+        const QString key = QStringLiteral("1|%1|%2|").arg(QLatin1String(c.part).left(1), QLatin1String(c.part).mid(1));
+        for (const QString &row : Rows("BahnTeil", {"BahnNr", "TbNr", "Var", "BahnKm", "CodeNr1", "CodeNr2", "CodeNr3"}))
+            if (row.startsWith(key))
+                stored = row.mid(key.size());
+        EXPECT_EQ(stored, QLatin1String(c.stored));
+    }
 }
 
 } // namespace rdesk::test

@@ -7,6 +7,11 @@
 //   data_event_peer hold <program folder> <n>
 //     opens event n, appends a team "kept" (IdNr 2) to Teiln and keeps the table open;
 //     prints "ready" and exits when standard input closes or says "quit".
+//   data_event_peer open <program folder> <n> <table>...
+//     opens event n and keeps the tables named open (the archive's SILost
+//     and Ar... tables in the archive), as another desk's windows do;
+//     writes nothing; prints "ready" and exits when standard input closes
+//     or says "quit".
 //   data_event_peer write <program folder> <n>
 //     opens event n and, until standard input says "quit", adds teams, each
 //     in one transaction with its runner (team IdNr = runner StIdNr); prints
@@ -55,6 +60,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace rdesk;
 
@@ -204,6 +210,27 @@ int main(int argc, char **argv)
         teiln.FieldByName(QStringLiteral("IdNr")).SetAsInteger(2);
         teiln.FieldByName(QStringLiteral("StBez")).SetAsString(QStringLiteral("kept"));
         teiln.Post();
+        std::cout << "ready" << std::endl;
+        std::string line;
+        while (std::getline(std::cin, line) && line != "quit") {
+        }
+        return 0;
+    }
+    if (command == "open") {
+        if (daten->OpenEvent(n) != 0)
+            return 1;
+        std::vector<std::unique_ptr<db::Table>> tables;
+        for (int i = 4; i < argc; ++i) {
+            const QString name = QString::fromLocal8Bit(argv[i]);
+            auto table = std::make_unique<db::Table>();
+            if (name == QLatin1String("SILost") || name.startsWith(QLatin1String("Ar")))
+                daten->AttachArchiveTable(*table);
+            else
+                daten->AttachTable(*table);
+            table->SetTableName(name);
+            table->Open();
+            tables.push_back(std::move(table));
+        }
         std::cout << "ready" << std::endl;
         std::string line;
         while (std::getline(std::cin, line) && line != "quit") {

@@ -332,8 +332,9 @@ TEST_F(WKDatenFixture, TablesAreTestOpenedExclusively)
     busy.SetDatabaseName(eventFolder(1));
     busy.SetTableName("Adress");
     busy.Open();
-    messages.allowUnexpected(true);
+    // the table another cursor has open is named, nothing shown: the caller says what its task needs
     EXPECT_EQ(daten->TestOpenEventTables(eventFolder(1)), 6);
+    EXPECT_TRUE(messages.shown().isEmpty());
     busy.Close();
     EXPECT_EQ(daten->RepairEventTables(), 0);
     EXPECT_EQ(daten->RepairArchiveTables(), 0);

@@ -228,6 +228,14 @@ void TRlyBahnBahnenForm::hookPartTable()
         else
             ChildDB.Cancel();
     });
+    // The course's edit is dropped with its part row's: Escape in the course
+    // grid, a refresh. No part row stays in edit under another course.
+    ChildDB.BeforeCancel.add([this](db::DataSet &) {
+        if (!editing(BahnTeilDB))
+            return;
+        BahnteilDBGrid->DropEditor();
+        BahnTeilDB.Cancel();
+    });
     BahnTeilDB.OnPostError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBPostError(ds, e); };
     BahnTeilDB.OnEditError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBPostError(ds, e); };
 }
@@ -796,8 +804,18 @@ void TRlyBahnBahnenForm::BahnTeilDBGridEditButtonClick()
     if (!BahnPostenForm || BahnTeilDB.IsEmpty())
         return;
     QPointer<TBahnPostenForm> dialog = BahnPostenForm;
-    if (dialog->exec() == QDialog::Accepted && BahnteilDBGrid)
-        BahnteilDBGrid->viewport()->update();
+    if (dialog->exec() != QDialog::Accepted || !BahnteilDBGrid)
+        return;
+    // The row shows the codes chosen at once, as it shows a typed value;
+    // they are stored with the row.
+    if (editing(BahnTeilDB))
+        bahnTeilCalcFields();
+    BahnteilDBGrid->viewport()->update();
+}
+
+bool TRlyBahnBahnenForm::RecordModified() const
+{
+    return TChildForm::RecordModified() || (editing(BahnTeilDB) && BahnTeilDB.Modified());
 }
 
 // ---- Grid layouts -------------------------------------------------------------------------------

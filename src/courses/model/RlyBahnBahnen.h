@@ -59,6 +59,8 @@ public:
     void ChildSrcStateChange() override;
     void ChildDBAfterCancel() override;
     void ChildDBAfterPost() override;
+    // The course or its part row being edited has changes.
+    bool RecordModified() const override;
 
     // ---- Reports: 1 course list, 2 symbol sheets, 3 text descriptions ----------
     void CreateRangeDialog() override;

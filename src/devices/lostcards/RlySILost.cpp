@@ -37,6 +37,11 @@ void TRlySILostForm::CloseTables()
     TNavSILostForm::CloseTables();
 }
 
+QStringList TRlySILostForm::OpeningDatabases() const
+{
+    return TNavSILostForm::OpeningDatabases() << TeilnDB.DatabaseName();
+}
+
 void TRlySILostForm::BuildReport()
 {
     for (db::Table *t : {&TeilnDB, &TeilnStDB, &KatDB, &ClubDB}) {

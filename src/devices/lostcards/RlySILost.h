@@ -22,6 +22,8 @@ public:
     void CloseTables() override;
     void BuildReport() override;
     void BuildCheckReport() override;
+    // The list in the archive and the teams of the event it checks.
+    QStringList OpeningDatabases() const override;
 
     db::Table TeilnDB, TeilnStDB, KatDB, ClubDB;
 };

@@ -126,10 +126,8 @@ void TRlyStlErstellenForm::AttachTables()
 
 void TRlyStlErstellenForm::OpenTables()
 {
-    if (UrWKDaten->TestOpenEventTables(QString()) != 0) {
-        ShowError(ExclusiveText);
-        silentAbort();
-    }
+    if (UrWKDaten->TestOpenEventTables(QString()) != 0)
+        RefuseOpening(ExclusiveText);
     for (db::Table *t : {&TeilnDB, &ClubDB, &ChildDB, &RptDB, &TeilnStDB})
         OpenTable(*t);
     TeilnDB.AfterPost.add([this](db::DataSet &) { m_renumbered = true; });

@@ -163,12 +163,7 @@ void TRlyRestartOrganisationForm::miRestartBerechnenClick()
 {
     if (!CanLeaveRecord())
         return;
-    TeilnDB.SetExclusive(true);
-    try {
-        OpenTable(TeilnDB);
-    } catch (const ESilentAbort &) {
-        CloseTable(TeilnDB);
-        TeilnDB.SetExclusive(false);
+    if (!OpenTableExclusive(TeilnDB)) {
         ShowError(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
                                  "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen."));
         return;
