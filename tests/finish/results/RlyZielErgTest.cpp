@@ -7,6 +7,7 @@
 #include "finish/results/ErgAutoIntSekDlg.h"
 #include "finish/results/ErgAutoPrint.h"
 #include "finish/results/ErgRows.h"
+#include "finish/results/ErgSplitRows.h"
 #include "finish/results/ErgTextExport.h"
 #include "finish/results/ResultsRegister.h"
 #include "finish/results/RlyBerErg.h"
@@ -699,6 +700,154 @@ TEST_F(ResultsWindowTest, EveryListAndTheIofXmlTakeTheirPlacesFromTheOfficialRan
             if (expected.count(row.IdNr))
                 winners.insert(row.IdNr);
         EXPECT_EQ(winners, expectedWinners);
+        w->miReportEndeClick();
+    }
+}
+
+// A category whose second runners partly went off in an emergency start, so
+// that "Notstart hinten klassieren" decides the standing after leg 2.
+struct StandingTeam
+{
+    int id;
+    int legs[3];       // leg times in minutes
+    bool massStart;    // runner 2 went off in the emergency start
+    bool outOfCompetition;
+};
+
+constexpr WKZeit ChangeoverMassStartAt = 60 * TenthsPerMinute;
+
+const std::vector<StandingTeam> &standingTeams()
+{
+    static const std::vector<StandingTeam> teams = {
+        {61, {25, 25, 30}, false, false},   // after leg 2: 50:00
+        {62, {40, 40, 30}, false, false},   // 80:00
+        {63, {62, 10, 30}, true, false},    // 72:00 over its legs
+        {64, {65, 15, 30}, true, false},    // 80:00 over its legs, the time of team 62
+        {65, {20, 20, 30}, false, true},    // 40:00, out of competition
+    };
+    return teams;
+}
+
+// The places of the standing after leg 2 of standingTeams() by hand.
+std::map<int, int> expectedStandingPlaces(bool massStartLast)
+{
+    if (massStartLast)
+        return {{61, 1}, {62, 2}, {63, 3}, {64, 4}, {65, -1}};
+    return {{61, 1}, {63, 2}, {62, 3}, {64, 3}, {65, -1}};
+}
+
+// Appends category `katNr` of three legs with its emergency start at
+// ChangeoverMassStartAt, and its teams and runners.
+void addStandingCategory(TRlyWKDaten &daten, db::Table &kat, db::Table &teiln, db::Table &teilnSt, int katNr)
+{
+    const auto set = [](db::Table &t, const QString &field, const QVariant &value) {
+        t.FieldByName(field).SetValue(value);
+    };
+    kat.Append();
+    daten.SetKatDefaults(kat);
+    set(kat, QStringLiteral("KatNr"), katNr);
+    set(kat, QStringLiteral("KatKurz"), QStringLiteral("WEC"));
+    set(kat, QStringLiteral("KatLang"), QStringLiteral("Wechsel"));
+    set(kat, QStringLiteral("AnzL"), 3);
+    set(kat, QStringLiteral("StartZ1"), 0);
+    set(kat, QStringLiteral("NotStartZ1"), ChangeoverMassStartAt);
+    kat.Post();
+    for (const StandingTeam &t : standingTeams()) {
+        teiln.Append();
+        daten.SetTeilnDefaults(teiln);
+        set(teiln, QStringLiteral("IdNr"), t.id);
+        set(teiln, QStringLiteral("KatNr"), katNr);
+        set(teiln, QStringLiteral("ClubNr"), 1 + t.id % 3);
+        set(teiln, QStringLiteral("StartNr"), 100 + t.id);
+        set(teiln, QStringLiteral("StBez"), QString::number(t.id));
+        set(teiln, QStringLiteral("AKKen"), t.outOfCompetition);
+        WKZeit at = 0;
+        for (int leg = 1; leg <= 3; ++leg) {
+            const bool mass = leg == 2 && t.massStart;
+            if (leg > 1)
+                set(teiln, QStringLiteral("Start%1").arg(leg), mass ? NotStartTime : at);
+            at = (mass ? ChangeoverMassStartAt : at) + t.legs[leg - 1] * TenthsPerMinute;
+            set(teiln, QStringLiteral("Ziel%1").arg(leg), at);
+        }
+        teiln.Post();
+        for (int leg = 1; leg <= 3; ++leg) {
+            teilnSt.Append();
+            set(teilnSt, QStringLiteral("IdNr"), t.id * 10 + leg);
+            set(teilnSt, QStringLiteral("StIdNr"), t.id);
+            set(teilnSt, QStringLiteral("LNr"), leg);
+            set(teilnSt, QStringLiteral("Name"), QStringLiteral("Wechsler"));
+            set(teilnSt, QStringLiteral("Vorname"), QStringLiteral("Läufer %1").arg(leg));
+            teilnSt.Post();
+        }
+    }
+}
+
+// "Kategorien (erweitert)" places the standing after leg 2 of every team as
+// the provisional list "nach Läufer 2" of that standing does: with
+// "Notstart hinten klassieren" the teams whose runner 2 went off in the
+// emergency start follow the others and take the next places, never the
+// place of a regular team; a team out of competition has none.
+TEST_F(ResultsWindowTest, ChangeoverPlacesOfTheExtendedListAreThePlacesOfTheProvisionalStanding)
+{
+    constexpr int Kat = 6;
+    addStandingCategory(*wkDaten, open("Kat"), open("Teiln"), open("TeilnSt"), Kat);
+    for (auto &t : tables)
+        t->Close();
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    const auto ours = [](int id) { return id / 10 == Kat; };
+    for (const bool massStartLast : {true, false}) {
+        SCOPED_TRACE(massStartLast ? "Notstart hinten klassieren" : "ranked with the others");
+        if (w->ui->fld_NotstartamEnde->isChecked() != massStartLast) {
+            w->ui->fld_NotstartamEnde->setFocus();
+            QTest::keyClick(w->ui->fld_NotstartamEnde, Qt::Key_Space);
+        }
+        // The provisional list of the standing after runner 2.
+        withRangeDialog([w] { w->miReport->trigger(); },
+                        [](TBereichRlyErgebnisForm &d) {
+                            click(d.ui->rb_RlyLNrAusw);
+                            d.ui->fld_RlyLnrAusw->setFocus();
+                            d.ui->fld_RlyLnrAusw->selectAll();
+                            QTest::keyClicks(d.ui->fld_RlyLnrAusw, QStringLiteral("2"));
+                            QTest::keyClick(d.ui->fld_RlyLnrAusw, Qt::Key_Tab);
+                            click(d.ui->btn_OK);
+                        });
+        ASSERT_EQ(w->ReportMode, ermKategorien);
+        ASSERT_EQ(w->SelLeg, 2);
+        std::map<int, int> provisional;
+        for (const TErgMemRow &row : ErgMemRows(w->ReportMemDB))
+            if (ours(row.IdNr))
+                provisional[row.IdNr] = row.Platz > 0 ? row.Platz : -1;
+        w->miReportEndeClick();
+
+        // The extended list: the changeover place ("W.-Pl.") in the row of
+        // each team's second runner.
+        withRangeDialog([w] { w->miErgListen->trigger(); },
+                        [](TBereichRlyErgebnisForm &d) {
+                            click(d.ui->rb_TypKatExt);
+                            click(d.ui->btn_OK);
+                        });
+        ASSERT_EQ(w->ReportMode, ermKategorienErw);
+        const TReportGrid &grid = *w->ChildDBReport;
+        const int placeColumn = grid.Line(3).IndexOf(esfPlace, 0);
+        ASSERT_GE(placeColumn, 0);
+        const std::vector<TErgMemRow> teams = ErgMemRows(w->ReportMemDB);
+        std::map<int, int> changeover;
+        int team = -1;
+        int runner = 0;
+        for (int i = 0; i < grid.Rows.Count(); ++i) {
+            if (grid.Rows.Kind(i) == rkLine + 1) {
+                ++team;
+                runner = 0;
+            } else if (grid.Rows.Kind(i) == rkLine + 3 && ++runner == 2) {
+                ASSERT_LT(team, int(teams.size()));
+                const QString cell = RowCells(grid.Rows.Text(i), placeColumn + 1).at(placeColumn);
+                changeover[teams[std::size_t(team)].IdNr] = cell.isEmpty() ? -1 : cell.toInt();
+            }
+        }
+        std::erase_if(changeover, [&](const auto &e) { return !ours(e.first); });
+        EXPECT_EQ(changeover, provisional);
+        EXPECT_EQ(changeover, expectedStandingPlaces(massStartLast));
         w->miReportEndeClick();
     }
 }
