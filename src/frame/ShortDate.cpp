@@ -40,4 +40,20 @@ double ShortDateOrZero(const QString &text)
     return ParseShortDate(text, days) ? days : 0;
 }
 
+QString FileDateText(double days)
+{
+    if (!(days > 0))
+        return {};
+    return FormatFileDate(dayZero().addDays(qint64(std::floor(days))));
+}
+
+bool ParseFileDateText(const QString &text, double &days)
+{
+    const QDate date = ParseFileDate(text);
+    if (!date.isValid())
+        return false;
+    days = double(dayZero().daysTo(date));
+    return true;
+}
+
 } // namespace rdesk
