@@ -18,6 +18,7 @@
 
 #include "frame/MainFixture.h"
 #include "frame/ModalDriver.h"
+#include "support/KeyboardUser.h"
 #include "support/LocalServers.h"
 
 #include "data/AppCfgAllg.h"
@@ -365,6 +366,54 @@ TEST_F(ResultsWindowTest, OfficialClubListFromTheMenuStoresPlacesAndPrintsToPdfA
 
     w->miReportEndeClick();
     EXPECT_FALSE(w->IsReportMode());
+}
+
+// The results CSV is the same file whatever the machine's locale: the fee
+// with a comma and the times with ":", as the program writes them in German
+// (the fee was 0.00 in the C locale, the times 2.36.00 where the locale
+// separates hours and minutes by a point).
+TEST_F(ResultsWindowTest, TheResultsCsvIsTheSameInEveryLocale)
+{
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    struct RestoredSeparator
+    {
+        QChar saved = TimeSeparator();
+        ~RestoredSeparator() { SetTimeSeparator(saved); }
+    } restored;
+    struct Case
+    {
+        const char *locale;
+        QChar timeSeparator;   // as the program reads it from the system's locale
+    };
+    std::map<std::string, QByteArray> files;
+    for (const Case &c : {Case{"de_DE", u':'}, Case{"C", u':'}, Case{"fi_FI", u'.'}}) {
+        SCOPED_TRACE(c.locale);
+        const ScopedLocale locale(c.locale);
+        SetTimeSeparator(c.timeSeparator);
+        withRangeDialog([w] { w->miErgListen->trigger(); },
+                        [](TBereichRlyErgebnisForm &d) {
+                            click(d.ui->rb_TypKat);
+                            click(d.ui->btn_OK);
+                        });
+        ASSERT_EQ(w->ReportMode, ermKategorienOffiziell);
+        w->ChildDBReport->CSVType = 0;
+        w->ChildDBReport->CSV = folder.file(QStringLiteral("ergebnis_%1.csv").arg(QLatin1String(c.locale)));
+        w->AskInterfaceDialog = false;
+        w->miInterfaceReportClick();
+        QFile csv(w->ChildDBReport->InterfaceFileName());
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << csv.fileName().toStdString();
+        files[c.locale] = csv.readAll();
+        w->miReportEndeClick();
+    }
+    const QStringList lines = QString::fromLatin1(files.at("de_DE")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + 5);   // the teams with a time, team 4 is still out
+    const QString team2 = lines.at(1);   // Herren 2, 2:31:00, the winner
+    EXPECT_TRUE(team2.contains(QStringLiteral(";2:31:00;0;"))) << team2.toStdString();
+    EXPECT_TRUE(team2.contains(QStringLiteral(";\"0,00\";"))) << team2.toStdString();
+    EXPECT_TRUE(team2.contains(QStringLiteral(";50:00;1:41:00;51:00;0;"))) << team2.toStdString();
+    EXPECT_EQ(files.at("C"), files.at("de_DE"));
+    EXPECT_EQ(files.at("fi_FI"), files.at("de_DE"));
 }
 
 TEST_F(ResultsWindowTest, TheClubListIsEMailedEachClubItsOwnPage)
