@@ -238,6 +238,25 @@ protected:
         EXPECT_TRUE(handled);
     }
 
+    // Ticks or clears "Notstart hinten klassieren" with the keyboard.
+    static void setMassStartLast(TRlyZielErgForm &w, bool on)
+    {
+        if (w.ui->fld_NotstartamEnde->isChecked() != on) {
+            w.ui->fld_NotstartamEnde->setFocus();
+            QTest::keyClick(w.ui->fld_NotstartamEnde, Qt::Key_Space);
+        }
+    }
+
+    // Builds the official list of the type chosen in the range dialog.
+    void buildOfficial(TRlyZielErgForm &w, QRadioButton *Ui::TBereichRlyErgebnisForm::*type)
+    {
+        withRangeDialog([&w] { w.miErgListen->trigger(); },
+                        [type](TBereichRlyErgebnisForm &d) {
+                            click((*d.ui).*type);
+                            click(d.ui->btn_OK);
+                        });
+    }
+
     static void click(QAbstractButton *b)
     {
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
@@ -391,11 +410,7 @@ TEST_F(ResultsWindowTest, TheResultsCsvIsTheSameInEveryLocale)
         SCOPED_TRACE(c.locale);
         const ScopedLocale locale(c.locale);
         SetTimeSeparator(c.timeSeparator);
-        withRangeDialog([w] { w->miErgListen->trigger(); },
-                        [](TBereichRlyErgebnisForm &d) {
-                            click(d.ui->rb_TypKat);
-                            click(d.ui->btn_OK);
-                        });
+        buildOfficial(*w, &Ui::TBereichRlyErgebnisForm::rb_TypKat);
         ASSERT_EQ(w->ReportMode, ermKategorienOffiziell);
         w->ChildDBReport->CSVType = 0;
         w->ChildDBReport->CSV = folder.file(QStringLiteral("ergebnis_%1.csv").arg(QLatin1String(c.locale)));
@@ -432,11 +447,7 @@ TEST_F(ResultsWindowTest, TheClubListIsEMailedEachClubItsOwnPage)
 
     TRlyZielErgForm *w = openFromMenu();
     ASSERT_TRUE(w);
-    withRangeDialog([w] { w->miErgListen->trigger(); },
-                    [](TBereichRlyErgebnisForm &d) {
-                        click(d.ui->rb_TypClub);
-                        click(d.ui->btn_OK);
-                    });
+    buildOfficial(*w, &Ui::TBereichRlyErgebnisForm::rb_TypClub);
     ASSERT_EQ(w->ReportMode, ermVereine);
     // The pages go where the publish dialog would have put them.
     w->ChildDBReport->HTM = folder.file(QStringLiteral("web/vereine.htm"));
@@ -508,7 +519,7 @@ struct MixedTeam
 {
     int id;
     int legs[3];       // leg times in minutes; 0: not in yet
-    bool massStart;    // runner 3 went off in the emergency start
+    bool massStart;    // the runner of the category's mass-start leg (3) went off in the emergency start
     bool outOfCompetition;
     int status;        // NCKen of leg 2
 };
@@ -555,9 +566,11 @@ const std::vector<MixedTeam> &tiedMassStartTeams()
 }
 
 // Appends category `katNr` of three legs with its emergency start at
-// MassStartAt, and its teams.
+// `massStartAt` for the runners of leg `massStartLeg`, and its teams (and
+// their runners to `teilnSt` when given).
 void addMixedCategory(TRlyWKDaten &daten, db::Table &kat, db::Table &teiln, int katNr, const QString &name,
-                      const std::vector<MixedTeam> &teams)
+                      const std::vector<MixedTeam> &teams, int massStartLeg = 3, WKZeit massStartAt = MassStartAt,
+                      db::Table *teilnSt = nullptr)
 {
     const auto set = [](db::Table &t, const QString &field, const QVariant &value) {
         t.FieldByName(field).SetValue(value);
@@ -569,7 +582,7 @@ void addMixedCategory(TRlyWKDaten &daten, db::Table &kat, db::Table &teiln, int 
     set(kat, QStringLiteral("KatLang"), name);
     set(kat, QStringLiteral("AnzL"), 3);
     set(kat, QStringLiteral("StartZ1"), 0);
-    set(kat, QStringLiteral("NotStartZ1"), MassStartAt);
+    set(kat, QStringLiteral("NotStartZ1"), massStartAt);
     kat.Post();
     for (const MixedTeam &t : teams) {
         teiln.Append();
@@ -583,13 +596,22 @@ void addMixedCategory(TRlyWKDaten &daten, db::Table &kat, db::Table &teiln, int 
         set(teiln, QStringLiteral("NCKen2"), t.status);
         WKZeit at = 0;
         for (int leg = 1; leg <= 3 && t.legs[leg - 1]; ++leg) {
-            const bool mass = leg == 3 && t.massStart;
+            const bool mass = leg == massStartLeg && t.massStart;
             if (leg > 1)
                 set(teiln, QStringLiteral("Start%1").arg(leg), mass ? NotStartTime : at);
-            at = (mass ? MassStartAt : at) + t.legs[leg - 1] * TenthsPerMinute;
+            at = (mass ? massStartAt : at) + t.legs[leg - 1] * TenthsPerMinute;
             set(teiln, QStringLiteral("Ziel%1").arg(leg), at);
         }
         teiln.Post();
+        for (int leg = 1; teilnSt && leg <= 3; ++leg) {
+            teilnSt->Append();
+            set(*teilnSt, QStringLiteral("IdNr"), t.id * 10 + leg);
+            set(*teilnSt, QStringLiteral("StIdNr"), t.id);
+            set(*teilnSt, QStringLiteral("LNr"), leg);
+            set(*teilnSt, QStringLiteral("Name"), name);
+            set(*teilnSt, QStringLiteral("Vorname"), QStringLiteral("Läufer %1").arg(leg));
+            teilnSt->Post();
+        }
     }
 }
 
@@ -634,17 +656,10 @@ TEST_F(ResultsWindowTest, StoredPlacesOfEmergencyStartTeamsFollowTheOthersWhileT
     ASSERT_TRUE(w);
     for (const bool massStartLast : {true, false}) {
         SCOPED_TRACE(massStartLast ? "Notstart hinten klassieren" : "ranked with the others");
-        if (w->ui->fld_NotstartamEnde->isChecked() != massStartLast) {
-            w->ui->fld_NotstartamEnde->setFocus();
-            QTest::keyClick(w->ui->fld_NotstartamEnde, Qt::Key_Space);
-        }
+        setMassStartLast(*w, massStartLast);
         const std::map<int, int> expected = expectedMixedPlaces(mixedTeams(), massStartLast);
         // The official list by club stores the places of every team.
-        withRangeDialog([w] { w->miErgListen->trigger(); },
-                        [](TBereichRlyErgebnisForm &d) {
-                            click(d.ui->rb_TypClub);
-                            click(d.ui->btn_OK);
-                        });
+        buildOfficial(*w, &Ui::TBereichRlyErgebnisForm::rb_TypClub);
         ASSERT_EQ(w->ReportMode, ermVereine);
         std::map<int, int> stored;
         for (const auto &[id, place] : expected)
@@ -652,11 +667,7 @@ TEST_F(ResultsWindowTest, StoredPlacesOfEmergencyStartTeamsFollowTheOthersWhileT
         EXPECT_EQ(stored, expected);
         w->miReportEndeClick();
         // The official list by category numbers its teams alike.
-        withRangeDialog([w] { w->miErgListen->trigger(); },
-                        [](TBereichRlyErgebnisForm &d) {
-                            click(d.ui->rb_TypKat);
-                            click(d.ui->btn_OK);
-                        });
+        buildOfficial(*w, &Ui::TBereichRlyErgebnisForm::rb_TypKat);
         ASSERT_EQ(w->ReportMode, ermKategorienOffiziell);
         std::map<int, int> listed;
         for (const TErgMemRow &row : ErgMemRows(w->ReportMemDB))
@@ -692,10 +703,7 @@ TEST_F(ResultsWindowTest, EveryListAndTheIofXmlTakeTheirPlacesFromTheOfficialRan
     };
     for (const bool massStartLast : {true, false}) {
         SCOPED_TRACE(massStartLast ? "Notstart hinten klassieren" : "ranked with the others");
-        if (w->ui->fld_NotstartamEnde->isChecked() != massStartLast) {
-            w->ui->fld_NotstartamEnde->setFocus();
-            QTest::keyClick(w->ui->fld_NotstartamEnde, Qt::Key_Space);
-        }
+        setMassStartLast(*w, massStartLast);
         std::map<int, int> expected = expectedMixedPlaces(fastMassStartTeams(), massStartLast);
         expected.merge(expectedMixedPlaces(tiedMassStartTeams(), massStartLast));
         std::set<int> expectedWinners;
@@ -753,26 +761,19 @@ TEST_F(ResultsWindowTest, EveryListAndTheIofXmlTakeTheirPlacesFromTheOfficialRan
     }
 }
 
-// A category whose second runners partly went off in an emergency start, so
-// that "Notstart hinten klassieren" decides the standing after leg 2.
-struct StandingTeam
-{
-    int id;
-    int legs[3];       // leg times in minutes
-    bool massStart;    // runner 2 went off in the emergency start
-    bool outOfCompetition;
-};
-
+// A category whose second runners partly went off in an emergency start at
+// 60:00, so that "Notstart hinten klassieren" decides the standing after
+// leg 2.
 constexpr WKZeit ChangeoverMassStartAt = 60 * TenthsPerMinute;
 
-const std::vector<StandingTeam> &standingTeams()
+const std::vector<MixedTeam> &standingTeams()
 {
-    static const std::vector<StandingTeam> teams = {
-        {61, {25, 25, 30}, false, false},   // after leg 2: 50:00
-        {62, {40, 40, 30}, false, false},   // 80:00
-        {63, {62, 10, 30}, true, false},    // 72:00 over its legs
-        {64, {65, 15, 30}, true, false},    // 80:00 over its legs, the time of team 62
-        {65, {20, 20, 30}, false, true},    // 40:00, out of competition
+    static const std::vector<MixedTeam> teams = {
+        {61, {25, 25, 30}, false, false, 0},   // after leg 2: 50:00
+        {62, {40, 40, 30}, false, false, 0},   // 80:00
+        {63, {62, 10, 30}, true, false, 0},    // 72:00 over its legs
+        {64, {65, 15, 30}, true, false, 0},    // 80:00 over its legs, the time of team 62
+        {65, {20, 20, 30}, false, true, 0},    // 40:00, out of competition
     };
     return teams;
 }
@@ -785,52 +786,6 @@ std::map<int, int> expectedStandingPlaces(bool massStartLast)
     return {{61, 1}, {63, 2}, {62, 3}, {64, 3}, {65, -1}};
 }
 
-// Appends category `katNr` of three legs with its emergency start at
-// ChangeoverMassStartAt, and its teams and runners.
-void addStandingCategory(TRlyWKDaten &daten, db::Table &kat, db::Table &teiln, db::Table &teilnSt, int katNr)
-{
-    const auto set = [](db::Table &t, const QString &field, const QVariant &value) {
-        t.FieldByName(field).SetValue(value);
-    };
-    kat.Append();
-    daten.SetKatDefaults(kat);
-    set(kat, QStringLiteral("KatNr"), katNr);
-    set(kat, QStringLiteral("KatKurz"), QStringLiteral("WEC"));
-    set(kat, QStringLiteral("KatLang"), QStringLiteral("Wechsel"));
-    set(kat, QStringLiteral("AnzL"), 3);
-    set(kat, QStringLiteral("StartZ1"), 0);
-    set(kat, QStringLiteral("NotStartZ1"), ChangeoverMassStartAt);
-    kat.Post();
-    for (const StandingTeam &t : standingTeams()) {
-        teiln.Append();
-        daten.SetTeilnDefaults(teiln);
-        set(teiln, QStringLiteral("IdNr"), t.id);
-        set(teiln, QStringLiteral("KatNr"), katNr);
-        set(teiln, QStringLiteral("ClubNr"), 1 + t.id % 3);
-        set(teiln, QStringLiteral("StartNr"), 100 + t.id);
-        set(teiln, QStringLiteral("StBez"), QString::number(t.id));
-        set(teiln, QStringLiteral("AKKen"), t.outOfCompetition);
-        WKZeit at = 0;
-        for (int leg = 1; leg <= 3; ++leg) {
-            const bool mass = leg == 2 && t.massStart;
-            if (leg > 1)
-                set(teiln, QStringLiteral("Start%1").arg(leg), mass ? NotStartTime : at);
-            at = (mass ? ChangeoverMassStartAt : at) + t.legs[leg - 1] * TenthsPerMinute;
-            set(teiln, QStringLiteral("Ziel%1").arg(leg), at);
-        }
-        teiln.Post();
-        for (int leg = 1; leg <= 3; ++leg) {
-            teilnSt.Append();
-            set(teilnSt, QStringLiteral("IdNr"), t.id * 10 + leg);
-            set(teilnSt, QStringLiteral("StIdNr"), t.id);
-            set(teilnSt, QStringLiteral("LNr"), leg);
-            set(teilnSt, QStringLiteral("Name"), QStringLiteral("Wechsler"));
-            set(teilnSt, QStringLiteral("Vorname"), QStringLiteral("Läufer %1").arg(leg));
-            teilnSt.Post();
-        }
-    }
-}
-
 // "Kategorien (erweitert)" places the standing after leg 2 of every team as
 // the provisional list "nach Läufer 2" of that standing does: with
 // "Notstart hinten klassieren" the teams whose runner 2 went off in the
@@ -839,7 +794,8 @@ void addStandingCategory(TRlyWKDaten &daten, db::Table &kat, db::Table &teiln, d
 TEST_F(ResultsWindowTest, ChangeoverPlacesOfTheExtendedListAreThePlacesOfTheProvisionalStanding)
 {
     constexpr int Kat = 6;
-    addStandingCategory(*wkDaten, open("Kat"), open("Teiln"), open("TeilnSt"), Kat);
+    addMixedCategory(*wkDaten, open("Kat"), open("Teiln"), Kat, QStringLiteral("Wechsel"), standingTeams(), 2,
+                     ChangeoverMassStartAt, &open("TeilnSt"));
     for (auto &t : tables)
         t->Close();
     TRlyZielErgForm *w = openFromMenu();
@@ -847,10 +803,7 @@ TEST_F(ResultsWindowTest, ChangeoverPlacesOfTheExtendedListAreThePlacesOfTheProv
     const auto ours = [](int id) { return id / 10 == Kat; };
     for (const bool massStartLast : {true, false}) {
         SCOPED_TRACE(massStartLast ? "Notstart hinten klassieren" : "ranked with the others");
-        if (w->ui->fld_NotstartamEnde->isChecked() != massStartLast) {
-            w->ui->fld_NotstartamEnde->setFocus();
-            QTest::keyClick(w->ui->fld_NotstartamEnde, Qt::Key_Space);
-        }
+        setMassStartLast(*w, massStartLast);
         // The provisional list of the standing after runner 2.
         withRangeDialog([w] { w->miReport->trigger(); },
                         [](TBereichRlyErgebnisForm &d) {
@@ -871,11 +824,7 @@ TEST_F(ResultsWindowTest, ChangeoverPlacesOfTheExtendedListAreThePlacesOfTheProv
 
         // The extended list: the changeover place ("W.-Pl.") in the row of
         // each team's second runner.
-        withRangeDialog([w] { w->miErgListen->trigger(); },
-                        [](TBereichRlyErgebnisForm &d) {
-                            click(d.ui->rb_TypKatExt);
-                            click(d.ui->btn_OK);
-                        });
+        buildOfficial(*w, &Ui::TBereichRlyErgebnisForm::rb_TypKatExt);
         ASSERT_EQ(w->ReportMode, ermKategorienErw);
         const TReportGrid &grid = *w->ChildDBReport;
         const int placeColumn = grid.Line(3).IndexOf(esfPlace, 0);
@@ -1010,11 +959,7 @@ TEST_F(ResultsWindowTest, ATeamTheReportMemoryRefusesIsNamedAfterTheList)
             throw std::runtime_error("no room");
     });
     messages.answer(mrOk, QStringLiteral("Etiketten, Schnittstellen-Dateien und E-Mails fehlen für die Staffeln (Id): 3"));
-    withRangeDialog([w] { w->miErgListen->trigger(); },
-                    [](TBereichRlyErgebnisForm &d) {
-                        click(d.ui->rb_TypKat);
-                        click(d.ui->btn_OK);
-                    });
+    buildOfficial(*w, &Ui::TBereichRlyErgebnisForm::rb_TypKat);
     EXPECT_EQ(messages.pendingAnswers(), 0);
     ASSERT_TRUE(w->IsReportMode());
     EXPECT_EQ(w->ReportMode, ermKategorienOffiziell);
