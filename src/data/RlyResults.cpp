@@ -113,17 +113,21 @@ int TRlyZeitSortList::Add(std::int32_t idNr, std::int32_t time, std::int32_t gro
     return TPmSortedList<TRlyZeitSort>::Add(std::move(entry));
 }
 
-TRlyZeitSort PlacingEntry(std::int32_t idNr, bool outOfCompetition, const TeamResult &result,
-                          bool emergencyLast)
+int PlacingGroup(bool outOfCompetition, const TeamResult &result, bool emergencyLast)
 {
     // A team without a result yet goes behind every group: otherwise it
     // would stand between the regular and the emergency-start teams and take
     // the places of the latter.
     if (outOfCompetition || result.status != 0 || result.time >= MaxTime)
-        return {idNr, NoPlaceTime, GroupNoPlace};
-    if (result.emergencyStart && emergencyLast)
-        return {idNr, result.time, GroupEmergencyLast};
-    return {idNr, result.time, GroupRegular};
+        return GroupNoPlace;
+    return result.emergencyStart && emergencyLast ? GroupEmergencyLast : GroupRegular;
+}
+
+TRlyZeitSort PlacingEntry(std::int32_t idNr, bool outOfCompetition, const TeamResult &result,
+                          bool emergencyLast)
+{
+    const int group = PlacingGroup(outOfCompetition, result, emergencyLast);
+    return {idNr, group == GroupNoPlace ? NoPlaceTime : result.time, group};
 }
 
 int TRlyPlaceCounter::Next(std::int32_t time, std::int32_t group)

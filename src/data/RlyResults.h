@@ -94,11 +94,16 @@ public:
     virtual int Add(std::int32_t idNr, std::int32_t time, std::int32_t group);
 };
 
-// The placing entry of a team: no place (NoPlaceTime, GroupNoPlace) when it
-// runs out of competition, has a run status or has no time yet (MaxTime or
-// more); an emergency-start team goes into GroupEmergencyLast when
+// The placing group of a team's result (over all legs or a standing after
+// leg n): GroupNoPlace when it runs out of competition, has a run status or
+// has no time (MaxTime or more), so that it stands behind every group and
+// takes nobody's place; GroupEmergencyLast for an emergency-start team when
 // `emergencyLast`, so that its place follows those of the regular teams;
-// every other team into GroupRegular with its time.
+// GroupRegular otherwise. The stored places and every list group by it.
+int PlacingGroup(bool outOfCompetition, const TeamResult &result, bool emergencyLast);
+
+// The placing entry of a team: its group (PlacingGroup) and its time, or
+// NoPlaceTime in GroupNoPlace.
 TRlyZeitSort PlacingEntry(std::int32_t idNr, bool outOfCompetition, const TeamResult &result,
                           bool emergencyLast);
 

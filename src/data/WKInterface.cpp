@@ -9,7 +9,6 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 
-#include <QLocale>
 
 #include <stdexcept>
 
@@ -120,13 +119,14 @@ QString JoinTranslatedTitles(const TInterfaceOptions &options, const QStringList
 
 QString InterfaceTime(const TInterfaceOptions &options, WKZeit t, int format)
 {
-    return options.ExcelTimes ? FormatWKZeitLead0(t, format) : FormatWKZeit(t, format);
+    return options.ExcelTimes ? FormatWKZeitLead0(t, format, FileTimeSeparator)
+                              : FormatWKZeit(t, format, FileTimeSeparator);
 }
 
 QString InterfaceMoney(double value)
 {
     QString text = QString::number(value, 'f', 2);
-    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    text.replace(QLatin1Char('.'), QChar(FileDecimalSeparator));
     return text;
 }
 

@@ -106,10 +106,16 @@ QString JoinTitles(const TInterfaceOptions &options, const QStringList &titles);
 // The keys translated and joined by the options' separator.
 QString JoinTranslatedTitles(const TInterfaceOptions &options, const QStringList &keys);
 
+// Numbers and times of an interface file are written alike whatever the
+// machine's locale, as the program writes them in German, the form its
+// peers read: a comma before the decimals of money, ":" between the hours,
+// minutes and seconds of a time.
+constexpr char16_t FileDecimalSeparator = u',';
+
 // A time of an interface line: FormatWKZeit, or FormatWKZeitLead0 with the
-// options' ExcelTimes.
+// options' ExcelTimes, with the separator of the files (FileTimeSeparator).
 QString InterfaceTime(const TInterfaceOptions &options, WKZeit t, int format);
-// Money with exactly two decimals in the locale's decimal separator and no
+// Money with exactly two decimals after FileDecimalSeparator and no
 // thousands separator.
 QString InterfaceMoney(double value);
 

@@ -357,7 +357,7 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
             }
 
             message = QStringLiteral("Zeitformat fehlerhaft");
-            if (ParseWKZeit(teamTime, m_options.timeFormat) < 0 || ParseWKZeit(start, m_options.timeFormat) < 0) {
+            if (ParseFileTime(teamTime, m_options.timeFormat) < 0 || ParseFileTime(start, m_options.timeFormat) < 0) {
                 ++m_counts.TimeFormatErrors;
                 throw ERefusal{};
             }
@@ -475,8 +475,8 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
                 t.teilnSt.Post();
 
                 message = QStringLiteral("Zeitformat fehlerhaft");
-                const WKZeit finishTime = ParseWKZeit(legFinish, m_options.timeFormat);
-                const WKZeit startTime = ParseWKZeit(legStart, m_options.timeFormat);
+                const WKZeit finishTime = ParseFileTime(legFinish, m_options.timeFormat);
+                const WKZeit startTime = ParseFileTime(legStart, m_options.timeFormat);
                 if (finishTime < 0 || startTime < 0) {
                     ++m_counts.TimeFormatErrors;
                     throw ERefusal{};
@@ -562,7 +562,7 @@ void TTeilnImport::addCategory(int nr, QString kurz, const QString &lang, const 
             kurz = QStringLiteral("IMP")
                    + QStringLiteral("%1").arg(m_counts.CategoryShortNamesChanged, 3, 10, QLatin1Char('0'));
         }
-        const WKZeit startZ = ParseWKZeit(start, m_options.timeFormat);
+        const WKZeit startZ = ParseFileTime(start, m_options.timeFormat);
         t.kat.Append();
         m_daten.SetKatDefaults(t.kat);
         fld(t.kat, "KatNr").SetAsInteger(nr);

@@ -42,12 +42,49 @@ void appendTwoDigits(QString &text, int n)
 }
 
 // The "0" + separator prefix that makes a time below one hour show its hour.
-QString withZeroHour(const QString &text, WKZeit t)
+QString withZeroHour(const QString &text, WKZeit t, QChar separator)
 {
     QString result = text;
     if (t / TenthsPerMinute < 10)
         result.prepend(QLatin1Char('0'));
-    return QLatin1Char('0') + QString(TimeSeparator()) + result;
+    return QLatin1Char('0') + QString(separator) + result;
+}
+
+// Appends the time in `format` with `sep` between its hours, minutes and
+// seconds (FormatWKZeit).
+void appendWKZeit(QString &text, WKZeit t, int format, QChar sep)
+{
+    if (t == NullTime) {
+        text += QLatin1String("0.00");
+        return;
+    }
+    if (t >= NoTime || format < 0 || format > 5)
+        return;
+    WKZeit rest = t;
+    if (isHourFormat(format)) {
+        const WKZeit h = t / TenthsPerHour;
+        rest = t - TenthsPerHour * h;
+        const WKZeit m = rest / TenthsPerMinute;
+        if (h < 1) {
+            AppendInt(text, m);
+        } else {
+            AppendInt(text, h);
+            text += sep;
+            appendTwoDigits(text, m);
+        }
+        rest -= TenthsPerMinute * m;
+    } else {
+        AppendInt(text, t / TenthsPerMinute);
+        rest = t % TenthsPerMinute;
+    }
+    if (format != MMM && format != SSMM) {
+        text += sep;
+        appendTwoDigits(text, rest / 10);
+    }
+    if (format == MMMSSZ || format == SSMMSSZ) {
+        text += QLatin1Char(',');
+        AppendInt(text, std::abs(t % 10));
+    }
 }
 
 // Truncates a time to the precision of a format: whole minutes for the
@@ -203,47 +240,28 @@ QString FormatWKZeit(WKZeit t, int format)
     return text;
 }
 
+QString FormatWKZeit(WKZeit t, int format, QChar separator)
+{
+    QString text;
+    appendWKZeit(text, t, format, separator);
+    return text;
+}
+
 void AppendWKZeit(QString &text, WKZeit t, int format)
 {
-    if (t == NullTime) {
-        text += QLatin1String("0.00");
-        return;
-    }
-    if (t >= NoTime || format < 0 || format > 5)
-        return;
-    const QChar sep = TimeSeparator();
-    WKZeit rest = t;
-    if (isHourFormat(format)) {
-        const WKZeit h = t / TenthsPerHour;
-        rest = t - TenthsPerHour * h;
-        const WKZeit m = rest / TenthsPerMinute;
-        if (h < 1) {
-            AppendInt(text, m);
-        } else {
-            AppendInt(text, h);
-            text += sep;
-            appendTwoDigits(text, m);
-        }
-        rest -= TenthsPerMinute * m;
-    } else {
-        AppendInt(text, t / TenthsPerMinute);
-        rest = t % TenthsPerMinute;
-    }
-    if (format != MMM && format != SSMM) {
-        text += sep;
-        appendTwoDigits(text, rest / 10);
-    }
-    if (format == MMMSSZ || format == SSMMSSZ) {
-        text += QLatin1Char(',');
-        AppendInt(text, std::abs(t % 10));
-    }
+    appendWKZeit(text, t, format, TimeSeparator());
 }
 
 QString FormatWKZeitLead0(WKZeit t, int format)
 {
-    const QString text = FormatWKZeit(t, format);
+    return FormatWKZeitLead0(t, format, TimeSeparator());
+}
+
+QString FormatWKZeitLead0(WKZeit t, int format, QChar separator)
+{
+    const QString text = FormatWKZeit(t, format, separator);
     if (isHourFormat(format) && t < TenthsPerHour)
-        return withZeroHour(text, t);
+        return withZeroHour(text, t, separator);
     return text;
 }
 
@@ -266,7 +284,7 @@ QString FormatClockTime(WKZeit zeroTime, WKZeit t, int format)
             c += TenthsPerDay;
     }
     const QString text = FormatWKZeit(c, format);
-    return c < TenthsPerHour ? withZeroHour(text, c) : text;
+    return c < TenthsPerHour ? withZeroHour(text, c, TimeSeparator()) : text;
 }
 
 WKZeit ParseWKZeit(const QString &text, int format)
@@ -287,6 +305,12 @@ WKZeit ParseWKZeit(const QString &text, int format)
         return -1;
     s.chop(2);
     return isHourFormat(format) ? parseHourFormat(s, *tenths) : parseMinuteFormat(s, *tenths);
+}
+
+WKZeit ParseFileTime(const QString &text, int format)
+{
+    // "." separates in every locale.
+    return ParseWKZeit(QString(text).replace(QChar(FileTimeSeparator), QLatin1Char('.')), format);
 }
 
 WKZeit DateTimeToWKZeit(WKZeit zeroTime, int format, const QDateTime &d)

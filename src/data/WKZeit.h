@@ -47,6 +47,9 @@ QChar TimeSeparator();
 // Replaces the time separator (tests use ":" so results do not depend on the
 // machine's locale); also rebuilds the parser's separator set.
 void SetTimeSeparator(QChar separator);
+// The time separator of files exchanged with other programs, whatever the
+// machine's locale.
+constexpr char16_t FileTimeSeparator = u':';
 // Position (from 1) of the first character of `text` that is ".", "," or the
 // time separator; 0 when there is none.
 int PosOfSeparator(const QString &text);
@@ -76,6 +79,10 @@ void AppendWKZeit(QString &text, WKZeit t, int format);
 // As FormatWKZeit, but hour formats below one hour show a zero hour and
 // two-digit minutes (5:03 becomes 0:05:03).
 QString FormatWKZeitLead0(WKZeit t, int format);
+// FormatWKZeit and FormatWKZeitLead0 with `separator` in place of the time
+// separator (the interface files write FileTimeSeparator).
+QString FormatWKZeit(WKZeit t, int format, QChar separator);
+QString FormatWKZeitLead0(WKZeit t, int format, QChar separator);
 // The status text when `status` is not 0, else the formatted time.
 QString FormatStatusOrTime(WKZeit t, int status, int format);
 // The clock time of running time `t` after zero time `zeroTime`, wrapping at
@@ -84,6 +91,9 @@ QString FormatClockTime(WKZeit zeroTime, WKZeit t, int format);
 // Reads a time typed in `format`. "" gives NoTime, invalid text -1. ".", ","
 // and the time separator are interchangeable.
 WKZeit ParseWKZeit(const QString &text, int format);
+// Reads a time of a file as ParseWKZeit does, with FileTimeSeparator a
+// separator too (files of every locale and older files of this one).
+WKZeit ParseFileTime(const QString &text, int format);
 
 // ---- Clock times ----------------------------------------------------------
 // Running time since `zeroTime` of the time of day of `d`, truncated to the

@@ -16,4 +16,11 @@ bool ParseShortDate(const QString &text, double &days);
 // The day number of `text`; 0 when it is no date.
 double ShortDateOrZero(const QString &text);
 
+// The date of day number `days` as files write it (FormatFileDate: the same
+// in every locale); empty for 0 or less.
+QString FileDateText(double days);
+// Reads a date of a file (ParseFileDate). False when the text is no such
+// date; `days` is then left unchanged.
+bool ParseFileDateText(const QString &text, double &days);
+
 } // namespace rdesk

@@ -161,6 +161,7 @@ void TChildForm::openTables()
             Grid->MarkSortColumns();
         SetCaption();
         UpdateActions();
+        FitWorkToToolBar();
         RestoreCursor();
         m_tablesOpened = true;
     } catch (const std::exception &) {

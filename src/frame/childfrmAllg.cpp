@@ -509,6 +509,22 @@ void TChildFormAllg::SetSizeConstraints(bool workMode)
     }
 }
 
+void TChildFormAllg::FitWorkToToolBar()
+{
+    if (m_reportMode)
+        return;
+    const int needed = ControlBar1->sizeHint().width();
+    if (!SizeableWork && needed > DefaultWidth) {
+        DefaultWidth = needed;
+        SetSizeConstraints(true);
+    } else if (!SizeableWork || needed <= width()) {
+        return;
+    }
+    resize(needed, height());
+    KeepOnScreen(this);
+    WorkRect = Bounds();
+}
+
 // ---- Texts, actions, status ---------------------------------------------------------------
 void TChildFormAllg::TranslateForm()
 {

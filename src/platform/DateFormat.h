@@ -20,4 +20,12 @@ QString FormatShortDate(const QDate &date);
 // 2000..2049), any separators between them. Invalid when the text is no date.
 QDate ParseShortDateText(const QString &text);
 
+// Dates of files exchanged with other programs, written alike whatever the
+// machine's locale, as the program writes them in German: dd.MM.yyyy.
+QString FormatFileDate(const QDate &date);
+// Reads a date of a file: day, month and the year in full, separated by
+// points (the day and month with one or two digits). Invalid for any other
+// text.
+QDate ParseFileDate(const QString &text);
+
 } // namespace rdesk

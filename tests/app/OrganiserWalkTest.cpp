@@ -622,6 +622,68 @@ TEST(OrganiserWindows, OpenLargeEnoughForTheirGermanTexts)
         EXPECT_TRUE(shown.text.contains(QStringLiteral("Font"))) << shown.text.toStdString();
 }
 
+namespace {
+
+// The widgets of `window`'s tool bar that are not shown whole: cut by the
+// window's edge or squeezed below the width they need, as "name: shown of
+// needed".
+QStringList ClippedToolBarWidgets(TChildFormAllg &window)
+{
+    QStringList clipped;
+    for (QWidget *w : window.ControlBar1->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(&window) || w->parentWidget() == window.ControlBar1
+            || w->parentWidget()->parentWidget() != window.ControlBar1)
+            continue;   // the bars' rows themselves, the parts of a spin box
+        const QRect inWindow(w->mapTo(&window, QPoint(0, 0)), w->size());
+        const int needed = std::max(w->minimumSizeHint().width(), w->sizeHint().width());
+        if (!window.rect().contains(inWindow) || w->width() < needed)
+            clipped << QStringLiteral("%1 (%2): %3 of %4 at %5")
+                           .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()))
+                           .arg(w->width())
+                           .arg(needed)
+                           .arg(inWindow.left());
+    }
+    return clipped;
+}
+
+} // namespace
+
+// Windows whose panels are narrower than their tool bars, opened from the
+// real main window on a 1024 x 768 screen: "Ergebnisse" (in its work mode and
+// with a list) and "Ersatzposten" show every button and choice of their tool
+// bars whole.
+TEST(OrganiserWindows, ToolBarsShowEveryButtonWhole)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    program.main->setGeometry(0, 0, 1024, 768);
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry().intersected(QRect(0, 0, 1024, 768));
+    for (const char *item : {"miZielErg", "miZielPosReserv"}) {
+        SCOPED_TRACE(item);
+        TChildFormAllg *w = program.openAny(item);
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+        EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->frameGeometry().width() << "x" << w->frameGeometry().height();
+        EXPECT_EQ(ClippedToolBarWidgets(*w), QStringList()) << "work mode, window " << w->width();
+        Screenshot(*w, (std::string("Walk_Open_") + item + ".png").c_str());
+        if (std::string(item) == "miZielErg") {
+            // The statistics list: the window in report mode.
+            QAction *statistics = w->findChild<QAction *>(QStringLiteral("miERgStatistik"));
+            ASSERT_NE(statistics, nullptr);
+            statistics->trigger();
+            QApplication::processEvents();
+            ASSERT_TRUE(w->IsReportMode());
+            EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->frameGeometry().width() << "x" << w->frameGeometry().height();
+            EXPECT_EQ(ClippedToolBarWidgets(*w), QStringList()) << "report mode, window " << w->width();
+            Screenshot(*w, "Walk_Open_miZielErg_Report.png");
+        }
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, OrganiserWalk, ::testing::Values("C", "de_DE"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param[0] == 'C' ? "C" : "German");

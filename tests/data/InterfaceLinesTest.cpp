@@ -252,17 +252,39 @@ TEST_F(InterfaceLines, TimeFormatsFollowTheExcelSetting)
     EXPECT_EQ(csvFields(teamLine(MMMSS), ';', '"').at(23 + 11 + 6), "25:03");
 }
 
-TEST_F(InterfaceLines, MoneyHasTwoDecimalsInTheLocalesSeparator)
+// Money and times are written alike whatever the machine's locale, as the
+// program writes them in German: two decimals after a comma, ":" between
+// hours, minutes and seconds (also where the locale separates them by a
+// point).
+TEST_F(InterfaceLines, MoneyAndTimesAreWrittenAlikeInEveryLocale)
 {
-    AddTeam({{"IdNr", 1}, {"IstStartgeld", 25}});
+    AddClubs();
+    AddRelay();
     Go(teiln, "IdNr", 1);
-    SetFormat(ifCSV);
-    EXPECT_TRUE(teamLine().endsWith("\"25,00\";0;")) << teamLine().toStdString();
-    SetFormat(ifSSD);
-    EXPECT_EQ(teamLine().mid(204, 12), "       25,00");
-    QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(teamLine().mid(204, 12), "       25.00");
-    EXPECT_EQ(InterfaceMoney(1234567.891), "1234567.89");
+    teiln.Edit();
+    teiln.FieldByName("IstStartgeld").SetAsFloat(25);
+    teiln.Post();
+    struct Case
+    {
+        const char *locale;
+        QChar timeSeparator;   // as the program reads it from the system's locale
+    };
+    for (const Case &c : {Case{"de_DE", u':'}, Case{"C", u':'}, Case{"en_US", u':'}, Case{"fi_FI", u'.'}}) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        SetTimeSeparator(c.timeSeparator);
+        SetFormat(ifCSV);
+        appCfg->ExcelFormat = false;
+        const QStringList fields = csvFields(teamLine(SSMMSS), ';', '"');
+        EXPECT_EQ(fields.at(21), "25,00");
+        EXPECT_EQ(fields.at(23 + 11 + 6), "25:03");
+        appCfg->ExcelFormat = true;
+        EXPECT_EQ(csvFields(teamLine(SSMMSS), ';', '"').at(23 + 11 + 6), "0:25:03");
+        SetFormat(ifSSD);
+        EXPECT_EQ(teamLine().mid(204, 12), "       25,00");
+        EXPECT_EQ(InterfaceMoney(1234567.891), "1234567,89");
+        EXPECT_EQ(InterfaceMoney(0), "0,00");
+    }
 }
 
 TEST_F(InterfaceLines, ValuesHoldingSeparatorAndDelimiterReadBack)

@@ -152,6 +152,32 @@ TEST_F(ResultsTest, EmergencyStartTeamsPlacedLastOnRequest)
     EXPECT_EQ(places(), (std::map<int, int>{{1, 1}, {2, 4}, {3, 3}, {4, 2}}));
 }
 
+// Mass-start teams with the time of the last regular team: placed at the back
+// they take the next place (tied among themselves), never the place of the
+// regular team; ranked with the others they share it.
+TEST_F(ResultsTest, MassStartTeamsTiedWithTheLastRegularTeam)
+{
+    addKat(kat, 1, 2, 1000, 3000);
+    addTeam(teiln, 1, 1, {1500, 2000});   // 1000
+    addTeam(teiln, 2, 1, {2500, 3500});   // 2500, changed over before the emergency start
+    addTeam(teiln, 3, 1, {3200, 3300});   // after it: 2200 + 300 = 2500
+    addTeam(teiln, 4, 1, {3100, 3400});   // 2100 + 400 = 2500
+    addTeam(teiln, 5, 1, {3500, 3600});   // 2500 + 600 = 3100
+    struct Case
+    {
+        bool emergencyLast;
+        std::map<int, int> places;
+    };
+    const Case cases[] = {
+        {true, {{1, 1}, {2, 2}, {3, 3}, {4, 3}, {5, 5}}},
+        {false, {{1, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 5}}},
+    };
+    for (const Case &c : cases) {
+        daten().ComputePlacings(kat, teiln, c.emergencyLast);
+        EXPECT_EQ(places(), c.places) << "EmergencyLast " << c.emergencyLast;
+    }
+}
+
 TEST_F(ResultsTest, SecondRunWithNothingChangedWritesNothing)
 {
     addKat(kat, 1, 1, 1000);

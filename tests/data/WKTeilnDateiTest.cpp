@@ -6,6 +6,7 @@
 #include "data/StartNumbers.h"
 #include "data/WKTeilnDatei.h"
 #include "platform/Codec.h"
+#include "support/KeyboardUser.h"
 #include "support/QtTestHelpers.h"
 
 #include <QFile>
@@ -147,6 +148,41 @@ TEST_F(WKTeilnDatei, ExportThenImportReproducesTheEvent)
         EXPECT_EQ(counts.CategoriesFound, 1);
         const QString again = exportTo(2, QStringLiteral("again"), c.format);
         EXPECT_EQ(bytes(again), golden(c.name)) << c.name;
+        ASSERT_EQ(open(1), 0);
+    }
+}
+
+// The team file is the same whatever the machine's locale (the fee with a
+// comma, the times with ":"), and every locale reads it back: also one that
+// writes a point between the hours and minutes of its times.
+TEST_F(WKTeilnDatei, TheFileIsTheSameInEveryLocaleAndReadsBack)
+{
+    fillEvent();
+    struct RestoredSeparator
+    {
+        QChar saved = TimeSeparator();
+        ~RestoredSeparator() { SetTimeSeparator(saved); }
+    } restored;
+    struct Case
+    {
+        int event;
+        const char *locale;
+        QChar timeSeparator;   // as the program reads it from the system's locale
+    };
+    for (const Case &c : {Case{2, "de_DE", u':'}, Case{3, "fi_FI", u'.'}, Case{4, "en_US", u':'}}) {
+        SCOPED_TRACE(c.locale);
+        const test::ScopedLocale locale(c.locale);
+        SetTimeSeparator(c.timeSeparator);
+        const QString file = exportTo(1, QStringLiteral("teams.csv"), 0);
+        EXPECT_EQ(bytes(file), golden("event_export.csv"));
+        cfg->FileName.clear();
+        cfg->WKNr = c.event;
+        ASSERT_EQ(daten->CreateEventFolder(*cfg), 0);
+        TTeilnImportCounts counts;
+        EXPECT_TRUE(import(c.event, file, options(0), &counts).isEmpty());
+        EXPECT_EQ(counts.TeamsInserted, 4);
+        EXPECT_EQ(counts.TimeFormatErrors, 0);
+        EXPECT_EQ(bytes(exportTo(c.event, QStringLiteral("again.csv"), 0)), golden("event_export.csv"));
         ASSERT_EQ(open(1), 0);
     }
 }

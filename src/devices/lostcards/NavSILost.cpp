@@ -39,7 +39,7 @@ QString LostCardInterfaceLine(db::DataSet &siLost, int card, int kind, QChar sep
 {
     if (!siLost.Locate(QStringLiteral("SIKartenNr"), card))
         return QStringLiteral("???");
-    const QString date = dateText(siLost);
+    const QString date = FileDateText(siLost.FieldByName(QStringLiteral("Datum")).AsDateTime());
     const QString number = positive(siLost.FieldByName(QStringLiteral("SIKartenNr")).AsInteger());
     const QString text = siLost.FieldByName(QStringLiteral("Text")).AsString();
     switch (kind) {

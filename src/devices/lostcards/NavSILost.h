@@ -53,7 +53,8 @@ TLostCardRow LostCardListRow(db::DataSet &siLost);
 enum TLostCardFileKind : int { lkCsv = 0, lkSsd = 1 };
 
 // One interface line of card `card` (a report row's key) from `siLost`:
-// "???" when the card is no longer in the list. CSV: date, separator, card,
+// "???" when the card is no longer in the list; the date as files write it
+// (FileDateText, dd.MM.yyyy in every locale). CSV: date, separator, card,
 // separator, quoted remark, separator; SSD: date right-aligned in 10, card
 // right-aligned in 8, remark left-aligned in 60; any other kind the three
 // texts joined.

@@ -28,11 +28,12 @@ QString duplicateText()
     return QStringLiteral("Dieser Chip wurde bereits einem anderen Laeufer zugeordnet.");
 }
 
-// A date as the lost-card list writes it (the short date format), or typed
-// with digits only.
+// A date as the lost-card file writes it (the date of the files, the same in
+// every locale), or as files of other programs or typed by hand give it (the
+// short date format with digits only).
 bool readDate(const QString &text, double &days)
 {
-    if (ParseShortDate(text, days))
+    if (ParseFileDateText(text, days) || ParseShortDate(text, days))
         return true;
     QString format = QLocale().dateFormat(QLocale::ShortFormat);
     if (!format.contains(QLatin1String("yyyy")))

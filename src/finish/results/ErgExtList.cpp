@@ -19,20 +19,23 @@ int intOr(const db::Field &f, int none)
     return f.IsNull() ? none : f.AsInteger();
 }
 
-// Sorts by a key of each row, ties by team IdNr, and numbers the place from
-// it with the ranking's counter: equal keys share a place, the next key
-// takes its row count, a key without a result ends the numbering.
-template <typename KeyOf, typename PlaceOf>
-void numberBy(std::vector<TErgExtRow> &rows, KeyOf keyOf, PlaceOf placeOf)
+// Sorts by the group and the key of each row, ties by team IdNr, and numbers
+// the place from them with the ranking's counter: equal keys of one group
+// share a place, the next key takes its row count, a later group continues
+// the numbering, a key without a result or group GroupNoPlace ends it.
+template <typename GroupOf, typename KeyOf, typename PlaceOf>
+void numberBy(std::vector<TErgExtRow> &rows, GroupOf groupOf, KeyOf keyOf, PlaceOf placeOf)
 {
     std::stable_sort(rows.begin(), rows.end(), [&](const TErgExtRow &a, const TErgExtRow &b) {
+        if (groupOf(a) != groupOf(b))
+            return groupOf(a) < groupOf(b);
         if (keyOf(a) != keyOf(b))
             return keyOf(a) < keyOf(b);
         return a.IdNr < b.IdNr;
     });
     TRlyPlaceCounter counter;
     for (TErgExtRow &r : rows) {
-        const int place = counter.Next(keyOf(r), GroupRegular);
+        const int place = counter.Next(keyOf(r), groupOf(r));
         if (place == NoPlace)
             break;
         placeOf(r) = place;
@@ -51,7 +54,8 @@ void NumberPl(std::vector<TErgExtRow> &rows, int n)
     if (!validLeg(n))
         return;
     const auto i = std::size_t(n - 1);
-    numberBy(rows, [i](const TErgExtRow &r) { return r.ZeitN[i]; }, [i](TErgExtRow &r) -> int & { return r.PlN[i]; });
+    numberBy(rows, [](const TErgExtRow &) { return GroupRegular; }, [i](const TErgExtRow &r) { return r.ZeitN[i]; },
+             [i](TErgExtRow &r) -> int & { return r.PlN[i]; });
 }
 
 void NumberWPl(std::vector<TErgExtRow> &rows, int n)
@@ -59,7 +63,7 @@ void NumberWPl(std::vector<TErgExtRow> &rows, int n)
     if (!validLeg(n))
         return;
     const auto i = std::size_t(n - 1);
-    numberBy(rows, [i](const TErgExtRow &r) { return r.WZeitN[i]; },
+    numberBy(rows, [i](const TErgExtRow &r) { return r.WGroupN[i]; }, [i](const TErgExtRow &r) { return r.WZeitN[i]; },
              [i](TErgExtRow &r) -> int & { return r.WPlN[i]; });
 }
 
@@ -104,20 +108,8 @@ void NumberVarPl(std::vector<TErgExtRow> &rows, std::vector<TErgKombiRow> &kombi
 
 void SetTeamPl(std::vector<TErgExtRow> &rows)
 {
-    std::stable_sort(rows.begin(), rows.end(), [](const TErgExtRow &a, const TErgExtRow &b) {
-        if (a.ncKen != b.ncKen)
-            return a.ncKen < b.ncKen;
-        if (a.Zeit != b.Zeit)
-            return a.Zeit < b.Zeit;
-        return a.IdNr < b.IdNr;
-    });
-    TRlyPlaceCounter counter;
-    for (TErgExtRow &r : rows) {
-        const int place = counter.Next(r.Zeit, r.ncKen);
-        if (place == NoPlace)
-            break;
-        r.Pl = place;
-    }
+    numberBy(rows, [](const TErgExtRow &r) { return r.ncKen; }, [](const TErgExtRow &r) { return r.Zeit; },
+             [](TErgExtRow &r) -> int & { return r.Pl; });
 }
 
 TErgExtCategory FillKategorieErw(const TErgRowListTables &t, int katNr, const TErgRowListOptions &options)
@@ -147,23 +139,26 @@ TErgExtCategory FillKategorieErw(const TErgRowListTables &t, int katNr, const TE
             key = NoTime;
         if (key == NoTime)
             continue;
+        // The standings after the legs are grouped as the team itself and
+        // as every other list groups them: the changeover places are the
+        // places of the provisional list of that standing.
+        const bool outOfCompetition = t.teiln.FieldByName(QStringLiteral("AKKen")).AsBoolean();
         TErgExtRow r;
         r.IdNr = team;
         r.AnzL = legs;
         r.Zeit = key;
-        if (t.teiln.FieldByName(QStringLiteral("AKKen")).AsBoolean() || status != 0)
-            r.ncKen = GroupNoPlace;
-        else
-            r.ncKen = emergency && options.notStartLast ? GroupEmergencyLast : GroupRegular;
-        if (legs >= 1)
+        r.ncKen = PlacingGroup(outOfCompetition, TeamResult{time, status, emergency}, options.notStartLast);
+        if (legs >= 1) {
             r.WZeitN[std::size_t(legs - 1)] = key;
+            r.WGroupN[std::size_t(legs - 1)] = r.ncKen;
+        }
         for (int n = 1; n <= legs; ++n) {
             const auto i = std::size_t(n - 1);
             if (n < legs) {
-                bool em = false;
-                int st = 0;
-                const WKZeit w = t.daten.ComputeTeamResult(n, t.teiln, t.kat, em, st);
-                r.WZeitN[i] = SortKey(w, st);
+                TeamResult standing;
+                standing.time = t.daten.ComputeTeamResult(n, t.teiln, t.kat, standing.emergencyStart, standing.status);
+                r.WZeitN[i] = SortKey(standing.time, standing.status);
+                r.WGroupN[i] = PlacingGroup(outOfCompetition, standing, options.notStartLast);
             }
             int legStatus = 0;
             const WKZeit legTime = t.daten.LegResult(n, t.teiln, t.kat, legStatus);

@@ -25,7 +25,11 @@ struct TErgKombiRow
 // Numbers PlN[n-1] of all rows from ZeitN[n-1] (1, 2, 2, 4; no place from
 // the first key of NoTime or more). Leaves the rows sorted by that key.
 void NumberPl(std::vector<TErgExtRow> &rows, int n);
-// The same for the changeover places WPlN from WZeitN.
+// Numbers the changeover places WPlN[n-1] from the standings after leg n
+// (WGroupN, WZeitN) with the ranking's counter, as the provisional list of
+// that standing places them: mass-start teams ranked last follow the others
+// and continue the numbering; a team out of competition, with a status or
+// without a time gets no place. Leaves the rows sorted by group and key.
 void NumberWPl(std::vector<TErgExtRow> &rows, int n);
 // Numbers VarPlN within each group of runners of one course and one variant
 // (exact letters), whatever their leg; runners without variant, course or

@@ -127,6 +127,7 @@ struct TErgExtRow
     std::array<QString, 10> VarN;         // the runners' variant letters
     std::array<int, 10> VarPlN;           // places among the runners of one course and variant
     std::array<std::int32_t, 10> WZeitN;  // changeover keys (the team key for the last leg)
+    std::array<int, 10> WGroupN;          // placing groups of the standings after the legs
     std::array<int, 10> WPlN;             // changeover places (none for the last leg)
     TErgExtRow()
     {
@@ -134,6 +135,7 @@ struct TErgExtRow
         PlN.fill(NoPlace);
         VarPlN.fill(NoPlace);
         WZeitN.fill(NoTime);
+        WGroupN.fill(GroupRegular);
         WPlN.fill(NoPlace);
     }
 };

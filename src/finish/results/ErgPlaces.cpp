@@ -26,12 +26,7 @@ std::optional<TRlyZeitSort> ProvisionalEntry(const TErgTeamStanding &team, const
     // a status of his own.
     if (key == NoTime || (options.requireLegResult && SortKey(team.legTime, team.legStatus) == NoTime))
         return std::nullopt;
-    int group = GroupRegular;
-    if (team.outOfCompetition || team.total.status != 0)
-        group = GroupNoPlace;
-    else if (team.total.emergencyStart && options.notStartLast)
-        group = GroupEmergencyLast;
-    return TRlyZeitSort{team.IdNr, key, group};
+    return TRlyZeitSort{team.IdNr, key, PlacingGroup(team.outOfCompetition, team.total, options.notStartLast)};
 }
 
 void SelectTeam(TErgSelection &selection, const TErgTeamStanding &team, const TErgSelectOptions &options)

@@ -56,9 +56,10 @@ struct TErgTeamStanding
 // The entry of the team order list for a standing, or nothing when the team
 // is not listed: no result yet, a non-start left out by the option, or a
 // status from an earlier leg while leg n's runner has neither arrived nor a
-// status of his own. Group: GroupNoPlace for a team out of competition or
-// with a team status, GroupEmergencyLast for a mass-start team when they go
-// last, else GroupRegular; the key is SortKey of the team result.
+// status of his own. Group: PlacingGroup of the team result (GroupNoPlace
+// for a team out of competition, with a team status or without a time,
+// GroupEmergencyLast for a mass-start team when they go last, else
+// GroupRegular); the key is SortKey of the team result.
 std::optional<TRlyZeitSort> ProvisionalEntry(const TErgTeamStanding &team, const TErgSelectOptions &options);
 
 // The teams of one category selected for a standing, in the order of the

@@ -307,18 +307,23 @@ QString InterfaceErgStempelLine(TErgExportContext &ctx, std::int32_t teamId, int
     }
 }
 
-void InterfaceStempelColumns(const TErgExportContext &, const TSITeilnSatz &card, TInterfaceLine &line)
+void InterfaceStempelColumns(const TErgExportContext &ctx, const TSITeilnSatz &card, TInterfaceLine &line)
 {
     const auto right = TColAlign::Right;
-    line.Bare(card.TimeText(card.StartTime), 11, right);
-    line.Bare(card.TimeText(card.FinishTime), 11, right);
+    // The card's running times as its list shows them ("0.00", the mark of a
+    // missing punch), with the time separator of the files.
+    const auto timeText = [&](WKZeit t) {
+        return t == MissingPunchTime ? card.TimeText(t) : InterfaceTime(ctx.options, t, card.TimeFormat);
+    };
+    line.Bare(timeText(card.StartTime), 11, right);
+    line.Bare(timeText(card.FinishTime), 11, right);
     for (int i = 0; i < card.Punches.Count(); ++i) {
         line.Bare(card.PunchCodeText(i), 3, right);
-        line.Bare(card.PunchTimeText(i), 11, right);
+        line.Bare(timeText(card.Punches[i]->Time), 11, right);
     }
     for (int i = 0; i < card.ExtraPunches.Count(); ++i) {
         line.Bare(card.ExtraPunchCodeText(i), 3, right);
-        line.Bare(card.ExtraPunchTimeText(i), 11, right);
+        line.Bare(timeText(card.ExtraPunches[i]->Time), 11, right);
     }
 }
 

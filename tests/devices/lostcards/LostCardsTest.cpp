@@ -9,6 +9,7 @@
 #include "frame/ShortDate.h"
 #include "platform/Codec.h"
 #include "platform/Errors.h"
+#include "support/KeyboardUser.h"
 #include "support/QtTestHelpers.h"
 
 namespace rdesk {
@@ -74,6 +75,27 @@ TEST_F(LostCardsTest, ListRowsAndInterfaceLines)
     EXPECT_EQ(ssd.mid(10, 8), QStringLiteral("  123456"));
     EXPECT_EQ(ssd.mid(18).trimmed(), QStringLiteral("im Wald"));
     EXPECT_EQ(LostCardInterfaceLine(lost(), 999, lkCsv, QLatin1Char(';'), QString()), QStringLiteral("???"));
+}
+
+// The file is the same whatever the machine's locale: its dates are written
+// as the program writes them in German, and read back so in every locale (an
+// American locale read 02.05.2026 as the 5th of February).
+TEST_F(LostCardsTest, TheFileDateIsTheSameInEveryLocale)
+{
+    addLost(123456, March1, QStringLiteral("im Wald"));
+    for (const char *locale : {"C", "de_DE", "en_US", "fr_FR"}) {
+        SCOPED_TRACE(locale);
+        const test::ScopedLocale scoped(locale);
+        EXPECT_EQ(LostCardInterfaceLine(lost(), 123456, lkCsv, QLatin1Char(';'), QStringLiteral("\"")),
+                  QStringLiteral("01.03.2026;123456;\"im Wald\";"));
+        EXPECT_EQ(LostCardInterfaceLine(lost(), 123456, lkSsd, QLatin1Char(';'), QString()).left(10),
+                  QStringLiteral("01.03.2026"));
+        const TLostCardImportResult r = import({header, QStringLiteral("02.05.2026;8;am Bach;")}, false);
+        EXPECT_EQ(r.Inserted, 1);
+        ASSERT_TRUE(lost().Locate(QStringLiteral("SIKartenNr"), 8));
+        EXPECT_DOUBLE_EQ(lost().FieldByName(QStringLiteral("Datum")).AsDateTime(), May2);
+        lost().Delete();
+    }
 }
 
 TEST_F(LostCardsTest, EventCheckFindsTheRunnerWithALostCard)

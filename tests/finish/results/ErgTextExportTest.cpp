@@ -91,6 +91,45 @@ TEST_F(ErgTextExport, TeamsAsCsvEqualTheGoldenFile)
                    golden("erg_teams31.csv"));
 }
 
+// The files are the same whatever the machine's locale: the fee with a
+// comma, the times with ":" (the German form), also where the locale writes
+// a point before the decimals or between the hours and minutes.
+TEST_F(ErgTextExport, TheFilesAreTheSameInEveryLocale)
+{
+    ASSERT_TRUE(teiln.Locate(QStringLiteral("IdNr"), 4));
+    teiln.Edit();
+    teiln.FieldByName(QStringLiteral("AKKen")).SetAsBoolean(true);
+    teiln.Post();
+    struct Case
+    {
+        const char *locale;
+        QChar timeSeparator;   // as the program reads it from the system's locale
+    };
+    const Case locales[] = {{"C", u':'}, {"de_DE", u':'}, {"en_US", u':'}, {"fi_FI", u'.'}};
+    const auto use = [](const Case &c) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        SetTimeSeparator(c.timeSeparator);
+    };
+    for (const Case &c : locales) {
+        SCOPED_TRACE(c.locale);
+        use(c);
+        auto ctx = context(31, ifCSV);
+        expectSameFile(write(*ctx, rows({{1, 1, 2}, {2, 2, 2}, {4, -1, 2}, {99, 1, 2}}), QStringLiteral("teams.csv")),
+                       golden("erg_teams31.csv"));
+    }
+    const auto split = splitRows();
+    for (const Case &c : locales) {
+        SCOPED_TRACE(c.locale);
+        use(c);
+        auto ctx = context(41, ifCSV);
+        expectSameFile(write(*ctx, split, QStringLiteral("split.csv")), golden("erg_split41.csv"));
+        ctx->options.ExcelTimes = true;
+        const QString line = ErgInterfaceDataLine(*ctx, split.front());
+        EXPECT_TRUE(line.contains(QStringLiteral(";0:00:00;0:20:00;0:20:00;0;1;4711;0:00:00;0:20:00;31;0:05:00;")))
+            << line.toStdString();
+    }
+}
+
 TEST_F(ErgTextExport, PlacesOfTeamLinesByReportMode)
 {
     ASSERT_TRUE(teiln.Locate(QStringLiteral("IdNr"), 1));

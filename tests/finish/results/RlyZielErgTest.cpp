@@ -7,6 +7,7 @@
 #include "finish/results/ErgAutoIntSekDlg.h"
 #include "finish/results/ErgAutoPrint.h"
 #include "finish/results/ErgRows.h"
+#include "finish/results/ErgSplitRows.h"
 #include "finish/results/ErgTextExport.h"
 #include "finish/results/ResultsRegister.h"
 #include "finish/results/RlyBerErg.h"
@@ -17,6 +18,7 @@
 
 #include "frame/MainFixture.h"
 #include "frame/ModalDriver.h"
+#include "support/KeyboardUser.h"
 #include "support/LocalServers.h"
 
 #include "data/AppCfgAllg.h"
@@ -236,6 +238,25 @@ protected:
         EXPECT_TRUE(handled);
     }
 
+    // Ticks or clears "Notstart hinten klassieren" with the keyboard.
+    static void setMassStartLast(TRlyZielErgForm &w, bool on)
+    {
+        if (w.ui->fld_NotstartamEnde->isChecked() != on) {
+            w.ui->fld_NotstartamEnde->setFocus();
+            QTest::keyClick(w.ui->fld_NotstartamEnde, Qt::Key_Space);
+        }
+    }
+
+    // Builds the official list of the type chosen in the range dialog.
+    void buildOfficial(TRlyZielErgForm &w, QRadioButton *Ui::TBereichRlyErgebnisForm::*type)
+    {
+        withRangeDialog([&w] { w.miErgListen->trigger(); },
+                        [type](TBereichRlyErgebnisForm &d) {
+                            click((*d.ui).*type);
+                            click(d.ui->btn_OK);
+                        });
+    }
+
     static void click(QAbstractButton *b)
     {
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
@@ -366,6 +387,50 @@ TEST_F(ResultsWindowTest, OfficialClubListFromTheMenuStoresPlacesAndPrintsToPdfA
     EXPECT_FALSE(w->IsReportMode());
 }
 
+// The results CSV is the same file whatever the machine's locale: the fee
+// with a comma and the times with ":", as the program writes them in German
+// (the fee was 0.00 in the C locale, the times 2.36.00 where the locale
+// separates hours and minutes by a point).
+TEST_F(ResultsWindowTest, TheResultsCsvIsTheSameInEveryLocale)
+{
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    struct RestoredSeparator
+    {
+        QChar saved = TimeSeparator();
+        ~RestoredSeparator() { SetTimeSeparator(saved); }
+    } restored;
+    struct Case
+    {
+        const char *locale;
+        QChar timeSeparator;   // as the program reads it from the system's locale
+    };
+    std::map<std::string, QByteArray> files;
+    for (const Case &c : {Case{"de_DE", u':'}, Case{"C", u':'}, Case{"fi_FI", u'.'}}) {
+        SCOPED_TRACE(c.locale);
+        const ScopedLocale locale(c.locale);
+        SetTimeSeparator(c.timeSeparator);
+        buildOfficial(*w, &Ui::TBereichRlyErgebnisForm::rb_TypKat);
+        ASSERT_EQ(w->ReportMode, ermKategorienOffiziell);
+        w->ChildDBReport->CSVType = 0;
+        w->ChildDBReport->CSV = folder.file(QStringLiteral("ergebnis_%1.csv").arg(QLatin1String(c.locale)));
+        w->AskInterfaceDialog = false;
+        w->miInterfaceReportClick();
+        QFile csv(w->ChildDBReport->InterfaceFileName());
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << csv.fileName().toStdString();
+        files[c.locale] = csv.readAll();
+        w->miReportEndeClick();
+    }
+    const QStringList lines = QString::fromLatin1(files.at("de_DE")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + 5);   // the teams with a time, team 4 is still out
+    const QString team2 = lines.at(1);   // Herren 2, 2:31:00, the winner
+    EXPECT_TRUE(team2.contains(QStringLiteral(";2:31:00;0;"))) << team2.toStdString();
+    EXPECT_TRUE(team2.contains(QStringLiteral(";\"0,00\";"))) << team2.toStdString();
+    EXPECT_TRUE(team2.contains(QStringLiteral(";50:00;1:41:00;51:00;0;"))) << team2.toStdString();
+    EXPECT_EQ(files.at("C"), files.at("de_DE"));
+    EXPECT_EQ(files.at("fi_FI"), files.at("de_DE"));
+}
+
 TEST_F(ResultsWindowTest, TheClubListIsEMailedEachClubItsOwnPage)
 {
     QTemporaryDir secrets;
@@ -382,11 +447,7 @@ TEST_F(ResultsWindowTest, TheClubListIsEMailedEachClubItsOwnPage)
 
     TRlyZielErgForm *w = openFromMenu();
     ASSERT_TRUE(w);
-    withRangeDialog([w] { w->miErgListen->trigger(); },
-                    [](TBereichRlyErgebnisForm &d) {
-                        click(d.ui->rb_TypClub);
-                        click(d.ui->btn_OK);
-                    });
+    buildOfficial(*w, &Ui::TBereichRlyErgebnisForm::rb_TypClub);
     ASSERT_EQ(w->ReportMode, ermVereine);
     // The pages go where the publish dialog would have put them.
     w->ChildDBReport->HTM = folder.file(QStringLiteral("web/vereine.htm"));
@@ -458,7 +519,7 @@ struct MixedTeam
 {
     int id;
     int legs[3];       // leg times in minutes; 0: not in yet
-    bool massStart;    // runner 3 went off in the emergency start
+    bool massStart;    // the runner of the category's mass-start leg (3) went off in the emergency start
     bool outOfCompetition;
     int status;        // NCKen of leg 2
 };
@@ -505,9 +566,11 @@ const std::vector<MixedTeam> &tiedMassStartTeams()
 }
 
 // Appends category `katNr` of three legs with its emergency start at
-// MassStartAt, and its teams.
+// `massStartAt` for the runners of leg `massStartLeg`, and its teams (and
+// their runners to `teilnSt` when given).
 void addMixedCategory(TRlyWKDaten &daten, db::Table &kat, db::Table &teiln, int katNr, const QString &name,
-                      const std::vector<MixedTeam> &teams)
+                      const std::vector<MixedTeam> &teams, int massStartLeg = 3, WKZeit massStartAt = MassStartAt,
+                      db::Table *teilnSt = nullptr)
 {
     const auto set = [](db::Table &t, const QString &field, const QVariant &value) {
         t.FieldByName(field).SetValue(value);
@@ -519,7 +582,7 @@ void addMixedCategory(TRlyWKDaten &daten, db::Table &kat, db::Table &teiln, int 
     set(kat, QStringLiteral("KatLang"), name);
     set(kat, QStringLiteral("AnzL"), 3);
     set(kat, QStringLiteral("StartZ1"), 0);
-    set(kat, QStringLiteral("NotStartZ1"), MassStartAt);
+    set(kat, QStringLiteral("NotStartZ1"), massStartAt);
     kat.Post();
     for (const MixedTeam &t : teams) {
         teiln.Append();
@@ -533,13 +596,22 @@ void addMixedCategory(TRlyWKDaten &daten, db::Table &kat, db::Table &teiln, int 
         set(teiln, QStringLiteral("NCKen2"), t.status);
         WKZeit at = 0;
         for (int leg = 1; leg <= 3 && t.legs[leg - 1]; ++leg) {
-            const bool mass = leg == 3 && t.massStart;
+            const bool mass = leg == massStartLeg && t.massStart;
             if (leg > 1)
                 set(teiln, QStringLiteral("Start%1").arg(leg), mass ? NotStartTime : at);
-            at = (mass ? MassStartAt : at) + t.legs[leg - 1] * TenthsPerMinute;
+            at = (mass ? massStartAt : at) + t.legs[leg - 1] * TenthsPerMinute;
             set(teiln, QStringLiteral("Ziel%1").arg(leg), at);
         }
         teiln.Post();
+        for (int leg = 1; teilnSt && leg <= 3; ++leg) {
+            teilnSt->Append();
+            set(*teilnSt, QStringLiteral("IdNr"), t.id * 10 + leg);
+            set(*teilnSt, QStringLiteral("StIdNr"), t.id);
+            set(*teilnSt, QStringLiteral("LNr"), leg);
+            set(*teilnSt, QStringLiteral("Name"), name);
+            set(*teilnSt, QStringLiteral("Vorname"), QStringLiteral("Läufer %1").arg(leg));
+            teilnSt->Post();
+        }
     }
 }
 
@@ -584,17 +656,10 @@ TEST_F(ResultsWindowTest, StoredPlacesOfEmergencyStartTeamsFollowTheOthersWhileT
     ASSERT_TRUE(w);
     for (const bool massStartLast : {true, false}) {
         SCOPED_TRACE(massStartLast ? "Notstart hinten klassieren" : "ranked with the others");
-        if (w->ui->fld_NotstartamEnde->isChecked() != massStartLast) {
-            w->ui->fld_NotstartamEnde->setFocus();
-            QTest::keyClick(w->ui->fld_NotstartamEnde, Qt::Key_Space);
-        }
+        setMassStartLast(*w, massStartLast);
         const std::map<int, int> expected = expectedMixedPlaces(mixedTeams(), massStartLast);
         // The official list by club stores the places of every team.
-        withRangeDialog([w] { w->miErgListen->trigger(); },
-                        [](TBereichRlyErgebnisForm &d) {
-                            click(d.ui->rb_TypClub);
-                            click(d.ui->btn_OK);
-                        });
+        buildOfficial(*w, &Ui::TBereichRlyErgebnisForm::rb_TypClub);
         ASSERT_EQ(w->ReportMode, ermVereine);
         std::map<int, int> stored;
         for (const auto &[id, place] : expected)
@@ -602,11 +667,7 @@ TEST_F(ResultsWindowTest, StoredPlacesOfEmergencyStartTeamsFollowTheOthersWhileT
         EXPECT_EQ(stored, expected);
         w->miReportEndeClick();
         // The official list by category numbers its teams alike.
-        withRangeDialog([w] { w->miErgListen->trigger(); },
-                        [](TBereichRlyErgebnisForm &d) {
-                            click(d.ui->rb_TypKat);
-                            click(d.ui->btn_OK);
-                        });
+        buildOfficial(*w, &Ui::TBereichRlyErgebnisForm::rb_TypKat);
         ASSERT_EQ(w->ReportMode, ermKategorienOffiziell);
         std::map<int, int> listed;
         for (const TErgMemRow &row : ErgMemRows(w->ReportMemDB))
@@ -642,10 +703,7 @@ TEST_F(ResultsWindowTest, EveryListAndTheIofXmlTakeTheirPlacesFromTheOfficialRan
     };
     for (const bool massStartLast : {true, false}) {
         SCOPED_TRACE(massStartLast ? "Notstart hinten klassieren" : "ranked with the others");
-        if (w->ui->fld_NotstartamEnde->isChecked() != massStartLast) {
-            w->ui->fld_NotstartamEnde->setFocus();
-            QTest::keyClick(w->ui->fld_NotstartamEnde, Qt::Key_Space);
-        }
+        setMassStartLast(*w, massStartLast);
         std::map<int, int> expected = expectedMixedPlaces(fastMassStartTeams(), massStartLast);
         expected.merge(expectedMixedPlaces(tiedMassStartTeams(), massStartLast));
         std::set<int> expectedWinners;
@@ -699,6 +757,95 @@ TEST_F(ResultsWindowTest, EveryListAndTheIofXmlTakeTheirPlacesFromTheOfficialRan
             if (expected.count(row.IdNr))
                 winners.insert(row.IdNr);
         EXPECT_EQ(winners, expectedWinners);
+        w->miReportEndeClick();
+    }
+}
+
+// A category whose second runners partly went off in an emergency start at
+// 60:00, so that "Notstart hinten klassieren" decides the standing after
+// leg 2.
+constexpr WKZeit ChangeoverMassStartAt = 60 * TenthsPerMinute;
+
+const std::vector<MixedTeam> &standingTeams()
+{
+    static const std::vector<MixedTeam> teams = {
+        {61, {25, 25, 30}, false, false, 0},   // after leg 2: 50:00
+        {62, {40, 40, 30}, false, false, 0},   // 80:00
+        {63, {62, 10, 30}, true, false, 0},    // 72:00 over its legs
+        {64, {65, 15, 30}, true, false, 0},    // 80:00 over its legs, the time of team 62
+        {65, {20, 20, 30}, false, true, 0},    // 40:00, out of competition
+    };
+    return teams;
+}
+
+// The places of the standing after leg 2 of standingTeams() by hand.
+std::map<int, int> expectedStandingPlaces(bool massStartLast)
+{
+    if (massStartLast)
+        return {{61, 1}, {62, 2}, {63, 3}, {64, 4}, {65, -1}};
+    return {{61, 1}, {63, 2}, {62, 3}, {64, 3}, {65, -1}};
+}
+
+// "Kategorien (erweitert)" places the standing after leg 2 of every team as
+// the provisional list "nach Läufer 2" of that standing does: with
+// "Notstart hinten klassieren" the teams whose runner 2 went off in the
+// emergency start follow the others and take the next places, never the
+// place of a regular team; a team out of competition has none.
+TEST_F(ResultsWindowTest, ChangeoverPlacesOfTheExtendedListAreThePlacesOfTheProvisionalStanding)
+{
+    constexpr int Kat = 6;
+    addMixedCategory(*wkDaten, open("Kat"), open("Teiln"), Kat, QStringLiteral("Wechsel"), standingTeams(), 2,
+                     ChangeoverMassStartAt, &open("TeilnSt"));
+    for (auto &t : tables)
+        t->Close();
+    TRlyZielErgForm *w = openFromMenu();
+    ASSERT_TRUE(w);
+    const auto ours = [](int id) { return id / 10 == Kat; };
+    for (const bool massStartLast : {true, false}) {
+        SCOPED_TRACE(massStartLast ? "Notstart hinten klassieren" : "ranked with the others");
+        setMassStartLast(*w, massStartLast);
+        // The provisional list of the standing after runner 2.
+        withRangeDialog([w] { w->miReport->trigger(); },
+                        [](TBereichRlyErgebnisForm &d) {
+                            click(d.ui->rb_RlyLNrAusw);
+                            d.ui->fld_RlyLnrAusw->setFocus();
+                            d.ui->fld_RlyLnrAusw->selectAll();
+                            QTest::keyClicks(d.ui->fld_RlyLnrAusw, QStringLiteral("2"));
+                            QTest::keyClick(d.ui->fld_RlyLnrAusw, Qt::Key_Tab);
+                            click(d.ui->btn_OK);
+                        });
+        ASSERT_EQ(w->ReportMode, ermKategorien);
+        ASSERT_EQ(w->SelLeg, 2);
+        std::map<int, int> provisional;
+        for (const TErgMemRow &row : ErgMemRows(w->ReportMemDB))
+            if (ours(row.IdNr))
+                provisional[row.IdNr] = row.Platz > 0 ? row.Platz : -1;
+        w->miReportEndeClick();
+
+        // The extended list: the changeover place ("W.-Pl.") in the row of
+        // each team's second runner.
+        buildOfficial(*w, &Ui::TBereichRlyErgebnisForm::rb_TypKatExt);
+        ASSERT_EQ(w->ReportMode, ermKategorienErw);
+        const TReportGrid &grid = *w->ChildDBReport;
+        const int placeColumn = grid.Line(3).IndexOf(esfPlace, 0);
+        ASSERT_GE(placeColumn, 0);
+        const std::vector<TErgMemRow> teams = ErgMemRows(w->ReportMemDB);
+        std::map<int, int> changeover;
+        int team = -1;
+        int runner = 0;
+        for (int i = 0; i < grid.Rows.Count(); ++i) {
+            if (grid.Rows.Kind(i) == rkLine + 1) {
+                ++team;
+                runner = 0;
+            } else if (grid.Rows.Kind(i) == rkLine + 3 && ++runner == 2) {
+                ASSERT_LT(team, int(teams.size()));
+                const QString cell = RowCells(grid.Rows.Text(i), placeColumn + 1).at(placeColumn);
+                changeover[teams[std::size_t(team)].IdNr] = cell.isEmpty() ? -1 : cell.toInt();
+            }
+        }
+        std::erase_if(changeover, [&](const auto &e) { return !ours(e.first); });
+        EXPECT_EQ(changeover, provisional);
+        EXPECT_EQ(changeover, expectedStandingPlaces(massStartLast));
         w->miReportEndeClick();
     }
 }
@@ -812,11 +959,7 @@ TEST_F(ResultsWindowTest, ATeamTheReportMemoryRefusesIsNamedAfterTheList)
             throw std::runtime_error("no room");
     });
     messages.answer(mrOk, QStringLiteral("Etiketten, Schnittstellen-Dateien und E-Mails fehlen für die Staffeln (Id): 3"));
-    withRangeDialog([w] { w->miErgListen->trigger(); },
-                    [](TBereichRlyErgebnisForm &d) {
-                        click(d.ui->rb_TypKat);
-                        click(d.ui->btn_OK);
-                    });
+    buildOfficial(*w, &Ui::TBereichRlyErgebnisForm::rb_TypKat);
     EXPECT_EQ(messages.pendingAnswers(), 0);
     ASSERT_TRUE(w->IsReportMode());
     EXPECT_EQ(w->ReportMode, ermKategorienOffiziell);
