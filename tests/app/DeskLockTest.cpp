@@ -169,14 +169,15 @@ protected:
         TLockWatch::Instance().Probe();
     }
     // Runs `step` and tells whether it came back before the busy wait would
-    // have ended.
+    // have ended (a step that waits it takes at least that long, however
+    // fast the machine; a slow one takes long for the work alone).
     template <typename Step>
     static bool withoutWaiting(Step step)
     {
         QElapsedTimer timer;
         timer.start();
         step();
-        return timer.elapsed() < kLongBusyWaitMs / 4;
+        return timer.elapsed() < kLongBusyWaitMs;
     }
     // Every row of a list (grid or table) as its cells show it, "|"-separated.
     static QStringList rowTexts(QAbstractItemView *view)

@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Db.h"
 
+#include "support/PeerWaits.h"
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
@@ -303,7 +304,7 @@ TEST_F(DbCompTest, TwoProgramsNeverPostTheSameNumber)
         ASSERT_TRUE(p.waitForStarted());
     }
     for (QProcess &p : peers) {
-        ASSERT_TRUE(test::eventually([&] { return p.canReadLine(); }, 10000));
+        ASSERT_TRUE(test::WaitForPeerLine(p));
         EXPECT_EQ(p.readLine().trimmed().toStdString(), "ready");
     }
     for (QProcess &p : peers)
@@ -311,7 +312,7 @@ TEST_F(DbCompTest, TwoProgramsNeverPostTheSameNumber)
     for (QProcess &p : peers) // both start now, not one after the other
         ASSERT_TRUE(p.waitForBytesWritten(5000));
     for (QProcess &p : peers) {
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(test::WaitForPeerEnd(p));
         // what a peer raised comes before its count
         EXPECT_EQ(p.readAllStandardOutput().trimmed().toStdString(), "done 0");
     }
@@ -427,7 +428,7 @@ TEST_F(DbCompTest, ClearTableWhileAnotherProgramHasTheTableOpen)
     QProcess peer; // opens Teiln and waits
     peer.start(QStringLiteral(RDESK_TABLES_PEER), {folder.path(), QStringLiteral("0")});
     ASSERT_TRUE(peer.waitForStarted());
-    ASSERT_TRUE(test::eventually([&] { return peer.canReadLine(); }, 10000));
+    ASSERT_TRUE(test::WaitForPeerLine(peer));
 
     test::ScriptedMessageService messages;
     messages.answer(mrOk, QStringLiteral("exclusiver Zugriff"));
@@ -438,7 +439,7 @@ TEST_F(DbCompTest, ClearTableWhileAnotherProgramHasTheTableOpen)
     EXPECT_EQ(teiln->RecordCount(), 1);
 
     peer.write("go\n");
-    EXPECT_TRUE(peer.waitForFinished(10000));
+    EXPECT_TRUE(test::WaitForPeerEnd(peer));
 }
 
 TEST_F(DbCompTest, SetTableDatabaseAndCloneTableSettings)

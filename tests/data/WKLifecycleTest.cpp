@@ -7,10 +7,10 @@
 
 #include "platform/Paths.h"
 #include "platform/db/MemTable.h"
+#include "support/PeerWaits.h"
 #include "support/QtTestHelpers.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -40,7 +40,7 @@ protected:
         QProcess peer;
         peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         peer.start(QStringLiteral(RDESK_EVENT_PEER), arguments);
-        if (!peer.waitForStarted(10000) || !peer.waitForFinished(60000))
+        if (!peer.waitForStarted(test::kPeerHangMs) || !test::WaitForPeerEnd(peer))
             return -100;
         return peer.exitStatus() == QProcess::CrashExit ? -9 : peer.exitCode();
     }
@@ -145,8 +145,8 @@ TEST_F(WKLifecycle, AnEventOpenInAnotherProgramIsNeitherOverwrittenNorDeleted)
     QProcess peer;
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     peer.start(QStringLiteral(RDESK_EVENT_PEER), {QStringLiteral("hold"), folder.path(), QStringLiteral("1")});
-    ASSERT_TRUE(peer.waitForStarted(10000));
-    ASSERT_TRUE(test::eventually([&] { return peer.canReadLine(); }, 20000));
+    ASSERT_TRUE(peer.waitForStarted(test::kPeerHangMs));
+    ASSERT_TRUE(test::WaitForPeerLine(peer));
     ASSERT_EQ(peer.readLine().trimmed(), "ready");
 
     messages.answer(mrYes, kOverwrite);
@@ -161,7 +161,7 @@ TEST_F(WKLifecycle, AnEventOpenInAnotherProgramIsNeitherOverwrittenNorDeleted)
     EXPECT_TRUE(workFolders().isEmpty());
 
     peer.write("quit\n");
-    ASSERT_TRUE(peer.waitForFinished(20000));
+    ASSERT_TRUE(test::WaitForPeerEnd(peer));
     messages.answer(mrYes, kOverwrite);
     EXPECT_EQ(daten->CreateEventFolder(*cfg), 0);
     EXPECT_FALSE(team(1, 1).isValid());
@@ -546,6 +546,7 @@ namespace {
 // Another desk that writes without pause, as this program meets it: before
 // every statement of ours on the event file it takes the file's lock and
 // lets go after `holdMs`, so each statement waits that long and then runs.
+// It counts the times it took the lock.
 class PulsingDesk
 {
 public:
@@ -577,6 +578,7 @@ private:
         // refused while our statement's transaction reads already
         if (sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
             return;
+        ++m_pulses;
         m_release = std::thread([this] {
             std::this_thread::sleep_for(std::chrono::milliseconds(m_hold));
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -586,31 +588,35 @@ private:
     sqlite3 *m_ours;
     sqlite3 *m_db = nullptr;
     int m_hold;
+    int m_pulses = 0;
     std::thread m_release;
+
+public:
+    int Pulses() const { return m_pulses; }
 };
 
-// Answers the lock question with Cancel and notes when it came.
+// Answers the lock question with Cancel and notes how often the other desk
+// had taken the lock when it came.
 class CancelLockQuestion : public MessageService
 {
 public:
-    CancelLockQuestion() : m_previous(&MessageService::instance())
+    explicit CancelLockQuestion(const PulsingDesk &desk) : m_previous(&MessageService::instance()), m_desk(desk)
     {
         MessageService::setInstance(this);
-        m_clock.start();
     }
     ~CancelLockQuestion() override { MessageService::setInstance(m_previous); }
     int show(const MessageRequest &request) override
     {
         captions << request.caption;
-        askedAfterMs = m_clock.elapsed();
+        askedAfterPulses = m_desk.Pulses();
         return mrCancel;
     }
     QStringList captions;
-    qint64 askedAfterMs = -1;
+    int askedAfterPulses = -1;
 
 private:
     MessageService *m_previous;
-    QElapsedTimer m_clock;
+    const PulsingDesk &m_desk;
 };
 
 } // namespace
@@ -619,6 +625,10 @@ private:
 // while for its lock and then runs. The statements share one busy wait, so
 // the lock question comes once their waits add up to it, not only when one
 // statement waits it all; Cancel leaves the event closed with OpenLocked.
+// Each wait is three quarters of the busy wait, so the second one uses it up
+// (a few statements that need no lock may come between). Counted in the other
+// desk's turns, not in time: a busy machine stretches every step, but the
+// waits share one busy wait all the same.
 TEST_F(WKLifecycle, WhileAnotherDeskWritesWithoutPauseTheLockQuestionComesAfterOneBusyWait)
 {
     constexpr int kWaitMs = 300;
@@ -627,10 +637,11 @@ TEST_F(WKLifecycle, WhileAnotherDeskWritesWithoutPauseTheLockQuestionComesAfterO
     auto ours = db::Database::open(eventFolder(1));
     {
         PulsingDesk desk(*ours, kWaitMs * 3 / 4);
-        CancelLockQuestion user;
+        CancelLockQuestion user(desk);
         EXPECT_EQ(open(1), OpenLocked);
         EXPECT_EQ(user.captions, QStringList{QStringLiteral("Datei von anderem Benutzer gesperrt")});
-        EXPECT_LT(user.askedAfterMs, 4 * kWaitMs);
+        EXPECT_GT(user.askedAfterPulses, 0);
+        EXPECT_LE(user.askedAfterPulses, 4);
     }
     EXPECT_TRUE(daten->EventFolder.isEmpty());
 }

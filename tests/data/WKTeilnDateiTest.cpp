@@ -7,6 +7,7 @@
 #include "data/WKTeilnDatei.h"
 #include "platform/Codec.h"
 #include "support/KeyboardUser.h"
+#include "support/PeerWaits.h"
 #include "support/QtTestHelpers.h"
 
 #include <QFile>
@@ -355,11 +356,11 @@ TEST_F(WKTeilnDatei, AnImportThatStoresNoTeamOrIsKilledKeepsTheOldData)
     ASSERT_TRUE(writeTextLines(bigFile, big));
     QProcess peer;
     peer.start(QStringLiteral(RDESK_EVENT_PEER), {QStringLiteral("import"), folder.path(), QStringLiteral("1"), bigFile});
-    ASSERT_TRUE(peer.waitForStarted(10000));
-    ASSERT_TRUE(test::eventually([&] { return peer.canReadLine(); }, 60000)) << peer.readAllStandardError().toStdString();
+    ASSERT_TRUE(peer.waitForStarted(test::kPeerHangMs));
+    ASSERT_TRUE(test::WaitForPeerLine(peer)) << peer.readAllStandardError().toStdString();
     ASSERT_EQ(peer.readLine().trimmed(), "ready");
     peer.kill();
-    ASSERT_TRUE(peer.waitForFinished(20000));
+    ASSERT_TRUE(test::WaitForPeerEnd(peer));
     EXPECT_EQ(peer.exitStatus(), QProcess::CrashExit); // killed in the middle, not finished
     EXPECT_EQ(dump(1), before);
 }

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/db/Backup.h"
 #include "platform/db/Locks.h"
+#include "support/PeerWaits.h"
 #include "support/QtTestHelpers.h"
 
 #include <QFile>
@@ -93,14 +94,14 @@ protected:
     {
         peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         peer.start(QStringLiteral(RDESK_EVENT_PEER), {QString::fromLatin1(command), folder.path(), QStringLiteral("1")});
-        ASSERT_TRUE(peer.waitForStarted(10000));
-        ASSERT_TRUE(test::eventually([&] { return peer.canReadLine(); }, 20000));
+        ASSERT_TRUE(peer.waitForStarted(test::kPeerHangMs));
+        ASSERT_TRUE(test::WaitForPeerLine(peer));
         ASSERT_EQ(peer.readLine().trimmed(), "ready");
     }
     static void stopPeer(QProcess &peer)
     {
         peer.write("quit\n");
-        EXPECT_TRUE(peer.waitForFinished(20000));
+        EXPECT_TRUE(test::WaitForPeerEnd(peer));
     }
 };
 

@@ -1,6 +1,7 @@
 // The single-instance guard between two processes, and the exit code of the
 // network-lost dialog.
 
+#include "support/PeerWaits.h"
 #include "support/QtTestHelpers.h"
 #include "support/QtWarnings.h"
 
@@ -33,9 +34,9 @@ int RunPeer(const QStringList &arguments)
 {
     QProcess peer;
     peer.start(QStringLiteral(RDESK_PEER), arguments);
-    if (!peer.waitForStarted(10000))
+    if (!peer.waitForStarted(kPeerHangMs))
         return -1;
-    if (!eventually([&] { return peer.state() == QProcess::NotRunning; }, 20000)) {
+    if (!eventually([&] { return peer.state() == QProcess::NotRunning; }, kPeerHangMs)) {
         peer.kill();
         peer.waitForFinished();
         return -2;

@@ -221,7 +221,7 @@ TEST_F(WebUploadTest, AbbruchStopsALargeTransferAndDisconnects)
     QDir(server.root()).mkdir(QStringLiteral("ergebnisse"));
     const QString big = dir.write(QStringLiteral("gross.htm"), QByteArray(16 * 1024 * 1024, 'r'));
     auto session = net::NewFtpSession();
-    session->SetMaxSendSpeed(2 * 1024 * 1024); // about 8 s for the whole file
+    session->SetMaxSendSpeed(512 * 1024); // about 32 s for the whole file
     TPmWebUploadForm form(nullptr, {big, files[0]}, target, std::move(session));
     form.PauseMs = 0;
     form.show();
@@ -239,7 +239,7 @@ TEST_F(WebUploadTest, AbbruchStopsALargeTransferAndDisconnects)
     messages.answer(mrOk, QStringLiteral("Hochladen wurde abgebrochen"));
     form.UploadFiles();
     ASSERT_TRUE(clock.isValid());
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), 16000); // at once: well before the file is through, on any machine
     EXPECT_TRUE(form.Cancelled());
     EXPECT_FALSE(form.Succeeded());
     EXPECT_FALSE(form.Session().Connected());

@@ -20,9 +20,11 @@ namespace rdesk::test {
 // Processes events until `condition` holds (at most `timeoutMs`); returns
 // whether it came true. Use it as EXPECT_TRUE(eventually(...)): QtTest's
 // QTRY_* macros cannot be used under GoogleTest, since their failures are not
-// reported and they return from the test as if it had passed.
+// reported and they return from the test as if it had passed. The bound only
+// ends a wait for what never comes: it holds for the sanitizers' build on a
+// busy machine, and a wait that succeeds ends as soon as the condition holds.
 template <typename Condition>
-bool eventually(Condition condition, int timeoutMs = 2000)
+bool eventually(Condition condition, int timeoutMs = 10000)
 {
     return QTest::qWaitFor(condition, timeoutMs);
 }

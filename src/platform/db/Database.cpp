@@ -332,16 +332,20 @@ void Database::rollbackOutermost(const HandedOutByTable &handedOut)
         try {
             execute(QStringLiteral("ROLLBACK TO sp0"));
             keepHandedOut(handedOut);
-            execute(QStringLiteral("COMMIT"));
+            commitKeeping();
             return;
         } catch (...) {
             logDiscardedError("keeping the numbers of a rolled-back transaction");
-            if (sqlite3_get_autocommit(m_handle) == 0)
-                execute(QStringLiteral("ROLLBACK"));
         }
     }
-    // Kept in a transaction of their own (nothing of this program can have
-    // taken them meanwhile: its cursors were waiting for this rollback).
+    // From here on another program may take the numbers handed out: the
+    // cursors of this program that still show an undone row are refused
+    // their edits and deletes of it.
+    rememberUnkept(handedOut);
+    if (m_handle && sqlite3_get_autocommit(m_handle) == 0)
+        execute(QStringLiteral("ROLLBACK"));
+    // Kept in a transaction of their own where no other program took them
+    // meanwhile.
     try {
         {
             const BusyWait::Turn turn = writeTurn();
@@ -358,6 +362,52 @@ void Database::rollbackOutermost(const HandedOutByTable &handedOut)
         // the rollback itself is done; what it could not keep is logged
         logDiscardedError("keeping the numbers of a rolled-back transaction");
     }
+}
+
+void Database::commitKeeping()
+{
+    for (int tries = 1;; ++tries) {
+        try {
+            execute(QStringLiteral("COMMIT"));
+            return;
+        } catch (const EDBEngineError &e) {
+            // A COMMIT that met a reader leaves the transaction open, with
+            // the lock that keeps new readers out.
+            const bool waitAgain = e.ErrorCode() == ErrLocked && tries < KeepCommitTries && m_handle
+                                   && sqlite3_get_autocommit(m_handle) == 0;
+            if (!waitAgain)
+                throw;
+        }
+    }
+}
+
+void Database::rememberUnkept(const HandedOutByTable &handedOut)
+{
+    // the write count a cursor has once it read the table after this
+    // rollback (which counts as a write of every table)
+    for (const auto &[table, numbers] : handedOut) {
+        UnkeptRows rows;
+        rows.writes = tableWrites(table) + 1;
+        rows.lowestAdded = numbers.lowestRowId;
+        rows.highestAdded = numbers.highestRowId;
+        rows.changed = numbers.versions;
+        m_unkept[table].push_back(std::move(rows));
+    }
+}
+
+bool Database::rowUndoneUnkept(const QString &table, qint64 rowId, quint64 writesSeen) const
+{
+    const auto it = m_unkept.find(table);
+    if (it == m_unkept.end())
+        return false;
+    for (const UnkeptRows &rows : it->second) {
+        if (writesSeen >= rows.writes)
+            continue;
+        if ((rows.lowestAdded > 0 && rowId >= rows.lowestAdded && rowId <= rows.highestAdded)
+            || rows.changed.count(rowId) > 0)
+            return true;
+    }
+    return false;
 }
 
 void Database::keepHandedOut(const HandedOutByTable &handedOut)
@@ -384,6 +434,7 @@ void Database::noteRowWritten(const QString &table, qint64 rowId, qint64 version
         return; // committed already: nothing can undo it
     HandedOut &numbers = m_handedOut[table];
     if (version == 0) {
+        numbers.lowestRowId = numbers.lowestRowId > 0 ? std::min(numbers.lowestRowId, rowId) : rowId;
         numbers.highestRowId = std::max(numbers.highestRowId, rowId);
     } else {
         qint64 &highest = numbers.versions[rowId];

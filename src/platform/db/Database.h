@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 
@@ -104,7 +105,22 @@ public:
     // it wrote there: the row ids and row versions handed out are never
     // handed out again, so that its next edit or delete of such a row is
     // refused (ErrRecordChanged) instead of hitting a row written later.
+    // The numbers are kept before the write lock goes: the commit that keeps
+    // them waits for the readers of the file (a copy, a backup) up to
+    // KeepCommitTries busy waits. When it cannot be made (a reader stays
+    // longer, a disk error), the rows the transaction wrote are known as
+    // undone without their numbers (rowUndone), and a cursor that read them
+    // before is refused their edits and deletes all the same.
     void rollback();
+    static constexpr int KeepCommitTries = 2;
+    // True when row `rowId` of `table` was undone by a rollback whose numbers
+    // could not be kept, after a cursor read the table at the write count
+    // `writesSeen` (tableWrites): what the cursor shows of the row is undone,
+    // and the row id may since belong to a row of another program.
+    bool rowUndone(const QString &table, qint64 rowId, quint64 writesSeen) const
+    {
+        return !m_unkept.empty() && rowUndoneUnkept(table, rowId, writesSeen);
+    }
     // Held around a write that takes the file's write lock: outside a
     // transaction, it first lets another program that waits for that lock
     // have its turn (LockWait.h).
@@ -181,6 +197,7 @@ private:
     // Row ids and versions handed out inside the open transaction, by table.
     struct HandedOut
     {
+        qint64 lowestRowId = 0;  // of the rows added (they take the ids between)
         qint64 highestRowId = 0;
         std::unordered_map<qint64, qint64> versions; // row id -> highest version
     };
@@ -189,6 +206,22 @@ private:
     // and moves a row whose version went back past the versions handed out.
     void keepHandedOut(const HandedOutByTable &handedOut);
     void rollbackOutermost(const HandedOutByTable &handedOut);
+    // The COMMIT of the kept numbers, tried again while a reader of the file
+    // holds it up (the write lock stays meanwhile).
+    void commitKeeping();
+    // The rows of a rollback whose numbers were not kept, by table: the ids
+    // of the rows added and of the rows changed, and the table's write count
+    // after the rollback (a cursor that read the table since shows no undone
+    // row).
+    struct UnkeptRows
+    {
+        quint64 writes = 0;
+        qint64 lowestAdded = 0;
+        qint64 highestAdded = 0;
+        std::unordered_map<qint64, qint64> changed;
+    };
+    void rememberUnkept(const HandedOutByTable &handedOut);
+    bool rowUndoneUnkept(const QString &table, qint64 rowId, quint64 writesSeen) const;
 
     QString m_folder;
     QString m_file;
@@ -202,6 +235,7 @@ private:
     std::unordered_map<QString, quint64, NameHash, NameEqual> m_tableWrites; // by table name, any letter case
     quint64 m_rollbacks = 0;
     HandedOutByTable m_handedOut;
+    std::unordered_map<QString, std::vector<UnkeptRows>, NameHash, NameEqual> m_unkept;
     mutable QHash<QString, TableDef> m_defCache;
     mutable QHash<QString, QSqlQuery> m_statements;                // of scalar, by their text
     mutable std::unordered_map<QString, RawStatement> m_executed; // of execute, by their text

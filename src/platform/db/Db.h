@@ -43,7 +43,10 @@
 //   rollback marks every cursor stale (they read their rows again when they
 //   reload) and keeps the row ids and versions it handed out: a cursor left
 //   on an undone row is refused its next edit or delete, whatever it did not
-//   refresh, and never hits a row written later.
+//   refresh, and never hits a row written later. The numbers are kept
+//   before the write lock goes; when they cannot be (a reader of the file
+//   stays beyond the wait, a disk error), the cursors that read the undone
+//   rows are refused their edits and deletes of them all the same.
 // - Writers' turns: a program waiting for the file's write lock claims its
 //   turn on "rdesk.db.lck" (LockWait.h), so that another program writing
 //   without pause cannot keep it out beyond the busy wait.

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -36,9 +37,10 @@ QSet<QString> &lockedFiles()
     return files;
 }
 
-quint64 &giveUps()
+// read by other threads too (a test's stand-in for another program)
+std::atomic<quint64> &giveUps()
 {
-    static quint64 count = 0;
+    static std::atomic<quint64> count{0};
     return count;
 }
 

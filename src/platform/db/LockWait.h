@@ -118,7 +118,8 @@ private:
 QStringList LockedFiles();
 bool AnyFileLocked();
 // How many waits have run out so far: a caller compares the count before and
-// after its work to learn that a statement gave up inside it.
+// after its work to learn that a statement gave up inside it. May be read on
+// any thread.
 quint64 LockGiveUps();
 // Tries one read on each file of LockedFiles without waiting and forgets the
 // files that are readable; true when none is left.

@@ -320,8 +320,17 @@ void Table::raiseRecordChanged() const
                          QStringLiteral("Datensatz wurde von einem anderen Benutzer geändert oder gelöscht"));
 }
 
+void Table::refuseUndoneRow(qint64 id) const
+{
+    // what this cursor shows of the row was undone, and its id may belong
+    // to another program's row by now
+    if (m_db->rowUndone(m_def.name, id, m_writesSeen))
+        raiseRecordChanged();
+}
+
 void Table::doEditCheck(qint64 id, qint64 version)
 {
+    refuseUndoneRow(id);
     m_qVersion.bindInt(0, id);
     StatementReset done(m_qVersion);
     const bool found = m_qVersion.step();
@@ -357,6 +366,7 @@ qint64 Table::doInsert(QVector<QVariant> &values)
 
 qint64 Table::doUpdate(qint64 id, qint64 version, const QVector<QVariant> &values, const std::vector<bool> &changed)
 {
+    refuseUndoneRow(id);
     std::string mask(changed.size(), '0');
     for (std::size_t i = 0; i < changed.size(); ++i) {
         if (changed[i])
@@ -403,6 +413,7 @@ void Table::doDelete(qint64 id, qint64 version)
     // A table numbered by one integer key remembers the highest key it ever
     // held, so that a deleted row's number is never handed out again
     // (Database::nextAutoInc): rows of other tables keyed by it may outlive it.
+    refuseUndoneRow(id);
     const BusyWait::Turn turn = m_db->writeTurn();
     const IndexDef *primary = m_def.primaryIndex();
     const FieldDef *key = primary && primary->fields.size() == 1 ? m_def.field(primary->fields.first()) : nullptr;

@@ -137,6 +137,9 @@ private:
     void cacheRow(qint64 id, RowData row);
     void trimCache();
     [[noreturn]] void raiseRecordChanged() const;
+    // Raises ErrRecordChanged when the row this cursor shows under `id` was
+    // undone by a rollback that could not keep its numbers.
+    void refuseUndoneRow(qint64 id) const;
     QString column(int field) const;
     QString orderBySql() const;
     QString partSql(const KeyPart &p) const;

@@ -4,6 +4,7 @@
 // is refused. The probe leaves no file behind.
 
 #include "platform/db/LockProbe.h"
+#include "support/PeerWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ public:
     }
     QString answer()
     {
-        if (!m_proc.waitForFinished(30000))
+        if (!rdesk::test::WaitForPeerEnd(m_proc))
             return QStringLiteral("timeout");
         const QStringList lines = QString::fromUtf8(m_proc.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         return lines.value(1).trimmed(); // after "ready"

@@ -55,22 +55,25 @@ protected:
 TEST_F(LockWaitTest, ABudgetWaitsOnceForAllItsStatementsAndTheFileStaysKnownAsLockedUntilItIsFree)
 {
     holdWriteLock();
-    QElapsedTimer clock;
-    clock.start();
     {
-        LockWaitBudget budget;
-        for (int i = 0; i < 4; ++i)
-            EXPECT_TRUE(readLocked()) << i;
+        // four statements, one wait (shorter than a statement's own): the
+        // first one waits it all, the others give up at once
+        LockWaitBudget budget(kWaitMs / 3);
+        EXPECT_TRUE(readLocked());
         EXPECT_TRUE(budget.RanOut());
-        EXPECT_GE(budget.WaitedMs(), kWaitMs - 20);
+        const qint64 waited = budget.WaitedMs();
+        EXPECT_GE(waited, kWaitMs / 3);
+        for (int i = 1; i < 4; ++i) {
+            EXPECT_TRUE(readLocked()) << i;
+            EXPECT_EQ(budget.WaitedMs(), waited) << i;
+        }
     }
-    // four statements, one wait: far less than a wait each
-    EXPECT_LT(clock.elapsed(), 3 * kWaitMs);
     EXPECT_EQ(LockedFiles(), QStringList{db->filePath()});
     EXPECT_FALSE(ProbeLockedFiles());
 
     // Without a budget a statement waits the busy wait of its own.
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     EXPECT_TRUE(readLocked());
     EXPECT_GE(clock.elapsed(), kWaitMs - 20);
 

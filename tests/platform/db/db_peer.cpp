@@ -9,6 +9,7 @@
 //   set <keyField> <key> <field> <int>      locate, edit, set and post
 //   append <keyField> <key> <field> <text>  append a row with a key and a text
 //   probe <folder>                          the lock probe: "ok" or "refused <what failed>"
+//   busywait <ms>                           the wait for another program's lock
 //   quit
 
 #include "platform/db/Db.h"
@@ -30,6 +31,10 @@ QString handle(std::unique_ptr<Table> &table, const QStringList &w)
     if (cmd == QLatin1String("probe")) {
         const LockProbeResult probe = ProbeFolderLocks(w.value(1));
         return probe.locksHold ? QStringLiteral("ok") : QStringLiteral("refused ") + probe.detail;
+    }
+    if (cmd == QLatin1String("busywait")) {
+        SetBusyWaitMs(w.value(1).toInt());
+        return QStringLiteral("ok");
     }
     if (cmd == QLatin1String("open")) {
         table = std::make_unique<Table>();
