@@ -69,7 +69,7 @@ const char *nameOf(Origin o)
 
 // A card as it is read: its punches (code, minute after the zero time) and
 // its finish punch (minute; -1: none).
-struct CardSpec
+struct CardPlan
 {
     QList<std::pair<int, int>> punches;
     int finish = -1;
@@ -79,19 +79,19 @@ struct CardSpec
 // typed for it (minute; -1: none).
 struct LegModel
 {
-    std::optional<CardSpec> card;
+    std::optional<CardPlan> card;
     int typed = -1;
 };
 
 // The card as the reader delivers it.
-TWaitingCard makeCard(Kind kind, int chip, const CardSpec &spec)
+TWaitingCard makeCard(Kind kind, int chip, const CardPlan &plan)
 {
     TWaitingCard w;
     if (kind == Kind::Emit) {
         // The card's own clock counts from its clearing, 5 minutes after the
         // zero time; the reader's punch (code 250) one minute after the
         // finish, read at once.
-        const int last = spec.finish >= 0 ? spec.finish : spec.punches.back().second + 2;
+        const int last = plan.finish >= 0 ? plan.finish : plan.punches.back().second + 2;
         const int read = last + 1;
         const auto cardTime = [](int minute) { return WKZeit(minute - 5) * Minute; };
         TEmitControlCard c;
@@ -99,10 +99,10 @@ TWaitingCard makeCard(Kind kind, int chip, const CardSpec &spec)
         c.ReadTime = QDateTime(RaceDay, QTime(9, 0)).addSecs(qint64(read) * 60);
         std::size_t i = 0;
         c.Entries[i++] = {0, -1, 0};
-        for (const auto &[code, minute] : spec.punches)
+        for (const auto &[code, minute] : plan.punches)
             c.Entries[i++] = {quint16(code), -1, cardTime(minute)};
-        if (spec.finish >= 0)
-            c.Entries[i++] = {quint16(FinishCode), -1, cardTime(spec.finish)};
+        if (plan.finish >= 0)
+            c.Entries[i++] = {quint16(FinishCode), -1, cardTime(plan.finish)};
         c.Entries[i++] = {EmitReferenceCode, -1, cardTime(read)};
         c.Entries[i] = {0, -1, 0};
         w.Emit = c;
@@ -115,14 +115,14 @@ TWaitingCard makeCard(Kind kind, int chip, const CardSpec &spec)
     c->CardKind = si5 ? 5 : 6;
     const qint32 day = si5 ? -1 : 1;
     int i = 0;
-    for (const auto &[code, minute] : spec.punches)
+    for (const auto &[code, minute] : plan.punches)
         c->Punches[std::size_t(i++)] = {quint16(code), day, ZeroTime + minute * Minute};
     // An SI-card 5 counts one more than it holds.
     c->PunchCount = std::uint8_t(si5 ? i + 1 : i);
     c->StartRecord = {0, -1, NoTime};
     c->CheckRecord = {0, si5 ? -1 : 1, ZeroTime + 5 * Minute};
-    if (spec.finish >= 0)
-        c->FinishRecord = {quint16(si5 ? 0 : 2), day, ZeroTime + spec.finish * Minute};
+    if (plan.finish >= 0)
+        c->FinishRecord = {quint16(si5 ? 0 : 2), day, ZeroTime + plan.finish * Minute};
     w.SI = c;
     return w;
 }
@@ -163,20 +163,20 @@ protected:
 
     // The card of `leg` read for runner `runner` (its chip); a card of an
     // "inserted punch" case lacks its middle control.
-    CardSpec cardOf(int team, int leg, Origin origin, bool lacksMiddle) const
+    CardPlan cardOf(int team, int leg, Origin origin, bool lacksMiddle) const
     {
-        CardSpec spec;
+        CardPlan plan;
         for (int k = 0; k < 3; ++k)
             if (!(lacksMiddle && k == 1))
-                spec.punches.append({firstCode(leg) + k, 11 + k});
-        spec.finish = origin == Origin::TypedAfterNoFinish ? -1 : cardFinish(team);
-        return spec;
+                plan.punches.append({firstCode(leg) + k, 11 + k});
+        plan.finish = origin == Origin::TypedAfterNoFinish ? -1 : cardFinish(team);
+        return plan;
     }
     void addTeamWithChips(int team)
     {
         addTeam(team, {team * 10 + 1, team * 10 + 2, team * 10 + 3});
     }
-    // Reads `spec` for the runner of `leg` of `team` and types the finish at
+    // Reads `plan` for the runner of `leg` of `team` and types the finish at
     // the desk, as `model` says.
     void give(int team, int leg, const LegModel &model)
     {
