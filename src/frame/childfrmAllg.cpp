@@ -439,17 +439,32 @@ void TChildFormAllg::SaveWindowState()
 
 namespace {
 
+const QScreen *screenOfOrigin(const QPoint &origin)
+{
+    const QScreen *screen = QGuiApplication::screenAt(origin);
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
 // The height left on the screen below `origin` for a window's frame and
 // content (the window's title bar and border taken off).
 int spaceBelow(const QPoint &origin)
 {
-    const QScreen *screen = QGuiApplication::screenAt(origin);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    const QScreen *screen = screenOfOrigin(origin);
     if (!screen)
         return 0;
     constexpr int frameAllowance = 40;
     return screen->availableGeometry().bottom() + 1 - origin.y() - frameAllowance;
+}
+
+// The width left on the screen right of `origin` for a window's content
+// (its border taken off); no limit without a screen.
+int spaceRight(const QPoint &origin)
+{
+    const QScreen *screen = screenOfOrigin(origin);
+    if (!screen)
+        return QWIDGETSIZE_MAX;
+    constexpr int frameAllowance = 20;
+    return screen->availableGeometry().right() + 1 - origin.x() - frameAllowance;
 }
 
 } // namespace
@@ -466,12 +481,15 @@ void TChildFormAllg::PlaceWindow()
     int height = WorkPanelHeight + chrome;
     if (!SizeableWork && statusBar()->isVisibleTo(this))
         height += statusBar()->sizeHint().height();
-    DefaultWidth = WorkPanelWidth;
+    // No wider than the screen leaves right of the origin (on a 1024 x 768
+    // screen the window lies whole on it), as far as its own minimum allows.
+    const int widest = qMax(spaceRight(origin), minimumSizeHint().width());
+    DefaultWidth = qMin(WorkPanelWidth, widest);
     DefaultHeight = height;
     TWinRect r{origin.x(), origin.y(), DefaultWidth, DefaultHeight};
     if (SizeableWork) {
         if (WorkRect.HasPosition() && WorkRect.Width > 0 && WorkRect.Height > 0) {
-            r.Width = WorkRect.Width;
+            r.Width = qMin(WorkRect.Width, widest);
             r.Height = WorkRect.Height;
         } else {
             // At least 300 high, and as high as the panel was laid out for

@@ -1,6 +1,6 @@
-// What the organiser reads in the grids of every window, over a sample relay
-// in German on a 1024 x 768 screen: no column title, no value and no row
-// number is cut to "...".
+// What the organiser sees of every window, over a sample relay in German on a
+// 1024 x 768 screen: no window is wider than the screen, and no column title,
+// no value and no row number of its grids is cut to "...".
 
 #include "WindowCatalog.h"
 
@@ -61,12 +61,29 @@ QStringList ElidedTexts(const QString &window, QTableView *view)
     return found;
 }
 
+// The window `name` as it opened, when it does not lie within the width of a
+// 1024 x 768 screen or the screen made it narrower than its content needs
+// (the test screen may be narrower than 1024: a window then fits that, as far
+// as its content allows).
+QStringList TooWide(const QString &name, const QWidget &window)
+{
+    const QRect frame = window.frameGeometry();
+    if (frame.left() >= 0 && frame.right() < 1024 && window.width() >= window.minimumSizeHint().width())
+        return {};
+    return {QStringLiteral("%1: %2 wide at %3, content %4")
+                .arg(name)
+                .arg(frame.width())
+                .arg(frame.left())
+                .arg(window.minimumSizeHint().width())};
+}
+
 } // namespace
 
-// Every window of the catalogue over the sample event, as it opens on a
-// 1024 x 768 screen: its grids show their titles, values and row numbers
-// whole.
-TEST(WindowDisplay, NoColumnTitleAndNoValueOfTheSampleEventIsElided)
+// Every window of the catalogue over the sample event, as it opens beside a
+// main window of 1024 x 768: it lies within the width of the screen, and its
+// grids show their titles, values and row numbers whole. (One walk over the
+// catalogue for both: a few of its windows wait for their devices.)
+TEST(WindowDisplay, EveryWindowFitsA1024x768ScreenWithItsGridTextsWhole)
 {
     ScopedLocale locale("de_DE");
     WindowEnv env;
@@ -74,6 +91,7 @@ TEST(WindowDisplay, NoColumnTitleAndNoValueOfTheSampleEventIsElided)
     env.Main().setGeometry(0, 0, 1024, 768);
     FillSampleEvent();
     QStringList found;
+    QStringList tooWide;
     int grids = 0;
     for (const WindowEntry &entry : Windows()) {
         QWidget *window = entry.make(env);
@@ -81,6 +99,7 @@ TEST(WindowDisplay, NoColumnTitleAndNoValueOfTheSampleEventIsElided)
             continue;
         window->show();
         QApplication::processEvents();
+        tooWide << TooWide(QString::fromLatin1(entry.name), *window);
         for (QTableView *view : window->findChildren<QTableView *>()) {
             if (!view->isVisible())
                 continue;
@@ -91,6 +110,7 @@ TEST(WindowDisplay, NoColumnTitleAndNoValueOfTheSampleEventIsElided)
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    EXPECT_TRUE(tooWide.isEmpty()) << "wider than the screen:\n" << tooWide.join(u'\n').toStdString();
     EXPECT_GT(grids, 20);
     EXPECT_TRUE(found.isEmpty()) << found.size() << " texts cut:\n" << found.join(u'\n').toStdString();
 }

@@ -37,7 +37,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -474,20 +473,6 @@ void TRlyZielSIKartenAuswertenForm::PlaceWindow()
     TChildForm::PlaceWindow();
     if (height() == 300)
         resize(width(), 600);
-    // No wider than the screen leaves right of the window, with room for its
-    // frame (a 1024 x 768 screen shows the runner arrows and the grid's
-    // scroll bar), as far as the panel's own minimum allows.
-    const QScreen *screen = QGuiApplication::screenAt(frameGeometry().topLeft());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    constexpr int frameAllowance = 20;
-    const int room = screen->availableGeometry().right() + 1 - frameGeometry().left() - frameAllowance;
-    if (width() > room) {
-        resize(std::max(room, minimumSizeHint().width()), height());
-        WorkRect.Width = width();
-    }
 }
 
 void TRlyZielSIKartenAuswertenForm::FocusFirstField()

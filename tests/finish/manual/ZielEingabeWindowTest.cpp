@@ -11,9 +11,13 @@
 #include "frame/PmComp.h"
 #include "platform/IniFile.h"
 #include "report/RptGrids.h"
+#include "report/RptPreview.h"
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -108,6 +112,31 @@ TEST_F(ZielEingabeWindowTest, TypedFinishesGoIntoTheTeamWithTheChangeover)
     messages.answer(mrNo, QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken."));
     w->close();
     EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// On a 1024 x 768 screen "Zielzeiten eingeben" opens on the screen, from its
+// menu item in the real main window: the choices above the protocol, the
+// protocol and the fields of the entry lie inside it.
+TEST_F(ZielEingabeWindowTest, OpensWithinA1024x768Screen)
+{
+    main->setGeometry(0, 0, 1024, 768);
+    auto *w = openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry().intersected(QRect(0, 0, 1024, 768));
+    EXPECT_TRUE(screen.contains(w->frameGeometry()))
+        << w->frameGeometry().x() << "," << w->frameGeometry().y() << " " << w->frameGeometry().width() << "x"
+        << w->frameGeometry().height() << " on " << screen.width() << "x" << screen.height();
+    for (QWidget *part : std::initializer_list<QWidget *>{w->fld_RptzeitFormat, w->fld_NameLayout, w->fld_SchnellwModus,
+                                                          w->fld_LogZoomFaktor, w->ReportGridView, w->fld_StartNr,
+                                                          w->fld_LNr, w->fld_Ziel, w->fld_NCKen}) {
+        SCOPED_TRACE(part->objectName().toStdString());
+        EXPECT_TRUE(part->isVisible());
+        const QRect inWindow(part->mapTo(w, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(w->rect().contains(inWindow)) << inWindow.right() << " beyond " << w->rect().right();
+    }
+    screenshot(*w, QStringLiteral("RlyZielEingabe_1024.png"));
+    w->close();
 }
 
 struct RefusedCase
