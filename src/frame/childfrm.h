@@ -156,7 +156,9 @@ protected:
     bool TablesWaiting() const override { return m_waitingForTables; }
     // Ends the opening of the window (from OpenTables) with `message` as its
     // one box, for a task it cannot take on now (the draw while another desk
-    // has the event open): no word of missing or damaged data follows.
+    // has the event open) or without rows it needs (the teams without
+    // categories, an empty archive): no word of missing or damaged data
+    // follows.
     [[noreturn]] void RefuseOpening(const QString &message);
 
 private:

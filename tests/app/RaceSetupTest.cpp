@@ -249,6 +249,71 @@ TEST(RaceSetup, OpenWindowsSeeTheRowsOtherWindowsAdded)
     EXPECT_EQ(program.messages.shown().size(), 0);
 }
 
+// A window that cannot open without its data says why in its own box, and no
+// second box follows: the teams without categories and without clubs, the
+// fees without clubs, the distribution without teams, and the archive of the
+// team window while the archive is empty (the team window stays open).
+TEST(RaceSetup, AWindowWithoutItsDataSaysWhyInOneBox)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    const auto visibleWindows = [] {
+        QList<QWidget *> windows;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TChildFormAllg *>(w) && w->isVisible())
+                windows << w;
+        return windows;
+    };
+    TChildForm *teams = nullptr;
+    struct Case
+    {
+        const char *command;
+        std::function<void()> prepare; // the data the window finds
+        std::function<QAction *()> item;
+        QString message;
+    };
+    const auto mainItem = [&program](const char *name) { return [&program, name] { return program.item(name); }; };
+    const Case cases[] = {
+        {"Teilnehmer", [] {}, mainItem("miMldTeilnehmer"), QStringLiteral("Keine Kategorien definiert")},
+        {"Startgeld", [] {}, mainItem("miMldStartgeld"), QStringLiteral("Kein Verein eingegeben")},
+        {"Bahnverteilung", [] {}, mainItem("miBahnverteilung"), QStringLiteral("Keine Staffeln eingegeben")},
+        {"Teilnehmer with a category",
+         [] { AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren Elite"}, {"AnzL", 3}}); },
+         mainItem("miMldTeilnehmer"), QStringLiteral("Kein Verein eingegeben")},
+        {"Archiv zeigen",
+         [&] {
+             AddRow("Club", {{"ClubNr", 1}, {"Ort", "Bern"}, {"Abk", "OLB"}});
+             teams = program.open("miMldTeilnehmer");
+         },
+         [&] { return teams ? teams->findChild<QAction *>(QStringLiteral("miMldMitArchiv")) : nullptr; },
+         QStringLiteral("Das Archiv ist leer.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        c.prepare();
+        const QList<QWidget *> before = visibleWindows();
+        const qsizetype boxes = program.messages.shown().size();
+        QAction *item = c.item();
+        ASSERT_NE(item, nullptr);
+        program.main->UpdateMenus();
+        program.messages.answer(mrOk, c.message);
+        item->trigger();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList shown;
+        for (qsizetype i = boxes; i < program.messages.shown().size(); ++i)
+            shown << program.messages.shown().at(i).text;
+        EXPECT_EQ(shown, QStringList{c.message});
+        EXPECT_EQ(visibleWindows(), before);
+    }
+    // The team window goes on without the archive.
+    ASSERT_NE(teams, nullptr);
+    EXPECT_TRUE(teams->isVisible());
+    EXPECT_TRUE(teams->ChildDB.Active());
+}
+
 // Courses of one variant: the runners of their legs run variant A without a
 // letter typed, and the check of the distribution passes every team, also
 // where two legs share such a course.

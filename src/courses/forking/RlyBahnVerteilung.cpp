@@ -156,10 +156,8 @@ void TRlyBahnVerteilungForm::OpenTables()
     CloseTable(SITeilnDB);
     FillSingleVariants(KatDB, BahnenDB, RptDB, TeilnSt2DB);
     OpenTable(ChildDB);
-    if (ChildDB.IsEmpty()) {
-        ShowError(QStringLiteral("Keine Staffeln eingegeben"));
-        silentAbort();
-    }
+    if (ChildDB.IsEmpty())
+        RefuseOpening(QStringLiteral("Keine Staffeln eingegeben"));
 }
 
 void TRlyBahnVerteilungForm::RefreshData()

@@ -218,10 +218,8 @@ void TRlyMldStartgeldForm::OpenTables()
 {
     for (db::Table *t : {&TeilnDB, &AdressDB, &KatDB, &ChildDB, &RptDB, &RptTeilnStDB})
         OpenTable(*t);
-    if (ChildDB.IsEmpty()) {
-        ShowError(QStringLiteral("Kein Verein eingegeben"));
-        silentAbort();
-    }
+    if (ChildDB.IsEmpty())
+        RefuseOpening(QStringLiteral("Kein Verein eingegeben"));
 }
 
 void TRlyMldStartgeldForm::InitView()

@@ -165,22 +165,6 @@ TNavArchivSuchenForm::TNavArchivSuchenForm(QWidget *owner, IMainFormUtil *mainFo
 
 TNavArchivSuchenForm::~TNavArchivSuchenForm() = default;
 
-bool TNavArchivSuchenForm::ArchiveHasRunners()
-{
-    bool has = false;
-    const bool read = runGuarded([&has] {
-        db::Table runners;
-        UrWKDaten->AttachArchiveTable(runners);
-        runners.SetTableName(QStringLiteral("ArTeiln"));
-        OpenTable(runners);
-        has = !runners.IsEmpty();
-        CloseTable(runners);
-    });
-    if (read && !has)
-        ShowError(QStringLiteral("Das Archiv ist leer."));
-    return has;
-}
-
 // ---- Placement and tables ---------------------------------------------------------------------
 void TNavArchivSuchenForm::PlaceWindow()
 {
@@ -222,10 +206,8 @@ void TNavArchivSuchenForm::OpenTables()
     OpenTable(ArchivAdressDB);
     OpenTable(ChildDB);
     SetColumnLabels(ChildDB, gridColumns());
-    if (ChildDB.IsEmpty()) {
-        ShowError(QStringLiteral("Das Archiv ist leer."));
-        silentAbort();
-    }
+    if (ChildDB.IsEmpty())
+        RefuseOpening(QStringLiteral("Das Archiv ist leer."));
     ChildDB.SetReadOnly(true);
 }
 

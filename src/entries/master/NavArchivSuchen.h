@@ -37,10 +37,6 @@ public:
     TNavArchivSuchenForm(QWidget *owner, IMainFormUtil *mainFormUtil);
     ~TNavArchivSuchenForm() override;
 
-    // False after "Das Archiv ist leer." (or the archive's open error): the
-    // owner then does not create the window.
-    static bool ArchiveHasRunners();
-
     // ---- Hooks ---------------------------------------------------------------
     void PlaceWindow() override;
     void CloseTables() override;

@@ -514,14 +514,10 @@ void TRlyMldTeilnehmerForm::OpenTables()
     OpenTable(ChildDB);
     OpenTable(RptAdressDB);
     OpenTable(RptDB);
-    if (KatDB.IsEmpty()) {
-        ShowError(QStringLiteral("Keine Kategorien definiert"));
-        silentAbort();
-    }
-    if (ClubDB.IsEmpty()) {
-        ShowError(QStringLiteral("Kein Verein eingegeben"));
-        silentAbort();
-    }
+    if (KatDB.IsEmpty())
+        RefuseOpening(QStringLiteral("Keine Kategorien definiert"));
+    if (ClubDB.IsEmpty())
+        RefuseOpening(QStringLiteral("Kein Verein eingegeben"));
     ClubDB.SetIndexName(QStringLiteral("OrtAbk"));
     KatDB.SetIndexName(QStringLiteral("KatKurz"));
 }

@@ -125,8 +125,7 @@ void TRlyMldTeilnehmerForm::ShowArchiveWindow()
 {
     SetStatusPanel1(QStringLiteral("<F4>: zum Archiv; <F8>: Staffeln<->Laeufer"));
     if (!ArchiveWindow) {
-        if (!TNavArchivSuchenForm::ArchiveHasRunners())
-            return;
+        // An empty archive: the window refuses to open and says so.
         auto *archive = new TNavArchivSuchenForm(this, MainFormUtil);
         ArchiveWindow = archive;
         // They stand for posted window messages.

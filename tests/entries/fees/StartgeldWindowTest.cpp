@@ -61,12 +61,12 @@ protected:
 TEST_F(StartgeldWindow, DoesNotOpenWithoutAClubAboveZero)
 {
     addClub(0, QStringLiteral("Vakant"), QString());
+    // The window's own box is the only one.
     messages.answer(mrOk, QStringLiteral("Kein Verein eingegeben"));
-    // The framework's message of a window that could not open follows.
-    messages.answer(mrOk, QStringLiteral("Diese Funktion kann nicht aufgerufen werden"));
     window = new TRlyMldStartgeldForm(nullptr, nullptr);
     EXPECT_FALSE(window->EnsureCreated());
     EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.shown().first().caption, QStringLiteral("Fehler"));
 }
 

@@ -160,14 +160,18 @@ TEST_F(Archiv, TheWindowNeverCoversItsOwnerExactly)
     EXPECT_EQ(w.WorkRect.Left, 60);
 }
 
+// An empty archive: the window does not open, and its own box is the only one.
 TEST_F(Archiv, AnEmptyArchiveIsReported)
 {
-    EXPECT_TRUE(TNavArchivSuchenForm::ArchiveHasRunners());
     db::Table runners;
     daten->AttachArchiveTable(runners);
     runners.SetTableName(QStringLiteral("ArTeiln"));
     runners.EmptyTable();
     messages.answer(mrOk, QStringLiteral("Das Archiv ist leer."));
-    EXPECT_FALSE(TNavArchivSuchenForm::ArchiveHasRunners());
+    window = new TNavArchivSuchenForm(nullptr, nullptr);
+    EXPECT_FALSE(window->EnsureCreated());
     EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(messages.shown().size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }

@@ -26,17 +26,17 @@ TEST_F(TeamRules, TheWindowNeedsCategoriesAndClubs)
         daten->AttachTable(t);
         t.SetTableName(QLatin1String(table));
         t.EmptyTable();
+        // The window's own box is the only one.
         messages.answer(mrOk, QLatin1String(table) == QLatin1String("Kat") ? QStringLiteral("Keine Kategorien definiert")
                                                                          : QStringLiteral("Kein Verein eingegeben"));
-        messages.allowUnexpected(true); // the framework's own note that the window cannot open
         auto *form = new TRlyMldTeilnehmerForm(nullptr, nullptr);
         QPointer<TRlyMldTeilnehmerForm> guard = form;
         EXPECT_FALSE(form->EnsureCreated()) << table;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(guard.isNull());
-        EXPECT_EQ(messages.shown().first().text.contains(QLatin1String(table) == QLatin1String("Kat") ? "Kategorien" : "Verein"), true);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_EQ(messages.shown().size(), 1);
         messages.clear();
-        messages.allowUnexpected(false);
     }
 }
 
