@@ -448,6 +448,114 @@ TEST_F(EvaluationWindowTest, TheEmptyRunnerPartUnderAnotherDesksLockTakesNoInput
     }
 }
 
+// Another desk holds the event's write lock while a chip command writes:
+// "Chip löschen", "Chip verschieben" > "Verschieben" and "Tauschen", and a
+// control inserted with "Posten einfügen" and saved. Each shows one box that
+// names the file it met, writes nothing, and leaves the window usable: once
+// the other desk is done the runner shows and the command goes through.
+TEST_F(EvaluationWindowTest, ChipCommandsUnderAnotherDesksLockSayWhereAndWriteNothing)
+{
+    InstallDbErrorPresenter();
+    const std::shared_ptr<void> presenter(nullptr, [](void *) { setErrorPresenter({}); });
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    setCfg();
+    begin();
+    read(siCard(1001, {31, 33}, 60)); // control 32 missed
+    read(siCard(2001, {31, 32, 33}, 65));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    w.AskCode = [] { return 32; };
+    struct Stored
+    {
+        int card11, card21, chip11, chip21, ziel1, ziel2, status1;
+        bool operator==(const Stored &) const = default;
+    };
+    const auto stored = [this] {
+        return Stored{cardChip(11),
+                      cardChip(21),
+                      runnerChip(11),
+                      runnerChip(21),
+                      teamInt(1, QStringLiteral("Ziel1")),
+                      teamInt(2, QStringLiteral("Ziel1")),
+                      teamInt(1, QStringLiteral("NcKen1"))};
+    };
+    struct Case
+    {
+        const char *command;
+        std::function<void()> prepare; // before the other desk takes the lock
+        QStringList questions;         // answered "Ja"
+        std::function<void()> run;
+        std::function<void()> afterwards; // once the other desk is done
+    };
+    const auto moveTo21 = [&] {
+        w.miSIKarteVerschieben->trigger();
+        ASSERT_TRUE(w.MoveMode());
+        goToRunner(2, 1);
+    };
+    // The chip commands are at hand again; the inserted control is still
+    // on display and is saved.
+    const auto commandsAtHand = [&] {
+        EXPECT_FALSE(w.Modified());
+        EXPECT_TRUE(w.miDelete->isEnabled());
+        EXPECT_TRUE(w.miSIKarteVerschieben->isEnabled());
+    };
+    const Case cases[] = {
+        {"Chip loeschen", [] {}, {QStringLiteral("wird gelöscht"), QStringLiteral("Chipnummer erhalten")},
+         [&] { w.miDelete->trigger(); }, commandsAtHand},
+        {"Verschieben", moveTo21, {QStringLiteral("bereits einen Chip")}, [&] { w.ui->btn_Verschieben->click(); },
+         commandsAtHand},
+        {"Tauschen", moveTo21, {}, [&] { w.ui->btn_Tauschen->click(); }, commandsAtHand},
+        {"Posten einfuegen", [&] { w.miSIPostenEinfuegenEinzeln->trigger(); }, {}, [&] { w.miPost->trigger(); },
+         [&] {
+             EXPECT_TRUE(w.Modified());
+             EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QStringLiteral("OK"));
+             w.miPost->trigger();
+             EXPECT_FALSE(w.Modified());
+             EXPECT_EQ(cardChip(11), 1001);
+             EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QStringLiteral("OK"));
+             commandsAtHand();
+         }},
+    };
+    const Stored before = stored();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        goToRunner(1, 1);
+        c.prepare();
+        messages.clear();
+        {
+            HeldWriteLock desk(RlyWKDaten->EventFolder + QStringLiteral("/rdesk.db"));
+            ASSERT_TRUE(desk.held());
+            for (const QString &question : c.questions)
+                messages.answer(mrYes, question);
+            messages.answer(mrOk, QStringLiteral("gesperrt"));
+            c.run();
+            EXPECT_EQ(messages.pendingAnswers(), 0);
+            // One box of the lock besides the questions, naming its file.
+            QStringList lockBoxes;
+            for (const ShownMessage &m : messages.shown())
+                if (m.type != MsgType::Confirmation)
+                    lockBoxes << m.text;
+            ASSERT_EQ(lockBoxes.size(), 1) << lockBoxes.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(lockBoxes.first().contains(QStringLiteral("gesperrt"))) << lockBoxes.first().toStdString();
+            static const QRegularExpression namesFile(QStringLiteral("Datei: \\S+$"));
+            EXPECT_TRUE(namesFile.match(lockBoxes.first()).hasMatch()) << lockBoxes.first().toStdString();
+            EXPECT_FALSE(w.MoveMode());
+            EXPECT_FALSE(w.ui->SICardMovePanel->isVisible());
+        }
+        EXPECT_EQ(stored(), before);
+        // Usable afterwards: the runner shows once the other desk is done.
+        TLockWatch::Instance().Probe();
+        EXPECT_TRUE(eventually([&] { return w.Shown().RunnerId > 0 && w.Shown().RunnerId == w.RunnerId(); }, 5000));
+        c.afterwards();
+    }
+    // And the command goes through without the lock.
+    goToRunner(1, 1);
+    moveChipTo(2, 2, w.ui->btn_Verschieben);
+    EXPECT_EQ(cardChip(22), 1001);
+    EXPECT_FALSE(hasCardRow(11));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
 // On a 1024 x 768 screen "Chips auswerten" opens on the screen, from its
 // menu item in the real main window: the runner arrows, the team grid with
 // its scroll bar, the punches and the leg's times lie inside it.

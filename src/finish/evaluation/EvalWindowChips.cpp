@@ -8,6 +8,7 @@
 #include "ui_RlyZielSIKartenAuswerten.h"
 
 #include "data/Allgemein.h"
+#include "data/DbFailure.h"
 #include "data/PmMLComp.h"
 #include "frame/GridReads.h"
 #include "platform/db/LockWait.h"
@@ -23,22 +24,41 @@ QList<TEvalStored> TRlyZielSIKartenAuswertenForm::shownAsStored(int runner) cons
     return {m_shown.Stored};
 }
 
+// Runs a chip command, its questions and its one transaction, waiting only a
+// moment for another desk's lock; afterwards the move panel is gone and the
+// window shows what is stored. Another desk's lock is one box that names the
+// team table: nothing was written.
+void TRlyZielSIKartenAuswertenForm::runChipCommand(const std::function<void()> &command)
+{
+    const quint64 giveUps = db::LockGiveUps();
+    try {
+        db::LockWaitBudget briefly(BriefLockWaitMs);
+        command();
+    } catch (const ESilentAbort &) {
+        endMove();
+        throw;
+    } catch (...) {
+        const bool locked = heldByLock(std::current_exception(), giveUps);
+        endMove();
+        if (!locked)
+            throw;
+        ShowCaughtDbError(CardTeilnDB.TableName());
+        silentAbort();
+    }
+    endMove();
+}
+
 void TRlyZielSIKartenAuswertenForm::DeleteRecord()
 {
     const int runner = RunnerId();
     if (runner <= 0)
         return;
-    auto t = tables();
-    const bool reserve = IsReserveTeam(t, TeamId());
-    const bool keep = !reserve && AskYesNo(windowTitle(), QStringLiteral("Soll die Chipnummer erhalten bleiben?"));
-    try {
-        db::LockWaitBudget briefly(BriefLockWaitMs);
+    runChipCommand([this, runner] {
+        auto t = tables();
+        const bool reserve = IsReserveTeam(t, TeamId());
+        const bool keep = !reserve && AskYesNo(windowTitle(), QStringLiteral("Soll die Chipnummer erhalten bleiben?"));
         DeleteChip(t, Settings(), runner, keep, {}, shownAsStored(runner));
-    } catch (...) {
-        endMove();
-        throw;
-    }
-    endMove();
+    });
 }
 
 void TRlyZielSIKartenAuswertenForm::miSIKarteVerschiebenClick()
@@ -90,42 +110,32 @@ void TRlyZielSIKartenAuswertenForm::btn_AbbrechenClick()
 void TRlyZielSIKartenAuswertenForm::btn_VerschiebenClick()
 {
     const int target = RunnerId();
-    auto t = tables();
-    const TMoveTarget aim = MoveTargetOf(t, m_source, target);
-    const bool move = aim == TMoveTarget::WithoutCard
-                      || (aim == TMoveTarget::WithCard
-                          && AskYesNo(QStringLiteral("Chip verschieben"),
-                                      QStringLiteral("Dieser Laeufer hat bereits einen Chip.\\nDieser wird jetzt "
-                                                     "ueberschrieben.")));
-    try {
-        db::LockWaitBudget briefly(BriefLockWaitMs);
+    runChipCommand([this, target] {
+        auto t = tables();
+        const TMoveTarget aim = MoveTargetOf(t, m_source, target);
+        const bool move = aim == TMoveTarget::WithoutCard
+                          || (aim == TMoveTarget::WithCard
+                              && AskYesNo(QStringLiteral("Chip verschieben"),
+                                          QStringLiteral("Dieser Laeufer hat bereits einen Chip.\\nDieser wird jetzt "
+                                                         "ueberschrieben.")));
         if (move)
             MoveChip(t, Settings(), m_source, target, Now(), {},
                      QList<TEvalStored>{m_source.Shown} + shownAsStored(target));
-    } catch (...) {
-        endMove();
-        throw;
-    }
-    endMove();
+    });
 }
 
 void TRlyZielSIKartenAuswertenForm::btn_TauschenClick()
 {
     const int target = RunnerId();
-    auto t = tables();
-    const TMoveTarget aim = MoveTargetOf(t, m_source, target);
-    if (aim == TMoveTarget::WithoutCard)
-        ShowError(QStringLiteral("Dieser Laeufer hat keinen Chip."));
-    try {
-        db::LockWaitBudget briefly(BriefLockWaitMs);
+    runChipCommand([this, target] {
+        auto t = tables();
+        const TMoveTarget aim = MoveTargetOf(t, m_source, target);
+        if (aim == TMoveTarget::WithoutCard)
+            ShowError(QStringLiteral("Dieser Laeufer hat keinen Chip."));
         if (aim == TMoveTarget::WithCard)
             SwapChips(t, Settings(), m_source, target, Now(), {},
                       QList<TEvalStored>{m_source.Shown} + shownAsStored(target));
-    } catch (...) {
-        endMove();
-        throw;
-    }
-    endMove();
+    });
 }
 
 } // namespace rdesk

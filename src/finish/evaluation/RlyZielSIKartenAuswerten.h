@@ -224,6 +224,7 @@ private:
     void editPunch(int index, bool insert);
     void punchesChanged();
     void endMove();
+    void runChipCommand(const std::function<void()> &command);
     QList<TEvalStored> shownAsStored(int runner) const;
     // The runner of the current team (`leg`, or the leg shown last), or no
     // runner while another desk's lock keeps the team's runners unread.
