@@ -61,6 +61,8 @@ protected:
         QObject::connect(driver.get(), &TXstTreiber::DrvData, [this] {
             for (auto &c : static_cast<TSIV3LeseTreiber *>(driver.get())->TakeCards())
                 cards.push_back(std::move(c));
+            if (std::exchange(holdNextAck, false))
+                station.holdCommands(true);
             reader()->Acknowledge(true);
         });
     }
@@ -78,6 +80,9 @@ protected:
     QWidget owner;
     TXstTreiberPtr driver;
     std::vector<std::unique_ptr<TControlCard>> cards;
+    // The station leaves the ACK of the next card read, and what follows it,
+    // on the line until the test releases it (holdCommands(false)).
+    bool holdNextAck = false;
 };
 
 } // namespace
@@ -120,6 +125,33 @@ TEST_F(SIReadTest, CardReportsWaitingOnTheLineDoNotFailTheStart)
         ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
         EXPECT_EQ(cards[0]->CardNumber, 304243);
         ASSERT_TRUE(eventually([&] { return !reader()->CardInField; }));
+        cards.clear();
+        reader()->ClosePort();
+    }
+}
+
+// The next runner puts in a card before the station has taken the ACK of
+// the card before: the late ACK belongs to the card pulled, and the new
+// card is read with no error.
+TEST_F(SIReadTest, ACardPutInBeforeTheStationTookTheLastAcknowledgementIsRead)
+{
+    for (const QString &selection : {QStringLiteral("8"), QStringLiteral("6")}) {
+        SCOPED_TRACE(selection.toStdString());
+        reader()->SI6BlockSelection = selection;
+        startSession();
+        QSignalSpy errors(driver.get(), &TXstTreiber::DrvError);
+        holdNextAck = true;
+        station.insertSI5(si5RealImage());
+        ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
+        station.insertSI6(si6Blocks(QStringLiteral("sicard6_b")), 821003);
+        station.holdCommands(false);
+        ASSERT_TRUE(eventually([&] { return cards.size() == 2; }));
+        EXPECT_EQ(cards[0]->CardNumber, 304243);
+        EXPECT_EQ(cards[1]->CardNumber, 821003);
+        EXPECT_EQ(cards[1]->PunchesHeld(), 5);
+        EXPECT_TRUE(eventually([&] { return !reader()->CardInField; }));
+        EXPECT_EQ(errors.count(), 0);
+        EXPECT_TRUE(messages.shown().isEmpty());
         cards.clear();
         reader()->ClosePort();
     }
