@@ -12,6 +12,7 @@
 #include "OrganiserProgram.h"
 
 #include "../data/HeldWriteLock.h"
+#include "support/PeerWaits.h"
 
 #include "data/PmMLComp.h"
 #include "data/WKInterface.h"
@@ -393,8 +394,8 @@ public:
     {
         m_process.start(QStringLiteral(RDESK_EVENT_PEER),
                         QStringList{QStringLiteral("open"), programFolder, QStringLiteral("1")} + tables);
-        EXPECT_TRUE(m_process.waitForStarted(10000));
-        EXPECT_TRUE(eventually([&] { return m_process.readAllStandardOutput().contains("ready"); }, 20000))
+        EXPECT_TRUE(m_process.waitForStarted(kPeerHangMs));
+        EXPECT_TRUE(WaitForPeerLine(m_process) && m_process.readLine().trimmed() == "ready")
             << m_process.readAllStandardError().toStdString();
     }
     ~DeskWithEventOpen() { done(); }
@@ -404,7 +405,7 @@ public:
             return;
         m_process.write("quit\n");
         m_process.closeWriteChannel();
-        EXPECT_TRUE(m_process.waitForFinished(20000));
+        EXPECT_TRUE(WaitForPeerEnd(m_process));
         EXPECT_EQ(m_process.exitCode(), 0) << m_process.readAllStandardError().toStdString();
     }
 

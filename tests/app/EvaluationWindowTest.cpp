@@ -320,13 +320,12 @@ TEST_F(EvaluationWindowTest, TheTeamListPaintsWhileAnotherDeskHoldsTheWriteLock)
     EXPECT_ANY_THROW(w.ChildDB.Refresh());
     EXPECT_NO_THROW(w.grab());
     desk.release();
-    EXPECT_TRUE(eventually([&] { return w.ui->ChildDBGrid->Model()->rowCount() == 2 && !w.ui->ChildDBGrid->Model()->ReadsPostponed(); },
-                           5000));
+    EXPECT_TRUE(eventually([&] { return w.ui->ChildDBGrid->Model()->rowCount() == 2 && !w.ui->ChildDBGrid->Model()->ReadsPostponed(); }));
 }
 
 // Another desk holds the event's write lock while the jury goes to the next
-// team and saves a runner, with the program's own busy wait: each step takes
-// a moment, not the busy wait; the status line says why; the runner part
+// team and saves a runner, with a long busy wait: each step takes a moment,
+// well under the busy wait; the status line says why; the runner part
 // never shows the runner of the team before under the next team; a save
 // says it could not be stored and keeps the changes. Once the other desk is
 // done, the runner of the team shows and the save goes through.
@@ -339,6 +338,10 @@ TEST_F(EvaluationWindowTest, AnotherDesksLockHoldsNothingUpAndMixesNoTeams)
     ASSERT_EQ(w.RunnerId(), 11);
     const QString team1Runner = w.ui->fld_Name->text();
     const auto statusLine = [&w] { return w.statusBar()->currentMessage(); };
+    // Long enough that a step which waits it cannot pass for one that did
+    // not, on any machine; a step that does not wait comes back in a
+    // fraction of it.
+    ShortBusyWait longWait(20000);
     const int moment = db::BusyWaitMs() / 2;
     QElapsedTimer took;
     {
@@ -354,8 +357,7 @@ TEST_F(EvaluationWindowTest, AnotherDesksLockHoldsNothingUpAndMixesNoTeams)
         EXPECT_TRUE(w.Shown().RunnerId <= 0 || w.Shown().TeamId == 2);
         EXPECT_TRUE(messages.shown().isEmpty());
     }
-    EXPECT_TRUE(eventually([&] { return w.Shown().RunnerId == 21 && w.ui->fld_Name->text() == QStringLiteral("Laeufer21"); },
-                           5000));
+    EXPECT_TRUE(eventually([&] { return w.Shown().RunnerId == 21 && w.ui->fld_Name->text() == QStringLiteral("Laeufer21"); }));
     EXPECT_TRUE(statusLine().isEmpty()) << statusLine().toStdString();
 
     // "Disqu" chosen and saved while the other desk writes.
@@ -423,7 +425,7 @@ TEST_F(EvaluationWindowTest, TheEmptyRunnerPartUnderAnotherDesksLockTakesNoInput
         desk.commit();
         TLockWatch::Instance().Probe();
     }
-    EXPECT_TRUE(eventually([&] { return w.Shown().RunnerId == 21; }, 5000));
+    EXPECT_TRUE(eventually([&] { return w.Shown().RunnerId == 21; }));
     EXPECT_EQ(w.ui->fld_ZielStempel->Value(), 65 * M);
     EXPECT_TRUE(w.ui->fld_ZielStempel->isEnabled());
     EXPECT_TRUE(w.miDelete->isEnabled());

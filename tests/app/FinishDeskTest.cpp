@@ -13,6 +13,7 @@
 #include "../race/RaceDesk.h"
 #include "support/GermanProgram.h"
 #include "support/KeyboardUser.h"
+#include "support/PeerWaits.h"
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
@@ -244,13 +245,11 @@ public:
             return reader && reader->isVisible();
         }));
         EXPECT_TRUE(reader);
-        EXPECT_TRUE(eventually(
-            [&] {
-                return reader->SIDriver() ? reader->SIDriver()->ComPort().Connected()
-                                          : reader->EmitDriver() && reader->EmitDriver()->ComPort()
-                                                && reader->EmitDriver()->ComPort()->Connected();
-            },
-            5000));
+        EXPECT_TRUE(eventually([&] {
+            return reader->SIDriver() ? reader->SIDriver()->ComPort().Connected()
+                                      : reader->EmitDriver() && reader->EmitDriver()->ComPort()
+                                            && reader->EmitDriver()->ComPort()->Connected();
+        }));
         return *reader;
     }
 
@@ -332,8 +331,8 @@ public:
     {
         m_process.start(QStringLiteral(RDESK_DESK_PEER),
                         {QStringLiteral("--hold"), programFolder, QLatin1String(mode)});
-        EXPECT_TRUE(m_process.waitForStarted(10000));
-        EXPECT_TRUE(eventually([&] { return m_process.readAllStandardOutput().contains("held"); }, 20000))
+        EXPECT_TRUE(m_process.waitForStarted(kPeerHangMs));
+        EXPECT_TRUE(WaitForPeerLine(m_process) && m_process.readLine().trimmed() == "held")
             << m_process.readAllStandardError().toStdString();
     }
     ~OtherDesk() { release(); }
@@ -343,7 +342,7 @@ public:
             return;
         m_process.write("\n");
         m_process.closeWriteChannel();
-        EXPECT_TRUE(m_process.waitForFinished(20000));
+        EXPECT_TRUE(WaitForPeerEnd(m_process));
         EXPECT_EQ(m_process.exitCode(), 0) << m_process.readAllStandardError().toStdString();
     }
 
@@ -773,10 +772,10 @@ TEST(FinishDesk, JuryTableFollowsTheCardsStoredAtTheFinishDesk)
 
     desk.read(1003, {51, 52, 53}, secs(11, 50));
     ASSERT_EQ(desk.cards(1003), 1);
-    EXPECT_TRUE(eventually([&] { return table.teamResult(1) != QString::fromUtf8("Unvollständig"); }, 5000))
+    EXPECT_TRUE(eventually([&] { return table.teamResult(1) != QString::fromUtf8("Unvollständig"); }))
         << table.teamResult(1).toStdString();
     EXPECT_EQ(table.teamResult(1), jury.ZeitText(2 * Hour + 50 * Minute - 10 * Minute)); // from the start at 0:10
-    EXPECT_TRUE(eventually([&] { return jury.ui->fld_IsFehlstempel->text() == QStringLiteral("OK"); }, 5000));
+    EXPECT_TRUE(eventually([&] { return jury.ui->fld_IsFehlstempel->text() == QStringLiteral("OK"); }));
     EXPECT_EQ(jury.ui->fld_ZielStempel->Value(), 2 * Hour + 50 * Minute);
     EXPECT_EQ(jury.RunnerId(), 13);
     EXPECT_TRUE(desk.messages.shown().isEmpty());

@@ -203,14 +203,12 @@ inline bool activate(QWidget &window)
 {
     if (!showActive(window))
         return false;
-    return QTest::qWaitFor(
-        [&] {
-            if (QApplication::activeWindow() == &window)
-                return true;
-            window.activateWindow();
-            return false;
-        },
-        2000);
+    return eventually([&] {
+        if (QApplication::activeWindow() == &window)
+            return true;
+        window.activateWindow();
+        return false;
+    });
 }
 
 // A new row begun in `grid` of `window` with Insert and dropped with Escape.

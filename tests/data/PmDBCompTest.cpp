@@ -310,7 +310,7 @@ TEST_F(DbCompTest, TwoProgramsNeverPostTheSameNumber)
     for (QProcess &p : peers)
         p.write("go\n");
     for (QProcess &p : peers) // both start now, not one after the other
-        ASSERT_TRUE(p.waitForBytesWritten(5000));
+        ASSERT_TRUE(p.waitForBytesWritten(test::kPeerHangMs));
     for (QProcess &p : peers) {
         ASSERT_TRUE(test::WaitForPeerEnd(p));
         // what a peer raised comes before its count

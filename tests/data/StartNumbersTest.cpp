@@ -7,6 +7,7 @@
 #include "data/PmDBComp.h"
 #include "data/StartNumbers.h"
 #include "platform/db/DbError.h"
+#include "support/PeerWaits.h"
 #include "support/QtTestHelpers.h"
 
 #include <QProcess>
@@ -168,12 +169,12 @@ TEST_F(StartNumbers, TwoDesksEnteringTeamsAtOnceGiveNoDuplicateStartNumbers)
         desks[i].start(QStringLiteral(RDESK_EVENT_PEER),
                        {QStringLiteral("teams"), folder.path(), QStringLiteral("1"), QString::number(perDesk),
                         QString::number(1 + i * 100000)});
-        ASSERT_TRUE(desks[i].waitForStarted(10000));
+        ASSERT_TRUE(desks[i].waitForStarted(test::kPeerHangMs));
     }
     for (QProcess &desk : desks)
         desk.write("go\n");
     for (QProcess &desk : desks) {
-        ASSERT_TRUE(desk.waitForFinished(240000)) << desk.readAllStandardError().toStdString();
+        ASSERT_TRUE(test::WaitForPeerEnd(desk)) << desk.readAllStandardError().toStdString();
         EXPECT_EQ(desk.exitCode(), 0) << desk.readAllStandardError().toStdString();
         EXPECT_EQ(desk.readAllStandardOutput().trimmed(), "0"); // failed posts
     }

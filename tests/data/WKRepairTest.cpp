@@ -10,6 +10,7 @@
 #include "WKDatenFixture.h"
 
 #include "data/DamagedFile.h"
+#include "support/PeerWaits.h"
 #include "platform/Paths.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Salvage.h"
@@ -224,7 +225,7 @@ protected:
         peer.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         peer.setStandardErrorFile(QProcess::nullDevice());
         peer.start(QStringLiteral(RDESK_EVENT_PEER), arguments);
-        if (!peer.waitForStarted(10000) || !peer.waitForFinished(60000))
+        if (!peer.waitForStarted(test::kPeerHangMs) || !test::WaitForPeerEnd(peer))
             return -100;
         return peer.exitStatus() == QProcess::CrashExit ? -9 : peer.exitCode();
     }
@@ -960,7 +961,7 @@ TEST_F(WKRepair, ARepairThatStoppedNeverReplacesWhatAnotherDeskWroteSince)
     desk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     desk.start(QStringLiteral(RDESK_EVENT_PEER), {QStringLiteral("append"), folder.path(), QStringLiteral("1"),
                                                    QStringLiteral("501"), QStringLiteral("keep")});
-    ASSERT_TRUE(desk.waitForReadyRead(20000));
+    ASSERT_TRUE(test::WaitForPeerLine(desk));
     ASSERT_EQ(desk.readLine().trimmed(), "ready");
     messages.clear();
     messages.answer(mrCancel, QStringLiteral("Nochmal versuchen?"));
@@ -970,7 +971,7 @@ TEST_F(WKRepair, ARepairThatStoppedNeverReplacesWhatAnotherDeskWroteSince)
     EXPECT_EQ(WorkFolders(eventFolder(1)), QStringList{QStringLiteral("~rebuild")});
     desk.write("quit\n");
     desk.closeWriteChannel();
-    ASSERT_TRUE(desk.waitForFinished(20000));
+    ASSERT_TRUE(test::WaitForPeerEnd(desk));
     messages.clear();
     repairedWithTeam(501);
 }

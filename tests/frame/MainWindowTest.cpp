@@ -4,6 +4,7 @@
 #include "MainFixture.h"
 #include "../data/DamagedPages.h"
 #include "../data/HeldWriteLock.h"
+#include "support/PeerWaits.h"
 
 #include "data/DamagedFile.h"
 #include "data/NetworkFolder.h"
@@ -554,7 +555,7 @@ TEST_F(MainWindowTest, ARepairThatStoppedNeverReplacesAnotherDesksTeamAtTheNextS
     desk.setProcessChannelMode(QProcess::ForwardedChannels);
     desk.start(QStringLiteral(RDESK_EVENT_PEER), {QStringLiteral("append"), folder.path(), QStringLiteral("3"),
                                                    QStringLiteral("500")});
-    ASSERT_TRUE(desk.waitForFinished(30000));
+    ASSERT_TRUE(test::WaitForPeerEnd(desk));
     ASSERT_EQ(desk.exitCode(), 0);
 
     messages.answer(mrOk, QStringLiteral("Eine unterbrochene Reparatur wurde verworfen"));

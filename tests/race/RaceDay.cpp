@@ -8,6 +8,7 @@
 #include "RaceDesk.h"
 
 #include "devices/sportident/SIStationSim.h"
+#include "support/PeerWaits.h"
 #include "support/PseudoTerminal.h"
 
 #include "devices/cards/SIKartenTXT.h"
@@ -132,7 +133,9 @@ public:
         QElapsedTimer t;
         t.start();
         QByteArray out;
-        while (t.elapsed() < 60000) {
+        // Ends on the desk's "ready" or its end; the bound only stops a desk
+        // that hangs (its start under the sanitizers takes a while).
+        while (t.elapsed() < test::kPeerHangMs) {
             if (!m_process->waitForReadyRead(200) && m_process->state() == QProcess::NotRunning)
                 break;
             out += m_process->readAllStandardOutput();

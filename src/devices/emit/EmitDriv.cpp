@@ -498,7 +498,7 @@ bool TEmitTreiber::WaitForRecord(int seconds)
     TEmitWaitGuard guard(this);
     QElapsedTimer t;
     t.start();
-    const qint64 limit = qint64(seconds) * 1000;
+    const qint64 limit = qint64(seconds) * 1000 * XstWaitStretch();
     while (m_queue.isEmpty() && !m_deleteRequested && t.elapsed() < limit) {
         QEventLoop loop;
         QTimer timer;

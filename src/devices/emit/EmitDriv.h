@@ -150,7 +150,7 @@ public:
     void CloseDebugFile();
 
     // ---- Process-wide values shared with the SportIdent drivers -------------
-    // (XstWaitTime, XstGlobalDebug)
+    // (XstWaitTime, XstGlobalDebug; the waits stretch by XstWaitStretch)
     static int WaitTime();
     static void SetWaitTime(int seconds);
     static bool DebugMode();
@@ -218,8 +218,9 @@ private:
     void CheckDebugKey();
     // Pumps events for `ms` milliseconds (guarded like a wait).
     void PumpFor(int ms);
-    // Waits until a record is queued, the time runs out or a deletion is
-    // requested; returns whether a record is queued.
+    // Waits until a record is queued, the time (`seconds`, stretched by
+    // XstWaitStretch) runs out or a deletion is requested; returns whether a
+    // record is queued.
     bool WaitForRecord(int seconds);
     // Waits (real time) until the PC clock's milliseconds lie in the window
     // and returns that instant.

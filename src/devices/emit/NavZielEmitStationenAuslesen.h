@@ -66,7 +66,8 @@ public:
     // The owner's answer to ReadOutSave.
     void SaveFinished(bool ok);
     // How long the window waits for SaveFinished (tests shorten it).
-    int SaveWaitMs = 60000;
+    static constexpr int DefaultSaveWaitMs = 60000;
+    int SaveWaitMs = DefaultSaveWaitMs;
 
     // Handlers.
     void btn_PostenLesenClick();

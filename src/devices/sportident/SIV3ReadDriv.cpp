@@ -532,9 +532,10 @@ void TSIV3LeseTreiber::WaitForBlockAnswer(const std::function<bool()> &frameChec
     // for a moment (a station that sends only 0, 6 and 7 is asked for the
     // rest afterwards).
     auto changed = [this, watchCard] { return watchCard && CardChanged(); };
-    const bool got = WaitFor([&] { return frameCheck() || changed(); }, 5000);
+    const bool got = WaitFor([&] { return frameCheck() || changed(); }, BlockWaitMs * XstWaitStretch());
     if (got && !changed() && Mode192BlocksMissing(AFrames))
-        WaitFor([&] { frameCheck(); return !Mode192BlocksMissing(AFrames) || changed(); }, Mode192GraceMs);
+        WaitFor([&] { frameCheck(); return !Mode192BlocksMissing(AFrames) || changed(); },
+                Mode192GraceMs * XstWaitStretch());
 }
 
 void TSIV3LeseTreiber::DecodeBlockFrames(const QList<QByteArray> &frames, TControlCard &card,

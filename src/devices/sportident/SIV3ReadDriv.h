@@ -93,6 +93,8 @@ public:
     // True when block 0 says more than 64 punches and not all eight blocks
     // of the 192-punch answer are there yet.
     static bool Mode192BlocksMissing(const QList<QByteArray> &frames);
+    // How long an answer of blocks (0, 6 and 7, or all eight) is waited for.
+    static constexpr int BlockWaitMs = 5000;
     // How long the rest of a 192-punch answer is waited for once blocks 0, 6
     // and 7 are there.
     static constexpr int Mode192GraceMs = 400;

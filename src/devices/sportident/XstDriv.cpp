@@ -42,6 +42,12 @@ std::uint16_t &XstWaitTime()
     return w;
 }
 
+int &XstWaitStretch()
+{
+    static int f = 1;
+    return f;
+}
+
 bool &XstGlobalDebug()
 {
     static bool d = false;
@@ -720,7 +726,7 @@ QByteArray TXstTreiber::SendAndWait(const QByteArray &command)
     // is the reply: the card in the field has changed).
     MessageQueue.removeIf([](const QByteArray &f) { return f.isEmpty() || (f[0] != 'F' && f[0] != 'f'); });
     const bool written = m_port.SendData(framed);
-    if (written && WaitFor([this] { return !MessageQueue.isEmpty(); }, int(XstWaitTime()) * 1000)) {
+    if (written && WaitFor([this] { return !MessageQueue.isEmpty(); }, int(XstWaitTime()) * 1000 * XstWaitStretch())) {
         QByteArray reply = MessageQueue.takeFirst();
         // Other frames behind the reply are dropped, except the station's
         // card reports (a card pulled, the next card in): they are handled

@@ -66,6 +66,12 @@ QByteArray Command(std::initializer_list<std::uint8_t> bytes);
 
 // Values shared by every driver of the process.
 std::uint16_t &XstWaitTime();  // reply wait time in whole seconds (5 normally)
+// The reply waits of the drivers (XstWaitTime, the wait for a card's blocks,
+// the Emit driver's wait for a record) are the times of the devices'
+// protocols. Tests stretch them by this factor (1 normally): a device that
+// answers late on a busy machine is then not taken for one that does not
+// answer, and a wait that runs out cannot pass for one that ended early.
+int &XstWaitStretch();
 bool &XstGlobalDebug();        // debug mode of the drivers
 QString &XstDeviceName();      // "SI-Station" once a reader exists
 

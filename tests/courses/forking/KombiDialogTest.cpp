@@ -56,7 +56,10 @@ TEST_F(KombiDialog, ListsEveryCombinationAndOnlyTheUsedOnesOfAHugeCourse)
     QElapsedTimer timer;
     timer.start();
     dialog.ShowKombis();
-    EXPECT_LT(timer.elapsed(), 5000);
+    // Not listed and then dropped: the 10^10 combinations would take hours
+    // (and more memory than a machine has); the dialog's own work takes a
+    // few seconds at most, also under the sanitizers on a busy machine.
+    EXPECT_LT(timer.elapsed(), 60000);
     EXPECT_EQ(rows(dialog), (QStringList{"1A", "1B", "1C", "2AA", "2AB*", "2BA", "2BB", "3JJJJJJJJJJ*"}));
 
     dialog.SetUsedOnly(true);

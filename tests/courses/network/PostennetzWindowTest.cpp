@@ -314,7 +314,7 @@ TEST_F(PostennetzWindow, TheGridKeepsItsRowsWhileAnotherDeskHoldsTheWriteLockAnd
 
     // The other desk is done: the grid reads again and shows its control.
     desk.commit();
-    EXPECT_TRUE(test::eventually([&] { return cells(w).size() == 3; }, 5000)) << cells(w).join(u'/').toStdString();
+    EXPECT_TRUE(test::eventually([&] { return cells(w).size() == 3; })) << cells(w).join(u'/').toStdString();
     EXPECT_TRUE(statusLine(w).isEmpty()) << statusLine(w).toStdString();
     EXPECT_EQ(cells(w).mid(0, 2), before);
     EXPECT_TRUE(cells(w).last().contains(QStringLiteral("Felsen"))) << cells(w).last().toStdString();

@@ -3,6 +3,7 @@
 
 #include "EmitPeer.h"
 #include "EmitTestData.h"
+#include "../StretchedDeviceWaits.h"
 
 #include "devices/emit/EmitDriv.h"
 #include "platform/CPDrv.h"
@@ -268,7 +269,7 @@ TEST(EmitDriver, MtrReadErrorAsksForTheStatusAgain)
     rig.messages.answer(mrOk, QStringLiteral("Emit : Lesefehler"));
     rig.messages.answer(mrOk, QStringLiteral("Emit nicht bereit"));
     rig.peer.send(bad);
-    EXPECT_TRUE(eventually([&] { return rig.messages.pendingAnswers() == 0; }, 4000));
+    EXPECT_TRUE(eventually([&] { return rig.messages.pendingAnswers() == 0; }));
     EXPECT_TRUE(eventually([&] { return !rig.driver->PortOpen(); }));
     EXPECT_EQ(rig.driver->LastError(), TEmitTreiber::ErrNotReady);
     EXPECT_EQ(rig.cardNumbers(), QList<int>{4710});
@@ -291,7 +292,7 @@ TEST(EmitDriver, EtrPollCycle)
     rig.peer.lines = {buildETRLine('J', QByteArray(10, ' '), build250Record(2, {}))};
     QSignalSpy errors(rig.driver.data(), &TEmitTreiber::DrvError);
     rig.driver->SetAsyncErrors(true);
-    EXPECT_TRUE(eventually([&] { return errors.size() == 1; }, 5000)); // next cycle after 3 s
+    EXPECT_TRUE(eventually([&] { return errors.size() == 1; }, TEmitTreiber::PollIntervalMs + 10000)); // next cycle
     EXPECT_EQ(rig.driver->LastError(), TEmitTreiber::ErrRead);
     EXPECT_EQ(rig.peer.commands().last(), QByteArray("+\r"));
     const auto count = rig.peer.commands().size();
@@ -300,7 +301,8 @@ TEST(EmitDriver, EtrPollCycle)
     for (int i = 0; i < 200; ++i)
         flood += "-\r";
     rig.peer.send(flood);
-    QTest::qWait(3300);
+    EXPECT_TRUE(eventually([&] { return rig.driver->QueuedRecords() == TEmitTreiber::MaxQueuedRecords; }));
+    QTest::qWait(TEmitTreiber::PollIntervalMs + 300);
     EXPECT_EQ(rig.peer.commands().size(), count);
     EXPECT_EQ(rig.driver->QueuedRecords(), TEmitTreiber::MaxQueuedRecords);
     EXPECT_EQ(rig.driver->Cards().size(), 1);
@@ -313,13 +315,16 @@ TEST(EmitDriver, ClosingTheOwnerDuringAWaitEndsTheWaitAndDeletesAfterwards)
     rig.owner->show();
     QPointer<QWidget> owner = rig.owner;
     QTimer::singleShot(150, owner, [owner] { owner->close(); });
+    StretchedDeviceWaits stretched;
     QElapsedTimer t;
     t.start();
     QDateTime mtrClock, pcTime;
     rig.driver->ReadMTRStatus(mtrClock, pcTime); // waits for "/ST"
     EXPECT_FALSE(rig.driver.isNull()); // still alive under its own call
-    EXPECT_EQ(rig.driver->LastError(), 0); // the wait ended early, not by its time-out
-    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_EQ(rig.driver->LastError(), 0);
+    // The wait ended early, not by its time-out (the wait for the clock's
+    // moment before it takes under a second).
+    EXPECT_LT(t.elapsed(), StretchedDeviceWaits::ShortestWaitMs);
     EXPECT_TRUE(eventually([&] { return owner.isNull(); }));
     EXPECT_TRUE(rig.driver.isNull());
     rig.owner = nullptr;

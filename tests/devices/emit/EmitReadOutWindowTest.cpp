@@ -59,7 +59,9 @@ protected:
     void readAll()
     {
         window->btn_PostenLesenClick();
-        EXPECT_TRUE(eventually([&] { return !window->EndTimerActive(); }, 8000));
+        // The transfer ends a while after the last card.
+        EXPECT_TRUE(eventually([&] { return !window->EndTimerActive(); },
+                               TNavZielEmitStationenAuslesenForm::EndIntervalMs + 10000));
     }
 
     TestFolder folder;
@@ -118,11 +120,13 @@ TEST_F(ReadOutWindowTest, ListIsSavedOnlyWhenTheOwnerReportsSuccess)
     EXPECT_EQ(window->StatusPanel(1), QStringLiteral("Fehler"));
     QObject::disconnect(failing);
 
-    // The owner never answers: the wait ends.
+    // The owner never answers: the wait ends after the time the owner is
+    // given (shortened here), not after the window's own wait.
     QElapsedTimer t;
     t.start();
     window->btn_SaveToDBClick();
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_GE(t.elapsed(), window->SaveWaitMs);
+    EXPECT_LT(t.elapsed(), TNavZielEmitStationenAuslesenForm::DefaultSaveWaitMs);
     EXPECT_FALSE(window->Saved());
     EXPECT_FALSE(window->Saving());
 

@@ -130,10 +130,24 @@ QByteArray SIStationSim::withSum(char cmd, const QByteArray &body)
     return QByteArray(1, cmd) + body + QByteArray(1, char(sum));
 }
 
+void SIStationSim::holdCommands(bool hold)
+{
+    std::lock_guard l(m_mutex);
+    m_holdCommands = hold;
+}
+
+void SIStationSim::cardIn(int kind)
+{
+    if (m_cardKind != 0)
+        m_outbox.append(frame("FO"));
+    m_cardKind = kind;
+    m_cardServed = false;
+}
+
 void SIStationSim::insertSI5(const QByteArray &image)
 {
     std::lock_guard l(m_mutex);
-    m_cardKind = 5;
+    cardIn(5);
     m_si5 = image;
     m_outbox.append(frame("FI"));
 }
@@ -141,12 +155,13 @@ void SIStationSim::insertSI5(const QByteArray &image)
 void SIStationSim::insertSI6(const std::array<QByteArray, 8> &blocks, std::int32_t number)
 {
     std::lock_guard l(m_mutex);
-    m_cardKind = 6;
+    cardIn(6);
     m_si6 = blocks;
     for (auto &b : m_si6)
         if (b.size() != 128)
             b = QByteArray(128, char(0xEE));
     if (m_autosend) {
+        m_cardServed = true;
         for (int block : m_mode192 ? QList<int>{0, 1, 2, 3, 4, 5, 6, 7} : QList<int>{0, 6, 7})
             m_outbox.append(frame(withSum('a', QByteArray(1, 0) + QByteArray(1, char(block)) + m_si6[block])));
         return;
@@ -231,12 +246,13 @@ void SIStationSim::run()
         for (const QByteArray &b : out)
             send(b);
         const QByteArray in = m_pty.read(5);
-        if (in.isEmpty())
-            continue;
         QList<QByteArray> cmds;
         {
             std::lock_guard l(m_mutex);
             m_in.append(in);
+            // Held commands wait, in the order they came, until released.
+            if (m_holdCommands || m_in.isEmpty())
+                continue;
             // Cut commands: ACK / NAK alone, or STX.. cmd params ETX with DLE escapes.
             for (;;) {
                 qsizetype i = 0;
@@ -331,7 +347,7 @@ void SIStationSim::handle(const QByteArray &cmd)
         m_commands.append(cmd);
         if (cmd.size() == 1 && std::uint8_t(cmd[0]) == ACK) {
             ++m_acks;
-            if (m_removeOnAck && m_cardKind != 0) {
+            if (m_removeOnAck && m_cardKind != 0 && m_cardServed) {
                 m_cardKind = 0;
                 replies.append(frame("FO"));
             }
@@ -354,6 +370,7 @@ void SIStationSim::handle(const QByteArray &cmd)
     std::lock_guard l(m_mutex);
     const char c = cmd[0];
     auto cardReply = [this](char command, const QByteArray &body) {
+        m_cardServed = true;
         QByteArray f = withSum(command, body);
         if (m_corrupt > 0) {
             --m_corrupt;

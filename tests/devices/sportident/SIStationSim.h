@@ -36,8 +36,14 @@ public:
     void setBlock8Order(const QList<int> &order);
     // Answers a read of block `asked` with block `sent` once.
     void answerBlockWith(int asked, int sent);
-    // The card is taken out after the program's ACK (default on).
+    // The card is taken out after the program's ACK (default on). An ACK
+    // takes out only a card whose memory the station has sent: one that
+    // comes after the next card went in was the card before's.
     void setRemoveOnAck(bool remove);
+    // What the program sends stays on the line, unread, until released; it
+    // is then taken in the order it was sent (a station slow to take the
+    // program's ACK while the next runner puts in a card).
+    void holdCommands(bool hold);
     // Software version text of the system data (block 0 bytes 5-7).
     void setSoftVersion(const QByteArray &three);
     // Mode and code number of mode entry 1 (default 2 "Posten", code 31).
@@ -55,6 +61,7 @@ public:
     void sendNoise(int n, unsigned seed = 1);
 
     // Inserts a card: SI-card 5 image / SI-card 6 blocks (index = block).
+    // A card still in the station is pulled first, as a runner does.
     void insertSI5(const QByteArray &image);
     void insertSI6(const std::array<QByteArray, 8> &blocks, std::int32_t number);
     void removeCard();
@@ -82,6 +89,8 @@ private:
     void run();
     void handle(const QByteArray &cmd);
     void send(const QByteArray &bytes);
+    // A card goes in (under m_mutex): the card still in is pulled first.
+    void cardIn(int kind);
     bool speedMatches() const;
     QByteArray systemBlock(int n) const;
 
@@ -105,6 +114,8 @@ private:
     int m_mode = 2;
     int m_code = 31;
     int m_cardKind = 0;
+    bool m_cardServed = false; // the memory of the card in was sent
+    bool m_holdCommands = false;
     QByteArray m_si5;
     std::array<QByteArray, 8> m_si6;
     QByteArray m_memory;

@@ -6,6 +6,7 @@
 
 #include "SIRefData.h"
 #include "SIStationSim.h"
+#include "../StretchedDeviceWaits.h"
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
@@ -61,6 +62,8 @@ protected:
         QObject::connect(driver.get(), &TXstTreiber::DrvData, [this] {
             for (auto &c : static_cast<TSIV3LeseTreiber *>(driver.get())->TakeCards())
                 cards.push_back(std::move(c));
+            if (std::exchange(holdNextAck, false))
+                station.holdCommands(true);
             reader()->Acknowledge(true);
         });
     }
@@ -78,6 +81,9 @@ protected:
     QWidget owner;
     TXstTreiberPtr driver;
     std::vector<std::unique_ptr<TControlCard>> cards;
+    // The station leaves the ACK of the next card read, and what follows it,
+    // on the line until the test releases it (holdCommands(false)).
+    bool holdNextAck = false;
 };
 
 } // namespace
@@ -120,6 +126,33 @@ TEST_F(SIReadTest, CardReportsWaitingOnTheLineDoNotFailTheStart)
         ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
         EXPECT_EQ(cards[0]->CardNumber, 304243);
         ASSERT_TRUE(eventually([&] { return !reader()->CardInField; }));
+        cards.clear();
+        reader()->ClosePort();
+    }
+}
+
+// The next runner puts in a card before the station has taken the ACK of
+// the card before: the late ACK belongs to the card pulled, and the new
+// card is read with no error.
+TEST_F(SIReadTest, ACardPutInBeforeTheStationTookTheLastAcknowledgementIsRead)
+{
+    for (const QString &selection : {QStringLiteral("8"), QStringLiteral("6")}) {
+        SCOPED_TRACE(selection.toStdString());
+        reader()->SI6BlockSelection = selection;
+        startSession();
+        QSignalSpy errors(driver.get(), &TXstTreiber::DrvError);
+        holdNextAck = true;
+        station.insertSI5(si5RealImage());
+        ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
+        station.insertSI6(si6Blocks(QStringLiteral("sicard6_b")), 821003);
+        station.holdCommands(false);
+        ASSERT_TRUE(eventually([&] { return cards.size() == 2; }));
+        EXPECT_EQ(cards[0]->CardNumber, 304243);
+        EXPECT_EQ(cards[1]->CardNumber, 821003);
+        EXPECT_EQ(cards[1]->PunchesHeld(), 5);
+        EXPECT_TRUE(eventually([&] { return !reader()->CardInField; }));
+        EXPECT_EQ(errors.count(), 0);
+        EXPECT_TRUE(messages.shown().isEmpty());
         cards.clear();
         reader()->ClosePort();
     }
@@ -191,7 +224,7 @@ TEST_F(SIReadTest, BadChecksumIsRefusedAndTheCardReadAgain)
     ASSERT_TRUE(eventually([&] { return station.acks() == 1 && !reader()->CardInField; }));
     station.corruptNextCardReplies(2);
     station.insertSI6(si6Blocks(QStringLiteral("sicard6_b")), 821003);
-    ASSERT_TRUE(eventually([&] { return cards.size() == 2; }, 4000)) << [&] {
+    ASSERT_TRUE(eventually([&] { return cards.size() == 2; })) << [&] {
         std::string s;
         for (const QByteArray &c : station.commands())
             s += c.toHex(' ').toStdString() + " | ";
@@ -245,7 +278,7 @@ TEST_F(SIReadTest, SlowStationAt4800BaudIsFoundAndRead)
     EXPECT_EQ(reader()->ComPort().BaudRate, cp::Baud4800);
     EXPECT_TRUE(messages.shown().isEmpty());
     station.insertSI5(si5RealImage());
-    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }, 5000));
+    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
     EXPECT_EQ(cards[0]->CardNumber, 304243);
 }
 
@@ -295,10 +328,11 @@ TEST_F(SIReadTest, ClosingTheOwnerDuringAWaitEndsTheExchangeSafely)
     d->ComPort().PortName = pty.devicePath();
     driver.reset(); // the fixture's driver frees the port
     QTimer::singleShot(300, closable, [closable] { closable->close(); });
+    StretchedDeviceWaits stretched;
     QElapsedTimer t;
     t.start();
-    d->StartSession(); // would wait 2 s for a silent station
-    EXPECT_LT(t.elapsed(), 1500);
+    d->StartSession(); // would wait for a silent station, at both speeds
+    EXPECT_LT(t.elapsed(), StretchedDeviceWaits::ShortestWaitMs); // ended by the closing, not by the wait
     EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_TRUE(eventually([&] { return ownerAlive.isNull() && driverAlive.isNull(); }));
 }
@@ -439,6 +473,7 @@ TEST_F(SIReadTest, CardInsertedWhileTheSICard6ReadWaitsIsRead)
     next[0][11] = char(0x0C);
     next[0][12] = char(0x87);
     next[0][13] = char(0x0C); // 821004
+    StretchedDeviceWaits stretched;
     QElapsedTimer t;
     t.start();
     bool pulledDuringTheWait = false;
@@ -449,11 +484,11 @@ TEST_F(SIReadTest, CardInsertedWhileTheSICard6ReadWaitsIsRead)
         station.insertSI6(next, 821004);
     });
     station.insertSI6(blocks, 821003);
-    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }, 7000));
+    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
     EXPECT_TRUE(pulledDuringTheWait);
-    // The wait for the pulled card ended when it was pulled, well before
-    // the block wait of 5 s ran out, and the next card was read.
-    EXPECT_LT(t.elapsed(), 3000);
+    // The wait for the pulled card ended when it was pulled, before the
+    // block wait ran out, and the next card was read.
+    EXPECT_LT(t.elapsed(), TSIV3LeseTreiber::BlockWaitMs * StretchedDeviceWaits::Factor);
     EXPECT_EQ(cards[0]->CardNumber, 821004);
     EXPECT_EQ(cards[0]->PunchesHeld(), 5);
     EXPECT_EQ(countCommands(station.commands(), QByteArray("a\x08", 2)), 2);
@@ -470,7 +505,7 @@ TEST_F(SIReadTest, AfterLineNoiseTheFirstCardIsRead)
         station.sendNoise(40, seed);
         QTest::qWait(50);
         station.insertSI5(si5RealImage());
-        ASSERT_TRUE(eventually([&] { return cards.size() == seed; }, 3000)) << "seed " << seed;
+        ASSERT_TRUE(eventually([&] { return cards.size() == seed; })) << "seed " << seed;
         EXPECT_EQ(cards.back()->CardNumber, 304243);
         ASSERT_TRUE(eventually([&] { return station.acks() == int(seed) && !reader()->CardInField; }));
     }
@@ -487,7 +522,7 @@ TEST_F(SIReadTest, StationSilentMidReadTurnsTheLampRedAndTheReaderReopensThePort
     // The station announces a card and then stops answering.
     station.setSilent(true);
     station.insertSI5(si5RealImage());
-    ASSERT_TRUE(eventually([&] { return errors.count() >= 1; }, 4000));
+    ASSERT_TRUE(eventually([&] { return errors.count() >= 1; }));
     EXPECT_EQ(reader()->LastError, xst::ErrNotReady);
     // The read has ended with the lamp red, the port closed, and no second
     // error for the same read.
@@ -496,11 +531,11 @@ TEST_F(SIReadTest, StationSilentMidReadTurnsTheLampRedAndTheReaderReopensThePort
     EXPECT_EQ(errors.count(), 1);
     // The station answers again: the port is reopened and cards are read.
     station.setSilent(false);
-    ASSERT_TRUE(eventually([&] { return reader()->ComPort().Connected() && !reader()->Reopening(); }, 4000));
+    ASSERT_TRUE(eventually([&] { return reader()->ComPort().Connected() && !reader()->Reopening(); }));
     EXPECT_EQ(reader()->Led()->Color(), QColor(0, 255, 0));
     EXPECT_TRUE(reader()->AutomaticMode);
     station.insertSI5(si5RealImage());
-    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }, 4000));
+    ASSERT_TRUE(eventually([&] { return cards.size() == 1; }));
     EXPECT_EQ(cards[0]->CardNumber, 304243);
     EXPECT_EQ(errors.count(), 1);
     XstWaitTime() = 5;
@@ -519,8 +554,9 @@ TEST_F(SIReadTest, ReopeningThePortIsBoundedAndEndsWithAMessage)
     const int qBefore = countCommands(station.commands(), "q");
     station.insertSI5(si5RealImage());
     // The read's "nicht bereit", then three tries, then the message that
-    // the station still does not answer.
-    ASSERT_TRUE(eventually([&] { return messages.shown().size() == 2; }, 10000));
+    // the station still does not answer (four waits of a second run out
+    // before it).
+    ASSERT_TRUE(eventually([&] { return messages.shown().size() == 2; }, 4 * 1000 + 10000));
     EXPECT_EQ(countCommands(station.commands(), "q") - qBefore, 3);
     EXPECT_FALSE(reader()->Reopening());
     EXPECT_FALSE(reader()->ComPort().Connected());

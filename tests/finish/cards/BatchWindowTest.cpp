@@ -360,7 +360,9 @@ TEST_F(BatchWindowTest, EmitDeviceIsReadOutAndEntered)
         ASSERT_TRUE(r->EnsureCreated());
         r->SaveWaitMs = 5000;
         r->btn_PostenLesenClick();
-        EXPECT_TRUE(eventually([&] { return !r->EndTimerActive(); }, 8000));
+        // The transfer ends a while after the last card.
+        EXPECT_TRUE(eventually([&] { return !r->EndTimerActive(); },
+                               TNavZielEmitStationenAuslesenForm::EndIntervalMs + 10000));
         EXPECT_EQ(r->CardList().size(), 2);
         r->btn_SaveToDBClick();
         EXPECT_TRUE(r->Saved());

@@ -90,7 +90,7 @@ TEST_F(StationGridLockTest, TheGridKeepsItsRowsWhileAnotherDeskWritesAndShowsThe
     // The other desk is done: the grid reads again and shows its punch (and
     // nothing of the store that failed).
     desk.commit();
-    EXPECT_TRUE(eventually([&] { return cells().size() == 3; }, 5000)) << cells().join(u'/').toStdString();
+    EXPECT_TRUE(eventually([&] { return cells().size() == 3; })) << cells().join(u'/').toStdString();
     EXPECT_TRUE(statusLine().isEmpty()) << statusLine().toStdString();
     EXPECT_EQ(cells().mid(0, 2), before);
     EXPECT_TRUE(cells().last().contains(QStringLiteral("Laeufer13"))) << cells().last().toStdString();

@@ -3,6 +3,7 @@
 // once, with its team's times, and no card of either desk is lost.
 
 #include "ArrivalFixture.h"
+#include "support/PeerWaits.h"
 
 #include <QProcess>
 
@@ -29,8 +30,8 @@ TEST_F(TwoDesksTest, CardsOfTwoDesksAreAllStoredWithTheirTeamTimes)
     QProcess a, b;
     a.start(QStringLiteral(RDESK_DESK_PEER), legOne);
     b.start(QStringLiteral(RDESK_DESK_PEER), legTwo);
-    ASSERT_TRUE(a.waitForFinished(120000));
-    ASSERT_TRUE(b.waitForFinished(120000));
+    ASSERT_TRUE(WaitForPeerEnd(a));
+    ASSERT_TRUE(WaitForPeerEnd(b));
     EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardOutput().toStdString() << a.readAllStandardError().toStdString();
     EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardOutput().toStdString() << b.readAllStandardError().toStdString();
     for (int t = 1; t <= Teams; ++t) {
