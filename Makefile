@@ -8,7 +8,10 @@
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
-CTEST_JOBS ?= $(shell nproc)
+# A third of the tests' time goes into waiting (for a second desk, a simulated
+# station, the disk): twice as many tests as cores keep the cores busy.
+CTEST_JOBS ?= $(shell echo $$(( $$(nproc) * 2 )))
+SANITIZE_CTEST_JOBS ?= $(shell nproc)
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 30
 SANITIZE_BUILD_DIR ?= build-sanitize
@@ -51,7 +54,7 @@ sanitize: deps
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(CTEST_JOBS)
+	  ctest --output-on-failure -j $(SANITIZE_CTEST_JOBS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR) $(SANITIZE_BUILD_DIR)

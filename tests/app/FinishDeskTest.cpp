@@ -6,6 +6,7 @@
 // own, the owner dialog and the questions of the card arrival, the print
 // dialog of the quick results and the chip log entry from the window's menu.
 
+#include "../data/HeldWriteLock.h"
 #include "../devices/emit/EmitPeer.h"
 #include "../devices/emit/EmitTestData.h"
 #include "../devices/sportident/SIStationSim.h"
@@ -1073,6 +1074,9 @@ TEST(FinishDesk, ChipLogEntryWhoseCommitFailsSaysSoAndCanBeRunAgain)
             enter = a;
     ASSERT_NE(enter, nullptr);
     {
+        // Every write under the other desk's read waits the busy wait out: a
+        // short one, nothing here depends on its length.
+        ShortBusyWait busyWait{1000};
         OtherDesk other(desk.folder.path(), "read");
         desk.messages.answer(mrYes, QStringLiteral("Log-Datei werden evtl."));
         desk.messages.answer(mrOk, QStringLiteral("gesperrt"));
