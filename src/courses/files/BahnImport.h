@@ -137,6 +137,8 @@ private:
     void readOcad(const QStringList &lines);
     void readOcadLegs(const QStringList &lines, OcadRun &run);
     void deriveOcadCourse(OcadRun &run, size_t from, size_t to);
+    void keepOldCourses(OcadRun &run);
+    void planOcadCourses(OcadRun &run);
     void createOcadCourses(OcadRun &run);
     void writeOcadResults(OcadRun &run);
     void dropReplacedCourses(OcadRun &run);
