@@ -46,6 +46,39 @@ QString rejectText(const QString &reason)
     return QStringLiteral("+++ ") + Translate(kNotImported) + QStringLiteral(": ") + Translate(reason);
 }
 
+// The codes of a line or row up to the first empty one.
+QVector<int> codesUpToEmpty(const QVector<int> &codes)
+{
+    QVector<int> result;
+    for (int code : codes) {
+        if (code <= 0)
+            break;
+        result << code;
+    }
+    return result;
+}
+
+QVector<int> lineCodes(const QStringList &fields)
+{
+    QVector<int> codes;
+    for (qsizetype i = 0; i < fields.size() && i < MaxPartCodes; ++i)
+        codes << SafeStrToInt(fields.at(i));
+    return codesUpToEmpty(codes);
+}
+
+// The codes of the current part row up to the first empty one.
+QVector<int> partCodesOf(db::DataSet &bt)
+{
+    QVector<int> codes;
+    for (int i = 1; i <= MaxPartCodes; ++i) {
+        const int code = FieldAsIntDef(bt.FieldByName(codeField(i)));
+        if (code <= 0)
+            break;
+        codes << code;
+    }
+    return codes;
+}
+
 void cancelQuietly(db::DataSet &t)
 {
     try {
@@ -209,6 +242,7 @@ void TCourseImport::Run()
     m_counts = {};
     m_log.clear();
     m_keptWithoutCourse.clear();
+    m_taken.clear();
     m_rolledBack = false;
     m_current = -1;
     QStringList lines;
@@ -331,6 +365,8 @@ bool TCourseImport::ImportCourseLine(const QString &line)
     const TCourseLine c = ParseCourseLine(m_format, line);
     int number = c.BahnNr;
     m_current = number;
+    m_partsBefore.clear();
+    m_courseBefore = false;
     db::Table &b = m_t->bahnen;
     bool inserted = false;
     bool changed = true;
@@ -342,14 +378,21 @@ bool TCourseImport::ImportCourseLine(const QString &line)
                                + QStringLiteral("10")};
         if (c.StartCodeNr > 0)
             ensureControl(c.StartCodeNr);
+        bool byName = false;
         if (number <= 0) {
             for (b.First(); !b.Eof(); b.Next()) {
                 if (b.FieldByName(QStringLiteral("Bez")).AsString().compare(c.Bez, Qt::CaseInsensitive) == 0) {
                     number = b.FieldByName(kBahnNr).AsInteger();
+                    byName = true;
                     break;
                 }
             }
         }
+        // One course of the file per course: a second block for a course an
+        // earlier block of this file already gave would overwrite it.
+        if (number > 0 && m_taken.count(number) > 0)
+            throw LineRejected{byName ? QStringLiteral("Bezeichnung mehrfach in der Datei: nur die erste Bahn importiert")
+                                      : QStringLiteral("Bahn-Nr. mehrfach in der Datei: nur die erste Bahn importiert")};
         const bool exists = number > 0 && b.Locate(kBahnNr, number);
         const int mode = m_options.Mode;
         if (mode == 1) {
@@ -363,6 +406,8 @@ bool TCourseImport::ImportCourseLine(const QString &line)
         if (number <= 0)
             number = nextAutoNumber();
         m_current = number;
+        if (exists)
+            keepPartsBefore(number);
         db::Transaction line(*b.GetDatabase());
         try {
             if (exists) {
@@ -407,6 +452,7 @@ bool TCourseImport::ImportCourseLine(const QString &line)
         m_current = -1;
         return false;
     }
+    m_taken.insert(number);
     if (inserted)
         ++m_counts.CoursesInserted;
     else
@@ -452,16 +498,22 @@ void TCourseImport::ImportPartLine(const QString &line)
         }
         if (p.BahnHm > 32767)
             throw LineRejected{rejectText(QStringLiteral("Teilbahn wurde nicht importiert"))};
+        const PartValues follows = valuesFollowingCodes(p.TbNr, p.Var.toUpper(), codesUpToEmpty(codes));
         try {
             t.Edit();
-            // a length or climb the line does not give stays as typed
+            // a length or climb the line does not give stays as typed, with
+            // the codes it was typed for
             double km = 0.0;
             if (ParseCourseKm(p.KmText, km))
                 t.FieldByName(QStringLiteral("BahnKm")).SetAsFloat(km);
+            else if (follows.found)
+                t.FieldByName(QStringLiteral("BahnKm")).SetAsFloat(follows.km);
             db::Field &climb = t.FieldByName(QStringLiteral("BahnHm"));
             if (!p.HmText.isEmpty())
                 climb.SetAsInteger(p.BahnHm);
-            else if (m_options.Kind == TCourseFileKind::Xml && (climb.IsNull() || climb.AsInteger() < 0))
+            else if (follows.found)
+                climb.SetAsInteger(follows.hm);
+            if (p.HmText.isEmpty() && m_options.Kind == TCourseFileKind::Xml && (climb.IsNull() || climb.AsInteger() < 0))
                 climb.SetAsInteger(0); // course data give none: 0 until one is typed
             for (int i = 0; i < MaxPartCodes; ++i)
                 t.FieldByName(codeField(i + 1)).SetAsInteger(codes[i]);
@@ -487,21 +539,136 @@ void TCourseImport::readCourseLines(const QStringList &lines, bool xml)
     qsizetype i = xml ? 0 : 2;
     const qsizetype n = lines.size();
     for (int block = 0; i < n; ++block) {
-        const auto refused = xml ? m_xmlRefused.constFind(block) : m_xmlRefused.constEnd();
-        const bool taken = refused == m_xmlRefused.constEnd() ? ImportCourseLine(lines.at(i))
-                                                              : refuseCourseLine(lines.at(i), refused.value());
-        ++i;
+        const qsizetype courseLine = i++;
         if (xml && i < n)
             ++i; // the class line
-        while (i < n && lines.at(i) != CourseEndLine) {
+        const qsizetype first = i;
+        while (i < n && lines.at(i) != CourseEndLine)
+            ++i;
+        const qsizetype end = i++;
+        // the codes the block gives each part, for the values that follow
+        // their codes from one part to another
+        m_blockCodes.clear();
+        for (qsizetype k = first; k < end; ++k) {
+            const TPartLine p = ParsePartLine(m_format, lines.at(k));
+            m_blockCodes[{p.TbNr, p.Var.toUpper()}] = lineCodes(p.Codes);
+        }
+        const auto refused = xml ? m_xmlRefused.constFind(block) : m_xmlRefused.constEnd();
+        const bool taken = refused == m_xmlRefused.constEnd() ? ImportCourseLine(lines.at(courseLine))
+                                                              : refuseCourseLine(lines.at(courseLine), refused.value());
+        for (qsizetype k = first; k < end; ++k) {
             ++m_counts.PartLines;
             if (taken)
-                ImportPartLine(lines.at(i));
+                ImportPartLine(lines.at(k));
             else
                 ++m_counts.PartsFailed;
-            ++i;
         }
-        ++i; // the end line
+        if (taken)
+            logMovedRunners();
+        m_courseBefore = false;
+        m_partsBefore.clear();
+        m_blockCodes.clear();
+    }
+}
+
+void TCourseImport::keepPartsBefore(int nr)
+{
+    db::Table &bt = m_t->bahnTeil;
+    bt.SetRange({nr}, {nr});
+    for (bt.First(); !bt.Eof(); bt.Next()) {
+        m_partsBefore[{bt.FieldByName(QStringLiteral("TbNr")).AsInteger(), bt.FieldByName(QStringLiteral("Var")).AsString()}] =
+            {partCodesOf(bt), bt.FieldByName(QStringLiteral("BahnKm")).AsFloat(),
+             FieldAsIntDef(bt.FieldByName(QStringLiteral("BahnHm")))};
+    }
+    bt.CancelRange();
+    m_courseBefore = true;
+}
+
+TCourseImport::PartValues TCourseImport::valuesFollowingCodes(int tb, const QString &var, const QVector<int> &codes) const
+{
+    // A course read for the first time, or a part that runs the codes it
+    // ran: its own values.
+    if (!m_courseBefore)
+        return {};
+    const auto own = m_partsBefore.find({tb, var});
+    if (own != m_partsBefore.end() && own->second.codes == codes)
+        return {};
+    // The part that ran these codes before, of the same number first.
+    if (!codes.isEmpty()) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto &[key, row] : m_partsBefore) {
+                if (row.codes == codes && (pass == 1 || key.first == tb))
+                    return {true, row.km, row.hm};
+            }
+        }
+    }
+    // Its codes go to another part of the file: its values go with them,
+    // and it starts as a new part.
+    if (own != m_partsBefore.end() && !own->second.codes.isEmpty()) {
+        for (const auto &[key, given] : m_blockCodes) {
+            if (key != std::pair{tb, var} && given == own->second.codes)
+                return {true, 0.0, -1};
+        }
+    }
+    // Other codes for the same part: it keeps what was typed for it.
+    return {};
+}
+
+void TCourseImport::logMovedRunners()
+{
+    // The variants whose codes the block changed: a runner already given
+    // one of them now runs other controls.
+    if (!m_courseBefore)
+        return;
+    const int nr = m_current;
+    db::Table &bt = m_t->bahnTeil;
+    std::set<std::pair<int, QString>> moved;
+    std::map<std::pair<int, QString>, QVector<int>> now;
+    bt.SetRange({nr}, {nr});
+    for (bt.First(); !bt.Eof(); bt.Next())
+        now[{bt.FieldByName(QStringLiteral("TbNr")).AsInteger(), bt.FieldByName(QStringLiteral("Var")).AsString()}] = partCodesOf(bt);
+    bt.CancelRange();
+    for (const auto &[key, row] : m_partsBefore) {
+        const auto it = now.find(key);
+        if (!row.codes.isEmpty() && (it == now.end() || it->second != row.codes))
+            moved.insert(key);
+    }
+    if (moved.empty())
+        return;
+    db::Table &b = m_t->bahnen;
+    const QString course = QString::number(nr) + u' '
+                           + (b.Locate(kBahnNr, nr) ? b.FieldByName(QStringLiteral("Bez")).AsString().trimmed() : QString());
+    // the legs that run the course, by category
+    std::map<int, QList<int>> legs;
+    db::Table &kat = m_t->kat;
+    for (kat.First(); !kat.Eof(); kat.Next()) {
+        const int anzL = std::clamp(kat.FieldByName(QStringLiteral("AnzL")).AsInteger(), 0, 10);
+        for (int leg = 1; leg <= anzL; ++leg) {
+            if (FieldAsIntDef(kat.FieldByName(kBahnNr + QString::number(leg))) == nr)
+                legs[kat.FieldByName(QStringLiteral("KatNr")).AsInteger()] << leg;
+        }
+    }
+    if (legs.empty())
+        return;
+    db::Table &teiln = m_t->teiln;
+    db::Table &st = m_t->teilnSt;
+    for (teiln.First(); !teiln.Eof(); teiln.Next()) {
+        const auto k = legs.find(teiln.FieldByName(QStringLiteral("KatNr")).AsInteger());
+        if (k == legs.end())
+            continue;
+        const int team = teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
+        for (int leg : std::as_const(k->second)) {
+            if (!st.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{team, leg}))
+                continue;
+            const QString var = st.FieldByName(QStringLiteral("Var")).AsString().trimmed();
+            bool runsMoved = false;
+            for (qsizetype t = 0; t < var.size() && !runsMoved; ++t)
+                runsMoved = moved.count({int(t) + 1, QString(var.at(t).toUpper())}) > 0;
+            if (runsMoved)
+                log(course + QStringLiteral(": ") + teiln.FieldByName(QStringLiteral("StartNr")).AsString() + u'.'
+                        + QString::number(leg) + u' ' + var,
+                    QStringLiteral("Bereits verteilte Variante laeuft jetzt andere Posten"));
+        }
     }
 }
 
@@ -722,19 +889,6 @@ namespace {
 QString ocadCourseName(const QString &katKurz)
 {
     return (katKurz + u' ' + Translate(QStringLiteral("OCAD")) + u' ' + Translate(QStringLiteral("Bahn"))).left(30);
-}
-
-// The codes of the current part row up to the first empty one.
-QVector<int> partCodesOf(db::DataSet &bt)
-{
-    QVector<int> codes;
-    for (int i = 1; i <= MaxPartCodes; ++i) {
-        const int code = FieldAsIntDef(bt.FieldByName(codeField(i)));
-        if (code <= 0)
-            break;
-        codes << code;
-    }
-    return codes;
 }
 
 } // namespace

@@ -38,7 +38,9 @@
 #include <QVector>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace rdesk {
 
@@ -132,6 +134,24 @@ private:
     void closeTables();
     void deleteCourses();
     void readCourseLines(const QStringList &lines, bool xml);
+    // A course read again: its part rows as they were, so that a length or
+    // climb the file does not give follows the codes it was typed for, and
+    // the runners whose variant now runs other controls are named.
+    struct PartValues
+    {
+        bool found = false; // false: the part keeps its own
+        double km = 0.0;
+        int hm = -1;
+    };
+    struct PartBefore
+    {
+        QVector<int> codes;
+        double km = 0.0;
+        int hm = -1;
+    };
+    void keepPartsBefore(int nr);
+    PartValues valuesFollowingCodes(int tb, const QString &var, const QVector<int> &codes) const;
+    void logMovedRunners();
     bool refuseCourseLine(const QString &line, const QString &reason);
     struct OcadRun;
     void readOcad(const QStringList &lines);
@@ -161,6 +181,10 @@ private:
     QList<TCourseImportRow> m_log;
     QList<qsizetype> m_keptWithoutCourse; // rows saying that a category is left without a course
     int m_current = -1;
+    std::set<int> m_taken; // the courses a course line of this run has taken
+    bool m_courseBefore = false; // the current course existed before its line
+    std::map<std::pair<int, QString>, PartBefore> m_partsBefore; // its part rows then, by part and letter
+    std::map<std::pair<int, QString>, QVector<int>> m_blockCodes; // the codes its block gives each part
     bool m_rolledBack = false;
     QStringList m_ignored;
     QList<QPair<QString, QString>> m_xmlProblems; // what the reader could not take
