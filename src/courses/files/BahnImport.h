@@ -22,11 +22,21 @@
 // more, and its runners the file does not name lose their old variant
 // strings; the log says so for each. The new course takes the number of the
 // course it replaces when that one goes (else the next automatic number), so
-// a re-import keeps the category's course number; a part running the same
-// codes as before keeps a climb the file does not give (parts after the
-// first). A course or part line that leaves a value empty (name, start code,
-// run-in, length, climb) keeps the course's or part's own; course data give
-// no climb. A course or part the file gives as it is counts as unchanged.
+// a re-import keeps the category's course number; a derived course that is
+// what the course it replaces already was leaves that course untouched. A
+// part keeps a climb the file does not give (parts after the first) from the
+// old part that ran the same codes, whatever its letter. A course or part
+// line that leaves a value empty (name, start code, run-in, length, climb)
+// keeps the course's or part's own; course data give no climb. When a course
+// read again gives a part other codes, a length or climb left empty follows
+// the codes it was typed for (the part of the same number first); a part
+// whose old codes went to another part starts anew. Runners already given a
+// variant that now runs other controls are named in the log. A course or
+// part the file gives as it is counts as unchanged.
+//
+// One course per course of the file: a course line for a course that an
+// earlier block of the same file took (by number, or by name for a line
+// without one) is refused in every mode, with its part lines.
 
 #include "courses/files/BahnDatei.h"
 #include "courses/files/OcadRelay.h"
