@@ -551,17 +551,31 @@ void TCourseImport::readCourseLines(const QStringList &lines, bool xml)
         m_blockCodes.clear();
         for (qsizetype k = first; k < end; ++k) {
             const TPartLine p = ParsePartLine(m_format, lines.at(k));
-            m_blockCodes[{p.TbNr, p.Var.toUpper()}] = lineCodes(p.Codes);
+            m_blockCodes.try_emplace({p.TbNr, p.Var.toUpper()}, lineCodes(p.Codes));
         }
         const auto refused = xml ? m_xmlRefused.constFind(block) : m_xmlRefused.constEnd();
         const bool taken = refused == m_xmlRefused.constEnd() ? ImportCourseLine(lines.at(courseLine))
                                                               : refuseCourseLine(lines.at(courseLine), refused.value());
+        // one line per part: a second line for a part the block already
+        // gave would overwrite it
+        std::set<std::pair<int, QString>> given;
         for (qsizetype k = first; k < end; ++k) {
             ++m_counts.PartLines;
-            if (taken)
-                ImportPartLine(lines.at(k));
-            else
+            if (!taken) {
                 ++m_counts.PartsFailed;
+                continue;
+            }
+            const TPartLine p = ParsePartLine(m_format, lines.at(k));
+            const std::pair<int, QString> key{p.TbNr, p.Var.toUpper()};
+            if (given.count(key) > 0) {
+                ++m_counts.PartsFailed;
+                log(lines.at(k), rejectText(QStringLiteral("Teilbahn/Variante mehrfach: nur die erste Zeile importiert")));
+                continue;
+            }
+            const int failed = m_counts.PartsFailed;
+            ImportPartLine(lines.at(k));
+            if (m_counts.PartsFailed == failed)
+                given.insert(key);
         }
         if (taken)
             logMovedRunners();

@@ -315,3 +315,22 @@ TEST_F(CourseIdentityTest, ARunnerWhoseDistributedVariantRunsOtherControlsIsName
     startImport("rb_CondesXML", 3, file);
     EXPECT_TRUE(rowsOf(rkLine + 1).filter(message).isEmpty()) << qPrintable(rowsOf(rkLine + 1).join(u'\n'));
 }
+
+// A block that gives one part twice: the first line is the part, the second
+// is refused with a row and counted as failed.
+TEST_F(CourseIdentityTest, APartTheBlockGivesTwiceIsTakenOnce)
+{
+    QString text = CourseFileFormatLines(TInterfaceOptions{}) + QStringLiteral("\r\n");
+    text += QStringLiteral("4;\"Herren\";1;120;2;1;\r\n4;1;A;;;31;40;\r\n4;1;A;;;35;40;\r\n4;1;B;;;32;40;\r\n//***\r\n");
+    startImport("rb_CSV", 3, writeFile(QStringLiteral("bahnen.csv"), text.toUtf8()));
+    ASSERT_TRUE(window->IsReportMode());
+    const auto rows = partRows(eventFolder(1), 4);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.at({1, QStringLiteral("A")}).codes, (Codes{31, 40}));
+    EXPECT_EQ(rows.at({1, QStringLiteral("B")}).codes, (Codes{32, 40}));
+    EXPECT_EQ(window->Counts.PartsChanged, 2);
+    EXPECT_EQ(window->Counts.PartsFailed, 1);
+    const QStringList log = rowsOf(rkLine + 1);
+    EXPECT_EQ(log.filter(QStringLiteral("4;1;A;;;35;40;\t+++ Nicht importiert: Teilbahn/Variante mehrfach: nur die erste Zeile importiert")).size(), 1)
+        << qPrintable(log.join(u'\n'));
+}
