@@ -334,3 +334,50 @@ TEST_F(CourseIdentityTest, APartTheBlockGivesTwiceIsTakenOnce)
     EXPECT_EQ(log.filter(QStringLiteral("4;1;A;;;35;40;\t+++ Nicht importiert: Teilbahn/Variante mehrfach: nur die erste Zeile importiert")).size(), 1)
         << qPrintable(log.join(u'\n'));
 }
+
+// Course data that give a course as its variations, read again with the
+// variations in another order: the variants take other letters, each climb
+// stays with its codes, and the runners already given a variant whose
+// controls changed are named.
+TEST_F(CourseIdentityTest, VariationsInAnotherOrderKeepTheirClimbsAndNameTheirRunners)
+{
+    const auto variations = [](const QList<Codes> &list) {
+        QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE CourseData SYSTEM \"IOFdata.dtd\">\n"
+                                     "<CourseData><Course><CourseName>Staffel</CourseName><CourseId>3</CourseId>\n");
+        for (qsizetype v = 0; v < list.size(); ++v) {
+            doc += QStringLiteral("<CourseVariation><CourseVariationId>%1</CourseVariationId><StartPointCode>S1</StartPointCode>").arg(v + 1);
+            for (int code : list.at(v))
+                doc += QStringLiteral("<CourseControl><ControlCode>%1</ControlCode></CourseControl>").arg(code);
+            doc += QStringLiteral("</CourseVariation>\n");
+        }
+        return (doc + QStringLiteral("</Course></CourseData>\n")).toUtf8();
+    };
+    const QString ev = eventFolder(1);
+    startImport("rb_CondesXML", 0, writeFile(QStringLiteral("erst.xml"), variations({{31, 40, 33, 50}, {32, 40, 34, 50}})));
+    ASSERT_EQ(window->Counts.CoursesInserted, 1);
+    std::map<Codes, int> typed;
+    int parts = 0;
+    for (const auto &[key, row] : partRows(ev, 4)) {
+        typed[row.codes] = 10 * key.first + (key.second == QStringLiteral("A") ? 1 : 2);
+        typeClimb(4, key.first, key.second, typed[row.codes]);
+        parts = std::max(parts, key.first);
+    }
+    ASSERT_EQ(typed.size(), partRows(ev, 4).size()) << "every part of the course runs codes of its own";
+    addRow(ev, QStringLiteral("Kat"), {{"KatNr", 1}, {"KatKurz", "H21"}, {"AnzL", 2}, {"BahnNr1", 4}, {"BahnNr2", 4}});
+    addRow(ev, QStringLiteral("Teiln"), {{"IdNr", 1}, {"StartNr", 7}, {"KatNr", 1}, {"ClubNr", 1}});
+    addRow(ev, QStringLiteral("TeilnSt"), {{"IdNr", 1}, {"StIdNr", 1}, {"LNr", 1}, {"Var", QString(parts, u'A')}});
+    addRow(ev, QStringLiteral("TeilnSt"), {{"IdNr", 2}, {"StIdNr", 1}, {"LNr", 2}, {"Var", QString(parts, u'B')}});
+
+    startImport("rb_CondesXML", 3, writeFile(QStringLiteral("wieder.xml"), variations({{32, 40, 34, 50}, {31, 40, 33, 50}})));
+    ASSERT_TRUE(window->IsReportMode());
+    for (const auto &[key, row] : partRows(ev, 4)) {
+        SCOPED_TRACE(QStringLiteral("%1%2").arg(key.first).arg(key.second).toStdString());
+        ASSERT_EQ(typed.count(row.codes), 1u);
+        EXPECT_EQ(row.hm, typed.at(row.codes));
+    }
+    EXPECT_NE(partRows(ev, 4).at({1, QStringLiteral("A")}).hm, 11); // the letters did change
+    const QStringList named = rowsOf(rkLine + 1).filter(QStringLiteral("Bereits verteilte Variante laeuft jetzt andere Posten"));
+    EXPECT_EQ(named.size(), 2) << qPrintable(rowsOf(rkLine + 1).join(u'\n'));
+    EXPECT_EQ(named.filter(QStringLiteral("4 Staffel: 7.1 ")).size(), 1) << qPrintable(named.join(u'\n'));
+    EXPECT_EQ(named.filter(QStringLiteral("4 Staffel: 7.2 ")).size(), 1) << qPrintable(named.join(u'\n'));
+}
