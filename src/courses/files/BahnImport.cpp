@@ -46,6 +46,39 @@ QString rejectText(const QString &reason)
     return QStringLiteral("+++ ") + Translate(kNotImported) + QStringLiteral(": ") + Translate(reason);
 }
 
+// The codes of a line or row up to the first empty one.
+QVector<int> codesUpToEmpty(const QVector<int> &codes)
+{
+    QVector<int> result;
+    for (int code : codes) {
+        if (code <= 0)
+            break;
+        result << code;
+    }
+    return result;
+}
+
+QVector<int> lineCodes(const QStringList &fields)
+{
+    QVector<int> codes;
+    for (qsizetype i = 0; i < fields.size() && i < MaxPartCodes; ++i)
+        codes << SafeStrToInt(fields.at(i));
+    return codesUpToEmpty(codes);
+}
+
+// The codes of the current part row up to the first empty one.
+QVector<int> partCodesOf(db::DataSet &bt)
+{
+    QVector<int> codes;
+    for (int i = 1; i <= MaxPartCodes; ++i) {
+        const int code = FieldAsIntDef(bt.FieldByName(codeField(i)));
+        if (code <= 0)
+            break;
+        codes << code;
+    }
+    return codes;
+}
+
 void cancelQuietly(db::DataSet &t)
 {
     try {
@@ -209,6 +242,7 @@ void TCourseImport::Run()
     m_counts = {};
     m_log.clear();
     m_keptWithoutCourse.clear();
+    m_taken.clear();
     m_rolledBack = false;
     m_current = -1;
     QStringList lines;
@@ -331,6 +365,8 @@ bool TCourseImport::ImportCourseLine(const QString &line)
     const TCourseLine c = ParseCourseLine(m_format, line);
     int number = c.BahnNr;
     m_current = number;
+    m_partsBefore.clear();
+    m_courseBefore = false;
     db::Table &b = m_t->bahnen;
     bool inserted = false;
     bool changed = true;
@@ -342,14 +378,21 @@ bool TCourseImport::ImportCourseLine(const QString &line)
                                + QStringLiteral("10")};
         if (c.StartCodeNr > 0)
             ensureControl(c.StartCodeNr);
+        bool byName = false;
         if (number <= 0) {
             for (b.First(); !b.Eof(); b.Next()) {
                 if (b.FieldByName(QStringLiteral("Bez")).AsString().compare(c.Bez, Qt::CaseInsensitive) == 0) {
                     number = b.FieldByName(kBahnNr).AsInteger();
+                    byName = true;
                     break;
                 }
             }
         }
+        // One course of the file per course: a second block for a course an
+        // earlier block of this file already gave would overwrite it.
+        if (number > 0 && m_taken.count(number) > 0)
+            throw LineRejected{byName ? QStringLiteral("Bezeichnung mehrfach in der Datei: nur die erste Bahn importiert")
+                                      : QStringLiteral("Bahn-Nr. mehrfach in der Datei: nur die erste Bahn importiert")};
         const bool exists = number > 0 && b.Locate(kBahnNr, number);
         const int mode = m_options.Mode;
         if (mode == 1) {
@@ -363,6 +406,8 @@ bool TCourseImport::ImportCourseLine(const QString &line)
         if (number <= 0)
             number = nextAutoNumber();
         m_current = number;
+        if (exists)
+            keepPartsBefore(number);
         db::Transaction line(*b.GetDatabase());
         try {
             if (exists) {
@@ -407,6 +452,7 @@ bool TCourseImport::ImportCourseLine(const QString &line)
         m_current = -1;
         return false;
     }
+    m_taken.insert(number);
     if (inserted)
         ++m_counts.CoursesInserted;
     else
@@ -452,16 +498,22 @@ void TCourseImport::ImportPartLine(const QString &line)
         }
         if (p.BahnHm > 32767)
             throw LineRejected{rejectText(QStringLiteral("Teilbahn wurde nicht importiert"))};
+        const PartValues follows = valuesFollowingCodes(p.TbNr, p.Var.toUpper(), codesUpToEmpty(codes));
         try {
             t.Edit();
-            // a length or climb the line does not give stays as typed
+            // a length or climb the line does not give stays as typed, with
+            // the codes it was typed for
             double km = 0.0;
             if (ParseCourseKm(p.KmText, km))
                 t.FieldByName(QStringLiteral("BahnKm")).SetAsFloat(km);
+            else if (follows.found)
+                t.FieldByName(QStringLiteral("BahnKm")).SetAsFloat(follows.km);
             db::Field &climb = t.FieldByName(QStringLiteral("BahnHm"));
             if (!p.HmText.isEmpty())
                 climb.SetAsInteger(p.BahnHm);
-            else if (m_options.Kind == TCourseFileKind::Xml && (climb.IsNull() || climb.AsInteger() < 0))
+            else if (follows.found)
+                climb.SetAsInteger(follows.hm);
+            if (p.HmText.isEmpty() && m_options.Kind == TCourseFileKind::Xml && (climb.IsNull() || climb.AsInteger() < 0))
                 climb.SetAsInteger(0); // course data give none: 0 until one is typed
             for (int i = 0; i < MaxPartCodes; ++i)
                 t.FieldByName(codeField(i + 1)).SetAsInteger(codes[i]);
@@ -487,21 +539,150 @@ void TCourseImport::readCourseLines(const QStringList &lines, bool xml)
     qsizetype i = xml ? 0 : 2;
     const qsizetype n = lines.size();
     for (int block = 0; i < n; ++block) {
-        const auto refused = xml ? m_xmlRefused.constFind(block) : m_xmlRefused.constEnd();
-        const bool taken = refused == m_xmlRefused.constEnd() ? ImportCourseLine(lines.at(i))
-                                                              : refuseCourseLine(lines.at(i), refused.value());
-        ++i;
+        const qsizetype courseLine = i++;
         if (xml && i < n)
             ++i; // the class line
-        while (i < n && lines.at(i) != CourseEndLine) {
-            ++m_counts.PartLines;
-            if (taken)
-                ImportPartLine(lines.at(i));
-            else
-                ++m_counts.PartsFailed;
+        const qsizetype first = i;
+        while (i < n && lines.at(i) != CourseEndLine)
             ++i;
+        const qsizetype end = i++;
+        // the codes the block gives each part, for the values that follow
+        // their codes from one part to another
+        m_blockCodes.clear();
+        for (qsizetype k = first; k < end; ++k) {
+            const TPartLine p = ParsePartLine(m_format, lines.at(k));
+            m_blockCodes.try_emplace({p.TbNr, p.Var.toUpper()}, lineCodes(p.Codes));
         }
-        ++i; // the end line
+        const auto refused = xml ? m_xmlRefused.constFind(block) : m_xmlRefused.constEnd();
+        const bool taken = refused == m_xmlRefused.constEnd() ? ImportCourseLine(lines.at(courseLine))
+                                                              : refuseCourseLine(lines.at(courseLine), refused.value());
+        // one line per part: a second line for a part the block already
+        // gave would overwrite it
+        std::set<std::pair<int, QString>> given;
+        for (qsizetype k = first; k < end; ++k) {
+            ++m_counts.PartLines;
+            if (!taken) {
+                ++m_counts.PartsFailed;
+                continue;
+            }
+            const TPartLine p = ParsePartLine(m_format, lines.at(k));
+            const std::pair<int, QString> key{p.TbNr, p.Var.toUpper()};
+            if (given.count(key) > 0) {
+                ++m_counts.PartsFailed;
+                log(lines.at(k), rejectText(QStringLiteral("Teilbahn/Variante mehrfach: nur die erste Zeile importiert")));
+                continue;
+            }
+            const int failed = m_counts.PartsFailed;
+            ImportPartLine(lines.at(k));
+            if (m_counts.PartsFailed == failed)
+                given.insert(key);
+        }
+        if (taken)
+            logMovedRunners();
+        m_courseBefore = false;
+        m_partsBefore.clear();
+        m_blockCodes.clear();
+    }
+}
+
+void TCourseImport::keepPartsBefore(int nr)
+{
+    db::Table &bt = m_t->bahnTeil;
+    bt.SetRange({nr}, {nr});
+    for (bt.First(); !bt.Eof(); bt.Next()) {
+        m_partsBefore[{bt.FieldByName(QStringLiteral("TbNr")).AsInteger(), bt.FieldByName(QStringLiteral("Var")).AsString()}] =
+            {partCodesOf(bt), bt.FieldByName(QStringLiteral("BahnKm")).AsFloat(),
+             FieldAsIntDef(bt.FieldByName(QStringLiteral("BahnHm")))};
+    }
+    bt.CancelRange();
+    m_courseBefore = true;
+}
+
+TCourseImport::PartValues TCourseImport::valuesFollowingCodes(int tb, const QString &var, const QVector<int> &codes) const
+{
+    // A course read for the first time, or a part that runs the codes it
+    // ran: its own values.
+    if (!m_courseBefore)
+        return {};
+    const auto own = m_partsBefore.find({tb, var});
+    if (own != m_partsBefore.end() && own->second.codes == codes)
+        return {};
+    // The part that ran these codes before, of the same number first.
+    if (!codes.isEmpty()) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto &[key, row] : m_partsBefore) {
+                if (row.codes == codes && (pass == 1 || key.first == tb))
+                    return {true, row.km, row.hm};
+            }
+        }
+    }
+    // Its codes go to another part of the file: its values go with them,
+    // and it starts as a new part.
+    if (own != m_partsBefore.end() && !own->second.codes.isEmpty()) {
+        for (const auto &[key, given] : m_blockCodes) {
+            if (key != std::pair{tb, var} && given == own->second.codes)
+                return {true, 0.0, -1};
+        }
+    }
+    // Other codes for the same part: it keeps what was typed for it.
+    return {};
+}
+
+void TCourseImport::logMovedRunners()
+{
+    // The variants whose codes the block changed: a runner already given
+    // one of them now runs other controls.
+    if (!m_courseBefore)
+        return;
+    const int nr = m_current;
+    db::Table &bt = m_t->bahnTeil;
+    std::set<std::pair<int, QString>> moved;
+    std::map<std::pair<int, QString>, QVector<int>> now;
+    bt.SetRange({nr}, {nr});
+    for (bt.First(); !bt.Eof(); bt.Next())
+        now[{bt.FieldByName(QStringLiteral("TbNr")).AsInteger(), bt.FieldByName(QStringLiteral("Var")).AsString()}] = partCodesOf(bt);
+    bt.CancelRange();
+    for (const auto &[key, row] : m_partsBefore) {
+        const auto it = now.find(key);
+        if (!row.codes.isEmpty() && (it == now.end() || it->second != row.codes))
+            moved.insert(key);
+    }
+    if (moved.empty())
+        return;
+    db::Table &b = m_t->bahnen;
+    const QString course = QString::number(nr) + u' '
+                           + (b.Locate(kBahnNr, nr) ? b.FieldByName(QStringLiteral("Bez")).AsString().trimmed() : QString());
+    // the legs that run the course, by category
+    std::map<int, QList<int>> legs;
+    db::Table &kat = m_t->kat;
+    for (kat.First(); !kat.Eof(); kat.Next()) {
+        const int anzL = std::clamp(kat.FieldByName(QStringLiteral("AnzL")).AsInteger(), 0, 10);
+        for (int leg = 1; leg <= anzL; ++leg) {
+            if (FieldAsIntDef(kat.FieldByName(kBahnNr + QString::number(leg))) == nr)
+                legs[kat.FieldByName(QStringLiteral("KatNr")).AsInteger()] << leg;
+        }
+    }
+    if (legs.empty())
+        return;
+    db::Table &teiln = m_t->teiln;
+    db::Table &st = m_t->teilnSt;
+    for (teiln.First(); !teiln.Eof(); teiln.Next()) {
+        const auto k = legs.find(teiln.FieldByName(QStringLiteral("KatNr")).AsInteger());
+        if (k == legs.end())
+            continue;
+        const int team = teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
+        for (int leg : std::as_const(k->second)) {
+            if (!st.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{team, leg}))
+                continue;
+            const QString var = st.FieldByName(QStringLiteral("Var")).AsString().trimmed();
+            bool runsMoved = false;
+            for (qsizetype t = 0; t < var.size() && !runsMoved; ++t)
+                runsMoved = moved.count({int(t) + 1, QString(var.at(t).toUpper())}) > 0;
+            if (runsMoved)
+                log(course + QStringLiteral(": ") + teiln.FieldByName(QStringLiteral("StartNr")).AsString() + u'.'
+                        + QString::number(leg) + u' ' + var,
+                    QStringLiteral("Bereits verteilte Variante laeuft jetzt andere Posten"));
+        }
     }
 }
 
@@ -516,17 +697,27 @@ struct TCourseImport::OcadRun
         int katNr = -1;
         QString var;
     };
+    // A part row: its codes, length and climb.
+    struct PartRow
+    {
+        QVector<int> codes;
+        double km = 0.0;
+        int hm = -1;
+    };
+    using PartRows = std::map<std::pair<int, QString>, PartRow>; // by part number and letter
     struct Course
     {
-        int bahnNr = -1; // given by createOcadCourses
+        int bahnNr = -1; // given by planOcadCourses
         QString katKurz;
         int startCodeNr = -1;
         int zielStr = -1;
         int anzL = 0;
         QList<int> oldCourses; // the courses of its legs before, in leg order
         int replaces = -1;     // the dropped course whose number it takes
+        bool unchanged = false; // that course is already what the file gives: it stays as it is
         QList<QList<QVector<int>>> sections;
         QList<QList<double>> km;
+        PartRows rows; // the part rows to be written
     };
     std::vector<TOcadLeg> all;     // every line read
     std::vector<Leg> legs;         // the lines of known runners
@@ -534,14 +725,15 @@ struct TCourseImport::OcadRun
     std::map<int, Course> courses;  // the categories replaced, with their new course
     std::set<int> oldCourses;       // the courses these categories ran before
     std::set<int> dropped;          // those of them no category runs any more, deleted
-    // What a dropped course held that the file may not give: its start code
-    // and finish run-in, and the climb of each part row with its codes (by
-    // part number and letter). The course that takes its number keeps them
-    // where the file gives nothing and the part runs the same codes.
+    // Each of the old courses as it was. The course that takes a dropped
+    // course's number keeps its start code and finish run-in where the file
+    // gives nothing; a part keeps a climb the file does not give from the
+    // old part that ran the same codes, whatever letter that part had.
     struct Kept
     {
-        int startCodeNr = -1, zielStr = -1;
-        std::map<std::pair<int, QString>, std::pair<QVector<int>, int>> climbs;
+        QString bez;
+        int startCodeNr = -1, zielStr = -1, anzTb = 0, anzVar = 0;
+        PartRows rows;
     };
     std::map<int, Kept> kept;
 };
@@ -583,6 +775,8 @@ void TCourseImport::readOcad(const QStringList &lines)
         deriveOcadCourse(run, from, to);
         from = to;
     }
+    keepOldCourses(run);
+    planOcadCourses(run);
     dropReplacedCourses(run);
     createOcadCourses(run);
     writeOcadResults(run);
@@ -704,70 +898,60 @@ void TCourseImport::deriveOcadCourse(OcadRun &run, size_t from, size_t to)
     run.courses[katNr] = course;
 }
 
-void TCourseImport::createOcadCourses(OcadRun &run)
+namespace {
+
+QString ocadCourseName(const QString &katKurz)
 {
-    db::Table &kat = m_t->kat;
+    return (katKurz + u' ' + Translate(QStringLiteral("OCAD")) + u' ' + Translate(QStringLiteral("Bahn"))).left(30);
+}
+
+} // namespace
+
+void TCourseImport::keepOldCourses(OcadRun &run)
+{
     db::Table &b = m_t->bahnen;
-    const auto bezOf = [](const OcadRun::Course &course) {
-        return (course.katKurz + u' ' + Translate(QStringLiteral("OCAD")) + u' ' + Translate(QStringLiteral("Bahn"))).left(30);
-    };
-    const auto create = [&](int katNr, const OcadRun::Course &course) {
-        b.Append();
-        m_daten.SetBahnenDefaults(b);
-        // The course that takes the number of the one it replaces keeps a
-        // start or run-in the file leaves out. It is named after its
-        // category, whatever the course before was called.
-        const auto kept = run.kept.find(course.replaces);
-        const bool keeps = kept != run.kept.end();
-        b.FieldByName(kBahnNr).SetAsInteger(course.bahnNr);
-        b.FieldByName(QStringLiteral("Bez")).SetAsString(bezOf(course));
-        b.FieldByName(QStringLiteral("StartCodeNr"))
-            .SetAsInteger(course.startCodeNr <= 0 && keeps ? kept->second.startCodeNr : course.startCodeNr);
-        b.FieldByName(QStringLiteral("ZielStr")).SetAsInteger(course.zielStr < 0 && keeps ? kept->second.zielStr : course.zielStr);
-        b.FieldByName(QStringLiteral("AnzVar")).SetAsInteger(course.anzL);
-        b.FieldByName(QStringLiteral("AnzTb")).SetAsInteger(int(course.sections.size()));
-        b.Post();
-        ++m_counts.CoursesInserted;
-        if (kat.Locate(QStringLiteral("KatNr"), katNr)) {
-            kat.Edit();
-            for (int i = 1; i <= course.anzL; ++i)
-                kat.FieldByName(kBahnNr + QString::number(i)).SetAsInteger(course.bahnNr);
-            kat.Post();
+    db::Table &bt = m_t->bahnTeil;
+    for (int old : run.oldCourses) {
+        if (!b.Locate(kBahnNr, old))
+            continue;
+        OcadRun::Kept &kept = run.kept[old];
+        kept.bez = b.FieldByName(QStringLiteral("Bez")).AsString();
+        kept.startCodeNr = FieldAsIntDef(b.FieldByName(QStringLiteral("StartCodeNr")));
+        kept.zielStr = FieldAsIntDef(b.FieldByName(QStringLiteral("ZielStr")));
+        kept.anzTb = FieldAsIntDef(b.FieldByName(QStringLiteral("AnzTb")));
+        kept.anzVar = FieldAsIntDef(b.FieldByName(QStringLiteral("AnzVar")));
+        bt.SetRange({old}, {old});
+        for (bt.First(); !bt.Eof(); bt.Next()) {
+            kept.rows[{bt.FieldByName(QStringLiteral("TbNr")).AsInteger(), bt.FieldByName(QStringLiteral("Var")).AsString()}] =
+                {partCodesOf(bt), bt.FieldByName(QStringLiteral("BahnKm")).AsFloat(),
+                 FieldAsIntDef(bt.FieldByName(QStringLiteral("BahnHm")))};
         }
-    };
+        bt.CancelRange();
+        if (CourseInUse(m_t->kat, old)) {
+            b.Locate(kBahnNr, old);
+            log(QString::number(old) + u' ' + kept.bez.trimmed(), QStringLiteral("Bahn wird noch verwendet: nicht geloescht"));
+            continue;
+        }
+        run.dropped.insert(old);
+    }
+}
+
+void TCourseImport::planOcadCourses(OcadRun &run)
+{
     // A new course takes the number of the course its category ran when
-    // that course went, so that the numbers on maps and lists stay the same
-    // from one import to the next. These are made first, so that no
-    // automatic number takes one of them.
+    // that course goes, so that the numbers on maps and lists stay the same
+    // from one import to the next.
     std::set<int> taken;
     for (auto &[katNr, course] : run.courses) {
         for (int old : std::as_const(course.oldCourses)) {
             if (run.dropped.count(old) > 0 && taken.insert(old).second) {
                 course.bahnNr = old;
                 course.replaces = old;
-                log(QString::number(old) + u' ' + bezOf(course), QStringLiteral("Neue Bahn unter der Nummer der geloeschten Bahn"));
-                create(katNr, course);
                 break;
             }
         }
     }
-    // The others (a new category, a course still run elsewhere, the second
-    // category of a course two of them ran) take the next automatic number.
-    for (auto &[katNr, course] : run.courses) {
-        if (course.bahnNr > 0)
-            continue;
-        course.bahnNr = nextAutoNumber();
-        create(katNr, course);
-    }
-}
-
-void TCourseImport::writeOcadResults(OcadRun &run)
-{
-    db::Table &st = m_t->teilnSt;
-    db::Table &b = m_t->bahnen;
-    db::Table &bt = m_t->bahnTeil;
-    // Third pass: the part lengths from the legs' distances, and the
-    // runners' variant strings.
+    // The part lengths from the legs' distances.
     for (OcadRun::Leg &l : run.legs) {
         auto it = run.courses.find(l.katNr);
         if (it == run.courses.end() || l.var.isEmpty())
@@ -785,19 +969,15 @@ void TCourseImport::writeOcadResults(OcadRun &run)
             c.km[t][j] = km;
             pos += n;
         }
-        if (st.Locate(QStringLiteral("IdNr"), l.idNr)) {
-            st.Edit();
-            st.FieldByName(QStringLiteral("Var")).SetAsString(l.var);
-            st.Post();
-        }
     }
-    // The part rows of the derived courses.
     for (auto &[katNr, c] : run.courses) {
-        if (!b.Locate(kBahnNr, c.bahnNr))
-            continue;
-        const int parts = int(c.sections.size());
-        const int variants = c.anzL;
-        SyncCourseParts(m_daten, bt, c.bahnNr, c.bahnNr, parts, variants);
+        const auto replaced = run.kept.find(c.replaces);
+        if (replaced != run.kept.end()) {
+            if (c.startCodeNr <= 0)
+                c.startCodeNr = replaced->second.startCodeNr;
+            if (c.zielStr < 0)
+                c.zielStr = replaced->second.zielStr;
+        }
         int firstClimb = -1;
         for (const OcadRun::Leg &l : run.legs) {
             if (l.katNr == katNr) {
@@ -805,29 +985,52 @@ void TCourseImport::writeOcadResults(OcadRun &run)
                 break;
             }
         }
-        for (int t = 0; t < parts; ++t) {
-            for (int j = 0; j < variants && j < c.sections[t].size(); ++j) {
-                if (!bt.Locate(QStringLiteral("BahnNr;TbNr;Var"), QVariantList{c.bahnNr, t + 1, QString(VariantLetter(j + 1))}))
-                    continue;
-                ++m_counts.PartLines;
-                const QVector<int> &codes = c.sections[t][j];
-                bt.Edit();
-                for (int i = 0; i < MaxPartCodes; ++i)
-                    bt.FieldByName(codeField(i + 1)).SetAsInteger(i < codes.size() ? codes.at(i) : -1);
-                // The file gives the climb of the first part only (when its
-                // column is not empty); a part that runs the codes of the
-                // replaced course's part keeps the climb typed there.
-                int climb = t == 0 ? firstClimb : 0;
-                const auto kept = run.kept.find(c.replaces);
-                if ((t > 0 || firstClimb < 0) && kept != run.kept.end()) {
-                    const auto old = kept->second.climbs.find({t + 1, QString(VariantLetter(j + 1))});
-                    if (old != kept->second.climbs.end() && old->second.first == codes)
-                        climb = old->second.second;
+        // The old parts whose climbs a part may keep: those of the replaced
+        // course first, then those of the category's other old courses.
+        QList<const OcadRun::PartRows *> oldRows;
+        if (replaced != run.kept.end())
+            oldRows << &replaced->second.rows;
+        for (int old : std::as_const(c.oldCourses)) {
+            const auto k = run.kept.find(old);
+            if (k != run.kept.end() && old != c.replaces)
+                oldRows << &k->second.rows;
+        }
+        // A climb the file does not give (it gives the first part's only)
+        // stays with the codes it was typed for: first the part of the same
+        // number and letter, then of the same number, then any part.
+        const auto keptClimb = [&](int part, const QString &letter, const QVector<int> &codes, int &climb) {
+            for (int pass = 0; pass < 3; ++pass) {
+                for (const OcadRun::PartRows *rows : std::as_const(oldRows)) {
+                    for (const auto &[key, row] : *rows) {
+                        if (row.codes != codes || (pass < 2 && key.first != part) || (pass == 0 && key.second != letter)
+                            || (pass > 0 && codes.isEmpty()))
+                            continue;
+                        climb = row.hm;
+                        return;
+                    }
                 }
-                bt.FieldByName(QStringLiteral("BahnHm")).SetAsInteger(climb);
-                bt.FieldByName(QStringLiteral("BahnKm")).SetAsFloat(c.km[t][j]);
-                bt.Post();
             }
+        };
+        for (int t = 0; t < int(c.sections.size()); ++t) {
+            for (int j = 0; j < c.anzL && j < c.sections[t].size(); ++j) {
+                const QString letter(VariantLetter(j + 1));
+                OcadRun::PartRow row{c.sections[t][j], c.km[t][j], t == 0 ? firstClimb : 0};
+                if (t > 0 || firstClimb < 0)
+                    keptClimb(t + 1, letter, row.codes, row.hm);
+                c.rows[{t + 1, letter}] = row;
+            }
+        }
+        // The course it replaces may already be what the file gives.
+        if (replaced != run.kept.end()) {
+            const OcadRun::Kept &k = replaced->second;
+            bool same = k.bez == ocadCourseName(c.katKurz) && k.startCodeNr == c.startCodeNr && k.zielStr == c.zielStr
+                        && k.anzTb == int(c.sections.size()) && k.anzVar == c.anzL && k.rows.size() == c.rows.size();
+            for (auto it = c.rows.begin(); same && it != c.rows.end(); ++it) {
+                const auto was = k.rows.find(it->first);
+                same = was != k.rows.end() && was->second.codes == it->second.codes && was->second.hm == it->second.hm
+                       && std::abs(was->second.km - it->second.km) < 1e-9;
+            }
+            c.unchanged = same;
         }
     }
 }
@@ -835,36 +1038,110 @@ void TCourseImport::writeOcadResults(OcadRun &run)
 void TCourseImport::dropReplacedCourses(OcadRun &run)
 {
     db::Table &b = m_t->bahnen;
-    for (int old : run.oldCourses) {
+    for (int old : run.dropped) {
+        // a course the file gives as it is stays
+        if (std::any_of(run.courses.begin(), run.courses.end(),
+                        [&](const auto &c) { return c.second.replaces == old && c.second.unchanged; }))
+            continue;
         if (!b.Locate(kBahnNr, old))
             continue;
         const QString text = QString::number(old) + u' ' + b.FieldByName(QStringLiteral("Bez")).AsString().trimmed();
-        if (CourseInUse(m_t->kat, old)) {
-            log(text, QStringLiteral("Bahn wird noch verwendet: nicht geloescht"));
-            continue;
-        }
-        OcadRun::Kept &kept = run.kept[old];
-        kept.startCodeNr = FieldAsIntDef(b.FieldByName(QStringLiteral("StartCodeNr")));
-        kept.zielStr = FieldAsIntDef(b.FieldByName(QStringLiteral("ZielStr")));
-        db::Table &bt = m_t->bahnTeil;
-        bt.SetRange({old}, {old});
-        for (bt.First(); !bt.Eof(); bt.Next()) {
-            QVector<int> codes;
-            for (int i = 1; i <= MaxPartCodes; ++i) {
-                const int code = FieldAsIntDef(bt.FieldByName(codeField(i)));
-                if (code <= 0)
-                    break;
-                codes << code;
-            }
-            kept.climbs[{bt.FieldByName(QStringLiteral("TbNr")).AsInteger(), bt.FieldByName(QStringLiteral("Var")).AsString()}] =
-                {codes, FieldAsIntDef(bt.FieldByName(QStringLiteral("BahnHm")))};
-        }
-        bt.CancelRange();
         DeleteCourseParts(m_t->bahnTeil, old);
         b.Locate(kBahnNr, old);
         b.Delete();
         log(text, QStringLiteral("Bahn geloescht"));
-        run.dropped.insert(old);
+    }
+}
+
+void TCourseImport::createOcadCourses(OcadRun &run)
+{
+    db::Table &kat = m_t->kat;
+    db::Table &b = m_t->bahnen;
+    const auto setLegs = [&](int katNr, const OcadRun::Course &course) {
+        if (kat.Locate(QStringLiteral("KatNr"), katNr)) {
+            kat.Edit();
+            for (int i = 1; i <= course.anzL; ++i)
+                kat.FieldByName(kBahnNr + QString::number(i)).SetAsInteger(course.bahnNr);
+            kat.Post();
+        }
+    };
+    const auto create = [&](int katNr, const OcadRun::Course &course) {
+        // It is named after its category, whatever the course before was
+        // called.
+        b.Append();
+        m_daten.SetBahnenDefaults(b);
+        b.FieldByName(kBahnNr).SetAsInteger(course.bahnNr);
+        b.FieldByName(QStringLiteral("Bez")).SetAsString(ocadCourseName(course.katKurz));
+        b.FieldByName(QStringLiteral("StartCodeNr")).SetAsInteger(course.startCodeNr);
+        b.FieldByName(QStringLiteral("ZielStr")).SetAsInteger(course.zielStr);
+        b.FieldByName(QStringLiteral("AnzVar")).SetAsInteger(course.anzL);
+        b.FieldByName(QStringLiteral("AnzTb")).SetAsInteger(int(course.sections.size()));
+        b.Post();
+        ++m_counts.CoursesInserted;
+        setLegs(katNr, course);
+    };
+    // The courses that take the number of the one they replace are made
+    // first, so that no automatic number takes one of them.
+    for (auto &[katNr, course] : run.courses) {
+        if (course.replaces <= 0)
+            continue;
+        const QString text = QString::number(course.bahnNr) + u' ' + ocadCourseName(course.katKurz);
+        if (course.unchanged) {
+            ++m_counts.CoursesChanged;
+            ++m_counts.CoursesUnchanged;
+            log(text, QStringLiteral("Bahn unveraendert"));
+            setLegs(katNr, course);
+            continue;
+        }
+        log(text, QStringLiteral("Neue Bahn unter der Nummer der geloeschten Bahn"));
+        create(katNr, course);
+    }
+    // The others (a new category, a course still run elsewhere, the second
+    // category of a course two of them ran) take the next automatic number.
+    for (auto &[katNr, course] : run.courses) {
+        if (course.bahnNr > 0)
+            continue;
+        course.bahnNr = nextAutoNumber();
+        create(katNr, course);
+    }
+}
+
+void TCourseImport::writeOcadResults(OcadRun &run)
+{
+    db::Table &st = m_t->teilnSt;
+    db::Table &b = m_t->bahnen;
+    db::Table &bt = m_t->bahnTeil;
+    // Third pass: the runners' variant strings and the part rows.
+    for (const OcadRun::Leg &l : run.legs) {
+        if (run.courses.count(l.katNr) == 0 || l.var.isEmpty() || !st.Locate(QStringLiteral("IdNr"), l.idNr)
+            || st.FieldByName(QStringLiteral("Var")).AsString() == l.var)
+            continue;
+        st.Edit();
+        st.FieldByName(QStringLiteral("Var")).SetAsString(l.var);
+        st.Post();
+    }
+    for (auto &[katNr, c] : run.courses) {
+        const int rows = int(c.rows.size());
+        if (c.unchanged) {
+            m_counts.PartLines += rows;
+            m_counts.PartsChanged += rows;
+            m_counts.PartsUnchanged += rows;
+            continue;
+        }
+        if (!b.Locate(kBahnNr, c.bahnNr))
+            continue;
+        SyncCourseParts(m_daten, bt, c.bahnNr, c.bahnNr, int(c.sections.size()), c.anzL);
+        for (const auto &[key, row] : c.rows) {
+            if (!bt.Locate(QStringLiteral("BahnNr;TbNr;Var"), QVariantList{c.bahnNr, key.first, key.second}))
+                continue;
+            ++m_counts.PartLines;
+            bt.Edit();
+            for (int i = 0; i < MaxPartCodes; ++i)
+                bt.FieldByName(codeField(i + 1)).SetAsInteger(i < row.codes.size() ? row.codes.at(i) : -1);
+            bt.FieldByName(QStringLiteral("BahnHm")).SetAsInteger(row.hm);
+            bt.FieldByName(QStringLiteral("BahnKm")).SetAsFloat(row.km);
+            bt.Post();
+        }
     }
 }
 

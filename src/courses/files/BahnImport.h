@@ -22,11 +22,21 @@
 // more, and its runners the file does not name lose their old variant
 // strings; the log says so for each. The new course takes the number of the
 // course it replaces when that one goes (else the next automatic number), so
-// a re-import keeps the category's course number; a part running the same
-// codes as before keeps a climb the file does not give (parts after the
-// first). A course or part line that leaves a value empty (name, start code,
-// run-in, length, climb) keeps the course's or part's own; course data give
-// no climb. A course or part the file gives as it is counts as unchanged.
+// a re-import keeps the category's course number; a derived course that is
+// what the course it replaces already was leaves that course untouched. A
+// part keeps a climb the file does not give (parts after the first) from the
+// old part that ran the same codes, whatever its letter. A course or part
+// line that leaves a value empty (name, start code, run-in, length, climb)
+// keeps the course's or part's own; course data give no climb. When a course
+// read again gives a part other codes, a length or climb left empty follows
+// the codes it was typed for (the part of the same number first); a part
+// whose old codes went to another part starts anew. Runners already given a
+// variant that now runs other controls are named in the log. A course or
+// part the file gives as it is counts as unchanged.
+//
+// One course per course of the file: a course line for a course that an
+// earlier block of the same file took (by number, or by name for a line
+// without one) is refused in every mode, with its part lines.
 
 #include "courses/files/BahnDatei.h"
 #include "courses/files/OcadRelay.h"
@@ -38,7 +48,9 @@
 #include <QVector>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace rdesk {
 
@@ -132,11 +144,31 @@ private:
     void closeTables();
     void deleteCourses();
     void readCourseLines(const QStringList &lines, bool xml);
+    // A course read again: its part rows as they were, so that a length or
+    // climb the file does not give follows the codes it was typed for, and
+    // the runners whose variant now runs other controls are named.
+    struct PartValues
+    {
+        bool found = false; // false: the part keeps its own
+        double km = 0.0;
+        int hm = -1;
+    };
+    struct PartBefore
+    {
+        QVector<int> codes;
+        double km = 0.0;
+        int hm = -1;
+    };
+    void keepPartsBefore(int nr);
+    PartValues valuesFollowingCodes(int tb, const QString &var, const QVector<int> &codes) const;
+    void logMovedRunners();
     bool refuseCourseLine(const QString &line, const QString &reason);
     struct OcadRun;
     void readOcad(const QStringList &lines);
     void readOcadLegs(const QStringList &lines, OcadRun &run);
     void deriveOcadCourse(OcadRun &run, size_t from, size_t to);
+    void keepOldCourses(OcadRun &run);
+    void planOcadCourses(OcadRun &run);
     void createOcadCourses(OcadRun &run);
     void writeOcadResults(OcadRun &run);
     void dropReplacedCourses(OcadRun &run);
@@ -159,6 +191,10 @@ private:
     QList<TCourseImportRow> m_log;
     QList<qsizetype> m_keptWithoutCourse; // rows saying that a category is left without a course
     int m_current = -1;
+    std::set<int> m_taken; // the courses a course line of this run has taken
+    bool m_courseBefore = false; // the current course existed before its line
+    std::map<std::pair<int, QString>, PartBefore> m_partsBefore; // its part rows then, by part and letter
+    std::map<std::pair<int, QString>, QVector<int>> m_blockCodes; // the codes its block gives each part
     bool m_rolledBack = false;
     QStringList m_ignored;
     QList<QPair<QString, QString>> m_xmlProblems; // what the reader could not take

@@ -326,7 +326,8 @@ TEST_F(BahnImportWindowTest, ARolledBackOcadRunSaysTheCategoryStaysAsItWas)
 // course takes the number of the one it replaces when that one goes, so the
 // numbers stay from one import to the next. A course another category still
 // runs stays, and the replacing course gets a number of its own, which it
-// then keeps as well.
+// then keeps as well. The file read again as it is changes nothing: its
+// courses count as unchanged, not as deleted and new.
 TEST_F(BahnImportWindowTest, ReimportedOcadCoursesKeepTheirNumbers)
 {
     const QString ev = eventFolder(1);
@@ -359,11 +360,16 @@ TEST_F(BahnImportWindowTest, ReimportedOcadCoursesKeepTheirNumbers)
     };
 
     int k2Course = -1;
+    QString firstRead;
     for (int mode : {3, 1, 2, 3}) {
         SCOPED_TRACE(mode);
         startImport("rb_OCAD", mode, file);
         ASSERT_TRUE(window->IsReportMode());
-        ASSERT_EQ(window->Counts.CoursesInserted, 2);
+        const bool again = !firstRead.isEmpty();
+        ASSERT_EQ(window->Counts.CoursesInserted, again ? 0 : 2);
+        EXPECT_EQ(window->Counts.CoursesUnchanged, again ? 2 : 0);
+        if (again)
+            EXPECT_EQ(eventTables(), firstRead);
         EXPECT_EQ(courseOf(1), k1Course);
         EXPECT_EQ(value(ev, QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), k1Course, QStringLiteral("Bez")).toString(),
                   QStringLiteral("K1 OCAD Bahn"));
@@ -377,7 +383,14 @@ TEST_F(BahnImportWindowTest, ReimportedOcadCoursesKeepTheirNumbers)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(courses(), expected);
         const QStringList log = rowsOf(rkLine + 1);
-        EXPECT_EQ(log.filter(QStringLiteral("%1 K1 OCAD Bahn\tNeue Bahn unter der Nummer der geloeschten Bahn").arg(k1Course)).size(), 1)
+        EXPECT_EQ(log.filter(QStringLiteral("%1 K1 OCAD Bahn\t%2").arg(k1Course).arg(again ? QStringLiteral("Bahn unveraendert")
+                                                                                      : QStringLiteral("Neue Bahn unter der Nummer der geloeschten Bahn"))).size(), 1)
             << qPrintable(log.join(u'\n'));
+        EXPECT_EQ(log.filter(QStringLiteral("Bahn geloescht")).size(), again ? 0 : 1) << qPrintable(log.join(u'\n'));
+        const QStringList counts = rowsOf(rkLine + 2);
+        EXPECT_TRUE(counts.contains(again ? QStringLiteral("Bahnen\t0\t0\t0\t") : QStringLiteral("Bahnen\t2\t0\t0\t")))
+            << qPrintable(counts.join(u'\n'));
+        if (!again)
+            firstRead = eventTables();
     }
 }

@@ -279,10 +279,14 @@ TEST_F(CourseFieldSweep, AFileReadAgainKeepsWhatItDoesNotGiveAndCountsOnlyWhatIt
             for (const CourseField &f : std::as_const(mine))
                 EXPECT_EQ(shownValue(valueOf(after, kind, f), f.typed), shownValue(expected.value(f.field), f.typed))
                     << f.field.toStdString();
-            // OCAD derives each category's course anew from the legs: the
-            // summary counts it as a new course every time
-            if (kind == Kind::Ocad)
+            // OCAD derives each category's course anew from the legs: a
+            // course that comes out as it was stays and counts as unchanged,
+            // any other replaces it as a new course under its number
+            if (kind == Kind::Ocad) {
+                EXPECT_EQ(window->Counts.CoursesInserted, changes.isEmpty() ? 0 : 1) << qPrintable(log);
+                EXPECT_EQ(window->Counts.CoursesUnchanged, changes.isEmpty() ? 1 : 0) << qPrintable(log);
                 return;
+            }
             for (const char *table : {"Bahnen", "BahnTeil"}) {
                 const bool own = std::any_of(changes.begin(), changes.end(),
                                              [&](const QString &c) { return c.startsWith(QLatin1String(table) + u'.'); });
