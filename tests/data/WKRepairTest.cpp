@@ -414,6 +414,11 @@ TEST_F(WKRepair, DamagedDefinitionsAndHeaderFieldsLoseNoRow)
          schema("UPDATE sqlite_master SET sql = replace(sql, '\"CodeNr\"', '\"CodeNr#') WHERE name = 'PosReserv'")},
         {"an index's column", schema("UPDATE sqlite_master SET sql = replace(sql, '\"StartNr\"', '\"StartNq\"') "
                                      "WHERE name = 'Teiln$StartNr'")},
+        // the engine's check cannot run: it knows no such collation
+        {"an index's collation", schema("UPDATE sqlite_master SET sql = replace(sql, 'RDESK_CI', 'RDDSK_CI') "
+                                        "WHERE name = 'Club$OrtAbk'")},
+        {"an index's collation of the other letter case",
+         schema("UPDATE sqlite_master SET sql = replace(sql, 'RDESK_CI', 'RDESK_CS') WHERE name = 'Club$OrtAbk'")},
         {"page size 8192", header(16, QByteArray::fromHex("2000"))},
         {"page size 1024", header(16, QByteArray::fromHex("0400"))},
         {"reserved bytes", header(20, QByteArray::fromHex("20"))},
@@ -444,19 +449,43 @@ TEST_F(WKRepair, DamagedDefinitionsAndHeaderFieldsLoseNoRow)
     }
 
     // the archive, which every event's opening checks: its damage is
-    // repaired there, and the event opens
+    // repaired there, and the event opens; a collation the engine does not
+    // know hides no damaged page behind it
     WriteFile(eventFile(), eventBytes);
     const auto archiveSchema = [this](const char *sql) {
         WriteFile(archiveFile(), archiveBytes);
         EditSchema(archiveFile(), sql);
         return ReadFile(archiveFile());
     };
-    const QByteArray archiveCases[] = {
-        WithHeader(archiveBytes, 44, QByteArray::fromHex("00000005")),
-        archiveSchema("UPDATE sqlite_master SET sql = replace(sql, '\"Vorname\"', '\"Vorzame\"') WHERE name = 'ArTeiln'"),
+    const char *unknownCollation =
+        "UPDATE sqlite_master SET sql = replace(sql, 'RDESK_CI', 'RDDSK_CI') WHERE name = 'ArTeiln$Name'";
+    const Damage leaf = pageCases(daten->ArchiveFolder, QStringLiteral("ArTeiln")).last();
+    ASSERT_GT(leaf.lost, 0);
+    const int archivePageSize = test::PageSizeOf(daten->ArchiveFolder);
+    const struct
+    {
+        const char *what;
+        std::function<QByteArray()> damage;
+        Damage pages;
+    } archiveCases[] = {
+        {"schema format", [&] { return WithHeader(archiveBytes, 44, QByteArray::fromHex("00000005")); }, Damage{}},
+        {"a column's name",
+         [&] {
+             return archiveSchema(
+                 "UPDATE sqlite_master SET sql = replace(sql, '\"Vorname\"', '\"Vorzame\"') WHERE name = 'ArTeiln'");
+         },
+         Damage{}},
+        {"an index's collation", [&] { return archiveSchema(unknownCollation); }, Damage{}},
+        {"an index's collation and a leaf",
+         [&] {
+             return Damaged(archiveFile(), archiveSchema(unknownCollation), archivePageSize, leaf);
+         },
+         leaf},
     };
-    for (const QByteArray &damaged : archiveCases) {
+    for (const auto &c : archiveCases) {
+        SCOPED_TRACE(std::string("archive, ") + c.what);
         QFile::remove(archiveFile() + QStringLiteral(".damaged"));
+        const QByteArray damaged = c.damage();
         WriteFile(archiveFile(), damaged);
         messages.clear();
         messages.answer(mrOk, kCorrupt);
@@ -464,8 +493,10 @@ TEST_F(WKRepair, DamagedDefinitionsAndHeaderFieldsLoseNoRow)
         messages.answer(mrOk, kSetAside);
         ASSERT_EQ(open(1), 0);
         EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_EQ(ReadFile(archiveFile() + QStringLiteral(".damaged")), damaged) << "the damaged file is kept aside";
         for (const char *table : {"ArTeiln", "ArClub"})
-            expectTable(reportShown(), daten->ArchiveFolder, QLatin1String(table), Damage{});
+            expectTable(reportShown(), daten->ArchiveFolder, QLatin1String(table), c.pages);
+        EXPECT_TRUE(db::Database::open(daten->ArchiveFolder)->integrityCheck().isEmpty());
         daten->CloseEvent();
     }
 }
