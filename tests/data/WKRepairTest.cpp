@@ -27,6 +27,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <functional>
 
 using namespace rdesk;
@@ -228,6 +231,19 @@ protected:
         if (!peer.waitForStarted(test::kPeerHangMs) || !test::WaitForPeerEnd(peer))
             return -100;
         return peer.exitStatus() == QProcess::CrashExit ? -9 : peer.exitCode();
+    }
+
+    // The repair of the event, stopped where its step `stop` fails (the
+    // program ended there): its work stays.
+    void repairStoppedAt(const char *stop)
+    {
+        db::SetRebuildStepHook([stop](const char *step) {
+            if (qstrcmp(step, stop) == 0)
+                throw std::runtime_error("the step fails");
+        });
+        EXPECT_THROW(RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder, DamagedFileKind::Event),
+                     std::runtime_error);
+        db::SetRebuildStepHook({});
     }
 
     QString reportShown() const
@@ -532,7 +548,7 @@ TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
     } kills[] = {{"begun", Next::Undone},      {"read", Next::Undone},       {"writing", Next::Undone},
                  {"written", Next::Undone},    {"complete", Next::Finished}, {"journal", Next::Finished},
                  {"aside", Next::Finished},    {"placed", Next::Finished},   {"finished", Next::Nothing},
-                 {"converting", Next::Nothing}};
+                 {"emptied", Next::Nothing},   {"converting", Next::Nothing}};
     for (const bool archive : {false, true}) {
         const QString where = archive ? daten->ArchiveFolder : eventFolder(1);
         const QString file = archive ? archiveFile() : eventFile();
@@ -594,6 +610,7 @@ TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
     QList<Run> runs = {{false, "aside", true, nullptr},
                        {false, "aside", false, "placed"},
                        {false, "complete", true, "journal"},
+                       {false, "complete", false, "emptied"},
                        {true, "complete", true, "settling"}};
     if (qEnvironmentVariable("RDESK_REPAIR_KILLS") == QLatin1String("all")) {
         runs.clear();
@@ -601,7 +618,7 @@ TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
             for (const auto &kill : kills) {
                 for (const bool write : {false, true}) {
                     for (const char *settleKill : {static_cast<const char *>(nullptr), "settling", "aside", "journal",
-                                                   "placed", "finished"})
+                                                   "placed", "finished", "emptied"})
                         runs << Run{archive, kill.step, write, settleKill};
                 }
             }
@@ -1005,4 +1022,126 @@ TEST_F(WKRepair, ARepairThatStoppedNeverReplacesWhatAnotherDeskWroteSince)
     ASSERT_TRUE(test::WaitForPeerEnd(desk));
     messages.clear();
     repairedWithTeam(501);
+}
+
+namespace {
+
+// Another program that writes the file outside this program's locks (a
+// script, an entry system): adds team `id` with the engine alone.
+void WriteTeamAsAnotherProgram(const QString &file, qint64 id)
+{
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &handle), SQLITE_OK);
+    db::registerCollations(handle);
+    const QByteArray sql = QStringLiteral("INSERT INTO Teiln (IdNr, StartNr, ClubNr, KatNr, StBez) "
+                                          "VALUES (%1, %2, 1, 1, 'vom Peer')")
+                               .arg(id)
+                               .arg(id + 100)
+                               .toUtf8();
+    EXPECT_EQ(sqlite3_exec(handle, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
+    sqlite3_close(handle);
+}
+
+// The modification time of `file` set to `times` (a copy that keeps its times).
+void SetTimes(const QString &file, const struct timespec (&times)[2])
+{
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+}
+
+} // namespace
+
+// Another program that writes the event outside this program's locks and
+// commits after the repair has read the file, at each step up to the new
+// file's putting in place: the repair finds the file changed before it puts
+// the new one in place and reads it again; the other program's team is in
+// the new file and counted in the report.
+TEST_F(WKRepair, AWriteOfAnotherProgramWhileTheRepairRunsIsKept)
+{
+    const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
+    const Damage damage = leaves.at(leaves.size() / 2);
+    ASSERT_GT(damage.lost, 0);
+    const int pageSize = test::PageSizeOf(eventFolder(1));
+    const int teams = int(original.value(QStringLiteral("Teiln")).size());
+    for (const char *at : {"read", "writing", "written", "complete"}) {
+        SCOPED_TRACE(at);
+        for (const QString &aside : SetAsideFiles(eventFolder(1)))
+            QFile::remove(eventFolder(1) + u'/' + aside);
+        Damaged(eventFile(), eventBytes, pageSize, damage);
+        const qint64 team = 600;
+        int writes = 0;
+        db::SetRebuildStepHook([&](const char *step) {
+            if (writes == 0 && qstrcmp(step, at) == 0) {
+                ++writes;
+                WriteTeamAsAnotherProgram(eventFile(), team);
+            }
+        });
+        messages.clear();
+        messages.answer(mrOk, kSetAside);
+        const bool rebuilt =
+            RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder, DamagedFileKind::Event);
+        db::SetRebuildStepHook({});
+        ASSERT_TRUE(rebuilt);
+        ASSERT_EQ(writes, 1);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_TRUE(reportShown().contains(QStringLiteral("Teiln: %1 von %1").arg(teams + 1))) << reportShown().toStdString();
+        expectRows(eventFolder(1), QStringLiteral("Teiln"), Damage{}, team);
+        expectRows(eventFolder(1), QStringLiteral("TeilnSt"), damage);
+        EXPECT_TRUE(WorkFolders(eventFolder(1)).isEmpty());
+    }
+}
+
+// A good copy of the event put back in place of the damaged file with its
+// times (cp -p, rsync -a: its size, time and header as the damaged file's)
+// after a repair stopped with its new file complete: it is another file
+// than the one the repair read, so the next start discards the new file and
+// the copy stays.
+TEST_F(WKRepair, AGoodCopyPutBackWithItsTimesIsKept)
+{
+    const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
+    const Damage damage = leaves.at(leaves.size() / 2);
+    ASSERT_GT(damage.lost, 0);
+    Damaged(eventFile(), eventBytes, test::PageSizeOf(eventFolder(1)), damage);
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(eventFile()).constData(), &st), 0);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    repairStoppedAt("complete");
+    ASSERT_EQ(WorkFolders(eventFolder(1)), QStringList{QStringLiteral("~rebuild")});
+    const QString copy = eventFolder(1) + QStringLiteral("/copy.db");
+    WriteFile(copy, eventBytes);
+    SetTimes(copy, times);
+    ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(eventFile()).constData()), 0);
+
+    messages.answer(mrOk, kDiscarded);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(messages.shown().size(), 1);
+    for (const char *table : {"Teiln", "TeilnSt", "Club", "Kat"})
+        EXPECT_EQ(ReadRows(eventFolder(1), QLatin1String(table)), original.value(QLatin1String(table))) << table;
+    EXPECT_TRUE(SetAsideFiles(eventFolder(1)).isEmpty());
+    EXPECT_TRUE(WorkFolders(eventFolder(1)).isEmpty());
+}
+
+// Another file under the set-aside name after a repair stopped with its new
+// file complete is no damaged file linked there before: it stays, and the
+// damaged file goes aside under the next name, which the box names.
+TEST_F(WKRepair, AnotherFileUnderTheSetAsideNameIsKept)
+{
+    const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
+    const Damage damage = leaves.at(leaves.size() / 2);
+    ASSERT_GT(damage.lost, 0);
+    const QByteArray damaged = Damaged(eventFile(), eventBytes, test::PageSizeOf(eventFolder(1)), damage);
+    repairStoppedAt("complete");
+    ASSERT_EQ(WorkFolders(eventFolder(1)), QStringList{QStringLiteral("~rebuild")});
+    const QByteArray another("another file");
+    WriteFile(eventFile() + QStringLiteral(".damaged"), another);
+
+    messages.answer(mrOk, QStringLiteral("jetzt abgeschlossen"));
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(ReadFile(eventFile() + QStringLiteral(".damaged")), another);
+    EXPECT_EQ(ReadFile(eventFile() + QStringLiteral(".damaged2")), damaged) << "the damaged file kept aside";
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("rdesk.db.damaged2"))) << messages.last().text.toStdString();
+    expectTable(messages.last().text, eventFolder(1), QStringLiteral("TeilnSt"), damage);
+    EXPECT_TRUE(WorkFolders(eventFolder(1)).isEmpty());
 }
