@@ -780,6 +780,137 @@ TEST_F(WKRepair, UnderHeavyDamageAnExactCountIsTheRowsTheTableHad)
 
 namespace {
 
+// A varint of the file format at `at`; `at` moves past it.
+qint64 Varint(const QByteArray &bytes, qsizetype &at)
+{
+    qint64 value = 0;
+    for (int i = 0; i < 9; ++i) {
+        const quint8 byte = quint8(bytes.at(at++));
+        if (i == 8)
+            return (value << 8) | byte;
+        value = (value << 7) | (byte & 0x7f);
+        if ((byte & 0x80) == 0)
+            break;
+    }
+    return value;
+}
+
+// Where the row id of each cell of table leaf page `number` lies in the
+// file, with its value (row ids below 128: one byte each).
+QList<QPair<qsizetype, qint64>> LeafRowIds(const QByteArray &bytes, int pageSize, quint32 number)
+{
+    const qsizetype page = qsizetype(number - 1) * pageSize;
+    const qsizetype header = page + (number == 1 ? 100 : 0);
+    QList<QPair<qsizetype, qint64>> ids;
+    const int cells = qFromBigEndian<quint16>(bytes.constData() + header + 3);
+    for (int i = 0; i < cells; ++i) {
+        qsizetype at = page + qFromBigEndian<quint16>(bytes.constData() + header + 8 + 2 * i);
+        Varint(bytes, at); // the payload's size
+        const qsizetype id = at;
+        ids << qMakePair(id, Varint(bytes, at));
+    }
+    return ids;
+}
+
+} // namespace
+
+// Row ids the file cannot vouch for, damaged so that every page still
+// reads. An entry of one of a table's two indexes with another row id (no
+// row has it, and the row it stood for is named by one index alone): the
+// count is not known, and the report says so ("gerettet"), although the
+// other index reads whole. A row id in a leaf changed to the one before it
+// (out of order: a damaged row id, its row read under another's id and
+// refused), and two row ids swapped in a leaf: where the count is given as
+// exact ("n von m"), n is the rows of the new table and m the rows the
+// table had.
+TEST_F(WKRepair, RowIdsTheFileCannotVouchForAreNeverCountedAsExact)
+{
+    const int pageSize = test::PageSizeOf(eventFolder(1));
+    // the row ids of the first leaf of the runners' table, as they lie in the file
+    const auto leafIds = [&](const QByteArray &bytes) {
+        const QList<test::TablePage> pages = test::PagesOf(eventFolder(1), QStringLiteral("TeilnSt"));
+        const auto leaf = std::find_if(pages.cbegin(), pages.cend(),
+                                       [](const test::TablePage &p) { return p.kind == QLatin1String("leaf"); });
+        EXPECT_NE(leaf, pages.cend());
+        const QList<QPair<qsizetype, qint64>> ids = LeafRowIds(bytes, pageSize, leaf->number);
+        EXPECT_GT(ids.size(), 12);
+        EXPECT_LT(ids.value(11).second, 128);
+        return ids;
+    };
+    const struct
+    {
+        const char *what;
+        QString table;
+        bool atLeast; // the count must not be exact
+        std::function<QByteArray()> damage;
+    } cases[] = {
+        {"an index entry's row id, of two indexes", QStringLiteral("Club"), true,
+         [&] {
+             // the table's leaf lost, and in the index over Ort and Abk the
+             // entry of club 5 names row 99
+             QByteArray bytes = eventBytes;
+             EXPECT_EQ(test::IndexesOf(eventFolder(1), QStringLiteral("Club")).size(), 2);
+             const QList<test::TablePage> index = test::PagesOf(eventFolder(1), QStringLiteral("Club$OrtAbk"));
+             const QList<test::TablePage> leaf = test::PagesOf(eventFolder(1), QStringLiteral("Club"));
+             EXPECT_EQ(index.size(), 1);
+             EXPECT_EQ(leaf.size(), 1);
+             // the file's texts are UTF-16le; the row id follows the key
+             const QByteArray entry = QByteArray("C\0" "5\0", 4) + char(5);
+             const qsizetype page = qsizetype(index.first().number - 1) * pageSize;
+             const qsizetype at = bytes.indexOf(entry, page);
+             EXPECT_TRUE(at > page && at < page + pageSize);
+             bytes[at + 4] = char(99);
+             WriteFile(eventFile(), bytes);
+             test::OverwritePage(eventFile(), pageSize, leaf.first().number, 17);
+             return ReadFile(eventFile());
+         }},
+        {"a leaf's row id changed to the one before it", QStringLiteral("TeilnSt"), false,
+         [&] {
+             QByteArray bytes = eventBytes;
+             const QList<QPair<qsizetype, qint64>> ids = leafIds(bytes);
+             bytes[ids.value(11).first] = char(ids.value(10).second);
+             return bytes;
+         }},
+        {"two row ids swapped in a leaf", QStringLiteral("TeilnSt"), false,
+         [&] {
+             QByteArray bytes = eventBytes;
+             const QList<QPair<qsizetype, qint64>> ids = leafIds(bytes);
+             std::swap(bytes[ids.value(10).first], bytes[ids.value(11).first]);
+             return bytes;
+         }},
+    };
+    const QRegularExpression exactLine(QStringLiteral("^(\\w+): (\\d+) von (\\d+)"), QRegularExpression::MultilineOption);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(eventFile() + QStringLiteral(".damaged"));
+        WriteFile(eventFile(), eventBytes);
+        const QByteArray damaged = c.damage();
+        ASSERT_NE(damaged, eventBytes);
+        WriteFile(eventFile(), damaged);
+        messages.clear();
+        messages.answer(mrOk, kSetAside);
+        ASSERT_TRUE(RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder, DamagedFileKind::Event));
+        const QString report = reportShown();
+        SCOPED_TRACE(report.toStdString());
+        const qsizetype rows = ReadRows(eventFolder(1), c.table).size();
+        bool exact = false;
+        for (auto m = exactLine.globalMatch(report.split(QStringLiteral("\r\n")).join(u'\n')); m.hasNext();) {
+            const QRegularExpressionMatch line = m.next();
+            if (line.captured(1) != c.table)
+                continue;
+            exact = true;
+            EXPECT_EQ(line.captured(2).toInt(), rows);
+            EXPECT_EQ(line.captured(3).toInt(), original.value(c.table).size());
+        }
+        if (c.atLeast) {
+            EXPECT_FALSE(exact);
+            EXPECT_TRUE(report.contains(c.table + QStringLiteral(": %1 gerettet, ").arg(rows)));
+        }
+    }
+}
+
+namespace {
+
 class RepairBoxes : public test::WKDatenFixture
 {
 };
