@@ -743,7 +743,9 @@ QByteArray Flipped(QByteArray bytes, quint32 seed, int count)
 // with its damaged pointer, a row id out of order, a row refused because a
 // damaged byte gave it another row's key are counted as lost, and an index
 // entry whose row id a damaged byte changed is no row. Eight seeds of each
-// in the suite; RDESK_REPAIR_FLIP_SEEDS runs more.
+// in the suite, and seeds whose damage once went unseen (the archive's seed
+// 344 flips a byte of an index's collation: no check can run);
+// RDESK_REPAIR_FLIP_SEEDS runs more.
 TEST_F(WKRepair, UnderHeavyDamageAnExactCountIsTheRowsTheTableHad)
 {
     const QRegularExpression exactLine(QStringLiteral("^(\\w+): (\\d+) von (\\d+)"), QRegularExpression::MultilineOption);
@@ -753,7 +755,12 @@ TEST_F(WKRepair, UnderHeavyDamageAnExactCountIsTheRowsTheTableHad)
         const QString where = archive ? daten->ArchiveFolder : eventFolder(1);
         const QString file = archive ? archiveFile() : eventFile();
         const QStringList tables = archive ? daten->ArchiveTableNames : daten->TableNames;
-        for (quint32 seed = 1; seed <= quint32(seeds); ++seed) {
+        QList<quint32> chosen;
+        for (quint32 seed = 1; seed <= quint32(seeds); ++seed)
+            chosen << seed;
+        if (archive && !chosen.contains(344))
+            chosen << 344;
+        for (const quint32 seed : std::as_const(chosen)) {
             SCOPED_TRACE(std::string(archive ? "archive, seed " : "event, seed ") + std::to_string(seed));
             QFile::remove(file + QStringLiteral(".damaged"));
             WriteFile(file, Flipped(archive ? archiveBytes : eventBytes, seed, 200));
