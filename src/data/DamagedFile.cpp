@@ -5,6 +5,7 @@
 #include "data/RlyTables.h"
 #include "data/TableChecks.h"
 #include "platform/Errors.h"
+#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FileFormat.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 namespace rdesk {
 
@@ -122,11 +124,62 @@ QByteArray headerOf(const QString &file)
     return f.open(QIODevice::ReadOnly) ? f.read(100) : QByteArray();
 }
 
+// The collation this program gives the column `column` in its index
+// `index` of table `own`: the letter case of the index for a text field,
+// the engine's own for any other; empty where either may stand (a column or
+// an index the program's layout does not have).
+QString collationOf(const db::TableDef &own, const QString &index, const QString &column)
+{
+    const db::FieldDef *field = own.field(column);
+    if (!field)
+        return {};
+    if (field->type != db::FieldType::String)
+        return QStringLiteral("BINARY");
+    const db::IndexDef *ix = own.index(index);
+    if (!ix || !ix->fields.contains(column, Qt::CaseInsensitive))
+        return {};
+    return QLatin1String(ix->caseInsensitive ? db::CollationCI : db::CollationCS);
+}
+
+// A collation in the stored index definitions of table `stored` that this
+// program does not write there: a name the engine does not know (no check
+// and no read of the table can run), or the other letter case of one of
+// the program's own indexes.
+bool collationsDamaged(db::Database &dbase, const db::TableDef &own, const QString &stored)
+{
+    QStringList indexes;
+    {
+        QSqlQuery list = dbase.run(QStringLiteral("PRAGMA index_list(%1)").arg(db::quoteIdent(stored)), {}, stored);
+        while (list.next())
+            indexes << list.value(1).toString();
+        list.finish();
+    }
+    const QStringList written{QStringLiteral("BINARY"), QLatin1String(db::CollationCI), QLatin1String(db::CollationCS)};
+    for (const QString &index : indexes) {
+        const int dollar = int(index.indexOf(u'$'));
+        const QString name = dollar < 0 ? QString() : index.mid(dollar + 1);
+        QSqlQuery columns = dbase.run(QStringLiteral("PRAGMA index_xinfo(%1)").arg(db::quoteIdent(index)), {}, stored);
+        bool damaged = false;
+        while (!damaged && columns.next()) {
+            if (columns.value(5).toInt() == 0)
+                continue; // the row id at the end
+            const QString collation = columns.value(4).toString();
+            const QString expected = dollar < 0 ? QString() : collationOf(own, name, columns.value(2).toString());
+            damaged = !written.contains(collation, Qt::CaseInsensitive)
+                      || (!expected.isEmpty() && collation.compare(expected, Qt::CaseInsensitive) != 0);
+        }
+        columns.finish();
+        if (damaged)
+            return true;
+    }
+    return false;
+}
+
 // Damage to the stored definition of one of `tables` that leaves the file
 // readable: a column renamed (a column that no field of the program's layout
 // takes while a field has no column), a column type this program never
-// writes, an index on a column the table does not have, the row id and
-// version columns gone.
+// writes, an index on a column the table does not have, an index's
+// collation that is not the program's, the row id and version columns gone.
 bool definitionsDamaged(db::Database &dbase, const QStringList &tables)
 {
     for (const QString &name : tables) {
@@ -149,6 +202,8 @@ bool definitionsDamaged(db::Database &dbase, const QStringList &tables)
                         return true;
                 }
             }
+            if (collationsDamaged(dbase, *own, stored.name))
+                return true;
         } catch (const db::EDBEngineError &e) {
             if (e.ErrorCode() == db::ErrOldVersion)
                 return true;
@@ -178,7 +233,9 @@ bool DatabaseFileDamaged(const QString &folder, const QStringList &tables)
     } catch (const db::EDBEngineError &e) {
         if (IsLockError(e.ErrorCode()))
             throw ETablesLocked(file);
-        return IsDamageError(e.ErrorCode());
+        // a check the engine cannot run on the file is damage: every read
+        // of the table would fail the same way
+        return IsCheckDamageError(e.ErrorCode());
     }
 }
 

@@ -300,7 +300,7 @@ bool CheckTableFiles(const QString &templateName, const QString &templateFolder,
         } catch (const db::EDBEngineError &e) {
             if (IsLockError(e.ErrorCode()))
                 throw ETablesLocked(file);
-            damaged = IsDamageError(e.ErrorCode());
+            damaged = IsCheckDamageError(e.ErrorCode());
         } catch (const db::EDatabaseError &) {
             exists = false;
         }
@@ -345,6 +345,22 @@ ETablesLocked::ETablesLocked(const QString &file)
 bool IsDamageError(int code)
 {
     return code == db::ErrFileCorrupt || code == db::ErrHeaderCorrupt || code == db::ErrIndexCorrupt;
+}
+
+bool IsCheckDamageError(int code)
+{
+    switch (code) {
+    case db::ErrLocked:
+    case db::ErrAccessConflict:
+    case db::ErrOutOfMemory:
+    case db::ErrDriveNotReady:
+    case db::ErrDiskFull:
+    case db::ErrAccessDenied:
+    case db::ErrFileNotFound:
+        return false;
+    default:
+        return true;
+    }
 }
 
 bool TestOpenTable(const QString &name, const QString &folder)

@@ -85,6 +85,12 @@ bool CheckTableFiles(const QString &templateName, const QString &templateFolder,
                      const QString &folder);
 // True for the engine codes of a damaged file.
 bool IsDamageError(int code);
+// True for an error of the engine's check of a file that tells of damage:
+// the codes of a damaged file, and any other error but a lock or a fault of
+// the machine (memory, the device): a check that cannot run on the file
+// (its stored definitions name a collation the engine does not know) finds
+// it damaged.
+bool IsCheckDamageError(int code);
 // True for the engine code of a file locked by another program.
 bool IsLockError(int code);
 // True for an error of the engine whose code is that of a file locked by

@@ -153,4 +153,29 @@ TEST(LanguageTable, MessagesSayWhatIsExpectedOrWhatToDo)
     }
 }
 
+// The titles of the progress windows of the format checks (the event's
+// and the archive's) read in German with their umlauts.
+TEST(LanguageTable, ProgressTitlesOfTheFormatChecksAreGerman)
+{
+    const QList<GermanText> texts = germanColumn();
+    ASSERT_FALSE(texts.isEmpty()) << "resources/rdesk3.MLF is missing or empty";
+    const struct
+    {
+        const char *key;
+        const char *german;
+    } cases[] = {
+        {"Ueberpruefe das Datenbank-Format ...", "Überprüfe das Datenbank-Format ..."},
+        {"Ueberpruefe das Archiv-Datenbank-Format ...", "Überprüfe das Archiv-Datenbank-Format ..."},
+    };
+    for (const auto &c : cases) {
+        QStringList found;
+        for (const GermanText &t : texts) {
+            if (t.key == QString::fromUtf8(c.key))
+                found << t.text;
+        }
+        // one row, in German
+        EXPECT_EQ(found.join(QStringLiteral(" | ")).toStdString(), std::string(c.german)) << c.key;
+    }
+}
+
 } // namespace

@@ -9,6 +9,8 @@
 #include "platform/db/MemTable.h"
 #include "support/QtTestHelpers.h"
 
+#include <sqlite3.h>
+
 #include <stdexcept>
 
 using namespace rdesk;
@@ -216,4 +218,30 @@ TEST_F(TableChecks, CopyCheckAndCompareTables)
     CopyFieldValues(b, *a);
     EXPECT_EQ(a->FieldByName("Name").AsString(), "Muster");
     a->Cancel();
+}
+
+// A table whose quick check the engine cannot run (an index names a
+// collation the engine does not know: one damaged byte of its stored
+// definition) is a damaged file, not a file that is there and whole.
+TEST_F(TableChecks, ATableWhoseCheckCannotRunIsDamaged)
+{
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db::Database::filePathFor(ev)).constData(), &handle), SQLITE_OK);
+    // the stored text changed, and the other connections told so
+    const char *damage = "PRAGMA writable_schema = ON;"
+                         "UPDATE sqlite_master SET sql = replace(sql, 'RDESK_CI', 'RDDSK_CI') WHERE name = 'Club$OrtAbk';"
+                         "PRAGMA writable_schema = OFF;";
+    EXPECT_EQ(sqlite3_exec(handle, damage, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
+    sqlite3_stmt *version = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(handle, "PRAGMA schema_version", -1, &version, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+    const QByteArray bump = "PRAGMA schema_version = " + QByteArray::number(sqlite3_column_int(version, 0) + 1);
+    sqlite3_finalize(version);
+    EXPECT_EQ(sqlite3_exec(handle, bump.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
+    sqlite3_close(handle);
+
+    messages.answer(mrOk, "Datei korrupt");
+    EXPECT_FALSE(CheckTableFiles("Club", folder.file("DB"), "Club", ev));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("(Club)"))) << messages.last().text.toStdString();
 }

@@ -27,6 +27,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <functional>
 
 using namespace rdesk;
@@ -230,6 +233,19 @@ protected:
         return peer.exitStatus() == QProcess::CrashExit ? -9 : peer.exitCode();
     }
 
+    // The repair of the event, stopped where its step `stop` fails (the
+    // program ended there): its work stays.
+    void repairStoppedAt(const char *stop)
+    {
+        db::SetRebuildStepHook([stop](const char *step) {
+            if (qstrcmp(step, stop) == 0)
+                throw std::runtime_error("the step fails");
+        });
+        EXPECT_THROW(RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder, DamagedFileKind::Event),
+                     std::runtime_error);
+        db::SetRebuildStepHook({});
+    }
+
     QString reportShown() const
     {
         for (const test::ShownMessage &m : messages.shown()) {
@@ -414,6 +430,11 @@ TEST_F(WKRepair, DamagedDefinitionsAndHeaderFieldsLoseNoRow)
          schema("UPDATE sqlite_master SET sql = replace(sql, '\"CodeNr\"', '\"CodeNr#') WHERE name = 'PosReserv'")},
         {"an index's column", schema("UPDATE sqlite_master SET sql = replace(sql, '\"StartNr\"', '\"StartNq\"') "
                                      "WHERE name = 'Teiln$StartNr'")},
+        // the engine's check cannot run: it knows no such collation
+        {"an index's collation", schema("UPDATE sqlite_master SET sql = replace(sql, 'RDESK_CI', 'RDDSK_CI') "
+                                        "WHERE name = 'Club$OrtAbk'")},
+        {"an index's collation of the other letter case",
+         schema("UPDATE sqlite_master SET sql = replace(sql, 'RDESK_CI', 'RDESK_CS') WHERE name = 'Club$OrtAbk'")},
         {"page size 8192", header(16, QByteArray::fromHex("2000"))},
         {"page size 1024", header(16, QByteArray::fromHex("0400"))},
         {"reserved bytes", header(20, QByteArray::fromHex("20"))},
@@ -444,19 +465,43 @@ TEST_F(WKRepair, DamagedDefinitionsAndHeaderFieldsLoseNoRow)
     }
 
     // the archive, which every event's opening checks: its damage is
-    // repaired there, and the event opens
+    // repaired there, and the event opens; a collation the engine does not
+    // know hides no damaged page behind it
     WriteFile(eventFile(), eventBytes);
     const auto archiveSchema = [this](const char *sql) {
         WriteFile(archiveFile(), archiveBytes);
         EditSchema(archiveFile(), sql);
         return ReadFile(archiveFile());
     };
-    const QByteArray archiveCases[] = {
-        WithHeader(archiveBytes, 44, QByteArray::fromHex("00000005")),
-        archiveSchema("UPDATE sqlite_master SET sql = replace(sql, '\"Vorname\"', '\"Vorzame\"') WHERE name = 'ArTeiln'"),
+    const char *unknownCollation =
+        "UPDATE sqlite_master SET sql = replace(sql, 'RDESK_CI', 'RDDSK_CI') WHERE name = 'ArTeiln$Name'";
+    const Damage leaf = pageCases(daten->ArchiveFolder, QStringLiteral("ArTeiln")).last();
+    ASSERT_GT(leaf.lost, 0);
+    const int archivePageSize = test::PageSizeOf(daten->ArchiveFolder);
+    const struct
+    {
+        const char *what;
+        std::function<QByteArray()> damage;
+        Damage pages;
+    } archiveCases[] = {
+        {"schema format", [&] { return WithHeader(archiveBytes, 44, QByteArray::fromHex("00000005")); }, Damage{}},
+        {"a column's name",
+         [&] {
+             return archiveSchema(
+                 "UPDATE sqlite_master SET sql = replace(sql, '\"Vorname\"', '\"Vorzame\"') WHERE name = 'ArTeiln'");
+         },
+         Damage{}},
+        {"an index's collation", [&] { return archiveSchema(unknownCollation); }, Damage{}},
+        {"an index's collation and a leaf",
+         [&] {
+             return Damaged(archiveFile(), archiveSchema(unknownCollation), archivePageSize, leaf);
+         },
+         leaf},
     };
-    for (const QByteArray &damaged : archiveCases) {
+    for (const auto &c : archiveCases) {
+        SCOPED_TRACE(std::string("archive, ") + c.what);
         QFile::remove(archiveFile() + QStringLiteral(".damaged"));
+        const QByteArray damaged = c.damage();
         WriteFile(archiveFile(), damaged);
         messages.clear();
         messages.answer(mrOk, kCorrupt);
@@ -464,8 +509,10 @@ TEST_F(WKRepair, DamagedDefinitionsAndHeaderFieldsLoseNoRow)
         messages.answer(mrOk, kSetAside);
         ASSERT_EQ(open(1), 0);
         EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_EQ(ReadFile(archiveFile() + QStringLiteral(".damaged")), damaged) << "the damaged file is kept aside";
         for (const char *table : {"ArTeiln", "ArClub"})
-            expectTable(reportShown(), daten->ArchiveFolder, QLatin1String(table), Damage{});
+            expectTable(reportShown(), daten->ArchiveFolder, QLatin1String(table), c.pages);
+        EXPECT_TRUE(db::Database::open(daten->ArchiveFolder)->integrityCheck().isEmpty());
         daten->CloseEvent();
     }
 }
@@ -501,7 +548,7 @@ TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
     } kills[] = {{"begun", Next::Undone},      {"read", Next::Undone},       {"writing", Next::Undone},
                  {"written", Next::Undone},    {"complete", Next::Finished}, {"journal", Next::Finished},
                  {"aside", Next::Finished},    {"placed", Next::Finished},   {"finished", Next::Nothing},
-                 {"converting", Next::Nothing}};
+                 {"emptied", Next::Nothing},   {"converting", Next::Nothing}};
     for (const bool archive : {false, true}) {
         const QString where = archive ? daten->ArchiveFolder : eventFolder(1);
         const QString file = archive ? archiveFile() : eventFile();
@@ -563,6 +610,7 @@ TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
     QList<Run> runs = {{false, "aside", true, nullptr},
                        {false, "aside", false, "placed"},
                        {false, "complete", true, "journal"},
+                       {false, "complete", false, "emptied"},
                        {true, "complete", true, "settling"}};
     if (qEnvironmentVariable("RDESK_REPAIR_KILLS") == QLatin1String("all")) {
         runs.clear();
@@ -570,7 +618,7 @@ TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
             for (const auto &kill : kills) {
                 for (const bool write : {false, true}) {
                     for (const char *settleKill : {static_cast<const char *>(nullptr), "settling", "aside", "journal",
-                                                   "placed", "finished"})
+                                                   "placed", "finished", "emptied"})
                         runs << Run{archive, kill.step, write, settleKill};
                 }
             }
@@ -695,7 +743,9 @@ QByteArray Flipped(QByteArray bytes, quint32 seed, int count)
 // with its damaged pointer, a row id out of order, a row refused because a
 // damaged byte gave it another row's key are counted as lost, and an index
 // entry whose row id a damaged byte changed is no row. Eight seeds of each
-// in the suite; RDESK_REPAIR_FLIP_SEEDS runs more.
+// in the suite, and seeds whose damage once went unseen (the archive's seed
+// 344 flips a byte of an index's collation: no check can run);
+// RDESK_REPAIR_FLIP_SEEDS runs more.
 TEST_F(WKRepair, UnderHeavyDamageAnExactCountIsTheRowsTheTableHad)
 {
     const QRegularExpression exactLine(QStringLiteral("^(\\w+): (\\d+) von (\\d+)"), QRegularExpression::MultilineOption);
@@ -705,7 +755,12 @@ TEST_F(WKRepair, UnderHeavyDamageAnExactCountIsTheRowsTheTableHad)
         const QString where = archive ? daten->ArchiveFolder : eventFolder(1);
         const QString file = archive ? archiveFile() : eventFile();
         const QStringList tables = archive ? daten->ArchiveTableNames : daten->TableNames;
-        for (quint32 seed = 1; seed <= quint32(seeds); ++seed) {
+        QList<quint32> chosen;
+        for (quint32 seed = 1; seed <= quint32(seeds); ++seed)
+            chosen << seed;
+        if (archive && !chosen.contains(344))
+            chosen << 344;
+        for (const quint32 seed : std::as_const(chosen)) {
             SCOPED_TRACE(std::string(archive ? "archive, seed " : "event, seed ") + std::to_string(seed));
             QFile::remove(file + QStringLiteral(".damaged"));
             WriteFile(file, Flipped(archive ? archiveBytes : eventBytes, seed, 200));
@@ -728,6 +783,137 @@ TEST_F(WKRepair, UnderHeavyDamageAnExactCountIsTheRowsTheTableHad)
         WriteFile(file, archive ? archiveBytes : eventBytes);
     }
     EXPECT_GT(exactLines, seeds) << "the damage leaves many counts exact";
+}
+
+namespace {
+
+// A varint of the file format at `at`; `at` moves past it.
+qint64 Varint(const QByteArray &bytes, qsizetype &at)
+{
+    qint64 value = 0;
+    for (int i = 0; i < 9; ++i) {
+        const quint8 byte = quint8(bytes.at(at++));
+        if (i == 8)
+            return (value << 8) | byte;
+        value = (value << 7) | (byte & 0x7f);
+        if ((byte & 0x80) == 0)
+            break;
+    }
+    return value;
+}
+
+// Where the row id of each cell of table leaf page `number` lies in the
+// file, with its value (row ids below 128: one byte each).
+QList<QPair<qsizetype, qint64>> LeafRowIds(const QByteArray &bytes, int pageSize, quint32 number)
+{
+    const qsizetype page = qsizetype(number - 1) * pageSize;
+    const qsizetype header = page + (number == 1 ? 100 : 0);
+    QList<QPair<qsizetype, qint64>> ids;
+    const int cells = qFromBigEndian<quint16>(bytes.constData() + header + 3);
+    for (int i = 0; i < cells; ++i) {
+        qsizetype at = page + qFromBigEndian<quint16>(bytes.constData() + header + 8 + 2 * i);
+        Varint(bytes, at); // the payload's size
+        const qsizetype id = at;
+        ids << qMakePair(id, Varint(bytes, at));
+    }
+    return ids;
+}
+
+} // namespace
+
+// Row ids the file cannot vouch for, damaged so that every page still
+// reads. An entry of one of a table's two indexes with another row id (no
+// row has it, and the row it stood for is named by one index alone): the
+// count is not known, and the report says so ("gerettet"), although the
+// other index reads whole. A row id in a leaf changed to the one before it
+// (out of order: a damaged row id, its row read under another's id and
+// refused), and two row ids swapped in a leaf: where the count is given as
+// exact ("n von m"), n is the rows of the new table and m the rows the
+// table had.
+TEST_F(WKRepair, RowIdsTheFileCannotVouchForAreNeverCountedAsExact)
+{
+    const int pageSize = test::PageSizeOf(eventFolder(1));
+    // the row ids of the first leaf of the runners' table, as they lie in the file
+    const auto leafIds = [&](const QByteArray &bytes) {
+        const QList<test::TablePage> pages = test::PagesOf(eventFolder(1), QStringLiteral("TeilnSt"));
+        const auto leaf = std::find_if(pages.cbegin(), pages.cend(),
+                                       [](const test::TablePage &p) { return p.kind == QLatin1String("leaf"); });
+        EXPECT_NE(leaf, pages.cend());
+        const QList<QPair<qsizetype, qint64>> ids = LeafRowIds(bytes, pageSize, leaf->number);
+        EXPECT_GT(ids.size(), 12);
+        EXPECT_LT(ids.value(11).second, 128);
+        return ids;
+    };
+    const struct
+    {
+        const char *what;
+        QString table;
+        bool atLeast; // the count must not be exact
+        std::function<QByteArray()> damage;
+    } cases[] = {
+        {"an index entry's row id, of two indexes", QStringLiteral("Club"), true,
+         [&] {
+             // the table's leaf lost, and in the index over Ort and Abk the
+             // entry of club 5 names row 99
+             QByteArray bytes = eventBytes;
+             EXPECT_EQ(test::IndexesOf(eventFolder(1), QStringLiteral("Club")).size(), 2);
+             const QList<test::TablePage> index = test::PagesOf(eventFolder(1), QStringLiteral("Club$OrtAbk"));
+             const QList<test::TablePage> leaf = test::PagesOf(eventFolder(1), QStringLiteral("Club"));
+             EXPECT_EQ(index.size(), 1);
+             EXPECT_EQ(leaf.size(), 1);
+             // the file's texts are UTF-16le; the row id follows the key
+             const QByteArray entry = QByteArray("C\0" "5\0", 4) + char(5);
+             const qsizetype page = qsizetype(index.first().number - 1) * pageSize;
+             const qsizetype at = bytes.indexOf(entry, page);
+             EXPECT_TRUE(at > page && at < page + pageSize);
+             bytes[at + 4] = char(99);
+             WriteFile(eventFile(), bytes);
+             test::OverwritePage(eventFile(), pageSize, leaf.first().number, 17);
+             return ReadFile(eventFile());
+         }},
+        {"a leaf's row id changed to the one before it", QStringLiteral("TeilnSt"), false,
+         [&] {
+             QByteArray bytes = eventBytes;
+             const QList<QPair<qsizetype, qint64>> ids = leafIds(bytes);
+             bytes[ids.value(11).first] = char(ids.value(10).second);
+             return bytes;
+         }},
+        {"two row ids swapped in a leaf", QStringLiteral("TeilnSt"), false,
+         [&] {
+             QByteArray bytes = eventBytes;
+             const QList<QPair<qsizetype, qint64>> ids = leafIds(bytes);
+             std::swap(bytes[ids.value(10).first], bytes[ids.value(11).first]);
+             return bytes;
+         }},
+    };
+    const QRegularExpression exactLine(QStringLiteral("^(\\w+): (\\d+) von (\\d+)"), QRegularExpression::MultilineOption);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(eventFile() + QStringLiteral(".damaged"));
+        WriteFile(eventFile(), eventBytes);
+        const QByteArray damaged = c.damage();
+        ASSERT_NE(damaged, eventBytes);
+        WriteFile(eventFile(), damaged);
+        messages.clear();
+        messages.answer(mrOk, kSetAside);
+        ASSERT_TRUE(RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder, DamagedFileKind::Event));
+        const QString report = reportShown();
+        SCOPED_TRACE(report.toStdString());
+        const qsizetype rows = ReadRows(eventFolder(1), c.table).size();
+        bool exact = false;
+        for (auto m = exactLine.globalMatch(report.split(QStringLiteral("\r\n")).join(u'\n')); m.hasNext();) {
+            const QRegularExpressionMatch line = m.next();
+            if (line.captured(1) != c.table)
+                continue;
+            exact = true;
+            EXPECT_EQ(line.captured(2).toInt(), rows);
+            EXPECT_EQ(line.captured(3).toInt(), original.value(c.table).size());
+        }
+        if (c.atLeast) {
+            EXPECT_FALSE(exact);
+            EXPECT_TRUE(report.contains(c.table + QStringLiteral(": %1 gerettet, ").arg(rows)));
+        }
+    }
 }
 
 namespace {
@@ -974,4 +1160,126 @@ TEST_F(WKRepair, ARepairThatStoppedNeverReplacesWhatAnotherDeskWroteSince)
     ASSERT_TRUE(test::WaitForPeerEnd(desk));
     messages.clear();
     repairedWithTeam(501);
+}
+
+namespace {
+
+// Another program that writes the file outside this program's locks (a
+// script, an entry system): adds team `id` with the engine alone.
+void WriteTeamAsAnotherProgram(const QString &file, qint64 id)
+{
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &handle), SQLITE_OK);
+    db::registerCollations(handle);
+    const QByteArray sql = QStringLiteral("INSERT INTO Teiln (IdNr, StartNr, ClubNr, KatNr, StBez) "
+                                          "VALUES (%1, %2, 1, 1, 'vom Peer')")
+                               .arg(id)
+                               .arg(id + 100)
+                               .toUtf8();
+    EXPECT_EQ(sqlite3_exec(handle, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
+    sqlite3_close(handle);
+}
+
+// The modification time of `file` set to `times` (a copy that keeps its times).
+void SetTimes(const QString &file, const struct timespec (&times)[2])
+{
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+}
+
+} // namespace
+
+// Another program that writes the event outside this program's locks and
+// commits after the repair has read the file, at each step up to the new
+// file's putting in place: the repair finds the file changed before it puts
+// the new one in place and reads it again; the other program's team is in
+// the new file and counted in the report.
+TEST_F(WKRepair, AWriteOfAnotherProgramWhileTheRepairRunsIsKept)
+{
+    const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
+    const Damage damage = leaves.at(leaves.size() / 2);
+    ASSERT_GT(damage.lost, 0);
+    const int pageSize = test::PageSizeOf(eventFolder(1));
+    const int teams = int(original.value(QStringLiteral("Teiln")).size());
+    for (const char *at : {"read", "writing", "written", "complete"}) {
+        SCOPED_TRACE(at);
+        for (const QString &aside : SetAsideFiles(eventFolder(1)))
+            QFile::remove(eventFolder(1) + u'/' + aside);
+        Damaged(eventFile(), eventBytes, pageSize, damage);
+        const qint64 team = 600;
+        int writes = 0;
+        db::SetRebuildStepHook([&](const char *step) {
+            if (writes == 0 && qstrcmp(step, at) == 0) {
+                ++writes;
+                WriteTeamAsAnotherProgram(eventFile(), team);
+            }
+        });
+        messages.clear();
+        messages.answer(mrOk, kSetAside);
+        const bool rebuilt =
+            RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder, DamagedFileKind::Event);
+        db::SetRebuildStepHook({});
+        ASSERT_TRUE(rebuilt);
+        ASSERT_EQ(writes, 1);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_TRUE(reportShown().contains(QStringLiteral("Teiln: %1 von %1").arg(teams + 1))) << reportShown().toStdString();
+        expectRows(eventFolder(1), QStringLiteral("Teiln"), Damage{}, team);
+        expectRows(eventFolder(1), QStringLiteral("TeilnSt"), damage);
+        EXPECT_TRUE(WorkFolders(eventFolder(1)).isEmpty());
+    }
+}
+
+// A good copy of the event put back in place of the damaged file with its
+// times (cp -p, rsync -a: its size, time and header as the damaged file's)
+// after a repair stopped with its new file complete: it is another file
+// than the one the repair read, so the next start discards the new file and
+// the copy stays.
+TEST_F(WKRepair, AGoodCopyPutBackWithItsTimesIsKept)
+{
+    const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
+    const Damage damage = leaves.at(leaves.size() / 2);
+    ASSERT_GT(damage.lost, 0);
+    Damaged(eventFile(), eventBytes, test::PageSizeOf(eventFolder(1)), damage);
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(eventFile()).constData(), &st), 0);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    repairStoppedAt("complete");
+    ASSERT_EQ(WorkFolders(eventFolder(1)), QStringList{QStringLiteral("~rebuild")});
+    const QString copy = eventFolder(1) + QStringLiteral("/copy.db");
+    WriteFile(copy, eventBytes);
+    SetTimes(copy, times);
+    ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(eventFile()).constData()), 0);
+
+    messages.answer(mrOk, kDiscarded);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(messages.shown().size(), 1);
+    for (const char *table : {"Teiln", "TeilnSt", "Club", "Kat"})
+        EXPECT_EQ(ReadRows(eventFolder(1), QLatin1String(table)), original.value(QLatin1String(table))) << table;
+    EXPECT_TRUE(SetAsideFiles(eventFolder(1)).isEmpty());
+    EXPECT_TRUE(WorkFolders(eventFolder(1)).isEmpty());
+}
+
+// Another file under the set-aside name after a repair stopped with its new
+// file complete is no damaged file linked there before: it stays, and the
+// damaged file goes aside under the next name, which the box names.
+TEST_F(WKRepair, AnotherFileUnderTheSetAsideNameIsKept)
+{
+    const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
+    const Damage damage = leaves.at(leaves.size() / 2);
+    ASSERT_GT(damage.lost, 0);
+    const QByteArray damaged = Damaged(eventFile(), eventBytes, test::PageSizeOf(eventFolder(1)), damage);
+    repairStoppedAt("complete");
+    ASSERT_EQ(WorkFolders(eventFolder(1)), QStringList{QStringLiteral("~rebuild")});
+    const QByteArray another("another file");
+    WriteFile(eventFile() + QStringLiteral(".damaged"), another);
+
+    messages.answer(mrOk, QStringLiteral("jetzt abgeschlossen"));
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(ReadFile(eventFile() + QStringLiteral(".damaged")), another);
+    EXPECT_EQ(ReadFile(eventFile() + QStringLiteral(".damaged2")), damaged) << "the damaged file kept aside";
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("rdesk.db.damaged2"))) << messages.last().text.toStdString();
+    expectTable(messages.last().text, eventFolder(1), QStringLiteral("TeilnSt"), damage);
+    EXPECT_TRUE(WorkFolders(eventFolder(1)).isEmpty());
 }

@@ -105,10 +105,12 @@ using RebuildDone = std::function<void(const RebuildResult &)>;
 // field by field of the same name (or of that name + "1"), in one
 // transaction; the tables keep their locale, user version and counters. Only
 // when the new file is complete (the work folder renamed to "~rebuild", with
-// the outcome and what the damaged file was when read) is the damaged file
-// set aside under SetAsideName (with its journal, log and the log's index)
-// and the new file renamed into its place; `done` is then told, and the
-// work folder removed. A process that dies on the way leaves either the
+// the outcome and what the damaged file was when read: which file, its size,
+// times and change counter) and the damaged file is still what was read (a
+// program outside this program's locks may have written it: then it is
+// read again) is the damaged file set aside under SetAsideName (with its
+// journal, log and the log's index) and the new file renamed into its place;
+// `done` is then told, and the work folder removed. A process that dies on the way leaves either the
 // damaged file in place or the complete new file: FinishInterruptedRebuild
 // puts things right. Raises EDatabaseError when a table is in use here or on
 // another computer, or the new file cannot be made (the damaged file then
@@ -134,7 +136,8 @@ InterruptedRebuild FinishInterruptedRebuild(const QString &folder, const QString
 
 // Tests: called after each step of a rebuild with its name ("begun", "read",
 // "writing", "written", "complete", "aside", "journal", "placed",
-// "finished"), and by the settling of an interrupted one when it has found
+// "finished", and "emptied" while the finished work folder is removed, its
+// record gone), and by the settling of an interrupted one when it has found
 // its work folder, before it takes the tables ("settling"). Empty: none.
 void SetRebuildStepHook(std::function<void(const char *step)> hook);
 

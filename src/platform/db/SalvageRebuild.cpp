@@ -65,6 +65,8 @@ const QString kRecord = QStringLiteral("rebuild.json");
 const QString kCopy = QStringLiteral("damaged.db");
 const QString kRowId = QStringLiteral("_rid");
 const QString kVersion = QStringLiteral("_ver");
+// How often the file is read while another program keeps writing it.
+constexpr int kReadings = 3;
 
 std::function<void(const char *)> &stepHook()
 {
@@ -134,11 +136,15 @@ QByteArray damagedBytes(const QString &file, const QString &work)
     return bytes;
 }
 
-// What a file was when the rebuild read it: its size, its modification
-// time, the change counter of its header, and the size and time of its
-// write-ahead log. A write by any program changes one of them.
+// What a file was when the rebuild read it: the file itself (its device
+// and inode: a copy put back in its place with its times is another file),
+// its size, its modification time, the change counter of its header, and
+// the size and time of its write-ahead log. A write by any program changes
+// one of them.
 struct SourceStamp
 {
+    qint64 device = -1;
+    qint64 inode = -1;
     qint64 size = -1;
     qint64 modified = -1; // nanoseconds since the epoch
     qint64 counter = -1;
@@ -148,21 +154,35 @@ struct SourceStamp
     bool operator==(const SourceStamp &) const = default;
 };
 
-bool statOf(const QString &file, qint64 &size, qint64 &modified)
+bool statOf(const QString &file, qint64 &size, qint64 &modified, qint64 *device = nullptr, qint64 *inode = nullptr)
 {
     struct stat st = {};
     if (::stat(QFile::encodeName(file).constData(), &st) != 0)
         return false;
     size = qint64(st.st_size);
     modified = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    if (device)
+        *device = qint64(st.st_dev);
+    if (inode)
+        *inode = qint64(st.st_ino);
     return true;
+}
+
+// True when the two names are links to one file.
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first = {};
+    struct stat second = {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+           && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
 }
 
 // The stamp of `file` with the log `log` (which may lie under another name).
 SourceStamp stampOf(const QString &file, const QString &log)
 {
     SourceStamp stamp;
-    if (statOf(file, stamp.size, stamp.modified)) {
+    if (statOf(file, stamp.size, stamp.modified, &stamp.device, &stamp.inode)) {
         QFile f(file);
         const QByteArray header = f.open(QIODevice::ReadOnly) ? f.read(28) : QByteArray();
         if (header.size() == 28)
@@ -175,7 +195,9 @@ SourceStamp stampOf(const QString &file, const QString &log)
 QJsonObject toJson(const SourceStamp &stamp)
 {
     // as texts: the times are beyond the integers a JSON number holds exactly
-    return QJsonObject{{QStringLiteral("size"), QString::number(stamp.size)},
+    return QJsonObject{{QStringLiteral("device"), QString::number(stamp.device)},
+                       {QStringLiteral("inode"), QString::number(stamp.inode)},
+                       {QStringLiteral("size"), QString::number(stamp.size)},
                        {QStringLiteral("modified"), QString::number(stamp.modified)},
                        {QStringLiteral("counter"), QString::number(stamp.counter)},
                        {QStringLiteral("logSize"), QString::number(stamp.logSize)},
@@ -194,6 +216,12 @@ std::optional<SourceStamp> stampFromJson(const QJsonValue &value)
         if (!ok)
             return std::nullopt;
     }
+    // the file's identity; a record without it (of an earlier version) names
+    // no file, and so never the one in place
+    stamp.device = o.value(QLatin1String("device")).toString().toLongLong();
+    stamp.inode = o.value(QLatin1String("inode")).toString().toLongLong();
+    if (stamp.device == 0 && stamp.inode == 0)
+        stamp.device = stamp.inode = -1;
     return stamp;
 }
 
@@ -446,12 +474,23 @@ void moveCompanions(const QString &file, const QString &aside)
 // its journal and log move, so that another program that opens the file in
 // between still finds them beside it. Where the file system cannot link,
 // they move first and the file is renamed.
-void putInPlace(const QString &folder, const QString &aside)
+void putInPlace(const QString &folder, RebuildResult &result, const SourceStamp &source)
 {
     const QString file = Database::filePathFor(folder);
-    const QString fresh = QDir(QDir(folder).filePath(kBuilt)).filePath(Database::FileName);
+    const QString built = QDir(folder).filePath(kBuilt);
+    const QString fresh = QDir(built).filePath(Database::FileName);
     if (!QFileInfo::exists(fresh))
         return; // in place before
+    // A file under the set-aside name is the damaged file linked there
+    // before only when it is the file in place (or, renamed aside, when
+    // there is none): another file put there since is neither replaced nor
+    // taken for it; the damaged file goes under the next free name, which
+    // the record names first.
+    if (QFileInfo::exists(file) && QFileInfo::exists(result.setAside) && !sameFile(file, result.setAside)) {
+        result.setAside = SetAsideName(folder);
+        writeRecord(QDir(built).filePath(kRecord), result, source);
+    }
+    const QString &aside = result.setAside;
     if (!QFileInfo::exists(aside) && QFileInfo::exists(file)
         && ::link(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData()) != 0) {
         moveCompanions(file, aside);
@@ -482,12 +521,18 @@ bool sourceUnchanged(const QString &folder, const SourceStamp &source, const QSt
 // the file in place is no damaged file to keep aside.
 void removeSecondLink(const QString &folder, const QString &aside)
 {
-    struct stat inPlace = {};
-    struct stat setAside = {};
-    if (::stat(QFile::encodeName(Database::filePathFor(folder)).constData(), &inPlace) == 0
-        && ::stat(QFile::encodeName(aside).constData(), &setAside) == 0 && inPlace.st_dev == setAside.st_dev
-        && inPlace.st_ino == setAside.st_ino)
+    if (sameFile(Database::filePathFor(folder), aside))
         QFile::remove(aside);
+}
+
+// Removes a work folder whose repair is finished: its record first, so
+// that a process that dies on the way leaves a folder without one.
+void removeFinished(const QString &work)
+{
+    QFile::remove(QDir(work).filePath(kRecord));
+    syncToDisk(work);
+    step("emptied");
+    paths::removeTree(work);
 }
 
 // Tells `done`, then clears the work folder away: the rebuild is finished.
@@ -502,9 +547,58 @@ void finish(const QString &folder, const RebuildResult &result, const RebuildDon
     if (QDir().rename(dir.filePath(kBuilt), dir.filePath(kFinished))) {
         syncToDisk(folder);
         step("finished");
-        paths::removeTree(dir.filePath(kFinished));
+        removeFinished(dir.filePath(kFinished));
     }
     syncToDisk(folder);
+}
+
+// Builds the new file of `folder` from the rows of its damaged file in the
+// work folder, which is complete ("~rebuild") when it returns; what the
+// damaged file was when read. The work folder is gone on a failure.
+SourceStamp buildNewFile(const QString &folder, const QList<TableDef> &defs, RebuildResult &result)
+{
+    const QDir dir(folder);
+    const QString building = dir.filePath(kBuilding);
+    paths::removeTree(building);
+    if (!QDir().mkpath(building))
+        throw EDatabaseError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden").arg(building));
+    syncToDisk(folder);
+    step("begun");
+
+    const QString file = Database::filePathFor(folder);
+    const SourceStamp source = stampOf(file, file + kLog);
+    try {
+        const SalvagedFile found = SalvageFile(damagedBytes(file, building), defs);
+        step("read");
+        {
+            std::shared_ptr<Database> target = Database::open(building, true);
+            Transaction transaction(*target);
+            for (int i = 0; i < defs.size(); ++i) {
+                const TableDef &def = defs.at(i);
+                const QString key = def.name.toLower();
+                target->createTable(def);
+                result.tables << writeTable(*target, def, found.tables.at(i), found.rowIdCounters.value(key));
+                if (found.meta.contains(key))
+                    restoreProperties(*target, def.name, found.meta.value(key));
+            }
+            step("writing");
+            transaction.commit();
+        }
+        step("written");
+        result.sourceRead = found.schemaRead || result.rowsRescued() > 0;
+        result.setAside = SetAsideName(folder);
+        writeRecord(QDir(building).filePath(kRecord), result, source);
+        syncToDisk(QDir(building).filePath(Database::FileName));
+        syncToDisk(building);
+        if (!QDir().rename(building, dir.filePath(kBuilt)))
+            throw EDatabaseError(QStringLiteral("Der Ordner %1 kann nicht umbenannt werden").arg(building));
+        syncToDisk(folder);
+    } catch (...) {
+        // nothing but the work folder has changed
+        paths::removeTree(building);
+        throw;
+    }
+    return source;
 }
 
 } // namespace
@@ -549,51 +643,27 @@ RebuildResult RebuildDatabase(const QString &folder, const QList<TableDef> &defs
     const QDir dir(folder);
     if (QFileInfo::exists(dir.filePath(kBuilt)))
         throw EDatabaseError(QStringLiteral("Eine fruehere Reparatur von %1 ist nicht abgeschlossen").arg(folder));
-    const QString building = dir.filePath(kBuilding);
-    paths::removeTree(building);
-    if (!QDir().mkpath(building))
-        throw EDatabaseError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden").arg(building));
-    syncToDisk(folder);
-    step("begun");
-
-    RebuildResult result;
     const QString file = Database::filePathFor(folder);
-    const SourceStamp source = stampOf(file, file + kLog);
-    try {
-        const SalvagedFile found = SalvageFile(damagedBytes(file, building), defs);
-        step("read");
-        {
-            std::shared_ptr<Database> target = Database::open(building, true);
-            Transaction transaction(*target);
-            for (int i = 0; i < defs.size(); ++i) {
-                const TableDef &def = defs.at(i);
-                const QString key = def.name.toLower();
-                target->createTable(def);
-                result.tables << writeTable(*target, def, found.tables.at(i), found.rowIdCounters.value(key));
-                if (found.meta.contains(key))
-                    restoreProperties(*target, def.name, found.meta.value(key));
-            }
-            step("writing");
-            transaction.commit();
+    for (int reading = 1;; ++reading) {
+        RebuildResult result;
+        const SourceStamp source = buildNewFile(folder, defs, result);
+        step("complete");
+        // Compared once more, under the locks, before the new file goes in
+        // place: another program that writes the file outside this
+        // program's locks may have written it since it was read. Then it is
+        // read again; the new file of the old rows is never put in place.
+        if (stampOf(file, file + kLog) == source) {
+            putInPlace(folder, result, source);
+            finish(folder, result, done);
+            return result;
         }
-        step("written");
-        result.sourceRead = found.schemaRead || result.rowsRescued() > 0;
-        result.setAside = SetAsideName(folder);
-        writeRecord(QDir(building).filePath(kRecord), result, source);
-        syncToDisk(QDir(building).filePath(Database::FileName));
-        syncToDisk(building);
-        if (!QDir().rename(building, dir.filePath(kBuilt)))
-            throw EDatabaseError(QStringLiteral("Der Ordner %1 kann nicht umbenannt werden").arg(building));
+        paths::removeTree(dir.filePath(kBuilt));
         syncToDisk(folder);
-    } catch (...) {
-        // nothing but the work folder has changed
-        paths::removeTree(building);
-        throw;
+        if (reading == kReadings)
+            throw EDatabaseError(QStringLiteral("Die Datei %1 wurde waehrend der Reparatur von einem anderen Programm "
+                                                "geaendert; die Reparatur kann nicht abgeschlossen werden")
+                                     .arg(file));
     }
-    step("complete");
-    putInPlace(folder, result.setAside);
-    finish(folder, result, done);
-    return result;
 }
 
 InterruptedRebuild FinishInterruptedRebuild(const QString &folder, const QStringList &tables, const RebuildDone &done)
@@ -637,8 +707,9 @@ InterruptedRebuild FinishInterruptedRebuild(const QString &folder, const QString
         syncToDisk(folder);
         return InterruptedRebuild::Discarded;
     }
-    putInPlace(folder, record->result.setAside);
-    finish(folder, record->result, done);
+    RebuildResult result = record->result;
+    putInPlace(folder, result, record->source);
+    finish(folder, result, done);
     return InterruptedRebuild::Finished;
 }
 
