@@ -25,10 +25,11 @@ struct TMldLineFormat
 };
 
 // The character set a team or runner file was read in.
-enum class TImportEncoding { Windows1252, Utf8, Utf8Bom };
+enum class TImportEncoding { Windows1252, Utf8, Utf8Bom, Utf16Le, Utf16Be };
 
 // Reads a team or runner file into lines (CR LF, LF or CR end a line):
-// UTF-8 after a byte-order mark; UTF-8 also when the bytes are valid UTF-8
+// UTF-16 after its byte-order mark (a spreadsheet's "Unicode text"), or
+// without one when every second byte is zero; UTF-8 after a byte-order mark; UTF-8 also when the bytes are valid UTF-8
 // and hold any byte above 127 (text in Windows-1252 with such bytes
 // practically never is); Windows-1252 otherwise. False when the file cannot
 // be read.
@@ -67,6 +68,14 @@ public:
 private:
     QHash<int, QStringList> m_runners;
     QList<int> m_order;
+};
+
+// A card a run gave a runner who did not hold it: the runner row, the card
+// and what the runner held before, and the runner as the protocol names him.
+struct TMldGivenCard
+{
+    int rowId = 0, chip = 0, before = -1;
+    QString runner;
 };
 
 } // namespace rdesk

@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 
 namespace rdesk {
 
@@ -28,8 +29,18 @@ struct TMldLaeuferImport::Tables
     std::shared_ptr<db::Database> database;
 };
 
+struct TMldLaeuferImport::TeamState
+{
+    bool loaded = false;
+    int startNr = 0;
+    QList<TRunnerPerson> before;
+    QSet<int> taken;    // persons the file placed
+    QSet<int> replaced; // legs the file gave to another person
+};
+
 TMldLaeuferImport::TMldLaeuferImport(TRlyWKDaten &daten, const TMldLineFormat &format)
-    : m_daten(daten), m_format(format), m_t(std::make_unique<Tables>())
+    : m_teams(std::make_unique<QHash<int, TeamState>>()), m_daten(daten), m_format(format),
+      m_t(std::make_unique<Tables>())
 {
 }
 
@@ -77,13 +88,43 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
         box->Show();
     }
     m_cards.Clear();
+    m_given.clear();
+    m_teams->clear();
     for (int i = first; i < lines.size(); ++i) {
         ImportRunnerLine(lines.at(i));
         if (box)
             box->StepIt();
     }
-    if (OnMessage)
-        m_cards.Report(OnMessage);
+    const auto row = [this](const QString &text, const QString &msg) {
+        if (OnMessage)
+            OnMessage(text, msg);
+    };
+    // After the lines: a runner whose leg the file gave to another and whom
+    // it placed on no other leg of his team is named with what was typed
+    // for him; a card given to a runner while another still holds it is
+    // settled.
+    Tables &t = *m_t;
+    try {
+        db::Transaction tx(*t.database);
+        for (auto it = m_teams->cbegin(); it != m_teams->cend(); ++it) {
+            const TeamState &team = it.value();
+            for (int i = 0; i < team.before.size(); ++i) {
+                const TRunnerPerson &p = team.before[i];
+                if (p.nobody() || team.taken.contains(i) || !team.replaced.contains(p.leg))
+                    continue;
+                reportDepartedPerson(*t.database, t.adress, p,
+                                     QString::number(team.startNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
+                                         + u' ' + QString::number(p.leg),
+                                     row);
+            }
+        }
+        settleGivenCards(*t.database, t.teilnSt, t.siTeiln, m_given, row);
+        tx.commit();
+    } catch (const db::EDatabaseError &) {
+        logDiscardedError("runner import: after the lines");
+        forgetRolledBack(true);
+    }
+    m_cards.Report(row);
 }
 
 void TMldLaeuferImport::forgetRolledBack(bool wrote)
@@ -191,7 +232,13 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
     const QString rented = f[7].toUpper();
     const int startNr = SafeStrToInt(f[0]);
     const int leg = SafeStrToInt(f[1]);
-    const int chip = SafeStrToInt(f[6]);
+    const int chip = readCard(f[6]);
+    if (chip < 0 && OnMessage)
+        OnMessage(line, QStringLiteral("Chipnummer nicht lesbar: nicht uebernommen"));
+    // what the line does to the team's runners, taken over when it is stored
+    int teamOf = 0, placed = -1, held = -1;
+    bool replacedLeg = false;
+    std::optional<TMldGivenCard> givenCard;
     QString failure = QStringLiteral("Startnummer unbekannt");
     bool wrote = false; // a refused line before its first write leaves every cursor as it is
     {
@@ -216,6 +263,7 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
                 throw ELineFailed{};
             failure = QStringLiteral("Laeufer nicht gefunden");
             const int teamId = fld(t.teiln, "IdNr").AsInteger();
+            teamOf = teamId;
             if (leg < 1 || leg > 10 || !t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
                 throw ELineFailed{};
             if (listTeam && f[2].isEmpty() && f[3].isEmpty() && !f[8].isEmpty()
@@ -224,9 +272,38 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
                 failure = QStringLiteral("Laeufer nur mit Id in der Datei: bisheriger Laeufer bleibt");
                 throw ELineFailed{};
             }
+            // The person of the line: what was typed for a runner goes with
+            // him to the leg the file gives him; a newcomer takes nothing of
+            // the runner he replaces.
+            TeamState &team = (*m_teams)[teamId];
+            if (!team.loaded) {
+                team.before = loadTeamPersons(*t.database, teamId);
+                team.startNr = foundStartNr;
+                team.loaded = true;
+            }
+            int own = -1;
+            for (int i = 0; i < team.before.size() && own < 0; ++i)
+                if (team.before[i].leg == leg)
+                    own = i;
+            const bool names = !f[2].isEmpty() || !f[3].isEmpty() || !f[8].isEmpty();
+            const int found = names ? findPerson(team.before, team.taken, leg, f[2], f[3], f[8]) : own;
+            const TRunnerPerson *moved = found >= 0 && found != own ? &team.before[found] : nullptr;
+            const bool newcomer = found < 0 && own >= 0 && !team.before[own].nobody();
+            placed = found >= 0 ? found : own;
+            replacedLeg = moved || newcomer;
+            held = moved ? moved->card() : newcomer || own < 0 ? -1 : team.before[own].card();
             failure = QStringLiteral("Laeufer wurde nicht importiert");
             wrote = true;
             t.teilnSt.Edit();
+            if (moved) {
+                applyPerson(t.teilnSt, moved);
+                fld(t.teilnSt, "Name").SetAsString(moved->name);
+                fld(t.teilnSt, "Vorname").SetAsString(moved->vorname);
+            } else if (newcomer) {
+                applyPerson(t.teilnSt, nullptr);
+                fld(t.teilnSt, "Name").SetAsString(f[2].isEmpty() ? Translate(QStringLiteral("N.N.")) : QString());
+                fld(t.teilnSt, "Vorname").SetAsString(QString());
+            }
             // a name longer than its field is listed with its full text
             for (const auto &[name, value] : {std::pair{"Name", f[2]}, std::pair{"Vorname", f[3]}}) {
                 if (value.isEmpty())
@@ -254,10 +331,14 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
                 fld(t.siTeiln, "IdNr").SetAsInteger(fld(t.teilnSt, "IdNr").AsInteger());
                 t.siTeiln.Post();
             }
-            if (chip > 0)
-                m_cards.Add(chip, QString::number(foundStartNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
-                                      + u' ' + QString::number(leg) + QStringLiteral(": ")
-                                      + (fld(t.teilnSt, "Name").AsString() + u' ' + fld(t.teilnSt, "Vorname").AsString()).trimmed());
+            if (chip > 0) {
+                const QString who = QString::number(foundStartNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
+                                    + u' ' + QString::number(leg) + QStringLiteral(": ")
+                                    + (fld(t.teilnSt, "Name").AsString() + u' ' + fld(t.teilnSt, "Vorname").AsString()).trimmed();
+                m_cards.Add(chip, who);
+                if (chip != held)
+                    givenCard = TMldGivenCard{fld(t.teilnSt, "IdNr").AsInteger(), chip, held, who};
+            }
             ++m_counts.RunnersChanged;
             if (!changed)
                 ++m_counts.RunnersUnchanged;
@@ -313,6 +394,13 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
         }
         tx.commit();
     }
+    TeamState &team = (*m_teams)[teamOf];
+    if (placed >= 0)
+        team.taken.insert(placed);
+    if (replacedLeg)
+        team.replaced.insert(leg);
+    if (givenCard)
+        m_given.append(*givenCard);
     return true;
 }
 
