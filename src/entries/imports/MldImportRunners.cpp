@@ -234,7 +234,7 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
     const int leg = SafeStrToInt(f[1]);
     const int chip = readCard(f[6]);
     if (chip < 0 && OnMessage)
-        OnMessage(line, QStringLiteral("Chipnummer nicht lesbar: nicht uebernommen"));
+        OnMessage(line, QStringLiteral("Chipnummer ist keine Zahl: nicht importiert"));
     // what the line does to the team's runners, taken over when it is stored
     int teamOf = 0, placed = -1, held = -1;
     bool replacedLeg = false;
@@ -289,7 +289,8 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             const int found = names ? findPerson(team.before, team.taken, leg, f[2], f[3], f[8]) : own;
             const TRunnerPerson *moved = found >= 0 && found != own ? &team.before[found] : nullptr;
             const bool newcomer = found < 0 && own >= 0 && !team.before[own].nobody();
-            placed = found >= 0 ? found : own;
+            // a runner nobody yet is the one the file names
+            placed = found >= 0 ? found : newcomer ? -1 : own;
             replacedLeg = moved || newcomer;
             held = moved ? moved->card() : newcomer || own < 0 ? -1 : team.before[own].card();
             failure = QStringLiteral("Laeufer wurde nicht importiert");

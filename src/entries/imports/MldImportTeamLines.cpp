@@ -538,7 +538,7 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
         const int chip = readCard(l.chip);
         if (chip < 0)
             message(legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed() + QStringLiteral(": ") + l.chip,
-                    QStringLiteral("Chipnummer nicht lesbar: nicht uebernommen"));
+                    QStringLiteral("Chipnummer ist keine Zahl: nicht importiert"));
         // the card the person held before
         const int held = moved ? moved->card() : newcomer || own < 0 ? -1 : before[own].card();
         bool written = true;
