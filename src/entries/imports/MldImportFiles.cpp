@@ -172,7 +172,7 @@ void TMldFileCards::Report(const std::function<void(const QString &, const QStri
         const QStringList &runners = m_runners.value(chip);
         if (runners.size() > 1)
             row(QString::number(chip) + QStringLiteral(": ") + runners.join(QStringLiteral("; ")),
-                QStringLiteral("Chipnummer in der Datei mehreren Laeufern gegeben"));
+                QStringLiteral("Chipnummer in der Datei mehreren Laeufern gegeben: alle behalten sie"));
     }
 }
 

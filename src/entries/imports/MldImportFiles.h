@@ -54,8 +54,9 @@ bool CheckImportFormatLine(const QString &fileName, const QString &header, const
 QStringList JoinQuotedLineBreaks(const QStringList &lines, const TMldLineFormat &format);
 
 // The cards a file gives its runners, in the order met: a card the file
-// gives to more than one runner is said once, with every runner given it
-// (the team window asks before it stores a card twice; an import cannot).
+// gives to more than one runner is said once, with every runner given it,
+// and all of them keep it (the team window asks before it stores a card
+// twice; an import cannot, and none of them is more the card's holder).
 class TMldFileCards
 {
 public:
