@@ -36,6 +36,8 @@ struct TMldLaeuferImport::TeamState
     QList<TRunnerPerson> before;
     QSet<int> taken;    // persons the file placed
     QSet<int> replaced; // legs the file gave to another person
+    QSet<int> given;    // legs a line gave a runner
+    QList<std::pair<int, int>> moves; // persons the file placed on another leg, and that leg
 };
 
 TMldLaeuferImport::TMldLaeuferImport(TRlyWKDaten &daten, const TMldLineFormat &format)
@@ -116,6 +118,16 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
                                      QString::number(team.startNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
                                          + u' ' + QString::number(p.leg),
                                      row);
+            }
+            // a runner moved to another leg whose own leg no line gave
+            // stands on both
+            for (const auto &[i, to] : team.moves) {
+                const TRunnerPerson &p = team.before[i];
+                if (!team.given.contains(p.leg))
+                    row(QString::number(team.startNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
+                            + QString::number(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed()
+                            + QStringLiteral(" -> ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(to),
+                        QStringLiteral("Laeufer in der Datei auf einer anderen Strecke: seine bisherige bleibt, er steht zweimal in der Staffel"));
             }
         }
         settleGivenCards(*t.database, t.teilnSt, t.siTeiln, m_given, row);
@@ -236,7 +248,7 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
     if (chip < 0 && OnMessage)
         OnMessage(line, QStringLiteral("Chipnummer ist keine Zahl: nicht importiert"));
     // what the line does to the team's runners, taken over when it is stored
-    int teamOf = 0, placed = -1, held = -1;
+    int teamOf = 0, placed = -1, held = -1, movedFrom = -1;
     bool replacedLeg = false;
     std::optional<TMldGivenCard> givenCard;
     QString failure = QStringLiteral("Startnummer unbekannt");
@@ -292,6 +304,7 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             // a runner nobody yet is the one the file names
             placed = found >= 0 ? found : newcomer ? -1 : own;
             replacedLeg = moved || newcomer;
+            movedFrom = moved ? found : -1;
             held = moved ? moved->card() : newcomer || own < 0 ? -1 : team.before[own].card();
             failure = QStringLiteral("Laeufer wurde nicht importiert");
             wrote = true;
@@ -400,6 +413,9 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
         team.taken.insert(placed);
     if (replacedLeg)
         team.replaced.insert(leg);
+    team.given.insert(leg);
+    if (movedFrom >= 0)
+        team.moves.append({movedFrom, leg});
     if (givenCard)
         m_given.append(*givenCard);
     return true;

@@ -464,6 +464,8 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
     const QList<TRunnerPerson> before = inserted ? QList<TRunnerPerson>{} : loadTeamPersons(*t.database, teamId);
     QSet<int> taken;     // persons of `before` the file places
     QSet<int> replaced;  // legs whose row the file gives to another person
+    QSet<int> written;   // legs the file gives a runner
+    QList<std::pair<int, int>> moves; // persons of `before` the file places on another leg, and that leg
     if (!inserted)
         listRemovedRunners(teamId, legs, legText);
     // The runner rows of a new team are written with the line's values when
@@ -534,7 +536,10 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
             }
             if (moved || newcomer)
                 replaced.insert(leg);
+            if (moved)
+                moves.append({found, leg});
         }
+        written.insert(leg);
         const int chip = readCard(l.chip);
         if (chip < 0)
             message(legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed() + QStringLiteral(": ") + l.chip,
@@ -575,6 +580,15 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
         if (p.leg > legs || p.nobody() || taken.contains(i) || !replaced.contains(p.leg))
             continue;
         reportDeparted(p, legText(p.leg));
+    }
+    // a runner the file moves to another leg while it leaves his leg as it
+    // is stands on both: said
+    for (const auto &[i, to] : std::as_const(moves)) {
+        const TRunnerPerson &p = before[i];
+        if (!written.contains(p.leg))
+            message(legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed() + QStringLiteral(" -> ")
+                        + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(to),
+                    QStringLiteral("Laeufer in der Datei auf einer anderen Strecke: seine bisherige bleibt, er steht zweimal in der Staffel"));
     }
     // runners of the file on legs the category does not have
     for (int leg = legs + 1; leg <= read.size(); ++leg) {

@@ -118,13 +118,16 @@ TEST_F(PersonValues, ATypedValueStaysWithItsPersonOrIsNamed)
     const struct
     {
         const char *what;
-        QStringList five, six;
+        QStringList five, six; // the runners of the legs after the read
+        int given = 3;         // the legs of team 5 the file gives
     } cases[] = {
         {"kept on the legs", alt, sechs},
         {"moved to other legs", {"Alt3", "Alt1", "Alt2"}, sechs},
         {"exchanged with a team mate", {"Alt2", "Alt1", "Alt3"}, sechs},
         {"moved to another team", {"Gast", "Alt2", "Alt3"}, {"Alt1", "Sechs2", "Sechs3"}},
         {"replaced by a newcomer", {"Neu", "Alt2", "Alt3"}, sechs},
+        // his own leg not given: he stands on both, which is said
+        {"moved to a leg while his stays", {"Alt3", "Alt2", "Alt3"}, sechs, 1},
     };
     const struct
     {
@@ -137,7 +140,12 @@ TEST_F(PersonValues, ATypedValueStaysWithItsPersonOrIsNamed)
             SCOPED_TRACE(c.what);
             freshEvent();
             typeEverything();
-            const Run run = read(k.kind, file(k.kind, c.five, c.six));
+            const Run run = read(k.kind, file(k.kind, c.five.mid(0, c.given), c.six));
+            EXPECT_EQ(hasRow(run.rows, QStringLiteral("Alt3 Vor -> %1 1").arg(Translate("Strecke")),
+                             QStringLiteral("Laeufer in der Datei auf einer anderen Strecke: seine bisherige bleibt, er "
+                                            "steht zweimal in der Staffel")),
+                      c.given < 3)
+                << shown(run);
             for (const auto &[startNr, names, first] :
                  {std::tuple{5, c.five, 1}, std::tuple{6, c.six, 4}}) {
                 for (int leg = 1; leg <= 3; ++leg) {
