@@ -298,14 +298,24 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
                 if (team.before[i].leg == leg)
                     own = i;
             const bool names = !f[2].isEmpty() || !f[3].isEmpty() || !f[8].isEmpty();
-            const int found = names ? findPerson(team.before, team.taken, leg, f[2], f[3], f[8]) : own;
+            // an earlier line of the run placed him here already
+            TRunnerPerson now;
+            now.name = fld(t.teilnSt, "Name").AsString();
+            now.vorname = fld(t.teilnSt, "Vorname").AsString();
+            now.values[2] = fld(t.teilnSt, "DBIdNr").AsString();
+            const bool placedBefore = names && team.given.contains(leg) && samePerson(now, f[2], f[3], f[8]);
+            // -2: the runner an earlier line put on the leg
+            const int found = !names ? own : placedBefore ? -2 : findPerson(team.before, team.taken, leg, f[2], f[3], f[8]);
             const TRunnerPerson *moved = found >= 0 && found != own ? &team.before[found] : nullptr;
-            const bool newcomer = found < 0 && own >= 0 && !team.before[own].nobody();
+            const bool newcomer = found == -1 && own >= 0 && !team.before[own].nobody();
             // a runner nobody yet is the one the file names
-            placed = found >= 0 ? found : newcomer ? -1 : own;
+            placed = found >= 0 ? found : newcomer || found == -2 ? -1 : own;
             replacedLeg = moved || newcomer;
             movedFrom = moved ? found : -1;
-            held = moved ? moved->card() : newcomer || own < 0 ? -1 : team.before[own].card();
+            held = moved                ? moved->card()
+                   : found == -2          ? (fld(t.teilnSt, "SIKartenNr").IsNull() ? -1 : fld(t.teilnSt, "SIKartenNr").AsInteger())
+                   : newcomer || own < 0 ? -1
+                                         : team.before[own].card();
             failure = QStringLiteral("Laeufer wurde nicht importiert");
             wrote = true;
             t.teilnSt.Edit();

@@ -464,7 +464,7 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
     const QList<TRunnerPerson> before = inserted ? QList<TRunnerPerson>{} : loadTeamPersons(*t.database, teamId);
     QSet<int> taken;     // persons of `before` the file places
     QSet<int> replaced;  // legs whose row the file gives to another person
-    QSet<int> written;   // legs the file gives a runner
+    QSet<int> givenLegs; // legs the file gives a runner
     QList<std::pair<int, int>> moves; // persons of `before` the file places on another leg, and that leg
     if (!inserted)
         listRemovedRunners(teamId, legs, legText);
@@ -539,7 +539,7 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
             if (moved)
                 moves.append({found, leg});
         }
-        written.insert(leg);
+        givenLegs.insert(leg);
         const int chip = readCard(l.chip);
         if (chip < 0)
             message(legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed() + QStringLiteral(": ") + l.chip,
@@ -585,7 +585,7 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
     // is stands on both: said
     for (const auto &[i, to] : std::as_const(moves)) {
         const TRunnerPerson &p = before[i];
-        if (!written.contains(p.leg))
+        if (!givenLegs.contains(p.leg))
             message(legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed() + QStringLiteral(" -> ")
                         + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(to),
                     QStringLiteral("Laeufer in der Datei auf einer anderen Strecke: seine bisherige bleibt, er steht zweimal in der Staffel"));

@@ -176,6 +176,20 @@ TEST_F(PersonValues, ATypedValueStaysWithItsPersonOrIsNamed)
     }
 }
 
+// A runner file that gives a runner moved to another leg twice: the second
+// line finds him there and keeps his values.
+TEST_F(PersonValues, ARunnerGivenTwiceKeepsHisValues)
+{
+    typeEverything();
+    const QString line = QStringLiteral("5;1;Alt2;Vor;;;;;;;;;;;;;;\r\n");
+    const Run run = importRunners(
+        write("twice.csv", (daten->WriteTeilnStHeader(TInterfaceOptions{}) + QStringLiteral("\r\n") + line + line).toUtf8()),
+        ifCSV);
+    EXPECT_EQ(runner(5, 1, "Name"), "Alt2") << shown(run);
+    EXPECT_EQ(runner(5, 1, "SIKartenNr"), "100002");
+    EXPECT_EQ(runner(5, 1, "DBIdNr"), "P2");
+}
+
 // A card the file gives to a runner while another runner of the event holds
 // it: the holder keeps it, the runner of the file keeps what he had, and the
 // protocol names both with that choice; a second read changes nothing. Where
