@@ -72,11 +72,15 @@ private:
 };
 
 // A card a run gave a runner who did not hold it: the runner row, the card
-// and what the runner held before, and the runner as the protocol names him.
+// and what the runner held before, and the runner as the protocol names him;
+// whether the card was all the run changed in the row, and the card the row
+// held before the run.
 struct TMldGivenCard
 {
     int rowId = 0, chip = 0, before = -1;
     QString runner;
+    bool onlyCard = false;
+    int stored = -1;
 };
 
 } // namespace rdesk

@@ -166,8 +166,10 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                 box->StepIt();
         }
     }
-    settleGivenCards(*t.database, t.teilnSt, t.siTeiln, m_given,
-                     [this](const QString &text, const QString &msg) { message(text, msg); });
+    // a runner whose card was all the file changed and who keeps his own is
+    // unchanged
+    m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, t.siTeiln, m_given,
+                                                  [this](const QString &text, const QString &msg) { message(text, msg); });
     m_cards.Report([this](const QString &text, const QString &msg) { message(text, msg); });
     // a list of which nothing could be stored leaves the old data as they
     // were; after the old teams were deleted, a list that brings no team

@@ -250,9 +250,21 @@ void reportDepartedPerson(db::Database &d, db::Table &adress, const TRunnerPerso
         adress.Delete();
 }
 
-void settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, const QList<TMldGivenCard> &given,
-                      const std::function<void(const QString &, const QString &)> &row)
+void noteCardChange(db::DataSet &runner, TMldGivenCard &given)
 {
+    db::Field &card = fld(runner, "SIKartenNr");
+    const QVariant now = card.Value();
+    const QVariant was = card.OldValue();
+    given.stored = was.isNull() ? -1 : was.toInt();
+    card.SetValue(was);
+    given.onlyCard = !RecordDiffers(runner);
+    card.SetValue(now);
+}
+
+int settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, const QList<TMldGivenCard> &given,
+                     const std::function<void(const QString &, const QString &)> &row)
+{
+    int unchanged = 0;
     QSet<QPair<int, int>> byRun; // (card, runner row) the run gave
     for (const TMldGivenCard &g : given)
         byRun.insert({g.chip, g.rowId});
@@ -286,9 +298,12 @@ void settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, c
                    == 0;
         if (!teilnSt.Locate(QStringLiteral("IdNr"), g.rowId))
             continue;
+        const int kept = beforeFree ? g.before : -1;
         teilnSt.Edit();
-        fld(teilnSt, "SIKartenNr").SetAsInteger(beforeFree ? g.before : -1);
+        fld(teilnSt, "SIKartenNr").SetAsInteger(kept);
         teilnSt.Post();
+        if (g.onlyCard && kept == g.stored)
+            ++unchanged;
         // a read-out of the card the run linked to him goes back
         if (siTeiln.Locate(QStringLiteral("SIKartenNr"), g.chip) && fld(siTeiln, "IdNr").AsInteger() == g.rowId
             && d.scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr = ?"), {keeper}, QStringLiteral("SITeiln"))
@@ -301,6 +316,7 @@ void settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, c
         row(QString::number(g.chip) + QStringLiteral(": ") + keeperText + QStringLiteral("; ") + g.runner,
             QStringLiteral("Chipnummer hat schon ein anderer Laeufer: der erste behaelt sie, der Laeufer der Datei nicht"));
     }
+    return unchanged;
 }
 
 QString femaleWord()

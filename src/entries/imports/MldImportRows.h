@@ -96,12 +96,16 @@ QString describePerson(db::Database &d, const TRunnerPerson &p);
 // row points at it any more.
 void reportDepartedPerson(db::Database &d, db::Table &adress, const TRunnerPerson &p, const QString &legText,
                           const std::function<void(const QString &text, const QString &message)> &row);
+// The card of the runner row in edit as `given` notes it: whether the card
+// is all the edit changes, and the card stored before.
+void noteCardChange(db::DataSet &runner, TMldGivenCard &given);
 // One card on two runners after a run: where another runner of the event
 // held the card before and still holds it, he keeps it and the runner the
 // file gave it to keeps his own (or none); each is a protocol row naming
 // both. Cards the run gave to several runners and nobody held before stay
-// with all of them (the file's own rows name them).
-void settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, const QList<TMldGivenCard> &given,
+// with all of them (the file's own rows name them). Answers how many rows
+// it left as they were before the run (the card was all the run changed).
+int settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, const QList<TMldGivenCard> &given,
                       const std::function<void(const QString &text, const QString &message)> &row);
 
 // Unlocks and closes the open tables of an import; a failure is logged.

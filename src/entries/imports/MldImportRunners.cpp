@@ -130,7 +130,7 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
                         QStringLiteral("Laeufer in der Datei auf einer anderen Strecke: seine bisherige bleibt, er steht zweimal in der Staffel"));
             }
         }
-        settleGivenCards(*t.database, t.teilnSt, t.siTeiln, m_given, row);
+        m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, t.siTeiln, m_given, row);
         tx.commit();
     } catch (const db::EDatabaseError &) {
         logDiscardedError("runner import: after the lines");
@@ -348,6 +348,9 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             if (!f[8].isEmpty())
                 fld(t.teilnSt, "DBIdNr").SetAsString(f[8]);
             // a line that gives the runner as he is changes nothing
+            TMldGivenCard noted;
+            if (chip > 0 && chip != held)
+                noteCardChange(t.teilnSt, noted);
             const bool changed = PostIfChanged(t.teilnSt);
             failure = QStringLiteral("Fehlerhafte Chipnr.");
             if (chip > 0 && t.siTeiln.Locate(QStringLiteral("SIKartenNr"), chip)) {
@@ -360,8 +363,13 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
                                     + u' ' + QString::number(leg) + QStringLiteral(": ")
                                     + (fld(t.teilnSt, "Name").AsString() + u' ' + fld(t.teilnSt, "Vorname").AsString()).trimmed();
                 m_cards.Add(chip, who);
-                if (chip != held)
-                    givenCard = TMldGivenCard{fld(t.teilnSt, "IdNr").AsInteger(), chip, held, who};
+                if (chip != held) {
+                    noted.rowId = fld(t.teilnSt, "IdNr").AsInteger();
+                    noted.chip = chip;
+                    noted.before = held;
+                    noted.runner = who;
+                    givenCard = noted;
+                }
             }
             ++m_counts.RunnersChanged;
             if (!changed)

@@ -547,6 +547,8 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
         // the card the person held before
         const int held = moved ? moved->card() : newcomer || own < 0 ? -1 : before[own].card();
         bool written = true;
+        TMldGivenCard given{m_runnerFields->id->AsInteger(), chip, held,
+                            legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed()};
         if (m_pendingLegs.at(leg - 1).runnerId != m_runnerFields->id->AsInteger()) {
             t.teilnSt.Edit();
             if (moved) {
@@ -559,15 +561,16 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
                 m_runnerFields->vorname->SetAsString(QString());
             }
             writeLeg(t.teilnSt, l);
+            if (!inserted && chip > 0 && chip != held)
+                noteCardChange(t.teilnSt, given);
             written = PostIfChanged(t.teilnSt);
         }
         failure = QStringLiteral("Fehlerhafte Chipnr.");
         if (chip > 0) {
-            const QString who = legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed();
             if (chip != held)
-                m_given.append({m_runnerFields->id->AsInteger(), chip, held, who});
+                m_given.append(given);
             linkCardReadout(chip);
-            m_cards.Add(chip, who);
+            m_cards.Add(chip, given.runner);
         }
         ++(inserted ? m_counts.RunnersOfNewTeams : m_counts.RunnersOfExistingTeams);
         if (!inserted && !written)

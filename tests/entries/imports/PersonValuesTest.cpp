@@ -246,8 +246,10 @@ TEST_F(PersonValues, ACardAnotherRunnerHoldsStaysHis)
             return all;
         };
         const QStringList before = cards();
-        read(c.kind, path);
+        const Run again = read(c.kind, path);
         EXPECT_EQ(cards(), before);
+        // and counts no runner as changed
+        EXPECT_EQ(again.laeufers.value(c.kind == Kind::RunnerCsv ? 0 : 1), "0") << shown(again);
     }
 }
 
