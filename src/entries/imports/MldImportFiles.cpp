@@ -11,6 +11,33 @@
 
 namespace rdesk {
 
+namespace {
+
+// UTF-16 by its byte-order mark, else by the zero bytes that text of
+// Latin letters holds in every second place; Windows1252 for none.
+TImportEncoding utf16Of(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return TImportEncoding::Utf16Le;
+    if (bytes.startsWith("\xFE\xFF"))
+        return TImportEncoding::Utf16Be;
+    if (bytes.size() < 4 || bytes.size() % 2 != 0)
+        return TImportEncoding::Windows1252;
+    int zeroEven = 0, zeroOdd = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) == '\0')
+            ++(i % 2 == 0 ? zeroEven : zeroOdd);
+    }
+    const qsizetype half = bytes.size() / 2;
+    if (zeroOdd * 2 > half && zeroEven * 8 < zeroOdd)
+        return TImportEncoding::Utf16Le;
+    if (zeroEven * 2 > half && zeroOdd * 8 < zeroEven)
+        return TImportEncoding::Utf16Be;
+    return TImportEncoding::Windows1252;
+}
+
+} // namespace
+
 bool ReadImportLines(const QString &fileName, QStringList &lines, TImportEncoding *encoding)
 {
     QFile f(fileName);
@@ -20,7 +47,15 @@ bool ReadImportLines(const QString &fileName, QStringList &lines, TImportEncodin
     QString text;
     TImportEncoding found = TImportEncoding::Windows1252;
     const bool eightBit = std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) > 127; });
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
+    const TImportEncoding utf16 = utf16Of(bytes);
+    if (utf16 != TImportEncoding::Windows1252) {
+        // what a spreadsheet's "Unicode text" writes
+        found = utf16;
+        QStringDecoder decoder(utf16 == TImportEncoding::Utf16Le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        text = decoder.decode(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
         found = TImportEncoding::Utf8Bom;
         text = decodeText(bytes);
     } else if (eightBit) {
@@ -44,6 +79,8 @@ QString ImportEncodingName(TImportEncoding encoding)
     switch (encoding) {
     case TImportEncoding::Utf8: return QStringLiteral("UTF-8");
     case TImportEncoding::Utf8Bom: return QStringLiteral("UTF-8 (BOM)");
+    case TImportEncoding::Utf16Le: return QStringLiteral("UTF-16 LE");
+    case TImportEncoding::Utf16Be: return QStringLiteral("UTF-16 BE");
     default: return QStringLiteral("Windows-1252");
     }
 }
@@ -135,7 +172,7 @@ void TMldFileCards::Report(const std::function<void(const QString &, const QStri
         const QStringList &runners = m_runners.value(chip);
         if (runners.size() > 1)
             row(QString::number(chip) + QStringLiteral(": ") + runners.join(QStringLiteral("; ")),
-                QStringLiteral("Chipnummer in der Datei mehreren Laeufern gegeben"));
+                QStringLiteral("Chipnummer in der Datei mehreren Laeufern gegeben: alle behalten sie"));
     }
 }
 

@@ -25,10 +25,11 @@ struct TMldLineFormat
 };
 
 // The character set a team or runner file was read in.
-enum class TImportEncoding { Windows1252, Utf8, Utf8Bom };
+enum class TImportEncoding { Windows1252, Utf8, Utf8Bom, Utf16Le, Utf16Be };
 
 // Reads a team or runner file into lines (CR LF, LF or CR end a line):
-// UTF-8 after a byte-order mark; UTF-8 also when the bytes are valid UTF-8
+// UTF-16 after its byte-order mark (a spreadsheet's "Unicode text"), or
+// without one when every second byte is zero; UTF-8 after a byte-order mark; UTF-8 also when the bytes are valid UTF-8
 // and hold any byte above 127 (text in Windows-1252 with such bytes
 // practically never is); Windows-1252 otherwise. False when the file cannot
 // be read.
@@ -53,8 +54,9 @@ bool CheckImportFormatLine(const QString &fileName, const QString &header, const
 QStringList JoinQuotedLineBreaks(const QStringList &lines, const TMldLineFormat &format);
 
 // The cards a file gives its runners, in the order met: a card the file
-// gives to more than one runner is said once, with every runner given it
-// (the team window asks before it stores a card twice; an import cannot).
+// gives to more than one runner is said once, with every runner given it,
+// and all of them keep it (the team window asks before it stores a card
+// twice; an import cannot, and none of them is more the card's holder).
 class TMldFileCards
 {
 public:
@@ -67,6 +69,18 @@ public:
 private:
     QHash<int, QStringList> m_runners;
     QList<int> m_order;
+};
+
+// A card a run gave a runner who did not hold it: the runner row, the card
+// and what the runner held before, and the runner as the protocol names him;
+// whether the card was all the run changed in the row, and the card the row
+// held before the run.
+struct TMldGivenCard
+{
+    int rowId = 0, chip = 0, before = -1;
+    QString runner;
+    bool onlyCard = false;
+    int stored = -1;
 };
 
 } // namespace rdesk

@@ -1,5 +1,7 @@
 #include "entries/imports/MldImportFormBase.h"
 
+#include <algorithm>
+
 #include "data/FieldCaption.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
@@ -216,6 +218,31 @@ void TMldImportFormBase::AddMessageRow(const QString &text, const QString &messa
     m_rows.append(row);
 }
 
+void TMldImportFormBase::AddNoErrors()
+{
+    m_noErrorsRow = int(m_rows.size());
+    AddText(QStringLiteral("+++ ") + Translate(QStringLiteral("Keine Fehler")));
+}
+
+void TMldImportFormBase::SettleNoErrors()
+{
+    if (m_noErrorsRow < 0 || m_noErrorsRow >= m_rows.size())
+        return;
+    // rows that only say what was written are no objection
+    static const QStringList written{QStringLiteral("Verein neu eingefuegt"), QStringLiteral("Verein geaendert"),
+                                     QStringLiteral("Verein aus dem Archiv eingefuegt"),
+                                     QStringLiteral("Adresse neu eingefuegt"), QStringLiteral("Adresse geaendert")};
+    QStringList shown;
+    for (const QString &message : written)
+        shown << Translate(message);
+    const bool follows = std::any_of(m_rows.begin() + m_noErrorsRow + 1, m_rows.end(), [&](const Row &r) {
+        return r.kind == 2 && !r.b.isEmpty() && !shown.contains(r.b);
+    });
+    if (follows)
+        m_rows.removeAt(m_noErrorsRow);
+    m_noErrorsRow = -1;
+}
+
 void TMldImportFormBase::AddEncodingRow(TImportEncoding encoding)
 {
     AddText(Translate(QStringLiteral("Zeichensatz der Datei")) + QStringLiteral(": ") + ImportEncodingName(encoding));
@@ -304,12 +331,14 @@ void TMldImportFormBase::BuildReport()
     if (m_pending) {
         m_pending = false;
         m_rows.clear();
+        m_noErrorsRow = -1;
         m_clock.start();
         const TInterfaceFormat kind = Kind();
         grid.CSVType = std::uint8_t(kind);
         (kind == ifXML ? grid.XML : kind == ifSSD ? grid.SSD : grid.CSV) = m_fileName;
         try {
             RunImport();
+            SettleNoErrors();
         } catch (...) {
             CloseImportTables();
             throw;

@@ -77,6 +77,10 @@ protected:
     virtual void CloseImportTables() = 0;
 
     void AddMessageRow(const QString &text, const QString &message);
+    // "+++ Keine Fehler" after a scan; SettleNoErrors at the end of the run
+    // takes it out again when a message row followed it.
+    void AddNoErrors();
+    void SettleNoErrors();
     // The character set the file was read in (the first row of a CSV or
     // SSD run).
     void AddEncodingRow(TImportEncoding encoding);
@@ -101,6 +105,7 @@ private:
         QString c[3];
     };
     QList<Row> m_rows;
+    int m_noErrorsRow = -1;
     QRadioButton *m_csv = nullptr, *m_ssd = nullptr, *m_xml = nullptr;
     QLabel *m_delimiterLabel = nullptr, *m_stringDelimiterLabel = nullptr;
     QComboBox *m_delimiter = nullptr, *m_stringDelimiter = nullptr;

@@ -123,6 +123,8 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
     t.nextTeamId = t.nextRunnerId = 0;
     t.cardNumbers.reset();
     m_cards.Clear();
+    m_given.clear();
+    m_runEntryIds.clear();
     if (box) {
         box->SetSubText(QStringLiteral("Importiere neue Daten ..."));
         box->Show();
@@ -164,6 +166,10 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                 box->StepIt();
         }
     }
+    // a runner whose card was all the file changed and who keeps his own is
+    // unchanged
+    m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, t.siTeiln, m_given,
+                                                  [this](const QString &text, const QString &msg) { message(text, msg); });
     m_cards.Report([this](const QString &text, const QString &msg) { message(text, msg); });
     // a list of which nothing could be stored leaves the old data as they
     // were; after the old teams were deleted, a list that brings no team
@@ -174,8 +180,11 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                        : c.TeamsInserted + c.TeamsChangedOrFound + c.ClubsInserted + c.ClubsFound + c.RunnersOfNewTeams
                                  + c.RunnersOfExistingTeams + c.AddressesInserted + c.AddressesChanged
                              == 0;
-    if (!m_rolledBack)
+    if (!m_rolledBack) {
+        reportDeletedClubs();
         tx.commit();
+    }
+    m_deletedClubs.clear();
     // A cursor that wrote its rows shows them already: only the others
     // (and all after a roll-back) read theirs again.
     for (db::Table *table : t.all()) {
@@ -192,10 +201,24 @@ void TMldImport::DeleteOldData()
     if (action != 0 && !m_options.clubNew)
         return;
     db::Transaction tx(*t.database);
+    m_deletedClubs.clear();
     if (action == 0) {
         // new teams take numbers above the teams and card read-outs used before
         m_firstTeamId = std::max(NextAutoId(t.teiln, QString(), 1), NextAutoId(t.siTeiln, QString(), 1));
         if (m_options.clubNew) {
+            // the clubs' addresses as they were, for the rows of the clubs
+            // the file does not bring back
+            for (t.club.First(); !t.club.Eof(); t.club.Next()) {
+                QStringList addresses;
+                for (const char *name : {"AdressIdNr", "AdressIdNr2", "AdressIdNr3"}) {
+                    const db::Field &ref = fld(t.club, name);
+                    if (!ref.IsNull() && ref.AsInteger() > 0 && t.adress.Locate(QStringLiteral("IdNr"), ref.AsInteger()))
+                        addresses << (fld(t.adress, "Name").AsString() + u' ' + fld(t.adress, "Ort").AsString()).trimmed();
+                }
+                const int nr = fld(t.club, "ClubNr").AsInteger();
+                if (nr != 0)
+                    m_deletedClubs.append({nr, fld(t.club, "Abk").AsString(), fld(t.club, "Ort").AsString(), addresses});
+            }
             t.adress.EmptyTable();
         } else {
             for (t.teilnSt.First(); !t.teilnSt.Eof(); t.teilnSt.Next()) {
@@ -209,6 +232,24 @@ void TMldImport::DeleteOldData()
         t.siTeiln.EmptyTable();
     }
     if (m_options.clubNew) {
+        // Each club deleted is remembered: one the file does not bring back
+        // is named at the end of the run.
+        const auto remember = [&] {
+            const int nr = fld(t.club, "ClubNr").AsInteger();
+            if (nr == 0)
+                return;
+            DeletedClub club{nr, fld(t.club, "Abk").AsString(), fld(t.club, "Ort").AsString(), {}};
+            for (const char *name : {"AdressIdNr", "AdressIdNr2", "AdressIdNr3"}) {
+                const db::Field &ref = fld(t.club, name);
+                if (!ref.IsNull() && ref.AsInteger() > 0 && t.adress.Locate(QStringLiteral("IdNr"), ref.AsInteger())) {
+                    club.addresses << (fld(t.adress, "Name").AsString() + u' ' + fld(t.adress, "Ort").AsString()).trimmed();
+                    // the club's address goes with it (action 0 empties them all)
+                    if (action != 0)
+                        t.adress.Delete();
+                }
+            }
+            m_deletedClubs.append(club);
+        };
         if (action == 0) {
             t.club.EmptyTable();
         } else {
@@ -221,10 +262,12 @@ void TMldImport::DeleteOldData()
                                       ->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE ClubNr = ?"), {nr},
                                                QStringLiteral("Teiln"))
                                       .toInt();
-                if (users == 0 || nr == 0)
+                if (users == 0 || nr == 0) {
+                    remember();
                     t.club.Delete();
-                else
+                } else {
                     t.club.Next();
+                }
             }
         }
         if (!t.club.Locate(QStringLiteral("ClubNr"), 0)) {
@@ -238,6 +281,29 @@ void TMldImport::DeleteOldData()
     tx.commit();
     for (db::Table *table : t.all())
         table->Refresh();
+}
+
+void TMldImport::reportDeletedClubs()
+{
+    // "Loeschen und neu erzeugen" of the clubs: a club the file does not
+    // bring back is gone, with its addresses; each is named
+    for (const DeletedClub &c : std::as_const(m_deletedClubs)) {
+        const bool back = m_t->database
+                              ->scalar(QStringLiteral("SELECT COUNT(*) FROM Club WHERE Ort = ? COLLATE %1 AND "
+                                                      "COALESCE(Abk, '') = ? COLLATE %1")
+                                           .arg(QLatin1String(db::CollationCI)),
+                                       {c.ort, c.abk}, QStringLiteral("Club"))
+                              .toInt()
+                          > 0;
+        if (back)
+            continue;
+        QString text = QString::number(c.nr) + u' ' + (c.abk + u' ' + c.ort).trimmed();
+        for (const QString &address : c.addresses)
+            text += QStringLiteral(", ") + Translate(QStringLiteral("Adresse")) + u' ' + address;
+        message(text, c.addresses.isEmpty() ? QStringLiteral("Verein geloescht: keine Staffel nennt ihn")
+                                             : QStringLiteral("Verein mit Adresse geloescht: keine Staffel nennt ihn"));
+    }
+    m_deletedClubs.clear();
 }
 
 QString TMldImport::BuildClubLine(int clubNr, const QString &abk, const QString &ort, const QString &nat) const

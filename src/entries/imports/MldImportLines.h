@@ -24,6 +24,10 @@
 
 namespace rdesk {
 
+namespace mldimport {
+struct TRunnerPerson;
+}
+
 namespace db {
 class Database;
 class DataSet;
@@ -138,6 +142,11 @@ private:
     };
     QList<Leg> readLegs(const QString &line, int &pos, int count) const;
     void writeLeg(db::DataSet &runner, const Leg &leg);
+    // What a leg group gives, for the protocol (empty: nothing).
+    static QString legContent(const Leg &leg);
+    // Names a runner whom the file took out of his team with what was
+    // typed for him, and deletes his address.
+    void reportDeparted(const mldimport::TRunnerPerson &p, const QString &legText);
     void importLegs(const QString &line, int &pos, int legs, int groups, const QString &teamText, bool inserted,
                     QString &failure);
     // Names each runner of the team beyond `legs` (before the leg sync
@@ -158,10 +167,23 @@ private:
     bool placeXmlTeam(int &startNr, int &fileStartNr, const QString &entryId, int clubNr, int katNr,
                       const QString &stBez, QString &failure);
 
+    // A club "Loeschen und neu erzeugen" deleted (with its addresses'
+    // names and places).
+    struct DeletedClub
+    {
+        int nr = 0;
+        QString abk, ort;
+        QStringList addresses;
+    };
+    QList<DeletedClub> m_deletedClubs;
+    void reportDeletedClubs();
+
     TRlyWKDaten &m_daten;
     TMldImportOptions m_options;
     QSet<int> m_matchedTeams; // teams an earlier line of the run stands for
     QSet<QString> m_fileEntryIds; // the entry ids of the lines of the run
+    QSet<QString> m_runEntryIds;  // the entry ids of the teams read so far in the run
+    QList<TMldGivenCard> m_given; // cards the run gave runners who did not hold them
     std::unique_ptr<TeamIndex> m_index;
     std::optional<QList<Category>> m_categories;
     std::optional<RunnerFields> m_runnerFields; // while the tables are open

@@ -3,6 +3,13 @@
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "platform/Errors.h"
+#include "platform/db/Collation.h"
+#include "platform/db/Database.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+#include <algorithm>
 
 namespace rdesk::mldimport {
 
@@ -94,6 +101,222 @@ void openTable(db::Table &t, TRlyWKDaten &daten, const QString &name, const QStr
     t.SetTableName(name);
     t.SetIndexName(index);
     t.Open();
+}
+
+int readCard(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return -1;
+    bool ok = false;
+    const int chip = text.toInt(&ok);
+    return ok ? chip : -1;
+}
+
+bool TRunnerPerson::nobody() const
+{
+    return dbId().isEmpty() && vorname.isEmpty() && (name.isEmpty() || name == Translate(QStringLiteral("N.N.")));
+}
+
+QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId)
+{
+    QString columns;
+    for (const char *name : PersonFields)
+        columns += QStringLiteral(", ") + QLatin1String(name);
+    QSqlQuery q = d.run(QStringLiteral("SELECT IdNr, LNr, COALESCE(Name, ''), COALESCE(Vorname, '')%1 FROM TeilnSt "
+                                       "WHERE StIdNr = ? ORDER BY LNr, IdNr")
+                            .arg(columns),
+                        {teamId}, QStringLiteral("TeilnSt"));
+    QList<TRunnerPerson> persons;
+    while (q.next()) {
+        TRunnerPerson p;
+        p.rowId = q.value(0).toInt();
+        p.leg = q.value(1).toInt();
+        p.name = q.value(2).toString();
+        p.vorname = q.value(3).toString();
+        for (int i = 0; i < PersonFieldCount; ++i)
+            p.values[i] = q.value(4 + i);
+        persons.append(p);
+    }
+    return persons;
+}
+
+bool samePerson(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId)
+{
+    const QString id = p.dbId();
+    if (!dbId.isEmpty() && !id.isEmpty())
+        return id == dbId.left(10);
+    if (name.isEmpty() && vorname.isEmpty())
+        return false;
+    if (db::compareText(p.name, name.left(24), false) != 0)
+        return false;
+    return p.vorname.isEmpty() || vorname.isEmpty() || db::compareText(p.vorname, vorname.left(16), false) == 0;
+}
+
+int findPerson(const QList<TRunnerPerson> &persons, const QSet<int> &taken, int leg, const QString &name,
+               const QString &vorname, const QString &dbId)
+{
+    for (int i = 0; i < persons.size(); ++i) {
+        if (persons[i].leg == leg && !taken.contains(i) && samePerson(persons[i], name, vorname, dbId))
+            return i;
+    }
+    for (int i = 0; i < persons.size(); ++i) {
+        if (!taken.contains(i) && !persons[i].nobody() && samePerson(persons[i], name, vorname, dbId))
+            return i;
+    }
+    return -1;
+}
+
+void applyPerson(db::DataSet &runner, const TRunnerPerson *person)
+{
+    for (int i = 0; i < PersonFieldCount; ++i) {
+        db::Field &f = fld(runner, PersonFields[i]);
+        const QString name = QLatin1String(PersonFields[i]);
+        const bool flag = name == QLatin1String("MietSIKarte") || name == QLatin1String("Maennlich");
+        const bool text = name == QLatin1String("DBIdNr") || name.startsWith(QLatin1String("Text"));
+        if (!person) {
+            // the values of a new runner row
+            if (flag)
+                f.SetAsBoolean(name == QLatin1String("Maennlich"));
+            else if (text)
+                f.SetAsString(QString());
+            else
+                f.SetAsInteger(-1);
+            continue;
+        }
+        const QVariant &v = person->values[i];
+        if (v.isNull())
+            f.Clear();
+        else if (flag)
+            f.SetAsBoolean(v.toBool());
+        else if (text)
+            f.SetAsString(v.toString());
+        else
+            f.SetAsInteger(v.toInt());
+    }
+}
+
+QString describePerson(db::Database &d, const TRunnerPerson &p)
+{
+    QStringList parts;
+    const auto number = [&](int i) { return p.values[i].isNull() ? -1 : p.values[i].toInt(); };
+    if (p.card() > 0)
+        parts << Translate(QStringLiteral("Chip")) + u' ' + QString::number(p.card());
+    if (p.values[1].toBool())
+        parts << Translate(QStringLiteral("gemietet"));
+    if (!p.dbId().isEmpty())
+        parts << QStringLiteral("Id ") + p.dbId();
+    if (number(3) >= 0)
+        parts << Translate(QStringLiteral("Jg")) + u' ' + QStringLiteral("%1").arg(number(3), 2, 10, QLatin1Char('0'));
+    if (!p.values[4].isNull() && !p.values[4].toBool())
+        parts << Translate(QStringLiteral("weiblich"));
+    for (int i : {5, 6}) {
+        if (number(i) != -1)
+            parts << QLatin1String(PersonFields[i]) + u' ' + QString::number(number(i));
+    }
+    for (int i : {7, 8}) {
+        if (!p.values[i].toString().isEmpty())
+            parts << QLatin1String(PersonFields[i]) + u' ' + p.values[i].toString();
+    }
+    if (number(9) > 0) {
+        QSqlQuery q = d.run(QStringLiteral("SELECT COALESCE(Name, ''), COALESCE(Strasse, ''), COALESCE(Ort, '') FROM Adress "
+                                           "WHERE IdNr = ?"),
+                            {number(9)}, QStringLiteral("Adress"));
+        if (q.next())
+            parts << Translate(QStringLiteral("Adresse")) + u' '
+                         + QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()}
+                               .filter(QRegularExpression(QStringLiteral("\\S")))
+                               .join(QStringLiteral(" "));
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral(", ") + parts.join(QStringLiteral(", "));
+}
+
+void reportDepartedPerson(db::Database &d, db::Table &adress, const TRunnerPerson &p, const QString &legText,
+                          const std::function<void(const QString &, const QString &)> &row)
+{
+    const QString typed = describePerson(d, p);
+    if (typed.isEmpty())
+        return;
+    row(legText + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed() + typed,
+        QStringLiteral("Laeufer nicht mehr in der Staffel: seine Angaben geloescht"));
+    // his address goes with him, unless a runner row still points at it
+    const int address = p.values[9].isNull() ? -1 : p.values[9].toInt();
+    if (address > 0
+        && d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE AdressIdNr = ?"), {address}, QStringLiteral("TeilnSt"))
+                   .toInt()
+               == 0
+        && adress.Locate(QStringLiteral("IdNr"), address))
+        adress.Delete();
+}
+
+void noteCardChange(db::DataSet &runner, TMldGivenCard &given)
+{
+    db::Field &card = fld(runner, "SIKartenNr");
+    const QVariant now = card.Value();
+    const QVariant was = card.OldValue();
+    given.stored = was.isNull() ? -1 : was.toInt();
+    card.SetValue(was);
+    given.onlyCard = !RecordDiffers(runner);
+    card.SetValue(now);
+}
+
+int settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, const QList<TMldGivenCard> &given,
+                     const std::function<void(const QString &, const QString &)> &row)
+{
+    int unchanged = 0;
+    QSet<QPair<int, int>> byRun; // (card, runner row) the run gave
+    for (const TMldGivenCard &g : given)
+        byRun.insert({g.chip, g.rowId});
+    for (const TMldGivenCard &g : given) {
+        QSqlQuery q = d.run(QStringLiteral("SELECT s.IdNr, t.StartNr, s.LNr, COALESCE(s.Name, ''), COALESCE(s.Vorname, '') "
+                                           "FROM TeilnSt s LEFT JOIN Teiln t ON t.IdNr = s.StIdNr "
+                                           "WHERE s.SIKartenNr = ? ORDER BY t.StartNr, s.LNr, s.IdNr"),
+                            {g.chip}, QStringLiteral("TeilnSt"));
+        bool holds = false;
+        int keeper = 0;
+        QString keeperText;
+        while (q.next()) {
+            const int id = q.value(0).toInt();
+            if (id == g.rowId) {
+                holds = true;
+            } else if (keeper == 0 && !byRun.contains({g.chip, id})) {
+                keeper = id;
+                keeperText = q.value(1).toString() + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
+                             + q.value(2).toString() + QStringLiteral(": ")
+                             + (q.value(3).toString() + u' ' + q.value(4).toString()).trimmed();
+            }
+        }
+        if (!holds || keeper == 0)
+            continue;
+        // the runner the file gave it to keeps what he held, where nobody
+        // else holds that now
+        const bool beforeFree =
+            g.before > 0
+            && d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE SIKartenNr = ?"), {g.before}, QStringLiteral("TeilnSt"))
+                       .toInt()
+                   == 0;
+        if (!teilnSt.Locate(QStringLiteral("IdNr"), g.rowId))
+            continue;
+        const int kept = beforeFree ? g.before : -1;
+        teilnSt.Edit();
+        fld(teilnSt, "SIKartenNr").SetAsInteger(kept);
+        teilnSt.Post();
+        if (g.onlyCard && kept == g.stored)
+            ++unchanged;
+        // a read-out of the card the run linked to him goes back
+        if (siTeiln.Locate(QStringLiteral("SIKartenNr"), g.chip) && fld(siTeiln, "IdNr").AsInteger() == g.rowId
+            && d.scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr = ?"), {keeper}, QStringLiteral("SITeiln"))
+                       .toInt()
+                   == 0) {
+            siTeiln.Edit();
+            fld(siTeiln, "IdNr").SetAsInteger(keeper);
+            siTeiln.Post();
+        }
+        row(QString::number(g.chip) + QStringLiteral(": ") + keeperText + QStringLiteral("; ") + g.runner,
+            QStringLiteral("Chipnummer hat schon ein anderer Laeufer: der erste behaelt sie, der Laeufer der Datei nicht"));
+    }
+    return unchanged;
 }
 
 QString femaleWord()

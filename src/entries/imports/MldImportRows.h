@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -50,6 +52,62 @@ QStringList addressValues(const db::DataSet &adress, bool isNew, const QString *
 bool addressDiffers(const db::DataSet &adress, const QStringList &values);
 // The translation of "W_Female" in capitals.
 QString femaleWord();
+// A card number column: its number (0 for an empty column or "0", which
+// give no card), or -1 for a text that is no card number ("12A45", "-5",
+// a number too large, digits with blanks between them).
+int readCard(const QString &text);
+
+// What is stored for a runner that belongs to the person, not to the leg:
+// card, rented flag, year, sex, database id, free fields, address and
+// archive link. A file read again moves these with the person.
+inline constexpr const char *PersonFields[] = {"SIKartenNr", "MietSIKarte", "DBIdNr", "Jgg", "Maennlich", "Num1",
+                                               "Num2",       "Text1",       "Text2",  "AdressIdNr", "ArchivIdNr"};
+inline constexpr int PersonFieldCount = int(std::size(PersonFields));
+struct TRunnerPerson
+{
+    int rowId = 0, leg = 0;
+    QString name, vorname;
+    QVariant values[PersonFieldCount]; // in the order of PersonFields; a null QVariant for NULL
+    QString dbId() const { return values[2].toString(); }
+    int card() const { return values[0].isNull() ? -1 : values[0].toInt(); }
+    // No one yet: no id and no name but "N.N.".
+    bool nobody() const;
+};
+// The runners of a team as stored, in leg order.
+QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId);
+// Whether the file's runner (names and database id of a line) is this
+// stored person: by database id where both have one, else by name (family
+// names alike, given names alike or one of them not given; letter case
+// aside). A runner of the file without name and id names nobody: false.
+bool samePerson(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId);
+// The stored person of the team the file's runner is: the one on `leg`
+// when he is it, else the first one not `taken`; -1 for none.
+int findPerson(const QList<TRunnerPerson> &persons, const QSet<int> &taken, int leg, const QString &name,
+               const QString &vorname, const QString &dbId);
+// Writes the person's values into the runner row in edit; null: the values
+// of a runner nobody typed anything for (a newcomer).
+void applyPerson(db::DataSet &runner, const TRunnerPerson *person);
+// The values typed for the person, for the protocol (", Chip 4711,
+// gemietet, Id A-1, Jg 85, weiblich, ..."); empty when none.
+QString describePerson(db::Database &d, const TRunnerPerson &p);
+
+// Names a runner whom a file took out of his team, with what was typed for
+// him (nothing when nothing was), and deletes his address where no runner
+// row points at it any more.
+void reportDepartedPerson(db::Database &d, db::Table &adress, const TRunnerPerson &p, const QString &legText,
+                          const std::function<void(const QString &text, const QString &message)> &row);
+// The card of the runner row in edit as `given` notes it: whether the card
+// is all the edit changes, and the card stored before.
+void noteCardChange(db::DataSet &runner, TMldGivenCard &given);
+// One card on two runners after a run: where another runner of the event
+// held the card before and still holds it, he keeps it and the runner the
+// file gave it to keeps his own (or none); each is a protocol row naming
+// both. Cards the run gave to several runners and nobody held before stay
+// with all of them (the file's own rows name them). Answers how many rows
+// it left as they were before the run (the card was all the run changed).
+int settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, const QList<TMldGivenCard> &given,
+                      const std::function<void(const QString &text, const QString &message)> &row);
+
 // Unlocks and closes the open tables of an import; a failure is logged.
 void unlockAndClose(const std::vector<db::Table *> &tables, const char *what);
 

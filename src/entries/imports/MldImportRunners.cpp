@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 
 namespace rdesk {
 
@@ -28,8 +29,20 @@ struct TMldLaeuferImport::Tables
     std::shared_ptr<db::Database> database;
 };
 
+struct TMldLaeuferImport::TeamState
+{
+    bool loaded = false;
+    int startNr = 0;
+    QList<TRunnerPerson> before;
+    QSet<int> taken;    // persons the file placed
+    QSet<int> replaced; // legs the file gave to another person
+    QSet<int> given;    // legs a line gave a runner
+    QList<std::pair<int, int>> moves; // persons the file placed on another leg, and that leg
+};
+
 TMldLaeuferImport::TMldLaeuferImport(TRlyWKDaten &daten, const TMldLineFormat &format)
-    : m_daten(daten), m_format(format), m_t(std::make_unique<Tables>())
+    : m_teams(std::make_unique<QHash<int, TeamState>>()), m_daten(daten), m_format(format),
+      m_t(std::make_unique<Tables>())
 {
 }
 
@@ -77,13 +90,53 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
         box->Show();
     }
     m_cards.Clear();
+    m_given.clear();
+    m_teams->clear();
     for (int i = first; i < lines.size(); ++i) {
         ImportRunnerLine(lines.at(i));
         if (box)
             box->StepIt();
     }
-    if (OnMessage)
-        m_cards.Report(OnMessage);
+    const auto row = [this](const QString &text, const QString &msg) {
+        if (OnMessage)
+            OnMessage(text, msg);
+    };
+    // After the lines: a runner whose leg the file gave to another and whom
+    // it placed on no other leg of his team is named with what was typed
+    // for him; a card given to a runner while another still holds it is
+    // settled.
+    Tables &t = *m_t;
+    try {
+        db::Transaction tx(*t.database);
+        for (auto it = m_teams->cbegin(); it != m_teams->cend(); ++it) {
+            const TeamState &team = it.value();
+            for (int i = 0; i < team.before.size(); ++i) {
+                const TRunnerPerson &p = team.before[i];
+                if (p.nobody() || team.taken.contains(i) || !team.replaced.contains(p.leg))
+                    continue;
+                reportDepartedPerson(*t.database, t.adress, p,
+                                     QString::number(team.startNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
+                                         + u' ' + QString::number(p.leg),
+                                     row);
+            }
+            // a runner moved to another leg whose own leg no line gave
+            // stands on both
+            for (const auto &[i, to] : team.moves) {
+                const TRunnerPerson &p = team.before[i];
+                if (!team.given.contains(p.leg))
+                    row(QString::number(team.startNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
+                            + QString::number(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed()
+                            + QStringLiteral(" -> ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(to),
+                        QStringLiteral("Laeufer in der Datei auf einer anderen Strecke: seine bisherige bleibt, er steht zweimal in der Staffel"));
+            }
+        }
+        m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, t.siTeiln, m_given, row);
+        tx.commit();
+    } catch (const db::EDatabaseError &) {
+        logDiscardedError("runner import: after the lines");
+        forgetRolledBack(true);
+    }
+    m_cards.Report(row);
 }
 
 void TMldLaeuferImport::forgetRolledBack(bool wrote)
@@ -191,7 +244,13 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
     const QString rented = f[7].toUpper();
     const int startNr = SafeStrToInt(f[0]);
     const int leg = SafeStrToInt(f[1]);
-    const int chip = SafeStrToInt(f[6]);
+    const int chip = readCard(f[6]);
+    if (chip < 0 && OnMessage)
+        OnMessage(line, QStringLiteral("Chipnummer ist keine Zahl: nicht importiert"));
+    // what the line does to the team's runners, taken over when it is stored
+    int teamOf = 0, placed = -1, held = -1, movedFrom = -1;
+    bool replacedLeg = false;
+    std::optional<TMldGivenCard> givenCard;
     QString failure = QStringLiteral("Startnummer unbekannt");
     bool wrote = false; // a refused line before its first write leaves every cursor as it is
     {
@@ -216,6 +275,7 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
                 throw ELineFailed{};
             failure = QStringLiteral("Laeufer nicht gefunden");
             const int teamId = fld(t.teiln, "IdNr").AsInteger();
+            teamOf = teamId;
             if (leg < 1 || leg > 10 || !t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
                 throw ELineFailed{};
             if (listTeam && f[2].isEmpty() && f[3].isEmpty() && !f[8].isEmpty()
@@ -224,9 +284,50 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
                 failure = QStringLiteral("Laeufer nur mit Id in der Datei: bisheriger Laeufer bleibt");
                 throw ELineFailed{};
             }
+            // The person of the line: what was typed for a runner goes with
+            // him to the leg the file gives him; a newcomer takes nothing of
+            // the runner he replaces.
+            TeamState &team = (*m_teams)[teamId];
+            if (!team.loaded) {
+                team.before = loadTeamPersons(*t.database, teamId);
+                team.startNr = foundStartNr;
+                team.loaded = true;
+            }
+            int own = -1;
+            for (int i = 0; i < team.before.size() && own < 0; ++i)
+                if (team.before[i].leg == leg)
+                    own = i;
+            const bool names = !f[2].isEmpty() || !f[3].isEmpty() || !f[8].isEmpty();
+            // an earlier line of the run placed him here already
+            TRunnerPerson now;
+            now.name = fld(t.teilnSt, "Name").AsString();
+            now.vorname = fld(t.teilnSt, "Vorname").AsString();
+            now.values[2] = fld(t.teilnSt, "DBIdNr").AsString();
+            const bool placedBefore = names && team.given.contains(leg) && samePerson(now, f[2], f[3], f[8]);
+            // -2: the runner an earlier line put on the leg
+            const int found = !names ? own : placedBefore ? -2 : findPerson(team.before, team.taken, leg, f[2], f[3], f[8]);
+            const TRunnerPerson *moved = found >= 0 && found != own ? &team.before[found] : nullptr;
+            const bool newcomer = found == -1 && own >= 0 && !team.before[own].nobody();
+            // a runner nobody yet is the one the file names
+            placed = found >= 0 ? found : newcomer || found == -2 ? -1 : own;
+            replacedLeg = moved || newcomer;
+            movedFrom = moved ? found : -1;
+            held = moved                ? moved->card()
+                   : found == -2          ? (fld(t.teilnSt, "SIKartenNr").IsNull() ? -1 : fld(t.teilnSt, "SIKartenNr").AsInteger())
+                   : newcomer || own < 0 ? -1
+                                         : team.before[own].card();
             failure = QStringLiteral("Laeufer wurde nicht importiert");
             wrote = true;
             t.teilnSt.Edit();
+            if (moved) {
+                applyPerson(t.teilnSt, moved);
+                fld(t.teilnSt, "Name").SetAsString(moved->name);
+                fld(t.teilnSt, "Vorname").SetAsString(moved->vorname);
+            } else if (newcomer) {
+                applyPerson(t.teilnSt, nullptr);
+                fld(t.teilnSt, "Name").SetAsString(f[2].isEmpty() ? Translate(QStringLiteral("N.N.")) : QString());
+                fld(t.teilnSt, "Vorname").SetAsString(QString());
+            }
             // a name longer than its field is listed with its full text
             for (const auto &[name, value] : {std::pair{"Name", f[2]}, std::pair{"Vorname", f[3]}}) {
                 if (value.isEmpty())
@@ -247,6 +348,9 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             if (!f[8].isEmpty())
                 fld(t.teilnSt, "DBIdNr").SetAsString(f[8]);
             // a line that gives the runner as he is changes nothing
+            TMldGivenCard noted;
+            if (chip > 0 && chip != held)
+                noteCardChange(t.teilnSt, noted);
             const bool changed = PostIfChanged(t.teilnSt);
             failure = QStringLiteral("Fehlerhafte Chipnr.");
             if (chip > 0 && t.siTeiln.Locate(QStringLiteral("SIKartenNr"), chip)) {
@@ -254,10 +358,19 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
                 fld(t.siTeiln, "IdNr").SetAsInteger(fld(t.teilnSt, "IdNr").AsInteger());
                 t.siTeiln.Post();
             }
-            if (chip > 0)
-                m_cards.Add(chip, QString::number(foundStartNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
-                                      + u' ' + QString::number(leg) + QStringLiteral(": ")
-                                      + (fld(t.teilnSt, "Name").AsString() + u' ' + fld(t.teilnSt, "Vorname").AsString()).trimmed());
+            if (chip > 0) {
+                const QString who = QString::number(foundStartNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
+                                    + u' ' + QString::number(leg) + QStringLiteral(": ")
+                                    + (fld(t.teilnSt, "Name").AsString() + u' ' + fld(t.teilnSt, "Vorname").AsString()).trimmed();
+                m_cards.Add(chip, who);
+                if (chip != held) {
+                    noted.rowId = fld(t.teilnSt, "IdNr").AsInteger();
+                    noted.chip = chip;
+                    noted.before = held;
+                    noted.runner = who;
+                    givenCard = noted;
+                }
+            }
             ++m_counts.RunnersChanged;
             if (!changed)
                 ++m_counts.RunnersUnchanged;
@@ -313,6 +426,16 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
         }
         tx.commit();
     }
+    TeamState &team = (*m_teams)[teamOf];
+    if (placed >= 0)
+        team.taken.insert(placed);
+    if (replacedLeg)
+        team.replaced.insert(leg);
+    team.given.insert(leg);
+    if (movedFrom >= 0)
+        team.moves.append({movedFrom, leg});
+    if (givenCard)
+        m_given.append(*givenCard);
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include "entries/imports/MldImportFiles.h"
 
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,8 @@ namespace rdesk {
 namespace db {
 class Database;
 }
+
+
 
 class IProgressBox;
 class TRlyWKDaten;
@@ -66,6 +70,12 @@ private:
     QSet<int> m_taken;
     QString m_lastEntry;
     int m_lastTeam = 0;
+
+    // The runners of each team a line of the run reached, as they were
+    // before its first line, and what the lines did with them.
+    struct TeamState;
+    std::unique_ptr<QHash<int, TeamState>> m_teams;
+    QList<TMldGivenCard> m_given;
 
     TRlyWKDaten &m_daten;
     TMldLineFormat m_format;

@@ -199,6 +199,15 @@ bool TMldImport::ImportTeamLine(const QString &line)
         const QString entryId = m_options.xml ? texts[2] : QString();
         if (m_options.xml)
             clubNr = m_currentClub;
+        if (m_options.xml && !entryId.isEmpty()) {
+            // One entry is one team: a second team of the list with the same
+            // id would be stored as a copy the next read cannot tell apart.
+            if (m_runEntryIds.contains(entryId)) {
+                failure = QStringLiteral("Id der Meldung doppelt in der Datei: Staffel nicht importiert");
+                throw ELineFailed{};
+            }
+            m_runEntryIds.insert(entryId);
+        }
 
         // category
         // By number, else by short name; a class name of an entry list
@@ -414,13 +423,28 @@ void TMldImport::writeLeg(db::DataSet &runner, const Leg &leg)
         f.year->SetAsInteger(leg.year.toInt() % 100);
     if (!leg.sex.isEmpty())
         f.male->SetAsBoolean(leg.sex.toUpper() != m_female);
-    const int chip = SafeStrToInt(leg.chip);
+    const int chip = readCard(leg.chip);
     if (chip > 0)
         f.chip->SetAsInteger(chip);
     if (!leg.rented.isEmpty())
         f.rented->SetAsBoolean(leg.rented == QLatin1String("X"));
     if (!leg.dbId.isEmpty())
         f.dbId->SetAsString(leg.dbId);
+}
+
+QString TMldImport::legContent(const Leg &leg)
+{
+    QString text = (leg.name + u' ' + leg.vorname).trimmed();
+    const auto add = [&](const QString &label, const QString &value) {
+        if (!value.isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + label + value;
+    };
+    add(Translate(QStringLiteral("Chip")) + u' ', leg.chip);
+    add(QStringLiteral("Id "), leg.dbId);
+    add(Translate(QStringLiteral("Jg")) + u' ', leg.year);
+    add(QString(), leg.sex);
+    add(QString(), leg.rented);
+    return text;
 }
 
 void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups, const QString &teamText,
@@ -433,6 +457,15 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
     const auto legText = [&](int leg) {
         return teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg);
     };
+    // The team's runners as they were: what was typed for a runner (card,
+    // rented flag, year, sex, id, free fields, address) belongs to the
+    // person and goes with him to the leg the file gives him; a newcomer
+    // takes nothing of the runner he replaces.
+    const QList<TRunnerPerson> before = inserted ? QList<TRunnerPerson>{} : loadTeamPersons(*t.database, teamId);
+    QSet<int> taken;     // persons of `before` the file places
+    QSet<int> replaced;  // legs whose row the file gives to another person
+    QSet<int> givenLegs; // legs the file gives a runner
+    QList<std::pair<int, int>> moves; // persons of `before` the file places on another leg, and that leg
     if (!inserted)
         listRemovedRunners(teamId, legs, legText);
     // The runner rows of a new team are written with the line's values when
@@ -442,13 +475,23 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
     m_pendingTeam = inserted ? teamId : 0;
     m_daten.SyncTeilnSt(t.teiln, t.teilnSt, legs);
     m_pendingTeam = 0;
+    bool stopped = false;
     // the team's runner rows in leg order, found by key (a range on the
     // runner table would read its whole order twice per team)
     for (int leg = 1; leg <= legs; ++leg) {
         const Leg &l = read.at(leg - 1);
         if (!l.use) {
-            if (!m_options.xml)
-                break;
+            if (!m_options.xml) {
+                // a team file ends its runners at the first empty group: what
+                // a group from there on gives is said, not dropped in silence
+                const QString content = legContent(l);
+                if (!content.isEmpty())
+                    message(legText(leg) + QStringLiteral(": ") + content,
+                            stopped ? QStringLiteral("Laeufer nach einer leeren Strecke nicht importiert")
+                                    : QStringLiteral("Angaben ohne Namen, Jahrgang und Chip nicht importiert"));
+                stopped = true;
+                continue;
+            }
             // a leg the entry list leaves out stays as it is
             message(legText(leg), QStringLiteral("Kein Laeufer fuer diese Strecke in der Datei"));
             continue;
@@ -464,34 +507,105 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
                 message(idText, QStringLiteral("Laeufer nur mit Id in der Datei: bisheriger Laeufer bleibt"));
                 ++m_counts.RunnersOfExistingTeams;
                 ++m_counts.RunnersUnchanged;
+                for (int i = 0; i < before.size(); ++i)
+                    if (before[i].leg == leg)
+                        taken.insert(i);
                 continue;
             }
             if (inserted || m_runnerFields->dbId->AsString() != l.dbId)
                 message(idText, QStringLiteral("Laeufer nur mit Id in der Datei: ohne Namen eingetragen"));
         }
+        // the person the file places on the leg
+        int own = -1;
+        for (int i = 0; i < before.size() && own < 0; ++i)
+            if (before[i].leg == leg)
+                own = i;
+        const TRunnerPerson *moved = nullptr;
+        bool newcomer = false;
+        if (!inserted) {
+            const bool names = !l.name.isEmpty() || !l.vorname.isEmpty() || !l.dbId.isEmpty();
+            const int found = names ? findPerson(before, taken, leg, l.name, l.vorname, l.dbId) : own;
+            if (found >= 0) {
+                taken.insert(found);
+                if (found != own)
+                    moved = &before[found];
+            } else if (own >= 0 && !before[own].nobody()) {
+                newcomer = true;
+            } else if (own >= 0) {
+                taken.insert(own); // nobody yet: the file names him
+            }
+            if (moved || newcomer)
+                replaced.insert(leg);
+            if (moved)
+                moves.append({found, leg});
+        }
+        givenLegs.insert(leg);
+        const int chip = readCard(l.chip);
+        if (chip < 0)
+            message(legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed() + QStringLiteral(": ") + l.chip,
+                    QStringLiteral("Chipnummer ist keine Zahl: nicht importiert"));
+        // the card the person held before
+        const int held = moved ? moved->card() : newcomer || own < 0 ? -1 : before[own].card();
         bool written = true;
+        TMldGivenCard given{m_runnerFields->id->AsInteger(), chip, held,
+                            legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed()};
         if (m_pendingLegs.at(leg - 1).runnerId != m_runnerFields->id->AsInteger()) {
             t.teilnSt.Edit();
+            if (moved) {
+                applyPerson(t.teilnSt, moved);
+                m_runnerFields->name->SetAsString(moved->name);
+                m_runnerFields->vorname->SetAsString(moved->vorname);
+            } else if (newcomer) {
+                applyPerson(t.teilnSt, nullptr);
+                m_runnerFields->name->SetAsString(l.name.isEmpty() ? Translate(QStringLiteral("N.N.")) : QString());
+                m_runnerFields->vorname->SetAsString(QString());
+            }
             writeLeg(t.teilnSt, l);
+            if (!inserted && chip > 0 && chip != held)
+                noteCardChange(t.teilnSt, given);
             written = PostIfChanged(t.teilnSt);
         }
         failure = QStringLiteral("Fehlerhafte Chipnr.");
-        const int chip = SafeStrToInt(l.chip);
         if (chip > 0) {
+            if (chip != held)
+                m_given.append(given);
             linkCardReadout(chip);
-            m_cards.Add(chip, legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed());
+            m_cards.Add(chip, given.runner);
         }
         ++(inserted ? m_counts.RunnersOfNewTeams : m_counts.RunnersOfExistingTeams);
         if (!inserted && !written)
             ++m_counts.RunnersUnchanged;
     }
+    // a runner whose leg the file gives to another and whom it places on no
+    // other leg of the team: what was typed for him is named
+    for (int i = 0; i < before.size(); ++i) {
+        const TRunnerPerson &p = before[i];
+        if (p.leg > legs || p.nobody() || taken.contains(i) || !replaced.contains(p.leg))
+            continue;
+        reportDeparted(p, legText(p.leg));
+    }
+    // a runner the file moves to another leg while it leaves his leg as it
+    // is stands on both: said
+    for (const auto &[i, to] : std::as_const(moves)) {
+        const TRunnerPerson &p = before[i];
+        if (!givenLegs.contains(p.leg))
+            message(legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed() + QStringLiteral(" -> ")
+                        + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(to),
+                    QStringLiteral("Laeufer in der Datei auf einer anderen Strecke: seine bisherige bleibt, er steht zweimal in der Staffel"));
+    }
     // runners of the file on legs the category does not have
     for (int leg = legs + 1; leg <= read.size(); ++leg) {
-        const Leg &l = read.at(leg - 1);
-        if (!l.name.isEmpty() || !l.vorname.isEmpty())
-            message(legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed(),
+        const QString content = legContent(read.at(leg - 1));
+        if (!content.isEmpty())
+            message(legText(leg) + QStringLiteral(": ") + content,
                     QStringLiteral("Strecke gibt es in der Kategorie nicht: Laeufer nicht importiert"));
     }
+}
+
+void TMldImport::reportDeparted(const TRunnerPerson &p, const QString &legText)
+{
+    reportDepartedPerson(*m_t->database, m_t->adress, p, legText,
+                         [this](const QString &text, const QString &msg) { message(text, msg); });
 }
 
 void TMldImport::listRemovedRunners(int teamId, int legs, const std::function<QString(int)> &legText)

@@ -187,7 +187,7 @@ void TRlyMldImportForm::importXmlFile()
             AddText(QStringLiteral("*** ") + reason);
     } else {
         if (reader->Skipped().isEmpty())
-            AddText(QStringLiteral("+++ ") + Translate(QStringLiteral("Keine Fehler")));
+            AddNoErrors();
         for (const auto &row : reader->Skipped())
             AddMessageRow(row.text, row.reason);
     }

@@ -130,7 +130,7 @@ void TRlyMldImportLaeuferForm::RunImport()
                 AddText(QStringLiteral("*** ") + reason);
         } else {
             if (reader->Skipped().isEmpty())
-                AddText(QStringLiteral("+++ ") + Translate(QStringLiteral("Keine Fehler")));
+                AddNoErrors();
             for (const auto &row : reader->Skipped())
                 AddMessageRow(row.text, row.reason);
         }

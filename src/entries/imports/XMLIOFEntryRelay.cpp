@@ -373,10 +373,11 @@ void TXMLImportIOFEntryRelay::StartTag(const QString &name, const TXmlAttributes
         if (is(name, "Person")) {
             m_inPerson = true;
             Person &p = addPerson();
+            // The attribute is optional: without it the person's sex is
+            // not given (a runner read again keeps his, a new one gets the
+            // default).
             p.sex = attr(attributes, "sex");
-            if (p.sex.isEmpty())
-                p.sex = QStringLiteral("M");
-            else if (p.sex == QLatin1String("K"))
+            if (p.sex == QLatin1String("K"))
                 p.sex = QStringLiteral("F");
         } else if (is(name, "Address")) {
             if (Person *p = current()) {

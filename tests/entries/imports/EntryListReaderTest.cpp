@@ -59,8 +59,9 @@ TEST_F(EntryListReader, TheStandardsExampleGivesClubTeamsAndSeparator)
     EXPECT_EQ(team[11], "");
     EXPECT_EQ(team[12], QStringLiteral("Öppen Herr")); // the class by its short name
     EXPECT_EQ(team[14], "3");
-    // person 1: the SI card before the Emit card is taken
-    EXPECT_EQ(team.mid(23, 4), (QStringList{QStringLiteral("Fenger-Grøn"), "Morten", "", "M"}));
+    // person 1: the SI card before the Emit card is taken; the list gives
+    // no sex
+    EXPECT_EQ(team.mid(23, 4), (QStringList{QStringLiteral("Fenger-Grøn"), "Morten", "", ""}));
     EXPECT_EQ(team[23 + 8], "287130");
     EXPECT_EQ(team[23 + 10], "11468");
     // person 3: two given names
@@ -108,7 +109,9 @@ TEST_F(EntryListReader, PersonRules)
     const QString female = Translate(QStringLiteral("W_Female"));
     const QString male = Translate(QStringLiteral("M_Male"));
     const Case cases[] = {
-        {"<Person><PersonName><Family>A</Family></PersonName></Person>", 3, male},
+        // no sex attribute: no value
+        {"<Person><PersonName><Family>A</Family></PersonName></Person>", 3, ""},
+        {"<Person sex=\"M\"><PersonName><Family>A</Family></PersonName></Person>", 3, male},
         {"<Person sex=\"K\"><PersonName><Family>A</Family></PersonName></Person>", 3, female},
         {"<Person sex=\"F\"><PersonName><Family>A</Family></PersonName></Person>", 3, female},
         {"<Person><BirthDate><Date>1975-04-03</Date></BirthDate></Person>", 2, "1975"},

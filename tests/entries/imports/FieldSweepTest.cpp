@@ -306,6 +306,13 @@ protected:
     std::shared_ptr<db::Database> m_reader;
 };
 
+// What another person on the leg changes besides his name or id: he takes
+// nothing typed for the runner before him (the rented flag, which some
+// files have no place for) and not his address.
+const QStringList kOtherPerson{"TeilnSt.MietSIKarte", "TeilnSt.AdressIdNr", "Adress.IdNr", "Adress.Name",
+                               "Adress.Strasse",      "Adress.Zus",         "Adress.PLZ",  "Adress.Ort",
+                               "Adress.Tel",          "Adress.Fax",         "Adress.EMail"};
+
 // The fields, typed values and texts of each kind of file.
 QList<SweepField> sweepFields()
 {
@@ -328,13 +335,13 @@ QList<SweepField> sweepFields()
       << SweepField{tc, "Club.Abk", "OLZ", "OLZ", "OLG", "OLG", 0}
       << SweepField{tc, "Club.Ort", "Zürich", "Zürich", "Zurich", "Zurich", 0}
       << SweepField{tc, "Club.Nat", "SUI", "SUI", "FRA", "FRA", 0}
-      << SweepField{tc, "TeilnSt.Name", "Typed", "Typed", "Anders", "Anders", 0}
-      << SweepField{tc, "TeilnSt.Vorname", "Tina", "Tina", "Tanja", "Tanja", 1}
+      << SweepField{tc, "TeilnSt.Name", "Typed", "Typed", "Anders", "Anders", 0, kOtherPerson}
+      << SweepField{tc, "TeilnSt.Vorname", "Tina", "Tina", "Tanja", "Tanja", 1, kOtherPerson}
       << SweepField{tc, "TeilnSt.Jgg", 80, "1980", 81, "1981", 1}
       << SweepField{tc, "TeilnSt.Maennlich", false, w, true, m, 1}
       << SweepField{tc, "TeilnSt.SIKartenNr", 123456, "123456", 654321, "654321", 1}
       << SweepField{tc, "TeilnSt.MietSIKarte", true, "X", false, "0", 1}
-      << SweepField{tc, "TeilnSt.DBIdNr", "D1", "D1", "D2", "D2", 1};
+      << SweepField{tc, "TeilnSt.DBIdNr", "D1", "D1", "D2", "D2", 1, kOtherPerson};
     // entry list: the same team, its club with the club's address
     const Kind tx = Kind::TeamXml;
     f << SweepField{tx, "Teiln.StBez", "Typed", "Typed", "Anders", "Anders", 0};
@@ -358,24 +365,24 @@ QList<SweepField> sweepFields()
       << SweepField{tx, "Adress.Ort", "Zürich", "Zürich", "Bern", "Bern", 0}
       << SweepField{tx, "Adress.Tel", "044 1", "044 1", "044 2", "044 2", 1}
       << SweepField{tx, "Adress.EMail", "a@x.ch", "a@x.ch", "b@x.ch", "b@x.ch", 1}
-      << SweepField{tx, "TeilnSt.Name", "Typed", "Typed", "Anders", "Anders", 0}
-      << SweepField{tx, "TeilnSt.Vorname", "Tina", "Tina", "Tanja", "Tanja", 1}
+      << SweepField{tx, "TeilnSt.Name", "Typed", "Typed", "Anders", "Anders", 0, kOtherPerson}
+      << SweepField{tx, "TeilnSt.Vorname", "Tina", "Tina", "Tanja", "Tanja", 1, kOtherPerson}
       << SweepField{tx, "TeilnSt.Jgg", 80, "1980", 81, "1981", 1}
       << SweepField{tx, "TeilnSt.Maennlich", false, "F", true, "M", -1}
       << SweepField{tx, "TeilnSt.SIKartenNr", 123456, "123456", 654321, "654321", 1}
-      << SweepField{tx, "TeilnSt.DBIdNr", "D1", "D1", "D2", "D2", 1}
+      << SweepField{tx, "TeilnSt.DBIdNr", "D1", "D1", "D2", "D2", 1, kOtherPerson}
       // another contact person: the address is that person's, what the
       // list has no place for is not the old person's any more
       << SweepField{tx, "Adress.Name", "Kontakt", "Kontakt", "Anderer", "Anderer", 1, {"Adress.Zus", "Adress.Fax"}};
     // runner file: the first runner with his address
     const Kind rc = Kind::RunnerCsv;
-    f << SweepField{rc, "TeilnSt.Name", "Typed", "Typed", "Anders", "Anders", 0}
-      << SweepField{rc, "TeilnSt.Vorname", "Tina", "Tina", "Tanja", "Tanja", 1}
+    f << SweepField{rc, "TeilnSt.Name", "Typed", "Typed", "Anders", "Anders", 0, kOtherPerson}
+      << SweepField{rc, "TeilnSt.Vorname", "Tina", "Tina", "Tanja", "Tanja", 1, kOtherPerson}
       << SweepField{rc, "TeilnSt.Jgg", 80, "1980", 81, "1981", 1}
       << SweepField{rc, "TeilnSt.Maennlich", false, w, true, m, 1}
       << SweepField{rc, "TeilnSt.SIKartenNr", 123456, "123456", 654321, "654321", 1}
       << SweepField{rc, "TeilnSt.MietSIKarte", true, "X", false, "0", 1}
-      << SweepField{rc, "TeilnSt.DBIdNr", "D1", "D1", "D2", "D2", 1}
+      << SweepField{rc, "TeilnSt.DBIdNr", "D1", "D1", "D2", "D2", 1, kOtherPerson}
       << SweepField{rc, "Adress.Name", "Typed Tina", "Typed Tina", "Anna Anders", "Anna Anders", 1}
       << SweepField{rc, "Adress.Strasse", "Weg 1", "Weg 1", "Weg 2", "Weg 2", 0}
       << SweepField{rc, "Adress.Zus", "Hof", "Hof", "Haus", "Haus", 0}
@@ -390,7 +397,7 @@ QList<SweepField> sweepFields()
     f << SweepField{rx, "TeilnSt.Jgg", 80, "1980", 81, "1981", 0}
       << SweepField{rx, "TeilnSt.Maennlich", false, "F", true, "M", -1}
       << SweepField{rx, "TeilnSt.SIKartenNr", 123456, "123456", 654321, "654321", 0}
-      << SweepField{rx, "TeilnSt.DBIdNr", "D1", "D1", "D2", "D2", 0}
+      << SweepField{rx, "TeilnSt.DBIdNr", "D1", "D1", "D2", "D2", 0, kOtherPerson}
       << SweepField{rx, "TeilnSt.MietSIKarte", true, NoPlace, {}, {}, 0}
       << SweepField{rx, "Adress.Name", "Typed Tina", NoPlace, {}, {}, -1}
       << SweepField{rx, "Adress.Zus", "Hof", NoPlace, {}, {}, 0}
@@ -400,9 +407,9 @@ QList<SweepField> sweepFields()
       << SweepField{rx, "Adress.Ort", "Zürich", "Zürich", "Bern", "Bern", 0}
       << SweepField{rx, "Adress.Tel", "044 1", "044 1", "044 2", "044 2", 1}
       << SweepField{rx, "Adress.EMail", "a@x.ch", "a@x.ch", "b@x.ch", "b@x.ch", 1}
-      // another name is another person: the address follows him
-      << SweepField{rx, "TeilnSt.Vorname", "Tina", "Tina", "Tanja", "Tanja", -1, {"Adress.Name", "Adress.Zus", "Adress.Fax"}}
-      << SweepField{rx, "TeilnSt.Name", "Typed", "Typed", "Anders", "Anders", -1, {"Adress.Name", "Adress.Zus", "Adress.Fax"}};
+      // another name is another person
+      << SweepField{rx, "TeilnSt.Vorname", "Tina", "Tina", "Tanja", "Tanja", -1, kOtherPerson}
+      << SweepField{rx, "TeilnSt.Name", "Typed", "Typed", "Anders", "Anders", -1, kOtherPerson};
     return f;
 }
 
@@ -442,6 +449,11 @@ TEST_F(FieldSweep, AFileReadAgainKeepsWhatItDoesNotGiveAndCountsOnlyWhatItChange
                 mine << f;
         // the entry lists find team 5 by the entry's id
         setRow("Teiln", QStringLiteral("StartNr"), 5, {{QStringLiteral("Text3"), QStringLiteral("E5")}});
+        // the first runner's address (another person on his leg took it
+        // away in the kind before)
+        if (field("Adress", "IdNr", runnerAddress, "IdNr") == QLatin1String("<none>"))
+            runnerAddress = addAddress(QStringLiteral("y"));
+        setRow("TeilnSt", QStringLiteral("IdNr"), runner(5, 1, "IdNr").toInt(), {{QStringLiteral("AdressIdNr"), runnerAddress}});
         QHash<QString, QString> rows; // of each table
         for (const char *table : {"Teiln", "TeilnSt", "Club", "Adress"})
             rows[QLatin1String(table)] = rowOf(kind, QLatin1String(table));

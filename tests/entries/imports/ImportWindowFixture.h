@@ -136,14 +136,16 @@ protected:
         QStringList addresses = {}; // the runner import's count row "Teilnehmer-Adressen"
     };
     // One run of the team import window over `file` with the team action
-    // `action` (the object name of its button).
-    Run importTeams(const QString &file, TInterfaceFormat kind = ifXML, const char *action = "rb_TeilnAddUpdate")
+    // `action` and the club choice `clubs` (the object names of their
+    // buttons).
+    Run importTeams(const QString &file, TInterfaceFormat kind = ifXML, const char *action = "rb_TeilnAddUpdate",
+                    const char *clubs = "rb_WKImportClubUse")
     {
         TRlyMldImportForm w(nullptr, nullptr);
         EXPECT_TRUE(w.EnsureCreated());
         w.SetKind(kind);
         w.findChild<QRadioButton *>(QLatin1String(action))->setChecked(true);
-        w.findChild<QRadioButton *>(QStringLiteral("rb_WKImportClubUse"))->setChecked(true);
+        w.findChild<QRadioButton *>(QLatin1String(clubs))->setChecked(true);
         w.ImportFileEdit()->setText(file);
         EXPECT_TRUE(runGuarded([&] { w.miReportClick(); }));
         EXPECT_TRUE(w.IsReportMode());

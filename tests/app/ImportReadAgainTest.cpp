@@ -1,0 +1,104 @@
+// A club's team file read again and again through "Meldungen importieren"
+// of the real main window, with a card typed in between: the card and the
+// rented flag go with the runner when the club exchanges two runners, and
+// when it replaces him the newcomer takes neither; the protocol names the
+// runner who left with his card.
+
+#include "OrganiserProgram.h"
+
+#include "data/AppCfgAllg.h"
+#include "data/RlyWKDaten.h"
+#include "data/WKInterface.h"
+#include "entries/imports/RlyMldImport.h"
+
+namespace rdesk::test {
+namespace {
+
+// A team file of team 21 (club 7, category 1) with the runners of its two
+// legs, in the program's own format.
+QByteArray TeamFile(const QString &first, const QString &second)
+{
+    QString line = QStringLiteral("21;Eins;;;;;;7;OLZ;Zürich;;1;;;;;;;;;;;;");
+    for (const QString &name : {first, second})
+        line += name + QStringLiteral(";Vor;;;;;;;;;;");
+    return (RlyWKDaten->WriteTeilnHeader(TInterfaceOptions{}) + QStringLiteral("\r\n") + line + QStringLiteral("\r\n")).toUtf8();
+}
+
+// Reads `file` as CSV in the open "Meldungen importieren" window (back from
+// the report of the run before) and returns the protocol's rows.
+QStringList ImportIn(TRlyMldImportForm &import, const QString &file)
+{
+    if (import.IsReportMode())
+        import.miReportEnde->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(import.IsReportMode());
+    import.findChild<QRadioButton *>(QStringLiteral("rb_CSV"))->click();
+    import.ImportFileEdit()->setText(file);
+    import.miReport->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(import.IsReportMode());
+    QStringList rows;
+    for (int i = 0; i < import.ChildDBReport->Rows.Count(); ++i)
+        rows << import.ChildDBReport->Rows.Text(i);
+    return rows;
+}
+
+void TypeCard(int leg, int card, bool rented)
+{
+    db::Table t;
+    UrWKDaten->AttachTable(t);
+    t.SetTableName(QStringLiteral("TeilnSt"));
+    t.Open();
+    ASSERT_TRUE(t.Locate(QStringLiteral("LNr"), leg));
+    t.Edit();
+    t.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(card);
+    t.FieldByName(QStringLiteral("MietSIKarte")).SetAsBoolean(rented);
+    t.Post();
+}
+
+} // namespace
+
+TEST(ImportReadAgain, TheTypedCardGoesWithTheRunnerNotWithTheLeg)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "D21"}, {"KatLang", "Damen"}, {"AnzL", 2}, {"Startgeld", 40.0}});
+    AddRow("Club", {{"ClubNr", 7}, {"Abk", "OLZ"}, {"Ort", QStringLiteral("Zürich")}});
+    UrAppCfg->CSVDelim = 1;
+    UrAppCfg->CSVStringDelim = 0;
+    const QString file = program.folder.file(QStringLiteral("club.csv"));
+    const auto writeFile = [&](const QString &first, const QString &second) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(TeamFile(first, second));
+    };
+    const QStringList fields{"LNr", "Name", "SIKartenNr", "MietSIKarte"};
+    auto *import = qobject_cast<TRlyMldImportForm *>(program.openAny("miMldImportAlles"));
+    ASSERT_NE(import, nullptr);
+
+    writeFile(QStringLiteral("Anna"), QStringLiteral("Berta"));
+    ImportIn(*import, file);
+    EXPECT_EQ(Rows("TeilnSt", fields), (QStringList{"1|Anna|-1|0", "2|Berta|-1|0"}));
+    // Anna rents a card at the desk
+    TypeCard(1, 4711, true);
+
+    // the club exchanges its runners: the card goes with Anna
+    writeFile(QStringLiteral("Berta"), QStringLiteral("Anna"));
+    QStringList rows = ImportIn(*import, file);
+    EXPECT_EQ(Rows("TeilnSt", fields), (QStringList{"1|Berta|-1|0", "2|Anna|4711|1"})) << rows.join(u'\n').toStdString();
+
+    // the club replaces Anna: the newcomer takes nothing of hers, and she is
+    // named with her card
+    writeFile(QStringLiteral("Berta"), QStringLiteral("Cora"));
+    rows = ImportIn(*import, file);
+    EXPECT_EQ(Rows("TeilnSt", fields), (QStringList{"1|Berta|-1|0", "2|Cora|-1|0"}));
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const QString &r) {
+        return r.contains(QStringLiteral("Anna Vor, Chip 4711, gemietet"))
+               && r.contains(QStringLiteral("nicht mehr in der Staffel"));
+    })) << rows.join(u'\n').toStdString();
+    import->close();
+}
+
+} // namespace rdesk::test
