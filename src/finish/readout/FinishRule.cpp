@@ -6,9 +6,13 @@ namespace rdesk {
 
 namespace {
 
+// The next runner's start is left alone when it is the mass-start marker or
+// the start of a restart leg (a pursuit start the restart computation
+// writes): every writer keeps to this.
 bool nextStartFree(const TFinishRuleInput &in)
 {
-    return in.Leg >= 1 && in.Leg < MaxLegs && in.NextStart != MassStartMarker;
+    const bool beforeRestart = in.RestartLeg > 0 && in.RestartLeg == in.Leg + 1;
+    return in.Leg >= 1 && in.Leg < MaxLegs && in.NextStart != MassStartMarker && !beforeRestart;
 }
 
 void changeOver(const TFinishRuleInput &in, TFinishRuleResult &out, bool allowed)
@@ -33,7 +37,6 @@ TFinishRuleResult evaluation(const TFinishRuleInput &in, TFinishRuleResult out)
 {
     const bool fromCard = in.ChipMoved ? ArrivalTakesFinish(in.UseFinish, in.FinishType, in.Leg, in.LegCount)
                                        : in.UseFinish && in.FinishType == 0;
-    const bool beforeRestart = in.RestartLeg > 0 && in.RestartLeg == in.Leg + 1;
     // A finish the card did not give the leg was typed: it is not the card's
     // to replace.
     const bool ownFinish = in.Ziel < NoTime && in.Ziel != in.ShownCardFinish;
@@ -42,12 +45,12 @@ TFinishRuleResult evaluation(const TFinishRuleInput &in, TFinishRuleResult out)
             out.WriteZiel = true;
             out.Ziel = in.CardFinish;
         }
-        changeOver(in, out, !beforeRestart);
+        changeOver(in, out, true);
     }
     if (!fromCard && out.Ziel != in.TypedFinish) {
         out.WriteZiel = true;
         out.Ziel = in.TypedFinish;
-        changeOver(in, out, !beforeRestart);
+        changeOver(in, out, true);
     }
     return out;
 }

@@ -6,8 +6,9 @@
 // written below.
 //
 // Shared by all kinds: the mass-start marker in `Start`n+1 (the next runner
-// was sent into the mass start by hand) is never overwritten, and leg 10 has
-// no changeover.
+// was sent into the mass start by hand) is never overwritten, the start of a
+// restart leg (RestartStr = n + 1: the pursuit start the restart computation
+// writes) neither, and leg 10 has no changeover.
 //
 // - CardArrival (cards read at the finish, entered from the chip log or read
 //   from station memories): the finish comes from the card only when the
@@ -27,8 +28,7 @@
 //   here: it stays unless the user types the card's finish punch. The
 //   changeover copies the resulting Ziel n on every save of a card that is
 //   not empty (also when the finish was not taken from the card) and after
-//   a typed finish, bounded by 10, and is skipped for the runner before a
-//   restart leg (RestartStr = n + 1).
+//   a typed finish, bounded by 10.
 // - ManualEntry (finish typed by start number and leg): the typed time is
 //   the finish, except that a non-OK status with an empty time keeps the old
 //   finish; the changeover copies the resulting Ziel n while n is below the
@@ -54,7 +54,7 @@ struct TFinishRuleInput
     TFinishWriter Writer = TFinishWriter::CardArrival;
     int Leg = 1;                  // n, 1..10
     int LegCount = 0;             // AnzL of the team's category (card writers: 11 when it is missing)
-    int RestartLeg = -1;          // RestartStr of the category (0 or less: none)
+    int RestartLeg = -1;          // RestartStr of the category (0 or less: none), every writer
     bool UseFinish = true;        // SPORTident/UseFinish of the event
     int FinishType = 0;           // SPORTident/FinishType: 0 timing, 1 finish order, 2 relay mode
     WKZeit Ziel = NoTime;         // the team's Ziel n as stored

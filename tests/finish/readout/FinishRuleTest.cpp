@@ -51,7 +51,8 @@ const Case cases[] = {
     {"arrival last leg of a short category changes over", W::CardArrival, 3, 3, true, 0, OldS, F, F},
     {"arrival leg 10 has no changeover", W::CardArrival, 10, 10, true, 0, OldS, F, Keep},
     {"arrival missing category in relay mode", W::CardArrival, 1, 0, true, 2, OldS, Keep, Keep},
-    {"arrival does not skip a restart leg", W::CardArrival, 2, 3, true, 0, OldS, F, F, 3},
+    {"arrival leaves the pursuit start of a restart leg", W::CardArrival, 2, 3, true, 0, OldS, F, Keep, 3},
+    {"arrival changes over into the leg after a restart leg", W::CardArrival, 3, 4, true, 0, OldS, F, F, 3},
     // Card evaluation
     {"evaluation timing takes the card finish", W::CardEvaluation, 2, 3, true, 0, OldS, F, F},
     {"evaluation relay mode takes the typed finish", W::CardEvaluation, 2, 3, true, 2, OldS, T, T},
@@ -96,11 +97,13 @@ const Case cases[] = {
     {"manual status with a time takes it", W::ManualEntry, 1, 3, true, 0, OldS, T, T, -1, true, T, 4},
     {"manual keeps the mass-start marker", W::ManualEntry, 1, 3, true, 0, MassStartMarker, T, Keep},
     {"manual missing category: no changeover", W::ManualEntry, 1, 0, true, 0, OldS, T, Keep},
+    {"manual leaves the pursuit start of a restart leg", W::ManualEntry, 1, 3, true, 0, OldS, T, Keep, 2},
     // Finish punch order
     {"punch order changes over", W::FinishPunchOrder, 1, 3, true, 1, OldS, T, T},
     {"punch order last leg", W::FinishPunchOrder, 3, 3, true, 1, OldS, T, Keep},
     {"punch order cleared time", W::FinishPunchOrder, 1, 3, true, 1, OldS, NoTime, NoTime, -1, true, NoTime},
     {"punch order keeps the mass-start marker", W::FinishPunchOrder, 2, 3, true, 1, MassStartMarker, T, Keep},
+    {"punch order leaves the pursuit start of a restart leg", W::FinishPunchOrder, 2, 3, true, 1, OldS, T, Keep, 3},
     {"punch order marker value is no time to carry", W::FinishPunchOrder, 1, 3, true, 1, OldS, 36000100, Keep, -1,
      true, 36000100},
 };
