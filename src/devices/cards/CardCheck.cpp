@@ -71,6 +71,13 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
         bool changedCard;
         bool hasCard;
     };
+    // A finish typed at a desk or by the jury (one other than the finish the
+    // card gave its leg when it was stored) is the leg's own: the check
+    // neither replaces it nor changes over from the card.
+    auto keepOwnFinish = [&card](auto &l) {
+        if (card.LegFinish && IsValidTime(l.z) && l.z != *card.LegFinish)
+            l.b = l.z;
+    };
     auto evaluate = [&](int leg, int runnerId) {
         Leg l{};
         l.s = daten.LegStartTime(leg, t.teiln, t.kat);
@@ -89,6 +96,7 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
         l.changedCard = card.IsEmit() && card.TakeFinishControl();
         card.SetStartFinish(l.s, l.z);
         card.GetStartFinish(l.a, l.b);
+        keepOwnFinish(l);
         return l;
     };
     // Calls `perLeg` (leg, legs of the category, runner id) for every leg
@@ -141,6 +149,7 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
                  card.LoadFromDataset(t.siTeiln);
                  card.SetStartFinish(l.s, l.z);
                  card.GetStartFinish(l.a, l.b);
+                 keepOwnFinish(l);
              }
              db::Table &team = t.teiln;
              bool edited = team.State() == db::dsEdit;
@@ -165,6 +174,13 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
              if (l.b != l.z && finishCounts) {
                  set(fieldName("Ziel", leg), l.b);
                  changed = true;
+                 // The finish is the card's now.
+                 if (db::Field *given = t.siTeiln.FindField(LegFinishField);
+                     given && t.siTeiln.Locate(QStringLiteral("IdNr"), runnerId)) {
+                     t.siTeiln.Edit();
+                     given->SetAsInteger(l.b);
+                     t.siTeiln.Post();
+                 }
              }
              if (leg < legs && IsValidTime(l.b)) {
                  const WKZeit next = team.FieldByName(fieldName("Start", leg + 1)).AsInteger();

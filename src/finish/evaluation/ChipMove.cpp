@@ -68,11 +68,13 @@ void deleteReserve(TEvalTables &t, int runnerId, int teamId)
         t.Teiln.Delete();
 }
 
-// What a runner's stored card gave his leg: the finish the card arrival
-// takes from it (NoTime: none) and whether it is mispunched there.
+// What a runner's stored card gave his leg when it was stored (NoTime: no
+// finish), whether that was recorded (else it is the finish the card arrival
+// takes from it now), and whether it is mispunched there.
 struct TCardOnLeg
 {
     WKZeit Finish = NoTime;
+    bool Recorded = false;
     bool Mispunched = false;
 };
 
@@ -84,13 +86,14 @@ TCardOnLeg cardOnLeg(TEvalTables &t, const TEvalSettings &settings, int runnerId
     TCardOnLeg on;
     if (CardIsEmpty(card))
         return on;
-    on.Finish = CardFinishOf(card);
+    on.Finish = FinishCardGave(card);
+    on.Recorded = card.LegFinish.has_value();
     on.Mispunched = card.CheckResult() == TCheckResult::Mispunched;
     return on;
 }
 
-// The leg a card has left. Where the card gave the leg its finish (the card
-// arrival takes finishes on this leg and the stored finish is the card's),
+// The leg a card has left. Where the card gave the leg its finish (the
+// stored finish is the one the card gave when it was stored),
 // the leg is as if no card had come: no finish, status OK, and no changeover
 // from it (the mass-start marker and the start of a restart leg stay). A
 // finish the card did not give (typed at the finish desk or here, with a
@@ -110,8 +113,9 @@ void leaveLeg(TEvalTables &t, const TEvalSettings &settings, int teamId, int leg
         legCount = IntOf(t.Kat, QStringLiteral("AnzL"));
     }
     const QString ziel = QStringLiteral("Ziel%1").arg(leg), status = QStringLiteral("NcKen%1").arg(leg);
-    const bool finishOfCard = ArrivalTakesFinish(settings.Options.UseFinish, settings.Options.FinishType, leg, legCount)
-                              && IsValidTime(card.Finish) && TimeOf(t.Teiln, ziel) == card.Finish;
+    const bool finishOfCard =
+        (card.Recorded || ArrivalTakesFinish(settings.Options.UseFinish, settings.Options.FinishType, leg, legCount))
+        && IsValidTime(card.Finish) && TimeOf(t.Teiln, ziel) == card.Finish;
     const bool statusOfCard = card.Mispunched && IntOf(t.Teiln, status) == 3;
     if (!finishOfCard && !statusOfCard)
         return;

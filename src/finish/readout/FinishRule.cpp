@@ -41,9 +41,14 @@ TFinishRuleResult evaluation(const TFinishRuleInput &in, TFinishRuleResult out)
     // to replace.
     const bool ownFinish = in.Ziel < NoTime && in.Ziel != in.ShownCardFinish;
     if (in.CardPresent) {
-        if (fromCard && (in.CardFinishTyped || !ownFinish) && out.Ziel != in.CardFinish) {
-            out.WriteZiel = true;
-            out.Ziel = in.CardFinish;
+        // A card without finish punch gives a plain save nothing to take.
+        const bool gives = in.CardFinish < NoTime || in.ChipMoved || in.CardFinishTyped;
+        if (fromCard && gives && (in.CardFinishTyped || !ownFinish)) {
+            out.ZielFromCard = in.CardFinish < NoTime;
+            if (out.Ziel != in.CardFinish) {
+                out.WriteZiel = true;
+                out.Ziel = in.CardFinish;
+            }
         }
         changeOver(in, out, true);
     }

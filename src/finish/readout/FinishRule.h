@@ -23,9 +23,12 @@
 //   UseFinish on and FinishType 0, after a chip move by the card arrival's
 //   rule (FinishType 2 before the category's last leg too); otherwise the
 //   typed team finish is taken when it differs. A stored finish that is not
-//   the one the card on display gave the leg (or, after a chip move, the
-//   one the runner's former card gave it) was typed, at the finish desk or
-//   here: it stays unless the user types the card's finish punch. The
+//   the one the card on display gave the leg when it was stored (or, after
+//   a chip move, the one the runner's former card gave it) was typed, at a
+//   desk or here, in whatever mode: it stays unless the user types the
+//   card's finish punch. A card without finish punch gives a plain save no
+//   finish (the leg keeps the one an earlier read of it gave); after a chip
+//   move it leaves the leg no finish of the former card's. The
 //   changeover copies the resulting Ziel n on every save of a card that is
 //   not empty (also when the finish was not taken from the card) and after
 //   a typed finish, bounded by 10.
@@ -84,6 +87,9 @@ struct TFinishRuleResult
 {
     bool WriteZiel = false;
     WKZeit Ziel = NoTime;         // new Ziel n (the stored value when not written)
+    // CardEvaluation: the new Ziel n is the card's finish (taken now, or
+    // already stored), not one of the leg's own.
+    bool ZielFromCard = false;
     bool WriteNextStart = false;
     WKZeit NextStart = NoTime;    // new Start n+1 (the stored value when not written)
 };
