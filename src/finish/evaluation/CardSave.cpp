@@ -183,7 +183,14 @@ void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &
             restart = IntOf(t.Kat, QStringLiteral("RestartStr"));
             legCount = IntOf(t.Kat, QStringLiteral("AnzL"));
         }
-        const WKZeit cardFinish = in.CardEmpty ? NoTime : CardFinishOf(card);
+        // The card's finish, evaluated now. An SI-card 5 counts its clock
+        // from the leg's start: against a start set since it was stored its
+        // finish punch may count 12 hours later; the same punch gives the
+        // finish it gave when it was stored.
+        WKZeit cardFinish = in.CardEmpty ? NoTime : CardFinishOf(card);
+        if (!in.CardEmpty && !in.ChipMoved && card.Is12Hour() && card.LegFinish && IsValidTime(*card.LegFinish)
+            && IsValidTime(cardFinish) && (cardFinish - *card.LegFinish) % HalfDay == 0)
+            cardFinish = *card.LegFinish;
         EditFresh(t.Teiln, in.TeamId);
         const QString zielField = QStringLiteral("Ziel%1").arg(leg);
         const QString nextField = QStringLiteral("Start%1").arg(leg + 1);

@@ -49,10 +49,16 @@ TFinishRuleResult evaluation(const TFinishRuleInput &in, TFinishRuleResult out)
                 out.WriteZiel = true;
                 out.Ziel = in.CardFinish;
             }
+        } else if (!fromCard && in.ChipMoved && !ownFinish && out.Ziel < NoTime) {
+            // The finish the former card gave went with it; the card that
+            // came gives none here.
+            out.WriteZiel = true;
+            out.Ziel = NoTime;
         }
         changeOver(in, out, true);
     }
-    if (!fromCard && out.Ziel != in.TypedFinish) {
+    // Nothing is typed in a chip move.
+    if (!fromCard && !in.ChipMoved && out.Ziel != in.TypedFinish) {
         out.WriteZiel = true;
         out.Ziel = in.TypedFinish;
         changeOver(in, out, true);
