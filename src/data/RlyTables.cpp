@@ -116,6 +116,8 @@ TableDef siTeiln()
     addNumbered(t, "SIP", 64, FieldType::Smallint);
     addNumbered(t, "SITag", 64, FieldType::Smallint);
     addNumbered(t, "SIZeit", 64, FieldType::Integer);
+    // Added later (see LaterColumns): the finish the card gave its leg.
+    t.addField("ZielVomChip", FieldType::Integer);
     t.setPrimaryKey("IdNr");
     return t;
 }
@@ -348,6 +350,13 @@ TableDef siLost()
     return t;
 }
 
+// Columns added to a table after its layout first shipped, as (table, field)
+// of the definitions above. A table of the current data version made before
+// lacks them; they are added empty (NULL: not known), so no row changes.
+const std::pair<const char *, const char *> LaterColumns[] = {
+    {"SITeiln", "ZielVomChip"},
+};
+
 } // namespace
 
 const QList<TableDef> &EventTableDefs()
@@ -399,7 +408,38 @@ int CreateTemplateDatabase(const QString &folder, TableSet set)
         ++created;
     }
     tx.commit();
+    AddLaterColumns(*database, set);
     return created;
+}
+
+int AddLaterColumns(db::Database &database, TableSet set)
+{
+    QList<std::pair<QString, db::FieldDef>> missing;
+    for (const auto &[table, field] : LaterColumns) {
+        const TableDef *def = nullptr;
+        for (const TableDef &d : TableDefs(set)) {
+            if (d.name == QLatin1String(table))
+                def = &d;
+        }
+        if (!def || !database.tableExists(def->name))
+            continue;
+        if (database.tableDef(def->name).field(QLatin1String(field)))
+            continue;
+        if (const db::FieldDef *f = def->field(QLatin1String(field)))
+            missing.append({database.tableDef(def->name).name, *f});
+    }
+    if (missing.isEmpty())
+        return 0;
+    {
+        db::Transaction tx(database);
+        for (const auto &[table, f] : missing)
+            database.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                             .arg(db::quoteIdent(table), db::quoteIdent(f.name), db::sqlTypeOf(f)),
+                         {}, table);
+        tx.commit();
+    }
+    database.schemaChanged();
+    return int(missing.size());
 }
 
 } // namespace rdesk

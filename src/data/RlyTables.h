@@ -12,6 +12,10 @@
 
 #include "platform/db/TableDef.h"
 
+namespace rdesk::db {
+class Database;
+}
+
 #include <QList>
 #include <QString>
 
@@ -35,5 +39,12 @@ const db::TableDef *TableDefByName(const QString &name);
 // are left as they are. Returns the number of tables created. Engine errors
 // pass on as db::EDBEngineError.
 int CreateTemplateDatabase(const QString &folder, TableSet set);
+
+// Adds to the tables of `set` in `database` the columns their layout got
+// after it first shipped (an event of the current data version made
+// before, or its template), empty, in one transaction; every row and every
+// other column stays as it is. Returns the number of columns added. Engine
+// errors pass on (a desk that holds the file: the next opening tries again).
+int AddLaterColumns(db::Database &database, TableSet set);
 
 } // namespace rdesk

@@ -7,6 +7,7 @@
 #include "data/DamagedFile.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
+#include "data/RlyTables.h"
 #include "data/StartNumbers.h"
 #include "data/TableChecks.h"
 #include "data/WKCfg.h"
@@ -220,6 +221,12 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
         EnsureUniqueStartNumbers(*db::Database::open(eventLocation));
     } catch (const db::EDatabaseError &) {
         logDiscardedError("unique start numbers");
+    }
+    // columns the event's tables got after their layout first shipped
+    try {
+        AddLaterColumns(*db::Database::open(eventLocation), TableSet::Event);
+    } catch (const db::EDatabaseError &) {
+        logDiscardedError("later columns");
     }
 
     r = CheckArchiveTemplates();

@@ -4,7 +4,15 @@
 // "Chip loeschen" and a punch inserted; for FinishType 0, 1 and 2, SI-card
 // 5, SI-card 6 and Emit, leg 1, the middle leg and the last leg, and a leg
 // finish from the card, typed at the finish desk after a card without
-// finish punch, and typed there over the card's.
+// finish punch, typed there over the card's, left by an earlier read of the
+// chip that was read again without finish punch, and (SI-card 5) from a
+// card whose finish lies before the leg's start when the command comes (the
+// previous leg's finish typed at the desk after the card was read). Further
+// groups store the cards and typed finishes under one FinishType and switch
+// to another before the commands (the card check runs as the timing
+// settings dialog runs it), and run the commands in a category whose last
+// leg is a restart leg with its pursuit starts computed (no writer changes
+// over into them).
 //
 // After the commands every leg of every team holds what the card arrival
 // would have stored for the cards now assigned, with the finishes typed at
@@ -17,6 +25,8 @@
 #include "EvalWindowFixture.h"
 
 #include "finish/evaluation/SIStempelDlg.h"
+
+#include "devices/cards/CardCheck.h"
 
 #include "frame/PmComp.h"
 
@@ -32,15 +42,17 @@ namespace {
 
 enum class Kind { SI5, SI6, Emit };
 enum class Command { SaveUnchanged, SaveTyped, MoveOntoCard, MoveOntoNoCard, Swap, Delete, InsertPunch };
-enum class Origin { FromCard, TypedAfterNoFinish, TypedOverCard };
+enum class Origin { FromCard, TypedAfterNoFinish, TypedOverCard, ReadAgainNoFinish, LateStart };
 
 constexpr Command Commands[] = {Command::SaveUnchanged, Command::SaveTyped, Command::MoveOntoCard,
                                 Command::MoveOntoNoCard, Command::Swap,     Command::Delete,
                                 Command::InsertPunch};
-constexpr Origin Origins[] = {Origin::FromCard, Origin::TypedAfterNoFinish, Origin::TypedOverCard};
+constexpr Origin Origins[] = {Origin::FromCard, Origin::TypedAfterNoFinish, Origin::TypedOverCard,
+                              Origin::ReadAgainNoFinish, Origin::LateStart};
 constexpr int Legs = 3;
 constexpr int TwinOffset = 500;       // team k's twin is team TwinOffset + k
 constexpr int FinishCode = 100;       // the Emit finish unit's code
+constexpr int PursuitStart = 8;       // the computed pursuit start of leg 3 in a restart category (minute)
 const QDate RaceDay(2025, 6, 14);
 
 const char *nameOf(Command c)
@@ -63,6 +75,8 @@ const char *nameOf(Origin o)
     case Origin::FromCard: return "Ziel vom Chip";
     case Origin::TypedAfterNoFinish: return "getippt, Chip ohne Zielstempel";
     case Origin::TypedOverCard: return "getippt ueber Zielstempel";
+    case Origin::ReadAgainNoFinish: return "Ziel vom Chip, nochmals gelesen ohne Zielstempel";
+    case Origin::LateStart: return "Ziel vom Chip vor dem spaeteren Start";
     }
     return "";
 }
@@ -75,12 +89,19 @@ struct CardPlan
     int finish = -1;
 };
 
-// What a leg holds after the commands: the card now assigned and the finish
-// typed for it (minute; -1: none).
+// What a leg holds after the commands: the card now assigned (and an
+// earlier read of the same chip with its finish punch, before it was read
+// again without), the finish typed for it (minute; -1: none), the previous
+// leg's finish typed at the desk after the card was read (minute; -1:
+// none), and whether the card came by a chip move (read under the finish
+// type of the commands, after that previous leg's finish).
 struct LegModel
 {
     std::optional<CardPlan> card;
+    std::optional<CardPlan> earlier;
     int typed = -1;
+    int lateStart = -1;
+    bool moved = false;
 };
 
 // The card as the reader delivers it.
@@ -132,6 +153,15 @@ struct Group
     const char *name;
     int finishType;
     Kind kind;
+    // The finish type the cards were read and the finishes typed under
+    // (-1: the same).
+    int storedFinishType = -1;
+    // Leg 3 is a restart leg with its pursuit starts computed.
+    bool restart = false;
+    int stored() const { return storedFinishType < 0 ? finishType : storedFinishType; }
+    // The switch runs the card check (FinishType 0 and 2 take finishes
+    // from the cards).
+    bool checked() const { return stored() != finishType && finishType != 1; }
 };
 
 void PrintTo(const Group &g, std::ostream *os)
@@ -160,6 +190,9 @@ protected:
     static int cardFinish(int team) { return 30 + team % 50; }
     static int deskFinish(int team) { return 90 + team % 50; }
     static int windowFinish(int team) { return 150 + team % 50; }
+    // The previous leg's finish typed at the desk after the card: later than
+    // the card's finish.
+    static int lateFinish(int team) { return 82 + team % 5; }
 
     // The card of `leg` read for runner `runner` (its chip); a card of an
     // "inserted punch" case lacks its middle control.
@@ -169,19 +202,34 @@ protected:
         for (int k = 0; k < 3; ++k)
             if (!(lacksMiddle && k == 1))
                 plan.punches.append({firstCode(leg) + k, 11 + k});
-        plan.finish = origin == Origin::TypedAfterNoFinish ? -1 : cardFinish(team);
+        plan.finish = origin == Origin::TypedAfterNoFinish || origin == Origin::ReadAgainNoFinish ? -1 : cardFinish(team);
         return plan;
     }
     void addTeamWithChips(int team)
     {
         addTeam(team, {team * 10 + 1, team * 10 + 2, team * 10 + 3});
     }
-    // Reads `plan` for the runner of `leg` of `team` and types the finish at
-    // the desk, as `model` says.
-    void give(int team, int leg, const LegModel &model)
+    // Reads the cards for the runner of `leg` of `team` and types the
+    // finishes at the desk, as `model` says: the earlier read under the
+    // finish type `earlierType`, the card under `cardType`.
+    void give(int team, int leg, const LegModel &model, int earlierType, int cardType, bool readLate = false)
     {
+        const auto readAs = [&](const CardPlan &plan, int finishType) {
+            arrival->Settings().Options.FinishType = finishType;
+            arrival->SetLastChip(-1);
+            read(makeCard(GetParam().kind, team * 10 + leg, plan));
+        };
+        readLate = readLate || model.moved;
+        if (model.lateStart >= 0 && readLate)
+            typeAtDesk(team, leg - 1, model.lateStart * Minute);
+        if (model.earlier) {
+            readAs(*model.earlier, earlierType);
+            messages.answer(mrYes, QStringLiteral("bereits ein Chip"));
+        }
         if (model.card)
-            read(makeCard(GetParam().kind, team * 10 + leg, *model.card));
+            readAs(*model.card, cardType);
+        if (model.lateStart >= 0 && !readLate)
+            typeAtDesk(team, leg - 1, model.lateStart * Minute);
         if (model.typed >= 0)
             typeAtDesk(team, leg, model.typed * Minute);
     }
@@ -221,14 +269,34 @@ protected:
         TRlyZielSIKartenAuswertenForm &w = *window;
         goToRunner(c.source, c.leg);
         LegModel &source = model[c.source];
+        // A card whose punches lie out of order with the leg's start or the
+        // finish (a start set after the card was read) asks before a save:
+        // answered "Ja".
+        const auto answerOrderQuestion = [&](std::optional<WKZeit> typed) {
+            const WKZeit finish = typed ? *typed
+                                  : w.ui->fld_ZielStempel->isEnabled() ? w.Card().FinishRec.Time
+                                                                        : w.Shown().Ziel;
+            if (PunchOrderFaulty(w.Card().Punches, w.Shown().Start, finish,
+                                 w.Card().IsEmit() ? EmitReferenceCode : -1))
+                messages.answer(mrYes, QStringLiteral("Reihenfolge der Stempel"));
+        };
+        const auto moveCard = [](LegModel &from, LegModel &to) {
+            to.card = from.card;
+            to.earlier.reset();
+            to.moved = true;
+            from.card.reset();
+            from.earlier.reset();
+        };
         switch (c.command) {
         case Command::SaveUnchanged:
+            answerOrderQuestion({});
             w.miPost->trigger();
             break;
         case Command::SaveTyped: {
             const int typed = windowFinish(c.source);
             const bool cardsPunch = w.ui->fld_ZielStempel->isEnabled();
             typeFinish(typed);
+            answerOrderQuestion(typed * Minute);
             w.miPost->trigger();
             source.typed = typed;
             if (cardsPunch)
@@ -238,23 +306,25 @@ protected:
         case Command::MoveOntoCard:
             messages.answer(mrYes, QStringLiteral("bereits einen Chip"));
             moveChipTo(c.target, c.leg, w.ui->btn_Verschieben);
-            model[c.target].card = source.card;
-            source.card.reset();
+            moveCard(source, model[c.target]);
             break;
         case Command::MoveOntoNoCard:
             moveChipTo(c.target, c.leg, w.ui->btn_Verschieben);
-            model[c.target].card = source.card;
-            source.card.reset();
+            moveCard(source, model[c.target]);
             break;
-        case Command::Swap:
+        case Command::Swap: {
             moveChipTo(c.target, c.leg, w.ui->btn_Tauschen);
-            std::swap(model[c.target].card, source.card);
+            LegModel held = model[c.target];
+            moveCard(source, model[c.target]);
+            moveCard(held, source);
             break;
+        }
         case Command::Delete:
             messages.answer(mrYes, QStringLiteral("Chip dieses"));
             messages.answer(mrYes, QStringLiteral("Chipnummer erhalten"));
             w.miDelete->trigger();
             source.card.reset();
+            source.earlier.reset();
             break;
         case Command::InsertPunch: {
             // The missing middle control at its minute, after the first punch.
@@ -267,6 +337,7 @@ protected:
             w.ui->fld_Stempel->setCurrentRow(1);
             QTest::keyClick(w.ui->fld_Stempel, Qt::Key_Insert);
             EXPECT_TRUE(w.Modified());
+            answerOrderQuestion({});
             w.miPost->trigger();
             source.card->punches.insert(1, punch);
             break;
@@ -284,13 +355,22 @@ TEST_P(EvaluationSweepTest, EveryLegHoldsWhatTheArrivalGivesTheCardsNowAssigned)
     std::vector<Case> cases;
     int team = 0;
     for (int leg = 1; leg <= Legs; ++leg)
-        for (Origin origin : Origins)
+        for (Origin origin : Origins) {
+            // A start later than the card's finish matters to the 12-hour
+            // clock of an SI-card 5, and needs a leg before.
+            if (origin == Origin::LateStart && (g.kind != Kind::SI5 || leg == 1))
+                continue;
+            // An Emit card without finish punch gives the leg no finish, so
+            // it leaves none of an earlier read (the SportIdent rule).
+            if (origin == Origin::ReadAgainNoFinish && g.kind == Kind::Emit)
+                continue;
             for (Command command : Commands) {
                 Case c{command, leg, origin, ++team};
                 if (command == Command::MoveOntoCard || command == Command::MoveOntoNoCard || command == Command::Swap)
                     c.target = ++team;
                 cases.push_back(c);
             }
+        }
     const int teams = team;
     // Nothing here is about surviving a power loss: the event's writes do
     // not wait for the disk (the table runs some hundred commits a group).
@@ -306,16 +386,23 @@ TEST_P(EvaluationSweepTest, EveryLegHoldsWhatTheArrivalGivesTheCardsNowAssigned)
         for (int k = 1; k <= teams; ++k)
             addTeamWithChips(offset + k);
         tx.commit();
+        // The restart computation's pursuit starts.
+        if (g.restart)
+            event->run(QStringLiteral("UPDATE Teiln SET Start3 = %1 WHERE IdNr > %2")
+                           .arg(PursuitStart * Minute)
+                           .arg(offset));
     };
     addTeams(0);
-    setCfg(g.finishType);
+    setCfg(g.stored());
     if (g.kind == Kind::Emit) {
         RlyWKCfg->ChipSystem = 0;
         RlyWKCfg->EmitFinishCode = FinishCode;
         RlyWKCfg->ZTDate = DateTimeToDays(QDateTime(RaceDay, QTime(0, 0)));
         RlyWKCfg->Save();
     }
-    begin(true, g.finishType);
+    begin(true, g.stored());
+    if (g.restart)
+        setKat(1, QStringLiteral("RestartStr"), Legs);
     arrival->Settings().Options.EmitFinishCode = FinishCode;
     arrival->Settings().ZeroDate = RlyWKCfg->ZTDate;
 
@@ -329,14 +416,27 @@ TEST_P(EvaluationSweepTest, EveryLegHoldsWhatTheArrivalGivesTheCardsNowAssigned)
             legOf[k] = c.leg;
             LegModel &m = model[k];
             const bool withCard = !(k == c.target && c.command == Command::MoveOntoNoCard);
-            if (withCard)
+            if (withCard) {
                 m.card = cardOf(k, c.leg, c.origin, c.command == Command::InsertPunch);
-            if (c.origin != Origin::FromCard)
+                if (c.origin == Origin::ReadAgainNoFinish)
+                    m.earlier = cardOf(k, c.leg, Origin::FromCard, c.command == Command::InsertPunch);
+            }
+            if (c.origin == Origin::TypedAfterNoFinish || c.origin == Origin::TypedOverCard)
                 m.typed = deskFinish(k);
-            give(k, c.leg, m);
+            if (c.origin == Origin::LateStart)
+                m.lateStart = lateFinish(k);
+            give(k, c.leg, m, g.stored(), g.stored());
         }
     }
     ASSERT_EQ(messages.pendingAnswers(), 0);
+    // The finish type switched over the stored cards and typed finishes, as
+    // the timing settings dialog does it (with its card check).
+    if (g.stored() != g.finishType) {
+        setCfg(g.finishType);
+        arrival->Settings().Options.FinishType = g.finishType;
+        if (g.checked())
+            CheckEventCardTimes(*RlyWKDaten, *RlyWKCfg, RlyWKDaten->EventUi());
+    }
     // The window on its own (its commands are those of the menu; the real
     // main window's part is left to the window tests beside this one), times
     // in minutes and seconds after the zero time.
@@ -353,10 +453,19 @@ TEST_P(EvaluationSweepTest, EveryLegHoldsWhatTheArrivalGivesTheCardsNowAssigned)
         run(c, model);
     }
 
-    // The twins: the cards now assigned read afresh, the typed finishes typed.
+    // The twins: the cards now assigned read afresh, the typed finishes
+    // typed. A card read before the switch is read under the finish type it
+    // was stored under, unless the card check took its finish anew after
+    // the switch or a chip move gave it (then under the new one; and after
+    // the previous leg's later finish where the check or the move evaluated
+    // it against that start).
     addTeams(TwinOffset);
-    for (const auto &[k, m] : model)
-        give(TwinOffset + k, legOf[k], m);
+    for (const auto &[k, m] : model) {
+        const int leg = legOf[k];
+        const bool gaveWhenStored = ArrivalTakesFinish(true, g.stored(), leg, Legs);
+        const int cardType = g.checked() || m.moved ? g.finishType : g.stored();
+        give(TwinOffset + k, leg, m, g.stored(), cardType, g.checked() && !gaveWhenStored);
+    }
     ASSERT_EQ(messages.pendingAnswers(), 0);
 
     const std::map<int, QVector<int>> rows = legRows();
@@ -368,6 +477,9 @@ TEST_P(EvaluationSweepTest, EveryLegHoldsWhatTheArrivalGivesTheCardsNowAssigned)
                                               << nameOf(c.origin) << ", Staffel " << k
                                               << " (Ziel, Start naechster, Wertung je Laeufer)");
             EXPECT_EQ(rows.at(k), rows.at(TwinOffset + k));
+            // No writer changed over into a pursuit start.
+            if (g.restart)
+                EXPECT_EQ(rows.at(k)[4], PursuitStart * Minute);
         }
     }
 }
@@ -378,7 +490,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Group{"Zeitnahme_Emit", 0, Kind::Emit}, Group{"Einlauf_SI5", 1, Kind::SI5},
                       Group{"Einlauf_SI6", 1, Kind::SI6}, Group{"Einlauf_Emit", 1, Kind::Emit},
                       Group{"Staffel_SI5", 2, Kind::SI5}, Group{"Staffel_SI6", 2, Kind::SI6},
-                      Group{"Staffel_Emit", 2, Kind::Emit}),
+                      Group{"Staffel_Emit", 2, Kind::Emit},
+                      // The finish type switched over the stored cards and typed finishes.
+                      Group{"StaffelZuZeitnahme_SI5", 0, Kind::SI5, 2}, Group{"StaffelZuZeitnahme_SI6", 0, Kind::SI6, 2},
+                      Group{"StaffelZuZeitnahme_Emit", 0, Kind::Emit, 2},
+                      Group{"ZeitnahmeZuEinlauf_SI5", 1, Kind::SI5, 0}, Group{"ZeitnahmeZuEinlauf_SI6", 1, Kind::SI6, 0},
+                      Group{"ZeitnahmeZuEinlauf_Emit", 1, Kind::Emit, 0},
+                      Group{"EinlaufZuZeitnahme_SI5", 0, Kind::SI5, 1}, Group{"EinlaufZuZeitnahme_SI6", 0, Kind::SI6, 1},
+                      Group{"EinlaufZuZeitnahme_Emit", 0, Kind::Emit, 1},
+                      // A restart on the last leg, its pursuit starts computed.
+                      Group{"Zeitnahme_SI5_Neustart", 0, Kind::SI5, -1, true},
+                      Group{"Staffel_Emit_Neustart", 2, Kind::Emit, -1, true}),
     [](const ::testing::TestParamInfo<Group> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -245,3 +245,29 @@ TEST_F(TableChecks, ATableWhoseCheckCannotRunIsDamaged)
     EXPECT_EQ(messages.pendingAnswers(), 0);
     EXPECT_TRUE(messages.last().text.contains(QStringLiteral("(Club)"))) << messages.last().text.toStdString();
 }
+
+// An event of the current data version made before a column was added to
+// its layout (the finish a stored card gave its leg): opening it adds the
+// column, empty, and every row keeps its values; so does the template of
+// an older data folder.
+TEST_F(TableChecks, AColumnAddedLaterIsAddedEmptyWhenTheEventOpens)
+{
+    makeOlder(ev, "SITeiln", {"ZielVomChip"});
+    addRow(ev, "SITeiln", {{"IdNr", 11}, {"SICnt", 2}, {"SIKartenNr", 4711}, {"SIZiel", 36000}});
+    ASSERT_FALSE(db::Database::open(ev)->tableDef("SITeiln").field("ZielVomChip"));
+    ASSERT_EQ(open(1), 0);
+    ASSERT_TRUE(db::Database::open(ev)->tableDef("SITeiln").field("ZielVomChip"));
+    EXPECT_EQ(value(ev, "SITeiln", "IdNr", 11, "SICnt").toInt(), 2);
+    EXPECT_EQ(value(ev, "SITeiln", "IdNr", 11, "SIKartenNr").toInt(), 4711);
+    EXPECT_EQ(value(ev, "SITeiln", "IdNr", 11, "SIZiel").toInt(), 36000);
+    EXPECT_TRUE(value(ev, "SITeiln", "IdNr", 11, "ZielVomChip").isNull());
+    EXPECT_TRUE(messages.shown().isEmpty());
+    // Opened again: nothing more to add.
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(AddLaterColumns(*db::Database::open(ev), TableSet::Event), 0);
+
+    const QString templates = folder.file("DB");
+    makeOlder(templates, "SITeiln", {"ZielVomChip"});
+    EXPECT_EQ(CreateTemplateDatabase(templates, TableSet::Event), 0);
+    EXPECT_TRUE(db::Database::open(templates)->tableDef("SITeiln").field("ZielVomChip"));
+}

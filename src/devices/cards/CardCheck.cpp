@@ -71,6 +71,20 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
         bool changedCard;
         bool hasCard;
     };
+    // A finish typed at a desk or by the jury (one other than the finish the
+    // card gave its leg when it was stored) is the leg's own: the check
+    // neither replaces it nor changes over from the card. An SI-card 5's
+    // punch that gave a finish gives the same one whatever the leg's start
+    // is now (against a later start it would count 12 hours on).
+    auto keepOwnFinish = [&card](auto &l) {
+        if (!card.LegFinish)
+            return;
+        const WKZeit given = *card.LegFinish;
+        if (IsValidTime(l.z) && l.z != given)
+            l.b = l.z;
+        else if (card.Is12Hour() && IsValidTime(given) && IsValidTime(l.b) && (l.b - given) % HalfDay == 0)
+            l.b = given;
+    };
     auto evaluate = [&](int leg, int runnerId) {
         Leg l{};
         l.s = daten.LegStartTime(leg, t.teiln, t.kat);
@@ -89,6 +103,7 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
         l.changedCard = card.IsEmit() && card.TakeFinishControl();
         card.SetStartFinish(l.s, l.z);
         card.GetStartFinish(l.a, l.b);
+        keepOwnFinish(l);
         return l;
     };
     // Calls `perLeg` (leg, legs of the category, runner id) for every leg
@@ -141,6 +156,7 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
                  card.LoadFromDataset(t.siTeiln);
                  card.SetStartFinish(l.s, l.z);
                  card.GetStartFinish(l.a, l.b);
+                 keepOwnFinish(l);
              }
              db::Table &team = t.teiln;
              bool edited = team.State() == db::dsEdit;
@@ -165,6 +181,13 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
              if (l.b != l.z && finishCounts) {
                  set(fieldName("Ziel", leg), l.b);
                  changed = true;
+                 // The finish is the card's now.
+                 if (db::Field *given = t.siTeiln.FindField(LegFinishField);
+                     given && t.siTeiln.Locate(QStringLiteral("IdNr"), runnerId)) {
+                     t.siTeiln.Edit();
+                     given->SetAsInteger(l.b);
+                     t.siTeiln.Post();
+                 }
              }
              if (leg < legs && IsValidTime(l.b)) {
                  const WKZeit next = team.FieldByName(fieldName("Start", leg + 1)).AsInteger();

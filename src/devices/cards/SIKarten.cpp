@@ -250,20 +250,11 @@ void TSITeilnSatz::EventToDayTime(WKZeit t, std::int32_t &day, std::int32_t &tim
 
 WKZeit TSITeilnSatz::ReadTimeAsEvent() const
 {
-    const QDateTime read = DaysToDateTime(SILesezeit);
-    // A read time with its date counts from the zero time of the event's
-    // date, so a read after midnight lies a day on whatever the card's own
-    // clock says. A read without date (the time-of-day devices) or one that
-    // cannot lie after the zero time (a device clock on another date) counts
-    // by the time of day: before the zero time is after midnight.
-    if (SILesezeit >= 1.0 && EventDate >= 1.0 && ZeroTime < NoTime && read.isValid()) {
-        const WKZeit timeOfDay = DateTimeToWKZeit(0, MMMSS, read);
-        const qint64 days = DaysToDateTime(EventDate).date().daysTo(read.date());
-        const qint64 r = days * OneDay + timeOfDay - ZeroTime;
-        if (timeOfDay < NoTime && r >= 0 && r < NoTime)
-            return WKZeit(r);
-    }
-    return DateTimeToWKZeit(ZeroTime, MMMSS, read);
+    // The read time counts by its time of day against the zero time; a read
+    // before the zero time's hour is a relay read after midnight, a day on.
+    // The event date adds no days: an event set up from last week's (or a
+    // date mistyped) would put every Emit time days late.
+    return DateTimeToWKZeit(ZeroTime, MMMSS, DaysToDateTime(SILesezeit));
 }
 
 WKZeit TSITeilnSatz::EmitToEvent(WKZeit t) const

@@ -149,6 +149,8 @@ void WriteTimeRecord(const TSITimeRecord &record, db::Field &code, db::Field &da
     time.SetAsInteger(record.Time < 0 ? NoTime : record.Time);
 }
 
+const QString LegFinishField = QStringLiteral("ZielVomChip");
+
 bool LocateCard(int idNr, db::DataSet &siTeiln)
 {
     TSITeilnFields fields(siTeiln);
@@ -178,12 +180,16 @@ bool TDBSITeilnSatz::LoadFromDataset(TSITeilnFields &f)
 {
     using F = TSITeilnFields;
     Init(TimeFormat, ZeroTime, EventDate, ShowClockTime);
+    LegFinish.reset();
     db::DataSet &t = f.DataSet();
     try {
         if (t.IsEmpty() || f.Named(F::IdNr).AsInteger() != RecNo) {
             if (!t.Locate(QStringLiteral("IdNr"), RecNo))
                 return false;
         }
+        // A table of an event stored before the column existed has none.
+        if (const db::Field *given = t.FindField(LegFinishField); given && !given->IsNull())
+            LegFinish = given->AsInteger();
         SCVersion = std::uint8_t(f.Named(F::SCVersion).AsInteger());
         ProdDatum = f.Named(F::ProdDatum).AsDateTime();
         SIKartenNr = f.Named(F::SIKartenNr).AsInteger();
@@ -220,6 +226,7 @@ bool TDBSITeilnSatz::LoadFromDataset(TSITeilnFields &f)
     } catch (const std::exception &) {
         // A row that cannot be read is no card.
         Init(TimeFormat, ZeroTime, EventDate, ShowClockTime);
+        LegFinish.reset();
         return false;
     }
 }
@@ -247,6 +254,12 @@ bool TDBSITeilnSatz::SaveToDataset(db::DataSet &t)
         t.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(SIKartenNr);
         t.FieldByName(QStringLiteral("SILesezeit")).SetAsDateTime(SILesezeit);
         t.FieldByName(QStringLiteral("SIManzeit")).SetAsDateTime(SIManzeit);
+        if (db::Field *given = t.FindField(LegFinishField)) {
+            if (LegFinish)
+                given->SetAsInteger(*LegFinish);
+            else
+                given->Clear();
+        }
         db::Field &cnt = t.FieldByName(QStringLiteral("SICnt"));
         cnt.SetAsInteger(cnt.AsInteger() + 1);
         auto dropHighCodes = [this] {
@@ -321,6 +334,7 @@ bool TDBSITeilnSatz::Assign(const TSITeilnSatz &s)
 {
     const WKZeit zero = s.Is12Hour() ? s.ZeroTime12 : s.ZeroTime;
     Init(s.TimeFormat, zero, s.EventDate, ShowClockTime);
+    LegFinish.reset();
     RecNo = -1;
     Options = s.Options;
     SCVersion = s.SCVersion;

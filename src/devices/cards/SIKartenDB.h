@@ -12,6 +12,8 @@
 
 #include "devices/cards/SIKarten.h"
 
+#include <optional>
+
 namespace rdesk {
 
 namespace db {
@@ -99,6 +101,17 @@ public:
     // course and NoCourse set, when no variant is given or a course part is
     // missing, so the card is reported as having no course.
     bool LoadLegCourse(int bahnNr, const QString &var, db::DataSet &bahnTeil);
+
+    // The finish this card gave its leg when it was stored (column
+    // `ZielVomChip`, an event time; NoTime: it gave none, so a finish the
+    // leg holds beside it was typed at a desk or by the jury). Unknown
+    // (empty) for a card stored before the column existed. Loaded with the
+    // row and stored as it stands: a writer that stores a card for a leg sets
+    // it first.
+    std::optional<WKZeit> LegFinish;
 };
+
+// The column of `SITeiln` that holds TDBSITeilnSatz::LegFinish.
+extern const QString LegFinishField;
 
 } // namespace rdesk

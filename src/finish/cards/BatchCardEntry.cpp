@@ -470,6 +470,7 @@ bool TBatchCardEntry::storeCard(TKind kind, Owner &o)
     eval.GetStartFinish(cardStart, cardFinish);
     eval.ResetPositions();
     const bool mispunched = eval.CheckResult() == TCheckResult::Mispunched;
+    eval.LegFinish = ArrivalLegFinish(m_t, o.runnerId, o.leg, eval, cardFinish, m_settings.Options);
     if (!eval.SaveToDataset(m_t.SITeiln))
         throw EUserError(Translate(QStringLiteral("Der Chip konnte nicht gespeichert werden.")));
     step("card");

@@ -1,6 +1,8 @@
 #include "finish/cards/NotStartedScan.h"
 
 #include "data/RlyResults.h"
+#include "devices/cards/SIKartenDB.h"
+#include "platform/db/Database.h"
 
 #include <QHash>
 #include <QSet>
@@ -147,22 +149,38 @@ TNotStartedScan ScanNotStarted(TNotStartedTables t, bool checkStations, bool und
     return scan;
 }
 
-void ApplyNotStarted(db::Table &teiln, const TNotStartedScan &scan, bool undo)
+std::vector<TNotStartedLeg> ApplyNotStarted(TNotStartedTables t, const TNotStartedScan &scan, bool undo)
 {
+    db::Table &teiln = t.Teiln;
+    std::vector<TNotStartedLeg> skipped;
     db::Transaction tx(*teiln.GetDatabase());
-    const auto write = [&teiln](const TNotStartedLeg &leg, int status) {
+    // The rows as they are now: another window of the desk (the read-out
+    // going on storing cards while the question was open) or another desk
+    // may have written them since the scan.
+    teiln.Refresh();
+    t.SITeiln.Refresh();
+    // Writes `status` to the leg when it still holds `expected`, has no
+    // stored card and no finish; else the leg is skipped.
+    const auto write = [&](const TNotStartedLeg &leg, int expected, int status) {
         if (!teiln.Locate(QStringLiteral("IdNr"), leg.TeamId))
             return;
+        const db::Field &ziel = teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg.Leg));
+        const bool finished = !ziel.IsNull() && ziel.AsInteger() != NoTime;
+        const bool withCard = LocateCard(leg.RunnerId, t.SITeiln);
+        if (finished || withCard || intOf(teiln, QStringLiteral("NcKen%1").arg(leg.Leg)) != expected) {
+            skipped.push_back(leg);
+            return;
+        }
         teiln.Edit();
         teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg.Leg)).SetAsInteger(status);
         teiln.Post();
     };
     try {
         for (const TNotStartedLeg &leg : scan.Listed)
-            write(leg, undo ? 0 : 1);
+            write(leg, undo ? 1 : 0, undo ? 0 : 1);
         if (!undo) {
             for (const TNotStartedLeg &leg : scan.Punched)
-                write(leg, 0);
+                write(leg, 1, 0);
         }
         tx.commit();
     } catch (...) {
@@ -171,6 +189,7 @@ void ApplyNotStarted(db::Table &teiln, const TNotStartedScan &scan, bool undo)
         throw;
     }
     teiln.Refresh();
+    return skipped;
 }
 
 } // namespace rdesk

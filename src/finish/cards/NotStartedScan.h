@@ -54,7 +54,10 @@ struct TNotStartedScan
 void CountNotStartedInputs(TNotStartedTables t, bool checkStations, TNotStartedScan &scan);
 // The scan over every team (by start number) and leg.
 TNotStartedScan ScanNotStarted(TNotStartedTables t, bool checkStations, bool undo);
-// Writes what the scan found, all or nothing. Teams that are gone are skipped.
-void ApplyNotStarted(db::Table &teiln, const TNotStartedScan &scan, bool undo);
+// Writes what the scan found, all or nothing. Each leg is looked at again as
+// it is stored now: one that has a stored card or a finish by now, or whose
+// status is no longer the one the scan found, is left alone and returned;
+// teams that are gone are skipped.
+std::vector<TNotStartedLeg> ApplyNotStarted(TNotStartedTables t, const TNotStartedScan &scan, bool undo);
 
 } // namespace rdesk

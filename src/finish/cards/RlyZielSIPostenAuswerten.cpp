@@ -421,7 +421,15 @@ void TRlyZielSIPostenAuswertenForm::runAction(bool undo)
         grid.AddRow(Bold + QStringLiteral("+++ ") + Translate(QStringLiteral("Aktion abgebrochen")), true);
         return;
     }
-    ApplyNotStarted(TeilnDB, scan, undo);
+    const std::vector<TNotStartedLeg> skipped = ApplyNotStarted(tables, scan, undo);
+    if (!skipped.empty()) {
+        // Changed since the list was made (a card read, a finish typed
+        // meanwhile): left as they are now.
+        grid.AddRow(Translate(QStringLiteral("Diese Laeufer wurden inzwischen geaendert und bleiben, wie sie sind:")));
+        for (const TNotStartedLeg &leg : skipped)
+            listRow(leg, QString());
+        grid.AddBlankRow();
+    }
     grid.AddRow(Bold + QStringLiteral("***** ")
                     + Translate(undo ? QStringLiteral("Diese Laeufer wurden wieder zurueckgesetzt.")
                                      : QStringLiteral("Diese Laeufer wurden als nicht gestartet gewertet.")),

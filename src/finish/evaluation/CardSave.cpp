@@ -183,14 +183,14 @@ void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &
             restart = IntOf(t.Kat, QStringLiteral("RestartStr"));
             legCount = IntOf(t.Kat, QStringLiteral("AnzL"));
         }
-        WKZeit cardFinish = NoTime;
-        if (!in.CardEmpty) {
-            cardFinish = CardFinishOf(card);
-            card.RecNo = in.RunnerId;
-            if (!card.SaveToDataset(t.SITeiln))
-                silentAbort();
-            stepDone("card");
-        }
+        // The card's finish, evaluated now. An SI-card 5 counts its clock
+        // from the leg's start: against a start set since it was stored its
+        // finish punch may count 12 hours later; the same punch gives the
+        // finish it gave when it was stored.
+        WKZeit cardFinish = in.CardEmpty ? NoTime : CardFinishOf(card);
+        if (!in.CardEmpty && !in.ChipMoved && card.Is12Hour() && card.LegFinish && IsValidTime(*card.LegFinish)
+            && IsValidTime(cardFinish) && (cardFinish - *card.LegFinish) % HalfDay == 0)
+            cardFinish = *card.LegFinish;
         EditFresh(t.Teiln, in.TeamId);
         const QString zielField = QStringLiteral("Ziel%1").arg(leg);
         const QString nextField = QStringLiteral("Start%1").arg(leg + 1);
@@ -213,6 +213,20 @@ void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &
         // the user typed it; otherwise the finish stored now stays.
         rule.TypedFinish = in.FinishFromCard || !in.FinishTyped ? rule.Ziel : in.TypedFinish;
         const TFinishRuleResult r = ApplyFinishRule(rule);
+        if (!in.CardEmpty) {
+            // What the card gives the leg from now on: its finish where the
+            // leg takes it; after a chip move nothing else (what it gave its
+            // former leg is no finish of this one); a plain save keeps what
+            // it was stored with.
+            if (r.ZielFromCard)
+                card.LegFinish = r.Ziel;
+            else if (in.ChipMoved)
+                card.LegFinish = NoTime;
+            card.RecNo = in.RunnerId;
+            if (!card.SaveToDataset(t.SITeiln))
+                silentAbort();
+            stepDone("card");
+        }
         if (r.WriteZiel)
             t.Teiln.FieldByName(zielField).SetAsInteger(r.Ziel);
         if (r.WriteNextStart)
@@ -241,6 +255,11 @@ void LoadBahn(TEvalTables &t, TDBSITeilnSatz &card)
             card.LoadLegCourse(bahnNr, t.TeilnSt.FieldByName(QStringLiteral("Var")).AsString(), t.BahnTeil);
     }
     card.LoadSpareCodes(t.PosReserv);
+}
+
+WKZeit FinishCardGave(const TDBSITeilnSatz &card)
+{
+    return card.LegFinish.value_or(CardFinishOf(card));
 }
 
 WKZeit CardFinishOf(const TSITeilnSatz &card)
@@ -325,7 +344,7 @@ TEvalShown ShowRunner(TEvalTables &t, db::DataSet &bahnen, const TEvalSettings &
     showCourse(t, bahnen, card, shown);
     shown.Ziel = TimeOf(t.Teiln, QStringLiteral("Ziel%1").arg(shown.Leg));
     shown.Start = RlyWKDaten->LegStartTime(shown.Leg, t.Teiln, t.Kat);
-    shown.CardFinish = CardFinishOf(card);
+    shown.CardFinish = FinishCardGave(card);
     shown.LegTime = RlyWKDaten->LegResult(shown.Leg, t.Teiln, t.Kat, shown.Status);
     shown.Stored = StoredStateOf(t, runnerId, shown.TeamId, shown.Leg);
     return shown;

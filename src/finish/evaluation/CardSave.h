@@ -138,7 +138,7 @@ struct TEvalShown
     QStringList CourseLines;     // an empty first line, then "i\tcode" per control
     WKZeit Start = NoTime;       // the leg's start
     WKZeit Ziel = NoTime;        // the team's finish of the leg as stored
-    WKZeit CardFinish = NoTime;  // the finish the card gives its leg (CardFinishOf)
+    WKZeit CardFinish = NoTime;  // the finish the card gave its leg (FinishCardGave)
     WKZeit LegTime = NoTime;
     int Status = 0;              // the leg's status as stored (0..9)
     TEvalStored Stored;          // the rows this display was made from
@@ -228,12 +228,18 @@ bool CardIsEmpty(const TSITeilnSatz &card);
 // finish punch, which gives the leg no finish of its own.
 WKZeit CardFinishOf(const TSITeilnSatz &card);
 
+// The finish the stored card in `card` gave its leg (loaded and evaluated):
+// the one recorded when it was stored (LegFinish), whatever the leg's start
+// and the event's finish settings are now; for a card stored before that
+// was recorded, CardFinishOf.
+WKZeit FinishCardGave(const TDBSITeilnSatz &card);
+
 // Saves runner `runnerId` as a chip move does: the stored card reloaded, the
 // status from the punch check, no questions (used inside the move's
 // transaction). The leg gets the finish the card arrival would give it for
 // this card, unless it holds a finish of its own: one other than
 // `formerCardFinish`, the finish the card the runner had before gave it
-// (CardFinishOf; NoTime when he had none).
+// (FinishCardGave; NoTime when he had none).
 void SaveMovedRunner(TEvalTables &tables, const TEvalSettings &settings, int runnerId, double now,
                      WKZeit formerCardFinish, const std::function<void(const char *)> &step = {});
 

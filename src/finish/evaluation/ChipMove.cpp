@@ -68,8 +68,9 @@ void deleteReserve(TEvalTables &t, int runnerId, int teamId)
         t.Teiln.Delete();
 }
 
-// What a runner's stored card gave his leg: the finish the card arrival
-// takes from it (NoTime: none) and whether it is mispunched there.
+// What a runner's stored card gave his leg when it was stored (NoTime: no
+// finish; for a card stored before that was recorded, the finish the card
+// arrival takes from it now) and whether it is mispunched there.
 struct TCardOnLeg
 {
     WKZeit Finish = NoTime;
@@ -84,34 +85,41 @@ TCardOnLeg cardOnLeg(TEvalTables &t, const TEvalSettings &settings, int runnerId
     TCardOnLeg on;
     if (CardIsEmpty(card))
         return on;
-    on.Finish = CardFinishOf(card);
+    if (card.LegFinish) {
+        on.Finish = *card.LegFinish;
+    } else {
+        // Stored before that was recorded: the finish the card arrival
+        // takes from it on this leg now.
+        int legCount = UnknownCategoryLegs;
+        if (t.Kat.Locate(QStringLiteral("KatNr"), IntOf(t.Teiln, QStringLiteral("KatNr"))))
+            legCount = IntOf(t.Kat, QStringLiteral("AnzL"));
+        const int leg = IntOf(t.TeilnSt, QStringLiteral("LNr"));
+        if (ArrivalTakesFinish(settings.Options.UseFinish, settings.Options.FinishType, leg, legCount))
+            on.Finish = CardFinishOf(card);
+    }
     on.Mispunched = card.CheckResult() == TCheckResult::Mispunched;
     return on;
 }
 
-// The leg a card has left. Where the card gave the leg its finish (the card
-// arrival takes finishes on this leg and the stored finish is the card's),
+// The leg a card has left. Where the card gave the leg its finish (the
+// stored finish is the one the card gave when it was stored),
 // the leg is as if no card had come: no finish, status OK, and no changeover
 // from it (the mass-start marker and the start of a restart leg stay). A
 // finish the card did not give (typed at the finish desk or here, with a
 // card without finish punch or over the card's, or with no finish from the
 // cards at all) is the leg's own and stays with its changeover; so does its
 // status, unless it is the mispunch of the card that left.
-void leaveLeg(TEvalTables &t, const TEvalSettings &settings, int teamId, int leg, const TCardOnLeg &card)
+void leaveLeg(TEvalTables &t, int teamId, int leg, const TCardOnLeg &card)
 {
     if (leg < 1 || leg > MaxLegs)
         return;
     if (!LocateId(t.Teiln, teamId))
         inconsistent();
     int restart = -1;
-    int legCount = UnknownCategoryLegs;
-    if (t.Kat.Locate(QStringLiteral("KatNr"), IntOf(t.Teiln, QStringLiteral("KatNr")))) {
+    if (t.Kat.Locate(QStringLiteral("KatNr"), IntOf(t.Teiln, QStringLiteral("KatNr"))))
         restart = IntOf(t.Kat, QStringLiteral("RestartStr"));
-        legCount = IntOf(t.Kat, QStringLiteral("AnzL"));
-    }
     const QString ziel = QStringLiteral("Ziel%1").arg(leg), status = QStringLiteral("NcKen%1").arg(leg);
-    const bool finishOfCard = ArrivalTakesFinish(settings.Options.UseFinish, settings.Options.FinishType, leg, legCount)
-                              && IsValidTime(card.Finish) && TimeOf(t.Teiln, ziel) == card.Finish;
+    const bool finishOfCard = IsValidTime(card.Finish) && TimeOf(t.Teiln, ziel) == card.Finish;
     const bool statusOfCard = card.Mispunched && IntOf(t.Teiln, status) == 3;
     if (!finishOfCard && !statusOfCard)
         return;
@@ -208,7 +216,7 @@ void DeleteChip(TEvalTables &t, const TEvalSettings &settings, int runnerId, boo
         if (!keepChipNumber)
             setChip(t.TeilnSt, runnerId, -1);
         stepDone(step, "runner");
-        leaveLeg(t, settings, teamId, leg, card);
+        leaveLeg(t, teamId, leg, card);
         stepDone(step, "team");
     });
 }
@@ -231,7 +239,7 @@ void MoveChip(TEvalTables &t, const TEvalSettings &settings, const TChipSource &
         if (IsReserveTeam(t, source.TeamId)) {
             deleteReserve(t, source.RunnerId, source.TeamId);
         } else {
-            leaveLeg(t, settings, source.TeamId, source.Leg, moved);
+            leaveLeg(t, source.TeamId, source.Leg, moved);
         }
         stepDone(step, "source team");
         SaveMovedRunner(t, settings, targetId, now, targetFormer, step);

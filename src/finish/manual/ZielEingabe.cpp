@@ -72,6 +72,14 @@ int legCountOf(db::DataSet &teiln, db::DataSet &kat)
     return std::max(0, intOf(kat, QStringLiteral("AnzL")));
 }
 
+// The restart leg of the team's category (-1: none or no category).
+int restartLegOf(db::DataSet &teiln, db::DataSet &kat)
+{
+    if (!kat.Locate(QStringLiteral("KatNr"), intOf(teiln, QStringLiteral("KatNr"))))
+        return -1;
+    return intOf(kat, QStringLiteral("RestartStr"));
+}
+
 } // namespace
 
 bool EditTeam(db::Table &teiln, int teamId)
@@ -152,6 +160,7 @@ void WriteZielEingabe(TZielEingabeTables t, const TZielEingabeInput &in, TZielEi
         rule.Writer = TFinishWriter::ManualEntry;
         rule.Leg = leg;
         rule.LegCount = r.LegCount;
+        rule.RestartLeg = restartLegOf(t.Teiln, t.Kat);
         rule.Ziel = timeOf(t.Teiln, zielField(leg));
         if (leg < MaxLegs)
             rule.NextStart = timeOf(t.Teiln, startField(leg + 1));

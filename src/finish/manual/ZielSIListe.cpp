@@ -148,8 +148,11 @@ bool PostZielSIRow(db::MemTable &list, TZielSITables t)
     if (leg < 1 || leg > MaxLegs || !t.Teiln.Locate(IdNr, teamId))
         return false;
     int legCount = 0;
-    if (t.Kat.Locate(QStringLiteral("KatNr"), intOf(t.Teiln, QStringLiteral("KatNr"))))
+    int restart = -1;
+    if (t.Kat.Locate(QStringLiteral("KatNr"), intOf(t.Teiln, QStringLiteral("KatNr")))) {
         legCount = std::max(0, intOf(t.Kat, QStringLiteral("AnzL")));
+        restart = intOf(t.Kat, QStringLiteral("RestartStr"));
+    }
     db::Transaction tx(*t.Teiln.GetDatabase());
     EditTeam(t.Teiln, teamId);
     try {
@@ -157,6 +160,7 @@ bool PostZielSIRow(db::MemTable &list, TZielSITables t)
         rule.Writer = TFinishWriter::FinishPunchOrder;
         rule.Leg = leg;
         rule.LegCount = legCount;
+        rule.RestartLeg = restart;
         rule.Ziel = timeOf(t.Teiln, QStringLiteral("Ziel%1").arg(leg));
         if (leg < MaxLegs)
             rule.NextStart = timeOf(t.Teiln, QStringLiteral("Start%1").arg(leg + 1));

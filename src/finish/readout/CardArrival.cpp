@@ -546,6 +546,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         eval.GetStartFinish(cardStart, cardFinish);
         eval.ResetPositions();
         const bool mispunched = eval.CheckResult() == TCheckResult::Mispunched;
+        eval.LegFinish = ArrivalLegFinish(m_t, o.runnerId, leg, eval, cardFinish, m_settings.Options);
         if (!eval.SaveToDataset(m_t.SITeiln))
             silentAbort();
         step("card");
@@ -617,6 +618,22 @@ void LoadLegBahn(TDBSITeilnSatz &card, TArrivalTables &t)
             card.LoadLegCourse(bahnNr, t.TeilnSt.FieldByName(QStringLiteral("Var")).AsString(), t.BahnTeil);
     }
     card.LoadSpareCodes(t.PosReserv);
+}
+
+std::optional<WKZeit> ArrivalLegFinish(TArrivalTables &t, int runnerId, int leg, const TSITeilnSatz &card,
+                                       WKZeit cardFinish, const TCardOptions &options)
+{
+    int legCount = UnknownCategoryLegs;
+    if (t.Kat.Locate(QStringLiteral("KatNr"), intOf(t.Teiln, QStringLiteral("KatNr"))))
+        legCount = intOf(t.Kat, QStringLiteral("AnzL"));
+    if (ArrivalTakesFinish(options.UseFinish, options.FinishType, leg, legCount) && IsValidTime(card.FinishRec.Time))
+        return cardFinish;
+    if (!t.SITeiln.Locate(IdNr, runnerId))
+        return NoTime;
+    const db::Field *given = t.SITeiln.FindField(LegFinishField);
+    if (!given || given->IsNull())
+        return std::nullopt;
+    return WKZeit(given->AsInteger());
 }
 
 void WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,

@@ -128,6 +128,15 @@ void LoadLegBahn(TDBSITeilnSatz &card, TArrivalTables &t);
 // arrival (a team whose category is missing counts 11 legs); posted (inside
 // the caller's transaction). A team row changed by another desk since the
 // cursor read it is read again first.
+// What a card about to be stored for runner `runnerId` on leg `leg` gives
+// the leg (TDBSITeilnSatz::LegFinish), `card` evaluated (SetStartFinish) and
+// `cardFinish` its evaluated finish, the team row current: its finish where
+// the arrival takes the finish from the card and the card has a finish
+// punch; otherwise what the runner's card stored before gave (a card read
+// again without finish punch leaves the finish of the earlier read the
+// card's, not a typed one), none for a first card.
+std::optional<WKZeit> ArrivalLegFinish(TArrivalTables &t, int runnerId, int leg, const TSITeilnSatz &card,
+                                       WKZeit cardFinish, const TCardOptions &options);
 void WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,
                   const TCardOptions &options);
 // Appends `log` to the chip log file `fileName` (RecNo is set to -1 first);

@@ -6,9 +6,13 @@ namespace rdesk {
 
 namespace {
 
+// The next runner's start is left alone when it is the mass-start marker or
+// the start of a restart leg (a pursuit start the restart computation
+// writes): every writer keeps to this.
 bool nextStartFree(const TFinishRuleInput &in)
 {
-    return in.Leg >= 1 && in.Leg < MaxLegs && in.NextStart != MassStartMarker;
+    const bool beforeRestart = in.RestartLeg > 0 && in.RestartLeg == in.Leg + 1;
+    return in.Leg >= 1 && in.Leg < MaxLegs && in.NextStart != MassStartMarker && !beforeRestart;
 }
 
 void changeOver(const TFinishRuleInput &in, TFinishRuleResult &out, bool allowed)
@@ -33,21 +37,31 @@ TFinishRuleResult evaluation(const TFinishRuleInput &in, TFinishRuleResult out)
 {
     const bool fromCard = in.ChipMoved ? ArrivalTakesFinish(in.UseFinish, in.FinishType, in.Leg, in.LegCount)
                                        : in.UseFinish && in.FinishType == 0;
-    const bool beforeRestart = in.RestartLeg > 0 && in.RestartLeg == in.Leg + 1;
     // A finish the card did not give the leg was typed: it is not the card's
     // to replace.
     const bool ownFinish = in.Ziel < NoTime && in.Ziel != in.ShownCardFinish;
     if (in.CardPresent) {
-        if (fromCard && (in.CardFinishTyped || !ownFinish) && out.Ziel != in.CardFinish) {
+        // A card without finish punch gives a plain save nothing to take.
+        const bool gives = in.CardFinish < NoTime || in.ChipMoved || in.CardFinishTyped;
+        if (fromCard && gives && (in.CardFinishTyped || !ownFinish)) {
+            out.ZielFromCard = in.CardFinish < NoTime;
+            if (out.Ziel != in.CardFinish) {
+                out.WriteZiel = true;
+                out.Ziel = in.CardFinish;
+            }
+        } else if (!fromCard && in.ChipMoved && !ownFinish && out.Ziel < NoTime) {
+            // The finish the former card gave went with it; the card that
+            // came gives none here.
             out.WriteZiel = true;
-            out.Ziel = in.CardFinish;
+            out.Ziel = NoTime;
         }
-        changeOver(in, out, !beforeRestart);
+        changeOver(in, out, true);
     }
-    if (!fromCard && out.Ziel != in.TypedFinish) {
+    // Nothing is typed in a chip move.
+    if (!fromCard && !in.ChipMoved && out.Ziel != in.TypedFinish) {
         out.WriteZiel = true;
         out.Ziel = in.TypedFinish;
-        changeOver(in, out, !beforeRestart);
+        changeOver(in, out, true);
     }
     return out;
 }

@@ -6,8 +6,9 @@
 // written below.
 //
 // Shared by all kinds: the mass-start marker in `Start`n+1 (the next runner
-// was sent into the mass start by hand) is never overwritten, and leg 10 has
-// no changeover.
+// was sent into the mass start by hand) is never overwritten, the start of a
+// restart leg (RestartStr = n + 1: the pursuit start the restart computation
+// writes) neither, and leg 10 has no changeover.
 //
 // - CardArrival (cards read at the finish, entered from the chip log or read
 //   from station memories): the finish comes from the card only when the
@@ -22,13 +23,15 @@
 //   UseFinish on and FinishType 0, after a chip move by the card arrival's
 //   rule (FinishType 2 before the category's last leg too); otherwise the
 //   typed team finish is taken when it differs. A stored finish that is not
-//   the one the card on display gave the leg (or, after a chip move, the
-//   one the runner's former card gave it) was typed, at the finish desk or
-//   here: it stays unless the user types the card's finish punch. The
+//   the one the card on display gave the leg when it was stored (or, after
+//   a chip move, the one the runner's former card gave it) was typed, at a
+//   desk or here, in whatever mode: it stays unless the user types the
+//   card's finish punch. A card without finish punch gives a plain save no
+//   finish (the leg keeps the one an earlier read of it gave); after a chip
+//   move it leaves the leg no finish of the former card's. The
 //   changeover copies the resulting Ziel n on every save of a card that is
 //   not empty (also when the finish was not taken from the card) and after
-//   a typed finish, bounded by 10, and is skipped for the runner before a
-//   restart leg (RestartStr = n + 1).
+//   a typed finish, bounded by 10.
 // - ManualEntry (finish typed by start number and leg): the typed time is
 //   the finish, except that a non-OK status with an empty time keeps the old
 //   finish; the changeover copies the resulting Ziel n while n is below the
@@ -54,7 +57,7 @@ struct TFinishRuleInput
     TFinishWriter Writer = TFinishWriter::CardArrival;
     int Leg = 1;                  // n, 1..10
     int LegCount = 0;             // AnzL of the team's category (card writers: 11 when it is missing)
-    int RestartLeg = -1;          // RestartStr of the category (0 or less: none)
+    int RestartLeg = -1;          // RestartStr of the category (0 or less: none), every writer
     bool UseFinish = true;        // SPORTident/UseFinish of the event
     int FinishType = 0;           // SPORTident/FinishType: 0 timing, 1 finish order, 2 relay mode
     WKZeit Ziel = NoTime;         // the team's Ziel n as stored
@@ -84,6 +87,9 @@ struct TFinishRuleResult
 {
     bool WriteZiel = false;
     WKZeit Ziel = NoTime;         // new Ziel n (the stored value when not written)
+    // CardEvaluation: the new Ziel n is the card's finish (taken now, or
+    // already stored), not one of the leg's own.
+    bool ZielFromCard = false;
     bool WriteNextStart = false;
     WKZeit NextStart = NoTime;    // new Start n+1 (the stored value when not written)
 };

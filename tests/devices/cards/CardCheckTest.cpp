@@ -81,6 +81,18 @@ protected:
         card.Punches.AddStempel(0, 31, finish - 5 * M);
         ASSERT_TRUE(card.SaveToDataset(t));
     }
+    // The finish the stored card of runner `id` gave its leg.
+    void setCardLegFinish(int id, WKZeit finish)
+    {
+        db::Table t;
+        t.SetDatabaseName(eventFolder(1));
+        t.SetTableName(QStringLiteral("SITeiln"));
+        t.Open();
+        ASSERT_TRUE(t.Locate(QStringLiteral("IdNr"), id));
+        t.Edit();
+        t.FieldByName(LegFinishField).SetAsInteger(finish);
+        t.Post();
+    }
     int team(const char *field) const
     {
         return value(eventFolder(1), QStringLiteral("Teiln"), QStringLiteral("IdNr"), 1, QLatin1String(field)).toInt();
@@ -148,11 +160,27 @@ TEST_F(CardCheckTest, RestartAndMassStartKeepTheNextStart)
     EXPECT_EQ(team("Ziel2"), 2 * H + 10 * M);
     EXPECT_EQ(team("Start3"), 2 * H);
     setKat("RestartStr", -1);
+    // The team's finish as the card gave it before (another zero time).
     setTeam("Ziel2", 2 * H);
+    setCardLegFinish(12, 2 * H);
     setTeam("Start3", NotStartTime);
     CheckEventCardTimes(*daten, *cfg, ui);
     EXPECT_EQ(team("Ziel2"), 2 * H + 10 * M);
     EXPECT_EQ(team("Start3"), NotStartTime);
+}
+
+// A finish typed at a desk (one other than the finish the card gave its leg
+// when it was stored) is the leg's own: the check leaves it and its
+// changeover, also after the finish type was switched.
+TEST_F(CardCheckTest, ATypedFinishIsLeftAsItIs)
+{
+    storeCard(12, 2 * H + 10 * M);
+    setCardLegFinish(12, NoTime); // stored while the finish came not from the cards
+    setTeam("Ziel2", 2 * H + 20 * M);
+    setTeam("Start3", 2 * H + 20 * M);
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0);
+    EXPECT_EQ(team("Ziel2"), 2 * H + 20 * M);
+    EXPECT_EQ(team("Start3"), 2 * H + 20 * M);
 }
 
 TEST_F(CardCheckTest, RelayModeLeavesTheLastLegsFinish)

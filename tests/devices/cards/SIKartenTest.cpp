@@ -184,16 +184,24 @@ struct EmitReadCase
 
 void PrintTo(const EmitReadCase &c, std::ostream *os) { *os << c.name; }
 
-class EmitReadTime : public ::testing::TestWithParam<EmitReadCase>
+// The event date, in days from the day of the race's zero time: the same
+// day, an event set up from one of a day, a week, a month or 50 days before
+// (or with a date mistyped), and the day after. It never moves a time.
+constexpr int EventDateOffsets[] = {0, -1, -7, -30, -50, 1};
+
+class EmitReadTime : public ::testing::TestWithParam<std::tuple<EmitReadCase, int>>
 {
 };
 
-TEST_P(EmitReadTime, PunchesAndFinishGetTheirEventTimes)
+TEST_P(EmitReadTime, PunchesAndFinishGetTheirEventTimesOnEveryEventDate)
 {
-    const EmitReadCase c = GetParam();
+    const auto &[c, offset] = GetParam();
+    const QDate raceDay(2026, 12, 14);
     auto r = card(1, c.zero);
-    const QDateTime read = QDateTime(QDate(2026, 12, 14), QTime(0, 0)).addMSecs(qint64(c.zero + c.readAt) * 100);
+    r->EventDate = DateTimeToDays(QDateTime(raceDay.addDays(offset), QTime(0, 0)));
+    const QDateTime read = QDateTime(raceDay, QTime(0, 0)).addMSecs(qint64(c.zero + c.readAt) * 100);
     r->SILesezeit = DateTimeToDays(read);
+    EXPECT_EQ(r->ReadTimeAsEvent(), c.readAt);
     const auto onCard = [&](WKZeit e) { return e - c.clearedAt; };
     r->StartRec = {0, -1, 0};
     for (WKZeit e : c.punches)
@@ -214,19 +222,26 @@ TEST_P(EmitReadTime, PunchesAndFinishGetTheirEventTimes)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EmitReadTime,
-    ::testing::Values(
-        // Cleared in the start pen of a mass start at the zero time.
-        EmitReadCase{"ClearedOneMinuteBefore", 10 * H, -1 * M, {10 * M, 20 * M, 30 * M}, 35 * M + 500, 36 * M + 300},
-        EmitReadCase{"ClearedHalfAnHourBefore", 10 * H, -30 * M, {11 * M, 22 * M, 33 * M}, 37 * M, 38 * M},
-        EmitReadCase{"ClearedTenHoursBefore", 10 * H, -10 * H, {12 * M, 24 * M, 31 * M}, 35 * M, 35 * M + 400},
-        EmitReadCase{"ClearedAfterTheZeroTime", 10 * H, 20 * M, {50 * M, 60 * M}, 75 * M, 76 * M},
-        // A relay read after midnight: zero time 18:00, cleared at 23:10, read at 0:36.
-        EmitReadCase{"ReadAfterMidnight", 18 * H, 5 * H + 10 * M, {5 * H + 30 * M}, 6 * H + 35 * M, 6 * H + 36 * M},
-        // Zero time 20:00, cleared at 19:30, read at 0:46.
-        EmitReadCase{"ClearedBeforeAndReadAfterMidnight", 20 * H, -30 * M, {4 * H}, 4 * H + 45 * M, 4 * H + 46 * M},
-        // A relay of more than a day: read the next day after the zero time's hour.
-        EmitReadCase{"ReadTheNextDayAfterTheZeroHour", 10 * H, 25 * H, {25 * H + 30 * M}, 26 * H, 26 * H + 1 * M}),
-    [](const ::testing::TestParamInfo<EmitReadCase> &info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            // Cleared in the start pen of a mass start at the zero time.
+            EmitReadCase{"ClearedOneMinuteBefore", 10 * H, -1 * M, {10 * M, 20 * M, 30 * M}, 35 * M + 500,
+                         36 * M + 300},
+            EmitReadCase{"ClearedHalfAnHourBefore", 10 * H, -30 * M, {11 * M, 22 * M, 33 * M}, 37 * M, 38 * M},
+            EmitReadCase{"ClearedTenHoursBefore", 10 * H, -10 * H, {12 * M, 24 * M, 31 * M}, 35 * M, 35 * M + 400},
+            EmitReadCase{"ClearedAfterTheZeroTime", 10 * H, 20 * M, {50 * M, 60 * M}, 75 * M, 76 * M},
+            // A relay read after midnight: zero time 18:00, cleared at 23:10, read at 0:36.
+            EmitReadCase{"ReadAfterMidnight", 18 * H, 5 * H + 10 * M, {5 * H + 30 * M}, 6 * H + 35 * M,
+                         6 * H + 36 * M},
+            // Zero time 20:00, cleared at 19:30, read at 0:46.
+            EmitReadCase{"ClearedBeforeAndReadAfterMidnight", 20 * H, -30 * M, {4 * H}, 4 * H + 45 * M,
+                         4 * H + 46 * M}),
+        ::testing::ValuesIn(EventDateOffsets)),
+    [](const ::testing::TestParamInfo<std::tuple<EmitReadCase, int>> &info) {
+        const int offset = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param).name) + "_EventDate"
+               + (offset < 0 ? "Minus" + std::to_string(-offset) : "Plus" + std::to_string(offset));
+    });
 
 // The read time of the time-of-day devices has no date: it counts after the
 // zero time, before the zero time it is after midnight.
@@ -240,6 +255,10 @@ TEST(CardTimeRules, EmitReadTimeWithoutDateCountsByTheTimeOfDay)
     // A device clock on another date than the event's counts the same way.
     r->SILesezeit = DateTimeToDays(QDateTime(QDate(2019, 12, 9), QTime(10, 36, 30)));
     EXPECT_EQ(r->ReadTimeAsEvent(), 36 * M + 300);
+    // So does a read on the day after the event date, after the zero time's
+    // hour: the date adds no day.
+    r->SILesezeit = DateTimeToDays(QDateTime(QDate(2026, 12, 15), QTime(10, 1)));
+    EXPECT_EQ(r->ReadTimeAsEvent(), 1 * M);
 }
 
 TEST(CardTimeRules, EmitCardWithoutReferencePunchHasNoTimes)

@@ -131,16 +131,54 @@ TEST_F(NotStartedTest, SetThenUndoRestoresExactlyTheMarkedRunners)
     start();
     const TNotStartedScan set = ScanNotStarted(tables(), true, false);
     EXPECT_EQ(legs(set.Listed), (Legs{{1, 2}, {1, 3}}));
-    ApplyNotStarted(teiln, set, false);
+    EXPECT_TRUE(ApplyNotStarted(tables(), set, false).empty());
     EXPECT_EQ(team(1, QStringLiteral("NcKen2")).toInt(), 1);
     EXPECT_EQ(team(1, QStringLiteral("NcKen3")).toInt(), 1);
     EXPECT_EQ(team(1, QStringLiteral("NcKen1")).toInt(), 0);
     const TNotStartedScan undo = ScanNotStarted(tables(), true, true);
     EXPECT_EQ(legs(undo.Listed), (Legs{{1, 2}, {1, 3}, {2, 3}}));
-    ApplyNotStarted(teiln, undo, true);
+    EXPECT_TRUE(ApplyNotStarted(tables(), undo, true).empty());
     for (int t = 1; t <= 2; ++t)
         for (int leg = 1; leg <= 3; ++leg)
             EXPECT_EQ(team(t, QStringLiteral("NcKen%1").arg(leg)).toInt(), 0) << t << "/" << leg;
+}
+
+// Between the scan and the answer "Ja" the read-out stores a card, a finish
+// is typed, a status set: each leg is looked at again when written, and
+// only the legs still without card, finish and status are marked.
+TEST_F(NotStartedTest, LegsChangedSinceTheScanAreLeftAsTheyAreNow)
+{
+    clubTeam(1, {1001, 1002, 1003});
+    clubTeam(2, {2001, 2002, 2003});
+    setTeam(2, QStringLiteral("NcKen1"), 1);
+    setTeam(2, QStringLiteral("NcKen2"), 1);
+    punch(2001, CheckStationMode);
+    start();
+    const TNotStartedScan set = ScanNotStarted(tables(), true, false);
+    EXPECT_EQ(legs(set.Listed), (Legs{{1, 1}, {1, 2}, {1, 3}, {2, 3}}));
+    EXPECT_EQ(legs(set.Punched), (Legs{{2, 1}}));
+    const TNotStartedScan undo = ScanNotStarted(tables(), true, true);
+    EXPECT_EQ(legs(undo.Listed), (Legs{{2, 2}}));
+    // Meanwhile: leg 1's card is read, leg 2 gets a finish, leg 3 a status;
+    // team 2's leg 1 (punched) gets a finish and leg 2 (to be undone) a card.
+    read(siCard(1001, {31, 32, 33}, 50));
+    setTeam(1, QStringLiteral("Ziel2"), 70 * Minute);
+    setTeam(1, QStringLiteral("NcKen3"), 2);
+    setTeam(2, QStringLiteral("Ziel1"), 40 * Minute);
+    read(siCard(2002, {41, 42, 43}, 80));
+    const int leg2Status = team(2, QStringLiteral("NcKen2")).toInt();
+
+    EXPECT_EQ(legs(ApplyNotStarted(tables(), set, false)), (Legs{{1, 1}, {1, 2}, {1, 3}, {2, 1}}));
+    EXPECT_EQ(team(1, QStringLiteral("NcKen1")).toInt(), 0);
+    EXPECT_EQ(team(1, QStringLiteral("NcKen2")).toInt(), 0);
+    EXPECT_EQ(team(1, QStringLiteral("Ziel2")).toInt(), 70 * Minute);
+    EXPECT_EQ(team(1, QStringLiteral("NcKen3")).toInt(), 2);
+    EXPECT_EQ(team(2, QStringLiteral("NcKen3")).toInt(), 1);
+    // Team 2's leg 1 holds a finish now: left marked as it was.
+    EXPECT_EQ(team(2, QStringLiteral("NcKen1")).toInt(), 1);
+    // The undo leaves the leg that has a card now.
+    EXPECT_EQ(legs(ApplyNotStarted(tables(), undo, true)), (Legs{{2, 2}}));
+    EXPECT_EQ(team(2, QStringLiteral("NcKen2")).toInt(), leg2Status);
 }
 
 // The window, opened by the main menu's command, over a German program.

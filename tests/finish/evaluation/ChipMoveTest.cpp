@@ -8,6 +8,7 @@
 #include "finish/readout/FinishRule.h"
 
 #include "data/NavWKDatenArchiv.h"
+#include "devices/cards/CardCheck.h"
 
 namespace rdesk::test {
 namespace {
@@ -116,11 +117,12 @@ TEST_F(ChipMoveTest, DeleteClearsTheCardAndTheLegWhenTheFinishComesFromTheCard)
     EXPECT_EQ(runnerChip(21), 2001);
     EXPECT_EQ(teamInt(2, QStringLiteral("Ziel1")), NoTime);
     EXPECT_EQ(teamInt(2, QStringLiteral("Start2")), MassStartMarker);
-    // Finish type 1: the team keeps its times.
+    // The finish type switched to 1 since: the finish the card gave when it
+    // was stored still goes with it.
     settings.Options.FinishType = 1;
     DeleteChip(t, settings, 12, true);
     EXPECT_FALSE(hasCardRow(12));
-    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), 90 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), NoTime);
 }
 
 TEST_F(ChipMoveTest, DeleteKeepsTheStartOfARestartLeg)
@@ -374,6 +376,146 @@ TEST_F(ChipMoveTest, AFailureInTheMiddleLeavesBothRunnersAsTheyWere)
         EXPECT_EQ(cardChip(13), 2001);
         EXPECT_EQ(cardChip(12), 9998);
     }
+}
+
+// An SI-card 5 (12-hour clock): punches at minutes 11, 12, ... after the
+// zero time, the finish punch at `finishMinutes` (-1: none).
+TWaitingCard si5Card(int chip, std::initializer_list<int> codes, int finishMinutes)
+{
+    auto c = std::make_shared<TControlCard>();
+    c->Valid = true;
+    c->CardKind = 5;
+    c->CardNumber = chip;
+    int i = 0;
+    for (int code : codes) {
+        c->Punches[std::size_t(i)] = {quint16(code), -1, ZeroTime + (11 + i) * M};
+        ++i;
+    }
+    c->PunchCount = std::uint8_t(i + 1); // an SI-card 5 counts one more than it holds
+    c->StartRecord = {0, -1, NoTime};
+    c->CheckRecord = {0, -1, ZeroTime + 5 * M};
+    if (finishMinutes >= 0)
+        c->FinishRecord = {0, -1, ZeroTime + finishMinutes * M};
+    TWaitingCard w;
+    w.SI = c;
+    return w;
+}
+
+// The card `w` without its finish punch.
+TWaitingCard withoutFinish(TWaitingCard w)
+{
+    auto c = std::make_shared<TControlCard>(*w.SI);
+    c->FinishRecord = TSITimeRecord{};
+    w.SI = c;
+    return w;
+}
+
+// A foreign card read on leg 3 before leg 2 finished gives leg 3 its finish;
+// leg 2's finish then comes later. The jury deletes or moves the card away:
+// the finish it gave goes with it, also for an SI-card 5, whose finish now
+// lies before the leg's start (against that start it would count 12 hours
+// later and look typed).
+struct GivenFinishCase
+{
+    const char *name;
+    bool si5;
+    bool move;
+};
+
+class ChipMoveGivenFinish : public ChipMoveTest, public ::testing::WithParamInterface<GivenFinishCase>
+{
+};
+
+TEST_P(ChipMoveGivenFinish, TheFinishACardGaveGoesWithItWhateverTheLegsStartIsNow)
+{
+    const GivenFinishCase &c = GetParam();
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    begin();
+    const auto cardOf = [&c](int chip, std::initializer_list<int> codes, int finish) {
+        return c.si5 ? si5Card(chip, codes, finish) : siCard(chip, codes, finish);
+    };
+    read(cardOf(1003, {51, 52, 53}, 50));
+    read(cardOf(1002, {41, 42, 43}, 70));
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel3")), 50 * M);
+    ASSERT_EQ(teamInt(1, QStringLiteral("Start3")), 70 * M);
+    auto t = tables();
+    if (c.move)
+        MoveChip(t, settings, source(13), 23, Now);
+    else
+        DeleteChip(t, settings, 13, true);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), NoTime);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen3")), 0);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), 70 * M);
+    if (c.move)
+        EXPECT_EQ(teamInt(2, QStringLiteral("Ziel3")), 50 * M);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChipMoveGivenFinish,
+                         ::testing::Values(GivenFinishCase{"SI5Delete", true, false},
+                                           GivenFinishCase{"SI5Move", true, true},
+                                           GivenFinishCase{"SI6Delete", false, false},
+                                           GivenFinishCase{"SI6Move", false, true}),
+                         [](const ::testing::TestParamInfo<GivenFinishCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Finishes typed for the last legs under "Staffel-Modus" (one the same as
+// the card's finish punch), the mode then switched to "Zeitnahme", the two
+// last-leg cards (one with, one without finish punch) swapped and swapped
+// back, and saved: each team keeps its typed finish throughout.
+TEST_F(ChipMoveTest, AFinishTypedInRelayModeIsTheLegsOwnAfterTheModeIsSwitched)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    begin(true, 2);
+    read(siCard(1003, {51, 52, 53}, 100));
+    read(withoutFinish(siCard(2003, {51, 52, 53}, 105)));
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel3")), NoTime);
+    setTeam(1, QStringLiteral("Ziel3"), 100 * M);
+    setTeam(2, QStringLiteral("Ziel3"), 107 * M);
+    settings.Options.FinishType = 0;
+    auto t = tables();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        SwapChips(t, settings, source(13), 23, Now);
+        EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), 100 * M);
+        EXPECT_EQ(teamInt(2, QStringLiteral("Ziel3")), 107 * M);
+    }
+    // So does the card check after the timing settings changed.
+    TUrWKCfg cfg;
+    cfg.ZT = ZeroTime;
+    cfg.UseFinish = true;
+    cfg.FinishType = 0;
+    EXPECT_EQ(CheckEventCardTimes(*RlyWKDaten, cfg, RlyWKDaten->EventUi()), 0);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), 100 * M);
+}
+
+// A chip read again without finish punch leaves the finish of its earlier
+// read: that finish is the card's, not a typed one. A move onto the leg
+// gives it the moved card's finish; a deleted chip takes it along.
+TEST_F(ChipMoveTest, AFinishLeftByAnEarlierReadOfTheChipIsNotTyped)
+{
+    setUpEvent();
+    messages.answer(mrYes, QStringLiteral("bereits ein Chip"));
+    read(withoutFinish(siCard(1002, {41, 42, 43}, 90)));
+    ASSERT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel2")), 90 * M);
+    EXPECT_EQ(card(12, LegFinishField).toInt(), 90 * M);
+    read(siCard(2002, {41, 42, 43}, 95));
+    auto t = tables();
+    MoveChip(t, settings, source(22), 12, Now);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), 95 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), 95 * M);
+    // Read again without finish punch once more, then deleted.
+    messages.answer(mrYes, QStringLiteral("bereits ein Chip"));
+    arrival->SetLastChip(-1);
+    read(withoutFinish(siCard(2002, {41, 42, 43}, 95)));
+    ASSERT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel2")), 95 * M);
+    DeleteChip(t, settings, 12, true);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), NoTime);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), NoTime);
 }
 
 } // namespace
