@@ -1108,13 +1108,7 @@ TEST_F(WKRepair, ARepairThatStoppedNeverReplacesWhatAnotherDeskWroteSince)
     ASSERT_GT(damage.lost, 0);
     const auto stopAt = [&](const char *stop) {
         Damaged(eventFile(), eventBytes, test::PageSizeOf(eventFolder(1)), damage);
-        db::SetRebuildStepHook([stop](const char *step) {
-            if (qstrcmp(step, stop) == 0)
-                throw std::runtime_error("the step fails");
-        });
-        EXPECT_THROW(RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder, DamagedFileKind::Event),
-                     std::runtime_error);
-        db::SetRebuildStepHook({});
+        repairStoppedAt(stop);
         EXPECT_EQ(WorkFolders(eventFolder(1)), QStringList{QStringLiteral("~rebuild")});
     };
     const auto repairedWithTeam = [&](int team) {
