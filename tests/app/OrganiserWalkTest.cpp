@@ -8,6 +8,7 @@
 // a PDF file. After each window the event's database holds exactly what was
 // typed.
 
+#include "MenuBarCheck.h"
 #include "OrganiserProgram.h"
 
 #include <QStyleOption>
@@ -651,7 +652,7 @@ QStringList ClippedToolBarWidgets(TChildFormAllg &window)
 // Windows whose panels are narrower than their tool bars, opened from the
 // real main window on a 1024 x 768 screen: "Ergebnisse" (in its work mode and
 // with a list) and "Ersatzposten" show every button and choice of their tool
-// bars whole.
+// bars whole, and every item of their menu bars.
 TEST(OrganiserWindows, ToolBarsShowEveryButtonWhole)
 {
     ScopedLocale locale("de_DE");
@@ -667,6 +668,7 @@ TEST(OrganiserWindows, ToolBarsShowEveryButtonWhole)
         QApplication::processEvents();
         EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->frameGeometry().width() << "x" << w->frameGeometry().height();
         EXPECT_EQ(ClippedToolBarWidgets(*w), QStringList()) << "work mode, window " << w->width();
+        EXPECT_EQ(MenuItemsOutOfSight(QString::fromLatin1(item), *w), QStringList()) << "work mode, window " << w->width();
         Screenshot(*w, (std::string("Walk_Open_") + item + ".png").c_str());
         if (std::string(item) == "miZielErg") {
             // The statistics list: the window in report mode.
@@ -677,6 +679,8 @@ TEST(OrganiserWindows, ToolBarsShowEveryButtonWhole)
             ASSERT_TRUE(w->IsReportMode());
             EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->frameGeometry().width() << "x" << w->frameGeometry().height();
             EXPECT_EQ(ClippedToolBarWidgets(*w), QStringList()) << "report mode, window " << w->width();
+            EXPECT_EQ(MenuItemsOutOfSight(QString::fromLatin1(item), *w), QStringList())
+                << "report mode, window " << w->width();
             Screenshot(*w, "Walk_Open_miZielErg_Report.png");
         }
         w->close();

@@ -96,12 +96,17 @@ TRlyBahnVerteilungForm::TRlyBahnVerteilungForm(QWidget *owner, IMainFormUtil *ma
     connect(miReport, &QAction::triggered, this, [this] { runGuarded([this] { miReportTeamListClick(); }); });
     miDruckerReport->disconnect(this);
     connect(miDruckerReport, &QAction::triggered, this, [this] { runGuarded([this] { miPrintClick(); }); });
-    auto reportAction = [this](QAction *&action, const char *name, const char *caption, const char *hint,
-                               void (TRlyBahnVerteilungForm::*handler)()) {
+    // The reports share one menu, so that the menu bar shows every item
+    // (also "Schliessen") on a 1024 x 768 screen.
+    auto *reports = new QMenu(QStringLiteral("Beri&chte"), mn_Bearbeiten);
+    reports->setObjectName(QStringLiteral("miBerichte"));
+    mn_Bearbeiten->insertMenu(miBearbeiten->menuAction(), reports);
+    auto reportAction = [this, reports](QAction *&action, const char *name, const char *caption, const char *hint,
+                                        void (TRlyBahnVerteilungForm::*handler)()) {
         action = new QAction(QLatin1String(caption), this);
         action->setObjectName(QLatin1String(name));
         action->setToolTip(QLatin1String(hint));
-        mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), action);
+        reports->addAction(action);
         connect(action, &QAction::triggered, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
     };
     reportAction(miBahnKombi, "miBahnKombi", "&Teilnehmerzahlen", "Teilnehmer je Bahnkombination und Strecke",
