@@ -34,11 +34,21 @@ namespace {
 // separator, the delimiter or a line break, which a reader would otherwise
 // take for the end of the field (a time with tenths and "," as separator, a
 // time and ":" as the own separator, a title with a blank and " " as
-// separator). Without a text delimiter the value stays as it is.
+// separator).
+//
+// Without a text delimiter the value stays as it is, unless a reader could
+// not take it back whole: a value that holds the separator or a line break
+// (the fee "45,50" with "," as separator, a team name with a blank and " "
+// as separator), or that begins with a double quote, is enclosed in double
+// quotes as in any CSV file. The program's readers (and spreadsheets) take
+// the double quote as text delimiter when none is set.
 QString delimitedField(const QString &value, QChar separator, const QString &delimiter, bool always)
 {
-    if (delimiter.isEmpty())
-        return value;
+    if (delimiter.isEmpty()) {
+        const bool breaks = value.contains(separator) || value.contains(u'\r') || value.contains(u'\n')
+            || value.startsWith(u'"');
+        return breaks ? delimitedField(value, separator, QStringLiteral("\""), true) : value;
+    }
     if (!always && !value.contains(separator) && !value.contains(delimiter) && !value.contains(u'\r')
         && !value.contains(u'\n'))
         return value;

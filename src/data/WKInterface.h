@@ -8,7 +8,10 @@
 //   holds the separator, the text delimiter or a line break (a time with
 //   tenths and "," as separator). A delimiter inside a value is doubled, so
 //   that a reader (ReadCsvField, any CSV reader) takes it back as one
-//   character; other values are written unchanged.
+//   character; other values are written unchanged. Without a text delimiter
+//   values are written bare, except one that holds the separator or a line
+//   break or begins with a double quote: it is enclosed in double quotes,
+//   the text delimiter every reader of these files assumes when none is set.
 // - SSD: every column is padded or cut to its width (PadString): numbers
 //   right-aligned (a longer value keeps its right-most characters), texts
 //   left-aligned (a longer value keeps its left-most characters); no

@@ -531,7 +531,10 @@ void TChildFormAllg::FitWorkToToolBar()
 {
     if (m_reportMode)
         return;
-    const int needed = ControlBar1->sizeHint().width();
+    // The tool bar and every item of the menu bar in sight: a narrower bar
+    // would put its last items ("Hilfe", "Schliessen") behind an overflow
+    // button.
+    const int needed = qMax(ControlBar1->sizeHint().width(), mn_Bearbeiten->sizeHint().width());
     if (!SizeableWork && needed > DefaultWidth) {
         DefaultWidth = needed;
         SetSizeConstraints(true);

@@ -80,9 +80,10 @@ public:
     virtual void PlaceWindow();
     virtual void AdjustWidth(int w);
     virtual void SetSizeConstraints(bool workMode);
-    // Widens the work mode window to what its tool bar needs once the window
-    // has shown or hidden its own buttons, so that none is cut (a window of
-    // fixed size keeps the new width; a sizeable one may be made narrower).
+    // Widens the work mode window to what its tool bar and menu bar need once
+    // the window has shown or hidden its own buttons and items, so that none
+    // is cut (a window of fixed size keeps the new width; a sizeable one may
+    // be made narrower).
     void FitWorkToToolBar();
     virtual void RememberWorkPanelSize();
     virtual void UpdatePostHint();

@@ -127,6 +127,11 @@ void TChildFormAllg::SwitchToReportMode()
             resize(ChildDBReport->ContentWidth + 20, height());
             KeepOnScreen(this);
         }
+        // Every item of the report's menu bar in sight, "Schliessen" too.
+        if (width() < mn_Report->sizeHint().width()) {
+            resize(mn_Report->sizeHint().width(), height());
+            KeepOnScreen(this);
+        }
         setWindowFlag(Qt::WindowMaximizeButtonHint, true);
         ChildDBReport->Title = ReportTitle;
         ChildDBReport->Name = SectionName();

@@ -565,6 +565,7 @@ TEST_F(EvaluationWindowTest, OpensWithinA1024x768Screen)
 {
     for (int team = 1; team <= 40; ++team)
         addTeam(team, {team * 10 + 1, team * 10 + 2, team * 10 + 3});
+    addRow(QStringLiteral("Bahnen"), {{"BahnNr", 1}, {"Bez", "Stadtpark Nord, lange Schlaufe"}, {"AnzTb", 1}, {"AnzVar", 1}});
     setCfg();
     begin();
     read(siCard(11, {31, 32, 33}, 60));
@@ -591,6 +592,12 @@ TEST_F(EvaluationWindowTest, OpensWithinA1024x768Screen)
         const QRect inWindow(part->mapTo(&w, QPoint(0, 0)), part->size());
         EXPECT_TRUE(w.rect().contains(inWindow)) << inWindow.right() << " beyond " << w.rect().right();
     }
+    // The course of the runner from its first letter on (the variant, then
+    // the name), whole in its tip.
+    const QLineEdit *course = w.ui->fld_BahnName;
+    EXPECT_EQ(course->text(), QStringLiteral("A / Stadtpark Nord, lange Schlaufe"));
+    EXPECT_EQ(course->cursorPosition(), 0);
+    EXPECT_EQ(course->toolTip(), course->text());
     screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_1024.png"));
 }
 

@@ -8,6 +8,7 @@
 // a PDF file. After each window the event's database holds exactly what was
 // typed.
 
+#include "MenuBarCheck.h"
 #include "OrganiserProgram.h"
 
 #include <QStyleOption>
@@ -532,6 +533,141 @@ TEST_P(OrganiserWalk, GridCellsKeepWhatWasTypedAndChosen)
     EXPECT_EQ(program.messages.shown().size(), 0);
 }
 
+// The steps of the README's "A race, menu by menu" as the program has them:
+// "Wettkampf > Neu" is the settings dialog itself; "Startliste >
+// Organisation" holds the start of the first leg and needs "Vak"; a team
+// needs a start number only while the column "Startnummer" is shown (also
+// when only a runner of it changed); in
+// "Bahnverteilung" the variants typed into the template teams (a click into
+// each cell) go to every further team of each category under "Alle".
+TEST(OrganiserReadme, TheStepsOfARaceAgreeWithTheProgram)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    // 1. The new event: its settings dialog, with the button for the cards.
+    bool settingsSeen = false;
+    whenModal<TRlyWKBearbeitenForm>([&](TRlyWKBearbeitenForm &form) {
+        settingsSeen = true;
+        EXPECT_NE(form.findChild<QPushButton *>(QStringLiteral("btn_SICfg")), nullptr);
+        TypeInto(form.BezEdit(), QStringLiteral("Readme-Staffel"));
+        TypeInto(form.DatumEdit(), QStringLiteral("14.06.2025"));
+        TypeInto(form.NullzeitEdit(), QStringLiteral("09:00:00"));
+        form.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+    });
+    program.item("miWKNeu")->trigger();
+    ASSERT_TRUE(settingsSeen);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    // 2.-6. Categories, clubs, a forked course of one part in three variants
+    // (H21, three legs) and one in two variants (D21, two legs).
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren"}, {"AnzL", 3}, {"StartNr1", -1},
+                   {"StartZ1", 36000001}, {"NotStartZ1", 36000001}, {"Vakant", -1}, {"BahnNr1", 1}, {"BahnNr2", 1}, {"BahnNr3", 1}});
+    AddRow("Kat", {{"KatNr", 2}, {"KatKurz", "D21"}, {"KatLang", "Damen"}, {"AnzL", 2}, {"StartNr1", -1},
+                   {"StartZ1", 36000001}, {"NotStartZ1", 36000001}, {"Vakant", -1}, {"BahnNr1", 2}, {"BahnNr2", 2}});
+    AddRow("Club", {{"ClubNr", 1}, {"Ort", "Zürich"}, {"Abk", "OLZ"}});
+    AddRow("Bahnen", {{"BahnNr", 1}, {"Bez", "Gabel drei"}, {"AnzTb", 1}, {"AnzVar", 3}});
+    AddRow("Bahnen", {{"BahnNr", 2}, {"Bez", "Gabel zwei"}, {"AnzTb", 1}, {"AnzVar", 2}});
+
+    // 7. Start settings: only the first leg's start; "Vak" must be filled in.
+    TChildForm *settings = program.open("miStlOrganisation");
+    ASSERT_NE(settings, nullptr);
+    auto *settingsGrid = MainGridOf(settings);
+    ASSERT_NE(settingsGrid, nullptr);
+    QStringList fields;
+    for (int c = 0; c < settingsGrid->Model()->columnCount(); ++c)
+        if (!settingsGrid->isColumnHidden(c))
+            fields << settingsGrid->Model()->Columns().at(c).FieldName;
+    EXPECT_EQ(fields, (QStringList{"KatNr", "KatLang", "TAnz", "BahnNr1", "StartZ1", "NotStartZ1", "Vakant"}));
+    ASSERT_TRUE(ClickRowOf(settingsGrid, QStringLiteral("KatNr"), QStringLiteral("1")));
+    settingsGrid->setFocus();
+    TypeRow(settingsGrid, {{"StartZ1", QStringLiteral("10:00:00")}});
+    program.messages.answer(mrOk, QStringLiteral("Feld: Vak"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(program.messages.pendingAnswers(), 0);
+    EXPECT_EQ(settings->ChildDB.State(), db::dsEdit);
+    settingsGrid->SelectField(QStringLiteral("Vakant"));
+    typeText(QStringLiteral("0"));
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(eventually([&] { return settings->ChildDB.State() == db::dsBrowse; }));
+    EXPECT_EQ(Rows("Kat", {"KatNr", "StartZ1", "Vakant"}).first(), QStringLiteral("1|36000|0"));
+    settings->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // 8. Teams before the draw: no start number needed while the column is
+    // hidden; shown, a runner of a team without one is not stored.
+    for (int team = 1; team <= 6; ++team) {
+        const int kat = team <= 4 ? 1 : 2;
+        AddRow("Teiln", {{"IdNr", team}, {"KatNr", kat}, {"ClubNr", 1}, {"StBez", QString::number(team)},
+                         {"StartNr", -1}, {"StBlock", -1}, {"IstStartgeld", 0.0}});
+        for (int leg = 1; leg <= (kat == 1 ? 3 : 2); ++leg)
+            AddRow("TeilnSt", {{"IdNr", team * 10 + leg}, {"StIdNr", team}, {"LNr", leg}, {"Name", "Meier"},
+                               {"Vorname", "Hans"}, {"Var", ""}});
+    }
+    auto *teams = dynamic_cast<TRlyMldTeilnehmerForm *>(program.open("miMldTeilnehmer"));
+    ASSERT_NE(teams, nullptr);
+    auto *runnerGrid = teams->findChild<TPmDBGrid *>(QStringLiteral("TeilnStDBGrid"));
+    ASSERT_NE(runnerGrid, nullptr);
+    QAction *showNumbers = teams->findChild<QAction *>(QStringLiteral("miShowStartnr"));
+    ASSERT_NE(showNumbers, nullptr);
+    ASSERT_FALSE(showNumbers->isChecked());
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "column shown" : "column hidden");
+        if (shown)
+            showNumbers->trigger();
+        ASSERT_TRUE(activate(*teams));
+        runnerGrid->setFocus();
+        runnerGrid->SelectField(QStringLiteral("Vorname"));
+        typeText(shown ? QStringLiteral("Fritz") : QStringLiteral("Urs"));
+        if (shown)
+            program.messages.answer(mrOk, QStringLiteral("Feld: Stnr"));
+        pressKey(Qt::Key_Return);
+        EXPECT_EQ(program.messages.pendingAnswers(), 0);
+        // The runner's change is stored first; the team then waits for its number.
+        EXPECT_TRUE(Rows("TeilnSt", {"Vorname"}).contains(shown ? QStringLiteral("Fritz") : QStringLiteral("Urs")));
+        EXPECT_EQ(teams->ChildDB.State() == db::dsBrowse, !shown);
+        if (shown) {
+            pressKey(Qt::Key_Escape);
+            pressKey(Qt::Key_Escape);
+            showNumbers->trigger();
+        }
+    }
+    teams->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // 9. Forkings under "Alle": the first team of each category typed (a
+    // click into each leg cell), then every further team given its variants.
+    auto *forks = dynamic_cast<TRlyBahnVerteilungForm *>(program.open("miBahnverteilung"));
+    ASSERT_NE(forks, nullptr);
+    auto *forkGrid = MainGridOf(forks);
+    ASSERT_NE(forkGrid, nullptr);
+    for (const auto &[team, variants] : {std::pair{1, QStringList{"A", "B", "C"}}, std::pair{5, QStringList{"B", "A"}}}) {
+        ASSERT_TRUE(forks->ChildDB.Locate(QStringLiteral("IdNr"), team));
+        forkGrid->setFocus();
+        for (int leg = 1; leg <= variants.size(); ++leg) {
+            const QModelIndex cell =
+                forkGrid->Model()->index(forkGrid->currentIndex().row(), forkGrid->ColumnOfField(QStringLiteral("Var%1").arg(leg)));
+            ClickCell(forkGrid, cell);
+            typeText(variants.at(leg - 1));
+        }
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return forks->ChildDB.State() == db::dsBrowse; }));
+    }
+    bool askedTemplates = false;
+    whenModal<TKombiAutoForm>([&](TKombiAutoForm &dialog) {
+        askedTemplates = true;
+        ASSERT_TRUE(activate(dialog));
+        TypeInto(dialog.findChild<QLineEdit *>(QStringLiteral("fld_Nummer")), QStringLiteral("1"));
+        pressKey(Qt::Key_Return);
+    });
+    ASSERT_TRUE(forks->miKOmbiAuto->isEnabled());
+    forks->miKOmbiAuto->trigger();
+    EXPECT_TRUE(askedTemplates);
+    QStringList variants = Rows("TeilnSt", {"StIdNr", "LNr", "Var"});
+    variants.sort();
+    EXPECT_EQ(variants, (QStringList{"1|1|A", "1|2|B", "1|3|C", "2|1|A", "2|2|B", "2|3|C", "3|1|A", "3|2|B", "3|3|C",
+                                     "4|1|A", "4|2|B", "4|3|C", "5|1|B", "5|2|A", "6|1|B", "6|2|A"}));
+    EXPECT_EQ(program.messages.shown().size(), 2);
+}
+
 // The windows the organiser opens most, inside the real main window, open
 // large enough for their German texts: the window stays on the screen (no
 // larger than 1024 x 768), each grid shows at least three rows, each column
@@ -651,7 +787,7 @@ QStringList ClippedToolBarWidgets(TChildFormAllg &window)
 // Windows whose panels are narrower than their tool bars, opened from the
 // real main window on a 1024 x 768 screen: "Ergebnisse" (in its work mode and
 // with a list) and "Ersatzposten" show every button and choice of their tool
-// bars whole.
+// bars whole, and every item of their menu bars.
 TEST(OrganiserWindows, ToolBarsShowEveryButtonWhole)
 {
     ScopedLocale locale("de_DE");
@@ -667,6 +803,7 @@ TEST(OrganiserWindows, ToolBarsShowEveryButtonWhole)
         QApplication::processEvents();
         EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->frameGeometry().width() << "x" << w->frameGeometry().height();
         EXPECT_EQ(ClippedToolBarWidgets(*w), QStringList()) << "work mode, window " << w->width();
+        EXPECT_EQ(MenuItemsOutOfSight(QString::fromLatin1(item), *w), QStringList()) << "work mode, window " << w->width();
         Screenshot(*w, (std::string("Walk_Open_") + item + ".png").c_str());
         if (std::string(item) == "miZielErg") {
             // The statistics list: the window in report mode.
@@ -677,6 +814,8 @@ TEST(OrganiserWindows, ToolBarsShowEveryButtonWhole)
             ASSERT_TRUE(w->IsReportMode());
             EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->frameGeometry().width() << "x" << w->frameGeometry().height();
             EXPECT_EQ(ClippedToolBarWidgets(*w), QStringList()) << "report mode, window " << w->width();
+            EXPECT_EQ(MenuItemsOutOfSight(QString::fromLatin1(item), *w), QStringList())
+                << "report mode, window " << w->width();
             Screenshot(*w, "Walk_Open_miZielErg_Report.png");
         }
         w->close();

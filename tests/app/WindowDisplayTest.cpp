@@ -1,7 +1,9 @@
 // What the organiser sees of every window, over a sample relay in German on a
-// 1024 x 768 screen: no window is wider than the screen, and no column title,
-// no value and no row number of its grids is cut to "...".
+// 1024 x 768 screen: no window is wider than the screen, every item of its
+// menu bars is in sight (none behind an overflow button), and no column
+// title, no value and no row number of its grids is cut to "...".
 
+#include "MenuBarCheck.h"
 #include "WindowCatalog.h"
 
 #include "support/KeyboardUser.h"
@@ -80,8 +82,9 @@ QStringList TooWide(const QString &name, const QWidget &window)
 } // namespace
 
 // Every window of the catalogue over the sample event, as it opens beside a
-// main window of 1024 x 768: it lies within the width of the screen, and its
-// grids show their titles, values and row numbers whole. (One walk over the
+// main window of 1024 x 768: it lies within the width of the screen, its menu
+// items are in sight, and its grids show their titles, values and row
+// numbers whole. (One walk over the
 // catalogue for both: a few of its windows wait for their devices.)
 TEST(WindowDisplay, EveryWindowFitsA1024x768ScreenWithItsGridTextsWhole)
 {
@@ -92,6 +95,7 @@ TEST(WindowDisplay, EveryWindowFitsA1024x768ScreenWithItsGridTextsWhole)
     FillSampleEvent();
     QStringList found;
     QStringList tooWide;
+    QStringList outOfSight;
     int grids = 0;
     for (const WindowEntry &entry : Windows()) {
         QWidget *window = entry.make(env);
@@ -100,6 +104,7 @@ TEST(WindowDisplay, EveryWindowFitsA1024x768ScreenWithItsGridTextsWhole)
         window->show();
         QApplication::processEvents();
         tooWide << TooWide(QString::fromLatin1(entry.name), *window);
+        outOfSight << MenuItemsOutOfSight(QString::fromLatin1(entry.name), *window);
         for (QTableView *view : window->findChildren<QTableView *>()) {
             if (!view->isVisible())
                 continue;
@@ -111,6 +116,8 @@ TEST(WindowDisplay, EveryWindowFitsA1024x768ScreenWithItsGridTextsWhole)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_TRUE(tooWide.isEmpty()) << "wider than the screen:\n" << tooWide.join(u'\n').toStdString();
+    EXPECT_TRUE(outOfSight.isEmpty()) << "menu items behind the overflow button:\n"
+                                      << outOfSight.join(u'\n').toStdString();
     EXPECT_GT(grids, 20);
     EXPECT_TRUE(found.isEmpty()) << found.size() << " texts cut:\n" << found.join(u'\n').toStdString();
 }

@@ -188,6 +188,54 @@ TEST_F(WKTeilnDatei, TheFileIsTheSameInEveryLocaleAndReadsBack)
     }
 }
 
+// The file reads back whole with every separator and text delimiter of the
+// settings, in German and in the C locale: also values that hold the
+// separator (the fee "45,50", a name with a blank, the times with ":") or
+// the quotes, when no text delimiter is set.
+TEST_F(WKTeilnDatei, EverySeparatorAndTextDelimiterReadsBackInEveryLocale)
+{
+    fillEvent();
+    {
+        db::Table teiln;
+        daten->AttachTable(teiln);
+        teiln.SetTableName(QStringLiteral("Teiln"));
+        teiln.Open();
+        ASSERT_TRUE(teiln.Locate(QStringLiteral("IdNr"), 1));
+        teiln.Edit();
+        teiln.FieldByName(QStringLiteral("Text2")).SetAsString(QStringLiteral("\"Blitz\" O'Neil; a,b"));
+        teiln.FieldByName(QStringLiteral("Text3")).SetAsString(QStringLiteral("Ende\""));
+        teiln.Post();
+    }
+    const char *const separators[] = {"Tab", ";", ",", "Leerzeichen", "Anderes :"};
+    const char *const delimiters[] = {"\"", "'", "Keins"};
+    cfg->FileName.clear();
+    cfg->WKNr = 2;
+    ASSERT_EQ(daten->CreateEventFolder(*cfg), 0);
+    ASSERT_EQ(open(1), 0);
+    for (const char *localeName : {"de_DE", "C"}) {
+        const test::ScopedLocale locale(localeName);
+        for (int sep = 0; sep <= 4; ++sep) {
+            for (int delim = 0; delim <= 2; ++delim) {
+                SCOPED_TRACE(std::string(localeName) + ", separator " + separators[sep] + ", text delimiter "
+                             + delimiters[delim]);
+                app->CSVDelim = std::uint8_t(sep);
+                app->CSVDelimChar = u':';
+                app->CSVStringDelim = std::uint8_t(delim);
+                const QString file = exportTo(1, QStringLiteral("teams.csv"), 0);
+                TTeilnImportOptions o = options(0);
+                o.separator = CsvDelimChar(*app);
+                o.delimiter = delim == 1 ? u'\'' : u'"'; // the double quote when none is set
+                TTeilnImportCounts counts;
+                EXPECT_EQ(import(2, file, o, &counts), QStringList());
+                EXPECT_EQ(counts.TeamsInserted, 4);
+                EXPECT_EQ(counts.RunnersInserted, 9);
+                EXPECT_EQ(bytes(exportTo(2, QStringLiteral("again.csv"), 0)), bytes(file));
+                ASSERT_EQ(open(1), 0);
+            }
+        }
+    }
+}
+
 // Refused lines appear in the protocol with their message and change nothing.
 TEST_F(WKTeilnDatei, RefusedLinesChangeNothing)
 {

@@ -44,9 +44,8 @@ void TKombiAutoForm::btn_OKClick()
     setResult(mrNone);
     if (!MoveFocusTo(ui->btn_OK))
         silentAbort();
-    if (ui->fld_Nummer->text().trimmed().isEmpty() || Value() < 1) {
+    if (ui->fld_Nummer->text().trimmed().isEmpty())
         RefuseField(ui->fld_Nummer, QStringLiteral("unvollstaendige Eingabe"));
-    }
     accept();
 }
 

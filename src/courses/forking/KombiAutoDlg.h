@@ -1,7 +1,8 @@
 #pragma once
 // Asks how many teams from the first on serve as templates of the automatic
-// distribution. A number below 1 is refused like an empty one: with no
-// template there is nothing to copy.
+// distribution, and says what the templates are. 0 takes the first team as
+// the one template of every team (the same as 1); only an empty field is
+// refused.
 
 #include <QDialog>
 
@@ -24,8 +25,8 @@ public:
 
     int Value() const;
     void SetText(const QString &text);
-    // OK: an empty field or a number below 1 shows "unvollstaendige
-    // Eingabe" and keeps the dialog open; else the dialog closes with OK.
+    // OK: an empty field shows "unvollstaendige Eingabe" and keeps the
+    // dialog open; else the dialog closes with OK.
     void btn_OKClick();
 
 private:

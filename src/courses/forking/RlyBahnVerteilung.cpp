@@ -11,6 +11,7 @@
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/Lookups.h"
+#include "data/NavWKDatenArchiv.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
@@ -47,6 +48,8 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolButton>
+
+#include <map>
 
 namespace rdesk {
 
@@ -93,12 +96,17 @@ TRlyBahnVerteilungForm::TRlyBahnVerteilungForm(QWidget *owner, IMainFormUtil *ma
     connect(miReport, &QAction::triggered, this, [this] { runGuarded([this] { miReportTeamListClick(); }); });
     miDruckerReport->disconnect(this);
     connect(miDruckerReport, &QAction::triggered, this, [this] { runGuarded([this] { miPrintClick(); }); });
-    auto reportAction = [this](QAction *&action, const char *name, const char *caption, const char *hint,
-                               void (TRlyBahnVerteilungForm::*handler)()) {
+    // The reports share one menu, so that the menu bar shows every item
+    // (also "Schliessen") on a 1024 x 768 screen.
+    auto *reports = new QMenu(QStringLiteral("Beri&chte"), mn_Bearbeiten);
+    reports->setObjectName(QStringLiteral("miBerichte"));
+    mn_Bearbeiten->insertMenu(miBearbeiten->menuAction(), reports);
+    auto reportAction = [this, reports](QAction *&action, const char *name, const char *caption, const char *hint,
+                                        void (TRlyBahnVerteilungForm::*handler)()) {
         action = new QAction(QLatin1String(caption), this);
         action->setObjectName(QLatin1String(name));
         action->setToolTip(QLatin1String(hint));
-        mn_Bearbeiten->insertAction(miBearbeiten->menuAction(), action);
+        reports->addAction(action);
         connect(action, &QAction::triggered, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
     };
     reportAction(miBahnKombi, "miBahnKombi", "&Teilnehmerzahlen", "Teilnehmer je Bahnkombination und Strecke",
@@ -241,6 +249,12 @@ void TRlyBahnVerteilungForm::setupGrid()
     ui->TipGrid->verticalHeader()->setVisible(false);
     ui->TipGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(ui->ChildDBGrid, &TPmDBGrid::cellChanged, this, [this] { keepLegColumn(); });
+    // A variant typed right after a click into the cell that already has the
+    // focus goes into that cell: a click there does not wait to open the
+    // editor (it would take the first letters typed in the meantime for
+    // nothing). A double click opens it as well.
+    ui->ChildDBGrid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
+                                     | QAbstractItemView::DoubleClicked);
 }
 
 void TRlyBahnVerteilungForm::InitView()
@@ -275,7 +289,7 @@ void TRlyBahnVerteilungForm::UpdateActions()
 {
     TChildForm::UpdateActions();
     if (miKOmbiAuto)
-        miKOmbiAuto->setEnabled(ChildDB.State() == db::dsBrowse && m_filterKat > 0);
+        miKOmbiAuto->setEnabled(ChildDB.State() == db::dsBrowse && miReport->isEnabled());
     const bool search = ChildDB.State() == db::dsBrowse && !ChildDB.IndexName().isEmpty();
     miSuchen->setEnabled(search);
     tbSuchen->setEnabled(search);
@@ -630,19 +644,31 @@ void TRlyBahnVerteilungForm::miSuchenClick()
 
 void TRlyBahnVerteilungForm::miKOmbiAutoClick()
 {
-    if (m_filterKat <= 0 || !ChildDB.Filtered())
+    if (ChildDB.State() != db::dsBrowse || ChildDB.IsEmpty())
         return;
     TeilnSt2DB.Refresh();
     int n = 0;
     if (!AskTemplates || !AskTemplates(n))
         return;
-    std::vector<int> teams;
+    // 0: the first team is the template of every team, itself included,
+    // which is the same as one template.
+    n = std::max(n, 1);
+    // The teams as listed, category by category (under "Alle" each category
+    // has templates of its own: its first n teams in the list's order).
+    std::vector<int> order;               // categories in the order they first appear
+    std::map<int, std::vector<int>> byKat; // category -> teams in the list's order
     bool finished = false;
     {
         const db::Bookmark here = ChildDB.GetBookmark();
         ChildDB.DisableControls();
         for (ChildDB.First(); !ChildDB.Eof(); ChildDB.Next()) {
-            teams.push_back(intOf(ChildDB, QStringLiteral("IdNr")));
+            const int katNr = intOf(ChildDB, QStringLiteral("KatNr"));
+            if (katNr == ReserveKatNr)
+                continue;
+            auto [it, added] = byKat.try_emplace(katNr);
+            if (added)
+                order.push_back(katNr);
+            it->second.push_back(intOf(ChildDB, QStringLiteral("IdNr")));
             for (int leg = 1; leg <= MaxLegs && !finished; ++leg)
                 finished = intOf(ChildDB, QStringLiteral("Ziel%1").arg(leg)) < NoTime
                            && !ChildDB.FieldByName(QStringLiteral("Ziel%1").arg(leg)).IsNull();
@@ -651,20 +677,59 @@ void TRlyBahnVerteilungForm::miKOmbiAutoClick()
             ChildDB.GotoBookmark(here);
         ChildDB.EnableControls();
     }
-    if (int(teams.size()) <= n) {
-        ShowError(QStringLiteral("Keine Staffeln mehr zu bearbeiten"));
+    std::vector<int> kats;
+    for (int katNr : order)
+        if (int(byKat[katNr].size()) > n)
+            kats.push_back(katNr);
+    if (kats.empty()) {
+        ShowError(Translate(QStringLiteral("Keine Staffeln mehr zu bearbeiten")) + QStringLiteral("\\\\n")
+                  + Translate(QStringLiteral("Alle Staffeln der Kategorie sind Vorlagen: geben Sie weniger Vorlagen an.")));
         return;
+    }
+    // Every template has the variant of each forked leg: a template without
+    // would empty that leg of its copies.
+    for (int katNr : kats) {
+        TLegCourses legs{};
+        TLegCourseNumbers numbers{};
+        int anzL = 0;
+        LoadLegCourses(KatDB, BahnenDB, katNr, legs, numbers, anzL);
+        const std::vector<int> &teams = byKat[katNr];
+        const std::vector<TTeamRunners> templates =
+            LoadTeamRunners(TeilnSt2DB, std::vector<int>(teams.begin(), teams.begin() + n));
+        for (const TTeamRunners &t : templates) {
+            for (int leg = 1; leg <= std::min(anzL, MaxLegs); ++leg) {
+                const TLegCourse &course = legs[std::size_t(leg - 1)];
+                const auto runner = t.legs.find(leg);
+                if (course.AnzVar < 2 || course.AnzTb < 1 || runner == t.legs.end()
+                    || !runner->second.second.trimmed().isEmpty())
+                    continue;
+                ChildDB.Locate(QStringLiteral("IdNr"), t.IdNr);
+                const int startNr = intOf(ChildDB, QStringLiteral("StartNr"));
+                const QString team = KatKurzById(katNr, KatDB) + u' '
+                                     + (startNr > 0 ? QString::number(startNr) : TeamDisplayName(ChildDB, ClubDB));
+                Grid->SelectField(varField(leg));
+                ShowError(Translate(QStringLiteral("Die Vorlage hat noch keine Variante:")) + u' '
+                          + MessageArg(team + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
+                                       + QString::number(leg))
+                          + QStringLiteral("\\\\n")
+                          + Translate(QStringLiteral("Geben Sie zuerst die Varianten der ersten Staffeln ein; sie dienen als Vorlage.")));
+                return;
+            }
+        }
     }
     if (finished
         && !AskYesNoDefaultNo(QStringLiteral("Kombinationen verteilen"),
                               QStringLiteral("Einige Staffeln haben bereits Zielzeiten.\\\\nTrotzdem weitermachen?")))
         return;
     TWarteBox box(this, QStringLiteral("Kombinationen verteilen"), QStringLiteral("Staffeln"));
-    const std::vector<TTeamRunners> runners = LoadTeamRunners(TeilnSt2DB, teams);
-    box.SetRange(1, int(DistributeStrings(runners, n).size()));
+    int changes = 0;
+    for (int katNr : kats)
+        changes += int(DistributeStrings(LoadTeamRunners(TeilnSt2DB, byKat[katNr]), n).size());
+    box.SetRange(1, changes);
     box.show();
     try {
-        DistributeKombis(TeilnSt2DB, teams, n, [&box] { box.StepIt(); });
+        for (int katNr : kats)
+            DistributeKombis(TeilnSt2DB, byKat[katNr], n, [&box] { box.StepIt(); });
     } catch (...) {
         TeilnStDB.Refresh();
         ChildDB.Refresh();

@@ -2,7 +2,8 @@
 // The forking distribution window: one row per team with the variant strings
 // of its legs (calculated fields Var1..Var10 from the runner rows), the
 // example strings of the current team below, a category filter, and the
-// automatic distribution over the teams of the chosen category. Saving a
+// automatic distribution over the teams of the chosen category (under "Alle"
+// category by category). Saving a
 // row checks the team's strings and writes them into its runner rows in one
 // transaction.
 
@@ -70,7 +71,12 @@ public:
     void InterfaceHeaderLine(const TInterfaceOptions &options, QString &text) override;
     void InterfaceDataLine(const TInterfaceOptions &options, QString &text) override;
 
-    // The automatic distribution over the teams of the filtered category.
+    // The automatic distribution: the first N teams of the category (as
+    // listed) are its templates, every further team receives the strings of
+    // one template in turn; under "Alle" each category has its own. N = 0
+    // counts as 1. Refused with a message when every team is a template, or
+    // when a template lacks the string of a forked leg (its copies would lose
+    // theirs); the focus then goes to that leg.
     void miKOmbiAutoClick();
     // Filter: 0 = every team, else the teams of category `katNr`.
     void SetKatFilter(int katNr);

@@ -630,10 +630,19 @@ TEvalEdits TRlyZielSIKartenAuswertenForm::Edits() const
     return edits;
 }
 
+// The course name from its first letter on (the variant comes first), and
+// whole in the tip when the field is narrower than the name.
+void TRlyZielSIKartenAuswertenForm::showCourseName(const QString &text)
+{
+    ui->fld_BahnName->setText(text);
+    ui->fld_BahnName->setCursorPosition(0);
+    ui->fld_BahnName->setToolTip(text);
+}
+
 void TRlyZielSIKartenAuswertenForm::clearDisplay()
 {
     m_shown = TEvalShown{};
-    ui->fld_BahnName->setText(Translate(NoCourseText()));
+    showCourseName(Translate(NoCourseText()));
     for (QLineEdit *e : {ui->fld_BahnKm, ui->fld_BahnHm, ui->fld_Lesezeit, ui->fld_Manuellzeit, ui->fld_StartCodenr,
                          ui->fld_ZielCodenr, ui->fld_CheckCodeNr, ui->fld_ClearCodeNr})
         e->clear();
@@ -667,7 +676,7 @@ void TRlyZielSIKartenAuswertenForm::showSpecialPunches()
 
 void TRlyZielSIKartenAuswertenForm::showShown()
 {
-    ui->fld_BahnName->setText(m_shown.CourseText);
+    showCourseName(m_shown.CourseText);
     ui->fld_BahnKm->setText(m_shown.CourseKm);
     ui->fld_BahnHm->setText(m_shown.CourseHm);
     ui->fld_BahnCode->clear();

@@ -215,6 +215,7 @@ private:
     void nameLayoutChosen();
     void punchDoubleClicked();
     void setupGrid();
+    void showCourseName(const QString &text);
     void clearDisplay();
     void showShown();
     void showSpecialPunches();

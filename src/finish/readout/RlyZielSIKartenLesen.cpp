@@ -7,6 +7,8 @@
 
 #include "finish/readout/StNrDlgRly.h"
 
+#include "data/ForkedLegs.h"
+#include "platform/db/Database.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmDBComp.h"
@@ -303,6 +305,7 @@ void TRlyZielSIKartenLesenForm::InitView()
         AutoSettings();
     RlyWKDaten->CreateReserveKat(KatDB);
     QCoreApplication::processEvents();
+    checkForkVariants();
     checkTimingSettings();
 }
 
@@ -341,6 +344,27 @@ void TRlyZielSIKartenLesenForm::startSession()
         else if (SIDriver())
             SIDriver()->StartSession();
     });
+}
+
+// Runners of forked legs without a variant are named before the first card:
+// their cards would be read without a punch check.
+void TRlyZielSIKartenLesenForm::checkForkVariants()
+{
+    const std::shared_ptr<db::Database> dbase = TeilnStDB.GetDatabase();
+    if (!dbase)
+        return;
+    const QStringList runners = RunnersWithoutVariant(*dbase);
+    if (runners.isEmpty())
+        return;
+    constexpr int shown = 12;
+    QString list = QStringList(runners.mid(0, shown)).join(QStringLiteral(", "));
+    if (runners.size() > shown)
+        list += QStringLiteral(", ...");
+    ShowInfo(QStringLiteral("Chips lesen"),
+             Translate(QStringLiteral("Laeufer auf gegabelten Strecken ohne Variante:")) + u' '
+                 + QString::number(runners.size()) + QStringLiteral("\\n") + MessageArg(list) + QStringLiteral("\\n")
+                 + Translate(QStringLiteral("Ihre Chips werden ohne Code-Kontrolle gelesen. Verteilen Sie die Varianten "
+                                            "unter Bahnen > Bahnverteilung.")));
 }
 
 void TRlyZielSIKartenLesenForm::checkTimingSettings()

@@ -171,6 +171,7 @@ private:
     // Closes the reader's port and frees the driver (the window closes).
     void releaseReader();
     void startSession();
+    void checkForkVariants();
     void checkTimingSettings();
     void applyClockFormatRule();
     TProtocolSettings protocolSettings() const;

@@ -7,10 +7,12 @@
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
+#include "support/KeyboardUser.h"
 
 #include <QDir>
 #include <QFontDatabase>
 #include <QPointer>
+#include <QTest>
 
 using namespace rdesk;
 
@@ -37,6 +39,25 @@ protected:
             addRow(f, QStringLiteral("Teiln"), {{QStringLiteral("IdNr"), team}, {QStringLiteral("KatNr"), 1},
                                                 {QStringLiteral("StartNr"), 100 + team}, {QStringLiteral("ClubNr"), -1}});
             for (int leg = 1; leg <= 3; ++leg)
+                addRow(f, QStringLiteral("TeilnSt"), {{QStringLiteral("IdNr"), ++runner}, {QStringLiteral("StIdNr"), team},
+                                                      {QStringLiteral("LNr"), leg}, {QStringLiteral("Var"), QString()}});
+        }
+    }
+    // A second category "D21": two legs on one course of one part in two
+    // variants, four teams (7 to 10) without strings.
+    void addD21()
+    {
+        const QString f = eventFolder(1);
+        addRow(f, QStringLiteral("Bahnen"), {{QStringLiteral("BahnNr"), 3}, {QStringLiteral("Bez"), QStringLiteral("Einzel")},
+                                             {QStringLiteral("AnzTb"), 1}, {QStringLiteral("AnzVar"), 2}});
+        addRow(f, QStringLiteral("Kat"), {{QStringLiteral("KatNr"), 2}, {QStringLiteral("KatKurz"), QStringLiteral("D21")},
+                                          {QStringLiteral("AnzL"), 2}, {QStringLiteral("BahnNr1"), 3},
+                                          {QStringLiteral("BahnNr2"), 3}});
+        int runner = 100;
+        for (int team = 7; team <= 10; ++team) {
+            addRow(f, QStringLiteral("Teiln"), {{QStringLiteral("IdNr"), team}, {QStringLiteral("KatNr"), 2},
+                                                {QStringLiteral("StartNr"), 100 + team}, {QStringLiteral("ClubNr"), -1}});
+            for (int leg = 1; leg <= 2; ++leg)
                 addRow(f, QStringLiteral("TeilnSt"), {{QStringLiteral("IdNr"), ++runner}, {QStringLiteral("StIdNr"), team},
                                                       {QStringLiteral("LNr"), leg}, {QStringLiteral("Var"), QString()}});
         }
@@ -105,7 +126,6 @@ TEST_F(VerteilungWindow, SavingATeamChecksItsStringsAndWritesTheRunners)
 TEST_F(VerteilungWindow, TheDistributionCopiesTheTemplatesOfTheFilteredCategory)
 {
     TRlyBahnVerteilungForm &w = openWindow();
-    EXPECT_FALSE(w.miKOmbiAuto->isEnabled()); // needs a category filter
     w.SetKatFilter(1);
     EXPECT_TRUE(w.miKOmbiAuto->isEnabled());
     type(w, {"AB", "AA", "BA"});
@@ -144,14 +164,15 @@ TEST_F(VerteilungWindow, TheDistributionCopiesTheTemplatesOfTheFilteredCategory)
     EXPECT_TRUE(w.grab().save(QStringLiteral(RDESK_SCREENSHOT_DIR "/courses_bahnverteilung.png")));
 }
 
-TEST_F(VerteilungWindow, TheTemplateCountMustBeAtLeastOne)
+// Only an empty number is refused: 0 takes the first team as the template.
+TEST_F(VerteilungWindow, OnlyAnEmptyTemplateCountIsRefused)
 {
     struct Case
     {
         const char *text;
         bool accepted;
     };
-    for (const Case &c : {Case{"", false}, Case{"0", false}, Case{"2", true}}) {
+    for (const Case &c : {Case{"", false}, Case{"0", true}, Case{"2", true}}) {
         TKombiAutoForm dialog(nullptr, -1);
         dialog.SetText(QLatin1String(c.text));
         if (!c.accepted)
@@ -168,4 +189,84 @@ TEST_F(VerteilungWindow, TheTeamSearchIsOfferedOnlyInASortOrder)
     w.fld_indexname->SelectIndex(QStringLiteral("StartNr"));
     w.UpdateActions();
     EXPECT_TRUE(w.miSuchen->isEnabled());
+}
+
+// Under "Alle" every category distributes the strings of its own first
+// teams; 0 templates count as one; a template without the string of a
+// forked leg is named (its copies would lose theirs) and nothing changes.
+TEST_F(VerteilungWindow, UnderAllEveryCategoryCopiesItsOwnTemplates)
+{
+    addD21();
+    TRlyBahnVerteilungForm &w = openWindow();
+    EXPECT_TRUE(w.miKOmbiAuto->isEnabled());
+    int templates = 1;
+    w.AskTemplates = [&templates](int &n) {
+        n = templates;
+        return true;
+    };
+    messages.answer(mrOk, QStringLiteral("Die Vorlage hat noch keine Variante: H21 101, Strecke 1"));
+    w.miKOmbiAutoClick();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(w.ChildDB.FieldByName(QStringLiteral("IdNr")).AsInteger(), 1);
+    EXPECT_EQ(w.Grid->CurrentColumn(), w.Grid->ColumnOfField(QStringLiteral("Var1")));
+    EXPECT_EQ(stored(4), (QStringList{"", "AA", ""}));
+
+    type(w, {"AB", "AA", "BA"});
+    w.miPostClick();
+    ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("IdNr"), 7));
+    type(w, {"A", "B"});
+    w.miPostClick();
+    templates = 0;
+    w.miKOmbiAutoClick();
+    for (int team = 1; team <= 6; ++team)
+        EXPECT_EQ(stored(team), (QStringList{"AB", "AA", "BA"})) << team;
+    for (int team = 7; team <= 10; ++team)
+        EXPECT_EQ(stored(team), (QStringList{"A", "B"})) << team;
+
+    w.SetKatFilter(2);
+    templates = 4;
+    messages.answer(mrOk, QStringLiteral("Keine Staffeln mehr zu bearbeiten"));
+    w.miKOmbiAutoClick();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// Variants typed into the leg cells of a team stay, however the organiser
+// goes from cell to cell: a click into each cell (also the one that has the
+// focus already) and typing at once, or Tab.
+TEST_F(VerteilungWindow, EveryTypedVariantStays)
+{
+    addD21();
+    TRlyBahnVerteilungForm &w = openWindow();
+    w.resize(900, 500);
+    ASSERT_TRUE(test::showActive(w));
+    w.SetKatFilter(2);
+    auto *grid = w.findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+    ASSERT_NE(grid, nullptr);
+    const auto click = [&](const char *field) {
+        const QModelIndex cell = grid->Model()->index(grid->currentIndex().row(), grid->ColumnOfField(QLatin1String(field)));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QCoreApplication::processEvents();
+    };
+    struct Case
+    {
+        const char *how;
+        int team;
+        std::function<void()> typeAB;
+    };
+    const Case cases[] = {
+        {"a click into each cell", 7, [&] { click("Var1"); test::typeText(QStringLiteral("A")); click("Var2"); test::typeText(QStringLiteral("B")); }},
+        {"the second cell first", 8, [&] { click("Var2"); test::typeText(QStringLiteral("B")); click("Var1"); test::typeText(QStringLiteral("A")); }},
+        {"Tab", 9, [&] { click("Var1"); test::typeText(QStringLiteral("A")); test::pressKey(Qt::Key_Tab); test::typeText(QStringLiteral("B")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("IdNr"), c.team));
+        grid->SelectField(QStringLiteral("Var1"));
+        grid->setFocus();
+        c.typeAB();
+        test::pressKey(Qt::Key_Return);
+        EXPECT_EQ(w.ChildDB.State(), db::dsBrowse);
+        EXPECT_EQ(stored(c.team), (QStringList{"A", "B"}));
+    }
+    EXPECT_EQ(messages.shown().size(), 0);
 }

@@ -462,5 +462,36 @@ TEST_F(ReadoutWindowTest, OwnerDialogChecksItsFieldsAndNamesTheCase)
     }
 }
 
+// Runners of a forked leg without a variant are named when the window opens,
+// before the first card: their cards would be read without a punch check.
+TEST_F(ReadoutWindowTest, RunnersOfForkedLegsWithoutAVariantAreNamedWhenTheWindowOpens)
+{
+    addRow(QStringLiteral("Bahnen"), {{"BahnNr", 2}, {"Bez", "Gabel"}, {"AnzTb", 1}, {"AnzVar", 2}});
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    const auto setVariant = [&](int runner, const char *var) {
+        db::Table t;
+        daten->AttachTable(t);
+        t.SetTableName(QStringLiteral("TeilnSt"));
+        t.Open();
+        ASSERT_TRUE(t.Locate(QStringLiteral("IdNr"), runner));
+        t.Edit();
+        t.FieldByName(QStringLiteral("Var")).SetAsString(QLatin1String(var));
+        t.Post();
+    };
+    setVariant(22, "");
+    messages.answer(mrOk, QStringLiteral("ohne Variante: 1"));
+    openWindow();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_FALSE(messages.shown().isEmpty());
+    EXPECT_TRUE(messages.shown().last().text.contains(QStringLiteral("H21 2/2"))) << messages.shown().last().text.toStdString();
+    closeWindow();
+
+    setVariant(22, "B");
+    const int shown = int(messages.shown().size());
+    openWindow();
+    EXPECT_EQ(int(messages.shown().size()), shown);
+}
+
 } // namespace
 } // namespace rdesk::test
