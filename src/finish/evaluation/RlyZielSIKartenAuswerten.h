@@ -216,6 +216,7 @@ private:
     void punchDoubleClicked();
     void setupGrid();
     void clearDisplay();
+    void showVerdict(const QString &text, const QColor &color);
     void showShown();
     void showSpecialPunches();
     void fillStatus(int status);
