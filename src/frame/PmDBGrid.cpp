@@ -136,6 +136,17 @@ QString TPmDBGridModel::cellText(int row, int column, bool remember, const Read 
     // again. The new record of an insert has no id and is not remembered.
     static constexpr int kRememberedRows = 4096;
     const qint64 id = m_dataSet->BookmarkAt(row).id;
+    // The record being edited shows what was typed into it, also while the
+    // other rows wait for another desk's lock: its values are in memory.
+    if ((m_postponed || m_failed) && row == CurrentRow()
+        && (m_dataSet->State() == db::dsEdit || m_dataSet->State() == db::dsInsert)) {
+        try {
+            db::LockWaitBudget noWait(0);
+            return read();
+        } catch (const std::exception &) {
+            logDiscardedError("TPmDBGridModel: the text of the record being edited");
+        }
+    }
     if (!m_postponed && !m_failed) {
         QString text;
         const TGridRead result = ReadForPaint([&] { text = read(); });

@@ -256,6 +256,38 @@ TEST_F(DeskLock, TheTeamWindowShowsNoRunnersOfAnotherTeamAndWaitsForNothing)
     w->miCancelClick();
 }
 
+// A runner's name typed and saved with Enter while another desk holds the
+// write lock: the window waits a moment only, says why in the status line
+// and in one box naming the runner table, and the typed name stays on
+// screen, marked as changed, to be saved once the other desk is done.
+TEST_F(DeskLock, ARunnerSavedUnderTheLockWaitsAMomentAndStaysOnScreen)
+{
+    InstallDbErrorPresenter();
+    const std::shared_ptr<void> presenter(nullptr, [](void *) { setErrorPresenter({}); });
+    auto *w = dynamic_cast<TRlyMldTeilnehmerForm *>(open("miMldTeilnehmer"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(runnerNames(*w).value(0), QStringLiteral("Runner1"));
+    w->TeilnStDBGrid->setFocus();
+    w->TeilnStDBGrid->SelectField(QStringLiteral("Name"));
+    typeText(QStringLiteral("Neuname"));
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        const qsizetype boxes = messages.shown().size();
+        EXPECT_TRUE(withoutWaiting([&] { pressKey(Qt::Key_Return); }));
+        QApplication::processEvents();
+        EXPECT_TRUE(statusLine(w).startsWith(AnotherDeskWrites())) << statusLine(w).toStdString();
+        ASSERT_EQ(messages.shown().size(), boxes + 1);
+        EXPECT_TRUE(messages.last().text.endsWith(QStringLiteral("Datei: TeilnSt"))) << messages.last().text.toStdString();
+        EXPECT_EQ(runnerNames(*w).value(0), QStringLiteral("Neuname"));
+        EXPECT_TRUE(w->Modified());
+        otherDeskDone(desk);
+    }
+    EXPECT_FALSE(Rows("TeilnSt", {QStringLiteral("Name")}).contains(QStringLiteral("Neuname")));
+    w->miPost->trigger();
+    EXPECT_TRUE(Rows("TeilnSt", {QStringLiteral("Name")}).contains(QStringLiteral("Neuname")));
+}
+
 // A record to the next one under the lock: the rows shown below it are
 // either none (withheld, said in the status line) or its own, never those of
 // the record before; after the lock they are its own.
@@ -518,6 +550,54 @@ TEST_F(DeskLock, ARefusedEditLandsInNoRowAndIsSaidEachTime)
             ++key;
         }
     }
+}
+
+// "Prüfung" of "Verlorene Chips" while another desk holds the event's write
+// lock: it waits a moment only and says that another desk writes and that
+// it can be run again, not that the report could not be made. Once the
+// other desk is done it runs.
+TEST_F(DeskLock, TheCheckOfLostChipsUnderTheLockWaitsAMomentAndSaysSo)
+{
+    {
+        db::Table lost;
+        UrWKDaten->AttachArchiveTable(lost);
+        lost.SetTableName(QStringLiteral("SILost"));
+        lost.Open();
+        lost.Append();
+        SetFieldValue(lost, "SIKartenNr", 4711);
+        SetFieldValue(lost, "Datum", 46000.0);
+        lost.Post();
+    }
+    {
+        // runner 1 runs with the chip reported lost
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        ASSERT_TRUE(desk.exec("UPDATE TeilnSt SET SIKartenNr = 4711, \"_ver\" = \"_ver\" + 1 WHERE IdNr = 1"));
+        desk.commit();
+    }
+    TChildForm *w = open("miMldSILost");
+    ASSERT_NE(w, nullptr);
+    QAction *check = w->findChild<QAction *>(QStringLiteral("miRptCheck"));
+    ASSERT_NE(check, nullptr);
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        const qsizetype boxes = messages.shown().size();
+        EXPECT_TRUE(withoutWaiting([&] { check->trigger(); }));
+        QStringList words;
+        for (qsizetype i = boxes; i < messages.shown().size(); ++i)
+            words << messages.shown().at(i).text;
+        EXPECT_EQ(words, QStringList{TLockWatch::TryAgainText()});
+        otherDeskDone(desk);
+    }
+    if (w->IsReportMode())
+        w->miReportEnde->trigger();
+    check->trigger();
+    ASSERT_TRUE(w->IsReportMode());
+    QStringList rows;
+    for (int i = 0; i < w->ChildDBReport->Rows.Count(); ++i)
+        rows << w->ChildDBReport->Rows.Text(i);
+    EXPECT_TRUE(rows.join(u'\n').contains(QStringLiteral("4711"))) << rows.join(u'\n').toStdString();
 }
 
 // ---- Another desk has the event open ------------------------------------------------------------
