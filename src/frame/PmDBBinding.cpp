@@ -129,6 +129,7 @@ void TPmDBBinding::load(const Link &link)
 {
     if (!link.control || !link.dataSet)
         return;
+    m_refused.removeAll(link.control);
     db::DataSet &ds = *link.dataSet;
     const bool hasRecord = ds.Active() && (ds.State() == db::dsInsert || ds.RecNo() > 0);
     db::Field *f = ds.Active() ? ds.FindField(link.fieldName) : nullptr;
@@ -156,13 +157,37 @@ void TPmDBBinding::load(const Link &link)
 
 void TPmDBBinding::beginEdit(const Link &link)
 {
-    if (m_loading || !link.dataSet || !link.dataSet->Active())
+    if (m_loading || !link.dataSet || !link.dataSet->Active() || m_refused.contains(link.control))
         return;
     db::DataSet &ds = *link.dataSet;
     if (ds.State() == db::dsBrowse && !ds.IsEmpty()) {
-        if (!runGuarded([&] { ds.Edit(); }))
-            load(link);
+        // What the user typed stays on screen whatever the edit's start
+        // reads again (a record read again for another desk's change loads
+        // the controls). When the edit is refused (the user was told), no
+        // further key tries it again until the control shows a record anew;
+        // storing the text tries it again and says so again.
+        const QString typed = controlText(link.control);
+        auto *edit = qobject_cast<QLineEdit *>(link.control.data());
+        const int cursor = edit ? edit->cursorPosition() : -1;
+        const bool started = runGuarded([&] { ds.Edit(); });
+        if (!started)
+            m_refused << link.control;
+        if (link.control && controlText(link.control) != typed)
+            showTyped(link, typed, cursor);
     }
+}
+
+void TPmDBBinding::showTyped(const Link &link, const QString &typed, int cursor)
+{
+    m_loading = true;
+    if (auto *edit = qobject_cast<QLineEdit *>(link.control.data())) {
+        edit->setText(typed);
+        edit->setCursorPosition(qMin(cursor, int(typed.size())));
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(link.control.data())) {
+        plain->setPlainText(typed);
+        plain->moveCursor(QTextCursor::End);
+    }
+    m_loading = false;
 }
 
 bool TPmDBBinding::store(const Link &link)

@@ -72,11 +72,13 @@ private:
     void load(const Link &link);
     bool store(const Link &link);
     void beginEdit(const Link &link);
+    void showTyped(const Link &link, const QString &typed, int cursor);
     static QString controlText(const QWidget *w);
 
     QList<Link> m_links;
     QList<QPointer<db::DataSet>> m_dataSets;
     bool m_loading = false;
+    QList<QPointer<QWidget>> m_refused; // controls whose edit was refused, showing what was typed
 };
 
 struct TUiBindingProblem

@@ -136,6 +136,17 @@ QString TPmDBGridModel::cellText(int row, int column, bool remember, const Read 
     // again. The new record of an insert has no id and is not remembered.
     static constexpr int kRememberedRows = 4096;
     const qint64 id = m_dataSet->BookmarkAt(row).id;
+    // The record being edited shows what was typed into it, also while the
+    // other rows wait for another desk's lock: its values are in memory.
+    if ((m_postponed || m_failed) && row == CurrentRow()
+        && (m_dataSet->State() == db::dsEdit || m_dataSet->State() == db::dsInsert)) {
+        try {
+            db::LockWaitBudget noWait(0);
+            return read();
+        } catch (const std::exception &) {
+            logDiscardedError("TPmDBGridModel: the text of the record being edited");
+        }
+    }
     if (!m_postponed && !m_failed) {
         QString text;
         const TGridRead result = ReadForPaint([&] { text = read(); });
@@ -554,6 +565,10 @@ void TPmDBGrid::ShowColumn(const QString &fieldName, bool visible)
         return;
     c.Visible = visible;
     setColumnHidden(i, !visible);
+    // A column hidden when the layout was saved comes back with no width
+    // (older settings hold 0): it is shown with its designed width.
+    if (visible && columnWidth(i) <= 0)
+        setColumnWidth(i, designWidth(i));
     if (DataSet() && DataSet()->Active())
         DataSet()->Refresh();
 }
@@ -586,9 +601,30 @@ void TPmDBGrid::SaveLayout(IniFile &ini, const QString &section) const
 {
     for (int i = 0; i < m_model->columnCount(); ++i) {
         const TPmDBColumn &c = m_model->Columns().at(i);
+        // A hidden column shows no width; the width it is shown with again is saved.
+        const int width = isColumnHidden(i) ? hiddenColumnWidth(i) : columnWidth(i);
         ini.writeString(section, QStringLiteral("%1.%2").arg(objectName(), c.FieldName),
-                        QStringLiteral("%1,%2").arg(horizontalHeader()->visualIndex(i)).arg(columnWidth(i)));
+                        QStringLiteral("%1,%2").arg(horizontalHeader()->visualIndex(i)).arg(width));
     }
+}
+
+int TPmDBGrid::designWidth(int column) const
+{
+    const int width = column >= 0 && column < m_design.size() ? m_design.at(column).Width : 0;
+    return width > 0 ? width : horizontalHeader()->defaultSectionSize();
+}
+
+// The width a hidden column gets back when it is shown (Qt keeps it while
+// the section is hidden; it is 0 when the column came hidden without one).
+int TPmDBGrid::hiddenColumnWidth(int column) const
+{
+    auto *self = const_cast<TPmDBGrid *>(this);
+    QHeaderView *h = self->horizontalHeader();
+    const QSignalBlocker block(h);
+    h->showSection(column);
+    const int width = h->sectionSize(column);
+    h->hideSection(column);
+    return width > 0 ? width : designWidth(column);
 }
 
 void TPmDBGrid::LoadLayout(const IniFile &ini, const QString &section)
@@ -603,7 +639,8 @@ void TPmDBGrid::LoadLayout(const IniFile &ini, const QString &section)
         bool okWidth = false;
         const int index = parts.value(0).trimmed().toInt(&okIndex);
         const int width = parts.value(1).trimmed().toInt(&okWidth);
-        if (okWidth && width >= 0)
+        // a hidden column has no width on screen: it keeps the one it had
+        if (okWidth && width > 0)
             setColumnWidth(i, width);
         if (okIndex)
             order << std::pair<int, int>{index, i};
@@ -657,6 +694,7 @@ namespace {
 const char *const kEditorRow = "rdeskEditorRow";
 const char *const kEditorColumn = "rdeskEditorColumn";
 const char *const kPickListView = "rdeskPickListView";
+const char *const kEditRefused = "rdeskEditRefused";
 
 // The open cell editor while the view still holds it. The view closes an
 // editor by itself (Enter, Tab, a reset of the rows) and deletes it later:
@@ -902,14 +940,24 @@ bool TPmDBGridDelegate::eventFilter(QObject *object, QEvent *event)
             }
             // The first typed key starts editing the record, so that Enter
             // posts what is typed (the post command follows the record's state).
-            if (db::DataSet *ds = m_grid->DataSet(); ds && ds->State() == db::dsBrowse && !ds->IsEmpty()) {
+            // A start the data layer refused (the user was told) is not
+            // tried again at every key: the editor keeps what is typed, and
+            // its commit tries once more.
+            if (db::DataSet *ds = m_grid->DataSet();
+                ds && ds->State() == db::dsBrowse && !ds->IsEmpty() && !edit->property(kEditRefused).toBool()) {
                 // The record's state change refreshes the open editor with
                 // the field's text: the typed key must still replace the
                 // selected text (or go where the cursor was), never be
                 // appended to the old text.
                 const bool allSelected = edit->hasSelectedText() && edit->selectedText() == edit->text();
                 const int cursor = edit->cursorPosition();
-                runGuarded([ds] { ds->Edit(); });
+                const QString before = edit->text();
+                if (!runGuarded([ds] { ds->Edit(); }))
+                    edit->setProperty(kEditRefused, true);
+                // the record read again for the edit's start refreshes the
+                // editor: it keeps what it showed
+                if (edit->text() != before)
+                    edit->setText(before);
                 if (allSelected)
                     edit->selectAll();
                 else if (!edit->hasSelectedText())

@@ -211,6 +211,8 @@ protected:
 private:
     void buildColumns();
     void applyWidths();
+    int designWidth(int column) const;
+    int hiddenColumnWidth(int column) const;
     void followDataSet(int row);
     bool isTabStop(int column) const;
 

@@ -1,5 +1,7 @@
 #include "frame/childfrm.h"
 
+#include "frame/RowConflict.h"
+
 #include "report/PmLabels.h"
 
 #include "data/Allgemein.h"
@@ -458,26 +460,12 @@ void TChildForm::ChildDBBeforeDelete()
     BeforeDeleteCheck();
 }
 
+// A refusal because another desk changed or deleted the row is tried again
+// only on the same record (RowConflict.h); otherwise the user is told and
+// keeps what he typed.
 db::DataAction TChildForm::ChildDBPostError(db::DataSet &dataSet, const db::EDatabaseError &error)
 {
-    const auto *engine = dynamic_cast<const db::EDBEngineError *>(&error);
-    if (!engine)
-        return db::DataAction::Fail;
-    const auto *table = qobject_cast<db::Table *>(&dataSet);
-    const QString name = table ? table->TableName() : dataSet.objectName();
-    if (engine->ErrorCode() == db::ErrRecordChanged && m_conflictRetries < MaxConflictRetries) {
-        ++m_conflictRetries;
-        bool refreshed = false;
-        try {
-            refreshed = dataSet.State() == db::dsEdit ? dataSet.RefreshEditedRecord() : (dataSet.Refresh(), true);
-        } catch (const std::exception &) {
-            refreshed = false;
-        }
-        if (refreshed)
-            return db::DataAction::Retry;
-    }
-    DbErrorText(*engine, name);
-    return db::DataAction::Abort;
+    return AnswerEditError(dataSet, error, m_conflictRetries, MaxConflictRetries);
 }
 
 db::DataAction TChildForm::ChildDBEditError(db::DataSet &dataSet, const db::EDatabaseError &error)

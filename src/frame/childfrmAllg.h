@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <exception>
 #include <memory>
 
 class QAction;
@@ -286,6 +287,7 @@ private:
     void showReportGrid(bool on);
     void closeReport();
     void clearReport();
+    void showReportStopped(std::exception_ptr error, quint64 lockGiveUpsBefore);
 
     QLabel *m_panels[2] = {nullptr, nullptr};
     bool m_modified = false;

@@ -5,7 +5,10 @@
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
+#include "data/TableChecks.h"
+#include "frame/GridReads.h"
 #include "platform/Errors.h"
+#include "platform/db/LockWait.h"
 #include "report/RptGrids.h"
 #include "report/HTMLWrtr.h"
 #include "report/InterfaceReport.h"
@@ -100,6 +103,7 @@ void TChildFormAllg::SwitchToReportMode()
 {
     SwitchingMode = true;
     const bool wasVisible = isVisible();
+    const quint64 giveUps = db::LockGiveUps();
     try {
         if (!m_reportMode)
             WorkRect = Bounds();
@@ -142,11 +146,23 @@ void TChildFormAllg::SwitchToReportMode()
         RefreshReport();
     } catch (const std::exception &e) {
         if (!dynamic_cast<const ESilentAbort *>(&e))
-            ShowError(QStringLiteral("Bericht konnte nicht vollstaendig erzeugt werden"));
+            showReportStopped(std::current_exception(), giveUps);
         SwitchingMode = false;
         SwitchToWorkMode();
     }
     SwitchingMode = false;
+}
+
+// A report stopped by another desk's lock says so: nothing is wrong with
+// it, it can be run again once the other desk is done.
+void TChildFormAllg::showReportStopped(std::exception_ptr error, quint64 lockGiveUpsBefore)
+{
+    if (db::LockGiveUps() != lockGiveUpsBefore || IsLockError(error)) {
+        TLockWatch::Instance().Watch();
+        ShowError(TLockWatch::TryAgainText());
+        return;
+    }
+    ShowError(QStringLiteral("Bericht konnte nicht vollstaendig erzeugt werden"));
 }
 
 void TChildFormAllg::RefreshReport()
@@ -160,12 +176,13 @@ void TChildFormAllg::RefreshReport()
     ChildDBReport->RebuildRows();
     ChildDBReportView->viewport()->update();
     SetHourglass();
+    const quint64 giveUps = db::LockGiveUps();
     try {
         BuildReport();
     } catch (const ESilentAbort &) {
         // the cause has been shown (another desk has the tables an import needs)
     } catch (const std::exception &) {
-        ShowError(QStringLiteral("Bericht konnte nicht vollstaendig erzeugt werden"));
+        showReportStopped(std::current_exception(), giveUps);
     }
     RestoreCursor();
     ChildDBReport->RebuildRows();

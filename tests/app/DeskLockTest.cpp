@@ -14,6 +14,7 @@
 #include "../data/HeldWriteLock.h"
 #include "support/PeerWaits.h"
 
+#include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/WKInterface.h"
 #include "data/NavWKDaten.h"
@@ -22,7 +23,12 @@
 #include "platform/Codec.h"
 #include "platform/Errors.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <optional>
 #include <QStatusBar>
 #include <QTableWidget>
 
@@ -250,6 +256,38 @@ TEST_F(DeskLock, TheTeamWindowShowsNoRunnersOfAnotherTeamAndWaitsForNothing)
     w->miCancelClick();
 }
 
+// A runner's name typed and saved with Enter while another desk holds the
+// write lock: the window waits a moment only, says why in the status line
+// and in one box naming the runner table, and the typed name stays on
+// screen, marked as changed, to be saved once the other desk is done.
+TEST_F(DeskLock, ARunnerSavedUnderTheLockWaitsAMomentAndStaysOnScreen)
+{
+    InstallDbErrorPresenter();
+    const std::shared_ptr<void> presenter(nullptr, [](void *) { setErrorPresenter({}); });
+    auto *w = dynamic_cast<TRlyMldTeilnehmerForm *>(open("miMldTeilnehmer"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(runnerNames(*w).value(0), QStringLiteral("Runner1"));
+    w->TeilnStDBGrid->setFocus();
+    w->TeilnStDBGrid->SelectField(QStringLiteral("Name"));
+    typeText(QStringLiteral("Neuname"));
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        const qsizetype boxes = messages.shown().size();
+        EXPECT_TRUE(withoutWaiting([&] { pressKey(Qt::Key_Return); }));
+        QApplication::processEvents();
+        EXPECT_TRUE(statusLine(w).startsWith(AnotherDeskWrites())) << statusLine(w).toStdString();
+        ASSERT_EQ(messages.shown().size(), boxes + 1);
+        EXPECT_TRUE(messages.last().text.endsWith(QStringLiteral("Datei: TeilnSt"))) << messages.last().text.toStdString();
+        EXPECT_EQ(runnerNames(*w).value(0), QStringLiteral("Neuname"));
+        EXPECT_TRUE(w->Modified());
+        otherDeskDone(desk);
+    }
+    EXPECT_FALSE(Rows("TeilnSt", {QStringLiteral("Name")}).contains(QStringLiteral("Neuname")));
+    w->miPost->trigger();
+    EXPECT_TRUE(Rows("TeilnSt", {QStringLiteral("Name")}).contains(QStringLiteral("Neuname")));
+}
+
 // A record to the next one under the lock: the rows shown below it are
 // either none (withheld, said in the status line) or its own, never those of
 // the record before; after the lock they are its own.
@@ -380,6 +418,186 @@ TEST_F(DeskLock, AWindowOpenedUnderTheLockOpensWhenItIsGone)
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// ---- An edit refused for another desk's write ----------------------------------------------------
+
+// The user types into a record that another desk meanwhile deletes, gives
+// another key (the same row, another record by now) or holds locked: in a
+// form field of a dialog that posts (the club of a team), in a grid cell of
+// a window (a category's long name, a team's start number). Every time he
+// is told, what he typed stays on screen and lands in no row.
+TEST_F(DeskLock, ARefusedEditLandsInNoRowAndIsSaidEachTime)
+{
+    InstallDbErrorPresenter();
+    const std::shared_ptr<void> presenter(nullptr, [](void *) { setErrorPresenter({}); });
+    ShortBusyWait shortWait(300);
+    NavAppCfg->ShowStno = true;
+    // Records to type into: one per kind of interference and path.
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        for (int n = 3; n <= 5; ++n) {
+            ASSERT_TRUE(desk.exec(QStringLiteral("INSERT INTO Kat (KatNr, KatKurz, KatLang, AnzL) VALUES (%1, 'K%1', 'Kategorie %1', 1)")
+                                      .arg(n).toUtf8().constData()));
+            ASSERT_TRUE(desk.exec(QStringLiteral("INSERT INTO Club (ClubNr, Ort, Abk) VALUES (%1, 'Ort %1', 'O%1')")
+                                      .arg(n).toUtf8().constData()));
+            // teams 4-6 for the start numbers, teams 7-9 for their clubs 3-5
+            for (const int team : {n + 1, n + 4})
+                ASSERT_TRUE(desk.exec(QStringLiteral("INSERT INTO Teiln (IdNr, StartNr, KatNr, ClubNr, StBez) "
+                                                     "VALUES (%1, %2, 1, %3, 'Staffel %1')")
+                                          .arg(team).arg(100 + team).arg(team > 6 ? n : 1).toUtf8().constData()));
+        }
+        desk.commit();
+    }
+    auto *kats = open("miMldKategorien");
+    ASSERT_NE(kats, nullptr);
+    auto *teams = dynamic_cast<TRlyMldTeilnehmerForm *>(open("miMldTeilnehmer"));
+    ASSERT_NE(teams, nullptr);
+
+    struct Interference
+    {
+        const char *name;
+        const char *sql; // %1 table, %2 key field, %3 key; none: the lock alone
+    };
+    const Interference interferences[] = {
+        {"gelöscht", "DELETE FROM %1 WHERE %2 = %3"},
+        {"umnummeriert", "UPDATE %1 SET %2 = %3 + 50, \"_ver\" = \"_ver\" + 1 WHERE %2 = %3"},
+        {"gesperrt", nullptr},
+    };
+    struct Path
+    {
+        const char *name;
+        const char *table, *keyField, *field;
+        int firstKey; // the record of the first interference; the next ones follow
+        // Types `text` into the record and saves it while `interfere` acts;
+        // returns what the screen shows of the typed field afterwards.
+        std::function<QString(int key, const QString &text, const std::function<void()> &interfere)> type;
+    };
+    const auto gridCell = [](TChildForm *w, const char *keyField, const char *field) {
+        return [w, keyField, field](int key, const QString &text, const std::function<void()> &interfere) {
+            w->activateWindow();
+            EXPECT_TRUE(w->ChildDB.Locate(QLatin1String(keyField), key));
+            QApplication::processEvents();
+            interfere();
+            w->Grid->setFocus();
+            w->Grid->SelectField(QLatin1String(field));
+            typeText(text);
+            pressKey(Qt::Key_Return);
+            QWidget *editor = w->Grid->OpenEditor();
+            auto *edit = qobject_cast<QLineEdit *>(editor);
+            if (auto *combo = qobject_cast<QComboBox *>(editor))
+                edit = combo->lineEdit();
+            const QString shown = edit ? edit->text() : QString();
+            pressKey(Qt::Key_Escape);
+            w->miCancelClick();
+            return shown;
+        };
+    };
+    const Path paths[] = {
+        {"Vereinsformular", "Club", "ClubNr", "Ort", 3,
+         [&](int key, const QString &text, const std::function<void()> &interfere) {
+             teams->activateWindow();
+             EXPECT_TRUE(teams->ChildDB.Locate(QStringLiteral("IdNr"), key + 4));
+             QString shown;
+             whenModal<QDialog>([&](QDialog &dialog) {
+                 interfere();
+                 auto *ort = dialog.findChild<QLineEdit *>(QStringLiteral("fld_ClubOrt"));
+                 ort->selectAll();
+                 QTest::keyClicks(ort, text);
+                 dialog.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+                 shown = ort->text();
+                 dialog.findChild<QPushButton *>(QStringLiteral("btn_Cancel"))->click();
+             });
+             teams->miMldClubEdit->trigger();
+             return shown;
+         }},
+        {"Kategorienraster", "Kat", "KatNr", "KatLang", 3, gridCell(kats, "KatNr", "KatLang")},
+        {"Staffelraster", "Teiln", "IdNr", "StartNr", 4, gridCell(teams, "IdNr", "StartNr")},
+    };
+    int typed = 0;
+    for (const Path &path : paths) {
+        int key = path.firstKey;
+        for (const Interference &other : interferences) {
+            SCOPED_TRACE(std::string(path.name) + " " + other.name);
+            const QString text = QString::number(700 + ++typed);
+            const qsizetype boxes = messages.shown().size();
+            std::optional<HeldWriteLock> desk;
+            const QString shown = path.type(key, text, [&] {
+                desk.emplace(eventFile());
+                EXPECT_TRUE(desk->held());
+                if (other.sql) {
+                    EXPECT_TRUE(desk->exec(QString::fromUtf8(other.sql).arg(QLatin1String(path.table), QLatin1String(path.keyField)).arg(key)
+                                               .toUtf8().constData()));
+                    desk->commit();
+                    TLockWatch::Instance().Probe();
+                }
+            });
+            QStringList words;
+            for (qsizetype i = boxes; i < messages.shown().size(); ++i)
+                words << messages.shown().at(i).text;
+            desk.reset();
+            TLockWatch::Instance().Probe();
+            // told, with the layer's text for a row another desk changed
+            EXPECT_FALSE(words.isEmpty());
+            if (other.sql) {
+                EXPECT_TRUE(words.join(u'\n').contains(QStringLiteral("Daten wurden im Netzwerk ge"))) << words.join(u'\n').toStdString();
+            }
+            EXPECT_EQ(shown, text);
+            const QStringList stored = Rows(path.table, {QLatin1String(path.keyField), QLatin1String(path.field)});
+            for (const QString &row : stored)
+                EXPECT_FALSE(row.endsWith(u'|' + text)) << row.toStdString();
+            ++key;
+        }
+    }
+}
+
+// "Prüfung" of "Verlorene Chips" while another desk holds the event's write
+// lock: it waits a moment only and says that another desk writes and that
+// it can be run again, not that the report could not be made. Once the
+// other desk is done it runs.
+TEST_F(DeskLock, TheCheckOfLostChipsUnderTheLockWaitsAMomentAndSaysSo)
+{
+    {
+        db::Table lost;
+        UrWKDaten->AttachArchiveTable(lost);
+        lost.SetTableName(QStringLiteral("SILost"));
+        lost.Open();
+        lost.Append();
+        SetFieldValue(lost, "SIKartenNr", 4711);
+        SetFieldValue(lost, "Datum", 46000.0);
+        lost.Post();
+    }
+    {
+        // runner 1 runs with the chip reported lost
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        ASSERT_TRUE(desk.exec("UPDATE TeilnSt SET SIKartenNr = 4711, \"_ver\" = \"_ver\" + 1 WHERE IdNr = 1"));
+        desk.commit();
+    }
+    TChildForm *w = open("miMldSILost");
+    ASSERT_NE(w, nullptr);
+    QAction *check = w->findChild<QAction *>(QStringLiteral("miRptCheck"));
+    ASSERT_NE(check, nullptr);
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        const qsizetype boxes = messages.shown().size();
+        EXPECT_TRUE(withoutWaiting([&] { check->trigger(); }));
+        QStringList words;
+        for (qsizetype i = boxes; i < messages.shown().size(); ++i)
+            words << messages.shown().at(i).text;
+        EXPECT_EQ(words, QStringList{TLockWatch::TryAgainText()});
+        otherDeskDone(desk);
+    }
+    if (w->IsReportMode())
+        w->miReportEnde->trigger();
+    check->trigger();
+    ASSERT_TRUE(w->IsReportMode());
+    QStringList rows;
+    for (int i = 0; i < w->ChildDBReport->Rows.Count(); ++i)
+        rows << w->ChildDBReport->Rows.Text(i);
+    EXPECT_TRUE(rows.join(u'\n').contains(QStringLiteral("4711"))) << rows.join(u'\n').toStdString();
 }
 
 // ---- Another desk has the event open ------------------------------------------------------------

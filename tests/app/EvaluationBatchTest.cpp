@@ -7,11 +7,15 @@
 
 #include "EvalWindowFixture.h"
 
+#include "../data/HeldWriteLock.h"
+
 #include "finish/evaluation/NavSICheckStempelDlg.h"
 #include "finish/evaluation/SIInsertCodeDlg.h"
 #include "finish/reports/BatchProgressBox.h"
 #include "finish/reports/RlyBerProt.h"
 
+#include "data/PmDBComp.h"
+#include "frame/GridReads.h"
 #include "frame/ModalDriver.h"
 #include "frame/PmDBFields.h"
 #include "platform/IniFile.h"
@@ -19,6 +23,7 @@
 #include "support/FactoryLayouts.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -193,6 +198,59 @@ TEST_F(EvaluationBatchTest, EveryReportModeRunsFromItsCommandWithItsRowsAndWrite
     EXPECT_EQ(w.RunnerId(), 11);
     EXPECT_EQ(w.ShownStatus(), 0);
     EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// "Posten werten" and "Fehlstempel" while another desk holds the event's
+// write lock: each waits a moment only, asks nothing and says in the status
+// line that another desk writes and that it can be run again; no box says
+// that the report could not be made. Once the other desk is done it runs.
+TEST_F(EvaluationBatchTest, ReportCommandsUnderAnotherDesksLockWaitAMomentAndSaySo)
+{
+    InstallDbErrorPresenter();
+    const std::shared_ptr<void> presenter(nullptr, [](void *) { setErrorPresenter({}); });
+    makeEvent();
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    const auto typeCode = [] {
+        whenModal<TSIInsertCodeForm>([](TSIInsertCodeForm &d) {
+            d.fld_Inscode->setEditText(QString());
+            QTest::keyClicks(d.fld_Inscode->lineEdit(), QStringLiteral("32"));
+            d.btn_OK->click();
+        });
+    };
+    // Long enough that a command which waits it cannot pass for one that did not.
+    ShortBusyWait longWait(20000);
+    const int moment = db::BusyWaitMs() / 2;
+    const struct
+    {
+        QAction *command;
+        std::function<void()> dialogs;
+        QString listed; // in the report once it runs
+    } cases[] = {
+        {w.miSIPostenEinfuegen, typeCode, QStringLiteral("2001")},
+        {w.miSIFehlstempel, [] { chooseInRangeDialog(0); }, QStringLiteral("1002")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command->objectName().toStdString());
+        {
+            HeldWriteLock desk(RlyWKDaten->EventFolder + QStringLiteral("/rdesk.db"));
+            ASSERT_TRUE(desk.held());
+            QElapsedTimer took;
+            took.start();
+            c.command->trigger();
+            QApplication::processEvents();
+            EXPECT_LT(took.elapsed(), moment);
+            EXPECT_FALSE(w.IsReportMode());
+            EXPECT_EQ(w.statusBar()->currentMessage(), TLockWatch::TryAgainText());
+            EXPECT_EQ(messages.pendingAnswers(), 0);
+            desk.release();
+            TLockWatch::Instance().Probe();
+        }
+        c.dialogs();
+        c.command->trigger();
+        ASSERT_TRUE(eventually([&] { return w.IsReportMode(); }));
+        EXPECT_TRUE(reportText().contains(c.listed)) << reportText().toStdString();
+        endReport();
+    }
 }
 
 // An Emit card has no check punch (its check record is the reader's): the

@@ -407,6 +407,8 @@ TEST_F(EvaluationWindowTest, TheEmptyRunnerPartUnderAnotherDesksLockTakesNoInput
         gridDown(1);
         ASSERT_EQ(w.TeamId(), 2);
         ASSERT_LE(w.Shown().RunnerId, 0);
+        // No card shown, no verdict on one.
+        EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QString());
         // The card's finish typed, a status chosen, a punch inserted.
         w.ui->fld_ZielStempel->setFocus();
         QTest::keyClicks(w.ui->fld_ZielStempel, QStringLiteral("50:00"));
@@ -416,6 +418,7 @@ TEST_F(EvaluationWindowTest, TheEmptyRunnerPartUnderAnotherDesksLockTakesNoInput
         QTest::keyClick(w.ui->fld_Stempel, Qt::Key_Insert);
         EXPECT_EQ(punchDialogs, 0);
         EXPECT_FALSE(w.Modified());
+        EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QString());
         EXPECT_TRUE(w.ui->fld_ZielStempel->text().trimmed().isEmpty()) << w.ui->fld_ZielStempel->text().toStdString();
         for (QAction *a : {w.miSIPostenEinfuegenEinzeln, w.miDelete, w.miSIKarteVerschieben, w.miSIaktSchnellwertung})
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();

@@ -16,12 +16,14 @@
 #include "devices/lostcards/NavSILostImport.h"
 #include "devices/sportident/DeviceWindow.h"
 #include "devices/stations/BerTable.h"
+#include "frame/GridReads.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "frame/ShortDate.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/db/LockWait.h"
 #include "platform/db/DbError.h"
 #include "report/RptGrids.h"
 
@@ -284,6 +286,8 @@ void TNavSILostForm::miRptCheckClick()
     ReportKind = 2;
     ReportNumber = 2;
     ReportTitle = Translate(QStringLiteral("Pruefung des Wettkampfes auf verlorene Chips"));
+    // like the window's other commands, a moment for another desk's lock
+    db::LockWaitBudget briefly(BriefLockWaitMs);
     SwitchToReportMode();
 }
 

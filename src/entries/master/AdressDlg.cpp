@@ -6,6 +6,7 @@
 #include "data/PmMLComp.h"
 #include "frame/ModalDialog.h"
 #include "frame/PmComp.h"
+#include "frame/RowConflict.h"
 #include "platform/Errors.h"
 #include "platform/db/DbError.h"
 
@@ -15,22 +16,11 @@ namespace rdesk {
 
 void HookDialogTableErrors(db::Table &table)
 {
-    auto handler = [retried = false](db::DataSet &ds, const db::EDatabaseError &error) mutable {
-        const auto *engine = dynamic_cast<const db::EDBEngineError *>(&error);
-        if (!engine)
-            return db::DataAction::Fail;
-        if (engine->ErrorCode() == db::ErrRecordChanged && !retried) {
-            retried = true;
-            try {
-                if (ds.State() == db::dsEdit ? ds.RefreshEditedRecord() : (ds.Refresh(), true))
-                    return db::DataAction::Retry;
-            } catch (const std::exception &) {
-            }
-        }
-        retried = false;
-        const auto *t = qobject_cast<db::Table *>(&ds);
-        DbErrorText(*engine, t ? t->TableName() : ds.objectName());
-        return db::DataAction::Abort;
+    auto handler = [retries = 0](db::DataSet &ds, const db::EDatabaseError &error) mutable {
+        const db::DataAction action = AnswerEditError(ds, error, retries);
+        if (action != db::DataAction::Retry)
+            retries = 0;
+        return action;
     };
     table.OnEditError = handler;
     table.OnPostError = handler;

@@ -267,6 +267,7 @@ private:
     void teamPostWrite();
     void insertFilterAfterPost();
     void runnerBeforeDelete();
+    void postRunner();
     void runnerStateChange();
     void postRunnerAndTeam();
     bool nextLegOrTeam(bool nextTeam);

@@ -18,6 +18,8 @@
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/LockWait.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -430,7 +432,7 @@ void TRlyMldTeilnehmerForm::PostRecord()
     const int leg = TeilnStDB.IsEmpty() ? 0 : TeilnStDB.FieldByName(QStringLiteral("LNr")).AsInteger();
     if (TeilnStDB.State() == db::dsEdit) {
         TeilnStDBGrid->CommitEditor();
-        TeilnStDB.Post();
+        postRunner();
     }
     if (ChildDB.State() == db::dsInsert) {
         // The text of an open cell belongs to the team.
@@ -449,6 +451,36 @@ void TRlyMldTeilnehmerForm::PostRecord()
         // The team's post shows its runners from the first leg again.
         TeilnStDB.Locate(QStringLiteral("LNr"), leg);
         nextRunnerOrTeam();
+    }
+}
+
+// The runner being edited is saved waiting only a moment for another desk's
+// lock: then the table's error handler names the runner table in its box,
+// the status line says that another desk writes, and the runner stays in
+// edit with what was typed, to be saved again once the other desk is done.
+void TRlyMldTeilnehmerForm::postRunner()
+{
+    const quint64 giveUps = db::LockGiveUps();
+    const auto sayLocked = [this] {
+        TLockWatch::ShowInStatusLine(this, TLockWatch::TryAgainText());
+        TLockWatch::Instance().Watch();
+    };
+    try {
+        db::LockWaitBudget briefly(BriefLockWaitMs);
+        TeilnStDB.Post();
+    } catch (const ESilentAbort &) {
+        // the table's error handler has named the runner table
+        if (db::LockGiveUps() != giveUps)
+            sayLocked();
+        throw;
+    } catch (...) {
+        // the lock met by a check of the runner (chips, addresses) is the
+        // lock on the runner's save
+        if (db::LockGiveUps() == giveUps && !IsLockError(std::current_exception()))
+            throw;
+        sayLocked();
+        ShowDbError(DbErrorMessage(db::ErrLocked, QString()), TeilnStDB.TableName());
+        silentAbort();
     }
 }
 

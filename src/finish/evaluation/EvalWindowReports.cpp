@@ -15,8 +15,10 @@
 
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
+#include "frame/GridReads.h"
 #include "frame/PmComp.h"
 #include "platform/Errors.h"
+#include "platform/db/LockWait.h"
 #include "report/PmLabels.h"
 #include "report/RptGrids.h"
 
@@ -162,10 +164,16 @@ void TRlyZielSIKartenAuswertenForm::RunReport(int mode, bool editedOnly)
     // An unsaved change is settled first (the base window's question).
     if (!CanLeaveRecord())
         return;
+    // Under another desk's lock neither the questions of the run nor the
+    // run itself: the status line says so after a moment.
+    if (!DataReadable())
+        return;
     ReportNumber = mode;
     if (mode == BatchChips)
         EditedOnly = editedOnly;
     ReportTitle = Translate(ReportModeTitle(mode, EditedOnly));
+    // like the window's other commands, a moment for another desk's lock
+    db::LockWaitBudget briefly(BriefLockWaitMs);
     miReportClick();
 }
 

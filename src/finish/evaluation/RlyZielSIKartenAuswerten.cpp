@@ -652,6 +652,17 @@ void TRlyZielSIKartenAuswertenForm::clearDisplay()
         e->SetValue(NoTime);
     fillStatus(0);
     ui->fld_Stempel->clear();
+    showVerdict(QString(), QColor());
+}
+
+// The verdict of the card shown; none (no text, the label's own colour)
+// while no card is shown.
+void TRlyZielSIKartenAuswertenForm::showVerdict(const QString &text, const QColor &color)
+{
+    ui->fld_IsFehlstempel->setText(text.isEmpty() ? QString() : Translate(text));
+    QPalette p = ui->fld_IsFehlstempel->palette();
+    p.setColor(QPalette::Window, color.isValid() ? color : ui->fld_IsFehlstempel->parentWidget()->palette().color(QPalette::Window));
+    ui->fld_IsFehlstempel->setPalette(p);
 }
 
 void TRlyZielSIKartenAuswertenForm::showSpecialPunches()
@@ -844,6 +855,11 @@ bool TRlyZielSIKartenAuswertenForm::InputEmpty() const
 
 void TRlyZielSIKartenAuswertenForm::ShowChipStatus()
 {
+    // the runner part withheld under another desk's lock shows no card
+    if (m_lockWaiting && m_shown.RunnerId <= 0) {
+        showVerdict(QString(), QColor());
+        return;
+    }
     QString text;
     QColor color;
     switch (CardVerdict(*m_card, Edits())) {
@@ -865,10 +881,7 @@ void TRlyZielSIKartenAuswertenForm::ShowChipStatus()
         if (status != ShownStatus())
             fillStatus(status);
     }
-    ui->fld_IsFehlstempel->setText(Translate(text));
-    QPalette p = ui->fld_IsFehlstempel->palette();
-    p.setColor(QPalette::Window, color);
-    ui->fld_IsFehlstempel->setPalette(p);
+    showVerdict(text, color);
 }
 
 bool TRlyZielSIKartenAuswertenForm::StatusMatchesCodeCheck() const

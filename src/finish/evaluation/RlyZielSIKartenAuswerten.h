@@ -217,6 +217,7 @@ private:
     void setupGrid();
     void showCourseName(const QString &text);
     void clearDisplay();
+    void showVerdict(const QString &text, const QColor &color);
     void showShown();
     void showSpecialPunches();
     void fillStatus(int status);

@@ -145,6 +145,10 @@ public:
     // ErrRecordChanged can be tried again. False, and nothing changes, when
     // the row is gone or another user changed a field this edit changed too.
     bool RefreshEditedRecord();
+    // The row the cursor stands on as it is stored now (version -1 when it
+    // is gone), read again without moving the cursor or changing the record
+    // buffer. Version -1 without a row.
+    RowData StoredCurrentRow();
     void CheckBrowseMode();
     bool CanModify() const { return !m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }

@@ -83,6 +83,15 @@ bool DataSet::RefreshEditedRecord()
     return true;
 }
 
+RowData DataSet::StoredCurrentRow()
+{
+    if (!Active() || m_state == DataSetState::Insert || m_pos < 0 || m_pos >= int(m_ids.size()))
+        return RowData{{}, -1};
+    dropCache();
+    m_calcCache.remove(m_bufId);
+    return rowAt(m_pos);
+}
+
 void DataSet::readEditedRecordAgain()
 {
     try {

@@ -226,6 +226,49 @@ TEST_F(EntryDesk, TheLayoutAfterTheDrawShowsStartNumbersAndPaidFees)
     EXPECT_FALSE(NavAppCfg->Archive);
 }
 
+// Every column of the view menu, closed hidden and ticked after the window
+// was opened again, is shown with a width.
+TEST_F(EntryDesk, AViewColumnClosedHiddenIsShownWhenTickedAgain)
+{
+    QStringList items;
+    for (QAction *item : openWindow().ViewItems)
+        items << item->objectName();
+    ASSERT_FALSE(items.isEmpty());
+    const auto item = [this](const QString &name) {
+        for (QAction *a : w().ViewItems)
+            if (a->objectName() == name)
+                return a;
+        return static_cast<QAction *>(nullptr);
+    };
+    // The columns shown, and those of them without a width to see.
+    const auto shown = [this](bool narrowOnly) {
+        QStringList fields;
+        for (TPmDBGrid *grid : {w().ChildDBGrid, w().TeilnStDBGrid})
+            for (int c = 0; c < grid->ColumnCount(); ++c)
+                if (!grid->isColumnHidden(c) && (!narrowOnly || grid->columnWidth(c) < 20))
+                    fields << grid->Column(c).FieldName;
+        return fields;
+    };
+    for (const QString &name : items) {
+        SCOPED_TRACE(name.toStdString());
+        if (!window)
+            openWindow();
+        ASSERT_NE(item(name), nullptr);
+        if (item(name)->isChecked())
+            item(name)->trigger();
+        ASSERT_FALSE(item(name)->isChecked());
+        w().close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(window.isNull());
+        openWindow();
+        ASSERT_FALSE(item(name)->isChecked());
+        const qsizetype before = shown(false).size();
+        item(name)->trigger();
+        EXPECT_EQ(shown(false).size(), before + 1);
+        EXPECT_EQ(shown(true), QStringList()) << shown(true).join(u' ').toStdString();
+    }
+}
+
 TEST_F(EntryDesk, Screenshot)
 {
     openWindow();

@@ -1,0 +1,94 @@
+#include "frame/RowConflict.h"
+
+#include "data/PmDBComp.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Table.h"
+
+namespace rdesk {
+
+namespace {
+
+// The fields that say which record a row is.
+QStringList keyFields(db::DataSet &dataSet)
+{
+    QStringList keys;
+    if (auto *table = qobject_cast<db::Table *>(&dataSet)) {
+        const db::TableDef def = table->GetTableDef();
+        if (const db::IndexDef *primary = def.primaryIndex())
+            keys = primary->fields;
+        for (const QString &f : table->IndexFields())
+            if (!keys.contains(f, Qt::CaseInsensitive))
+                keys << f;
+    }
+    QStringList present;
+    for (const QString &k : keys)
+        if (db::Field *f = dataSet.FindField(k); f && !f->Calculated())
+            present << k;
+    return present;
+}
+
+// The key of the row as the cursor read it (before the current edit).
+QVariantList readKey(db::DataSet &dataSet, const QStringList &keys)
+{
+    QVariantList values;
+    for (const QString &k : keys) {
+        const db::Field &f = dataSet.FieldByName(k);
+        values << (dataSet.State() == db::dsEdit ? f.OldValue() : f.Value());
+    }
+    return values;
+}
+
+bool storedKeyIs(db::DataSet &dataSet, const db::RowData &stored, const QStringList &keys, const QVariantList &key)
+{
+    if (stored.version < 0)
+        return false;
+    for (int i = 0; i < keys.size(); ++i) {
+        const int at = dataSet.FieldByName(keys.at(i)).Index();
+        if (at < 0 || at >= stored.values.size() || stored.values.at(at) != key.at(i))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool RetryOnSameRow(db::DataSet &dataSet)
+{
+    const db::DataSetState state = dataSet.State();
+    if (state != db::dsEdit && state != db::dsBrowse)
+        return false;
+    const qint64 id = dataSet.RecordId();
+    if (id == 0)
+        return false;
+    const QStringList keys = keyFields(dataSet);
+    const QVariantList key = readKey(dataSet, keys);
+    if (!storedKeyIs(dataSet, dataSet.StoredCurrentRow(), keys, key))
+        return false;
+    if (state == db::dsEdit)
+        return dataSet.RefreshEditedRecord();
+    dataSet.Refresh();
+    return dataSet.RecordId() == id && readKey(dataSet, keys) == key;
+}
+
+db::DataAction AnswerEditError(db::DataSet &dataSet, const db::EDatabaseError &error, int &retries, int maxRetries)
+{
+    const auto *engine = dynamic_cast<const db::EDBEngineError *>(&error);
+    if (!engine)
+        return db::DataAction::Fail;
+    if (engine->ErrorCode() == db::ErrRecordChanged && retries < maxRetries) {
+        ++retries;
+        bool again = false;
+        try {
+            again = RetryOnSameRow(dataSet);
+        } catch (const std::exception &) {
+            again = false;
+        }
+        if (again)
+            return db::DataAction::Retry;
+    }
+    const auto *table = qobject_cast<db::Table *>(&dataSet);
+    DbErrorText(*engine, table ? table->TableName() : dataSet.objectName());
+    return db::DataAction::Abort;
+}
+
+} // namespace rdesk

@@ -1,0 +1,29 @@
+#pragma once
+// What a window does when the data layer refuses an edit or a post because
+// another desk changed or deleted the row since it was read
+// (db::ErrRecordChanged).
+//
+// The edit may be tried again only on the same row: the cursor back on the
+// same row id, with the same key (the fields of the primary index and of the
+// current order) as the edit read it. Otherwise the row the user typed into
+// is gone or is another record by now; the user is told, and what he typed
+// stays on screen, written into no row.
+
+#include "platform/db/DataSet.h"
+
+namespace rdesk {
+
+// True when the refused edit or post of `dataSet` can be tried again: the
+// row is read again (an edit takes over what the other desk wrote into the
+// fields it left alone) and it is still the same record. False leaves the
+// cursor and the record buffer as they were.
+bool RetryOnSameRow(db::DataSet &dataSet);
+
+// The error handler of a window's tables (OnEditError, OnPostError): a
+// refusal for a changed row is tried again once while RetryOnSameRow allows
+// it (`retries` counts the tries of the current edit); every other engine
+// error, and a refusal not tried again, is shown with the layer's text
+// naming the table, and the command stops silently. Other errors pass on.
+db::DataAction AnswerEditError(db::DataSet &dataSet, const db::EDatabaseError &error, int &retries, int maxRetries = 1);
+
+} // namespace rdesk
