@@ -422,6 +422,45 @@ TEST_F(DeskLock, AWindowOpenedUnderTheLockOpensWhenItIsGone)
 
 // ---- An edit refused for another desk's write ----------------------------------------------------
 
+// Another desk in the middle of a write, as a process of its own on the
+// same folder: it holds the event file's exclusive lock, with what `sql`
+// changed, until it commits or lets go (rolls back).
+class WritingDesk
+{
+public:
+    WritingDesk(const QString &programFolder, const QString &file, const QString &sql)
+    {
+        QStringList arguments{QStringLiteral("lock"), programFolder, QStringLiteral("1"), file};
+        if (!sql.isEmpty())
+            arguments << sql;
+        m_process.start(QStringLiteral(RDESK_EVENT_PEER), arguments);
+        EXPECT_TRUE(m_process.waitForStarted(kPeerHangMs));
+        m_ready = WaitForPeerLine(m_process) && m_process.readLine().trimmed() == "ready";
+        EXPECT_TRUE(m_ready) << m_process.readAllStandardError().toStdString();
+    }
+    ~WritingDesk() { end("quit"); }
+    WritingDesk(const WritingDesk &) = delete;
+    WritingDesk &operator=(const WritingDesk &) = delete;
+
+    bool held() const { return m_ready && m_process.state() == QProcess::Running; }
+    void commit() { end("commit"); }
+
+private:
+    void end(const char *word)
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.write(word);
+        m_process.write("\n");
+        m_process.closeWriteChannel();
+        EXPECT_TRUE(WaitForPeerEnd(m_process));
+        EXPECT_EQ(m_process.exitCode(), 0) << m_process.readAllStandardError().toStdString();
+    }
+
+    QProcess m_process;
+    bool m_ready = false;
+};
+
 // The user types into a record that another desk meanwhile deletes, gives
 // another key (the same row, another record by now) or holds locked: in a
 // form field of a dialog that posts (the club of a team), in a grid cell of
@@ -522,13 +561,13 @@ TEST_F(DeskLock, ARefusedEditLandsInNoRowAndIsSaidEachTime)
             SCOPED_TRACE(std::string(path.name) + " " + other.name);
             const QString text = QString::number(700 + ++typed);
             const qsizetype boxes = messages.shown().size();
-            std::optional<HeldWriteLock> desk;
+            std::optional<WritingDesk> desk;
             const QString shown = path.type(key, text, [&] {
-                desk.emplace(eventFile());
+                const QString sql = other.sql ? QString::fromUtf8(other.sql).arg(QLatin1String(path.table), QLatin1String(path.keyField)).arg(key)
+                                              : QString();
+                desk.emplace(folder.path(), eventFile(), sql);
                 EXPECT_TRUE(desk->held());
                 if (other.sql) {
-                    EXPECT_TRUE(desk->exec(QString::fromUtf8(other.sql).arg(QLatin1String(path.table), QLatin1String(path.keyField)).arg(key)
-                                               .toUtf8().constData()));
                     desk->commit();
                     TLockWatch::Instance().Probe();
                 }

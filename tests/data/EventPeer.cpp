@@ -31,6 +31,11 @@
 //     a team <id> ("vom Peer") to its Teiln table (n = 0: a club to the
 //     archive's ArClub); with "keep" it keeps the table open, prints "ready"
 //     and exits when standard input closes or says "quit".
+//   data_event_peer lock <program folder> <n> <database file> [statement]
+//     another desk in the middle of a write, as a process of its own: takes
+//     the file's exclusive lock, runs the SQL statement if one is given,
+//     prints "ready" and holds the lock until standard input says "commit"
+//     (the write stays) or "quit" or closes (it is rolled back).
 //   data_event_peer repair <program folder> <n> <step>
 //     opens event n, whose file or whose archive's file is damaged,
 //     answering OK to every box, so that the file is repaired; kills itself
@@ -48,6 +53,7 @@
 #include "data/WKCfg.h"
 #include "platform/MessageService.h"
 #include "platform/Paths.h"
+#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/Salvage.h"
 #include "platform/db/Table.h"
@@ -61,6 +67,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sqlite3.h>
 
 using namespace rdesk;
 
@@ -198,6 +206,27 @@ int main(int argc, char **argv)
         while (std::getline(std::cin, line) && line != "quit") {
         }
         return 0;
+    }
+    if (command == "lock" && argc >= 5) {
+        sqlite3 *file = nullptr;
+        if (sqlite3_open_v2(argv[4], &file, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return 1;
+        db::registerCollations(file); // the indexes sort by them
+        if (sqlite3_exec(file, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK
+            || (argc >= 6 && sqlite3_exec(file, argv[5], nullptr, nullptr, nullptr) != SQLITE_OK)) {
+            std::cerr << sqlite3_errmsg(file) << std::endl;
+            sqlite3_close_v2(file);
+            return 1;
+        }
+        std::cout << "ready" << std::endl;
+        std::string line;
+        while (std::getline(std::cin, line) && line != "quit" && line != "commit") {
+        }
+        const bool kept = line == "commit" && sqlite3_exec(file, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!kept)
+            sqlite3_exec(file, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(file);
+        return line == "commit" && !kept ? 1 : 0;
     }
     if (command == "hold") {
         if (daten->OpenEvent(n) != 0)
