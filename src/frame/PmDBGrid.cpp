@@ -398,8 +398,16 @@ TPmDBGrid::TPmDBGrid(QWidget *parent)
     setItemDelegate(new TPmDBGridDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
-                    | QAbstractItemView::SelectedClicked);
+    // A click into the focused cell opens the editor through m_clickEdit,
+    // not through the view's own delayed edit: that one drops every key
+    // typed before it fires.
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+    m_clickEdit.setSingleShot(true);
+    connect(&m_clickEdit, &QTimer::timeout, this, [this] {
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && hasFocus() && state() != QAbstractItemView::EditingState)
+            edit(current);
+    });
     // Fixed row heights: the view never measures rows it does not show.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -784,6 +792,7 @@ QModelIndex TPmDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
 
 void TPmDBGrid::keyPressEvent(QKeyEvent *event)
 {
+    m_clickEdit.stop();
     if (event->key() == Qt::Key_Escape && DataSet() && DataSet()->Active()
         && (DataSet()->State() == db::dsEdit || DataSet()->State() == db::dsInsert)) {
         runGuarded([this] { DataSet()->Cancel(); });
@@ -803,6 +812,9 @@ void TPmDBGrid::mousePressEvent(QMouseEvent *event)
     }
     m_mouseCol = idx.column();
     m_mouseRow = idx.row();
+    m_clickEdit.stop();
+    m_pressOnCurrent = event->button() == Qt::LeftButton && idx == currentIndex()
+                       && selectionModel()->isSelected(idx);
     const TPmDBColumn &c = m_model->Columns().at(idx.column());
     const db::Field *f = m_model->FieldOf(idx.column());
     const bool readOnly = c.ReadOnly || (f && !f->Calculated() && f->ReadOnly());
@@ -817,8 +829,20 @@ void TPmDBGrid::mousePressEvent(QMouseEvent *event)
     QTableView::mousePressEvent(event);
 }
 
+void TPmDBGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool onCurrent = m_pressOnCurrent && event->button() == Qt::LeftButton
+                           && indexAt(event->position().toPoint()) == currentIndex();
+    m_pressOnCurrent = false;
+    QTableView::mouseReleaseEvent(event);
+    if (onCurrent && (editTriggers() & QAbstractItemView::AnyKeyPressed) && state() != QAbstractItemView::EditingState)
+        m_clickEdit.start(QApplication::doubleClickInterval());
+}
+
 void TPmDBGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    m_clickEdit.stop();
+    m_pressOnCurrent = false;
     const QModelIndex idx = indexAt(event->position().toPoint());
     db::Field *f = m_model->FieldOf(idx.column());
     if (idx.isValid() && isBooleanField(f) && !f->ReadOnly() && !m_model->Columns().at(idx.column()).ReadOnly

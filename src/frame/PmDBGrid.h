@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 
 #include <functional>
 
@@ -204,6 +205,7 @@ signals:
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -225,6 +227,11 @@ private:
     int m_mouseCol = -1;
     int m_mouseRow = -1;
     QPointer<QWidget> m_editor;
+    // A click into the cell that has the focus opens its editor once a
+    // double click can no longer follow; a key typed meanwhile opens it at
+    // once, with the key.
+    bool m_pressOnCurrent = false;
+    QTimer m_clickEdit;
 };
 
 // Picks records by bookmark: click toggles a row, Shift+click fills the gap

@@ -15,6 +15,7 @@
 #include "data/PmMLComp.h"
 #include "report/PublishReport.h"
 
+#include <QLineEdit>
 #include <QTableWidget>
 
 namespace rdesk::test {
@@ -641,6 +642,54 @@ TEST(RaceSetup, ControlsChosenForAnUntouchedPartRowAreAnEditOfTheRow)
                 stored = row.mid(key.size());
         EXPECT_EQ(stored, QLatin1String(c.stored));
     }
+}
+
+// A key typed right after a click into the cell that has the focus goes into
+// that cell, in every grid: the click does not wait for a double click to
+// swallow it. A click alone still opens the cell's editor with its value.
+TEST(RaceSetup, KeysTypedRightAfterAClickIntoTheFocusedCellLandInIt)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren Elite"}, {"AnzL", 3}, {"Startgeld", 45.5},
+                   {"Vakant", -1}});
+    AddRow("Club", {{"ClubNr", 1}, {"Abk", "OLZ"}, {"Ort", "Zuerich"}});
+    struct Case
+    {
+        const char *item, *table, *first, *second;
+    };
+    for (const Case &c : {Case{"miMldKategorien", "Kat", "KatKurz", "KatLang"}, Case{"miMldClub", "Club", "Abk", "Ort"}}) {
+        SCOPED_TRACE(c.item);
+        TChildForm *w = program.open(c.item);
+        TPmDBGrid *grid = MainGrid(w);
+        ASSERT_NE(grid, nullptr);
+        grid->setFocus();
+        grid->SelectField(QLatin1String(c.first));
+        const auto click = [&](const char *field) {
+            const QModelIndex cell = grid->Model()->index(grid->currentIndex().row(), grid->ColumnOfField(QLatin1String(field)));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+            QCoreApplication::processEvents();
+        };
+        // A click alone: the editor opens with the stored value.
+        click(c.first);
+        ASSERT_TRUE(eventually([&] { return grid->OpenEditor() != nullptr; }));
+        auto *edit = qobject_cast<QLineEdit *>(grid->OpenEditor());
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), Rows(c.table, {QLatin1String(c.first)}).value(0));
+        pressKey(Qt::Key_Escape);
+        // A click and at once the keys, into each of two cells.
+        click(c.first);
+        typeText(QStringLiteral("XY"));
+        click(c.second);
+        typeText(QStringLiteral("Neu"));
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(eventually([&] { return w->ChildDB.State() == db::dsBrowse; }));
+        EXPECT_EQ(Rows(c.table, {QLatin1String(c.first), QLatin1String(c.second)}), QStringList{QStringLiteral("XY|Neu")});
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(program.messages.shown().isEmpty()) << program.messages.last().text.toStdString();
 }
 
 } // namespace rdesk::test

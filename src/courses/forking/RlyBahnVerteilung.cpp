@@ -249,12 +249,6 @@ void TRlyBahnVerteilungForm::setupGrid()
     ui->TipGrid->verticalHeader()->setVisible(false);
     ui->TipGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(ui->ChildDBGrid, &TPmDBGrid::cellChanged, this, [this] { keepLegColumn(); });
-    // A variant typed right after a click into the cell that already has the
-    // focus goes into that cell: a click there does not wait to open the
-    // editor (it would take the first letters typed in the meantime for
-    // nothing). A double click opens it as well.
-    ui->ChildDBGrid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
-                                     | QAbstractItemView::DoubleClicked);
 }
 
 void TRlyBahnVerteilungForm::InitView()
