@@ -7,10 +7,9 @@
 
 #include "finish/readout/StNrDlgRly.h"
 
-#include "data/ForkedLegs.h"
-#include "platform/db/Database.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/ForkedLegs.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
@@ -26,6 +25,7 @@
 #include "frame/mainAllg.h"
 #include "platform/Errors.h"
 #include "platform/MessageService.h"
+#include "platform/db/Database.h"
 #include "report/PmLabelPrintDlg.h"
 #include "report/PmLabels.h"
 #include "report/RptGrids.h"
