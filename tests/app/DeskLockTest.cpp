@@ -167,6 +167,20 @@ protected:
         return nullptr;
     }
     QString eventFile() const { return RlyWKDaten->EventFolder + QStringLiteral("/rdesk.db"); }
+    // A chip reported lost, in the archive's list.
+    static void addLostChip(int chip, const QString &text = {})
+    {
+        db::Table lost;
+        UrWKDaten->AttachArchiveTable(lost);
+        lost.SetTableName(QStringLiteral("SILost"));
+        lost.Open();
+        lost.Append();
+        SetFieldValue(lost, "SIKartenNr", chip);
+        SetFieldValue(lost, "Datum", 46000.0);
+        if (!text.isEmpty())
+            SetFieldValue(lost, "Text", text);
+        lost.Post();
+    }
     static QString statusLine(QWidget *window) { return static_cast<QMainWindow *>(window)->statusBar()->currentMessage(); }
     // The other desk is done: its lock is found gone at once, not at the
     // watch's next probe.
@@ -384,17 +398,7 @@ TEST_F(DeskLock, AMoveToARecordNotReadYetStaysOnTheRecordShown)
 // desk leaves free, while the teams it checks lie in the event.
 TEST_F(DeskLock, AWindowOpenedUnderTheLockOpensWhenItIsGone)
 {
-    {
-        db::Table lost;
-        UrWKDaten->AttachArchiveTable(lost);
-        lost.SetTableName(QStringLiteral("SILost"));
-        lost.Open();
-        lost.Append();
-        SetFieldValue(lost, "SIKartenNr", 4711);
-        SetFieldValue(lost, "Datum", 46000.0);
-        SetFieldValue(lost, "Text", QStringLiteral("Wald"));
-        lost.Post();
-    }
+    addLostChip(4711, QStringLiteral("Wald"));
     for (const char *item : {"miMldClub", "miMldTeilnehmer", "miBahnBahnen", "miMldSILost"}) {
         SCOPED_TRACE(item);
         QPointer<TChildForm> w;
@@ -597,16 +601,7 @@ TEST_F(DeskLock, ARefusedEditLandsInNoRowAndIsSaidEachTime)
 // other desk is done it runs.
 TEST_F(DeskLock, TheCheckOfLostChipsUnderTheLockWaitsAMomentAndSaysSo)
 {
-    {
-        db::Table lost;
-        UrWKDaten->AttachArchiveTable(lost);
-        lost.SetTableName(QStringLiteral("SILost"));
-        lost.Open();
-        lost.Append();
-        SetFieldValue(lost, "SIKartenNr", 4711);
-        SetFieldValue(lost, "Datum", 46000.0);
-        lost.Post();
-    }
+    addLostChip(4711);
     {
         // runner 1 runs with the chip reported lost
         HeldWriteLock desk(eventFile());

@@ -31,6 +31,17 @@ protected:
     ScopedLocale locale;
 };
 
+// "Kombinationen verteilen" asks how many teams serve as templates: `count`.
+void AnswerTemplateCount(bool &asked, const QString &count)
+{
+    whenModal<TKombiAutoForm>([&asked, count](TKombiAutoForm &dialog) {
+        asked = true;
+        ASSERT_TRUE(activate(dialog));
+        TypeInto(dialog.findChild<QLineEdit *>(QStringLiteral("fld_Nummer")), count);
+        pressKey(Qt::Key_Return);
+    });
+}
+
 } // namespace
 
 TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
@@ -331,12 +342,7 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     pressKey(Qt::Key_Return);
     EXPECT_TRUE(eventually([&] { return forks->ChildDB.State() == db::dsBrowse; }));
     bool askedTemplates = false;
-    whenModal<TKombiAutoForm>([&](TKombiAutoForm &dialog) {
-        askedTemplates = true;
-        ASSERT_TRUE(activate(dialog));
-        TypeInto(dialog.findChild<QLineEdit *>(QStringLiteral("fld_Nummer")), QStringLiteral("1"));
-        pressKey(Qt::Key_Return);
-    });
+    AnswerTemplateCount(askedTemplates, QStringLiteral("1"));
     forks->miKOmbiAuto->trigger();
     EXPECT_TRUE(askedTemplates);
     ASSERT_TRUE(showActive(*forks));
@@ -652,12 +658,7 @@ TEST(OrganiserReadme, TheStepsOfARaceAgreeWithTheProgram)
         EXPECT_TRUE(eventually([&] { return forks->ChildDB.State() == db::dsBrowse; }));
     }
     bool askedTemplates = false;
-    whenModal<TKombiAutoForm>([&](TKombiAutoForm &dialog) {
-        askedTemplates = true;
-        ASSERT_TRUE(activate(dialog));
-        TypeInto(dialog.findChild<QLineEdit *>(QStringLiteral("fld_Nummer")), QStringLiteral("1"));
-        pressKey(Qt::Key_Return);
-    });
+    AnswerTemplateCount(askedTemplates, QStringLiteral("1"));
     ASSERT_TRUE(forks->miKOmbiAuto->isEnabled());
     forks->miKOmbiAuto->trigger();
     EXPECT_TRUE(askedTemplates);
