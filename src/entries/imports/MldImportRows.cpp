@@ -268,7 +268,17 @@ int settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, co
     QSet<QPair<int, int>> byRun; // (card, runner row) the run gave
     for (const TMldGivenCard &g : given)
         byRun.insert({g.chip, g.rowId});
+    // Only a card two runners hold needs settling; settling never makes
+    // another such card.
+    QSet<int> heldTwice;
+    for (QSqlQuery q = d.run(QStringLiteral("SELECT SIKartenNr FROM TeilnSt WHERE SIKartenNr > 0 "
+                                            "GROUP BY SIKartenNr HAVING COUNT(*) > 1"),
+                             {}, QStringLiteral("TeilnSt"));
+         q.next();)
+        heldTwice.insert(q.value(0).toInt());
     for (const TMldGivenCard &g : given) {
+        if (!heldTwice.contains(g.chip))
+            continue;
         QSqlQuery q = d.run(QStringLiteral("SELECT s.IdNr, t.StartNr, s.LNr, COALESCE(s.Name, ''), COALESCE(s.Vorname, '') "
                                            "FROM TeilnSt s LEFT JOIN Teiln t ON t.IdNr = s.StIdNr "
                                            "WHERE s.SIKartenNr = ? ORDER BY t.StartNr, s.LNr, s.IdNr"),
