@@ -19,7 +19,8 @@
 // the desk (or in the window) on top: beside the teams the commands worked
 // on, a twin team per team gets the cards now assigned read by the card
 // arrival and the typed finishes typed at "Zielzeiten eingeben", and the
-// two are compared leg by leg. Each group (finish type and card kind) is
+// two are compared leg by leg; and every card stored holds its punches at
+// the times they were punched. Each group (finish type and card kind) is
 // one event with one window, driven through its own commands and keys.
 
 #include "EvalWindowFixture.h"
@@ -360,10 +361,8 @@ TEST_P(EvaluationSweepTest, EveryLegHoldsWhatTheArrivalGivesTheCardsNowAssigned)
             // clock of an SI-card 5, and needs a leg before.
             if (origin == Origin::LateStart && (g.kind != Kind::SI5 || leg == 1))
                 continue;
-            // An Emit card without finish punch gives the leg no finish, so
-            // it leaves none of an earlier read (the SportIdent rule).
-            if (origin == Origin::ReadAgainNoFinish && g.kind == Kind::Emit)
-                continue;
+            // An Emit card read again without finish punch leaves its leg
+            // without finish (the card gives no time, not an earlier read's).
             for (Command command : Commands) {
                 Case c{command, leg, origin, ++team};
                 if (command == Command::MoveOntoCard || command == Command::MoveOntoNoCard || command == Command::Swap)
@@ -481,6 +480,27 @@ TEST_P(EvaluationSweepTest, EveryLegHoldsWhatTheArrivalGivesTheCardsNowAssigned)
             if (g.restart)
                 EXPECT_EQ(rows.at(k)[4], PursuitStart * Minute);
         }
+    }
+    // Every card stored holds its punches (and its finish punch) at the
+    // times they were punched: an Emit card read again counts on the card's
+    // clock as its first read did.
+    siTeiln.Refresh();
+    for (const auto &[k, m] : model) {
+        if (!m.card)
+            continue;
+        SCOPED_TRACE(::testing::Message() << "Staffel " << k << ", Laeufer " << legOf[k] << " (Stempel des Chips)");
+        TDBSITeilnSatz stored(k * 10 + legOf[k], 1, arrival->Settings().ZeroDate, ZeroTime, false);
+        ASSERT_TRUE(stored.LoadFromDataset(siTeiln));
+        stored.SetStartFinish(NoTime, NoTime);
+        std::vector<std::pair<int, WKZeit>> punches, expected;
+        for (int i = 0; i < stored.Punches.Count(); ++i)
+            if (stored.Punches[i]->Code != EmitReferenceCode)
+                punches.push_back({stored.Punches[i]->Code, stored.Punches[i]->Time});
+        for (const auto &[code, minute] : m.card->punches)
+            expected.push_back({code, minute * Minute});
+        EXPECT_EQ(punches, expected);
+        if (m.card->finish >= 0)
+            EXPECT_EQ(stored.FinishRec.Time, m.card->finish * Minute);
     }
 }
 

@@ -500,6 +500,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
                                                    m_settings.ZeroTime, m_settings.ShowClockTime);
     TDBSITeilnSatz &eval = *m_eval;
     double logReadTime = 0;
+    TSITimeRecord logReference;
     // Decoded before the transaction: a card that cannot be taken over
     // holds no lock while its message is shown.
     fill(eval, card);
@@ -526,17 +527,24 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         mispunchSwap(o, chip);
         locateId(m_t.Teiln, o.teamId);
 
-        // Emit: a card read again keeps its first read-out time.
-        logReadTime = eval.SILesezeit;
+        // Emit: a card read again keeps its first read-out time, and counts
+        // on the card's clock as that read did.
         if (card.IsEmit() && m_t.SITeiln.Locate(IdNr, o.runnerId)
             && intOf(m_t.SITeiln, QStringLiteral("SIKartenNr")) == chip) {
             const double first = m_t.SITeiln.FieldByName(QStringLiteral("SILesezeit")).AsFloat();
             if (first > 0) {
-                eval.SIManzeit = eval.SILesezeit;
-                eval.SILesezeit = first;
-                logReadTime = first;
+                const TSITimeRecord reference{
+                    quint16(std::max(0, intOf(m_t.SITeiln, QStringLiteral("SILastPostenP")))), -1,
+                    intOf(m_t.SITeiln, QStringLiteral("SCVersion")) == SCEmit
+                        ? timeOf(m_t.SITeiln, QStringLiteral("SILastPosten"))
+                        : NoTime};
+                const double again = eval.SILesezeit;
+                if (CountFromFirstRead(eval, first, reference))
+                    eval.SIManzeit = again;
             }
         }
+        logReadTime = eval.SILesezeit;
+        logReference = eval.LastRec;
 
         const int leg = o.leg;
         const WKZeit start = RlyWKDaten->LegStartTime(leg, m_t.Teiln, m_t.Kat);
@@ -572,7 +580,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     eval.CheckPunches();
     eval.ResetPositions(); // the missing controls, for the protocol
 
-    const bool logged = appendLog(card, o, logReadTime);
+    const bool logged = appendLog(card, o, logReadTime, logReference);
     m_lastStored = true;
     m_lastChip = chip;
     m_lastChipSeen = Clock::instance().now();
@@ -585,7 +593,8 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     }
 }
 
-bool TCardArrival::appendLog(const TWaitingCard &card, const Owner &o, double readTime)
+bool TCardArrival::appendLog(const TWaitingCard &card, const Owner &o, double readTime,
+                             const TSITimeRecord &reference)
 {
     if (m_settings.ChipLogFile.isEmpty())
         return true;
@@ -593,8 +602,14 @@ bool TCardArrival::appendLog(const TWaitingCard &card, const Owner &o, double re
         TTxtSITeilnSatz log(-1, m_settings.TimeFormat, m_settings.ZeroDate, m_settings.ZeroTime,
                             m_settings.ShowClockTime);
         fill(log, card);
-        log.SetStartFinish(NoTime, NoTime);
+        // The log card counts on the clock of the stored card, so its card
+        // times are written as read.
+        if (log.IsEmit()) {
+            log.LastRec = reference;
+            log.CheckRec = reference;
+        }
         log.SILesezeit = readTime;
+        log.SetStartFinish(NoTime, NoTime);
         log.CardStartNo = o.reserve ? -1 : intOf(m_t.Teiln, QStringLiteral("StartNr"));
         log.LogByte = std::uint8_t(o.leg);
         log.RecNo = -1;
@@ -606,6 +621,37 @@ bool TCardArrival::appendLog(const TWaitingCard &card, const Owner &o, double re
 }
 
 // ---- Shared with the batch card writers ---------------------------------------------------------
+
+bool CountFromFirstRead(TSITeilnSatz &card, double firstReadTime, const TSITimeRecord &firstReference)
+{
+    const auto usable = [](const TSITimeRecord &r) {
+        return r.Code == EmitReferenceCode && r.Time > 0 && r.Time < NoTime;
+    };
+    if (!card.IsEmit() || !(firstReadTime > 0))
+        return false;
+    TSITimeRecord reference = firstReference;
+    if (!usable(reference) && usable(card.LastRec)) {
+        // The first read left no reference punch: this read's own, moved
+        // back by the time between the two reads.
+        const double againReadTime = card.SILesezeit;
+        const WKZeit again = card.ReadTimeAsEvent();
+        card.SILesezeit = firstReadTime;
+        const WKZeit then = card.ReadTimeAsEvent();
+        card.SILesezeit = againReadTime;
+        reference = card.LastRec;
+        if (again >= NoTime || then >= NoTime)
+            return false;
+        reference.Time -= again - then;
+        if (!usable(reference))
+            return false;
+    } else if (!usable(reference)) {
+        reference = card.LastRec; // no clock on either read
+    }
+    card.SILesezeit = firstReadTime;
+    card.LastRec = reference;
+    card.CheckRec = reference; // card times until normalised
+    return true;
+}
 
 void LoadLegBahn(TDBSITeilnSatz &card, TArrivalTables &t)
 {

@@ -123,6 +123,14 @@ struct TStoredCard
 // The course of the current runner row's leg and variant (the category of
 // the current team row) and the event's spare controls.
 void LoadLegBahn(TDBSITeilnSatz &card, TArrivalTables &t);
+// An Emit card read again, filled and not yet normalised, counts on the
+// card's clock as its first read did: it takes the first read-out time with
+// the reference punch stored with it (or, when that read stored none, its
+// own reference punch moved back by the time between the reads), so its
+// punches get the times the first read gave them. False, leaving the card
+// as read, for a SportIdent card, no first read-out time, or a reference
+// that cannot be placed.
+bool CountFromFirstRead(TSITeilnSatz &card, double firstReadTime, const TSITimeRecord &firstReference);
 // The team row of `teamId` takes leg `leg`'s result of a stored card: NcKen
 // 3 (mispunched) or 0 and the finish-time and changeover rule of the card
 // arrival (a team whose category is missing counts 11 legs); posted (inside
@@ -225,7 +233,7 @@ private:
     bool locateId(db::Table &table, int id);
     void loadBahn(TDBSITeilnSatz &card);
     void fill(TSITeilnSatz &record, const TWaitingCard &card) const;
-    bool appendLog(const TWaitingCard &card, const Owner &o, double readTime);
+    bool appendLog(const TWaitingCard &card, const Owner &o, double readTime, const TSITimeRecord &reference);
     void step(const char *name) const;
     void refreshWhenChanged();
     qint64 changeStamp() const;

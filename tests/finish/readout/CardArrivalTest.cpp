@@ -243,6 +243,119 @@ TEST_F(CardArrivalTest, EmitCardKeepsItsFirstReadOutTime)
     EXPECT_TRUE(acks.empty());
 }
 
+// Leg `leg`'s Emit card on a clock cleared a minute before the zero time of
+// 14 June 2026: the controls of its leg's course 20, 25 and 30 minutes after
+// the zero time, the finish unit (code 100) at 35. The reader writes
+// its punch (code 250) at each read (`readsAt`, minutes after the zero time;
+// a negative one writes none); the card delivered at the last read carries
+// the reader's earlier punches too when `keepsEarlier`, else only its own.
+TWaitingCard emitRead(int chip, int leg, std::vector<int> readsAt, bool keepsEarlier)
+{
+    const auto cardTime = [](WKZeit event) { return event + 1 * Minute; };
+    TEmitControlCard c;
+    c.CardNo = chip;
+    c.DeviceType = EmitMTR;
+    c.ReadTime = QDateTime(QDate(2026, 6, 14), QTime(0, 0))
+                     .addMSecs(qint64(ZeroTime + std::abs(readsAt.back()) * Minute) * 100);
+    std::size_t i = 0;
+    c.Entries[i++] = {0, -1, 0};
+    for (int k = 0; k < 3; ++k)
+        c.Entries[i++] = {quint16(21 + 10 * leg + k), -1, cardTime((20 + 5 * k) * Minute)};
+    c.Entries[i++] = {100, -1, cardTime(35 * Minute)};
+    for (std::size_t r = keepsEarlier ? 0 : readsAt.size() - 1; r < readsAt.size(); ++r)
+        if (readsAt[r] >= 0)
+            c.Entries[i++] = {EmitReferenceCode, -1, cardTime(readsAt[r] * Minute)};
+    c.Entries[i] = {0, -1, 0};
+    TWaitingCard w;
+    w.Emit = c;
+    return w;
+}
+
+// The event times of a card's controls and finish.
+std::vector<WKZeit> controlTimes(TSITeilnSatz &card)
+{
+    card.SetStartFinish(NoTime, NoTime);
+    std::vector<WKZeit> times;
+    for (int k = 0; k < card.Punches.Count(); ++k)
+        if (card.Punches[k]->Code != EmitReferenceCode)
+            times.push_back(card.Punches[k]->Time);
+    times.push_back(card.FinishRec.Time);
+    return times;
+}
+
+// An Emit card read again gives the times of its first read, in the stored
+// card, the chip log and the leg: its punches lie on the card's own clock,
+// whenever it is read, whether it carries the reader's earlier punch or only
+// the new one, also after another card. A first read without the reader's
+// punch placed nothing on the clock; the card read again counts from its own.
+TEST_F(CardArrivalTest, EmitCardReadAgainKeepsTheTimesOfItsFirstRead)
+{
+    struct Case
+    {
+        const char *name;
+        int firstRead, readAgain;
+        bool keepsEarlier, otherBetween;
+    };
+    const Case cases[] = {
+        {"5 Minuten spaeter", 36, 41, false, false},
+        {"eine Stunde spaeter, mit dem ersten Lesestempel", 36, 96, true, false},
+        {"nach einem anderen Chip", 36, 48, false, true},
+        {"nach einem anderen Chip, mit dem ersten Lesestempel", 36, 48, true, true},
+        {"erster Lesevorgang ohne Lesestempel", -36, 50, false, false},
+    };
+    for (int k = 1; k <= int(std::size(cases)); ++k)
+        addTeam(k, {k * 1000 + 1, k * 1000 + 2, k * 1000 + 3});
+    emitFinishCode = 100;
+    start();
+    db::Table cards;
+    daten->AttachTable(cards);
+    cards.SetTableName(QStringLiteral("SITeiln"));
+    const auto storedTimes = [&](int runnerId) {
+        cards.Close();
+        cards.Open();
+        TDBSITeilnSatz record(runnerId, 1, zeroDate, ZeroTime, false);
+        EXPECT_TRUE(record.LoadFromDataset(cards));
+        return controlTimes(record);
+    };
+    TCardFile log;
+    log.File.setFileName(RlyWKDaten->ChipLogFileName(0, 0));
+    const auto lastLogTimes = [&] {
+        EXPECT_TRUE(log.File.open(QIODevice::ReadOnly));
+        TTxtSITeilnSatz record(-1, 1, zeroDate, ZeroTime, false);
+        record.RecNo = int(log.RecordCount() - 1);
+        record.ReadRecord(log);
+        log.File.close();
+        return controlTimes(record);
+    };
+    const std::vector<WKZeit> onTheClock{20 * Minute, 25 * Minute, 30 * Minute, 35 * Minute};
+    const std::vector<WKZeit> noClock(4, NoTime);
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        const int chip = id * 1000 + 1;
+        const int runnerId = id * 10 + 1;
+        const std::vector<WKZeit> &first = c.firstRead < 0 ? noClock : onTheClock;
+        read(emitRead(chip, 1, {c.firstRead}, c.keepsEarlier));
+        EXPECT_EQ(storedTimes(runnerId), first);
+        EXPECT_EQ(lastLogTimes(), first);
+        EXPECT_EQ(team(id, Ziel1).toInt(), first.back());
+        if (c.otherBetween)
+            read(emitRead(chip + 1, 2, {c.readAgain - 2}, false));
+        else
+            arrival->SetLastChip(-1);
+        messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
+        read(emitRead(chip, 1, {c.firstRead, c.readAgain}, c.keepsEarlier));
+        EXPECT_EQ(card(runnerId, QStringLiteral("SICnt")).toInt(), 2);
+        EXPECT_EQ(storedTimes(runnerId), onTheClock);
+        EXPECT_EQ(lastLogTimes(), onTheClock);
+        EXPECT_EQ(team(id, Ziel1).toInt(), 35 * Minute);
+        EXPECT_EQ(team(id, Start2).toInt(), 35 * Minute);
+        EXPECT_EQ(team(id, QStringLiteral("NcKen1")).toInt(), 0);
+    }
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
 // An Emit card read `readAt` after the zero time of 14 June 2026, cleared at
 // `clearedAt` (negative: before the zero time), with punches of the course of
 // leg `leg` and the finish unit's punch (code 100) at the given times after
