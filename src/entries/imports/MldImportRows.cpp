@@ -124,21 +124,21 @@ QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId)
     QString columns;
     for (const char *name : PersonFields)
         columns += QStringLiteral(", ") + QLatin1String(name);
-    QSqlQuery q = d.run(QStringLiteral("SELECT IdNr, LNr, COALESCE(Name, ''), COALESCE(Vorname, '')%1 FROM TeilnSt "
-                                       "WHERE StIdNr = ? ORDER BY LNr, IdNr")
-                            .arg(columns),
-                        {teamId}, QStringLiteral("TeilnSt"));
     QList<TRunnerPerson> persons;
-    while (q.next()) {
-        TRunnerPerson p;
-        p.rowId = q.value(0).toInt();
-        p.leg = q.value(1).toInt();
-        p.name = q.value(2).toString();
-        p.vorname = q.value(3).toString();
-        for (int i = 0; i < PersonFieldCount; ++i)
-            p.values[i] = q.value(4 + i);
-        persons.append(p);
-    }
+    // asked once per team of the file: the statement is kept
+    d.eachRow(QStringLiteral("SELECT IdNr, LNr, COALESCE(Name, ''), COALESCE(Vorname, '')%1 FROM TeilnSt "
+                             "WHERE StIdNr = ? ORDER BY LNr, IdNr")
+                  .arg(columns),
+              {teamId}, QStringLiteral("TeilnSt"), [&persons](const QSqlQuery &q) {
+                  TRunnerPerson p;
+                  p.rowId = q.value(0).toInt();
+                  p.leg = q.value(1).toInt();
+                  p.name = q.value(2).toString();
+                  p.vorname = q.value(3).toString();
+                  for (int i = 0; i < PersonFieldCount; ++i)
+                      p.values[i] = q.value(4 + i);
+                  persons.append(p);
+              });
     return persons;
 }
 

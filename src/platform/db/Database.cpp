@@ -235,6 +235,20 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params, const 
     return v;
 }
 
+void Database::eachRow(const QString &sql, const QVariantList &params, const QString &table,
+                       const std::function<void(const QSqlQuery &)> &row) const
+{
+    QSqlQuery &q = runKept(sql, params, table);
+    try {
+        while (q.next())
+            row(q);
+    } catch (...) {
+        q.finish();
+        throw;
+    }
+    q.finish();
+}
+
 void Database::execute(const QString &sql, const QVariantList &params, const QString &table) const
 {
     auto it = m_executed.find(sql);

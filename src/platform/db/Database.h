@@ -86,6 +86,10 @@ public:
     // after each use: a routine that asks the same question for every row
     // does not parse it again each time.
     QVariant scalar(const QString &sql, const QVariantList &params = {}, const QString &table = {}) const;
+    // Every row of a query kept like scalar's, handed to `row`; the statement
+    // is finished afterwards, also when `row` raises.
+    void eachRow(const QString &sql, const QVariantList &params, const QString &table,
+                 const std::function<void(const QSqlQuery &)> &row) const;
     // A statement without result rows (a write, a transaction step),
     // prepared once per text like scalar's and run straight on the
     // connection's handle.
