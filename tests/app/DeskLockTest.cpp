@@ -44,6 +44,45 @@ QString AnotherDeskWrites()
     return Translate(QStringLiteral("Ein anderer Rechner schreibt gerade in diesen Wettkampf."));
 }
 
+// Another desk in the middle of a write, as a process of its own on the
+// same folder: it holds the event file's exclusive lock, with what `sql`
+// changed, until it commits or lets go (rolls back).
+class WritingDesk
+{
+public:
+    WritingDesk(const QString &programFolder, const QString &file, const QString &sql)
+    {
+        QStringList arguments{QStringLiteral("lock"), programFolder, QStringLiteral("1"), file};
+        if (!sql.isEmpty())
+            arguments << sql;
+        m_process.start(QStringLiteral(RDESK_EVENT_PEER), arguments);
+        EXPECT_TRUE(m_process.waitForStarted(kPeerHangMs));
+        m_ready = WaitForPeerLine(m_process) && m_process.readLine().trimmed() == "ready";
+        EXPECT_TRUE(m_ready) << m_process.readAllStandardError().toStdString();
+    }
+    ~WritingDesk() { end("quit"); }
+    WritingDesk(const WritingDesk &) = delete;
+    WritingDesk &operator=(const WritingDesk &) = delete;
+
+    bool held() const { return m_ready && m_process.state() == QProcess::Running; }
+    void commit() { end("commit"); }
+
+private:
+    void end(const char *word)
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.write(word);
+        m_process.write("\n");
+        m_process.closeWriteChannel();
+        EXPECT_TRUE(WaitForPeerEnd(m_process));
+        EXPECT_EQ(m_process.exitCode(), 0) << m_process.readAllStandardError().toStdString();
+    }
+
+    QProcess m_process;
+    bool m_ready = false;
+};
+
 // The German program over event 1 "Stadtstaffel": categories H21 (3 legs, all
 // on course 1) and D21 (2 legs, courses 2 and 1), both with a start time;
 // course 1 of one part, course 2 of two parts, both of one variant; clubs
@@ -184,7 +223,8 @@ protected:
     static QString statusLine(QWidget *window) { return static_cast<QMainWindow *>(window)->statusBar()->currentMessage(); }
     // The other desk is done: its lock is found gone at once, not at the
     // watch's next probe.
-    static void otherDeskDone(HeldWriteLock &desk)
+    template <typename Desk>
+    static void otherDeskDone(Desk &desk)
     {
         desk.commit();
         TLockWatch::Instance().Probe();
@@ -285,7 +325,7 @@ TEST_F(DeskLock, ARunnerSavedUnderTheLockWaitsAMomentAndStaysOnScreen)
     w->TeilnStDBGrid->SelectField(QStringLiteral("Name"));
     typeText(QStringLiteral("Neuname"));
     {
-        HeldWriteLock desk(eventFile());
+        WritingDesk desk(folder.path(), eventFile(), {});
         ASSERT_TRUE(desk.held());
         const qsizetype boxes = messages.shown().size();
         EXPECT_TRUE(withoutWaiting([&] { pressKey(Qt::Key_Return); }));
@@ -425,45 +465,6 @@ TEST_F(DeskLock, AWindowOpenedUnderTheLockOpensWhenItIsGone)
 }
 
 // ---- An edit refused for another desk's write ----------------------------------------------------
-
-// Another desk in the middle of a write, as a process of its own on the
-// same folder: it holds the event file's exclusive lock, with what `sql`
-// changed, until it commits or lets go (rolls back).
-class WritingDesk
-{
-public:
-    WritingDesk(const QString &programFolder, const QString &file, const QString &sql)
-    {
-        QStringList arguments{QStringLiteral("lock"), programFolder, QStringLiteral("1"), file};
-        if (!sql.isEmpty())
-            arguments << sql;
-        m_process.start(QStringLiteral(RDESK_EVENT_PEER), arguments);
-        EXPECT_TRUE(m_process.waitForStarted(kPeerHangMs));
-        m_ready = WaitForPeerLine(m_process) && m_process.readLine().trimmed() == "ready";
-        EXPECT_TRUE(m_ready) << m_process.readAllStandardError().toStdString();
-    }
-    ~WritingDesk() { end("quit"); }
-    WritingDesk(const WritingDesk &) = delete;
-    WritingDesk &operator=(const WritingDesk &) = delete;
-
-    bool held() const { return m_ready && m_process.state() == QProcess::Running; }
-    void commit() { end("commit"); }
-
-private:
-    void end(const char *word)
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.write(word);
-        m_process.write("\n");
-        m_process.closeWriteChannel();
-        EXPECT_TRUE(WaitForPeerEnd(m_process));
-        EXPECT_EQ(m_process.exitCode(), 0) << m_process.readAllStandardError().toStdString();
-    }
-
-    QProcess m_process;
-    bool m_ready = false;
-};
 
 // The user types into a record that another desk meanwhile deletes, gives
 // another key (the same row, another record by now) or holds locked: in a
@@ -614,7 +615,7 @@ TEST_F(DeskLock, TheCheckOfLostChipsUnderTheLockWaitsAMomentAndSaysSo)
     QAction *check = w->findChild<QAction *>(QStringLiteral("miRptCheck"));
     ASSERT_NE(check, nullptr);
     {
-        HeldWriteLock desk(eventFile());
+        WritingDesk desk(folder.path(), eventFile(), {});
         ASSERT_TRUE(desk.held());
         const qsizetype boxes = messages.shown().size();
         EXPECT_TRUE(withoutWaiting([&] { check->trigger(); }));
