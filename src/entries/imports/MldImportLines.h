@@ -144,9 +144,6 @@ private:
     void writeLeg(db::DataSet &runner, const Leg &leg);
     // What a leg group gives, for the protocol (empty: nothing).
     static QString legContent(const Leg &leg);
-    // Names a runner whom the file took out of his team with what was
-    // typed for him, and deletes his address.
-    void reportDeparted(const mldimport::TRunnerPerson &p, const QString &legText);
     void importLegs(const QString &line, int &pos, int legs, int groups, const QString &teamText, bool inserted,
                     QString &failure);
     // Names each runner of the team beyond `legs` (before the leg sync

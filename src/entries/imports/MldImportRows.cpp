@@ -172,13 +172,12 @@ void applyPerson(db::DataSet &runner, const TRunnerPerson *person)
 {
     for (int i = 0; i < PersonFieldCount; ++i) {
         db::Field &f = fld(runner, PersonFields[i]);
-        const QString name = QLatin1String(PersonFields[i]);
-        const bool flag = name == QLatin1String("MietSIKarte") || name == QLatin1String("Maennlich");
-        const bool text = name == QLatin1String("DBIdNr") || name.startsWith(QLatin1String("Text"));
+        const bool flag = i == PfRented || i == PfMale;
+        const bool text = i == PfDbId || i == PfText1 || i == PfText2;
         if (!person) {
             // the values of a new runner row
             if (flag)
-                f.SetAsBoolean(name == QLatin1String("Maennlich"));
+                f.SetAsBoolean(i == PfMale);
             else if (text)
                 f.SetAsString(QString());
             else
@@ -203,26 +202,26 @@ QString describePerson(db::Database &d, const TRunnerPerson &p)
     const auto number = [&](int i) { return p.values[i].isNull() ? -1 : p.values[i].toInt(); };
     if (p.card() > 0)
         parts << Translate(QStringLiteral("Chip")) + u' ' + QString::number(p.card());
-    if (p.values[1].toBool())
+    if (p.values[PfRented].toBool())
         parts << Translate(QStringLiteral("gemietet"));
     if (!p.dbId().isEmpty())
         parts << QStringLiteral("Id ") + p.dbId();
-    if (number(3) >= 0)
-        parts << Translate(QStringLiteral("Jg")) + u' ' + QStringLiteral("%1").arg(number(3), 2, 10, QLatin1Char('0'));
-    if (!p.values[4].isNull() && !p.values[4].toBool())
+    if (number(PfYear) >= 0)
+        parts << Translate(QStringLiteral("Jg")) + u' ' + QStringLiteral("%1").arg(number(PfYear), 2, 10, QLatin1Char('0'));
+    if (!p.values[PfMale].isNull() && !p.values[PfMale].toBool())
         parts << Translate(QStringLiteral("weiblich"));
-    for (int i : {5, 6}) {
+    for (int i : {PfNum1, PfNum2}) {
         if (number(i) != -1)
             parts << QLatin1String(PersonFields[i]) + u' ' + QString::number(number(i));
     }
-    for (int i : {7, 8}) {
+    for (int i : {PfText1, PfText2}) {
         if (!p.values[i].toString().isEmpty())
             parts << QLatin1String(PersonFields[i]) + u' ' + p.values[i].toString();
     }
-    if (number(9) > 0) {
+    if (number(PfAddress) > 0) {
         QSqlQuery q = d.run(QStringLiteral("SELECT COALESCE(Name, ''), COALESCE(Strasse, ''), COALESCE(Ort, '') FROM Adress "
                                            "WHERE IdNr = ?"),
-                            {number(9)}, QStringLiteral("Adress"));
+                            {number(PfAddress)}, QStringLiteral("Adress"));
         if (q.next())
             parts << Translate(QStringLiteral("Adresse")) + u' '
                          + QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()}
@@ -232,22 +231,51 @@ QString describePerson(db::Database &d, const TRunnerPerson &p)
     return parts.isEmpty() ? QString() : QStringLiteral(", ") + parts.join(QStringLiteral(", "));
 }
 
-void reportDepartedPerson(db::Database &d, db::Table &adress, const TRunnerPerson &p, const QString &legText,
-                          const std::function<void(const QString &, const QString &)> &row)
+void takeOverPerson(db::DataSet &runner, const TRunnerPerson *moved, const QString &fileName)
 {
-    const QString typed = describePerson(d, p);
-    if (typed.isEmpty())
-        return;
-    row(legText + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed() + typed,
-        QStringLiteral("Laeufer nicht mehr in der Staffel: seine Angaben geloescht"));
-    // his address goes with him, unless a runner row still points at it
-    const int address = p.values[9].isNull() ? -1 : p.values[9].toInt();
-    if (address > 0
-        && d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE AdressIdNr = ?"), {address}, QStringLiteral("TeilnSt"))
-                   .toInt()
-               == 0
-        && adress.Locate(QStringLiteral("IdNr"), address))
-        adress.Delete();
+    applyPerson(runner, moved);
+    fld(runner, "Name").SetAsString(moved               ? moved->name
+                                    : fileName.isEmpty() ? Translate(QStringLiteral("N.N."))
+                                                         : QString());
+    fld(runner, "Vorname").SetAsString(moved ? moved->vorname : QString());
+}
+
+int TTeamPlacement::onLeg(int leg) const
+{
+    for (int i = 0; i < before.size(); ++i)
+        if (before[i].leg == leg)
+            return i;
+    return -1;
+}
+
+void TTeamPlacement::reportAfterRun(db::Database &d, db::Table &adress, int legs, const std::function<QString(int)> &legText,
+                                    const std::function<void(const QString &, const QString &)> &row) const
+{
+    for (int i = 0; i < before.size(); ++i) {
+        const TRunnerPerson &p = before[i];
+        if (p.leg > legs || p.nobody() || taken.contains(i) || !replaced.contains(p.leg))
+            continue;
+        const QString typed = describePerson(d, p);
+        if (typed.isEmpty())
+            continue;
+        row(legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed() + typed,
+            QStringLiteral("Laeufer nicht mehr in der Staffel: seine Angaben geloescht"));
+        // his address goes with him, unless a runner row still points at it
+        const int address = p.values[PfAddress].isNull() ? -1 : p.values[PfAddress].toInt();
+        if (address > 0
+            && d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE AdressIdNr = ?"), {address}, QStringLiteral("TeilnSt"))
+                       .toInt()
+                   == 0
+            && adress.Locate(QStringLiteral("IdNr"), address))
+            adress.Delete();
+    }
+    for (const auto &[i, to] : moves) {
+        const TRunnerPerson &p = before[i];
+        if (!given.contains(p.leg))
+            row(legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed() + QStringLiteral(" -> ")
+                    + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(to),
+                QStringLiteral("Laeufer in der Datei auf einer anderen Strecke: seine bisherige bleibt, er steht zweimal in der Staffel"));
+    }
 }
 
 void noteCardChange(db::DataSet &runner, TMldGivenCard &given)

@@ -63,13 +63,15 @@ int readCard(const QString &text);
 inline constexpr const char *PersonFields[] = {"SIKartenNr", "MietSIKarte", "DBIdNr", "Jgg", "Maennlich", "Num1",
                                                "Num2",       "Text1",       "Text2",  "AdressIdNr", "ArchivIdNr"};
 inline constexpr int PersonFieldCount = int(std::size(PersonFields));
+// Their places in PersonFields.
+enum PersonField { PfCard, PfRented, PfDbId, PfYear, PfMale, PfNum1, PfNum2, PfText1, PfText2, PfAddress, PfArchive };
 struct TRunnerPerson
 {
     int rowId = 0, leg = 0;
     QString name, vorname;
     QVariant values[PersonFieldCount]; // in the order of PersonFields; a null QVariant for NULL
-    QString dbId() const { return values[2].toString(); }
-    int card() const { return values[0].isNull() ? -1 : values[0].toInt(); }
+    QString dbId() const { return values[PfDbId].toString(); }
+    int card() const { return values[PfCard].isNull() ? -1 : values[PfCard].toInt(); }
     // No one yet: no id and no name but "N.N.".
     bool nobody() const;
 };
@@ -91,11 +93,32 @@ void applyPerson(db::DataSet &runner, const TRunnerPerson *person);
 // gemietet, Id A-1, Jg 85, weiblich, ..."); empty when none.
 QString describePerson(db::Database &d, const TRunnerPerson &p);
 
-// Names a runner whom a file took out of his team, with what was typed for
-// him (nothing when nothing was), and deletes his address where no runner
-// row points at it any more.
-void reportDepartedPerson(db::Database &d, db::Table &adress, const TRunnerPerson &p, const QString &legText,
-                          const std::function<void(const QString &text, const QString &message)> &row);
+// Writes into the runner row in edit who the file places on its leg when
+// he is not the runner stored there: `moved`, a person of the team from
+// another leg, with what was typed for him; else a newcomer (`moved` null)
+// with the values of a new row, named "N.N." until the file's name is
+// written when the file gives none (`fileName` empty).
+void takeOverPerson(db::DataSet &runner, const TRunnerPerson *moved, const QString &fileName);
+
+// Where one read of a file put the runners a team had.
+struct TTeamPlacement
+{
+    QList<TRunnerPerson> before;      // the team's runners as they stood
+    QSet<int> taken;                  // persons of `before` the file placed
+    QSet<int> replaced;               // legs the file gave to another person
+    QSet<int> given;                  // legs the file gave a runner
+    QList<std::pair<int, int>> moves; // persons of `before` placed on another leg, and that leg
+
+    // The person of `before` on `leg`; -1 for none.
+    int onLeg(int leg) const;
+    // After the file: each person whose leg it gave to another and whom it
+    // placed on no other leg (legs up to `legs`) is named with what was typed
+    // for him, and his address deleted where no runner row points at it any
+    // more; each person it moved to another leg while it left his own leg
+    // alone (he stands on both) is named.
+    void reportAfterRun(db::Database &d, db::Table &adress, int legs, const std::function<QString(int leg)> &legText,
+                        const std::function<void(const QString &text, const QString &message)> &row) const;
+};
 // The card of the runner row in edit as `given` notes it: whether the card
 // is all the edit changes, and the card stored before.
 void noteCardChange(db::DataSet &runner, TMldGivenCard &given);

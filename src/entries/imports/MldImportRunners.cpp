@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace rdesk {
@@ -33,11 +34,7 @@ struct TMldLaeuferImport::TeamState
 {
     bool loaded = false;
     int startNr = 0;
-    QList<TRunnerPerson> before;
-    QSet<int> taken;    // persons the file placed
-    QSet<int> replaced; // legs the file gave to another person
-    QSet<int> given;    // legs a line gave a runner
-    QList<std::pair<int, int>> moves; // persons the file placed on another leg, and that leg
+    TTeamPlacement placement;
 };
 
 TMldLaeuferImport::TMldLaeuferImport(TRlyWKDaten &daten, const TMldLineFormat &format)
@@ -110,25 +107,11 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
         db::Transaction tx(*t.database);
         for (auto it = m_teams->cbegin(); it != m_teams->cend(); ++it) {
             const TeamState &team = it.value();
-            for (int i = 0; i < team.before.size(); ++i) {
-                const TRunnerPerson &p = team.before[i];
-                if (p.nobody() || team.taken.contains(i) || !team.replaced.contains(p.leg))
-                    continue;
-                reportDepartedPerson(*t.database, t.adress, p,
-                                     QString::number(team.startNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
-                                         + u' ' + QString::number(p.leg),
-                                     row);
-            }
-            // a runner moved to another leg whose own leg no line gave
-            // stands on both
-            for (const auto &[i, to] : team.moves) {
-                const TRunnerPerson &p = team.before[i];
-                if (!team.given.contains(p.leg))
-                    row(QString::number(team.startNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
-                            + QString::number(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed()
-                            + QStringLiteral(" -> ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(to),
-                        QStringLiteral("Laeufer in der Datei auf einer anderen Strecke: seine bisherige bleibt, er steht zweimal in der Staffel"));
-            }
+            const auto legText = [&team](int leg) {
+                return QString::number(team.startNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
+                       + QString::number(leg);
+            };
+            team.placement.reportAfterRun(*t.database, t.adress, std::numeric_limits<int>::max(), legText, row);
         }
         m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, t.siTeiln, m_given, row);
         tx.commit();
@@ -287,22 +270,20 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             // The person of the line: what was typed for a runner goes with
             // him to the leg the file gives him; a newcomer takes nothing of
             // the runner he replaces.
-            TeamState &team = (*m_teams)[teamId];
-            if (!team.loaded) {
-                team.before = loadTeamPersons(*t.database, teamId);
-                team.startNr = foundStartNr;
-                team.loaded = true;
+            TeamState &state = (*m_teams)[teamId];
+            if (!state.loaded) {
+                state.placement.before = loadTeamPersons(*t.database, teamId);
+                state.startNr = foundStartNr;
+                state.loaded = true;
             }
-            int own = -1;
-            for (int i = 0; i < team.before.size() && own < 0; ++i)
-                if (team.before[i].leg == leg)
-                    own = i;
+            const TTeamPlacement &team = state.placement;
+            const int own = team.onLeg(leg);
             const bool names = !f[2].isEmpty() || !f[3].isEmpty() || !f[8].isEmpty();
             // an earlier line of the run placed him here already
             TRunnerPerson now;
             now.name = fld(t.teilnSt, "Name").AsString();
             now.vorname = fld(t.teilnSt, "Vorname").AsString();
-            now.values[2] = fld(t.teilnSt, "DBIdNr").AsString();
+            now.values[PfDbId] = fld(t.teilnSt, "DBIdNr").AsString();
             const bool placedBefore = names && team.given.contains(leg) && samePerson(now, f[2], f[3], f[8]);
             // -2: the runner an earlier line put on the leg
             const int found = !names ? own : placedBefore ? -2 : findPerson(team.before, team.taken, leg, f[2], f[3], f[8]);
@@ -319,15 +300,8 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             failure = QStringLiteral("Laeufer wurde nicht importiert");
             wrote = true;
             t.teilnSt.Edit();
-            if (moved) {
-                applyPerson(t.teilnSt, moved);
-                fld(t.teilnSt, "Name").SetAsString(moved->name);
-                fld(t.teilnSt, "Vorname").SetAsString(moved->vorname);
-            } else if (newcomer) {
-                applyPerson(t.teilnSt, nullptr);
-                fld(t.teilnSt, "Name").SetAsString(f[2].isEmpty() ? Translate(QStringLiteral("N.N.")) : QString());
-                fld(t.teilnSt, "Vorname").SetAsString(QString());
-            }
+            if (moved || newcomer)
+                takeOverPerson(t.teilnSt, moved, f[2]);
             // a name longer than its field is listed with its full text
             for (const auto &[name, value] : {std::pair{"Name", f[2]}, std::pair{"Vorname", f[3]}}) {
                 if (value.isEmpty())
@@ -426,7 +400,7 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
         }
         tx.commit();
     }
-    TeamState &team = (*m_teams)[teamOf];
+    TTeamPlacement &team = (*m_teams)[teamOf].placement;
     if (placed >= 0)
         team.taken.insert(placed);
     if (replacedLeg)

@@ -461,11 +461,9 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
     // rented flag, year, sex, id, free fields, address) belongs to the
     // person and goes with him to the leg the file gives him; a newcomer
     // takes nothing of the runner he replaces.
-    const QList<TRunnerPerson> before = inserted ? QList<TRunnerPerson>{} : loadTeamPersons(*t.database, teamId);
-    QSet<int> taken;     // persons of `before` the file places
-    QSet<int> replaced;  // legs whose row the file gives to another person
-    QSet<int> givenLegs; // legs the file gives a runner
-    QList<std::pair<int, int>> moves; // persons of `before` the file places on another leg, and that leg
+    TTeamPlacement team;
+    if (!inserted)
+        team.before = loadTeamPersons(*t.database, teamId);
     if (!inserted)
         listRemovedRunners(teamId, legs, legText);
     // The runner rows of a new team are written with the line's values when
@@ -507,59 +505,48 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
                 message(idText, QStringLiteral("Laeufer nur mit Id in der Datei: bisheriger Laeufer bleibt"));
                 ++m_counts.RunnersOfExistingTeams;
                 ++m_counts.RunnersUnchanged;
-                for (int i = 0; i < before.size(); ++i)
-                    if (before[i].leg == leg)
-                        taken.insert(i);
+                if (const int own = team.onLeg(leg); own >= 0)
+                    team.taken.insert(own);
                 continue;
             }
             if (inserted || m_runnerFields->dbId->AsString() != l.dbId)
                 message(idText, QStringLiteral("Laeufer nur mit Id in der Datei: ohne Namen eingetragen"));
         }
         // the person the file places on the leg
-        int own = -1;
-        for (int i = 0; i < before.size() && own < 0; ++i)
-            if (before[i].leg == leg)
-                own = i;
+        const int own = team.onLeg(leg);
         const TRunnerPerson *moved = nullptr;
         bool newcomer = false;
         if (!inserted) {
             const bool names = !l.name.isEmpty() || !l.vorname.isEmpty() || !l.dbId.isEmpty();
-            const int found = names ? findPerson(before, taken, leg, l.name, l.vorname, l.dbId) : own;
+            const int found = names ? findPerson(team.before, team.taken, leg, l.name, l.vorname, l.dbId) : own;
             if (found >= 0) {
-                taken.insert(found);
+                team.taken.insert(found);
                 if (found != own)
-                    moved = &before[found];
-            } else if (own >= 0 && !before[own].nobody()) {
+                    moved = &team.before[found];
+            } else if (own >= 0 && !team.before[own].nobody()) {
                 newcomer = true;
             } else if (own >= 0) {
-                taken.insert(own); // nobody yet: the file names him
+                team.taken.insert(own); // nobody yet: the file names him
             }
             if (moved || newcomer)
-                replaced.insert(leg);
+                team.replaced.insert(leg);
             if (moved)
-                moves.append({found, leg});
+                team.moves.append({found, leg});
         }
-        givenLegs.insert(leg);
+        team.given.insert(leg);
         const int chip = readCard(l.chip);
         if (chip < 0)
             message(legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed() + QStringLiteral(": ") + l.chip,
                     QStringLiteral("Chipnummer ist keine Zahl: nicht importiert"));
         // the card the person held before
-        const int held = moved ? moved->card() : newcomer || own < 0 ? -1 : before[own].card();
+        const int held = moved ? moved->card() : newcomer || own < 0 ? -1 : team.before[own].card();
         bool written = true;
         TMldGivenCard given{m_runnerFields->id->AsInteger(), chip, held,
                             legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed()};
         if (m_pendingLegs.at(leg - 1).runnerId != m_runnerFields->id->AsInteger()) {
             t.teilnSt.Edit();
-            if (moved) {
-                applyPerson(t.teilnSt, moved);
-                m_runnerFields->name->SetAsString(moved->name);
-                m_runnerFields->vorname->SetAsString(moved->vorname);
-            } else if (newcomer) {
-                applyPerson(t.teilnSt, nullptr);
-                m_runnerFields->name->SetAsString(l.name.isEmpty() ? Translate(QStringLiteral("N.N.")) : QString());
-                m_runnerFields->vorname->SetAsString(QString());
-            }
+            if (moved || newcomer)
+                takeOverPerson(t.teilnSt, moved, l.name);
             writeLeg(t.teilnSt, l);
             if (!inserted && chip > 0 && chip != held)
                 noteCardChange(t.teilnSt, given);
@@ -576,23 +563,7 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
         if (!inserted && !written)
             ++m_counts.RunnersUnchanged;
     }
-    // a runner whose leg the file gives to another and whom it places on no
-    // other leg of the team: what was typed for him is named
-    for (int i = 0; i < before.size(); ++i) {
-        const TRunnerPerson &p = before[i];
-        if (p.leg > legs || p.nobody() || taken.contains(i) || !replaced.contains(p.leg))
-            continue;
-        reportDeparted(p, legText(p.leg));
-    }
-    // a runner the file moves to another leg while it leaves his leg as it
-    // is stands on both: said
-    for (const auto &[i, to] : std::as_const(moves)) {
-        const TRunnerPerson &p = before[i];
-        if (!givenLegs.contains(p.leg))
-            message(legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed() + QStringLiteral(" -> ")
-                        + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(to),
-                    QStringLiteral("Laeufer in der Datei auf einer anderen Strecke: seine bisherige bleibt, er steht zweimal in der Staffel"));
-    }
+    team.reportAfterRun(*t.database, t.adress, legs, legText, [this](const QString &text, const QString &msg) { message(text, msg); });
     // runners of the file on legs the category does not have
     for (int leg = legs + 1; leg <= read.size(); ++leg) {
         const QString content = legContent(read.at(leg - 1));
@@ -600,12 +571,6 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
             message(legText(leg) + QStringLiteral(": ") + content,
                     QStringLiteral("Strecke gibt es in der Kategorie nicht: Laeufer nicht importiert"));
     }
-}
-
-void TMldImport::reportDeparted(const TRunnerPerson &p, const QString &legText)
-{
-    reportDepartedPerson(*m_t->database, m_t->adress, p, legText,
-                         [this](const QString &text, const QString &msg) { message(text, msg); });
 }
 
 void TMldImport::listRemovedRunners(int teamId, int legs, const std::function<QString(int)> &legText)
