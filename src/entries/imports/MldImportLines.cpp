@@ -202,23 +202,31 @@ void TMldImport::DeleteOldData()
         return;
     db::Transaction tx(*t.database);
     m_deletedClubs.clear();
+    // Each club deleted is remembered with its addresses (deleted with it
+    // where `deleteAddresses`): one the file does not bring back is named at
+    // the end of the run.
+    const auto remember = [&](bool deleteAddresses) {
+        const int nr = fld(t.club, "ClubNr").AsInteger();
+        if (nr == 0)
+            return;
+        DeletedClub club{nr, fld(t.club, "Abk").AsString(), fld(t.club, "Ort").AsString(), {}};
+        for (const char *name : {"AdressIdNr", "AdressIdNr2", "AdressIdNr3"}) {
+            const db::Field &ref = fld(t.club, name);
+            if (!ref.IsNull() && ref.AsInteger() > 0 && t.adress.Locate(QStringLiteral("IdNr"), ref.AsInteger())) {
+                club.addresses << (fld(t.adress, "Name").AsString() + u' ' + fld(t.adress, "Ort").AsString()).trimmed();
+                if (deleteAddresses)
+                    t.adress.Delete();
+            }
+        }
+        m_deletedClubs.append(club);
+    };
     if (action == 0) {
         // new teams take numbers above the teams and card read-outs used before
         m_firstTeamId = std::max(NextAutoId(t.teiln, QString(), 1), NextAutoId(t.siTeiln, QString(), 1));
         if (m_options.clubNew) {
-            // the clubs' addresses as they were, for the rows of the clubs
-            // the file does not bring back
-            for (t.club.First(); !t.club.Eof(); t.club.Next()) {
-                QStringList addresses;
-                for (const char *name : {"AdressIdNr", "AdressIdNr2", "AdressIdNr3"}) {
-                    const db::Field &ref = fld(t.club, name);
-                    if (!ref.IsNull() && ref.AsInteger() > 0 && t.adress.Locate(QStringLiteral("IdNr"), ref.AsInteger()))
-                        addresses << (fld(t.adress, "Name").AsString() + u' ' + fld(t.adress, "Ort").AsString()).trimmed();
-                }
-                const int nr = fld(t.club, "ClubNr").AsInteger();
-                if (nr != 0)
-                    m_deletedClubs.append({nr, fld(t.club, "Abk").AsString(), fld(t.club, "Ort").AsString(), addresses});
-            }
+            // every club goes, and every address with the table below
+            for (t.club.First(); !t.club.Eof(); t.club.Next())
+                remember(false);
             t.adress.EmptyTable();
         } else {
             for (t.teilnSt.First(); !t.teilnSt.Eof(); t.teilnSt.Next()) {
@@ -232,24 +240,6 @@ void TMldImport::DeleteOldData()
         t.siTeiln.EmptyTable();
     }
     if (m_options.clubNew) {
-        // Each club deleted is remembered: one the file does not bring back
-        // is named at the end of the run.
-        const auto remember = [&] {
-            const int nr = fld(t.club, "ClubNr").AsInteger();
-            if (nr == 0)
-                return;
-            DeletedClub club{nr, fld(t.club, "Abk").AsString(), fld(t.club, "Ort").AsString(), {}};
-            for (const char *name : {"AdressIdNr", "AdressIdNr2", "AdressIdNr3"}) {
-                const db::Field &ref = fld(t.club, name);
-                if (!ref.IsNull() && ref.AsInteger() > 0 && t.adress.Locate(QStringLiteral("IdNr"), ref.AsInteger())) {
-                    club.addresses << (fld(t.adress, "Name").AsString() + u' ' + fld(t.adress, "Ort").AsString()).trimmed();
-                    // the club's address goes with it (action 0 empties them all)
-                    if (action != 0)
-                        t.adress.Delete();
-                }
-            }
-            m_deletedClubs.append(club);
-        };
         if (action == 0) {
             t.club.EmptyTable();
         } else {
@@ -263,7 +253,7 @@ void TMldImport::DeleteOldData()
                                                QStringLiteral("Teiln"))
                                       .toInt();
                 if (users == 0 || nr == 0) {
-                    remember();
+                    remember(true); // its addresses go with it
                     t.club.Delete();
                 } else {
                     t.club.Next();
