@@ -585,16 +585,23 @@ void TCourseImport::readCourseLines(const QStringList &lines, bool xml)
     }
 }
 
-void TCourseImport::keepPartsBefore(int nr)
+TCourseImport::PartRows TCourseImport::readPartRows(int nr)
 {
     db::Table &bt = m_t->bahnTeil;
+    PartRows rows;
     bt.SetRange({nr}, {nr});
     for (bt.First(); !bt.Eof(); bt.Next()) {
-        m_partsBefore[{bt.FieldByName(QStringLiteral("TbNr")).AsInteger(), bt.FieldByName(QStringLiteral("Var")).AsString()}] =
+        rows[{bt.FieldByName(QStringLiteral("TbNr")).AsInteger(), bt.FieldByName(QStringLiteral("Var")).AsString()}] =
             {partCodesOf(bt), bt.FieldByName(QStringLiteral("BahnKm")).AsFloat(),
              FieldAsIntDef(bt.FieldByName(QStringLiteral("BahnHm")))};
     }
     bt.CancelRange();
+    return rows;
+}
+
+void TCourseImport::keepPartsBefore(int nr)
+{
+    m_partsBefore = readPartRows(nr);
     m_courseBefore = true;
 }
 
@@ -635,16 +642,11 @@ void TCourseImport::logMovedRunners()
     if (!m_courseBefore)
         return;
     const int nr = m_current;
-    db::Table &bt = m_t->bahnTeil;
     std::set<std::pair<int, QString>> moved;
-    std::map<std::pair<int, QString>, QVector<int>> now;
-    bt.SetRange({nr}, {nr});
-    for (bt.First(); !bt.Eof(); bt.Next())
-        now[{bt.FieldByName(QStringLiteral("TbNr")).AsInteger(), bt.FieldByName(QStringLiteral("Var")).AsString()}] = partCodesOf(bt);
-    bt.CancelRange();
+    const PartRows now = readPartRows(nr);
     for (const auto &[key, row] : m_partsBefore) {
         const auto it = now.find(key);
-        if (!row.codes.isEmpty() && (it == now.end() || it->second != row.codes))
+        if (!row.codes.isEmpty() && (it == now.end() || it->second.codes != row.codes))
             moved.insert(key);
     }
     if (moved.empty())
@@ -697,14 +699,6 @@ struct TCourseImport::OcadRun
         int katNr = -1;
         QString var;
     };
-    // A part row: its codes, length and climb.
-    struct PartRow
-    {
-        QVector<int> codes;
-        double km = 0.0;
-        int hm = -1;
-    };
-    using PartRows = std::map<std::pair<int, QString>, PartRow>; // by part number and letter
     struct Course
     {
         int bahnNr = -1; // given by planOcadCourses
@@ -910,7 +904,6 @@ QString ocadCourseName(const QString &katKurz)
 void TCourseImport::keepOldCourses(OcadRun &run)
 {
     db::Table &b = m_t->bahnen;
-    db::Table &bt = m_t->bahnTeil;
     for (int old : run.oldCourses) {
         if (!b.Locate(kBahnNr, old))
             continue;
@@ -920,13 +913,7 @@ void TCourseImport::keepOldCourses(OcadRun &run)
         kept.zielStr = FieldAsIntDef(b.FieldByName(QStringLiteral("ZielStr")));
         kept.anzTb = FieldAsIntDef(b.FieldByName(QStringLiteral("AnzTb")));
         kept.anzVar = FieldAsIntDef(b.FieldByName(QStringLiteral("AnzVar")));
-        bt.SetRange({old}, {old});
-        for (bt.First(); !bt.Eof(); bt.Next()) {
-            kept.rows[{bt.FieldByName(QStringLiteral("TbNr")).AsInteger(), bt.FieldByName(QStringLiteral("Var")).AsString()}] =
-                {partCodesOf(bt), bt.FieldByName(QStringLiteral("BahnKm")).AsFloat(),
-                 FieldAsIntDef(bt.FieldByName(QStringLiteral("BahnHm")))};
-        }
-        bt.CancelRange();
+        kept.rows = readPartRows(old);
         if (CourseInUse(m_t->kat, old)) {
             b.Locate(kBahnNr, old);
             log(QString::number(old) + u' ' + kept.bez.trimmed(), QStringLiteral("Bahn wird noch verwendet: nicht geloescht"));
@@ -987,7 +974,7 @@ void TCourseImport::planOcadCourses(OcadRun &run)
         }
         // The old parts whose climbs a part may keep: those of the replaced
         // course first, then those of the category's other old courses.
-        QList<const OcadRun::PartRows *> oldRows;
+        QList<const PartRows *> oldRows;
         if (replaced != run.kept.end())
             oldRows << &replaced->second.rows;
         for (int old : std::as_const(c.oldCourses)) {
@@ -1000,7 +987,7 @@ void TCourseImport::planOcadCourses(OcadRun &run)
         // number and letter, then of the same number, then any part.
         const auto keptClimb = [&](int part, const QString &letter, const QVector<int> &codes, int &climb) {
             for (int pass = 0; pass < 3; ++pass) {
-                for (const OcadRun::PartRows *rows : std::as_const(oldRows)) {
+                for (const PartRows *rows : std::as_const(oldRows)) {
                     for (const auto &[key, row] : *rows) {
                         if (row.codes != codes || (pass < 2 && key.first != part) || (pass == 0 && key.second != letter)
                             || (pass > 0 && codes.isEmpty()))
@@ -1014,7 +1001,7 @@ void TCourseImport::planOcadCourses(OcadRun &run)
         for (int t = 0; t < int(c.sections.size()); ++t) {
             for (int j = 0; j < c.anzL && j < c.sections[t].size(); ++j) {
                 const QString letter(VariantLetter(j + 1));
-                OcadRun::PartRow row{c.sections[t][j], c.km[t][j], t == 0 ? firstClimb : 0};
+                PartRow row{c.sections[t][j], c.km[t][j], t == 0 ? firstClimb : 0};
                 if (t > 0 || firstClimb < 0)
                     keptClimb(t + 1, letter, row.codes, row.hm);
                 c.rows[{t + 1, letter}] = row;

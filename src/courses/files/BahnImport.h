@@ -153,12 +153,16 @@ private:
         double km = 0.0;
         int hm = -1;
     };
-    struct PartBefore
+    // A part row: its codes up to the first empty one, length and climb.
+    struct PartRow
     {
         QVector<int> codes;
         double km = 0.0;
         int hm = -1;
     };
+    using PartRows = std::map<std::pair<int, QString>, PartRow>; // by part number and letter
+    // The part rows of course `nr` as stored.
+    PartRows readPartRows(int nr);
     void keepPartsBefore(int nr);
     PartValues valuesFollowingCodes(int tb, const QString &var, const QVector<int> &codes) const;
     void logMovedRunners();
@@ -193,7 +197,7 @@ private:
     int m_current = -1;
     std::set<int> m_taken; // the courses a course line of this run has taken
     bool m_courseBefore = false; // the current course existed before its line
-    std::map<std::pair<int, QString>, PartBefore> m_partsBefore; // its part rows then, by part and letter
+    PartRows m_partsBefore; // its part rows then
     std::map<std::pair<int, QString>, QVector<int>> m_blockCodes; // the codes its block gives each part
     bool m_rolledBack = false;
     QStringList m_ignored;

@@ -368,8 +368,9 @@ TEST_F(BahnImportWindowTest, ReimportedOcadCoursesKeepTheirNumbers)
         const bool again = !firstRead.isEmpty();
         ASSERT_EQ(window->Counts.CoursesInserted, again ? 0 : 2);
         EXPECT_EQ(window->Counts.CoursesUnchanged, again ? 2 : 0);
-        if (again)
+        if (again) {
             EXPECT_EQ(eventTables(), firstRead);
+        }
         EXPECT_EQ(courseOf(1), k1Course);
         EXPECT_EQ(value(ev, QStringLiteral("Bahnen"), QStringLiteral("BahnNr"), k1Course, QStringLiteral("Bez")).toString(),
                   QStringLiteral("K1 OCAD Bahn"));

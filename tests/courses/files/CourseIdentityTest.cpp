@@ -206,8 +206,9 @@ TEST_F(CourseIdentityTest, ACourseTheFileGivesTwiceIsTakenOnceInEveryMode)
         const auto rows = partRows(ev, c.course);
         ASSERT_EQ(rows.size(), 4u);
         EXPECT_EQ(rows.at({2, QStringLiteral("B")}).codes, (Codes{34, 50}));
-        if (c.typedStays)
+        if (c.typedStays) {
             EXPECT_EQ(rows.at({2, QStringLiteral("B")}).hm, 40);
+        }
     }
 }
 
@@ -272,8 +273,9 @@ TEST_F(CourseIdentityTest, EachTypedClimbStaysWithTheCodesOfItsPart)
                     const int fresh = kind == FileKind::Csv ? -1 : 0;
                     EXPECT_EQ(row.hm, was != typed.end() ? was->second : fresh);
                     // the OCAD export gives every length itself
-                    if (kind != FileKind::Ocad)
+                    if (kind != FileKind::Ocad) {
                         EXPECT_DOUBLE_EQ(row.km, was != typed.end() ? was->second / 10.0 : 0.0);
+                    }
                 }
             }
         }
