@@ -2,6 +2,7 @@
 
 #include "data/NavWKDatenArchiv.h"
 #include "data/RlyResults.h"
+#include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 
@@ -34,6 +35,7 @@ QStringList RunnersWithoutVariant(db::Database &dbase)
         }
     } catch (const db::EDatabaseError &) {
         // an event without course tables has no forked legs
+        logDiscardedError("runners without variant");
     }
     return runners;
 }

@@ -477,8 +477,9 @@ TEST_P(EvaluationSweepTest, EveryLegHoldsWhatTheArrivalGivesTheCardsNowAssigned)
                                               << " (Ziel, Start naechster, Wertung je Laeufer)");
             EXPECT_EQ(rows.at(k), rows.at(TwinOffset + k));
             // No writer changed over into a pursuit start.
-            if (g.restart)
+            if (g.restart) {
                 EXPECT_EQ(rows.at(k)[4], PursuitStart * Minute);
+            }
         }
     }
     // Every card stored holds its punches (and its finish punch) at the
@@ -499,8 +500,9 @@ TEST_P(EvaluationSweepTest, EveryLegHoldsWhatTheArrivalGivesTheCardsNowAssigned)
         for (const auto &[code, minute] : m.card->punches)
             expected.push_back({code, minute * Minute});
         EXPECT_EQ(punches, expected);
-        if (m.card->finish >= 0)
+        if (m.card->finish >= 0) {
             EXPECT_EQ(stored.FinishRec.Time, m.card->finish * Minute);
+        }
     }
 }
 

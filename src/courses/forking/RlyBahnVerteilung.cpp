@@ -722,8 +722,11 @@ void TRlyBahnVerteilungForm::miKOmbiAutoClick()
     box.SetRange(1, changes);
     box.show();
     try {
+        // every category or none
+        db::Transaction tx(*TeilnSt2DB.GetDatabase());
         for (int katNr : kats)
             DistributeKombis(TeilnSt2DB, byKat[katNr], n, [&box] { box.StepIt(); });
+        tx.commit();
     } catch (...) {
         TeilnStDB.Refresh();
         ChildDB.Refresh();

@@ -73,17 +73,16 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
     };
     // A finish typed at a desk or by the jury (one other than the finish the
     // card gave its leg when it was stored) is the leg's own: the check
-    // neither replaces it nor changes over from the card. An SI-card 5's
-    // punch that gave a finish gives the same one whatever the leg's start
-    // is now (against a later start it would count 12 hours on).
+    // neither replaces it nor changes over from the card. The card's finish
+    // punch gives the finish it gave when it was stored, whatever the leg's
+    // start is now.
     auto keepOwnFinish = [&card](auto &l) {
         if (!card.LegFinish)
             return;
-        const WKZeit given = *card.LegFinish;
-        if (IsValidTime(l.z) && l.z != given)
+        if (IsValidTime(l.z) && l.z != *card.LegFinish)
             l.b = l.z;
-        else if (card.Is12Hour() && IsValidTime(given) && IsValidTime(l.b) && (l.b - given) % HalfDay == 0)
-            l.b = given;
+        else
+            l.b = card.FinishAsStored(l.b);
     };
     auto evaluate = [&](int leg, int runnerId) {
         Leg l{};

@@ -330,6 +330,14 @@ bool TDBSITeilnSatz::SaveToDataset(db::DataSet &t)
     return false;
 }
 
+WKZeit TDBSITeilnSatz::FinishAsStored(WKZeit evaluated) const
+{
+    if (Is12Hour() && LegFinish && IsValidTime(*LegFinish) && IsValidTime(evaluated)
+        && (evaluated - *LegFinish) % HalfDay == 0)
+        return *LegFinish;
+    return evaluated;
+}
+
 bool TDBSITeilnSatz::Assign(const TSITeilnSatz &s)
 {
     const WKZeit zero = s.Is12Hour() ? s.ZeroTime12 : s.ZeroTime;

@@ -188,9 +188,8 @@ void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &
         // finish punch may count 12 hours later; the same punch gives the
         // finish it gave when it was stored.
         WKZeit cardFinish = in.CardEmpty ? NoTime : CardFinishOf(card);
-        if (!in.CardEmpty && !in.ChipMoved && card.Is12Hour() && card.LegFinish && IsValidTime(*card.LegFinish)
-            && IsValidTime(cardFinish) && (cardFinish - *card.LegFinish) % HalfDay == 0)
-            cardFinish = *card.LegFinish;
+        if (!in.CardEmpty && !in.ChipMoved)
+            cardFinish = card.FinishAsStored(cardFinish);
         EditFresh(t.Teiln, in.TeamId);
         const QString zielField = QStringLiteral("Ziel%1").arg(leg);
         const QString nextField = QStringLiteral("Start%1").arg(leg + 1);

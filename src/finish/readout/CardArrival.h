@@ -131,11 +131,6 @@ void LoadLegBahn(TDBSITeilnSatz &card, TArrivalTables &t);
 // as read, for a SportIdent card, no first read-out time, or a reference
 // that cannot be placed.
 bool CountFromFirstRead(TSITeilnSatz &card, double firstReadTime, const TSITimeRecord &firstReference);
-// The team row of `teamId` takes leg `leg`'s result of a stored card: NcKen
-// 3 (mispunched) or 0 and the finish-time and changeover rule of the card
-// arrival (a team whose category is missing counts 11 legs); posted (inside
-// the caller's transaction). A team row changed by another desk since the
-// cursor read it is read again first.
 // What a card about to be stored for runner `runnerId` on leg `leg` gives
 // the leg (TDBSITeilnSatz::LegFinish), `card` evaluated (SetStartFinish) and
 // `cardFinish` its evaluated finish, the team row current: its finish where
@@ -145,6 +140,11 @@ bool CountFromFirstRead(TSITeilnSatz &card, double firstReadTime, const TSITimeR
 // card's, not a typed one), none for a first card.
 std::optional<WKZeit> ArrivalLegFinish(TArrivalTables &t, int runnerId, int leg, const TSITeilnSatz &card,
                                        WKZeit cardFinish, const TCardOptions &options);
+// The team row of `teamId` takes leg `leg`'s result of a stored card: NcKen
+// 3 (mispunched) or 0 and the finish-time and changeover rule of the card
+// arrival (a team whose category is missing counts 11 legs); posted (inside
+// the caller's transaction). A team row changed by another desk since the
+// cursor read it is read again first.
 void WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,
                   const TCardOptions &options);
 // Appends `log` to the chip log file `fileName` (RecNo is set to -1 first);

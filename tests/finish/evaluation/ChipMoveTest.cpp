@@ -447,8 +447,9 @@ TEST_P(ChipMoveGivenFinish, TheFinishACardGaveGoesWithItWhateverTheLegsStartIsNo
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), NoTime);
     EXPECT_EQ(teamInt(1, QStringLiteral("NcKen3")), 0);
     EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), 70 * M);
-    if (c.move)
+    if (c.move) {
         EXPECT_EQ(teamInt(2, QStringLiteral("Ziel3")), 50 * M);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChipMoveGivenFinish,
