@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -333,7 +334,21 @@ void TChildFormAllg::setVisible(bool visible)
     }
     if (visible && m_failed)
         return;
+    const bool firstShow = visible && !m_shownOnce && MainFormUtil;
     QMainWindow::setVisible(visible);
+    if (firstShow && isVisible()) {
+        m_shownOnce = true;
+        // A window the user opened takes the keyboard from the main window,
+        // also where no window manager activates new windows; not over a
+        // dialog, nor from a window opened after it.
+        QTimer::singleShot(0, this, [this] {
+            QWidget *active = QApplication::activeWindow();
+            if (isVisible() && !QApplication::activeModalWidget() && (!active || active == MainWindow())) {
+                raise();
+                activateWindow();
+            }
+        });
+    }
 }
 
 void TChildFormAllg::CreateChild()
@@ -753,6 +768,13 @@ void TChildFormAllg::FormClose()
             CloseTables();
     } catch (...) {
     }
+}
+
+bool TChildFormAllg::CloseInAnyMode()
+{
+    if (m_reportMode)
+        runGuarded([this] { miReportEndeClick(); });
+    return !m_reportMode && close();
 }
 
 void TChildFormAllg::closeEvent(QCloseEvent *event)

@@ -168,6 +168,11 @@ public:
     void miCancelClick() { CancelRecord(); }
     void miHIlfeKontextClick();
     void miCloseClick() { close(); }
+    // Closes the window in either mode, as "Alle schliessen" and the end of
+    // the program do: an open report is closed first (so the window asks
+    // its questions of work mode), then the window closes. False when it
+    // stays open (it kept unsaved changes).
+    bool CloseInAnyMode();
     void miReportRefreshClick() { RefreshReport(); }
     // Print: the print dialog (unless AskPrintDialog is off), then the report
     // on the layout's printer.
@@ -295,6 +300,7 @@ private:
     bool m_creating = false;
     bool m_failed = false;
     bool m_reportMode = false;
+    bool m_shownOnce = false;
     friend class TChildForm;
 };
 
