@@ -124,7 +124,11 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
     t.cardNumbers.reset();
     m_cards.Clear();
     m_given.clear();
-    m_runEntryIds.clear();
+    m_heldBack.clear();
+    m_byRun.clear();
+    m_doubledEntryIds.clear();
+    m_fileEntryIds.clear();
+    t.persons.reset();
     if (box) {
         box->SetSubText(QStringLiteral("Importiere neue Daten ..."));
         box->Show();
@@ -166,9 +170,9 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                 box->StepIt();
         }
     }
-    // a runner whose card was all the file changed and who keeps his own is
-    // unchanged
-    m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, t.siTeiln, m_given,
+    // cards held back go to their runners where nobody keeps them; a runner
+    // whose card was all the file changed and who keeps his own is unchanged
+    m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, t.siTeiln, m_given, m_heldBack,
                                                   [this](const QString &text, const QString &msg) { message(text, msg); });
     m_cards.Report([this](const QString &text, const QString &msg) { message(text, msg); });
     // a list of which nothing could be stored leaves the old data as they

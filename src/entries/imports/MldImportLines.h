@@ -14,6 +14,7 @@
 
 #include "entries/imports/MldImportFiles.h"
 
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -146,9 +147,18 @@ private:
     static QString legContent(const Leg &leg);
     void importLegs(const QString &line, int &pos, int legs, int groups, const QString &teamText, bool inserted,
                     QString &failure);
-    // Names each runner of the team beyond `legs` (before the leg sync
-    // removes them).
-    void listRemovedRunners(int teamId, int legs, const std::function<QString(int leg)> &legText);
+    // Names each runner of the team beyond `legs` whom the file places on
+    // none of them (the leg sync removes him), with what was typed for him.
+    void listRemovedRunners(const QList<mldimport::TRunnerPerson> &persons, const QSet<int> &placed, int legs,
+                            const std::function<QString(int leg)> &legText);
+    // A runner beyond the legs of the team's category whom the file places
+    // on one of them keeps his address and read-out: the row the leg sync
+    // deletes lets go of them first.
+    void keepBeyondLegs(const mldimport::TRunnerPerson &person, const mldimport::TRunnerPerson *target,
+                        const std::function<QString(int leg)> &legText);
+    // The team's runners as stored before its line (read for all teams at
+    // the first team of a run that needs them).
+    QList<mldimport::TRunnerPerson> teamPersons(int teamId);
     TeamIndex &teamIndex();
     QString field(const QString &line, int &pos, int width) const;
     void importClubAddress(const QString &line, const QString (&fields)[16]);
@@ -178,9 +188,11 @@ private:
     TRlyWKDaten &m_daten;
     TMldImportOptions m_options;
     QSet<int> m_matchedTeams; // teams an earlier line of the run stands for
-    QSet<QString> m_fileEntryIds; // the entry ids of the lines of the run
-    QSet<QString> m_runEntryIds;  // the entry ids of the teams read so far in the run
-    QList<TMldGivenCard> m_given; // cards the run gave runners who did not hold them
+    QSet<QString> m_fileEntryIds;    // the entry ids of the lines of the run
+    QSet<QString> m_doubledEntryIds; // those standing on more than one entry
+    QList<TMldGivenCard> m_given;    // cards the run wrote for runners who did not hold them
+    QList<TMldGivenCard> m_heldBack; // cards it gave while another runner held them
+    QSet<QPair<int, int>> m_byRun;   // card and runner row of each card the run wrote
     std::unique_ptr<TeamIndex> m_index;
     std::optional<QList<Category>> m_categories;
     std::optional<RunnerFields> m_runnerFields; // while the tables are open
