@@ -121,7 +121,7 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
     m_index.reset();
     m_categories.reset();
     t.nextTeamId = t.nextRunnerId = 0;
-    t.cardNumbers.reset();
+    t.links.Clear();
     m_cards.Clear();
     m_given.clear();
     m_heldBack.clear();
@@ -172,9 +172,10 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
     }
     // cards held back go to their runners where nobody keeps them; a runner
     // whose card was all the file changed and who keeps his own is unchanged
-    m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, t.siTeiln, m_given, m_heldBack,
-                                                  [this](const QString &text, const QString &msg) { message(text, msg); });
-    m_cards.Report([this](const QString &text, const QString &msg) { message(text, msg); });
+    const auto row = [this](const QString &text, const QString &msg) { message(text, msg); };
+    m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, m_given, m_heldBack, t.links, row);
+    t.links.Apply(*t.database, t.siTeiln, row);
+    m_cards.Report(row);
     // a list of which nothing could be stored leaves the old data as they
     // were; after the old teams were deleted, a list that brings no team
     // back counts as such (clubs found alone do not replace the teams)

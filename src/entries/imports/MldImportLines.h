@@ -95,6 +95,9 @@ public:
     // Teams of the file that did not come to the lines (an entry list's
     // reader refused them, each with its row): team errors.
     void CountRefusedTeams(int teams) { m_counts.TeamErrors += teams; }
+    // Entry ids the reader found on more than one entry (also on one it
+    // refused): no line of them is taken.
+    void RefuseEntryIds(const QSet<QString> &ids) { m_refusedEntryIds = ids; }
 
     // The single steps (tables open).
     void DeleteOldData();
@@ -162,7 +165,6 @@ private:
     TeamIndex &teamIndex();
     QString field(const QString &line, int &pos, int width) const;
     void importClubAddress(const QString &line, const QString (&fields)[16]);
-    void linkCardReadout(int chip);
     // The next number of a new row of `table` (`next`: 0 until the first).
     static int nextId(db::Table &table, int &next, int firstId);
     void message(const QString &text, const QString &msg);
@@ -190,6 +192,7 @@ private:
     QSet<int> m_matchedTeams; // teams an earlier line of the run stands for
     QSet<QString> m_fileEntryIds;    // the entry ids of the lines of the run
     QSet<QString> m_doubledEntryIds; // those standing on more than one entry
+    QSet<QString> m_refusedEntryIds; // the reader's
     QList<TMldGivenCard> m_given;    // cards the run wrote for runners who did not hold them
     QList<TMldGivenCard> m_heldBack; // cards it gave while another runner held them
     QSet<QPair<int, int>> m_byRun;   // card and runner row of each card the run wrote

@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
+#include "platform/db/RawStatement.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -148,26 +149,29 @@ QHash<int, QList<TRunnerPerson>> loadAllTeamPersons(db::Database &d)
     for (const char *name : PersonFields)
         columns += QStringLiteral(", ") + QLatin1String(name);
     QHash<int, QList<TRunnerPerson>> teams;
-    QSqlQuery q = d.run(QStringLiteral("SELECT StIdNr, IdNr, LNr, COALESCE(Name, ''), COALESCE(Vorname, '')%1 FROM TeilnSt "
-                                       "ORDER BY StIdNr, LNr, IdNr")
-                            .arg(columns),
-                        {}, QStringLiteral("TeilnSt"));
+    // every runner row of the event: read straight from the engine, without
+    // the row cache of a query
+    db::RawStatement q(d.handle(),
+                       QStringLiteral("SELECT StIdNr, IdNr, LNr, COALESCE(Name, ''), COALESCE(Vorname, '')%1 FROM TeilnSt "
+                                      "ORDER BY StIdNr, LNr, IdNr")
+                           .arg(columns),
+                       QStringLiteral("TeilnSt"));
     QList<TRunnerPerson> *team = nullptr;
     int teamId = 0;
-    while (q.next()) {
-        const int id = q.value(0).toInt();
+    while (q.step()) {
+        const int id = int(q.intValue(0));
         if (!team || id != teamId) {
             teamId = id;
             team = &teams[id];
         }
         TRunnerPerson p;
-        p.rowId = q.value(1).toInt();
-        p.leg = q.value(2).toInt();
+        p.rowId = int(q.intValue(1));
+        p.leg = int(q.intValue(2));
         p.name = q.value(3).toString();
         p.vorname = q.value(4).toString();
         for (int i = 0; i < PersonFieldCount; ++i)
             p.values[i] = q.value(5 + i);
-        team->append(p);
+        team->append(std::move(p));
     }
     return teams;
 }
@@ -394,14 +398,82 @@ bool cardHeldByAnother(db::Database &d, int chip, int rowId, const QSet<QPair<in
     return held;
 }
 
-void linkReadout(db::Database &d, db::Table &siTeiln, int chip, int rowId)
+void TReadOutLinks::Add(int chip, int rowId, const QString &runner, int fromRow)
 {
-    if (!siTeiln.Locate(QStringLiteral("SIKartenNr"), chip) || fld(siTeiln, "IdNr").AsInteger() == rowId
-        || d.scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr = ?"), {rowId}, QStringLiteral("SITeiln")).toInt() > 0)
+    m_links.append({chip, rowId, fromRow, runner});
+}
+
+void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
+                          const std::function<void(const QString &, const QString &)> &row) const
+{
+    if (m_links.isEmpty())
         return;
-    siTeiln.Edit();
-    fld(siTeiln, "IdNr").SetAsInteger(rowId);
-    siTeiln.Post();
+    // the read-outs: the runner row of each, and the first of each card
+    QHash<int, int> firstOfCard; // card -> runner row
+    QSet<int> rowsWithOne;
+    QSet<QPair<int, int>> cardOfRow; // (card, runner row)
+    d.eachRow(QStringLiteral("SELECT SIKartenNr, IdNr FROM SITeiln WHERE SIKartenNr IS NOT NULL ORDER BY IdNr"), {},
+              QStringLiteral("SITeiln"), [&](const QSqlQuery &q) {
+                  const int chip = q.value(0).toInt(), id = q.value(1).toInt();
+                  if (!firstOfCard.contains(chip))
+                      firstOfCard.insert(chip, id);
+                  rowsWithOne.insert(id);
+                  cardOfRow.insert({chip, id});
+              });
+    struct Move
+    {
+        int from, to, chip;
+        const Link *link;
+    };
+    QList<Move> moves;
+    QSet<int> sources, targets;
+    for (const Link &l : m_links) {
+        const int from = l.fromRow >= 0 ? (cardOfRow.contains({l.chip, l.fromRow}) ? l.fromRow : -1)
+                                         : firstOfCard.value(l.chip, -1);
+        if (from < 0 || from == l.rowId || sources.contains(from) || targets.contains(l.rowId))
+            continue;
+        // the runner row must still hold the card (a card the run gave and
+        // took back is not his)
+        if (d.scalar(QStringLiteral("SELECT SIKartenNr FROM TeilnSt WHERE IdNr = ?"), {l.rowId}, QStringLiteral("TeilnSt"))
+                .toInt()
+            != l.chip)
+            continue;
+        moves.append({from, l.rowId, l.chip, &l});
+        sources.insert(from);
+        targets.insert(l.rowId);
+    }
+    // A runner row whose own read-out stays keeps it; a move that so loses
+    // its place keeps the read-out moving into its source where it is too.
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        QSet<int> moving;
+        for (const Move &m : moves)
+            moving.insert(m.from);
+        for (auto it = moves.begin(); it != moves.end();) {
+            if (rowsWithOne.contains(it->to) && !moving.contains(it->to)) {
+                row(QString::number(it->chip) + QStringLiteral(": ") + it->link->runner,
+                    QStringLiteral("Chip-Auslesung nicht zum Laeufer verschoben: er hat schon eine"));
+                it = moves.erase(it);
+                dropped = true;
+            } else {
+                ++it;
+            }
+        }
+    }
+    // out of the way first (a runner row holds one read-out at a time),
+    // then to their runners
+    const auto setRow = [&](int from, int to) {
+        if (!siTeiln.Locate(QStringLiteral("IdNr"), from))
+            return;
+        siTeiln.Edit();
+        fld(siTeiln, "IdNr").SetAsInteger(to);
+        siTeiln.Post();
+    };
+    constexpr int Aside = -2000000000;
+    for (int i = 0; i < moves.size(); ++i)
+        setRow(moves[i].from, Aside + i);
+    for (int i = 0; i < moves.size(); ++i)
+        setRow(Aside + i, moves[i].to);
 }
 
 namespace {
@@ -436,8 +508,8 @@ const QString CardKeptByHolder =
 
 } // namespace
 
-int settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, const QList<TMldGivenCard> &given,
-                     const QList<TMldGivenCard> &heldBack,
+int settleGivenCards(db::Database &d, db::Table &teilnSt, const QList<TMldGivenCard> &given,
+                     const QList<TMldGivenCard> &heldBack, TReadOutLinks &links,
                      const std::function<void(const QString &, const QString &)> &row)
 {
     int unchanged = 0;
@@ -469,7 +541,7 @@ int settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, co
     for (const TMldGivenCard *g : granted) {
         setRunnerCard(teilnSt, g->rowId, g->chip);
         byRun.insert({g->chip, g->rowId});
-        linkReadout(d, siTeiln, g->chip, g->rowId);
+        links.Add(g->chip, g->rowId, g->runner);
         if (g->unchangedRow)
             --unchanged;
     }
@@ -527,15 +599,6 @@ int settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, co
         teilnSt.Post();
         if (g.onlyCard && kept == g.stored)
             ++unchanged;
-        // a read-out of the card the run linked to him goes back
-        if (siTeiln.Locate(QStringLiteral("SIKartenNr"), g.chip) && fld(siTeiln, "IdNr").AsInteger() == g.rowId
-            && d.scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr = ?"), {keeper}, QStringLiteral("SITeiln"))
-                       .toInt()
-                   == 0) {
-            siTeiln.Edit();
-            fld(siTeiln, "IdNr").SetAsInteger(keeper);
-            siTeiln.Post();
-        }
         row(QString::number(g.chip) + QStringLiteral(": ") + keeperText + QStringLiteral("; ") + g.runner, CardKeptByHolder);
     }
     return unchanged;

@@ -160,10 +160,31 @@ void noteCardChange(db::DataSet &runner, TMldGivenCard &given);
 // whether the holder lets go of it: a run that changes nothing writes no
 // row twice.
 bool cardHeldByAnother(db::Database &d, int chip, int rowId, const QSet<QPair<int, int>> &byRun);
-// Links the read-out of `chip` to the runner row `rowId`, where it is not
-// linked to it already and the row has none of its own (a read-out stays
-// with its leg otherwise).
-void linkReadout(db::Database &d, db::Table &siTeiln, int chip, int rowId);
+// The read-outs a run links to runners: the read-out of a card the file
+// gives a runner, and that of a runner's card he takes to another leg. They
+// are linked at the end of the run, all at once, so that two runners who
+// exchange their cards exchange their read-outs too; a runner row with a
+// read-out of its own that stays where it is keeps it, and the other stays
+// where it was, with a protocol row.
+class TReadOutLinks
+{
+public:
+    void Clear() { m_links.clear(); }
+    // `fromRow`: only a read-out linked to that runner row (-1: the first
+    // read-out of the card, wherever it is linked).
+    void Add(int chip, int rowId, const QString &runner, int fromRow = -1);
+    // Links those whose runner row still holds the card.
+    void Apply(db::Database &d, db::Table &siTeiln,
+               const std::function<void(const QString &text, const QString &message)> &row) const;
+
+private:
+    struct Link
+    {
+        int chip = 0, rowId = 0, fromRow = -1;
+        QString runner;
+    };
+    QList<Link> m_links;
+};
 // One card on two runners after a run: where another runner of the event
 // held the card before and still holds it, he keeps it and the runner the
 // file gave it to keeps his own (or none); each is a protocol row naming
@@ -172,9 +193,10 @@ void linkReadout(db::Database &d, db::Table &siTeiln, int chip, int rowId);
 // lets go of his). `given` are the cards written during the run: cards it
 // gave to several runners and nobody held before stay with all of them
 // (the file's own rows name them). Answers by how much the number of rows
-// left as they were before the run changes.
-int settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, const QList<TMldGivenCard> &given,
-                     const QList<TMldGivenCard> &heldBack,
+// left as they were before the run changes. A card given now has its
+// read-out linked with the `links`.
+int settleGivenCards(db::Database &d, db::Table &teilnSt, const QList<TMldGivenCard> &given,
+                     const QList<TMldGivenCard> &heldBack, TReadOutLinks &links,
                      const std::function<void(const QString &text, const QString &message)> &row);
 
 // Unlocks and closes the open tables of an import; a failure is logged.
@@ -191,7 +213,7 @@ struct TMldImport::Tables
     // numbering components): the next numbers, read once per run (0: not
     // yet read), and the card numbers of the stored read-outs.
     int nextTeamId = 0, nextRunnerId = 0;
-    std::optional<QSet<int>> cardNumbers;
+    mldimport::TReadOutLinks links;
     // The runners of the teams as stored at the start of the run, by team;
     // a team's are taken out when its line reads them.
     std::optional<QHash<int, QList<mldimport::TRunnerPerson>>> persons;

@@ -26,6 +26,7 @@ using namespace mldimport;
 struct TMldLaeuferImport::Tables
 {
     db::Table teiln, teilnSt, siTeiln, adress;
+    TReadOutLinks links;
     std::vector<db::Table *> all() { return {&teiln, &siTeiln, &teilnSt, &adress}; }
     std::shared_ptr<db::Database> database;
 };
@@ -110,6 +111,7 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
     m_taken.clear();
     m_lastEntry.clear();
     m_lastTeam = 0;
+    m_t->links.Clear();
     // The lines and their teams first. An entry id that stands on two
     // entries of a list cannot say which of them is the team that keeps it:
     // neither entry's runners are taken.
@@ -127,7 +129,8 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
     }
     for (int i = 0; i < m_lines.size(); ++i) {
         Line &line = m_lines[i];
-        if (isListLine(line.f, m_format.ssd) && entriesOfId.value(line.f[23]).size() > 1) {
+        if (isListLine(line.f, m_format.ssd)
+            && (entriesOfId.value(line.f[23]).size() > 1 || m_refusedEntryIds.contains(line.f[23]))) {
             line.failure = QStringLiteral("Id der Meldung doppelt in der Datei: Laeufer nicht importiert");
             continue;
         }
@@ -158,7 +161,8 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
             };
             team.placement.reportAfterRun(*t.database, t.adress, std::numeric_limits<int>::max(), legText, row);
         }
-        m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, t.siTeiln, m_given, m_heldBack, row);
+        m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, m_given, m_heldBack, t.links, row);
+        t.links.Apply(*t.database, t.siTeiln, row);
         tx.commit();
     } catch (const db::EDatabaseError &) {
         logDiscardedError("runner import: after the lines");
@@ -284,6 +288,13 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
     int teamOf = 0, placed = -1, movedFrom = -1;
     bool replacedLeg = false;
     std::optional<TMldGivenCard> givenCard, heldBackCard;
+    struct ReadOut
+    {
+        int chip = 0, rowId = 0;
+        QString runner;
+        int fromRow = -1;
+    };
+    std::optional<ReadOut> readOut;
     QString failure = line.failure;
     bool wrote = false; // a refused line before its first write leaves every cursor as it is
     {
@@ -388,16 +399,15 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
             }
             const bool changed = PostIfChanged(t.teilnSt);
             failure = QStringLiteral("Fehlerhafte Chipnr.");
-            if (chip > 0 && !heldBack && t.siTeiln.Locate(QStringLiteral("SIKartenNr"), chip)
-                && fld(t.siTeiln, "IdNr").AsInteger() != rowId) {
-                t.siTeiln.Edit();
-                fld(t.siTeiln, "IdNr").SetAsInteger(rowId);
-                t.siTeiln.Post();
-            }
+            const QString who = QString::number(foundStartNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
+                                + QString::number(leg) + QStringLiteral(": ")
+                                + (fld(t.teilnSt, "Name").AsString() + u' ' + fld(t.teilnSt, "Vorname").AsString()).trimmed();
+            // the read-out of the card goes to him at the end of the run
+            if (chip > 0 && !heldBack)
+                readOut = ReadOut{chip, rowId, who, -1};
+            else if (chip <= 0 && moved && moved->card() > 0)
+                readOut = ReadOut{moved->card(), rowId, who, moved->rowId};
             if (chip > 0) {
-                const QString who = QString::number(foundStartNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
-                                    + u' ' + QString::number(leg) + QStringLiteral(": ")
-                                    + (fld(t.teilnSt, "Name").AsString() + u' ' + fld(t.teilnSt, "Vorname").AsString()).trimmed();
                 m_cards.Add(chip, who);
                 if (chip != held) {
                     noted.rowId = rowId;
@@ -477,6 +487,8 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
     }
     if (heldBackCard)
         m_heldBack.append(*heldBackCard);
+    if (readOut)
+        t.links.Add(readOut->chip, readOut->rowId, readOut->runner, readOut->fromRow);
     return true;
 }
 

@@ -55,6 +55,9 @@ public:
     // Persons of the file that did not come to the lines (an entry list's
     // reader refused their entries, each with its row): runner errors.
     void CountRefusedRunners(int runners) { m_counts.RunnerErrors += runners; }
+    // Entry ids the reader found on more than one entry (also on one that
+    // gives no runner): no line of them is taken.
+    void RefuseEntryIds(const QSet<QString> &ids) { m_refusedEntryIds = ids; }
     std::shared_ptr<db::Database> Database() const;
 
 private:
@@ -95,6 +98,7 @@ private:
     QList<TMldGivenCard> m_heldBack;      // cards it gave while another runner held them
     QSet<QPair<int, int>> m_byRun;        // card and runner row of each card the run wrote
     QList<Line> m_lines;
+    QSet<QString> m_refusedEntryIds;
 
     TRlyWKDaten &m_daten;
     TMldLineFormat m_format;

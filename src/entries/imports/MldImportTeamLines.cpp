@@ -45,6 +45,7 @@ void TMldImport::collectEntryIds(const QStringList &lines)
         }
         clubLine = false;
     }
+    m_doubledEntryIds += m_refusedEntryIds;
 }
 
 TMldImport::TeamIndex &TMldImport::teamIndex()
@@ -144,25 +145,6 @@ int TMldImport::nextId(db::Table &table, int &next, int firstId)
     if (next <= 0)
         next = NextAutoId(table, QString(), firstId);
     return next++;
-}
-
-void TMldImport::linkCardReadout(int chip)
-{
-    Tables &t = *m_t;
-    if (!t.cardNumbers) {
-        t.cardNumbers.emplace();
-        QSqlQuery q = t.database->run(QStringLiteral("SELECT SIKartenNr FROM SITeiln WHERE SIKartenNr IS NOT NULL"), {},
-                                      QStringLiteral("SITeiln"));
-        while (q.next())
-            t.cardNumbers->insert(q.value(0).toInt());
-    }
-    const int rowId = fld(t.teilnSt, "IdNr").AsInteger();
-    if (!t.cardNumbers->contains(chip) || !t.siTeiln.Locate(QStringLiteral("SIKartenNr"), chip)
-        || fld(t.siTeiln, "IdNr").AsInteger() == rowId)
-        return;
-    t.siTeiln.Edit();
-    fld(t.siTeiln, "IdNr").SetAsInteger(fld(t.teilnSt, "IdNr").AsInteger());
-    t.siTeiln.Post();
 }
 
 bool TMldImport::ImportTeamLine(const QString &line)
@@ -617,9 +599,12 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
                     m_given.append(given);
                     m_byRun.insert({chip, rowId});
                 }
-                linkCardReadout(chip);
+                t.links.Add(chip, rowId, given.runner);
             }
             m_cards.Add(chip, given.runner);
+        } else if (moved && moved->card() > 0) {
+            // his read-out goes with him and his card
+            t.links.Add(moved->card(), rowId, given.runner, moved->rowId);
         }
         ++(inserted ? m_counts.RunnersOfNewTeams : m_counts.RunnersOfExistingTeams);
         if (!inserted && !written)
@@ -676,7 +661,8 @@ void TMldImport::keepBeyondLegs(const TRunnerPerson &person, const TRunnerPerson
         t.siTeiln.Post();
         return;
     }
-    message(legText(person.leg) + QStringLiteral(": ") + (person.name + u' ' + person.vorname).trimmed(),
+    message(legText(person.leg) + QStringLiteral(": ") + (person.name + u' ' + person.vorname).trimmed()
+                + describePerson(d, person),
             QStringLiteral("Chip-Auslesung des Laeufers geloescht: seine neue Strecke hat schon eine"));
 }
 

@@ -160,8 +160,9 @@ TEST_F(PersonMatch, NamesakesTheFileCannotTellApartKeepTheirValues)
 
 // One entry id on two entries of a list: the file cannot say which of them
 // is the team that keeps the id, so neither is taken, in the team window and
-// the runner window, each with a row; the team of the id keeps its runners
-// (the first entry is another team's and would have overwritten it).
+// the runner window, each with a row; the team of the id keeps its runners.
+// The first entry is another team's (it would have overwritten the team), or
+// gives no runner (the runner window's lines would have known one entry).
 TEST_F(PersonMatch, AnEntryIdOnTwoEntriesTakesNeither)
 {
     const auto person = [](const char *family, int leg) {
@@ -170,24 +171,37 @@ TEST_F(PersonMatch, AnEntryIdOnTwoEntriesTakesNeither)
             .arg(QLatin1String(family))
             .arg(leg);
     };
-    const QString list = write("twice.xml", doc(olz(entry("E5", "OLZ Zürich zwei", person("Neu1", 1) + person("Neu2", 2))
-                                                    + entry("E5", "OLZ Zürich alt", person("Alt2", 1) + person("Alt1", 2)))));
-    for (const bool runners : {false, true}) {
-        SCOPED_TRACE(runners ? "runner window" : "team window");
-        freshEvent();
-        entryIdFive();
-        setRunner(1, {{QStringLiteral("SIKartenNr"), 4711}});
-        const int teams = rows("Teiln");
-        const Run run = runners ? importRunners(list, ifXML) : importTeams(list);
-        EXPECT_EQ(rows("Teiln"), teams) << shown(run);
-        EXPECT_EQ(runner(5, 1, "Name"), "Alt1");
-        EXPECT_EQ(runner(5, 1, "SIKartenNr"), "4711");
-        EXPECT_EQ(runner(5, 2, "Name"), "Alt2");
-        const QString refused = runners ? QStringLiteral("Id der Meldung doppelt in der Datei: Laeufer nicht importiert")
-                                        : QStringLiteral("Id der Meldung doppelt in der Datei: Staffel nicht importiert");
-        for (const char *name : {"Neu1", "Alt2"})
-            EXPECT_TRUE(hasRow(run.rows, QLatin1String(name), refused)) << name << '\n' << shown(run);
-        EXPECT_EQ(runners ? run.laeufers.value(1) : run.staffeln.value(2), runners ? "4" : "2") << shown(run);
+    const QString ownEntry = entry("E5", "OLZ Zürich alt", person("Alt2", 1) + person("Alt1", 2));
+    const struct
+    {
+        const char *what;
+        QString first;
+        QStringList refused; // runners named in refused lines
+    } cases[] = {
+        {"another team's entry first", entry("E5", "OLZ Zürich zwei", person("Neu1", 1) + person("Neu2", 2)), {"Neu1", "Alt2"}},
+        {"an entry without runners first", entry("E5", "OLZ Zürich zwei", {}), {"Alt2"}},
+    };
+    for (const auto &c : cases) {
+        const QString list = write("twice.xml", doc(olz(c.first + ownEntry)));
+        for (const bool runners : {false, true}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(runners ? "runner window" : "team window");
+            freshEvent();
+            entryIdFive();
+            setRunner(1, {{QStringLiteral("SIKartenNr"), 4711}});
+            const int teams = rows("Teiln");
+            const Run run = runners ? importRunners(list, ifXML) : importTeams(list);
+            EXPECT_EQ(rows("Teiln"), teams) << shown(run);
+            EXPECT_EQ(runner(5, 1, "Name"), "Alt1");
+            EXPECT_EQ(runner(5, 1, "SIKartenNr"), "4711");
+            EXPECT_EQ(runner(5, 2, "Name"), "Alt2");
+            const QString refused = runners ? QStringLiteral("Id der Meldung doppelt in der Datei: Laeufer nicht importiert")
+                                            : QStringLiteral("Id der Meldung doppelt in der Datei: Staffel nicht importiert");
+            for (const QString &name : c.refused)
+                EXPECT_TRUE(hasRow(run.rows, name, refused)) << name.toStdString() << '\n' << shown(run);
+            if (!runners)
+                EXPECT_EQ(run.staffeln.value(2), "2") << shown(run);
+        }
     }
 }
 
@@ -213,6 +227,71 @@ TEST_F(PersonMatch, ARunnerMovedOffADroppedLegKeepsHerAddressAndReadOut)
         EXPECT_EQ(field("SITeiln", "SIKartenNr", 700003, "IdNr"), runner(5, 1, "IdNr"));
         EXPECT_FALSE(has(run.rows, Translate(QStringLiteral("Laeufer entfernt: die Kategorie hat weniger Strecken")))) << shown(run);
         EXPECT_FALSE(has(run.rows, QStringLiteral("er steht zweimal"))) << shown(run);
+    }
+}
+
+// A team moved to a category with fewer legs: the runner the leg sync
+// removes is named with everything typed for him, not his card alone.
+TEST_F(PersonMatch, ARunnerTheLegSyncRemovesIsNamedWithWhatWasTypedForHim)
+{
+    for (const KindCase &k : {AllKinds[0], AllKinds[1]}) {
+        SCOPED_TRACE(k.name);
+        freshEvent();
+        entryIdFive();
+        setRunner(3, {{QStringLiteral("SIKartenNr"), 700003}, {QStringLiteral("DBIdNr"), QStringLiteral("A-3")},
+                      {QStringLiteral("Text1"), QStringLiteral("frei")}, {QStringLiteral("Jgg"), 77}});
+        const Run run = read(k.kind, file(k.kind, {{1, "Alt1", "Vor"}, {2, "Alt2", "Vor"}}, 2));
+        EXPECT_TRUE(hasRow(run.rows,
+                           QStringLiteral("%1 3: Alt3 Vor, %2 700003, Id A-3, %3 77, Text1 frei")
+                               .arg(Translate("Strecke"), Translate("Chip"), Translate("Jg")),
+                           QStringLiteral("Laeufer entfernt: die Kategorie hat weniger Strecken")))
+            << shown(run);
+    }
+}
+
+// A runner named with everything typed for him makes a long text: the
+// protocol holds all of it (the team window goes on in a row of its own).
+TEST_F(PersonMatch, ALongTextOfTheProtocolIsKeptWhole)
+{
+    for (const KindCase &k : AllKinds) {
+        SCOPED_TRACE(k.name);
+        freshEvent();
+        entryIdFive();
+        const int address = addAddress(QStringLiteral("Alt1 Vor"), QStringLiteral("Sankt Gallen Nord"));
+        setRunner(1, {{QStringLiteral("SIKartenNr"), 4711}, {QStringLiteral("MietSIKarte"), true},
+                      {QStringLiteral("DBIdNr"), QStringLiteral("ABCDEFGHIJ")}, {QStringLiteral("Jgg"), 85},
+                      {QStringLiteral("Maennlich"), false}, {QStringLiteral("Num1"), 12345}, {QStringLiteral("Num2"), 23456},
+                      {QStringLiteral("Text1"), QStringLiteral("aaaaaaaaaaaaaaaaaaaa")},
+                      {QStringLiteral("Text2"), QStringLiteral("bbbbbbbbbbbbbbbbbbbb")}, {QStringLiteral("AdressIdNr"), address}});
+        const Run run = read(k.kind, file(k.kind, {{1, "Neu", "Vor"}, {2, "Alt2", "Vor"}, {3, "Alt3", "Vor"}}));
+        // the first cells of the rows, one after the other
+        QString protocol;
+        for (const QString &row : run.rows)
+            protocol += row.section(u'\t', 0, 0);
+        EXPECT_TRUE(protocol.contains(QStringLiteral("Text2 bbbbbbbbbbbbbbbbbbbb, %1 Alt1 Vor Sankt Gallen Nord")
+                                          .arg(Translate(QStringLiteral("Adresse")))))
+            << shown(run);
+    }
+}
+
+// Two runners with read-outs of their cards exchange their legs: the
+// read-outs are exchanged with them, and every leg of the team is read.
+TEST_F(PersonMatch, RunnersExchangingTheirLegsTakeTheirReadOutsAlong)
+{
+    for (const KindCase &k : AllKinds) {
+        SCOPED_TRACE(k.name);
+        freshEvent();
+        entryIdFive();
+        for (int leg : {1, 2}) {
+            setRunner(leg, {{QStringLiteral("SIKartenNr"), 110 + leg}});
+            add(QStringLiteral("SITeiln"), {{QStringLiteral("IdNr"), runner(5, leg, "IdNr").toInt()}, {QStringLiteral("SIKartenNr"), 110 + leg}});
+        }
+        const Run run = read(k.kind, file(k.kind, {{1, "Alt2", "Vor", "", "112"}, {2, "Alt1", "Vor", "", "111"}, {3, "Neu", "Vor"}}));
+        EXPECT_EQ(cardsOfTeamFive(), (QStringList{"112", "111", "-1"})) << shown(run);
+        EXPECT_EQ(field("SITeiln", "SIKartenNr", 111, "IdNr"), runner(5, 2, "IdNr"));
+        EXPECT_EQ(field("SITeiln", "SIKartenNr", 112, "IdNr"), runner(5, 1, "IdNr"));
+        EXPECT_EQ(runner(5, 3, "Name"), "Neu");
+        EXPECT_FALSE(has(run.rows, Translate(QStringLiteral("Fehlerhafte Chipnr.")))) << shown(run);
     }
 }
 
