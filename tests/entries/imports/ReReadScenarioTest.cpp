@@ -324,6 +324,13 @@ protected:
             if (&to == &f || legs.isEmpty() || toLegs.isEmpty())
                 break;
             const int a = legs[random(int(legs.size()))], b = toLegs[random(int(toLegs.size()))];
+            // (a newcomer named like a runner of the team he goes to would
+            // be that runner as far as the file tells)
+            const Team &target = s.teams.at(to.team);
+            if (std::any_of(target.legs.begin(), target.legs.end(), [&](const Slot &slot) {
+                    return slot.person > 0 && s.persons.value(slot.person).family == f.legs[a].family;
+                }))
+                break;
             to.legs[b] = f.legs[a];
             f.legs[a] = newcomer(s, QStringLiteral("Neu") + pad(-s.nextNewcomer), QStringLiteral("Vor"));
             s.changes << QStringLiteral("leg %1 of %2 moved to leg %3 of %4").arg(a + 1).arg(f.entryId).arg(b + 1).arg(to.entryId);
