@@ -138,6 +138,7 @@ private:
         bool use = false;  // the group names a runner (and comes before an empty one in a file)
         bool idOnly = false; // an entry list's runner given by its id alone (no name)
         int runnerId = 0;  // the runner row it was written to when that row was made
+        bool heldBack = false; // its card was held back then (another runner held it)
     };
     // The runner table's fields the legs write.
     struct RunnerFields
@@ -165,6 +166,9 @@ private:
     TeamIndex &teamIndex();
     QString field(const QString &line, int &pos, int width) const;
     void importClubAddress(const QString &line, const QString (&fields)[16]);
+    // Whether a runner row other than `rowId` holds `chip` that the run did
+    // not give it (the cards held before the run are read once per run).
+    bool cardHeldElsewhere(int chip, int rowId);
     // The next number of a new row of `table` (`next`: 0 until the first).
     static int nextId(db::Table &table, int &next, int firstId);
     void message(const QString &text, const QString &msg);

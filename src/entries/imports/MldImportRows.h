@@ -214,6 +214,7 @@ struct TMldImport::Tables
     // yet read), and the card numbers of the stored read-outs.
     int nextTeamId = 0, nextRunnerId = 0;
     mldimport::TReadOutLinks links;
+    std::optional<QSet<int>> cardsBeforeRun; // the cards runners held when the run began
     // The runners of the teams as stored at the start of the run, by team;
     // a team's are taken out when its line reads them.
     std::optional<QHash<int, QList<mldimport::TRunnerPerson>>> persons;

@@ -569,7 +569,7 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
         const int held = moved ? moved->card() : newcomer || own < 0 ? -1 : team.before[own].card();
         const int rowId = m_runnerFields->id->AsInteger();
         bool written = true;
-        bool heldBack = false;
+        bool heldBack = inserted && m_pendingLegs.at(leg - 1).heldBack;
         TMldGivenCard given{rowId, chip, held, legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed()};
         if (m_pendingLegs.at(leg - 1).runnerId != rowId) {
             t.teilnSt.Edit();
@@ -578,7 +578,7 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
             const QVariant cardBefore = m_runnerFields->chip->Value();
             writeLeg(t.teilnSt, l);
             if (!inserted && chip > 0 && chip != held) {
-                if (cardHeldByAnother(*t.database, chip, rowId, m_byRun)) {
+                if (cardHeldElsewhere(chip, rowId)) {
                     // given at the end of the run, where its holder lets go
                     // of it: a holder who keeps it leaves this row unwritten
                     m_runnerFields->chip->SetValue(cardBefore);

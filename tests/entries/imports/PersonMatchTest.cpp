@@ -354,4 +354,39 @@ TEST_F(PersonMatch, AReadAgainWritesNoRow)
     }
 }
 
+// A new team's runner given a card another runner keeps: his row is written
+// once, as his team mate's, not given the card and then taken it back.
+TEST_F(PersonMatch, ANewTeamsRunnerWhoseCardAnotherKeepsIsWrittenOnce)
+{
+    const QString person = QStringLiteral("<Person><PersonName><Family>%1</Family><Given>Vor</Given></PersonName></Person>%2"
+                                          "<TeamSequence>%3</TeamSequence>");
+    const QString card = QStringLiteral("<CCard><CCardId>4711</CCardId><PunchingUnitType value=\"SI\"/></CCard>");
+    const struct
+    {
+        const char *name;
+        TInterfaceFormat kind;
+        QByteArray file;
+    } kinds[] = {
+        {"teams.csv", ifCSV,
+         teamFile({teamLine({{TcStnr, "31"}, {TcBez, "neu"}, {TcClubNr, "7"}, {TcKatNr, "2"}},
+                            {{{LcName, "Neu1"}, {LcVorname, "Vor"}, {LcChip, "4711"}}, {{LcName, "Neu2"}, {LcVorname, "Vor"}}})})},
+        {"list.xml", ifXML,
+         doc(olz(entry("E31", "OLZ Zürich neu", person.arg("Neu1", card).arg(1) + person.arg("Neu2", QString()).arg(2), "D21")))},
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.name);
+        freshEvent();
+        setRunner(1, {{QStringLiteral("SIKartenNr"), 4711}});
+        const Run run = importTeams(write(k.name, k.file), k.kind);
+        EXPECT_EQ(runner(5, 1, "SIKartenNr"), "4711") << shown(run);
+        EXPECT_EQ(field("TeilnSt", "Name", "Neu1", "SIKartenNr"), "-1");
+        const auto version = [this](const char *name) {
+            return db::Database::open(daten->EventFolder)
+                ->scalar(QStringLiteral("SELECT \"_ver\" FROM TeilnSt WHERE Name = ?"), {QLatin1String(name)})
+                .toInt();
+        };
+        EXPECT_EQ(version("Neu1"), version("Neu2"));
+    }
+}
+
 } // namespace

@@ -362,9 +362,9 @@ protected:
         case 6: {
             // two namesakes of the team (the event's), the file leaving out
             // the given name of one or both
-            QList<int> persons;
+            QList<int> persons; // stored in this team (a runner moved in is a newcomer here)
             for (int i : legs)
-                if (f.legs[i].who > 0)
+                if (f.legs[i].who > 0 && teamOf(s, f.legs[i].who) == s.teams.at(f.team).id)
                     persons << i;
             if (persons.size() < 2)
                 break;
