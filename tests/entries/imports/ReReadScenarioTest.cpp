@@ -16,7 +16,7 @@
 // changed; no address or read-out link points at nothing and a card on two
 // runners is named; the second read writes no row.
 //
-// RDESK_IMPORT_SCENARIOS sets the number of scenarios (default 160),
+// RDESK_IMPORT_SCENARIOS sets the number of scenarios (default 200),
 // RDESK_IMPORT_SEED the first seed.
 
 #include "ImportWindowFixture.h"
@@ -968,7 +968,7 @@ int envNumber(const char *name, int fallback)
 
 TEST_F(ReReadScenarios, NoTypedValueGoesToAnotherPersonOrIsDroppedWithoutAWord)
 {
-    const int scenarios = envNumber("RDESK_IMPORT_SCENARIOS", 160);
+    const int scenarios = envNumber("RDESK_IMPORT_SCENARIOS", 200);
     const int firstSeed = envNumber("RDESK_IMPORT_SEED", 1);
     int failed = 0;
     QHash<QString, int> kinds; // what went wrong, by its first words
