@@ -553,12 +553,36 @@ QStringList SetAsideFiles(const QString &folder)
 
 } // namespace
 
+namespace {
+
+// Built with the sanitizers, every program of a test starts and runs many
+// times slower: a test that runs the other program dozens of times runs a
+// share of its cases there (the normal build runs them all).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+} // namespace
+
 // The repair killed at each of its steps, of the event and of the archive:
 // at the next start, opening the event finds either the damaged file in
 // place (the repair undone) or the complete new file (the repair finished),
 // says which, and goes on from there; nothing of the work is left behind.
+// Built with the sanitizers, each step is killed in the event or in the
+// archive, in turns, and two runs of the settling are kept;
+// RDESK_REPAIR_KILLS=steps kills every step in both there too.
 TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
 {
+    const QString killsAsked = qEnvironmentVariable("RDESK_REPAIR_KILLS");
+    const bool everyStep = !kSanitized || !killsAsked.isEmpty();
     enum class Next { Undone, Finished, Nothing };
     const struct
     {
@@ -577,6 +601,9 @@ TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
         for (const auto &kill : kills) {
             if (archive && kill.next == Next::Nothing && QLatin1String(kill.step) == QLatin1String("converting"))
                 continue; // the archive's conversion is no part of its repair at the opening
+            // the event's turns at the even steps, the archive's at the odd ones
+            if (!everyStep && (&kill - kills) % 2 == (archive ? 0 : 1))
+                continue;
             SCOPED_TRACE(std::string(archive ? "archive, " : "event, ") + kill.step);
             QFile::remove(file + QStringLiteral(".damaged"));
             WriteFile(eventFile(), eventBytes);
@@ -631,7 +658,9 @@ TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
                        {false, "complete", true, "journal"},
                        {false, "complete", false, "emptied"},
                        {true, "complete", true, "settling"}};
-    if (qEnvironmentVariable("RDESK_REPAIR_KILLS") == QLatin1String("all")) {
+    if (!everyStep)
+        runs = {runs.first(), runs.last()};
+    if (killsAsked == QLatin1String("all")) {
         runs.clear();
         for (const bool archive : {false, true}) {
             for (const auto &kill : kills) {
