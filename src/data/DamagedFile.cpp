@@ -21,7 +21,7 @@
 #include <QSqlQuery>
 
 #include <optional>
-#include <tuple>
+#include <utility>
 
 namespace rdesk {
 
@@ -324,9 +324,10 @@ bool entryDiffers(const StoredEntry &entry, const QHash<QString, const db::Table
 // Damage to the rows of the program's own table list that leaves the file
 // readable: a row of one of `layouts` with another engine version than this
 // program writes, a locale it does not offer, a value of another type than
-// it writes, or another locale or user versions than the other tables of the
-// file (every table of a file is made, converted and given its collation
-// together). The counters are left alone: any number may be one handed out.
+// it writes, or other user versions than the other tables of the file (all
+// are made and converted from the same templates; the locales may differ, a
+// table copied from another event keeps its own). The counters are left
+// alone: any number may be one handed out.
 bool tableListDamaged(db::Database &dbase, const QHash<QString, const db::TableDef *> &layouts)
 {
     if (!dbase.tableExists(db::Database::MetaTable))
@@ -335,15 +336,15 @@ bool tableListDamaged(db::Database &dbase, const QHash<QString, const db::TableD
                                            "AND typeof(major) = 'integer' AND typeof(minor) = 'integer' "
                                            "AND typeof(version) = 'text' FROM %1")
                                 .arg(db::Database::MetaTable));
-    std::optional<std::tuple<int, int, int>> shared;
+    std::optional<std::pair<int, int>> shared;
     bool damaged = false;
     while (!damaged && q.next()) {
         if (!layouts.contains(q.value(0).toString().toLower()))
             continue;
-        const auto properties = std::make_tuple(q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt());
+        const std::pair<int, int> versions{q.value(2).toInt(), q.value(3).toInt()};
         damaged = !q.value(5).toBool() || q.value(4).toString() != db::Database::EngineVersion
-                  || !db::localeAvailable(q.value(1).toInt()) || (shared && *shared != properties);
-        shared = properties;
+                  || !db::localeAvailable(q.value(1).toInt()) || (shared && *shared != versions);
+        shared = versions;
     }
     q.finish();
     return damaged;

@@ -1528,8 +1528,9 @@ TEST_F(WKRepair, AnotherProgramWritingThroughARepairLosesNoCommittedWrite)
 
 // An event of an earlier layout of the program is an upgrade, no damage: a
 // column added since that its table lacks or got at its end, an index added
-// since that it lacks. It opens without a word and keeps every row; a
-// column added since comes empty.
+// since that it lacks. So is a table copied from another event that was
+// made with another collation. It opens without a word and keeps every row;
+// a column added since comes empty.
 TEST_F(WKRepair, AnEventOfAnEarlierLayoutOpensWithoutAWord)
 {
     const struct
@@ -1548,6 +1549,15 @@ TEST_F(WKRepair, AnEventOfAnEarlierLayoutOpensWithoutAWord)
          [&] { db::Database::open(eventFolder(1))->run(QStringLiteral("DROP INDEX \"TeilnSt$SIKartenNr\"")); }},
         {"the start numbers' unique index, missing",
          [&] { db::Database::open(eventFolder(1))->run(QStringLiteral("DROP INDEX \"Teiln_StartNr_unique\"")); }},
+        {"a table of another collation",
+         [&] {
+             auto dbase = db::Database::open(eventFolder(1));
+             db::TableProperties props = dbase->tableProperties(QStringLiteral("Kat"));
+             props.locale = 1031; // German, as earlier versions named the one order
+             ASSERT_TRUE(db::localeAvailable(props.locale));
+             ASSERT_NE(props.locale, dbase->tableProperties(QStringLiteral("Club")).locale);
+             dbase->setTableProperties(QStringLiteral("Kat"), props);
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

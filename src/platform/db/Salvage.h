@@ -106,9 +106,10 @@ using RebuildDone = std::function<void(const RebuildResult &)>;
 // rescued from the damaged file (SalvageFile; with its journal played back
 // and the transactions of its write-ahead log read) is copied into them,
 // field by field of the same name (or of that name + "1"), in one
-// transaction; the tables keep their counters, and the locale and user
+// transaction; the tables keep their counters and locales, and the user
 // versions that the file's tables share (what most rows of its table list
-// say: a row that says otherwise was damaged). Only
+// say: a row that says otherwise was damaged; so for a locale the program
+// does not offer). Only
 // when the new file is complete (the work folder renamed to "~rebuild", with
 // the outcome and what the damaged file held when read: its size, change
 // counter and the hash of its bytes, and of its journal and log) and the

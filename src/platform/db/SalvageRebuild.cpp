@@ -25,6 +25,7 @@
 #include "platform/db/Salvage.h"
 
 #include "platform/Paths.h"
+#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FileFormat.h"
@@ -413,11 +414,19 @@ QString keyOfRow(const TableDef &def, const QList<int> &from, const QVector<QVar
     return key.join(u'/');
 }
 
-// The locale and user versions of the tables of a file, as the rows of its
-// table list give them: every table of a file is made, converted and given
-// its collation together, so they share them; a row that says otherwise (a
-// damaged byte) gives way to what most rows say. Empty without rows.
-std::optional<std::tuple<int, int, int>> sharedProperties(const SalvagedFile &found, const QList<TableDef> &defs)
+// The user versions of the tables of a file, as the rows of its table list
+// give them: its tables are made and converted from the same templates, so
+// they share them; a row that says otherwise (a damaged byte) gives way to
+// what most rows say. The same for a locale where a row names none the
+// program offers. Empty without rows.
+struct SharedProperties
+{
+    int locale = 0;
+    int userMajor = 0;
+    int userMinor = 0;
+};
+
+std::optional<SharedProperties> sharedProperties(const SalvagedFile &found, const QList<TableDef> &defs)
 {
     QMap<std::tuple<int, int, int>, int> votes;
     for (const TableDef &def : defs) {
@@ -430,25 +439,30 @@ std::optional<std::tuple<int, int, int>> sharedProperties(const SalvagedFile &fo
         if (integers)
             ++votes[std::make_tuple(meta.at(1).toInt(), meta.at(2).toInt(), meta.at(3).toInt())];
     }
-    std::optional<std::tuple<int, int, int>> shared;
+    std::optional<SharedProperties> shared;
     int most = 0;
     for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
         if (it.value() > most) {
             most = it.value();
-            shared = it.key();
+            shared = SharedProperties{std::get<0>(it.key()), std::get<1>(it.key()), std::get<2>(it.key())};
         }
     }
     return shared;
 }
 
-// The table list's row of a table: the locale and user versions the file's
-// tables share, and the table's AutoInc counter.
+// The table list's row of a table: its locale where the program offers it,
+// the user versions the file's tables share, and the table's AutoInc
+// counter.
 void restoreProperties(Database &target, const QString &name, const QVector<QVariant> &meta,
-                       const std::optional<std::tuple<int, int, int>> &shared)
+                       const std::optional<SharedProperties> &shared)
 {
     if (shared) {
         TableProperties props = target.tableProperties(name);
-        std::tie(props.locale, props.userMajor, props.userMinor) = *shared;
+        const bool ownLocale = meta.size() >= 6 && meta.at(1).typeId() == QMetaType::LongLong
+                               && localeAvailable(meta.at(1).toInt());
+        props.locale = ownLocale ? meta.at(1).toInt() : shared->locale;
+        props.userMajor = shared->userMajor;
+        props.userMinor = shared->userMinor;
         target.setTableProperties(name, props);
     }
     if (meta.size() >= 6)
@@ -789,7 +803,7 @@ SourceStamp buildNewFile(const QString &folder, const QList<TableDef> &defs, Reb
         {
             std::shared_ptr<Database> target = Database::open(building, true);
             Transaction transaction(*target);
-            const std::optional<std::tuple<int, int, int>> shared = sharedProperties(found, defs);
+            const std::optional<SharedProperties> shared = sharedProperties(found, defs);
             for (int i = 0; i < defs.size(); ++i) {
                 const TableDef &def = defs.at(i);
                 const QString key = def.name.toLower();
