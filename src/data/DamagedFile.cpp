@@ -322,7 +322,9 @@ bool entryDiffers(const StoredEntry &entry, const QHash<QString, const db::Table
 }
 
 // Damage to the rows of the program's own table list that leaves the file
-// readable: a row of one of `layouts` with another engine version than this
+// readable: a row of one of `layouts` under another spelling of the table's
+// name (the list finds names without regard to letter case, its index
+// too), with another engine version than this
 // program writes, a locale it does not offer, a value of another type than
 // it writes, or other user versions than the other tables of the file (all
 // are made and converted from the same templates; the locales may differ, a
@@ -339,10 +341,12 @@ bool tableListDamaged(db::Database &dbase, const QHash<QString, const db::TableD
     std::optional<std::pair<int, int>> shared;
     bool damaged = false;
     while (!damaged && q.next()) {
-        if (!layouts.contains(q.value(0).toString().toLower()))
+        const QString name = q.value(0).toString();
+        const db::TableDef *own = layouts.value(name.toLower());
+        if (!own)
             continue;
         const std::pair<int, int> versions{q.value(2).toInt(), q.value(3).toInt()};
-        damaged = !q.value(5).toBool() || q.value(4).toString() != db::Database::EngineVersion
+        damaged = name != own->name || !q.value(5).toBool() || q.value(4).toString() != db::Database::EngineVersion
                   || !db::localeAvailable(q.value(1).toInt()) || (shared && *shared != versions);
         shared = versions;
     }
