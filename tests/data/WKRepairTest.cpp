@@ -1804,8 +1804,9 @@ TEST_F(WKRepair, AFlippedByteOfTheDefinitionsIsRepairedOrChangesNothing)
 }
 
 // One byte of a table's name in a row of the program's own table list, of
-// the event ("Bahnen" to "Bihnen") and of the archive ("ArAdress" to
-// "AzAdress", the row that holds the counter of the archive's addresses):
+// the event ("Bahnen" to "Bihnen", "PosReserv" to "POsReserv") and of the
+// archive ("ArAdress" to "AzAdress", the row that holds the counter of the
+// archive's addresses):
 // the check when the event opens compares every index with its table and
 // finds the row at odds with its index, the repair mends it, the next start
 // opens without a word, and the counter is kept: a number handed out before
@@ -1832,7 +1833,9 @@ TEST_F(WKRepair, ATableNameDamagedInTheProgramsTableListIsRepairedWithItsCounter
         bool archive;
         const char *table;
         char flip; // of the name's second letter
-    } cases[] = {{false, "Bahnen", 'a' ^ 'i'}, {true, "ArAdress", 'r' ^ 'z'}};
+    } cases[] = {{false, "Bahnen", 'a' ^ 'i'},
+                 {true, "ArAdress", 'r' ^ 'z'},
+                 {false, "PosReserv", 'o' ^ 'O'}}; // the list and its index find it all the same
     for (const auto &c : cases) {
         SCOPED_TRACE(c.table);
         const QString where = c.archive ? daten->ArchiveFolder : eventFolder(1);
