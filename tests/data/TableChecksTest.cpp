@@ -271,3 +271,35 @@ TEST_F(TableChecks, AColumnAddedLaterIsAddedEmptyWhenTheEventOpens)
     EXPECT_EQ(CreateTemplateDatabase(templates, TableSet::Event), 0);
     EXPECT_TRUE(db::Database::open(templates)->tableDef("SITeiln").field("ZielVomChip"));
 }
+
+// The fields of the program's layout that no column of a stored table fills:
+// a column "X" fills a field "X1" only where "X" is no field of the layout
+// (a field that became the first of a numbered series); where it is, "X1"
+// needs a column of its own.
+TEST(FieldsWithoutColumn, AFieldEndingIn1IsFilledByItsShorterNameOnlyWhereThatIsNoField)
+{
+    db::TableDef layout;
+    layout.name = QStringLiteral("SITeiln");
+    layout.addField("SITag4", db::FieldType::Smallint)
+        .addField("SITag41", db::FieldType::Smallint)
+        .addField("BahnNr1", db::FieldType::Smallint);
+    const struct
+    {
+        const char *what;
+        QStringList columns;
+        QStringList missing;
+    } cases[] = {
+        {"every field", {"SITag4", "SITag41", "BahnNr1"}, {}},
+        {"a field's name damaged", {"SITag4", QStringLiteral("SI\x14" "ag41"), "BahnNr1"}, {"SITag41"}},
+        {"the first of a series under its older name", {"SITag4", "SITag41", "BahnNr"}, {}},
+        {"a field missing whose shorter name is a field", {"SITag4", "BahnNr1"}, {"SITag41"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db::TableDef stored;
+        stored.name = layout.name;
+        for (const QString &column : c.columns)
+            stored.addField(column, db::FieldType::Smallint);
+        EXPECT_EQ(FieldsWithoutColumn(stored, layout), c.missing);
+    }
+}
