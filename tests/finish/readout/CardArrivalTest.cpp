@@ -10,8 +10,14 @@
 #include "platform/MessageService.h"
 #include "platform/db/DbError.h"
 
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <random>
+#include <set>
+#include <string>
 
 namespace rdesk::test {
 namespace {
@@ -659,6 +665,70 @@ TEST_F(EmitReadsFixture, EveryPunchOfACardReadAgainIsAtTheTimeItWasPunched)
         EXPECT_GT(beforeZero, 0);
         EXPECT_GT(nextMorning, 0);
     }
+}
+
+// Every statement the arrival runs for a card finds its rows through an
+// index; none reads a whole table row by row (the card table grows by a row
+// a card, to twenty thousand at the largest relay). Cards of every kind: a
+// known chip, one read again, a shared chip, a mispunch that moves to an
+// earlier leg, an unknown chip given to the start number entered, one
+// parked on a reserve place, an Emit card read again.
+TEST_F(CardArrivalTest, EveryLookupForACardGoesThroughAnIndex)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2000, 2000, 2003});
+    addTeam(3, {3001, 3002, 3003});
+    addTeam(4, {4001, 4002, 4003});
+    emitFinishCode = 100;
+    start();
+    read(siCard(1001, {31, 32, 33}, 60));
+    sqlite3 *handle = teiln.GetDatabase()->handle();
+    std::set<std::string> statements;
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void *seen, void *statement, void *) {
+            if (const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement)))
+                static_cast<std::set<std::string> *>(seen)->insert(sql);
+            return 0;
+        },
+        &statements);
+    messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
+    arrival->SetLastChip(-1);
+    read(siCard(1001, {31, 32, 33}, 61));
+    read(siCard(2000, {31, 32, 33}, 62));
+    read(siCard(2000, {41, 42, 43}, 80));
+    read(siCard(3002, {31, 32, 33}, 63));
+    owners = {{4, 1}};
+    read(siCard(5555, {31, 32, 33}, 64));
+    arrival->Settings().SilentMode = true;
+    read(siCard(9999, {31}));
+    arrival->Settings().SilentMode = false;
+    const QDateTime readAt(QDate(2026, 12, 14), QTime(9, 40));
+    read(emitCard(4002, readAt, {41, 42, 43}));
+    messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
+    arrival->SetLastChip(-1);
+    read(emitCard(4002, readAt.addSecs(300), {41, 42, 43}));
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(stored.size(), 9u);
+
+    const QRegularExpression wholeTable(QStringLiteral("^SCAN (\\S+)$"));
+    int planned = 0;
+    for (const std::string &sql : statements) {
+        sqlite3_stmt *explain = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(handle, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &explain, nullptr),
+                  SQLITE_OK)
+            << sql;
+        while (sqlite3_step(explain) == SQLITE_ROW) {
+            const QString detail = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(explain, 3)));
+            const QRegularExpressionMatch m = wholeTable.match(detail);
+            EXPECT_FALSE(m.hasMatch() && m.captured(1) != QLatin1String("CONSTANT")) << detail.toStdString() << ": "
+                                                                                      << sql;
+            ++planned;
+        }
+        sqlite3_finalize(explain);
+    }
+    EXPECT_GT(planned, 10);
 }
 
 TEST_F(CardArrivalTest, SameSICardTwiceInOneBatchIsStoredOnceAndAcknowledgedTwice)
