@@ -30,6 +30,7 @@
 #include "EvalWindowFixture.h"
 
 #include "finish/evaluation/SIStempelDlg.h"
+#include "finish/readout/FinishRule.h"
 
 #include "devices/cards/CardCheck.h"
 
