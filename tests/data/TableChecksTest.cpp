@@ -303,3 +303,32 @@ TEST(FieldsWithoutColumn, AFieldEndingIn1IsFilledByItsShorterNameOnlyWhereThatIs
         EXPECT_EQ(FieldsWithoutColumn(stored, layout), c.missing);
     }
 }
+
+// An event made by the previous version has no index of the card table on
+// the chip number (each card read asks whether its chip was stored for
+// another runner): opening it makes the index, without a message, and every
+// row keeps its values; so does the template of an older data folder.
+TEST_F(TableChecks, AnIndexAddedLaterIsMadeWhenTheEventOpens)
+{
+    makeOlder(ev, "SITeiln", {}, {}, {"SIKartenNr"});
+    addRow(ev, "SITeiln", {{"IdNr", 11}, {"SICnt", 2}, {"SIKartenNr", 4711}, {"SIZiel", 36000}, {"ZielVomChip", 36000}});
+    addRow(ev, "SITeiln", {{"IdNr", 12}, {"SICnt", 1}, {"SIKartenNr", 4711}});
+    ASSERT_FALSE(db::Database::open(ev)->tableDef("SITeiln").index("SIKartenNr"));
+    ASSERT_EQ(open(1), 0);
+    const db::TableDef made = db::Database::open(ev)->tableDef("SITeiln");
+    ASSERT_TRUE(made.index("SIKartenNr"));
+    EXPECT_EQ(made.index("SIKartenNr")->fields, QStringList{"SIKartenNr"});
+    EXPECT_TRUE(db::sameStructure(made, *TableDefByName("SITeiln")));
+    EXPECT_EQ(value(ev, "SITeiln", "IdNr", 11, "SICnt").toInt(), 2);
+    EXPECT_EQ(value(ev, "SITeiln", "IdNr", 11, "SIZiel").toInt(), 36000);
+    EXPECT_EQ(value(ev, "SITeiln", "IdNr", 11, "ZielVomChip").toInt(), 36000);
+    EXPECT_EQ(value(ev, "SITeiln", "IdNr", 12, "SIKartenNr").toInt(), 4711);
+    EXPECT_TRUE(messages.shown().isEmpty());
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(AddLaterColumns(*db::Database::open(ev), TableSet::Event), 0);
+
+    const QString templates = folder.file("DB");
+    makeOlder(templates, "SITeiln", {}, {}, {"SIKartenNr"});
+    EXPECT_EQ(CreateTemplateDatabase(templates, TableSet::Event), 0);
+    EXPECT_TRUE(db::Database::open(templates)->tableDef("SITeiln").index("SIKartenNr"));
+}

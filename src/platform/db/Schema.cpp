@@ -178,6 +178,15 @@ void Database::createTable(const TableDef &def)
     schemaChanged();
 }
 
+void Database::createIndex(const QString &name, const IndexDef &ix)
+{
+    const TableDef def = tableDef(name);
+    if (def.index(ix.name))
+        throw EDatabaseError(QStringLiteral("Index '%1' existiert bereits").arg(ix.name));
+    run(createIndexSql(QString(), def, ix, def.name), {}, def.name);
+    schemaChanged();
+}
+
 void Database::dropTable(const QString &name)
 {
     const QString stored = storedTableName(name);
