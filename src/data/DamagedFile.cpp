@@ -161,25 +161,7 @@ std::optional<QStringList> columnDefinitions(const QString &sql, const QString &
 {
     if (!sql.startsWith(head) || !sql.endsWith(u')'))
         return std::nullopt;
-    QStringList parts;
-    QString part;
-    int depth = 0;
-    QChar quote;
-    for (const QChar c : QStringView(sql).mid(head.size(), sql.size() - head.size() - 1)) {
-        if (!quote.isNull()) {
-            quote = c == quote ? QChar() : quote;
-        } else if (c == u'"' || c == u'\'' || c == u'`') {
-            quote = c;
-        } else if (c == u'(' || c == u')') {
-            depth += c == u'(' ? 1 : -1;
-        } else if (c == u',' && depth == 0) {
-            parts << part;
-            part.clear();
-            continue;
-        }
-        part += c;
-    }
-    parts << part;
+    QStringList parts = db::SplitDefinitions(QStringView(sql).mid(head.size(), sql.size() - head.size() - 1), u"\"'`");
     // every definition after the first follows ", "
     for (qsizetype i = 1; i < parts.size(); ++i) {
         if (!parts.at(i).startsWith(u' '))

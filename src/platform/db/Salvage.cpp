@@ -73,25 +73,7 @@ std::optional<Shape> shapeOfSql(const QString &sql)
     const qsizetype close = sql.lastIndexOf(u')');
     if (open < 0 || close <= open)
         return std::nullopt;
-    QStringList parts;
-    QString part;
-    int depth = 0;
-    QChar quote;
-    for (const QChar c : sql.mid(open + 1, close - open - 1)) {
-        if (!quote.isNull()) {
-            quote = c == quote ? QChar() : quote;
-        } else if (c == u'"' || c == u'`' || c == u'[') {
-            quote = c == u'[' ? QChar(u']') : c;
-        } else if (c == u'(' || c == u')') {
-            depth += c == u'(' ? 1 : -1;
-        } else if (c == u',' && depth == 0) {
-            parts << part;
-            part.clear();
-            continue;
-        }
-        part += c;
-    }
-    parts << part;
+    const QStringList parts = SplitDefinitions(QStringView(sql).mid(open + 1, close - open - 1), u"\"`[");
     static const QRegularExpression column(QStringLiteral(R"re(^\s*(?:"((?:[^"]|"")*)"|`([^`]*)`|\[([^\]]*)\]|(\w+))\s*(.*)$)re"),
                                            QRegularExpression::DotMatchesEverythingOption);
     Shape shape;
@@ -747,6 +729,30 @@ SalvagedFile SalvageFile(const QByteArray &bytes, const QList<TableDef> &defs)
         salvaged.tables << t.result;
     }
     return salvaged;
+}
+
+QStringList SplitDefinitions(QStringView body, QStringView quotes)
+{
+    QStringList parts;
+    QString part;
+    int depth = 0;
+    QChar quote;
+    for (const QChar c : body) {
+        if (!quote.isNull()) {
+            quote = c == quote ? QChar() : quote;
+        } else if (quotes.contains(c)) {
+            quote = c == u'[' ? QChar(u']') : c;
+        } else if (c == u'(' || c == u')') {
+            depth += c == u'(' ? 1 : -1;
+        } else if (c == u',' && depth == 0) {
+            parts << part;
+            part.clear();
+            continue;
+        }
+        part += c;
+    }
+    parts << part;
+    return parts;
 }
 
 } // namespace rdesk::db

@@ -147,6 +147,12 @@ enum class InterruptedRebuild {
 InterruptedRebuild FinishInterruptedRebuild(const QString &folder, const QStringList &tables,
                                             const RebuildDone &done);
 
+// The definitions between a CREATE statement's brackets, split at the commas
+// outside nested brackets and quotes. `quotes` names the characters that open
+// a quoted run ("[" closes at "]", the others at themselves): a reader of a
+// damaged file passes only those it can trust to close.
+QStringList SplitDefinitions(QStringView body, QStringView quotes);
+
 // Tests: called after each step of a rebuild with its name ("begun", "read",
 // "writing", "written", "complete", "aside", "journal", "placed",
 // "finished", and "emptied" while the finished work folder is removed, its
