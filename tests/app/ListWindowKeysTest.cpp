@@ -484,8 +484,9 @@ TEST(ListWindows, ADoubleClickOpensTheCellEditorInEveryGrid)
             ++grids;
             const QModelIndex cell = cells.first();
             DoubleClick(grid, cell);
-            // at once: before a click into the focused cell would open it
-            EXPECT_TRUE(eventually([&] { return LiveEditor(grid) != nullptr; }, QApplication::doubleClickInterval() / 2));
+            // at once, with the double click itself (a click into the
+            // focused cell opens its editor only once its timer has run)
+            EXPECT_NE(LiveEditor(grid), nullptr);
             EXPECT_EQ(grid->currentIndex(), cell);
             if (QWidget *editor = LiveEditor(grid)) {
                 QTest::keyClick(editor->focusProxy() ? editor->focusProxy() : editor, Qt::Key_Escape);
