@@ -315,7 +315,8 @@ TEST_F(ChildForm, AnEditBegunOnARowChangedElsewhereAnswersForWhatTheUserSaw)
         EXPECT_EQ(runGuarded([&] { w.miPostClick(); }), !c.reported);
         EXPECT_EQ(messages.pendingAnswers(), 0);
         EXPECT_EQ(w.ChildDB.RecordId(), row);
-        EXPECT_EQ(stored(c.katNr, QStringLiteral("KatLang")), c.reported ? QStringLiteral("deins") : QStringLiteral("meins"));
+        EXPECT_EQ(stored(c.katNr, QStringLiteral("KatLang")),
+                  c.reported ? QStringLiteral("deins") : QStringLiteral("meins"));
         if (QLatin1String(c.field) != QLatin1String("KatLang")) {
             EXPECT_EQ(stored(c.katNr, QLatin1String(c.field)), QLatin1String(c.value));
         }
