@@ -888,8 +888,8 @@ TEST_F(DeskLockReports, AWindowGreyedUnderTheLockShowsItsWordsWhole)
             auto *child = qobject_cast<TChildForm *>(w.data());
             ASSERT_TRUE(child && child->WaitingForTables());
             QApplication::processEvents();
-            for (QToolButton *b : w->findChildren<QToolButton *>()) {
-                if (!b->isVisibleTo(w) || b->text().isEmpty() || b->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            for (QToolButton *b : w->ControlBar1->findChildren<QToolButton *>()) {
+                if (!b->isVisibleTo(w))
                     continue;
                 EXPECT_GE(b->width(), b->sizeHint().width())
                     << b->objectName().toStdString() << " " << b->text().toStdString();
