@@ -1,5 +1,6 @@
 // The repair of a damaged event file at the size of a large relay (3,768
-// teams of 7 legs, 26,376 runners): the root page of the team table is
+// teams of 7 legs, 26,376 runners), and the check for damage of its intact
+// file that every opening runs: the root page of the team table is
 // overwritten, and the repair sets the file aside, rescues every row page by
 // page and writes the new file. Timed whole (RebuildDamagedFile: the check
 // for damage, the rescue, the new file built beside the damaged one and put
@@ -96,6 +97,29 @@ void BM_RepairDamagedEvent(benchmark::State &state)
     state.counters["MB"] = double(event.intact.size()) / (1024 * 1024);
 }
 BENCHMARK(BM_RepairDamagedEvent)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The check for damage that every opening of the event runs on its intact
+// file (DatabaseFileDamaged: the header, the engine's full integrity check,
+// every stored definition against the program's layout).
+void BM_DamageCheckOfIntactEvent(benchmark::State &state)
+{
+    bench::TQuietMessages messages;
+    DamagedEvent event;
+    if (event.intact.isEmpty()) {
+        state.SkipWithError("event could not be built");
+        return;
+    }
+    TRlyWKDaten &daten = event.program.Daten();
+    const QString folder = daten.EventFolder;
+    for (auto _ : state) {
+        if (DatabaseFileDamaged(folder, daten.TableNames)) {
+            state.SkipWithError("an intact file taken for damaged");
+            break;
+        }
+    }
+    state.counters["MB"] = double(event.intact.size()) / (1024 * 1024);
+}
+BENCHMARK(BM_DamageCheckOfIntactEvent)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Times the page-by-page rescue in memory of one form of the event
 // (`form`); the number of rows the event holds, -1 when it could not be

@@ -3,18 +3,25 @@
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
 #include "data/RlyTables.h"
+#include "data/StartNumbers.h"
 #include "data/TableChecks.h"
 #include "platform/Errors.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Definitions.h"
 #include "platform/db/FileFormat.h"
 #include "platform/db/Salvage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSqlQuery>
+
+#include <optional>
+#include <utility>
 
 namespace rdesk {
 
@@ -78,6 +85,10 @@ QString report(const db::RebuildResult &rebuilt, DamagedFileKind kind)
                    + kBreak + MessageArg(QDir::toNativeSeparators(rebuilt.setAside)) + kBreak;
     if (!rebuilt.sourceRead)
         return text + Translate(QStringLiteral("Aus dieser Datei konnten keine Datensaetze gerettet werden."));
+    if (rebuilt.setAsideChanged)
+        text += Translate(QStringLiteral("Die beiseite gelegte Datei wurde noch geaendert, nachdem die Reparatur sie "
+                                         "gelesen hatte: was dabei geschrieben wurde, steht nur in ihr."))
+                + kBreak;
     text += Translate(QStringLiteral("Gerettete Datensaetze je Tabelle:"));
     for (const db::TableRescue &table : rebuilt.tables) {
         if (table.rescued > 0 || table.lost > 0 || !table.lostExact)
@@ -124,93 +135,222 @@ QByteArray headerOf(const QString &file)
     return f.open(QIODevice::ReadOnly) ? f.read(100) : QByteArray();
 }
 
-// The collation this program gives the column `column` in its index
-// `index` of table `own`: the letter case of the index for a text field,
-// the engine's own for any other; empty where either may stand (a column or
-// an index the program's layout does not have).
-QString collationOf(const db::TableDef &own, const QString &index, const QString &column)
+// One entry of the file's table list, as the engine keeps it.
+struct StoredEntry
 {
-    const db::FieldDef *field = own.field(column);
-    if (!field)
-        return {};
-    if (field->type != db::FieldType::String)
-        return QStringLiteral("BINARY");
-    const db::IndexDef *ix = own.index(index);
-    if (!ix || !ix->fields.contains(column, Qt::CaseInsensitive))
-        return {};
-    return QLatin1String(ix->caseInsensitive ? db::CollationCI : db::CollationCS);
+    QString type;
+    QString name;
+    QString table;
+    QString sql; // empty for an index the engine made itself
+};
+
+QList<StoredEntry> storedEntries(db::Database &dbase)
+{
+    QList<StoredEntry> entries;
+    QSqlQuery q = dbase.run(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
+    while (q.next())
+        entries << StoredEntry{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+    q.finish();
+    return entries;
 }
 
-// A collation in the stored index definitions of table `stored` that this
-// program does not write there: a name the engine does not know (no check
-// and no read of the table can run), or the other letter case of one of
-// the program's own indexes.
-bool collationsDamaged(db::Database &dbase, const db::TableDef &own, const QString &stored)
+// The column definitions of a CREATE TABLE statement, split at the commas
+// between them (none inside brackets or quotes); nothing when the statement
+// does not begin with `head` or does not end with the closing bracket.
+std::optional<QStringList> columnDefinitions(const QString &sql, const QString &head)
 {
-    QStringList indexes;
-    {
-        QSqlQuery list = dbase.run(QStringLiteral("PRAGMA index_list(%1)").arg(db::quoteIdent(stored)), {}, stored);
-        while (list.next())
-            indexes << list.value(1).toString();
-        list.finish();
+    if (!sql.startsWith(head) || !sql.endsWith(u')'))
+        return std::nullopt;
+    QStringList parts = db::SplitDefinitions(QStringView(sql).mid(head.size(), sql.size() - head.size() - 1), u"\"'`");
+    // every definition after the first follows ", "
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        if (!parts.at(i).startsWith(u' '))
+            return std::nullopt;
+        parts[i].remove(0, 1);
     }
-    const QStringList written{QStringLiteral("BINARY"), QLatin1String(db::CollationCI), QLatin1String(db::CollationCS)};
-    for (const QString &index : indexes) {
-        const int dollar = int(index.indexOf(u'$'));
-        const QString name = dollar < 0 ? QString() : index.mid(dollar + 1);
-        QSqlQuery columns = dbase.run(QStringLiteral("PRAGMA index_xinfo(%1)").arg(db::quoteIdent(index)), {}, stored);
-        bool damaged = false;
-        while (!damaged && columns.next()) {
-            if (columns.value(5).toInt() == 0)
-                continue; // the row id at the end
-            const QString collation = columns.value(4).toString();
-            const QString expected = dollar < 0 ? QString() : collationOf(own, name, columns.value(2).toString());
-            damaged = !written.contains(collation, Qt::CaseInsensitive)
-                      || (!expected.isEmpty() && collation.compare(expected, Qt::CaseInsensitive) != 0);
+    return parts;
+}
+
+// The name a column definition begins with, as this program quotes it; empty
+// when it begins otherwise.
+QString quotedName(const QString &definition)
+{
+    static const QRegularExpression name(QStringLiteral(R"re(^"((?:[^"]|"")*)")re"));
+    const QRegularExpressionMatch m = name.match(definition);
+    return m.hasMatch() ? m.captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\"")) : QString();
+}
+
+const QString kRowIdColumn = QStringLiteral("\"_rid\" INTEGER PRIMARY KEY AUTOINCREMENT");
+const QString kVersionColumn = QStringLiteral("\"_ver\" INTEGER NOT NULL DEFAULT 0");
+
+// True when the stored definition of table `own` is one this program writes:
+// "CREATE TABLE" with the table's name and, column by column, the very
+// definition of the program's field the column holds (its name spelt so, its
+// type and size, no default, no constraint), the row id and version columns
+// as the program makes them. A table of an earlier layout passes: a column
+// added later that it lacks, or that was added at its end since
+// (AddLaterColumns), a field of a numbered series that it holds under the
+// name without "1", and a column no field takes (kept aside by the
+// conversion) beside the fields; a column no field takes while a field has
+// no column is a column renamed by damage.
+bool tableWrittenByProgram(const StoredEntry &entry, const db::TableDef &own)
+{
+    const std::optional<QStringList> columns =
+        columnDefinitions(entry.sql, QStringLiteral("CREATE TABLE %1 (").arg(db::quoteIdent(own.name)));
+    if (!columns)
+        return false;
+    db::TableDef stored;
+    stored.name = own.name;
+    bool rowId = false;
+    bool version = false;
+    for (const QString &column : *columns) {
+        if (column == kRowIdColumn) {
+            rowId = true;
+            continue;
         }
-        columns.finish();
-        if (damaged)
-            return true;
+        if (column == kVersionColumn) {
+            version = true;
+            continue;
+        }
+        const QString name = quotedName(column);
+        const db::FieldDef *field = own.field(name);
+        if (!field)
+            field = own.field(name + QLatin1Char('1'));
+        if (!field || name.isEmpty()) {
+            stored.addField(name.isEmpty() ? column : name, db::FieldType::Unknown);
+            continue; // a column no field takes
+        }
+        const bool shortName = field->name.compare(name, Qt::CaseInsensitive) != 0;
+        const QString spelt = shortName ? field->name.chopped(1) : field->name;
+        const QString written = db::quoteIdent(spelt) + u' ' + db::sqlTypeOf(*field);
+        if (column != (field->required ? written + QStringLiteral(" NOT NULL") : written))
+            return false;
+        stored.fields << db::FieldDef{spelt, field->type, field->size, field->required};
     }
-    return false;
+    return rowId && version
+           && (ColumnsWithoutField(stored, own).isEmpty() || FieldsWithoutColumn(stored, own).isEmpty());
 }
 
-// Damage to the stored definition of one of `tables` that leaves the file
-// readable: a column renamed (a column that no field of the program's layout
-// takes while a field has no column), a column type this program never
-// writes, an index on a column the table does not have, an index's
-// collation that is not the program's, the row id and version columns gone.
+// The definitions this program writes of the indexes of table `own`, by
+// their names.
+QHash<QString, QString> indexStatements(const db::TableDef &own)
+{
+    QHash<QString, QString> statements;
+    for (const db::IndexDef &ix : own.indexes)
+        statements.insert(db::indexSqlName(own.name, ix.name), db::createIndexStatement(own, ix));
+    if (own.name == QLatin1String("Teiln"))
+        statements.insert(StartNrUniqueIndex, StartNrUniqueIndexStatement());
+    return statements;
+}
+
+// The tables of `tables` that this program lays out, by their names in lower
+// case.
+QHash<QString, const db::TableDef *> ownLayouts(const QStringList &tables)
+{
+    QHash<QString, const db::TableDef *> layouts;
+    for (const QString &name : tables) {
+        if (const db::TableDef *own = TableDefByName(name))
+            layouts.insert(own->name.toLower(), own);
+    }
+    return layouts;
+}
+
+// The program table an entry of the table list belongs to: by its name, by
+// the table it names, or by an index name of the program's form.
+const db::TableDef *ownerOf(const StoredEntry &entry, const QHash<QString, const db::TableDef *> &layouts)
+{
+    if (const db::TableDef *own = layouts.value(entry.name.toLower()))
+        return own;
+    if (const db::TableDef *own = layouts.value(entry.table.toLower()))
+        return own;
+    const qsizetype dollar = entry.name.indexOf(u'$');
+    if (dollar > 0)
+        return layouts.value(entry.name.left(dollar).toLower());
+    return nullptr;
+}
+
+// True when one entry of the table list differs from what this program
+// writes there. Only entries of the program's tables (and of its own table
+// list and the engine's counters) are compared; a table the program does not
+// know is left as it is.
+bool entryDiffers(const StoredEntry &entry, const QHash<QString, const db::TableDef *> &layouts)
+{
+    static const QString sequence = QStringLiteral("sqlite_sequence");
+    static const QString metaIndex = QStringLiteral("sqlite_autoindex_") + db::Database::MetaTable + QStringLiteral("_1");
+    const auto is = [&](const char *type, const QString &name, const QString &table) {
+        return entry.type == QLatin1String(type) && entry.name == name && entry.table == table;
+    };
+    if (entry.name.compare(sequence, Qt::CaseInsensitive) == 0)
+        return !is("table", sequence, sequence) || entry.sql != QLatin1String("CREATE TABLE sqlite_sequence(name,seq)");
+    if (entry.name.compare(db::Database::MetaTable, Qt::CaseInsensitive) == 0)
+        return !is("table", db::Database::MetaTable, db::Database::MetaTable)
+               || (entry.sql != db::metaTableStatement()
+                   && entry.sql != db::metaTableStatement().replace(db::Database::MetaTable,
+                                                                    db::quoteIdent(db::Database::MetaTable)));
+    if (entry.name.compare(metaIndex, Qt::CaseInsensitive) == 0
+        || entry.table.compare(db::Database::MetaTable, Qt::CaseInsensitive) == 0)
+        return !is("index", metaIndex, db::Database::MetaTable) || !entry.sql.isEmpty();
+    const db::TableDef *own = ownerOf(entry, layouts);
+    if (!own)
+        return false;
+    if (entry.name.compare(own->name, Qt::CaseInsensitive) == 0)
+        return !is("table", own->name, own->name) || !tableWrittenByProgram(entry, *own);
+    // an index of the program's table: one the program makes there, as it
+    // makes it (an index of its layout that the file lacks is one added
+    // since: no damage)
+    const QHash<QString, QString> statements = indexStatements(*own);
+    const auto expected = statements.constFind(entry.name);
+    return expected == statements.cend() || !is("index", entry.name, own->name) || entry.sql != expected.value();
+}
+
+// Damage to the rows of the program's own table list that leaves the file
+// readable: a row of one of `layouts` under another spelling of the table's
+// name (the list finds names without regard to letter case, its index
+// too), with another engine version than this
+// program writes, a locale it does not offer, a value of another type than
+// it writes, or other user versions than the other tables of the file (all
+// are made and converted from the same templates; the locales may differ, a
+// table copied from another event keeps its own). The counters are left
+// alone: any number may be one handed out.
+bool tableListDamaged(db::Database &dbase, const QHash<QString, const db::TableDef *> &layouts)
+{
+    if (!dbase.tableExists(db::Database::MetaTable))
+        return false; // made anew when the file is next opened to write
+    QSqlQuery q = dbase.run(QStringLiteral("SELECT name, locale, major, minor, version, typeof(locale) = 'integer' "
+                                           "AND typeof(major) = 'integer' AND typeof(minor) = 'integer' "
+                                           "AND typeof(version) = 'text' FROM %1")
+                                .arg(db::Database::MetaTable));
+    std::optional<std::pair<int, int>> shared;
+    bool damaged = false;
+    while (!damaged && q.next()) {
+        const QString name = q.value(0).toString();
+        const db::TableDef *own = layouts.value(name.toLower());
+        if (!own)
+            continue;
+        const std::pair<int, int> versions{q.value(2).toInt(), q.value(3).toInt()};
+        damaged = name != own->name || !q.value(5).toBool() || q.value(4).toString() != db::Database::EngineVersion
+                  || !db::localeAvailable(q.value(1).toInt()) || (shared && *shared != versions);
+        shared = versions;
+    }
+    q.finish();
+    return damaged;
+}
+
+// Damage to the stored definitions that leaves the file readable: every
+// entry of the file's table list that belongs to one of `tables` (the table,
+// its indexes), to the program's own table list or to the engine's counters
+// is compared in full with what this program writes there (names, types and
+// sizes, defaults, constraints, an index's columns, collations, order and
+// condition); any difference is damage, but for the forms an earlier layout
+// of the program leaves (tableWrittenByProgram, an index added since).
 bool definitionsDamaged(db::Database &dbase, const QStringList &tables)
 {
-    for (const QString &name : tables) {
-        const db::TableDef *own = TableDefByName(name);
-        if (!own || !dbase.tableExists(name))
-            continue;
-        try {
-            const db::TableDef stored = dbase.tableDef(name);
-            if (!ColumnsWithoutField(stored, *own).isEmpty() && !FieldsWithoutColumn(stored, *own).isEmpty())
-                return true;
-            for (const db::FieldDef &f : stored.fields) {
-                // a type this program never writes
-                const db::FieldDef *mine = own->field(f.name);
-                if (f.type == db::FieldType::Unknown && mine && mine->type != db::FieldType::Unknown)
-                    return true;
-            }
-            for (const db::IndexDef &ix : stored.indexes) {
-                for (const QString &field : ix.fields) {
-                    if (!stored.field(field))
-                        return true;
-                }
-            }
-            if (collationsDamaged(dbase, *own, stored.name))
-                return true;
-        } catch (const db::EDBEngineError &e) {
-            if (e.ErrorCode() == db::ErrOldVersion)
-                return true;
-            throw;
-        }
+    const QHash<QString, const db::TableDef *> layouts = ownLayouts(tables);
+    for (const StoredEntry &entry : storedEntries(dbase)) {
+        if (entryDiffers(entry, layouts))
+            return true;
     }
-    return false;
+    return tableListDamaged(dbase, layouts);
 }
 
 } // namespace
@@ -229,7 +369,7 @@ bool DatabaseFileDamaged(const QString &folder, const QStringList &tables)
         return true;
     try {
         const std::shared_ptr<db::Database> dbase = db::Database::open(folder);
-        return !dbase->integrityCheck({}, true).isEmpty() || definitionsDamaged(*dbase, tables);
+        return !dbase->integrityCheck().isEmpty() || definitionsDamaged(*dbase, tables);
     } catch (const db::EDBEngineError &e) {
         if (IsLockError(e.ErrorCode()))
             throw ETablesLocked(file);

@@ -12,13 +12,16 @@ enum class DamagedFileKind { Event, Archive };
 
 // True when the database file of `folder` is damaged: it is empty, its
 // header holds a value the engine does not know (whatever the engine calls
-// it), it cannot be read as a database, or the quick integrity check finds
-// damage anywhere in it (the tables, their indexes, the engine's and the
-// program's own tables), or, of the tables `tables` that the program knows,
-// the stored definition of one is damaged in a way that leaves the file
-// readable (a column renamed, a column type or an index column changed). A
-// missing file is no damage; a file another program holds locked throws
-// ETablesLocked.
+// it), it cannot be read as a database, or the engine's full integrity check
+// finds damage anywhere in it (the pages, every index against its table, the
+// engine's and the program's own tables), or a stored definition of the
+// tables `tables` that the program knows, of their indexes or of the
+// program's own table list differs in any character from what the program
+// writes there (a readable file whose meaning changed: a column's name, type
+// or size, a default, an index's columns, collation or condition). The
+// forms an earlier layout of the program leaves (a column or an index added
+// since, missing or added at the table's end) are no damage. A missing file
+// is no damage; a file another program holds locked throws ETablesLocked.
 bool DatabaseFileDamaged(const QString &folder, const QStringList &tables = {});
 
 // Rebuilds the database file of `folder` when it is damaged: a new file gets

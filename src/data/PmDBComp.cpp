@@ -7,6 +7,8 @@
 #include "platform/db/Field.h"
 
 
+#include <QWidget>
+
 #include <climits>
 #include <exception>
 
@@ -189,6 +191,32 @@ TOpenedTables::~TOpenedTables()
 {
     for (db::Table *t : m_opened)
         CloseTable(*t);
+}
+
+QString ExclusiveAccessText(const QString &folder, const QStringList &tables)
+{
+    QStringList windows;
+    const auto note = [&windows](const QList<QObject *> &owners) {
+        for (QObject *owner : owners) {
+            const auto *widget = qobject_cast<const QWidget *>(owner);
+            const QString title = widget ? widget->window()->windowTitle() : QString();
+            if (!title.isEmpty() && !windows.contains(title))
+                windows << title;
+        }
+    };
+    if (tables.isEmpty())
+        note(db::Table::OpenOwners(folder));
+    for (const QString &table : tables)
+        note(db::Table::OpenOwners(folder, table));
+    if (windows.isEmpty())
+        return exclusiveText();
+    for (QString &title : windows)
+        title = u'"' + title + u'"';
+    return Translate(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.")) + QStringLiteral("\\n")
+           + Translate(QStringLiteral("Diese Fenster dieses Programms haben den Wettkampf geoeffnet:")) + u' '
+           + MessageArg(windows.join(QStringLiteral(", "))) + QStringLiteral("\\n")
+           + Translate(QStringLiteral("Schliessen Sie diese Fenster und alle anderen Programme, die auf diesen "
+                                      "Wettkampf zugreifen."));
 }
 
 int CloseTable(db::Table &table)

@@ -55,6 +55,13 @@ public:
 // then closed and no longer exclusive, as after any other failure, which
 // OpenTable shows and ends as OpenTable does.
 bool OpenTableExclusive(db::Table &table);
+// The message that a task needs the event's tables to itself ("Fuer diese
+// Aufgabe wird exclusiver Zugriff ..."). When windows of this program have
+// one of `tables` of the database in `folder` open (any of its tables when
+// `tables` is empty), it names them by their titles: closing them is what
+// the user has to do first. For tasks that this program's own cursors keep
+// out (an exclusive or sole open); a table lock is kept out only by others.
+QString ExclusiveAccessText(const QString &folder, const QStringList &tables = {});
 // Closes the table; 0, or -1 after an error (an engine error is shown).
 int CloseTable(db::Table &table);
 // Opens the tables (OpenTable, in the order given) for one piece of work and

@@ -4,11 +4,14 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace rdesk {
 
 // Named indexes the program selects (besides the primary index ""):
 //   Teiln      StartNr, ClubNrKat (ClubNr, KatNr), KatNr, ClubNr
 //   TeilnSt    StLNr (StIdNr, LNr), SIKartenNr
+//   SITeiln    SIKartenNr
 //   SIStation  BoardVersion, ProdDate, ModeId, CodeNr, SILesezeit
 //   SIPunch    CodeNr (SIP), Boardnumber, ModeId, SIKartenNr, Zeit (WKZeit)
 //   Adress     Name, PLZOrt (PLZ, Ort)
@@ -118,7 +121,9 @@ TableDef siTeiln()
     addNumbered(t, "SIZeit", 64, FieldType::Integer);
     // Added later (see LaterColumns): the finish the card gave its leg.
     t.addField("ZielVomChip", FieldType::Integer);
-    t.setPrimaryKey("IdNr");
+    // Added later (see LaterIndexes): the card arrival asks for every card
+    // whether its chip was stored for another runner.
+    t.setPrimaryKey("IdNr").addIndex("SIKartenNr", "SIKartenNr");
     return t;
 }
 
@@ -357,6 +362,22 @@ const std::pair<const char *, const char *> LaterColumns[] = {
     {"SITeiln", "ZielVomChip"},
 };
 
+// Named indexes added to a table after its layout first shipped, as (table,
+// index) of the definitions above. They are made from the rows a table holds;
+// no row changes.
+const std::pair<const char *, const char *> LaterIndexes[] = {
+    {"SITeiln", "SIKartenNr"},
+};
+
+const TableDef *laterDef(TableSet set, const char *table)
+{
+    for (const TableDef &d : TableDefs(set)) {
+        if (d.name == QLatin1String(table))
+            return &d;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 const QList<TableDef> &EventTableDefs()
@@ -416,11 +437,7 @@ int AddLaterColumns(db::Database &database, TableSet set)
 {
     QList<std::pair<QString, db::FieldDef>> missing;
     for (const auto &[table, field] : LaterColumns) {
-        const TableDef *def = nullptr;
-        for (const TableDef &d : TableDefs(set)) {
-            if (d.name == QLatin1String(table))
-                def = &d;
-        }
+        const TableDef *def = laterDef(set, table);
         if (!def || !database.tableExists(def->name))
             continue;
         if (database.tableDef(def->name).field(QLatin1String(field)))
@@ -428,7 +445,22 @@ int AddLaterColumns(db::Database &database, TableSet set)
         if (const db::FieldDef *f = def->field(QLatin1String(field)))
             missing.append({database.tableDef(def->name).name, *f});
     }
-    if (missing.isEmpty())
+    QList<std::pair<QString, db::IndexDef>> missingIndexes;
+    for (const auto &[table, index] : LaterIndexes) {
+        const TableDef *def = laterDef(set, table);
+        if (!def || !database.tableExists(def->name))
+            continue;
+        const TableDef stored = database.tableDef(def->name);
+        const db::IndexDef *ix = def->index(QLatin1String(index));
+        // Only where the table holds the index's fields (a table of an
+        // older structure waits for its conversion).
+        if (!ix || stored.index(ix->name) || !std::all_of(ix->fields.cbegin(), ix->fields.cend(), [&](const QString &f) {
+                return stored.field(f) != nullptr;
+            }))
+            continue;
+        missingIndexes.append({stored.name, *ix});
+    }
+    if (missing.isEmpty() && missingIndexes.isEmpty())
         return 0;
     {
         db::Transaction tx(database);
@@ -436,10 +468,12 @@ int AddLaterColumns(db::Database &database, TableSet set)
             database.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                              .arg(db::quoteIdent(table), db::quoteIdent(f.name), db::sqlTypeOf(f)),
                          {}, table);
+        for (const auto &[table, ix] : missingIndexes)
+            database.createIndex(table, ix);
         tx.commit();
     }
     database.schemaChanged();
-    return int(missing.size());
+    return int(missing.size() + missingIndexes.size());
 }
 
 } // namespace rdesk

@@ -40,11 +40,13 @@ const db::TableDef *TableDefByName(const QString &name);
 // pass on as db::EDBEngineError.
 int CreateTemplateDatabase(const QString &folder, TableSet set);
 
-// Adds to the tables of `set` in `database` the columns their layout got
-// after it first shipped (an event of the current data version made
-// before, or its template), empty, in one transaction; every row and every
-// other column stays as it is. Returns the number of columns added. Engine
-// errors pass on (a desk that holds the file: the next opening tries again).
+// Adds to the tables of `set` in `database` the columns and the named
+// indexes their layout got after it first shipped (an event of the current
+// data version made before, or its template): the columns empty, the
+// indexes made from the rows, all in one transaction; every row and every
+// other column stays as it is. Returns the number of columns and indexes
+// added. Engine errors pass on (a desk that holds the file: the next
+// opening tries again).
 int AddLaterColumns(db::Database &database, TableSet set);
 
 } // namespace rdesk

@@ -34,6 +34,11 @@ int CountDuplicateStartNumbers(db::Database &database)
         .toInt();
 }
 
+QString StartNrUniqueIndexStatement()
+{
+    return QStringLiteral("CREATE UNIQUE INDEX %1 ON Teiln (StartNr) WHERE %2").arg(db::quoteIdent(StartNrUniqueIndex), Guarded);
+}
+
 bool HasUniqueStartNumbers(db::Database &database)
 {
     return database

@@ -21,6 +21,8 @@ class Table;
 // table's structure (those the windows choose as orders): the structure
 // checks do not see it, and it is put in place when an event is opened.
 extern const QString StartNrUniqueIndex;
+// Its definition as the engine keeps it in the file's table list.
+QString StartNrUniqueIndexStatement();
 
 // Number of start numbers above 0 that two or more non-vacant teams share.
 int CountDuplicateStartNumbers(db::Database &database);

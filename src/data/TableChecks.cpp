@@ -480,8 +480,11 @@ QStringList FieldsWithoutColumn(const db::TableDef &table, const db::TableDef &t
 {
     QStringList fields;
     for (const db::FieldDef &f : tmpl.fields) {
-        const bool first = f.name.endsWith(QLatin1Char('1'));
-        if (!table.field(f.name) && (!first || !table.field(f.name.chopped(1))))
+        // "X1" is filled by a column "X" only where "X" is no field of its
+        // own: "SITag4" fills SITag4, never SITag41 as well
+        const QString shortName = f.name.endsWith(QLatin1Char('1')) ? f.name.chopped(1) : QString();
+        const bool byShortName = !shortName.isEmpty() && !tmpl.field(shortName) && table.field(shortName);
+        if (!table.field(f.name) && !byShortName)
             fields << f.name;
     }
     return fields;

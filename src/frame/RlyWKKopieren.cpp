@@ -2,6 +2,7 @@
 
 #include "ui_RlyWKKopieren.h"
 
+#include "data/PmDBComp.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/EventUi.h"
@@ -20,8 +21,6 @@ namespace rdesk {
 
 namespace {
 
-const QString kExclusive = QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
-                                          "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen.");
 const QString kIncomplete = QStringLiteral("Wettkampfdaten sind nicht vollstaendig");
 
 } // namespace
@@ -180,7 +179,7 @@ void TRlyWKKopierenForm::OkClicked()
         result = CopyEvent(*RlyWKDaten, source, UrWKCfg->WKNr, o, box.get(), {}, &why);
     }
     if (result == TCopyResult::InUse) {
-        ShowError(kExclusive);
+        ShowError(ExclusiveAccessText(source));
         return;
     }
     if (result == TCopyResult::Failed) {

@@ -117,6 +117,8 @@ void TChildForm::CreateChild()
     Creating = true;
     Grid = nullptr;
     try {
+        // The window's cursors name it when a task needs the event to itself.
+        db::TCursorOwner owner(this);
         AttachTables();
     } catch (const std::exception &) {
         openingFailed(false);
@@ -140,6 +142,7 @@ bool TChildForm::openingReadable() const
 
 void TChildForm::openTables()
 {
+    const db::TCursorOwner owner(this); // the range dialogs' cursors too
     const quint64 giveUps = db::LockGiveUps();
     try {
         SetHourglass();

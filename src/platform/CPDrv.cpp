@@ -145,16 +145,19 @@ void TCommPortDriver::portError(int error)
 void TCommPortDriver::LoadPortSettings(const QString &file)
 {
     const IniFile ini(file.isEmpty() ? paths::settingsFile() : file);
-    Port = std::clamp(ini.readInteger(Section, QStringLiteral("V10Port"), 1), 0, cp::PortCount);
-    PortName = ini.readString(Section, QStringLiteral("V10PortName"), PortName);
-    BaudRate = std::clamp(ini.readInteger(Section, QStringLiteral("V10Baudrate"), cp::Baud4800), 0, 15);
-    Parity = std::clamp(ini.readInteger(Section, QStringLiteral("V10Parity"), cp::ParityNone), 0, 4);
-    DataBits = std::clamp(ini.readInteger(Section, QStringLiteral("V10Databits"), cp::DataBits8), 0, 3);
-    StopBits = std::clamp(ini.readInteger(Section, QStringLiteral("V10Stopbits"), cp::StopBits1), 0, 2);
-    HwFlow = std::clamp(ini.readInteger(Section, QStringLiteral("V10HWFlow"), cp::HwFlowNone), 0, 2);
-    SwFlow = std::clamp(ini.readInteger(Section, QStringLiteral("V10SWFlow"), cp::SwFlowNone), 0, 1);
-    EnableDTROnOpen = ini.readBool(Section, QStringLiteral("V10DTR"), false);
-    CheckLineStatus = ini.readBool(Section, QStringLiteral("V10CheckDev"), false);
+    // A file written before the section existed keeps the one set of both
+    // systems in its shared section: read that one then.
+    const QString section = FallbackSection.isEmpty() || ini.sectionExists(Section) ? Section : FallbackSection;
+    Port = std::clamp(ini.readInteger(section, QStringLiteral("V10Port"), 1), 0, cp::PortCount);
+    PortName = ini.readString(section, QStringLiteral("V10PortName"), PortName);
+    BaudRate = std::clamp(ini.readInteger(section, QStringLiteral("V10Baudrate"), cp::Baud4800), 0, 15);
+    Parity = std::clamp(ini.readInteger(section, QStringLiteral("V10Parity"), cp::ParityNone), 0, 4);
+    DataBits = std::clamp(ini.readInteger(section, QStringLiteral("V10Databits"), cp::DataBits8), 0, 3);
+    StopBits = std::clamp(ini.readInteger(section, QStringLiteral("V10Stopbits"), cp::StopBits1), 0, 2);
+    HwFlow = std::clamp(ini.readInteger(section, QStringLiteral("V10HWFlow"), cp::HwFlowNone), 0, 2);
+    SwFlow = std::clamp(ini.readInteger(section, QStringLiteral("V10SWFlow"), cp::SwFlowNone), 0, 1);
+    EnableDTROnOpen = ini.readBool(section, QStringLiteral("V10DTR"), false);
+    CheckLineStatus = ini.readBool(section, QStringLiteral("V10CheckDev"), false);
 }
 
 bool TCommPortDriver::SavePortSettings(const QString &file) const

@@ -4,8 +4,10 @@
 // The drivers set the line settings as ordinals of the tables below, connect,
 // send byte strings and receive what the device sends through the signal
 // `ReceiveData`, raised on the user-interface thread as soon as bytes arrive.
-// The settings are one set for the whole program, kept in the section
-// "ComPort" of the application settings file.
+// The settings are kept in a section of the application settings file:
+// "ComPort" for the SportIdent stations, a section of its own for each other
+// kind of device (the Emit readers: "ComPortEmit"), so that switching the
+// chip system finds each device's port and line settings as they were left.
 //
 // Ports are device names on this platform. Port 0 (custom) is the device path
 // in `PortName` (/dev/ttyUSB0, a pseudo-terminal, any path); ports 1 to 16
@@ -66,6 +68,9 @@ public:
     int InBufSize = 8192;
     int OutBufSize = 8192;
     QString Section = QStringLiteral("ComPort"); // settings section
+    // Read instead of `Section` while the file has no such section yet
+    // (empty: none).
+    QString FallbackSection;
 
     // The device the current settings name.
     QString DevicePath() const;

@@ -4,13 +4,17 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace rdesk {
 namespace {
 QtMessageService g_qt;
 MessageService *g_service = nullptr;
 QPointer<QWidget> g_owner;
+QRect g_keepClear;
 
 struct ButtonMap
 {
@@ -69,6 +73,77 @@ QWidget *MessageOwner()
     return QApplication::activeWindow();
 }
 
+ScopedMessageKeepClear::ScopedMessageKeepClear(const QRect &area) : m_previous(g_keepClear)
+{
+    g_keepClear = area;
+}
+
+ScopedMessageKeepClear::~ScopedMessageKeepClear()
+{
+    g_keepClear = m_previous;
+}
+
+QRect ScopedMessageKeepClear::Current()
+{
+    return g_keepClear;
+}
+
+QPoint PlaceClearOf(const QSize &size, const QRect &area, const QRect &screen)
+{
+    const QPoint middle = area.center();
+    const auto clamp = [](int v, int low, int high) { return high < low ? low : std::clamp(v, low, high); };
+    const int x = clamp(middle.x() - size.width() / 2, screen.left(), screen.right() + 1 - size.width());
+    const int y = clamp(middle.y() - size.height() / 2, screen.top(), screen.bottom() + 1 - size.height());
+    const QPoint candidates[] = {
+        {x, area.bottom() + 1},                       // below
+        {x, area.top() - size.height()},              // above
+        {area.right() + 1, y},                        // right
+        {area.left() - size.width(), y},              // left
+    };
+    for (const QPoint &at : candidates) {
+        const QRect box(at, size);
+        if (screen.contains(box) && !box.intersects(area))
+            return at;
+    }
+    const int farX = middle.x() < screen.center().x() ? screen.right() + 1 - size.width() : screen.left();
+    const int farY = middle.y() < screen.center().y() ? screen.bottom() + 1 - size.height() : screen.top();
+    return {farX, farY};
+}
+
+namespace {
+
+// Moves a box clear of an area once it has its size (after its own show).
+class KeepClearOnShow final : public QObject
+{
+public:
+    KeepClearOnShow(QWidget *box, const QRect &area) : QObject(box), m_box(box), m_area(area)
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_box && event->type() == QEvent::Show)
+            QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void place()
+    {
+        const QScreen *screen = QGuiApplication::screenAt(m_area.center());
+        if (!screen)
+            screen = m_box->screen();
+        m_box->move(PlaceClearOf(m_box->frameGeometry().size(), m_area, screen->availableGeometry()));
+    }
+
+    QWidget *m_box;
+    QRect m_area;
+};
+
+} // namespace
+
 int QtMessageService::show(const MessageRequest &r)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -92,6 +167,8 @@ int QtMessageService::show(const MessageRequest &r)
             box.setDefaultButton(b);
         byWidget.insert(b, m.button);
     }
+    if (!g_keepClear.isEmpty())
+        new KeepClearOnShow(&box, g_keepClear);
     const bool overrideCursor = QGuiApplication::overrideCursor() != nullptr;
     if (overrideCursor)
         QGuiApplication::setOverrideCursor(Qt::ArrowCursor);

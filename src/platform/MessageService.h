@@ -5,7 +5,10 @@
 
 #include <QFlags>
 #include <QHash>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -68,6 +71,28 @@ private:
 
 // The window a box shown now belongs to.
 QWidget *MessageOwner();
+
+// While a guard lives, a box is placed clear of `area` (screen coordinates):
+// a question about rows the window shows leaves them in sight. Guards nest;
+// the innermost counts. An empty area places the box as usual.
+class ScopedMessageKeepClear
+{
+public:
+    explicit ScopedMessageKeepClear(const QRect &area);
+    ~ScopedMessageKeepClear();
+    ScopedMessageKeepClear(const ScopedMessageKeepClear &) = delete;
+    ScopedMessageKeepClear &operator=(const ScopedMessageKeepClear &) = delete;
+    static QRect Current();
+
+private:
+    QRect m_previous;
+};
+
+// The top left corner of a box of `size` on `screen` that covers nothing of
+// `area`: below it, above it, right of it or left of it, the first side with
+// room, as close to the area's middle as the screen allows. Without room on
+// any side, the screen's corner farthest from the area's middle.
+QPoint PlaceClearOf(const QSize &size, const QRect &area, const QRect &screen);
 
 // QMessageBox over the window of MessageOwner().
 class QtMessageService final : public MessageService

@@ -104,7 +104,10 @@ TLayoutDefDialog::TLayoutDefDialog(QWidget *owner, TLabelLayout *layout)
         margins->addWidget(edits[i]);
     }
     margins->addStretch(1);
-    form->addRow(QStringLiteral("Raender in mm (Seite)"), margins);
+    // A named label: the translator reaches named objects only.
+    auto *marginsLabel = new QLabel(QStringLiteral("Raender in mm (Seite)"), this);
+    marginsLabel->setObjectName(QStringLiteral("lbl_Raender"));
+    form->addRow(marginsLabel, margins);
     fld_Version = new QComboBox(this);
     fld_Version->setObjectName(QStringLiteral("fld_Version"));
     fld_Version->addItems({Translate(QStringLiteral("Trelvan V.9.7 und frueher")),

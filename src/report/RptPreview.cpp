@@ -72,6 +72,19 @@ int TReportPreview::VisibleRows() const
     return n;
 }
 
+QRect TReportPreview::RowsRect(int first, int last) const
+{
+    QRect rows;
+    int y = m_grid->RowTop(m_grid->FixedRows);
+    for (int r = TopRow(); r < m_grid->RowCount && y < viewport()->height(); ++r) {
+        const int h = std::max(0, m_grid->RowHeights().value(r, m_grid->DefaultRowHeight));
+        if (r >= first && r <= last && h > 0)
+            rows |= QRect(0, y, viewport()->width(), h);
+        y += h;
+    }
+    return rows & viewport()->rect();
+}
+
 void TReportPreview::updateScrollBars()
 {
     if (!m_grid)

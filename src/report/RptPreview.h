@@ -40,6 +40,9 @@ public:
     void SetTopRow(int row);
     // Number of grid rows that fit below the fixed rows.
     int VisibleRows() const;
+    // The part of the viewport (viewport pixels) that grid rows `first` to
+    // `last` take where they are shown; empty when none of them is.
+    QRect RowsRect(int first, int last) const;
 
     // What grid row r paints inside the rectangle `cell` (viewport pixels):
     // titles for fixed rows, cells for stored rows; empty for the separator.

@@ -7,7 +7,11 @@
 // finish punch, typed there over the card's, left by an earlier read of the
 // chip that was read again without finish punch, and (SI-card 5) from a
 // card whose finish lies before the leg's start when the command comes (the
-// previous leg's finish typed at the desk after the card was read). Further
+// previous leg's finish typed at the desk after the card was read), from an
+// SI-card 5 read while the previous leg's finish stood hours late by mistake
+// and was put right at the desk afterwards (the jury types the card's own
+// finish punch again), and from an Emit card read once before the zero time
+// and again after the race (its twin reads it only after the race). Further
 // groups store the cards and typed finishes under one FinishType and switch
 // to another before the commands (the card check runs as the timing
 // settings dialog runs it), and run the commands in a category whose last
@@ -26,6 +30,7 @@
 #include "EvalWindowFixture.h"
 
 #include "finish/evaluation/SIStempelDlg.h"
+#include "finish/readout/FinishRule.h"
 
 #include "devices/cards/CardCheck.h"
 
@@ -43,13 +48,22 @@ namespace {
 
 enum class Kind { SI5, SI6, Emit };
 enum class Command { SaveUnchanged, SaveTyped, MoveOntoCard, MoveOntoNoCard, Swap, Delete, InsertPunch };
-enum class Origin { FromCard, TypedAfterNoFinish, TypedOverCard, ReadAgainNoFinish, LateStart };
+enum class Origin {
+    FromCard,
+    TypedAfterNoFinish,
+    TypedOverCard,
+    ReadAgainNoFinish,
+    LateStart,
+    CorrectedStart,
+    ReadBeforeZero
+};
 
 constexpr Command Commands[] = {Command::SaveUnchanged, Command::SaveTyped, Command::MoveOntoCard,
                                 Command::MoveOntoNoCard, Command::Swap,     Command::Delete,
                                 Command::InsertPunch};
-constexpr Origin Origins[] = {Origin::FromCard, Origin::TypedAfterNoFinish, Origin::TypedOverCard,
-                              Origin::ReadAgainNoFinish, Origin::LateStart};
+constexpr Origin Origins[] = {Origin::FromCard,          Origin::TypedAfterNoFinish, Origin::TypedOverCard,
+                              Origin::ReadAgainNoFinish, Origin::LateStart,          Origin::CorrectedStart,
+                              Origin::ReadBeforeZero};
 constexpr int Legs = 3;
 constexpr int TwinOffset = 500;       // team k's twin is team TwinOffset + k
 constexpr int FinishCode = 100;       // the Emit finish unit's code
@@ -78,30 +92,39 @@ const char *nameOf(Origin o)
     case Origin::TypedOverCard: return "getippt ueber Zielstempel";
     case Origin::ReadAgainNoFinish: return "Ziel vom Chip, nochmals gelesen ohne Zielstempel";
     case Origin::LateStart: return "Ziel vom Chip vor dem spaeteren Start";
+    case Origin::CorrectedStart: return "Ziel vom Chip nach berichtigtem Start";
+    case Origin::ReadBeforeZero: return "Ziel vom Chip, vor der Nullzeit schon einmal gelesen";
     }
     return "";
 }
 
 // A card as it is read: its punches (code, minute after the zero time) and
-// its finish punch (minute; -1: none).
+// its finish punch (minute; -1: none); an Emit card's clock cleared at
+// `cleared`, read at `read` (minute; none: a minute after its last punch).
 struct CardPlan
 {
     QList<std::pair<int, int>> punches;
     int finish = -1;
+    int cleared = 5;
+    std::optional<int> read;
 };
 
 // What a leg holds after the commands: the card now assigned (and an
-// earlier read of the same chip with its finish punch, before it was read
-// again without), the finish typed for it (minute; -1: none), the previous
-// leg's finish typed at the desk after the card was read (minute; -1:
-// none), and whether the card came by a chip move (read under the finish
-// type of the commands, after that previous leg's finish).
+// earlier read of the same chip: with its finish punch, before it was read
+// again without; or before the zero time, which the twin leaves out), the
+// finish typed for it (minute; -1: none), the previous leg's finish typed at
+// the desk after the card was read (minute; -1: none), or typed before the
+// card was read and put right to `correctedStart` after it, and whether the
+// card came by a chip move (read under the finish type of the commands,
+// after the previous leg's finish as it is then).
 struct LegModel
 {
     std::optional<CardPlan> card;
     std::optional<CardPlan> earlier;
+    bool earlyRead = false;
     int typed = -1;
     int lateStart = -1;
+    int correctedStart = -1;
     bool moved = false;
 };
 
@@ -110,12 +133,12 @@ TWaitingCard makeCard(Kind kind, int chip, const CardPlan &plan)
 {
     TWaitingCard w;
     if (kind == Kind::Emit) {
-        // The card's own clock counts from its clearing, 5 minutes after the
-        // zero time; the reader's punch (code 250) one minute after the
-        // finish, read at once.
-        const int last = plan.finish >= 0 ? plan.finish : plan.punches.back().second + 2;
-        const int read = last + 1;
-        const auto cardTime = [](int minute) { return WKZeit(minute - 5) * Minute; };
+        // The card's own clock counts from its clearing (5 minutes after the
+        // zero time unless planned otherwise); the reader's punch (code 250)
+        // one minute after the finish, read at once.
+        const int read = plan.read ? *plan.read
+                                   : (plan.finish >= 0 ? plan.finish : plan.punches.back().second + 2) + 1;
+        const auto cardTime = [&plan](int minute) { return WKZeit(minute - plan.cleared) * Minute; };
         TEmitControlCard c;
         c.CardNo = chip;
         c.ReadTime = QDateTime(RaceDay, QTime(9, 0)).addSecs(qint64(read) * 60);
@@ -194,6 +217,8 @@ protected:
     // The previous leg's finish typed at the desk after the card: later than
     // the card's finish.
     static int lateFinish(int team) { return 82 + team % 5; }
+    // ... put right to a finish before the card's punches.
+    static constexpr int CorrectedFinish = 10;
 
     // The card of `leg` read for runner `runner` (its chip); a card of an
     // "inserted punch" case lacks its middle control.
@@ -221,8 +246,12 @@ protected:
             read(makeCard(GetParam().kind, team * 10 + leg, plan));
         };
         readLate = readLate || model.moved;
+        // The previous leg's finish as it stands when the commands come.
+        const int previous = model.correctedStart >= 0 ? model.correctedStart : model.lateStart;
         if (model.lateStart >= 0 && readLate)
-            typeAtDesk(team, leg - 1, model.lateStart * Minute);
+            typeAtDesk(team, leg - 1, previous * Minute);
+        else if (model.correctedStart >= 0)
+            typeAtDesk(team, leg - 1, model.lateStart * Minute); // the mistake
         if (model.earlier) {
             readAs(*model.earlier, earlierType);
             messages.answer(mrYes, QStringLiteral("bereits ein Chip"));
@@ -230,7 +259,7 @@ protected:
         if (model.card)
             readAs(*model.card, cardType);
         if (model.lateStart >= 0 && !readLate)
-            typeAtDesk(team, leg - 1, model.lateStart * Minute);
+            typeAtDesk(team, leg - 1, previous * Minute);
         if (model.typed >= 0)
             typeAtDesk(team, leg, model.typed * Minute);
     }
@@ -284,6 +313,7 @@ protected:
         const auto moveCard = [](LegModel &from, LegModel &to) {
             to.card = from.card;
             to.earlier.reset();
+            to.earlyRead = false;
             to.moved = true;
             from.card.reset();
             from.earlier.reset();
@@ -294,8 +324,11 @@ protected:
             w.miPost->trigger();
             break;
         case Command::SaveTyped: {
-            const int typed = windowFinish(c.source);
             const bool cardsPunch = w.ui->fld_ZielStempel->isEnabled();
+            // After the start was put right the jury types the card's own
+            // finish punch again.
+            const int typed = c.origin == Origin::CorrectedStart && cardsPunch ? source.card->finish
+                                                                               : windowFinish(c.source);
             typeFinish(typed);
             answerOrderQuestion(typed * Minute);
             w.miPost->trigger();
@@ -359,7 +392,9 @@ TEST_P(EvaluationSweepTest, EveryLegHoldsWhatTheArrivalGivesTheCardsNowAssigned)
         for (Origin origin : Origins) {
             // A start later than the card's finish matters to the 12-hour
             // clock of an SI-card 5, and needs a leg before.
-            if (origin == Origin::LateStart && (g.kind != Kind::SI5 || leg == 1))
+            if ((origin == Origin::LateStart || origin == Origin::CorrectedStart) && (g.kind != Kind::SI5 || leg == 1))
+                continue;
+            if (origin == Origin::ReadBeforeZero && g.kind != Kind::Emit)
                 continue;
             // An Emit card read again without finish punch leaves its leg
             // without finish (the card gives no time, not an earlier read's).
@@ -419,11 +454,20 @@ TEST_P(EvaluationSweepTest, EveryLegHoldsWhatTheArrivalGivesTheCardsNowAssigned)
                 m.card = cardOf(k, c.leg, c.origin, c.command == Command::InsertPunch);
                 if (c.origin == Origin::ReadAgainNoFinish)
                     m.earlier = cardOf(k, c.leg, Origin::FromCard, c.command == Command::InsertPunch);
+                if (c.origin == Origin::ReadBeforeZero) {
+                    // A runner tries the finish reader 20 minutes before the
+                    // zero time, his card's clock cleared 10 minutes before.
+                    m.card->cleared = -30;
+                    m.earlier = CardPlan{{}, -1, -30, -20};
+                    m.earlyRead = true;
+                }
             }
             if (c.origin == Origin::TypedAfterNoFinish || c.origin == Origin::TypedOverCard)
                 m.typed = deskFinish(k);
-            if (c.origin == Origin::LateStart)
+            if (c.origin == Origin::LateStart || c.origin == Origin::CorrectedStart)
                 m.lateStart = lateFinish(k);
+            if (c.origin == Origin::CorrectedStart)
+                m.correctedStart = CorrectedFinish;
             give(k, c.leg, m, g.stored(), g.stored());
         }
     }
@@ -463,7 +507,12 @@ TEST_P(EvaluationSweepTest, EveryLegHoldsWhatTheArrivalGivesTheCardsNowAssigned)
         const int leg = legOf[k];
         const bool gaveWhenStored = ArrivalTakesFinish(true, g.stored(), leg, Legs);
         const int cardType = g.checked() || m.moved ? g.finishType : g.stored();
-        give(TwinOffset + k, leg, m, g.stored(), cardType, g.checked() && !gaveWhenStored);
+        // A read before the zero time changes nothing: the twin's card is
+        // read after the race only.
+        LegModel twin = m;
+        if (twin.earlyRead)
+            twin.earlier.reset();
+        give(TwinOffset + k, leg, twin, g.stored(), cardType, g.checked() && !gaveWhenStored);
     }
     ASSERT_EQ(messages.pendingAnswers(), 0);
 

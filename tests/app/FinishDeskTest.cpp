@@ -29,6 +29,7 @@
 #include "devices/cards/CardCheck.h"
 #include "devices/cards/SIKartenTXT.h"
 #include "devices/emit/EmitDriv.h"
+#include "devices/sportident/ComDrv32Cfg.h"
 #include "devices/sportident/SIControlCard.h"
 #include "devices/sportident/SIV3ReadDriv.h"
 #include "finish/evaluation/RlyZielSIKartenAuswerten.h"
@@ -56,6 +57,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/Table.h"
+#include "startlists/draw/RlyStlErstellen.h"
+#include "startlists/restart/RlyRestartOrganisation.h"
 #include "report/PmLabelPrintDlg.h"
 #include "report/RptGrids.h"
 
@@ -1015,6 +1018,161 @@ TEST(FinishDesk, SwitchingTheChipSystemKeepsEachStoredCardToItsOwnRules)
     EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), 2 * Hour + 45 * Minute);
     EXPECT_EQ(desk.value("SITeiln", 11, "SIZielP").toInt(), 10);
     EXPECT_EQ(desk.value("SITeiln", 11, "SIZiel"), finish11);
+}
+
+// A task that needs the event to itself names the window of this program
+// that holds it ("Chips lesen"), and runs once that window is closed: the
+// pursuit restart's computation and the draw, whose window opens only then.
+TEST(FinishDesk, ATaskThatNeedsTheEventAloneNamesTheWindowThatHoldsIt)
+{
+    FinishDesk desk;
+    const QString exclusive = QStringLiteral("Für diese Aufgabe wird exklusiver Zugriff auf die Daten benötigt.");
+    const struct
+    {
+        const char *task;
+        std::function<bool()> run; // true when the task ran
+    } tasks[] = {
+        {"Neustart berechnen",
+         [&] {
+             auto *restart = desk.openFromMenu<TRlyRestartOrganisationForm>("miRestartOrganisation");
+             if (!restart)
+                 return false;
+             restart->miRestartBerechnen->trigger();
+             const bool ran = restart->IsReportMode();
+             for (int i = 0; i < 2 && restart; ++i) // a window in report mode goes back to work mode first
+                 restart->close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             return ran;
+         }},
+        {"Startnummern vergeben",
+         [&] {
+             desk.main->UpdateMenus();
+             desk.main->findChild<QAction *>(QStringLiteral("miStlErstellen"))->trigger();
+             QApplication::processEvents();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             auto *draw = desk.main->findChild<TRlyStlErstellenForm *>();
+             const bool ran = draw && draw->isVisible();
+             if (draw)
+                 draw->close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             return ran;
+         }},
+    };
+    TRlyZielSIKartenLesenForm &reader = desk.openReader();
+    const QString holder = reader.windowTitle();
+    for (const auto &t : tasks) {
+        SCOPED_TRACE(t.task);
+        desk.messages.answer(mrOk, exclusive);
+        EXPECT_FALSE(t.run());
+        ASSERT_FALSE(desk.messages.shown().isEmpty());
+        const QString said = desk.messages.last().text;
+        EXPECT_TRUE(said.contains(u'"' + holder + u'"')) << said.toStdString();
+        EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    }
+    reader.close();
+    desk.reader = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // (the draw window then says what the start settings lack)
+    desk.messages.allowUnexpected(true);
+    const qsizetype boxes = desk.messages.shown().size();
+    for (const auto &t : tasks) {
+        SCOPED_TRACE(t.task);
+        EXPECT_TRUE(t.run());
+    }
+    for (qsizetype i = boxes; i < desk.messages.shown().size(); ++i)
+        EXPECT_FALSE(desk.messages.shown().at(i).text.contains(exclusive)) << desk.messages.shown().at(i).text.toStdString();
+}
+
+// The SportIdent station and the Emit reader each keep their own port: an
+// organiser who set both up once switches the chip system back and forth
+// without typing a port again, and the station finds its own line speed.
+TEST(FinishDesk, EachChipSystemFindsItsOwnPortAfterASwitch)
+{
+    EmitPeer peer(EmitPeer::Kind::Reader250);
+    ASSERT_TRUE(peer.ok());
+    FinishDesk desk; // SportIdent, the station's port and 38400 baud set up
+    desk.objects.appCfg->StZAbs = false;
+    const auto close = [&](TRlyZielSIKartenLesenForm &w) {
+        w.Schnellw.Clear(); // no quick results to print
+        w.close();
+        desk.reader = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // The event's chip system chosen in its settings dialog (`toEmit`: towards
+    // Emit), the timing settings confirmed with OK.
+    const auto switchTo = [&](bool toEmit) {
+        bool done = false;
+        whenModal<TRlyWKBearbeitenForm>([&](TRlyWKBearbeitenForm &form) {
+            const auto confirm = [&done](QDialog &dialog) {
+                dialog.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+                done = true;
+            };
+            if (toEmit)
+                whenModal<TRlyEmitCfgForm>([&](TRlyEmitCfgForm &timing) {
+                    auto *code = timing.findChild<TPmIntegerEdit *>(QStringLiteral("fld_ZielCodeNr"));
+                    code->setFocus();
+                    code->selectAll();
+                    QTest::keyClicks(code, QStringLiteral("100"));
+                    confirm(timing);
+                });
+            else
+                whenModal<TRlySICfgForm>([&](TRlySICfgForm &timing) { confirm(timing); });
+            QComboBox *system = form.ChipSystemCombo();
+            system->setFocus();
+            QTest::keyClick(system, toEmit ? Qt::Key_Up : Qt::Key_Down);
+            form.findChild<QPushButton *>(QStringLiteral("btn_SICfg"))->click();
+            form.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+        });
+        desk.main->UpdateMenus();
+        desk.main->findChild<QAction *>(QStringLiteral("miWKBearbeiten"))->trigger();
+        EXPECT_TRUE(done);
+        ASSERT_EQ(RlyWKCfg->ChipSystem, toEmit ? 0 : 1);
+    };
+    // The card of team 2's runner of `leg` (chip 2000 + leg) from the Emit reader.
+    const auto readEmit = [&](int leg) {
+        const int code = 21 + 10 * leg;
+        peer.send(xor250(build250Record(2000 + leg, {{0, 0}, {code, 600}, {code + 1, 1200}, {code + 2, 1800},
+                                                     {100, 2400}, {250, 2500}})));
+        EXPECT_TRUE(eventually([&] { return desk.cards(2000 + leg) == 1; }, 10000)) << leg;
+    };
+
+    close(desk.openReader());
+    switchTo(true);
+    // The first time on Emit the reader's port is chosen in "Einstellen".
+    TRlyZielSIKartenLesenForm &firstEmit = desk.openReader();
+    ASSERT_NE(firstEmit.EmitDriver(), nullptr);
+    bool chosen = false;
+    whenModal<TComDrv32CfgForm>([&](TComDrv32CfgForm &dialog) {
+        auto *port = dialog.findChild<QComboBox *>(QStringLiteral("cboPort"));
+        port->setEditText(peer.portName());
+        dialog.findChild<QComboBox *>(QStringLiteral("cboBaud"))->setCurrentText(QStringLiteral("9600"));
+        dialog.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        chosen = true;
+    });
+    firstEmit.miCommCfg->trigger();
+    ASSERT_TRUE(chosen);
+    readEmit(1);
+    close(firstEmit);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        switchTo(false);
+        TRlyZielSIKartenLesenForm &si = desk.openReader();
+        ASSERT_NE(si.SIDriver(), nullptr);
+        // team 1's runner of leg 1 + round
+        const int code = 31 + 10 * round;
+        desk.read(1001 + round, {code, code + 1, code + 2}, secs(11, 40 + round));
+        EXPECT_EQ(desk.cards(1001 + round), 1);
+        EXPECT_TRUE(desk.status().isEmpty()) << desk.status().toStdString();
+        close(si);
+
+        switchTo(true);
+        TRlyZielSIKartenLesenForm &emitDesk = desk.openReader();
+        ASSERT_NE(emitDesk.EmitDriver(), nullptr);
+        readEmit(1 + round);
+        EXPECT_TRUE(desk.status().isEmpty()) << desk.status().toStdString();
+        close(emitDesk);
+    }
 }
 
 // ---- Emit repeats -----------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 // of the real main window, with a card typed in between: the card and the
 // rented flag go with the runner when the club exchanges two runners, and
 // when it replaces him the newcomer takes neither; the protocol names the
-// runner who left with his card.
+// runner who left with his card. A runner the file gives another system's id
+// stays the same person.
 
 #include "OrganiserProgram.h"
 
@@ -15,12 +16,13 @@ namespace rdesk::test {
 namespace {
 
 // A team file of team 21 (club 7, category 1) with the runners of its two
-// legs, in the program's own format.
-QByteArray TeamFile(const QString &first, const QString &second)
+// legs, in the program's own format (with the database id of the first when
+// `firstId` is given).
+QByteArray TeamFile(const QString &first, const QString &second, const QString &firstId = {})
 {
     QString line = QStringLiteral("21;Eins;;;;;;7;OLZ;Zürich;;1;;;;;;;;;;;;");
     for (const QString &name : {first, second})
-        line += name + QStringLiteral(";Vor;;;;;;;;;;");
+        line += name + QStringLiteral(";Vor;;;;;;;;;") + (name == first ? firstId : QString()) + u';';
     return (RlyWKDaten->WriteTeilnHeader(TInterfaceOptions{}) + QStringLiteral("\r\n") + line + QStringLiteral("\r\n")).toUtf8();
 }
 
@@ -43,7 +45,7 @@ QStringList ImportIn(TRlyMldImportForm &import, const QString &file)
     return rows;
 }
 
-void TypeCard(int leg, int card, bool rented)
+void TypeCard(int leg, int card, bool rented, const QString &dbId = {})
 {
     db::Table t;
     UrWKDaten->AttachTable(t);
@@ -53,6 +55,8 @@ void TypeCard(int leg, int card, bool rented)
     t.Edit();
     t.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(card);
     t.FieldByName(QStringLiteral("MietSIKarte")).SetAsBoolean(rented);
+    if (!dbId.isEmpty())
+        t.FieldByName(QStringLiteral("DBIdNr")).SetAsString(dbId);
     t.Post();
 }
 
@@ -69,35 +73,69 @@ TEST(ImportReadAgain, TheTypedCardGoesWithTheRunnerNotWithTheLeg)
     UrAppCfg->CSVDelim = 1;
     UrAppCfg->CSVStringDelim = 0;
     const QString file = program.folder.file(QStringLiteral("club.csv"));
-    const auto writeFile = [&](const QString &first, const QString &second) {
+    const auto writeFile = [&](const QString &first, const QString &second, const QString &firstId) {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(TeamFile(first, second));
+        out.write(TeamFile(first, second, firstId));
     };
     const QStringList fields{"LNr", "Name", "SIKartenNr", "MietSIKarte"};
     auto *import = qobject_cast<TRlyMldImportForm *>(program.openAny("miMldImportAlles"));
     ASSERT_NE(import, nullptr);
 
-    writeFile(QStringLiteral("Anna"), QStringLiteral("Berta"));
+    writeFile(QStringLiteral("Anna"), QStringLiteral("Berta"), {});
     ImportIn(*import, file);
     EXPECT_EQ(Rows("TeilnSt", fields), (QStringList{"1|Anna|-1|0", "2|Berta|-1|0"}));
     // Anna rents a card at the desk
     TypeCard(1, 4711, true);
 
     // the club exchanges its runners: the card goes with Anna
-    writeFile(QStringLiteral("Berta"), QStringLiteral("Anna"));
+    writeFile(QStringLiteral("Berta"), QStringLiteral("Anna"), {});
     QStringList rows = ImportIn(*import, file);
     EXPECT_EQ(Rows("TeilnSt", fields), (QStringList{"1|Berta|-1|0", "2|Anna|4711|1"})) << rows.join(u'\n').toStdString();
 
     // the club replaces Anna: the newcomer takes nothing of hers, and she is
     // named with her card
-    writeFile(QStringLiteral("Berta"), QStringLiteral("Cora"));
+    writeFile(QStringLiteral("Berta"), QStringLiteral("Cora"), {});
     rows = ImportIn(*import, file);
     EXPECT_EQ(Rows("TeilnSt", fields), (QStringList{"1|Berta|-1|0", "2|Cora|-1|0"}));
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const QString &r) {
         return r.contains(QStringLiteral("Anna Vor, Chip 4711, gemietet"))
                && r.contains(QStringLiteral("nicht mehr in der Staffel"));
     })) << rows.join(u'\n').toStdString();
+    import->close();
+}
+
+// A runner taken over from the runner archive at the desk (the archive's
+// id), and her club then sends the entry system's team file with its own
+// id: she keeps her name and leg, so she is the same person, the file's id
+// replaces the archive's and her card stays with her.
+TEST(ImportReadAgain, TheEntrySystemsIdOfARunnerTakenFromTheArchiveKeepsWhatWasTyped)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "D21"}, {"KatLang", "Damen"}, {"AnzL", 2}, {"Startgeld", 40.0}});
+    AddRow("Club", {{"ClubNr", 7}, {"Abk", "OLZ"}, {"Ort", QStringLiteral("Zürich")}});
+    UrAppCfg->CSVDelim = 1;
+    UrAppCfg->CSVStringDelim = 0;
+    const QString file = program.folder.file(QStringLiteral("club.csv"));
+    const auto writeFile = [&](const QString &firstId) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(TeamFile(QStringLiteral("Anna"), QStringLiteral("Berta"), firstId));
+    };
+    auto *import = qobject_cast<TRlyMldImportForm *>(program.openAny("miMldImportAlles"));
+    ASSERT_NE(import, nullptr);
+    writeFile({});
+    ImportIn(*import, file);
+    TypeCard(1, 4711, true, QStringLiteral("A-17"));
+    writeFile(QStringLiteral("E-5"));
+    const QStringList rows = ImportIn(*import, file);
+    EXPECT_EQ(Rows("TeilnSt", {"LNr", "Name", "SIKartenNr", "MietSIKarte", "DBIdNr"}),
+              (QStringList{"1|Anna|4711|1|E-5", "2|Berta|-1|0|"}))
+        << rows.join(u'\n').toStdString();
+    EXPECT_FALSE(std::any_of(rows.begin(), rows.end(), [](const QString &r) { return r.contains(QStringLiteral("nicht mehr in der Staffel")); }))
+        << rows.join(u'\n').toStdString();
     import->close();
 }
 

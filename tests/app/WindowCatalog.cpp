@@ -24,6 +24,7 @@
 #include "devices/emit/NavZielEmitStationenAuslesen.h"
 #include "devices/lostcards/NavSILostImport.h"
 #include "devices/lostcards/RlySILost.h"
+#include "devices/sportident/ComDrv32Cfg.h"
 #include "devices/stations/NavZielSIPostenAuswerten.h"
 #include "devices/stations/NavZielSIStationenAuslesen.h"
 #include "frame/PmEmailSend.h"
@@ -98,6 +99,7 @@
 #include "startlists/restart/RlyRestartListen.h"
 #include "startlists/restart/RlyRestartOrganisation.h"
 #include "startlists/settings/RlyStlOrganisation.h"
+#include "platform/CPDrv.h"
 #include "report/LayoutDefDlg.h"
 #include "report/LayoutTextDlg.h"
 #include "report/NavSaveRPF.h"
@@ -107,6 +109,9 @@
 #include "report/PmReportEditor.h"
 #include "report/PmWebServerDef.h"
 #include "report/PmWebUploadDlg.h"
+#include "report/InterfaceReport.h"
+#include "report/PublishReport.h"
+#include "report/RptGrids.h"
 
 #include <QDate>
 #include <QFile>
@@ -212,6 +217,10 @@ WindowEnv::WindowEnv()
     event.ZTDate = days(QDate(2025, 6, 14));
     event.ZT = 10 * 36000;
     event.ChipSystem = 1;
+    // The fee names the German program gives a new event (made here before
+    // the main window sets the language).
+    for (int i = 1; i <= 5; ++i)
+        event.EFName[i] = QStringLiteral("Gebühr Nr. %1").arg(i);
     EXPECT_EQ(m_objects.wkDaten->CreateEventFolder(event), 0);
     m_objects.appCfg->SetWKI(1);
 
@@ -527,6 +536,19 @@ const std::vector<WindowEntry> &Windows()
                                                                   &target));
          }},
         {"TPmWebUploadForm", make<TPmWebUploadForm>(nullptr, QStringList{QStringLiteral("erg.htm")}, TWebServer{})},
+        {"TPublishReportForm", [](WindowEnv &env) -> QWidget * {
+             static TReportGrid grid;
+             return env.Own(std::make_unique<TPublishReportForm>(nullptr, &grid));
+         }},
+        {"TInterfaceReportForm", [](WindowEnv &env) -> QWidget * {
+             static TReportGrid grid;
+             return env.Own(std::make_unique<TInterfaceReportForm>(nullptr, false, &grid, true));
+         }},
+        {"TComDrv32CfgForm", [](WindowEnv &env) -> QWidget * {
+             static TCommPortDriver port;
+             const QStringList found{QStringLiteral("/dev/ttyUSB0:  USB Serial Port")};
+             return env.Own(TComDrv32CfgForm::CreateForPort(nullptr, port, QString(), &found));
+         }},
         {"TPmEmailDefForm", [](WindowEnv &env) -> QWidget * {
              auto *recipients = new db::MemTable;
              TChildForm::DefineRecipientsTable(*recipients);
@@ -557,6 +579,9 @@ const std::vector<WindowEntry> &Windows()
         {"TRlySILostForm", child<TRlySILostForm>(static_cast<IMainFormUtil *>(nullptr))},
         {"TNavSILostImportForm", child<TNavSILostImportForm>(static_cast<IMainFormUtil *>(nullptr))},
         {"TNavZielSIPostenAuswertenForm", child<TNavZielSIPostenAuswertenForm>(static_cast<IMainFormUtil *>(nullptr))},
+        {"TNavZielSISelectCheckForm", [](WindowEnv &env) -> QWidget * {
+             return env.Own(CheckStationDialog(nullptr, QString(), true));
+         }},
         // Finish: the read-out window (its settings dialog left out) and the chip owner dialog
         {"TRlyZielSIKartenLesenForm", [](WindowEnv &env) -> QWidget * {
              env.messages.allowUnexpected(true);

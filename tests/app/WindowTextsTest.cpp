@@ -6,6 +6,7 @@
 
 #include "WindowCatalog.h"
 
+#include "support/GermanSpelling.h"
 #include "support/QtTestHelpers.h"
 
 #include "data/PmMLComp.h"
@@ -81,12 +82,13 @@ QHash<QString, QString> GermanColumn()
 
 // The texts a window shows: captions, titles, tool tips, combo items and
 // column titles of its named widgets and actions.
+// Widgets without a name count too: a text set on them passes no translator
+// that looks objects up by name.
 QStringList ShownTexts(QWidget *window)
 {
     QStringList texts{window->windowTitle()};
     for (QObject *o : window->findChildren<QObject *>()) {
-        if (o->objectName().isEmpty() || o->objectName().startsWith(QLatin1String("qt_"))
-            || o->property("noTranslation").toBool())
+        if (o->objectName().startsWith(QLatin1String("qt_")) || o->property("noTranslation").toBool())
             continue;
         if (auto *a = qobject_cast<QAction *>(o))
             texts << a->text() << a->toolTip();
@@ -229,6 +231,29 @@ TEST_F(WindowTextsTest, EveryTextOfEveryWindowHasItsRowInTheLanguageTable)
     }
     EXPECT_TRUE(report.isEmpty()) << "keys without a German row in resources/rdesk3.MLF:\n"
                                   << report.join(u'\n').toStdString();
+}
+
+// No window shows an umlaut spelled out (a text set past the translator, or
+// a table row without its umlauts).
+TEST_F(WindowTextsTest, NoWindowShowsAnUmlautSpelledOut)
+{
+    WindowEnv env;
+    QStringList report;
+    for (const WindowEntry &entry : Windows()) {
+        env.messages.allowUnexpected(true);
+        QWidget *window = entry.make(env);
+        window->show();
+        QApplication::processEvents();
+        for (const QString &text : ShownTexts(window)) {
+            const QStringList words = SpelledOutUmlauts(StripAmpersands(text));
+            if (!words.isEmpty())
+                report << QString::fromLatin1(entry.name) + QStringLiteral(": \"") + text + QStringLiteral("\" (")
+                              + words.join(QStringLiteral(", ")) + u')';
+        }
+        if (window != &env.Main())
+            window->close();
+    }
+    EXPECT_TRUE(report.isEmpty()) << report.join(u'\n').toStdString();
 }
 
 // Menus, menu items and dialog buttons are reached with Alt+letter, and no

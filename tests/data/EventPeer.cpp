@@ -36,6 +36,20 @@
 //     the file's exclusive lock, runs the SQL statement if one is given,
 //     prints "ready" and holds the lock until standard input says "commit"
 //     (the write stays) or "quit" or closes (it is rolled back).
+//   data_event_peer writeteam <program folder> <n> <id>
+//     another program of the engine (a script, an entry system: no lock of
+//     this program, no table lock) adds team <id> to event n's file in one
+//     statement, waiting for the file's lock as long as it takes; prints
+//     "busy" when the lock is first refused, then "ok" when the team is
+//     committed or "error <message>".
+//   data_event_peer scribble <program folder> <n> <seed> <first id>
+//     another program of the engine writing event n's file in a loop until
+//     standard input says "quit" or closes: every 1 to 500 ms (drawn from
+//     <seed>) a team with the next id from <first id> on, in one statement,
+//     through a connection opened for it or through one kept open (drawn
+//     too; a kept connection refused a write is closed and opened anew);
+//     prints "ok <id>" for each team committed, "error <id> <message>" for
+//     each refused.
 //   data_event_peer repair <program folder> <n> <step>
 //     opens event n, whose file or whose archive's file is damaged,
 //     answering OK to every box, so that the file is repaired; kills itself
@@ -60,15 +74,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <sqlite3.h>
+
+#include <poll.h>
+#include <unistd.h>
 
 using namespace rdesk;
 
@@ -104,6 +123,74 @@ public:
 private:
     int m_steps = 0;
 };
+
+// A connection of another program of the engine to the database `file`:
+// the program's collations registered (the indexes sort by them), a busy
+// wait of `waitMs`.
+sqlite3 *openAsAnotherProgram(const QString &file, int waitMs)
+{
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(handle);
+        return nullptr;
+    }
+    db::registerCollations(handle);
+    sqlite3_busy_timeout(handle, waitMs);
+    return handle;
+}
+
+// Adds team `id` ("vom Peer") with one statement; empty when committed,
+// else the engine's message.
+std::string insertTeam(sqlite3 *handle, int id)
+{
+    const QByteArray sql = QStringLiteral("INSERT INTO Teiln (IdNr, StartNr, ClubNr, KatNr, StBez) "
+                                          "VALUES (%1, %2, 1, 1, 'vom Peer')")
+                               .arg(id)
+                               .arg(id + 100)
+                               .toUtf8();
+    if (sqlite3_exec(handle, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        return {};
+    return sqlite3_errmsg(handle);
+}
+
+// Waits up to `ms` for a line on standard input; true when it says to stop
+// ("quit", or the input closed).
+bool stopAsked(int ms)
+{
+    pollfd input{0, POLLIN, 0};
+    if (::poll(&input, 1, ms) <= 0)
+        return false;
+    std::string line;
+    return !std::getline(std::cin, line) || line == "quit";
+}
+
+int scribble(const QString &file, unsigned seed, int firstId)
+{
+    std::mt19937 random(seed);
+    sqlite3 *kept = nullptr;
+    for (int id = firstId;; ++id) {
+        if (stopAsked(int(1 + random() % 500)))
+            break;
+        const bool useKept = random() % 2 == 0;
+        if (useKept && !kept)
+            kept = openAsAnotherProgram(file, 10000);
+        sqlite3 *fresh = useKept ? nullptr : openAsAnotherProgram(file, 10000);
+        sqlite3 *handle = useKept ? kept : fresh;
+        const std::string error = handle ? insertTeam(handle, id) : std::string("cannot open");
+        if (error.empty()) {
+            std::cout << "ok " << id << std::endl;
+        } else {
+            std::cout << "error " << id << " " << error << std::endl;
+            if (useKept) {
+                sqlite3_close_v2(kept);
+                kept = nullptr;
+            }
+        }
+        sqlite3_close_v2(fresh);
+    }
+    sqlite3_close_v2(kept);
+    return 0;
+}
 
 int enterTeams(TRlyWKDaten &daten, int count, int firstId)
 {
@@ -178,6 +265,29 @@ int main(int argc, char **argv)
         wkCfg.Name = QStringLiteral("Neu vom Peer");
         return daten->CreateEventFolder(wkCfg) == 0 ? 0 : 1;
     }
+    if (command == "writeteam" && argc >= 5) {
+        sqlite3 *handle = openAsAnotherProgram(db::Database::filePathFor(daten->DataFolderPath(n)), 0);
+        if (!handle)
+            return 1;
+        bool told = false;
+        sqlite3_busy_handler(
+            handle,
+            [](void *told, int) {
+                if (!*static_cast<bool *>(told))
+                    std::cout << "busy" << std::endl;
+                *static_cast<bool *>(told) = true;
+                ::usleep(2000);
+                return 1;
+            },
+            &told);
+        const std::string error = insertTeam(handle, std::atoi(argv[4]));
+        std::cout << (error.empty() ? std::string("ok") : "error " + error) << std::endl;
+        sqlite3_close_v2(handle);
+        return 0;
+    }
+    if (command == "scribble" && argc >= 6)
+        return scribble(db::Database::filePathFor(daten->DataFolderPath(n)), unsigned(std::atoi(argv[4])),
+                        std::atoi(argv[5]));
     if (command == "repair" && argc >= 5) {
         const std::string kill = argv[4];
         db::SetRebuildStepHook([kill](const char *step) {

@@ -2,6 +2,8 @@
 // and ß are written, the current spelling is used, no English words are
 // left, and compound nouns with a name in front carry their hyphen.
 
+#include "support/GermanSpelling.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -36,28 +38,6 @@ QList<GermanText> germanColumn()
     return out;
 }
 
-// Words whose "ae", "oe" or "ue" is no umlaut.
-const QSet<QString> &noUmlautWords()
-{
-    static const QSet<QString> words{
-        QStringLiteral("aktuell"), QStringLiteral("aktuelle"), QStringLiteral("aktuellen"),
-        QStringLiteral("aktueller"), QStringLiteral("neu"), QStringLiteral("neue"), QStringLiteral("neuen"),
-        QStringLiteral("neuer"), QStringLiteral("neues"), QStringLiteral("neueste"), QStringLiteral("neuesten"),
-        QStringLiteral("neueingabe"), QStringLiteral("frequenz"), QStringLiteral("quer"),
-        QStringLiteral("teamsequence"), // the IOF XML element
-        QStringLiteral("wettkampfdauer"), QStringLiteral("dauer"), QStringLiteral("anschauen"),
-        QStringLiteral("individuell"), QStringLiteral("manuell"), QStringLiteral("manuelle"),
-        QStringLiteral("manuellen"), QStringLiteral("sequenz"), QStringLiteral("steuer"), QStringLiteral("feuer"),
-        QStringLiteral("abenteuer"), QStringLiteral("treue"), QStringLiteral("israel"), QStringLiteral("michael"),
-        QStringLiteral("raphael"), QStringLiteral("poet"), QStringLiteral("aerobic"), QStringLiteral("queue"),
-        QStringLiteral("blue"), QStringLiteral("true"), QStringLiteral("value"), QStringLiteral("eventuell"),
-        QStringLiteral("eventuelle"), QStringLiteral("virtuell"), QStringLiteral("virtuelle"),
-        QStringLiteral("bauer"), QStringLiteral("mauer"), QStringLiteral("trauer"), QStringLiteral("genauer"),
-        QStringLiteral("zuerst"), QStringLiteral("zueinander"), QStringLiteral("duell"),
-    };
-    return words;
-}
-
 // Stems of words written with ß that must not be spelled with "ss".
 const QStringList &sharpSStems()
 {
@@ -68,11 +48,13 @@ const QStringList &sharpSStems()
     return stems;
 }
 
-// Words that stay English or old spelling in a German text.
+// Words that stay English or old spelling (or are misspelt) in a German text.
 const QStringList &foreignWords()
 {
-    static const QStringList words{QStringLiteral("Parity"), QStringLiteral("Entrylist"),
-                                   QStringLiteral("plazier"), QStringLiteral("Settings"), QStringLiteral("Preview")};
+    static const QStringList words{QStringLiteral("Parity"),   QStringLiteral("Entrylist"),
+                                   QStringLiteral("plazier"),  QStringLiteral("Settings"),
+                                   QStringLiteral("Preview"),  QStringLiteral("Could not"),
+                                   QStringLiteral("Zuwenig"),  QStringLiteral("unversell")};
     return words;
 }
 
@@ -81,18 +63,16 @@ TEST(LanguageTable, GermanColumnWritesUmlautsAndSharpS)
     const QList<GermanText> texts = germanColumn();
     ASSERT_FALSE(texts.isEmpty()) << "resources/rdesk3.MLF is missing or empty";
     static const QRegularExpression word(QStringLiteral("[A-Za-zÄÖÜäöüß]+"));
-    static const QRegularExpression umlautSpelling(QStringLiteral("ae|oe|ue"),
-                                                   QRegularExpression::CaseInsensitiveOption);
     QStringList faults;
     for (const GermanText &t : texts) {
+        for (const QString &w : rdesk::test::SpelledOutUmlauts(t.text))
+            faults << QStringLiteral("%1: %2 (%3)").arg(t.line).arg(w, t.key);
         for (auto it = word.globalMatch(t.text); it.hasNext();) {
             const QString w = it.next().captured();
             const QString lower = w.toLower();
             // Names in capitals (file formats, devices) are left alone.
             if (w.size() > 1 && w == w.toUpper())
                 continue;
-            if (umlautSpelling.match(w).hasMatch() && !noUmlautWords().contains(lower))
-                faults << QStringLiteral("%1: %2 (%3)").arg(t.line).arg(w, t.key);
             for (const QString &stem : sharpSStems()) {
                 if (lower.contains(stem) && !lower.contains(QStringLiteral("massstart")))
                     faults << QStringLiteral("%1: %2 (%3)").arg(t.line).arg(w, t.key);

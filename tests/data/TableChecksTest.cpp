@@ -271,3 +271,64 @@ TEST_F(TableChecks, AColumnAddedLaterIsAddedEmptyWhenTheEventOpens)
     EXPECT_EQ(CreateTemplateDatabase(templates, TableSet::Event), 0);
     EXPECT_TRUE(db::Database::open(templates)->tableDef("SITeiln").field("ZielVomChip"));
 }
+
+// The fields of the program's layout that no column of a stored table fills:
+// a column "X" fills a field "X1" only where "X" is no field of the layout
+// (a field that became the first of a numbered series); where it is, "X1"
+// needs a column of its own.
+TEST(FieldsWithoutColumn, AFieldEndingIn1IsFilledByItsShorterNameOnlyWhereThatIsNoField)
+{
+    db::TableDef layout;
+    layout.name = QStringLiteral("SITeiln");
+    layout.addField("SITag4", db::FieldType::Smallint)
+        .addField("SITag41", db::FieldType::Smallint)
+        .addField("BahnNr1", db::FieldType::Smallint);
+    const struct
+    {
+        const char *what;
+        QStringList columns;
+        QStringList missing;
+    } cases[] = {
+        {"every field", {"SITag4", "SITag41", "BahnNr1"}, {}},
+        {"a field's name damaged", {"SITag4", QStringLiteral("SI\x14" "ag41"), "BahnNr1"}, {"SITag41"}},
+        {"the first of a series under its older name", {"SITag4", "SITag41", "BahnNr"}, {}},
+        {"a field missing whose shorter name is a field", {"SITag4", "BahnNr1"}, {"SITag41"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db::TableDef stored;
+        stored.name = layout.name;
+        for (const QString &column : c.columns)
+            stored.addField(column, db::FieldType::Smallint);
+        EXPECT_EQ(FieldsWithoutColumn(stored, layout), c.missing);
+    }
+}
+
+// An event made by the previous version has no index of the card table on
+// the chip number (each card read asks whether its chip was stored for
+// another runner): opening it makes the index, without a message, and every
+// row keeps its values; so does the template of an older data folder.
+TEST_F(TableChecks, AnIndexAddedLaterIsMadeWhenTheEventOpens)
+{
+    makeOlder(ev, "SITeiln", {}, {}, {"SIKartenNr"});
+    addRow(ev, "SITeiln", {{"IdNr", 11}, {"SICnt", 2}, {"SIKartenNr", 4711}, {"SIZiel", 36000}, {"ZielVomChip", 36000}});
+    addRow(ev, "SITeiln", {{"IdNr", 12}, {"SICnt", 1}, {"SIKartenNr", 4711}});
+    ASSERT_FALSE(db::Database::open(ev)->tableDef("SITeiln").index("SIKartenNr"));
+    ASSERT_EQ(open(1), 0);
+    const db::TableDef made = db::Database::open(ev)->tableDef("SITeiln");
+    ASSERT_TRUE(made.index("SIKartenNr"));
+    EXPECT_EQ(made.index("SIKartenNr")->fields, QStringList{"SIKartenNr"});
+    EXPECT_TRUE(db::sameStructure(made, *TableDefByName("SITeiln")));
+    EXPECT_EQ(value(ev, "SITeiln", "IdNr", 11, "SICnt").toInt(), 2);
+    EXPECT_EQ(value(ev, "SITeiln", "IdNr", 11, "SIZiel").toInt(), 36000);
+    EXPECT_EQ(value(ev, "SITeiln", "IdNr", 11, "ZielVomChip").toInt(), 36000);
+    EXPECT_EQ(value(ev, "SITeiln", "IdNr", 12, "SIKartenNr").toInt(), 4711);
+    EXPECT_TRUE(messages.shown().isEmpty());
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(AddLaterColumns(*db::Database::open(ev), TableSet::Event), 0);
+
+    const QString templates = folder.file("DB");
+    makeOlder(templates, "SITeiln", {}, {}, {"SIKartenNr"});
+    EXPECT_EQ(CreateTemplateDatabase(templates, TableSet::Event), 0);
+    EXPECT_TRUE(db::Database::open(templates)->tableDef("SITeiln").index("SIKartenNr"));
+}

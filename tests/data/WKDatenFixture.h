@@ -55,7 +55,7 @@ protected:
     // Replaces an event table by one without `removed` fields (and without the
     // indexes on them): the structure of an older version.
     static void makeOlder(const QString &folder, const QString &name, const QStringList &removed,
-                          const QStringList &renamed = {})
+                          const QStringList &renamed = {}, const QStringList &removedIndexes = {})
     {
         db::TableDef def = *TableDefByName(name);
         QList<db::FieldDef> fields;
@@ -77,7 +77,7 @@ protected:
             bool ok = true;
             for (const QString &f : ix.fields)
                 ok = ok && def.field(f);
-            if (ok)
+            if (ok && !removedIndexes.contains(ix.name, Qt::CaseInsensitive))
                 indexes << ix;
         }
         def.indexes = indexes;

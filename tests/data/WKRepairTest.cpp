@@ -22,7 +22,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlRecord>
+#include <QUrl>
 #include <QtEndian>
 
 #include <sqlite3.h>
@@ -435,6 +437,23 @@ TEST_F(WKRepair, DamagedDefinitionsAndHeaderFieldsLoseNoRow)
                                         "WHERE name = 'Club$OrtAbk'")},
         {"an index's collation of the other letter case",
          schema("UPDATE sqlite_master SET sql = replace(sql, 'RDESK_CI', 'RDESK_CS') WHERE name = 'Club$OrtAbk'")},
+        // readable definitions whose meaning changed
+        {"the name of a field ending in 1 whose name without it is a field",
+         schema("UPDATE sqlite_master SET sql = replace(sql, '\"SITag41\"', '\"SI' || char(20) || 'ag41\"') "
+                "WHERE name = 'SITeiln'")},
+        {"a text field's size", schema("UPDATE sqlite_master SET sql = replace(sql, '\"Text1\" VARCHAR(30)', "
+                                       "'\"Text1\" VARCHAR(10)') WHERE name = 'Teiln'")},
+        {"a default", schema("UPDATE sqlite_master SET sql = replace(sql, 'DEFAULT 0', 'DEFAULT 1') WHERE name = 'Club'")},
+        {"the condition of the start numbers' unique index",
+         schema("UPDATE sqlite_master SET sql = replace(sql, 'StartNr > 0', 'StartNr < 0') "
+                "WHERE name = 'Teiln_StartNr_unique'")},
+        {"an index's order", schema("UPDATE sqlite_master SET sql = replace(sql, 'RDESK_CI)', 'RDESK_CI DESC)') "
+                                    "WHERE name = 'Kat$KatKurz'")},
+        {"the program's table list",
+         schema("UPDATE sqlite_master SET sql = replace(sql, 'locale INTEGER NOT NULL DEFAULT 0', "
+                "'locale INTEGER NOT NULL DEFAULT 1') WHERE name = '_rdesk_tables'")},
+        {"the engine's counters", schema("UPDATE sqlite_master SET sql = replace(sql, 'seq)', 'seq INT)') "
+                                         "WHERE name = 'sqlite_sequence'")},
         {"page size 8192", header(16, QByteArray::fromHex("2000"))},
         {"page size 1024", header(16, QByteArray::fromHex("0400"))},
         {"reserved bytes", header(20, QByteArray::fromHex("20"))},
@@ -534,12 +553,36 @@ QStringList SetAsideFiles(const QString &folder)
 
 } // namespace
 
+namespace {
+
+// Built with the sanitizers, every program of a test starts and runs many
+// times slower: a test that runs the other program dozens of times runs a
+// share of its cases there (the normal build runs them all).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+} // namespace
+
 // The repair killed at each of its steps, of the event and of the archive:
 // at the next start, opening the event finds either the damaged file in
 // place (the repair undone) or the complete new file (the repair finished),
 // says which, and goes on from there; nothing of the work is left behind.
+// Built with the sanitizers, each step is killed in the event or in the
+// archive, in turns, and two runs of the settling are kept;
+// RDESK_REPAIR_KILLS=steps kills every step in both there too.
 TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
 {
+    const QString killsAsked = qEnvironmentVariable("RDESK_REPAIR_KILLS");
+    const bool everyStep = !kSanitized || !killsAsked.isEmpty();
     enum class Next { Undone, Finished, Nothing };
     const struct
     {
@@ -558,6 +601,9 @@ TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
         for (const auto &kill : kills) {
             if (archive && kill.next == Next::Nothing && QLatin1String(kill.step) == QLatin1String("converting"))
                 continue; // the archive's conversion is no part of its repair at the opening
+            // the event's turns at the even steps, the archive's at the odd ones
+            if (!everyStep && (&kill - kills) % 2 == (archive ? 0 : 1))
+                continue;
             SCOPED_TRACE(std::string(archive ? "archive, " : "event, ") + kill.step);
             QFile::remove(file + QStringLiteral(".damaged"));
             WriteFile(eventFile(), eventBytes);
@@ -612,7 +658,9 @@ TEST_F(WKRepair, ARepairKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart)
                        {false, "complete", true, "journal"},
                        {false, "complete", false, "emptied"},
                        {true, "complete", true, "settling"}};
-    if (qEnvironmentVariable("RDESK_REPAIR_KILLS") == QLatin1String("all")) {
+    if (!everyStep)
+        runs = {runs.first(), runs.last()};
+    if (killsAsked == QLatin1String("all")) {
         runs.clear();
         for (const bool archive : {false, true}) {
             for (const auto &kill : kills) {
@@ -1222,37 +1270,6 @@ TEST_F(WKRepair, AWriteOfAnotherProgramWhileTheRepairRunsIsKept)
     }
 }
 
-// A good copy of the event put back in place of the damaged file with its
-// times (cp -p, rsync -a: its size, time and header as the damaged file's)
-// after a repair stopped with its new file complete: it is another file
-// than the one the repair read, so the next start discards the new file and
-// the copy stays.
-TEST_F(WKRepair, AGoodCopyPutBackWithItsTimesIsKept)
-{
-    const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
-    const Damage damage = leaves.at(leaves.size() / 2);
-    ASSERT_GT(damage.lost, 0);
-    Damaged(eventFile(), eventBytes, test::PageSizeOf(eventFolder(1)), damage);
-    struct stat st = {};
-    ASSERT_EQ(::stat(QFile::encodeName(eventFile()).constData(), &st), 0);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    repairStoppedAt("complete");
-    ASSERT_EQ(WorkFolders(eventFolder(1)), QStringList{QStringLiteral("~rebuild")});
-    const QString copy = eventFolder(1) + QStringLiteral("/copy.db");
-    WriteFile(copy, eventBytes);
-    SetTimes(copy, times);
-    ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(eventFile()).constData()), 0);
-
-    messages.answer(mrOk, kDiscarded);
-    ASSERT_EQ(open(1), 0);
-    EXPECT_EQ(messages.pendingAnswers(), 0);
-    EXPECT_EQ(messages.shown().size(), 1);
-    for (const char *table : {"Teiln", "TeilnSt", "Club", "Kat"})
-        EXPECT_EQ(ReadRows(eventFolder(1), QLatin1String(table)), original.value(QLatin1String(table))) << table;
-    EXPECT_TRUE(SetAsideFiles(eventFolder(1)).isEmpty());
-    EXPECT_TRUE(WorkFolders(eventFolder(1)).isEmpty());
-}
-
 // Another file under the set-aside name after a repair stopped with its new
 // file complete is no damaged file linked there before: it stays, and the
 // damaged file goes aside under the next name, which the box names.
@@ -1276,4 +1293,579 @@ TEST_F(WKRepair, AnotherFileUnderTheSetAsideNameIsKept)
     EXPECT_TRUE(messages.last().text.contains(QStringLiteral("rdesk.db.damaged2"))) << messages.last().text.toStdString();
     expectTable(messages.last().text, eventFolder(1), QStringLiteral("TeilnSt"), damage);
     EXPECT_TRUE(WorkFolders(eventFolder(1)).isEmpty());
+}
+
+namespace {
+
+// The copy of a good event put back in place of the damaged file: how.
+enum class PutBack {
+    Renamed,  // renamed over it: another inode
+    Over,     // copied over the file (cp -p): its inode, its times
+    Replaced, // the file removed and the copy made anew (rm; cp -p): ext4 gives it the freed inode
+};
+
+} // namespace
+
+// A good copy of the event put back in place of the damaged file with its
+// times (cp -p, rsync -a: its size, time and header as the damaged file's)
+// after a repair stopped with its new file complete, whichever way it came
+// there (also into the damaged file's inode): it holds another file than the
+// one the repair read, so the next start discards the new file and the copy
+// stays.
+TEST_F(WKRepair, AGoodCopyPutBackWithItsTimesIsKept)
+{
+    const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
+    const Damage damage = leaves.at(leaves.size() / 2);
+    ASSERT_GT(damage.lost, 0);
+    for (const PutBack way : {PutBack::Renamed, PutBack::Over, PutBack::Replaced}) {
+        SCOPED_TRACE(int(way));
+        for (const QString &aside : SetAsideFiles(eventFolder(1)))
+            QFile::remove(eventFolder(1) + u'/' + aside);
+        Damaged(eventFile(), eventBytes, test::PageSizeOf(eventFolder(1)), damage);
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(eventFile()).constData(), &st), 0);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        repairStoppedAt("complete");
+        ASSERT_EQ(WorkFolders(eventFolder(1)), QStringList{QStringLiteral("~rebuild")});
+        switch (way) {
+        case PutBack::Renamed: {
+            const QString copy = eventFolder(1) + QStringLiteral("/copy.db");
+            WriteFile(copy, eventBytes);
+            SetTimes(copy, times);
+            ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(eventFile()).constData()), 0);
+            break;
+        }
+        case PutBack::Over:
+            WriteFile(eventFile(), eventBytes);
+            SetTimes(eventFile(), times);
+            break;
+        case PutBack::Replaced:
+            ASSERT_TRUE(QFile::remove(eventFile()));
+            WriteFile(eventFile(), eventBytes);
+            SetTimes(eventFile(), times);
+            break;
+        }
+
+        messages.clear();
+        messages.answer(mrOk, kDiscarded);
+        ASSERT_EQ(open(1), 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_EQ(messages.shown().size(), 1);
+        for (const char *table : {"Teiln", "TeilnSt", "Club", "Kat"})
+            EXPECT_EQ(ReadRows(eventFolder(1), QLatin1String(table)), original.value(QLatin1String(table))) << table;
+        EXPECT_TRUE(SetAsideFiles(eventFolder(1)).isEmpty());
+        EXPECT_TRUE(WorkFolders(eventFolder(1)).isEmpty());
+        daten->CloseEvent();
+    }
+}
+
+namespace {
+
+// Another program that writes the file and takes no locks at all (SQLite's
+// "nolock"): adds team `id`.
+void WriteTeamWithoutLocks(const QString &file, qint64 id)
+{
+    sqlite3 *handle = nullptr;
+    const QByteArray uri = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded).toUtf8() + "?nolock=1";
+    ASSERT_EQ(sqlite3_open_v2(uri.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr), SQLITE_OK);
+    db::registerCollations(handle);
+    const QByteArray sql = QStringLiteral("INSERT INTO Teiln (IdNr, StartNr, ClubNr, KatNr, StBez) "
+                                          "VALUES (%1, %2, 1, 1, 'vom Peer')")
+                               .arg(id)
+                               .arg(id + 100)
+                               .toUtf8();
+    EXPECT_EQ(sqlite3_exec(handle, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
+    sqlite3_close(handle);
+}
+
+const QString kChangedAside = QStringLiteral("Die beiseite gelegte Datei wurde noch geaendert");
+
+// The teams in the database file `file` (a set-aside file), read by the
+// engine alone; none when it cannot be read.
+QSet<qint64> TeamsIn(const QString &file)
+{
+    QSet<qint64> teams;
+    sqlite3 *handle = nullptr;
+    sqlite3_stmt *read = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(handle, "SELECT IdNr FROM Teiln", -1, &read, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(read) == SQLITE_ROW)
+            teams.insert(sqlite3_column_int64(read, 0));
+    }
+    sqlite3_finalize(read);
+    sqlite3_close(handle);
+    return teams;
+}
+
+} // namespace
+
+// Another program that writes the event while the repair puts its new file
+// in place, at each step from the last comparison on, in the repair itself
+// and in the settling of one that stopped with its new file complete. A
+// program of the engine finds the damaged file locked by the engine's own
+// write lock, waits, and is refused its write once the file has moved: it
+// never commits a team that only the file set aside holds. A program that
+// takes no locks writes all the same: the set-aside file, compared once
+// more, holds its team, and the box says so.
+TEST_F(WKRepair, AWriteWhileTheNewFileIsPutInPlaceIsRefusedOrNamed)
+{
+    const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
+    const Damage damage = leaves.at(leaves.size() / 2);
+    ASSERT_GT(damage.lost, 0);
+    const qint64 team = 700;
+    for (const bool settling : {false, true}) {
+        for (const char *at : {"aside", "journal"}) {
+            for (const bool locking : {true, false}) {
+                SCOPED_TRACE(std::string(settling ? "settling, " : "repair, ") + at
+                             + (locking ? ", a program of the engine" : ", a program without locks"));
+                for (const QString &aside : SetAsideFiles(eventFolder(1)))
+                    QFile::remove(eventFolder(1) + u'/' + aside);
+                Damaged(eventFile(), eventBytes, test::PageSizeOf(eventFolder(1)), damage);
+                if (settling)
+                    repairStoppedAt("complete");
+                QProcess writer;
+                writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                QByteArray firstLine;
+                bool written = false;
+                db::SetRebuildStepHook([&](const char *step) {
+                    if (written || qstrcmp(step, at) != 0)
+                        return;
+                    written = true;
+                    if (!locking) {
+                        WriteTeamWithoutLocks(eventFile(), team);
+                        return;
+                    }
+                    writer.start(QStringLiteral(RDESK_EVENT_PEER), {QStringLiteral("writeteam"), folder.path(),
+                                                                    QStringLiteral("1"), QString::number(team)});
+                    // its first word: it waits for the lock ("busy"), or it wrote ("ok")
+                    ASSERT_TRUE(test::WaitForPeerLine(writer));
+                    firstLine = writer.readLine().trimmed();
+                });
+                messages.clear();
+                messages.answer(mrOk, kSetAside);
+                if (settling)
+                    EXPECT_TRUE(FinishInterruptedRepair(eventFolder(1), daten->TableNames, DamagedFileKind::Event));
+                else
+                    EXPECT_TRUE(RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder,
+                                                   DamagedFileKind::Event));
+                db::SetRebuildStepHook({});
+                ASSERT_TRUE(written);
+                EXPECT_EQ(messages.pendingAnswers(), 0);
+                const bool inPlace = ReadRows(eventFolder(1), QStringLiteral("Teiln")).contains(team);
+                const bool aside = TeamsIn(eventFile() + QStringLiteral(".damaged")).contains(team);
+                if (locking) {
+                    ASSERT_TRUE(test::WaitForPeerEnd(writer));
+                    const QByteArray outcome = writer.readAll().trimmed();
+                    EXPECT_EQ(firstLine, "busy") << "the other program waits for the engine's lock";
+                    EXPECT_EQ(outcome == "ok", inPlace) << outcome.toStdString();
+                    EXPECT_FALSE(aside) << "a team in the set-aside file alone";
+                    EXPECT_FALSE(reportShown().contains(kChangedAside)) << reportShown().toStdString();
+                } else {
+                    EXPECT_TRUE(aside);
+                    EXPECT_FALSE(inPlace);
+                    EXPECT_TRUE(reportShown().contains(kChangedAside)) << reportShown().toStdString();
+                }
+                EXPECT_TRUE(WorkFolders(eventFolder(1)).isEmpty());
+            }
+        }
+    }
+}
+
+// Another program writing the event in a loop (every 1 to 500 ms, through
+// a connection opened for the write or one it keeps open) while the event
+// is opened with damage in it, through the whole repair: every team whose
+// write it saw committed is in the event afterwards (or in the set-aside
+// file, when the box says that it was written there after the reading), the
+// repair finishes at the first start, and nothing of its work is left. A
+// few seeds in the suite; RDESK_REPAIR_WRITER_SEEDS runs more.
+TEST_F(WKRepair, AnotherProgramWritingThroughARepairLosesNoCommittedWrite)
+{
+    const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
+    const int seeds = qMax(3, qEnvironmentVariableIntValue("RDESK_REPAIR_WRITER_SEEDS"));
+    for (int seed = 1; seed <= seeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        for (const QString &aside : SetAsideFiles(eventFolder(1)))
+            QFile::remove(eventFolder(1) + u'/' + aside);
+        WriteFile(archiveFile(), archiveBytes);
+        const Damage damage = leaves.at(seed % leaves.size());
+        Damaged(eventFile(), eventBytes, test::PageSizeOf(eventFolder(1)), damage);
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer.start(QStringLiteral(RDESK_EVENT_PEER), {QStringLiteral("scribble"), folder.path(), QStringLiteral("1"),
+                                                        QString::number(seed), QStringLiteral("1000")});
+        ASSERT_TRUE(test::WaitForPeerLine(writer)); // it writes
+        messages.clear();
+        messages.allowUnexpected(true);
+        const int opened = open(1);
+        messages.allowUnexpected(false);
+        daten->CloseEvent();
+        writer.write("quit\n");
+        writer.closeWriteChannel();
+        ASSERT_TRUE(test::WaitForPeerEnd(writer));
+        QList<qint64> committed;
+        for (const QByteArray &line : writer.readAll().split('\n')) {
+            if (line.startsWith("ok "))
+                committed << line.mid(3).trimmed().toLongLong();
+        }
+        EXPECT_EQ(opened, 0);
+        bool named = false;
+        bool repaired = false;
+        for (const test::ShownMessage &m : messages.shown()) {
+            named = named || m.text.contains(kChangedAside);
+            repaired = repaired || m.text.contains(kSetAside);
+        }
+        EXPECT_TRUE(repaired);
+        const Rows teams = ReadRows(eventFolder(1), QStringLiteral("Teiln"));
+        const QSet<qint64> aside = named ? TeamsIn(eventFile() + QStringLiteral(".damaged")) : QSet<qint64>();
+        for (const qint64 id : std::as_const(committed))
+            EXPECT_TRUE(teams.contains(id) || aside.contains(id)) << "team " << id << " committed and lost";
+        EXPECT_TRUE(WorkFolders(eventFolder(1)).isEmpty());
+        const Rows before = original.value(QStringLiteral("Teiln"));
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EXPECT_EQ(teams.value(it.key()), it.value()) << "team " << it.key();
+    }
+}
+
+// An event of an earlier layout of the program is an upgrade, no damage: a
+// column added since that its table lacks or got at its end, an index added
+// since that it lacks. So is a table copied from another event that was
+// made with another collation. It opens without a word and keeps every row;
+// a column added since comes empty.
+TEST_F(WKRepair, AnEventOfAnEarlierLayoutOpensWithoutAWord)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a column added since, missing",
+         [&] { makeOlder(eventFolder(1), QStringLiteral("SITeiln"), {QStringLiteral("ZielVomChip")}); }},
+        {"a column added since, at the table's end",
+         [&] {
+             makeOlder(eventFolder(1), QStringLiteral("SITeiln"), {QStringLiteral("ZielVomChip")});
+             EXPECT_EQ(AddLaterColumns(*db::Database::open(eventFolder(1)), TableSet::Event), 1);
+         }},
+        {"an index added since, missing",
+         [&] { db::Database::open(eventFolder(1))->run(QStringLiteral("DROP INDEX \"TeilnSt$SIKartenNr\"")); }},
+        {"the start numbers' unique index, missing",
+         [&] { db::Database::open(eventFolder(1))->run(QStringLiteral("DROP INDEX \"Teiln_StartNr_unique\"")); }},
+        {"a table of another collation",
+         [&] {
+             auto dbase = db::Database::open(eventFolder(1));
+             db::TableProperties props = dbase->tableProperties(QStringLiteral("Kat"));
+             props.locale = 1031; // German, as earlier versions named the one order
+             ASSERT_TRUE(db::localeAvailable(props.locale));
+             ASSERT_NE(props.locale, dbase->tableProperties(QStringLiteral("Club")).locale);
+             dbase->setTableProperties(QStringLiteral("Kat"), props);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(eventFile(), eventBytes);
+        c.make();
+        EXPECT_FALSE(DatabaseFileDamaged(eventFolder(1), daten->TableNames));
+        messages.clear();
+        ASSERT_EQ(open(1), 0);
+        EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
+        daten->CloseEvent();
+        for (const char *table : {"Teiln", "TeilnSt", "Club", "Kat"})
+            EXPECT_EQ(ReadRows(eventFolder(1), QLatin1String(table)), original.value(QLatin1String(table))) << table;
+        EXPECT_TRUE(db::Database::open(eventFolder(1))->tableDef(QStringLiteral("SITeiln")).field(QStringLiteral("ZielVomChip")));
+    }
+}
+
+namespace {
+
+// The offsets in the file of `folder` of the bytes that hold the records of
+// table or index `name`: the cell content area of each of its b-tree pages
+// (from the offset its page header gives to the page's end) and its overflow
+// pages after their link, found by the engine's page statistics.
+QList<qsizetype> RecordBytesOf(const QString &folder, const QString &name)
+{
+    const QByteArray bytes = ReadFile(db::Database::filePathFor(folder));
+    const int pageSize = test::PageSizeOf(folder);
+    QList<qsizetype> offsets;
+    auto dbase = db::Database::open(folder);
+    QSqlQuery q = dbase->run(QStringLiteral("SELECT pageno, pagetype FROM dbstat WHERE name = ?"), {name});
+    while (q.next()) {
+        const quint32 page = q.value(0).toUInt();
+        const qsizetype start = qsizetype(page - 1) * pageSize;
+        qsizetype from = start + 4;
+        if (q.value(1).toString() != QLatin1String("overflow")) {
+            const int content = qFromBigEndian<quint16>(bytes.constData() + start + (page == 1 ? 100 : 0) + 5);
+            from = start + (content == 0 ? 65536 : content);
+        }
+        for (qsizetype at = from; at < start + pageSize; ++at)
+            offsets << at;
+    }
+    q.finish();
+    return offsets;
+}
+
+// The offsets of the bytes that say what counter a row of the program's
+// table list holds: the head of its cell (the record's size, the row id),
+// the header of its record (its size and the types of its values, by which
+// the values are found) and the counter's value. A flip of them gives
+// another counter, or none, that no check can tell from one handed out; the
+// row is lost like any row whose cell is damaged.
+QSet<qsizetype> CounterBytesOf(const QString &folder)
+{
+    const QByteArray bytes = ReadFile(db::Database::filePathFor(folder));
+    const int pageSize = test::PageSizeOf(folder);
+    QSet<qsizetype> offsets;
+    for (const test::TablePage &page : test::PagesOf(folder, db::Database::MetaTable)) {
+        const qsizetype start = qsizetype(page.number - 1) * pageSize;
+        for (int i = 0; i < page.cells; ++i) {
+            qsizetype at = start + qFromBigEndian<quint16>(bytes.constData() + start + 8 + 2 * i);
+            const qsizetype cell = at;
+            Varint(bytes, at); // the payload's size
+            Varint(bytes, at); // the row id
+            const qsizetype header = at;
+            for (qsizetype b = cell; b < header; ++b)
+                offsets.insert(b);
+            const qint64 headerSize = Varint(bytes, at);
+            QList<qint64> types;
+            while (at < header + headerSize)
+                types << Varint(bytes, at);
+            qsizetype body = header + headerSize;
+            const auto sizeOf = [](qint64 type) -> qint64 {
+                static const int sizes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+                return type < 10 ? sizes[type] : (type - 12 - (type % 2)) / 2;
+            };
+            for (qsizetype t = 0; t + 1 < types.size(); ++t)
+                body += sizeOf(types.at(t));
+            for (qsizetype b = header; b < header + headerSize; ++b)
+                offsets.insert(b);
+            for (qint64 b = 0; b < sizeOf(types.last()); ++b)
+                offsets.insert(body + b);
+        }
+    }
+    return offsets;
+}
+
+// What a database file holds as the engine reads it: its definitions
+// (without the pages they begin at), the program's table list (locale,
+// versions; the next number each AutoInc field hands out), every row of
+// `tables`, and what the engine's full check finds.
+struct FileState
+{
+    QStringList schema;
+    QMap<QString, QString> meta;
+    QMap<QString, qint64> nextNumbers;
+    QMap<QString, Rows> rows;
+    QStringList problems;
+};
+
+FileState StateOf(const QString &folder, const QStringList &tables)
+{
+    FileState state;
+    auto dbase = db::Database::open(folder);
+    state.problems = dbase->integrityCheck();
+    QSqlQuery q = dbase->run(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name"));
+    while (q.next())
+        state.schema << QStringLiteral("%1|%2|%3|%4").arg(q.value(0).toString(), q.value(1).toString(),
+                                                          q.value(2).toString(), q.value(3).toString());
+    q.finish();
+    QSqlQuery m = dbase->run(QStringLiteral("SELECT name, locale, major, minor, version, autoinc FROM _rdesk_tables"));
+    while (m.next()) {
+        state.meta.insert(m.value(0).toString(), QStringLiteral("%1|%2|%3|%4").arg(m.value(1).toString(), m.value(2).toString(),
+                                                                                     m.value(3).toString(), m.value(4).toString()));
+        state.nextNumbers.insert(m.value(0).toString(), m.value(5).toLongLong());
+    }
+    m.finish();
+    for (const QString &table : tables) {
+        state.rows.insert(table, ReadRows(folder, table));
+        const db::FieldDef *id = TableDefByName(table)->field(QStringLiteral("IdNr"));
+        if (id && id->type == db::FieldType::AutoInc) {
+            const qint64 highest =
+                dbase->scalar(QStringLiteral("SELECT MAX(IdNr) FROM %1").arg(db::quoteIdent(table))).toLongLong();
+            state.nextNumbers[table] = qMax(state.nextNumbers.value(table), highest) + 1;
+        }
+    }
+    return state;
+}
+
+} // namespace
+
+// One byte flipped in the stored definitions (the engine's table list) or
+// in the program's own table list, of the event and of the archive, at
+// places and to values drawn from seeds: the event opens (at the latest at
+// the next start: no repair fails at every start), loses no row, and no file
+// opens with its meaning changed. After the opening, with every question
+// answered as its box proposes, both files hold what they held before the
+// flip: definitions, locales and versions, every row, and no AutoInc field
+// hands out a number again (but where the flip hit the counter's own bytes:
+// a counter no check can tell from another). A seeded choice in the suite;
+// RDESK_REPAIR_SCHEMA_FLIPS=<n> flips n places of each part,
+// RDESK_REPAIR_SCHEMA_FLIPS=all every byte.
+TEST_F(WKRepair, AFlippedByteOfTheDefinitionsIsRepairedOrChangesNothing)
+{
+    // addresses numbered up to 7, the last two deleted: the counters run ahead
+    for (const QString &where : {eventFolder(1), daten->ArchiveFolder}) {
+        db::Table addresses;
+        addresses.SetDatabaseName(where);
+        addresses.SetTableName(where == eventFolder(1) ? QStringLiteral("Adress") : QStringLiteral("ArAdress"));
+        addresses.Open();
+        for (int i = 1; i <= 7; ++i) {
+            addresses.Append();
+            addresses.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Adresse %1").arg(i));
+            addresses.Post();
+        }
+        addresses.Close();
+        auto dbase = db::Database::open(where);
+        dbase->run(QStringLiteral("DELETE FROM %1 WHERE IdNr > 5").arg(addresses.TableName()));
+        // no text left NULL: a conversion makes it empty, which the program takes for the same
+        dbase->run(QStringLiteral("UPDATE %1 SET Strasse = 'Weg', Zus = '', PLZ = '3000', Ort = 'Bern', Tel = '', "
+                                  "Fax = '', EMail = ''")
+                       .arg(addresses.TableName()));
+    }
+    eventBytes = ReadFile(eventFile());
+    archiveBytes = ReadFile(archiveFile());
+    const FileState eventBefore = StateOf(eventFolder(1), daten->TableNames);
+    const FileState archiveBefore = StateOf(daten->ArchiveFolder, daten->ArchiveTableNames);
+    ASSERT_EQ(eventBefore.nextNumbers.value(QStringLiteral("Adress")), 8);
+    ASSERT_EQ(archiveBefore.nextNumbers.value(QStringLiteral("ArAdress")), 8);
+
+    const QString flips = qEnvironmentVariable("RDESK_REPAIR_SCHEMA_FLIPS");
+    const int perPart = flips == QLatin1String("all") ? -1 : qMax(10, flips.toInt());
+    QRandomGenerator random(78);
+    int cases = 0;
+    int noticed = 0;
+    for (const bool archive : {false, true}) {
+        const QString where = archive ? daten->ArchiveFolder : eventFolder(1);
+        const QString file = archive ? archiveFile() : eventFile();
+        const QByteArray &pristine = archive ? archiveBytes : eventBytes;
+        const QSet<qsizetype> counters = CounterBytesOf(where);
+        const QList<QList<qsizetype>> parts = {
+            RecordBytesOf(where, QStringLiteral("sqlite_schema")),
+            RecordBytesOf(where, db::Database::MetaTable) + RecordBytesOf(where, QStringLiteral("sqlite_autoindex__rdesk_tables_1"))};
+        for (const QList<qsizetype> &part : parts) {
+            ASSERT_FALSE(part.isEmpty());
+            QList<qsizetype> chosen = part;
+            if (perPart >= 0) {
+                chosen.clear();
+                for (int i = 0; i < perPart; ++i)
+                    chosen << part.at(random.bounded(int(part.size())));
+            }
+            for (const qsizetype at : std::as_const(chosen)) {
+                const char mask = char(1 + random.bounded(255));
+                SCOPED_TRACE(QStringLiteral("%1, byte %2 ^ 0x%3")
+                                 .arg(archive ? QStringLiteral("archive") : QStringLiteral("event"))
+                                 .arg(at)
+                                 .arg(quint8(mask), 2, 16, QLatin1Char('0'))
+                                 .toStdString());
+                ++cases;
+                for (const QString &folder : {eventFolder(1), daten->ArchiveFolder}) {
+                    for (const QString &aside : SetAsideFiles(folder))
+                        QFile::remove(QDir(folder).filePath(aside));
+                }
+                WriteFile(eventFile(), eventBytes);
+                WriteFile(archiveFile(), archiveBytes);
+                QByteArray flipped = pristine;
+                flipped[at] = char(flipped.at(at) ^ mask);
+                WriteFile(file, flipped);
+
+                messages.clear();
+                messages.allowUnexpected(true);
+                int opened = open(1);
+                daten->CloseEvent();
+                if (opened != 0) {
+                    opened = open(1); // the next start
+                    daten->CloseEvent();
+                }
+                messages.allowUnexpected(false);
+                EXPECT_EQ(opened, 0);
+                noticed += messages.shown().isEmpty() ? 0 : 1;
+                QStringList shown;
+                for (const test::ShownMessage &m : messages.shown())
+                    shown << m.text;
+                SCOPED_TRACE(shown.join(QStringLiteral("\n---\n")).toStdString());
+                for (const bool second : {false, true}) {
+                    const FileState &before = second ? archiveBefore : eventBefore;
+                    const FileState after = StateOf(second ? daten->ArchiveFolder : eventFolder(1),
+                                                    second ? daten->ArchiveTableNames : daten->TableNames);
+                    SCOPED_TRACE(second ? "the archive" : "the event");
+                    EXPECT_TRUE(after.problems.isEmpty()) << after.problems.join(u'\n').toStdString();
+                    EXPECT_EQ(after.schema, before.schema);
+                    EXPECT_EQ(after.meta, before.meta);
+                    for (auto it = before.rows.cbegin(); it != before.rows.cend(); ++it)
+                        EXPECT_EQ(after.rows.value(it.key()), it.value()) << it.key().toStdString();
+                    if (second != archive || !counters.contains(at)) {
+                        for (auto it = before.nextNumbers.cbegin(); it != before.nextNumbers.cend(); ++it)
+                            EXPECT_GE(after.nextNumbers.value(it.key()), it.value()) << it.key().toStdString();
+                    }
+                }
+                if (HasFailure())
+                    return; // one case at a time
+            }
+        }
+    }
+    EXPECT_GT(noticed, cases / 2) << "most flips change what the definitions say";
+}
+
+// One byte of a table's name in a row of the program's own table list, of
+// the event ("Bahnen" to "Bihnen", "PosReserv" to "POsReserv") and of the
+// archive ("ArAdress" to "AzAdress", the row that holds the counter of the
+// archive's addresses):
+// the check when the event opens compares every index with its table and
+// finds the row at odds with its index, the repair mends it, the next start
+// opens without a word, and the counter is kept: a number handed out before
+// is never handed out again.
+TEST_F(WKRepair, ATableNameDamagedInTheProgramsTableListIsRepairedWithItsCounter)
+{
+    {
+        // addresses numbered up to 7, the last two deleted: the counter runs ahead
+        db::Table addresses;
+        addresses.SetDatabaseName(daten->ArchiveFolder);
+        addresses.SetTableName(QStringLiteral("ArAdress"));
+        addresses.Open();
+        for (int i = 1; i <= 7; ++i) {
+            addresses.Append();
+            addresses.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Adresse %1").arg(i));
+            addresses.Post();
+        }
+        addresses.Close();
+        db::Database::open(daten->ArchiveFolder)->run(QStringLiteral("DELETE FROM ArAdress WHERE IdNr > 5"));
+    }
+    archiveBytes = ReadFile(archiveFile());
+    const struct
+    {
+        bool archive;
+        const char *table;
+        char flip; // of the name's second letter
+    } cases[] = {{false, "Bahnen", 'a' ^ 'i'},
+                 {true, "ArAdress", 'r' ^ 'z'},
+                 {false, "PosReserv", 'o' ^ 'O'}}; // the list and its index find it all the same
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString where = c.archive ? daten->ArchiveFolder : eventFolder(1);
+        const QString file = c.archive ? archiveFile() : eventFile();
+        WriteFile(eventFile(), eventBytes);
+        WriteFile(archiveFile(), archiveBytes);
+        // the name as the row holds it (texts in UTF-16le), in the table list's page
+        QByteArray bytes = ReadFile(file);
+        const QList<test::TablePage> pages = test::PagesOf(where, db::Database::MetaTable);
+        ASSERT_EQ(pages.size(), 1);
+        const qsizetype page = qsizetype(pages.first().number - 1) * test::PageSizeOf(where);
+        const QString name = QLatin1String(c.table);
+        const QByteArray text(reinterpret_cast<const char *>(name.utf16()), name.size() * 2);
+        const qsizetype at = bytes.indexOf(text, page);
+        ASSERT_TRUE(at > page && at < page + test::PageSizeOf(where));
+        bytes[at + 2] = char(bytes.at(at + 2) ^ c.flip);
+        WriteFile(file, bytes);
+
+        messages.clear();
+        messages.answer(mrOk, kCorrupt);
+        messages.answer(mrOk, c.archive ? kRepairArchive : kRepairEvent);
+        messages.answer(mrOk, kSetAside);
+        ASSERT_EQ(open(1), 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        daten->CloseEvent();
+        EXPECT_TRUE(db::Database::open(where)->integrityCheck().isEmpty());
+        messages.clear();
+        ASSERT_EQ(open(1), 0);
+        EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
+        daten->CloseEvent();
+    }
+    EXPECT_EQ(db::Database::open(daten->ArchiveFolder)->nextAutoInc(QStringLiteral("ArAdress"), QStringLiteral("IdNr")), 8);
 }

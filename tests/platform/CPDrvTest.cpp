@@ -10,6 +10,8 @@
 
 #include <QSignalSpy>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace rdesk;
@@ -106,4 +108,38 @@ TEST(CPDrv, SettingsDefaultsAndRoundTrip)
     EXPECT_EQ(again.SwFlow, port.SwFlow);
     EXPECT_TRUE(again.EnableDTROnOpen);
     EXPECT_TRUE(again.CheckLineStatus);
+}
+
+// A device of its own section keeps its settings apart from the shared one;
+// while the file has no such section yet, the shared one is read.
+TEST(CPDrv, ASectionOfItsOwnFallsBackToTheSharedOneUntilSaved)
+{
+    TestFolder folder;
+    TCommPortDriver station;
+    station.Port = cp::PortCustom;
+    station.PortName = QStringLiteral("/dev/ttyUSB0");
+    station.BaudRate = cp::Baud38400;
+    ASSERT_TRUE(station.SavePortSettings());
+
+    const auto reader = [] {
+        auto port = std::make_unique<TCommPortDriver>();
+        port->Section = QStringLiteral("ComPortEmit");
+        port->FallbackSection = QStringLiteral("ComPort");
+        port->LoadPortSettings();
+        return port;
+    };
+    auto first = reader();
+    EXPECT_EQ(first->PortName, station.PortName) << "a file written before: the shared section";
+    EXPECT_EQ(first->BaudRate, cp::Baud38400);
+    first->PortName = QStringLiteral("/dev/ttyUSB1");
+    first->BaudRate = cp::Baud9600;
+    ASSERT_TRUE(first->SavePortSettings());
+
+    TCommPortDriver stationAgain;
+    stationAgain.LoadPortSettings();
+    EXPECT_EQ(stationAgain.PortName, station.PortName);
+    EXPECT_EQ(stationAgain.BaudRate, cp::Baud38400);
+    auto second = reader();
+    EXPECT_EQ(second->PortName, QStringLiteral("/dev/ttyUSB1"));
+    EXPECT_EQ(second->BaudRate, cp::Baud9600);
 }

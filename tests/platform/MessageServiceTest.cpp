@@ -93,3 +93,35 @@ TEST(Guard, GuardedConnectionsShowTheErrorAndEndWithTheReceiver)
 }
 
 #include "MessageServiceTest.moc"
+
+// A box placed clear of an area covers none of it and stays on the screen,
+// on the first side with room (below, above, right, left); without room on
+// any side it goes to the screen's corner farthest from the area.
+TEST(MessageService, ABoxIsPlacedClearOfTheAreaItAsksAbout)
+{
+    const QRect screen(0, 0, 800, 600);
+    const QSize box(300, 100);
+    const struct
+    {
+        const char *name;
+        QRect area;
+        QPoint expected;
+    } cases[] = {
+        // (QRect::center of x 100..499 is 299: the box's left is 299 - 150)
+        {"room below", QRect(100, 100, 400, 200), QPoint(149, 300)},
+        {"room above only", QRect(100, 350, 400, 200), QPoint(149, 250)},
+        {"room right only", QRect(0, 50, 400, 500), QPoint(400, 249)},
+        {"room left only", QRect(350, 50, 450, 500), QPoint(50, 249)},
+        {"no room: the far corner", QRect(40, 40, 700, 500), QPoint(500, 500)},
+        {"centred below, kept on the screen", QRect(700, 10, 100, 50), QPoint(500, 60)},
+    };
+    for (const auto &c : cases) {
+        const QPoint at = PlaceClearOf(box, c.area, screen);
+        EXPECT_EQ(at, c.expected) << c.name;
+        const QRect placed(at, box);
+        if (QLatin1String(c.name) != QLatin1String("no room: the far corner")) {
+            EXPECT_FALSE(placed.intersects(c.area)) << c.name;
+            EXPECT_TRUE(screen.contains(placed)) << c.name;
+        }
+    }
+}

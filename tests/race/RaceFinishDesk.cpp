@@ -24,6 +24,8 @@
 
 #include "RaceDesk.h"
 
+#include "devices/StretchedDeviceWaits.h"
+
 #include "app/AreaRegistration.h"
 #include "data/AppCfgAllg.h"
 #include "data/LongLivedObjects.h"
@@ -259,6 +261,10 @@ int main(int argc, char **argv)
     objects.CreateWKCfg();
     objects.CreateWKDaten();
     setReaderPort(device);
+    // The simulated station answers late when the machine is busy or the
+    // program runs under the sanitizers: a late reply is not a station that
+    // is not there. Replies that come in time end the waits as before.
+    test::StretchedDeviceWaits stretched;
     objects.appCfg->SetWKI(std::uint16_t(eventNr));
     int code = 0;
     {
@@ -273,7 +279,7 @@ int main(int argc, char **argv)
         }
         QElapsedTimer t;
         t.start();
-        while (!reader->SIDriver()->ComPort().Connected() && t.elapsed() < 20000)
+        while (!reader->SIDriver()->ComPort().Connected() && t.elapsed() < 20000 * test::StretchedDeviceWaits::Factor)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         if (!reader->SIDriver()->ComPort().Connected()) {
             logLine(QStringLiteral("error reader not connected"));

@@ -58,14 +58,6 @@ QVector<int> codesUpToEmpty(const QVector<int> &codes)
     return result;
 }
 
-QVector<int> lineCodes(const QStringList &fields)
-{
-    QVector<int> codes;
-    for (qsizetype i = 0; i < fields.size() && i < MaxPartCodes; ++i)
-        codes << SafeStrToInt(fields.at(i));
-    return codesUpToEmpty(codes);
-}
-
 // The codes of the current part row up to the first empty one.
 QVector<int> partCodesOf(db::DataSet &bt)
 {
@@ -310,6 +302,7 @@ void TCourseImport::deleteCourses()
             kat.Post();
         }
         m_t->bahnen.EmptyTable();
+        m_counts.PartsDeleted += m_t->bahnTeil.RecordCount();
         m_t->bahnTeil.EmptyTable();
         if (m_options.Kind == TCourseFileKind::Ocad) {
             db::Table &st = m_t->teilnSt;
@@ -503,16 +496,21 @@ void TCourseImport::ImportPartLine(const QString &line)
             t.Edit();
             // a length or climb the line does not give stays as typed, with
             // the codes it was typed for
+            const std::pair<int, QString> key{p.TbNr, p.Var.toUpper()};
             double km = 0.0;
-            if (ParseCourseKm(p.KmText, km))
+            if (ParseCourseKm(p.KmText, km)) {
                 t.FieldByName(QStringLiteral("BahnKm")).SetAsFloat(km);
-            else if (follows.found)
+                m_givenKms.insert(key);
+            } else if (follows.found) {
                 t.FieldByName(QStringLiteral("BahnKm")).SetAsFloat(follows.km);
+            }
             db::Field &climb = t.FieldByName(QStringLiteral("BahnHm"));
-            if (!p.HmText.isEmpty())
+            if (!p.HmText.isEmpty()) {
                 climb.SetAsInteger(p.BahnHm);
-            else if (follows.found)
+                m_givenClimbs.insert(key);
+            } else if (follows.found) {
                 climb.SetAsInteger(follows.hm);
+            }
             if (p.HmText.isEmpty() && m_options.Kind == TCourseFileKind::Xml && (climb.IsNull() || climb.AsInteger() < 0))
                 climb.SetAsInteger(0); // course data give none: 0 until one is typed
             for (int i = 0; i < MaxPartCodes; ++i)
@@ -546,13 +544,6 @@ void TCourseImport::readCourseLines(const QStringList &lines, bool xml)
         while (i < n && lines.at(i) != CourseEndLine)
             ++i;
         const qsizetype end = i++;
-        // the codes the block gives each part, for the values that follow
-        // their codes from one part to another
-        m_blockCodes.clear();
-        for (qsizetype k = first; k < end; ++k) {
-            const TPartLine p = ParsePartLine(m_format, lines.at(k));
-            m_blockCodes.try_emplace({p.TbNr, p.Var.toUpper()}, lineCodes(p.Codes));
-        }
         const auto refused = xml ? m_xmlRefused.constFind(block) : m_xmlRefused.constEnd();
         const bool taken = refused == m_xmlRefused.constEnd() ? ImportCourseLine(lines.at(courseLine))
                                                               : refuseCourseLine(lines.at(courseLine), refused.value());
@@ -578,10 +569,11 @@ void TCourseImport::readCourseLines(const QStringList &lines, bool xml)
                 given.insert(key);
         }
         if (taken)
-            logMovedRunners();
+            settleParts();
         m_courseBefore = false;
         m_partsBefore.clear();
-        m_blockCodes.clear();
+        m_givenClimbs.clear();
+        m_givenKms.clear();
     }
 }
 
@@ -623,27 +615,78 @@ TCourseImport::PartValues TCourseImport::valuesFollowingCodes(int tb, const QStr
             }
         }
     }
-    // Its codes go to another part of the file: its values go with them,
-    // and it starts as a new part.
-    if (own != m_partsBefore.end() && !own->second.codes.isEmpty()) {
-        for (const auto &[key, given] : m_blockCodes) {
-            if (key != std::pair{tb, var} && given == own->second.codes)
-                return {true, 0.0, -1};
-        }
-    }
-    // Other codes for the same part: it keeps what was typed for it.
+    // Codes no part ran: what was typed for the part's old codes is no value
+    // of these, and it starts as a new part (settleParts names a value no
+    // part keeps). A part that had no codes yet keeps what was typed for it.
+    if (own != m_partsBefore.end() && !own->second.codes.isEmpty())
+        return {true, 0.0, -1};
     return {};
 }
 
-void TCourseImport::logMovedRunners()
+void TCourseImport::settleParts()
 {
-    // The variants whose codes the block changed: a runner already given
-    // one of them now runs other controls.
     if (!m_courseBefore)
         return;
     const int nr = m_current;
-    std::set<std::pair<int, QString>> moved;
     const PartRows now = readPartRows(nr);
+    db::Table &b = m_t->bahnen;
+    const QString course = QString::number(nr) + u' '
+                           + (b.Locate(kBahnNr, nr) ? b.FieldByName(QStringLiteral("Bez")).AsString().trimmed() : QString());
+    // the rows the course line's parts and variants took away
+    for (const auto &[key, row] : m_partsBefore) {
+        if (now.count(key) == 0)
+            ++m_counts.PartsDeleted;
+    }
+    const auto given = [&](const std::set<std::pair<int, QString>> &rows, const std::pair<int, QString> &key) {
+        return rows.count(key) > 0;
+    };
+    logLostValues(course, m_partsBefore, now, [&](const std::pair<int, QString> &key) { return given(m_givenClimbs, key); },
+                  [&](const std::pair<int, QString> &key) { return given(m_givenKms, key); });
+    logMovedRunners(course, now);
+}
+
+void TCourseImport::logLostValues(const QString &course, const PartRows &before, const PartRows &now,
+                                  const std::function<bool(const std::pair<int, QString> &)> &climbGiven,
+                                  const std::function<bool(const std::pair<int, QString> &)> &kmGiven)
+{
+    // A climb or length stood with the codes of its part. A part of the same
+    // codes keeps it (or takes the file's); otherwise it is named, unless
+    // the file gives that value for every part, so that no typed one could
+    // stay anyway.
+    const auto everywhere = [&](const auto &givenFor) {
+        return !now.empty() && std::all_of(now.begin(), now.end(), [&](const auto &row) { return givenFor(row.first); });
+    };
+    const bool climbsGiven = everywhere(climbGiven);
+    const bool kmsGiven = everywhere(kmGiven);
+    for (const auto &[key, row] : before) {
+        if (row.codes.isEmpty())
+            continue;
+        bool climbKept = row.hm <= 0 || climbsGiven;
+        bool kmKept = row.km <= 0.0 || kmsGiven;
+        for (const auto &[nowKey, part] : now) {
+            if (part.codes != row.codes)
+                continue;
+            climbKept = climbKept || part.hm == row.hm || climbGiven(nowKey);
+            kmKept = kmKept || std::abs(part.km - row.km) < 1e-9 || kmGiven(nowKey);
+        }
+        QStringList codes;
+        for (int code : row.codes)
+            codes << QString::number(code);
+        const QString part = course + QStringLiteral(": ") + QString::number(key.first) + key.second + u' ' + codes.join(u' ')
+                             + QStringLiteral(": ");
+        if (!climbKept)
+            log(part + QString::number(row.hm), QStringLiteral("Steigung nicht uebernommen: keine Teilbahn laeuft diese Posten mehr"));
+        if (!kmKept)
+            log(part + FormatCourseKm(row.km), QStringLiteral("Laenge nicht uebernommen: keine Teilbahn laeuft diese Posten mehr"));
+    }
+}
+
+void TCourseImport::logMovedRunners(const QString &course, const PartRows &now)
+{
+    // The variants whose codes the block changed: a runner already given
+    // one of them now runs other controls.
+    const int nr = m_current;
+    std::set<std::pair<int, QString>> moved;
     for (const auto &[key, row] : m_partsBefore) {
         const auto it = now.find(key);
         if (!row.codes.isEmpty() && (it == now.end() || it->second.codes != row.codes))
@@ -651,9 +694,6 @@ void TCourseImport::logMovedRunners()
     }
     if (moved.empty())
         return;
-    db::Table &b = m_t->bahnen;
-    const QString course = QString::number(nr) + u' '
-                           + (b.Locate(kBahnNr, nr) ? b.FieldByName(QStringLiteral("Bez")).AsString().trimmed() : QString());
     // the legs that run the course, by category
     std::map<int, QList<int>> legs;
     db::Table &kat = m_t->kat;
@@ -712,6 +752,7 @@ struct TCourseImport::OcadRun
         QList<QList<QVector<int>>> sections;
         QList<QList<double>> km;
         PartRows rows; // the part rows to be written
+        int fileClimb = -1; // the lines' climb, the first part's; -1 none
     };
     std::vector<TOcadLeg> all;     // every line read
     std::vector<Leg> legs;         // the lines of known runners
@@ -865,20 +906,17 @@ void TCourseImport::deriveOcadCourse(OcadRun &run, size_t from, size_t to)
         return;
     }
     // The courses the category's legs ran so far go once no category runs
-    // them any more (dropReplacedCourses); until its new course is made
-    // (createOcadCourses) its legs run none.
+    // them any more (dropReplacedCourses); its legs are given the new course
+    // by createOcadCourses, so that a category whose course stays as it was
+    // is not written.
     OcadRun::Course course;
-    kat.Edit();
     for (int i = 1; i <= anzL; ++i) {
-        const QString field = kBahnNr + QString::number(i);
-        const int old = kat.FieldByName(field).AsInteger();
+        const int old = FieldAsIntDef(kat.FieldByName(kBahnNr + QString::number(i)));
         if (old > 0 && !course.oldCourses.contains(old))
             course.oldCourses << old;
         if (old > 0)
             run.oldCourses.insert(old);
-        kat.FieldByName(field).SetAsInteger(-1);
     }
-    kat.Post();
 
     const TOcadLeg &first = run.legs[from].leg;
     course.katKurz = katKurz;
@@ -901,6 +939,21 @@ QString ocadCourseName(const QString &katKurz)
 
 } // namespace
 
+bool TCourseImport::usedBeyond(OcadRun &run, int bahnNr)
+{
+    // A leg of a category the run replaces runs its new course.
+    db::Table &kat = m_t->kat;
+    for (kat.First(); !kat.Eof(); kat.Next()) {
+        const auto replaced = run.courses.find(kat.FieldByName(QStringLiteral("KatNr")).AsInteger());
+        for (int i = 1; i <= 10; ++i) {
+            if ((replaced == run.courses.end() || i > replaced->second.anzL)
+                && FieldAsIntDef(kat.FieldByName(kBahnNr + QString::number(i))) == bahnNr)
+                return true;
+        }
+    }
+    return false;
+}
+
 void TCourseImport::keepOldCourses(OcadRun &run)
 {
     db::Table &b = m_t->bahnen;
@@ -914,8 +967,7 @@ void TCourseImport::keepOldCourses(OcadRun &run)
         kept.anzTb = FieldAsIntDef(b.FieldByName(QStringLiteral("AnzTb")));
         kept.anzVar = FieldAsIntDef(b.FieldByName(QStringLiteral("AnzVar")));
         kept.rows = readPartRows(old);
-        if (CourseInUse(m_t->kat, old)) {
-            b.Locate(kBahnNr, old);
+        if (usedBeyond(run, old)) {
             log(QString::number(old) + u' ' + kept.bez.trimmed(), QStringLiteral("Bahn wird noch verwendet: nicht geloescht"));
             continue;
         }
@@ -972,6 +1024,7 @@ void TCourseImport::planOcadCourses(OcadRun &run)
                 break;
             }
         }
+        c.fileClimb = firstClimb;
         // The old parts whose climbs a part may keep: those of the replaced
         // course first, then those of the category's other old courses.
         QList<const PartRows *> oldRows;
@@ -1033,11 +1086,37 @@ void TCourseImport::dropReplacedCourses(OcadRun &run)
         if (!b.Locate(kBahnNr, old))
             continue;
         const QString text = QString::number(old) + u' ' + b.FieldByName(QStringLiteral("Bez")).AsString().trimmed();
+        logLostOcadClimbs(run, old, text);
+        m_counts.PartsDeleted += int(run.kept.at(old).rows.size());
         DeleteCourseParts(m_t->bahnTeil, old);
         b.Locate(kBahnNr, old);
         b.Delete();
         log(text, QStringLiteral("Bahn geloescht"));
     }
+}
+
+void TCourseImport::logLostOcadClimbs(OcadRun &run, int old, const QString &course)
+{
+    // The course goes: a climb typed for its parts stays where a new course
+    // of a category that ran it has a part of the same codes. The lines give
+    // the lengths of every part and the climb of the first, so a length is
+    // never typed for a derived course, and a climb only where a new course
+    // has more than one part or the lines give none.
+    PartRows now; // the parts of those courses, numbered through
+    std::set<std::pair<int, QString>> given;
+    for (const auto &[katNr, c] : run.courses) {
+        if (!c.oldCourses.contains(old))
+            continue;
+        for (const auto &[key, row] : c.rows) {
+            const std::pair<int, QString> newKey{int(now.size()), key.second};
+            now[newKey] = row;
+            if (key.first == 1 && c.fileClimb >= 0)
+                given.insert(newKey);
+        }
+    }
+    logLostValues(course, run.kept.at(old).rows, now,
+                  [&](const std::pair<int, QString> &key) { return given.count(key) > 0; },
+                  [](const std::pair<int, QString> &) { return true; });
 }
 
 void TCourseImport::createOcadCourses(OcadRun &run)
@@ -1049,7 +1128,7 @@ void TCourseImport::createOcadCourses(OcadRun &run)
             kat.Edit();
             for (int i = 1; i <= course.anzL; ++i)
                 kat.FieldByName(kBahnNr + QString::number(i)).SetAsInteger(course.bahnNr);
-            kat.Post();
+            PostIfChanged(kat);
         }
     };
     const auto create = [&](int katNr, const OcadRun::Course &course) {
@@ -1122,6 +1201,7 @@ void TCourseImport::writeOcadResults(OcadRun &run)
             if (!bt.Locate(QStringLiteral("BahnNr;TbNr;Var"), QVariantList{c.bahnNr, key.first, key.second}))
                 continue;
             ++m_counts.PartLines;
+            ++m_counts.PartsChanged;
             bt.Edit();
             for (int i = 0; i < MaxPartCodes; ++i)
                 bt.FieldByName(codeField(i + 1)).SetAsInteger(i < row.codes.size() ? row.codes.at(i) : -1);

@@ -29,10 +29,14 @@
 // line that leaves a value empty (name, start code, run-in, length, climb)
 // keeps the course's or part's own; course data give no climb. When a course
 // read again gives a part other codes, a length or climb left empty follows
-// the codes it was typed for (the part of the same number first); a part
-// whose old codes went to another part starts anew. Runners already given a
+// the codes it was typed for (the part of the same number first); a part of
+// codes no part ran starts anew (one that had no codes keeps its own). A
+// climb or length that no part keeps with its codes is named in the log,
+// unless the file gives that value for every part of the course; the part
+// rows a course loses are counted (PartsDeleted). Runners already given a
 // variant that now runs other controls are named in the log. A course or
-// part the file gives as it is counts as unchanged.
+// part the file gives as it is counts as unchanged, and a category whose
+// OCAD course stays as it was is not written.
 //
 // One course per course of the file: a course line for a course that an
 // earlier block of the same file took (by number, or by name for a line
@@ -78,6 +82,9 @@ struct TCourseImportCounts
     int LinesInFile = 0;   // course file and XML: courses (end lines); OCAD: lines
     int PartLines = 0;     // OCAD: part rows set up
     int PartsChanged = 0, PartsFailed = 0;
+    // Part rows taken away: by mode 0, by a course line's parts and
+    // variants, with an OCAD course replaced.
+    int PartsDeleted = 0;
     // Of the courses and parts changed: those the file gave as they were
     // (nothing written).
     int CoursesUnchanged = 0, PartsUnchanged = 0;
@@ -165,7 +172,14 @@ private:
     PartRows readPartRows(int nr);
     void keepPartsBefore(int nr);
     PartValues valuesFollowingCodes(int tb, const QString &var, const QVector<int> &codes) const;
-    void logMovedRunners();
+    // After a course block: the part rows the course line took away are
+    // counted, values no part keeps are named, and so are the runners whose
+    // variant now runs other controls.
+    void settleParts();
+    void logLostValues(const QString &course, const PartRows &before, const PartRows &now,
+                       const std::function<bool(const std::pair<int, QString> &)> &climbGiven,
+                       const std::function<bool(const std::pair<int, QString> &)> &kmGiven);
+    void logMovedRunners(const QString &course, const PartRows &now);
     bool refuseCourseLine(const QString &line, const QString &reason);
     struct OcadRun;
     void readOcad(const QStringList &lines);
@@ -176,6 +190,10 @@ private:
     void createOcadCourses(OcadRun &run);
     void writeOcadResults(OcadRun &run);
     void dropReplacedCourses(OcadRun &run);
+    // Whether a category leg other than those the run gives a new course
+    // runs course `bahnNr`.
+    bool usedBeyond(OcadRun &run, int bahnNr);
+    void logLostOcadClimbs(OcadRun &run, int old, const QString &course);
     void clearUnlistedVariants(OcadRun &run);
     void logOcadLines(OcadRun &run);
     void logKept(const QString &text);
@@ -198,7 +216,7 @@ private:
     std::set<int> m_taken; // the courses a course line of this run has taken
     bool m_courseBefore = false; // the current course existed before its line
     PartRows m_partsBefore; // its part rows then
-    std::map<std::pair<int, QString>, QVector<int>> m_blockCodes; // the codes its block gives each part
+    std::set<std::pair<int, QString>> m_givenClimbs, m_givenKms; // the parts its block gave a climb, a length
     bool m_rolledBack = false;
     QStringList m_ignored;
     QList<QPair<QString, QString>> m_xmlProblems; // what the reader could not take

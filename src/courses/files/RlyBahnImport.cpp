@@ -412,6 +412,7 @@ void TRlyBahnImportForm::addSummary(const TCourseImport &run)
         addCountRow(Translate(QStringLiteral("Startnummern: Bahnen zugeordnet")), {-1, c.StartNrAssigned, c.StartNrFailed});
     addCountRow(Translate(QStringLiteral("Bahnen unveraendert")), {-1, c.CoursesUnchanged, -1});
     addCountRow(Translate(QStringLiteral("Teilbahnen unveraendert")), {-1, c.PartsUnchanged, -1});
+    addCountRow(Translate(QStringLiteral("Teilbahnen geloescht")), {-1, c.PartsDeleted, -1});
     ChildDBReport->AddBlankRow();
     addCountRow(Translate(QStringLiteral("Warnungen")), {});
     ChildDBReport->AddBlankRow();

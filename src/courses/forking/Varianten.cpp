@@ -53,8 +53,6 @@ TVariantCheck CheckTeamVariants(int anzL, const QStringList &vars, const TLegCou
                 return {TVariantCheck::BadLetter, n, leg.AnzVar};
         }
     }
-    if (legCount == 1 && legs[0].AnzVar > 1)
-        return {};
     std::array<bool, MaxLegs> visited{};
     for (int i = 1; i <= legCount; ++i) {
         if (visited[i - 1])
@@ -73,6 +71,11 @@ TVariantCheck CheckTeamVariants(int anzL, const QStringList &vars, const TLegCou
                     noted[t][v - 1] = true;
             }
         }
+        // A leg that runs its course alone takes any of its variants: the
+        // variants go round the teams (the letter test above keeps a course
+        // of one variant at A).
+        if (members == 1)
+            continue;
         const int parts = legs[i - 1].AnzTb > MaxCourseParts ? MaxCourseParts : legs[i - 1].AnzTb;
         // A course of one variant is not forked: its legs all run variant A.
         const int needed = legs[i - 1].AnzVar == 1 ? 1 : members;

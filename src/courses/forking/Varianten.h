@@ -7,7 +7,9 @@
 // course, each within the course's variants. A team is complete when each
 // group of legs sharing a course uses, part by part, each of the first k
 // letters once (k = the legs of the group); a course of one variant is not
-// forked, and its group is complete with variant A.
+// forked, and its group is complete with variant A. A leg alone on its
+// course is complete with any of the course's variants: a course forked for
+// one leg gives its variants to the teams in turn.
 
 #include "courses/model/BahnModel.h"
 

@@ -104,6 +104,10 @@ TLegCourseCheck CheckLegCourses(int anzL, const TLegCourseNumbers &bahnNr,
         int n = 0;
         for (int j = 1; j <= legs; ++j)
             n += bahnNr[j - 1] == bahnNr[i - 1] ? 1 : 0;
+        // A course that one leg runs alone may be forked all the same: its
+        // variants go round the teams, not round the legs of one team.
+        if (n == 1)
+            continue;
         const int anzVar = anzVarOf(bahnNr[i - 1]);
         if (anzVar >= 0 && anzVar != n)
             return {TLegCourseCheck::AskVariants, i, anzVar};

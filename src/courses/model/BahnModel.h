@@ -64,8 +64,8 @@ struct TLegCourseCheck
 };
 
 // The check before a category's leg courses are saved: all legs or none get
-// a course; a course run by n legs should have n variants (a question, the
-// first leg that breaks it). `anzVarOf` gives a course's AnzVar, or a
+// a course; a course run by n > 1 legs should have n variants (a question,
+// the first leg that breaks it); a course one leg runs alone may have any. `anzVarOf` gives a course's AnzVar, or a
 // negative number when the course does not exist (no question then).
 TLegCourseCheck CheckLegCourses(int anzL, const TLegCourseNumbers &bahnNr,
                                 const std::function<int(int bahnNr)> &anzVarOf);

@@ -462,6 +462,18 @@ QString CheckTeamKombis(const TBahnReportTables &t, int teamId)
                 group << k;
                 grouped[std::size_t(k)] = true;
             }
+        // A leg alone on its course runs any one of its variants (they go
+        // round the teams), as the window's check counts it.
+        if (group.size() == 1) {
+            const int variants = intOf(*t.bahnen, QStringLiteral("AnzVar"));
+            const QString s = i <= strings.size() ? strings.at(i - 1) : QString();
+            for (int part = 1; part <= anzTb; ++part) {
+                const int v = part <= s.size() ? VariantNumber(s.at(part - 1)) : 0;
+                if (v < 1 || v > variants)
+                    return QStringLiteral("*** ") + Translate(QStringLiteral("Varianten fehlen oder kommen doppelt vor"));
+            }
+            continue;
+        }
         for (int part = 1; part <= anzTb; ++part)
             for (int v = 1; v <= (single ? 1 : int(group.size())); ++v) {
                 const QChar letter = VariantLetter(v);

@@ -253,8 +253,18 @@ WKZeit TSITeilnSatz::ReadTimeAsEvent() const
     // The read time counts by its time of day against the zero time; a read
     // before the zero time's hour is a relay read after midnight, a day on.
     // The event date adds no days: an event set up from last week's (or a
-    // date mistyped) would put every Emit time days late.
-    return DateTimeToWKZeit(ZeroTime, MMMSS, DaysToDateTime(SILesezeit));
+    // date mistyped) would put every Emit time days late. Only a read known
+    // to lie days before that (ReadDaysBefore) counts back.
+    const WKZeit byTimeOfDay = DateTimeToWKZeit(ZeroTime, MMMSS, DaysToDateTime(SILesezeit));
+    if (byTimeOfDay >= NoTime)
+        return byTimeOfDay;
+    return WKZeit(qint64(byTimeOfDay) - qint64(ReadDaysBefore()) * OneDay);
+}
+
+WKZeit TSITeilnSatz::CheckTimeAsCard() const
+{
+    const WKZeit t = EventToEmit(CheckRec.Time);
+    return t >= NoTime && IsValidTime(LastRec.Time) ? LastRec.Time : t;
 }
 
 WKZeit TSITeilnSatz::EmitToEvent(WKZeit t) const

@@ -10,7 +10,12 @@
 // the reader's reference punch (code 250, kept in LastRec) ties them to the
 // read time. Right after filling, an Emit record's CheckRec is a copy of
 // LastRec (not yet normalised); NormaliseTimes converts CheckRec last, after
-// which the two differ.
+// which the two differ. An Emit read time counts by its time of day against
+// the zero time (the event date, often that of an event set up last week,
+// adds no days), except that LastRec.Day, -1 on the card, holds the days by
+// which the read lies before the day its time of day places it in: a first
+// read before the zero time kept for a card read again (CountFromFirstRead
+// of the card arrival), whose reference then lies before the zero time.
 //
 // Date-times (production date, read time, birth date) are kept as day numbers
 // (days since 30 December 1899, the time of day as the fraction; 0 = none),
@@ -242,8 +247,18 @@ public:
     WKZeit UnfoldBeforeStart(WKZeit t) const; // check, clear, start of a 12-hour card
     WKZeit UnfoldHalfDay(WKZeit t) const;     // finish, last control, punches
     WKZeit RunTime(WKZeit t) const;
-    // The read time as event time, truncated to the second.
+    // The read time as event time, truncated to the second: negative for an
+    // Emit read before the zero time (ReadDaysBefore), NoTime when there is
+    // no read time or zero time.
     WKZeit ReadTimeAsEvent() const;
+    // An Emit card's days between its read and the day the read's time of
+    // day places it in (LastRec.Day; 0 for every other card).
+    int ReadDaysBefore() const { return IsEmit() && LastRec.Day > 0 ? LastRec.Day : 0; }
+    // The card time of an Emit record's check punch (its reference), for a
+    // store that turns the record back into card times: the reference
+    // itself where the check has no event time (a reference before the zero
+    // time), so the stored record is back in its not-normalised state.
+    WKZeit CheckTimeAsCard() const;
 
     // ---- Punch check routines ---------------------------------------------
     bool CheckFreeCodes();

@@ -281,7 +281,7 @@ bool TDBSITeilnSatz::SaveToDataset(db::DataSet &t)
                 f.tag[k]->SetAsInteger(0);
                 f.zeit[k]->SetAsInteger(EventToEmit(Punches[k]->Time));
             }
-            CheckRec.Time = EventToEmit(CheckRec.Time); // last: back to card times
+            CheckRec.Time = CheckTimeAsCard(); // last: back to card times
             writeRecord(t, QStringLiteral("SICheck"), CheckRec);
         } else if (Is24Hour()) {
             for (TSITimeRecord *r : {&StartRec, &FinishRec, &LastRec, &ClearRec, &CheckRec})

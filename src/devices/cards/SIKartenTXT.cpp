@@ -197,7 +197,7 @@ QByteArray TTxtSITeilnSatz::EncodeRecord()
         w.slot(OffSlotE, FinishRec);
         for (int k = 0; k < std::min(Punches.Count(), MaxLogEmitPunches); ++k)
             w.slot(OffPunches + 10 * k, {Punches[k]->Code, 0, EventToEmit(Punches[k]->Time)});
-        CheckRec.Time = EventToEmit(CheckRec.Time); // last: back to card times
+        CheckRec.Time = CheckTimeAsCard(); // last: back to card times
         w.slot(OffSlotB, CheckRec);
     } else if (Is24Hour()) {
         for (TSITimeRecord *r : {&CheckRec, &ClearRec, &StartRec, &LastRec, &FinishRec})

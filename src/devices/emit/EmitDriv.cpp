@@ -147,6 +147,10 @@ TEmitTreiber::TEmitTreiber(QWidget *owner, quint8 deviceType)
 
     m_port = new TCommPortDriver(this);
     m_port->setObjectName(QStringLiteral("ComPort"));
+    // The Emit reader keeps its port apart from the SportIdent station's, so
+    // that a switch of the chip system finds each where it was left.
+    m_port->Section = QStringLiteral("ComPortEmit");
+    m_port->FallbackSection = QStringLiteral("ComPort");
     m_port->LoadPortSettings();
     m_port->HwFlow = cp::HwFlowNone;
     m_port->EnableDTROnOpen = false;

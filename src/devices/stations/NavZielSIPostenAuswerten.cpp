@@ -20,6 +20,7 @@
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "frame/ShortDate.h"
+#include "frame/ModalDialog.h"
 #include "frame/mainAllg.h"
 #include "platform/Errors.h"
 #include "platform/db/LockWait.h"
@@ -564,36 +565,49 @@ void RegisterStationWindows(IAreaCommands &areas)
 }
 
 // ---- Station-kind question ------------------------------------------------------------------
-bool AskCheckStation(const QString &caption, bool &checkStations)
+std::unique_ptr<QDialog> CheckStationDialog(QWidget *owner, const QString &caption, bool checkStations)
 {
-    QDialog dialog(MainWindow());
-    dialog.setObjectName(QStringLiteral("TNavZielSISelectCheckForm"));
-    dialog.setWindowTitle(caption.isEmpty() ? QStringLiteral("Nicht gestartete Laeufer ermitteln") : caption);
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *group = new QGroupBox(QStringLiteral("Welche Stationen sollen ueberprueft werden?"), &dialog);
+    auto dialog = std::make_unique<QDialog>(owner);
+    dialog->setObjectName(QStringLiteral("TNavZielSISelectCheckForm"));
+    dialog->setWindowTitle(caption.isEmpty() ? QStringLiteral("Nicht gestartete Laeufer ermitteln") : caption);
+    auto *layout = new QVBoxLayout(dialog.get());
+    // Named, as every text the translator is to reach.
+    auto *group = new QGroupBox(QStringLiteral("Welche Stationen sollen ueberprueft werden?"), dialog.get());
+    group->setObjectName(QStringLiteral("gb_Stationen"));
     auto *g = new QVBoxLayout(group);
-    auto *check = new QRadioButton(QStringLiteral("Pruef-Stationen"), group);
+    auto *check = new QRadioButton(QStringLiteral("&Pruef-Stationen"), group);
     check->setObjectName(QStringLiteral("rb_Check"));
-    auto *start = new QRadioButton(QStringLiteral("Start-Stationen"), group);
+    auto *start = new QRadioButton(QStringLiteral("&Start-Stationen"), group);
     start->setObjectName(QStringLiteral("rb_Start"));
     g->addWidget(check);
     g->addWidget(start);
     layout->addWidget(group);
     (checkStations ? check : start)->setChecked(true);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog.get());
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btn_OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Abbrechen"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btn_Cancel"));
     layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    TranslateComponent(&dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+    TranslateComponent(dialog.get());
     if (!caption.isEmpty())
-        dialog.setWindowTitle(caption);
-    CenterOnActiveForm(&dialog);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    checkStations = check->isChecked();
-    return true;
+        dialog->setWindowTitle(caption);
+    return dialog;
+}
+
+bool AskCheckStation(const QString &caption, bool &checkStations)
+{
+    bool accepted = false;
+    std::unique_ptr<QDialog> dialog = CheckStationDialog(MainWindow(), caption, checkStations);
+    CenterOnActiveForm(dialog.get());
+    ExecModal(dialog.release(), [&](QDialog &shown, int result) {
+        accepted = result == QDialog::Accepted;
+        if (accepted)
+            checkStations = shown.findChild<QRadioButton *>(QStringLiteral("rb_Check"))->isChecked();
+    });
+    return accepted;
 }
 
 } // namespace rdesk

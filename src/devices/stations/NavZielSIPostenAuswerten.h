@@ -141,5 +141,7 @@ void RegisterStationWindows(IAreaCommands &areas);
 // "Nicht gestartete Laeufer ermitteln": which stations to check; true on OK
 // with `checkStations` := "Pruef-Stationen" chosen.
 bool AskCheckStation(const QString &caption, bool &checkStations);
+// The dialog of AskCheckStation, built and translated, not shown.
+std::unique_ptr<QDialog> CheckStationDialog(QWidget *owner, const QString &caption, bool checkStations);
 
 } // namespace rdesk

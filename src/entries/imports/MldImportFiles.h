@@ -75,12 +75,15 @@ private:
 // and what the runner held before, and the runner as the protocol names him;
 // whether the card was all the run changed in the row, and the card the row
 // held before the run.
+// A card held back (given while another runner held it) is written only at
+// the end of the run; `unchangedRow` says its line left the row as it was.
 struct TMldGivenCard
 {
     int rowId = 0, chip = 0, before = -1;
     QString runner;
     bool onlyCard = false;
     int stored = -1;
+    bool unchangedRow = false;
 };
 
 } // namespace rdesk

@@ -208,14 +208,23 @@ void TMldImportFormBase::ConfigureReportGrid()
 
 void TMldImportFormBase::AddMessageRow(const QString &text, const QString &message)
 {
-    QString shown = text.left(128);
+    QString shown = text;
     if (Kind() == ifCSV && UrAppCfg->CSVDelim == 0)
         TabsToSemicolons(shown);
+    // A text longer than the row shows (a runner named with everything typed
+    // for him) goes on in rows of its own: nothing it names is lost.
+    const int width = m_messageWidth;
     Row row;
     row.kind = 2;
-    row.a = shown;
+    row.a = width > 0 ? shown.left(width) : shown;
     row.b = Translate(message);
     m_rows.append(row);
+    for (int from = width; width > 0 && from < shown.size(); from += width) {
+        Row more;
+        more.kind = 2;
+        more.a = shown.mid(from, width);
+        m_rows.append(more);
+    }
 }
 
 void TMldImportFormBase::AddNoErrors()

@@ -95,6 +95,8 @@ protected:
 
     QString m_fileName;
     bool m_pending = false; // the checks passed, the import has not run yet
+    // The characters of a text a message row shows (0: all of it).
+    int m_messageWidth = 128;
     QElapsedTimer m_clock;
 
 private:

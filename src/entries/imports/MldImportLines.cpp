@@ -74,8 +74,18 @@ bool TMldImport::OpenTables()
             const int leg = f.leg->AsInteger();
             if (leg < 1 || leg > m_pendingLegs.size() || !m_pendingLegs.at(leg - 1).use)
                 return;
-            writeLeg(runner, m_pendingLegs.at(leg - 1));
-            m_pendingLegs[leg - 1].runnerId = f.id->AsInteger();
+            const QVariant cardBefore = f.chip->Value();
+            Leg &pending = m_pendingLegs[leg - 1];
+            writeLeg(runner, pending);
+            pending.runnerId = f.id->AsInteger();
+            // a card another runner holds is held back (given at the end of
+            // the run where the holder lets go of it)
+            const int chip = readCard(pending.chip);
+            pending.heldBack = chip > 0 && cardHeldElsewhere(chip, pending.runnerId);
+            if (pending.heldBack)
+                f.chip->SetValue(cardBefore);
+            else if (chip > 0)
+                m_byRun.insert({chip, pending.runnerId});
         });
         return true;
     } catch (const db::EDatabaseError &) {
@@ -121,10 +131,15 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
     m_index.reset();
     m_categories.reset();
     t.nextTeamId = t.nextRunnerId = 0;
-    t.cardNumbers.reset();
+    t.links.Clear();
+    t.cardsBeforeRun.reset();
     m_cards.Clear();
     m_given.clear();
-    m_runEntryIds.clear();
+    m_heldBack.clear();
+    m_byRun.clear();
+    m_doubledEntryIds.clear();
+    m_fileEntryIds.clear();
+    t.persons.reset();
     if (box) {
         box->SetSubText(QStringLiteral("Importiere neue Daten ..."));
         box->Show();
@@ -166,11 +181,12 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                 box->StepIt();
         }
     }
-    // a runner whose card was all the file changed and who keeps his own is
-    // unchanged
-    m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, t.siTeiln, m_given,
-                                                  [this](const QString &text, const QString &msg) { message(text, msg); });
-    m_cards.Report([this](const QString &text, const QString &msg) { message(text, msg); });
+    // cards held back go to their runners where nobody keeps them; a runner
+    // whose card was all the file changed and who keeps his own is unchanged
+    const auto row = [this](const QString &text, const QString &msg) { message(text, msg); };
+    m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, m_given, m_heldBack, t.links, row);
+    t.links.Apply(*t.database, t.siTeiln, row);
+    m_cards.Report(row);
     // a list of which nothing could be stored leaves the old data as they
     // were; after the old teams were deleted, a list that brings no team
     // back counts as such (clubs found alone do not replace the teams)
@@ -607,6 +623,20 @@ void TMldImport::importClubAddress(const QString &line, const QString (&fields)[
         ++m_counts.AddressErrors;
         message(line, QStringLiteral("Adresse wurde nicht importiert"));
     }
+}
+
+bool TMldImport::cardHeldElsewhere(int chip, int rowId)
+{
+    Tables &t = *m_t;
+    if (!t.cardsBeforeRun) {
+        t.cardsBeforeRun.emplace();
+        t.database->eachRow(QStringLiteral("SELECT DISTINCT SIKartenNr FROM TeilnSt WHERE SIKartenNr > 0"), {},
+                            QStringLiteral("TeilnSt"),
+                            [&t](const QSqlQuery &q) { t.cardsBeforeRun->insert(q.value(0).toInt()); });
+    }
+    // a card nobody held when the run began is held now only by runners
+    // the run gave it to
+    return t.cardsBeforeRun->contains(chip) && cardHeldByAnother(*t.database, chip, rowId, m_byRun);
 }
 
 const TMldImport::Category *TMldImport::findCategory(int katNr, const QString &kurz)

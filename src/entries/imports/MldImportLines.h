@@ -14,6 +14,7 @@
 
 #include "entries/imports/MldImportFiles.h"
 
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -94,6 +95,9 @@ public:
     // Teams of the file that did not come to the lines (an entry list's
     // reader refused them, each with its row): team errors.
     void CountRefusedTeams(int teams) { m_counts.TeamErrors += teams; }
+    // Entry ids the reader found on more than one entry (also on one it
+    // refused): no line of them is taken.
+    void RefuseEntryIds(const QSet<QString> &ids) { m_refusedEntryIds = ids; }
 
     // The single steps (tables open).
     void DeleteOldData();
@@ -134,6 +138,7 @@ private:
         bool use = false;  // the group names a runner (and comes before an empty one in a file)
         bool idOnly = false; // an entry list's runner given by its id alone (no name)
         int runnerId = 0;  // the runner row it was written to when that row was made
+        bool heldBack = false; // its card was held back then (another runner held it)
     };
     // The runner table's fields the legs write.
     struct RunnerFields
@@ -146,13 +151,24 @@ private:
     static QString legContent(const Leg &leg);
     void importLegs(const QString &line, int &pos, int legs, int groups, const QString &teamText, bool inserted,
                     QString &failure);
-    // Names each runner of the team beyond `legs` (before the leg sync
-    // removes them).
-    void listRemovedRunners(int teamId, int legs, const std::function<QString(int leg)> &legText);
+    // Names each runner of the team beyond `legs` whom the file places on
+    // none of them (the leg sync removes him), with what was typed for him.
+    void listRemovedRunners(const QList<mldimport::TRunnerPerson> &persons, const QSet<int> &placed, int legs,
+                            const std::function<QString(int leg)> &legText);
+    // A runner beyond the legs of the team's category whom the file places
+    // on one of them keeps his address and read-out: the row the leg sync
+    // deletes lets go of them first.
+    void keepBeyondLegs(const mldimport::TRunnerPerson &person, const mldimport::TRunnerPerson *target,
+                        const std::function<QString(int leg)> &legText);
+    // The team's runners as stored before its line (read for all teams at
+    // the first team of a run that needs them).
+    QList<mldimport::TRunnerPerson> teamPersons(int teamId);
     TeamIndex &teamIndex();
     QString field(const QString &line, int &pos, int width) const;
     void importClubAddress(const QString &line, const QString (&fields)[16]);
-    void linkCardReadout(int chip);
+    // Whether a runner row other than `rowId` holds `chip` that the run did
+    // not give it (the cards held before the run are read once per run).
+    bool cardHeldElsewhere(int chip, int rowId);
     // The next number of a new row of `table` (`next`: 0 until the first).
     static int nextId(db::Table &table, int &next, int firstId);
     void message(const QString &text, const QString &msg);
@@ -178,9 +194,12 @@ private:
     TRlyWKDaten &m_daten;
     TMldImportOptions m_options;
     QSet<int> m_matchedTeams; // teams an earlier line of the run stands for
-    QSet<QString> m_fileEntryIds; // the entry ids of the lines of the run
-    QSet<QString> m_runEntryIds;  // the entry ids of the teams read so far in the run
-    QList<TMldGivenCard> m_given; // cards the run gave runners who did not hold them
+    QSet<QString> m_fileEntryIds;    // the entry ids of the lines of the run
+    QSet<QString> m_doubledEntryIds; // those standing on more than one entry
+    QSet<QString> m_refusedEntryIds; // the reader's
+    QList<TMldGivenCard> m_given;    // cards the run wrote for runners who did not hold them
+    QList<TMldGivenCard> m_heldBack; // cards it gave while another runner held them
+    QSet<QPair<int, int>> m_byRun;   // card and runner row of each card the run wrote
     std::unique_ptr<TeamIndex> m_index;
     std::optional<QList<Category>> m_categories;
     std::optional<RunnerFields> m_runnerFields; // while the tables are open

@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
+#include "platform/db/RawStatement.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -142,30 +143,123 @@ QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId)
     return persons;
 }
 
-bool samePerson(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId)
+QHash<int, QList<TRunnerPerson>> loadAllTeamPersons(db::Database &d)
 {
-    const QString id = p.dbId();
-    if (!dbId.isEmpty() && !id.isEmpty())
-        return id == dbId.left(10);
-    if (name.isEmpty() && vorname.isEmpty())
-        return false;
-    if (db::compareText(p.name, name.left(24), false) != 0)
-        return false;
-    return p.vorname.isEmpty() || vorname.isEmpty() || db::compareText(p.vorname, vorname.left(16), false) == 0;
+    QString columns;
+    for (const char *name : PersonFields)
+        columns += QStringLiteral(", ") + QLatin1String(name);
+    QHash<int, QList<TRunnerPerson>> teams;
+    // every runner row of the event: read straight from the engine, without
+    // the row cache of a query
+    db::RawStatement q(d.handle(),
+                       QStringLiteral("SELECT StIdNr, IdNr, LNr, COALESCE(Name, ''), COALESCE(Vorname, '')%1 FROM TeilnSt "
+                                      "ORDER BY StIdNr, LNr, IdNr")
+                           .arg(columns),
+                       QStringLiteral("TeilnSt"));
+    QList<TRunnerPerson> *team = nullptr;
+    int teamId = 0;
+    while (q.step()) {
+        const int id = int(q.intValue(0));
+        if (!team || id != teamId) {
+            teamId = id;
+            team = &teams[id];
+        }
+        TRunnerPerson p;
+        p.rowId = int(q.intValue(1));
+        p.leg = int(q.intValue(2));
+        p.name = q.value(3).toString();
+        p.vorname = q.value(4).toString();
+        for (int i = 0; i < PersonFieldCount; ++i)
+            p.values[i] = q.value(5 + i);
+        team->append(std::move(p));
+    }
+    return teams;
 }
 
-int findPerson(const QList<TRunnerPerson> &persons, const QSet<int> &taken, int leg, const QString &name,
-               const QString &vorname, const QString &dbId)
+TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId)
 {
-    for (int i = 0; i < persons.size(); ++i) {
-        if (persons[i].leg == leg && !taken.contains(i) && samePerson(persons[i], name, vorname, dbId))
-            return i;
+    const QString id = p.dbId();
+    const bool bothIds = !dbId.isEmpty() && !id.isEmpty();
+    if (bothIds && id == dbId.left(10))
+        return TPersonFit::Id;
+    if (name.isEmpty() && vorname.isEmpty())
+        return TPersonFit::None;
+    if (db::compareText(p.name, name.left(24), false) != 0)
+        return TPersonFit::None;
+    if (db::compareText(p.vorname, vorname.left(16), false) == 0)
+        return TPersonFit::Name;
+    return !bothIds && (p.vorname.isEmpty() || vorname.isEmpty()) ? TPersonFit::FamilyName : TPersonFit::None;
+}
+
+QList<TPersonMatch> matchPersons(const QList<TRunnerPerson> &persons, const QList<TFileRunner> &runners)
+{
+    QList<TPersonMatch> matches(runners.size());
+    QList<bool> settled(runners.size(), false);
+    QSet<int> taken;
+    const auto onLeg = [&](int leg) {
+        for (int i = 0; i < persons.size(); ++i)
+            if (persons[i].leg == leg)
+                return i;
+        return -1;
+    };
+    const auto fit = [&](int person, const TFileRunner &r) {
+        return persons[person].nobody() ? TPersonFit::None : personFit(persons[person], r.name, r.vorname, r.dbId);
+    };
+    for (const TPersonFit tier : {TPersonFit::Id, TPersonFit::Name, TPersonFit::FamilyName}) {
+        // the person on the runner's own leg first
+        for (int i = 0; i < runners.size(); ++i) {
+            const int own = onLeg(runners[i].leg);
+            if (!settled[i] && own >= 0 && !taken.contains(own) && fit(own, runners[i]) == tier) {
+                matches[i].person = own;
+                settled[i] = true;
+                taken.insert(own);
+            }
+        }
+        const auto fitting = [&](int i) {
+            QList<int> found;
+            for (int p = 0; p < persons.size(); ++p) {
+                if (!taken.contains(p) && fit(p, runners[i]) == tier)
+                    found.append(p);
+            }
+            return found;
+        };
+        // then a person on another leg whom he alone fits, until no more
+        // are found (one found may leave another runner one person)
+        for (bool found = true; found;) {
+            found = false;
+            for (int i = 0; i < runners.size(); ++i) {
+                if (settled[i])
+                    continue;
+                const QList<int> fits = fitting(i);
+                if (fits.size() == 1) {
+                    matches[i].person = fits.first();
+                    settled[i] = found = true;
+                    taken.insert(fits.first());
+                }
+            }
+        }
+        // the file cannot tell which of them he is
+        for (int i = 0; i < runners.size(); ++i) {
+            if (settled[i])
+                continue;
+            matches[i].namesakes = fitting(i);
+            settled[i] = !matches[i].namesakes.isEmpty();
+        }
     }
-    for (int i = 0; i < persons.size(); ++i) {
-        if (!taken.contains(i) && !persons[i].nobody() && samePerson(persons[i], name, vorname, dbId))
-            return i;
-    }
-    return -1;
+    return matches;
+}
+
+void reportNamesakes(const QList<TRunnerPerson> &persons, const QList<int> &namesakes, const QString &text,
+                     const std::function<void(const QString &, const QString &)> &row)
+{
+    if (namesakes.isEmpty())
+        return;
+    QStringList legs;
+    for (int i : namesakes)
+        legs << Translate(QStringLiteral("Strecke")) + u' ' + QString::number(persons[i].leg) + QStringLiteral(": ")
+                    + (persons[i].name + u' ' + persons[i].vorname).trimmed();
+    row(text + QStringLiteral(" (") + legs.join(QStringLiteral("; ")) + u')',
+        QStringLiteral("Laeufer der Datei nicht eindeutig: die gleichnamigen Laeufer behalten ihre Angaben, er uebernimmt keine"));
 }
 
 void applyPerson(db::DataSet &runner, const TRunnerPerson *person)
@@ -253,13 +347,19 @@ void TTeamPlacement::reportAfterRun(db::Database &d, db::Table &adress, int legs
 {
     for (int i = 0; i < before.size(); ++i) {
         const TRunnerPerson &p = before[i];
-        if (p.leg > legs || p.nobody() || taken.contains(i) || !replaced.contains(p.leg))
+        if (p.leg > legs || taken.contains(i) || !replaced.contains(p.leg))
             continue;
         const QString typed = describePerson(d, p);
         if (typed.isEmpty())
             continue;
-        row(legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed() + typed,
-            QStringLiteral("Laeufer nicht mehr in der Staffel: seine Angaben geloescht"));
+        if (p.nobody())
+            // typed at the desk for a leg whose runner it did not know yet:
+            // the runner the file places there brings his own
+            row(legText(p.leg) + QStringLiteral(": ") + Translate(QStringLiteral("N.N.")) + typed,
+                QStringLiteral("Angaben einer Strecke ohne Namen: kein Laeufer der Datei uebernimmt sie, geloescht"));
+        else
+            row(legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed() + typed,
+                QStringLiteral("Laeufer nicht mehr in der Staffel: seine Angaben geloescht"));
         // his address goes with him, unless a runner row still points at it
         const int address = p.values[PfAddress].isNull() ? -1 : p.values[PfAddress].toInt();
         if (address > 0
@@ -271,9 +371,10 @@ void TTeamPlacement::reportAfterRun(db::Database &d, db::Table &adress, int legs
     }
     for (const auto &[i, to] : moves) {
         const TRunnerPerson &p = before[i];
-        if (!given.contains(p.leg))
+        // (a leg beyond the category's is gone with the leg sync)
+        if (p.leg <= legs && !given.contains(p.leg))
             row(legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed() + QStringLiteral(" -> ")
-                    + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(to),
+                    + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(to) + describePerson(d, p),
                 QStringLiteral("Laeufer in der Datei auf einer anderen Strecke: seine bisherige bleibt, er steht zweimal in der Staffel"));
     }
 }
@@ -289,13 +390,175 @@ void noteCardChange(db::DataSet &runner, TMldGivenCard &given)
     card.SetValue(now);
 }
 
-int settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, const QList<TMldGivenCard> &given,
+bool cardHeldByAnother(db::Database &d, int chip, int rowId, const QSet<QPair<int, int>> &byRun)
+{
+    bool held = false;
+    d.eachRow(QStringLiteral("SELECT IdNr FROM TeilnSt WHERE SIKartenNr = ? AND IdNr <> ?"), {chip, rowId},
+              QStringLiteral("TeilnSt"), [&](const QSqlQuery &q) { held = held || !byRun.contains({chip, q.value(0).toInt()}); });
+    return held;
+}
+
+void TReadOutLinks::Add(int chip, int rowId, const QString &runner, int fromRow)
+{
+    m_links.append({chip, rowId, fromRow, runner});
+}
+
+void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
+                          const std::function<void(const QString &, const QString &)> &row) const
+{
+    if (m_links.isEmpty())
+        return;
+    // the read-outs: the runner row of each, and the first of each card
+    QHash<int, int> firstOfCard; // card -> runner row
+    QSet<int> rowsWithOne;
+    QSet<QPair<int, int>> cardOfRow; // (card, runner row)
+    d.eachRow(QStringLiteral("SELECT SIKartenNr, IdNr FROM SITeiln WHERE SIKartenNr IS NOT NULL ORDER BY IdNr"), {},
+              QStringLiteral("SITeiln"), [&](const QSqlQuery &q) {
+                  const int chip = q.value(0).toInt(), id = q.value(1).toInt();
+                  if (!firstOfCard.contains(chip))
+                      firstOfCard.insert(chip, id);
+                  rowsWithOne.insert(id);
+                  cardOfRow.insert({chip, id});
+              });
+    struct Move
+    {
+        int from, to, chip;
+        const Link *link;
+    };
+    QList<Move> moves;
+    QSet<int> sources, targets;
+    for (const Link &l : m_links) {
+        const int from = l.fromRow >= 0 ? (cardOfRow.contains({l.chip, l.fromRow}) ? l.fromRow : -1)
+                                         : firstOfCard.value(l.chip, -1);
+        if (from < 0 || from == l.rowId || sources.contains(from) || targets.contains(l.rowId))
+            continue;
+        // the runner row must still hold the card (a card the run gave and
+        // took back is not his)
+        if (d.scalar(QStringLiteral("SELECT SIKartenNr FROM TeilnSt WHERE IdNr = ?"), {l.rowId}, QStringLiteral("TeilnSt"))
+                .toInt()
+            != l.chip)
+            continue;
+        moves.append({from, l.rowId, l.chip, &l});
+        sources.insert(from);
+        targets.insert(l.rowId);
+    }
+    // A runner row whose own read-out stays keeps it; a move that so loses
+    // its place keeps the read-out moving into its source where it is too.
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        QSet<int> moving;
+        for (const Move &m : moves)
+            moving.insert(m.from);
+        for (auto it = moves.begin(); it != moves.end();) {
+            if (rowsWithOne.contains(it->to) && !moving.contains(it->to)) {
+                row(QString::number(it->chip) + QStringLiteral(": ") + it->link->runner,
+                    QStringLiteral("Chip-Auslesung nicht zum Laeufer verschoben: er hat schon eine"));
+                it = moves.erase(it);
+                dropped = true;
+            } else {
+                ++it;
+            }
+        }
+    }
+    // out of the way first (a runner row holds one read-out at a time),
+    // then to their runners
+    const auto setRow = [&](int from, int to) {
+        if (!siTeiln.Locate(QStringLiteral("IdNr"), from))
+            return;
+        siTeiln.Edit();
+        fld(siTeiln, "IdNr").SetAsInteger(to);
+        siTeiln.Post();
+    };
+    constexpr int Aside = -2000000000;
+    for (int i = 0; i < moves.size(); ++i)
+        setRow(moves[i].from, Aside + i);
+    for (int i = 0; i < moves.size(); ++i)
+        setRow(Aside + i, moves[i].to);
+}
+
+namespace {
+
+// A row of cardHolders as the protocol names the runner: "start number,
+// Strecke n: name".
+QString cardHolderText(const QSqlQuery &q)
+{
+    return q.value(1).toString() + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + q.value(2).toString()
+           + QStringLiteral(": ") + (q.value(3).toString() + u' ' + q.value(4).toString()).trimmed();
+}
+
+QSqlQuery cardHolders(db::Database &d, int chip)
+{
+    return d.run(QStringLiteral("SELECT s.IdNr, t.StartNr, s.LNr, COALESCE(s.Name, ''), COALESCE(s.Vorname, '') "
+                                "FROM TeilnSt s LEFT JOIN Teiln t ON t.IdNr = s.StIdNr "
+                                "WHERE s.SIKartenNr = ? ORDER BY t.StartNr, s.LNr, s.IdNr"),
+                 {chip}, QStringLiteral("TeilnSt"));
+}
+
+void setRunnerCard(db::Table &teilnSt, int rowId, int chip)
+{
+    if (!teilnSt.Locate(QStringLiteral("IdNr"), rowId))
+        return;
+    teilnSt.Edit();
+    fld(teilnSt, "SIKartenNr").SetAsInteger(chip);
+    teilnSt.Post();
+}
+
+const QString CardKeptByHolder =
+    QStringLiteral("Chipnummer hat schon ein anderer Laeufer: der erste behaelt sie, der Laeufer der Datei nicht");
+
+} // namespace
+
+int settleGivenCards(db::Database &d, db::Table &teilnSt, const QList<TMldGivenCard> &given,
+                     const QList<TMldGivenCard> &heldBack, TReadOutLinks &links,
                      const std::function<void(const QString &, const QString &)> &row)
 {
     int unchanged = 0;
     QSet<QPair<int, int>> byRun; // (card, runner row) the run gave
     for (const TMldGivenCard &g : given)
         byRun.insert({g.chip, g.rowId});
+    // A card held back goes to the runner of the file unless a runner who
+    // held it before the run keeps it: one the run gave it to as well (the
+    // file gives it twice) or one the run gives another card lets go of it.
+    QHash<int, int> pendingRows; // runner row -> its card held back
+    for (const TMldGivenCard &g : heldBack)
+        pendingRows.insert(g.rowId, g.chip);
+    QList<std::pair<const TMldGivenCard *, QString>> kept; // and the runner who keeps the card
+    QList<const TMldGivenCard *> granted;
+    for (const TMldGivenCard &g : heldBack) {
+        if (pendingRows.value(g.rowId) != g.chip)
+            continue; // a later line gave the row another card
+        QString keeper;
+        for (QSqlQuery q = cardHolders(d, g.chip); q.next() && keeper.isEmpty();) {
+            const int id = q.value(0).toInt();
+            if (id != g.rowId && !byRun.contains({g.chip, id}) && !pendingRows.contains(id))
+                keeper = cardHolderText(q);
+        }
+        if (keeper.isEmpty())
+            granted.append(&g);
+        else
+            kept.append({&g, keeper});
+    }
+    for (const TMldGivenCard *g : granted) {
+        setRunnerCard(teilnSt, g->rowId, g->chip);
+        byRun.insert({g->chip, g->rowId});
+        links.Add(g->chip, g->rowId, g->runner);
+        if (g->unchangedRow)
+            --unchanged;
+    }
+    for (const auto &[g, keeper] : kept) {
+        // he keeps what he held, where the run gave that to nobody else
+        if (g->before > 0
+            && d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE SIKartenNr = ? AND IdNr <> ?"), {g->before, g->rowId},
+                        QStringLiteral("TeilnSt"))
+                       .toInt()
+                   > 0) {
+            setRunnerCard(teilnSt, g->rowId, -1);
+            if (g->unchangedRow)
+                --unchanged;
+        }
+        row(QString::number(g->chip) + QStringLiteral(": ") + keeper + QStringLiteral("; ") + g->runner, CardKeptByHolder);
+    }
+
     // Only a card two runners hold needs settling; settling never makes
     // another such card.
     QSet<int> heldTwice;
@@ -307,22 +570,16 @@ int settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, co
     for (const TMldGivenCard &g : given) {
         if (!heldTwice.contains(g.chip))
             continue;
-        QSqlQuery q = d.run(QStringLiteral("SELECT s.IdNr, t.StartNr, s.LNr, COALESCE(s.Name, ''), COALESCE(s.Vorname, '') "
-                                           "FROM TeilnSt s LEFT JOIN Teiln t ON t.IdNr = s.StIdNr "
-                                           "WHERE s.SIKartenNr = ? ORDER BY t.StartNr, s.LNr, s.IdNr"),
-                            {g.chip}, QStringLiteral("TeilnSt"));
         bool holds = false;
         int keeper = 0;
         QString keeperText;
-        while (q.next()) {
+        for (QSqlQuery q = cardHolders(d, g.chip); q.next();) {
             const int id = q.value(0).toInt();
             if (id == g.rowId) {
                 holds = true;
             } else if (keeper == 0 && !byRun.contains({g.chip, id})) {
                 keeper = id;
-                keeperText = q.value(1).toString() + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
-                             + q.value(2).toString() + QStringLiteral(": ")
-                             + (q.value(3).toString() + u' ' + q.value(4).toString()).trimmed();
+                keeperText = cardHolderText(q);
             }
         }
         if (!holds || keeper == 0)
@@ -342,17 +599,7 @@ int settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, co
         teilnSt.Post();
         if (g.onlyCard && kept == g.stored)
             ++unchanged;
-        // a read-out of the card the run linked to him goes back
-        if (siTeiln.Locate(QStringLiteral("SIKartenNr"), g.chip) && fld(siTeiln, "IdNr").AsInteger() == g.rowId
-            && d.scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr = ?"), {keeper}, QStringLiteral("SITeiln"))
-                       .toInt()
-                   == 0) {
-            siTeiln.Edit();
-            fld(siTeiln, "IdNr").SetAsInteger(keeper);
-            siTeiln.Post();
-        }
-        row(QString::number(g.chip) + QStringLiteral(": ") + keeperText + QStringLiteral("; ") + g.runner,
-            QStringLiteral("Chipnummer hat schon ein anderer Laeufer: der erste behaelt sie, der Laeufer der Datei nicht"));
+        row(QString::number(g.chip) + QStringLiteral(": ") + keeperText + QStringLiteral("; ") + g.runner, CardKeptByHolder);
     }
     return unchanged;
 }

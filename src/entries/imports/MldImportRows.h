@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -77,15 +78,46 @@ struct TRunnerPerson
 };
 // The runners of a team as stored, in leg order.
 QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId);
-// Whether the file's runner (names and database id of a line) is this
-// stored person: by database id where both have one, else by name (family
-// names alike, given names alike or one of them not given; letter case
-// aside). A runner of the file without name and id names nobody: false.
-bool samePerson(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId);
-// The stored person of the team the file's runner is: the one on `leg`
-// when he is it, else the first one not `taken`; -1 for none.
-int findPerson(const QList<TRunnerPerson> &persons, const QSet<int> &taken, int leg, const QString &name,
-               const QString &vorname, const QString &dbId);
+// The runners of every team as stored, by team, in leg order (one read
+// for a run that meets many teams).
+QHash<int, QList<TRunnerPerson>> loadAllTeamPersons(db::Database &d);
+// How a file's runner (names and database id of a line) fits a stored
+// person, best first: the same database id; the whole name (family and
+// given name alike, letter case aside), whatever ids the two have, since
+// ids of two systems do not contradict a name; the family name where one
+// of them gives no given name and their ids do not differ. A runner of the
+// file without name and id fits nobody.
+enum class TPersonFit { Id, Name, FamilyName, None };
+TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId);
+inline bool samePerson(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId)
+{
+    return personFit(p, name, vorname, dbId) != TPersonFit::None;
+}
+// A runner the file gives for one leg of a team.
+struct TFileRunner
+{
+    int leg = 0;
+    QString name, vorname, dbId;
+};
+// Who a runner of the file is among the stored persons of his team: an
+// index into them, or -1 (a newcomer, or one the file cannot tell: then
+// `namesakes` holds the persons he fits equally well, none of whom he is
+// taken for).
+struct TPersonMatch
+{
+    int person = -1;
+    QList<int> namesakes;
+};
+// Finds every runner of the file among the stored persons (nobody "N.N."
+// is none of them), each person for one runner at most: fits by id first,
+// then by whole name, then by family name, and within each the person on
+// the runner's own leg before one on another leg. A runner whom two or
+// more persons not on his leg fit equally well is none of them.
+QList<TPersonMatch> matchPersons(const QList<TRunnerPerson> &persons, const QList<TFileRunner> &runners);
+// Says that a runner of the file (`text`: his leg and name) fits several
+// persons of his team alike (`namesakes`), none of whom he is taken for.
+void reportNamesakes(const QList<TRunnerPerson> &persons, const QList<int> &namesakes, const QString &text,
+                     const std::function<void(const QString &text, const QString &message)> &row);
 // Writes the person's values into the runner row in edit; null: the values
 // of a runner nobody typed anything for (a newcomer).
 void applyPerson(db::DataSet &runner, const TRunnerPerson *person);
@@ -122,14 +154,50 @@ struct TTeamPlacement
 // The card of the runner row in edit as `given` notes it: whether the card
 // is all the edit changes, and the card stored before.
 void noteCardChange(db::DataSet &runner, TMldGivenCard &given);
+// Whether a runner row other than `rowId` holds `chip` that the run did
+// not write there (`byRun`: card and row of each card the run wrote). A
+// card so held is given only at the end of the run, when it is known
+// whether the holder lets go of it: a run that changes nothing writes no
+// row twice.
+bool cardHeldByAnother(db::Database &d, int chip, int rowId, const QSet<QPair<int, int>> &byRun);
+// The read-outs a run links to runners: the read-out of a card the file
+// gives a runner, and that of a runner's card he takes to another leg. They
+// are linked at the end of the run, all at once, so that two runners who
+// exchange their cards exchange their read-outs too; a runner row with a
+// read-out of its own that stays where it is keeps it, and the other stays
+// where it was, with a protocol row.
+class TReadOutLinks
+{
+public:
+    void Clear() { m_links.clear(); }
+    // `fromRow`: only a read-out linked to that runner row (-1: the first
+    // read-out of the card, wherever it is linked).
+    void Add(int chip, int rowId, const QString &runner, int fromRow = -1);
+    // Links those whose runner row still holds the card.
+    void Apply(db::Database &d, db::Table &siTeiln,
+               const std::function<void(const QString &text, const QString &message)> &row) const;
+
+private:
+    struct Link
+    {
+        int chip = 0, rowId = 0, fromRow = -1;
+        QString runner;
+    };
+    QList<Link> m_links;
+};
 // One card on two runners after a run: where another runner of the event
 // held the card before and still holds it, he keeps it and the runner the
 // file gave it to keeps his own (or none); each is a protocol row naming
-// both. Cards the run gave to several runners and nobody held before stay
-// with all of them (the file's own rows name them). Answers how many rows
-// it left as they were before the run (the card was all the run changed).
-int settleGivenCards(db::Database &d, db::Table &teilnSt, db::Table &siTeiln, const QList<TMldGivenCard> &given,
-                      const std::function<void(const QString &text, const QString &message)> &row);
+// both. `heldBack` are the cards given while another runner held them:
+// written now where nobody keeps them (a holder the run gives another card
+// lets go of his). `given` are the cards written during the run: cards it
+// gave to several runners and nobody held before stay with all of them
+// (the file's own rows name them). Answers by how much the number of rows
+// left as they were before the run changes. A card given now has its
+// read-out linked with the `links`.
+int settleGivenCards(db::Database &d, db::Table &teilnSt, const QList<TMldGivenCard> &given,
+                     const QList<TMldGivenCard> &heldBack, TReadOutLinks &links,
+                     const std::function<void(const QString &text, const QString &message)> &row);
 
 // Unlocks and closes the open tables of an import; a failure is logged.
 void unlockAndClose(const std::vector<db::Table *> &tables, const char *what);
@@ -145,7 +213,11 @@ struct TMldImport::Tables
     // numbering components): the next numbers, read once per run (0: not
     // yet read), and the card numbers of the stored read-outs.
     int nextTeamId = 0, nextRunnerId = 0;
-    std::optional<QSet<int>> cardNumbers;
+    mldimport::TReadOutLinks links;
+    std::optional<QSet<int>> cardsBeforeRun; // the cards runners held when the run began
+    // The runners of the teams as stored at the start of the run, by team;
+    // a team's are taken out when its line reads them.
+    std::optional<QHash<int, QList<mldimport::TRunnerPerson>>> persons;
     std::vector<db::Table *> locked()
     {
         return {&teiln, &siTeiln, &teilnSt, &adress, &club, &kat, &arClub, &arAdress};

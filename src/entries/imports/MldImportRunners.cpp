@@ -26,6 +26,7 @@ using namespace mldimport;
 struct TMldLaeuferImport::Tables
 {
     db::Table teiln, teilnSt, siTeiln, adress;
+    TReadOutLinks links;
     std::vector<db::Table *> all() { return {&teiln, &siTeiln, &teilnSt, &adress}; }
     std::shared_ptr<db::Database> database;
 };
@@ -35,7 +36,21 @@ struct TMldLaeuferImport::TeamState
     bool loaded = false;
     int startNr = 0;
     TTeamPlacement placement;
+    QHash<int, TPersonMatch> matches; // who the runner of each line of the team is
 };
+
+namespace {
+
+// After the address, lines of an entry list carry the team's club, class,
+// designation, entry id and the number of the entry in the file.
+constexpr int RunnerLineWidths[25] = {5, 5, 24, 16, 2, 3, 8, 1, 8, 24, 24, 24, 10, 30, 20, 20, 30, 0, 0, 0, 0, 0, 0, 0, 0};
+
+bool isListLine(const QString *f, bool ssd)
+{
+    return !ssd && !(f[17] + f[18] + f[19] + f[20] + f[21] + f[23] + f[24]).isEmpty();
+}
+
+} // namespace
 
 TMldLaeuferImport::TMldLaeuferImport(TRlyWKDaten &daten, const TMldLineFormat &format)
     : m_teams(std::make_unique<QHash<int, TeamState>>()), m_daten(daten), m_format(format),
@@ -80,17 +95,51 @@ std::shared_ptr<db::Database> TMldLaeuferImport::Database() const
 
 void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBox *box)
 {
-    const QStringList lines = JoinQuotedLineBreaks(fileLines, m_format);
-    m_counts.Lines = std::max(0, int(lines.size()) - first);
+    const QStringList texts = JoinQuotedLineBreaks(fileLines, m_format);
+    m_counts.Lines = std::max(0, int(texts.size()) - first);
     if (box) {
         box->SetRange(1, m_counts.Lines);
         box->Show();
     }
     m_cards.Clear();
     m_given.clear();
+    m_heldBack.clear();
+    m_byRun.clear();
     m_teams->clear();
-    for (int i = first; i < lines.size(); ++i) {
-        ImportRunnerLine(lines.at(i));
+    m_linesOfTeam.clear();
+    m_lines.clear();
+    m_taken.clear();
+    m_lastEntry.clear();
+    m_lastTeam = 0;
+    m_t->links.Clear();
+    // The lines and their teams first. An entry id that stands on two
+    // entries of a list cannot say which of them is the team that keeps it:
+    // neither entry's runners are taken.
+    QHash<QString, QSet<QString>> entriesOfId;
+    for (int i = first; i < texts.size(); ++i) {
+        Line line;
+        line.text = texts.at(i);
+        int pos = 1;
+        for (int k = 0; k < 25; ++k)
+            line.f[k] = ReadRecordField(line.text, pos, m_format.ssd ? 1 : 0, m_format.delimiter, m_format.separator,
+                                        RunnerLineWidths[k]);
+        if (isListLine(line.f, m_format.ssd) && !line.f[23].isEmpty())
+            entriesOfId[line.f[23]].insert(line.f[24]);
+        m_lines.append(line);
+    }
+    for (int i = 0; i < m_lines.size(); ++i) {
+        Line &line = m_lines[i];
+        if (isListLine(line.f, m_format.ssd)
+            && (entriesOfId.value(line.f[23]).size() > 1 || m_refusedEntryIds.contains(line.f[23]))) {
+            line.failure = QStringLiteral("Id der Meldung doppelt in der Datei: Laeufer nicht importiert");
+            continue;
+        }
+        line.team = teamOfLine(line, line.failure);
+        if (line.team > 0)
+            m_linesOfTeam[line.team].append(i);
+    }
+    for (int i = 0; i < m_lines.size(); ++i) {
+        importRunnerLine(m_lines.at(i), i);
         if (box)
             box->StepIt();
     }
@@ -100,8 +149,7 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
     };
     // After the lines: a runner whose leg the file gave to another and whom
     // it placed on no other leg of his team is named with what was typed
-    // for him; a card given to a runner while another still holds it is
-    // settled.
+    // for him; a card given to a runner while another held it is settled.
     Tables &t = *m_t;
     try {
         db::Transaction tx(*t.database);
@@ -113,7 +161,8 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
             };
             team.placement.reportAfterRun(*t.database, t.adress, std::numeric_limits<int>::max(), legText, row);
         }
-        m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, t.siTeiln, m_given, row);
+        m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, m_given, m_heldBack, t.links, row);
+        t.links.Apply(*t.database, t.siTeiln, row);
         tx.commit();
     } catch (const db::EDatabaseError &) {
         logDiscardedError("runner import: after the lines");
@@ -135,6 +184,18 @@ void TMldLaeuferImport::forgetRolledBack(bool wrote)
             logDiscardedError("runner import: after a refused line");
         }
     }
+}
+
+int TMldLaeuferImport::teamOfLine(const Line &line, QString &failure)
+{
+    const int startNr = SafeStrToInt(line.f[0]);
+    if (isListLine(line.f, m_format.ssd)) {
+        failure = QStringLiteral("Staffel nicht gefunden");
+        return findListTeam(startNr, line.f + 17);
+    }
+    failure = QStringLiteral("Startnummer unbekannt");
+    Tables &t = *m_t;
+    return startNr > 0 && t.teiln.Locate(QStringLiteral("StartNr"), startNr) ? fld(t.teiln, "IdNr").AsInteger() : 0;
 }
 
 int TMldLaeuferImport::findListTeam(int startNr, const QString *team)
@@ -213,41 +274,34 @@ int TMldLaeuferImport::findEntryTeam(int startNr, const QString *team)
     return 0;
 }
 
-bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
+bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
 {
     Tables &t = *m_t;
-    // after the address, lines of an entry list carry the team's club,
-    // class, designation, entry id and the number of the entry in the file
-    static constexpr int widths[25] = {5, 5, 24, 16, 2, 3, 8, 1, 8, 24, 24, 24, 10, 30, 20, 20, 30, 0, 0, 0, 0, 0, 0, 0, 0};
-    QString f[25];
-    int pos = 1;
-    for (int i = 0; i < 25; ++i)
-        f[i] = ReadRecordField(line, pos, m_format.ssd ? 1 : 0, m_format.delimiter, m_format.separator, widths[i]);
+    const QString *f = line.f;
     const QString sex = f[5].toUpper();
     const QString rented = f[7].toUpper();
-    const int startNr = SafeStrToInt(f[0]);
     const int leg = SafeStrToInt(f[1]);
     const int chip = readCard(f[6]);
     if (chip < 0 && OnMessage)
-        OnMessage(line, QStringLiteral("Chipnummer ist keine Zahl: nicht importiert"));
+        OnMessage(line.text, QStringLiteral("Chipnummer ist keine Zahl: nicht importiert"));
     // what the line does to the team's runners, taken over when it is stored
-    int teamOf = 0, placed = -1, held = -1, movedFrom = -1;
+    int teamOf = 0, placed = -1, movedFrom = -1;
     bool replacedLeg = false;
-    std::optional<TMldGivenCard> givenCard;
-    QString failure = QStringLiteral("Startnummer unbekannt");
+    std::optional<TMldGivenCard> givenCard, heldBackCard;
+    struct ReadOut
+    {
+        int chip = 0, rowId = 0;
+        QString runner;
+        int fromRow = -1;
+    };
+    std::optional<ReadOut> readOut;
+    QString failure = line.failure;
     bool wrote = false; // a refused line before its first write leaves every cursor as it is
     {
         db::Transaction tx(*t.database);
         try {
-            const bool listTeam = !m_format.ssd && !(f[17] + f[18] + f[19] + f[20] + f[21] + f[23] + f[24]).isEmpty();
-            if (listTeam) {
-                failure = QStringLiteral("Staffel nicht gefunden");
-                const int teamId = findListTeam(startNr, f + 17);
-                if (teamId <= 0 || !t.teiln.Locate(QStringLiteral("IdNr"), teamId))
-                    throw ELineFailed{};
-            } else if (startNr <= 0 || !t.teiln.Locate(QStringLiteral("StartNr"), startNr)) {
+            if (line.team <= 0 || !t.teiln.Locate(QStringLiteral("IdNr"), line.team))
                 throw ELineFailed{};
-            }
             const int foundStartNr = fld(t.teiln, "StartNr").AsInteger();
             failure = QStringLiteral("Startnummer nicht eindeutig");
             if (t.database
@@ -257,10 +311,11 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
                 >= 2)
                 throw ELineFailed{};
             failure = QStringLiteral("Laeufer nicht gefunden");
-            const int teamId = fld(t.teiln, "IdNr").AsInteger();
+            const int teamId = line.team;
             teamOf = teamId;
             if (leg < 1 || leg > 10 || !t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
                 throw ELineFailed{};
+            const bool listTeam = isListLine(f, m_format.ssd);
             if (listTeam && f[2].isEmpty() && f[3].isEmpty() && !f[8].isEmpty()
                 && !takesRunnerById(t.teilnSt, f[8])) {
                 // a runner the list gives by its id alone changes no other runner
@@ -271,11 +326,8 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             // him to the leg the file gives him; a newcomer takes nothing of
             // the runner he replaces.
             TeamState &state = (*m_teams)[teamId];
-            if (!state.loaded) {
-                state.placement.before = loadTeamPersons(*t.database, teamId);
-                state.startNr = foundStartNr;
-                state.loaded = true;
-            }
+            if (!state.loaded)
+                loadTeam(state, teamId, foundStartNr);
             const TTeamPlacement &team = state.placement;
             const int own = team.onLeg(leg);
             const bool names = !f[2].isEmpty() || !f[3].isEmpty() || !f[8].isEmpty();
@@ -285,20 +337,30 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             now.vorname = fld(t.teilnSt, "Vorname").AsString();
             now.values[PfDbId] = fld(t.teilnSt, "DBIdNr").AsString();
             const bool placedBefore = names && team.given.contains(leg) && samePerson(now, f[2], f[3], f[8]);
+            const TPersonMatch match = state.matches.value(index);
+            if (names && !placedBefore)
+                reportNamesakes(team.before, match.namesakes,
+                                QString::number(foundStartNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
+                                    + u' ' + QString::number(leg) + QStringLiteral(": ") + (f[2] + u' ' + f[3]).trimmed(),
+                                [this](const QString &text, const QString &msg) {
+                                    if (OnMessage)
+                                        OnMessage(text, msg);
+                                });
             // -2: the runner an earlier line put on the leg
-            const int found = !names ? own : placedBefore ? -2 : findPerson(team.before, team.taken, leg, f[2], f[3], f[8]);
+            const int found = !names ? own : placedBefore ? -2 : match.person;
             const TRunnerPerson *moved = found >= 0 && found != own ? &team.before[found] : nullptr;
             const bool newcomer = found == -1 && own >= 0 && !team.before[own].nobody();
             // a runner nobody yet is the one the file names
             placed = found >= 0 ? found : newcomer || found == -2 ? -1 : own;
             replacedLeg = moved || newcomer;
             movedFrom = moved ? found : -1;
-            held = moved                ? moved->card()
-                   : found == -2          ? (fld(t.teilnSt, "SIKartenNr").IsNull() ? -1 : fld(t.teilnSt, "SIKartenNr").AsInteger())
-                   : newcomer || own < 0 ? -1
-                                         : team.before[own].card();
+            const int held = moved                ? moved->card()
+                             : found == -2          ? (fld(t.teilnSt, "SIKartenNr").IsNull() ? -1 : fld(t.teilnSt, "SIKartenNr").AsInteger())
+                             : newcomer || own < 0 ? -1
+                                                   : team.before[own].card();
             failure = QStringLiteral("Laeufer wurde nicht importiert");
             wrote = true;
+            const int rowId = fld(t.teilnSt, "IdNr").AsInteger();
             t.teilnSt.Edit();
             if (moved || newcomer)
                 takeOverPerson(t.teilnSt, moved, f[2]);
@@ -315,6 +377,7 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
                 fld(t.teilnSt, "Jgg").SetAsInteger(f[4].toInt() % 100);
             if (!sex.isEmpty())
                 fld(t.teilnSt, "Maennlich").SetAsBoolean(sex != femaleWord());
+            const QVariant cardBefore = fld(t.teilnSt, "SIKartenNr").Value();
             if (chip > 0)
                 fld(t.teilnSt, "SIKartenNr").SetAsInteger(chip);
             if (!rented.isEmpty())
@@ -323,26 +386,36 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
                 fld(t.teilnSt, "DBIdNr").SetAsString(f[8]);
             // a line that gives the runner as he is changes nothing
             TMldGivenCard noted;
-            if (chip > 0 && chip != held)
-                noteCardChange(t.teilnSt, noted);
+            bool heldBack = false;
+            if (chip > 0 && chip != held) {
+                if (cardHeldByAnother(*t.database, chip, rowId, m_byRun)) {
+                    // given at the end of the run, where its holder lets go
+                    // of it: a holder who keeps it leaves this row unwritten
+                    fld(t.teilnSt, "SIKartenNr").SetValue(cardBefore);
+                    heldBack = true;
+                } else {
+                    noteCardChange(t.teilnSt, noted);
+                }
+            }
             const bool changed = PostIfChanged(t.teilnSt);
             failure = QStringLiteral("Fehlerhafte Chipnr.");
-            if (chip > 0 && t.siTeiln.Locate(QStringLiteral("SIKartenNr"), chip)) {
-                t.siTeiln.Edit();
-                fld(t.siTeiln, "IdNr").SetAsInteger(fld(t.teilnSt, "IdNr").AsInteger());
-                t.siTeiln.Post();
-            }
+            const QString who = QString::number(foundStartNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
+                                + QString::number(leg) + QStringLiteral(": ")
+                                + (fld(t.teilnSt, "Name").AsString() + u' ' + fld(t.teilnSt, "Vorname").AsString()).trimmed();
+            // the read-out of the card goes to him at the end of the run
+            if (chip > 0 && !heldBack)
+                readOut = ReadOut{chip, rowId, who, -1};
+            else if (chip <= 0 && moved && moved->card() > 0)
+                readOut = ReadOut{moved->card(), rowId, who, moved->rowId};
             if (chip > 0) {
-                const QString who = QString::number(foundStartNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
-                                    + u' ' + QString::number(leg) + QStringLiteral(": ")
-                                    + (fld(t.teilnSt, "Name").AsString() + u' ' + fld(t.teilnSt, "Vorname").AsString()).trimmed();
                 m_cards.Add(chip, who);
                 if (chip != held) {
-                    noted.rowId = fld(t.teilnSt, "IdNr").AsInteger();
+                    noted.rowId = rowId;
                     noted.chip = chip;
                     noted.before = held;
                     noted.runner = who;
-                    givenCard = noted;
+                    noted.unchangedRow = !changed;
+                    (heldBack ? heldBackCard : givenCard) = noted;
                 }
             }
             ++m_counts.RunnersChanged;
@@ -352,14 +425,14 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
             forgetRolledBack(wrote);
             ++m_counts.RunnerErrors;
             if (OnMessage)
-                OnMessage(line, failure);
+                OnMessage(line.text, failure);
             return false;
         } catch (const db::EDatabaseError &) {
             logDiscardedError("runner import: runner line");
             forgetRolledBack(wrote);
             ++m_counts.RunnerErrors;
             if (OnMessage)
-                OnMessage(line, failure);
+                OnMessage(line.text, failure);
             return false;
         }
         // the runner's address: its own part of the line's transaction
@@ -395,7 +468,7 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
                 cancelEdit(t.teilnSt);
                 ++m_counts.AddressErrors;
                 if (OnMessage)
-                    OnMessage(line, QStringLiteral("Adresse wurde nicht importiert"));
+                    OnMessage(line.text, QStringLiteral("Adresse wurde nicht importiert"));
             }
         }
         tx.commit();
@@ -408,9 +481,45 @@ bool TMldLaeuferImport::ImportRunnerLine(const QString &line)
     team.given.insert(leg);
     if (movedFrom >= 0)
         team.moves.append({movedFrom, leg});
-    if (givenCard)
+    if (givenCard) {
         m_given.append(*givenCard);
+        m_byRun.insert({givenCard->chip, givenCard->rowId});
+    }
+    if (heldBackCard)
+        m_heldBack.append(*heldBackCard);
+    if (readOut)
+        t.links.Add(readOut->chip, readOut->rowId, readOut->runner, readOut->fromRow);
     return true;
+}
+
+void TMldLaeuferImport::loadTeam(TeamState &state, int teamId, int startNr)
+{
+    Tables &t = *m_t;
+    state.placement.before = loadTeamPersons(*t.database, teamId);
+    state.startNr = startNr;
+    state.loaded = true;
+    // who the runners of all lines of the team are, decided at once: a
+    // runner a line names exactly is found before one it names by his
+    // family name alone, whatever their legs
+    const TTeamPlacement &team = state.placement;
+    QList<TFileRunner> runners;
+    QList<int> lineOf;
+    for (int index : m_linesOfTeam.value(teamId)) {
+        const QString *f = m_lines.at(index).f;
+        const int leg = SafeStrToInt(f[1]);
+        const int own = team.onLeg(leg);
+        if (own < 0 || (f[2].isEmpty() && f[3].isEmpty() && f[8].isEmpty()))
+            continue;
+        // a runner given by his id alone changes no other runner
+        if (isListLine(f, m_format.ssd) && f[2].isEmpty() && f[3].isEmpty() && team.before[own].dbId() != f[8]
+            && !team.before[own].nobody())
+            continue;
+        runners.append({leg, f[2], f[3], f[8]});
+        lineOf.append(index);
+    }
+    const QList<TPersonMatch> matches = matchPersons(team.before, runners);
+    for (int i = 0; i < matches.size(); ++i)
+        state.matches.insert(lineOf.at(i), matches.at(i));
 }
 
 } // namespace rdesk

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -19,8 +20,6 @@ namespace rdesk {
 namespace db {
 class Database;
 }
-
-
 
 class IProgressBox;
 class TRlyWKDaten;
@@ -47,18 +46,38 @@ public:
 
     bool OpenTables();
     void CloseTables();
-    // Every line from `first` on; one transaction per line.
+    // Every line from `first` on; one transaction per line. The teams of
+    // the lines are found first, so that who each runner is is decided for
+    // all lines of his team at once.
     void Run(const QStringList &lines, int first, IProgressBox *box);
-    bool ImportRunnerLine(const QString &line);
 
     const TMldLaeuferCounts &Counts() const { return m_counts; }
     // Persons of the file that did not come to the lines (an entry list's
     // reader refused their entries, each with its row): runner errors.
     void CountRefusedRunners(int runners) { m_counts.RunnerErrors += runners; }
+    // Entry ids the reader found on more than one entry (also on one that
+    // gives no runner): no line of them is taken.
+    void RefuseEntryIds(const QSet<QString> &ids) { m_refusedEntryIds = ids; }
     std::shared_ptr<db::Database> Database() const;
 
 private:
     struct Tables;
+    // A runner line read: its fields, the team it names (0: none) and why
+    // none was found.
+    struct Line
+    {
+        QString text;
+        QString f[25];
+        int team = 0;
+        QString failure;
+    };
+    bool importRunnerLine(const Line &line, int index);
+    struct TeamState;
+    // Reads the team's runners as they stand before its first line and
+    // decides who the runner of each of its lines is.
+    void loadTeam(TeamState &state, int teamId, int startNr);
+    // The team of a line (0: none; `failure` says why).
+    int teamOfLine(const Line &line, QString &failure);
     void forgetRolledBack(bool wrote);
     // The team of a runner line of an entry list (`team`: club number,
     // abbreviation, place, class number, class short name, designation,
@@ -73,9 +92,13 @@ private:
 
     // The runners of each team a line of the run reached, as they were
     // before its first line, and what the lines did with them.
-    struct TeamState;
     std::unique_ptr<QHash<int, TeamState>> m_teams;
-    QList<TMldGivenCard> m_given;
+    QHash<int, QList<int>> m_linesOfTeam; // the lines of the run naming each team
+    QList<TMldGivenCard> m_given;         // cards the run wrote for runners who did not hold them
+    QList<TMldGivenCard> m_heldBack;      // cards it gave while another runner held them
+    QSet<QPair<int, int>> m_byRun;        // card and runner row of each card the run wrote
+    QList<Line> m_lines;
+    QSet<QString> m_refusedEntryIds;
 
     TRlyWKDaten &m_daten;
     TMldLineFormat m_format;

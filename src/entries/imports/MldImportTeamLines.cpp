@@ -25,6 +25,7 @@ using namespace mldimport;
 void TMldImport::collectEntryIds(const QStringList &lines)
 {
     m_fileEntryIds.clear();
+    m_doubledEntryIds.clear();
     bool clubLine = true;
     for (const QString &line : lines) {
         if (line == TXMLImportIOFEntryRelay::SeparatorLine) {
@@ -37,11 +38,14 @@ void TMldImport::collectEntryIds(const QStringList &lines)
             QString id;
             for (int i = 0; i < 21; ++i)
                 id = field(line, pos, 0);
-            if (!id.isEmpty())
+            if (!id.isEmpty() && !m_fileEntryIds.contains(id))
                 m_fileEntryIds.insert(id);
+            else if (!id.isEmpty())
+                m_doubledEntryIds.insert(id);
         }
         clubLine = false;
     }
+    m_doubledEntryIds += m_refusedEntryIds;
 }
 
 TMldImport::TeamIndex &TMldImport::teamIndex()
@@ -143,23 +147,6 @@ int TMldImport::nextId(db::Table &table, int &next, int firstId)
     return next++;
 }
 
-void TMldImport::linkCardReadout(int chip)
-{
-    Tables &t = *m_t;
-    if (!t.cardNumbers) {
-        t.cardNumbers.emplace();
-        QSqlQuery q = t.database->run(QStringLiteral("SELECT SIKartenNr FROM SITeiln WHERE SIKartenNr IS NOT NULL"), {},
-                                      QStringLiteral("SITeiln"));
-        while (q.next())
-            t.cardNumbers->insert(q.value(0).toInt());
-    }
-    if (!t.cardNumbers->contains(chip) || !t.siTeiln.Locate(QStringLiteral("SIKartenNr"), chip))
-        return;
-    t.siTeiln.Edit();
-    fld(t.siTeiln, "IdNr").SetAsInteger(fld(t.teilnSt, "IdNr").AsInteger());
-    t.siTeiln.Post();
-}
-
 bool TMldImport::ImportTeamLine(const QString &line)
 {
     Tables &t = *m_t;
@@ -199,14 +186,12 @@ bool TMldImport::ImportTeamLine(const QString &line)
         const QString entryId = m_options.xml ? texts[2] : QString();
         if (m_options.xml)
             clubNr = m_currentClub;
-        if (m_options.xml && !entryId.isEmpty()) {
-            // One entry is one team: a second team of the list with the same
-            // id would be stored as a copy the next read cannot tell apart.
-            if (m_runEntryIds.contains(entryId)) {
-                failure = QStringLiteral("Id der Meldung doppelt in der Datei: Staffel nicht importiert");
-                throw ELineFailed{};
-            }
-            m_runEntryIds.insert(entryId);
+        if (m_options.xml && m_doubledEntryIds.contains(entryId)) {
+            // One entry is one team: where an id stands on two entries the
+            // file cannot say which of them is the team that keeps it, so
+            // neither is taken (the first could overwrite another team).
+            failure = QStringLiteral("Id der Meldung doppelt in der Datei: Staffel nicht importiert");
+            throw ELineFailed{};
         }
 
         // category
@@ -447,6 +432,18 @@ QString TMldImport::legContent(const Leg &leg)
     return text;
 }
 
+QList<TRunnerPerson> TMldImport::teamPersons(int teamId)
+{
+    Tables &t = *m_t;
+    if (!t.persons)
+        t.persons = loadAllTeamPersons(*t.database);
+    // a team read a second time in the run (a team file giving its start
+    // number twice) is read as it stands now
+    if (!t.persons->contains(teamId))
+        return loadTeamPersons(*t.database, teamId);
+    return t.persons->take(teamId);
+}
+
 void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups, const QString &teamText,
                             bool inserted, QString &failure)
 {
@@ -463,9 +460,35 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
     // takes nothing of the runner he replaces.
     TTeamPlacement team;
     if (!inserted)
-        team.before = loadTeamPersons(*t.database, teamId);
-    if (!inserted)
-        listRemovedRunners(teamId, legs, legText);
+        team.before = teamPersons(teamId);
+    // Who the file's runners are is decided for the whole team before a row
+    // is written: a runner the file names exactly is found before one it
+    // names by his family name alone, whatever their legs.
+    QList<TFileRunner> runners;
+    QHash<int, int> runnerOfLeg;
+    for (int leg = 1; leg <= legs && !inserted; ++leg) {
+        const Leg &l = read.at(leg - 1);
+        const int own = team.onLeg(leg);
+        // a runner given by his id alone changes no other runner (below)
+        const bool keptById = l.idOnly && own >= 0 && team.before[own].dbId() != l.dbId && !team.before[own].nobody();
+        if (!l.use || keptById || (l.name.isEmpty() && l.vorname.isEmpty() && l.dbId.isEmpty()))
+            continue;
+        runnerOfLeg.insert(leg, int(runners.size()));
+        runners.append({leg, l.name, l.vorname, l.dbId});
+    }
+    const QList<TPersonMatch> matches = matchPersons(team.before, runners);
+    // a runner beyond the legs of the team's category whom the file places
+    // on one of them
+    QSet<int> placedBeyond;
+    for (auto it = runnerOfLeg.cbegin(); it != runnerOfLeg.cend(); ++it) {
+        const int person = matches.at(it.value()).person;
+        if (person < 0 || team.before[person].leg <= legs)
+            continue;
+        placedBeyond.insert(person);
+        const int target = team.onLeg(it.key());
+        keepBeyondLegs(team.before[person], target >= 0 ? &team.before[target] : nullptr, legText);
+    }
+    listRemovedRunners(team.before, placedBeyond, legs, legText);
     // The runner rows of a new team are written with the line's values when
     // SyncTeilnSt makes them (the hook of the runner table), not made empty
     // and changed after.
@@ -517,8 +540,12 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
         const TRunnerPerson *moved = nullptr;
         bool newcomer = false;
         if (!inserted) {
-            const bool names = !l.name.isEmpty() || !l.vorname.isEmpty() || !l.dbId.isEmpty();
-            const int found = names ? findPerson(team.before, team.taken, leg, l.name, l.vorname, l.dbId) : own;
+            const int index = runnerOfLeg.value(leg, -1);
+            const int found = index >= 0 ? matches.at(index).person : own;
+            if (index >= 0)
+                reportNamesakes(team.before, matches.at(index).namesakes,
+                                legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed(),
+                                [this](const QString &text, const QString &msg) { message(text, msg); });
             if (found >= 0) {
                 team.taken.insert(found);
                 if (found != own)
@@ -540,24 +567,44 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
                     QStringLiteral("Chipnummer ist keine Zahl: nicht importiert"));
         // the card the person held before
         const int held = moved ? moved->card() : newcomer || own < 0 ? -1 : team.before[own].card();
+        const int rowId = m_runnerFields->id->AsInteger();
         bool written = true;
-        TMldGivenCard given{m_runnerFields->id->AsInteger(), chip, held,
-                            legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed()};
-        if (m_pendingLegs.at(leg - 1).runnerId != m_runnerFields->id->AsInteger()) {
+        bool heldBack = inserted && m_pendingLegs.at(leg - 1).heldBack;
+        TMldGivenCard given{rowId, chip, held, legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed()};
+        if (m_pendingLegs.at(leg - 1).runnerId != rowId) {
             t.teilnSt.Edit();
             if (moved || newcomer)
                 takeOverPerson(t.teilnSt, moved, l.name);
+            const QVariant cardBefore = m_runnerFields->chip->Value();
             writeLeg(t.teilnSt, l);
-            if (!inserted && chip > 0 && chip != held)
-                noteCardChange(t.teilnSt, given);
+            if (!inserted && chip > 0 && chip != held) {
+                if (cardHeldElsewhere(chip, rowId)) {
+                    // given at the end of the run, where its holder lets go
+                    // of it: a holder who keeps it leaves this row unwritten
+                    m_runnerFields->chip->SetValue(cardBefore);
+                    heldBack = true;
+                } else {
+                    noteCardChange(t.teilnSt, given);
+                }
+            }
             written = PostIfChanged(t.teilnSt);
         }
         failure = QStringLiteral("Fehlerhafte Chipnr.");
         if (chip > 0) {
-            if (chip != held)
-                m_given.append(given);
-            linkCardReadout(chip);
+            if (heldBack) {
+                given.unchangedRow = !written;
+                m_heldBack.append(given);
+            } else {
+                if (chip != held) {
+                    m_given.append(given);
+                    m_byRun.insert({chip, rowId});
+                }
+                t.links.Add(chip, rowId, given.runner);
+            }
             m_cards.Add(chip, given.runner);
+        } else if (moved && moved->card() > 0) {
+            // his read-out goes with him and his card
+            t.links.Add(moved->card(), rowId, given.runner, moved->rowId);
         }
         ++(inserted ? m_counts.RunnersOfNewTeams : m_counts.RunnersOfExistingTeams);
         if (!inserted && !written)
@@ -573,29 +620,50 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
     }
 }
 
-void TMldImport::listRemovedRunners(int teamId, int legs, const std::function<QString(int)> &legText)
+void TMldImport::listRemovedRunners(const QList<TRunnerPerson> &persons, const QSet<int> &placed, int legs,
+                                    const std::function<QString(int)> &legText)
 {
     // The runners beyond the legs of the team's category go with the leg
-    // sync (a category with fewer legs): each is named. Asked first with a
-    // statement the connection keeps, so a team line prepares none.
-    const db::Database &d = *m_t->database;
-    if (d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE StIdNr = ? AND LNr > ?"), {teamId, legs},
-                 QStringLiteral("TeilnSt"))
-            .toInt()
-        == 0)
-        return;
-    QSqlQuery q = d.run(
-        QStringLiteral("SELECT LNr, COALESCE(Name, ''), COALESCE(Vorname, ''), SIKartenNr FROM TeilnSt "
-                       "WHERE StIdNr = ? AND LNr > ? ORDER BY LNr"),
-        {teamId, legs}, QStringLiteral("TeilnSt"));
-    while (q.next()) {
-        QString text = legText(q.value(0).toInt()) + QStringLiteral(": ")
-                       + (q.value(1).toString() + u' ' + q.value(2).toString()).trimmed();
-        const int chip = q.value(3).isNull() ? -1 : q.value(3).toInt();
-        if (chip > 0)
-            text += QStringLiteral(", ") + Translate(QStringLiteral("Chip")) + u' ' + QString::number(chip);
-        message(text, QStringLiteral("Laeufer entfernt: die Kategorie hat weniger Strecken"));
+    // sync (a category with fewer legs), with their addresses and
+    // read-outs: each is named with what was typed for him.
+    for (int i = 0; i < persons.size(); ++i) {
+        const TRunnerPerson &p = persons[i];
+        if (p.leg <= legs || placed.contains(i))
+            continue;
+        const QString name = (p.name + u' ' + p.vorname).trimmed();
+        message(legText(p.leg) + QStringLiteral(": ") + (name.isEmpty() ? Translate(QStringLiteral("N.N.")) : name)
+                    + describePerson(*m_t->database, p),
+                QStringLiteral("Laeufer entfernt: die Kategorie hat weniger Strecken"));
     }
+}
+
+void TMldImport::keepBeyondLegs(const TRunnerPerson &person, const TRunnerPerson *target,
+                                const std::function<QString(int)> &legText)
+{
+    Tables &t = *m_t;
+    db::Database &d = *t.database;
+    // his address goes with his values to the row of his new leg
+    const int address = person.values[PfAddress].isNull() ? -1 : person.values[PfAddress].toInt();
+    if (address > 0 && t.teilnSt.Locate(QStringLiteral("IdNr"), person.rowId)) {
+        t.teilnSt.Edit();
+        fld(t.teilnSt, "AdressIdNr").SetAsInteger(-1);
+        t.teilnSt.Post();
+    }
+    // and his read-out, where that row has none of its own
+    const auto readOuts = [&](int rowId) {
+        return d.scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr = ?"), {rowId}, QStringLiteral("SITeiln")).toInt();
+    };
+    if (readOuts(person.rowId) == 0)
+        return;
+    if (target && readOuts(target->rowId) == 0 && t.siTeiln.Locate(QStringLiteral("IdNr"), person.rowId)) {
+        t.siTeiln.Edit();
+        fld(t.siTeiln, "IdNr").SetAsInteger(target->rowId);
+        t.siTeiln.Post();
+        return;
+    }
+    message(legText(person.leg) + QStringLiteral(": ") + (person.name + u' ' + person.vorname).trimmed()
+                + describePerson(d, person),
+            QStringLiteral("Chip-Auslesung des Laeufers geloescht: seine neue Strecke hat schon eine"));
 }
 
 } // namespace rdesk

@@ -220,6 +220,7 @@ void TRlyMldImportForm::importXmlFile()
     AddBlank();
     box->SetText(Translate(QStringLiteral("Import der XML-Datei")));
     m_import->CountRefusedTeams(reader->RefusedEntries());
+    m_import->RefuseEntryIds(reader->DoubledEntryIds());
     m_import->Run(reader->Lines(), box.get());
     addRolledBack();
     const int given = m_import->Counts().StartNumbersGiven;

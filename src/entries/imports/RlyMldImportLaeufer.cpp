@@ -28,6 +28,8 @@ TRlyMldImportLaeuferForm::TRlyMldImportLaeuferForm(QWidget *owner, IMainFormUtil
 {
     ui->setupUi(WorkContent);
     HelpContext = 2150;
+    // a runner line is shown whole
+    m_messageWidth = 0;
     BindFormatControls(ui->rb_CSV, ui->rb_SSD, ui->rb_XML, ui->lbl_CSVDelimiter, ui->fld_CSVDelimiter,
                        ui->fld_CSVDelimiterChar, ui->lbl_CSVStringDelimiter, ui->fld_CSVStringDelimiter,
                        ui->fld_ImportFilename, ui->btn_ImportFilename);
@@ -152,6 +154,7 @@ void TRlyMldImportLaeuferForm::RunImport()
             AddTitle(QStringLiteral("Import der XML-Datei"));
             AddBlank();
             m_import->CountRefusedRunners(reader->RefusedPersons());
+            m_import->RefuseEntryIds(reader->DoubledEntryIds());
             m_import->Run(reader->Lines(), 0, box.get());
         }
     } else {

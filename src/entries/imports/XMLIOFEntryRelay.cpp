@@ -119,6 +119,15 @@ void TXMLImportIOFEntryRelay::AppendField(QString &line, const QString &value)
     line += QStringLiteral("\";");
 }
 
+QSet<QString> TXMLImportIOFEntryRelay::DoubledEntryIds() const
+{
+    QSet<QString> doubled;
+    for (auto it = m_entryIds.cbegin(); it != m_entryIds.cend(); ++it)
+        if (it.value() > 1)
+            doubled.insert(it.key());
+    return doubled;
+}
+
 void TXMLImportIOFEntryRelay::Create()
 {
     TXMLImport::Create();
@@ -138,6 +147,7 @@ void TXMLImportIOFEntryRelay::Reset()
     m_block = ClubBlock{};
     m_inBlock = false;
     m_entries = 0;
+    m_entryIds.clear();
     m_inContact = false;
     m_contact = Contact{};
     m_deferred.clear();
@@ -594,6 +604,8 @@ void TXMLImportIOFEntryRelay::EndTag(const QString &name)
         m_inPerson = false;
     } else if (m_startList ? is(name, "TeamStart") : is(name, "Entry")) {
         m_entry.number = ++m_entries;
+        if (!m_entry.entryId.isEmpty())
+            ++m_entryIds[m_entry.entryId];
         if (!m_startList)
             ++(m_entry.team ? m_teamEntries : m_individualEntries);
         if (m_inBlock) {

@@ -64,8 +64,10 @@
 
 #include "data/XMLAllg.h"
 
-#include <QString>
+#include <QHash>
 #include <QList>
+#include <QSet>
+#include <QString>
 #include <QStringList>
 
 #include <array>
@@ -117,6 +119,10 @@ public:
     // row of Skipped(), and the import counts them as errors.
     int RefusedEntries() const { return m_refusedEntries; }
     int RefusedPersons() const { return m_refusedPersons; }
+    // Entry ids that stand on more than one entry of the file: the file
+    // cannot say which of them is the team that keeps the id, so the
+    // imports take none of them.
+    QSet<QString> DoubledEntryIds() const;
     // The list holds entries, and none of them is a team (no "TeamName"):
     // an individual entry list.
     bool HoldsNoTeams() const { return m_teamEntries == 0 && m_individualEntries > 0; }
@@ -245,6 +251,7 @@ private:
     int m_recordLines = 0;
     int m_refusedEntries = 0, m_refusedPersons = 0;
     int m_teamEntries = 0, m_individualEntries = 0;
+    QHash<QString, int> m_entryIds; // how many entries give each id
 };
 
 } // namespace rdesk

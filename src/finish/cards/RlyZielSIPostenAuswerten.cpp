@@ -18,7 +18,9 @@
 #include "frame/mainAllg.h"
 #include "platform/DateFormat.h"
 #include "platform/Errors.h"
+#include "platform/MessageService.h"
 #include "report/RptGrids.h"
+#include "report/RptPreview.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -341,6 +343,21 @@ void TRlyZielSIPostenAuswertenForm::UndoNotStarted()
     runAction(true);
 }
 
+QRect TRlyZielSIPostenAuswertenForm::ShowRowsBeingBuilt(int first, int last)
+{
+    TReportGrid &grid = *ChildDBReport;
+    TReportPreview &view = *ChildDBReportView;
+    grid.RebuildRows();
+    const int firstRow = grid.FixedRows + first, lastRow = grid.FixedRows + last;
+    if (lastRow >= view.TopRow() + view.VisibleRows() || firstRow < view.TopRow())
+        view.SetTopRow(firstRow);
+    view.viewport()->update();
+    const QRect rows = view.RowsRect(firstRow, lastRow);
+    if (rows.isEmpty() || !view.isVisible())
+        return {};
+    return {view.viewport()->mapToGlobal(rows.topLeft()), rows.size()};
+}
+
 void TRlyZielSIPostenAuswertenForm::runAction(bool undo)
 {
     TReportGrid &grid = *ChildDBReport;
@@ -391,6 +408,7 @@ void TRlyZielSIPostenAuswertenForm::runAction(bool undo)
             grid.SetLineCell(1, row, text, zfText, 0);
         grid.AddLineRow(1, row);
     };
+    const int firstListed = grid.Rows.Count();
     for (const TNotStartedLeg &leg : scan.Listed) {
         listRow(leg, QString());
         AppendLaeufer(leg.TeamId, leg.Leg);
@@ -403,6 +421,7 @@ void TRlyZielSIPostenAuswertenForm::runAction(bool undo)
         for (const TNotStartedLeg &leg : scan.Punched)
             listRow(leg, Translate(QStringLiteral("Stempel gefunden")));
     }
+    const int lastListed = grid.Rows.Count() - 1;
     grid.AddBlankRow();
     grid.AddBlankRow();
     grid.AddRow(QStringLiteral(" "));
@@ -417,6 +436,10 @@ void TRlyZielSIPostenAuswertenForm::runAction(bool undo)
                                                   "auf OK zurueckgesetzt.")
                                  : QStringLiteral("Die angezeigten Laeufer haben keinen Stempel und werden jetzt als "
                                                   "nicht gestartet gewertet.");
+    // The question asks about the runners listed: they are on the screen
+    // beside it, not under it.
+    const QRect listed = ShowRowsBeingBuilt(firstListed, lastListed);
+    const ScopedMessageKeepClear keepListed(listed);
     if (!AskYesNo(ReportTitle, confirm)) {
         grid.AddRow(Bold + QStringLiteral("+++ ") + Translate(QStringLiteral("Aktion abgebrochen")), true);
         return;

@@ -63,6 +63,10 @@ public:
 
 private:
     void runAction(bool undo);
+    // Shows the rows built so far of the report being built, stored rows
+    // `first` to `last` in sight; returns the screen rectangle they take
+    // (empty while the window is not on the screen).
+    QRect ShowRowsBeingBuilt(int first, int last);
     void calcFields(db::DataSet &punch);
     bool locateRunnerOfChip(int chip);
     void addTeamFields(QString &row, bool withFinish);

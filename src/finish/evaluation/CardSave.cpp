@@ -185,10 +185,12 @@ void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &
         }
         // The card's finish, evaluated now. An SI-card 5 counts its clock
         // from the leg's start: against a start set since it was stored its
-        // finish punch may count 12 hours later; the same punch gives the
-        // finish it gave when it was stored.
+        // finish punch may count 12 hours later; the same punch, untouched,
+        // gives the finish it gave when it was stored. A punch the user
+        // typed counts against the leg's start as it is now (the start may
+        // have been put right since the card was stored).
         WKZeit cardFinish = in.CardEmpty ? NoTime : CardFinishOf(card);
-        if (!in.CardEmpty && !in.ChipMoved)
+        if (!in.CardEmpty && !in.ChipMoved && !in.CardFinishTyped)
             cardFinish = card.FinishAsStored(cardFinish);
         EditFresh(t.Teiln, in.TeamId);
         const QString zielField = QStringLiteral("Ziel%1").arg(leg);
@@ -215,11 +217,12 @@ void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &
         if (!in.CardEmpty) {
             // What the card gives the leg from now on: its finish where the
             // leg takes it; after a chip move nothing else (what it gave its
-            // former leg is no finish of this one); a plain save keeps what
-            // it was stored with.
+            // former leg is no finish of this one), nor after the user typed
+            // its finish punch (the leg's finish is a typed one then); a
+            // plain save keeps what it was stored with.
             if (r.ZielFromCard)
                 card.LegFinish = r.Ziel;
-            else if (in.ChipMoved)
+            else if (in.ChipMoved || in.CardFinishTyped)
                 card.LegFinish = NoTime;
             card.RecNo = in.RunnerId;
             if (!card.SaveToDataset(t.SITeiln))

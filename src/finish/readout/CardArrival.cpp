@@ -707,11 +707,11 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
             && intOf(m_t.SITeiln, QStringLiteral("SIKartenNr")) == chip) {
             const double first = m_t.SITeiln.FieldByName(QStringLiteral("SILesezeit")).AsFloat();
             if (first > 0) {
+                const bool storedEmit = intOf(m_t.SITeiln, QStringLiteral("SCVersion")) == SCEmit;
                 const TSITimeRecord reference{
-                    quint16(std::max(0, intOf(m_t.SITeiln, QStringLiteral("SILastPostenP")))), -1,
-                    intOf(m_t.SITeiln, QStringLiteral("SCVersion")) == SCEmit
-                        ? timeOf(m_t.SITeiln, QStringLiteral("SILastPosten"))
-                        : NoTime};
+                    quint16(std::max(0, intOf(m_t.SITeiln, QStringLiteral("SILastPostenP")))),
+                    storedEmit ? intOf(m_t.SITeiln, QStringLiteral("SILastPostenTag")) : -1,
+                    storedEmit ? timeOf(m_t.SITeiln, QStringLiteral("SILastPosten")) : NoTime};
                 const double again = eval.SILesezeit;
                 if (CountFromFirstRead(eval, first, reference))
                     eval.SIManzeit = again;
@@ -804,31 +804,89 @@ bool TCardArrival::appendLog(const TWaitingCard &card, const Owner &o, double re
 
 // ---- Shared with the batch card writers ---------------------------------------------------------
 
+namespace {
+
+bool usableReference(const TSITimeRecord &r)
+{
+    return r.Code == EmitReferenceCode && r.Time > 0 && r.Time < NoTime;
+}
+
+// Whether the card, filled and not yet normalised, holds a punch made after
+// its clock showed `clock`: a control or finish punch, not a reader's.
+bool punchedAfter(const TSITeilnSatz &card, WKZeit clock)
+{
+    for (int i = 0; i < card.Punches.Count(); ++i) {
+        const TTeilnStempel &p = *card.Punches[i];
+        if (p.Code != EmitReferenceCode && IsValidTime(p.Time) && p.Time > clock)
+            return true;
+    }
+    return IsValidTime(card.FinishRec.Time) && card.FinishRec.Time > clock;
+}
+
+// The days by which a first read at `firstReadTime` lies before the day its
+// time of day gives it, judged from the card read again (filled, not yet
+// normalised): none unless the card was punched after the first read, which
+// was then made before the race (a runner trying the reader before his
+// start, a check the evening before) and lies as far before this read as
+// the real time between the two. A first read that already held the punches
+// keeps its time of day, also when this read comes a day or more later.
+int firstReadDaysBefore(TSITeilnSatz &card, double firstReadTime, const TSITimeRecord &firstReference)
+{
+    if (firstReference.Day > 0)
+        return firstReference.Day; // settled when the card was read again before
+    // Both by their times of day (the card as filled counts no days back).
+    const double againReadTime = card.SILesezeit;
+    const WKZeit again = card.ReadTimeAsEvent();
+    card.SILesezeit = firstReadTime;
+    const WKZeit first = card.ReadTimeAsEvent();
+    card.SILesezeit = againReadTime;
+    const QDateTime firstAt = DaysToDateTime(firstReadTime);
+    const QDateTime againAt = DaysToDateTime(againReadTime);
+    if (again >= NoTime || first >= NoTime || !firstAt.isValid() || !againAt.isValid())
+        return 0;
+    const qint64 between = firstAt.msecsTo(againAt) / 100; // tenths
+    const qint64 days = qRound64(double(qint64(first) - (qint64(again) - between)) / double(OneDay));
+    // An Emit card's clock counts 18 hours at most: no card is punched in
+    // the race after a read two days before (the reads' dates are not both
+    // right then).
+    if (days != 1)
+        return 0;
+    const WKZeit clockThen = usableReference(firstReference) ? firstReference.Time
+                             : usableReference(card.LastRec)  ? WKZeit(card.LastRec.Time - between)
+                                                              : NoTime;
+    if (clockThen < 0 || !IsValidTime(clockThen) || !punchedAfter(card, clockThen))
+        return 0;
+    return int(days);
+}
+
+} // namespace
+
 bool CountFromFirstRead(TSITeilnSatz &card, double firstReadTime, const TSITimeRecord &firstReference)
 {
-    const auto usable = [](const TSITimeRecord &r) {
-        return r.Code == EmitReferenceCode && r.Time > 0 && r.Time < NoTime;
-    };
     if (!card.IsEmit() || !(firstReadTime > 0))
         return false;
+    const int daysBefore = firstReadDaysBefore(card, firstReadTime, firstReference);
     TSITimeRecord reference = firstReference;
-    if (!usable(reference) && usable(card.LastRec)) {
+    if (!usableReference(reference) && usableReference(card.LastRec)) {
         // The first read left no reference punch: this read's own, moved
         // back by the time between the two reads.
         const double againReadTime = card.SILesezeit;
         const WKZeit again = card.ReadTimeAsEvent();
         card.SILesezeit = firstReadTime;
+        card.LastRec.Day = daysBefore > 0 ? daysBefore : -1;
         const WKZeit then = card.ReadTimeAsEvent();
         card.SILesezeit = againReadTime;
+        card.LastRec.Day = -1;
         reference = card.LastRec;
         if (again >= NoTime || then >= NoTime)
             return false;
         reference.Time -= again - then;
-        if (!usable(reference))
+        if (!usableReference(reference))
             return false;
-    } else if (!usable(reference)) {
+    } else if (!usableReference(reference)) {
         reference = card.LastRec; // no clock on either read
     }
+    reference.Day = daysBefore > 0 ? daysBefore : -1;
     card.SILesezeit = firstReadTime;
     card.LastRec = reference;
     card.CheckRec = reference; // card times until normalised

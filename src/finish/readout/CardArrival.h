@@ -145,9 +145,14 @@ void LoadLegBahn(TDBSITeilnSatz &card, TArrivalTables &t);
 // card's clock as its first read did: it takes the first read-out time with
 // the reference punch stored with it (or, when that read stored none, its
 // own reference punch moved back by the time between the reads), so its
-// punches get the times the first read gave them. False, leaving the card
-// as read, for a SportIdent card, no first read-out time, or a reference
-// that cannot be placed.
+// punches get the times the first read gave them. A first read made before
+// the card was punched (before the race: a runner trying the reader before
+// his start, a check the evening before) lies as far before this read as
+// the real time between the two, so before the zero time where it was made
+// before it, never a day late (`firstReference.Day`, the days stored with a
+// card read again before, is kept). False, leaving the card as read, for a
+// SportIdent card, no first read-out time, or a reference that cannot be
+// placed.
 bool CountFromFirstRead(TSITeilnSatz &card, double firstReadTime, const TSITimeRecord &firstReference);
 // What a card about to be stored for runner `runnerId` on leg `leg` gives
 // the leg (TDBSITeilnSatz::LegFinish), `card` evaluated (SetStartFinish) and

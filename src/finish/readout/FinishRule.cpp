@@ -44,7 +44,10 @@ TFinishRuleResult evaluation(const TFinishRuleInput &in, TFinishRuleResult out)
         // A card without finish punch gives a plain save nothing to take.
         const bool gives = in.CardFinish < NoTime || in.ChipMoved || in.CardFinishTyped;
         if (fromCard && gives && (in.CardFinishTyped || !ownFinish)) {
-            out.ZielFromCard = in.CardFinish < NoTime;
+            // A finish punch the user typed is a typed finish: the leg's
+            // own, which stays with it whatever the mode and wherever the
+            // card goes.
+            out.ZielFromCard = in.CardFinish < NoTime && !in.CardFinishTyped;
             if (out.Ziel != in.CardFinish) {
                 out.WriteZiel = true;
                 out.Ziel = in.CardFinish;

@@ -26,7 +26,8 @@
 //   the one the card on display gave the leg when it was stored (or, after
 //   a chip move, the one the runner's former card gave it) was typed, at a
 //   desk or here, in whatever mode: it stays unless the user types the
-//   card's finish punch. A card without finish punch gives a plain save no
+//   card's finish punch. A finish punch typed here is such a typed finish
+//   too: it stays the leg's when the mode is switched or the card moves. A card without finish punch gives a plain save no
 //   finish (the leg keeps the one an earlier read of it gave); after a chip
 //   move it leaves the leg no finish of the former card's. The
 //   changeover copies the resulting Ziel n on every save of a card that is
@@ -88,7 +89,8 @@ struct TFinishRuleResult
     bool WriteZiel = false;
     WKZeit Ziel = NoTime;         // new Ziel n (the stored value when not written)
     // CardEvaluation: the new Ziel n is the card's finish (taken now, or
-    // already stored), not one of the leg's own.
+    // already stored), not one of the leg's own. A finish punch the user
+    // typed gives the leg a finish of its own, not the card's.
     bool ZielFromCard = false;
     bool WriteNextStart = false;
     WKZeit NextStart = NoTime;    // new Start n+1 (the stored value when not written)

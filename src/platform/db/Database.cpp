@@ -3,6 +3,7 @@
 #include "platform/db/Collation.h"
 #include "platform/Errors.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Definitions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -494,10 +495,7 @@ void Transaction::commit()
 
 void Database::ensureMeta()
 {
-    run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY COLLATE NOCASE, "
-                       "locale INTEGER NOT NULL DEFAULT 0, major INTEGER NOT NULL DEFAULT 0, "
-                       "minor INTEGER NOT NULL DEFAULT 0, version TEXT, autoinc INTEGER NOT NULL DEFAULT 0)")
-            .arg(MetaTable));
+    run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 %2").arg(MetaTable, metaTableColumns()));
 }
 
 QStringList Database::tableNames() const

@@ -142,6 +142,9 @@ public:
     int schemaGeneration() const { return m_schemaGeneration; }
 
     void createTable(const TableDef &def);          // raises when it exists
+    // Adds named index `ix` to table `name` (its fields are the table's);
+    // raises when the table is missing or holds an index of that name.
+    void createIndex(const QString &name, const IndexDef &ix);
     void dropTable(const QString &name);            // needs sole access
     void emptyTable(const QString &name);           // needs a table lock
     void renameTable(const QString &from, const QString &to);

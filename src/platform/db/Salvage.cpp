@@ -73,25 +73,7 @@ std::optional<Shape> shapeOfSql(const QString &sql)
     const qsizetype close = sql.lastIndexOf(u')');
     if (open < 0 || close <= open)
         return std::nullopt;
-    QStringList parts;
-    QString part;
-    int depth = 0;
-    QChar quote;
-    for (const QChar c : sql.mid(open + 1, close - open - 1)) {
-        if (!quote.isNull()) {
-            quote = c == quote ? QChar() : quote;
-        } else if (c == u'"' || c == u'`' || c == u'[') {
-            quote = c == u'[' ? QChar(u']') : c;
-        } else if (c == u'(' || c == u')') {
-            depth += c == u'(' ? 1 : -1;
-        } else if (c == u',' && depth == 0) {
-            parts << part;
-            part.clear();
-            continue;
-        }
-        part += c;
-    }
-    parts << part;
+    const QStringList parts = SplitDefinitions(QStringView(sql).mid(open + 1, close - open - 1), u"\"`[");
     static const QRegularExpression column(QStringLiteral(R"re(^\s*(?:"((?:[^"]|"")*)"|`([^`]*)`|\[([^\]]*)\]|(\w+))\s*(.*)$)re"),
                                            QRegularExpression::DotMatchesEverythingOption);
     Shape shape;
@@ -453,14 +435,22 @@ QList<SchemaEntry> readSchema(Scan &scan)
 // definitions): its table list and its row id counters.
 QList<Row> internalRows(Scan &scan, const QList<SchemaEntry> &schema, const QString &name)
 {
+    // by its name, or, where that is damaged, by the table its entry or its
+    // statement names
+    const SchemaEntry *found = nullptr;
     for (const SchemaEntry &e : schema) {
-        if (isTableEntry(e) && sameName(e.name, name)) {
-            TreeRows rows;
-            scan.table(e.root, kEverything, anyShape(16), 0, rows);
-            return rows.rows;
-        }
+        if (isTableEntry(e) && sameName(e.name, name))
+            found = &e;
     }
-    return {};
+    for (const SchemaEntry &e : schema) {
+        if (!found && !isIndexEntry(e) && (sameName(e.table, name) || sameName(tableNamedBySql(e.sql), name)))
+            found = &e;
+    }
+    if (!found)
+        return {};
+    TreeRows rows;
+    scan.table(found->root, kEverything, anyShape(16), 0, rows);
+    return rows.rows;
 }
 
 // The table leaf pages no readable tree reached, with their readable rows.
@@ -673,13 +663,18 @@ SalvagedFile SalvageFile(const QByteArray &bytes, const QList<TableDef> &defs)
     QList<Found> tables;
     for (const TableDef &def : defs)
         tables << readTable(scan, schema, def);
-    for (const Row &row : internalRows(scan, schema, kMetaTable)) {
-        if (!row.values.isEmpty())
-            salvaged.meta.insert(row.values.first().toString().toLower(), row.values);
-    }
-    for (const Row &row : internalRows(scan, schema, QStringLiteral("sqlite_sequence"))) {
-        if (row.values.size() == 2)
-            salvaged.rowIdCounters.insert(row.values.at(0).toString().toLower(), row.values.at(1).toLongLong());
+    const auto defined = [&defs](const QString &name) {
+        return std::any_of(defs.cbegin(), defs.cend(), [&name](const TableDef &def) { return sameName(def.name, name); });
+    };
+    QList<Row> metaRows = internalRows(scan, schema, kMetaTable);
+    QList<Row> counterRows = internalRows(scan, schema, QStringLiteral("sqlite_sequence"));
+    // The table list's own index names the table of each of its rows as
+    // the row was written: a row whose name a damaged byte changed keeps
+    // its table's locale, versions and counter by the index's name.
+    IndexEntries metaNames;
+    for (const SchemaEntry &e : schema) {
+        if (isIndexEntry(e) && sameName(e.table, kMetaTable) && !scan.used(e.root))
+            scan.index(e.root, 0, metaNames);
     }
     // every other table and index of the file: its pages are no stray pages
     for (const SchemaEntry &e : schema) {
@@ -696,13 +691,68 @@ SalvagedFile SalvageFile(const QByteArray &bytes, const QList<TableDef> &defs)
         for (quint32 page : file.freePages())
             free.insert(page);
     }
-    for (const QList<Row> &page : strayLeaves(file, scan, free))
-        placeStrayPage(page, tables);
+    // The program's table list and the engine's counters, where their
+    // entries of the file's table list are lost, are the stray pages whose
+    // rows all have their shape and name the tables of the definitions.
+    const auto number = [](const QVariant &v) { return v.typeId() == QMetaType::LongLong; };
+    const auto metaShaped = [&](const Row &row) {
+        const QVector<QVariant> &v = row.values;
+        return v.size() == 6 && defined(v.at(0).toString()) && number(v.at(1)) && number(v.at(2)) && number(v.at(3))
+               && number(v.at(5));
+    };
+    const auto counterShaped = [&](const Row &row) {
+        return row.values.size() == 2 && defined(row.values.at(0).toString()) && number(row.values.at(1));
+    };
+    for (const QList<Row> &page : strayLeaves(file, scan, free)) {
+        if (metaRows.isEmpty() && std::all_of(page.cbegin(), page.cend(), metaShaped))
+            metaRows = page;
+        else if (counterRows.isEmpty() && std::all_of(page.cbegin(), page.cend(), counterShaped))
+            counterRows = page;
+        else
+            placeStrayPage(page, tables);
+    }
+    for (const Row &row : std::as_const(metaRows)) {
+        if (row.values.isEmpty())
+            continue;
+        QString name = row.values.first().toString();
+        const QString indexed = metaNames.keys.value(row.id);
+        if (!defined(name) && defined(indexed))
+            name = indexed;
+        salvaged.meta.insert(name.toLower(), row.values);
+    }
+    for (const Row &row : std::as_const(counterRows)) {
+        if (row.values.size() == 2)
+            salvaged.rowIdCounters.insert(row.values.at(0).toString().toLower(), row.values.at(1).toLongLong());
+    }
     for (Found &t : tables) {
         finishTable(t);
         salvaged.tables << t.result;
     }
     return salvaged;
+}
+
+QStringList SplitDefinitions(QStringView body, QStringView quotes)
+{
+    QStringList parts;
+    QString part;
+    int depth = 0;
+    QChar quote;
+    for (const QChar c : body) {
+        if (!quote.isNull()) {
+            quote = c == quote ? QChar() : quote;
+        } else if (quotes.contains(c)) {
+            quote = c == u'[' ? QChar(u']') : c;
+        } else if (c == u'(' || c == u')') {
+            depth += c == u'(' ? 1 : -1;
+        } else if (c == u',' && depth == 0) {
+            parts << part;
+            part.clear();
+            continue;
+        }
+        part += c;
+    }
+    parts << part;
+    return parts;
 }
 
 } // namespace rdesk::db

@@ -84,6 +84,9 @@ struct RebuildResult
 {
     QString setAside;        // where the damaged file now lies
     bool sourceRead = false; // false: nothing of the set-aside file could be read
+    // The set-aside file was written after the rebuild read it (by a program
+    // that takes no locks): what was written then is in it alone.
+    bool setAsideChanged = false;
     QList<TableRescue> tables;
     int rowsRescued() const;
 };
@@ -103,17 +106,26 @@ using RebuildDone = std::function<void(const RebuildResult &)>;
 // rescued from the damaged file (SalvageFile; with its journal played back
 // and the transactions of its write-ahead log read) is copied into them,
 // field by field of the same name (or of that name + "1"), in one
-// transaction; the tables keep their locale, user version and counters. Only
+// transaction; the tables keep their counters and locales, and the user
+// versions that the file's tables share (what most rows of its table list
+// say: a row that says otherwise was damaged; so for a locale the program
+// does not offer). Only
 // when the new file is complete (the work folder renamed to "~rebuild", with
-// the outcome and what the damaged file was when read: which file, its size,
-// times and change counter) and the damaged file is still what was read (a
-// program outside this program's locks may have written it: then it is
-// read again) is the damaged file set aside under SetAsideName (with its
-// journal, log and the log's index) and the new file renamed into its place;
+// the outcome and what the damaged file held when read: its size, change
+// counter and the hash of its bytes, and of its journal and log) and the
+// damaged file still holds what was read (a program outside this program's
+// locks may have written it: then it is read again, at most three times, the
+// last time under the engine's write lock from before the reading) is the
+// damaged file set aside under SetAsideName (with its journal, log and the
+// log's index) and the new file renamed into its place, under the engine's
+// write lock on the damaged file from the last comparison on (other programs
+// of the engine wait meanwhile; one that kept the file open is refused its
+// next write, since the file has moved);
 // `done` is then told, and the work folder removed. A process that dies on the way leaves either the
 // damaged file in place or the complete new file: FinishInterruptedRebuild
 // puts things right. Raises EDatabaseError when a table is in use here or on
-// another computer, or the new file cannot be made (the damaged file then
+// another computer, another program keeps the file locked beyond the busy
+// wait (ErrLocked), or the new file cannot be made (the damaged file then
 // stays in place).
 RebuildResult RebuildDatabase(const QString &folder, const QList<TableDef> &defs, const RebuildDone &done = {});
 
@@ -127,12 +139,19 @@ enum class InterruptedRebuild {
 
 // A rebuild of the file of `folder` that a crash or a kill interrupted, found
 // by its work folder, is finished (the new file was complete and the file in
-// place is still the one its rows were read from) or undone (it was not
+// place still holds what its rows were read from; compared and put in place
+// under the engine's write lock on it, as RebuildDatabase does) or undone (it was not
 // complete), with sole access to the tables `tables`; the work folders are
 // looked at again once the tables are held. Raises the engine's error when a
 // table is in use.
 InterruptedRebuild FinishInterruptedRebuild(const QString &folder, const QStringList &tables,
                                             const RebuildDone &done);
+
+// The definitions between a CREATE statement's brackets, split at the commas
+// outside nested brackets and quotes. `quotes` names the characters that open
+// a quoted run ("[" closes at "]", the others at themselves): a reader of a
+// damaged file passes only those it can trust to close.
+QStringList SplitDefinitions(QStringView body, QStringView quotes);
 
 // Tests: called after each step of a rebuild with its name ("begun", "read",
 // "writing", "written", "complete", "aside", "journal", "placed",

@@ -11,9 +11,11 @@
 //     the outcome and what it was read from in "~rebuild/rebuild.json"):
 //     finished by setting the damaged file aside and renaming the new one
 //     into place, each step done only when it has not been done before, as
-//     long as the file in place is still the one the rows were read from.
-//     Another desk that has written it since (it had the event open) keeps
-//     its file: the new file is discarded, and the damage is repaired again.
+//     long as the file in place still holds what the rows were read from
+//     (compared under the engine's write lock on it, which is held until the
+//     new file is in place). Another desk that has written it since (it had
+//     the event open) keeps its file: the new file is discarded, and the
+//     damage is repaired again.
 //   "~rebuild.done" present: the repair was finished, its work folder on the
 //     way out: removed.
 // The damaged file is never written to: its journal is played back on a
@@ -23,22 +25,28 @@
 #include "platform/db/Salvage.h"
 
 #include "platform/Paths.h"
+#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FileFormat.h"
+#include "platform/db/LockWait.h"
 #include "platform/db/Locks.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QSaveFile>
 #include <QtEndian>
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +55,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace rdesk::db {
 
@@ -104,68 +113,224 @@ QByteArray readAll(const QString &file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The bytes of the file with the journal beside it played back: it holds
-// the state before a write that never finished. Played back on a copy in the
-// work folder, so that nothing ever writes to the damaged file.
-QByteArray withJournalPlayedBack(const QString &file, const QString &work)
+// The bytes of a file beside the damaged one (its journal, its log), and
+// whether it was there at all.
+std::optional<QByteArray> readCompanion(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+// SQLite's own write lock on a database file, taken as every program that
+// uses the engine takes it (the documented locks on the bytes at 1 GiB into
+// the file): a shared lock and the reserved lock. While it is held, no other
+// program of the engine begins a write, and a writer in the middle of its
+// commit is waited for; readers go on. The locks belong to this object's own
+// descriptor (open file description locks), so that no other descriptor of
+// the file, opened and closed in this process meanwhile, gives them up; where
+// the file system does not have those, they are the engine's classic record
+// locks, and the file is read only through this object while it holds them.
+// Closing the descriptor (the object's end, or the process's) lets go.
+class EngineWriteLock
+{
+public:
+    // Opens `file` for the lock (a write lock needs a descriptor that may
+    // write; nothing is written): a file this process may not write is
+    // opened to read, and its lock is the shared one alone.
+    explicit EngineWriteLock(const QString &file)
+    {
+        const QByteArray name = QFile::encodeName(file);
+        m_fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        if (m_fd < 0) {
+            m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            m_readOnly = true;
+        }
+    }
+    ~EngineWriteLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    EngineWriteLock(const EngineWriteLock &) = delete;
+    EngineWriteLock &operator=(const EngineWriteLock &) = delete;
+
+    // Takes the lock, trying again until the busy wait runs out; false when
+    // another program kept it (or the file cannot be opened).
+    bool take()
+    {
+        if (m_fd < 0)
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            if (tryTake())
+                return true;
+            if (waited.elapsed() >= BusyWaitMs())
+                return false;
+            ::usleep(2000);
+        }
+    }
+
+    // The bytes of the locked file (whatever name it has now).
+    QByteArray bytes() const
+    {
+        QByteArray bytes;
+        struct stat st = {};
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+            return bytes;
+        bytes.resize(qsizetype(st.st_size));
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            const ssize_t n = ::pread(m_fd, bytes.data() + at, size_t(bytes.size() - at), off_t(at));
+            if (n <= 0)
+                break;
+            at += n;
+        }
+        bytes.truncate(at);
+        return bytes;
+    }
+
+private:
+    // The engine's lock bytes (its os_unix.c, fixed by its file format).
+    static constexpr off_t kPending = 0x40000000;
+    static constexpr off_t kReserved = kPending + 1;
+    static constexpr off_t kSharedFirst = kPending + 2;
+    static constexpr off_t kSharedSize = 510;
+
+    bool tryTake()
+    {
+        // a shared lock only while nobody claims the exclusive one
+        if (!setLock(F_RDLCK, kPending, 1))
+            return false;
+        const bool shared = setLock(F_RDLCK, kSharedFirst, kSharedSize);
+        setLock(F_UNLCK, kPending, 1);
+        if (!shared)
+            return false;
+        if (m_readOnly || setLock(F_WRLCK, kReserved, 1))
+            return true;
+        setLock(F_UNLCK, kSharedFirst, kSharedSize);
+        return false;
+    }
+
+    bool setLock(short type, off_t start, off_t length)
+    {
+        struct flock lock = {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = start;
+        lock.l_len = length;
+        if (::fcntl(m_fd, m_command, &lock) == 0)
+            return true;
+        if (errno == EINVAL && m_command == F_OFD_SETLK) {
+            m_command = F_SETLK;
+            return setLock(type, start, length);
+        }
+        return false;
+    }
+
+    int m_fd = -1;
+    bool m_readOnly = false;
+    int m_command = F_OFD_SETLK;
+};
+
+// What the rebuild read of one file beside the damaged one (its journal, its
+// log): its size (-1: there was none) and the hash of its bytes.
+struct CompanionStamp
+{
+    qint64 size = -1;
+    QByteArray hash;
+
+    bool operator==(const CompanionStamp &) const = default;
+};
+
+QByteArray hashOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
+CompanionStamp companionStamp(const std::optional<QByteArray> &bytes)
+{
+    return bytes ? CompanionStamp{bytes->size(), hashOf(*bytes)} : CompanionStamp{};
+}
+
+// What the damaged file held when the rebuild read it, decided by its
+// contents alone: its size, the change counter of its header and the hash of
+// its bytes, with the same of its journal and its write-ahead log. Where the
+// file lies tells nothing: a good copy put back with its times may get the
+// file's place, its inode number and its times (cp -p over it, or rm and cp
+// -p, which hands the freed inode to the copy), and it is still another file.
+// A write by any program changes the hash.
+struct SourceStamp
+{
+    qint64 size = -1;
+    qint64 counter = -1;
+    QByteArray hash;
+    CompanionStamp journal;
+    CompanionStamp log;
+
+    bool operator==(const SourceStamp &) const = default;
+};
+
+SourceStamp stampOf(const QByteArray &bytes, const std::optional<QByteArray> &journal,
+                    const std::optional<QByteArray> &log)
+{
+    SourceStamp stamp;
+    stamp.size = bytes.size();
+    if (bytes.size() >= 28)
+        stamp.counter = qFromBigEndian<quint32>(bytes.constData() + 24);
+    stamp.hash = hashOf(bytes);
+    stamp.journal = companionStamp(journal);
+    stamp.log = companionStamp(log);
+    return stamp;
+}
+
+// The bytes of the file with its journal played back: they hold the state
+// before a write that never finished. Played back on a copy in the work
+// folder, so that nothing ever writes to the damaged file; the copy is made
+// of the bytes read, so the file is read once.
+QByteArray withJournalPlayedBack(const QByteArray &file, const QByteArray &journal, const QString &work)
 {
     const QString copy = QDir(work).filePath(kCopy);
-    QByteArray bytes;
-    if (QFile::copy(file, copy) && QFile::copy(file + kJournal, copy + kJournal)) {
+    QByteArray bytes = file;
+    const auto write = [](const QString &name, const QByteArray &content) {
+        QFile f(name);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+    };
+    if (write(copy, file) && write(copy + kJournal, journal)) {
         sqlite3 *handle = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
             sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         sqlite3_close_v2(handle);
         bytes = readAll(copy);
-    } else {
-        bytes = readAll(file);
     }
     QFile::remove(copy);
     QFile::remove(copy + kJournal);
     return bytes;
 }
 
-// The bytes of the damaged file as the engine would read them: a journal
-// played back, and the transactions of a write-ahead log (another program
-// that wrote the file in WAL mode) over them.
-QByteArray damagedBytes(const QString &file, const QString &work)
+// What the rebuild reads of the damaged file: its bytes as the engine would
+// read them (a journal played back, and the transactions of a write-ahead log
+// that another program wrote in WAL mode over them), and the stamp of what was
+// read. `held`: the file's write lock, through which the file is read.
+struct DamagedSource
 {
-    QByteArray bytes = QFileInfo::exists(file + kJournal) ? withJournalPlayedBack(file, work) : readAll(file);
-    if (QFileInfo::exists(file + kLog))
-        bytes = fileformat::WithLogApplied(bytes, readAll(file + kLog));
-    return bytes;
-}
-
-// What a file was when the rebuild read it: the file itself (its device
-// and inode: a copy put back in its place with its times is another file),
-// its size, its modification time, the change counter of its header, and
-// the size and time of its write-ahead log. A write by any program changes
-// one of them.
-struct SourceStamp
-{
-    qint64 device = -1;
-    qint64 inode = -1;
-    qint64 size = -1;
-    qint64 modified = -1; // nanoseconds since the epoch
-    qint64 counter = -1;
-    qint64 logSize = -1;  // -1: no log
-    qint64 logModified = -1;
-
-    bool operator==(const SourceStamp &) const = default;
+    QByteArray bytes;
+    SourceStamp stamp;
 };
 
-bool statOf(const QString &file, qint64 &size, qint64 &modified, qint64 *device = nullptr, qint64 *inode = nullptr)
+DamagedSource readDamaged(const QString &file, const QString &work, const EngineWriteLock *held)
 {
-    struct stat st = {};
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
-        return false;
-    size = qint64(st.st_size);
-    modified = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
-    if (device)
-        *device = qint64(st.st_dev);
-    if (inode)
-        *inode = qint64(st.st_ino);
-    return true;
+    DamagedSource source;
+    const QByteArray raw = held ? held->bytes() : readAll(file);
+    const std::optional<QByteArray> journal = readCompanion(file + kJournal);
+    const std::optional<QByteArray> log = readCompanion(file + kLog);
+    source.stamp = stampOf(raw, journal, log);
+    source.bytes = journal ? withJournalPlayedBack(raw, *journal, work) : raw;
+    if (log)
+        source.bytes = fileformat::WithLogApplied(source.bytes, *log);
+    return source;
 }
 
 // True when the two names are links to one file.
@@ -178,50 +343,42 @@ bool sameFile(const QString &a, const QString &b)
            && first.st_ino == second.st_ino;
 }
 
-// The stamp of `file` with the log `log` (which may lie under another name).
-SourceStamp stampOf(const QString &file, const QString &log)
-{
-    SourceStamp stamp;
-    if (statOf(file, stamp.size, stamp.modified, &stamp.device, &stamp.inode)) {
-        QFile f(file);
-        const QByteArray header = f.open(QIODevice::ReadOnly) ? f.read(28) : QByteArray();
-        if (header.size() == 28)
-            stamp.counter = qFromBigEndian<quint32>(header.constData() + 24);
-    }
-    statOf(log, stamp.logSize, stamp.logModified);
-    return stamp;
-}
-
 QJsonObject toJson(const SourceStamp &stamp)
 {
-    // as texts: the times are beyond the integers a JSON number holds exactly
-    return QJsonObject{{QStringLiteral("device"), QString::number(stamp.device)},
-                       {QStringLiteral("inode"), QString::number(stamp.inode)},
-                       {QStringLiteral("size"), QString::number(stamp.size)},
-                       {QStringLiteral("modified"), QString::number(stamp.modified)},
+    // as texts: a JSON number does not hold every 64-bit integer exactly
+    return QJsonObject{{QStringLiteral("size"), QString::number(stamp.size)},
                        {QStringLiteral("counter"), QString::number(stamp.counter)},
-                       {QStringLiteral("logSize"), QString::number(stamp.logSize)},
-                       {QStringLiteral("logModified"), QString::number(stamp.logModified)}};
+                       {QStringLiteral("hash"), QString::fromLatin1(stamp.hash.toHex())},
+                       {QStringLiteral("journalSize"), QString::number(stamp.journal.size)},
+                       {QStringLiteral("journalHash"), QString::fromLatin1(stamp.journal.hash.toHex())},
+                       {QStringLiteral("logSize"), QString::number(stamp.log.size)},
+                       {QStringLiteral("logHash"), QString::fromLatin1(stamp.log.hash.toHex())}};
 }
 
+// The stamp a record names. A record of an earlier version named the file by
+// where it lay, without the hash of its bytes: its stamp has no hash, and so
+// matches no file, never the one in place.
 std::optional<SourceStamp> stampFromJson(const QJsonValue &value)
 {
     const QJsonObject o = value.toObject();
     SourceStamp stamp;
-    qint64 *fields[] = {&stamp.size, &stamp.modified, &stamp.counter, &stamp.logSize, &stamp.logModified};
-    const char *names[] = {"size", "modified", "counter", "logSize", "logModified"};
-    for (int i = 0; i < 5; ++i) {
+    bool sized = false;
+    bool counted = false;
+    stamp.size = o.value(QLatin1String("size")).toString().toLongLong(&sized);
+    stamp.counter = o.value(QLatin1String("counter")).toString().toLongLong(&counted);
+    if (!sized || !counted)
+        return std::nullopt;
+    const auto number = [&](const char *name) {
         bool ok = false;
-        *fields[i] = o.value(QLatin1String(names[i])).toString().toLongLong(&ok);
-        if (!ok)
-            return std::nullopt;
-    }
-    // the file's identity; a record without it (of an earlier version) names
-    // no file, and so never the one in place
-    stamp.device = o.value(QLatin1String("device")).toString().toLongLong();
-    stamp.inode = o.value(QLatin1String("inode")).toString().toLongLong();
-    if (stamp.device == 0 && stamp.inode == 0)
-        stamp.device = stamp.inode = -1;
+        const qint64 n = o.value(QLatin1String(name)).toString().toLongLong(&ok);
+        return ok ? n : qint64(-1);
+    };
+    const auto hash = [&](const char *name) {
+        return QByteArray::fromHex(o.value(QLatin1String(name)).toString().toLatin1());
+    };
+    stamp.hash = hash("hash");
+    stamp.journal = CompanionStamp{number("journalSize"), hash("journalHash")};
+    stamp.log = CompanionStamp{number("logSize"), hash("logHash")};
     return stamp;
 }
 
@@ -257,18 +414,60 @@ QString keyOfRow(const TableDef &def, const QList<int> &from, const QVector<QVar
     return key.join(u'/');
 }
 
-// The table list's row of a table: locale, user version and AutoInc counter.
-void restoreProperties(Database &target, const QString &name, const QVector<QVariant> &meta)
+// The user versions of the tables of a file, as the rows of its table list
+// give them: its tables are made and converted from the same templates, so
+// they share them; a row that says otherwise (a damaged byte) gives way to
+// what most rows say. The same for a locale where a row names none the
+// program offers. Empty without rows.
+struct SharedProperties
 {
-    if (meta.size() < 6)
-        return;
-    TableProperties props = target.tableProperties(name);
-    props.locale = meta.at(1).toInt();
-    props.userMajor = meta.at(2).toInt();
-    props.userMinor = meta.at(3).toInt();
-    target.setTableProperties(name, props);
-    target.run(QStringLiteral("UPDATE %1 SET autoinc = ? WHERE name = ?").arg(Database::MetaTable),
-               {meta.at(5).toLongLong(), name}, name);
+    int locale = 0;
+    int userMajor = 0;
+    int userMinor = 0;
+};
+
+std::optional<SharedProperties> sharedProperties(const SalvagedFile &found, const QList<TableDef> &defs)
+{
+    QMap<std::tuple<int, int, int>, int> votes;
+    for (const TableDef &def : defs) {
+        const QVector<QVariant> meta = found.meta.value(def.name.toLower());
+        if (meta.size() < 6)
+            continue;
+        bool integers = true;
+        for (int i = 1; i <= 3; ++i)
+            integers = integers && meta.at(i).typeId() == QMetaType::LongLong;
+        if (integers)
+            ++votes[std::make_tuple(meta.at(1).toInt(), meta.at(2).toInt(), meta.at(3).toInt())];
+    }
+    std::optional<SharedProperties> shared;
+    int most = 0;
+    for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            shared = SharedProperties{std::get<0>(it.key()), std::get<1>(it.key()), std::get<2>(it.key())};
+        }
+    }
+    return shared;
+}
+
+// The table list's row of a table: its locale where the program offers it,
+// the user versions the file's tables share, and the table's AutoInc
+// counter.
+void restoreProperties(Database &target, const QString &name, const QVector<QVariant> &meta,
+                       const std::optional<SharedProperties> &shared)
+{
+    if (shared) {
+        TableProperties props = target.tableProperties(name);
+        const bool ownLocale = meta.size() >= 6 && meta.at(1).typeId() == QMetaType::LongLong
+                               && localeAvailable(meta.at(1).toInt());
+        props.locale = ownLocale ? meta.at(1).toInt() : shared->locale;
+        props.userMajor = shared->userMajor;
+        props.userMinor = shared->userMinor;
+        target.setTableProperties(name, props);
+    }
+    if (meta.size() >= 6)
+        target.run(QStringLiteral("UPDATE %1 SET autoinc = ? WHERE name = ?").arg(Database::MetaTable),
+                   {meta.at(5).toLongLong(), name}, name);
 }
 
 // Writes the rescued rows of one table into its new table; the outcome.
@@ -473,7 +672,8 @@ void moveCompanions(const QString &file, const QString &aside)
 // system can link: the set-aside name is a second link to it, made before
 // its journal and log move, so that another program that opens the file in
 // between still finds them beside it. Where the file system cannot link,
-// they move first and the file is renamed.
+// they move first and the file is renamed. The caller holds the damaged
+// file's write lock (EngineWriteLock) throughout.
 void putInPlace(const QString &folder, RebuildResult &result, const SourceStamp &source)
 {
     const QString file = Database::filePathFor(folder);
@@ -506,15 +706,43 @@ void putInPlace(const QString &folder, RebuildResult &result, const SourceStamp 
     step("placed");
 }
 
-// True when the file in place (or, renamed aside, the set-aside file) is
-// still what the rebuild read.
-bool sourceUnchanged(const QString &folder, const SourceStamp &source, const QString &aside)
+// The file whose rows the rebuild read: the file in place, or, renamed aside
+// before, the set-aside file.
+QString sourceFile(const QString &folder, const QString &aside)
 {
     const QString file = Database::filePathFor(folder);
-    const QString read = QFileInfo::exists(file) ? file : aside;
-    // the log moves aside before the new file comes
-    const QString log = QFileInfo::exists(read + kLog) ? read + kLog : aside + kLog;
-    return stampOf(read, log) == source;
+    return QFileInfo::exists(file) ? file : aside;
+}
+
+// The stamp of the file that `lock` holds, with its journal and its log
+// found beside the first of `names` that has them (they move aside before
+// the new file comes).
+SourceStamp stampNow(const EngineWriteLock &lock, const QStringList &names)
+{
+    const auto companion = [&](const QString &suffix) {
+        for (const QString &name : names) {
+            if (std::optional<QByteArray> bytes = readCompanion(name + suffix))
+                return bytes;
+        }
+        return std::optional<QByteArray>();
+    };
+    return stampOf(lock.bytes(), companion(kJournal), companion(kLog));
+}
+
+// Puts the complete new file in place (putInPlace) while `lock` holds the
+// damaged file, when that is still what the rebuild read; then compares the
+// set-aside file once more: a write that landed after the reading all the
+// same (a program that takes no locks) is there alone, and the outcome names
+// it. False, with nothing changed, when the file was written since.
+bool placeIfUnchanged(const QString &folder, RebuildResult &result, const SourceStamp &source,
+                      const EngineWriteLock &lock)
+{
+    const QString file = Database::filePathFor(folder);
+    if (stampNow(lock, {file, result.setAside}) != source)
+        return false;
+    putInPlace(folder, result, source);
+    result.setAsideChanged = stampNow(lock, {result.setAside}) != source;
+    return true;
 }
 
 // The second link of the file in place that the set-aside step made, gone:
@@ -554,8 +782,10 @@ void finish(const QString &folder, const RebuildResult &result, const RebuildDon
 
 // Builds the new file of `folder` from the rows of its damaged file in the
 // work folder, which is complete ("~rebuild") when it returns; what the
-// damaged file was when read. The work folder is gone on a failure.
-SourceStamp buildNewFile(const QString &folder, const QList<TableDef> &defs, RebuildResult &result)
+// damaged file held when read. The work folder is gone on a failure.
+// `held`: the damaged file's write lock, held from before the reading.
+SourceStamp buildNewFile(const QString &folder, const QList<TableDef> &defs, RebuildResult &result,
+                         const EngineWriteLock *held)
 {
     const QDir dir(folder);
     const QString building = dir.filePath(kBuilding);
@@ -566,20 +796,20 @@ SourceStamp buildNewFile(const QString &folder, const QList<TableDef> &defs, Reb
     step("begun");
 
     const QString file = Database::filePathFor(folder);
-    const SourceStamp source = stampOf(file, file + kLog);
     try {
-        const SalvagedFile found = SalvageFile(damagedBytes(file, building), defs);
+        const DamagedSource source = readDamaged(file, building, held);
+        const SalvagedFile found = SalvageFile(source.bytes, defs);
         step("read");
         {
             std::shared_ptr<Database> target = Database::open(building, true);
             Transaction transaction(*target);
+            const std::optional<SharedProperties> shared = sharedProperties(found, defs);
             for (int i = 0; i < defs.size(); ++i) {
                 const TableDef &def = defs.at(i);
                 const QString key = def.name.toLower();
                 target->createTable(def);
                 result.tables << writeTable(*target, def, found.tables.at(i), found.rowIdCounters.value(key));
-                if (found.meta.contains(key))
-                    restoreProperties(*target, def.name, found.meta.value(key));
+                restoreProperties(*target, def.name, found.meta.value(key), shared);
             }
             step("writing");
             transaction.commit();
@@ -587,18 +817,25 @@ SourceStamp buildNewFile(const QString &folder, const QList<TableDef> &defs, Reb
         step("written");
         result.sourceRead = found.schemaRead || result.rowsRescued() > 0;
         result.setAside = SetAsideName(folder);
-        writeRecord(QDir(building).filePath(kRecord), result, source);
+        writeRecord(QDir(building).filePath(kRecord), result, source.stamp);
         syncToDisk(QDir(building).filePath(Database::FileName));
         syncToDisk(building);
         if (!QDir().rename(building, dir.filePath(kBuilt)))
             throw EDatabaseError(QStringLiteral("Der Ordner %1 kann nicht umbenannt werden").arg(building));
         syncToDisk(folder);
+        return source.stamp;
     } catch (...) {
         // nothing but the work folder has changed
         paths::removeTree(building);
         throw;
     }
-    return source;
+}
+
+[[noreturn]] void throwLockedByAnother(const QString &file)
+{
+    throw EDBEngineError(ErrLocked, file,
+                         QStringLiteral("Die Datei wird von einem anderen Programm geschrieben; die Reparatur kann nicht "
+                                        "abgeschlossen werden"));
 }
 
 } // namespace
@@ -645,21 +882,35 @@ RebuildResult RebuildDatabase(const QString &folder, const QList<TableDef> &defs
         throw EDatabaseError(QStringLiteral("Eine fruehere Reparatur von %1 ist nicht abgeschlossen").arg(folder));
     const QString file = Database::filePathFor(folder);
     for (int reading = 1;; ++reading) {
+        // The file's write lock is taken after the reading, for the last
+        // comparison, and held until the new file is in place: another
+        // program that writes the file outside this program's locks (a
+        // script, an entry system) cannot commit in between, and a write it
+        // committed since the reading gets the file read again. The last
+        // reading holds the lock from before it reads, so that a program
+        // that keeps writing waits for the repair instead of making it fail
+        // at every start.
+        const bool last = reading == kReadings;
+        std::unique_ptr<EngineWriteLock> lock;
+        if (last) {
+            lock = std::make_unique<EngineWriteLock>(file);
+            if (!lock->take())
+                throwLockedByAnother(file);
+        }
         RebuildResult result;
-        const SourceStamp source = buildNewFile(folder, defs, result);
+        const SourceStamp source = buildNewFile(folder, defs, result, lock.get());
         step("complete");
-        // Compared once more, under the locks, before the new file goes in
-        // place: another program that writes the file outside this
-        // program's locks may have written it since it was read. Then it is
-        // read again; the new file of the old rows is never put in place.
-        if (stampOf(file, file + kLog) == source) {
-            putInPlace(folder, result, source);
+        if (!lock)
+            lock = std::make_unique<EngineWriteLock>(file);
+        if ((last || lock->take()) && placeIfUnchanged(folder, result, source, *lock)) {
+            lock.reset();
             finish(folder, result, done);
             return result;
         }
+        lock.reset();
         paths::removeTree(dir.filePath(kBuilt));
         syncToDisk(folder);
-        if (reading == kReadings)
+        if (last)
             throw EDatabaseError(QStringLiteral("Die Datei %1 wurde waehrend der Reparatur von einem anderen Programm "
                                                 "geaendert; die Reparatur kann nicht abgeschlossen werden")
                                      .arg(file));
@@ -701,14 +952,24 @@ InterruptedRebuild FinishInterruptedRebuild(const QString &folder, const QString
         syncToDisk(folder);
         return InterruptedRebuild::Cleared;
     }
-    if (QFileInfo::exists(fresh) && !sourceUnchanged(folder, record->source, record->result.setAside)) {
-        removeSecondLink(folder, record->result.setAside);
-        paths::removeTree(built);
-        syncToDisk(folder);
-        return InterruptedRebuild::Discarded;
-    }
     RebuildResult result = record->result;
-    putInPlace(folder, result, record->source);
+    if (QFileInfo::exists(fresh)) {
+        // compared and put in place under the write lock of the file read
+        const QString read = sourceFile(folder, result.setAside);
+        EngineWriteLock lock(read);
+        if (!lock.take())
+            throwLockedByAnother(read);
+        if (!placeIfUnchanged(folder, result, record->source, lock)) {
+            removeSecondLink(folder, result.setAside);
+            paths::removeTree(built);
+            syncToDisk(folder);
+            return InterruptedRebuild::Discarded;
+        }
+    } else if (QFileInfo::exists(result.setAside)) {
+        // in place before: the set-aside file is compared all the same
+        EngineWriteLock aside(result.setAside);
+        result.setAsideChanged = stampNow(aside, {result.setAside}) != record->source;
+    }
     finish(folder, result, done);
     return InterruptedRebuild::Finished;
 }

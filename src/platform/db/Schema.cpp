@@ -4,6 +4,7 @@
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Definitions.h"
 #include "platform/db/Locks.h"
 #include "platform/db/Values.h"
 
@@ -114,6 +115,29 @@ QList<int> fieldMapping(const TableDef &oldDef, const TableDef &newDef)
 
 } // namespace
 
+QString metaTableColumns()
+{
+    return QStringLiteral("(name TEXT PRIMARY KEY COLLATE NOCASE, locale INTEGER NOT NULL DEFAULT 0, "
+                          "major INTEGER NOT NULL DEFAULT 0, minor INTEGER NOT NULL DEFAULT 0, version TEXT, "
+                          "autoinc INTEGER NOT NULL DEFAULT 0)");
+}
+
+QString createTableStatement(const TableDef &def)
+{
+    return createTableSql(QString(), def, def.name);
+}
+
+QString createIndexStatement(const TableDef &def, const IndexDef &ix)
+{
+    return createIndexSql(QString(), def, ix, def.name);
+}
+
+QString metaTableStatement()
+{
+    // the engine keeps "CREATE TABLE" and what follows the name's schema
+    return QStringLiteral("CREATE TABLE %1 %2").arg(Database::MetaTable, metaTableColumns());
+}
+
 qint64 Database::rowIdCounter(const QString &schema, const QString &table) const
 {
     const QString seq = schema.isEmpty() ? QStringLiteral("sqlite_sequence") : schema + QStringLiteral(".sqlite_sequence");
@@ -151,6 +175,15 @@ void Database::createTable(const TableDef &def)
     createTableIn(QString(), def, def.name, true);
     writeMeta(def.name, TableProperties{0, 0, 0, EngineVersion, false});
     t.commit();
+    schemaChanged();
+}
+
+void Database::createIndex(const QString &name, const IndexDef &ix)
+{
+    const TableDef def = tableDef(name);
+    if (def.index(ix.name))
+        throw EDatabaseError(QStringLiteral("Index '%1' existiert bereits").arg(ix.name));
+    run(createIndexSql(QString(), def, ix, def.name), {}, def.name);
     schemaChanged();
 }
 
@@ -218,10 +251,7 @@ void Database::copyTable(const QString &name, Database &target, const QString &n
     try {
         Transaction t(*this);
         const QString meta = prefixed(schema, MetaTable);
-        run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY COLLATE NOCASE, "
-                           "locale INTEGER NOT NULL DEFAULT 0, major INTEGER NOT NULL DEFAULT 0, "
-                           "minor INTEGER NOT NULL DEFAULT 0, version TEXT, autoinc INTEGER NOT NULL DEFAULT 0)")
-                .arg(meta));
+        run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 %2").arg(meta, metaTableColumns()));
         run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(prefixed(schema, newName)), {}, newName);
         createTableIn(schema, def, newName, false);
         QStringList cols;

@@ -6,6 +6,10 @@
 #include "platform/Errors.h"
 #include "platform/db/DbError.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QSqlError>
 
 #include <optional>
@@ -18,7 +22,58 @@ namespace {
 constexpr int SmallBlock = 32;
 constexpr int LargeBlock = 512;
 constexpr std::size_t CacheLimit = 2048;
+
+// The cursors of this process that are open, for Table::OpenOwners (a
+// cursor may live on another thread than the windows).
+QSet<const Table *> &openCursors()
+{
+    static QSet<const Table *> cursors;
+    return cursors;
+}
+QMutex &openCursorsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+thread_local QObject *currentCursorOwner = nullptr;
+
+QString canonicalFolderOf(const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
 } // namespace
+
+TCursorOwner::TCursorOwner(QObject *owner) : m_previous(currentCursorOwner)
+{
+    currentCursorOwner = owner;
+}
+
+TCursorOwner::~TCursorOwner()
+{
+    currentCursorOwner = m_previous;
+}
+
+QObject *TCursorOwner::Current()
+{
+    return currentCursorOwner;
+}
+
+QList<QObject *> Table::OpenOwners(const QString &folder, const QString &table)
+{
+    const QString wanted = canonicalFolderOf(folder);
+    QList<QObject *> owners;
+    const QMutexLocker lock(&openCursorsMutex());
+    for (const Table *t : openCursors()) {
+        if (!t->m_db || canonicalFolderOf(t->m_db->folder()) != wanted)
+            continue;
+        if (table.isEmpty() || t->m_def.name.compare(table, Qt::CaseInsensitive) == 0)
+            owners << t->m_owner.data();
+    }
+    return owners;
+}
 
 Table::Table(QObject *parent) : DataSet(parent) {}
 
@@ -36,6 +91,8 @@ void Table::SetDatabaseName(const QString &folder)
 {
     checkInactive();
     m_dbName = folder;
+    if (QObject *owner = TCursorOwner::Current())
+        m_owner = owner;
 }
 
 void Table::SetTableName(const QString &name)
@@ -151,6 +208,10 @@ QList<FieldDef> Table::doOpen()
         m_db = Database::open(m_dbName);
         m_def = m_db->tableDef(m_tableName);
         m_lock = LockRegistry::acquire(m_db->folder(), m_def.name, m_exclusive ? LockMode::Exclusive : LockMode::Shared);
+        {
+            const QMutexLocker lock(&openCursorsMutex());
+            openCursors().insert(this);
+        }
         resolveOrder();
         prepareStatements();
     } catch (...) {
@@ -164,6 +225,10 @@ QList<FieldDef> Table::doOpen()
 
 void Table::doClose()
 {
+    {
+        const QMutexLocker lock(&openCursorsMutex());
+        openCursors().remove(this);
+    }
     m_tableLock.release();
     m_lock.release();
     for (RawStatement *q : {&m_qOne, &m_qBlock, &m_qLargeBlock, &m_qVersion})

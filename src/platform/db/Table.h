@@ -18,6 +18,7 @@
 #include "platform/db/Locks.h"
 #include "platform/db/RawStatement.h"
 
+#include <QPointer>
 #include <QSqlQuery>
 
 #include <deque>
@@ -97,6 +98,16 @@ public:
     // index); other programs' rows come with Refresh.
     bool Stale() const;
 
+    // The object (a window) this cursor works for, so that a task that needs
+    // the table to itself can name what holds it. A cursor given its database
+    // while a TCursorOwner lives takes that owner.
+    void SetOwner(QObject *owner) { m_owner = owner; }
+    QObject *Owner() const { return m_owner; }
+    // The owners of the cursors of this process that have a table of the
+    // database in `folder` open: table `table`, or any when it is empty. A
+    // cursor without an owner gives a null entry.
+    static QList<QObject *> OpenOwners(const QString &folder, const QString &table = {});
+
 protected:
     QList<FieldDef> doOpen() override;
     void doClose() override;
@@ -160,6 +171,7 @@ private:
     void noteWrite();
 
     QString m_dbName;
+    QPointer<QObject> m_owner;
     QString m_tableName;
     QString m_indexName;
     QString m_indexFieldNames;
@@ -197,5 +209,20 @@ private:
 // Gives `target` the database, table name, index name and exclusive flag of
 // `source`, closing it first.
 void CloneTableSettings(const Table &source, Table &target);
+
+// While one lives (on this thread), the cursors given their database take
+// `owner` as their owner (Table::SetOwner). Scopes nest; the innermost counts.
+class TCursorOwner
+{
+public:
+    explicit TCursorOwner(QObject *owner);
+    ~TCursorOwner();
+    TCursorOwner(const TCursorOwner &) = delete;
+    TCursorOwner &operator=(const TCursorOwner &) = delete;
+    static QObject *Current();
+
+private:
+    QObject *m_previous;
+};
 
 } // namespace rdesk::db

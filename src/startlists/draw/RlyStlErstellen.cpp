@@ -40,9 +40,6 @@ namespace {
 
 const QString KatNrField = QStringLiteral("KatNr");
 const QString Caption = QStringLiteral("Startnummern vergeben");
-const QString ExclusiveText = QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
-                                             "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen.");
-
 int intOr(const db::Field &f, int none)
 {
     return f.IsNull() ? none : f.AsInteger();
@@ -127,7 +124,7 @@ void TRlyStlErstellenForm::AttachTables()
 void TRlyStlErstellenForm::OpenTables()
 {
     if (UrWKDaten->TestOpenEventTables(QString()) != 0)
-        RefuseOpening(ExclusiveText);
+        RefuseOpening(ExclusiveAccessText(TeilnDB.DatabaseName()));
     for (db::Table *t : {&TeilnDB, &ClubDB, &ChildDB, &RptDB, &TeilnStDB})
         OpenTable(*t);
     TeilnDB.AfterPost.add([this](db::DataSet &) { m_renumbered = true; });

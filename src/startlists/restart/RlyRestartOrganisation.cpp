@@ -164,8 +164,7 @@ void TRlyRestartOrganisationForm::miRestartBerechnenClick()
     if (!CanLeaveRecord())
         return;
     if (!OpenTableExclusive(TeilnDB)) {
-        ShowError(QStringLiteral("Fuer diese Aufgabe wird exclusiver Zugriff auf die Daten benoetigt.\\\\n"
-                                 "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen."));
+        ShowError(ExclusiveAccessText(TeilnDB.DatabaseName(), {TeilnDB.TableName()}));
         return;
     }
     ReportNumber = 3;

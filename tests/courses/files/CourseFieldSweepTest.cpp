@@ -44,6 +44,7 @@ struct CourseField
     QString otherText; // its text
     bool noValue;      // the file can leave it out
     QStringList alsoChanges = {}; // fields a change of this one changes with it
+    QList<std::pair<QString, QVariant>> takes = {}; // what they then hold
 
     QString table() const { return field.section(u'.', 0, 0); }
     QString name() const { return field.section(u'.', 1).section(u'@', 0, 0); }
@@ -68,7 +69,9 @@ QList<CourseField> courseFields()
       << CourseField{x, "Bahnen.ZielStr", 120, "120", 130, "130", true}
       << CourseField{x, "BahnTeil.BahnKm@1A", 2.5, "2500", 3.25, "3250", true}
       << CourseField{x, "BahnTeil.BahnHm@1A", 40, NoPlace, {}, {}, true}
-      << CourseField{x, "BahnTeil.CodeNr2@1A", 32, "32", 35, "35", false};
+      // the climb, which course data do not give, was typed for the old
+      // codes: the part of other codes starts without one
+      << CourseField{x, "BahnTeil.CodeNr2@1A", 32, "32", 35, "35", false, {"BahnTeil.BahnHm@1A"}, {{"BahnTeil.BahnHm@1A", 0}}};
     // OCAD: the course of category K1 (two legs running 31 32 33 50: parts
     // ending at 32 and at 50) with the leg distances 0.1 km; the file gives
     // the climb of the first part only. The course takes the category's
@@ -323,6 +326,8 @@ TEST_F(CourseFieldSweep, AFileReadAgainKeepsWhatItDoesNotGiveAndCountsOnlyWhatIt
                 expected[f.field] = f.other;
                 changes << f.field;
                 mayChange << f.alsoChanges;
+                for (const auto &[field, value] : f.takes)
+                    expected[field] = value;
             }
             if (changes.isEmpty())
                 break;

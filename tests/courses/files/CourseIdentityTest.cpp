@@ -1,12 +1,16 @@
 // What a course read again keeps belongs to a course and to the codes of its
 // parts: a file that gives one course twice changes it once, and a climb or
 // length typed for a part stays with the codes it was typed for when the
-// file gives the variants in another order or under other letters. Runners
-// already given a variant whose controls a read changes are named.
+// file gives the variants in another order or under other letters; one that
+// no part keeps is named. Runners already given a variant whose controls a
+// read changes are named.
 
 #include "BahnImportWindowFixture.h"
 
 #include "data/WKInterface.h"
+#include "platform/db/Database.h"
+
+#include <QSqlQuery>
 
 #include <map>
 
@@ -103,6 +107,20 @@ QByteArray ocadFile(const FileCourse &c)
         lines << line + QStringLiteral("0.100;F1");
     }
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+// Course data with course 4 "Staffel" (course id 3) given as its variations.
+QByteArray courseVariations(const QList<Codes> &list)
+{
+    QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE CourseData SYSTEM \"IOFdata.dtd\">\n"
+                                 "<CourseData><Course><CourseName>Staffel</CourseName><CourseId>3</CourseId>\n");
+    for (qsizetype v = 0; v < list.size(); ++v) {
+        doc += QStringLiteral("<CourseVariation><CourseVariationId>%1</CourseVariationId><StartPointCode>S1</StartPointCode>").arg(v + 1);
+        for (int code : list.at(v))
+            doc += QStringLiteral("<CourseControl><ControlCode>%1</ControlCode></CourseControl>").arg(code);
+        doc += QStringLiteral("</CourseVariation>\n");
+    }
+    return (doc + QStringLiteral("</Course></CourseData>\n")).toUtf8();
 }
 
 QByteArray fileOf(FileKind kind, const QList<FileCourse> &courses)
@@ -343,17 +361,7 @@ TEST_F(CourseIdentityTest, APartTheBlockGivesTwiceIsTakenOnce)
 // controls changed are named.
 TEST_F(CourseIdentityTest, VariationsInAnotherOrderKeepTheirClimbsAndNameTheirRunners)
 {
-    const auto variations = [](const QList<Codes> &list) {
-        QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE CourseData SYSTEM \"IOFdata.dtd\">\n"
-                                     "<CourseData><Course><CourseName>Staffel</CourseName><CourseId>3</CourseId>\n");
-        for (qsizetype v = 0; v < list.size(); ++v) {
-            doc += QStringLiteral("<CourseVariation><CourseVariationId>%1</CourseVariationId><StartPointCode>S1</StartPointCode>").arg(v + 1);
-            for (int code : list.at(v))
-                doc += QStringLiteral("<CourseControl><ControlCode>%1</ControlCode></CourseControl>").arg(code);
-            doc += QStringLiteral("</CourseVariation>\n");
-        }
-        return (doc + QStringLiteral("</Course></CourseData>\n")).toUtf8();
-    };
+    const auto variations = courseVariations;
     const QString ev = eventFolder(1);
     startImport("rb_CondesXML", 0, writeFile(QStringLiteral("erst.xml"), variations({{31, 40, 33, 50}, {32, 40, 34, 50}})));
     ASSERT_EQ(window->Counts.CoursesInserted, 1);
@@ -382,4 +390,104 @@ TEST_F(CourseIdentityTest, VariationsInAnotherOrderKeepTheirClimbsAndNameTheirRu
     EXPECT_EQ(named.size(), 2) << qPrintable(rowsOf(rkLine + 1).join(u'\n'));
     EXPECT_EQ(named.filter(QStringLiteral("4 Staffel: 7.1 ")).size(), 1) << qPrintable(named.join(u'\n'));
     EXPECT_EQ(named.filter(QStringLiteral("4 Staffel: 7.2 ")).size(), 1) << qPrintable(named.join(u'\n'));
+}
+
+// Course data given as its variations (every pairing of two forks in two
+// parts), read again with one code changed in one variation: the variations
+// now meet only at the finish control, so the course has one part of four
+// variants instead of two parts of two. No part runs the codes a climb or a
+// length was typed for: none stands on a part of other codes, each is named,
+// and the part rows the course no longer has are counted as deleted.
+TEST_F(CourseIdentityTest, OneCodeChangedInOneVariationNamesEachValueNoPartKeeps)
+{
+    const QString ev = eventFolder(1);
+    startImport("rb_CondesXML", 0, writeFile(QStringLiteral("erst.xml"), courseVariations({{31, 40, 33, 50}, {31, 40, 34, 50},
+                                                                                          {32, 40, 33, 50}, {32, 40, 34, 50}})));
+    const auto typed = partRows(ev, 4);
+    ASSERT_EQ(typed.size(), 4u);
+    {
+        db::Table t;
+        t.SetDatabaseName(ev);
+        t.SetTableName(QStringLiteral("BahnTeil"));
+        t.Open();
+        for (const auto &[key, row] : typed) {
+            ASSERT_TRUE(t.Locate(QStringLiteral("BahnNr;TbNr;Var"), QVariantList{4, key.first, key.second}));
+            t.Edit();
+            t.FieldByName(QStringLiteral("BahnHm")).SetAsInteger(10 * key.first + (key.second == QStringLiteral("A") ? 1 : 2));
+            t.FieldByName(QStringLiteral("BahnKm")).SetAsFloat((10 * key.first + (key.second == QStringLiteral("A") ? 1 : 2)) / 10.0);
+            t.Post();
+        }
+    }
+
+    startImport("rb_CondesXML", 3, writeFile(QStringLiteral("wieder.xml"), courseVariations({{31, 41, 33, 50}, {31, 40, 34, 50},
+                                                                                            {32, 40, 33, 50}, {32, 40, 34, 50}})));
+    ASSERT_TRUE(window->IsReportMode());
+    const auto rows = partRows(ev, 4);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows.at({1, QStringLiteral("A")}).codes, (Codes{31, 41, 33, 50}));
+    EXPECT_EQ(rows.at({1, QStringLiteral("D")}).codes, (Codes{32, 40, 34, 50}));
+    for (const auto &[key, row] : rows) {
+        SCOPED_TRACE(QStringLiteral("%1%2").arg(key.first).arg(key.second).toStdString());
+        EXPECT_EQ(row.hm, 0);
+        EXPECT_EQ(row.km, 0.0);
+    }
+    const QStringList log = rowsOf(rkLine + 1);
+    for (const char *row : {"1A 31 40: 11\tSteigung", "1B 32 40: 12\tSteigung", "2A 33 50: 21\tSteigung", "2B 34 50: 22\tSteigung",
+                            "1A 31 40: 1.1\tLaenge", "1B 32 40: 1.2\tLaenge", "2A 33 50: 2.1\tLaenge", "2B 34 50: 2.2\tLaenge"}) {
+        EXPECT_EQ(log.filter(QStringLiteral("4 Staffel: ") + QLatin1String(row)
+                             + QStringLiteral(" nicht uebernommen: keine Teilbahn laeuft diese Posten mehr"))
+                      .size(),
+                  1)
+            << row << '\n' << qPrintable(log.join(u'\n'));
+    }
+    EXPECT_TRUE(rowsOf(rkLine + 2).contains(QStringLiteral("Teilbahnen geloescht\t\t2\t\t"))) << qPrintable(rowsOf(rkLine + 2).join(u'\n'));
+}
+
+// An OCAD export read again as it was writes no row, the category's
+// included. A new draw in which one fork of the second part runs another
+// control replaces the course: its part rows count as written and those of
+// the course it replaces as deleted, the climb typed for the part whose
+// codes stay is kept, and the one typed for codes no part runs is named.
+TEST_F(CourseIdentityTest, AnOcadCourseReadAgainWritesOnlyWhatItChangesAndNamesALostClimb)
+{
+    const QString ev = eventFolder(1);
+    addRow(ev, QStringLiteral("Kat"), {{"KatNr", 1}, {"KatKurz", "K1"}, {"AnzL", 2}});
+    addRow(ev, QStringLiteral("Teiln"), {{"IdNr", 1}, {"StartNr", 1}, {"KatNr", 1}, {"ClubNr", 1}});
+    for (int leg = 1; leg <= 2; ++leg)
+        addRow(ev, QStringLiteral("TeilnSt"), {{"IdNr", leg}, {"StIdNr", 1}, {"LNr", leg}});
+    const QString file = writeFile(QStringLiteral("erst.txt"), ocadFile({QStringLiteral("4"), QStringLiteral("Staffel"), {{{31, 40}, {32, 40}}, {{33, 50}, {34, 50}}}}));
+    startImport("rb_OCAD", 3, file);
+    const int nr = value(ev, QStringLiteral("Kat"), QStringLiteral("KatNr"), 1, QStringLiteral("BahnNr1")).toInt();
+    ASSERT_GT(nr, 0);
+    typeClimb(nr, 2, QStringLiteral("A"), 21);
+    typeClimb(nr, 2, QStringLiteral("B"), 22);
+    const auto versions = [&] {
+        QStringList out;
+        auto db = db::Database::open(ev);
+        for (const char *table : {"Bahnen", "BahnTeil", "Kat", "TeilnSt"}) {
+            QSqlQuery q = db->run(QStringLiteral("SELECT _rid, _ver FROM %1").arg(QLatin1String(table)));
+            while (q.next())
+                out << QStringLiteral("%1 %2 %3").arg(QLatin1String(table), q.value(0).toString(), q.value(1).toString());
+        }
+        return out;
+    };
+    const QStringList before = versions();
+    startImport("rb_OCAD", 3, file);
+    EXPECT_EQ(window->Counts.CoursesUnchanged, 1);
+    EXPECT_EQ(versions(), before);
+
+    startImport("rb_OCAD", 3, writeFile(QStringLiteral("neu.txt"), ocadFile({QStringLiteral("4"), QStringLiteral("Staffel"), {{{31, 40}, {32, 40}}, {{33, 50}, {35, 50}}}})));
+    ASSERT_EQ(value(ev, QStringLiteral("Kat"), QStringLiteral("KatNr"), 1, QStringLiteral("BahnNr1")).toInt(), nr);
+    const auto rows = partRows(ev, nr);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows.at({2, QStringLiteral("A")}).hm, 21);
+    EXPECT_EQ(rows.at({2, QStringLiteral("B")}).codes, (Codes{35, 50}));
+    EXPECT_EQ(rows.at({2, QStringLiteral("B")}).hm, 0);
+    const QStringList log = rowsOf(rkLine + 1);
+    EXPECT_EQ(log.filter(QStringLiteral(": 2B 34 50: 22\tSteigung nicht uebernommen: keine Teilbahn laeuft diese Posten mehr")).size(), 1)
+        << qPrintable(log.join(u'\n'));
+    EXPECT_TRUE(log.filter(QStringLiteral("Laenge nicht uebernommen")).isEmpty()) << "the export gives every length";
+    const QStringList counts = rowsOf(rkLine + 2);
+    for (const char *row : {"Bahnen\t1\t0\t0\t", "Teilbahnen\t4\t4\t0\t", "Teilbahnen geloescht\t\t4\t\t"})
+        EXPECT_TRUE(counts.contains(QLatin1String(row))) << row << '\n' << qPrintable(counts.join(u'\n'));
 }

@@ -93,6 +93,14 @@ TEST(Varianten, TeamCheck)
         // a course of one variant is not forked: its legs all run A
         {"two legs share 1 variant", legsOf({y21, y21}), 2, {"AA", "AA"}, TVariantCheck::Ok, 0, ""},
         {"three legs, 1 variant each", legsOf({one11, y21, one11}), 3, {"A", "AA", "A"}, TVariantCheck::Ok, 0, ""},
+        // a leg alone on a forked course takes any of its variants: they go round the teams
+        {"leg 2 alone on 3 variants: C", legsOf({x22, one13, x22}), 3, {"AB", "C", "BA"}, TVariantCheck::Ok, 0, ""},
+        {"leg 2 alone on 3 variants: B", legsOf({x22, one13, x22}), 3, {"AB", "B", "BA"}, TVariantCheck::Ok, 0, ""},
+        {"its partners still checked", legsOf({x22, one13, x22}), 3, {"AB", "C", "AB"}, TVariantCheck::NotComplete,
+         1, ""},
+        {"two forked legs alone", legsOf({x33, w23}), 2, {"BCA", "CC"}, TVariantCheck::Ok, 0, ""},
+        {"alone, beyond its variants", legsOf({x22, one13}), 2, {"AB", "D"}, TVariantCheck::BadLetter, 2,
+         "Erlaubte Varianten: A - C"},
     };
     for (const Case &c : cases) {
         const TVariantCheck r = CheckTeamVariants(c.anzL, c.vars, c.legs, numbersOf(c.legs));

@@ -61,7 +61,12 @@ TEST(BahnModel, LegCourseCheck)
         {"A on 1 and 3, B on 2", 3, {2, 3, 2, -1, -1, -1, -1, -1, -1, -1}, TLegCourseCheck::Ok, 0, 0},
         {"unknown course asks nothing", 2, {7, 7, -1, -1, -1, -1, -1, -1, -1, -1}, TLegCourseCheck::Ok, 0, 0},
         {"legs above AnzL are not read", 2, {2, 2, -1, 9, -1, -1, -1, -1, -1, -1}, TLegCourseCheck::Ok, 0, 0},
-        {"second leg breaks the rule", 2, {3, 1, -1, -1, -1, -1, -1, -1, -1, -1}, TLegCourseCheck::AskVariants, 2, 3},
+        // a course one leg runs alone may be forked: its variants go round the teams
+        {"a forked course on one leg", 2, {3, 1, -1, -1, -1, -1, -1, -1, -1, -1}, TLegCourseCheck::Ok, 0, 0},
+        {"every leg alone on its course", 3, {1, 2, 5, -1, -1, -1, -1, -1, -1, -1}, TLegCourseCheck::Ok, 0, 0},
+        {"two legs of 3 variants, one alone", 3, {2, 1, 1, -1, -1, -1, -1, -1, -1, -1}, TLegCourseCheck::AskVariants,
+         2, 3},
+        {"1 variant shared by two legs", 3, {3, 3, 1, -1, -1, -1, -1, -1, -1, -1}, TLegCourseCheck::AskVariants, 1, 1},
     };
     for (const Case &c : cases) {
         const TLegCourseCheck r = CheckLegCourses(c.anzL, c.legs, anzVarOf);

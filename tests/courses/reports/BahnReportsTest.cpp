@@ -301,6 +301,27 @@ TEST_F(ForkedRelay, CheckReportPassesLegsSharingACourseOfOneVariant)
     EXPECT_EQ(CheckTeamKombis(t, 5), Translate(QStringLiteral("OK")));
 }
 
+// A leg that runs a forked course alone takes any one of its variants (the
+// variants go round the teams); a letter beyond them is still reported.
+TEST_F(ForkedRelay, CheckReportPassesALegAloneOnAForkedCourse)
+{
+    addKat(kat, 3, 2, 0);
+    setLegs(3, {1, 2}); // course 1: 2 parts x 3 variants, on leg 1 only
+    const struct
+    {
+        int team;
+        QStringList vars;
+        bool ok;
+    } cases[] = {{5, {"AB", "A"}, true}, {6, {"CB", "A"}, true}, {7, {"BB", "A"}, true},
+                 {8, {"CD", "A"}, false}, {9, {"C", "A"}, false}};
+    for (const auto &c : cases) {
+        addTeamWith(c.team, 3, 300 + c.team, c.vars);
+        const QString result = CheckTeamKombis(t, c.team);
+        EXPECT_EQ(result == Translate(QStringLiteral("OK")), c.ok) << c.vars.join(u',').toStdString() << ": "
+                                                                     << result.toStdString();
+    }
+}
+
 TEST_F(ForkedRelay, TeamListShowsEachRunnersControls)
 {
     TReportGrid grid;

@@ -195,7 +195,9 @@ class EmitReadTime : public ::testing::TestWithParam<std::tuple<EmitReadCase, in
 
 TEST_P(EmitReadTime, PunchesAndFinishGetTheirEventTimesOnEveryEventDate)
 {
-    const auto &[c, offset] = GetParam();
+    // Named apart, not as a structured binding: clang before 16 cannot capture one in a lambda.
+    const EmitReadCase &c = std::get<0>(GetParam());
+    const int offset = std::get<1>(GetParam());
     const QDate raceDay(2026, 12, 14);
     auto r = card(1, c.zero);
     r->EventDate = DateTimeToDays(QDateTime(raceDay.addDays(offset), QTime(0, 0)));

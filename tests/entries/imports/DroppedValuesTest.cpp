@@ -37,17 +37,19 @@ protected:
     int teams() { return rows("Teiln"); }
 };
 
-// One entry id on two teams of a list: the second team is refused with a
-// row; the corrected list read next makes no second copy of the first.
-TEST_F(DroppedValues, AnEntryIdOnTwoTeamsRefusesTheSecond)
+// One entry id on two teams of a list: both teams are refused with a row
+// (the file cannot say which of them keeps the id); the corrected list read
+// next makes each team once.
+TEST_F(DroppedValues, AnEntryIdOnTwoTeamsRefusesBoth)
 {
     const int before = teams();
     Run run = importTeams(write("twice.xml", doc(olz(entry("E1", "OLZ Zürich Eins", person("Anna", 1), "D21")
                                                      + entry("E1", "OLZ Zürich Zwei", person("Berta", 1), "D21")))));
-    EXPECT_EQ(run.staffeln, (QStringList{"1", "0", "1"})) << shown(run);
-    EXPECT_TRUE(hasRow(run.rows, QStringLiteral("Berta"), QStringLiteral("Id der Meldung doppelt in der Datei: Staffel nicht importiert")))
-        << shown(run);
-    EXPECT_EQ(teams(), before + 1);
+    EXPECT_EQ(run.staffeln, (QStringList{"0", "0", "2"})) << shown(run);
+    for (const char *name : {"Anna", "Berta"})
+        EXPECT_TRUE(hasRow(run.rows, QLatin1String(name), QStringLiteral("Id der Meldung doppelt in der Datei: Staffel nicht importiert")))
+            << shown(run);
+    EXPECT_EQ(teams(), before);
     run = importTeams(write("fixed.xml", doc(olz(entry("E1", "OLZ Zürich Eins", person("Anna", 1), "D21")
                                                  + entry("E2", "OLZ Zürich Zwei", person("Berta", 1), "D21")))));
     EXPECT_EQ(teams(), before + 2) << shown(run);

@@ -492,6 +492,116 @@ TEST_F(ChipMoveTest, AFinishTypedInRelayModeIsTheLegsOwnAfterTheModeIsSwitched)
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), 100 * M);
 }
 
+// Finishes the jury types for the last legs under "Zeitnahme" (there only as
+// the card's finish punch; one the same as the card's own punch), the mode
+// then switched to "Staffel-Modus", the two last-leg cards swapped and
+// swapped back: each team keeps its typed finish throughout, and so does the
+// card check.
+TEST_F(ChipMoveTest, AFinishPunchTypedInTimingModeIsTheLegsOwnAfterTheModeIsSwitched)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    begin(true, 0);
+    read(siCard(1003, {51, 52, 53}, 100));
+    read(siCard(2003, {51, 52, 53}, 105));
+    auto t = tables();
+    for (const auto &[runnerId, typed] : {std::pair{13, 102 * M}, std::pair{23, 105 * M}}) {
+        const TEvalShown shown = ShowRunner(t, bahnen, settings, 0, *record, runnerId);
+        TEvalEdits edits;
+        edits.FinishPunch = typed;
+        TEvalSaveInput in = SaveInputOf(shown, *record, edits, shown.Status, settings, false);
+        ASSERT_TRUE(CheckBeforeSave(*record, in, QStringLiteral("Chips auswerten"), Now));
+        SaveEvaluation(t, *record, in);
+    }
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel3")), 102 * M);
+    ASSERT_EQ(teamInt(2, QStringLiteral("Ziel3")), 105 * M);
+    settings.Options.FinishType = 2;
+    for (int swap = 1; swap <= 2; ++swap) {
+        SCOPED_TRACE(swap);
+        SwapChips(t, settings, source(13), 23, Now);
+        EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), 102 * M);
+        EXPECT_EQ(teamInt(2, QStringLiteral("Ziel3")), 105 * M);
+    }
+    EXPECT_EQ(cardChip(13), 1003);
+    EXPECT_EQ(cardChip(23), 2003);
+    TUrWKCfg cfg;
+    cfg.ZT = ZeroTime;
+    cfg.UseFinish = true;
+    cfg.FinishType = 2;
+    CheckEventCardTimes(*RlyWKDaten, cfg, RlyWKDaten->EventUi());
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), 102 * M);
+    EXPECT_EQ(teamInt(2, QStringLiteral("Ziel3")), 105 * M);
+}
+
+// An SI-card 5 (12-hour clock) with its controls at 1:00, 1:05 and 1:10
+// after the zero time and the finish punch at `finishMinutes`.
+TWaitingCard lateSi5Card(int chip, std::initializer_list<int> codes, int finishMinutes)
+{
+    TWaitingCard w = si5Card(chip, codes, finishMinutes);
+    auto c = std::make_shared<TControlCard>(*w.SI);
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        c->Punches[i].Time = ZeroTime + WKZeit(60 + 5 * int(i)) * M;
+    w.SI = c;
+    return w;
+}
+
+// Leg 1's finish stood at 1:50 by mistake when leg 2's SI-card 5 was read:
+// its finish punch 1:30 counted 12 hours on, 13:30. Leg 1 is put right to
+// 0:50, at the finish desk or by swapping two leg-1 cards. A save that
+// leaves the punch untouched keeps the finish as stored; the finish punch
+// 1:30 the jury types counts against the leg's start as it is now: 1:30 for
+// leg 2's finish and leg 3's start.
+class TypedSi5Punch : public ChipMoveTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(TypedSi5Punch, CountsAgainstTheLegsStartAsItIsNow)
+{
+    const bool bySwap = GetParam();
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    begin(true, 0);
+    if (bySwap) {
+        // The leg-1 cards were read for each other's runner.
+        read(siCard(1001, {31, 32, 33}, 110));
+        read(siCard(2001, {31, 32, 33}, 50));
+    } else {
+        setTeam(1, QStringLiteral("Ziel1"), 110 * M);
+        setTeam(1, QStringLiteral("Start2"), 110 * M);
+    }
+    read(lateSi5Card(1002, {41, 42, 43}, 90));
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel2")), 12 * Hour + 90 * M);
+    auto t = tables();
+    if (bySwap) {
+        SwapChips(t, settings, source(11), 21, Now);
+    } else {
+        setTeam(1, QStringLiteral("Ziel1"), 50 * M);
+        setTeam(1, QStringLiteral("Start2"), 50 * M);
+    }
+    ASSERT_EQ(teamInt(1, QStringLiteral("Start2")), 50 * M);
+    const auto save = [&](std::optional<WKZeit> typedPunch) {
+        const TEvalShown shown = ShowRunner(t, bahnen, settings, 0, *record, 12);
+        TEvalEdits edits;
+        edits.FinishPunch = typedPunch;
+        TEvalSaveInput in = SaveInputOf(shown, *record, edits, shown.Status, settings, false);
+        ASSERT_TRUE(CheckBeforeSave(*record, in, QStringLiteral("Chips auswerten"), Now));
+        SaveEvaluation(t, *record, in);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+    };
+    save(std::nullopt);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), 12 * Hour + 90 * M);
+    save(90 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), 90 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), 90 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen2")), 0);
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(StartPutRight, TypedSi5Punch, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "ByASwapOfLeg1Cards" : "AtTheFinishDesk");
+                         });
+
 // A chip read again without finish punch leaves the finish of its earlier
 // read: that finish is the card's, not a typed one. A move onto the leg
 // gives it the moved card's finish; a deleted chip takes it along.

@@ -10,6 +10,15 @@
 #include "platform/MessageService.h"
 #include "platform/db/DbError.h"
 
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+
 namespace rdesk::test {
 namespace {
 
@@ -431,6 +440,295 @@ TEST_F(CardArrivalTest, EmitCardsClearedBeforeTheZeroTimeGiveTheirLegTimes)
     EXPECT_EQ(card(13, QStringLiteral("SIZiel")).toInt(), 50 * Minute);
     EXPECT_EQ(stored.size(), std::size(reads));
     EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// One read of an Emit card: when (event time, negative before the zero
+// time, a day or more on: the next morning) and whether the reader punches
+// the card (code 250).
+struct EmitReadAt
+{
+    WKZeit at;
+    bool stamps = true;
+};
+
+// Leg 1's Emit card delivered at the last of `reads` (zero time `zero` of 14
+// June 2026), on a clock cleared at `clearedAt`: the controls 31, 32, 33 at
+// `punches` and the finish unit's punch (code 100) at `finish` as far as
+// they were punched by then, the reader's punch of that read and, when the
+// card `keepsEarlier`, those of the earlier reads, all in the order made.
+TWaitingCard emitReadAt(int chip, WKZeit zero, WKZeit clearedAt, const std::vector<WKZeit> &punches, WKZeit finish,
+                        const std::vector<EmitReadAt> &reads, bool keepsEarlier)
+{
+    const WKZeit readAt = reads.back().at;
+    std::vector<std::pair<WKZeit, int>> made; // event time, code
+    for (std::size_t k = 0; k < punches.size(); ++k)
+        if (punches[k] < readAt)
+            made.push_back({punches[k], 31 + int(k)});
+    if (finish < readAt)
+        made.push_back({finish, 100});
+    for (std::size_t r = 0; r < reads.size(); ++r)
+        if (reads[r].stamps && (keepsEarlier || r + 1 == reads.size()))
+            made.push_back({reads[r].at, EmitReferenceCode});
+    std::stable_sort(made.begin(), made.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    TEmitControlCard c;
+    c.CardNo = chip;
+    c.DeviceType = EmitMTR;
+    c.ReadTime = QDateTime(QDate(2026, 6, 14), QTime(0, 0)).addMSecs(qint64(zero + readAt) * 100);
+    std::size_t i = 0;
+    c.Entries[i++] = {0, -1, 0};
+    for (const auto &[t, code] : made)
+        c.Entries[i++] = {quint16(code), -1, t - clearedAt};
+    c.Entries[i] = {0, -1, 0};
+    TWaitingCard w;
+    w.Emit = c;
+    return w;
+}
+
+// Reads `reads` of leg 1's Emit card of team `team` (its chip team*1000+1),
+// each after the first answering the question about the card already read;
+// the times of the stored card and of its last chip log record then.
+class EmitReadsFixture : public CardArrivalTest
+{
+protected:
+    void readAll(int team, WKZeit zero, WKZeit clearedAt, const std::vector<WKZeit> &punches, WKZeit finish,
+                 const std::vector<EmitReadAt> &reads, bool keepsEarlier)
+    {
+        arrival->Settings().ZeroTime = zero;
+        for (std::size_t r = 1; r <= reads.size(); ++r) {
+            arrival->SetLastChip(-1);
+            if (r > 1)
+                messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
+            read(emitReadAt(team * 1000 + 1, zero, clearedAt, punches, finish,
+                            std::vector<EmitReadAt>(reads.begin(), reads.begin() + qsizetype(r)), keepsEarlier));
+        }
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+    }
+    // The controls' and the finish's event times of runner `runnerId`'s
+    // stored card and of the last chip log record.
+    std::vector<WKZeit> storedTimes(int runnerId, WKZeit zero)
+    {
+        db::Table cards;
+        RlyWKDaten->AttachTable(cards);
+        cards.SetTableName(QStringLiteral("SITeiln"));
+        cards.Open();
+        TDBSITeilnSatz record(runnerId, 1, zeroDate, zero, false);
+        EXPECT_TRUE(record.LoadFromDataset(cards));
+        return times(record);
+    }
+    std::vector<WKZeit> lastLogTimes(WKZeit zero)
+    {
+        TCardFile log;
+        log.File.setFileName(RlyWKDaten->ChipLogFileName(0, 0));
+        EXPECT_TRUE(log.File.open(QIODevice::ReadOnly));
+        TTxtSITeilnSatz record(-1, 1, zeroDate, zero, false);
+        record.RecNo = int(log.RecordCount() - 1);
+        record.ReadRecord(log);
+        return times(record);
+    }
+    static std::vector<WKZeit> times(TSITeilnSatz &card)
+    {
+        card.SetStartFinish(NoTime, NoTime);
+        std::vector<WKZeit> t;
+        for (int k = 0; k < card.Punches.Count(); ++k)
+            if (card.Punches[k]->Code != EmitReferenceCode)
+                t.push_back(card.Punches[k]->Time);
+        t.push_back(card.FinishRec.Time);
+        return t;
+    }
+};
+
+// An Emit card read before the zero time (a runner trying the finish reader
+// before his start, a check the evening before) and again after the race
+// keeps its first read-out time, and that read lies before the zero time as
+// far as it lay before the read after the race: the punches, the leg's
+// finish and the next start are those punched, not a day late, in the stored
+// card and in the chip log, also when the card is read a third time. A card
+// first read after its finish and read again the next morning keeps the
+// times of that first read.
+TEST_F(EmitReadsFixture, AFirstReadBeforeTheZeroTimeStaysBeforeIt)
+{
+    struct Case
+    {
+        const char *name;
+        WKZeit clearedAt;
+        std::vector<EmitReadAt> reads;
+        bool keepsEarlier;
+    };
+    const WKZeit H = Hour, M = Minute;
+    const Case cases[] = {
+        {"5 Minuten vor der Nullzeit ausprobiert", -30 * M, {{-5 * M}, {41 * M}}, false},
+        {"ausprobiert, mit dem ersten Lesestempel", -30 * M, {{-5 * M}, {41 * M}}, true},
+        {"ausprobiert, ohne Lesestempel", -30 * M, {{-5 * M, false}, {41 * M}}, false},
+        {"am Vorabend kontrolliert", -17 * H, {{-16 * H}, {50 * M}}, true},
+        {"ausprobiert und zweimal nachgelesen", -30 * M, {{-5 * M}, {41 * M}, {2 * H}}, false},
+        {"nach dem Ziel gelesen, am naechsten Morgen wieder", 8 * H, {{9 * H}, {24 * H + 30 * M}}, false},
+    };
+    const std::vector<WKZeit> controls{20 * M, 25 * M, 30 * M};
+    for (int id = 1; id <= int(std::size(cases)); ++id)
+        addTeam(id, {id * 1000 + 1, id * 1000 + 2, id * 1000 + 3});
+    emitFinishCode = 100;
+    zeroDate = DateTimeToDays(QDateTime(QDate(2026, 6, 7), QTime(0, 0))); // set up a week before
+    start();
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        // The card of the next morning's case is cleared at its leg's start.
+        const WKZeit shift = c.clearedAt > 0 ? c.clearedAt + 10 * M : 0;
+        std::vector<WKZeit> punched;
+        for (WKZeit t : controls)
+            punched.push_back(shift + t);
+        const WKZeit finish = shift + 35 * M;
+        readAll(id, ZeroTime, c.clearedAt, punched, finish, c.reads, c.keepsEarlier);
+        std::vector<WKZeit> expected = punched;
+        expected.push_back(finish);
+        const int runnerId = id * 10 + 1;
+        EXPECT_EQ(storedTimes(runnerId, ZeroTime), expected);
+        EXPECT_EQ(lastLogTimes(ZeroTime), expected);
+        EXPECT_EQ(card(runnerId, QStringLiteral("SICnt")).toInt(), int(c.reads.size()));
+        EXPECT_DOUBLE_EQ(card(runnerId, QStringLiteral("SILesezeit")).toDouble(),
+                         DateTimeToDays(QDateTime(QDate(2026, 6, 14), QTime(0, 0))
+                                            .addMSecs(qint64(ZeroTime + c.reads.front().at) * 100)));
+        EXPECT_EQ(team(id, Ziel1).toInt(), finish);
+        EXPECT_EQ(team(id, Start2).toInt(), finish);
+        EXPECT_EQ(team(id, QStringLiteral("NcKen1")).toInt(), 0);
+    }
+}
+
+// Seeded scenarios of an Emit card read two or three times: the zero time,
+// the clearing of the card's clock (up to 16 hours before the zero time or
+// during the race), its three controls and the finish, a first read before
+// the zero time or after the finish, reads again later (the last one within
+// the 18 hours the card's clock counts, the next morning too), with and
+// without the reader's punch of the first read and the earlier reader
+// punches kept on the card. Every punch stored, in the card table and in the
+// chip log, is at the time it was punched, and so is the leg's finish.
+// RDESK_EMIT_READ_SCENARIOS and RDESK_EMIT_READ_SEED run more or others.
+TEST_F(EmitReadsFixture, EveryPunchOfACardReadAgainIsAtTheTimeItWasPunched)
+{
+    const int scenarios = qEnvironmentVariableIsSet("RDESK_EMIT_READ_SCENARIOS")
+                              ? qEnvironmentVariableIntValue("RDESK_EMIT_READ_SCENARIOS")
+                              : 24;
+    const unsigned seed = qEnvironmentVariableIsSet("RDESK_EMIT_READ_SEED")
+                              ? unsigned(qEnvironmentVariableIntValue("RDESK_EMIT_READ_SEED"))
+                              : 79u;
+    std::mt19937 rng(seed);
+    // A whole second in [lo, hi] (tenths).
+    const auto second = [&rng](WKZeit lo, WKZeit hi) {
+        return WKZeit(std::uniform_int_distribution<int>((lo + 9) / 10, hi / 10)(rng)) * 10;
+    };
+    const auto chance = [&rng](int percent) { return std::uniform_int_distribution<int>(1, 100)(rng) <= percent; };
+    const WKZeit H = Hour, M = Minute;
+    const WKZeit clock = 18 * H; // what an Emit card's clock counts
+    for (int k = 1; k <= scenarios; ++k)
+        addTeam(k, {k * 1000 + 1, k * 1000 + 2, k * 1000 + 3});
+    emitFinishCode = 100;
+    zeroDate = DateTimeToDays(QDateTime(QDate(2026, 6, 7), QTime(0, 0)));
+    start();
+    int beforeZero = 0, nextMorning = 0;
+    for (int k = 1; k <= scenarios; ++k) {
+        const WKZeit zero = second(0, OneDay - 10);
+        const WKZeit cleared = second(-16 * H, 12 * H);
+        const WKZeit from = std::max<WKZeit>(cleared, 0);
+        const WKZeit finish = second(from + 20 * M, std::min(23 * H, cleared + 17 * H));
+        std::vector<WKZeit> punches;
+        punches.push_back(second(from + 10, finish - 30));
+        punches.push_back(second(punches.back() + 10, finish - 20));
+        punches.push_back(second(punches.back() + 10, finish - 10));
+        // A read counts by its time of day: beyond a day after the zero
+        // time only a card whose first read holds its clock keeps its times.
+        const bool early = cleared < -M && chance(50);
+        const bool stamps = chance(75);
+        const WKZeit last = stamps ? cleared + clock : std::min(cleared + clock, OneDay - 10);
+        std::vector<EmitReadAt> reads;
+        reads.push_back({early ? second(cleared + 10, -10) : second(finish + 10, std::min(finish + 2 * H, last - 20)),
+                         stamps});
+        reads.push_back({second(std::max(reads[0].at, finish) + 10, last - 10)});
+        if (chance(33))
+            reads.push_back({second(reads.back().at + 10, last)});
+        beforeZero += early ? 1 : 0;
+        nextMorning += reads.back().at >= OneDay ? 1 : 0;
+        SCOPED_TRACE(::testing::Message() << "Szenario " << k << ": Nullzeit " << zero << ", geloescht " << cleared
+                                          << ", Ziel " << finish << ", erstes Lesen " << reads[0].at
+                                          << (reads[0].stamps ? "" : " ohne Lesestempel") << ", zuletzt "
+                                          << reads.back().at);
+        readAll(k, zero, cleared, punches, finish, reads, chance(50));
+        std::vector<WKZeit> expected = punches;
+        expected.push_back(finish);
+        EXPECT_EQ(storedTimes(k * 10 + 1, zero), expected);
+        EXPECT_EQ(lastLogTimes(zero), expected);
+        EXPECT_EQ(team(k, Ziel1).toInt(), finish);
+    }
+    // The seed reaches both kinds of the first read and the next morning.
+    if (scenarios >= 24) {
+        EXPECT_GT(beforeZero, 0);
+        EXPECT_GT(nextMorning, 0);
+    }
+}
+
+// Every statement the arrival runs for a card finds its rows through an
+// index; none reads a whole table row by row (the card table grows by a row
+// a card, to twenty thousand at the largest relay). Cards of every kind: a
+// known chip, one read again, a shared chip, a mispunch that moves to an
+// earlier leg, an unknown chip given to the start number entered, one
+// parked on a reserve place, an Emit card read again.
+TEST_F(CardArrivalTest, EveryLookupForACardGoesThroughAnIndex)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2000, 2000, 2003});
+    addTeam(3, {3001, 3002, 3003});
+    addTeam(4, {4001, 4002, 4003});
+    emitFinishCode = 100;
+    start();
+    read(siCard(1001, {31, 32, 33}, 60));
+    sqlite3 *handle = teiln.GetDatabase()->handle();
+    std::set<std::string> statements;
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void *seen, void *statement, void *) {
+            if (const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement)))
+                static_cast<std::set<std::string> *>(seen)->insert(sql);
+            return 0;
+        },
+        &statements);
+    messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
+    arrival->SetLastChip(-1);
+    read(siCard(1001, {31, 32, 33}, 61));
+    read(siCard(2000, {31, 32, 33}, 62));
+    read(siCard(2000, {41, 42, 43}, 80));
+    read(siCard(3002, {31, 32, 33}, 63));
+    owners = {{4, 1}};
+    read(siCard(5555, {31, 32, 33}, 64));
+    arrival->Settings().SilentMode = true;
+    read(siCard(9999, {31}));
+    arrival->Settings().SilentMode = false;
+    const QDateTime readAt(QDate(2026, 12, 14), QTime(9, 40));
+    read(emitCard(4002, readAt, {41, 42, 43}));
+    messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
+    arrival->SetLastChip(-1);
+    read(emitCard(4002, readAt.addSecs(300), {41, 42, 43}));
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(stored.size(), 9u);
+
+    const QRegularExpression wholeTable(QStringLiteral("^SCAN (\\S+)$"));
+    int planned = 0;
+    for (const std::string &sql : statements) {
+        sqlite3_stmt *explain = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(handle, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &explain, nullptr),
+                  SQLITE_OK)
+            << sql;
+        while (sqlite3_step(explain) == SQLITE_ROW) {
+            const QString detail = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(explain, 3)));
+            const QRegularExpressionMatch m = wholeTable.match(detail);
+            EXPECT_FALSE(m.hasMatch() && m.captured(1) != QLatin1String("CONSTANT")) << detail.toStdString() << ": "
+                                                                                      << sql;
+            ++planned;
+        }
+        sqlite3_finalize(explain);
+    }
+    EXPECT_GT(planned, 10);
 }
 
 TEST_F(CardArrivalTest, SameSICardTwiceInOneBatchIsStoredOnceAndAcknowledgedTwice)

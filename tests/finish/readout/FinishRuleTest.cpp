@@ -36,6 +36,9 @@ struct Case
     bool cardTyped = false;
     bool moved = false;
     WKZeit card = F; // the card's finish
+    // CardEvaluation: the new Ziel n is the card's finish (1), the leg's own
+    // (0); -1: not checked.
+    int expFromCard = -1;
 };
 
 using W = TFinishWriter;
@@ -54,7 +57,13 @@ const Case cases[] = {
     {"arrival leaves the pursuit start of a restart leg", W::CardArrival, 2, 3, true, 0, OldS, F, Keep, 3},
     {"arrival changes over into the leg after a restart leg", W::CardArrival, 3, 4, true, 0, OldS, F, F, 3},
     // Card evaluation
-    {"evaluation timing takes the card finish", W::CardEvaluation, 2, 3, true, 0, OldS, F, F},
+    {"evaluation timing takes the card finish", W::CardEvaluation, 2, 3, true, 0, OldS, F, F, -1, true, T, 0,
+     OldZ, OldZ, false, false, F, 1},
+    // A finish punch typed by the jury is a typed finish, the leg's own.
+    {"evaluation timing: a typed finish punch is the leg's own", W::CardEvaluation, 2, 3, true, 0, OldS, F, F, -1,
+     true, T, 0, OldZ, OldZ, true, false, F, 0},
+    {"evaluation timing: the card's own punch typed again is the leg's own", W::CardEvaluation, 2, 3, true, 0,
+     OldS, Keep, OldZ, -1, true, T, 0, OldZ, OldZ, true, false, OldZ, 0},
     {"evaluation relay mode takes the typed finish", W::CardEvaluation, 2, 3, true, 2, OldS, T, T},
     {"evaluation without finish station takes the typed finish", W::CardEvaluation, 3, 3, false, 0, OldS, T, T},
     {"evaluation same typed finish copies the stored finish", W::CardEvaluation, 2, 3, true, 1, OldS, Keep, OldZ,
@@ -135,6 +144,9 @@ TEST(FinishRule, EveryWriterFollowsItsVariant)
         in.CardFinishTyped = c.cardTyped;
         in.ChipMoved = c.moved;
         const TFinishRuleResult r = ApplyFinishRule(in);
+        if (c.expFromCard >= 0) {
+            EXPECT_EQ(r.ZielFromCard, c.expFromCard == 1);
+        }
         if (c.expZiel == Keep) {
             EXPECT_FALSE(r.WriteZiel);
             EXPECT_EQ(r.Ziel, c.ziel);

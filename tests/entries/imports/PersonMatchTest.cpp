@@ -1,0 +1,392 @@
+// Who a runner of a file is: the same name on the same leg is the same
+// person whatever ids two systems gave her, a whole name goes before a
+// family name alone, namesakes the file cannot tell apart keep their own
+// values, and an entry id on two entries takes neither. What belongs to a
+// runner moves with her also off a leg the team's new category drops, and a
+// value typed on a leg without a name that nobody takes is named. Team file,
+// entry list and runner file, through the import windows.
+
+#include "ImportWindowFixture.h"
+
+#include "platform/db/Database.h"
+
+#include <QSqlQuery>
+
+using namespace rdesk;
+
+namespace {
+
+class PersonMatch : public test::ImportWindowFixture
+{
+protected:
+    enum class Kind { TeamCsv, EntryList, RunnerCsv };
+    struct FileLeg
+    {
+        int leg;
+        QString name, vorname, id = {}, card = {};
+    };
+    struct KindCase
+    {
+        const char *name;
+        Kind kind;
+    };
+    static constexpr KindCase AllKinds[] = {
+        {"team file", Kind::TeamCsv}, {"entry list", Kind::EntryList}, {"runner file", Kind::RunnerCsv}};
+
+    // A file of team 5 ("alt", club 7, entry E5) in category `kat` (1 H21,
+    // 2 D21) giving the legs listed (a team file gives them in order from
+    // leg 1).
+    QString file(Kind kind, const QList<FileLeg> &legs, int kat = 1)
+    {
+        if (kind == Kind::TeamCsv) {
+            QList<Columns> groups;
+            for (const FileLeg &l : legs)
+                groups << Columns{{LcName, l.name}, {LcVorname, l.vorname}, {LcChip, l.card}, {LcDbId, l.id}};
+            return write("teams.csv", teamFile({teamLine({{TcStnr, "5"}, {TcBez, "alt"}, {TcClubNr, "7"},
+                                                          {TcKatNr, QString::number(kat)}},
+                                                         groups)}));
+        }
+        if (kind == Kind::RunnerCsv) {
+            QString text = daten->WriteTeilnStHeader(TInterfaceOptions{}) + QStringLiteral("\r\n");
+            for (const FileLeg &l : legs)
+                text += QStringLiteral("5;%1;%2;%3;;;%4;;%5;;;;;;;;\r\n").arg(l.leg).arg(l.name, l.vorname, l.card, l.id);
+            return write("runners.csv", text.toUtf8());
+        }
+        QString persons;
+        for (const FileLeg &l : legs)
+            persons += QStringLiteral("<Person><PersonName><Family>%1</Family>%2</PersonName>%3</Person>%4"
+                                      "<TeamSequence>%5</TeamSequence>")
+                           .arg(l.name,
+                                l.vorname.isEmpty() ? QString() : QStringLiteral("<Given>%1</Given>").arg(l.vorname),
+                                l.id.isEmpty() ? QString() : QStringLiteral("<PersonId>%1</PersonId>").arg(l.id),
+                                l.card.isEmpty() ? QString()
+                                                 : QStringLiteral("<CCard><CCardId>%1</CCardId><PunchingUnitType "
+                                                                  "value=\"SI\"/></CCard>")
+                                                       .arg(l.card))
+                           .arg(l.leg);
+        return write("list.xml",
+                     doc(olz(entry(QStringLiteral("E5"), QStringLiteral("OLZ Zürich alt"), persons, kat == 1 ? "H21" : "D21"))));
+    }
+    Run read(Kind kind, const QString &path)
+    {
+        return kind == Kind::RunnerCsv ? importRunners(path, ifCSV) : importTeams(path, kind == Kind::TeamCsv ? ifCSV : ifXML);
+    }
+    // Team 5 keeps its entry id, as after an entry list read before.
+    void entryIdFive() { setRow("Teiln", QStringLiteral("StartNr"), 5, {{QStringLiteral("Text3"), QStringLiteral("E5")}}); }
+    void setRunner(int leg, const QVariantMap &values)
+    {
+        setRow("TeilnSt", QStringLiteral("IdNr"), runner(5, leg, "IdNr").toInt(), values);
+    }
+    QStringList cardsOfTeamFive()
+    {
+        QStringList cards;
+        for (int leg = 1; leg <= 3; ++leg)
+            cards << runner(5, leg, "SIKartenNr");
+        return cards;
+    }
+    static QString gone() { return QStringLiteral("Laeufer nicht mehr in der Staffel: seine Angaben geloescht"); }
+};
+
+// A runner taken over from the runner archive at the desk keeps her name
+// and leg while the entry system's file gives her its own id: she is the
+// same person, the file's id replaces the archive's, and nothing typed for
+// her goes.
+TEST_F(PersonMatch, TheSameNameOnTheSameLegIsOnePersonWhateverItsIds)
+{
+    for (const KindCase &k : AllKinds) {
+        SCOPED_TRACE(k.name);
+        freshEvent();
+        entryIdFive();
+        setRunner(2, {{QStringLiteral("DBIdNr"), QStringLiteral("A-17")}, {QStringLiteral("SIKartenNr"), 4711},
+                      {QStringLiteral("MietSIKarte"), true}, {QStringLiteral("Jgg"), 85}, {QStringLiteral("Text1"), QStringLiteral("frei")}});
+        const Run run = read(k.kind, file(k.kind, {{1, "Alt1", "Vor"}, {2, "Alt2", "Vor", "E-5"}, {3, "Alt3", "Vor"}}));
+        EXPECT_EQ(runner(5, 2, "DBIdNr"), "E-5") << shown(run);
+        EXPECT_EQ(runner(5, 2, "SIKartenNr"), "4711");
+        EXPECT_EQ(runner(5, 2, "MietSIKarte"), "True");
+        EXPECT_EQ(runner(5, 2, "Jgg"), "85");
+        EXPECT_EQ(runner(5, 2, "Text1"), "frei");
+        EXPECT_FALSE(hasRow(run.rows, QStringLiteral("Alt2"), gone())) << shown(run);
+    }
+}
+
+// Two runners of one family name, and the file leaves out one given name:
+// the runner it names wholly is found first, wherever he stood, and the
+// other is the one named by the family name alone.
+TEST_F(PersonMatch, AWholeNameGoesBeforeAFamilyNameAlone)
+{
+    for (const KindCase &k : AllKinds) {
+        SCOPED_TRACE(k.name);
+        freshEvent();
+        entryIdFive();
+        setRunner(1, {{QStringLiteral("Name"), QStringLiteral("Muster")}, {QStringLiteral("Vorname"), QStringLiteral("Anna")},
+                      {QStringLiteral("SIKartenNr"), 111}});
+        setRunner(2, {{QStringLiteral("Name"), QStringLiteral("Muster")}, {QStringLiteral("Vorname"), QStringLiteral("Hans")},
+                      {QStringLiteral("SIKartenNr"), 222}});
+        // Hans now runs leg 1, named by his family name alone; Anna leg 2
+        const Run run = read(k.kind, file(k.kind, {{1, "Muster", ""}, {2, "Muster", "Anna"}, {3, "Alt3", "Vor"}}));
+        EXPECT_EQ(runner(5, 1, "Vorname"), "Hans") << shown(run);
+        EXPECT_EQ(runner(5, 1, "SIKartenNr"), "222");
+        EXPECT_EQ(runner(5, 2, "Vorname"), "Anna");
+        EXPECT_EQ(runner(5, 2, "SIKartenNr"), "111");
+        EXPECT_FALSE(has(run.rows, Translate(gone()))) << shown(run);
+    }
+}
+
+// A file that names one of two namesakes for a third leg cannot say which
+// of them it means: it says so, each namesake keeps his own values on his
+// leg, the runner of the file takes none, and no card stands on two legs.
+TEST_F(PersonMatch, NamesakesTheFileCannotTellApartKeepTheirValues)
+{
+    const QString unclear =
+        QStringLiteral("Laeufer der Datei nicht eindeutig: die gleichnamigen Laeufer behalten ihre Angaben, er uebernimmt keine");
+    for (const KindCase &k : {AllKinds[1], AllKinds[2]}) {
+        SCOPED_TRACE(k.name);
+        freshEvent();
+        entryIdFive();
+        for (int leg : {1, 2})
+            setRunner(leg, {{QStringLiteral("Name"), QStringLiteral("Muster")}, {QStringLiteral("Vorname"), QStringLiteral("Anna")},
+                            {QStringLiteral("SIKartenNr"), 110 + leg}});
+        setRunner(3, {{QStringLiteral("SIKartenNr"), 333}});
+        // an entry list leaves the legs it does not give as they are
+        const Run run = read(k.kind, file(k.kind, {{3, "Muster", "Anna"}}));
+        EXPECT_EQ(cardsOfTeamFive(), (QStringList{"111", "112", "-1"})) << shown(run);
+        EXPECT_EQ(runner(5, 3, "Name"), "Muster");
+        EXPECT_TRUE(hasRow(run.rows, QStringLiteral("Muster Anna (%1 1: Muster Anna; %1 2: Muster Anna)").arg(Translate("Strecke")),
+                           unclear))
+            << shown(run);
+        EXPECT_TRUE(hasRow(run.rows, QStringLiteral("Alt3 Vor, %1 333").arg(Translate("Chip")), gone())) << shown(run);
+    }
+}
+
+// One entry id on two entries of a list: the file cannot say which of them
+// is the team that keeps the id, so neither is taken, in the team window and
+// the runner window, each with a row; the team of the id keeps its runners.
+// The first entry is another team's (it would have overwritten the team), or
+// gives no runner (the runner window's lines would have known one entry).
+TEST_F(PersonMatch, AnEntryIdOnTwoEntriesTakesNeither)
+{
+    const auto person = [](const char *family, int leg) {
+        return QStringLiteral("<Person><PersonName><Family>%1</Family><Given>Vor</Given></PersonName></Person>"
+                              "<TeamSequence>%2</TeamSequence>")
+            .arg(QLatin1String(family))
+            .arg(leg);
+    };
+    const QString ownEntry = entry("E5", "OLZ Zürich alt", person("Alt2", 1) + person("Alt1", 2));
+    const struct
+    {
+        const char *what;
+        QString first;
+        QStringList refused; // runners named in refused lines
+    } cases[] = {
+        {"another team's entry first", entry("E5", "OLZ Zürich zwei", person("Neu1", 1) + person("Neu2", 2)), {"Neu1", "Alt2"}},
+        {"an entry without runners first", entry("E5", "OLZ Zürich zwei", {}), {"Alt2"}},
+    };
+    for (const auto &c : cases) {
+        const QString list = write("twice.xml", doc(olz(c.first + ownEntry)));
+        for (const bool runners : {false, true}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(runners ? "runner window" : "team window");
+            freshEvent();
+            entryIdFive();
+            setRunner(1, {{QStringLiteral("SIKartenNr"), 4711}});
+            const int teams = rows("Teiln");
+            const Run run = runners ? importRunners(list, ifXML) : importTeams(list);
+            EXPECT_EQ(rows("Teiln"), teams) << shown(run);
+            EXPECT_EQ(runner(5, 1, "Name"), "Alt1");
+            EXPECT_EQ(runner(5, 1, "SIKartenNr"), "4711");
+            EXPECT_EQ(runner(5, 2, "Name"), "Alt2");
+            const QString refused = runners ? QStringLiteral("Id der Meldung doppelt in der Datei: Laeufer nicht importiert")
+                                            : QStringLiteral("Id der Meldung doppelt in der Datei: Staffel nicht importiert");
+            for (const QString &name : c.refused)
+                EXPECT_TRUE(hasRow(run.rows, name, refused)) << name.toStdString() << '\n' << shown(run);
+            if (!runners)
+                EXPECT_EQ(run.staffeln.value(2), "2") << shown(run);
+        }
+    }
+}
+
+// A team moved to a category with fewer legs while the file moves the
+// runner of a dropped leg to a kept one: her address and her card read-out
+// move with her (no link points at nothing), and she is named neither as
+// removed nor as standing twice.
+TEST_F(PersonMatch, ARunnerMovedOffADroppedLegKeepsHerAddressAndReadOut)
+{
+    for (const KindCase &k : {AllKinds[0], AllKinds[1]}) {
+        SCOPED_TRACE(k.name);
+        freshEvent();
+        entryIdFive();
+        const int address = addAddress(QStringLiteral("Alt3 Vor"), QStringLiteral("Bern"));
+        setRunner(3, {{QStringLiteral("AdressIdNr"), address}, {QStringLiteral("SIKartenNr"), 700003}});
+        add(QStringLiteral("SITeiln"), {{QStringLiteral("IdNr"), runner(5, 3, "IdNr").toInt()}, {QStringLiteral("SIKartenNr"), 700003}});
+        const Run run = read(k.kind, file(k.kind, {{1, "Alt3", "Vor"}, {2, "Alt2", "Vor"}}, 2));
+        EXPECT_EQ(runner(5, 3, "Name"), "<none>") << shown(run);
+        EXPECT_EQ(runner(5, 1, "Name"), "Alt3");
+        EXPECT_EQ(runner(5, 1, "AdressIdNr"), QString::number(address));
+        EXPECT_EQ(field("Adress", "IdNr", address, "Ort"), "Bern");
+        EXPECT_EQ(runner(5, 1, "SIKartenNr"), "700003");
+        EXPECT_EQ(field("SITeiln", "SIKartenNr", 700003, "IdNr"), runner(5, 1, "IdNr"));
+        EXPECT_FALSE(has(run.rows, Translate(QStringLiteral("Laeufer entfernt: die Kategorie hat weniger Strecken")))) << shown(run);
+        EXPECT_FALSE(has(run.rows, QStringLiteral("er steht zweimal"))) << shown(run);
+    }
+}
+
+// A team moved to a category with fewer legs: the runner the leg sync
+// removes is named with everything typed for him, not his card alone.
+TEST_F(PersonMatch, ARunnerTheLegSyncRemovesIsNamedWithWhatWasTypedForHim)
+{
+    for (const KindCase &k : {AllKinds[0], AllKinds[1]}) {
+        SCOPED_TRACE(k.name);
+        freshEvent();
+        entryIdFive();
+        setRunner(3, {{QStringLiteral("SIKartenNr"), 700003}, {QStringLiteral("DBIdNr"), QStringLiteral("A-3")},
+                      {QStringLiteral("Text1"), QStringLiteral("frei")}, {QStringLiteral("Jgg"), 77}});
+        const Run run = read(k.kind, file(k.kind, {{1, "Alt1", "Vor"}, {2, "Alt2", "Vor"}}, 2));
+        EXPECT_TRUE(hasRow(run.rows,
+                           QStringLiteral("%1 3: Alt3 Vor, %2 700003, Id A-3, %3 77, Text1 frei")
+                               .arg(Translate("Strecke"), Translate("Chip"), Translate("Jg")),
+                           QStringLiteral("Laeufer entfernt: die Kategorie hat weniger Strecken")))
+            << shown(run);
+    }
+}
+
+// A runner named with everything typed for him makes a long text: the
+// protocol holds all of it (the team window goes on in a row of its own).
+TEST_F(PersonMatch, ALongTextOfTheProtocolIsKeptWhole)
+{
+    for (const KindCase &k : AllKinds) {
+        SCOPED_TRACE(k.name);
+        freshEvent();
+        entryIdFive();
+        const int address = addAddress(QStringLiteral("Alt1 Vor"), QStringLiteral("Sankt Gallen Nord"));
+        setRunner(1, {{QStringLiteral("SIKartenNr"), 4711}, {QStringLiteral("MietSIKarte"), true},
+                      {QStringLiteral("DBIdNr"), QStringLiteral("ABCDEFGHIJ")}, {QStringLiteral("Jgg"), 85},
+                      {QStringLiteral("Maennlich"), false}, {QStringLiteral("Num1"), 12345}, {QStringLiteral("Num2"), 23456},
+                      {QStringLiteral("Text1"), QStringLiteral("aaaaaaaaaaaaaaaaaaaa")},
+                      {QStringLiteral("Text2"), QStringLiteral("bbbbbbbbbbbbbbbbbbbb")}, {QStringLiteral("AdressIdNr"), address}});
+        const Run run = read(k.kind, file(k.kind, {{1, "Neu", "Vor"}, {2, "Alt2", "Vor"}, {3, "Alt3", "Vor"}}));
+        // the first cells of the rows, one after the other
+        QString protocol;
+        for (const QString &row : run.rows)
+            protocol += row.section(u'\t', 0, 0);
+        EXPECT_TRUE(protocol.contains(QStringLiteral("Text2 bbbbbbbbbbbbbbbbbbbb, %1 Alt1 Vor Sankt Gallen Nord")
+                                          .arg(Translate(QStringLiteral("Adresse")))))
+            << shown(run);
+    }
+}
+
+// Two runners with read-outs of their cards exchange their legs: the
+// read-outs are exchanged with them, and every leg of the team is read.
+TEST_F(PersonMatch, RunnersExchangingTheirLegsTakeTheirReadOutsAlong)
+{
+    for (const KindCase &k : AllKinds) {
+        SCOPED_TRACE(k.name);
+        freshEvent();
+        entryIdFive();
+        for (int leg : {1, 2}) {
+            setRunner(leg, {{QStringLiteral("SIKartenNr"), 110 + leg}});
+            add(QStringLiteral("SITeiln"), {{QStringLiteral("IdNr"), runner(5, leg, "IdNr").toInt()}, {QStringLiteral("SIKartenNr"), 110 + leg}});
+        }
+        const Run run = read(k.kind, file(k.kind, {{1, "Alt2", "Vor", "", "112"}, {2, "Alt1", "Vor", "", "111"}, {3, "Neu", "Vor"}}));
+        EXPECT_EQ(cardsOfTeamFive(), (QStringList{"112", "111", "-1"})) << shown(run);
+        EXPECT_EQ(field("SITeiln", "SIKartenNr", 111, "IdNr"), runner(5, 2, "IdNr"));
+        EXPECT_EQ(field("SITeiln", "SIKartenNr", 112, "IdNr"), runner(5, 1, "IdNr"));
+        EXPECT_EQ(runner(5, 3, "Name"), "Neu");
+        EXPECT_FALSE(has(run.rows, Translate(QStringLiteral("Fehlerhafte Chipnr.")))) << shown(run);
+    }
+}
+
+// A card and rented flag typed on a leg whose runner the desk did not know
+// ("N.N."), and the file moves a team mate with his own card there: the
+// values nobody takes are named, and the list's scan says no "Keine Fehler"
+// above it.
+TEST_F(PersonMatch, AValueTypedOnALegWithoutANameThatNobodyTakesIsNamed)
+{
+    for (const KindCase &k : AllKinds) {
+        SCOPED_TRACE(k.name);
+        freshEvent();
+        entryIdFive();
+        setRunner(1, {{QStringLiteral("SIKartenNr"), 111}});
+        setRunner(2, {{QStringLiteral("Name"), Translate(QStringLiteral("N.N."))}, {QStringLiteral("Vorname"), QString()},
+                      {QStringLiteral("SIKartenNr"), 555}, {QStringLiteral("MietSIKarte"), true}});
+        const Run run = read(k.kind, file(k.kind, {{1, "Neu", "Vor"}, {2, "Alt1", "Vor"}, {3, "Alt3", "Vor"}}));
+        EXPECT_EQ(cardsOfTeamFive(), (QStringList{"-1", "111", "-1"})) << shown(run);
+        EXPECT_TRUE(hasRow(run.rows,
+                           QStringLiteral("%1 2: %2, %3 555, %4").arg(Translate("Strecke"), Translate("N.N."), Translate("Chip"),
+                                                                     Translate("gemietet")),
+                           QStringLiteral("Angaben einer Strecke ohne Namen: kein Laeufer der Datei uebernimmt sie, geloescht")))
+            << shown(run);
+        EXPECT_FALSE(has(run.rows, QStringLiteral("+++ ") + Translate(QStringLiteral("Keine Fehler")))) << shown(run);
+    }
+}
+
+// A file read a second time changes nothing and writes no row: not the
+// runner whose card another runner keeps (given and taken back before), not
+// the read-out of a card the file gives its holder.
+TEST_F(PersonMatch, AReadAgainWritesNoRow)
+{
+    const auto versions = [this] {
+        QStringList all;
+        const auto d = db::Database::open(daten->EventFolder);
+        for (const char *table : {"Teiln", "TeilnSt", "SITeiln", "Adress", "Club"}) {
+            QSqlQuery q = d->run(QStringLiteral("SELECT \"_rid\", \"_ver\" FROM %1 ORDER BY \"_rid\"").arg(QLatin1String(table)));
+            while (q.next())
+                all << QLatin1String(table) + u':' + q.value(0).toString() + u':' + q.value(1).toString();
+        }
+        return all;
+    };
+    for (const KindCase &k : AllKinds) {
+        SCOPED_TRACE(k.name);
+        freshEvent();
+        entryIdFive();
+        // team 6 holds the card the file gives Alt2; Alt1's card has a read-out
+        addTeam(2, 6, 1, 7, QStringLiteral("zwei"));
+        addRunner(11, 2, 1, QStringLiteral("Sechs1"), QStringLiteral("Vor"), 4242);
+        setRunner(1, {{QStringLiteral("SIKartenNr"), 111}});
+        add(QStringLiteral("SITeiln"), {{QStringLiteral("IdNr"), runner(5, 1, "IdNr").toInt()}, {QStringLiteral("SIKartenNr"), 111}});
+        const QString path = file(k.kind, {{1, "Alt1", "Vor", "", "111"}, {2, "Alt2", "Vor", "", "4242"}, {3, "Alt3", "Vor"}});
+        Run run = read(k.kind, path);
+        EXPECT_EQ(field("TeilnSt", "IdNr", 11, "SIKartenNr"), "4242") << shown(run);
+        EXPECT_TRUE(has(run.rows, QStringLiteral("4242: 6, %1 1: Sechs1 Vor").arg(Translate("Strecke")))) << shown(run);
+        const QStringList before = versions();
+        run = read(k.kind, path);
+        EXPECT_EQ(versions(), before) << shown(run);
+        EXPECT_EQ(run.laeufers.value(k.kind == Kind::RunnerCsv ? 0 : 1), "0") << shown(run);
+    }
+}
+
+// A new team's runner given a card another runner keeps: his row is written
+// once, as his team mate's, not given the card and then taken it back.
+TEST_F(PersonMatch, ANewTeamsRunnerWhoseCardAnotherKeepsIsWrittenOnce)
+{
+    const QString person = QStringLiteral("<Person><PersonName><Family>%1</Family><Given>Vor</Given></PersonName></Person>%2"
+                                          "<TeamSequence>%3</TeamSequence>");
+    const QString card = QStringLiteral("<CCard><CCardId>4711</CCardId><PunchingUnitType value=\"SI\"/></CCard>");
+    const struct
+    {
+        const char *name;
+        TInterfaceFormat kind;
+        QByteArray file;
+    } kinds[] = {
+        {"teams.csv", ifCSV,
+         teamFile({teamLine({{TcStnr, "31"}, {TcBez, "neu"}, {TcClubNr, "7"}, {TcKatNr, "2"}},
+                            {{{LcName, "Neu1"}, {LcVorname, "Vor"}, {LcChip, "4711"}}, {{LcName, "Neu2"}, {LcVorname, "Vor"}}})})},
+        {"list.xml", ifXML,
+         doc(olz(entry("E31", "OLZ Zürich neu", person.arg("Neu1", card).arg(1) + person.arg("Neu2", QString()).arg(2), "D21")))},
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.name);
+        freshEvent();
+        setRunner(1, {{QStringLiteral("SIKartenNr"), 4711}});
+        const Run run = importTeams(write(k.name, k.file), k.kind);
+        EXPECT_EQ(runner(5, 1, "SIKartenNr"), "4711") << shown(run);
+        EXPECT_EQ(field("TeilnSt", "Name", "Neu1", "SIKartenNr"), "-1");
+        const auto version = [this](const char *name) {
+            return db::Database::open(daten->EventFolder)
+                ->scalar(QStringLiteral("SELECT \"_ver\" FROM TeilnSt WHERE Name = ?"), {QLatin1String(name)})
+                .toInt();
+        };
+        EXPECT_EQ(version("Neu1"), version("Neu2"));
+    }
+}
+
+} // namespace
