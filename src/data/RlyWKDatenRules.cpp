@@ -12,11 +12,13 @@
 #include "data/RlyWKDaten.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 
 #include <QSqlQuery>
 
 #include <exception>
+#include <utility>
 
 namespace rdesk {
 
@@ -90,6 +92,15 @@ int categoryOfTeam(db::Database &dbase, int team)
     return q.next() && !q.value(0).isNull() ? q.value(0).toInt() : -1;
 }
 
+// True when team `team` is stored (seen from inside the caller's transaction).
+bool teamIsStored(db::Database &dbase, int team)
+{
+    return dbase.scalar(QStringLiteral("SELECT COUNT(*) FROM \"Teiln\" WHERE \"IdNr\" = ?"), {team},
+                        QStringLiteral("Teiln"))
+               .toLongLong()
+           > 0;
+}
+
 void cancelEdit(db::DataSet &table)
 {
     try {
@@ -126,9 +137,15 @@ void TRlyWKDaten::SyncTeilnSt(db::DataSet &teiln, db::Table &teilnSt, int legs)
         // a team without runner rows yet (a new team) needs one search, not
         // one per leg
         const bool hasRunners = teilnSt.Locate(QStringLiteral("StIdNr"), team);
+        bool teamChecked = false;
         for (int leg = 1; leg <= count; ++leg) {
             if (hasRunners && teilnSt.Locate(key, QVariantList{team, leg}))
                 continue;
+            // No runner row for a team that is not stored: another desk
+            // deleted it (or gave it another number) while this one held it.
+            if (!std::exchange(teamChecked, true) && !teamIsStored(*teilnSt.GetDatabase(), team))
+                throw db::EDBEngineError(db::ErrRecordChanged, QStringLiteral("Teiln"),
+                                         QStringLiteral("Staffel %1 ist nicht gespeichert").arg(team));
             teilnSt.Append();
             SetTeilnStDefaults(teilnSt);
             teilnSt.FieldByName(QStringLiteral("StIdNr")).SetAsInteger(team);

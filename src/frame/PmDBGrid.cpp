@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace rdesk {
 
@@ -333,6 +334,7 @@ bool TPmDBGridModel::setData(const QModelIndex &index, const QVariant &value, in
     if (!f)
         return false;
     const QString text = value.toString();
+    m_lastEditRefused = false;
     m_lastWriteAccepted = runGuarded([&] {
         db::DataSet &ds = *m_dataSet;
         if (ds.State() == db::dsBrowse) {
@@ -340,7 +342,9 @@ bool TPmDBGridModel::setData(const QModelIndex &index, const QVariant &value, in
                 return;
             if (index.row() != CurrentRow())
                 ds.SetRecNo(index.row() + 1);
+            m_lastEditRefused = true;
             ds.Edit();
+            m_lastEditRefused = false;
         }
         SetTypedText(*f, text);
     });
@@ -417,10 +421,19 @@ TPmDBGrid::TPmDBGrid(QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
     showWaitsInStatusLine(this, m_model);
+    // While the rows are read anew the view has no current cell, and it
+    // gives itself the first one when it gets the focus meanwhile (an editor
+    // it closes had it): that must not move the dataset off its record.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_resetting = true;
+        holdRefusedEditor();
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_resetting = false;
         const int row = m_model->CurrentRow();
         if (row >= 0)
             followDataSet(row);
+        reopenHeldEditor();
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { followDataSet(m_model->CurrentRow()); });
     // A cancelled insert takes its row away: the cell focus goes back to the
@@ -510,7 +523,7 @@ void TPmDBGrid::followDataSet(int row)
 void TPmDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    if (m_following || !current.isValid() || !DataSet() || !DataSet()->Active())
+    if (m_following || m_resetting || !current.isValid() || !DataSet() || !DataSet()->Active())
         return;
     emit cellChanged();
     db::DataSet &ds = *DataSet();
@@ -704,6 +717,7 @@ const char *const kEditorRow = "rdeskEditorRow";
 const char *const kEditorColumn = "rdeskEditorColumn";
 const char *const kPickListView = "rdeskPickListView";
 const char *const kEditRefused = "rdeskEditRefused";
+const char *const kEditorRowId = "rdeskEditorRowId";
 
 // The open cell editor while the view still holds it. The view closes an
 // editor by itself (Enter, Tab, a reset of the rows) and deletes it later:
@@ -719,7 +733,98 @@ QWidget *liveEditor(const TPmDBGrid &grid)
     return at.isValid() && grid.indexWidget(at) == editor ? editor : nullptr;
 }
 
+// What the editor shows was refused by the record (its start of the edit or
+// its commit): it is in no record.
+void markRefused(QWidget *editor)
+{
+    editor->setProperty(kEditRefused, true);
+    if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->lineEdit())
+        combo->lineEdit()->setProperty(kEditRefused, true);
+}
+
+// The record of a cell (0: the new record of an insert).
+qint64 editedRowId(const TPmDBGrid *grid, const QModelIndex &index)
+{
+    const db::DataSet *ds = grid->DataSet();
+    return ds && index.row() < ds->RecordCount() ? ds->BookmarkAt(index.row()).id : 0;
+}
+
+bool shownRefused(const QWidget *editor)
+{
+    if (auto *combo = qobject_cast<const QComboBox *>(editor); combo && combo->lineEdit())
+        return combo->lineEdit()->property(kEditRefused).toBool() || editor->property(kEditRefused).toBool();
+    return editor->property(kEditRefused).toBool();
+}
+
 } // namespace
+
+void TPmDBGrid::commitData(QWidget *editor)
+{
+    QTableView::commitData(editor);
+    m_refusedEditor = m_model->LastEditRefused() ? editor : nullptr;
+    if (m_refusedEditor)
+        markRefused(editor);
+}
+
+void TPmDBGrid::holdRefusedEditor()
+{
+    m_held.reset();
+    QWidget *editor = liveEditor(*this);
+    if (!editor || !shownRefused(editor) || !DataSet())
+        return;
+    // the editor is on the current record, which the rows read anew keep
+    // (where they place it)
+    const qint64 rowId = editor->property(kEditorRowId).toLongLong();
+    if (rowId == 0 || rowId != DataSet()->RecordId())
+        return;
+    QString text;
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        text = combo->currentText();
+    else if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        text = edit->text();
+    else
+        return;
+    m_held = HeldEditor{DataSet()->RecordId(), editor->property(kEditorColumn).toInt(), text,
+                        editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget())};
+}
+
+void TPmDBGrid::reopenHeldEditor()
+{
+    const std::optional<HeldEditor> held = std::exchange(m_held, std::nullopt);
+    if (!held || !isVisible() || !DataSet() || DataSet()->RecordId() != held->rowId || m_model->CurrentRow() < 0)
+        return;
+    const QModelIndex at = m_model->index(m_model->CurrentRow(), held->column);
+    if (!at.isValid())
+        return;
+    m_following = true;
+    selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
+    m_following = false;
+    edit(at);
+    QWidget *editor = liveEditor(*this);
+    if (!editor)
+        return;
+    markRefused(editor);
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        combo->setEditText(held->text);
+    } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+        edit->setText(held->text);
+    }
+    if (held->focused)
+        editor->setFocus();
+}
+
+void TPmDBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool refused = editor && editor == m_refusedEditor;
+    m_refusedEditor = nullptr;
+    if (refused && hint != QAbstractItemDelegate::RevertModelCache && isVisible()) {
+        const QModelIndex at =
+            m_model->index(editor->property(kEditorRow).toInt(), editor->property(kEditorColumn).toInt());
+        if (at == currentIndex() && indexWidget(at) == editor)
+            return;
+    }
+    QTableView::closeEditor(editor, hint);
+}
 
 void TPmDBGrid::CommitEditor()
 {
@@ -887,6 +992,7 @@ QWidget *TPmDBGridDelegate::createEditor(QWidget *parent, const QStyleOptionView
         combo->view()->installEventFilter(const_cast<TPmDBGridDelegate *>(this));
         combo->setProperty(kEditorRow, index.row());
         combo->setProperty(kEditorColumn, index.column());
+        combo->setProperty(kEditorRowId, editedRowId(m_grid, index));
         m_grid->SetOpenEditor(combo);
         return combo;
     }
@@ -896,6 +1002,7 @@ QWidget *TPmDBGridDelegate::createEditor(QWidget *parent, const QStyleOptionView
     if (w) {
         w->setProperty(kEditorRow, index.row());
         w->setProperty(kEditorColumn, index.column());
+        w->setProperty(kEditorRowId, editedRowId(m_grid, index));
     }
     m_grid->SetOpenEditor(w);
     return w;
@@ -952,6 +1059,14 @@ bool TPmDBGridDelegate::eventFilter(QObject *object, QEvent *event)
             event->accept();
             return true;
         }
+    }
+    // A box of the program (another desk's change refused, a question) takes
+    // the focus from the cell editor while it is open: the editor stays as
+    // it is, with what was typed, and gets the focus back when the box goes.
+    if (event->type() == QEvent::FocusOut) {
+        const QWidget *modal = QApplication::activeModalWidget();
+        if (auto *editor = qobject_cast<QWidget *>(object); modal && editor && modal != editor->window())
+            return false;
     }
     if (event->type() == QEvent::KeyPress) {
         auto *edit = qobject_cast<QLineEdit *>(object);

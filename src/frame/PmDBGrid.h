@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace rdesk {
 
@@ -83,6 +84,10 @@ public:
     // False when the last text written by setData was refused (the field
     // kept its value).
     bool LastWriteAccepted() const { return m_lastWriteAccepted; }
+    // True when the last text written by setData found its record not
+    // editable (another desk changed or deleted it, or holds the lock): the
+    // text is in no record.
+    bool LastEditRefused() const { return m_lastEditRefused; }
     // Number of cell values the view asked for (diagnostics for benchmarks).
     qint64 CellRequests() const { return m_cellRequests; }
 
@@ -121,6 +126,7 @@ private:
     bool m_insertRow = false;
     bool m_withheld = false;
     bool m_lastWriteAccepted = true;
+    bool m_lastEditRefused = false;
     mutable qint64 m_cellRequests = 0;
     mutable bool m_postponed = false;
     mutable bool m_failed = false;
@@ -204,6 +210,12 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    // A text whose record could not be edited (another desk changed or
+    // deleted the row, or holds the lock) stays in its open editor, on
+    // screen, when Enter or Tab would close it: until the user types again,
+    // drops it with Escape or goes to another cell.
+    void commitData(QWidget *editor) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -224,9 +236,23 @@ private:
     QList<TPmDBColumn> m_design;     // columns as designed (for the standard layout)
     bool m_columnResize = true;
     bool m_following = false;
+    bool m_resetting = false; // between the model's reset signals
     int m_mouseCol = -1;
     int m_mouseRow = -1;
     QPointer<QWidget> m_editor;
+    QPointer<QWidget> m_refusedEditor; // whose last commit found its record not editable
+    // An editor whose text the record refused, while the rows are read anew
+    // (a refresh, another desk's lock gone): opened again on its record.
+    struct HeldEditor
+    {
+        qint64 rowId;
+        int column;
+        QString text;
+        bool focused;
+    };
+    std::optional<HeldEditor> m_held;
+    void holdRefusedEditor();
+    void reopenHeldEditor();
     // A click into the cell that has the focus opens its editor once a
     // double click can no longer follow; a key typed meanwhile opens it at
     // once, with the key.

@@ -1,8 +1,11 @@
 #include "frame/RowConflict.h"
 
+#include "data/Allgemein.h"
 #include "data/PmDBComp.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
+
+#include <utility>
 
 namespace rdesk {
 
@@ -50,27 +53,40 @@ bool storedKeyIs(db::DataSet &dataSet, const db::RowData &stored, const QStringL
     return true;
 }
 
+std::function<void()> &storedRowCheckedHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
+
+void SetStoredRowCheckedHook(std::function<void()> hook)
+{
+    storedRowCheckedHook() = std::move(hook);
+}
 
 bool RetryOnSameRow(db::DataSet &dataSet)
 {
     const db::DataSetState state = dataSet.State();
     if (state != db::dsEdit && state != db::dsBrowse)
         return false;
-    const qint64 id = dataSet.RecordId();
-    if (id == 0)
+    if (dataSet.RecordId() == 0)
         return false;
     const QStringList keys = keyFields(dataSet);
     const QVariantList key = readKey(dataSet, keys);
-    if (!storedKeyIs(dataSet, dataSet.StoredCurrentRow(), keys, key))
+    // One read decides and is taken over: a write of another desk after it
+    // is refused by its version at the next try, it never lands unchecked.
+    const db::RowData stored = dataSet.StoredCurrentRow();
+    if (!storedKeyIs(dataSet, stored, keys, key))
         return false;
-    if (state == db::dsEdit)
-        return dataSet.RefreshEditedRecord();
-    dataSet.Refresh();
-    return dataSet.RecordId() == id && readKey(dataSet, keys) == key;
+    if (const auto &hook = storedRowCheckedHook())
+        hook();
+    return dataSet.TakeOverStoredRow(stored);
 }
 
-db::DataAction AnswerEditError(db::DataSet &dataSet, const db::EDatabaseError &error, int &retries, int maxRetries)
+db::DataAction AnswerEditError(db::DataSet &dataSet, const db::EDatabaseError &error, int &retries, int maxRetries,
+                               const QString &changedRowText)
 {
     const auto *engine = dynamic_cast<const db::EDBEngineError *>(&error);
     if (!engine)
@@ -87,7 +103,11 @@ db::DataAction AnswerEditError(db::DataSet &dataSet, const db::EDatabaseError &e
             return db::DataAction::Retry;
     }
     const auto *table = qobject_cast<db::Table *>(&dataSet);
-    DbErrorText(*engine, table ? table->TableName() : dataSet.objectName());
+    const QString name = table ? table->TableName() : dataSet.objectName();
+    if (engine->ErrorCode() == db::ErrRecordChanged && !changedRowText.isEmpty())
+        ShowDbError(changedRowText, engine->TableName().isEmpty() ? name : engine->TableName());
+    else
+        DbErrorText(*engine, name);
     return db::DataAction::Abort;
 }
 

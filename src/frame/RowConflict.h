@@ -11,19 +11,32 @@
 
 #include "platform/db/DataSet.h"
 
+#include <functional>
+
 namespace rdesk {
 
 // True when the refused edit or post of `dataSet` can be tried again: the
-// row is read again (an edit takes over what the other desk wrote into the
-// fields it left alone) and it is still the same record. False leaves the
-// cursor and the record buffer as they were.
+// row is read again, it is still the same record, and what was read is taken
+// over in place (db::DataSet::TakeOverStoredRow: an edit takes over what the
+// other desk wrote into the fields it left alone; a refused start shows the
+// row as stored, and its post still answers for what the user saw). The
+// order is not read again: the cursor stays on its row and an open cell
+// editor keeps its text. False leaves the cursor and the record buffer as
+// they were.
 bool RetryOnSameRow(db::DataSet &dataSet);
 
 // The error handler of a window's tables (OnEditError, OnPostError): a
 // refusal for a changed row is tried again once while RetryOnSameRow allows
 // it (`retries` counts the tries of the current edit); every other engine
 // error, and a refusal not tried again, is shown with the layer's text
-// naming the table, and the command stops silently. Other errors pass on.
-db::DataAction AnswerEditError(db::DataSet &dataSet, const db::EDatabaseError &error, int &retries, int maxRetries = 1);
+// naming the table (a refusal for a changed row with `changedRowText` when
+// one is given: a dialog says what can be done there), and the command
+// stops silently. Other errors pass on.
+db::DataAction AnswerEditError(db::DataSet &dataSet, const db::EDatabaseError &error, int &retries, int maxRetries = 1,
+                               const QString &changedRowText = {});
+
+// Tests: runs between the check of the stored row and its take-over, where
+// another desk may write meanwhile. Empty: nothing.
+void SetStoredRowCheckedHook(std::function<void()> hook);
 
 } // namespace rdesk

@@ -96,9 +96,8 @@ void TChildForm::hookTables()
     ChildDB.AfterPost.add([this](db::DataSet &) { ChildDBAfterPost(); });
     ChildDB.AfterCancel.add([this](db::DataSet &) { ChildDBAfterCancel(); });
     ChildDB.BeforeDelete.add([this](db::DataSet &) { ChildDBBeforeDelete(); });
-    ChildDB.BeforeEdit.add([this](db::DataSet &) { m_conflictRetries = 0; });
-    ChildDB.OnPostError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBPostError(ds, e); };
-    ChildDB.OnEditError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBEditError(ds, e); };
+    HookEditErrors(ChildDB);
+    RptDB.BeforePost.add([this](db::DataSet &ds) { m_conflictRetries[&ds] = 0; });
     RptDB.OnPostError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBPostError(ds, e); };
     connect(&ChildDB, &db::DataSet::currentRowChanged, this, [this] { runGuarded([this] { ChildSrcDataChange(); }); });
     connect(&ChildDB, &db::DataSet::rowChanged, this, [this] { runGuarded([this] { ChildSrcDataChange(); }); });
@@ -407,7 +406,6 @@ void TChildForm::ChildDBNewRecord()
 
 void TChildForm::ChildDBBeforePost()
 {
-    m_conflictRetries = 0;
     Inserting = ChildDB.State() == db::dsInsert;
     BeforePostCheck();
 }
@@ -471,7 +469,16 @@ void TChildForm::ChildDBBeforeDelete()
 // keeps what he typed.
 db::DataAction TChildForm::ChildDBPostError(db::DataSet &dataSet, const db::EDatabaseError &error)
 {
-    return AnswerEditError(dataSet, error, m_conflictRetries, MaxConflictRetries);
+    return AnswerEditError(dataSet, error, m_conflictRetries[&dataSet], MaxConflictRetries);
+}
+
+void TChildForm::HookEditErrors(db::DataSet &table)
+{
+    // each edit and each post of the table may be tried again once
+    table.BeforeEdit.add([this](db::DataSet &ds) { m_conflictRetries[&ds] = 0; });
+    table.BeforePost.add([this](db::DataSet &ds) { m_conflictRetries[&ds] = 0; });
+    table.OnPostError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBPostError(ds, e); };
+    table.OnEditError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBEditError(ds, e); };
 }
 
 db::DataAction TChildForm::ChildDBEditError(db::DataSet &dataSet, const db::EDatabaseError &error)

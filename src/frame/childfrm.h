@@ -113,6 +113,10 @@ public:
     virtual void ChildDBNewRecord();
     virtual db::DataAction ChildDBPostError(db::DataSet &dataSet, const db::EDatabaseError &error);
     virtual db::DataAction ChildDBEditError(db::DataSet &dataSet, const db::EDatabaseError &error);
+    // The error handlers of ChildDB for a further table of the window (the
+    // rows of the current record): a refusal for a row another desk changed
+    // is tried again once per edit or post of that table.
+    void HookEditErrors(db::DataSet &table);
     void miResetColumnsClick();
     void fld_indexnameChange();
 
@@ -142,8 +146,8 @@ public:
     // The files the last publish of the active report wrote (first file, then one per page).
     virtual QStringList ReportWrittenFiles() const;
 
-    // Number of conflicts refreshed for the post or edit under way.
-    int ConflictRetries() const { return m_conflictRetries; }
+    // Number of conflicts refreshed for the post or edit of ChildDB under way.
+    int ConflictRetries() const { return m_conflictRetries.value(&ChildDB); }
 
     // True while another desk's lock keeps the window from opening its
     // tables: it is shown, says that it waits, and opens them once the lock
@@ -180,7 +184,7 @@ private:
     void backToRecordBeforeInsert();
 
     QHash<QString, db::DataSet *> m_bindTables;
-    int m_conflictRetries = 0;
+    QHash<const db::DataSet *, int> m_conflictRetries; // per table, for its edit or post under way
     // The record current when the last new record was begun, and whether the
     // cancel under way drops a new record.
     db::Bookmark m_beforeInsert;

@@ -36,6 +36,12 @@
 //     the file's exclusive lock, runs the SQL statement if one is given,
 //     prints "ready" and holds the lock until standard input says "commit"
 //     (the write stays) or "quit" or closes (it is rolled back).
+//   data_event_peer desk <database file>
+//     another desk that writes when asked, as a process of its own: each
+//     line "do <statement>" runs the SQL statement in a write transaction of
+//     its own and answers "done" (or "failed" with the reason); "lock" takes
+//     the file's exclusive lock and answers "locked", "release" rolls it back
+//     and answers "released"; "quit" or the end of standard input ends it.
 //   data_event_peer writeteam <program folder> <n> <id>
 //     another program of the engine (a script, an entry system: no lock of
 //     this program, no table lock) adds team <id> to event n's file in one
@@ -236,11 +242,53 @@ int enterTeams(TRlyWKDaten &daten, int count, int firstId)
     return 0;
 }
 
+// The "desk" command: statements and the lock on request (see above).
+int deskOnRequest(const char *file)
+{
+    sqlite3 *dbase = nullptr;
+    if (sqlite3_open_v2(file, &dbase, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return 1;
+    db::registerCollations(dbase); // the indexes sort by them
+    sqlite3_busy_timeout(dbase, 20000);
+    const auto exec = [dbase](const std::string &sql) {
+        return sqlite3_exec(dbase, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    bool locked = false;
+    std::cout << "ready" << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line) && line != "quit") {
+        if (line.rfind("do ", 0) == 0) {
+            const bool ran = exec("BEGIN IMMEDIATE") && exec(line.substr(3)) && exec("COMMIT");
+            if (!ran) {
+                const std::string reason = sqlite3_errmsg(dbase);
+                exec("ROLLBACK");
+                std::cout << "failed " << reason << std::endl;
+            } else {
+                std::cout << "done" << std::endl;
+            }
+        } else if (line == "lock") {
+            locked = exec("BEGIN EXCLUSIVE");
+            std::cout << (locked ? "locked" : "failed") << std::endl;
+        } else if (line == "release") {
+            if (locked)
+                exec("ROLLBACK");
+            locked = false;
+            std::cout << "released" << std::endl;
+        }
+    }
+    if (locked)
+        exec("ROLLBACK");
+    sqlite3_close_v2(dbase);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "desk")
+        return deskOnRequest(argv[2]);
     if (argc < 4)
         return 2;
     const std::string command = argv[1];

@@ -285,6 +285,46 @@ TEST_F(ChildForm, TheSameFieldChangedElsewhereIsReportedWithoutOverwriting)
     EXPECT_EQ(messages.shown().size(), 1);
 }
 
+// Another computer changed the row before the edit began: the edit takes
+// the row over as stored (the cursor stays on it), and its post answers for
+// what the user saw. A field typed into that was changed meanwhile is
+// reported and not overwritten; a row only saved again, or changed in
+// another field, is simply saved with the other computer's field.
+TEST_F(ChildForm, AnEditBegunOnARowChangedElsewhereAnswersForWhatTheUserSaw)
+{
+    TTestKatForm &w = openWindow();
+    struct Case
+    {
+        int katNr;
+        const char *field;  // changed elsewhere
+        const char *value;
+        bool reported;
+    };
+    const Case cases[] = {{1, "KatLang", "deins", true}, {2, "KatTx", "von nebenan", false},
+                          {3, "KatLang", "Kategorie 3", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("KatNr"), c.katNr));
+        const qint64 row = w.ChildDB.RecordId();
+        changeElsewhere(c.katNr, QLatin1String(c.field), QLatin1String(c.value));
+        w.ChildDB.Edit();
+        EXPECT_EQ(w.ChildDB.FieldByName(QLatin1String(c.field)).AsString(), QLatin1String(c.value));
+        w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("meins"));
+        if (c.reported)
+            messages.answer(mrOk, QStringLiteral("Daten wurden im Netzwerk geaendert."));
+        EXPECT_EQ(runGuarded([&] { w.miPostClick(); }), !c.reported);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_EQ(w.ChildDB.RecordId(), row);
+        EXPECT_EQ(stored(c.katNr, QStringLiteral("KatLang")),
+                  c.reported ? QStringLiteral("deins") : QStringLiteral("meins"));
+        if (QLatin1String(c.field) != QLatin1String("KatLang")) {
+            EXPECT_EQ(stored(c.katNr, QLatin1String(c.field)), QLatin1String(c.value));
+        }
+        if (w.ChildDB.State() != db::dsBrowse)
+            w.miCancelClick();
+    }
+}
+
 TEST_F(ChildForm, DeleteAsksItsQuestionAndNoKeepsTheRecord)
 {
     TTestKatForm &w = openWindow();

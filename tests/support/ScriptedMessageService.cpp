@@ -1,5 +1,14 @@
 #include "support/ScriptedMessageService.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 namespace rdesk::test {
@@ -26,9 +35,46 @@ void ScriptedMessageService::answer(int modalResult, const QString &expectText)
     m_answers.append({modalResult, expectText});
 }
 
+namespace {
+
+// A modal window in place of the box while the event loop runs, as long as
+// the box would take at least.
+void showAsWindow(const MessageRequest &r)
+{
+    QPointer<QWidget> below = QApplication::activeWindow();
+    QDialog box(MessageOwner());
+    box.setWindowTitle(r.caption);
+    box.setModal(true);
+    auto *text = new QLabel(r.text, &box);
+    auto *ok = new QPushButton(QStringLiteral("OK"), &box);
+    auto *layout = new QVBoxLayout(&box);
+    layout->addWidget(text);
+    layout->addWidget(ok);
+    ok->setFocus();
+    QTimer done;
+    done.setInterval(5);
+    QObject::connect(&done, &QTimer::timeout, &box, [&box] {
+        if (QApplication::activeWindow() == &box)
+            box.done(QDialog::Accepted);
+        else
+            box.activateWindow();
+    });
+    done.start();
+    box.exec();
+    if (below && !QApplication::activeWindow()) {
+        below->activateWindow();
+        const bool active = QTest::qWaitForWindowActive(below);
+        Q_UNUSED(active) // a test that types on checks its window itself
+    }
+}
+
+} // namespace
+
 int ScriptedMessageService::show(const MessageRequest &r)
 {
     m_shown.append({r.caption, r.text, r.type, r.buttons, r.focused, r.buttonTexts});
+    if (m_asWindows)
+        showAsWindow(r);
     if (m_answers.isEmpty()) {
         if (!m_allowUnexpected)
             ADD_FAILURE() << "unexpected message box \"" << r.caption.toStdString() << "\": "

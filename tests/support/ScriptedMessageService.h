@@ -32,6 +32,11 @@ public:
     // Lets any number of boxes through with their focused button, unrecorded
     // as failures (for code whose messages the test does not care about).
     void allowUnexpected(bool allow) { m_allowUnexpected = allow; }
+    // Each box comes up as a modal window over the window it belongs to and
+    // takes the focus from it, as the program's own boxes do, and goes (with
+    // its scripted answer) once the event loop has run with it active; the
+    // window below gets the focus back as a window manager gives it.
+    void showAsWindows(bool on) { m_asWindows = on; }
 
     int show(const MessageRequest &request) override;
 
@@ -49,6 +54,7 @@ private:
     QList<Answer> m_answers;
     QList<ShownMessage> m_shown;
     bool m_allowUnexpected = false;
+    bool m_asWindows = false;
     MessageService *m_previous;
 };
 

@@ -5,6 +5,7 @@
 #include "data/RlyWKDaten.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 
 #include <exception>
@@ -81,6 +82,17 @@ void SyncCourseParts(TRlyWKDaten &daten, db::Table &bahnTeil, int oldNr, int bah
 {
     const int p = parts < 0 ? 0 : (parts > MaxCourseParts ? MaxCourseParts : parts);
     const int v = variants < 0 ? 0 : (variants > MaxVariants ? MaxVariants : variants);
+    // No part row for a course that is not stored: another desk deleted or
+    // renumbered it while this one held it (a post that changed nothing
+    // wrote no course row to find that out).
+    if (p > 0 && v > 0
+        && bahnTeil.GetDatabase()
+                   ->scalar(QStringLiteral("SELECT COUNT(*) FROM \"Bahnen\" WHERE \"BahnNr\" = ?"), {bahnNr},
+                            QStringLiteral("Bahnen"))
+                   .toLongLong()
+               == 0)
+        throw db::EDBEngineError(db::ErrRecordChanged, QStringLiteral("Bahnen"),
+                                 QStringLiteral("Bahn %1 ist nicht gespeichert").arg(bahnNr));
     clearCursor(bahnTeil);
     if (oldNr > 0 && oldNr != bahnNr) {
         DeleteCourseParts(bahnTeil, bahnNr);

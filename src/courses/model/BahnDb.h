@@ -38,7 +38,8 @@ QVector<int> PartCodes(const db::DataSet &bahnTeil);
 // of `bahnNr` are made to match `parts` x `variants`: missing rows are added
 // with the part defaults, rows beyond are deleted, the others keep their
 // data. `bahnTeil` is any cursor on the table; its range and filter are
-// cancelled. Raises on a database error.
+// cancelled. Raises on a database error, and with the record-changed error
+// naming Bahnen when course `bahnNr` is not stored while it would need rows.
 void SyncCourseParts(TRlyWKDaten &daten, db::Table &bahnTeil, int oldNr, int bahnNr, int parts, int variants);
 
 // Deletes every part row of course `bahnNr` (inside the caller's transaction).

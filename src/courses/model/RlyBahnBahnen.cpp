@@ -236,8 +236,7 @@ void TRlyBahnBahnenForm::hookPartTable()
         BahnteilDBGrid->DropEditor();
         BahnTeilDB.Cancel();
     });
-    BahnTeilDB.OnPostError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBPostError(ds, e); };
-    BahnTeilDB.OnEditError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBPostError(ds, e); };
+    HookEditErrors(BahnTeilDB);
 }
 
 void TRlyBahnBahnenForm::bahnenCalcFields()
@@ -710,8 +709,11 @@ void TRlyBahnBahnenForm::DeleteRecord()
 
 void TRlyBahnBahnenForm::PostRecord()
 {
+    // The text of an open part cell belongs to its part, also when the start
+    // of the part's edit was refused (the course is in edit then): it is
+    // tried again, and a refusal keeps it on screen and posts nothing.
+    BahnteilDBGrid->CommitEditor();
     if (editing(BahnTeilDB)) {
-        BahnteilDBGrid->CommitEditor();
         m_postingParts = true;
         try {
             BahnTeilDB.Post();

@@ -53,8 +53,9 @@ private:
 int EditAddress(int idNr, const QString &caption, db::Table &adressTable);
 
 // Shared by the dialogs: a record changed by another computer since it was
-// read is read again and the write tried once more; other engine errors
-// are shown.
+// read is read again and the write tried once more; when it cannot be, the
+// box says to cancel the dialog and edit the data again; other engine
+// errors are shown.
 void HookDialogTableErrors(db::Table &table);
 
 } // namespace rdesk

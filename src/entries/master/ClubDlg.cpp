@@ -116,23 +116,32 @@ void TClubForm::OkClicked()
             ClubDB.FieldByName(AdressIdNr).SetAsInteger(AdressDB.FieldByName(QStringLiteral("IdNr")).AsInteger());
         ClubDB.Post();
         tx.commit();
-    } catch (const db::EDBEngineError &) {
-        // Shown by the table's error handler. The transaction is rolled
-        // back: the dialog goes on with the address as it was typed.
-        if (AdressDB.State() == db::dsBrowse) {
-            AdressDB.Refresh();
-            if (adressWasNew)
-                AdressDB.Append();
-            else if (AdressDB.Locate(QStringLiteral("IdNr"), adressId))
-                AdressDB.Edit();
-            for (int i = 0; i < AdressDB.FieldCount(); ++i) {
-                if (!AdressDB.Fields(i).ReadOnly() && AdressDB.Fields(i).FieldName() != QLatin1String("IdNr"))
-                    AdressDB.Fields(i).SetValue(adressValues.at(i));
+    } catch (...) {
+        // Shown by the table's error handler (a refused write ends silently).
+        // The transaction is rolled back: the dialog goes on with the address
+        // as it was typed, a new one still new, so that the next OK stores
+        // it with the club and links no address that was taken back.
+        try {
+            if (AdressDB.State() == db::dsBrowse) {
+                if (adressWasNew) {
+                    AdressDB.Append();
+                } else {
+                    AdressDB.Refresh();
+                    if (AdressDB.Locate(QStringLiteral("IdNr"), adressId))
+                        AdressDB.Edit();
+                }
+                for (int i = 0; i < AdressDB.FieldCount() && AdressDB.State() != db::dsBrowse; ++i) {
+                    if (!AdressDB.Fields(i).ReadOnly() && AdressDB.Fields(i).FieldName() != QLatin1String("IdNr"))
+                        AdressDB.Fields(i).SetValue(adressValues.at(i));
+                }
             }
+        } catch (...) {
+            // another desk's lock: the next OK writes the address from its fields
+            logDiscardedError("TClubForm: the address after a refused OK");
         }
         if (ClubDB.State() != db::dsBrowse)
             ClubDB.FieldByName(AdressIdNr).SetValue(oldLink);
-        silentAbort();
+        throw;
     }
     m_newAdress = false;
     ClubNr = nr.AsInteger();

@@ -230,8 +230,7 @@ TRlyMldTeilnehmerForm::TRlyMldTeilnehmerForm(QWidget *owner, IMainFormUtil *main
         else if (ChildDB.State() == db::dsEdit)
             ChildDB.Cancel();
     });
-    TeilnStDB.OnPostError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBPostError(ds, e); };
-    TeilnStDB.OnEditError = [this](db::DataSet &ds, const db::EDatabaseError &e) { return ChildDBEditError(ds, e); };
+    HookEditErrors(TeilnStDB);
     connect(&TeilnStDB, &db::DataSet::stateChanged, this, [this] { runGuarded([this] { runnerStateChange(); }); });
     TeilnStDBGrid->installEventFilter(this);
     // The team's category decides the fee while the team is edited.

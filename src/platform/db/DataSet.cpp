@@ -286,6 +286,7 @@ void DataSet::readRecord(int pos, bool unreadOnFailure)
         pos = -1;
     }
     m_pos = pos;
+    m_seen.clear();
     m_unread = pos >= 0 && !row;
     if (row) {
         m_buf = row->values;

@@ -149,6 +149,16 @@ public:
     // is gone), read again without moving the cursor or changing the record
     // buffer. Version -1 without a row.
     RowData StoredCurrentRow();
+    // Takes over `stored`, the current row as StoredCurrentRow read it, in
+    // place: the order is not read again and the cursor does not move (the
+    // caller has made sure that the row is still the same record). While
+    // editing it is what RefreshEditedRecord does with a row read now. In
+    // browse state (an edit refused at its start) the record shows the
+    // stored values, and the edit begun next still answers for the values
+    // read before, which the user saw: its post is refused, and reported by
+    // RefreshEditedRecord, when another user changed a field it changes.
+    // False, and nothing changes, when the row is gone or conflicts.
+    bool TakeOverStoredRow(const RowData &stored);
     void CheckBrowseMode();
     bool CanModify() const { return !m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
@@ -324,6 +334,10 @@ private:
     std::vector<bool> m_changed;
     qint64 m_bufId = 0;
     qint64 m_bufVersion = 0;
+    // The record as read before TakeOverStoredRow replaced it in browse
+    // state: what a field the next edit changes is checked against.
+    QVector<QVariant> m_seen;
+    qint64 m_seenVersion = -1;
     bool m_unread = false;                // on a row that could not be read: no values
     bool m_modified = false;
     bool m_appending = false;

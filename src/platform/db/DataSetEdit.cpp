@@ -55,6 +55,10 @@ void DataSet::Edit()
     BeforeEdit(*this);
     withErrorAction(OnEditError, [&] { doEditCheck(m_bufId, m_bufVersion); });
     m_orig = m_buf;
+    // The row was taken over after the start was refused: the post answers
+    // for what was read before (see TakeOverStoredRow).
+    if (!m_seen.isEmpty())
+        m_bufVersion = m_seenVersion;
     m_changed.assign(std::size_t(m_storedCount), false);
     m_modified = false;
     setState(DataSetState::Edit);
@@ -65,21 +69,46 @@ bool DataSet::RefreshEditedRecord()
 {
     if (m_state != DataSetState::Edit || m_pos < 0 || m_pos >= int(m_ids.size()))
         return false;
-    dropCache();
-    m_calcCache.remove(m_bufId);
-    const RowData fresh = rowAt(m_pos);
-    if (fresh.version < 0 || fresh.values.size() != m_buf.size())
+    return TakeOverStoredRow(StoredCurrentRow());
+}
+
+bool DataSet::TakeOverStoredRow(const RowData &stored)
+{
+    if (m_pos < 0 || m_pos >= int(m_ids.size()) || stored.version < 0 || stored.values.size() != m_storedCount)
         return false;
-    for (int i = 0; i < m_storedCount; ++i) {
-        if (m_changed.at(std::size_t(i)) && fresh.values.at(i) != m_orig.at(i) && fresh.values.at(i) != m_buf.at(i))
+    if (m_state == DataSetState::Edit) {
+        if (m_buf.size() != m_storedCount)
             return false;
+        // a field changed here is checked against what the user saw
+        const QVector<QVariant> &base = m_seen.isEmpty() ? m_orig : m_seen;
+        for (int i = 0; i < m_storedCount; ++i) {
+            const QVariant &fresh = stored.values.at(i);
+            if (m_changed.at(std::size_t(i)) && fresh != base.at(i) && fresh != m_buf.at(i))
+                return false;
+        }
+        for (int i = 0; i < m_storedCount; ++i) {
+            if (!m_changed.at(std::size_t(i)))
+                m_buf[i] = stored.values.at(i);
+            m_orig[i] = stored.values.at(i);
+        }
+        m_bufVersion = stored.version;
+        m_seen.clear();
+        m_calcCache.remove(m_bufId);
+        return true;
     }
-    for (int i = 0; i < m_storedCount; ++i) {
-        if (!m_changed.at(std::size_t(i)))
-            m_buf[i] = fresh.values.at(i);
-        m_orig[i] = fresh.values.at(i);
+    if (m_state != DataSetState::Browse || m_unread || m_buf.size() != m_storedCount)
+        return false;
+    if (m_seen.isEmpty()) {
+        m_seen = m_buf;
+        m_seenVersion = m_bufVersion;
     }
-    m_bufVersion = fresh.version;
+    m_buf = stored.values;
+    m_bufVersion = stored.version;
+    m_calcCache.remove(m_bufId);
+    m_calc = QVector<QVariant>(m_calcDefs.size());
+    computeCalcFields();
+    if (!m_disableCount)
+        emit rowChanged(m_pos);
     return true;
 }
 
@@ -123,6 +152,7 @@ void DataSet::beginInsert(bool append)
     if (m_readOnly)
         throw EDatabaseError(QStringLiteral("Datenmenge kann nicht geändert werden"));
     BeforeInsert(*this);
+    m_seen.clear();
     m_appending = append;
     m_buf = QVector<QVariant>(m_storedCount);
     m_calc = QVector<QVariant>(m_calcDefs.size());
