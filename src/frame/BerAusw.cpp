@@ -1,11 +1,17 @@
 #include "frame/BerAusw.h"
 
+#include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
+#include "frame/GridReads.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
+#include "platform/db/DbError.h"
+#include "platform/db/LockWait.h"
 
 #include "ui_BerAusw.h"
+
+#include <QShowEvent>
 
 namespace rdesk {
 
@@ -87,6 +93,40 @@ void TBerAuswFrame::IndexChanged()
     ui->fld_Ausw->AllSelected = true;
     HasSelection = ui->fld_Ausw->SelectedCount() > 0;
     UpdateCounter(false);
+}
+
+// ---- Range dialogs ------------------------------------------------------------------------
+
+int TRangeDialog::exec()
+{
+    {
+        const quint64 giveUps = db::LockGiveUps();
+        db::LockWaitBudget briefly(BriefLockWaitMs);
+        TLocksToCaller locksToCaller; // a table opened meanwhile raises the lock too
+        ReadForShow();
+        if (db::LockGiveUps() != giveUps) {
+            TLockWatch::Instance().Watch();
+            throw db::EDBEngineError(db::ErrLocked, objectName(), QStringLiteral("database is locked"));
+        }
+    }
+    m_readBeforeShow = true;
+    struct Reset
+    {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_readBeforeShow};
+    return QDialog::exec();
+}
+
+void TRangeDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (m_readBeforeShow)
+        m_readBeforeShow = false;
+    else
+        runGuarded([this] { ReadForShow(); });
 }
 
 } // namespace rdesk

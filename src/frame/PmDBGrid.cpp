@@ -360,10 +360,11 @@ QVariant TPmDBGridModel::headerData(int section, Qt::Orientation orientation, in
     case Qt::DisplayRole: {
         if (!c.Title.isEmpty())
             return c.Title;
-        // A column whose table is not bound yet shows its field name as it
-        // is: its title comes with the field's label once the table is there.
+        // A column whose table is not bound yet (its window waits to open
+        // its tables) shows no title: its title comes with the field's label
+        // once the table is there, never the field's name.
         const db::Field *f = FieldOf(section);
-        return f ? Translate(f->DisplayLabel()) : c.FieldName;
+        return f ? Translate(f->DisplayLabel()) : QString();
     }
     case Qt::FontRole: {
         QFont font;

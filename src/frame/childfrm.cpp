@@ -253,6 +253,9 @@ void TChildForm::openingFailed(bool locked)
 void TChildForm::waitForTables()
 {
     m_waitingForTables = true;
+    // Greyed as it is, the window shows its tool bar whole (its buttons are
+    // there before its tables).
+    FitWorkToToolBar();
     // Nothing of the window works before its tables are open but closing it.
     WorkPanel->setEnabled(false);
     for (QAction *a : findChildren<QAction *>()) {
@@ -288,7 +291,7 @@ bool TChildForm::DataReadable()
 {
     if (m_waitingForTables)
         return false;
-    if (ReadableNow(ChildDB.DatabaseName()))
+    if (openingReadable())
         return true;
     TLockWatch::ShowInStatusLine(this, TLockWatch::TryAgainText());
     return false;

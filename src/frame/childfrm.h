@@ -162,7 +162,8 @@ public:
     // tables: it is shown, says that it waits, and opens them once the lock
     // is gone.
     bool WaitingForTables() const { return m_waitingForTables; }
-    // The file of the main table can be read now (a moment's wait at most).
+    // Every file of the window's tables (OpeningDatabases) can be read now
+    // (a moment's wait at most each).
     bool DataReadable() override;
 
 protected:

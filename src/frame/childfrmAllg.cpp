@@ -18,15 +18,72 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace rdesk {
+
+namespace {
+
+// The status line of a child window. A message wider than the window (the
+// word of another desk's lock in a narrow window) wraps onto the lines it
+// needs, the line growing with it, instead of being cut at the window's edge.
+class TChildStatusLine final : public QStatusBar
+{
+public:
+    explicit TChildStatusLine(QWidget *parent) : QStatusBar(parent)
+    {
+        connect(this, &QStatusBar::messageChanged, this, [this] { fitMessage(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QString message = currentMessage();
+        if (message.isEmpty()) {
+            QStatusBar::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_PanelStatusBar, &option, &painter, this);
+        painter.setPen(palette().windowText().color());
+        painter.drawText(messageRect(), Qt::AlignLeading | Qt::AlignVCenter | Qt::TextWordWrap, message);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QStatusBar::resizeEvent(event);
+        fitMessage();
+    }
+
+private:
+    static constexpr int kMargin = 3;
+    QRect messageRect() const { return rect().adjusted(kMargin, 0, -kMargin, 0); }
+    void fitMessage()
+    {
+        int height = 0; // the line's own
+        const QString message = currentMessage();
+        if (!message.isEmpty()) {
+            const QRect needed = fontMetrics().boundingRect(QRect(0, 0, qMax(1, messageRect().width()), QWIDGETSIZE_MAX),
+                                                            Qt::AlignLeading | Qt::TextWordWrap, message);
+            if (needed.height() > fontMetrics().height())
+                height = needed.height() + 2 * kMargin;
+        }
+        if (minimumHeight() != height)
+            setMinimumHeight(height);
+        update();
+    }
+};
+
+} // namespace
 
 // ---- Rectangles -----------------------------------------------------------------------
 QString RectToText(const TWinRect &r)
@@ -279,7 +336,7 @@ void TChildFormAllg::buildComponents()
     setCentralWidget(central);
     createReportGrid(central);
 
-    auto *bar = new QStatusBar(this);
+    auto *bar = new TChildStatusLine(this);
     bar->setObjectName(QStringLiteral("StatusBar"));
     bar->setSizeGripEnabled(false);
     for (int i = 0; i < 2; ++i) {
@@ -655,8 +712,8 @@ void TChildFormAllg::FocusWindow()
 // ---- Commands -----------------------------------------------------------------------------
 void TChildFormAllg::miReportClick()
 {
-    if (CanLeaveRecord() && AskReportRange())
-        SwitchToReportMode();
+    if (CanLeaveRecord())
+        StartReport();
 }
 
 void TChildFormAllg::miInsertClick()

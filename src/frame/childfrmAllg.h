@@ -28,6 +28,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -151,7 +152,21 @@ public:
     virtual bool DataReadable() { return true; }
 
     // ---- Commands (menu items and tool buttons run them guarded) ------------
+    // "Bericht": CanLeaveRecord, then StartReport.
     void miReportClick();
+    // A report command: `ask` (the range dialog) and, when it says yes,
+    // `run` (the report mode, a label print). Under another desk's lock the
+    // command waits a moment only (BriefLockWaitMs): when the window's data
+    // cannot be read (DataReadable), or the range dialog cannot read what it
+    // shows (TRangeDialog), the status line says that another desk writes
+    // and that the command can be run again, and no dialog shows.
+    void RunReportCommand(const std::function<bool()> &ask, const std::function<void()> &run);
+    // ... whose `run` is SwitchToReportMode, the report built with a
+    // moment's wait for another desk's lock (a report stopped by the lock
+    // says so in its box).
+    void RunReportCommand(const std::function<bool()> &ask);
+    // RunReportCommand with AskReportRange.
+    void StartReport() { RunReportCommand([this] { return AskReportRange(); }); }
     void miRefreshClick()
     {
         if (DataReadable())
@@ -173,7 +188,10 @@ public:
     // its questions of work mode), then the window closes. False when it
     // stays open (it kept unsaved changes).
     bool CloseInAnyMode();
-    void miReportRefreshClick() { RefreshReport(); }
+    // "Aktualisieren" of the report: under another desk's lock it waits a
+    // moment only and says so; the rows shown stay while the data cannot be
+    // read.
+    void miReportRefreshClick();
     // Print: the print dialog (unless AskPrintDialog is off), then the report
     // on the layout's printer.
     void miDruckerReportClick();

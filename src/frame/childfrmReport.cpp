@@ -153,6 +153,43 @@ void TChildFormAllg::SwitchToReportMode()
     SwitchingMode = false;
 }
 
+void TChildFormAllg::RunReportCommand(const std::function<bool()> &ask)
+{
+    RunReportCommand(ask, [this] {
+        // like every read the user starts, a moment for another desk's lock
+        db::LockWaitBudget briefly(BriefLockWaitMs);
+        SwitchToReportMode();
+    });
+}
+
+void TChildFormAllg::RunReportCommand(const std::function<bool()> &ask, const std::function<void()> &run)
+{
+    if (!DataReadable())
+        return;
+    bool go = false;
+    try {
+        // A range dialog reads before it shows (TRangeDialog) and raises the
+        // lock then, instead of showing a box that names a table.
+        go = ask();
+    } catch (const std::exception &) {
+        if (!IsLockError(std::current_exception()))
+            throw;
+        TLockWatch::Instance().Watch();
+        TLockWatch::ShowInStatusLine(this, TLockWatch::TryAgainText());
+        return;
+    }
+    if (go)
+        run();
+}
+
+void TChildFormAllg::miReportRefreshClick()
+{
+    if (!DataReadable())
+        return;
+    db::LockWaitBudget briefly(BriefLockWaitMs);
+    RefreshReport();
+}
+
 // A report stopped by another desk's lock says so: nothing is wrong with
 // it, it can be run again once the other desk is done.
 void TChildFormAllg::showReportStopped(std::exception_ptr error, quint64 lockGiveUpsBefore)

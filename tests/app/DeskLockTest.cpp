@@ -18,6 +18,7 @@
 #include "data/PmMLComp.h"
 #include "data/WKInterface.h"
 #include "data/NavWKDaten.h"
+#include "frame/BerAusw.h"
 #include "frame/GridReads.h"
 #include "frame/ShortDate.h"
 #include "platform/Codec.h"
@@ -31,6 +32,8 @@
 #include <optional>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 
 namespace rdesk::test {
 namespace {
@@ -633,6 +636,295 @@ TEST_F(DeskLock, TheCheckOfLostChipsUnderTheLockWaitsAMomentAndSaysSo)
     for (int i = 0; i < w->ChildDBReport->Rows.Count(); ++i)
         rows << w->ChildDBReport->Rows.Text(i);
     EXPECT_TRUE(rows.join(u'\n').contains(QStringLiteral("4711"))) << rows.join(u'\n').toStdString();
+}
+
+// ---- Report commands and windows under the lock --------------------------------------------------
+
+// Every dialog that shows while it lives, closed again at once as a user
+// who only looks would close it: range dialogs are confirmed, any other is
+// cancelled. `rows` holds, for each range dialog, the rows of its visible
+// selection lists when it showed.
+class DialogWatch : public QObject
+{
+public:
+    DialogWatch() { qApp->installEventFilter(this); }
+    ~DialogWatch() override { qApp->removeEventFilter(this); }
+    DialogWatch(const DialogWatch &) = delete;
+    DialogWatch &operator=(const DialogWatch &) = delete;
+
+    QStringList shown;       // class names
+    QList<int> rangeRows;    // rows of the visible lists of each range dialog
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (!dialog || event->type() != QEvent::Show || !dialog->isWindow())
+            return false;
+        shown << QString::fromLatin1(dialog->metaObject()->className());
+        // a range dialog: its lists of records to pick
+        const bool range = dialog->findChild<TBerAuswFrame *>() != nullptr;
+        if (range) {
+            int rows = 0;
+            for (TBerAuswFrame *frame : dialog->findChildren<TBerAuswFrame *>())
+                if (frame->isVisibleTo(dialog) && frame->Grid()->model())
+                    rows += frame->Grid()->model()->rowCount();
+            rangeRows << rows;
+        }
+        QPointer<QDialog> d = dialog;
+        QTimer::singleShot(0, dialog, [d, range] {
+            if (d && d->isVisible())
+                range ? d->accept() : d->reject();
+        });
+        return false;
+    }
+};
+
+class DeskLockReports : public DeskLock
+{
+protected:
+    struct Command
+    {
+        const char *item;    // the menu item of the window
+        QStringList actions; // its report commands that ask a range first
+        bool labels = false; // the last one prints labels (no report mode)
+    };
+
+    // The window the menu item opens (or shows again).
+    TChildFormAllg *window(const char *item)
+    {
+        QAction *action = main->findChild<QAction *>(QLatin1String(item));
+        EXPECT_NE(action, nullptr) << item;
+        if (!action)
+            return nullptr;
+        main->UpdateMenus();
+        const QList<QWidget *> before = QApplication::topLevelWidgets();
+        action->trigger();
+        QApplication::processEvents();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *child = qobject_cast<TChildFormAllg *>(w); child && child->isVisible() && !before.contains(child)) {
+                EXPECT_TRUE(showActive(*child));
+                return child;
+            }
+        return nullptr;
+    }
+
+    // Each report command of `c`: under another desk's lock (a process of
+    // its own) it comes back without waiting the busy wait, shows no dialog
+    // and no box, stays in work mode and says in the status line that
+    // another desk writes and that it can be run again. Once the other desk
+    // is done, it shows its range dialog with rows and then its report.
+    void check(const Command &c)
+    {
+        SCOPED_TRACE(c.item);
+        QPointer<TChildFormAllg> w = window(c.item);
+        ASSERT_TRUE(w);
+        QList<QAction *> actions;
+        for (const QString &name : c.actions) {
+            QAction *a = w->findChild<QAction *>(name);
+            EXPECT_NE(a, nullptr) << name.toStdString();
+            if (a)
+                actions << a;
+        }
+        {
+            WritingDesk desk(folder.path(), eventFile(), {});
+            ASSERT_TRUE(desk.held());
+            for (QAction *a : std::as_const(actions)) {
+                SCOPED_TRACE(("held: " + a->objectName()).toStdString());
+                const qsizetype boxes = messages.shown().size();
+                DialogWatch dialogs;
+                EXPECT_TRUE(withoutWaiting([&] { a->trigger(); }));
+                QApplication::processEvents();
+                ASSERT_TRUE(w);
+                EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u' ').toStdString();
+                EXPECT_EQ(messages.shown().size(), boxes) << messages.last().text.toStdString();
+                EXPECT_FALSE(w->IsReportMode());
+                EXPECT_EQ(statusLine(w), TLockWatch::TryAgainText());
+            }
+            otherDeskDone(desk);
+        }
+        EXPECT_TRUE(statusLine(w).isEmpty()) << statusLine(w).toStdString();
+        for (QAction *a : std::as_const(actions)) {
+            SCOPED_TRACE(("released: " + a->objectName()).toStdString());
+            const bool labels = c.labels && a == actions.last();
+            DialogWatch dialogs;
+            a->trigger();
+            QApplication::processEvents();
+            ASSERT_TRUE(w);
+            ASSERT_FALSE(dialogs.rangeRows.isEmpty()) << dialogs.shown.join(u' ').toStdString();
+            EXPECT_GT(dialogs.rangeRows.first(), 0);
+            EXPECT_EQ(w->IsReportMode(), !labels);
+            if (w->IsReportMode())
+                w->miReportEnde->trigger();
+        }
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(DeskLockReports, ReportCommandsOfTheEntriesAskNothingAndWaitForNothingUnderTheLock)
+{
+    // the address of club 1
+    AddRow("Adress", {{"Name", QStringLiteral("Meier")}, {"Ort", QStringLiteral("Zürich")}});
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        ASSERT_TRUE(desk.exec("UPDATE Club SET AdressIdNr = (SELECT MIN(IdNr) FROM Adress), \"_ver\" = \"_ver\" + 1 WHERE ClubNr = 1"));
+        desk.commit();
+    }
+    addLostChip(4711);
+    for (const Command &c : {Command{"miMldTeilnehmer", {QStringLiteral("miReport"), QStringLiteral("miMldTeilnehmerzahlen"),
+                                                          QStringLiteral("miRptRented"), QStringLiteral("miRptAdressen")}},
+                             Command{"miMldKategorien", {QStringLiteral("miReport")}},
+                             Command{"miMldClub", {QStringLiteral("miReport")}},
+                             Command{"miMldStartgeld", {QStringLiteral("miReport"), QStringLiteral("miAbrechnung"),
+                                                        QStringLiteral("miQuittung")}, true},
+                             Command{"miMldSILost", {QStringLiteral("miReport")}}})
+        check(c);
+}
+
+TEST_F(DeskLockReports, ReportCommandsOfTheCoursesAskNothingAndWaitForNothingUnderTheLock)
+{
+    for (int code = 31; code <= 33; ++code)
+        AddRow("PosBes", {{"CodeNr", code}, {"PBes", QStringLiteral("Posten %1").arg(code)}, {"PTyp", 0}});
+    for (const Command &c :
+         {Command{"miBahnBahnen", {QStringLiteral("miReport"), QStringLiteral("miReportIOFSym")}},
+          Command{"miBahnKatzuBahn", {QStringLiteral("miReport"), QStringLiteral("miBahnTeilnehmerzahlen")}},
+          Command{"miBahnPostennetz", {QStringLiteral("miReport"), QStringLiteral("miRptBahnen"), QStringLiteral("miReportIOFSym")}},
+          Command{"miBahnverteilung", {QStringLiteral("miReport"), QStringLiteral("miBahnKombi"), QStringLiteral("miReportIOFSym")}}})
+        check(c);
+}
+
+TEST_F(DeskLockReports, ReportCommandsOfStartListsAndResultsAskNothingAndWaitForNothingUnderTheLock)
+{
+    // a station read out with a punch of a runner
+    AddRow("SIStation", {{"BoardNumber", 501}, {"CodeNr", 31}, {"ModeId", 2}});
+    AddRow("SIPunch", {{"IdNr", 1}, {"BoardNumber", 501}, {"SIP", 31}, {"SITag", 0}, {"SIZeit", 37000},
+                       {"WKZeit", 1000}, {"ModeId", 2}, {"SIKartenNr", 4711}});
+    for (const Command &c :
+         {Command{"miStlListen", {QStringLiteral("miReport")}}, Command{"miStlOrganisation", {QStringLiteral("miReport")}},
+          Command{"miStlNotstart", {QStringLiteral("miReport")}}, Command{"miRestartListen", {QStringLiteral("miReport")}},
+          Command{"miZielErg", {QStringLiteral("miReport"), QStringLiteral("miErgListen"), QStringLiteral("miSiegerliste"),
+                                QStringLiteral("miERgSIListen")}},
+          Command{"miZielReports", {QStringLiteral("miReport"), QStringLiteral("miZielPruefen")}},
+          Command{"miZielSIStationenAuswerten", {QStringLiteral("miReport"), QStringLiteral("miRptSIStationen")}}})
+        check(c);
+}
+
+// "Aktualisieren" of an open report under another desk's lock: a moment's
+// wait, the status line says so, no box, and the report keeps the rows it
+// shows; once the other desk is done it builds them again.
+TEST_F(DeskLockReports, RefreshingAnOpenReportUnderTheLockWaitsAMomentAndKeepsItsRows)
+{
+    addLostChip(4711);
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        ASSERT_TRUE(desk.exec("UPDATE TeilnSt SET SIKartenNr = 4711, \"_ver\" = \"_ver\" + 1 WHERE IdNr = 1"));
+        desk.commit();
+    }
+    struct Case
+    {
+        const char *item, *command;
+        QString listed; // a text the report shows
+    };
+    for (const Case &c : {Case{"miMldTeilnehmer", "miReport", QStringLiteral("Staffel 2")},
+                          Case{"miMldSILost", "miRptCheck", QStringLiteral("4711")}}) {
+        SCOPED_TRACE(c.item);
+        QPointer<TChildFormAllg> w = window(c.item);
+        ASSERT_TRUE(w);
+        {
+            DialogWatch dialogs;
+            w->findChild<QAction *>(QLatin1String(c.command))->trigger();
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(w->IsReportMode());
+        const auto reportText = [&] {
+            QStringList rows;
+            for (int i = 0; i < w->ChildDBReport->Rows.Count(); ++i)
+                rows << w->ChildDBReport->Rows.Text(i);
+            return rows.join(u'\n');
+        };
+        const QString before = reportText();
+        ASSERT_TRUE(before.contains(c.listed)) << before.toStdString();
+        {
+            WritingDesk desk(folder.path(), eventFile(), {});
+            ASSERT_TRUE(desk.held());
+            const qsizetype boxes = messages.shown().size();
+            EXPECT_TRUE(withoutWaiting([&] { w->miReportRefresh->trigger(); }));
+            QApplication::processEvents();
+            EXPECT_EQ(messages.shown().size(), boxes) << messages.last().text.toStdString();
+            EXPECT_EQ(statusLine(w), TLockWatch::TryAgainText());
+            EXPECT_TRUE(w->IsReportMode());
+            EXPECT_EQ(reportText(), before);
+            otherDeskDone(desk);
+        }
+        w->miReportRefresh->trigger();
+        EXPECT_EQ(reportText(), before);
+        EXPECT_TRUE(statusLine(w).isEmpty()) << statusLine(w).toStdString();
+        w->miReportEnde->trigger();
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A window opened while another desk writes is greyed until the lock is gone;
+// meanwhile it shows its word whole (the status line wraps rather than cut
+// it in a narrow window), its tool buttons whole, and its grids no field
+// names as column titles.
+TEST_F(DeskLockReports, AWindowGreyedUnderTheLockShowsItsWordsWhole)
+{
+    int wrapped = 0;
+    DialogWatch dialogs; // ("Chips auswerten" shows its timing settings once it opens: closed)
+    for (const char *item : {"miMldClub", "miMldKategorien", "miMldTeilnehmer", "miBahnBahnen", "miZielErg",
+                             "miZielSIKartenAuswerten", "miZielReports"}) {
+        SCOPED_TRACE(item);
+        QPointer<TChildFormAllg> w;
+        {
+            WritingDesk desk(folder.path(), eventFile(), {});
+            ASSERT_TRUE(desk.held());
+            EXPECT_TRUE(withoutWaiting([&] { w = window(item); }));
+            ASSERT_TRUE(w);
+            auto *child = qobject_cast<TChildForm *>(w.data());
+            ASSERT_TRUE(child && child->WaitingForTables());
+            QApplication::processEvents();
+            for (QToolButton *b : w->ControlBar1->findChildren<QToolButton *>()) {
+                if (!b->isVisibleTo(w))
+                    continue;
+                EXPECT_GE(b->width(), b->sizeHint().width())
+                    << b->objectName().toStdString() << " " << b->text().toStdString();
+            }
+            for (TPmDBGrid *grid : w->findChildren<TPmDBGrid *>()) {
+                const QList<TPmDBColumn> &columns = grid->Model()->Columns();
+                for (int col = 0; col < columns.size(); ++col) {
+                    const QString title = grid->model()->headerData(col, Qt::Horizontal).toString();
+                    EXPECT_TRUE(title.isEmpty() || title == columns.at(col).Title)
+                        << grid->objectName().toStdString() << ": " << title.toStdString();
+                }
+            }
+            // As narrow as the window goes (a small screen): the word wraps
+            // where one line would cut it.
+            w->resize(400, w->height());
+            QApplication::processEvents();
+            QStatusBar *bar = w->statusBar();
+            const QString word = bar->currentMessage();
+            EXPECT_EQ(word, TLockWatch::OpeningText());
+            const QFontMetrics metrics(bar->font());
+            const int width = bar->width() - 2 * 3;
+            if (metrics.horizontalAdvance(word) > width) {
+                ++wrapped;
+                EXPECT_GE(bar->height(), metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, word).height())
+                    << bar->height();
+            }
+            otherDeskDone(desk);
+        }
+        EXPECT_TRUE(eventually([&] { return w && !qobject_cast<TChildForm *>(w.data())->WaitingForTables(); }));
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_GT(wrapped, 0); // the word was too long for a line somewhere
 }
 
 // ---- Another desk has the event open ------------------------------------------------------------

@@ -66,6 +66,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -313,6 +314,35 @@ public:
             .toInt();
     }
     std::shared_ptr<db::Database> eventDatabase() const { return db::Database::open(UrWKDaten->DataFolderPath(1)); }
+    // The records of the event's chip log as the file holds them.
+    struct LogRow
+    {
+        int chip, startNr, leg;
+    };
+    QList<LogRow> chipLog() const
+    {
+        QList<LogRow> rows;
+        TCardFile file;
+        file.File.setFileName(UrWKDaten->ChipLogFileName(0, 0));
+        if (!file.File.open(QIODevice::ReadOnly))
+            return rows;
+        for (qint64 i = 0; i < file.RecordCount(); ++i) {
+            TTxtSITeilnSatz r(std::int32_t(i), 1, 0, 9 * Hour, false);
+            r.ReadRecord(file);
+            rows.append({r.SIKartenNr, r.CardStartNo, int(r.LogByte)});
+        }
+        return rows;
+    }
+    // The lists beside the chip log that still hold cards kept while they waited.
+    QStringList keptLists() const
+    {
+        const QFileInfo log(UrWKDaten->ChipLogFileName(0, 0));
+        QStringList lists;
+        for (const QFileInfo &list : log.dir().entryInfoList({log.fileName() + QStringLiteral(".*.wait")}, QDir::Files))
+            if (list.size() > 0)
+                lists << list.fileName();
+        return lists;
+    }
     QString status() const { return reader ? reader->StatusPanelText(1) : QString(); }
 
     TestFolder folder;
@@ -404,9 +434,11 @@ TEST(FinishDesk, ZeroTimeChangedInTheTimingSettingsCountsFromTheNextCard)
 
 // While another desk holds the event (its write lock, an exclusive lock or a
 // read transaction that keeps the commit out), the card read waits: not
-// stored, not acknowledged, no box, the status line says so and the window
-// goes on (closing it asks first). Once the other desk is done, the card is
-// stored on its own and acknowledged; nobody reads it again.
+// stored, no box, the status line says so and the window goes on (closing
+// it asks first); the card is kept safe in the chip log and acknowledged at
+// once, so its runner goes. Once the other desk is done, the card is stored
+// on its own, its log record names its owner; nobody reads it again, it is
+// neither acknowledged nor logged twice.
 TEST(FinishDesk, CardsWaitWhileAnotherDeskHoldsTheEventAndAreStoredAfterwards)
 {
     for (const char *mode : {"write", "exclusive", "read"}) {
@@ -418,7 +450,12 @@ TEST(FinishDesk, CardsWaitWhileAnotherDeskHoldsTheEventAndAreStoredAfterwards)
         ASSERT_TRUE(eventually([&] { return desk.status().contains(QStringLiteral("Chips warten")); }, 10000))
             << desk.status().toStdString();
         EXPECT_TRUE(desk.status().endsWith(QStringLiteral(" 1")));
-        EXPECT_EQ(desk.station->acks(), 0);
+        EXPECT_TRUE(eventually([&] { return desk.station->acks() == 1; }));
+        ASSERT_EQ(desk.chipLog().size(), 1);
+        EXPECT_EQ(desk.chipLog()[0].chip, 1001);
+        if (QByteArray(mode) != "exclusive") { // (which keeps this reader out too)
+            EXPECT_EQ(desk.cards(1001), 0);
+        }
         EXPECT_TRUE(desk.messages.shown().isEmpty());
         EXPECT_FALSE(w.Arrival()->Busy());
         if (QByteArray(mode) == "write") {
@@ -435,11 +472,77 @@ TEST(FinishDesk, CardsWaitWhileAnotherDeskHoldsTheEventAndAreStoredAfterwards)
         other.release();
         ASSERT_TRUE(eventually([&] { return desk.cards(1001) == 1; }, 10000));
         EXPECT_EQ(desk.value("Teiln", 1, "Ziel1").toInt(), 2 * Hour + 45 * Minute);
-        EXPECT_TRUE(eventually([&] { return desk.station->acks() == 1; }));
+        EXPECT_EQ(desk.value("SITeiln", 11, "SICnt").toInt(), 1);
         EXPECT_TRUE(desk.status().isEmpty()) << desk.status().toStdString();
         EXPECT_EQ(w.Arrival()->Waiting(), 0);
+        EXPECT_EQ(desk.station->acks(), 1);
+        ASSERT_EQ(desk.chipLog().size(), 1);
+        EXPECT_EQ(desk.chipLog()[0].chip, 1001);
+        EXPECT_EQ(desk.chipLog()[0].startNr, 101);
+        EXPECT_EQ(desk.chipLog()[0].leg, 1);
         EXPECT_TRUE(desk.messages.shown().isEmpty());
     }
+}
+
+// The desk is closed while its card waits for another desk's lock: it says
+// that the card is safe in the chip log and stored when "Chips lesen" opens
+// again. So it is once the lock is gone, once, and the runner was not asked
+// to read again.
+TEST(FinishDesk, ACardKeptWhenTheDeskClosesIsStoredWhenItOpensAgain)
+{
+    FinishDesk desk;
+    TRlyZielSIKartenLesenForm &w = desk.openReader();
+    {
+        OtherDesk other(desk.folder.path(), "write");
+        desk.insert(1002, {41, 42, 43}, secs(12, 5));
+        ASSERT_TRUE(eventually([&] { return desk.status().contains(QStringLiteral("Chips warten")); }, 10000));
+        EXPECT_TRUE(eventually([&] { return desk.station->acks() == 1; }));
+        desk.messages.answer(mrYes, QStringLiteral("in der Chip-Protokolldatei gesichert"));
+        w.close();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+        EXPECT_FALSE(desk.reader);
+    }
+    EXPECT_EQ(desk.cards(1002), 0);
+    desk.openReader();
+    ASSERT_TRUE(eventually([&] { return desk.cards(1002) == 1; }, 10000));
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel2").toInt(), 3 * Hour + 5 * Minute);
+    EXPECT_EQ(desk.value("SITeiln", 12, "SICnt").toInt(), 1);
+    EXPECT_EQ(desk.station->acks(), 1);
+    ASSERT_EQ(desk.chipLog().size(), 1);
+    EXPECT_EQ(desk.chipLog()[0].startNr, 101);
+    EXPECT_EQ(desk.chipLog()[0].leg, 2);
+    EXPECT_TRUE(desk.keptLists().isEmpty()) << desk.keptLists().join(u' ').toStdString();
+}
+
+// A desk of this computer (a process of its own) is killed while its card
+// waits for another desk's lock: the card lies in the chip log, and the next
+// "Chips lesen" opened on the computer stores it once the lock is gone.
+TEST(FinishDesk, ACardKeptByADeskThatWasKilledIsStoredByTheNextDesk)
+{
+    FinishDesk desk;
+    {
+        OtherDesk other(desk.folder.path(), "write");
+        QProcess killed;
+        killed.start(QStringLiteral(RDESK_DESK_PEER),
+                     {desk.folder.path(), QStringLiteral("180"), QStringLiteral("keep"), QStringLiteral("1003")});
+        ASSERT_TRUE(killed.waitForStarted(kPeerHangMs));
+        ASSERT_TRUE(WaitForPeerLine(killed));
+        EXPECT_EQ(killed.readLine().trimmed(), "kept 1003") << killed.readAllStandardError().toStdString();
+        killed.kill();
+        EXPECT_TRUE(WaitForPeerEnd(killed));
+        ASSERT_EQ(desk.chipLog().size(), 1);
+    }
+    EXPECT_EQ(desk.cards(1003), 0);
+    desk.openReader();
+    ASSERT_TRUE(eventually([&] { return desk.cards(1003) == 1; }, 10000));
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel3").toInt(), 3 * Hour);
+    ASSERT_EQ(desk.chipLog().size(), 1);
+    EXPECT_EQ(desk.chipLog()[0].startNr, 101);
+    EXPECT_EQ(desk.chipLog()[0].leg, 3);
+    EXPECT_TRUE(desk.keptLists().isEmpty()) << desk.keptLists().join(u' ').toStdString();
+    EXPECT_TRUE(desk.messages.shown().isEmpty()) << desk.messages.last().text.toStdString();
 }
 
 // The longest time the event loop stood still while it lives: how long the

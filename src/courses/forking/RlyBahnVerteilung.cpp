@@ -349,10 +349,8 @@ void TRlyBahnVerteilungForm::reportCommand(int number, const QString &caption)
     if (!CanLeaveRecord())
         return;
     ReportNumber = number;
-    if (!AskReportRange())
-        return;
     ReportTitle = caption;
-    SwitchToReportMode();
+    StartReport();
 }
 
 void TRlyBahnVerteilungForm::miReportTeamListClick()

@@ -22,7 +22,7 @@
 namespace rdesk {
 
 TBereichRlyKombiForm::TBereichRlyKombiForm(QWidget *owner)
-    : QDialog(owner)
+    : TRangeDialog(owner)
     , ui(std::make_unique<Ui::TBereichRlyKombiForm>())
 {
     ui->setupUi(this);
@@ -76,11 +76,10 @@ TBerAuswFrame *TBereichRlyKombiForm::Frame() const
     return ui->fr_Kombi;
 }
 
-void TBereichRlyKombiForm::showEvent(QShowEvent *event)
+void TBereichRlyKombiForm::ReadForShow()
 {
-    QDialog::showEvent(event);
     if (!m_built)
-        runGuarded([this] { ShowKombis(); });
+        ShowKombis();
 }
 
 void TBereichRlyKombiForm::FillKombis()

@@ -11,6 +11,8 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Table.h"
 
+#include "frame/BerAusw.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -23,7 +25,7 @@ namespace rdesk {
 
 class TBerAuswFrame;
 
-class TBereichRlyKombiForm : public QDialog
+class TBereichRlyKombiForm : public TRangeDialog
 {
     Q_OBJECT
 
@@ -46,7 +48,7 @@ public:
     std::unique_ptr<Ui::TBereichRlyKombiForm> ui;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void ReadForShow() override;
 
 private:
     bool m_built = false;

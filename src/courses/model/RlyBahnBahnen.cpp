@@ -395,10 +395,8 @@ void TRlyBahnBahnenForm::miReportIOFSymClick()
     if (!CanLeaveRecord())
         return;
     ReportNumber = NavAppCfg && NavAppCfg->CDescType == 1 ? 3 : 2;
-    if (!AskReportRange())
-        return;
     ReportTitle = Translate(QStringLiteral("Postenbeschreibungen"));
-    SwitchToReportMode();
+    StartReport();
 }
 
 void TRlyBahnBahnenForm::BuildReport()

@@ -341,11 +341,13 @@ void TRlyBahnKategorienForm::miBahnTeilnehmerzahlenClick()
     if (!CanLeaveRecord() || !TzRange)
         return;
     ReportNumber = 4;
-    if (TzRange->exec() != QDialog::Accepted)
-        return;
-    ReportNumber = TzRange->ByControls() ? 41 : 42;
-    ReportTitle = Translate(QStringLiteral("Bahnen/Posten Frequenz"));
-    SwitchToReportMode();
+    RunReportCommand([this] {
+        if (TzRange->exec() != QDialog::Accepted)
+            return false;
+        ReportNumber = TzRange->ByControls() ? 41 : 42;
+        ReportTitle = Translate(QStringLiteral("Bahnen/Posten Frequenz"));
+        return true;
+    });
 }
 
 void TRlyBahnKategorienForm::ConfigureReportGrid()

@@ -254,8 +254,7 @@ void TRlyBahnPostennetzForm::miRptBahnenClick()
 {
     ReportNumber = 3;
     ReportTitle = Translate(QStringLiteral("Uebersicht Bahnen/Kategorien pro Posten"));
-    if (RangeDialog && RangeDialog->exec() == QDialog::Accepted)
-        SwitchToReportMode();
+    RunReportCommand([this] { return RangeDialog && RangeDialog->exec() == QDialog::Accepted; });
 }
 
 void TRlyBahnPostennetzForm::ConfigureReportGrid()
@@ -294,8 +293,7 @@ void TRlyBahnPostennetzForm::miReportIOFSymClick()
         return;
     ReportNumber = 2;
     ReportTitle = WorkCaption;
-    if (RangeDialog && RangeDialog->exec() == QDialog::Accepted)
-        SwitchToReportMode();
+    RunReportCommand([this] { return RangeDialog && RangeDialog->exec() == QDialog::Accepted; });
 }
 
 void TRlyBahnPostennetzForm::miPrintClick()

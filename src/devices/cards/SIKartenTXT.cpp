@@ -6,12 +6,19 @@
 #include "platform/Codec.h"
 #include "platform/Errors.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace rdesk {
 
@@ -248,76 +255,83 @@ bool TTxtSITeilnSatz::WriteRecord(TCardFile &file)
 
 bool TTxtSITeilnSatz::DecodeRecord(const QByteArray &bytes)
 {
+    return DecodeChipLogRecord(*this, bytes);
+}
+
+bool DecodeChipLogRecord(TSITeilnSatz &c, const QByteArray &bytes)
+{
+    if (bytes.size() != ChipLogRecordSize)
+        return false;
     const Reader r(bytes);
     if (r.u8(35) != 0)
         return false;
-    SCVersion = r.u8(0);
-    ProdDatum = r.f64(1);
-    CardStartNo = r.i32(9);
-    SIKartenNr = r.i32(13);
-    SILesezeit = r.f64(17);
-    SIManzeit = r.f64(25);
-    SICnt = r.u16(33);
-    CardStartNoLow = r.u16(36);
-    SI5Byte = r.u8(38);
-    SI5Word = r.u16(39);
-    CardSeries = r.u8(41);
-    LogByte = r.u8(42);
-    OwnerFirstName = r.text(OwnerFirst);
-    OwnerLastName = r.text(OwnerLast);
-    OwnerBirthDate = r.f64(97);
-    OwnerSex = r.text(Sex);
-    OwnerClub = r.text(Club);
-    OwnerCountry = r.text(Country);
-    OwnerUserId = r.text(UserId);
-    OwnerPhone = r.text(Phone);
-    OwnerEMail = r.text(EMail);
-    OwnerStreet = r.text(Street);
-    OwnerCity = r.text(City);
-    OwnerZip = r.text(Zip);
-    if (IsEmit()) {
-        LastRec = r.slot(OffSlotD);
-        CheckRec = r.slot(OffSlotB);
-        ClearRec = r.slot(OffSlotA);
-        StartRec = r.slot(OffSlotC);
-        FinishRec = r.slot(OffSlotE);
-        for (TSITimeRecord *t : {&ClearRec, &StartRec, &FinishRec})
-            t->Time = EmitToEvent(t->Time);
+    c.SCVersion = r.u8(0);
+    c.ProdDatum = r.f64(1);
+    c.CardStartNo = r.i32(9);
+    c.SIKartenNr = r.i32(13);
+    c.SILesezeit = r.f64(17);
+    c.SIManzeit = r.f64(25);
+    c.SICnt = r.u16(33);
+    c.CardStartNoLow = r.u16(36);
+    c.SI5Byte = r.u8(38);
+    c.SI5Word = r.u16(39);
+    c.CardSeries = r.u8(41);
+    c.LogByte = r.u8(42);
+    c.OwnerFirstName = r.text(OwnerFirst);
+    c.OwnerLastName = r.text(OwnerLast);
+    c.OwnerBirthDate = r.f64(97);
+    c.OwnerSex = r.text(Sex);
+    c.OwnerClub = r.text(Club);
+    c.OwnerCountry = r.text(Country);
+    c.OwnerUserId = r.text(UserId);
+    c.OwnerPhone = r.text(Phone);
+    c.OwnerEMail = r.text(EMail);
+    c.OwnerStreet = r.text(Street);
+    c.OwnerCity = r.text(City);
+    c.OwnerZip = r.text(Zip);
+    if (c.IsEmit()) {
+        c.LastRec = r.slot(OffSlotD);
+        c.CheckRec = r.slot(OffSlotB);
+        c.ClearRec = r.slot(OffSlotA);
+        c.StartRec = r.slot(OffSlotC);
+        c.FinishRec = r.slot(OffSlotE);
+        for (TSITimeRecord *t : {&c.ClearRec, &c.StartRec, &c.FinishRec})
+            t->Time = c.EmitToEvent(t->Time);
         for (int k = 0; k < MaxLogEmitPunches; ++k) {
             const TSITimeRecord p = r.slot(OffPunches + 10 * k);
             if (p.Code == 0)
                 break;
-            Punches.AddStempel(0, p.Code, EmitToEvent(p.Time));
+            c.Punches.AddStempel(0, p.Code, c.EmitToEvent(p.Time));
         }
-        CheckRec.Time = EmitToEvent(CheckRec.Time);
-    } else if (Is24Hour()) {
-        ClearRec = r.slot(OffSlotA);
-        CheckRec = r.slot(OffSlotB);
-        StartRec = r.slot(OffSlotC);
-        LastRec = r.slot(OffSlotD);
-        FinishRec = r.slot(OffSlotE);
-        for (TSITimeRecord *t : {&ClearRec, &CheckRec, &StartRec, &LastRec, &FinishRec})
-            t->Time = DayTimeToEvent(t->Day, t->Time);
+        c.CheckRec.Time = c.EmitToEvent(c.CheckRec.Time);
+    } else if (c.Is24Hour()) {
+        c.ClearRec = r.slot(OffSlotA);
+        c.CheckRec = r.slot(OffSlotB);
+        c.StartRec = r.slot(OffSlotC);
+        c.LastRec = r.slot(OffSlotD);
+        c.FinishRec = r.slot(OffSlotE);
+        for (TSITimeRecord *t : {&c.ClearRec, &c.CheckRec, &c.StartRec, &c.LastRec, &c.FinishRec})
+            t->Time = c.DayTimeToEvent(t->Day, t->Time);
         for (int k = 0; k < MaxLogPunches; ++k) {
             const TSITimeRecord p = r.slot(OffPunches + 10 * k);
             if (p.Code == 0)
                 break;
-            Punches.AddStempel(0, p.Code, DayTimeToEvent(p.Day, p.Time));
+            c.Punches.AddStempel(0, p.Code, c.DayTimeToEvent(p.Day, p.Time));
         }
     } else {
-        StartRec = r.slot(OffSlotC);
-        FinishRec = r.slot(OffSlotE);
-        CheckRec = r.slot(OffSlotB);
+        c.StartRec = r.slot(OffSlotC);
+        c.FinishRec = r.slot(OffSlotE);
+        c.CheckRec = r.slot(OffSlotB);
         for (int k = 0; k < MaxLogPunches; ++k) {
             const TSITimeRecord p = r.slot(OffPunches + 10 * k);
             if (p.Code == 0)
                 break;
-            Punches.AddStempel(0, p.Code, p.Time);
+            c.Punches.AddStempel(0, p.Code, p.Time);
         }
-        for (TSITimeRecord *t : {&StartRec, &FinishRec, &CheckRec, &ClearRec, &LastRec})
-            t->Time = RelToZeroTime(t->Time);
-        for (int i = 0; i < Punches.Count(); ++i)
-            Punches[i]->Time = RelToZeroTime(Punches[i]->Time);
+        for (TSITimeRecord *t : {&c.StartRec, &c.FinishRec, &c.CheckRec, &c.ClearRec, &c.LastRec})
+            t->Time = c.RelToZeroTime(t->Time);
+        for (int i = 0; i < c.Punches.Count(); ++i)
+            c.Punches[i]->Time = c.RelToZeroTime(c.Punches[i]->Time);
     }
     return true;
 }
@@ -342,6 +356,252 @@ void TTxtSITeilnSatz::ReadRecord(TCardFile &file)
     } catch (const std::exception &) {
         Init(TimeFormat, ZeroTime, EventDate, ShowClockTime);
     }
+}
+
+// ---- Cards kept while they wait for the event ------------------------------------------
+
+namespace {
+
+constexpr qint64 KeptNoteSize = 8 + ChipLogRecordSize; // record number, record
+
+// The file written through to the disk: what a crash of the computer keeps.
+bool syncFile(int fd)
+{
+    return ::fdatasync(fd) == 0;
+}
+
+bool writeAt(int fd, qint64 at, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        at += n;
+        size -= n;
+    }
+    return true;
+}
+
+QByteArray readAt(int fd, qint64 at, qint64 size)
+{
+    QByteArray bytes(size, '\0');
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(size - got), off_t(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+QByteArray recNoBytes(qint64 recNo)
+{
+    QByteArray bytes(8, '\0');
+    qToLittleEndian(recNo, bytes.data());
+    return bytes;
+}
+
+// The open notes of a list.
+QList<TKeptCard> readNotes(int fd)
+{
+    QList<TKeptCard> notes;
+    for (qint64 at = 0;; at += KeptNoteSize) {
+        const QByteArray note = readAt(fd, at, KeptNoteSize);
+        if (note.size() < KeptNoteSize)
+            break; // a note half written: its card was never acknowledged
+        const qint64 recNo = qFromLittleEndian<qint64>(note.constData());
+        if (recNo >= 0)
+            notes.append({at, recNo, note.mid(8)});
+    }
+    return notes;
+}
+
+// The chip log, opened for one step under the lock the desks of this
+// computer share for it.
+class TLockedChipLog
+{
+public:
+    explicit TLockedChipLog(QString fileName) : m_name(std::move(fileName))
+    {
+        OpenCardFile(m_name, m_file);
+        m_locked = ::flock(m_file.File.handle(), LOCK_EX) == 0;
+    }
+    ~TLockedChipLog() { m_file.File.close(); }
+    bool Locked() const { return m_locked; }
+    qint64 Records() const { return m_file.RecordCount(); }
+    QByteArray Read(qint64 recNo)
+    {
+        QFile &f = m_file.File;
+        return recNo >= 0 && recNo < Records() && f.seek(recNo * ChipLogRecordSize) ? f.read(ChipLogRecordSize)
+                                                                                      : QByteArray();
+    }
+    // Writes `record` at `recNo` (at the end for Records()), through to the disk.
+    bool Write(qint64 recNo, const QByteArray &record)
+    {
+        QFile &f = m_file.File;
+        return record.size() == ChipLogRecordSize && f.size() % ChipLogRecordSize == 0
+               && f.seek(recNo * ChipLogRecordSize) && f.write(record) == ChipLogRecordSize && f.flush()
+               && syncFile(f.handle());
+    }
+
+private:
+    QString m_name;
+    TCardFile m_file;
+    bool m_locked = false;
+};
+
+} // namespace
+
+TKeptCards::TKeptCards(QString chipLogFile) : m_logFile(std::move(chipLogFile))
+{
+    m_ownFile = m_logFile + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid())
+                + QStringLiteral(".wait");
+}
+
+TKeptCards::~TKeptCards()
+{
+    if (m_fd < 0)
+        return;
+    // Nothing left to store: the list goes (still locked, so nobody takes it over).
+    if (m_open.isEmpty())
+        QFile::remove(m_ownFile);
+    ::close(m_fd); // lets the list go to the next desk
+}
+
+bool TKeptCards::openOwn()
+{
+    if (m_fd >= 0)
+        return true;
+    const QByteArray name = QFile::encodeName(m_ownFile);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    // A list of this process id from an earlier run (its desk ended): its
+    // open notes are this desk's now, where they are.
+    for (const TKeptCard &card : readNotes(m_fd))
+        m_open.insert(card.Note, card);
+    return true;
+}
+
+qint64 TKeptCards::appendNote(qint64 recNo, const QByteArray &record)
+{
+    qint64 at = qint64(::lseek(m_fd, 0, SEEK_END));
+    // A note half written (the computer died) is written over: its card was
+    // never acknowledged.
+    if (at < 0)
+        return -1;
+    at -= at % KeptNoteSize;
+    const QByteArray note = recNoBytes(recNo) + record;
+    if (!writeAt(m_fd, at, note.constData(), note.size()) || !syncFile(m_fd))
+        return -1;
+    m_open.insert(at, TKeptCard{at, recNo, record});
+    return at;
+}
+
+void TKeptCards::noteDone(qint64 note)
+{
+    if (!m_open.contains(note))
+        return;
+    const QByteArray done = recNoBytes(-1);
+    bool ok = writeAt(m_fd, note, done.constData(), done.size());
+    m_open.remove(note);
+    if (m_open.isEmpty())
+        ok = ::ftruncate(m_fd, 0) == 0 && ok;
+    // A note not marked done here leaves its card to the check against the
+    // event's cards when the list is taken over.
+    ok = syncFile(m_fd) && ok;
+    Q_UNUSED(ok);
+}
+
+qint64 TKeptCards::Keep(const QByteArray &record)
+{
+    if (record.size() != ChipLogRecordSize || !openOwn())
+        return -1;
+    try {
+        TLockedChipLog log(m_logFile);
+        if (!log.Locked())
+            return -1;
+        const qint64 recNo = log.Records();
+        // Noted first: a card in the log is never without its note or its
+        // place in the event.
+        const qint64 note = appendNote(recNo, record);
+        if (note < 0)
+            return -1;
+        if (!log.Write(recNo, record)) {
+            noteDone(note);
+            return -1;
+        }
+        return note;
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+bool TKeptCards::Stored(qint64 note, const QByteArray &record)
+{
+    const auto it = m_open.constFind(note);
+    if (it == m_open.constEnd())
+        return false;
+    const TKeptCard kept = it.value();
+    bool written = false;
+    try {
+        TLockedChipLog log(m_logFile);
+        if (log.Locked()) {
+            const bool there = log.Read(kept.RecNo) == kept.Record;
+            written = log.Write(there ? kept.RecNo : log.Records(), record);
+        }
+    } catch (const std::exception &) {
+        written = false;
+    }
+    noteDone(note);
+    return written;
+}
+
+void TKeptCards::Drop(qint64 note)
+{
+    noteDone(note);
+}
+
+QList<TKeptCard> TKeptCards::TakeOver()
+{
+    if (!openOwn())
+        return {};
+    const QFileInfo log(m_logFile);
+    const QStringList lists =
+        log.dir().entryList({log.fileName() + QStringLiteral(".*.wait")}, QDir::Files, QDir::Name);
+    for (const QString &name : lists) {
+        if (name == QFileInfo(m_ownFile).fileName())
+            continue;
+        const QString file = log.dir().filePath(name);
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A list whose desk still lives is locked: it stays with its desk.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        bool all = true;
+        for (const TKeptCard &card : readNotes(fd))
+            all = appendNote(card.RecNo, card.Record) >= 0 && all;
+        // Removed only once every note is in this desk's list.
+        if (all)
+            QFile::remove(file);
+        ::close(fd);
+    }
+    return m_open.values(); // in the order of the notes
 }
 
 } // namespace rdesk

@@ -18,7 +18,10 @@
 
 #include "devices/cards/SIKarten.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QList>
+#include <QMap>
 #include <QString>
 
 namespace rdesk {
@@ -49,6 +52,69 @@ QString NumberedCardFileName(const QString &fileName, int k);
 // so nothing is ever written into a misaligned file. File errors (missing
 // folder, no access) raise EUserError.
 void OpenCardFile(QString &fileName, TCardFile &file);
+
+// Fills `record` (its event values set by Init) from the 960 bytes of a chip
+// log record; false when the record's invalid flag is set.
+bool DecodeChipLogRecord(TSITeilnSatz &record, const QByteArray &bytes);
+
+// A card kept in the chip log while it waits to be stored in the event.
+struct TKeptCard
+{
+    qint64 Note = -1;   // its note in this desk's list (what TKeptCards takes back)
+    qint64 RecNo = -1;  // its record in the chip log
+    QByteArray Record;  // the record as it was kept (960 bytes)
+};
+
+// Cards kept safe in the chip log while they wait to be stored in the event
+// (another desk holds the event's write lock): a card is appended to the log
+// at once, so that the station can acknowledge it and its runner does not
+// read it again, and noted in this desk's list of kept cards until it is
+// stored (or left). The list lies beside the log ("<log>.<process id>.wait":
+// notes of the record's number in the log and its 960 bytes, the number -1
+// once the card is done) and is written through to the disk before the
+// card is acknowledged, so a desk closed or killed meanwhile loses nothing:
+// the next desk on this computer that opens the log takes over the lists of
+// desks that have ended (a desk holds a lock on its own list while it
+// lives) and stores their cards. Desks of one computer share the log: one
+// append at a time (a lock on the log file).
+class TKeptCards
+{
+public:
+    explicit TKeptCards(QString chipLogFile);
+    ~TKeptCards();
+    TKeptCards(const TKeptCards &) = delete;
+    TKeptCards &operator=(const TKeptCards &) = delete;
+
+    const QString &ChipLogFile() const { return m_logFile; }
+    // Appends `record` to the chip log and notes it as kept; the card's
+    // note, or -1 when either file could not be written (nothing kept).
+    qint64 Keep(const QByteArray &record);
+    // The card of `note` is stored in the event: its record in the log
+    // becomes `record` (with its owner's start number and leg; appended when
+    // the log no longer holds the kept record at its place) and the note is
+    // done. False when the log could not be written (the note is done all
+    // the same: the card is in the event).
+    bool Stored(qint64 note, const QByteArray &record);
+    // The card of `note` is left (not stored): the note is done, the log
+    // keeps the record as it was read.
+    void Drop(qint64 note);
+    // The cards this desk keeps and has not stored yet.
+    int Count() const { return int(m_open.size()); }
+    // The kept cards of desks that have ended (and this desk's own from an
+    // earlier run with its process id), now this desk's, in the order they
+    // were kept.
+    QList<TKeptCard> TakeOver();
+
+private:
+    bool openOwn();
+    qint64 appendNote(qint64 recNo, const QByteArray &record);
+    void noteDone(qint64 note);
+
+    QString m_logFile;
+    QString m_ownFile;
+    int m_fd = -1;
+    QMap<qint64, TKeptCard> m_open; // by note
+};
 
 class TTxtSITeilnSatz : public TSITeilnSatz
 {

@@ -20,7 +20,7 @@ TBerTableForm::TBerTableForm(QWidget *owner, const QString &caption, const QStri
                              const QString &emptyMessage, const QStringList &indexCaptions,
                              const QStringList &indexNames, const QStringList &fieldNames,
                              const QStringList &columnTitles)
-    : QDialog(owner), m_emptyMessage(emptyMessage)
+    : TRangeDialog(owner), m_emptyMessage(emptyMessage)
 {
     setObjectName(QStringLiteral("TBerTableForm"));
     setWindowTitle(caption);
@@ -71,14 +71,11 @@ QList<db::Bookmark> TBerTableForm::Selected() const
     return Frame->Grid()->SelectedBookmarks();
 }
 
-void TBerTableForm::showEvent(QShowEvent *event)
+void TBerTableForm::ReadForShow()
 {
-    QDialog::showEvent(event);
-    runGuarded([this] {
-        Table.Refresh();
-        Frame->UpdateCounter(true);
-        Frame->HasSelection = Frame->Grid()->SelectedCount() > 0;
-    });
+    Table.Refresh();
+    Frame->UpdateCounter(true);
+    Frame->HasSelection = Frame->Grid()->SelectedCount() > 0;
 }
 
 void TBerTableForm::accept()

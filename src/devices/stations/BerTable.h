@@ -6,13 +6,15 @@
 
 #include "platform/db/Table.h"
 
+#include "frame/BerAusw.h"
+
 #include <QDialog>
 
 namespace rdesk {
 
 class TBerAuswFrame;
 
-class TBerTableForm : public QDialog
+class TBerTableForm : public TRangeDialog
 {
     Q_OBJECT
 
@@ -33,7 +35,7 @@ public:
     void accept() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void ReadForShow() override;
 
 private:
     QString m_emptyMessage;

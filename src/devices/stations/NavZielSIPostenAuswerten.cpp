@@ -405,8 +405,8 @@ void TNavZielSIPostenAuswertenForm::miRptSIStationenClick()
     ReportKind = 2;
     ReportNumber = 2;
     ReportTitle = Translate(QStringLiteral("SI-Stationen"));
-    if (CanLeaveRecord() && AskReportRange())
-        SwitchToReportMode();
+    if (CanLeaveRecord())
+        StartReport();
 }
 
 void TNavZielSIPostenAuswertenForm::miSuchenClick()

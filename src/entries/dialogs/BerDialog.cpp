@@ -11,12 +11,11 @@
 #include "platform/Errors.h"
 
 #include <QPushButton>
-#include <QShowEvent>
 
 namespace rdesk {
 
 TBereichDialog::TBereichDialog(QWidget *owner)
-    : QDialog(owner)
+    : TRangeDialog(owner)
 {
     setWindowFlags((windowFlags() | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
                    & ~Qt::WindowContextHelpButtonHint);
@@ -116,13 +115,6 @@ void TBereichDialog::CloseFrameTables()
         CloseTable(*entry.table);
     }
     m_frames.clear();
-}
-
-void TBereichDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        runGuarded([this] { FormShow(); });
 }
 
 QStringList ClubOrderCaptions()

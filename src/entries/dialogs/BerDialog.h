@@ -1,14 +1,15 @@
 #pragma once
 // What the report range dialogs share: a selection frame (frame/BerAusw.h)
 // per table, filled and opened when the dialog is built; the frames' tables
-// refreshed and their counters updated when it is shown; OK refused while a
-// visible frame has no marked row.
+// refreshed and their counters updated before it is shown (TRangeDialog);
+// OK refused while a visible frame has no marked row.
 //
 // A range dialog is created once per window, kept, and shown again for each
 // report. After OK the caller reads the marked rows of the visible frame:
 // MarkedCount, then GotoMarked(frame, i) for i from 0, after which the
 // frame's table stands on that record.
 
+#include "frame/BerAusw.h"
 #include "platform/db/Table.h"
 
 #include <QDialog>
@@ -31,7 +32,7 @@ struct TBerColumn
     QString Title;
 };
 
-class TBereichDialog : public QDialog
+class TBereichDialog : public TRangeDialog
 {
     Q_OBJECT
 
@@ -71,7 +72,7 @@ protected:
 
     bool RefreshOnShow = true;
 
-    void showEvent(QShowEvent *event) override;
+    void ReadForShow() override { FormShow(); }
 
 private:
     struct FrameEntry

@@ -370,8 +370,8 @@ void TRlyMldStartgeldForm::miAbrechnungClick()
     ChildDBReport->RepeatLineRows = false;
     ReportNumber = frRequest;
     ReportTitle = Translate(QStringLiteral("Startgelder"));
-    if (CanLeaveRecord() && AskReportRange())
-        SwitchToReportMode();
+    if (CanLeaveRecord())
+        StartReport();
 }
 
 void TRlyMldStartgeldForm::miQuittungClick()
@@ -379,8 +379,7 @@ void TRlyMldStartgeldForm::miQuittungClick()
     ChildDBReport->RepeatLineRows = false;
     ReportTitle = Translate(QStringLiteral("Quittungen"));
     ReportNumber = frRequest;
-    if (AskReportRange())
-        PrintLabels();
+    RunReportCommand([this] { return AskReportRange(); }, [this] { PrintLabels(); });
 }
 
 void TRlyMldStartgeldForm::MiQuittungLeerClick()

@@ -98,8 +98,7 @@ void TRlyMldTeilnehmerForm::startReport(int first, const QString &caption)
     ReportNumber = first;
     ReportTitle = caption;
     LabelTitle = caption;
-    if (AskReportRange())
-        SwitchToReportMode();
+    StartReport();
 }
 
 void TRlyMldTeilnehmerForm::miReportClick()

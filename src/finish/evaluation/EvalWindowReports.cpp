@@ -172,8 +172,7 @@ void TRlyZielSIKartenAuswertenForm::RunReport(int mode, bool editedOnly)
     if (mode == BatchChips)
         EditedOnly = editedOnly;
     ReportTitle = Translate(ReportModeTitle(mode, EditedOnly));
-    // like the window's other commands, a moment for another desk's lock
-    db::LockWaitBudget briefly(BriefLockWaitMs);
+    // the report is built with a moment's wait for another desk's lock
     miReportClick();
 }
 
@@ -288,8 +287,7 @@ void TRlyZielSIKartenAuswertenForm::miSIaktSchnellwertungClick()
 void TRlyZielSIKartenAuswertenForm::miSISchnellwertungClick()
 {
     ReportNumber = LabelMarkedRunners;
-    if (AskReportRange())
-        PrintLabels();
+    RunReportCommand([this] { return AskReportRange(); }, [this] { PrintLabels(); });
 }
 
 void TRlyZielSIKartenAuswertenForm::FillLabels()

@@ -18,6 +18,8 @@
 
 #include <sys/file.h>
 
+#include <algorithm>
+
 namespace rdesk {
 
 namespace {
@@ -49,10 +51,17 @@ QString badCardText()
 
 } // namespace
 
+bool TWaitingCard::IsEmit() const
+{
+    return Emit.has_value() || (FromLog() && LogEmit);
+}
+
 int TWaitingCard::ChipNumber() const
 {
     if (Emit)
         return Emit->CardNo;
+    if (FromLog())
+        return LogChip;
     return SI ? SI->CardNumber : -1;
 }
 
@@ -82,7 +91,42 @@ TCardArrival::~TCardArrival() = default;
 
 void TCardArrival::Add(TWaitingCard card)
 {
-    m_queue.push_back(Queued{std::move(card), nullptr});
+    m_queue.push_back(Queued{std::move(card), nullptr, Clock::instance().now()});
+}
+
+int TCardArrival::WaitingNotKept() const
+{
+    return int(std::count_if(m_queue.begin(), m_queue.end(), [](const Queued &q) { return !q.Card.Kept(); }));
+}
+
+int TCardArrival::TakeOverKept()
+{
+    TKeptCards *kept = keptCards();
+    if (!kept)
+        return 0;
+    std::deque<Queued> taken;
+    for (const TKeptCard &k : kept->TakeOver()) {
+        const bool queued = std::any_of(m_queue.begin(), m_queue.end(),
+                                        [&k](const Queued &q) { return q.Card.KeptNote == k.Note; });
+        if (queued)
+            continue;
+        TTxtSITeilnSatz record(-1, m_settings.TimeFormat, m_settings.ZeroDate, m_settings.ZeroTime,
+                               m_settings.ShowClockTime);
+        if (!DecodeChipLogRecord(record, k.Record)) {
+            kept->Drop(k.Note); // the log holds it as read
+            continue;
+        }
+        TWaitingCard card;
+        card.LogRecord = k.Record;
+        card.LogChip = record.SIKartenNr;
+        card.LogEmit = record.IsEmit();
+        card.KeptNote = k.Note;
+        card.ReadTime = record.SILesezeit;
+        taken.push_back(Queued{std::move(card), nullptr, Clock::instance().now()});
+    }
+    const int count = int(taken.size());
+    m_queue.insert(m_queue.begin(), std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+    return count;
 }
 
 void TCardArrival::SetLastChip(int chip)
@@ -98,6 +142,9 @@ void TCardArrival::Run()
         return;
     m_running = true;
     m_lastStored = false;
+    // Cards that waited already are safe in the chip log: a try again waits
+    // only a little.
+    m_waitMs = m_lockWait && !m_queue.empty() ? LockRetryWaitMs : LockWaitMs;
     m_lockWait = false;
     struct Done
     {
@@ -106,19 +153,119 @@ void TCardArrival::Run()
     } done{m_running};
     while (!m_queue.empty()) {
         // Nothing is asked and nothing waits in the long busy wait while
-        // another desk holds the write lock: the card waits in the queue.
+        // another desk holds the write lock: the card waits in the queue,
+        // kept safe in the chip log.
         if (!writable()) {
+            keepWaiting();
             m_lockWait = true;
             return;
         }
         Queued q = std::move(m_queue.front());
         m_queue.pop_front();
+        m_cardStored = false;
         if (!handle(q)) {
             m_queue.push_front(std::move(q));
+            keepWaiting();
             m_lockWait = true;
             return;
         }
+        if (!m_cardStored)
+            doneWithKept(q.Card); // left: the log keeps it as read
     }
+}
+
+// ---- Cards kept in the chip log while they wait -----------------------------------------------
+
+TKeptCards *TCardArrival::keptCards()
+{
+    if (m_settings.ChipLogFile.isEmpty())
+        return nullptr;
+    if (!m_kept || m_kept->ChipLogFile() != m_settings.ChipLogFile)
+        m_kept = std::make_unique<TKeptCards>(m_settings.ChipLogFile);
+    return m_kept.get();
+}
+
+// Every waiting card is kept safe in the chip log and acknowledged (its
+// runner hears the station and goes), once. A card that cannot be read
+// whole is not: it is read again. An Emit card that comes again while it
+// lies on the reader is the same read-out and is left.
+void TCardArrival::keepWaiting()
+{
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        Queued &q = *it;
+        const TWaitingCard &card = q.Card;
+        if (card.Kept() || q.KeepFailed || (!card.IsEmit() && !(card.SI && card.SI->IsValid()))) {
+            ++it;
+            continue;
+        }
+        if (card.IsEmit()) {
+            const auto earlier = std::find_if(m_queue.begin(), it, [&](const Queued &e) {
+                return e.Card.IsEmit() && e.Card.ChipNumber() == card.ChipNumber() && e.Seen.isValid()
+                       && q.Seen.isValid() && e.Seen.msecsTo(q.Seen) < EmitRepeatMs && e.Seen <= q.Seen;
+            });
+            if (earlier != it) {
+                earlier->Seen = q.Seen;
+                it = m_queue.erase(it);
+                continue;
+            }
+            if (!q.Settled && repeatOfLastCard(card)) {
+                it = m_queue.erase(it);
+                continue;
+            }
+        }
+        if (!keep(q)) {
+            q.KeepFailed = true;
+        } else if (!card.IsEmit() && Acknowledge) {
+            Acknowledge(true);
+        }
+        ++it;
+    }
+}
+
+// Appends the card to the chip log as read (no owner yet) and notes it.
+bool TCardArrival::keep(Queued &q)
+{
+    TKeptCards *kept = keptCards();
+    if (!kept)
+        return false;
+    try {
+        readEventTiming();
+        TTxtSITeilnSatz log(-1, m_settings.TimeFormat, m_settings.ZeroDate, m_settings.ZeroTime,
+                            m_settings.ShowClockTime);
+        fill(log, q.Card);
+        log.SetStartFinish(NoTime, NoTime);
+        log.CardStartNo = -1;
+        log.LogByte = 0;
+        log.RecNo = -1;
+        const double readTime = log.SILesezeit;
+        const qint64 note = kept->Keep(log.EncodeRecord());
+        if (note < 0)
+            return false;
+        q.Card.KeptNote = note;
+        q.Card.ReadTime = readTime;
+        return true;
+    } catch (...) {
+        logDiscardedError("TCardArrival::keep");
+        return false;
+    }
+}
+
+void TCardArrival::doneWithKept(const TWaitingCard &card)
+{
+    if (card.Kept() && m_kept)
+        m_kept->Drop(card.KeptNote);
+}
+
+// A card a desk that ended had kept: the event holds it already when that
+// desk stored it and ended before it could say so.
+bool TCardArrival::storedAlready(const TWaitingCard &card)
+{
+    if (!card.FromLog() || !(card.ReadTime > 0))
+        return false;
+    const QVariant row = m_t.SITeiln.GetDatabase()->scalar(
+        QStringLiteral("SELECT IdNr FROM SITeiln WHERE SIKartenNr = ? AND (SILesezeit = ? OR SIManzeit = ?) LIMIT 1"),
+        QVariantList{card.ChipNumber(), card.ReadTime, card.ReadTime}, QStringLiteral("SITeiln"));
+    return row.isValid() && !row.isNull();
 }
 
 // Whether the write lock of the event can be had now: taken and given back
@@ -129,7 +276,13 @@ bool TCardArrival::writable()
     if (!db || db->inTransaction())
         return true;
     try {
-        db::LockWaitBudget wait(LockWaitMs); // never the long busy wait on this thread
+        db::LockWaitBudget wait(m_waitMs); // never the long busy wait on this thread
+        const struct Count
+        {
+            const db::LockWaitBudget &wait;
+            qint64 &total;
+            ~Count() { total += wait.WaitedMs(); }
+        } count{wait, m_lockWaitedMs};
         db->run(QStringLiteral("BEGIN IMMEDIATE"));
         db->run(QStringLiteral("ROLLBACK"));
         return true;
@@ -185,13 +338,13 @@ bool TCardArrival::repeatOfLastCard(const TWaitingCard &card)
 bool TCardArrival::handle(Queued &q)
 {
     const TWaitingCard &card = q.Card;
-    if (!card.IsEmit() && !(card.SI && card.SI->IsValid())) {
+    if (!card.IsEmit() && !card.FromLog() && !(card.SI && card.SI->IsValid())) {
         front();
         ShowError(badCardText());
         return true;
     }
     if (!q.Settled && repeatOfLastCard(card)) {
-        if (!card.IsEmit() && Acknowledge)
+        if (!card.IsEmit() && !card.Kept() && Acknowledge)
             Acknowledge(true);
         return true;
     }
@@ -199,6 +352,8 @@ bool TCardArrival::handle(Queued &q)
     try {
         readEventTiming();
         refreshWhenChanged();
+        if (storedAlready(card))
+            return true;
         if (!q.Settled) {
             auto o = std::make_shared<Owner>();
             if (!findOwner(card, *o))
@@ -432,9 +587,22 @@ void TCardArrival::fill(TSITeilnSatz &record, const TWaitingCard &card) const
 {
     record.Init(m_settings.TimeFormat, m_settings.ZeroTime, m_settings.ZeroDate, m_settings.ShowClockTime);
     record.Options = m_settings.Options;
-    const bool ok = card.IsEmit() ? record.FillFromEmitCard(*card.Emit) : record.FillFromControlCard(*card.SI);
+    bool ok = false;
+    if (card.FromLog()) {
+        // as the entry of a chip log file takes a record (the log holds the
+        // cards of both systems), counted once as this read
+        ok = DecodeChipLogRecord(record, card.LogRecord);
+        if (ok && record.IsEmit())
+            record.TakeFinishControl();
+        record.SICnt = 0;
+    } else {
+        ok = card.IsEmit() ? record.FillFromEmitCard(*card.Emit) : record.FillFromControlCard(*card.SI);
+    }
     if (!ok)
         throw EUserError(Translate(QStringLiteral("Der Chip konnte nicht gelesen werden.")));
+    // A card kept in the chip log keeps the read-out time the log holds.
+    if (card.ReadTime > 0)
+        record.SILesezeit = card.ReadTime;
 }
 
 void TCardArrival::loadBahn(TDBSITeilnSatz &card)
@@ -507,7 +675,13 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     {
         // Another desk's lock is waited for only briefly: the card then
         // waits in the queue instead of the user-interface thread.
-        db::LockWaitBudget wait(LockWaitMs); // never the long busy wait on this thread
+        db::LockWaitBudget wait(m_waitMs); // never the long busy wait on this thread
+        const struct Count
+        {
+            const db::LockWaitBudget &wait;
+            qint64 &total;
+            ~Count() { total += wait.WaitedMs(); }
+        } count{wait, m_lockWaitedMs};
         db::Transaction tx(*m_t.Teiln.GetDatabase());
         if (o.reserve) {
             o.runnerId = RlyWKDaten->AddReserveRunner(m_t.Teiln, m_t.TeilnSt);
@@ -581,10 +755,12 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     eval.ResetPositions(); // the missing controls, for the protocol
 
     const bool logged = appendLog(card, o, logReadTime, logReference);
+    m_cardStored = true;
     m_lastStored = true;
     m_lastChip = chip;
     m_lastChipSeen = Clock::instance().now();
-    if (!card.IsEmit() && Acknowledge)
+    // A card kept while it waited was acknowledged then.
+    if (!card.IsEmit() && !card.Kept() && Acknowledge)
         Acknowledge(true);
     if (Stored) {
         locateId(m_t.Teiln, o.teamId);
@@ -613,9 +789,15 @@ bool TCardArrival::appendLog(const TWaitingCard &card, const Owner &o, double re
         log.CardStartNo = o.reserve ? -1 : intOf(m_t.Teiln, QStringLiteral("StartNr"));
         log.LogByte = std::uint8_t(o.leg);
         log.RecNo = -1;
+        if (card.Kept() && m_kept) {
+            // in the log since it was kept: its record gets the owner
+            m_kept->Stored(card.KeptNote, log.EncodeRecord());
+            return true;
+        }
         return AppendChipLog(m_settings.ChipLogFile, log);
     } catch (...) {
         presentError(std::current_exception());
+        doneWithKept(card); // stored: its kept record stays as it was read
         return false;
     }
 }

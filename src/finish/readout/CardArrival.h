@@ -12,10 +12,18 @@
 // returns at once.
 //
 // While another desk holds the event's write lock, the first card waits: it
-// stays first in the queue, unacknowledged, `Run` returns at once (it never
-// sits in the database's long busy wait) and `LockWaiting` tells the window,
-// which runs the arrival again a little later. A card whose owner was already
-// settled (questions answered) keeps that owner and is only stored then.
+// stays first in the queue, `Run` returns at once (it never sits in the
+// database's long busy wait) and `LockWaiting` tells the window, which runs
+// the arrival again a little later. A card whose owner was already settled
+// (questions answered) keeps that owner and is only stored then. Every card
+// that waits so is kept safe in the chip log at once (TKeptCards) and then
+// acknowledged, so that its runner hears the station and goes; once stored
+// in the event its log record gets its owner, and a card left is only
+// dropped from the list of kept cards. Cards that a desk kept and did not
+// store before it ended (closed, killed) are taken over by the next desk
+// that opens the log (`TakeOverKept`) and stored as it would have; one that
+// the event holds already (the desk ended right after storing it) is not
+// stored twice.
 //
 // Each card is one transaction: the reserve place, the chip moves of the
 // mispunch swap, the card row, the runner's chip and the team row are
@@ -51,13 +59,23 @@ namespace db {
 class Table;
 }
 
-// A card waiting for the arrival: a SportIdent or an Emit card.
+// A card waiting for the arrival: a SportIdent or an Emit card, or a card
+// kept in the chip log by a desk that ended before it stored it.
 struct TWaitingCard
 {
     std::shared_ptr<const TControlCard> SI;
     std::optional<TEmitControlCard> Emit;
+    QByteArray LogRecord;    // the kept record of a desk that ended
+    int LogChip = -1;        // ... its chip
+    bool LogEmit = false;    // ... read by an Emit reader
+    // Kept in the chip log while it waited (TKeptCards): its note there and
+    // the read-out time the kept record holds, which the card keeps.
+    qint64 KeptNote = -1;
+    double ReadTime = 0;
 
-    bool IsEmit() const { return Emit.has_value(); }
+    bool IsEmit() const;
+    bool Kept() const { return KeptNote >= 0; }
+    bool FromLog() const { return !LogRecord.isEmpty(); }
     int ChipNumber() const;
 };
 
@@ -187,6 +205,12 @@ public:
     void Add(TWaitingCard card);
     bool Busy() const { return m_running; }
     int Waiting() const { return int(m_queue.size()); }
+    // Of the waiting cards, those not kept safe in the chip log (a card
+    // that could not be read whole, a log that cannot be written).
+    int WaitingNotKept() const;
+    // Puts the cards that desks which have ended kept in the chip log, and
+    // did not store, before the waiting cards; how many.
+    int TakeOverKept();
     // Handles the waiting cards until none is left, or until the first one
     // has to wait for another desk's write lock.
     void Run();
@@ -195,9 +219,14 @@ public:
     bool LockWaiting() const { return m_lockWait; }
 
     // How long a card waits at most for the write lock in one try, and how
-    // soon the window tries again.
+    // soon the window tries again. While cards wait (kept safe in the chip
+    // log) a try waits only LockRetryWaitMs, so that the desk stands still
+    // no longer than that now and then.
     static constexpr int LockWaitMs = 200;
     static constexpr int LockRetryMs = 500;
+    static constexpr int LockRetryWaitMs = 25;
+    // How long the arrival has waited for another desk's lock so far.
+    qint64 LockWaitedMs() const { return m_lockWaitedMs; }
     // An Emit card of the chip stored last, this soon after that chip was
     // last seen, is a repeat of the same read-out and is left.
     static constexpr int EmitRepeatMs = 5000;
@@ -215,11 +244,18 @@ private:
     {
         TWaitingCard Card;
         std::shared_ptr<Owner> Settled; // the owner found before the card had to wait
+        QDateTime Seen;                 // when it (or its last repeat, Emit) came
+        bool KeepFailed = false;        // not kept: it waits unacknowledged
     };
 
     // False: the card has to wait for the write lock.
     bool handle(Queued &q);
     bool writable();
+    void keepWaiting();
+    bool keep(Queued &q);
+    TKeptCards *keptCards();
+    void doneWithKept(const TWaitingCard &card);
+    bool storedAlready(const TWaitingCard &card);
     bool repeatOfLastCard(const TWaitingCard &card);
     bool findOwner(const TWaitingCard &card, Owner &o);
     bool lookupByStartNr(Owner &o);
@@ -248,9 +284,13 @@ private:
     TArrivalSettings m_settings;
     std::deque<Queued> m_queue;
     std::unique_ptr<TDBSITeilnSatz> m_eval;
+    std::unique_ptr<TKeptCards> m_kept;
+    bool m_cardStored = false; // the card handled last was stored
     bool m_running = false;
     bool m_lastStored = false;
     bool m_lockWait = false;
+    int m_waitMs = LockWaitMs; // of the tries of this run
+    qint64 m_lockWaitedMs = 0;
     int m_lastChip = -1;
     QDateTime m_lastChipSeen; // when the chip stored last was stored or repeated
     qint64 m_stamp = -1;

@@ -295,6 +295,15 @@ void TRlyZielSIKartenLesenForm::InitView()
             SIDriver()->Acknowledge(ok);
     };
     m_arrival->Stored = [this](const TStoredCard &stored) { LogCard(stored); };
+    // Cards a desk of this computer kept in the chip log and did not store
+    // before it ended are stored first.
+    if (m_arrival->TakeOverKept() > 0)
+        QTimer::singleShot(0, this, [this] {
+            runGuarded([this] {
+                if (!m_busy)
+                    runArrival();
+            });
+        });
     createDriver();
 
     SetModified(false);
@@ -927,10 +936,16 @@ void TRlyZielSIKartenLesenForm::closeEvent(QCloseEvent *event)
     // closes on them only when it says so.
     if (!IsReportMode() && m_arrival && m_arrival->Waiting() > 0 && !m_busy) {
         runGuarded([this] { runArrival(); });
-        if (m_arrival && m_arrival->Waiting() > 0
-            && !AskYesNoDefaultNo(QStringLiteral("Chips lesen"),
-                                  QStringLiteral("Es warten noch Chips auf die Datenbank. Sie werden nicht "
-                                                 "gespeichert.\\\\nTrotzdem schliessen?"))) {
+        // Cards kept in the chip log are stored when "Chips lesen" opens
+        // again on this computer; any other is lost.
+        const QString question =
+            m_arrival && m_arrival->WaitingNotKept() > 0
+                ? QStringLiteral("Es warten noch Chips auf die Datenbank. Sie werden nicht gespeichert.\\\\n"
+                                 "Trotzdem schliessen?")
+                : QStringLiteral("Es warten noch Chips auf die Datenbank. Sie sind in der Chip-Protokolldatei "
+                                 "gesichert und werden gespeichert, sobald \"Chips lesen\" wieder geoeffnet "
+                                 "wird.\\\\nTrotzdem schliessen?");
+        if (m_arrival && m_arrival->Waiting() > 0 && !AskYesNoDefaultNo(QStringLiteral("Chips lesen"), question)) {
             event->ignore();
             return;
         }

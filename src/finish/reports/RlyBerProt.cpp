@@ -50,7 +50,7 @@ TBereichRlyZielProtForm *TBereichRlyZielProtForm::Create(QWidget *owner)
 }
 
 TBereichRlyZielProtForm::TBereichRlyZielProtForm(QWidget *owner)
-    : QDialog(owner)
+    : TRangeDialog(owner)
     , ui(std::make_unique<Ui::TBereichRlyZielProtForm>())
 {
     ui->setupUi(this);
@@ -194,10 +194,9 @@ void TBereichRlyZielProtForm::btn_RefreshClick()
     FillTeilnSt();
 }
 
-void TBereichRlyZielProtForm::showEvent(QShowEvent *event)
+void TBereichRlyZielProtForm::ReadForShow()
 {
-    QDialog::showEvent(event);
-    runGuarded([this] { PrepareShow(); });
+    PrepareShow();
 }
 
 void TBereichRlyZielProtForm::PrepareShow()

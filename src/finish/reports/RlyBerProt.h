@@ -15,6 +15,8 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Table.h"
 
+#include "frame/BerAusw.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -28,7 +30,7 @@ namespace rdesk {
 
 class TBerAuswFrame;
 
-class TBereichRlyZielProtForm : public QDialog
+class TBereichRlyZielProtForm : public TRangeDialog
 {
     Q_OBJECT
 
@@ -63,7 +65,7 @@ public:
 
 protected:
     explicit TBereichRlyZielProtForm(QWidget *owner);
-    void showEvent(QShowEvent *event) override;
+    void ReadForShow() override;
 
 private:
     void setTexts();

@@ -56,7 +56,7 @@ struct TypPages
 } // namespace
 
 TBereichRlyErgebnisForm::TBereichRlyErgebnisForm(QWidget *owner)
-    : QDialog(owner), ui(std::make_unique<Ui::TBereichRlyErgebnisForm>())
+    : TRangeDialog(owner), ui(std::make_unique<Ui::TBereichRlyErgebnisForm>())
 {
     ui->setupUi(this);
     // The selection frames translate themselves.
@@ -399,22 +399,19 @@ void TBereichRlyErgebnisForm::KatTypClick()
     grid->viewport()->update();
 }
 
-void TBereichRlyErgebnisForm::showEvent(QShowEvent *event)
+void TBereichRlyErgebnisForm::ReadForShow()
 {
-    QDialog::showEvent(event);
-    runGuarded([this] {
-        for (db::Table *t : {&KatDB, &BahnenDB, &ClubDB, &TeilnDB, &SubTeilnDB})
-            t->Refresh();
-        for (TBerAuswFrame *f : {ui->fr_Kat, ui->fr_Club, ui->fr_Nat, ui->fr_Teiln, ui->fr_Bahnen})
-            f->UpdateCounter(true);
-        bool any = false;
-        for (QRadioButton *rb : typeButtons())
-            any = any || (shown(rb) && rb->isChecked());
-        if (!any) {
-            ui->rb_TypKat->setChecked(true);
-            TypClick();
-        }
-    });
+    for (db::Table *t : {&KatDB, &BahnenDB, &ClubDB, &TeilnDB, &SubTeilnDB})
+        t->Refresh();
+    for (TBerAuswFrame *f : {ui->fr_Kat, ui->fr_Club, ui->fr_Nat, ui->fr_Teiln, ui->fr_Bahnen})
+        f->UpdateCounter(true);
+    bool any = false;
+    for (QRadioButton *rb : typeButtons())
+        any = any || (shown(rb) && rb->isChecked());
+    if (!any) {
+        ui->rb_TypKat->setChecked(true);
+        TypClick();
+    }
 }
 
 std::vector<int> TBereichRlyErgebnisForm::selectedKeys(TBerAuswFrame *frame, const char *field) const

@@ -10,6 +10,8 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Table.h"
 
+#include "frame/BerAusw.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -26,7 +28,7 @@ namespace rdesk {
 class TBerAuswFrame;
 class TPmIntegerEdit;
 
-class TBereichRlyErgebnisForm : public QDialog
+class TBereichRlyErgebnisForm : public TRangeDialog
 {
     Q_OBJECT
 
@@ -71,7 +73,7 @@ public:
     db::MemTable MemNatDB;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void ReadForShow() override;
 
 private:
     void fillNations();

@@ -35,7 +35,7 @@ const char *const SubIndexes[] = {"", "StartNr", "ClubNrKat", "KatNr"};
 } // namespace
 
 TBereichRlyStartlistenForm::TBereichRlyStartlistenForm(QWidget *owner)
-    : QDialog(owner), ui(std::make_unique<Ui::TBereichRlyStartlistenForm>())
+    : TRangeDialog(owner), ui(std::make_unique<Ui::TBereichRlyStartlistenForm>())
 {
     ui->setupUi(this);
     // The selection frames translate themselves.
@@ -318,15 +318,12 @@ void TBereichRlyStartlistenForm::MarkAll(bool on)
     frame->UpdateCounter(false);
 }
 
-void TBereichRlyStartlistenForm::showEvent(QShowEvent *event)
+void TBereichRlyStartlistenForm::ReadForShow()
 {
-    QDialog::showEvent(event);
-    runGuarded([this] {
-        for (db::Table *t : {&KatDB, &BahnenDB, &ClubDB, &TeilnDB})
-            t->Refresh();
-        for (TBerAuswFrame *f : {ui->fr_Kat, ui->fr_Club, ui->fr_Teiln, ui->fr_STartZ, ui->fr_Bahnen})
-            f->UpdateCounter(true);
-    });
+    for (db::Table *t : {&KatDB, &BahnenDB, &ClubDB, &TeilnDB})
+        t->Refresh();
+    for (TBerAuswFrame *f : {ui->fr_Kat, ui->fr_Club, ui->fr_Teiln, ui->fr_STartZ, ui->fr_Bahnen})
+        f->UpdateCounter(true);
 }
 
 bool TBereichRlyStartlistenForm::CheckInput()

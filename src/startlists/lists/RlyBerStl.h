@@ -9,6 +9,8 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Table.h"
 
+#include "frame/BerAusw.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -23,7 +25,7 @@ namespace rdesk {
 class TBerAuswFrame;
 class TPmFieldEXWKZeit;
 
-class TBereichRlyStartlistenForm : public QDialog
+class TBereichRlyStartlistenForm : public TRangeDialog
 {
     Q_OBJECT
 
@@ -72,7 +74,7 @@ public:
     db::MemTable StartZeitDB;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void ReadForShow() override;
 
 protected:
     TBerAuswFrame *visibleFrame() const;

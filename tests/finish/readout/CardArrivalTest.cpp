@@ -795,9 +795,10 @@ TEST_F(CardArrivalTest, DatabaseErrorInTheMiddleOfACardStoresNothing)
 }
 
 // Another desk takes the write lock after the owner of a card was settled:
-// the card waits, first in the queue and unacknowledged, without a box, and
-// is stored for the owner entered once the lock is free; nobody is asked
-// again.
+// the card waits, first in the queue, without a box, kept in the chip log
+// and acknowledged (its runner goes), and is stored for the owner entered
+// once the lock is free; nobody is asked again, nothing is acknowledged or
+// logged twice.
 TEST_F(CardArrivalTest, CardWhoseStoringMeetsAnotherDesksLockWaitsWithItsOwner)
 {
     addTeam(1, {1001, 1002, 1003});
@@ -812,7 +813,8 @@ TEST_F(CardArrivalTest, CardWhoseStoringMeetsAnotherDesksLockWaitsWithItsOwner)
     EXPECT_TRUE(arrival->LockWaiting());
     EXPECT_EQ(arrival->Waiting(), 1);
     EXPECT_TRUE(stored.empty());
-    EXPECT_TRUE(acks.empty());
+    EXPECT_EQ(acks, std::vector<bool>{true});
+    EXPECT_EQ(logRecords(), 1);
     EXPECT_FALSE(card(12, QStringLiteral("IdNr")).isValid());
     arrival->Add(siCard(1003, {51, 52, 53}, 90)); // read meanwhile: after it
     arrival->Run();
@@ -825,6 +827,7 @@ TEST_F(CardArrivalTest, CardWhoseStoringMeetsAnotherDesksLockWaitsWithItsOwner)
     EXPECT_EQ(runner(12, QStringLiteral("SIKartenNr")).toInt(), 5000);
     EXPECT_EQ(team(1, QStringLiteral("Ziel2")).toInt(), 80 * Minute);
     EXPECT_EQ(acks, (std::vector<bool>{true, true}));
+    EXPECT_EQ(logRecords(), 2);
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 

@@ -12,6 +12,13 @@
 //
 //     finish_desk_peer <program folder> <finish minutes> <chip>|wait [<chip>|wait ...]
 //
+// With "keep <chip>" it reads the card of the chip while another desk holds
+// the event's write lock: the card is kept in the chip log, the desk prints
+// "kept <chip>" and waits to be killed (a desk that dies with a card kept);
+// it counts on the open event's timing settings, as a real desk does.
+//
+//     finish_desk_peer <program folder> <finish minutes> keep <chip>
+//
 // With "--hold" it is another desk that keeps the event busy: it takes the
 // event's write lock ("write"), an exclusive lock that keeps readers out
 // too ("exclusive") or holds a read transaction ("read"), says "held" on its
@@ -117,9 +124,34 @@ int main(int argc, char **argv)
     settings.TimeFormat = 1;
     settings.Options = TCardOptions{};
     settings.ChipLogFile = objects.wkDaten->ChipLogFileName(0, 0);
+    const bool keeping = QByteArray(argv[3]) == "keep" && argc == 5;
+    if (keeping) {
+        settings.EventTiming = [] { return TEventTiming::Current(); };
+        settings.ChipLogFile = objects.wkDaten->ChipLogFileName(1, 0); // event 1's, as its desks have it
+    }
     TCardArrival arrival(TArrivalTables{teiln, teilnSt, kat, siTeiln, posReserv, bahnTeil}, settings);
     int stored = 0;
     arrival.Stored = [&stored](const TStoredCard &) { ++stored; };
+    if (keeping) {
+        auto c = std::make_shared<TControlCard>();
+        c->Valid = true;
+        c->CardKind = 6;
+        c->CardNumber = QByteArray(argv[4]).toInt();
+        c->FinishRecord = {2, 1, 9 * 36000 + minutes * 600};
+        TWaitingCard w;
+        w.SI = c;
+        arrival.Add(w);
+        arrival.Run();
+        if (!arrival.LockWaiting() || arrival.WaitingNotKept() > 0) {
+            std::printf("not kept\n");
+            return 1;
+        }
+        std::printf("kept %s\n", argv[4]);
+        std::fflush(stdout);
+        char line[16];
+        (void)std::fgets(line, sizeof line, stdin); // until killed
+        return 0;
+    }
     int cards = 0;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "wait") == 0) {

@@ -1,0 +1,329 @@
+// Cards read while another desk holds the event's write lock: each is kept
+// safe in the chip log at once and acknowledged, so that its runner goes, and
+// it is stored in the event once the lock is gone, with its owner written
+// into its log record. A desk that ends meanwhile (closed, killed) leaves its
+// kept cards to the next desk on the computer, which stores them; nothing is
+// lost and nothing is stored or logged twice.
+
+#include "ArrivalFixture.h"
+
+#include "../../data/HeldWriteLock.h"
+
+#include "platform/db/LockWait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <map>
+#include <optional>
+
+namespace rdesk::test {
+namespace {
+
+// A process id no desk of this test has: a desk that has ended.
+constexpr qint64 EndedDeskPid = 999999999;
+
+// What a chip log record says of its card.
+struct KeptLogRecord
+{
+    int chip = -1;
+    int startNr = -1;
+    int leg = -1;
+};
+
+class KeptCardsTest : public ArrivalFixture
+{
+protected:
+    QString eventFile() const { return eventFolder(1) + QStringLiteral("/rdesk.db"); }
+    QString chipLog() const { return RlyWKDaten->ChipLogFileName(0, 0); }
+
+    std::vector<KeptLogRecord> logRecordsRead() const
+    {
+        std::vector<KeptLogRecord> records;
+        TCardFile file;
+        file.File.setFileName(chipLog());
+        if (!file.File.open(QIODevice::ReadOnly))
+            return records;
+        for (qint64 i = 0; i < file.RecordCount(); ++i) {
+            TTxtSITeilnSatz r(std::int32_t(i), 1, 0, ZeroTime, false);
+            r.ReadRecord(file);
+            records.push_back({r.SIKartenNr, r.CardStartNo, int(r.LogByte)});
+        }
+        return records;
+    }
+    // The lists of kept cards beside the chip log.
+    QStringList keptLists() const
+    {
+        const QFileInfo log(chipLog());
+        return log.dir().entryList({log.fileName() + QStringLiteral(".*.wait")}, QDir::Files);
+    }
+    QString ownList() const
+    {
+        return chipLog() + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid())
+               + QStringLiteral(".wait");
+    }
+    QString listOf(qint64 pid) const { return chipLog() + QLatin1Char('.') + QString::number(pid) + QStringLiteral(".wait"); }
+    // The desk ends: its arrival goes, and with `killed` its list lies there
+    // as a desk of another process left it.
+    void endDesk(bool killed, qint64 pid = EndedDeskPid)
+    {
+        arrival.reset();
+        if (killed && QFile::exists(ownList())) {
+            ASSERT_TRUE(QFile::rename(ownList(), listOf(pid)));
+        }
+    }
+
+    // The wait for the lock is waited briefly anyway; shorter here.
+    ShortBusyWait shortWait{30};
+};
+
+TEST_F(KeptCardsTest, AWaitingCardIsKeptAcknowledgedAndStoredOnceTheLockIsGone)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        read(siCard(1001, {31, 32, 33}, 60));
+        EXPECT_TRUE(arrival->LockWaiting());
+        EXPECT_EQ(arrival->Waiting(), 1);
+        EXPECT_EQ(arrival->WaitingNotKept(), 0);
+        // safe on this computer and acknowledged: the runner goes
+        EXPECT_EQ(acks, std::vector<bool>{true});
+        ASSERT_EQ(logRecordsRead().size(), 1u);
+        EXPECT_EQ(logRecordsRead()[0].chip, 1001);
+        EXPECT_TRUE(stored.empty());
+        // tried again under the lock: kept and acknowledged once
+        arrival->Run();
+        EXPECT_EQ(logRecordsRead().size(), 1u);
+        EXPECT_EQ(acks.size(), 1u);
+    }
+    arrival->Run();
+    EXPECT_FALSE(arrival->LockWaiting());
+    EXPECT_EQ(arrival->Waiting(), 0);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(card(11, QStringLiteral("SICnt")).toInt(), 1);
+    EXPECT_EQ(team(1, QStringLiteral("Ziel1")).toInt(), 60 * Minute);
+    EXPECT_EQ(acks.size(), 1u);
+    // its one log record names its owner now
+    const std::vector<KeptLogRecord> log = logRecordsRead();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].chip, 1001);
+    EXPECT_EQ(log[0].startNr, 1);
+    EXPECT_EQ(log[0].leg, 1);
+    arrival.reset();
+    EXPECT_TRUE(keptLists().isEmpty()) << keptLists().join(u' ').toStdString();
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// While its cards wait, kept safe, the desk tries the lock again and again:
+// each try after the first waits only a little, so the desk does not stand
+// still for the moment of the first wait every time.
+TEST_F(KeptCardsTest, TriesAgainUnderTheLockWaitOnlyALittle)
+{
+    constexpr int Tries = 10;
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    db::SetBusyWaitMs(0); // the program's own busy wait (set back at the end)
+    HeldWriteLock desk(eventFile());
+    ASSERT_TRUE(desk.held());
+    read(siCard(1001, {31, 32, 33}, 60));
+    ASSERT_TRUE(arrival->LockWaiting());
+    const qint64 first = arrival->LockWaitedMs();
+    EXPECT_GT(first, 0);
+    for (int i = 0; i < Tries; ++i)
+        arrival->Run();
+    EXPECT_TRUE(arrival->LockWaiting());
+    EXPECT_LT(arrival->LockWaitedMs() - first, Tries * TCardArrival::LockWaitMs / 2);
+    EXPECT_EQ(acks.size(), 1u);
+    EXPECT_EQ(logRecordsRead().size(), 1u);
+}
+
+// The desk is closed, or killed, while its card waits for the lock: the next
+// desk on the computer stores it once the lock is gone.
+TEST_F(KeptCardsTest, ACardKeptByADeskThatEndedIsStoredByTheNextDesk)
+{
+    addTeam(1, {1001, 1002, 1003});
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "closed");
+        const int leg = killed ? 3 : 2;
+        start();
+        {
+            HeldWriteLock desk(eventFile());
+            ASSERT_TRUE(desk.held());
+            read(siCard(1000 + leg, {21 + 10 * leg, 22 + 10 * leg, 23 + 10 * leg}, 60 + leg));
+            ASSERT_EQ(arrival->Waiting(), 1);
+            endDesk(killed);
+        }
+        EXPECT_EQ(card(10 + leg, QStringLiteral("SICnt")).toInt(), 0);
+        start();
+        EXPECT_EQ(arrival->TakeOverKept(), 1);
+        arrival->Run();
+        EXPECT_EQ(arrival->Waiting(), 0);
+        EXPECT_EQ(card(10 + leg, QStringLiteral("SICnt")).toInt(), 1);
+        EXPECT_EQ(team(1, QStringLiteral("Ziel%1").arg(leg)).toInt(), (60 + leg) * Minute);
+        const std::vector<KeptLogRecord> log = logRecordsRead();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().chip, 1000 + leg);
+        EXPECT_EQ(log.back().startNr, 1);
+        EXPECT_EQ(log.back().leg, leg);
+        arrival.reset();
+        EXPECT_TRUE(keptLists().isEmpty()) << keptLists().join(u' ').toStdString();
+    }
+    EXPECT_EQ(logRecordsRead().size(), 2u);
+    EXPECT_EQ(acks.size(), 2u); // each once, when it was kept
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// A desk killed right after it stored a kept card, before it noted that:
+// the next desk finds the card in the event and does not store it again.
+TEST_F(KeptCardsTest, AKeptCardTheEventHoldsAlreadyIsNotStoredAgain)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    QByteArray list;
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        read(siCard(1001, {31, 32, 33}, 60));
+        ASSERT_EQ(arrival->Waiting(), 1);
+        QFile own(ownList());
+        ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+        list = own.readAll();
+        ASSERT_FALSE(list.isEmpty());
+    }
+    arrival->Run();
+    ASSERT_EQ(stored.size(), 1u);
+    endDesk(false);
+    QFile left(listOf(EndedDeskPid));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    ASSERT_EQ(left.write(list), list.size());
+    left.close();
+
+    start();
+    EXPECT_EQ(arrival->TakeOverKept(), 1);
+    arrival->Run();
+    EXPECT_EQ(arrival->Waiting(), 0);
+    EXPECT_EQ(stored.size(), 1u);
+    EXPECT_EQ(card(11, QStringLiteral("SICnt")).toInt(), 1);
+    EXPECT_EQ(logRecordsRead().size(), 1u);
+    arrival.reset();
+    EXPECT_TRUE(keptLists().isEmpty()) << keptLists().join(u' ').toStdString();
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// Cards read at random (known chips and, in silent mode, unknown ones for a
+// reserve place) while another desk now and then holds the lock and the desk
+// is now and then closed or killed and opened again. At the end every card
+// read is in the event once and in the chip log once with its owner, every
+// card was acknowledged once, and no list of kept cards is left.
+TEST_F(KeptCardsTest, RandomReadsLocksAndEndedDesksLoseNothingAndDoubleNothing)
+{
+    constexpr int Teams = 6;
+    constexpr int Steps = 40;
+    const int seeds = qEnvironmentVariableIsSet("RDESK_KEPT_CARDS_SEEDS")
+                          ? qEnvironmentVariableIntValue("RDESK_KEPT_CARDS_SEEDS")
+                          : 3;
+    int unknownChip = 5000000;
+    qint64 endedPid = EndedDeskPid;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random{quint32(seed)};
+        // Teams of their own per seed; team t has start number t.
+        std::vector<std::pair<int, int>> unread; // team, leg
+        // (ids far above the reserve teams the reserve places add)
+        for (int t = 1000 * seed + 1; t <= 1000 * seed + Teams; ++t) {
+            addTeam(t, {t * 100 + 1, t * 100 + 2, t * 100 + 3});
+            for (int leg = 1; leg <= 3; ++leg)
+                unread.push_back({t, leg});
+        }
+        struct Expected
+        {
+            int startNr, leg; // -1, 1: a reserve place
+            WKZeit finish;
+        };
+        std::map<int, Expected> expected; // by chip
+        const auto begin = [&] {
+            start();
+            arrival->Settings().SilentMode = true;
+            arrival->TakeOverKept();
+            arrival->Run();
+        };
+        const std::size_t acksBefore = acks.size();
+        std::optional<HeldWriteLock> lock;
+        begin();
+        for (int step = 0; step < Steps; ++step) {
+            const quint32 pick = random.bounded(100u);
+            if (pick < 70) {
+                const bool known = pick < 60 && !unread.empty();
+                int chip = ++unknownChip;
+                Expected e{-1, 1, (60 + step) * Minute};
+                if (known) {
+                    const std::size_t i = random.bounded(quint32(unread.size()));
+                    const auto [t, leg] = unread[i];
+                    unread.erase(unread.begin() + std::ptrdiff_t(i));
+                    chip = t * 100 + leg;
+                    e.startNr = t;
+                    e.leg = leg;
+                }
+                if (!arrival) { // no desk is open to read it
+                    if (known)
+                        unread.push_back({e.startNr, e.leg});
+                    continue;
+                }
+                expected[chip] = e;
+                read(siCard(chip, {21 + 10 * e.leg, 22 + 10 * e.leg, 23 + 10 * e.leg}, 60 + step));
+            } else if (pick < 88) {
+                if (lock) {
+                    lock.reset();
+                    if (arrival)
+                        arrival->Run();
+                    else
+                        begin(); // the desk opens once the other desk is done
+                } else {
+                    lock.emplace(eventFile());
+                    ASSERT_TRUE(lock->held());
+                }
+            } else if (arrival) {
+                // closed, or killed: its list lies there as another process left it
+                endDesk(pick >= 94, ++endedPid);
+                if (!lock)
+                    begin();
+            }
+        }
+        lock.reset();
+        if (!arrival)
+            begin();
+        arrival->Run();
+        EXPECT_EQ(arrival->Waiting(), 0);
+        EXPECT_EQ(acks.size() - acksBefore, expected.size()); // each card once
+        arrival.reset();
+        EXPECT_TRUE(keptLists().isEmpty()) << keptLists().join(u' ').toStdString();
+
+        // Against the event's rows and the log file as they lie on the disk.
+        const std::shared_ptr<db::Database> events = db::Database::open(eventFolder(1));
+        std::map<int, int> logged;
+        std::map<int, KeptLogRecord> logOf;
+        for (const KeptLogRecord &r : logRecordsRead()) {
+            ++logged[r.chip];
+            logOf[r.chip] = r;
+        }
+        for (const auto &[chip, e] : expected) {
+            SCOPED_TRACE(chip);
+            EXPECT_EQ(events->scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE SIKartenNr = ?"), {chip}).toInt(), 1);
+            EXPECT_EQ(events->scalar(QStringLiteral("SELECT SICnt FROM SITeiln WHERE SIKartenNr = ?"), {chip}).toInt(), 1);
+            EXPECT_EQ(logged[chip], 1);
+            EXPECT_EQ(logOf[chip].startNr, e.startNr);
+            EXPECT_EQ(logOf[chip].leg, e.leg);
+            if (e.startNr > 0) {
+                EXPECT_EQ(team(e.startNr, QStringLiteral("Ziel%1").arg(e.leg)).toInt(), e.finish);
+            }
+        }
+    }
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
+}
+
+} // namespace
+} // namespace rdesk::test
