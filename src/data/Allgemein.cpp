@@ -375,7 +375,10 @@ void ActivateForm(QWidget *form)
     form->show();
     form->raise();
     form->activateWindow();
-    form->setFocus();
+    // The window's keyboard goes back where it was (the list, a field); a
+    // focus on the window itself would take every key for nothing.
+    if (!form->focusWidget())
+        form->setFocus();
 }
 
 // ---- Texts ----------------------------------------------------------------

@@ -92,6 +92,7 @@ void TPmDBBinding::Unbind()
     }
     m_links.clear();
     m_dataSets.clear();
+    m_loaded.clear();
 }
 
 void TPmDBBinding::connectDataSet(db::DataSet *ds)
@@ -139,11 +140,13 @@ void TPmDBBinding::load(const Link &link)
         if (edit->text() != text)
             edit->setText(text);
         edit->setReadOnly(!f || f->ReadOnly());
+        m_loaded.insert(link.control, edit->text());
     } else if (auto *box = qobject_cast<QCheckBox *>(link.control.data())) {
         box->setChecked(hasRecord && f && f->AsBoolean());
     } else if (auto *plain = qobject_cast<QPlainTextEdit *>(link.control.data())) {
         if (plain->toPlainText() != text)
             plain->setPlainText(text);
+        m_loaded.insert(link.control, plain->toPlainText());
     } else if (auto *combo = qobject_cast<QComboBox *>(link.control.data())) {
         if (combo->isEditable())
             combo->setEditText(text);
@@ -233,6 +236,27 @@ void TPmDBBinding::UpdateRecord()
             silentAbort();
         }
     }
+}
+
+bool TPmDBBinding::ControlsChanged() const
+{
+    for (const Link &l : m_links) {
+        if (!l.control || !l.dataSet || !l.dataSet->Active())
+            continue;
+        const db::DataSet &ds = *l.dataSet;
+        if (ds.State() != db::dsEdit && ds.State() != db::dsInsert)
+            continue;
+        // Check boxes and lists store at once; labels are not typed into.
+        if (!qobject_cast<const QLineEdit *>(l.control.data()) && !qobject_cast<const QPlainTextEdit *>(l.control.data()))
+            continue;
+        // Typed: neither what the binding put there (a control not loaded
+        // with a new record yet shows the record before) nor stored.
+        const db::Field *f = ds.FindField(l.fieldName);
+        const QString text = controlText(l.control);
+        if (f && !f->ReadOnly() && text != m_loaded.value(l.control) && text != f->Text())
+            return true;
+    }
+    return false;
 }
 
 QWidget *TPmDBBinding::ControlOf(const db::Field &field) const

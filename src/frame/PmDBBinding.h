@@ -53,6 +53,9 @@ public:
     // record (the dataset goes into edit mode first). A refused text (field
     // editor message, silent abort) puts the focus on its control and passes on.
     void UpdateRecord();
+    // A control of a record being edited shows another text than its field:
+    // typed and not stored yet.
+    bool ControlsChanged() const;
     // Names of the bound fields ("Table.Field" for other tables).
     QStringList BoundFields() const;
     // The control bound to `field`; null when none is.
@@ -77,6 +80,8 @@ private:
 
     QList<Link> m_links;
     QList<QPointer<db::DataSet>> m_dataSets;
+    // The text each edit was given when its field was loaded last.
+    QHash<const QWidget *, QString> m_loaded;
     bool m_loading = false;
     QList<QPointer<QWidget>> m_refused; // controls whose edit was refused, showing what was typed
 };

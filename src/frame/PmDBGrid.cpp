@@ -405,8 +405,9 @@ TPmDBGrid::TPmDBGrid(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectItems);
     // A click into the focused cell opens the editor through m_clickEdit,
     // not through the view's own delayed edit: that one drops every key
-    // typed before it fires.
-    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+    // typed before it fires. A double click opens it at once.
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::DoubleClicked);
     m_clickEdit.setSingleShot(true);
     connect(&m_clickEdit, &QTimer::timeout, this, [this] {
         const QModelIndex current = currentIndex();
@@ -717,6 +718,7 @@ const char *const kEditorRow = "rdeskEditorRow";
 const char *const kEditorColumn = "rdeskEditorColumn";
 const char *const kPickListView = "rdeskPickListView";
 const char *const kEditRefused = "rdeskEditRefused";
+const char *const kEditorText = "rdeskEditorText";
 const char *const kEditorRowId = "rdeskEditorRowId";
 
 // The open cell editor while the view still holds it. The view closes an
@@ -813,19 +815,6 @@ void TPmDBGrid::reopenHeldEditor()
         editor->setFocus();
 }
 
-void TPmDBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
-{
-    const bool refused = editor && editor == m_refusedEditor;
-    m_refusedEditor = nullptr;
-    if (refused && hint != QAbstractItemDelegate::RevertModelCache && isVisible()) {
-        const QModelIndex at =
-            m_model->index(editor->property(kEditorRow).toInt(), editor->property(kEditorColumn).toInt());
-        if (at == currentIndex() && indexWidget(at) == editor)
-            return;
-    }
-    QTableView::closeEditor(editor, hint);
-}
-
 void TPmDBGrid::CommitEditor()
 {
     if (QWidget *editor = liveEditor(*this)) {
@@ -838,8 +827,55 @@ void TPmDBGrid::CommitEditor()
 
 void TPmDBGrid::DropEditor()
 {
-    if (QWidget *editor = liveEditor(*this))
+    if (QWidget *editor = liveEditor(*this)) {
+        m_droppingEditor = true;
         closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        m_droppingEditor = false;
+    }
+}
+
+bool TPmDBGrid::EditorChanged() const
+{
+    QWidget *editor = liveEditor(*this);
+    if (!editor)
+        return false;
+    const QString given = editor->property(kEditorText).toString();
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        return combo->currentText() != given;
+    if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        return edit->text() != given;
+    return false;
+}
+
+void TPmDBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool refused = editor && editor == m_refusedEditor;
+    m_refusedEditor = nullptr;
+    if (refused && hint != QAbstractItemDelegate::RevertModelCache && isVisible()) {
+        const QModelIndex at =
+            m_model->index(editor->property(kEditorRow).toInt(), editor->property(kEditorColumn).toInt());
+        if (at == currentIndex() && indexWidget(at) == editor)
+            return;
+    }
+    // Only Escape closes an editor of the user's with its text thrown away
+    // (DropEditor is the program's own).
+    const bool escaped = hint == QAbstractItemDelegate::RevertModelCache && !m_droppingEditor
+                         && editor == liveEditor(*this);
+    QTableView::closeEditor(editor, hint);
+    if (escaped)
+        endUnchangedEdit();
+    emit editorClosed();
+}
+
+void TPmDBGrid::endUnchangedEdit()
+{
+    db::DataSet *ds = DataSet();
+    // A new record stays: the user asked for it, and a second Escape drops it.
+    if (!ds || !ds->Active() || ds->State() != db::dsEdit)
+        return;
+    if (RecordHasChanges ? RecordHasChanges() : ds->Modified())
+        return;
+    runGuarded([ds] { ds->Cancel(); });
 }
 
 void TPmDBGrid::OpenPickList(const QString &text)
@@ -987,6 +1023,8 @@ QWidget *TPmDBGridDelegate::createEditor(QWidget *parent, const QStyleOptionView
         combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0)
                                        + combo->view()->verticalScrollBar()->sizeHint().width() + 8);
         combo->lineEdit()->installEventFilter(const_cast<TPmDBGridDelegate *>(this));
+        connect(combo->lineEdit(), &QLineEdit::textEdited, m_grid, &TPmDBGrid::editorTextEdited);
+        connect(combo, &QComboBox::activated, m_grid, &TPmDBGrid::editorTextEdited);
         // Enter in the open list too: it picks the entry and closes the list.
         combo->view()->setProperty(kPickListView, true);
         combo->view()->installEventFilter(const_cast<TPmDBGridDelegate *>(this));
@@ -997,8 +1035,10 @@ QWidget *TPmDBGridDelegate::createEditor(QWidget *parent, const QStyleOptionView
         return combo;
     }
     QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto *edit = qobject_cast<QLineEdit *>(w))
+    if (auto *edit = qobject_cast<QLineEdit *>(w)) {
         edit->installEventFilter(const_cast<TPmDBGridDelegate *>(this));
+        connect(edit, &QLineEdit::textEdited, m_grid, &TPmDBGrid::editorTextEdited);
+    }
     if (w) {
         w->setProperty(kEditorRow, index.row());
         w->setProperty(kEditorColumn, index.column());
@@ -1011,6 +1051,7 @@ QWidget *TPmDBGridDelegate::createEditor(QWidget *parent, const QStyleOptionView
 void TPmDBGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     const QString text = index.data(Qt::EditRole).toString();
+    editor->setProperty(kEditorText, text);
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
         combo->setEditText(text);
         // As in a plain cell, the first key typed replaces the text.
@@ -1109,7 +1150,15 @@ bool TPmDBGridDelegate::eventFilter(QObject *object, QEvent *event)
             }
         }
     }
-    if (object->property(kPickListView).toBool() || (object->parent() && qobject_cast<QComboBox *>(object->parent())))
+    auto *combo = object->parent() ? qobject_cast<QComboBox *>(object->parent()) : nullptr;
+    // Escape in the text of a closed drop-down cell gives the cell its value
+    // back, as in a plain cell (an open list only closes).
+    if (combo && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier && !combo->view()->isVisible()) {
+        emit closeEditor(combo, QAbstractItemDelegate::RevertModelCache);
+        return true;
+    }
+    if (object->property(kPickListView).toBool() || combo)
         return false;
     return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -203,10 +203,24 @@ public:
     void DropEditor();
     QWidget *OpenEditor() const { return m_editor; }
     void SetOpenEditor(QWidget *editor) { m_editor = editor; }
+    // The open cell editor holds another text than the cell gave it: typed
+    // and not yet written into the record.
+    bool EditorChanged() const;
+
+    // Whether the record being edited holds changes, asked when Escape has
+    // given a cell its value back: a record left without any is no longer
+    // edited (Escape restored its only change). Set by the window whose
+    // record has more than the grid's own fields (rows of other tables,
+    // text in other controls); without it, the dataset's changed fields.
+    std::function<bool()> RecordHasChanges;
 
 signals:
     // The cell focus moved to another column or row.
     void cellChanged();
+    // The user typed into (or picked an entry of) the open cell editor.
+    void editorTextEdited();
+    // The cell editor closed (its text written or thrown away).
+    void editorClosed();
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -229,6 +243,9 @@ private:
     int hiddenColumnWidth(int column) const;
     void followDataSet(int row);
     bool isTabStop(int column) const;
+    // After Escape gave the cell its value back: an edit left without any
+    // change ends.
+    void endUnchangedEdit();
 
     TPmDBGridModel *m_model;
     QStringList m_fieldNames;
@@ -258,6 +275,7 @@ private:
     // once, with the key.
     bool m_pressOnCurrent = false;
     QTimer m_clickEdit;
+    bool m_droppingEditor = false;
 };
 
 // Picks records by bookmark: click toggles a row, Shift+click fills the gap

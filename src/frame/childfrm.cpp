@@ -88,7 +88,10 @@ void TChildForm::hookTables()
     ChildDB.setObjectName(QStringLiteral("ChildDB"));
     RptDB.setObjectName(QStringLiteral("RptDB"));
     ReportMemDB.setObjectName(QStringLiteral("ReportMemDB"));
-    ChildDB.BeforeInsert.add([this](db::DataSet &ds) { m_beforeInsert = ds.GetBookmark(); });
+    ChildDB.BeforeInsert.add([this](db::DataSet &ds) {
+        m_beforeInsert = ds.GetBookmark();
+        m_nextOfEntry = false;
+    });
     ChildDB.BeforeInsert.add([this](db::DataSet &) { ChildDBBeforeInsert(); });
     ChildDB.BeforeCancel.add([this](db::DataSet &ds) { m_droppingNewRecord = ds.State() == db::dsInsert; });
     ChildDB.OnNewRecord.add([this](db::DataSet &) { ChildDBNewRecord(); });
@@ -163,15 +166,60 @@ void TChildForm::openTables()
         InitView();
         if (Grid)
             Grid->MarkSortColumns();
+        watchGrids();
         SetCaption();
         UpdateActions();
         FitWorkToToolBar();
+        // The keyboard starts in the window's list or fields, not on the
+        // first tool button, unless the window put it somewhere itself.
+        if (!focusWidget() || !WorkPanel->isAncestorOf(focusWidget()))
+            FocusFirstField();
         RestoreCursor();
         m_tablesOpened = true;
     } catch (const std::exception &) {
         // A lock that came back while the tables opened is no damage either.
         openingFailed(db::LockGiveUps() != giveUps);
     }
+}
+
+void TChildForm::watchGrids()
+{
+    for (TPmDBGrid *grid : WorkPanel->findChildren<TPmDBGrid *>()) {
+        m_grids.append(grid);
+        // A row of another table edited with the record (a course's part,
+        // a team's runner) changes the record too.
+        if (db::DataSet *rows = grid->DataSet(); rows && rows != &ChildDB)
+            connect(rows, &db::DataSet::rowChanged, this, [this] {
+                if (!Modified() && RecordChanged())
+                    runGuarded([this] { UpdateActions(); });
+            });
+        // The first key typed into a cell marks the record changed.
+        connect(grid, &TPmDBGrid::editorTextEdited, this, [this] {
+            if (!Modified())
+                runGuarded([this] { UpdateActions(); });
+        });
+        // An editor closed with its text thrown away may leave nothing changed.
+        connect(grid, &TPmDBGrid::editorClosed, this, [this] {
+            if (Modified())
+                runGuarded([this] { UpdateActions(); });
+        });
+    }
+    if (Grid)
+        Grid->RecordHasChanges = [this] { return RecordChanged(); };
+}
+
+bool TChildForm::RecordChanged() const
+{
+    if (RecordModified() || Binding.ControlsChanged())
+        return true;
+    return std::any_of(m_grids.begin(), m_grids.end(), [](const QPointer<TPmDBGrid> &grid) {
+        if (!grid)
+            return false;
+        const db::DataSet *rows = grid->DataSet();
+        const bool rowChanged = rows && rows->Active()
+                                && (rows->State() == db::dsEdit || rows->State() == db::dsInsert) && rows->Modified();
+        return rowChanged || grid->EditorChanged();
+    });
 }
 
 void TChildForm::RefuseOpening(const QString &message)
@@ -277,7 +325,8 @@ void TChildForm::UpdateActions()
     miLAst->setEnabled(!atEnd);
     miView->setEnabled(miReport->isEnabled());
     miOptions->setEnabled(miReport->isEnabled());
-    SetModified(editing || (active && ChildDB.Modified()));
+    // An edit or a new record as the program proposed it is no change yet.
+    SetModified(active && RecordChanged());
     for (QAction *a : {miDruckerReport, miPublishReport, miReportEnde})
         a->setEnabled(true);
     SetCaption();
@@ -296,6 +345,23 @@ void TChildForm::RefreshData()
     TChildFormAllg::RefreshData();
     if (ChildDB.Active())
         ChildDB.Refresh();
+}
+
+bool TChildForm::CanLeaveRecord()
+{
+    const bool editing = ChildDB.Active() && (ChildDB.State() == db::dsEdit || ChildDB.State() == db::dsInsert);
+    if (editing && !Modified() && !RecordChanged()) {
+        try {
+            CancelRecord();
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+    // Typed while a continuous entry ran: the mark was not set on the way.
+    if (editing && !Modified())
+        SetModified(true);
+    return TChildFormAllg::CanLeaveRecord();
 }
 
 void TChildForm::FocusFirstField()
@@ -331,6 +397,14 @@ void TChildForm::PostRecord()
     if (Grid)
         Grid->CommitEditor(); // the text in an open cell editor belongs to the record
     Binding.UpdateRecord();
+    // The next record of a continuous entry, opened by the program, is no
+    // record while nobody typed into it: saving it ends the entry instead
+    // of storing what the program proposed. (A record the user asked for
+    // with "Neu" is saved, its proposals checked as typed values are.)
+    if (ChildDB.State() == db::dsInsert && m_nextOfEntry && !RecordChanged()) {
+        CancelRecord();
+        return;
+    }
     ChildDB.Post();
 }
 
@@ -414,8 +488,10 @@ void TChildForm::ChildDBAfterPost()
 {
     ChildDB.FlushBuffers();
     ChildDB.Refresh();
-    if (Inserting)
+    if (Inserting) {
         ChildDB.Append();
+        m_nextOfEntry = ChildDB.State() == db::dsInsert;
+    }
     UpdateActions();
 }
 
@@ -447,14 +523,18 @@ void TChildForm::ChildSrcDataChange()
 {
     if (!Inserting)
         UpdateActions();
+    else
+        SetModified(ChildDB.Active() && RecordChanged());
 }
 
 void TChildForm::ChildSrcStateChange()
 {
-    if (!Inserting)
+    if (!Inserting) {
         UpdateActions();
-    else
+    } else {
         SetCaption();
+        SetModified(ChildDB.Active() && RecordChanged());
+    }
 }
 
 void TChildForm::ChildDBBeforeDelete()

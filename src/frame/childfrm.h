@@ -74,6 +74,12 @@ public:
     // of ChildDB; a window that edits rows of another table with its record
     // adds theirs.
     virtual bool RecordModified() const { return ChildDB.Modified(); }
+    // The user changed the record being edited: its changed fields
+    // (RecordModified), a changed row of another table edited in one of the
+    // window's grids, or a text typed into a cell editor or a bound control
+    // and not written yet. A record without any, a new one as the program
+    // proposed it included, is not asked about when it is left.
+    bool RecordChanged() const;
     // Flips the item's check mark, `shown` := the new state, shows or hides
     // the grid column of the field.
     void ToggleColumn(QAction *item, bool &shown, const QString &fieldName);
@@ -84,6 +90,9 @@ public:
     void UpdateActions() override;
     void SetCaption() override;
     void RefreshData() override;
+    // A record nobody changed is left without a question (and ends: a new
+    // one is dropped); otherwise the question of the base.
+    bool CanLeaveRecord() override;
     void FocusFirstField() override;
     void FocusWindow() override;
     void CancelRecord() override;
@@ -168,6 +177,10 @@ protected:
 
 private:
     void hookTables();
+    // Every grid of the window marks the record changed at the first key
+    // typed into a cell (and unchanged when its editor closes on nothing);
+    // the main grid asks the window's record on Escape.
+    void watchGrids();
     // Opens the tables and sets up the view; on failure the message and the
     // window closes.
     void openTables();
@@ -184,11 +197,16 @@ private:
     void backToRecordBeforeInsert();
 
     QHash<QString, db::DataSet *> m_bindTables;
+    // Every grid of the window (found once its tables are open).
+    QList<QPointer<TPmDBGrid>> m_grids;
     QHash<const db::DataSet *, int> m_conflictRetries; // per table, for its edit or post under way
     // The record current when the last new record was begun, and whether the
     // cancel under way drops a new record.
     db::Bookmark m_beforeInsert;
     bool m_droppingNewRecord = false;
+    // The new record is the next one of a continuous entry, which the
+    // program opened itself after a save.
+    bool m_nextOfEntry = false;
     bool m_waitingForTables = false;
     bool m_tablesOpened = false;
     bool m_openingRefused = false;

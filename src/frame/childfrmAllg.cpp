@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -390,7 +391,21 @@ void TChildFormAllg::setVisible(bool visible)
     }
     if (visible && m_failed)
         return;
+    const bool firstShow = visible && !m_shownOnce && MainFormUtil;
     QMainWindow::setVisible(visible);
+    if (firstShow && isVisible()) {
+        m_shownOnce = true;
+        // A window the user opened takes the keyboard from the main window,
+        // also where no window manager activates new windows; not over a
+        // dialog, nor from a window opened after it.
+        QTimer::singleShot(0, this, [this] {
+            QWidget *active = QApplication::activeWindow();
+            if (isVisible() && !QApplication::activeModalWidget() && (!active || active == MainWindow())) {
+                raise();
+                activateWindow();
+            }
+        });
+    }
 }
 
 void TChildFormAllg::CreateChild()
@@ -810,6 +825,13 @@ void TChildFormAllg::FormClose()
             CloseTables();
     } catch (...) {
     }
+}
+
+bool TChildFormAllg::CloseInAnyMode()
+{
+    if (m_reportMode)
+        runGuarded([this] { miReportEndeClick(); });
+    return !m_reportMode && close();
 }
 
 void TChildFormAllg::closeEvent(QCloseEvent *event)

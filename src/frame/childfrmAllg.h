@@ -183,6 +183,11 @@ public:
     void miCancelClick() { CancelRecord(); }
     void miHIlfeKontextClick();
     void miCloseClick() { close(); }
+    // Closes the window in either mode, as "Alle schliessen" and the end of
+    // the program do: an open report is closed first (so the window asks
+    // its questions of work mode), then the window closes. False when it
+    // stays open (it kept unsaved changes).
+    bool CloseInAnyMode();
     // "Aktualisieren" of the report: under another desk's lock it waits a
     // moment only and says so; the rows shown stay while the data cannot be
     // read.
@@ -313,6 +318,7 @@ private:
     bool m_creating = false;
     bool m_failed = false;
     bool m_reportMode = false;
+    bool m_shownOnce = false;
     friend class TChildForm;
 };
 

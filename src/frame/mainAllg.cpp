@@ -1,5 +1,7 @@
 #include "frame/mainAllg.h"
 
+#include "frame/childfrmAllg.h"
+
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
@@ -163,6 +165,11 @@ protected:
             return false;
         if (type == QEvent::Show) {
             QWidget *opener = QApplication::activeWindow();
+            // A box of a list window that came up while the window opened
+            // (before it was activated) gives the activation to that window.
+            QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+            if (owner && owner != g_mainWindow.data() && owner->isVisible() && (!opener || opener == g_mainWindow.data()))
+                opener = owner;
             if (opener && opener != window)
                 m_openers.insert(window, opener);
             return false;
@@ -390,7 +397,11 @@ bool TUrMainAllgForm::CloseAllChilds()
             windows.append(w);
     }
     for (qsizetype i = windows.size() - 1; i >= 0; --i) {
-        if (windows[i] && windows[i]->isVisible() && !windows[i]->close())
+        if (!windows[i] || !windows[i]->isVisible())
+            continue;
+        // A window showing a report closes as well, not only its report.
+        auto *child = qobject_cast<TChildFormAllg *>(windows[i].data());
+        if (!(child ? child->CloseInAnyMode() : windows[i]->close()))
             return false;
     }
     return true;

@@ -158,8 +158,9 @@ public:
     // ---- Window list and closing -----------------------------------------
     THistoryList &WindowList() const { return *m_windowList; }
     // Asks every other open window owned by the main window to close, from
-    // the last to the first; each asks its own questions. Stops at the first
-    // window that refuses and returns false.
+    // the last to the first; each asks its own questions (a window showing
+    // a report leaves it and closes too). Stops at the first window that
+    // refuses and returns false.
     bool CloseAllChilds();
     // "Alle schliessen".
     void miCloseAllChildsClick();

@@ -169,19 +169,21 @@ TEST_F(ChildForm, ContinuousEntryOpensTheNextRecordUntilUndo)
     w.miInsertClick();
     EXPECT_EQ(w.ChildDB.State(), db::dsInsert);
     EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("[Neueingabe]"))) << w.windowTitle().toStdString();
-    EXPECT_EQ(w.StatusPanelText(0), QStringLiteral("Geaendert"));
+    // nothing typed yet: no change
+    EXPECT_EQ(w.StatusPanelText(0), QString());
     w.ui->fld_KatKurz->setText(QStringLiteral("D45"));
+    EXPECT_TRUE(w.RecordChanged());
     w.miPostClick();
     EXPECT_EQ(stored(4, QStringLiteral("KatKurz")), QStringLiteral("D45")); // numbered by the table's counter
     EXPECT_EQ(w.ChildDB.State(), db::dsInsert);
     EXPECT_TRUE(w.Inserting);
     EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("[Neueingabe]")));
     EXPECT_TRUE(w.ui->fld_KatKurz->text().isEmpty());
-    // the window's record rule refuses an empty short name
-    messages.answer(mrOk, QStringLiteral("unvollstaendige Eingabe"));
-    EXPECT_FALSE(runGuarded([&] { w.miPostClick(); }));
-    EXPECT_EQ(w.ChildDB.State(), db::dsInsert);
-    w.miCancelClick();
+    EXPECT_EQ(w.StatusPanelText(0), QString());
+    // the next record, which nobody typed into, is no record: saving it
+    // ends the entry (no refusal of its empty short name, nothing stored)
+    EXPECT_TRUE(runGuarded([&] { w.miPostClick(); }));
+    EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_EQ(w.ChildDB.State(), db::dsBrowse);
     EXPECT_FALSE(w.Inserting);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Kategorien"));

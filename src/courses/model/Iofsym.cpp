@@ -4,6 +4,7 @@
 #include "data/PmMLComp.h"
 
 #include "platform/Errors.h"
+#include "platform/MessageService.h"
 
 #include <QEvent>
 #include <QFont>
@@ -46,6 +47,15 @@ bool CheckIOFFonts()
 
 namespace {
 
+// The notice of a missing font belongs to the window being opened, which
+// has the keyboard again when it is closed (the window may not have been
+// activated yet when the notice came up).
+void checkFontsFor(QWidget *window)
+{
+    const ScopedMessageOwner owner(window);
+    runGuarded([] { CheckIOFFonts(); });
+}
+
 // Waits for the first show of its window, then checks the fonts once the
 // window has come up, and goes.
 class TFontCheckOnShow : public QObject
@@ -58,8 +68,9 @@ protected:
     {
         if (event->type() == QEvent::Show && watched == parent()) {
             watched->removeEventFilter(this);
+            auto *window = static_cast<QWidget *>(watched);
             QMetaObject::invokeMethod(
-                watched, [] { runGuarded([] { CheckIOFFonts(); }); }, Qt::QueuedConnection);
+                window, [window] { checkFontsFor(window); }, Qt::QueuedConnection);
             deleteLater();
         }
         return false;
@@ -71,7 +82,7 @@ protected:
 void CheckIOFFontsWhenShown(QWidget *window)
 {
     if (window->isVisible())
-        CheckIOFFonts();
+        checkFontsFor(window);
     else
         new TFontCheckOnShow(window);
 }
