@@ -12,6 +12,7 @@
 #include "../devices/sportident/SIStationSim.h"
 #include "../frame/ModalDriver.h"
 #include "../race/RaceDesk.h"
+#include "frame/OpenFromMenu.h"
 #include "support/GermanProgram.h"
 #include "support/KeyboardUser.h"
 #include "support/PeerWaits.h"
@@ -262,18 +263,7 @@ public:
     template <typename Form>
     Form *openFromMenu(const char *item)
     {
-        main->UpdateMenus();
-        QAction *action = main->findChild<QAction *>(QLatin1String(item));
-        EXPECT_TRUE(action && action->isEnabled()) << item;
-        if (!action)
-            return nullptr;
-        action->trigger();
-        Form *w = nullptr;
-        EXPECT_TRUE(eventually([&] {
-            w = main->findChild<Form *>();
-            return w && w->isVisible();
-        }));
-        return w;
+        return test::openFromMenu<Form>(*main, item);
     }
 
     // A SportIdent card of `chip` put into the station: punches of `codes`

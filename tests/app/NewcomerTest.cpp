@@ -4,6 +4,7 @@
 // the runners who did not start beside their list, and the README's own
 // menu paths.
 
+#include "frame/OpenFromMenu.h"
 #include "support/GermanProgram.h"
 #include "support/GermanSpelling.h"
 #include "support/KeyboardUser.h"
@@ -178,18 +179,7 @@ protected:
     template <typename Form>
     Form *openFromMenu(const char *item)
     {
-        main->UpdateMenus();
-        QAction *action = main->findChild<QAction *>(QLatin1String(item));
-        EXPECT_TRUE(action && action->isEnabled()) << item;
-        if (!action)
-            return nullptr;
-        action->trigger();
-        Form *w = nullptr;
-        EXPECT_TRUE(eventually([&] {
-            w = main->findChild<Form *>();
-            return w && w->isVisible();
-        }));
-        return w;
+        return test::openFromMenu<Form>(*main, item);
     }
 
     TestFolder folder;

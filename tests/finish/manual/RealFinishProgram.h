@@ -19,6 +19,7 @@
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "frame/OpenFromMenu.h"
 #include "support/GermanProgram.h"
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
@@ -134,21 +135,10 @@ protected:
 
     QAction *menuItem(const char *name) { return main->findChild<QAction *>(QLatin1String(name)); }
 
-    template <class Form>
+    template <typename Form>
     Form *openFromMenu(const char *item)
     {
-        QAction *a = menuItem(item);
-        EXPECT_TRUE(a) << item;
-        if (!a)
-            return nullptr;
-        EXPECT_TRUE(a->isEnabled()) << item;
-        a->trigger();
-        Form *w = nullptr;
-        EXPECT_TRUE(eventually([&] {
-            w = main->findChild<Form *>();
-            return w && w->isVisible();
-        }));
-        return w;
+        return test::openFromMenu<Form>(*main, item);
     }
 
     static void screenshot(QWidget &w, const QString &name)
