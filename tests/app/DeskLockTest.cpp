@@ -191,7 +191,8 @@ protected:
     }
 
     // The child window the menu item opens, the active window.
-    TChildForm *open(const char *item)
+    template <class Form = TChildForm>
+    Form *open(const char *item)
     {
         QAction *action = main->findChild<QAction *>(QLatin1String(item));
         EXPECT_NE(action, nullptr) << item;
@@ -202,7 +203,7 @@ protected:
         action->trigger();
         QApplication::processEvents();
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *child = qobject_cast<TChildForm *>(w); child && child->isVisible() && !before.contains(child)) {
+            if (auto *child = qobject_cast<Form *>(w); child && child->isVisible() && !before.contains(child)) {
                 EXPECT_TRUE(showActive(*child));
                 return child;
             }
@@ -691,23 +692,7 @@ protected:
     };
 
     // The window the menu item opens (or shows again).
-    TChildFormAllg *window(const char *item)
-    {
-        QAction *action = main->findChild<QAction *>(QLatin1String(item));
-        EXPECT_NE(action, nullptr) << item;
-        if (!action)
-            return nullptr;
-        main->UpdateMenus();
-        const QList<QWidget *> before = QApplication::topLevelWidgets();
-        action->trigger();
-        QApplication::processEvents();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *child = qobject_cast<TChildFormAllg *>(w); child && child->isVisible() && !before.contains(child)) {
-                EXPECT_TRUE(showActive(*child));
-                return child;
-            }
-        return nullptr;
-    }
+    TChildFormAllg *window(const char *item) { return open<TChildFormAllg>(item); }
 
     // Each report command of `c`: under another desk's lock (a process of
     // its own) it comes back without waiting the busy wait, shows no dialog
