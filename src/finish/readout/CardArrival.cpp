@@ -24,6 +24,21 @@ namespace rdesk {
 
 namespace {
 
+// A brief wait for another desk's lock whose milliseconds waited are added
+// to `total` when it ends, however it ends.
+class CountedLockWait
+{
+public:
+    CountedLockWait(int ms, qint64 &total) : m_wait(ms), m_total(total) {}
+    ~CountedLockWait() { m_total += m_wait.WaitedMs(); }
+    CountedLockWait(const CountedLockWait &) = delete;
+    CountedLockWait &operator=(const CountedLockWait &) = delete;
+
+private:
+    db::LockWaitBudget m_wait;
+    qint64 &m_total;
+};
+
 const QString IdNr = QStringLiteral("IdNr");
 
 int intOf(db::DataSet &t, const QString &field)
@@ -276,13 +291,7 @@ bool TCardArrival::writable()
     if (!db || db->inTransaction())
         return true;
     try {
-        db::LockWaitBudget wait(m_waitMs); // never the long busy wait on this thread
-        const struct Count
-        {
-            const db::LockWaitBudget &wait;
-            qint64 &total;
-            ~Count() { total += wait.WaitedMs(); }
-        } count{wait, m_lockWaitedMs};
+        const CountedLockWait wait(m_waitMs, m_lockWaitedMs); // never the long busy wait on this thread
         db->run(QStringLiteral("BEGIN IMMEDIATE"));
         db->run(QStringLiteral("ROLLBACK"));
         return true;
@@ -675,13 +684,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     {
         // Another desk's lock is waited for only briefly: the card then
         // waits in the queue instead of the user-interface thread.
-        db::LockWaitBudget wait(m_waitMs); // never the long busy wait on this thread
-        const struct Count
-        {
-            const db::LockWaitBudget &wait;
-            qint64 &total;
-            ~Count() { total += wait.WaitedMs(); }
-        } count{wait, m_lockWaitedMs};
+        const CountedLockWait wait(m_waitMs, m_lockWaitedMs); // never the long busy wait on this thread
         db::Transaction tx(*m_t.Teiln.GetDatabase());
         if (o.reserve) {
             o.runnerId = RlyWKDaten->AddReserveRunner(m_t.Teiln, m_t.TeilnSt);
