@@ -535,4 +535,45 @@ QByteArray WithLogApplied(const QByteArray &file, const QByteArray &log)
     return result;
 }
 
+bool LogCommitsLost(const QByteArray &log)
+{
+    constexpr qsizetype kLogHeader = 32;
+    constexpr qsizetype kFrameHeader = 24;
+    if (log.size() < kLogHeader)
+        return false;
+    const auto *h = reinterpret_cast<const uchar *>(log.constData());
+    const quint32 magic = be32(h);
+    const bool bigEndian = (magic & 1u) != 0;
+    quint32 pageSize = be32(h + 8);
+    const bool pageSizeHolds = pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;
+    if (!pageSizeHolds)
+        pageSize = 4096; // the program's
+    quint32 s0 = 0;
+    quint32 s1 = 0;
+    addLogChecksum(h, 24, bigEndian, s0, s1);
+    // the engine reads the frames from a header that holds together up to
+    // the first frame that does not
+    bool read = (magic & ~1u) == 0x377f0682u && pageSizeHolds && s0 == be32(h + 24) && s1 == be32(h + 28);
+    const quint32 salt1 = be32(h + 16);
+    const quint32 salt2 = be32(h + 20);
+    quint32 stored0 = be32(h + 24);
+    quint32 stored1 = be32(h + 28);
+    for (qsizetype at = kLogHeader; at + kFrameHeader + pageSize <= log.size(); at += kFrameHeader + pageSize) {
+        const uchar *frame = h + at;
+        quint32 c0 = stored0;
+        quint32 c1 = stored1;
+        addLogChecksum(frame, 8, bigEndian, c0, c1);
+        addLogChecksum(frame + kFrameHeader, pageSize, bigEndian, c0, c1);
+        const bool holds = be32(frame) != 0 && be32(frame + 8) == salt1 && be32(frame + 12) == salt2
+                           && c0 == be32(frame + 16) && c1 == be32(frame + 20);
+        if (read && !holds)
+            read = false;
+        else if (!read && holds && be32(frame + 4) != 0)
+            return true;
+        stored0 = be32(frame + 16);
+        stored1 = be32(frame + 20);
+    }
+    return false;
+}
+
 } // namespace rdesk::db::fileformat
