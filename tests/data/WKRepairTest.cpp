@@ -2051,7 +2051,8 @@ QStringList ExactCounts(const QString &report)
 // header leaves every record readable: the event is as it was committed, and
 // the report's counts are exact. A damaged record leaves its page unknown:
 // no row keeps a value of the write that was cut off where its page is known,
-// and no count claims that the rows are complete.
+// and no count claims that the rows are complete. A journal the engine plays
+// back whole is left to it, without a word.
 TEST_F(WKRepair, ACutOffWriteWithADamagedJournalIsRolledBackAsFarAsItCanBeRead)
 {
     const CutOffFiles cut =
@@ -2077,6 +2078,14 @@ TEST_F(WKRepair, ACutOffWriteWithADamagedJournalIsRolledBackAsFarAsItCanBeRead)
         {"the first record's checksum", WithByteFlipped(journal, record + 4 + pageSize + 3, 0x01), true, true},
     };
     const Rows teams = original.value(QStringLiteral("Teiln"));
+    // whole, the journal is the engine's to play back, without a word
+    WriteFile(eventFile(), cut.file);
+    WriteFile(eventFile() + QStringLiteral("-journal"), journal);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
+    daten->CloseEvent();
+    EXPECT_EQ(FirstDifference(ReadRows(eventFolder(1), QStringLiteral("Teiln")), teams), "");
+    EXPECT_FALSE(QFileInfo::exists(eventFolder(1) + u'/' + kCutOffAside));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NE(c.damaged, journal);

@@ -208,6 +208,8 @@ Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector)
         const qsizetype room = (j.size() - start) / recordSize;
         const quint32 stated = u32(j, header + 8);
         const qsizetype count = stated == 0xffffffffu ? room : qMin<qsizetype>(stated, room);
+        if (stated != 0xffffffffu && qsizetype(stated) > room)
+            ++found.unreadable; // the journal ends before the records its header counts
         // the nonce: the header's where a record confirms it; else the one
         // most records agree on (a damaged nonce), when two or more do
         quint32 nonce = u32(j, header + 12);
@@ -470,6 +472,11 @@ std::optional<CutOffWrite> SetAsideUnsoundJournal(const QString &folder, bool *f
 {
     if (found)
         *found = false;
+    // A connection of this process has played what lay beside the file
+    // already; and a descriptor of the file closed here would give up that
+    // connection's locks (the engine's locks belong to the process).
+    if (Database::isOpen(folder))
+        return std::nullopt;
     const QString file = Database::filePathFor(folder);
     const QString journalFile = file + QStringLiteral("-journal");
     const QString logFile = file + QStringLiteral("-wal");

@@ -80,7 +80,8 @@ struct CutOffWrite
 // "rdesk.db.cutoff-journal" ("-wal"; numbered when taken: an earlier one is
 // never replaced), with a record of the file it was found beside
 // ("rdesk.db.cutoff.json"), under the engine's locks, so that no program
-// plays or drops it meanwhile. The cut-off write found now, or set aside
+// plays or drops it meanwhile (nothing while this process has the file
+// open: it has played it then). The cut-off write found now, or set aside
 // before and still beside the very file it was found beside (until the
 // repair has put a new file in place); `found` tells which.
 std::optional<CutOffWrite> SetAsideUnsoundJournal(const QString &folder, bool *found = nullptr);
