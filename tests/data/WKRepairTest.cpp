@@ -250,6 +250,19 @@ protected:
         db::SetRebuildStepHook({});
     }
 
+    // Opens the event, answering OK to the box that names what is wrong
+    // (`first`), the repair question and the repair's report.
+    void openRepairing(const QString &first)
+    {
+        messages.clear();
+        messages.answer(mrOk, first);
+        messages.answer(mrOk, kRepairEvent);
+        messages.answer(mrOk, kSetAside);
+        ASSERT_EQ(open(1), 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        daten->CloseEvent();
+    }
+
     QString reportShown() const
     {
         for (const test::ShownMessage &m : messages.shown()) {
@@ -2097,13 +2110,7 @@ TEST_F(WKRepair, ACutOffWriteWithADamagedJournalIsRolledBackAsFarAsItCanBeRead)
         RemoveFilesAside(eventFolder(1));
         WriteFile(eventFile(), cut.file);
         WriteFile(eventFile() + QStringLiteral("-journal"), c.damaged);
-        messages.clear();
-        messages.answer(mrOk, kCutOff);
-        messages.answer(mrOk, kRepairEvent);
-        messages.answer(mrOk, kSetAside);
-        ASSERT_EQ(open(1), 0);
-        EXPECT_EQ(messages.pendingAnswers(), 0);
-        daten->CloseEvent();
+        openRepairing(kCutOff);
         EXPECT_EQ(ReadFile(eventFolder(1) + u'/' + kCutOffAside), c.damaged) << "the journal is kept as it was";
         const QString report = reportShown();
         EXPECT_TRUE(report.contains(kCutOff)) << report.toStdString();
@@ -2167,12 +2174,7 @@ TEST_F(WKRepair, AStaleJournalBesideAGoodCopyPutBackIsNeverPlayedOverIt)
 
     WriteFile(eventFile(), copy);
     WriteFile(eventFile() + QStringLiteral("-journal"), cut.journal);
-    messages.answer(mrOk, QStringLiteral("nicht zu ihr gehoert"));
-    messages.answer(mrOk, kRepairEvent);
-    messages.answer(mrOk, kSetAside);
-    ASSERT_EQ(open(1), 0);
-    EXPECT_EQ(messages.pendingAnswers(), 0);
-    daten->CloseEvent();
+    openRepairing(QStringLiteral("nicht zu ihr gehoert"));
     EXPECT_EQ(FirstDifference(ReadRows(eventFolder(1), QStringLiteral("Teiln")), good), "");
     EXPECT_EQ(ReadFile(eventFolder(1) + u'/' + kCutOffAside), cut.journal);
     EXPECT_TRUE(reportShown().contains(QStringLiteral("Teiln: 105 von 105"))) << reportShown().toStdString();
@@ -2210,12 +2212,7 @@ TEST_F(WKRepair, ALogWithADamagedFrameBeforeItsLastCommitIsKeptAside)
 
     WriteFile(eventFile(), file);
     WriteFile(eventFile() + QStringLiteral("-wal"), log);
-    messages.answer(mrOk, kCutOff);
-    messages.answer(mrOk, kRepairEvent);
-    messages.answer(mrOk, kSetAside);
-    ASSERT_EQ(open(1), 0);
-    EXPECT_EQ(messages.pendingAnswers(), 0);
-    daten->CloseEvent();
+    openRepairing(kCutOff);
     EXPECT_EQ(ReadFile(eventFile() + QStringLiteral(".cutoff-wal")), log) << "the log is kept as it was";
     EXPECT_TRUE(reportShown().contains(kCutOff)) << reportShown().toStdString();
     EXPECT_TRUE(ExactCounts(reportShown()).isEmpty()) << reportShown().toStdString();
