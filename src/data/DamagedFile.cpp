@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <optional>
@@ -77,12 +78,40 @@ QString columnLines(const db::TableRescue &table)
     return text;
 }
 
+// What the repair did with the journal or log of a write that was cut off
+// half way, and where it lies.
+QString cutOffLine(const db::CutOffWrite &cut)
+{
+    QString text;
+    switch (cut.kind) {
+    case db::CutOffWrite::Kind::Journal:
+        text = cut.whole ? QStringLiteral("Ein abgebrochener Schreibvorgang wurde mit seinem Journal zurueckgenommen; "
+                                          "das Journal liegt beiseite:")
+                         : QStringLiteral("Ein abgebrochener Schreibvorgang wurde mit seinem Journal zurueckgenommen, "
+                                          "soweit es lesbar war; was er sonst noch geaendert hatte, ist unbekannt. Das "
+                                          "Journal liegt beiseite:");
+        break;
+    case db::CutOffWrite::Kind::Stale:
+        text = QStringLiteral("Das Journal eines abgebrochenen Schreibvorgangs, das nicht zu dieser Datei gehoerte, "
+                              "wurde nicht zurueckgespielt; es liegt beiseite:");
+        break;
+    case db::CutOffWrite::Kind::Log:
+        text = QStringLiteral("Das Protokoll (WAL) eines abgebrochenen Schreibvorgangs wurde bis zu seiner "
+                              "beschaedigten Stelle gelesen; was danach stand, ist unbekannt. Das Protokoll liegt "
+                              "beiseite:");
+        break;
+    }
+    return Translate(text) + kBreak + MessageArg(QDir::toNativeSeparators(cut.aside)) + kBreak;
+}
+
 QString report(const db::RebuildResult &rebuilt, DamagedFileKind kind)
 {
     QString text = Translate(kind == DamagedFileKind::Event
                                  ? QStringLiteral("Die beschaedigte Datei der Wettkampfdaten wurde beiseite gelegt:")
                                  : QStringLiteral("Die beschaedigte Datei des Archivs wurde beiseite gelegt:"))
                    + kBreak + MessageArg(QDir::toNativeSeparators(rebuilt.setAside)) + kBreak;
+    if (rebuilt.cutOff)
+        text += cutOffLine(*rebuilt.cutOff);
     if (!rebuilt.sourceRead)
         return text + Translate(QStringLiteral("Aus dieser Datei konnten keine Datensaetze gerettet werden."));
     if (rebuilt.setAsideChanged)
@@ -304,35 +333,45 @@ bool entryDiffers(const StoredEntry &entry, const QHash<QString, const db::Table
 }
 
 // Damage to the rows of the program's own table list that leaves the file
-// readable: a row of one of `layouts` under another spelling of the table's
+// readable: a table of `layouts` in the file without its row, a row of one
+// of `layouts` under another spelling of the table's
 // name (the list finds names without regard to letter case, its index
 // too), with another engine version than this
 // program writes, a locale it does not offer, a value of another type than
 // it writes, or other user versions than the other tables of the file (all
 // are made and converted from the same templates; the locales may differ, a
-// table copied from another event keeps its own). The counters are left
-// alone: any number may be one handed out.
+// table copied from another event keeps its own). The counters' values are
+// left alone: any number may be one handed out (a counter that is no number
+// is damage all the same).
 bool tableListDamaged(db::Database &dbase, const QHash<QString, const db::TableDef *> &layouts)
 {
     if (!dbase.tableExists(db::Database::MetaTable))
         return false; // made anew when the file is next opened to write
-    QSqlQuery q = dbase.run(QStringLiteral("SELECT name, locale, major, minor, version, typeof(locale) = 'integer' "
-                                           "AND typeof(major) = 'integer' AND typeof(minor) = 'integer' "
-                                           "AND typeof(version) = 'text' FROM %1")
+    QSqlQuery q = dbase.run(QStringLiteral("SELECT name, locale, major, minor, version, typeof(name) = 'text' "
+                                           "AND typeof(locale) = 'integer' AND typeof(major) = 'integer' "
+                                           "AND typeof(minor) = 'integer' AND typeof(version) = 'text' "
+                                           "AND typeof(autoinc) = 'integer' FROM %1")
                                 .arg(db::Database::MetaTable));
     std::optional<std::pair<int, int>> shared;
     bool damaged = false;
+    QSet<const db::TableDef *> listed;
     while (!damaged && q.next()) {
         const QString name = q.value(0).toString();
         const db::TableDef *own = layouts.value(name.toLower());
         if (!own)
             continue;
+        listed.insert(own);
         const std::pair<int, int> versions{q.value(2).toInt(), q.value(3).toInt()};
         damaged = name != own->name || !q.value(5).toBool() || q.value(4).toString() != db::Database::EngineVersion
                   || !db::localeAvailable(q.value(1).toInt()) || (shared && *shared != versions);
         shared = versions;
     }
     q.finish();
+    // every table of the file has its row (its locale, its counter)
+    for (const db::TableDef *own : layouts) {
+        if (!damaged && !listed.contains(own) && dbase.tableExists(own->name))
+            damaged = true;
+    }
     return damaged;
 }
 
@@ -379,14 +418,59 @@ bool DatabaseFileDamaged(const QString &folder, const QStringList &tables)
     }
 }
 
+CutOff LookForCutOffWrite(const QString &folder)
+{
+    try {
+        const std::optional<db::CutOffWrite> cut = db::SetAsideUnsoundJournal(folder);
+        if (!cut)
+            return CutOff::None;
+        QString text;
+        switch (cut->kind) {
+        case db::CutOffWrite::Kind::Journal:
+            text = QStringLiteral("Ein Schreibvorgang in diese Datei wurde abgebrochen, und sein Journal ist "
+                                  "beschaedigt: die Datenbank wuerde es verwerfen und behielte, was er schon "
+                                  "geschrieben hatte. Das Journal wird aufbewahrt:");
+            break;
+        case db::CutOffWrite::Kind::Stale:
+            text = QStringLiteral("Neben der Datei lag das Journal eines abgebrochenen Schreibvorgangs, das nicht zu "
+                                  "ihr gehoert (eine Kopie wurde zurueckgelegt?): die Datenbank wuerde es ueber die "
+                                  "Datei spielen. Das Journal wird aufbewahrt:");
+            break;
+        case db::CutOffWrite::Kind::Log:
+            text = QStringLiteral("Ein Schreibvorgang in diese Datei wurde abgebrochen, und ihr Protokoll (WAL) ist "
+                                  "beschaedigt: die Datenbank wuerde bestaetigte Schreibvorgaenge darin verwerfen. "
+                                  "Das Protokoll wird aufbewahrt:");
+            break;
+        }
+        ShowDbError(Translate(text) + kBreak + MessageArg(QDir::toNativeSeparators(cut->aside)) + kBreak
+                        + Translate(QStringLiteral("Datei korrupt, bitte reparieren")),
+                    db::Database::filePathFor(folder));
+        return CutOff::Found;
+    } catch (const db::EDatabaseError &) {
+        ShowError(Translate(QStringLiteral("Das Journal neben der Datei konnte nicht beiseite gelegt werden.")) + kBreak
+                  + MessageArg(errorText(std::current_exception())));
+        return CutOff::Failed;
+    }
+}
+
 bool RebuildDamagedFile(const QString &folder, const QStringList &tables, const QString &templateFolder,
                         DamagedFileKind kind)
 {
     FinishInterruptedRepair(folder, tables, kind);
-    if (!DatabaseFileDamaged(folder, tables))
+    // before the first connection: a journal the engine would drop or play
+    // wrongly makes the file damaged
+    const bool cutOff = db::SetAsideUnsoundJournal(folder).has_value();
+    if (!cutOff && !DatabaseFileDamaged(folder, tables))
         return false;
-    db::RebuildDatabase(folder, layoutsOf(tables, templateFolder),
-                        [kind](const db::RebuildResult &rebuilt) { ShowInfo(caption(kind), report(rebuilt, kind)); });
+    db::RebuildDatabase(
+        folder, layoutsOf(tables, templateFolder),
+        [kind](const db::RebuildResult &rebuilt) { ShowInfo(caption(kind), report(rebuilt, kind)); },
+        [kind](db::Database &rebuilt) {
+            // the file is in place with the unique index of the start
+            // numbers, which no table definition holds
+            if (kind == DamagedFileKind::Event)
+                EnsureUniqueStartNumbers(rebuilt);
+        });
     return true;
 }
 
@@ -432,12 +516,16 @@ RepairSettled SettleInterruptedRepair(const QString &folder, const QStringList &
                 && e.ErrorCode() != db::ErrTableInUse && !IsLockError(e.ErrorCode()))
                 return settleFailed();
             // another desk has the file open: the work of the repair stays
-            // until it has let go
+            // until it has let go; or the repair is running there
+            const QString why =
+                db::RebuildRunsElsewhere(folder, tables)
+                    ? QStringLiteral("Auf einem anderen Rechner laeuft gerade eine Reparatur dieser Datei; sie kann erst "
+                                     "geoeffnet werden, wenn die Reparatur beendet ist.")
+                    : QStringLiteral("Eine unterbrochene Reparatur kann erst abgeschlossen werden, wenn kein anderer "
+                                     "Rechner die Datei geoeffnet hat.");
             if (!AskOkCancel(QStringLiteral("Datei von anderem Benutzer gesperrt"),
                              MessageArg(QDir::toNativeSeparators(db::Database::filePathFor(folder))) + kBreak
-                                 + Translate(QStringLiteral("Eine unterbrochene Reparatur kann erst abgeschlossen "
-                                                            "werden, wenn kein anderer Rechner die Datei geoeffnet hat."))
-                                 + kBreak + Translate(QStringLiteral("Nochmal versuchen?"))))
+                                 + Translate(why) + kBreak + Translate(QStringLiteral("Nochmal versuchen?"))))
                 return RepairSettled::Locked;
         } catch (const db::EDatabaseError &) {
             return settleFailed();

@@ -32,8 +32,11 @@ bool DatabaseFileDamaged(const QString &folder, const QStringList &tables = {});
 // box then says where the damaged file lies and, table by table, how many
 // rows were rescued and which were lost (rows, and the values of columns no
 // field takes). A repair of the file that did not finish is finished or
-// undone first (FinishInterruptedRepair). True when the file was rebuilt,
-// false when it was not damaged. Errors (a table in use here or on another
+// undone first (FinishInterruptedRepair), and a journal the engine would
+// drop or play wrongly is set aside before the first connection (the file is
+// damaged then; LookForCutOffWrite). The new file gets the unique index of
+// the start numbers before it is put in place. True when the file was
+// rebuilt, false when it was not damaged. Errors (a table in use here or on another
 // computer, a file that cannot be written) pass on; the damaged file then
 // stays in place.
 bool RebuildDamagedFile(const QString &folder, const QStringList &tables, const QString &templateFolder,
@@ -50,6 +53,23 @@ bool RebuildDamagedFile(const QString &folder, const QStringList &tables, const 
 // raises the engine's error; so does a step that cannot be done.
 bool FinishInterruptedRepair(const QString &folder, const QStringList &tables, DamagedFileKind kind);
 
+enum class CutOff {
+    None,   // no journal or log the engine would drop or play wrongly
+    Found,  // one was set aside (now or before) beside the file as it is: the file is damaged
+    Failed, // it could not be set aside; the message has been shown
+};
+
+// Before the first connection to the database file of `folder` (an
+// opening's checks): a journal or write-ahead log left beside it by a write
+// that was cut off, which the engine would drop or play wrongly over the file
+// (a damaged header or record; written for another state of the file, a copy
+// put back since), is set aside under its own name, never to be played or
+// dropped (db::SetAsideUnsoundJournal), and a box says so: the file counts as
+// damaged until it is repaired (RebuildDamagedFile plays back what the
+// journal holds). A journal the engine plays whole over the file it was
+// written for is left to it.
+CutOff LookForCutOffWrite(const QString &folder);
+
 enum class RepairSettled {
     Yes,    // nothing is left of an interrupted repair: the file may be opened
     Locked, // another desk has the file open while the repair's work is left; the user gave up waiting
@@ -59,8 +79,9 @@ enum class RepairSettled {
 // FinishInterruptedRepair before a file is opened. While a table is in use
 // (another desk has the file open) the repair's work cannot be settled, and
 // the file must not be opened with it left: the user is asked whether to try
-// again. A step that fails shows "Eine unterbrochene Reparatur konnte nicht
-// abgeschlossen werden." with its cause.
+// again (and told when the repair is running on that computer now). A step
+// that fails shows "Eine unterbrochene Reparatur konnte nicht abgeschlossen
+// werden." with its cause.
 RepairSettled SettleInterruptedRepair(const QString &folder, const QStringList &tables, DamagedFileKind kind);
 
 } // namespace rdesk

@@ -62,13 +62,19 @@ bool TUrWKDaten::MendDamagedArchive()
     // a repair of the archive that did not finish is finished or undone first
     if (SettleInterruptedRepair(folder, ArchiveTableNames, DamagedFileKind::Archive) != RepairSettled::Yes)
         return false;
+    // a journal that the engine would drop or play wrongly is set aside
+    // before the first connection: the file is damaged then
+    const CutOff cutOff = LookForCutOffWrite(folder);
+    if (cutOff == CutOff::Failed)
+        return false;
     try {
-        if (!DatabaseFileDamaged(folder, ArchiveTableNames))
+        if (cutOff == CutOff::None && !DatabaseFileDamaged(folder, ArchiveTableNames))
             return true;
     } catch (const ETablesLocked &) {
         return true; // a lock is no damage: the checks that follow report it
     }
-    ShowDbError(QStringLiteral("Datei korrupt, bitte reparieren"), db::Database::filePathFor(folder));
+    if (cutOff == CutOff::None)
+        ShowDbError(QStringLiteral("Datei korrupt, bitte reparieren"), db::Database::filePathFor(folder));
     if (!AskOkCancel(kArchiveCaption, twoLines("Die Daten des Archivs sind unvollstaendig oder beschaedigt.",
                                                "Es wird jetzt versucht, den Fehler zu beheben.")))
         return false;

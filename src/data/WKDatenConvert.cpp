@@ -118,6 +118,10 @@ bool TUrWKDaten::ConvertEventDataInTransaction(IProgressBox *box)
         ConvertTableData(table);
     }
     dbase->run(QStringLiteral("PRAGMA user_version = %1").arg(ConvertedDataMarker));
+    // the restructure (or the rebuild) dropped the unique index of the start
+    // numbers, which is no part of the tables' structure: in place with the
+    // conversion's commit, so that no desk writes in between
+    EnsureUniqueStartNumbers(*dbase);
     transaction.commit();
     for (const QString &note : std::as_const(kept))
         ShowInfo(QStringLiteral("Warnung"), note);
@@ -126,9 +130,6 @@ bool TUrWKDaten::ConvertEventDataInTransaction(IProgressBox *box)
     if (!problems.isEmpty())
         throw db::EDatabaseError(Translate(QStringLiteral("Die Datei ist nach der Reparatur noch beschaedigt:")) + u' '
                                  + problems.first());
-    // the restructure (or the rebuild) dropped the unique index of the start
-    // numbers, which is no part of the tables' structure
-    EnsureUniqueStartNumbers(*dbase);
     return true;
 }
 

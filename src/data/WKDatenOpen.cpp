@@ -173,6 +173,11 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
     case RepairSettled::Failed:
         return CheckFailed;
     }
+    // a journal that the engine would drop or play wrongly is set aside
+    // before the first connection: the file is damaged then
+    const CutOff cutOff = LookForCutOffWrite(Location(EventDbName, EventFolder));
+    if (cutOff == CutOff::Failed)
+        return CheckFailed;
 
     int r = CheckEventTemplates();
     if (r != 0) {
@@ -204,7 +209,8 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
         if (!CheckWhileLocked(lockWait, [&] {
                 collationMissing = !TableNames.isEmpty() && !CheckTableCollation(TableNames.first(), eventLocation);
                 needsRepair = !collationMissing
-                              && (CheckEventTables(EventFolder) != 0 || !WholeFileIntact(eventLocation, TableNames));
+                              && (cutOff == CutOff::Found || CheckEventTables(EventFolder) != 0
+                                  || !WholeFileIntact(eventLocation, TableNames));
             }))
             return OpenLocked;
     }

@@ -62,6 +62,16 @@
 //     at the first step of the rebuild named <step> (db::SetRebuildStepHook),
 //     or with "converting" when the conversion after the rebuild restructures
 //     its first table ("none": runs to the end and exits 0).
+//   data_event_peer repairwait <program folder> <n> <step>
+//     as "repair", but at the first step of the rebuild named <step> it
+//     prints "paused" and waits for a line on standard input, then goes on
+//     to the end (exit 0 when the event opened).
+//   data_event_peer walwrite <program folder> <n>
+//     another program of the engine that works in WAL mode: opens event n's
+//     file, turns it to WAL mode and reads it, prints "ready"; then each line
+//     "write <id>" adds team <id> ("vom Peer") in one statement and answers
+//     "ok" or "error <message>"; "quit" or the end of standard input closes
+//     the file.
 
 #include "data/AppCfgAllg.h"
 #include "data/EventUi.h"
@@ -347,6 +357,35 @@ int main(int argc, char **argv)
                 std::raise(SIGKILL);
         });
         return daten->OpenEvent(n) == 0 ? 0 : 1;
+    }
+    if (command == "repairwait" && argc >= 5) {
+        const std::string pause = argv[4];
+        bool paused = false;
+        db::SetRebuildStepHook([&](const char *step) {
+            if (paused || pause != step)
+                return;
+            paused = true;
+            std::cout << "paused" << std::endl;
+            std::string line;
+            std::getline(std::cin, line);
+        });
+        return daten->OpenEvent(n) == 0 ? 0 : 1;
+    }
+    if (command == "walwrite") {
+        sqlite3 *handle = openAsAnotherProgram(db::Database::filePathFor(daten->DataFolderPath(n)), 2000);
+        if (!handle || sqlite3_exec(handle, "PRAGMA journal_mode = WAL; SELECT count(*) FROM Teiln", nullptr, nullptr,
+                                    nullptr) != SQLITE_OK)
+            return 1;
+        std::cout << "ready" << std::endl;
+        std::string line;
+        while (std::getline(std::cin, line) && line != "quit") {
+            if (line.rfind("write ", 0) != 0)
+                continue;
+            const std::string error = insertTeam(handle, std::atoi(line.c_str() + 6));
+            std::cout << (error.empty() ? std::string("ok") : "error " + error) << std::endl;
+        }
+        sqlite3_close_v2(handle);
+        return 0;
     }
     if (command == "append" && argc >= 5) {
         db::Table table;

@@ -7,12 +7,14 @@
 // aside.
 
 #include "DamagedPages.h"
+#include "HeldWriteLock.h"
 #include "WKDatenFixture.h"
 
 #include "data/DamagedFile.h"
 #include "support/PeerWaits.h"
 #include "platform/Paths.h"
 #include "platform/db/Collation.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Salvage.h"
 
 #include <QDir>
@@ -246,6 +248,19 @@ protected:
         EXPECT_THROW(RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder, DamagedFileKind::Event),
                      std::runtime_error);
         db::SetRebuildStepHook({});
+    }
+
+    // Opens the event, answering OK to the box that names what is wrong
+    // (`first`), the repair question and the repair's report.
+    void openRepairing(const QString &first)
+    {
+        messages.clear();
+        messages.answer(mrOk, first);
+        messages.answer(mrOk, kRepairEvent);
+        messages.answer(mrOk, kSetAside);
+        ASSERT_EQ(open(1), 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        daten->CloseEvent();
     }
 
     QString reportShown() const
@@ -1868,4 +1883,483 @@ TEST_F(WKRepair, ATableNameDamagedInTheProgramsTableListIsRepairedWithItsCounter
         daten->CloseEvent();
     }
     EXPECT_EQ(db::Database::open(daten->ArchiveFolder)->nextAutoInc(QStringLiteral("ArAdress"), QStringLiteral("IdNr")), 8);
+}
+
+namespace {
+
+// The files a write leaves when it is cut off as its commit ends: every page
+// of it written into the file, its journal not yet deleted (a program killed
+// at that moment leaves them so; the write counts as never done). Taken by a
+// file system layer over the engine's own when the commit asks it to delete
+// the journal.
+struct CutOffFiles
+{
+    QByteArray file;
+    QByteArray journal;
+};
+
+struct CutOffLayer
+{
+    sqlite3_vfs *base = nullptr;
+    sqlite3_vfs vfs = {};
+    QString file;
+    CutOffFiles *taken = nullptr;
+
+    static CutOffLayer &instance()
+    {
+        static CutOffLayer layer;
+        if (!layer.base) {
+            layer.base = sqlite3_vfs_find(nullptr);
+            layer.vfs = *layer.base;
+            layer.vfs.zName = "rdesk_cut_off";
+            layer.vfs.xDelete = [](sqlite3_vfs *, const char *path, int syncDir) {
+                CutOffLayer &l = instance();
+                if (l.taken && QByteArray(path).endsWith("-journal")) {
+                    l.taken->file = ReadFile(l.file);
+                    l.taken->journal = ReadFile(QFile::decodeName(path));
+                    l.taken = nullptr;
+                }
+                return l.base->xDelete(l.base, path, syncDir);
+            };
+            sqlite3_vfs_register(&layer.vfs, 0);
+        }
+        return layer;
+    }
+};
+
+// Runs `sql` on database file `file` in one write transaction and gives the
+// files as they were while its commit ended (the file keeps the committed
+// state).
+CutOffFiles CutOffAtCommit(const QString &file, const char *sql)
+{
+    CutOffFiles files;
+    CutOffLayer &layer = CutOffLayer::instance();
+    layer.file = file;
+    layer.taken = &files;
+    sqlite3 *handle = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READWRITE, "rdesk_cut_off"),
+              SQLITE_OK);
+    db::registerCollations(handle);
+    const QByteArray write = QByteArray("PRAGMA synchronous = FULL; BEGIN IMMEDIATE; ") + sql + "; COMMIT;";
+    EXPECT_EQ(sqlite3_exec(handle, write.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
+    sqlite3_close(handle);
+    layer.taken = nullptr;
+    EXPECT_FALSE(files.journal.isEmpty());
+    return files;
+}
+
+// Runs `sql` with the engine alone, outside any program's locks.
+void RunWithEngine(const QString &file, const char *sql)
+{
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    db::registerCollations(handle);
+    EXPECT_EQ(sqlite3_exec(handle, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
+    sqlite3_close(handle);
+}
+
+// What the engine alone makes of `file` with `journal` beside it, in a
+// folder of its own (a connection that may write, as every program's): the
+// teams it reads, with their names.
+QMap<qint64, QString> TeamsTheEngineReads(const QString &folder, const QByteArray &file, const QByteArray &journal)
+{
+    QDir().mkpath(folder);
+    const QString copy = folder + QStringLiteral("/rdesk.db");
+    QFile::remove(copy + QStringLiteral("-journal"));
+    WriteFile(copy, file);
+    WriteFile(copy + QStringLiteral("-journal"), journal);
+    QMap<qint64, QString> teams;
+    sqlite3 *handle = nullptr;
+    sqlite3_stmt *read = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(handle, "SELECT IdNr, StBez FROM Teiln", -1, &read, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(read) == SQLITE_ROW)
+            teams.insert(sqlite3_column_int64(read, 0),
+                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(read, 1))));
+    }
+    sqlite3_finalize(read);
+    sqlite3_close(handle);
+    return teams;
+}
+
+// True when the database file `file` holds the index `name`.
+bool HasIndex(const QString &file, const char *name)
+{
+    sqlite3 *handle = nullptr;
+    sqlite3_stmt *read = nullptr;
+    bool found = false;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(handle, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", -1, &read,
+                              nullptr)
+               == SQLITE_OK) {
+        sqlite3_bind_text(read, 1, name, -1, SQLITE_STATIC);
+        found = sqlite3_step(read) == SQLITE_ROW;
+    }
+    sqlite3_finalize(read);
+    sqlite3_close(handle);
+    return found;
+}
+
+QByteArray Patched(QByteArray bytes, qsizetype at, const QByteArray &with)
+{
+    bytes.replace(at, with.size(), with);
+    return bytes;
+}
+
+QByteArray WithByteFlipped(QByteArray bytes, qsizetype at, char mask)
+{
+    bytes[at] = char(bytes.at(at) ^ mask);
+    return bytes;
+}
+
+// The files that a repair or a cut-off write put beside the event's file.
+void RemoveFilesAside(const QString &folder)
+{
+    for (const QString &aside :
+         QDir(folder).entryList({QStringLiteral("rdesk.db.damaged*"), QStringLiteral("rdesk.db.cutoff*")}, QDir::Files))
+        QFile::remove(folder + u'/' + aside);
+}
+
+const QString kCutOff = QStringLiteral("abgebrochen");
+const QString kCutOffAside = QStringLiteral("rdesk.db.cutoff-journal");
+
+// The first row in which two readings of a table differ, as text; empty
+// when they hold the same rows.
+std::string FirstDifference(const Rows &got, const Rows &expected)
+{
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (got.value(it.key()) != it.value())
+            return QStringLiteral("row %1: %2 instead of %3")
+                .arg(it.key())
+                .arg(got.value(it.key(), QStringLiteral("none")), it.value())
+                .toStdString();
+    }
+    for (auto it = got.cbegin(); it != got.cend(); ++it) {
+        if (!expected.contains(it.key()))
+            return QStringLiteral("row %1 never existed: %2").arg(it.key()).arg(it.value()).toStdString();
+    }
+    return {};
+}
+
+// Every line of a repair report that gives the count of a table ("n von
+// m"), by the table.
+QStringList ExactCounts(const QString &report)
+{
+    static const QRegularExpression exact(QStringLiteral("(\\w+): \\d+ von \\d+"));
+    QStringList tables;
+    for (auto it = exact.globalMatch(report); it.hasNext();)
+        tables << it.next().captured(1);
+    return tables;
+}
+
+} // namespace
+
+// A write cut off as it committed (every page of it in the file, its journal
+// still there), with the journal's header or first record damaged: the
+// engine alone takes such a journal for none (or stops at its first record)
+// and keeps the write that was never committed: 13 deleted teams gone and 87
+// with values never committed. The opening looks at the journal before any
+// connection: it is set aside (kept as it was), the box says that a write was
+// cut off, and the repair plays back what the journal holds. A damaged
+// header leaves every record readable: the event is as it was committed, and
+// the report's counts are exact. A damaged record leaves its page unknown:
+// no row keeps a value of the write that was cut off where its page is known,
+// and no count claims that the rows are complete. A journal the engine plays
+// back whole is left to it, without a word.
+TEST_F(WKRepair, ACutOffWriteWithADamagedJournalIsRolledBackAsFarAsItCanBeRead)
+{
+    const CutOffFiles cut =
+        CutOffAtCommit(eventFile(), "DELETE FROM Teiln WHERE IdNr > 87; UPDATE Teiln SET StBez = 'nie bestaetigt'");
+    const QByteArray &journal = cut.journal;
+    const int pageSize = test::PageSizeOf(eventFolder(1));
+    const qsizetype record = qFromBigEndian<quint32>(journal.constData() + 20); // the first, after the header
+    const struct
+    {
+        const char *what;
+        QByteArray damaged;
+        bool recordLost; // a record cannot be read
+        bool pageKnown;  // ... but the page it was of is known
+    } cases[] = {
+        {"the header's magic", WithByteFlipped(journal, 3, 0x10), false, true},
+        {"the header's nonce", WithByteFlipped(journal, 13, 0x22), false, true},
+        {"the header's sector size", Patched(journal, 20, QByteArray::fromHex("00000300")), false, true},
+        {"the header's page size", Patched(journal, 24, QByteArray::fromHex("00001001")), false, true},
+        {"the header's size before the write", Patched(journal, 16, QByteArray::fromHex("00000003")), false, true},
+        {"the header's record count", Patched(journal, 8, QByteArray::fromHex("00000001")), false, true},
+        {"the first record's page number", Patched(journal, record, QByteArray::fromHex("00000000")), true, false},
+        {"a byte of the first record's page", WithByteFlipped(journal, record + 4 + pageSize - 200, 0x55), true, true},
+        {"the first record's checksum", WithByteFlipped(journal, record + 4 + pageSize + 3, 0x01), true, true},
+    };
+    const Rows teams = original.value(QStringLiteral("Teiln"));
+    // whole, the journal is the engine's to play back, without a word
+    WriteFile(eventFile(), cut.file);
+    WriteFile(eventFile() + QStringLiteral("-journal"), journal);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
+    daten->CloseEvent();
+    EXPECT_EQ(FirstDifference(ReadRows(eventFolder(1), QStringLiteral("Teiln")), teams), "");
+    EXPECT_FALSE(QFileInfo::exists(eventFolder(1) + u'/' + kCutOffAside));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.damaged, journal);
+        // the engine alone drops the journal or plays it wrongly
+        const QMap<qint64, QString> engine =
+            TeamsTheEngineReads(folder.file(QStringLiteral("engine")), cut.file, c.damaged);
+        ASSERT_NE(engine.size(), teams.size()) << "the engine alone keeps the cut-off write";
+
+        RemoveFilesAside(eventFolder(1));
+        WriteFile(eventFile(), cut.file);
+        WriteFile(eventFile() + QStringLiteral("-journal"), c.damaged);
+        openRepairing(kCutOff);
+        EXPECT_EQ(ReadFile(eventFolder(1) + u'/' + kCutOffAside), c.damaged) << "the journal is kept as it was";
+        const QString report = reportShown();
+        EXPECT_TRUE(report.contains(kCutOff)) << report.toStdString();
+        const Rows after = ReadRows(eventFolder(1), QStringLiteral("Teiln"));
+        if (!c.recordLost) {
+            EXPECT_EQ(FirstDifference(after, teams), "");
+            for (const char *table : {"TeilnSt", "Club", "Kat"})
+                expectTable(report, eventFolder(1), QLatin1String(table), Damage{});
+            EXPECT_TRUE(report.contains(QStringLiteral("Teiln: %1 von %1").arg(teams.size()))) << report.toStdString();
+        } else {
+            EXPECT_TRUE(ExactCounts(report).isEmpty()) << report.toStdString();
+            if (c.pageKnown) {
+                for (auto it = after.cbegin(); it != after.cend(); ++it)
+                    EXPECT_EQ(it.value(), teams.value(it.key())) << "team " << it.key();
+            }
+        }
+        EXPECT_TRUE(db::Database::open(eventFolder(1))->integrityCheck().isEmpty());
+        // repaired: the next opening says nothing
+        messages.clear();
+        ASSERT_EQ(open(1), 0);
+        EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
+        daten->CloseEvent();
+        if (HasFailure())
+            return;
+    }
+}
+
+// A journal left beside the file by a write that was cut off, and then a
+// good copy of the event put back by the user, newer than the journal: five
+// teams added and thirty values changed since. The engine alone plays the
+// stale journal over the copy. The opening finds that the journal was
+// written for another state of the file (the change counter of the file's
+// header), sets it aside, says so and never plays it: the copy keeps every
+// team and value.
+TEST_F(WKRepair, AStaleJournalBesideAGoodCopyPutBackIsNeverPlayedOverIt)
+{
+    const CutOffFiles cut = CutOffAtCommit(eventFile(), "UPDATE Teiln SET StBez = 'nie bestaetigt'");
+    WriteFile(eventFile(), eventBytes);
+    // five teams added (as copies of the first five, every field set) and
+    // thirty values changed, in two writes
+    QStringList fields;
+    QStringList values;
+    for (const db::FieldDef &f : TableDefByName(QStringLiteral("Teiln"))->fields) {
+        fields << db::quoteIdent(f.name);
+        values << (f.name == QLatin1String("IdNr")      ? QStringLiteral("IdNr + 100")
+                   : f.name == QLatin1String("StartNr") ? QStringLiteral("StartNr + 800")
+                   : f.name == QLatin1String("StBez")   ? QStringLiteral("'neu'")
+                                                        : db::quoteIdent(f.name));
+    }
+    RunWithEngine(eventFile(), QStringLiteral("INSERT INTO Teiln (%1) SELECT %2 FROM Teiln WHERE IdNr <= 5")
+                                   .arg(fields.join(u','), values.join(u','))
+                                   .toUtf8()
+                                   .constData());
+    RunWithEngine(eventFile(), "UPDATE Teiln SET StBez = 'geaendert' WHERE IdNr BETWEEN 11 AND 40");
+    const QByteArray copy = ReadFile(eventFile());
+    const Rows good = ReadRows(eventFolder(1), QStringLiteral("Teiln"));
+    ASSERT_EQ(good.size(), 105);
+    ASSERT_NE(TeamsTheEngineReads(folder.file(QStringLiteral("engine")), copy, cut.journal),
+              TeamsTheEngineReads(folder.file(QStringLiteral("engine")), copy, QByteArray()))
+        << "the engine alone plays the journal over the copy";
+
+    WriteFile(eventFile(), copy);
+    WriteFile(eventFile() + QStringLiteral("-journal"), cut.journal);
+    openRepairing(QStringLiteral("nicht zu ihr gehoert"));
+    EXPECT_EQ(FirstDifference(ReadRows(eventFolder(1), QStringLiteral("Teiln")), good), "");
+    EXPECT_EQ(ReadFile(eventFolder(1) + u'/' + kCutOffAside), cut.journal);
+    EXPECT_TRUE(reportShown().contains(QStringLiteral("Teiln: 105 von 105"))) << reportShown().toStdString();
+    EXPECT_TRUE(reportShown().contains(QStringLiteral("nicht zurueckgespielt"))) << reportShown().toStdString();
+}
+
+// Another program that wrote the event in WAL mode left its log with a
+// damaged frame in its first transaction and two committed transactions
+// after it: the engine reads a log only up to its first damaged frame, and
+// the opening's first connection would fold what it read into the file and
+// delete the log. The opening keeps the log aside as it was, says that a
+// write was cut off, and no count of the repair claims that the rows are
+// complete.
+TEST_F(WKRepair, ALogWithADamagedFrameBeforeItsLastCommitIsKeptAside)
+{
+    const QString other = folder.file(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    WriteFile(other + QStringLiteral("/rdesk.db"), eventBytes);
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(other + QStringLiteral("/rdesk.db")).constData(), &handle), SQLITE_OK);
+    db::registerCollations(handle);
+    ASSERT_EQ(sqlite3_exec(handle,
+                           "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                           "UPDATE Teiln SET StBez = 'eins' WHERE IdNr = 7;"
+                           "UPDATE Teiln SET StBez = 'zwei' WHERE IdNr = 8;"
+                           "UPDATE Teiln SET StBez = 'drei' WHERE IdNr = 9;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QByteArray file = ReadFile(other + QStringLiteral("/rdesk.db"));
+    QByteArray log = ReadFile(other + QStringLiteral("/rdesk.db-wal"));
+    sqlite3_close(handle);
+    const int pageSize = test::PageSizeOf(eventFolder(1));
+    ASSERT_GE(log.size(), 32 + 3 * (24 + pageSize));
+    log[32 + 24 + 100] = char(log.at(32 + 24 + 100) ^ 0x40); // the first frame's page
+
+    WriteFile(eventFile(), file);
+    WriteFile(eventFile() + QStringLiteral("-wal"), log);
+    openRepairing(kCutOff);
+    EXPECT_EQ(ReadFile(eventFile() + QStringLiteral(".cutoff-wal")), log) << "the log is kept as it was";
+    EXPECT_TRUE(reportShown().contains(kCutOff)) << reportShown().toStdString();
+    EXPECT_TRUE(ExactCounts(reportShown()).isEmpty()) << reportShown().toStdString();
+}
+
+// A program in WAL mode that opens the damaged event while the repair reads
+// it writes past the engine's write lock into the log it opened, wherever
+// the file is moved: the repair never moves the file from under it. Its
+// write after the repair lands in the event file in place (or is named, or
+// refused), never in the file set aside alone.
+TEST_F(WKRepair, AWriteOfAProgramInWalModeIsNeverLeftInTheFileSetAside)
+{
+    const test::ShortBusyWait shortWait(500);
+    const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
+    const Damage damage = leaves.at(leaves.size() / 2);
+    Damaged(eventFile(), eventBytes, test::PageSizeOf(eventFolder(1)), damage);
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    db::SetRebuildStepHook([&](const char *step) {
+        if (qstrcmp(step, "read") != 0 || writer.state() != QProcess::NotRunning)
+            return;
+        writer.start(QStringLiteral(RDESK_EVENT_PEER), {QStringLiteral("walwrite"), folder.path(), QStringLiteral("1")});
+        ASSERT_TRUE(test::WaitForPeerLine(writer));
+        ASSERT_EQ(writer.readLine().trimmed(), "ready");
+    });
+    messages.allowUnexpected(true);
+    try {
+        RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder, DamagedFileKind::Event);
+    } catch (const db::EDatabaseError &) {
+        // the repair could not be finished: the damaged file is in place
+    }
+    messages.allowUnexpected(false);
+    db::SetRebuildStepHook({});
+    ASSERT_NE(writer.state(), QProcess::NotRunning);
+    writer.write("write 700\n");
+    ASSERT_TRUE(test::WaitForPeerLine(writer));
+    const QByteArray outcome = writer.readLine().trimmed();
+    writer.write("quit\n");
+    writer.closeWriteChannel();
+    ASSERT_TRUE(test::WaitForPeerEnd(writer));
+    const bool named = reportShown().contains(kChangedAside);
+    if (outcome == "ok") {
+        EXPECT_TRUE(TeamsIn(eventFile()).contains(700) || named) << "the team is in the file set aside alone";
+    }
+    EXPECT_FALSE(TeamsIn(eventFile() + QStringLiteral(".damaged")).contains(700) && !named);
+}
+
+// While the repair of the event runs on another desk (its work folder there,
+// the tables held for it alone), a desk that opens the event is told that,
+// not that an interrupted repair waits; it opens the event once the repair
+// is done. The repaired file comes with the unique index of the start
+// numbers: no desk can give one number twice before the event is opened
+// again.
+TEST_F(WKRepair, ARepairRunningOnAnotherDeskIsNamedSoAndLeavesTheStartNumbersUnique)
+{
+    const QList<Damage> leaves = pageCases(eventFolder(1), QStringLiteral("TeilnSt"));
+    Damaged(eventFile(), eventBytes, test::PageSizeOf(eventFolder(1)), leaves.at(leaves.size() / 2));
+    QProcess desk;
+    desk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    desk.start(QStringLiteral(RDESK_EVENT_PEER),
+               {QStringLiteral("repairwait"), folder.path(), QStringLiteral("1"), QStringLiteral("read")});
+    ASSERT_TRUE(test::WaitForPeerLine(desk));
+    ASSERT_EQ(desk.readLine().trimmed(), "paused");
+    messages.answer(mrCancel, QStringLiteral("Nochmal versuchen?"));
+    EXPECT_EQ(open(1), OpenLocked);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("laeuft gerade eine Reparatur")))
+        << messages.last().text.toStdString();
+    EXPECT_FALSE(messages.last().text.contains(QStringLiteral("unterbrochene"))) << messages.last().text.toStdString();
+
+    // the start numbers' index, looked at the moment the new file is in place
+    bool unique = false;
+    db::SetRebuildStepHook([&](const char *step) {
+        if (qstrcmp(step, "placed") == 0)
+            unique = HasIndex(eventFile(), "Teiln_StartNr_unique");
+    });
+    desk.write("go\n");
+    desk.closeWriteChannel();
+    ASSERT_TRUE(test::WaitForPeerEnd(desk));
+    EXPECT_EQ(desk.exitCode(), 0);
+    messages.clear();
+    ASSERT_EQ(open(1), 0);
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
+    daten->CloseEvent();
+
+    // a repair in this program
+    Damaged(eventFile(), eventBytes, test::PageSizeOf(eventFolder(1)), leaves.at(leaves.size() / 2));
+    messages.answer(mrOk, kSetAside);
+    ASSERT_TRUE(RebuildDamagedFile(eventFolder(1), daten->TableNames, daten->TemplateFolder, DamagedFileKind::Event));
+    db::SetRebuildStepHook({});
+    EXPECT_TRUE(unique) << "the repaired file is in place without the unique index of the start numbers";
+}
+
+// Every field of a row of the program's own table list, one at a time,
+// given a value of another type, and a value the program never writes there
+// (a name of another spelling, a locale it does not offer, user versions
+// other than the file's other tables carry, another engine version): the
+// check of the opening finds each as damage. A counter of another number is
+// none (any number may be one handed out). The cases come from the columns
+// of the table list as the file holds them.
+TEST_F(WKRepair, EveryFieldOfTheProgramsTableListIsChecked)
+{
+    const QHash<QString, QString> otherValue = {
+        {QStringLiteral("name"), QStringLiteral("'TEILN'")},
+        {QStringLiteral("locale"), QStringLiteral("54321")},
+        {QStringLiteral("major"), QStringLiteral("major + 1")},
+        {QStringLiteral("minor"), QStringLiteral("minor + 1")},
+        {QStringLiteral("version"), QStringLiteral("'9.99'")},
+        {QStringLiteral("autoinc"), QString()}, // no damage
+    };
+    QStringList columns;
+    QStringList types;
+    {
+        auto dbase = db::Database::open(eventFolder(1));
+        QSqlQuery q = dbase->run(QStringLiteral("PRAGMA table_info(%1)").arg(db::Database::MetaTable));
+        while (q.next()) {
+            columns << q.value(1).toString();
+            types << q.value(2).toString();
+        }
+        q.finish();
+    }
+    ASSERT_FALSE(columns.isEmpty());
+    int cases = 0;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QString &column = columns.at(i);
+        ASSERT_TRUE(otherValue.contains(column)) << "no case for the field " << column.toStdString();
+        // another type: a text that is no number in a column of numbers, a
+        // number with a fraction, and the bytes of the value as a blob
+        QList<QPair<QString, bool>> values = {{QStringLiteral("CAST(CAST(%1 AS TEXT) AS BLOB)").arg(column), true}};
+        if (types.at(i).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+            values << qMakePair(QStringLiteral("'x'"), true) << qMakePair(QStringLiteral("1.5"), true);
+        if (!otherValue.value(column).isEmpty())
+            values << qMakePair(otherValue.value(column), true);
+        else
+            values << qMakePair(QStringLiteral("%1 + 5").arg(column), false);
+        for (const auto &[value, damage] : std::as_const(values)) {
+            SCOPED_TRACE((column + QStringLiteral(" = ") + value).toStdString());
+            ++cases;
+            WriteFile(eventFile(), eventBytes);
+            const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 = %3 WHERE name = 'Teiln'")
+                                       .arg(db::Database::MetaTable, column, value)
+                                       .toUtf8();
+            RunWithEngine(eventFile(), sql.constData());
+            ASSERT_NE(ReadFile(eventFile()), eventBytes);
+            EXPECT_EQ(DatabaseFileDamaged(eventFolder(1), daten->TableNames), damage);
+        }
+    }
+    EXPECT_GE(cases, 3 * columns.size());
 }

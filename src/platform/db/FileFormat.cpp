@@ -485,40 +485,83 @@ void addLogChecksum(const uchar *data, qsizetype size, bool bigEndian, quint32 &
 
 } // namespace
 
-QByteArray WithLogApplied(const QByteArray &file, const QByteArray &log)
+namespace {
+
+constexpr qsizetype kLogHeaderSize = 32;
+constexpr qsizetype kLogFrameHeader = 24;
+
+// The header of a write-ahead log: what its frames are checked against.
+struct LogHeader
 {
-    constexpr qsizetype kLogHeader = 32;
-    constexpr qsizetype kFrameHeader = 24;
-    if (log.size() < kLogHeader)
-        return file;
+    bool holds = false; // its magic, page size and checksum, as the engine takes them
+    bool bigEndian = false;
+    quint32 pageSize = 4096; // the program's, where the header names none
+    quint32 salt1 = 0;
+    quint32 salt2 = 0;
+    quint32 checksum0 = 0; // as stored: the first frame's checksum runs on from it
+    quint32 checksum1 = 0;
+};
+
+LogHeader logHeader(const QByteArray &log)
+{
+    LogHeader header;
+    if (log.size() < kLogHeaderSize)
+        return header;
     const auto *h = reinterpret_cast<const uchar *>(log.constData());
     const quint32 magic = be32(h);
-    if ((magic & ~1u) != 0x377f0682u)
-        return file;
-    const bool bigEndian = (magic & 1u) != 0;
+    header.bigEndian = (magic & 1u) != 0;
     const quint32 pageSize = be32(h + 8);
-    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
-        return file;
+    const bool sized = pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;
+    if (sized)
+        header.pageSize = pageSize;
     quint32 s0 = 0;
     quint32 s1 = 0;
-    addLogChecksum(h, 24, bigEndian, s0, s1);
-    if (s0 != be32(h + 24) || s1 != be32(h + 28))
+    addLogChecksum(h, 24, header.bigEndian, s0, s1);
+    header.salt1 = be32(h + 16);
+    header.salt2 = be32(h + 20);
+    header.checksum0 = be32(h + 24);
+    header.checksum1 = be32(h + 28);
+    header.holds = (magic & ~1u) == 0x377f0682u && sized && s0 == header.checksum0 && s1 == header.checksum1;
+    return header;
+}
+
+// True when the frame at `frame` holds together: it names a page, carries
+// the header's salt, and its checksum runs on from (`c0`, `c1`), the one the
+// frame before it stores (the header's for the first).
+bool frameHolds(const uchar *frame, const LogHeader &header, quint32 c0, quint32 c1)
+{
+    addLogChecksum(frame, 8, header.bigEndian, c0, c1);
+    addLogChecksum(frame + kLogFrameHeader, header.pageSize, header.bigEndian, c0, c1);
+    return be32(frame) != 0 && be32(frame + 8) == header.salt1 && be32(frame + 12) == header.salt2
+           && c0 == be32(frame + 16) && c1 == be32(frame + 20);
+}
+
+} // namespace
+
+QByteArray WithLogApplied(const QByteArray &file, const QByteArray &log)
+{
+    const LogHeader header = logHeader(log);
+    if (!header.holds)
         return file;
-    const quint32 salt1 = be32(h + 16);
-    const quint32 salt2 = be32(h + 20);
+    const auto *h = reinterpret_cast<const uchar *>(log.constData());
+    const quint32 pageSize = header.pageSize;
+    quint32 c0 = header.checksum0;
+    quint32 c1 = header.checksum1;
     QByteArray result = file;
     QHash<quint32, qsizetype> pending; // page -> its latest frame's data, since the last commit
-    for (qsizetype at = kLogHeader; at + kFrameHeader + pageSize <= log.size(); at += kFrameHeader + pageSize) {
+    for (qsizetype at = kLogHeaderSize; at + kLogFrameHeader + pageSize <= log.size();
+         at += kLogFrameHeader + pageSize) {
         const uchar *frame = h + at;
+        // a frame of an earlier round of the log, one written only in part
+        // (its transaction never committed), or none: the engine reads no
+        // further
+        if (!frameHolds(frame, header, c0, c1))
+            break;
+        c0 = be32(frame + 16);
+        c1 = be32(frame + 20);
         const quint32 page = be32(frame);
         const quint32 pagesAfterCommit = be32(frame + 4);
-        if (page == 0 || be32(frame + 8) != salt1 || be32(frame + 12) != salt2)
-            break; // a frame of an earlier round of the log, or none
-        addLogChecksum(frame, 8, bigEndian, s0, s1);
-        addLogChecksum(frame + kFrameHeader, pageSize, bigEndian, s0, s1);
-        if (s0 != be32(frame + 16) || s1 != be32(frame + 20))
-            break; // a frame written only in part: the transaction never committed
-        pending.insert(page, at + kFrameHeader);
+        pending.insert(page, at + kLogFrameHeader);
         if (pagesAfterCommit == 0)
             continue;
         const qsizetype size = qsizetype(pagesAfterCommit) * pageSize;
@@ -533,6 +576,32 @@ QByteArray WithLogApplied(const QByteArray &file, const QByteArray &log)
         pending.clear();
     }
     return result;
+}
+
+bool LogCommitsLost(const QByteArray &log)
+{
+    if (log.size() < kLogHeaderSize)
+        return false;
+    const LogHeader header = logHeader(log);
+    const auto *h = reinterpret_cast<const uchar *>(log.constData());
+    // the engine reads the frames from a header that holds together up to
+    // the first frame that does not; each later frame is checked on from
+    // the checksum the frame before it stores
+    bool read = header.holds;
+    quint32 c0 = header.checksum0;
+    quint32 c1 = header.checksum1;
+    for (qsizetype at = kLogHeaderSize; at + kLogFrameHeader + header.pageSize <= log.size();
+         at += kLogFrameHeader + header.pageSize) {
+        const uchar *frame = h + at;
+        const bool holds = frameHolds(frame, header, c0, c1);
+        if (read && !holds)
+            read = false;
+        else if (!read && holds && be32(frame + 4) != 0)
+            return true;
+        c0 = be32(frame + 16);
+        c1 = be32(frame + 20);
+    }
+    return false;
 }
 
 } // namespace rdesk::db::fileformat

@@ -122,6 +122,13 @@ private:
 // changes nothing.
 QByteArray WithLogApplied(const QByteArray &file, const QByteArray &log);
 
+// True when the engine would not read a commit that write-ahead log `log`
+// holds: a frame that holds together (its salt, and its checksum run on from
+// the checksum the frame before it stores) and ends a transaction lies after
+// the frame the engine's reading ends at (a damaged frame), or the log's
+// header is damaged and the engine reads none of it.
+bool LogCommitsLost(const QByteArray &log);
+
 // Reads a variable-length integer at `at`; the bytes it took go to `length`
 // (0 when it runs past `end`).
 qint64 readVarint(const uchar *at, const uchar *end, int &length);

@@ -19,6 +19,7 @@
 // The header's page size, reserved bytes and text encoding count only as far
 // as the pages agree (FileFormat.h).
 
+#include "platform/db/Journal.h"
 #include "platform/db/TableDef.h"
 
 #include <QByteArray>
@@ -31,8 +32,11 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 namespace rdesk::db {
+
+class Database;
 
 // What the rescue found of one table.
 struct SalvagedTable
@@ -87,6 +91,11 @@ struct RebuildResult
     // The set-aside file was written after the rebuild read it (by a program
     // that takes no locks): what was written then is in it alone.
     bool setAsideChanged = false;
+    // A write cut off half way whose journal or log the engine would have
+    // dropped or played wrongly (SetAsideUnsoundJournal): played back as far
+    // as it could be read; where it lies. Unless all of it was played back,
+    // no table's count is exact.
+    std::optional<CutOffWrite> cutOff;
     QList<TableRescue> tables;
     int rowsRescued() const;
 };
@@ -99,6 +108,10 @@ QString SetAsideName(const QString &folder);
 // Called with the outcome once the new file is in place; the rebuild counts
 // as finished when it returns.
 using RebuildDone = std::function<void(const RebuildResult &)>;
+// Called with the new file inside the transaction that fills it: what the
+// file carries beyond the tables of `defs` (an index kept outside their
+// definitions) is put in place before the file is.
+using RebuildComplete = std::function<void(Database &)>;
 
 // Rebuilds the database file of `folder` into a new file: with sole access to
 // every table of `defs`, a new file is built in a work folder beside the
@@ -125,9 +138,16 @@ using RebuildDone = std::function<void(const RebuildResult &)>;
 // damaged file in place or the complete new file: FinishInterruptedRebuild
 // puts things right. Raises EDatabaseError when a table is in use here or on
 // another computer, another program keeps the file locked beyond the busy
-// wait (ErrLocked), or the new file cannot be made (the damaged file then
-// stays in place).
-RebuildResult RebuildDatabase(const QString &folder, const QList<TableDef> &defs, const RebuildDone &done = {});
+// wait (ErrLocked), a program in WAL mode has the file open (ErrLocked: it
+// would go on writing into the log it opened, set aside with the file), or
+// the new file cannot be made (the damaged file then stays in place).
+RebuildResult RebuildDatabase(const QString &folder, const QList<TableDef> &defs, const RebuildDone &done = {},
+                              const RebuildComplete &complete = {});
+
+// True when a rebuild of the file of `folder` is running in another program
+// now (or being finished there): its work folder is there, and another
+// program holds one of the tables `tables` for itself alone.
+bool RebuildRunsElsewhere(const QString &folder, const QStringList &tables);
 
 enum class InterruptedRebuild {
     None,      // no rebuild was interrupted

@@ -28,13 +28,14 @@
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EngineLock.h"
 #include "platform/db/FileFormat.h"
+#include "platform/db/Journal.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/Locks.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -89,28 +90,11 @@ void step(const char *name)
         stepHook()(name);
 }
 
-// Writes what the file system holds of a file or a folder's entries to disk:
-// a rename is kept across a power loss only once its folder is synced.
-void syncToDisk(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Renames `from` to `to` in one step, replacing `to`.
 void renameReplacing(const QString &from, const QString &to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         throw EDatabaseError(QStringLiteral("Die Datei %1 kann nicht in %2 umbenannt werden").arg(from, to));
-}
-
-QByteArray readAll(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The bytes of a file beside the damaged one (its journal, its log), and
@@ -122,118 +106,6 @@ std::optional<QByteArray> readCompanion(const QString &file)
         return std::nullopt;
     return f.readAll();
 }
-
-// SQLite's own write lock on a database file, taken as every program that
-// uses the engine takes it (the documented locks on the bytes at 1 GiB into
-// the file): a shared lock and the reserved lock. While it is held, no other
-// program of the engine begins a write, and a writer in the middle of its
-// commit is waited for; readers go on. The locks belong to this object's own
-// descriptor (open file description locks), so that no other descriptor of
-// the file, opened and closed in this process meanwhile, gives them up; where
-// the file system does not have those, they are the engine's classic record
-// locks, and the file is read only through this object while it holds them.
-// Closing the descriptor (the object's end, or the process's) lets go.
-class EngineWriteLock
-{
-public:
-    // Opens `file` for the lock (a write lock needs a descriptor that may
-    // write; nothing is written): a file this process may not write is
-    // opened to read, and its lock is the shared one alone.
-    explicit EngineWriteLock(const QString &file)
-    {
-        const QByteArray name = QFile::encodeName(file);
-        m_fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-        if (m_fd < 0) {
-            m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-            m_readOnly = true;
-        }
-    }
-    ~EngineWriteLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    EngineWriteLock(const EngineWriteLock &) = delete;
-    EngineWriteLock &operator=(const EngineWriteLock &) = delete;
-
-    // Takes the lock, trying again until the busy wait runs out; false when
-    // another program kept it (or the file cannot be opened).
-    bool take()
-    {
-        if (m_fd < 0)
-            return false;
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            if (tryTake())
-                return true;
-            if (waited.elapsed() >= BusyWaitMs())
-                return false;
-            ::usleep(2000);
-        }
-    }
-
-    // The bytes of the locked file (whatever name it has now).
-    QByteArray bytes() const
-    {
-        QByteArray bytes;
-        struct stat st = {};
-        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
-            return bytes;
-        bytes.resize(qsizetype(st.st_size));
-        qsizetype at = 0;
-        while (at < bytes.size()) {
-            const ssize_t n = ::pread(m_fd, bytes.data() + at, size_t(bytes.size() - at), off_t(at));
-            if (n <= 0)
-                break;
-            at += n;
-        }
-        bytes.truncate(at);
-        return bytes;
-    }
-
-private:
-    // The engine's lock bytes (its os_unix.c, fixed by its file format).
-    static constexpr off_t kPending = 0x40000000;
-    static constexpr off_t kReserved = kPending + 1;
-    static constexpr off_t kSharedFirst = kPending + 2;
-    static constexpr off_t kSharedSize = 510;
-
-    bool tryTake()
-    {
-        // a shared lock only while nobody claims the exclusive one
-        if (!setLock(F_RDLCK, kPending, 1))
-            return false;
-        const bool shared = setLock(F_RDLCK, kSharedFirst, kSharedSize);
-        setLock(F_UNLCK, kPending, 1);
-        if (!shared)
-            return false;
-        if (m_readOnly || setLock(F_WRLCK, kReserved, 1))
-            return true;
-        setLock(F_UNLCK, kSharedFirst, kSharedSize);
-        return false;
-    }
-
-    bool setLock(short type, off_t start, off_t length)
-    {
-        struct flock lock = {};
-        lock.l_type = type;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = start;
-        lock.l_len = length;
-        if (::fcntl(m_fd, m_command, &lock) == 0)
-            return true;
-        if (errno == EINVAL && m_command == F_OFD_SETLK) {
-            m_command = F_SETLK;
-            return setLock(type, start, length);
-        }
-        return false;
-    }
-
-    int m_fd = -1;
-    bool m_readOnly = false;
-    int m_command = F_OFD_SETLK;
-};
 
 // What the rebuild read of one file beside the damaged one (its journal, its
 // log): its size (-1: there was none) and the hash of its bytes.
@@ -303,7 +175,7 @@ QByteArray withJournalPlayedBack(const QByteArray &file, const QByteArray &journ
         if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
             sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         sqlite3_close_v2(handle);
-        bytes = readAll(copy);
+        bytes = ReadWholeFile(copy);
     }
     QFile::remove(copy);
     QFile::remove(copy + kJournal);
@@ -318,18 +190,36 @@ struct DamagedSource
 {
     QByteArray bytes;
     SourceStamp stamp;
+    std::optional<CutOffWrite> cutOff;
 };
 
-DamagedSource readDamaged(const QString &file, const QString &work, const EngineWriteLock *held)
+DamagedSource readDamaged(const QString &folder, const QString &work, const EngineWriteLock *held)
 {
     DamagedSource source;
-    const QByteArray raw = held ? held->bytes() : readAll(file);
+    const QString file = Database::filePathFor(folder);
+    const QByteArray raw = held ? held->bytes() : ReadWholeFile(file);
     const std::optional<QByteArray> journal = readCompanion(file + kJournal);
     const std::optional<QByteArray> log = readCompanion(file + kLog);
     source.stamp = stampOf(raw, journal, log);
     source.bytes = journal ? withJournalPlayedBack(raw, *journal, work) : raw;
     if (log)
         source.bytes = fileformat::WithLogApplied(source.bytes, *log);
+    // A journal or log set aside before the first connection, because the
+    // engine would have dropped or played it wrongly, is played back here as
+    // far as it can be read (a journal written for another state of the file
+    // never is).
+    const std::optional<CutOffWrite> cutOff = journal || log ? std::nullopt : CutOffFor(folder, raw);
+    if (cutOff) {
+        const QByteArray aside = ReadWholeFile(cutOff->aside);
+        if (cutOff->kind == CutOffWrite::Kind::Journal) {
+            const journal::Reading reading = journal::Read(raw, aside);
+            if (!reading.rolledBack.isEmpty())
+                source.bytes = reading.rolledBack;
+        } else if (cutOff->kind == CutOffWrite::Kind::Log) {
+            source.bytes = fileformat::WithLogApplied(raw, aside);
+        }
+        source.cutOff = cutOff;
+    }
     return source;
 }
 
@@ -578,10 +468,16 @@ QJsonObject toJson(const RebuildResult &result, const SourceStamp &source)
                               {QStringLiteral("lostKeys"), QJsonArray::fromStringList(t.lostKeys)},
                               {QStringLiteral("lostColumns"), columns}};
     }
-    return QJsonObject{{QStringLiteral("setAside"), QFileInfo(result.setAside).fileName()},
-                       {QStringLiteral("sourceRead"), result.sourceRead},
-                       {QStringLiteral("tables"), tables},
-                       {QStringLiteral("source"), toJson(source)}};
+    QJsonObject o{{QStringLiteral("setAside"), QFileInfo(result.setAside).fileName()},
+                  {QStringLiteral("sourceRead"), result.sourceRead},
+                  {QStringLiteral("tables"), tables},
+                  {QStringLiteral("source"), toJson(source)}};
+    if (result.cutOff)
+        o.insert(QStringLiteral("cutOff"),
+                 QJsonObject{{QStringLiteral("kind"), int(result.cutOff->kind)},
+                             {QStringLiteral("aside"), QFileInfo(result.cutOff->aside).fileName()},
+                             {QStringLiteral("whole"), result.cutOff->whole}});
+    return o;
 }
 
 QStringList strings(const QJsonValue &value)
@@ -605,7 +501,7 @@ struct Record
 std::optional<Record> readRecord(const QString &folder, const QString &file)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(readAll(file), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(ReadWholeFile(file), &error);
     const QJsonObject o = document.object();
     const QString aside = o.value(QStringLiteral("setAside")).toString();
     const std::optional<SourceStamp> source = stampFromJson(o.value(QStringLiteral("source")));
@@ -618,6 +514,11 @@ std::optional<Record> readRecord(const QString &folder, const QString &file)
     RebuildResult &result = record.result;
     result.setAside = QDir(folder).filePath(aside);
     result.sourceRead = o.value(QStringLiteral("sourceRead")).toBool();
+    const QJsonObject cut = o.value(QStringLiteral("cutOff")).toObject();
+    const QString journalAside = cut.value(QStringLiteral("aside")).toString();
+    if (!journalAside.isEmpty() && !journalAside.contains(u'/'))
+        result.cutOff = CutOffWrite{CutOffWrite::Kind(qBound(0, cut.value(QStringLiteral("kind")).toInt(), 2)),
+                                    QDir(folder).filePath(journalAside), cut.value(QStringLiteral("whole")).toBool()};
     for (const QJsonValue &v : o.value(QStringLiteral("tables")).toArray()) {
         const QJsonObject t = v.toObject();
         TableRescue rescue;
@@ -640,7 +541,7 @@ void writeRecord(const QString &file, const RebuildResult &result, const SourceS
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(toJson(result, source)).toJson()) < 0 || !f.commit())
         throw EDatabaseError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden").arg(file));
-    syncToDisk(file);
+    SyncToDisk(file);
 }
 
 // Nobody may work on the tables while their file is replaced.
@@ -696,13 +597,16 @@ void putInPlace(const QString &folder, RebuildResult &result, const SourceStamp 
         moveCompanions(file, aside);
         renameReplacing(file, aside);
     }
-    syncToDisk(folder);
+    SyncToDisk(folder);
     step("aside");
     moveCompanions(file, aside);
-    syncToDisk(folder);
+    SyncToDisk(folder);
     step("journal");
     renameReplacing(fresh, file);
-    syncToDisk(folder);
+    SyncToDisk(folder);
+    // the journal of a cut-off write set aside before belonged to the file
+    // set aside now
+    ForgetCutOff(folder);
     step("placed");
 }
 
@@ -729,20 +633,32 @@ SourceStamp stampNow(const EngineWriteLock &lock, const QStringList &names)
     return stampOf(lock.bytes(), companion(kJournal), companion(kLog));
 }
 
+enum class Placement {
+    Placed,
+    Changed, // the file was written since it was read: nothing changed
+    LogOpen, // a program in WAL mode has the file open: nothing changed
+};
+
 // Puts the complete new file in place (putInPlace) while `lock` holds the
 // damaged file, when that is still what the rebuild read; then compares the
 // set-aside file once more: a write that landed after the reading all the
 // same (a program that takes no locks) is there alone, and the outcome names
-// it. False, with nothing changed, when the file was written since.
-bool placeIfUnchanged(const QString &folder, RebuildResult &result, const SourceStamp &source,
-                      const EngineWriteLock &lock)
+// it. A program in WAL mode that has the file open writes past the engine's
+// write lock into the log it opened, wherever the file and its log are moved:
+// the file is never moved from under it (and no program begins to read while
+// it is moved: the pending lock).
+Placement placeIfUnchanged(const QString &folder, RebuildResult &result, const SourceStamp &source,
+                           EngineWriteLock &lock)
 {
     const QString file = Database::filePathFor(folder);
     if (stampNow(lock, {file, result.setAside}) != source)
-        return false;
+        return Placement::Changed;
+    if (!lock.holdPending() || LogInUse(sourceFile(folder, result.setAside)))
+        return Placement::LogOpen;
     putInPlace(folder, result, source);
+    lock.releasePending();
     result.setAsideChanged = stampNow(lock, {result.setAside}) != source;
-    return true;
+    return Placement::Placed;
 }
 
 // The second link of the file in place that the set-aside step made, gone:
@@ -758,7 +674,7 @@ void removeSecondLink(const QString &folder, const QString &aside)
 void removeFinished(const QString &work)
 {
     QFile::remove(QDir(work).filePath(kRecord));
-    syncToDisk(work);
+    SyncToDisk(work);
     step("emptied");
     paths::removeTree(work);
 }
@@ -773,11 +689,11 @@ void finish(const QString &folder, const RebuildResult &result, const RebuildDon
     const QDir dir(folder);
     paths::removeTree(dir.filePath(kFinished));
     if (QDir().rename(dir.filePath(kBuilt), dir.filePath(kFinished))) {
-        syncToDisk(folder);
+        SyncToDisk(folder);
         step("finished");
         removeFinished(dir.filePath(kFinished));
     }
-    syncToDisk(folder);
+    SyncToDisk(folder);
 }
 
 // Builds the new file of `folder` from the rows of its damaged file in the
@@ -785,19 +701,19 @@ void finish(const QString &folder, const RebuildResult &result, const RebuildDon
 // damaged file held when read. The work folder is gone on a failure.
 // `held`: the damaged file's write lock, held from before the reading.
 SourceStamp buildNewFile(const QString &folder, const QList<TableDef> &defs, RebuildResult &result,
-                         const EngineWriteLock *held)
+                         const EngineWriteLock *held, const RebuildComplete &complete)
 {
     const QDir dir(folder);
     const QString building = dir.filePath(kBuilding);
     paths::removeTree(building);
     if (!QDir().mkpath(building))
         throw EDatabaseError(QStringLiteral("Der Ordner %1 kann nicht angelegt werden").arg(building));
-    syncToDisk(folder);
+    SyncToDisk(folder);
     step("begun");
 
     const QString file = Database::filePathFor(folder);
     try {
-        const DamagedSource source = readDamaged(file, building, held);
+        const DamagedSource source = readDamaged(folder, building, held);
         const SalvagedFile found = SalvageFile(source.bytes, defs);
         step("read");
         {
@@ -809,20 +725,27 @@ SourceStamp buildNewFile(const QString &folder, const QList<TableDef> &defs, Reb
                 const QString key = def.name.toLower();
                 target->createTable(def);
                 result.tables << writeTable(*target, def, found.tables.at(i), found.rowIdCounters.value(key));
+                // rows the cut-off write had changed on pages its journal
+                // could not give back: no count is exact
+                if (source.cutOff && !source.cutOff->whole)
+                    result.tables.last().lostExact = false;
                 restoreProperties(*target, def.name, found.meta.value(key), shared);
             }
+            if (complete)
+                complete(*target);
             step("writing");
             transaction.commit();
         }
         step("written");
         result.sourceRead = found.schemaRead || result.rowsRescued() > 0;
+        result.cutOff = source.cutOff;
         result.setAside = SetAsideName(folder);
         writeRecord(QDir(building).filePath(kRecord), result, source.stamp);
-        syncToDisk(QDir(building).filePath(Database::FileName));
-        syncToDisk(building);
+        SyncToDisk(QDir(building).filePath(Database::FileName));
+        SyncToDisk(building);
         if (!QDir().rename(building, dir.filePath(kBuilt)))
             throw EDatabaseError(QStringLiteral("Der Ordner %1 kann nicht umbenannt werden").arg(building));
-        syncToDisk(folder);
+        SyncToDisk(folder);
         return source.stamp;
     } catch (...) {
         // nothing but the work folder has changed
@@ -836,6 +759,13 @@ SourceStamp buildNewFile(const QString &folder, const QList<TableDef> &defs, Reb
     throw EDBEngineError(ErrLocked, file,
                          QStringLiteral("Die Datei wird von einem anderen Programm geschrieben; die Reparatur kann nicht "
                                         "abgeschlossen werden"));
+}
+
+[[noreturn]] void throwLogOpen(const QString &file)
+{
+    throw EDBEngineError(ErrLocked, file,
+                         QStringLiteral("Ein anderes Programm hat die Datei im WAL-Modus geoeffnet; die Reparatur kann "
+                                        "erst abgeschlossen werden, wenn es sie geschlossen hat"));
 }
 
 } // namespace
@@ -871,7 +801,8 @@ void SetRebuildStepHook(std::function<void(const char *)> hook)
     stepHook() = std::move(hook);
 }
 
-RebuildResult RebuildDatabase(const QString &folder, const QList<TableDef> &defs, const RebuildDone &done)
+RebuildResult RebuildDatabase(const QString &folder, const QList<TableDef> &defs, const RebuildDone &done,
+                              const RebuildComplete &complete)
 {
     QStringList names;
     for (const TableDef &def : defs)
@@ -898,18 +829,22 @@ RebuildResult RebuildDatabase(const QString &folder, const QList<TableDef> &defs
                 throwLockedByAnother(file);
         }
         RebuildResult result;
-        const SourceStamp source = buildNewFile(folder, defs, result, lock.get());
+        const SourceStamp source = buildNewFile(folder, defs, result, lock.get(), complete);
         step("complete");
         if (!lock)
             lock = std::make_unique<EngineWriteLock>(file);
-        if ((last || lock->take()) && placeIfUnchanged(folder, result, source, *lock)) {
+        const Placement placed =
+            last || lock->take() ? placeIfUnchanged(folder, result, source, *lock) : Placement::Changed;
+        if (placed == Placement::Placed) {
             lock.reset();
             finish(folder, result, done);
             return result;
         }
         lock.reset();
         paths::removeTree(dir.filePath(kBuilt));
-        syncToDisk(folder);
+        SyncToDisk(folder);
+        if (placed == Placement::LogOpen)
+            throwLogOpen(file);
         if (last)
             throw EDatabaseError(QStringLiteral("Die Datei %1 wurde waehrend der Reparatur von einem anderen Programm "
                                                 "geaendert; die Reparatur kann nicht abgeschlossen werden")
@@ -925,7 +860,7 @@ InterruptedRebuild FinishInterruptedRebuild(const QString &folder, const QString
     // a finished repair whose work folder did not go: nothing to settle
     if (paths::entryExists(dir.filePath(kFinished))) {
         paths::removeTree(dir.filePath(kFinished));
-        syncToDisk(folder);
+        SyncToDisk(folder);
     }
     if (!paths::entryExists(building) && !paths::entryExists(built))
         return InterruptedRebuild::None;
@@ -937,7 +872,7 @@ InterruptedRebuild FinishInterruptedRebuild(const QString &folder, const QString
         return InterruptedRebuild::None;
     paths::removeTree(building);
     if (!paths::entryExists(built)) {
-        syncToDisk(folder);
+        SyncToDisk(folder);
         return InterruptedRebuild::Undone;
     }
     const QString file = Database::filePathFor(folder);
@@ -949,7 +884,7 @@ InterruptedRebuild FinishInterruptedRebuild(const QString &folder, const QString
         if (!QFileInfo::exists(file) && QFileInfo(fresh).isFile())
             renameReplacing(fresh, file);
         paths::removeTree(built);
-        syncToDisk(folder);
+        SyncToDisk(folder);
         return InterruptedRebuild::Cleared;
     }
     RebuildResult result = record->result;
@@ -959,10 +894,13 @@ InterruptedRebuild FinishInterruptedRebuild(const QString &folder, const QString
         EngineWriteLock lock(read);
         if (!lock.take())
             throwLockedByAnother(read);
-        if (!placeIfUnchanged(folder, result, record->source, lock)) {
+        const Placement placed = placeIfUnchanged(folder, result, record->source, lock);
+        if (placed == Placement::LogOpen)
+            throwLogOpen(read);
+        if (placed == Placement::Changed) {
             removeSecondLink(folder, result.setAside);
             paths::removeTree(built);
-            syncToDisk(folder);
+            SyncToDisk(folder);
             return InterruptedRebuild::Discarded;
         }
     } else if (QFileInfo::exists(result.setAside)) {
@@ -972,6 +910,24 @@ InterruptedRebuild FinishInterruptedRebuild(const QString &folder, const QString
     }
     finish(folder, result, done);
     return InterruptedRebuild::Finished;
+}
+
+bool RebuildRunsElsewhere(const QString &folder, const QStringList &tables)
+{
+    const QDir dir(folder);
+    if (!paths::entryExists(dir.filePath(kBuilding)) && !paths::entryExists(dir.filePath(kBuilt)))
+        return false;
+    // a table another program holds for itself alone: the repair's (or the
+    // settling's) sole access, which a desk that merely has the file open
+    // never takes
+    for (const QString &name : tables) {
+        try {
+            LockRegistry::acquire(folder, name, LockMode::Shared);
+        } catch (const EDBEngineError &) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace rdesk::db
