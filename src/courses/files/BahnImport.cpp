@@ -366,7 +366,7 @@ void TCourseImport::settleModeZero()
     for (const auto &[nr, course] : m_coursesBefore) {
         logLostValues(QString::number(nr) + u' ' + course.first, course.second, now,
                       [&](const std::pair<int, QString> &key) { return climbs.count(key) > 0; },
-                      [&](const std::pair<int, QString> &key) { return kms.count(key) > 0; });
+                      [&](const std::pair<int, QString> &key) { return kms.count(key) > 0; }, true);
     }
 }
 
@@ -854,14 +854,15 @@ void TCourseImport::settleParts()
 
 void TCourseImport::logLostValues(const QString &course, const PartRows &before, const PartRows &now,
                                   const std::function<bool(const std::pair<int, QString> &)> &climbGiven,
-                                  const std::function<bool(const std::pair<int, QString> &)> &kmGiven)
+                                  const std::function<bool(const std::pair<int, QString> &)> &kmGiven, bool madeAnew)
 {
     // A climb or length stood with the codes of its part. A part of the same
     // codes keeps it (or takes the file's); otherwise it is named, unless
     // the file gives that value for every part, so that no typed one could
-    // stay anyway.
+    // stay anyway (courses made anew keep none: each is named).
     const auto everywhere = [&](const auto &givenFor) {
-        return !now.empty() && std::all_of(now.begin(), now.end(), [&](const auto &row) { return givenFor(row.first); });
+        return !madeAnew && !now.empty()
+               && std::all_of(now.begin(), now.end(), [&](const auto &row) { return givenFor(row.first); });
     };
     const bool climbsGiven = everywhere(climbGiven);
     const bool kmsGiven = everywhere(kmGiven);

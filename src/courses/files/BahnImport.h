@@ -197,7 +197,7 @@ private:
     void settleParts();
     void logLostValues(const QString &course, const PartRows &before, const PartRows &now,
                        const std::function<bool(const std::pair<int, QString> &)> &climbGiven,
-                       const std::function<bool(const std::pair<int, QString> &)> &kmGiven);
+                       const std::function<bool(const std::pair<int, QString> &)> &kmGiven, bool madeAnew = false);
     void logMovedRunners(const QString &course, const PartRows &now);
     bool refuseCourseLine(const QString &line, const QString &reason);
     struct OcadRun;
