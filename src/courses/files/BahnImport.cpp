@@ -244,6 +244,7 @@ void TCourseImport::Run()
     m_legsGiven.clear();
     m_fileClimbs.clear();
     m_fileKms.clear();
+    m_variantsGiven.clear();
     m_rolledBack = false;
     m_current = -1;
     QStringList lines;
@@ -311,8 +312,8 @@ void TCourseImport::deleteCourses()
 {
     // Mode 0: the courses go now. The courses of the category legs (and with
     // an OCAD file the runners' variants) are taken away once the lines are
-    // read, so that what the run gives again is not written; so are the
-    // controls of "controls anew".
+    // read and a course is taken, so that what the run gives again is not
+    // written; so are the controls of "controls anew".
     if (m_options.Mode == 0) {
         keepModeZeroBefore();
         m_t->bahnen.EmptyTable();
@@ -346,6 +347,8 @@ void TCourseImport::settleModeZero()
     if (m_options.Mode != 0)
         return;
     settleModeZeroLegs();
+    if (m_options.Kind == TCourseFileKind::Ocad)
+        settleModeZeroVariants();
     // A climb or length typed for a part stays where a part of the new
     // courses runs the same codes with it; any other is named.
     PartRows now; // the part rows of every course, numbered through
@@ -367,6 +370,26 @@ void TCourseImport::settleModeZero()
         logLostValues(QString::number(nr) + u' ' + course.first, course.second, now,
                       [&](const std::pair<int, QString> &key) { return climbs.count(key) > 0; },
                       [&](const std::pair<int, QString> &key) { return kms.count(key) > 0; }, true);
+    }
+}
+
+void TCourseImport::settleModeZeroVariants()
+{
+    // An OCAD file: each runner the run gave no new variant loses hers.
+    db::Table &teiln = m_t->teiln;
+    db::Table &st = m_t->teilnSt;
+    for (st.First(); !st.Eof(); st.Next()) {
+        const QString var = st.FieldByName(QStringLiteral("Var")).AsString();
+        if (var.isEmpty() || m_variantsGiven.count(st.FieldByName(QStringLiteral("IdNr")).AsInteger()) > 0)
+            continue;
+        const QString team = teiln.Locate(QStringLiteral("IdNr"), st.FieldByName(QStringLiteral("StIdNr")).AsInteger())
+                                 ? teiln.FieldByName(QStringLiteral("StartNr")).AsString()
+                                 : QStringLiteral("$$");
+        const QString leg = st.FieldByName(QStringLiteral("LNr")).AsString();
+        st.Edit();
+        st.FieldByName(QStringLiteral("Var")).SetAsString(QString());
+        st.Post();
+        log(team + u'.' + leg + u' ' + var, QStringLiteral("Variante geloescht"));
     }
 }
 
@@ -410,29 +433,23 @@ void TCourseImport::settleModeZeroLegs()
 
 void TCourseImport::ensureControl(int code)
 {
+    // "controls anew": a control found is made anew once the lines are read
+    // (settleControls)
+    m_fileCodes.insert(code);
     db::Table &p = m_t->posBes;
-    const bool found = p.Locate(QStringLiteral("CodeNr"), code);
-    // "controls anew": a control found is made anew the first time the
-    // file uses it
-    const bool renew = found && m_options.ControlsNew && m_fileCodes.count(code) == 0;
-    if (found && !renew) {
+    if (p.Locate(QStringLiteral("CodeNr"), code)) {
         ++m_counts.ControlsFound;
         return;
     }
     try {
-        if (renew) {
-            renewControl(p, code);
-            ++m_counts.ControlsFound;
-        } else {
-            p.Append();
-            m_daten.SetPosBesDefaults(p);
-            p.FieldByName(QStringLiteral("CodeNr")).SetAsInteger(code);
-            p.FieldByName(QStringLiteral("PBes")).SetAsString(Translate(QStringLiteral("Importiert")));
-            p.Post();
-            ++m_counts.ControlsInserted;
-        }
-        m_fileCodes.insert(code);
+        p.Append();
+        m_daten.SetPosBesDefaults(p);
+        p.FieldByName(QStringLiteral("CodeNr")).SetAsInteger(code);
+        p.FieldByName(QStringLiteral("PBes")).SetAsString(Translate(QStringLiteral("Importiert")));
+        p.Post();
+        ++m_counts.ControlsInserted;
     } catch (const std::exception &) {
+        m_fileCodes.erase(code);
         logDiscardedError("course import");
         cancelQuietly(p);
         ++m_counts.ControlsFailed;
@@ -518,15 +535,18 @@ void TCourseImport::settleControls()
 {
     if (!m_options.ControlsNew)
         return;
-    // The controls the file does not use go, but for those a course that
-    // stays or a spare-control pair still uses.
+    // The controls the file uses are made anew; the others go, but for those
+    // a course that stays or a spare-control pair still uses. (Nothing of
+    // this is written for a run that takes no course.)
     const TCodesInUse used = CodesInUse(m_t->bahnen, m_t->bahnTeil, &m_t->posReserv);
     db::Table &p = m_t->posBes;
     QList<int> gone;
     for (p.First(); !p.Eof(); p.Next()) {
         const int code = p.FieldByName(QStringLiteral("CodeNr")).AsInteger();
-        if (m_fileCodes.count(code) > 0)
+        if (m_fileCodes.count(code) > 0) {
+            renewControl(p, code);
             continue;
+        }
         const QString text = QString::number(code) + u' ' + p.FieldByName(QStringLiteral("PBes")).AsString().trimmed();
         if (used.Courses.count(code) > 0)
             log(text, QStringLiteral("Posten wird noch in einer Bahn verwendet: nicht geloescht"));
@@ -1434,25 +1454,11 @@ void TCourseImport::clearUnlistedVariants(OcadRun &run)
     db::Table &teiln = m_t->teiln;
     db::Table &st = m_t->teilnSt;
     if (m_options.Mode == 0) {
-        // Mode 0 took every course away: every runner the run gave no new
-        // variant loses hers.
-        std::set<int> given;
+        // Mode 0 takes every course away: every runner the run gives no new
+        // variant loses hers (settleModeZero).
         for (const OcadRun::Leg &l : run.legs) {
             if (run.courses.count(l.katNr) > 0 && !l.var.isEmpty())
-                given.insert(l.idNr);
-        }
-        for (st.First(); !st.Eof(); st.Next()) {
-            const QString var = st.FieldByName(QStringLiteral("Var")).AsString();
-            if (var.isEmpty() || given.count(st.FieldByName(QStringLiteral("IdNr")).AsInteger()) > 0)
-                continue;
-            const QString team = teiln.Locate(QStringLiteral("IdNr"), st.FieldByName(QStringLiteral("StIdNr")).AsInteger())
-                                     ? teiln.FieldByName(QStringLiteral("StartNr")).AsString()
-                                     : QStringLiteral("$$");
-            const QString leg = st.FieldByName(QStringLiteral("LNr")).AsString();
-            st.Edit();
-            st.FieldByName(QStringLiteral("Var")).SetAsString(QString());
-            st.Post();
-            log(team + u'.' + leg + u' ' + var, QStringLiteral("Variante geloescht"));
+                m_variantsGiven.insert(l.idNr);
         }
         return;
     }

@@ -220,8 +220,10 @@ private:
     void keepModeZeroBefore();
     void settleModeZero();
     void settleModeZeroLegs();
-    // "Controls anew": a control of the file made anew, the others deleted
-    // unless still used.
+    void settleModeZeroVariants();
+    // "Controls anew": the controls of the file made anew, the others
+    // deleted unless still used; nothing is written for a run that takes no
+    // course.
     void renewControl(db::Table &p, int code);
     void settleControls();
     // Names each value of control `code` (the current row of `p`) that a
@@ -266,6 +268,7 @@ private:
     std::map<int, std::pair<QString, QVector<int>>> m_legsBefore;
     std::set<std::pair<int, int>> m_legsGiven;
     std::set<std::tuple<int, int, QString>> m_fileClimbs, m_fileKms;
+    std::set<int> m_variantsGiven; // OCAD: the runners the run gave a variant
 };
 
 // The exclusive-access message of the import.
