@@ -652,38 +652,36 @@ QStringList contentOf(const TableRows &rows)
 
 // ---- Controls, spare-control pairs and the courses of the legs ----------------
 
-// The values of a control the user types, in the order the log names them.
-const char *const kControlFields[] = {"PBes",    "PTyp",    "IOFSymC", "IOFSymD",   "IOFSymE",
-                                      "IOFSymF", "IOFSymG", "IOFSymH", "IOFSymWert"};
-
-using ControlValues = QStringList; // in the order of kControlFields
+// The values of a control: every field of the control table but its code.
+using ControlValues = std::map<QString, QString>;
 
 std::map<int, ControlValues> controlsOf(const Snapshot &s)
 {
     std::map<int, ControlValues> controls;
     for (const auto &[rid, row] : s.at(QStringLiteral("PosBes"))) {
         ControlValues values;
-        for (const char *field : kControlFields)
-            values << row.values.value(QLatin1String(field)).toString();
+        for (auto it = row.values.begin(); it != row.values.end(); ++it) {
+            if (it.key().compare(QLatin1String("CodeNr"), Qt::CaseInsensitive) != 0)
+                values[it.key()] = it.value().toString();
+        }
         controls[intOf(row.values.value(QStringLiteral("CodeNr")))] = values;
     }
     return controls;
 }
 
-// A control as the import makes it.
-ControlValues freshControl()
+// A value of a control as the import makes it: the description "Importiert",
+// the kind "Posten", every other field empty.
+QString freshValue(const QString &field)
 {
-    ControlValues values{Translate(QStringLiteral("Importiert")), QStringLiteral("0")};
-    while (values.size() < qsizetype(std::size(kControlFields)))
-        values << QString();
-    return values;
+    if (field == QLatin1String("PBes"))
+        return Translate(QStringLiteral("Importiert"));
+    return field == QLatin1String("PTyp") ? QStringLiteral("0") : QString();
 }
 
-// How the log names value `i` of a control: "<caption>: <value>".
-QString controlValueText(qsizetype i, const QString &value)
+// How the log names a value of a control: "<caption>: <value>".
+QString controlValueText(const QString &field, const QString &value)
 {
     const QString symbol = Translate(QStringLiteral("IOF-Symbol"));
-    const QString field = QLatin1String(kControlFields[i]);
     if (field == QLatin1String("PBes"))
         return Translate(QStringLiteral("Beschreibung (Text)")) + QStringLiteral(": ") + value;
     if (field == QLatin1String("PTyp"))
@@ -694,7 +692,9 @@ QString controlValueText(qsizetype i, const QString &value)
     if (field == QLatin1String("IOFSymWert"))
         return symbol + QStringLiteral(" F ") + Translate(QStringLiteral("Wert")) + QStringLiteral(": ")
                + QString(value).replace(u'\t', u' ');
-    return symbol + u' ' + field.right(1) + QStringLiteral(": ") + QString::number(IOFSymCode(value));
+    if (field.startsWith(QLatin1String("IOFSym")) && field.size() == 7)
+        return symbol + u' ' + field.right(1) + QStringLiteral(": ") + QString::number(IOFSymCode(value));
+    return field + QStringLiteral(": ") + value; // a field the log does not know yet
 }
 
 // The codes a course uses after a read: its start and the codes of its parts
@@ -1248,37 +1248,39 @@ void CourseReadAgain::checkControls(const Generated &g, const Snapshot &before, 
     // Each control keeps its values, or is one the file uses made anew, or
     // is deleted; the log names each typed value so taken away.
     const std::map<int, ControlValues> was = controlsOf(before), now = controlsOf(after);
-    const ControlValues fresh = freshControl();
+    const auto isFresh = [](const ControlValues &values) {
+        return std::all_of(values.begin(), values.end(), [](const auto &v) { return v.second == freshValue(v.first); });
+    };
     const std::set<int> inFile = fileCodes(g), used = codesOfCourses(after);
     const std::set<std::pair<int, int>> pairs = pairsOf(after);
     EXPECT_EQ(pairs, pairsOf(before)) << "spare-control pairs changed";
     QStringList expected;
     const auto name = [&](int code, const ControlValues &values, const QString &message, bool withText) {
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            if (values.at(i) != fresh.at(i) && (withText || i > 0))
-                expected << QString::number(code) + u' ' + controlValueText(i, values.at(i)) + u'\t' + Translate(message);
+        for (const auto &[field, value] : values) {
+            if (value != freshValue(field) && (withText || field != QLatin1String("PBes")))
+                expected << QString::number(code) + u' ' + controlValueText(field, value) + u'\t' + Translate(message);
         }
     };
     for (const auto &[code, values] : was) {
         const auto it = now.find(code);
         if (it != now.end() && it->second == values)
             continue;
-        SCOPED_TRACE(QStringLiteral("control %1 %2").arg(code).arg(values.join(u'|')).toStdString());
+        SCOPED_TRACE(QStringLiteral("control %1 %2").arg(code).arg(values.at(QStringLiteral("PBes"))).toStdString());
         if (it != now.end()) {
-            EXPECT_EQ(it->second, fresh) << "a control changed, not as the import makes it";
+            EXPECT_TRUE(isFresh(it->second)) << "a control changed, not as the import makes it";
             EXPECT_EQ(inFile.count(code), 1u) << "a control the file does not use made anew";
             name(code, values, kRenewed, true);
         } else {
             EXPECT_EQ(used.count(code), 0u) << "a control a course still uses deleted";
             EXPECT_TRUE(std::none_of(pairs.begin(), pairs.end(), [&](const auto &p) { return p.first == code || p.second == code; }))
                 << "a control of a spare-control pair deleted";
-            expected << QString::number(code) + u' ' + values.at(0).trimmed() + u'\t' + Translate(kControlDeleted);
+            expected << QString::number(code) + u' ' + values.at(QStringLiteral("PBes")).trimmed() + u'\t' + Translate(kControlDeleted);
             name(code, values, kTakenAway, false);
         }
     }
     for (const auto &[code, values] : now) {
         if (was.count(code) == 0) {
-            EXPECT_EQ(values, fresh) << "control " << code << " added";
+            EXPECT_TRUE(isFresh(values)) << "control " << code << " added, not as the import makes it";
             EXPECT_EQ(inFile.count(code), 1u) << "control " << code << " added, the file does not use it";
         }
     }
