@@ -1,7 +1,9 @@
 #include "courses/files/BahnImport.h"
 
+#include "courses/descriptions/IOFSymbols.h"
 #include "courses/files/XMLCondes.h"
 #include "courses/model/BahnDb.h"
+#include "courses/network/PostenNetz.h"
 #include "data/Allgemein.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
@@ -93,8 +95,8 @@ QString ExclusiveAccessText()
 
 struct TCourseImport::Tables
 {
-    db::Table bahnen, bahnTeil, kat, posBes, teiln, teilnSt;
-    QList<db::Table *> all() { return {&bahnen, &posBes, &kat, &teilnSt, &teiln, &bahnTeil}; }
+    db::Table bahnen, bahnTeil, kat, posBes, teiln, teilnSt, posReserv;
+    QList<db::Table *> all() { return {&bahnen, &posBes, &kat, &teilnSt, &teiln, &bahnTeil, &posReserv}; }
 };
 
 TCourseImport::TCourseImport(TRlyWKDaten &daten, const QString &eventFolder, TCourseImportOptions options)
@@ -135,7 +137,8 @@ void TCourseImport::openTables()
 {
     const std::pair<db::Table *, const char *> names[] = {
         {&m_t->bahnen, "Bahnen"}, {&m_t->bahnTeil, "BahnTeil"}, {&m_t->kat, "Kat"},
-        {&m_t->posBes, "PosBes"}, {&m_t->teiln, "Teiln"},       {&m_t->teilnSt, "TeilnSt"}};
+        {&m_t->posBes, "PosBes"}, {&m_t->teiln, "Teiln"},       {&m_t->teilnSt, "TeilnSt"},
+        {&m_t->posReserv, "PosReserv"}};
     try {
         for (auto [t, name] : names) {
             t->SetDatabaseName(m_folder);
@@ -233,8 +236,15 @@ void TCourseImport::Run()
 {
     m_counts = {};
     m_log.clear();
-    m_keptWithoutCourse.clear();
+    m_undoneWhenRolledBack.clear();
     m_taken.clear();
+    m_fileCodes.clear();
+    m_coursesBefore.clear();
+    m_legsBefore.clear();
+    m_legsGiven.clear();
+    m_fileClimbs.clear();
+    m_fileKms.clear();
+    m_variantsGiven.clear();
     m_rolledBack = false;
     m_current = -1;
     QStringList lines;
@@ -246,6 +256,7 @@ void TCourseImport::Run()
 
     openTables();
     auto database = m_t->bahnen.GetDatabase();
+    qsizetype settledFrom = -1;
     try {
         db::Transaction tx(*database);
         deleteCourses();
@@ -276,12 +287,18 @@ void TCourseImport::Run()
             logRow(TCourseImportRow::Blank);
             log(QStringLiteral("+++"), QStringLiteral("Keine Bahn importiert: der Wettkampf bleibt unveraendert."));
         } else {
+            settledFrom = m_log.size();
+            settleModeZero();
+            settleControls();
             if (BeforeCommit)
                 BeforeCommit();
             tx.commit();
         }
     } catch (...) {
         m_rolledBack = true;
+        // what the run would have taken away stays
+        if (settledFrom >= 0)
+            m_log.erase(m_log.begin() + settledFrom, m_log.end());
         logRolledBack();
         closeTables();
         throw;
@@ -293,34 +310,132 @@ void TCourseImport::Run()
 
 void TCourseImport::deleteCourses()
 {
+    // Mode 0: the courses go now. The courses of the category legs (and with
+    // an OCAD file the runners' variants) are taken away once the lines are
+    // read and a course is taken, so that what the run gives again is not
+    // written; so are the controls of "controls anew".
     if (m_options.Mode == 0) {
-        db::Table &kat = m_t->kat;
-        for (kat.First(); !kat.Eof(); kat.Next()) {
-            kat.Edit();
-            for (int i = 1; i <= 10; ++i)
-                kat.FieldByName(kBahnNr + QString::number(i)).SetAsInteger(-1);
-            kat.Post();
-        }
+        keepModeZeroBefore();
         m_t->bahnen.EmptyTable();
         m_counts.PartsDeleted += m_t->bahnTeil.RecordCount();
         m_t->bahnTeil.EmptyTable();
-        if (m_options.Kind == TCourseFileKind::Ocad) {
-            db::Table &st = m_t->teilnSt;
-            for (st.First(); !st.Eof(); st.Next()) {
-                if (st.FieldByName(QStringLiteral("Var")).AsString().isEmpty())
-                    continue;
-                st.Edit();
-                st.FieldByName(QStringLiteral("Var")).SetAsString(QString());
-                st.Post();
+    }
+}
+
+void TCourseImport::keepModeZeroBefore()
+{
+    db::Table &b = m_t->bahnen;
+    for (b.First(); !b.Eof(); b.Next())
+        m_coursesBefore[b.FieldByName(kBahnNr).AsInteger()].first = b.FieldByName(QStringLiteral("Bez")).AsString().trimmed();
+    for (auto &[nr, course] : m_coursesBefore) {
+        course.second = readPartRows(nr);
+        m_undoneWhenRolledBack.append({m_log.size(), QStringLiteral("Bahn unveraendert")});
+        log(QString::number(nr) + u' ' + course.first, QStringLiteral("Bahn geloescht"));
+    }
+    db::Table &kat = m_t->kat;
+    for (kat.First(); !kat.Eof(); kat.Next()) {
+        QVector<int> legs;
+        for (int i = 1; i <= 10; ++i)
+            legs << FieldAsIntDef(kat.FieldByName(kBahnNr + QString::number(i)));
+        m_legsBefore[kat.FieldByName(QStringLiteral("KatNr")).AsInteger()] = {
+            kat.FieldByName(QStringLiteral("KatKurz")).AsString().trimmed(), legs};
+    }
+}
+
+void TCourseImport::settleModeZero()
+{
+    if (m_options.Mode != 0)
+        return;
+    settleModeZeroLegs();
+    if (m_options.Kind == TCourseFileKind::Ocad)
+        settleModeZeroVariants();
+    // A climb or length typed for a part stays where a part of the new
+    // courses runs the same codes with it; any other is named.
+    PartRows now; // the part rows of every course, numbered through
+    std::set<std::pair<int, QString>> climbs, kms;
+    db::Table &bt = m_t->bahnTeil;
+    for (bt.First(); !bt.Eof(); bt.Next()) {
+        const QString var = bt.FieldByName(QStringLiteral("Var")).AsString();
+        const std::tuple<int, int, QString> part{bt.FieldByName(kBahnNr).AsInteger(),
+                                                 bt.FieldByName(QStringLiteral("TbNr")).AsInteger(), var};
+        const std::pair<int, QString> key{int(now.size()), var};
+        now[key] = {partCodesOf(bt), bt.FieldByName(QStringLiteral("BahnKm")).AsFloat(),
+                    FieldAsIntDef(bt.FieldByName(QStringLiteral("BahnHm")))};
+        if (m_fileClimbs.count(part) > 0)
+            climbs.insert(key);
+        if (m_fileKms.count(part) > 0)
+            kms.insert(key);
+    }
+    for (const auto &[nr, course] : m_coursesBefore) {
+        logLostValues(QString::number(nr) + u' ' + course.first, course.second, now,
+                      [&](const std::pair<int, QString> &key) { return climbs.count(key) > 0; },
+                      [&](const std::pair<int, QString> &key) { return kms.count(key) > 0; }, true);
+    }
+}
+
+void TCourseImport::settleModeZeroVariants()
+{
+    // An OCAD file: each runner the run gave no new variant loses hers.
+    db::Table &teiln = m_t->teiln;
+    db::Table &st = m_t->teilnSt;
+    for (st.First(); !st.Eof(); st.Next()) {
+        const QString var = st.FieldByName(QStringLiteral("Var")).AsString();
+        if (var.isEmpty() || m_variantsGiven.count(st.FieldByName(QStringLiteral("IdNr")).AsInteger()) > 0)
+            continue;
+        const QString team = teiln.Locate(QStringLiteral("IdNr"), st.FieldByName(QStringLiteral("StIdNr")).AsInteger())
+                                 ? teiln.FieldByName(QStringLiteral("StartNr")).AsString()
+                                 : QStringLiteral("$$");
+        const QString leg = st.FieldByName(QStringLiteral("LNr")).AsString();
+        st.Edit();
+        st.FieldByName(QStringLiteral("Var")).SetAsString(QString());
+        st.Post();
+        log(team + u'.' + leg + u' ' + var, QStringLiteral("Variante geloescht"));
+    }
+}
+
+void TCourseImport::settleModeZeroLegs()
+{
+    // Every category loses the courses of its legs, but for those the run
+    // gave it (OCAD); a category whose legs end as they were is not written.
+    db::Table &kat = m_t->kat;
+    for (kat.First(); !kat.Eof(); kat.Next()) {
+        const int katNr = kat.FieldByName(QStringLiteral("KatNr")).AsInteger();
+        kat.Edit();
+        QVector<int> now;
+        for (int i = 1; i <= 10; ++i) {
+            db::Field &leg = kat.FieldByName(kBahnNr + QString::number(i));
+            if (m_legsGiven.count({katNr, i}) == 0)
+                leg.SetAsInteger(-1);
+            now << FieldAsIntDef(leg);
+        }
+        PostIfChanged(kat);
+        const auto before = m_legsBefore.find(katNr);
+        if (before == m_legsBefore.end())
+            continue;
+        const QVector<int> &was = before->second.second;
+        qsizetype shown = std::clamp(qsizetype(kat.FieldByName(QStringLiteral("AnzL")).AsInteger()), qsizetype(0), was.size());
+        bool lost = false;
+        for (qsizetype i = 0; i < was.size(); ++i) {
+            if (was.at(i) > 0) {
+                shown = std::max(shown, i + 1);
+                lost = lost || now.at(i) != was.at(i);
             }
         }
+        if (!lost)
+            continue;
+        QStringList legs;
+        for (qsizetype i = 0; i < shown; ++i)
+            legs << (was.at(i) > 0 ? QString::number(was.at(i)) : QStringLiteral("-"));
+        log(before->second.first + QStringLiteral(": ") + legs.join(u' '),
+            QStringLiteral("Zuordnung der Bahnen zu den Strecken geloescht"));
     }
-    if (m_options.ControlsNew)
-        m_t->posBes.EmptyTable();
 }
 
 void TCourseImport::ensureControl(int code)
 {
+    // "controls anew": a control found is made anew once the lines are read
+    // (settleControls)
+    m_fileCodes.insert(code);
     db::Table &p = m_t->posBes;
     if (p.Locate(QStringLiteral("CodeNr"), code)) {
         ++m_counts.ControlsFound;
@@ -334,10 +449,120 @@ void TCourseImport::ensureControl(int code)
         p.Post();
         ++m_counts.ControlsInserted;
     } catch (const std::exception &) {
+        m_fileCodes.erase(code);
         logDiscardedError("course import");
         cancelQuietly(p);
         ++m_counts.ControlsFailed;
         throw LineRejected{QStringLiteral("Posten konnte nicht angelegt werden")};
+    }
+}
+
+namespace {
+
+// The values of a control that the user types, as the log names them.
+enum class ControlValueKind { Text, Kind, Symbol, Dimension };
+
+struct ControlValueField
+{
+    const char *name;
+    ControlValueKind kind;
+};
+
+constexpr ControlValueField kControlValueFields[] = {
+    {"PBes", ControlValueKind::Text},      {"PTyp", ControlValueKind::Kind},       {"IOFSymC", ControlValueKind::Symbol},
+    {"IOFSymD", ControlValueKind::Symbol}, {"IOFSymE", ControlValueKind::Symbol},  {"IOFSymF", ControlValueKind::Symbol},
+    {"IOFSymG", ControlValueKind::Symbol}, {"IOFSymH", ControlValueKind::Symbol},  {"IOFSymWert", ControlValueKind::Dimension},
+};
+
+// "<caption>: <value>" of a control's value: the kind as its text, a
+// symbol by its code, the dimension text on one line.
+QString controlValueText(const ControlValueField &f, const QString &value)
+{
+    const QString symbol = Translate(QStringLiteral("IOF-Symbol"));
+    switch (f.kind) {
+    case ControlValueKind::Text:
+        return Translate(QStringLiteral("Beschreibung (Text)")) + QStringLiteral(": ") + value;
+    case ControlValueKind::Kind: {
+        const int kind = value.toInt();
+        return Translate(QStringLiteral("Typ")) + QStringLiteral(": ")
+               + Translate(kind == 1 ? QStringLiteral("Start") : kind == 2 ? QStringLiteral("Pflichtstrecke") : QStringLiteral("Posten"));
+    }
+    case ControlValueKind::Symbol:
+        return symbol + u' ' + QLatin1String(f.name).right(1) + QStringLiteral(": ") + QString::number(IOFSymCode(value));
+    case ControlValueKind::Dimension:
+        break;
+    }
+    return symbol + QStringLiteral(" F ") + Translate(QStringLiteral("Wert")) + QStringLiteral(": ")
+           + QString(value).replace(u'\t', u' ');
+}
+
+} // namespace
+
+void TCourseImport::logControlValues(db::Table &p, int code, const QString &message, bool withText)
+{
+    // The values a control the import makes would have.
+    if (m_freshControl.isEmpty()) {
+        p.Append();
+        m_daten.SetPosBesDefaults(p);
+        p.FieldByName(QStringLiteral("PBes")).SetAsString(Translate(QStringLiteral("Importiert")));
+        for (const ControlValueField &f : kControlValueFields)
+            m_freshControl << p.FieldByName(QLatin1String(f.name)).AsString();
+        p.Cancel();
+        p.Locate(QStringLiteral("CodeNr"), code);
+    }
+    for (qsizetype i = 0; i < qsizetype(std::size(kControlValueFields)); ++i) {
+        const ControlValueField &f = kControlValueFields[i];
+        const QString value = p.FieldByName(QLatin1String(f.name)).AsString();
+        if (value != m_freshControl.at(i) && (withText || f.kind != ControlValueKind::Text))
+            log(QString::number(code) + u' ' + controlValueText(f, value), message);
+    }
+}
+
+void TCourseImport::renewControl(db::Table &p, int code)
+{
+    // Each value typed for it is named; a control already as the import
+    // makes it is not written.
+    logControlValues(p, code, QStringLiteral("Angabe nicht uebernommen: Posten neu erzeugt"), true);
+    p.Edit();
+    m_daten.SetPosBesDefaults(p);
+    p.FieldByName(QStringLiteral("CodeNr")).SetAsInteger(code);
+    p.FieldByName(QStringLiteral("PBes")).SetAsString(Translate(QStringLiteral("Importiert")));
+    if (PostIfChanged(p))
+        ++m_counts.ControlsRenewed;
+}
+
+void TCourseImport::settleControls()
+{
+    if (!m_options.ControlsNew)
+        return;
+    // The controls the file uses are made anew; the others go, but for those
+    // a course that stays or a spare-control pair still uses. (Nothing of
+    // this is written for a run that takes no course.)
+    const TCodesInUse used = CodesInUse(m_t->bahnen, m_t->bahnTeil, &m_t->posReserv);
+    db::Table &p = m_t->posBes;
+    QList<int> gone;
+    for (p.First(); !p.Eof(); p.Next()) {
+        const int code = p.FieldByName(QStringLiteral("CodeNr")).AsInteger();
+        if (m_fileCodes.count(code) > 0) {
+            renewControl(p, code);
+            continue;
+        }
+        const QString text = QString::number(code) + u' ' + p.FieldByName(QStringLiteral("PBes")).AsString().trimmed();
+        if (used.Courses.count(code) > 0)
+            log(text, QStringLiteral("Posten wird noch in einer Bahn verwendet: nicht geloescht"));
+        else if (used.Spares.count(code) > 0)
+            log(text, QStringLiteral("Posten wird noch als Reserveposten verwendet: nicht geloescht"));
+        else
+            gone << code;
+    }
+    for (int code : std::as_const(gone)) {
+        if (!p.Locate(QStringLiteral("CodeNr"), code))
+            continue;
+        log(QString::number(code) + u' ' + p.FieldByName(QStringLiteral("PBes")).AsString().trimmed(),
+            QStringLiteral("Posten geloescht"));
+        logControlValues(p, code, QStringLiteral("Angabe nicht uebernommen: Posten geloescht"), false);
+        p.Delete();
+        ++m_counts.ControlsDeleted;
     }
 }
 
@@ -501,6 +726,7 @@ void TCourseImport::ImportPartLine(const QString &line)
             if (ParseCourseKm(p.KmText, km)) {
                 t.FieldByName(QStringLiteral("BahnKm")).SetAsFloat(km);
                 m_givenKms.insert(key);
+                m_fileKms.insert({nr, key.first, key.second});
             } else if (follows.found) {
                 t.FieldByName(QStringLiteral("BahnKm")).SetAsFloat(follows.km);
             }
@@ -508,6 +734,7 @@ void TCourseImport::ImportPartLine(const QString &line)
             if (!p.HmText.isEmpty()) {
                 climb.SetAsInteger(p.BahnHm);
                 m_givenClimbs.insert(key);
+                m_fileClimbs.insert({nr, key.first, key.second});
             } else if (follows.found) {
                 climb.SetAsInteger(follows.hm);
             }
@@ -647,14 +874,15 @@ void TCourseImport::settleParts()
 
 void TCourseImport::logLostValues(const QString &course, const PartRows &before, const PartRows &now,
                                   const std::function<bool(const std::pair<int, QString> &)> &climbGiven,
-                                  const std::function<bool(const std::pair<int, QString> &)> &kmGiven)
+                                  const std::function<bool(const std::pair<int, QString> &)> &kmGiven, bool madeAnew)
 {
     // A climb or length stood with the codes of its part. A part of the same
     // codes keeps it (or takes the file's); otherwise it is named, unless
     // the file gives that value for every part, so that no typed one could
-    // stay anyway.
+    // stay anyway (courses made anew keep none: each is named).
     const auto everywhere = [&](const auto &givenFor) {
-        return !now.empty() && std::all_of(now.begin(), now.end(), [&](const auto &row) { return givenFor(row.first); });
+        return !madeAnew && !now.empty()
+               && std::all_of(now.begin(), now.end(), [&](const auto &row) { return givenFor(row.first); });
     };
     const bool climbsGiven = everywhere(climbGiven);
     const bool kmsGiven = everywhere(kmGiven);
@@ -778,7 +1006,7 @@ void TCourseImport::logKept(const QString &text)
     // Mode 0 took every course away before the lines were read. Should the
     // run be rolled back after all, Run says instead that nothing changed.
     if (m_options.Mode == 0) {
-        m_keptWithoutCourse << m_log.size();
+        m_undoneWhenRolledBack.append({m_log.size(), QStringLiteral("Kategorie bleibt unveraendert")});
         log(text, QStringLiteral("Kategorie bleibt ohne Bahn"));
     } else {
         log(text, QStringLiteral("Kategorie bleibt unveraendert"));
@@ -787,11 +1015,11 @@ void TCourseImport::logKept(const QString &text)
 
 void TCourseImport::logRolledBack()
 {
-    // The deletions of mode 0 are gone with the rest: every category keeps
-    // what it had.
-    for (qsizetype row : std::as_const(m_keptWithoutCourse))
-        m_log[row].Message = Translate(QStringLiteral("Kategorie bleibt unveraendert"));
-    m_keptWithoutCourse.clear();
+    // The deletions of mode 0 are gone with the rest: every category and
+    // course keeps what it had.
+    for (const auto &[row, message] : std::as_const(m_undoneWhenRolledBack))
+        m_log[row].Message = Translate(message);
+    m_undoneWhenRolledBack.clear();
 }
 
 void TCourseImport::readOcad(const QStringList &lines)
@@ -910,7 +1138,8 @@ void TCourseImport::deriveOcadCourse(OcadRun &run, size_t from, size_t to)
     // by createOcadCourses, so that a category whose course stays as it was
     // is not written.
     OcadRun::Course course;
-    for (int i = 1; i <= anzL; ++i) {
+    // (mode 0 takes every course away: the legs ran none)
+    for (int i = 1; i <= anzL && m_options.Mode != 0; ++i) {
         const int old = FieldAsIntDef(kat.FieldByName(kBahnNr + QString::number(i)));
         if (old > 0 && !course.oldCourses.contains(old))
             course.oldCourses << old;
@@ -1126,8 +1355,10 @@ void TCourseImport::createOcadCourses(OcadRun &run)
     const auto setLegs = [&](int katNr, const OcadRun::Course &course) {
         if (kat.Locate(QStringLiteral("KatNr"), katNr)) {
             kat.Edit();
-            for (int i = 1; i <= course.anzL; ++i)
+            for (int i = 1; i <= course.anzL; ++i) {
                 kat.FieldByName(kBahnNr + QString::number(i)).SetAsInteger(course.bahnNr);
+                m_legsGiven.insert({katNr, i});
+            }
             PostIfChanged(kat);
         }
     };
@@ -1200,6 +1431,10 @@ void TCourseImport::writeOcadResults(OcadRun &run)
         for (const auto &[key, row] : c.rows) {
             if (!bt.Locate(QStringLiteral("BahnNr;TbNr;Var"), QVariantList{c.bahnNr, key.first, key.second}))
                 continue;
+            // the lines give every length and the first part's climb
+            m_fileKms.insert({c.bahnNr, key.first, key.second});
+            if (key.first == 1 && c.fileClimb >= 0)
+                m_fileClimbs.insert({c.bahnNr, key.first, key.second});
             ++m_counts.PartLines;
             ++m_counts.PartsChanged;
             bt.Edit();
@@ -1218,6 +1453,15 @@ void TCourseImport::clearUnlistedVariants(OcadRun &run)
     // no variant string of the old course.
     db::Table &teiln = m_t->teiln;
     db::Table &st = m_t->teilnSt;
+    if (m_options.Mode == 0) {
+        // Mode 0 takes every course away: every runner the run gives no new
+        // variant loses hers (settleModeZero).
+        for (const OcadRun::Leg &l : run.legs) {
+            if (run.courses.count(l.katNr) > 0 && !l.var.isEmpty())
+                m_variantsGiven.insert(l.idNr);
+        }
+        return;
+    }
     std::set<int> listed;
     for (const OcadRun::Leg &l : run.legs)
         listed.insert(l.idNr);

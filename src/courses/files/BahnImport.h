@@ -5,8 +5,23 @@
 //
 // The import modes: 0 delete all courses (and the courses of every category
 // leg) and create them anew, 1 change existing courses only, 2 add all as
-// new courses, 3 add and change. With "controls anew" the control table is
-// emptied first; codes the file uses that are not controls are added.
+// new courses, 3 add and change. Codes the file uses that are not controls
+// are added.
+//
+// What mode 0 takes away is named in the log: each course deleted, each
+// climb or length typed for a part that no part of the new courses keeps
+// with the same codes (unless the file gives that value for every part),
+// each category's courses of its legs, and with an OCAD file each runner's
+// variant the file does not give again. A category, course or runner that
+// ends as it was is not written.
+//
+// With "controls anew" the controls are made anew: a control the file uses
+// gets the values of a new imported control, and one the file does not use
+// is deleted, unless a course that stays or a spare-control pair (either
+// side) still uses it; then it stays as it was and the log says why. Each
+// value typed for a control that this takes away is a log row (code, field,
+// value), and so is each control deleted. A control already as the import
+// makes it is not written, so the same file read again writes no control.
 //
 // The whole run is one transaction: the deletions of mode 0, every course
 // and part line and the controls are committed together at the end. An
@@ -55,6 +70,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 namespace rdesk {
 
@@ -71,7 +87,7 @@ struct TCourseImportOptions
     QString FileName;
     TCourseFileKind Kind = TCourseFileKind::Csv;
     int Mode = 0;               // 0..3, see above
-    bool ControlsNew = false;   // empty the control table first
+    bool ControlsNew = false;   // make the controls anew (see above)
     QChar Separator = QLatin1Char(';');
     QChar StringDelimiter = QLatin1Char('"');
 };
@@ -89,6 +105,9 @@ struct TCourseImportCounts
     // (nothing written).
     int CoursesUnchanged = 0, PartsUnchanged = 0;
     int ControlsInserted = 0, ControlsFound = 0, ControlsFailed = 0;
+    // "Controls anew": controls of the file whose typed values were reset,
+    // controls deleted.
+    int ControlsRenewed = 0, ControlsDeleted = 0;
     int AutoNumbers = 0;
     int StartNrAssigned = 0, StartNrFailed = 0; // OCAD
 };
@@ -178,7 +197,7 @@ private:
     void settleParts();
     void logLostValues(const QString &course, const PartRows &before, const PartRows &now,
                        const std::function<bool(const std::pair<int, QString> &)> &climbGiven,
-                       const std::function<bool(const std::pair<int, QString> &)> &kmGiven);
+                       const std::function<bool(const std::pair<int, QString> &)> &kmGiven, bool madeAnew = false);
     void logMovedRunners(const QString &course, const PartRows &now);
     bool refuseCourseLine(const QString &line, const QString &reason);
     struct OcadRun;
@@ -197,6 +216,20 @@ private:
     void clearUnlistedVariants(OcadRun &run);
     void logOcadLines(OcadRun &run);
     void logKept(const QString &text);
+    // Mode 0: what it took away, once the lines are read.
+    void keepModeZeroBefore();
+    void settleModeZero();
+    void settleModeZeroLegs();
+    void settleModeZeroVariants();
+    // "Controls anew": the controls of the file made anew, the others
+    // deleted unless still used; nothing is written for a run that takes no
+    // course.
+    void renewControl(db::Table &p, int code);
+    void settleControls();
+    // Names each value of control `code` (the current row of `p`) that a
+    // control the import makes would not have; the description only when
+    // `withText`.
+    void logControlValues(db::Table &p, int code, const QString &message, bool withText);
     void logRolledBack();
     void ensureControl(int code);
     void log(const QString &text, const QString &message);
@@ -211,7 +244,9 @@ private:
     std::unique_ptr<Tables> m_t;
     TCourseImportCounts m_counts;
     QList<TCourseImportRow> m_log;
-    QList<qsizetype> m_keptWithoutCourse; // rows saying that a category is left without a course
+    // Rows saying what the run takes away, with what they say instead when
+    // it is rolled back (a category left without a course, a course deleted).
+    QList<QPair<qsizetype, QString>> m_undoneWhenRolledBack;
     int m_current = -1;
     std::set<int> m_taken; // the courses a course line of this run has taken
     bool m_courseBefore = false; // the current course existed before its line
@@ -224,6 +259,16 @@ private:
     QList<int> m_xmlControls;
     QMap<int, QString> m_xmlRefused; // course blocks not to be taken, with the reason
     bool m_scanned = false;
+    std::set<int> m_fileCodes; // the codes the run made controls of
+    QStringList m_freshControl; // the values of a control the import makes
+    // Mode 0: the courses, their part rows and the courses of the category
+    // legs as they were; the legs the run gave a course; the parts whose
+    // climb and length the file gave (course, part, letter).
+    std::map<int, std::pair<QString, PartRows>> m_coursesBefore;
+    std::map<int, std::pair<QString, QVector<int>>> m_legsBefore;
+    std::set<std::pair<int, int>> m_legsGiven;
+    std::set<std::tuple<int, int, QString>> m_fileClimbs, m_fileKms;
+    std::set<int> m_variantsGiven; // OCAD: the runners the run gave a variant
 };
 
 // The exclusive-access message of the import.

@@ -413,6 +413,8 @@ void TRlyBahnImportForm::addSummary(const TCourseImport &run)
     addCountRow(Translate(QStringLiteral("Bahnen unveraendert")), {-1, c.CoursesUnchanged, -1});
     addCountRow(Translate(QStringLiteral("Teilbahnen unveraendert")), {-1, c.PartsUnchanged, -1});
     addCountRow(Translate(QStringLiteral("Teilbahnen geloescht")), {-1, c.PartsDeleted, -1});
+    addCountRow(Translate(QStringLiteral("Postens neu erzeugt")), {-1, c.ControlsRenewed, -1});
+    addCountRow(Translate(QStringLiteral("Postens geloescht")), {-1, c.ControlsDeleted, -1});
     ChildDBReport->AddBlankRow();
     addCountRow(Translate(QStringLiteral("Warnungen")), {});
     ChildDBReport->AddBlankRow();

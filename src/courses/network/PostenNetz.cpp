@@ -68,6 +68,34 @@ TCodeUse FindCodeUse(db::DataSet &bahnen, db::DataSet &bahnTeil, db::DataSet *po
     return TCodeUse::None;
 }
 
+TCodesInUse CodesInUse(db::DataSet &bahnen, db::DataSet &bahnTeil, db::DataSet *posReserv)
+{
+    TCodesInUse used;
+    for (bahnen.First(); !bahnen.Eof(); bahnen.Next()) {
+        const int start = fieldInt(bahnen, QStringLiteral("StartCodeNr"));
+        if (start > 0)
+            used.Courses.insert(start);
+    }
+    for (bahnTeil.First(); !bahnTeil.Eof(); bahnTeil.Next()) {
+        for (int k = 1; k <= MaxPartCodes; ++k) {
+            const int c = fieldInt(bahnTeil, QStringLiteral("CodeNr%1").arg(k));
+            if (c <= 0)
+                break;
+            used.Courses.insert(c);
+        }
+    }
+    if (posReserv) {
+        for (posReserv->First(); !posReserv->Eof(); posReserv->Next()) {
+            for (const char *side : {"CodeNr", "ReserveCodeNr"}) {
+                const int c = fieldInt(*posReserv, QLatin1String(side));
+                if (c > 0)
+                    used.Spares.insert(c);
+            }
+        }
+    }
+    return used;
+}
+
 QString CodeUseMessage(TCodeUse use)
 {
     switch (use) {

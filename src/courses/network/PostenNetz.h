@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <set>
+
 namespace rdesk {
 
 namespace db {
@@ -27,6 +29,15 @@ enum class TCodeUse { None, CourseStart, CoursePart, SpareControl };
 // in the codes of a course part (read up to the first empty one), or in a
 // spare-control pair (PosReserv, either side). `posReserv` may be null.
 TCodeUse FindCodeUse(db::DataSet &bahnen, db::DataSet &bahnTeil, db::DataSet *posReserv, int code);
+
+// Every code still used: the start codes of the courses and the codes of
+// their parts (read up to the first empty one), and the codes of the
+// spare-control pairs (either side; `posReserv` may be null).
+struct TCodesInUse
+{
+    std::set<int> Courses, Spares;
+};
+TCodesInUse CodesInUse(db::DataSet &bahnen, db::DataSet &bahnTeil, db::DataSet *posReserv);
 
 // The message of a use (untranslated key), empty for None.
 QString CodeUseMessage(TCodeUse use);

@@ -1,25 +1,42 @@
 // Courses read again and again, generated: random forked courses (parts with
 // forks, or a course given as its variations) with climbs and lengths typed
-// between the reads, and files that keep, reorder, rename, drop, add or
-// change codes of variants and parts, read through the course import window
+// between the reads, and controls (descriptions, kinds, symbols, controls of
+// no course), spare-control pairs and courses of category legs typed too;
+// files that keep, reorder, rename, drop, add or change codes of variants
+// and parts, or leave a course out, read through the course import window
 // as a course file, as course data (sections or variations) and as an OCAD
-// relay export. After each read an oracle that looks only at the tables
-// before and after, at the file it wrote and at the window's log checks:
+// relay export, in the modes "Loeschen und neu erzeugen", "Nur vorhandene
+// aendern" and "Hinzufuegen und aendern", with the controls made anew (the
+// window's default) or kept. After each read an oracle that looks only at
+// the tables before and after, at the file it wrote and at the window's log
+// checks:
 // - a climb or length stands on a part only when the file gives it there or
 //   it stood before on a part of the same course with the same codes (a part
-//   that had no codes may keep its own);
+//   that had no codes may keep its own); made anew (mode 0), a part keeps
+//   none;
 // - a value stored for codes that no part of the course keeps it with is
 //   named in the log (where the file does not give that value for every
 //   part, every such value must be), and no value kept is named;
+// - each value typed for a control stays with it, or the control is one the
+//   file uses made anew, or it is deleted, and the log names each typed value
+//   so taken away (and each control deleted); no course part, course start
+//   or spare-control pair uses a code that is no control after the read; the
+//   pairs stay as they were;
+// - mode 0 names the courses of the category legs it takes away, an OCAD read
+//   each runner's variant it clears;
 // - the summary's counts are the rows the read wrote: courses inserted and
-//   changed, part rows written and deleted, controls added, courses and
-//   parts left as they were; no row is written without a change;
-// - the same file read again writes no row of any table.
+//   changed, part rows written and deleted, controls added, made anew and
+//   deleted, courses and parts left as they were; no row is written without
+//   a change;
+// - the same file read again loses nothing and names nothing, and writes no
+//   row of any table; made anew (mode 0), the courses are written again as
+//   they were.
 // RDESK_COURSE_READ_SCENARIOS (reads per kind of file) and
 // RDESK_COURSE_READ_SEED make longer runs.
 
 #include "BahnImportWindowFixture.h"
 
+#include "courses/descriptions/IOFSymbols.h"
 #include "courses/files/BahnDatei.h"
 #include "data/WKInterface.h"
 #include "platform/db/Database.h"
@@ -112,6 +129,7 @@ struct GenCourse
     int teams = 1;
     int firstTeam = 1; // start number
     QList<QList<QList<int>>> draw;
+    bool leftOut = false; // not in the file this time
 };
 
 struct Generated
@@ -142,6 +160,8 @@ QString courseFileText(const Generated &g)
 {
     QString text = CourseFileFormatLines(TInterfaceOptions{}) + QStringLiteral("\r\n");
     for (const GenCourse &c : g.courses) {
+        if (c.leftOut)
+            continue;
         const int variants = g.variantCount(c);
         text += QStringLiteral("%1;\"%2\";1;120;%3;%4;\r\n").arg(c.nr).arg(c.name).arg(variants).arg(c.parts.size());
         for (qsizetype t = 0; t < c.parts.size(); ++t) {
@@ -178,6 +198,8 @@ QString courseDataText(const Generated &g)
     QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE CourseData SYSTEM \"IOFdata.dtd\">\n"
                                  "<CourseData>\n");
     for (const GenCourse &c : g.courses) {
+        if (c.leftOut)
+            continue;
         // the import numbers a course after its id + 1
         doc += QStringLiteral("<Course><CourseName>%1</CourseName><CourseId>%2</CourseId>\n").arg(c.name).arg(c.nr - 1);
         if (g.kind == FileKind::XmlVariations) {
@@ -206,6 +228,8 @@ QString ocadText(const Generated &g)
 {
     QStringList lines;
     for (const GenCourse &c : g.courses) {
+        if (c.leftOut)
+            continue;
         for (int team = 0; team < c.teams; ++team) {
             for (int leg = 0; leg < c.legs; ++leg) {
                 QString line = QStringLiteral("1;\"Staffel\";%1.%2;x;%3;S1;")
@@ -467,9 +491,28 @@ QString mutateVariations(Generated &g, GenCourse &c, Random &rnd)
     }
 }
 
+// A course of the file left out, or one left out given again; at least one
+// course stays in the file.
+QString leaveOut(Generated &g, Random &rnd)
+{
+    if (g.courses.size() < 2 || !rnd.chance(0.5))
+        return {};
+    GenCourse &c = g.courses[rnd(0, int(g.courses.size()) - 1)];
+    if (c.leftOut) {
+        c.leftOut = false;
+        return QStringLiteral("course %1 in the file again").arg(c.nr);
+    }
+    if (std::count_if(g.courses.begin(), g.courses.end(), [](const GenCourse &o) { return !o.leftOut; }) < 2)
+        return {};
+    c.leftOut = true;
+    return QStringLiteral("course %1 left out").arg(c.nr);
+}
+
 QString mutate(Generated &g, Random &rnd)
 {
     QStringList done;
+    if (const QString out = leaveOut(g, rnd); !out.isEmpty())
+        done << out;
     for (int n = rnd(0, 2); n > 0; --n) {
         GenCourse &c = g.courses[rnd(0, int(g.courses.size()) - 1)];
         done << QStringLiteral("course %1: ").arg(c.nr)
@@ -499,7 +542,7 @@ struct StoredRow
 using TableRows = std::map<qint64, StoredRow>; // by row id
 using Snapshot = std::map<QString, TableRows>;
 
-const char *const kTables[] = {"Bahnen", "BahnTeil", "Kat", "PosBes", "Teiln", "TeilnSt"};
+const char *const kTables[] = {"Bahnen", "BahnTeil", "Kat", "PosBes", "PosReserv", "Teiln", "TeilnSt"};
 
 struct PartRow
 {
@@ -588,6 +631,157 @@ QString kmLost()
 bool sameValue(double a, double b)
 {
     return std::abs(a - b) < 1e-9;
+}
+
+// A table's rows by their values (without their automatic numbers), to
+// compare rows made anew with those they replace.
+QStringList contentOf(const TableRows &rows)
+{
+    QStringList out;
+    for (const auto &[rid, row] : rows) {
+        QStringList cells;
+        for (auto it = row.values.begin(); it != row.values.end(); ++it) {
+            if (it.key() != QLatin1String("IdNr"))
+                cells << it.key() + u'=' + it.value().toString();
+        }
+        out << cells.join(u'|');
+    }
+    out.sort();
+    return out;
+}
+
+// ---- Controls, spare-control pairs and the courses of the legs ----------------
+
+// The values of a control: every field of the control table but its code.
+using ControlValues = std::map<QString, QString>;
+
+std::map<int, ControlValues> controlsOf(const Snapshot &s)
+{
+    std::map<int, ControlValues> controls;
+    for (const auto &[rid, row] : s.at(QStringLiteral("PosBes"))) {
+        ControlValues values;
+        for (auto it = row.values.begin(); it != row.values.end(); ++it) {
+            if (it.key().compare(QLatin1String("CodeNr"), Qt::CaseInsensitive) != 0)
+                values[it.key()] = it.value().toString();
+        }
+        controls[intOf(row.values.value(QStringLiteral("CodeNr")))] = values;
+    }
+    return controls;
+}
+
+// A value of a control as the import makes it: the description "Importiert",
+// the kind "Posten", every other field empty.
+QString freshValue(const QString &field)
+{
+    if (field == QLatin1String("PBes"))
+        return Translate(QStringLiteral("Importiert"));
+    return field == QLatin1String("PTyp") ? QStringLiteral("0") : QString();
+}
+
+// How the log names a value of a control: "<caption>: <value>".
+QString controlValueText(const QString &field, const QString &value)
+{
+    const QString symbol = Translate(QStringLiteral("IOF-Symbol"));
+    if (field == QLatin1String("PBes"))
+        return Translate(QStringLiteral("Beschreibung (Text)")) + QStringLiteral(": ") + value;
+    if (field == QLatin1String("PTyp"))
+        return Translate(QStringLiteral("Typ")) + QStringLiteral(": ")
+               + Translate(value == QLatin1String("1")   ? QStringLiteral("Start")
+                           : value == QLatin1String("2") ? QStringLiteral("Pflichtstrecke")
+                                                         : QStringLiteral("Posten"));
+    if (field == QLatin1String("IOFSymWert"))
+        return symbol + QStringLiteral(" F ") + Translate(QStringLiteral("Wert")) + QStringLiteral(": ")
+               + QString(value).replace(u'\t', u' ');
+    if (field.startsWith(QLatin1String("IOFSym")) && field.size() == 7)
+        return symbol + u' ' + field.right(1) + QStringLiteral(": ") + QString::number(IOFSymCode(value));
+    return field + QStringLiteral(": ") + value; // a field the log does not know yet
+}
+
+// The codes a course uses after a read: its start and the codes of its parts
+// up to the first empty one.
+std::set<int> codesOfCourses(const Snapshot &s)
+{
+    std::set<int> codes;
+    for (const auto &[rid, row] : s.at(QStringLiteral("Bahnen"))) {
+        if (intOf(row.values.value(QStringLiteral("StartCodeNr"))) > 0)
+            codes.insert(intOf(row.values.value(QStringLiteral("StartCodeNr"))));
+    }
+    for (const auto &[rid, row] : s.at(QStringLiteral("BahnTeil"))) {
+        for (int i = 1; i <= 64; ++i) {
+            const int code = intOf(row.values.value(QStringLiteral("CodeNr%1").arg(i)));
+            if (code <= 0)
+                break;
+            codes.insert(code);
+        }
+    }
+    return codes;
+}
+
+// The spare-control pairs: the code replaced, the spare code.
+std::set<std::pair<int, int>> pairsOf(const Snapshot &s)
+{
+    std::set<std::pair<int, int>> pairs;
+    for (const auto &[rid, row] : s.at(QStringLiteral("PosReserv")))
+        pairs.insert({intOf(row.values.value(QStringLiteral("CodeNr"))), intOf(row.values.value(QStringLiteral("ReserveCodeNr")))});
+    return pairs;
+}
+
+// The codes of the courses in the file: the start (code 1 in every kind)
+// and the codes of their parts or variations.
+std::set<int> fileCodes(const Generated &g)
+{
+    std::set<int> codes{1};
+    for (const GenCourse &c : g.courses) {
+        if (c.leftOut)
+            continue;
+        for (const QList<Codes> &part : c.parts)
+            for (const Codes &fork : part)
+                codes.insert(fork.begin(), fork.end());
+        for (const Codes &way : c.variations)
+            codes.insert(way.begin(), way.end());
+    }
+    return codes;
+}
+
+// The log rows with one of `messages` (untranslated), sorted.
+QStringList rowsWith(const QStringList &log, const QStringList &messages)
+{
+    QStringList rows;
+    for (const QString &row : log) {
+        for (const QString &m : messages) {
+            if (row.endsWith(u'\t' + Translate(m)))
+                rows << row;
+        }
+    }
+    rows.sort();
+    return rows;
+}
+
+const QString kRenewed = QStringLiteral("Angabe nicht uebernommen: Posten neu erzeugt");
+const QString kTakenAway = QStringLiteral("Angabe nicht uebernommen: Posten geloescht");
+const QString kControlDeleted = QStringLiteral("Posten geloescht");
+const QString kLegsTaken = QStringLiteral("Zuordnung der Bahnen zu den Strecken geloescht");
+const QString kVariantCleared = QStringLiteral("Variante geloescht");
+const QString kVariantNoLine = QStringLiteral("Keine Zeile in der Datei: Variante geloescht");
+
+// The courses of the legs of each category: short name, legs, courses.
+struct KatLegs
+{
+    QString kurz;
+    int anzL = 0;
+    QList<int> legs;
+};
+
+std::map<int, KatLegs> legsOf(const Snapshot &s)
+{
+    std::map<int, KatLegs> kats;
+    for (const auto &[rid, row] : s.at(QStringLiteral("Kat"))) {
+        KatLegs k{row.values.value(QStringLiteral("KatKurz")).toString().trimmed(), intOf(row.values.value(QStringLiteral("AnzL")), 0), {}};
+        for (int i = 1; i <= 10; ++i)
+            k.legs << intOf(row.values.value(QStringLiteral("BahnNr%1").arg(i)));
+        kats[intOf(row.values.value(QStringLiteral("KatNr")))] = k;
+    }
+    return kats;
 }
 
 // ---- The scenario runner ----------------------------------------------------------
@@ -689,6 +883,103 @@ protected:
             }
         }
         tx.commit();
+        typeControls(rnd);
+        if (g.kind != FileKind::Ocad)
+            typeLegs(g, rnd);
+    }
+
+    // Types descriptions, kinds and symbols for some controls, now and then
+    // a marked route or a control that no course runs, and a spare-control
+    // pair (now and then with a spare code that is a control itself), as the
+    // control network and the spare controls windows store them.
+    void typeControls(Random &rnd)
+    {
+        const Snapshot s = snapshot();
+        db::Table t, r;
+        for (auto [table, name] : {std::pair{&t, "PosBes"}, std::pair{&r, "PosReserv"}}) {
+            table->SetDatabaseName(eventFolder(1));
+            table->SetTableName(QLatin1String(name));
+            table->Open();
+        }
+        db::Transaction tx(*t.GetDatabase());
+        const auto symbol = [&](int lo, int hi) { return rnd.chance(0.3) ? IOFSymText(rnd(lo, hi)) : QString(); };
+        const auto type = [&](int code, const QString &text) {
+            t.FieldByName(QStringLiteral("PBes")).SetAsString(text);
+            // the kind its code allows
+            t.FieldByName(QStringLiteral("PTyp")).SetAsInteger(code <= 9 ? 1 : code <= 29 ? 2 : 0);
+            t.FieldByName(QStringLiteral("IOFSymC")).SetAsString(symbol(33, 43));
+            t.FieldByName(QStringLiteral("IOFSymD")).SetAsString(symbol(48, 130));
+            t.FieldByName(QStringLiteral("IOFSymE")).SetAsString(symbol(48, 141));
+            const bool dimension = rnd.chance(0.2);
+            t.FieldByName(QStringLiteral("IOFSymF")).SetAsString(dimension ? IOFSymText(rnd(251, 254)) : symbol(142, 143));
+            t.FieldByName(QStringLiteral("IOFSymWert"))
+                .SetAsString(dimension ? QStringLiteral("%1\t%2").arg(rnd(1, 9)).arg(rnd(1, 9)) : QString());
+            t.FieldByName(QStringLiteral("IOFSymG")).SetAsString(symbol(144, 215));
+            t.FieldByName(QStringLiteral("IOFSymH")).SetAsString(symbol(216, 220));
+        };
+        const std::map<int, ControlValues> controls = controlsOf(s);
+        for (const auto &[code, values] : controls) {
+            if (!rnd.chance(0.25))
+                continue;
+            ASSERT_TRUE(t.Locate(QStringLiteral("CodeNr"), code));
+            t.Edit();
+            type(code, QStringLiteral("Getippt %1").arg(rnd(1, 999)));
+            t.Post();
+        }
+        for (const int code : {rnd(10, 29), rnd(900, 999)}) {
+            if (!rnd.chance(0.2) || t.Locate(QStringLiteral("CodeNr"), code))
+                continue;
+            t.Append();
+            daten->SetPosBesDefaults(t);
+            t.FieldByName(QStringLiteral("CodeNr")).SetAsInteger(code);
+            type(code, QStringLiteral("Ohne Bahn %1").arg(code));
+            t.Post();
+        }
+        const std::set<std::pair<int, int>> pairs = pairsOf(s);
+        const int spare = rnd(600, 899);
+        if (pairs.size() < 3 && rnd.chance(0.3) && !controls.empty()
+            && std::none_of(pairs.begin(), pairs.end(), [&](const auto &p) { return p.second == spare; })) {
+            auto replaced = controls.begin();
+            std::advance(replaced, rnd(0, int(controls.size()) - 1));
+            if (std::none_of(pairs.begin(), pairs.end(), [&](const auto &p) { return p.first == replaced->first; })) {
+                r.Append();
+                r.FieldByName(QStringLiteral("CodeNr")).SetAsInteger(replaced->first);
+                r.FieldByName(QStringLiteral("ReserveCodeNr")).SetAsInteger(spare);
+                r.Post();
+                if (rnd.chance(0.3) && !t.Locate(QStringLiteral("CodeNr"), spare)) {
+                    t.Append();
+                    daten->SetPosBesDefaults(t);
+                    t.FieldByName(QStringLiteral("CodeNr")).SetAsInteger(spare);
+                    type(spare, QStringLiteral("Ersatz %1").arg(spare));
+                    t.Post();
+                }
+            }
+        }
+        tx.commit();
+    }
+
+    // Now and then gives the legs of the category other courses (one of the
+    // courses in the event, or none).
+    void typeLegs(const Generated &g, Random &rnd)
+    {
+        if (!rnd.chance(0.4))
+            return;
+        const Snapshot s = snapshot();
+        QList<int> courses;
+        for (const GenCourse &c : g.courses) {
+            if (courseRowOf(s, c.nr))
+                courses << c.nr;
+        }
+        db::Table k;
+        k.SetDatabaseName(eventFolder(1));
+        k.SetTableName(QStringLiteral("Kat"));
+        k.Open();
+        ASSERT_TRUE(k.Locate(QStringLiteral("KatNr"), 1));
+        k.Edit();
+        for (int leg = 1; leg <= 3; ++leg)
+            k.FieldByName(QStringLiteral("BahnNr%1").arg(leg))
+                .SetAsInteger(!courses.isEmpty() && rnd.chance(0.7) ? courses.at(rnd(0, int(courses.size()) - 1)) : -1);
+        k.Post();
     }
 
     struct Summary
@@ -704,14 +995,13 @@ protected:
     };
 
     // Reads the file through the window as the user does.
-    Summary read(const Generated &g, int mode, const QString &file)
+    Summary read(const Generated &g, int mode, bool controlsNew, const QString &file)
     {
         messages.clear();
         messages.allowUnexpected(true);
-        // the controls stay: emptying them is a choice of its own
         if (window->IsReportMode())
             window->miReportEndeClick();
-        radio("rb_ImportPostenUse")->click();
+        radio(controlsNew ? "rb_ImportPOstenNeu" : "rb_ImportPostenUse")->click();
         startImport(kindButton(g.kind), mode, file);
         messages.allowUnexpected(false);
         Summary out;
@@ -736,9 +1026,11 @@ protected:
         return out;
     }
 
-    void checkRead(const Generated &g, const Snapshot &before, const Snapshot &after, const Summary &sum);
-    void checkValues(const Generated &g, const Snapshot &before, const Snapshot &after, const Summary &sum, int nrBefore,
-                     int nrAfter, const GenCourse *given);
+    void checkRead(const Generated &g, int mode, const Snapshot &before, const Snapshot &after, const Summary &sum);
+    void checkValues(const Generated &g, bool keeps, const Snapshot &before, const Snapshot &after, const Summary &sum,
+                     int nrBefore, int nrAfter, const GenCourse *given);
+    void checkControls(const Generated &g, const Snapshot &before, const Snapshot &after, const Summary &sum);
+    void checkLegsAndVariants(const Generated &g, int mode, const Snapshot &before, const Snapshot &after, const Summary &sum);
     void checkCounts(const Generated &g, const Snapshot &before, const Snapshot &after, const Summary &sum);
 
     void run(FileKind kind);
@@ -757,15 +1049,15 @@ struct Given
 Given givenFor(const Generated &g, const GenCourse *c, const PartRow &row)
 {
     Given given;
+    if (!c)
+        return given; // not in the file
     switch (g.kind) {
     case FileKind::Csv:
-        if (c) {
-            if (const auto hm = c->climbs.find(row.codes); hm != c->climbs.end())
-                given = {true, false, hm->second, 0.0};
-            if (const auto km = c->kms.find(row.codes); km != c->kms.end()) {
-                given.km = true;
-                given.kmValue = km->second;
-            }
+        if (const auto hm = c->climbs.find(row.codes); hm != c->climbs.end())
+            given = {true, false, hm->second, 0.0};
+        if (const auto km = c->kms.find(row.codes); km != c->kms.end()) {
+            given.km = true;
+            given.kmValue = km->second;
         }
         break;
     case FileKind::XmlSections:
@@ -793,8 +1085,8 @@ bool givenEverywhere(const Generated &g, const GenCourse *c, const QList<PartRow
     });
 }
 
-void CourseReadAgain::checkValues(const Generated &g, const Snapshot &before, const Snapshot &after, const Summary &sum,
-                                  int nrBefore, int nrAfter, const GenCourse *given)
+void CourseReadAgain::checkValues(const Generated &g, bool keeps, const Snapshot &before, const Snapshot &after,
+                                  const Summary &sum, int nrBefore, int nrAfter, const GenCourse *given)
 {
     const QList<PartRow> old = nrBefore > 0 ? partRowsOf(before, nrBefore) : QList<PartRow>();
     const QList<PartRow> now = nrAfter > 0 ? partRowsOf(after, nrAfter) : QList<PartRow>();
@@ -817,6 +1109,8 @@ void CourseReadAgain::checkValues(const Generated &g, const Snapshot &before, co
         const bool ownWithoutCodes = own != oldByKey.end() && own->second.codes.isEmpty();
         if (file.climb) {
             EXPECT_EQ(p.hm, file.climbValue);
+        } else if (!keeps) {
+            EXPECT_LE(p.hm, 0) << "a course made anew keeps a climb";
         } else if (!(ownWithoutCodes && p.hm == own->second.hm)) {
             const auto stood = climbs.find(p.codes);
             if (!p.codes.isEmpty() && stood != climbs.end()) {
@@ -829,6 +1123,8 @@ void CourseReadAgain::checkValues(const Generated &g, const Snapshot &before, co
             if (g.kind == FileKind::Csv) {
                 EXPECT_TRUE(sameValue(p.km, file.kmValue)) << p.km << " for " << file.kmValue;
             }
+        } else if (!keeps) {
+            EXPECT_LE(p.km, 0.0) << "a course made anew keeps a length";
         } else if (!(ownWithoutCodes && sameValue(p.km, own->second.km))) {
             const auto stood = kms.find(p.codes);
             if (!p.codes.isEmpty() && stood != kms.end()) {
@@ -843,8 +1139,9 @@ void CourseReadAgain::checkValues(const Generated &g, const Snapshot &before, co
     // named in the log.
     const QString climbLost = course_read_again::climbLost();
     const QString kmLost = course_read_again::kmLost();
-    const bool climbsRequired = !givenEverywhere(g, given, now, true);
-    const bool kmsRequired = !givenEverywhere(g, given, now, false);
+    // (a course that is gone, or made anew, keeps none)
+    const bool climbsRequired = !keeps || now.isEmpty() || !givenEverywhere(g, given, now, true);
+    const bool kmsRequired = !keeps || now.isEmpty() || !givenEverywhere(g, given, now, false);
     QStringList named;
     for (const QString &row : sum.log) {
         if (row.endsWith(u'\t' + climbLost) || row.endsWith(u'\t' + kmLost))
@@ -910,12 +1207,16 @@ void CourseReadAgain::checkCounts(const Generated &g, const Snapshot &before, co
     EXPECT_EQ(sum.number(QStringLiteral("Teilbahnen"), 1), int(parts.inserted.size() + parts.written.size())) << "parts written";
     EXPECT_EQ(std::max(0, sum.number(QStringLiteral("Teilbahnen geloescht"), 1)), int(parts.deleted.size())) << "parts deleted";
     EXPECT_EQ(sum.number(QStringLiteral("Postens"), 0), int(controls.inserted.size())) << "controls inserted";
+    EXPECT_EQ(sum.number(QStringLiteral("Postens neu erzeugt"), 1), int(controls.written.size())) << "controls made anew";
+    EXPECT_EQ(sum.number(QStringLiteral("Postens geloescht"), 1), int(controls.deleted.size())) << "controls deleted";
 
     // The courses of the file that stand as they stood, and the parts of
     // the courses it gave that stand as they stood.
     int unchanged = 0, unchangedParts = 0;
     const QList<int> was = courseNumbers(g, before), is = courseNumbers(g, after);
     for (qsizetype i = 0; i < was.size(); ++i) {
+        if (g.courses.at(i).leftOut)
+            continue;
         // refused lines leave their course as it stood, but are no course
         // the file gave as it was
         const bool refused = g.kind == FileKind::Ocad
@@ -942,7 +1243,119 @@ void CourseReadAgain::checkCounts(const Generated &g, const Snapshot &before, co
     EXPECT_EQ(sum.number(QStringLiteral("Teilbahnen unveraendert"), 1), unchangedParts) << "parts unchanged";
 }
 
-void CourseReadAgain::checkRead(const Generated &g, const Snapshot &before, const Snapshot &after, const Summary &sum)
+void CourseReadAgain::checkControls(const Generated &g, const Snapshot &before, const Snapshot &after, const Summary &sum)
+{
+    // Each control keeps its values, or is one the file uses made anew, or
+    // is deleted; the log names each typed value so taken away.
+    const std::map<int, ControlValues> was = controlsOf(before), now = controlsOf(after);
+    const auto isFresh = [](const ControlValues &values) {
+        return std::all_of(values.begin(), values.end(), [](const auto &v) { return v.second == freshValue(v.first); });
+    };
+    const std::set<int> inFile = fileCodes(g), used = codesOfCourses(after);
+    const std::set<std::pair<int, int>> pairs = pairsOf(after);
+    EXPECT_EQ(pairs, pairsOf(before)) << "spare-control pairs changed";
+    QStringList expected;
+    const auto name = [&](int code, const ControlValues &values, const QString &message, bool withText) {
+        for (const auto &[field, value] : values) {
+            if (value != freshValue(field) && (withText || field != QLatin1String("PBes")))
+                expected << QString::number(code) + u' ' + controlValueText(field, value) + u'\t' + Translate(message);
+        }
+    };
+    for (const auto &[code, values] : was) {
+        const auto it = now.find(code);
+        if (it != now.end() && it->second == values)
+            continue;
+        SCOPED_TRACE(QStringLiteral("control %1 %2").arg(code).arg(values.at(QStringLiteral("PBes"))).toStdString());
+        if (it != now.end()) {
+            EXPECT_TRUE(isFresh(it->second)) << "a control changed, not as the import makes it";
+            EXPECT_EQ(inFile.count(code), 1u) << "a control the file does not use made anew";
+            name(code, values, kRenewed, true);
+        } else {
+            EXPECT_EQ(used.count(code), 0u) << "a control a course still uses deleted";
+            EXPECT_TRUE(std::none_of(pairs.begin(), pairs.end(), [&](const auto &p) { return p.first == code || p.second == code; }))
+                << "a control of a spare-control pair deleted";
+            expected << QString::number(code) + u' ' + values.at(QStringLiteral("PBes")).trimmed() + u'\t' + Translate(kControlDeleted);
+            name(code, values, kTakenAway, false);
+        }
+    }
+    for (const auto &[code, values] : now) {
+        if (was.count(code) == 0) {
+            EXPECT_TRUE(isFresh(values)) << "control " << code << " added, not as the import makes it";
+            EXPECT_EQ(inFile.count(code), 1u) << "control " << code << " added, the file does not use it";
+        }
+    }
+    expected.sort();
+    EXPECT_EQ(rowsWith(sum.log, {kRenewed, kTakenAway, kControlDeleted}), expected) << "the values the controls lost";
+    // no course part, course start or pair uses a code that is no control
+    for (int code : used) {
+        EXPECT_EQ(now.count(code), 1u) << "a course uses " << code << ", no control";
+    }
+    for (const auto &[code, spare] : pairs) {
+        EXPECT_EQ(now.count(code), 1u) << "a spare-control pair replaces " << code << ", no control";
+        EXPECT_EQ(now.count(spare), was.count(spare)) << "the spare control " << spare;
+    }
+}
+
+void CourseReadAgain::checkLegsAndVariants(const Generated &g, int mode, const Snapshot &before, const Snapshot &after,
+                                           const Summary &sum)
+{
+    // Mode 0 names each category's courses of the legs it takes away; other
+    // modes leave them to the OCAD courses.
+    const std::map<int, KatLegs> was = legsOf(before), now = legsOf(after);
+    QStringList expected;
+    for (const auto &[katNr, k] : was) {
+        const auto it = now.find(katNr);
+        ASSERT_NE(it, now.end()) << "category " << qPrintable(k.kurz) << " deleted";
+        if (g.kind != FileKind::Ocad && mode != 0) {
+            EXPECT_EQ(it->second.legs, k.legs) << "the courses of the legs of " << qPrintable(k.kurz);
+        }
+        if (mode != 0)
+            continue;
+        qsizetype shown = std::min(qsizetype(k.anzL), k.legs.size());
+        bool lost = false;
+        for (qsizetype i = 0; i < k.legs.size(); ++i) {
+            if (g.kind != FileKind::Ocad) {
+                EXPECT_LE(it->second.legs.at(i), 0) << "mode 0 left " << qPrintable(k.kurz) << " a course";
+            }
+            if (k.legs.at(i) > 0) {
+                shown = std::max(shown, i + 1);
+                lost = lost || it->second.legs.at(i) != k.legs.at(i);
+            }
+        }
+        if (!lost)
+            continue;
+        QStringList legs;
+        for (qsizetype i = 0; i < shown; ++i)
+            legs << (k.legs.at(i) > 0 ? QString::number(k.legs.at(i)) : QStringLiteral("-"));
+        expected << k.kurz + QStringLiteral(": ") + legs.join(u' ') + u'\t' + Translate(kLegsTaken);
+    }
+    expected.sort();
+    EXPECT_EQ(rowsWith(sum.log, {kLegsTaken}), expected) << "the courses of the legs taken away";
+
+    // A runner's variant that the file does not give again is named.
+    std::map<int, QString> startNrs;
+    for (const auto &[rid, row] : before.at(QStringLiteral("Teiln")))
+        startNrs[intOf(row.values.value(QStringLiteral("IdNr")))] = row.values.value(QStringLiteral("StartNr")).toString();
+    std::map<qint64, QString> vars;
+    for (const auto &[rid, row] : after.at(QStringLiteral("TeilnSt")))
+        vars[rid] = row.values.value(QStringLiteral("Var")).toString();
+    QStringList cleared = rowsWith(sum.log, {kVariantCleared, kVariantNoLine});
+    for (const auto &[rid, row] : before.at(QStringLiteral("TeilnSt"))) {
+        const QString var = row.values.value(QStringLiteral("Var")).toString();
+        if (var.isEmpty() || !vars.at(rid).isEmpty())
+            continue;
+        const QString runner = startNrs[intOf(row.values.value(QStringLiteral("StIdNr")))] + u'.'
+                               + row.values.value(QStringLiteral("LNr")).toString();
+        const QStringList named = cleared.filter(QRegularExpression(
+            QStringLiteral("^%1( %2)?\t").arg(QRegularExpression::escape(runner), QRegularExpression::escape(var))));
+        EXPECT_EQ(named.size(), 1) << "the variant " << qPrintable(var) << " of " << qPrintable(runner) << " cleared";
+        for (const QString &r : named)
+            cleared.removeOne(r);
+    }
+    EXPECT_TRUE(cleared.isEmpty()) << "variants named, not cleared: " << qPrintable(cleared.join(u'\n'));
+}
+
+void CourseReadAgain::checkRead(const Generated &g, int mode, const Snapshot &before, const Snapshot &after, const Summary &sum)
 {
     if (sum.rolledBack) {
         for (const char *table : kTables) {
@@ -953,9 +1366,11 @@ void CourseReadAgain::checkRead(const Generated &g, const Snapshot &before, cons
     }
     const QList<int> was = courseNumbers(g, before), is = courseNumbers(g, after);
     for (qsizetype i = 0; i < was.size(); ++i) {
-        const GenCourse *given = g.kind == FileKind::Ocad ? nullptr : &g.courses.at(i);
-        checkValues(g, before, after, sum, was.at(i), is.at(i), given);
+        const GenCourse *given = g.courses.at(i).leftOut ? nullptr : &g.courses.at(i);
+        checkValues(g, mode != 0, before, after, sum, was.at(i), is.at(i), given);
     }
+    checkControls(g, before, after, sum);
+    checkLegsAndVariants(g, mode, before, after, sum);
     checkCounts(g, before, after, sum);
 }
 
@@ -970,6 +1385,8 @@ void CourseReadAgain::run(FileKind kind)
         Generated g = newScenario(kind, rnd);
         if (kind == FileKind::Ocad)
             addRelay(g);
+        else
+            addRow(eventFolder(1), QStringLiteral("Kat"), {{"KatNr", 1}, {"KatKurz", "H1"}, {"AnzL", 3}});
         for (int step = 0, steps = rnd(3, 8); step < steps && done < scenarios; ++step, ++done) {
             const QString change = step == 0 ? QStringLiteral("first read") : mutate(g, rnd);
             SCOPED_TRACE(QStringLiteral("%1, seed %2, chain %3, read %4 (%5):\n%6")
@@ -982,25 +1399,37 @@ void CourseReadAgain::run(FileKind kind)
             if (step > 0)
                 typeValues(g, rnd);
             const QString file = writeFile(QStringLiteral("bahnen%1.txt").arg(done % 2), fileText(g).toUtf8());
-            const int mode = step == 0 ? 3 : rnd(0, 1) * 2 + 1;
+            // "Loeschen und neu erzeugen", "Nur vorhandene aendern" or
+            // "Hinzufuegen und aendern"; the controls made anew (the
+            // window's default) or kept
+            const int modes[] = {0, 1, 3};
+            const int mode = step == 0 ? 3 : modes[rnd(0, 2)];
+            const bool controlsNew = rnd.chance(0.5);
+            SCOPED_TRACE(QStringLiteral("mode %1, controls %2").arg(mode).arg(controlsNew ? "anew" : "kept").toStdString());
             const Snapshot before = snapshot();
-            const Summary first = read(g, mode, file);
+            const Summary first = read(g, mode, controlsNew, file);
             const Snapshot after = snapshot();
-            checkRead(g, before, after, first);
+            checkRead(g, mode, before, after, first);
 
-            // the same file once more: nothing to write
-            const Summary second = read(g, mode, file);
+            // The same file once more loses nothing and writes nothing; made
+            // anew, the courses are written again as they were.
+            const Summary second = read(g, mode, controlsNew, file);
             const Snapshot again = snapshot();
             for (const char *table : kTables) {
-                const TableDiff d = diffOf(after.at(QLatin1String(table)), again.at(QLatin1String(table)));
+                const QString name = QLatin1String(table);
+                if (mode == 0 && (name == QLatin1String("Bahnen") || name == QLatin1String("BahnTeil"))) {
+                    EXPECT_EQ(contentOf(again.at(name)), contentOf(after.at(name))) << table << " made anew otherwise";
+                    continue;
+                }
+                const TableDiff d = diffOf(after.at(name), again.at(name));
                 EXPECT_TRUE(d.inserted.empty() && d.deleted.empty() && d.written.empty()) << table << " written by the same file again";
             }
             if (!second.rolledBack) {
-                EXPECT_EQ(second.number(QStringLiteral("Bahnen"), 0), 0);
-                EXPECT_EQ(second.number(QStringLiteral("Bahnen"), 1), 0);
-                EXPECT_EQ(second.number(QStringLiteral("Teilbahnen"), 1), 0);
-                EXPECT_EQ(second.number(QStringLiteral("Teilbahnen geloescht"), 1), 0);
-                EXPECT_TRUE(second.log.filter(climbLost()).isEmpty() && second.log.filter(kmLost()).isEmpty())
+                checkCounts(g, after, again, second);
+                EXPECT_TRUE(second.log.filter(climbLost()).isEmpty() && second.log.filter(kmLost()).isEmpty()
+                            && rowsWith(second.log, {kRenewed, kTakenAway, kControlDeleted, kLegsTaken, kVariantCleared,
+                                                     kVariantNoLine})
+                                   .isEmpty())
                     << qPrintable(second.log.join(u'\n'));
             }
             if (HasFailure())
