@@ -629,6 +629,7 @@ TEST(FinishDesk, AKilledDesksCardIsStoredOnlyIntoTheEventItWasReadFor)
             EXPECT_TRUE(desk.messages.shown().isEmpty()) << desk.messages.last().text.toStdString();
             EXPECT_TRUE(desk.chipLog().isEmpty());
         }
+        w.Schnellw.Clear(); // (a card stored wrongly would ask for its quick result)
         w.close();
         QApplication::processEvents();
         EXPECT_TRUE(desk.keptLists().isEmpty()) << desk.keptLists().join(u' ').toStdString();
