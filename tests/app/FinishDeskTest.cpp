@@ -399,6 +399,23 @@ private:
     QProcess m_process;
 };
 
+// A desk of this computer (a process of its own) reads the card of `chip`,
+// finished `minutes` after 9:00, while another desk holds the event's write
+// lock: it keeps the card in the chip log and is killed.
+void KillDeskWithKeptCard(FinishDesk &desk, int chip, int minutes)
+{
+    OtherDesk other(desk.folder.path(), "write");
+    QProcess killed;
+    killed.start(QStringLiteral(RDESK_DESK_PEER), {desk.folder.path(), QString::number(minutes),
+                                                   QStringLiteral("keep"), QString::number(chip)});
+    ASSERT_TRUE(killed.waitForStarted(kPeerHangMs));
+    ASSERT_TRUE(WaitForPeerLine(killed));
+    EXPECT_EQ(killed.readLine().trimmed(), "kept " + QByteArray::number(chip))
+        << killed.readAllStandardError().toStdString();
+    killed.kill();
+    EXPECT_TRUE(WaitForPeerEnd(killed));
+}
+
 // ---- The zero time --------------------------------------------------------------------------
 
 // The zero time changed in "Chip-System" > "Verarbeitung" while "Chips
@@ -539,18 +556,8 @@ TEST(FinishDesk, ACardKeptWhenTheDeskClosesIsStoredWhenItOpensAgain)
 TEST(FinishDesk, ACardKeptByADeskThatWasKilledIsStoredByTheNextDesk)
 {
     FinishDesk desk;
-    {
-        OtherDesk other(desk.folder.path(), "write");
-        QProcess killed;
-        killed.start(QStringLiteral(RDESK_DESK_PEER),
-                     {desk.folder.path(), QStringLiteral("180"), QStringLiteral("keep"), QStringLiteral("1003")});
-        ASSERT_TRUE(killed.waitForStarted(kPeerHangMs));
-        ASSERT_TRUE(WaitForPeerLine(killed));
-        EXPECT_EQ(killed.readLine().trimmed(), "kept 1003") << killed.readAllStandardError().toStdString();
-        killed.kill();
-        EXPECT_TRUE(WaitForPeerEnd(killed));
-        ASSERT_EQ(desk.chipLog().size(), 1);
-    }
+    KillDeskWithKeptCard(desk, 1003, 180);
+    ASSERT_EQ(desk.chipLog().size(), 1);
     EXPECT_EQ(desk.cards(1003), 0);
     // the desk says that it took another desk's card over, and for whom it stored it
     desk.messages.answer(mrOk, QStringLiteral("in der Chip-Protokolldatei gesichert hatte"));
@@ -583,17 +590,7 @@ TEST(FinishDesk, AKilledDesksCardIsStoredOnlyIntoTheEventItWasReadFor)
     for (const bool listLiesOn : {false, true}) {
         SCOPED_TRACE(listLiesOn ? "the list lies on" : "deleted with the event");
         FinishDesk desk;
-        {
-            OtherDesk other(desk.folder.path(), "write");
-            QProcess killed;
-            killed.start(QStringLiteral(RDESK_DESK_PEER),
-                         {desk.folder.path(), QStringLiteral("77"), QStringLiteral("keep"), QStringLiteral("1003")});
-            ASSERT_TRUE(killed.waitForStarted(kPeerHangMs));
-            ASSERT_TRUE(WaitForPeerLine(killed));
-            EXPECT_EQ(killed.readLine().trimmed(), "kept 1003") << killed.readAllStandardError().toStdString();
-            killed.kill();
-            EXPECT_TRUE(WaitForPeerEnd(killed));
-        }
+        KillDeskWithKeptCard(desk, 1003, 77);
         ASSERT_EQ(desk.keptLists().size(), 1);
         // what lies in the chip log's folder when the event is deleted elsewhere
         const QString logFolder = QFileInfo(UrWKDaten->ChipLogFileName(0, 0)).absolutePath();
