@@ -560,13 +560,9 @@ private:
 
 } // namespace
 
-QByteArray TKeptCards::EventMark(const QString &eventId)
-{
-    return QCryptographicHash::hash(eventId.toUtf8(), QCryptographicHash::Sha256);
-}
-
 TKeptCards::TKeptCards(QString chipLogFile, const QString &eventId)
-    : m_logFile(std::move(chipLogFile)), m_event(EventMark(eventId))
+    : m_logFile(std::move(chipLogFile)),
+      m_event(QCryptographicHash::hash(eventId.toUtf8(), QCryptographicHash::Sha256)) // KeptEventSize bytes
 {
     m_ownFile = m_logFile + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid())
                 + QStringLiteral(".wait");

@@ -125,8 +125,6 @@ public:
     // The kept cards the last TakeOver found that were read for another
     // event: no longer noted, each in the chip log as it was read.
     const QList<TKeptCard> &Refused() const { return m_refused; }
-    // The mark a note carries of the event `eventId`.
-    static QByteArray EventMark(const QString &eventId);
 
 private:
     bool openOwn();
@@ -147,9 +145,9 @@ private:
 // the list of a desk that still lives stays. How many were removed.
 int RemoveKeptCardLists(const QString &chipLogFile);
 
-// Test hook: called with the name of the file or folder each time the chip
-// log, a list of kept cards, a set-aside copy or their folder has been
-// written through to the disk.
+// Test hook: called with the name of the file or folder each time a list of
+// kept cards, a kept card's record in the chip log, a set-aside copy of the
+// log or their folder has been written through to the disk.
 void SetCardFileSyncHook(std::function<void(const QString &synced)> hook);
 
 class TTxtSITeilnSatz : public TSITeilnSatz

@@ -559,7 +559,7 @@ void TRlyZielSIKartenLesenForm::sayOfKeptCards(const QStringList &lines, bool do
         message << MessageArg(lines[i]);
     }
     const ScopedMessageOwner owner(this);
-    ShowInfo(QStringLiteral("Chips lesen"), message.join(QStringLiteral("\\n")));
+    ShowInfo(QStringLiteral("Chips lesen"), message.join(QStringLiteral("\\\\n")));
 }
 
 // Cards that wait for another desk's write lock are shown in the status
