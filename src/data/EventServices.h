@@ -28,11 +28,16 @@ class TRlyWKDaten;
 // devices area and the event database object's table and time routines
 // (`AttachTable`, `OpenTable`, `LegStartTime`); errors pass to the caller
 // after its clean-up.
+//
+// It also forgets, when an event is deleted, the cards that finish desks of
+// this computer kept beside the event's chip log `chipLogFile` while they
+// waited (the lists of desks that have ended); the default keeps them.
 class IEventCardCheck
 {
 public:
     virtual ~IEventCardCheck() = default;
     virtual void CheckEventCards(TRlyWKDaten &daten) = 0;
+    virtual void ForgetKeptCards(const QString &chipLogFile) { (void)chipLogFile; }
 };
 
 // The conversion of a control-description symbol (columns C to H of a

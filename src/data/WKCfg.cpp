@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <cmath>
 
@@ -72,6 +73,11 @@ double readDate(const IniFile &ini, const QString &key, double def)
 
 } // namespace
 
+QString NewEventId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
 double ReadEventDate(const IniFile &ini)
 {
     return readDate(ini, QStringLiteral("ZTDate"), 0);
@@ -114,6 +120,7 @@ TUrWKCfg::TUrWKCfg()
 void TUrWKCfg::setOwnDefaults()
 {
     DBVersion = CurrentDBVersion;
+    EventId.clear();
     Name = Translate(QStringLiteral("Neuer Wettkampf"));
     ZTDate = 0;
     ZT = NoTime;
@@ -163,6 +170,7 @@ void TUrWKCfg::ReadSettings(IniFile &ini)
 {
     Name = ini.readString(kEvent, QStringLiteral("Name"), Translate(QStringLiteral("Neuer Wettkampf")));
     DBVersion = ini.readString(kEvent, QStringLiteral("DBVersion"), CurrentDBVersion);
+    EventId = ini.readString(kEvent, QStringLiteral("EventId"));
     ZTDate = ReadEventDate(ini);
     ZT = ReadZeroTime(ini);
     FinishType = static_cast<std::uint8_t>(ini.readInteger(kSPORTident, QStringLiteral("FinishType"), 0));
@@ -182,6 +190,8 @@ void TUrWKCfg::WriteSettings(IniFile &ini)
 {
     ini.writeString(kEvent, QStringLiteral("Name"), Name);
     ini.writeString(kEvent, QStringLiteral("DBVersion"), DBVersion);
+    if (!EventId.isEmpty()) // an event created without one stays without one
+        ini.writeString(kEvent, QStringLiteral("EventId"), EventId);
     ini.writeFloat(kEvent, QStringLiteral("ZTDate"), ZTDate);
     ini.writeInteger(kEvent, QStringLiteral("ZT"), ZT);
     ini.writeBool(kSPORTident, QStringLiteral("UseFinish"), UseFinish);
@@ -201,6 +211,7 @@ void TUrWKCfg::Assign(const TUrWKCfg &source)
 {
     WKNr = source.WKNr;
     DBVersion = source.DBVersion;
+    EventId = source.EventId;
     Name = source.Name;
     ZTDate = source.ZTDate;
     ZT = source.ZT;

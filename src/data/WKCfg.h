@@ -72,6 +72,10 @@ public:
     std::uint16_t WKNr = 0;      // number of the event the file belongs to
     QString FileName;            // full name of WK.CFG; empty until SetFolder
     QString DBVersion;           // data-format tag of the event tables
+    // The identity of the event, given once when it is created and never
+    // changed (Event/EventId; empty for an event created before it was
+    // kept): what tells an event from a deleted one of the same number.
+    QString EventId;
     QString Name;                // event name
     double ZTDate = 0;           // date of the zero time (days since 30.12.1899), 0 not set
     WKZeit ZT = NoTime;          // zero time of the event
@@ -132,6 +136,9 @@ public:
     void SetDefaults() override;
     void Assign(const TUrWKCfg &source) override;
 };
+
+// A new event identity (for Event/EventId).
+QString NewEventId();
 
 // Event/ZTDate of a WK.CFG: days since 30.12.1899, written as a number or as
 // a date text; 0 when it is neither.

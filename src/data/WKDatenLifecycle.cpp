@@ -181,6 +181,7 @@ int TUrWKDaten::CreateEventFolder(TUrWKCfg &cfg)
         }
         cfg.SetFolder(building);
         cfg.DBVersion = CurrentDBVersion;
+        cfg.EventId = NewEventId(); // a new event, also where it takes the settings of another
         cfg.Save();
         step("config");
     } catch (...) {
@@ -235,11 +236,14 @@ TUrWKDaten::DeleteResult TUrWKDaten::DeleteEvent(std::uint16_t n)
         ShowError(QStringLiteral("Fehler beim Loeschen des Wettkampf-Ordners"));
 
     // The chip log goes only with its event: a folder that could not be
-    // deleted keeps its log.
+    // deleted keeps its log. The cards finish desks kept beside it for the
+    // event go with it.
     if (!paths::entryExists(folder)) {
         const QString chipLog = ChipLogFileName(n, 0);
         if (QFileInfo::exists(chipLog))
             QFile::remove(chipLog);
+        if (CardCheck())
+            CardCheck()->ForgetKeptCards(chipLog);
     }
     if (n == UrWKCfg->WKNr)
         CloseEvent();

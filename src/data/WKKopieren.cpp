@@ -109,14 +109,20 @@ private:
         enter("settings", "Kopiere Wettkampf-Einstellungen");
         const QString target = paths::findCaseInsensitive(m_work, QStringLiteral("WK.CFG"));
         const QString version = IniFile(target).readString(QStringLiteral("Event"), QStringLiteral("DBVersion"));
+        const QString identity = IniFile(target).readString(QStringLiteral("Event"), QStringLiteral("EventId"));
         const QString from = paths::findCaseInsensitive(m_source, QStringLiteral("WK.CFG"));
         QFile::remove(target);
         if (!QFile::copy(from, target))
             throw EStepFailed("copy of WK.CFG");
         step();
-        // the data of the target keep their version
+        // the data of the target keep their version, and the target stays
+        // the event it is (the cards its desks kept are its own)
         IniFile ini(target);
         ini.writeString(QStringLiteral("Event"), QStringLiteral("DBVersion"), version);
+        if (identity.isEmpty())
+            ini.deleteKey(QStringLiteral("Event"), QStringLiteral("EventId"));
+        else
+            ini.writeString(QStringLiteral("Event"), QStringLiteral("EventId"), identity);
         if (!ini.save())
             throw EStepFailed("writing WK.CFG");
         step();

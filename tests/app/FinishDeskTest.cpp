@@ -48,6 +48,7 @@
 #include "frame/RlyMain.h"
 #include "frame/RlyEmitCfgDlg.h"
 #include "frame/RlySICfgDlg.h"
+#include "frame/NavWKAuswLoe.h"
 #include "frame/RlyWKBearbeiten.h"
 #include "frame/mainAllg.h"
 #include "platform/Clock.h"
@@ -81,6 +82,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -135,15 +137,7 @@ public:
         objects.appCfg->SheetMode = 1;
 
         TRlyWKCfg event;
-        event.WKNr = 1;
-        event.Name = QStringLiteral("Stadtstaffel");
-        event.ZTDate = double(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
-        event.ZT = 9 * Hour;
-        event.ChipSystem = e.chipSystem;
-        event.SIOptionsOK = e.confirmed;
-        event.UseFinish = true;
-        event.FinishType = e.finishType;
-        event.EmitFinishCode = 100;
+        configure(event, e);
         EXPECT_EQ(objects.wkDaten->CreateEventFolder(event), 0);
         objects.appCfg->SetWKI(1);
         if (e.chipSystem == 1) {
@@ -178,6 +172,37 @@ public:
         setErrorPresenter({});
         objects.Release();
         paths::setProgramName({});
+    }
+
+    static void configure(TUrWKCfg &event, const Event &e)
+    {
+        event.WKNr = 1;
+        event.Name = QStringLiteral("Stadtstaffel");
+        event.ZTDate = double(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+        event.ZT = 9 * Hour;
+        event.ChipSystem = e.chipSystem;
+        event.SIOptionsOK = e.confirmed;
+        event.UseFinish = true;
+        event.FinishType = e.finishType;
+        event.EmitFinishCode = 100;
+    }
+
+    // "Wettkampf loeschen" from the main menu deletes event 1; a new event 1
+    // is made as the first was, with the same teams and chips.
+    void deleteAndMakeAgain(const Event &e = {})
+    {
+        messages.answer(mrYes, QStringLiteral("Der gewählte Wettkampf wird gelöscht."));
+        whenModal<TNavWKAuswaehlenForm>(
+            [](TNavWKAuswaehlenForm &form) { form.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click(); });
+        main->miWKLoeschenClick();
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        messages.clear();
+        EXPECT_FALSE(QFileInfo::exists(UrWKDaten->DataFolderPath(1)));
+        EXPECT_EQ(objects.wkDaten->CreateEvent(1, [&e](TUrWKCfg &cfg) { configure(cfg, e); }), 0);
+        objects.appCfg->SetWKI(1);
+        main->UpdateCaption();
+        main->UpdateMenus();
+        fill(e);
     }
 
     void fill(const Event &e)
@@ -374,6 +399,23 @@ private:
     QProcess m_process;
 };
 
+// A desk of this computer (a process of its own) reads the card of `chip`,
+// finished `minutes` after 9:00, while another desk holds the event's write
+// lock: it keeps the card in the chip log and is killed.
+void KillDeskWithKeptCard(FinishDesk &desk, int chip, int minutes)
+{
+    OtherDesk other(desk.folder.path(), "write");
+    QProcess killed;
+    killed.start(QStringLiteral(RDESK_DESK_PEER), {desk.folder.path(), QString::number(minutes),
+                                                   QStringLiteral("keep"), QString::number(chip)});
+    ASSERT_TRUE(killed.waitForStarted(kPeerHangMs));
+    ASSERT_TRUE(WaitForPeerLine(killed));
+    EXPECT_EQ(killed.readLine().trimmed(), "kept " + QByteArray::number(chip))
+        << killed.readAllStandardError().toStdString();
+    killed.kill();
+    EXPECT_TRUE(WaitForPeerEnd(killed));
+}
+
 // ---- The zero time --------------------------------------------------------------------------
 
 // The zero time changed in "Chip-System" > "Verarbeitung" while "Chips
@@ -495,8 +537,10 @@ TEST(FinishDesk, ACardKeptWhenTheDeskClosesIsStoredWhenItOpensAgain)
         EXPECT_FALSE(desk.reader);
     }
     EXPECT_EQ(desk.cards(1002), 0);
+    desk.messages.answer(mrOk, QStringLiteral("Chip 1002: Stnr 101  Lnr 2  Laeufer12"));
     desk.openReader();
     ASSERT_TRUE(eventually([&] { return desk.cards(1002) == 1; }, 10000));
+    EXPECT_TRUE(eventually([&] { return desk.messages.pendingAnswers() == 0; }));
     EXPECT_EQ(desk.value("Teiln", 1, "Ziel2").toInt(), 3 * Hour + 5 * Minute);
     EXPECT_EQ(desk.value("SITeiln", 12, "SICnt").toInt(), 1);
     EXPECT_EQ(desk.station->acks(), 1);
@@ -512,27 +556,81 @@ TEST(FinishDesk, ACardKeptWhenTheDeskClosesIsStoredWhenItOpensAgain)
 TEST(FinishDesk, ACardKeptByADeskThatWasKilledIsStoredByTheNextDesk)
 {
     FinishDesk desk;
-    {
-        OtherDesk other(desk.folder.path(), "write");
-        QProcess killed;
-        killed.start(QStringLiteral(RDESK_DESK_PEER),
-                     {desk.folder.path(), QStringLiteral("180"), QStringLiteral("keep"), QStringLiteral("1003")});
-        ASSERT_TRUE(killed.waitForStarted(kPeerHangMs));
-        ASSERT_TRUE(WaitForPeerLine(killed));
-        EXPECT_EQ(killed.readLine().trimmed(), "kept 1003") << killed.readAllStandardError().toStdString();
-        killed.kill();
-        EXPECT_TRUE(WaitForPeerEnd(killed));
-        ASSERT_EQ(desk.chipLog().size(), 1);
-    }
+    KillDeskWithKeptCard(desk, 1003, 180);
+    ASSERT_EQ(desk.chipLog().size(), 1);
     EXPECT_EQ(desk.cards(1003), 0);
-    desk.openReader();
+    // the desk says that it took another desk's card over, and for whom it stored it
+    desk.messages.answer(mrOk, QStringLiteral("in der Chip-Protokolldatei gesichert hatte"));
+    TRlyZielSIKartenLesenForm &w = desk.openReader();
     ASSERT_TRUE(eventually([&] { return desk.cards(1003) == 1; }, 10000));
+    EXPECT_TRUE(eventually([&] { return desk.messages.pendingAnswers() == 0; }));
+    ASSERT_EQ(desk.messages.shown().size(), 1);
+    const QStringList said = desk.messages.last().text.split(QRegularExpression(QStringLiteral("[\r\n]+")));
+    ASSERT_EQ(said.size(), 2) << desk.messages.last().text.toStdString();
+    EXPECT_TRUE(said[0].endsWith(QStringLiteral(": 1"))) << said[0].toStdString();
+    EXPECT_EQ(said[1], QStringLiteral("Chip 1003: Stnr 101  Lnr 3  Laeufer13"));
+    EXPECT_TRUE(RowsText(*w.ReportGrid).contains(QStringLiteral("Chip 1003: Stnr 101  Lnr 3  Laeufer13")))
+        << RowsText(*w.ReportGrid).toStdString();
     EXPECT_EQ(desk.value("Teiln", 1, "Ziel3").toInt(), 3 * Hour);
     ASSERT_EQ(desk.chipLog().size(), 1);
     EXPECT_EQ(desk.chipLog()[0].startNr, 101);
     EXPECT_EQ(desk.chipLog()[0].leg, 3);
     EXPECT_TRUE(desk.keptLists().isEmpty()) << desk.keptLists().join(u' ').toStdString();
-    EXPECT_TRUE(desk.messages.shown().isEmpty()) << desk.messages.last().text.toStdString();
+}
+
+// A desk (a process of its own) is killed while its card (finish 1:17:00)
+// waits for another desk's lock; then "Wettkampf loeschen" deletes the event
+// and a new event of the same number is made, with the same chips. Its first
+// "Chips lesen" stores nothing of the old event's card: the list of the
+// killed desk went with the deleted event; and where it lies on, as on a
+// computer where the event was not deleted, the card is refused with a word
+// that names it, and the chip log keeps it as it was read.
+TEST(FinishDesk, AKilledDesksCardIsStoredOnlyIntoTheEventItWasReadFor)
+{
+    for (const bool listLiesOn : {false, true}) {
+        SCOPED_TRACE(listLiesOn ? "the list lies on" : "deleted with the event");
+        FinishDesk desk;
+        KillDeskWithKeptCard(desk, 1003, 77);
+        ASSERT_EQ(desk.keptLists().size(), 1);
+        // what lies in the chip log's folder when the event is deleted elsewhere
+        const QString logFolder = QFileInfo(UrWKDaten->ChipLogFileName(0, 0)).absolutePath();
+        QTemporaryDir elsewhere;
+        for (const QString &name : QDir(logFolder).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(QDir(logFolder).filePath(name), elsewhere.filePath(name)));
+
+        desk.deleteAndMakeAgain();
+        EXPECT_TRUE(desk.keptLists().isEmpty()) << desk.keptLists().join(u' ').toStdString();
+        if (listLiesOn) {
+            for (const QString &name : QDir(elsewhere.path()).entryList(QDir::Files)) {
+                QFile::remove(QDir(logFolder).filePath(name));
+                ASSERT_TRUE(QFile::copy(elsewhere.filePath(name), QDir(logFolder).filePath(name)));
+            }
+            desk.messages.answer(mrOk, QStringLiteral("anderen Wettkampf mit dieser Nummer"));
+        }
+        TRlyZielSIKartenLesenForm &w = desk.openReader();
+        EXPECT_TRUE(eventually([&] { return desk.messages.pendingAnswers() == 0; }));
+        QApplication::processEvents();
+        EXPECT_FALSE(w.Arrival()->Busy());
+        EXPECT_EQ(w.Arrival()->Waiting(), 0);
+        EXPECT_EQ(desk.cards(1003), 0);
+        EXPECT_EQ(desk.value("Teiln", 1, "Ziel3").toInt(), NoTime);
+        EXPECT_EQ(desk.value("TeilnSt", 13, "SIKartenNr").toInt(), 1003);
+        if (listLiesOn) {
+            ASSERT_EQ(desk.messages.shown().size(), 1);
+            EXPECT_TRUE(desk.messages.last().text.contains(QStringLiteral("Chip 1003")))
+                << desk.messages.last().text.toStdString();
+            ASSERT_EQ(desk.chipLog().size(), 1);
+            EXPECT_EQ(desk.chipLog()[0].chip, 1003);
+            EXPECT_EQ(desk.chipLog()[0].startNr, -1); // as it was read
+        } else {
+            EXPECT_TRUE(desk.messages.shown().isEmpty()) << desk.messages.last().text.toStdString();
+            EXPECT_TRUE(desk.chipLog().isEmpty());
+        }
+        w.Schnellw.Clear(); // (a card stored wrongly would ask for its quick result)
+        w.close();
+        QApplication::processEvents();
+        EXPECT_TRUE(desk.keptLists().isEmpty()) << desk.keptLists().join(u' ').toStdString();
+    }
 }
 
 // The longest time the event loop stood still while it lives: how long the

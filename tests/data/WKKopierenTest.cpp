@@ -118,15 +118,20 @@ TEST_F(WKKopieren, TheWholeEventBecomesTheSource)
     EXPECT_EQ(dump(kTarget), dump(kSource));
 }
 
-// Settings only: WK.CFG of the source, the data version of the target.
+// Settings only: WK.CFG of the source, the data version of the target; the
+// target stays the event it is (its identity).
 TEST_F(WKKopieren, SettingsKeepTheTargetsDataVersion)
 {
     writeCfg(kSource, QStringLiteral("DBVersion"), QStringLiteral("V101"));
+    const QString identity = readCfg(kTarget, QStringLiteral("EventId"));
+    ASSERT_FALSE(identity.isEmpty());
+    ASSERT_NE(identity, readCfg(kSource, QStringLiteral("EventId")));
     TWKKopierenOptions o = parts();
     o.settings = true;
     ASSERT_EQ(copy(o), TCopyResult::Copied);
     EXPECT_EQ(readCfg(kTarget, QStringLiteral("Name")), "Quelle");
     EXPECT_EQ(readCfg(kTarget, QStringLiteral("DBVersion")), CurrentDBVersion);
+    EXPECT_EQ(readCfg(kTarget, QStringLiteral("EventId")), identity);
     EXPECT_EQ(rows(kTarget, QStringLiteral("Club"), {QStringLiteral("ClubNr")}), QStringList{"7"});
 }
 

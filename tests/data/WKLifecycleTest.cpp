@@ -5,6 +5,7 @@
 #include "HeldWriteLock.h"
 #include "WKDatenFixture.h"
 
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/db/MemTable.h"
 #include "support/PeerWaits.h"
@@ -230,6 +231,42 @@ TEST_F(WKLifecycle, OpenCloseAndCreateKeepTheOpenEventConsistent)
     EXPECT_EQ(cfg->WKNr, 0);
     EXPECT_TRUE(daten->EventFolder.isEmpty());
     EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// An event is given an identity when it is created, also where it takes the
+// settings of another, and keeps it when its settings are saved; a new event
+// of the same number, after a delete or over the old one, gets another one.
+// An event made before it had one stays without one.
+TEST_F(WKLifecycle, EachNewEventHasAnIdentityOfItsOwn)
+{
+    QStringList identities;
+    const auto identity = [&] { return readCfg(1, QStringLiteral("EventId")); };
+    ASSERT_EQ(daten->CreateEvent(1, [](TUrWKCfg &c) { c.EventId = QStringLiteral("taken from another"); }), 0);
+    identities << identity();
+    cfg->Name = QStringLiteral("Umbenannt");
+    cfg->Save();
+    EXPECT_EQ(identity(), identities.last());
+    EXPECT_EQ(daten->DeleteEvent(1), TUrWKDaten::EventDeleted);
+    ASSERT_EQ(createEvent(1), 0);
+    identities << identity();
+    messages.answer(mrYes, kOverwrite);
+    ASSERT_EQ(createEvent(1), 0);
+    identities << identity();
+    for (const QString &id : identities) {
+        EXPECT_FALSE(id.isEmpty());
+        EXPECT_NE(id, QStringLiteral("taken from another"));
+        EXPECT_EQ(identities.count(id), 1) << id.toStdString();
+    }
+
+    IniFile ini(QDir(eventFolder(1)).filePath(QStringLiteral("WK.CFG")));
+    ini.deleteKey(QStringLiteral("Event"), QStringLiteral("EventId"));
+    ASSERT_TRUE(ini.save());
+    ASSERT_EQ(open(1), 0);
+    EXPECT_TRUE(cfg->EventId.isEmpty());
+    cfg->Save();
+    EXPECT_FALSE(IniFile(QDir(eventFolder(1)).filePath(QStringLiteral("WK.CFG")))
+                     .valueExists(QStringLiteral("Event"), QStringLiteral("EventId")));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
 // ---- Damaged database files -------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
 #include "devices/cards/SIKartenDB.h"
+#include "devices/cards/SIKartenTXT.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
@@ -209,6 +210,11 @@ void TEventCardCheck::CheckEventCards(TRlyWKDaten &daten)
     if (!UrWKCfg || daten.EventFolder.isEmpty())
         return;
     CheckEventCardTimes(daten, *UrWKCfg, daten.EventUi());
+}
+
+void TEventCardCheck::ForgetKeptCards(const QString &chipLogFile)
+{
+    RemoveKeptCardLists(chipLogFile);
 }
 
 } // namespace rdesk

@@ -23,11 +23,13 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui);
 
 // The check the program installs on the event database object: runs
 // CheckEventCardTimes with the open event's configuration and the event
-// database object's progress box.
+// database object's progress box; a deleted event's kept cards are
+// forgotten with RemoveKeptCardLists (SIKartenTXT.h).
 class TEventCardCheck final : public IEventCardCheck
 {
 public:
     void CheckEventCards(TRlyWKDaten &daten) override;
+    void ForgetKeptCards(const QString &chipLogFile) override;
 };
 
 } // namespace rdesk

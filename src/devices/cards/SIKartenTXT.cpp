@@ -5,8 +5,10 @@
 #include "devices/cards/SIKartenDB.h"
 #include "platform/Codec.h"
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -18,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rdesk {
@@ -107,12 +110,72 @@ bool CardFileValid(const QString &fileName)
     return info.size() % ChipLogRecordSize == 0;
 }
 
+// ---- Writing through to the disk -----------------------------------------------------------
+
+namespace {
+
+std::function<void(const QString &)> &syncHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+void synced(const QString &name)
+{
+    if (syncHook())
+        syncHook()(name);
+}
+
+// The file's data written through to the disk: what a crash of the computer keeps.
+bool syncFile(int fd, const QString &name)
+{
+    if (::fdatasync(fd) != 0)
+        return false;
+    synced(name);
+    return true;
+}
+
+// A file or a folder's entries written through to the disk: a file created
+// or renamed is found under its name after a crash only once its folder is.
+bool syncPath(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    if (ok)
+        synced(path);
+    return ok;
+}
+
+QString folderOf(const QString &fileName)
+{
+    return QFileInfo(fileName).absolutePath();
+}
+
+} // namespace
+
+void SetCardFileSyncHook(std::function<void(const QString &synced)> hook)
+{
+    syncHook() = std::move(hook);
+}
+
+QString SetAsideCopyName(const QString &fileName, int k)
+{
+    return fileName + QStringLiteral("V96") + (k > 1 ? QLatin1Char('-') + QString::number(k) : QString());
+}
+
 bool SetAsideCardFile(const QString &fileName)
 {
-    const QString copy = fileName + QStringLiteral("V96");
-    if (QFileInfo::exists(copy) && !QFile::remove(copy))
+    QString copy;
+    for (int k = 1; k <= MaxSetAsideCopies && copy.isEmpty(); ++k)
+        if (!paths::entryExists(SetAsideCopyName(fileName, k)))
+            copy = SetAsideCopyName(fileName, k);
+    if (copy.isEmpty() || !QFile::copy(fileName, copy))
         return false;
-    if (!QFile::copy(fileName, copy))
+    // The copy is on the disk before the log is emptied.
+    if (!syncPath(copy) || !syncPath(folderOf(copy)))
         return false;
     return QFile::resize(fileName, 0);
 }
@@ -362,13 +425,13 @@ void TTxtSITeilnSatz::ReadRecord(TCardFile &file)
 
 namespace {
 
-constexpr qint64 KeptNoteSize = 8 + ChipLogRecordSize; // record number, record
-
-// The file written through to the disk: what a crash of the computer keeps.
-bool syncFile(int fd)
-{
-    return ::fdatasync(fd) == 0;
-}
+// A list begins with its header; a list without it was written before the
+// notes named their event (record number and record only): its cards are
+// refused, as they cannot be told to belong to the open event.
+const QByteArray KeptListHeader = QByteArrayLiteral("RDKEPT2\n");
+constexpr qint64 KeptEventSize = 32;                                     // SHA-256 of the event's identity
+constexpr qint64 KeptNoteSize = 8 + KeptEventSize + ChipLogRecordSize;  // record number, event, record
+constexpr qint64 UnmarkedNoteSize = 8 + ChipLogRecordSize;
 
 bool writeAt(int fd, qint64 at, const char *data, qint64 size)
 {
@@ -411,16 +474,54 @@ QByteArray recNoBytes(qint64 recNo)
 // The open notes of a list.
 QList<TKeptCard> readNotes(int fd)
 {
+    const bool marked = readAt(fd, 0, KeptListHeader.size()) == KeptListHeader;
+    const qint64 size = marked ? KeptNoteSize : UnmarkedNoteSize;
+    const qint64 event = marked ? KeptEventSize : 0;
     QList<TKeptCard> notes;
-    for (qint64 at = 0;; at += KeptNoteSize) {
-        const QByteArray note = readAt(fd, at, KeptNoteSize);
-        if (note.size() < KeptNoteSize)
+    for (qint64 at = marked ? KeptListHeader.size() : 0;; at += size) {
+        const QByteArray note = readAt(fd, at, size);
+        if (note.size() < size)
             break; // a note half written: its card was never acknowledged
         const qint64 recNo = qFromLittleEndian<qint64>(note.constData());
         if (recNo >= 0)
-            notes.append({at, recNo, note.mid(8)});
+            notes.append({at, recNo, note.mid(8 + event), note.mid(8, event)});
     }
     return notes;
+}
+
+// Whether the list open as `fd` (and locked) is still the one under `name`:
+// a desk that took it over removed it, and its notes are that desk's now.
+bool stillNamed(int fd, const QString &name)
+{
+    struct stat held{}, named{};
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0
+           && ::stat(QFile::encodeName(name).constData(), &named) == 0 && named.st_ino == held.st_ino
+           && named.st_dev == held.st_dev;
+}
+
+// The lists of kept cards beside the chip log.
+QStringList keptLists(const QString &chipLogFile)
+{
+    const QFileInfo log(chipLogFile);
+    QStringList lists;
+    for (const QString &name :
+         log.dir().entryList({log.fileName() + QStringLiteral(".*.wait")}, QDir::Files, QDir::Name))
+        lists << log.dir().filePath(name);
+    return lists;
+}
+
+// Opens the list `name` of another desk and locks it: -1 when it is gone or
+// its desk still lives.
+int lockEndedList(const QString &name)
+{
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd, name)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // The chip log, opened for one step under the lock the desks of this
@@ -448,7 +549,7 @@ public:
         QFile &f = m_file.File;
         return record.size() == ChipLogRecordSize && f.size() % ChipLogRecordSize == 0
                && f.seek(recNo * ChipLogRecordSize) && f.write(record) == ChipLogRecordSize && f.flush()
-               && syncFile(f.handle());
+               && syncFile(f.handle(), m_name);
     }
 
 private:
@@ -459,7 +560,9 @@ private:
 
 } // namespace
 
-TKeptCards::TKeptCards(QString chipLogFile) : m_logFile(std::move(chipLogFile))
+TKeptCards::TKeptCards(QString chipLogFile, const QString &eventId)
+    : m_logFile(std::move(chipLogFile)),
+      m_event(QCryptographicHash::hash(eventId.toUtf8(), QCryptographicHash::Sha256)) // KeptEventSize bytes
 {
     m_ownFile = m_logFile + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid())
                 + QStringLiteral(".wait");
@@ -480,34 +583,64 @@ bool TKeptCards::openOwn()
     if (m_fd >= 0)
         return true;
     const QByteArray name = QFile::encodeName(m_ownFile);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;
     }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (st.st_size > 0) {
+        // A list of this process id from an earlier run (its desk ended): it
+        // is set aside under a name of its own and taken over as any ended
+        // desk's list is.
+        QString aside;
+        for (int k = 1; aside.isEmpty() || paths::entryExists(aside); ++k)
+            aside = m_logFile + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid())
+                    + QLatin1Char('-') + QString::number(k) + QStringLiteral(".wait");
+        const bool moved = ::rename(name.constData(), QFile::encodeName(aside).constData()) == 0;
+        ::close(fd);
+        if (!moved)
+            return false;
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+    }
+    // Its name on the disk before any note is written into it.
+    if (!syncPath(folderOf(m_ownFile))) {
+        ::close(fd);
+        return false;
+    }
     m_fd = fd;
-    // A list of this process id from an earlier run (its desk ended): its
-    // open notes are this desk's now, where they are.
-    for (const TKeptCard &card : readNotes(m_fd))
-        m_open.insert(card.Note, card);
     return true;
 }
 
 qint64 TKeptCards::appendNote(qint64 recNo, const QByteArray &record)
 {
-    qint64 at = qint64(::lseek(m_fd, 0, SEEK_END));
-    // A note half written (the computer died) is written over: its card was
-    // never acknowledged.
-    if (at < 0)
+    const qint64 end = qint64(::lseek(m_fd, 0, SEEK_END));
+    if (end < 0)
         return -1;
-    at -= at % KeptNoteSize;
-    const QByteArray note = recNoBytes(recNo) + record;
-    if (!writeAt(m_fd, at, note.constData(), note.size()) || !syncFile(m_fd))
+    // An empty list gets its header with its first note; a note half
+    // written (the computer died) is written over: its card was never
+    // acknowledged.
+    const qint64 header = KeptListHeader.size();
+    const qint64 at = end < header ? 0 : header + (end - header) / KeptNoteSize * KeptNoteSize;
+    QByteArray bytes = at == 0 ? KeptListHeader : QByteArray();
+    const qint64 note = at + bytes.size();
+    bytes += recNoBytes(recNo) + m_event + record;
+    if (!writeAt(m_fd, at, bytes.constData(), bytes.size()) || !syncFile(m_fd, m_ownFile))
         return -1;
-    m_open.insert(at, TKeptCard{at, recNo, record});
-    return at;
+    m_open.insert(note, TKeptCard{note, recNo, record, m_event});
+    return note;
 }
 
 void TKeptCards::noteDone(qint64 note)
@@ -521,7 +654,7 @@ void TKeptCards::noteDone(qint64 note)
         ok = ::ftruncate(m_fd, 0) == 0 && ok;
     // A note not marked done here leaves its card to the check against the
     // event's cards when the list is taken over.
-    ok = syncFile(m_fd) && ok;
+    ok = syncFile(m_fd, m_ownFile) && ok;
     Q_UNUSED(ok);
 }
 
@@ -574,34 +707,61 @@ void TKeptCards::Drop(qint64 note)
     noteDone(note);
 }
 
+// A refused card stays in the log as it was read: appended when the log no
+// longer holds it at its place (set aside meanwhile, or the desk ended
+// between its note and its record).
+void TKeptCards::keepInLog(const TKeptCard &card)
+{
+    try {
+        TLockedChipLog log(m_logFile);
+        if (log.Locked() && log.Read(card.RecNo) != card.Record)
+            log.Write(log.Records(), card.Record);
+    } catch (const std::exception &) {
+        logDiscardedError("TKeptCards::keepInLog");
+    }
+}
+
 QList<TKeptCard> TKeptCards::TakeOver()
 {
+    m_refused.clear();
     if (!openOwn())
         return {};
-    const QFileInfo log(m_logFile);
-    const QStringList lists =
-        log.dir().entryList({log.fileName() + QStringLiteral(".*.wait")}, QDir::Files, QDir::Name);
-    for (const QString &name : lists) {
-        if (name == QFileInfo(m_ownFile).fileName())
-            continue;
-        const QString file = log.dir().filePath(name);
-        const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
+    for (const QString &file : keptLists(m_logFile)) {
+        if (file == m_ownFile)
             continue;
         // A list whose desk still lives is locked: it stays with its desk.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
+        const int fd = lockEndedList(file);
+        if (fd < 0)
             continue;
-        }
         bool all = true;
-        for (const TKeptCard &card : readNotes(fd))
-            all = appendNote(card.RecNo, card.Record) >= 0 && all;
+        for (const TKeptCard &card : readNotes(fd)) {
+            if (card.Event == m_event) {
+                all = appendNote(card.RecNo, card.Record) >= 0 && all;
+            } else {
+                keepInLog(card);
+                m_refused.append(card);
+            }
+        }
         // Removed only once every note is in this desk's list.
         if (all)
             QFile::remove(file);
         ::close(fd);
     }
     return m_open.values(); // in the order of the notes
+}
+
+int RemoveKeptCardLists(const QString &chipLogFile)
+{
+    int removed = 0;
+    for (const QString &file : keptLists(chipLogFile)) {
+        const int fd = lockEndedList(file);
+        if (fd < 0)
+            continue;
+        if (QFile::remove(file))
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace rdesk

@@ -24,6 +24,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 namespace rdesk {
 
 constexpr int ChipLogRecordSize = 960;
@@ -41,8 +43,16 @@ public:
 // True when the file's size is a multiple of 960 (an empty file is valid).
 // A file that cannot be read raises EUserError.
 bool CardFileValid(const QString &fileName);
-// Copies the file to its name followed by "V96" (replacing an older copy)
-// and empties it; false when the copy or the emptying failed.
+// How many copies of one chip log SetAsideCardFile makes at most.
+constexpr int MaxSetAsideCopies = 99;
+// The name of the k-th copy (1 .. MaxSetAsideCopies) of a chip log set
+// aside: its name followed by "V96" for the first, "V96-2", "V96-3", ...
+// for the later ones.
+QString SetAsideCopyName(const QString &fileName, int k);
+// Copies the file to the first copy name that is free (an older copy is
+// never written over: each holds the cards read before its crash), writes
+// the copy through to the disk and only then empties the file; false when
+// no name is free or the copy, its writing through or the emptying failed.
 bool SetAsideCardFile(const QString &fileName);
 // The name of log number `k` of the same event: "silog0001R.sid" -> "silog00012R.sid".
 QString NumberedCardFileName(const QString &fileName, int k);
@@ -63,6 +73,7 @@ struct TKeptCard
     qint64 Note = -1;   // its note in this desk's list (what TKeptCards takes back)
     qint64 RecNo = -1;  // its record in the chip log
     QByteArray Record;  // the record as it was kept (960 bytes)
+    QByteArray Event;   // the mark of the event it was read for (empty: a list that names none)
 };
 
 // Cards kept safe in the chip log while they wait to be stored in the event
@@ -70,17 +81,24 @@ struct TKeptCard
 // at once, so that the station can acknowledge it and its runner does not
 // read it again, and noted in this desk's list of kept cards until it is
 // stored (or left). The list lies beside the log ("<log>.<process id>.wait":
-// notes of the record's number in the log and its 960 bytes, the number -1
-// once the card is done) and is written through to the disk before the
-// card is acknowledged, so a desk closed or killed meanwhile loses nothing:
-// the next desk on this computer that opens the log takes over the lists of
-// desks that have ended (a desk holds a lock on its own list while it
-// lives) and stores their cards. Desks of one computer share the log: one
-// append at a time (a lock on the log file).
+// a header, then notes of the record's number in the log, the mark of the
+// event the card was read for and its 960 bytes, the number -1 once the card
+// is done); the note and the list's name are written through to the disk
+// before the card is acknowledged, so a desk closed or killed meanwhile, or
+// the computer going down, loses nothing: the next desk on this computer
+// that opens the log takes over the lists of desks that have ended (a desk
+// holds a lock on its own list while it lives; a list is taken over by one
+// desk only) and stores their cards. A card is stored only into the event
+// it was read for: the log's name holds only the event's number, so a card
+// whose note names another event (one deleted or replaced since, under the
+// same number) is refused, stays in the log as it was read, and is told
+// (`Refused`). Desks of one computer share the log: one append at a time (a
+// lock on the log file).
 class TKeptCards
 {
 public:
-    explicit TKeptCards(QString chipLogFile);
+    // `eventId`: the identity of the open event (WK.CFG Event/EventId).
+    TKeptCards(QString chipLogFile, const QString &eventId);
     ~TKeptCards();
     TKeptCards(const TKeptCards &) = delete;
     TKeptCards &operator=(const TKeptCards &) = delete;
@@ -101,20 +119,36 @@ public:
     // The cards this desk keeps and has not stored yet.
     int Count() const { return int(m_open.size()); }
     // The kept cards of desks that have ended (and this desk's own from an
-    // earlier run with its process id), now this desk's, in the order they
-    // were kept.
+    // earlier run with its process id) that were read for this event, now
+    // this desk's, in the order they were kept.
     QList<TKeptCard> TakeOver();
+    // The kept cards the last TakeOver found that were read for another
+    // event: no longer noted, each in the chip log as it was read.
+    const QList<TKeptCard> &Refused() const { return m_refused; }
 
 private:
     bool openOwn();
     qint64 appendNote(qint64 recNo, const QByteArray &record);
     void noteDone(qint64 note);
+    void keepInLog(const TKeptCard &card);
 
     QString m_logFile;
+    QByteArray m_event;
     QString m_ownFile;
     int m_fd = -1;
     QMap<qint64, TKeptCard> m_open; // by note
+    QList<TKeptCard> m_refused;
 };
+
+// Removes the lists of kept cards that desks which have ended left beside
+// the chip log `chipLogFile` (its event is deleted: their cards go with it);
+// the list of a desk that still lives stays. How many were removed.
+int RemoveKeptCardLists(const QString &chipLogFile);
+
+// Test hook: called with the name of the file or folder each time a list of
+// kept cards, a kept card's record in the chip log, a set-aside copy of the
+// log or their folder has been written through to the disk.
+void SetCardFileSyncHook(std::function<void(const QString &synced)> hook);
 
 class TTxtSITeilnSatz : public TSITeilnSatz
 {

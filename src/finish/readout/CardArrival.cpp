@@ -19,6 +19,7 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace rdesk {
 
@@ -116,11 +117,18 @@ int TCardArrival::WaitingNotKept() const
 
 int TCardArrival::TakeOverKept()
 {
+    m_refusedKept.clear();
     TKeptCards *kept = keptCards();
     if (!kept)
         return 0;
     std::deque<Queued> taken;
-    for (const TKeptCard &k : kept->TakeOver()) {
+    const QList<TKeptCard> cards = kept->TakeOver();
+    for (const TKeptCard &k : kept->Refused()) {
+        TTxtSITeilnSatz record(-1, m_settings.TimeFormat, m_settings.ZeroDate, m_settings.ZeroTime,
+                               m_settings.ShowClockTime);
+        m_refusedKept.append(DecodeChipLogRecord(record, k.Record) ? record.SIKartenNr : -1);
+    }
+    for (const TKeptCard &k : cards) {
         const bool queued = std::any_of(m_queue.begin(), m_queue.end(),
                                         [&k](const Queued &q) { return q.Card.KeptNote == k.Note; });
         if (queued)
@@ -137,7 +145,9 @@ int TCardArrival::TakeOverKept()
         card.LogEmit = record.IsEmit();
         card.KeptNote = k.Note;
         card.ReadTime = record.SILesezeit;
-        taken.push_back(Queued{std::move(card), nullptr, Clock::instance().now()});
+        Queued q{std::move(card), nullptr, Clock::instance().now()};
+        q.TakenOver = true;
+        taken.push_back(std::move(q));
     }
     const int count = int(taken.size());
     m_queue.insert(m_queue.begin(), std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
@@ -186,6 +196,23 @@ void TCardArrival::Run()
         }
         if (!m_cardStored)
             doneWithKept(q.Card); // left: the log keeps it as read
+        if (q.TakenOver)
+            tookOver(q);
+    }
+}
+
+// A card taken over is handled: once the last of them is, the arrival says
+// what became of them.
+void TCardArrival::tookOver(const Queued &q)
+{
+    m_takenOver.append(TTakenOverCard{q.Card.ChipNumber(), m_cardStored ? m_storedFor : QString()});
+    if (std::any_of(m_queue.begin(), m_queue.end(), [](const Queued &w) { return w.TakenOver; }))
+        return;
+    const QList<TTakenOverCard> cards = std::exchange(m_takenOver, {});
+    if (TookOver) {
+        front();
+        TookOver(cards);
+        front();
     }
 }
 
@@ -195,8 +222,10 @@ TKeptCards *TCardArrival::keptCards()
 {
     if (m_settings.ChipLogFile.isEmpty())
         return nullptr;
-    if (!m_kept || m_kept->ChipLogFile() != m_settings.ChipLogFile)
-        m_kept = std::make_unique<TKeptCards>(m_settings.ChipLogFile);
+    if (!m_kept || m_kept->ChipLogFile() != m_settings.ChipLogFile || m_keptEvent != m_settings.EventId) {
+        m_kept = std::make_unique<TKeptCards>(m_settings.ChipLogFile, m_settings.EventId);
+        m_keptEvent = m_settings.EventId;
+    }
     return m_kept.get();
 }
 
@@ -746,6 +775,8 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         tx.commit();
     }
     m_stamp = changeStamp();
+    locateId(m_t.TeilnSt, o.runnerId);
+    m_storedFor = questionTitle(o);
 
     // The stored record holds card times now: reload it for the report.
     eval.Init(m_settings.TimeFormat, m_settings.ZeroTime, m_settings.ZeroDate, m_settings.ShowClockTime);
@@ -803,6 +834,32 @@ bool TCardArrival::appendLog(const TWaitingCard &card, const Owner &o, double re
         doneWithKept(card); // stored: its kept record stays as it was read
         return false;
     }
+}
+
+// ---- What the desk says of cards kept by a desk that ended ---------------------------------------
+
+QStringList TakenOverCardsLines(const QList<TTakenOverCard> &cards)
+{
+    QStringList lines{Translate(QStringLiteral("Chips, die ein beendetes \"Chips lesen\" dieses Rechners in der "
+                                               "Chip-Protokolldatei gesichert hatte, wurden uebernommen:"))
+                      + QLatin1Char(' ') + QString::number(cards.size())};
+    for (const TTakenOverCard &c : cards)
+        lines << Translate(QStringLiteral("Chip")) + QLatin1Char(' ') + QString::number(c.Chip) + QStringLiteral(": ")
+                     + (c.Owner.isEmpty() ? Translate(QStringLiteral("nicht gespeichert")) : c.Owner);
+    return lines;
+}
+
+QStringList RefusedKeptCardsLines(const QList<int> &chips)
+{
+    QStringList numbers;
+    for (int chip : chips)
+        numbers << QString::number(chip);
+    return {Translate(QStringLiteral("Chips aus der Chip-Protokolldatei wurden fuer einen anderen Wettkampf mit "
+                                     "dieser Nummer gelesen (inzwischen geloescht oder ersetzt) und werden nicht "
+                                     "in diesen Wettkampf eingetragen:"))
+                + QLatin1Char(' ') + QString::number(chips.size()),
+            Translate(QStringLiteral("Chip")) + QLatin1Char(' ') + numbers.join(QStringLiteral(", ")),
+            Translate(QStringLiteral("Sie bleiben so, wie sie gelesen wurden, in der Chip-Protokolldatei."))};
 }
 
 // ---- Shared with the batch card writers ---------------------------------------------------------

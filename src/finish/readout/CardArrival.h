@@ -23,7 +23,11 @@
 // store before it ended (closed, killed) are taken over by the next desk
 // that opens the log (`TakeOverKept`) and stored as it would have; one that
 // the event holds already (the desk ended right after storing it) is not
-// stored twice.
+// stored twice. A kept card is stored only into the event it was read for
+// (`TArrivalSettings::EventId`): one read for another event of the same
+// number (deleted or replaced since) is refused and named
+// (`RefusedKeptChips`). Once the cards taken over are handled, the arrival
+// says how many there were and for whom each was stored (`TookOver`).
 //
 // Each card is one transaction: the reserve place, the chip moves of the
 // mispunch swap, the card row, the runner's chip and the team row are
@@ -47,6 +51,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -101,6 +106,7 @@ struct TArrivalSettings
     double ZeroDate = 0;
     TCardOptions Options;         // the event's finish settings
     QString ChipLogFile;          // the event's chip log (empty: none is written)
+    QString EventId;              // the event's identity (WK.CFG Event/EventId)
     // When set, the zero time, its date and the finish settings above are
     // read through it before each card (the window reads the open event's,
     // so a change in the timing settings counts from the next card).
@@ -134,6 +140,22 @@ struct TStoredCard
     bool LogWritten = true;       // false when the chip log could not be appended
     bool Emit = false;
 };
+
+// A card a desk that ended had kept, as the arrival handled it: `Owner` is
+// whom it was stored for (start number, leg and name, as the questions'
+// titles name the runner), empty when it was not stored.
+struct TTakenOverCard
+{
+    int Chip = -1;
+    QString Owner;
+};
+
+// What the finish desk says of the cards it took over (translated lines):
+// how many, then each card and for whom it was stored.
+QStringList TakenOverCardsLines(const QList<TTakenOverCard> &cards);
+// What it says of kept cards it refused, read for another event of the same
+// number: how many, their chips, and that the chip log keeps them.
+QStringList RefusedKeptCardsLines(const QList<int> &chips);
 
 // The helpers of the arrival that the batch card writers (chip log file,
 // station memories) share with it.
@@ -198,6 +220,9 @@ public:
     std::function<void(bool ok)> Acknowledge;
     // A card was stored (committed).
     std::function<void(const TStoredCard &)> Stored;
+    // The cards taken over (TakeOverKept) are handled: each stored, with its
+    // owner, or left.
+    std::function<void(const QList<TTakenOverCard> &)> TookOver;
     // Called while a card's writes are under way, inside its transaction
     // (tests use it to fail a card in the middle).
     std::function<void(const char *step)> WriteStep;
@@ -209,8 +234,12 @@ public:
     // that could not be read whole, a log that cannot be written).
     int WaitingNotKept() const;
     // Puts the cards that desks which have ended kept in the chip log, and
-    // did not store, before the waiting cards; how many.
+    // did not store, before the waiting cards; how many. Those read for
+    // another event are refused (RefusedKeptChips).
     int TakeOverKept();
+    // The chips of the cards the last TakeOverKept refused: read for another
+    // event of the same number; they stay in the chip log as read.
+    const QList<int> &RefusedKeptChips() const { return m_refusedKept; }
     // Handles the waiting cards until none is left, or until the first one
     // has to wait for another desk's write lock.
     void Run();
@@ -246,6 +275,7 @@ private:
         std::shared_ptr<Owner> Settled; // the owner found before the card had to wait
         QDateTime Seen;                 // when it (or its last repeat, Emit) came
         bool KeepFailed = false;        // not kept: it waits unacknowledged
+        bool TakenOver = false;         // kept by a desk that ended
     };
 
     // False: the card has to wait for the write lock.
@@ -255,6 +285,7 @@ private:
     bool keep(Queued &q);
     TKeptCards *keptCards();
     void doneWithKept(const TWaitingCard &card);
+    void tookOver(const Queued &q);
     bool storedAlready(const TWaitingCard &card);
     bool repeatOfLastCard(const TWaitingCard &card);
     bool findOwner(const TWaitingCard &card, Owner &o);
@@ -285,6 +316,10 @@ private:
     std::deque<Queued> m_queue;
     std::unique_ptr<TDBSITeilnSatz> m_eval;
     std::unique_ptr<TKeptCards> m_kept;
+    QString m_keptEvent;                 // the event m_kept keeps for
+    QList<int> m_refusedKept;
+    QList<TTakenOverCard> m_takenOver;   // handled so far
+    QString m_storedFor;                 // whom the card stored last was stored for
     bool m_cardStored = false; // the card handled last was stored
     bool m_running = false;
     bool m_lastStored = false;

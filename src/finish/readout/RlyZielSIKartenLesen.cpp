@@ -295,11 +295,19 @@ void TRlyZielSIKartenLesenForm::InitView()
             SIDriver()->Acknowledge(ok);
     };
     m_arrival->Stored = [this](const TStoredCard &stored) { LogCard(stored); };
+    m_arrival->TookOver = [this](const QList<TTakenOverCard> &cards) {
+        sayOfKeptCards(TakenOverCardsLines(cards), true);
+    };
     // Cards a desk of this computer kept in the chip log and did not store
-    // before it ended are stored first.
-    if (m_arrival->TakeOverKept() > 0)
-        QTimer::singleShot(0, this, [this] {
-            runGuarded([this] {
+    // before it ended are stored first; those read for another event of
+    // this number are refused, with a word.
+    const bool takenOver = m_arrival->TakeOverKept() > 0;
+    const QList<int> refused = m_arrival->RefusedKeptChips();
+    if (takenOver || !refused.isEmpty())
+        QTimer::singleShot(0, this, [this, refused] {
+            runGuarded([this, refused] {
+                if (!refused.isEmpty())
+                    sayOfKeptCards(RefusedKeptCardsLines(refused), false);
                 if (!m_busy)
                     runArrival();
             });
@@ -427,6 +435,7 @@ TArrivalSettings TRlyZielSIKartenLesenForm::arrivalSettings() const
     s.Options = timing.Options;
     s.EventTiming = [] { return TEventTiming::Current(); };
     s.ChipLogFile = ChipLogFile;
+    s.EventId = RlyWKCfg ? RlyWKCfg->EventId : QString();
     return s;
 }
 
@@ -537,6 +546,20 @@ void TRlyZielSIKartenLesenForm::runArrival()
     // The questions and boxes of the arrival belong to this window.
     const ScopedMessageOwner owner(this);
     m_arrival->Run();
+}
+
+void TRlyZielSIKartenLesenForm::sayOfKeptCards(const QStringList &lines, bool done)
+{
+    if (lines.isEmpty())
+        return;
+    QStringList message;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString lead = i > 0 ? QStringLiteral("     ") : done ? QStringLiteral("***** ") : QStringLiteral("+++ ");
+        ReportGrid->AddRow(lead + lines[i], true);
+        message << MessageArg(lines[i]);
+    }
+    const ScopedMessageOwner owner(this);
+    ShowInfo(QStringLiteral("Chips lesen"), message.join(QStringLiteral("\\\\n")));
 }
 
 // Cards that wait for another desk's write lock are shown in the status

@@ -178,6 +178,9 @@ private:
     TArrivalSettings arrivalSettings() const;
     void runArrival();
     void showLockWait();
+    // Tells of the cards of desks that had ended (taken over or refused):
+    // in the protocol and in a box.
+    void sayOfKeptCards(const QStringList &lines, bool done);
     void bringToFront();
     void fillLogReportCard(TTxtSITeilnSatz &card, bool punchRows);
     QString deviceText() const;

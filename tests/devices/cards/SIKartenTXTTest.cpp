@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace rdesk {
 namespace {
@@ -251,6 +252,46 @@ TEST_F(ChipLogTest, FileOfAnotherSizeIsSetAside)
     EXPECT_TRUE(CardFileValid(path));
 }
 
+// The log is cut off by a crash in the middle of a write, set aside when it
+// is opened next, and cut off again later: every copy keeps the cards read
+// before its crash, the first under the name "V96", the later ones numbered;
+// each copy is on the disk before the log is emptied.
+TEST_F(ChipLogTest, EveryCopyOfALogCutOffByACrashIsKept)
+{
+    constexpr int Crashes = 3;
+    QStringList synced;
+    SetCardFileSyncHook([&synced](const QString &name) { synced << name; });
+    const QString path = folder.file(QStringLiteral("silog0001.sid"));
+    QList<QByteArray> before; // what the log held at each crash
+    for (int crash = 1; crash <= Crashes; ++crash) {
+        SCOPED_TRACE(crash);
+        open();
+        ASSERT_EQ(file.File.size(), 0);
+        for (int i = 0; i < crash; ++i)
+            ASSERT_TRUE(card(6, 3 + i)->WriteRecord(file));
+        file.File.write(QByteArray(17 * crash, 'x')); // the record cut off
+        file.File.close();
+        QFile log(path);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        before << log.readAll();
+        synced.clear();
+        open();
+        EXPECT_EQ(file.File.size(), 0);
+        const QString copy = SetAsideCopyName(path, crash);
+        EXPECT_TRUE(synced.contains(copy)) << synced.join(u' ').toStdString();
+        EXPECT_TRUE(synced.contains(QFileInfo(copy).absolutePath())) << synced.join(u' ').toStdString();
+    }
+    SetCardFileSyncHook({});
+    EXPECT_EQ(QFileInfo(SetAsideCopyName(path, 1)).fileName(), QStringLiteral("silog0001.sidV96"));
+    for (int crash = 1; crash <= Crashes; ++crash) {
+        QFile copy(SetAsideCopyName(path, crash));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << copy.fileName().toStdString();
+        EXPECT_EQ(copy.readAll(), before[crash - 1]) << crash;
+    }
+    EXPECT_FALSE(QFileInfo::exists(SetAsideCopyName(path, Crashes + 1)));
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
 TEST_F(ChipLogTest, FileThatCannotBeSetAsideStartsANewNumberedLog)
 {
     const QString path = folder.file(QStringLiteral("silog0001R.sid"));
@@ -259,7 +300,8 @@ TEST_F(ChipLogTest, FileThatCannotBeSetAsideStartsANewNumberedLog)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(1000, 'x'));
     }
-    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("V96/keep"))); // the copy cannot be made
+    for (int k = 1; k <= MaxSetAsideCopies; ++k) // no copy can be made
+        ASSERT_TRUE(QDir().mkpath(SetAsideCopyName(path, k) + QStringLiteral("/keep")));
     messages.answer(1, QStringLiteral("silog00011R.sid"));
     name = path;
     OpenCardFile(name, file);

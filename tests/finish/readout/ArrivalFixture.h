@@ -7,6 +7,7 @@
 
 #include "data/WKDatenFixture.h"
 #include "data/AppCfgAllg.h"
+#include "data/WKCfg.h"
 #include "data/NavWKDatenArchiv.h"
 #include "devices/cards/SIKartenTXT.h"
 
@@ -106,6 +107,7 @@ protected:
         s.Options.FinishType = finishType;
         s.Options.EmitFinishCode = emitFinishCode;
         s.ChipLogFile = m_daten->ChipLogFileName(0, 0);
+        s.EventId = UrWKCfg->EventId;
         QDir().mkpath(QFileInfo(s.ChipLogFile).path());
         arrival = std::make_unique<TCardArrival>(
             TArrivalTables{teiln, teilnSt, kat, siTeiln, posReserv, bahnTeil}, s);
@@ -116,6 +118,7 @@ protected:
             stored.push_back(
                 {c.RunnerId, c.Leg, c.Reserve, c.Card.CheckResult() == TCheckResult::Mispunched, c.LogWritten});
         };
+        arrival->TookOver = [this](const QList<TTakenOverCard> &cards) { tookOver.push_back(cards); };
         arrival->AskOwner = [this](const TOwnerCard &, int &startNr, int &leg) {
             asked.push_back({startNr, leg});
             if (owners.empty()) {
@@ -196,6 +199,7 @@ protected:
     std::vector<Stored> stored;
     std::vector<std::pair<int, int>> asked;
     std::vector<std::pair<int, int>> owners;
+    std::vector<QList<TTakenOverCard>> tookOver; // what the arrival said of the cards it took over, each time
     std::function<void(const TStoredCard &)> onStored;
 
 private:

@@ -124,6 +124,7 @@ int main(int argc, char **argv)
     settings.TimeFormat = 1;
     settings.Options = TCardOptions{};
     settings.ChipLogFile = objects.wkDaten->ChipLogFileName(0, 0);
+    settings.EventId = objects.wkCfg->EventId;
     const bool keeping = QByteArray(argv[3]) == "keep" && argc == 5;
     if (keeping) {
         settings.EventTiming = [] { return TEventTiming::Current(); };

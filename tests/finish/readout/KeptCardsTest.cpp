@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <map>
@@ -175,6 +176,152 @@ TEST_F(KeptCardsTest, ACardKeptByADeskThatEndedIsStoredByTheNextDesk)
     EXPECT_EQ(logRecordsRead().size(), 2u);
     EXPECT_EQ(acks.size(), 2u); // each once, when it was kept
     EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// A kept card is stored only into the event it was read for. A desk ended
+// with a card kept; the next desk opens the event the card was read for, or
+// another event of the same number (the first deleted or replaced since:
+// another identity), or finds a list written before the notes named their
+// event. Only the first stores the card; the others refuse it and name it,
+// and the log keeps it as it was read. Nothing is left to refuse again.
+TEST_F(KeptCardsTest, AKeptCardIsStoredOnlyIntoTheEventItWasReadFor)
+{
+    struct Case
+    {
+        const char *name;
+        bool sameEvent;
+        bool unmarkedList;
+    };
+    const Case cases[] = {{"the same event", true, false},
+                          {"another event of the number", false, false},
+                          {"a list that names no event", true, true}};
+    addTeam(1, {1001, 1002, 1003});
+    int chip = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++chip;
+        start();
+        QByteArray list;
+        {
+            HeldWriteLock desk(eventFile());
+            ASSERT_TRUE(desk.held());
+            read(siCard(chip, {21 + 10 * (chip - 1000), 22 + 10 * (chip - 1000), 23 + 10 * (chip - 1000)}, 77));
+            ASSERT_EQ(arrival->Waiting(), 1);
+            QFile own(ownList());
+            ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+            list = own.readAll();
+            endDesk(true);
+        }
+        if (c.unmarkedList) {
+            // record number and record, without the header and the event's mark
+            const QByteArray note = list.right(8 + 32 + ChipLogRecordSize);
+            QFile left(listOf(EndedDeskPid));
+            ASSERT_TRUE(left.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            left.write(note.left(8) + note.right(ChipLogRecordSize));
+        }
+        const qint64 logged = logRecordsRead().size();
+        start();
+        if (!c.sameEvent)
+            arrival->Settings().EventId = QStringLiteral("another event");
+        const bool stores = c.sameEvent && !c.unmarkedList;
+        EXPECT_EQ(arrival->TakeOverKept(), stores ? 1 : 0);
+        EXPECT_EQ(arrival->RefusedKeptChips(), stores ? QList<int>{} : QList<int>{chip});
+        arrival->Run();
+        EXPECT_EQ(card(10 + chip - 1000, QStringLiteral("SICnt")).toInt(), stores ? 1 : 0);
+        EXPECT_EQ(team(1, QStringLiteral("Ziel%1").arg(chip - 1000)).toInt(), stores ? 77 * Minute : NoTime);
+        // the log holds the card once: with its owner when stored, else as read
+        const std::vector<KeptLogRecord> log = logRecordsRead();
+        ASSERT_EQ(qint64(log.size()), logged);
+        EXPECT_EQ(log.back().chip, chip);
+        EXPECT_EQ(log.back().leg, stores ? chip - 1000 : 0);
+        arrival.reset();
+        EXPECT_TRUE(keptLists().isEmpty()) << keptLists().join(u' ').toStdString();
+        start();
+        EXPECT_EQ(arrival->TakeOverKept(), 0);
+        EXPECT_TRUE(arrival->RefusedKeptChips().isEmpty());
+        arrival.reset();
+    }
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// The note of a kept card is on the disk, and the list's name in its folder,
+// before the station is told that the card was read: watched at every
+// write-through to the disk and at each acknowledgement.
+TEST_F(KeptCardsTest, TheNoteIsOnTheDiskBeforeTheCardIsAcknowledged)
+{
+    addTeam(1, {1001, 1002, 1003});
+    QStringList calls;
+    SetCardFileSyncHook([&calls](const QString &name) { calls << name; });
+    start();
+    qint64 listSize = -1;
+    arrival->Acknowledge = [&](bool) {
+        calls << QStringLiteral("ack");
+        listSize = QFileInfo(ownList()).size();
+    };
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        read(siCard(1001, {31, 32, 33}, 60));
+        read(siCard(1002, {41, 42, 43}, 70));
+        ASSERT_EQ(arrival->Waiting(), 2);
+    }
+    SetCardFileSyncHook({});
+    const QString folderOfList = QFileInfo(ownList()).absolutePath();
+    ASSERT_EQ(calls.count(QStringLiteral("ack")), 2) << calls.join(u' ').toStdString();
+    const qsizetype firstAck = calls.indexOf(QStringLiteral("ack"));
+    const qsizetype secondAck = calls.indexOf(QStringLiteral("ack"), firstAck + 1);
+    const qsizetype named = calls.indexOf(folderOfList);
+    const qsizetype firstNote = calls.indexOf(ownList());
+    const qsizetype secondNote = calls.indexOf(ownList(), firstNote + 1);
+    EXPECT_GE(named, 0) << calls.join(u' ').toStdString();
+    EXPECT_LT(named, firstNote) << calls.join(u' ').toStdString();
+    EXPECT_GE(firstNote, 0);
+    EXPECT_LT(firstNote, firstAck) << calls.join(u' ').toStdString();
+    EXPECT_GT(secondNote, firstAck) << calls.join(u' ').toStdString();
+    EXPECT_LT(secondNote, secondAck) << calls.join(u' ').toStdString();
+    EXPECT_GE(listSize, 2 * ChipLogRecordSize); // both notes were in the list at the second
+    arrival->Run();
+    EXPECT_EQ(stored.size(), 2u);
+}
+
+// The cards taken over from a desk that ended are told once they are
+// handled: how many, and whom each was stored for; while they wait for the
+// lock nothing is told yet.
+TEST_F(KeptCardsTest, TheCardsTakenOverAreToldWithTheirOwners)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        read(siCard(1002, {41, 42, 43}, 70));
+        read(siCard(1003, {51, 52, 53}, 80));
+        endDesk(true);
+    }
+    start();
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        EXPECT_EQ(arrival->TakeOverKept(), 2);
+        arrival->Run();
+        EXPECT_TRUE(arrival->LockWaiting());
+        EXPECT_TRUE(tookOver.empty());
+    }
+    arrival->Run();
+    ASSERT_EQ(tookOver.size(), 1u);
+    ASSERT_EQ(tookOver[0].size(), 2);
+    EXPECT_EQ(tookOver[0][0].Chip, 1002);
+    EXPECT_EQ(tookOver[0][0].Owner, QStringLiteral("Stnr 1  Lnr 2  Laeufer12"));
+    EXPECT_EQ(tookOver[0][1].Chip, 1003);
+    EXPECT_EQ(tookOver[0][1].Owner, QStringLiteral("Stnr 1  Lnr 3  Laeufer13"));
+    // a card read afterwards is no card taken over
+    read(siCard(1001, {31, 32, 33}, 60));
+    EXPECT_EQ(stored.size(), 3u);
+    EXPECT_EQ(tookOver.size(), 1u);
+    const QStringList lines = TakenOverCardsLines(tookOver[0]);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(": 2"))) << lines[0].toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral("Chip 1003: Stnr 1  Lnr 3  Laeufer13"));
 }
 
 // A desk killed right after it stored a kept card, before it noted that:

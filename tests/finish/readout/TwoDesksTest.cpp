@@ -12,7 +12,57 @@ namespace {
 
 class TwoDesksTest : public ArrivalFixture
 {
+protected:
+    // A desk as a process of its own with the arguments given (DeskPeer.cpp);
+    // true when it said `line` first.
+    bool startDesk(QProcess &desk, const QStringList &arguments, const QByteArray &line)
+    {
+        desk.start(QStringLiteral(RDESK_DESK_PEER), arguments);
+        EXPECT_TRUE(desk.waitForStarted(kPeerHangMs));
+        const bool said = WaitForPeerLine(desk) && desk.readLine().trimmed() == line;
+        EXPECT_TRUE(said) << line.toStdString() << ": " << desk.readAllStandardError().toStdString();
+        return said;
+    }
 };
+
+// A desk (a process of its own) keeps a card while a third holds the
+// event's write lock, and lives on. Another desk opening the log meanwhile
+// takes none of its cards over, however often it looks; once the first desk
+// is killed, the next look takes the card over and stores it once.
+TEST_F(TwoDesksTest, ALivingDesksKeptCardsAreNeverTakenOver)
+{
+    addTeam(1, {1001, 1002, 1003});
+    writeCfg(1, QStringLiteral("ZT"), QString::number(ZeroTime)); // the keeping desk counts from it
+    objects.appCfg->SetWKI(1); // both desks log into event 1's chip log
+    QProcess holder, keeper;
+    ASSERT_TRUE(startDesk(holder, {QStringLiteral("--hold"), folder.path(), QStringLiteral("write")}, "held"));
+    ASSERT_TRUE(startDesk(keeper, {folder.path(), QStringLiteral("77"), QStringLiteral("keep"), QStringLiteral("1003")},
+                          "kept 1003"));
+    holder.write("\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(WaitForPeerEnd(holder));
+    ASSERT_EQ(logRecords(), 1);
+    for (int look = 0; look < 3; ++look) {
+        start();
+        EXPECT_EQ(arrival->TakeOverKept(), 0);
+        EXPECT_TRUE(arrival->RefusedKeptChips().isEmpty());
+        arrival->Run();
+        arrival.reset();
+    }
+    EXPECT_EQ(card(13, QStringLiteral("SICnt")).toInt(), 0);
+    EXPECT_EQ(keeper.state(), QProcess::Running);
+
+    keeper.kill();
+    ASSERT_TRUE(WaitForPeerEnd(keeper));
+    start();
+    EXPECT_EQ(arrival->TakeOverKept(), 1);
+    arrival->Run();
+    EXPECT_EQ(card(13, QStringLiteral("SICnt")).toInt(), 1);
+    EXPECT_EQ(team(1, QStringLiteral("Ziel3")).toInt(), 77 * Minute);
+    EXPECT_EQ(logRecords(), 1);
+    ASSERT_EQ(tookOver.size(), 1u);
+    EXPECT_EQ(tookOver[0].size(), 1);
+}
 
 TEST_F(TwoDesksTest, CardsOfTwoDesksAreAllStoredWithTheirTeamTimes)
 {
