@@ -230,7 +230,7 @@ void BM_PlainCheckOfTheEvent(benchmark::State &state)
     state.counters["teams"] = g_setup->teams;
     state.counters["cards"] = g_setup->cards;
 }
-BENCHMARK(BM_PlainCheckOfTheEvent)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainCheckOfTheEvent)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_PlainCheckOfTheArchive(benchmark::State &state)
 {
@@ -250,7 +250,7 @@ void openEvent(benchmark::State &state, bool writeArchive)
         state.SkipWithError("the event did not open");
         return;
     }
-    int club = 100000;
+    static int club = 100000; // a new club every run, also over repetitions
     bench::ForgetFileReads();
     for (auto _ : state) {
         state.PauseTiming();
@@ -273,7 +273,7 @@ void BM_OpenEventArchiveUnchanged(benchmark::State &state)
 {
     openEvent(state, false);
 }
-BENCHMARK(BM_OpenEventArchiveUnchanged)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenEventArchiveUnchanged)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_OpenEventArchiveWritten(benchmark::State &state)
 {

@@ -369,7 +369,7 @@ bool contentDamaged(db::Database &dbase, const QStringList &tables)
 // more than before, so that no file passes on the record of a weaker check.
 constexpr int kCheckVersion = 1;
 // Records of checks kept beside a file: one per kind of check (the desks of
-// a network folder may run different versions), the latest ones.
+// a network folder may run different versions), eight at most.
 constexpr int kRecordsKept = 8;
 
 // What the verdict of the check of the whole file depends on beside the
@@ -479,12 +479,10 @@ void TFileReading::writeRecord() const
     records.remove(stamp);
     while (records.size() >= kRecordsKept)
         records.erase(records.begin());
-    QJsonObject record = recordOf(*m_copy);
-    records.insert(stamp, record);
+    records.insert(stamp, recordOf(*m_copy));
     QSaveFile out(file);
-    if (out.open(QIODevice::WriteOnly))
-        out.write(QJsonDocument(records).toJson(QJsonDocument::Compact));
-    if (!out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(records).toJson(QJsonDocument::Compact)) < 0
+        || !out.commit())
         qInfo("no record of the check written: %s", qPrintable(file));
 }
 

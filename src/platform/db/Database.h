@@ -67,10 +67,11 @@ public:
     static QString filePathFor(const QString &folder);
     // True while the database object of `folder` is open in this process.
     static bool isOpen(const QString &folder);
-    // A database in memory holding the `size` bytes at `bytes` (allocated by
-    // the engine, which owns them from here on) as the file `file` held them,
-    // read-only, with the collations registered: the copy of a file read once
-    // for its checks (FileCopy.h). Shared with nobody; its errors name `file`.
+    // A database in memory on the `size` bytes at `bytes` as the file `file`
+    // held them, read-only, with the collations registered: the copy of a
+    // file read once for its checks (FileCopy.h). The bytes stay the
+    // caller's and must outlive it. Shared with nobody; its errors name
+    // `file`.
     static std::shared_ptr<Database> openCopy(const QString &file, char *bytes, qint64 size);
 
     ~Database();

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace rdesk::db {
 
 namespace {
@@ -24,6 +26,8 @@ constexpr qint64 kChunk = qint64(1) << 20;
 // Beginnings after another program's commit before the rest is read under
 // one lock.
 constexpr int kMostRestarts = 3;
+// The size of a huge page: the memory of a copy is taken in whole ones.
+constexpr qint64 kHugePage = qint64(2) << 20;
 
 constexpr int kHeaderSize = 100;
 // What the engine compares to know that its pages are still the file's:
@@ -180,11 +184,6 @@ std::unique_ptr<FileCopy> FileCopy::read(Database &source)
         || !file->pMethods)
         return nullptr;
     std::unique_ptr<FileCopy> copy(new FileCopy);
-    struct Bytes
-    {
-        char *data = nullptr;
-        ~Bytes() { sqlite3_free(data); }
-    } bytes;
     const TestPieces &pieces = testPieces();
     ReadLock lock(source);
     QElapsedTimer held;
@@ -197,13 +196,8 @@ std::unique_ptr<FileCopy> FileCopy::read(Database &source)
             return nullptr;
         if (copy->m_header.at(18) == 2 || copy->m_header.at(19) == 2)
             return nullptr; // WAL mode: the log is no part of the bytes
-        if (size != copy->m_size) {
-            sqlite3_free(bytes.data);
-            bytes.data = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(size)));
-            if (!bytes.data)
-                return nullptr;
-            copy->m_size = size;
-        }
+        if (size != copy->m_size && !copy->allocate(size))
+            return nullptr;
         held.start();
         qint64 offset = 0;
         bool changed = false;
@@ -226,7 +220,7 @@ std::unique_ptr<FileCopy> FileCopy::read(Database &source)
                     break;
             }
             const qint64 n = std::min(pieces.bytes > 0 ? pieces.bytes - offset % pieces.bytes : kChunk, size - offset);
-            if (!readAt(file, bytes.data + offset, n, offset))
+            if (!readAt(file, copy->m_bytes + offset, n, offset))
                 return nullptr;
             offset += n;
         }
@@ -235,11 +229,38 @@ std::unique_ptr<FileCopy> FileCopy::read(Database &source)
         ++copy->m_restarts; // another program wrote the file: read it as it is now
     }
     lock.release();
-    copy->m_database = Database::openCopy(source.filePath(), std::exchange(bytes.data, nullptr), copy->m_size);
+    copy->m_database = Database::openCopy(source.filePath(), copy->m_bytes, copy->m_size);
     return copy;
 }
 
-FileCopy::~FileCopy() = default;
+FileCopy::~FileCopy()
+{
+    release();
+}
+
+bool FileCopy::allocate(qint64 size)
+{
+    release();
+    const qint64 mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void *bytes = ::mmap(nullptr, size_t(mapped), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes == MAP_FAILED)
+        return false;
+    ::madvise(bytes, size_t(mapped), MADV_HUGEPAGE); // a hint: small pages do as well, only slower
+    m_bytes = static_cast<char *>(bytes);
+    m_mapped = mapped;
+    m_size = size;
+    return true;
+}
+
+void FileCopy::release()
+{
+    m_database.reset();
+    if (m_bytes)
+        ::munmap(m_bytes, size_t(m_mapped));
+    m_bytes = nullptr;
+    m_mapped = 0;
+    m_size = 0;
+}
 
 QString FileCopy::file() const
 {
@@ -255,10 +276,7 @@ quint32 FileCopy::changeCounter() const
 quint64 FileCopy::hash() const
 {
     if (!m_hashed) {
-        sqlite3_int64 size = 0;
-        const unsigned char *bytes =
-            sqlite3_serialize(m_database->handle(), "main", &size, SQLITE_SERIALIZE_NOCOPY);
-        m_hash = bytes ? hash64(bytes, size) : 0;
+        m_hash = hash64(m_bytes, m_size);
         m_hashed = true;
     }
     return m_hash;

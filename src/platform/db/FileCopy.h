@@ -17,7 +17,9 @@
 // The bytes are read through the engine's own handle of the file (no second
 // descriptor, whose closing would drop the engine's locks), after the engine
 // took its read lock, so a journal left by a program that crashed has been
-// played back first.
+// played back first. They go to memory of their own, asked for in huge pages
+// where the system gives them: memory touched the first time costs a fault
+// per page, and in pages of 4 KB that costs more than the reading itself.
 
 #include <QByteArray>
 #include <QString>
@@ -58,8 +60,12 @@ public:
 
 private:
     FileCopy() = default;
+    bool allocate(qint64 size);
+    void release();
 
-    std::shared_ptr<Database> m_database;
+    char *m_bytes = nullptr;
+    qint64 m_mapped = 0;
+    std::shared_ptr<Database> m_database; // reads m_bytes: goes first
     qint64 m_size = 0;
     QByteArray m_header;
     int m_restarts = 0;
