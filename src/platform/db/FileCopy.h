@@ -4,8 +4,9 @@
 // A check that reads the file itself holds the engine's read lock as long
 // as it runs, and another program's commit waits for it all that time. The
 // copy is read under the read lock in short pieces instead (a piece holds
-// the lock for a few milliseconds at most; between two pieces a waiting
-// commit goes through), and a commit of another program in between makes
+// the lock for 20 ms at most, far below the brief wait of what the user
+// starts; between two pieces a waiting commit goes through), and a commit
+// of another program in between makes
 // the reading begin again: every piece is read under the lock and all of
 // them carry the header's same change counter, which every commit in the
 // rollback journal's mode changes, so the copy holds the file as one
