@@ -1,6 +1,6 @@
 // The repair of a damaged event file at the size of a large relay (3,768
 // teams of 7 legs, 26,376 runners), and the check for damage of its intact
-// file that every opening runs: the root page of the team table is
+// file: the root page of the team table is
 // overwritten, and the repair sets the file aside, rescues every row page by
 // page and writes the new file. Timed whole (RebuildDamagedFile: the check
 // for damage, the rescue, the new file built beside the damaged one and put
@@ -98,9 +98,10 @@ void BM_RepairDamagedEvent(benchmark::State &state)
 }
 BENCHMARK(BM_RepairDamagedEvent)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The check for damage that every opening of the event runs on its intact
-// file (DatabaseFileDamaged: the header, the engine's full integrity check,
-// every stored definition against the program's layout).
+// The check for damage of the intact file, in place, as the repair runs it
+// before it rebuilds (DatabaseFileDamaged: the header, the engine's full
+// integrity check, every stored definition against the program's layout);
+// an opening runs the same on the file read once (open_bench).
 void BM_DamageCheckOfIntactEvent(benchmark::State &state)
 {
     bench::TQuietMessages messages;

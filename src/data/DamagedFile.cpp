@@ -10,14 +10,19 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Definitions.h"
+#include "platform/db/FileCopy.h"
 #include "platform/db/FileFormat.h"
 #include "platform/db/Salvage.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -392,7 +397,133 @@ bool definitionsDamaged(db::Database &dbase, const QStringList &tables)
     return tableListDamaged(dbase, layouts);
 }
 
+// The engine's full check and the stored definitions of a database (the
+// file, or its copy read once).
+bool contentDamaged(db::Database &dbase, const QStringList &tables)
+{
+    return !dbase.integrityCheck().isEmpty() || definitionsDamaged(dbase, tables);
+}
+
+// The check's own version: raised when the check of the whole file finds
+// more than before, so that no file passes on the record of a weaker check.
+constexpr int kCheckVersion = 1;
+// Records of checks kept beside a file: one per kind of check (the desks of
+// a network folder may run different versions), eight at most.
+constexpr int kRecordsKept = 8;
+
+// What the verdict of the check of the whole file depends on beside the
+// file's bytes: the check itself, the engine, the definitions the program
+// writes of `tables` and of its table list, and the locales it offers.
+QString checkStamp(const QStringList &tables)
+{
+    QCryptographicHash stamp(QCryptographicHash::Sha1);
+    stamp.addData(QByteArray::number(kCheckVersion));
+    stamp.addData(db::engineLibraryVersion());
+    stamp.addData(db::Database::EngineVersion.toUtf8());
+    for (const QString &name : tables) {
+        stamp.addData(name.toUtf8());
+        if (const db::TableDef *own = TableDefByName(name)) {
+            stamp.addData(db::createTableStatement(*own).toUtf8());
+            for (const QString &statement : indexStatements(*own))
+                stamp.addData(statement.toUtf8());
+        }
+    }
+    stamp.addData(db::metaTableStatement().toUtf8());
+    for (const db::LocaleInfo &locale : db::availableLocales())
+        stamp.addData(QByteArray::number(locale.id));
+    return QString::fromLatin1(stamp.result().toHex());
+}
+
+QString recordFileOf(const QString &folder)
+{
+    return db::Database::filePathFor(folder) + QStringLiteral(".checked");
+}
+
+QJsonObject readRecords(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.read(64 * 1024)).object();
+}
+
+QJsonObject recordOf(const db::FileCopy &copy)
+{
+    return QJsonObject{{QStringLiteral("size"), QString::number(copy.size())},
+                       {QStringLiteral("counter"), QString::number(copy.changeCounter())},
+                       {QStringLiteral("hash"), QString::number(copy.hash(), 16)}};
+}
+
 } // namespace
+
+TFileReading::TFileReading(const QString &folder, const QStringList &tables, TRecord record)
+    : m_folder(folder), m_tables(tables), m_record(record)
+{
+    const QString file = db::Database::filePathFor(folder);
+    if (!QFileInfo::exists(file))
+        return;
+    try {
+        m_connection = db::Database::open(folder);
+        m_copy = db::FileCopy::read(*m_connection);
+    } catch (const db::EDBEngineError &e) {
+        if (IsLockError(e.ErrorCode()))
+            throw ETablesLocked(file);
+        // no copy: the checks of the file itself find what it is
+    } catch (const db::EDatabaseError &) {
+    }
+}
+
+TFileReading::~TFileReading() = default;
+
+db::Database *TFileReading::Copy() const
+{
+    return m_copy ? &m_copy->database() : nullptr;
+}
+
+bool TFileReading::Damaged()
+{
+    if (m_damaged)
+        return *m_damaged;
+    if (!m_copy) {
+        m_damaged = DatabaseFileDamaged(m_folder, m_tables);
+    } else if (!db::fileformat::HeaderFieldsKnown(m_copy->header())) {
+        m_damaged = true; // as DatabaseFileDamaged: whatever the engine makes of it
+    } else if (m_record == KeepRecord && recordMatches()) {
+        m_damaged = false; // the very bytes whose check passed
+    } else {
+        try {
+            m_damaged = contentDamaged(m_copy->database(), m_tables);
+        } catch (const db::EDBEngineError &e) {
+            m_damaged = IsCheckDamageError(e.ErrorCode());
+        }
+        if (!*m_damaged && m_record == KeepRecord)
+            writeRecord();
+    }
+    return *m_damaged;
+}
+
+bool TFileReading::recordMatches() const
+{
+    const QJsonValue kept = readRecords(recordFileOf(m_folder)).value(checkStamp(m_tables));
+    return kept.isObject() && kept.toObject() == recordOf(*m_copy);
+}
+
+// A record that cannot be written (a folder without the right to write)
+// only makes the next opening check the file again.
+void TFileReading::writeRecord() const
+{
+    const QString file = recordFileOf(m_folder);
+    QJsonObject records = readRecords(file);
+    const QString stamp = checkStamp(m_tables);
+    records.remove(stamp);
+    while (records.size() >= kRecordsKept)
+        records.erase(records.begin());
+    records.insert(stamp, recordOf(*m_copy));
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(records).toJson(QJsonDocument::Compact)) < 0
+        || !out.commit())
+        qInfo("no record of the check written: %s", qPrintable(file));
+}
 
 bool DatabaseFileDamaged(const QString &folder, const QStringList &tables)
 {
@@ -408,7 +539,7 @@ bool DatabaseFileDamaged(const QString &folder, const QStringList &tables)
         return true;
     try {
         const std::shared_ptr<db::Database> dbase = db::Database::open(folder);
-        return !dbase->integrityCheck().isEmpty() || definitionsDamaged(*dbase, tables);
+        return contentDamaged(*dbase, tables);
     } catch (const db::EDBEngineError &e) {
         if (IsLockError(e.ErrorCode()))
             throw ETablesLocked(file);

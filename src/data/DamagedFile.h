@@ -6,7 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <optional>
+
 namespace rdesk {
+
+namespace db {
+class Database;
+class FileCopy;
+} // namespace db
 
 enum class DamagedFileKind { Event, Archive };
 
@@ -23,6 +31,55 @@ enum class DamagedFileKind { Event, Archive };
 // since, missing or added at the table's end) are no damage. A missing file
 // is no damage; a file another program holds locked throws ETablesLocked.
 bool DatabaseFileDamaged(const QString &folder, const QStringList &tables = {});
+
+// The database file of a folder read once for the checks of an opening
+// (db::FileCopy): the check of the whole file (DatabaseFileDamaged) and the
+// checks of its tables run on the copy, so the file's pages are read once
+// and another desk's commit waits only for the reading, never for a check.
+// It keeps one connection to the file for the opening while it lives (a
+// repair, which replaces the file, needs it gone). Where no copy is taken
+// (a file the engine cannot open or whose pages it cannot read, a file in
+// WAL mode, whose readers hold up no commit) the checks run on the file
+// itself, as before.
+class TFileReading
+{
+public:
+    enum TRecord {
+        NoRecord,
+        // The file holds the archive: a check of the whole file that passes
+        // is recorded beside it (its size, change counter and the hash of
+        // its bytes), and a file that holds the very bytes of the last check
+        // that passed here is not checked again (nothing in it changed).
+        KeepRecord,
+    };
+    // Reads the file of `folder`, whose tables of the program are `tables`.
+    // Another program's lock beyond the busy wait throws ETablesLocked.
+    TFileReading(const QString &folder, const QStringList &tables, TRecord record = NoRecord);
+    ~TFileReading();
+    TFileReading(const TFileReading &) = delete;
+    TFileReading &operator=(const TFileReading &) = delete;
+
+    const QString &Folder() const { return m_folder; }
+    // The connection to the file the reading keeps (null when the engine
+    // could not open it).
+    std::shared_ptr<db::Database> Connection() const { return m_connection; }
+    // The copy; null when the checks run on the file itself.
+    db::Database *Copy() const;
+    // DatabaseFileDamaged of the file as read (run once; a lock of another
+    // program throws ETablesLocked where the file itself is checked).
+    bool Damaged();
+
+private:
+    bool recordMatches() const;
+    void writeRecord() const;
+
+    QString m_folder;
+    QStringList m_tables;
+    TRecord m_record;
+    std::shared_ptr<db::Database> m_connection;
+    std::unique_ptr<db::FileCopy> m_copy;
+    std::optional<bool> m_damaged;
+};
 
 // Rebuilds the database file of `folder` when it is damaged: a new file gets
 // the tables `tables` as this program lays them out (those it does not know:

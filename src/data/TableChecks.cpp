@@ -5,6 +5,7 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/DamagedFile.h"
 #include "data/EventUi.h"
 #include "data/FieldCaption.h"
 #include "data/PmDBComp.h"
@@ -279,7 +280,7 @@ bool CopyTable(const QString &name, const QString &fromFolder, const QString &ne
 }
 
 bool CheckTableFiles(const QString &templateName, const QString &templateFolder, const QString &name,
-                     const QString &folder)
+                     const QString &folder, TFileReading *reading)
 {
     try {
         if (!db::Database::open(templateFolder)->tableExists(templateName))
@@ -291,12 +292,16 @@ bool CheckTableFiles(const QString &templateName, const QString &templateFolder,
     bool exists = false;
     bool damaged = false;
     if (QFileInfo::exists(file)) {
+        // the check of the whole file covers every table's pages
+        const bool wholeFileIntact = reading && !reading->Damaged();
         try {
-            auto dbase = db::Database::open(folder);
-            exists = dbase->tableExists(name);
+            db::Database *copy = reading ? reading->Copy() : nullptr;
+            const std::shared_ptr<db::Database> opened = copy ? nullptr : db::Database::open(folder);
+            db::Database &dbase = copy ? *copy : *opened;
+            exists = dbase.tableExists(name);
             // a quick look at the table's pages: damage shows now, not in
             // the middle of the work
-            damaged = exists && !dbase->integrityCheck(name, true).isEmpty();
+            damaged = exists && !wholeFileIntact && !dbase.integrityCheck(name, true).isEmpty();
         } catch (const db::EDBEngineError &e) {
             if (IsLockError(e.ErrorCode()))
                 throw ETablesLocked(file);

@@ -26,6 +26,7 @@ struct TableDef;
 } // namespace db
 
 class IProgressBox;
+class TFileReading;
 
 // ---- Person names ----------------------------------------------------------
 // The name of the current record from `Name` + suffix (family name) and
@@ -80,9 +81,12 @@ bool CopyTable(const QString &name, const QString &fromFolder, const QString &ne
 // quick integrity check), "Datei nicht gefunden" or "Datei ist
 // schreibgeschuetzt" with the file, and false. A file another program
 // holds locked for writing beyond the engine's wait is no damage: that throws
-// ETablesLocked (nothing shown) for the caller to report.
+// ETablesLocked (nothing shown) for the caller to report. With `reading`
+// (the file of `folder` read once), the table is looked at in what was
+// read, and its pages only when the check of the whole file found damage
+// (a file whose whole check passes has no table with damaged pages).
 bool CheckTableFiles(const QString &templateName, const QString &templateFolder, const QString &name,
-                     const QString &folder);
+                     const QString &folder, TFileReading *reading = nullptr);
 // True for the engine codes of a damaged file.
 bool IsDamageError(int code);
 // True for an error of the engine's check of a file that tells of damage:

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace rdesk {
@@ -42,6 +43,7 @@ class Table;
 class IniFile;
 class IEventUi;
 class IProgressBox;
+class TFileReading;
 class TUrWKCfg;
 
 // Folder-name prefix of the event folders ("RlyWK").
@@ -187,13 +189,15 @@ public:
 
     int CheckEventTemplates();
     int CheckArchiveTemplates();
-    // Folder empty: the open event's folder / the archive folder.
-    int CheckEventTables(const QString &folder);
+    // Folder empty: the open event's folder / the archive folder. With
+    // `reading` (the file read once, DamagedFile.h) the checks run on what
+    // was read.
+    int CheckEventTables(const QString &folder, TFileReading *reading = nullptr);
     // Each table of the event opened exclusively and closed again: the number
     // (from 1) of the first one another program or cursor has open, with
     // nothing shown; 0 when none (TestOpenTable).
     int TestOpenEventTables(const QString &folder);
-    int CheckArchiveTables(const QString &folder);
+    int CheckArchiveTables(const QString &folder, TFileReading *reading = nullptr);
 
     // ---- Repair, archive check, collation (WKDatenCheck.cpp) ---------------
     // A damaged file is rebuilt from every row that can be read (the
@@ -258,7 +262,9 @@ protected:
     // While an event opens: a damaged archive (shared by every event) is
     // reported and, after the question, rebuilt; the event opens in any case.
     // False when the archive stays damaged (the archive checks are skipped).
-    bool MendDamagedArchive();
+    // `reading`: the archive's file read once for the checks that follow
+    // (null after a repair, which replaced the file, or under a lock).
+    bool MendDamagedArchive(std::unique_ptr<TFileReading> &reading);
     bool CheckDataVersion();
     // The question whether a damaged or incomplete event is to be repaired.
     bool AskRepair();

@@ -56,9 +56,10 @@ int TUrWKDaten::RepairArchiveTables()
     return 0;
 }
 
-bool TUrWKDaten::MendDamagedArchive()
+bool TUrWKDaten::MendDamagedArchive(std::unique_ptr<TFileReading> &reading)
 {
     const QString folder = Location(ArchiveDbName, ArchiveFolder);
+    reading.reset();
     // a repair of the archive that did not finish is finished or undone first
     if (SettleInterruptedRepair(folder, ArchiveTableNames, DamagedFileKind::Archive) != RepairSettled::Yes)
         return false;
@@ -68,11 +69,18 @@ bool TUrWKDaten::MendDamagedArchive()
     if (cutOff == CutOff::Failed)
         return false;
     try {
-        if (cutOff == CutOff::None && !DatabaseFileDamaged(folder, ArchiveTableNames))
-            return true;
+        // The archive changes seldom: a file that holds the very bytes whose
+        // check passed last is not checked again.
+        if (cutOff == CutOff::None) {
+            reading = std::make_unique<TFileReading>(folder, ArchiveTableNames, TFileReading::KeepRecord);
+            if (!reading->Damaged())
+                return true;
+        }
     } catch (const ETablesLocked &) {
+        reading.reset();
         return true; // a lock is no damage: the checks that follow report it
     }
+    reading.reset(); // the repair replaces the file
     if (cutOff == CutOff::None)
         ShowDbError(QStringLiteral("Datei korrupt, bitte reparieren"), db::Database::filePathFor(folder));
     if (!AskOkCancel(kArchiveCaption, twoLines("Die Daten des Archivs sind unvollstaendig oder beschaedigt.",

@@ -55,8 +55,20 @@ bool startsWithAny(const QString &text, std::initializer_list<const char *> pref
 
 namespace {
 
+// The database of `folder` kept open while it is in use (null when there
+// is none): one connection for a routine that looks at many of its tables.
+std::shared_ptr<db::Database> openWhileInUse(const QString &folder)
+{
+    try {
+        return db::Database::open(folder);
+    } catch (const db::EDatabaseError &) {
+        return nullptr; // the routine's own open reports it
+    }
+}
+
 int testOpenAll(const QStringList &names, const QString &folder)
 {
+    const std::shared_ptr<db::Database> inUse = openWhileInUse(folder);
     for (const QString &name : names) {
         db::Table table;
         try {
@@ -83,12 +95,13 @@ int TUrWKDaten::CheckArchiveTemplates()
     return testOpenAll(ArchiveTableNames, Location(ArchiveTemplateDbName, ArchiveTemplateFolder));
 }
 
-int TUrWKDaten::CheckEventTables(const QString &folder)
+int TUrWKDaten::CheckEventTables(const QString &folder, TFileReading *reading)
 {
     const QString f = folder.isEmpty() ? EventFolder : noSlash(folder);
+    const std::shared_ptr<db::Database> templates = openWhileInUse(TemplateFolder);
     for (int i = 0; i < TableNames.size(); ++i) {
         const QString &name = TableNames.at(i);
-        if (!CheckTableFiles(name, TemplateFolder, name, f)) {
+        if (!CheckTableFiles(name, TemplateFolder, name, f, reading)) {
             // older data is restructured by its conversion anyway
             return ReadEventVersion(f) == CurrentDBVersion ? i + 1 : 0;
         }
@@ -106,14 +119,15 @@ int TUrWKDaten::TestOpenEventTables(const QString &folder)
     return 0;
 }
 
-int TUrWKDaten::CheckArchiveTables(const QString &folder)
+int TUrWKDaten::CheckArchiveTables(const QString &folder, TFileReading *reading)
 {
     const QString f = folder.isEmpty() ? ArchiveFolder : noSlash(folder);
     if (!QFileInfo(f).isDir())
         return CheckFailed;
+    const std::shared_ptr<db::Database> templates = openWhileInUse(ArchiveTemplateFolder);
     for (int i = 0; i < ArchiveTableNames.size(); ++i) {
         const QString &name = ArchiveTableNames.at(i);
-        if (!CheckTableFiles(name, ArchiveTemplateFolder, name, f)) {
+        if (!CheckTableFiles(name, ArchiveTemplateFolder, name, f, reading)) {
             const QString oldFile = paths::findCaseInsensitive(f, name + QStringLiteral(".DB"));
             return QFileInfo::exists(oldFile) ? CheckOldArchiveFormat : i + 1;
         }
@@ -125,17 +139,17 @@ int TUrWKDaten::CheckArchiveTables(const QString &folder)
 
 namespace {
 
-// The check of the whole file (DatabaseFileDamaged): its header, the quick
-// integrity check beyond the event's tables (the engine's sequence table,
-// the program's table list, every index), whose damage would otherwise show
-// only as an error of the next new team, and columns renamed in the stored
-// definitions of `tables`. False after "Datei korrupt, bitte reparieren"; a
-// lock of another program throws ETablesLocked.
-bool WholeFileIntact(const QString &folder, const QStringList &tables)
+// The check of the whole file as read (DatabaseFileDamaged): its header,
+// the full integrity check beyond the event's tables (the engine's sequence
+// table, the program's table list, every index), whose damage would
+// otherwise show only as an error of the next new team, and columns renamed
+// in the stored definitions of its tables. False after "Datei korrupt,
+// bitte reparieren"; a lock of another program throws ETablesLocked.
+bool WholeFileIntact(TFileReading &reading)
 {
-    const bool intact = !DatabaseFileDamaged(folder, tables);
+    const bool intact = !reading.Damaged();
     if (!intact)
-        ShowDbError(QStringLiteral("Datei korrupt, bitte reparieren"), db::Database::filePathFor(folder));
+        ShowDbError(QStringLiteral("Datei korrupt, bitte reparieren"), db::Database::filePathFor(reading.Folder()));
     return intact;
 }
 
@@ -179,6 +193,11 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
     if (cutOff == CutOff::Failed)
         return CheckFailed;
 
+    // one connection to the templates (of the event and of the archive) for
+    // every check of the opening
+    const std::shared_ptr<db::Database> templates = openWhileInUse(Location(TemplateDbName, TemplateFolder));
+    const std::shared_ptr<db::Database> archiveTemplates =
+        openWhileInUse(Location(ArchiveTemplateDbName, ArchiveTemplateFolder));
     int r = CheckEventTemplates();
     if (r != 0) {
         ShowError(kTemplatesIncomplete);
@@ -201,16 +220,22 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
     // A lock is no damage: it is reported as such, never repaired.
     bool collationMissing = false;
     bool needsRepair = false;
+    // one connection to the file for the checks and the work after them
+    std::shared_ptr<db::Database> eventFile;
     {
         // One busy wait for all the checks: another desk that writes without
         // pause lets a statement through now and then, and a wait per
         // statement would add up to many before the question comes.
         db::LockWaitBudget lockWait;
         if (!CheckWhileLocked(lockWait, [&] {
+                // The file is read once, and the checks run on what was read:
+                // another desk's commit waits for the reading only.
+                TFileReading reading(eventLocation, TableNames);
+                eventFile = reading.Connection();
                 collationMissing = !TableNames.isEmpty() && !CheckTableCollation(TableNames.first(), eventLocation);
                 needsRepair = !collationMissing
-                              && (cutOff == CutOff::Found || CheckEventTables(EventFolder) != 0
-                                  || !WholeFileIntact(eventLocation, TableNames));
+                              && (cutOff == CutOff::Found || CheckEventTables(EventFolder, &reading) != 0
+                                  || !WholeFileIntact(reading));
             }))
             return OpenLocked;
     }
@@ -219,8 +244,11 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
                                  "notwendige Sortierordnung nicht auf diesem Rechner verfuegbar ist."));
         return CheckFailed;
     }
-    if (needsRepair && (!AskRepair() || !ConvertEventData()))
-        return CheckFailed;
+    if (needsRepair) {
+        eventFile.reset(); // the repair replaces the file
+        if (!AskRepair() || !ConvertEventData())
+            return CheckFailed;
+    }
     // the unique index of the start numbers is no part of the structure
     // checked above (nor kept by a restructure): put in place here
     try {
@@ -240,8 +268,10 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
         ShowError(kTemplatesIncomplete);
         return r;
     }
-    // damage of the archive, which every event shares, never keeps the event closed
-    if (!MendDamagedArchive())
+    // damage of the archive, which every event shares, never keeps the event
+    // closed; its file is read once for the checks
+    std::unique_ptr<TFileReading> archiveReading;
+    if (!MendDamagedArchive(archiveReading))
         return 0;
     bool archiveCollationMissing = false;
     {
@@ -251,7 +281,7 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
                     !ArchiveTableNames.isEmpty()
                     && !CheckTableCollation(ArchiveTableNames.first(), Location(ArchiveDbName, ArchiveFolder));
                 if (!archiveCollationMissing)
-                    r = CheckArchiveTables(QString());
+                    r = CheckArchiveTables(QString(), archiveReading.get());
             }))
             return OpenLocked;
     }
@@ -264,8 +294,10 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
         ShowError(QStringLiteral("Archiv wurde nicht gefunden"));
         return r;
     }
-    if (r > 0 || !CheckArchiveVersion())
+    if (r > 0 || !CheckArchiveVersion()) {
+        archiveReading.reset(); // the conversion restructures the file
         CheckArchive(true);
+    }
     return 0;
 }
 

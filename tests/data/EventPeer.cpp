@@ -41,7 +41,9 @@
 //     line "do <statement>" runs the SQL statement in a write transaction of
 //     its own and answers "done" (or "failed" with the reason); "lock" takes
 //     the file's exclusive lock and answers "locked", "release" rolls it back
-//     and answers "released"; "quit" or the end of standard input ends it.
+//     and answers "released"; "wait <ms>" makes its busy wait <ms> (20 s at
+//     first) and answers "waiting"; "quit" or the end of standard input ends
+//     it.
 //   data_event_peer writeteam <program folder> <n> <id>
 //     another program of the engine (a script, an entry system: no lock of
 //     this program, no table lock) adds team <id> to event n's file in one
@@ -279,6 +281,9 @@ int deskOnRequest(const char *file)
         } else if (line == "lock") {
             locked = exec("BEGIN EXCLUSIVE");
             std::cout << (locked ? "locked" : "failed") << std::endl;
+        } else if (line.rfind("wait ", 0) == 0) {
+            sqlite3_busy_timeout(dbase, std::atoi(line.c_str() + 5));
+            std::cout << "waiting" << std::endl;
         } else if (line == "release") {
             if (locked)
                 exec("ROLLBACK");

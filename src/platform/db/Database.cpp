@@ -139,7 +139,8 @@ Database::~Database()
             m_depth = 0;
         }
     }
-    registry().remove(m_file);
+    if (!m_copy)
+        registry().remove(m_file);
     m_handle = nullptr;
     m_statements.clear();
     m_executed.clear();
@@ -175,6 +176,34 @@ void Database::connect(bool fresh)
     } catch (const EDBEngineError &) {
         // a read-only file: tables read their defaults
     }
+}
+
+std::shared_ptr<Database> Database::openCopy(const QString &file, char *bytes, qint64 size)
+{
+    std::shared_ptr<Database> db(new Database(QFileInfo(file).absolutePath(), file));
+    db->m_copy = true;
+    db->connectCopy(bytes, size);
+    return db;
+}
+
+void Database::connectCopy(char *bytes, qint64 size)
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_db.setDatabaseName(QStringLiteral(":memory:"));
+    if (!m_db.open())
+        throwEngineError(m_db.lastError(), nullptr, m_file);
+    const QVariant h = m_db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        m_handle = *static_cast<sqlite3 *const *>(h.constData());
+    if (!m_handle || !registerCollations(m_handle))
+        throw EDBEngineError(ErrOtherBase + SQLITE_ERROR, m_file, QStringLiteral("Sortierordnung nicht verfügbar"));
+    const int rc = sqlite3_deserialize(m_handle, "main", reinterpret_cast<unsigned char *>(bytes), size, size,
+                                       SQLITE_DESERIALIZE_READONLY);
+    if (rc != SQLITE_OK)
+        throw EDBEngineError(ErrOtherBase + rc, m_file, QString::fromUtf8(sqlite3_errmsg(m_handle)));
+    run(QStringLiteral("PRAGMA cache_size = -16000"));
+    // pages are read where they lie, not copied into the page cache first
+    run(QStringLiteral("PRAGMA mmap_size = %1").arg(size));
 }
 
 QSqlQuery Database::prepare(const QString &sql, const QString &table) const

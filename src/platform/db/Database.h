@@ -67,6 +67,12 @@ public:
     static QString filePathFor(const QString &folder);
     // True while the database object of `folder` is open in this process.
     static bool isOpen(const QString &folder);
+    // A database in memory on the `size` bytes at `bytes` as the file `file`
+    // held them, read-only, with the collations registered: the copy of a
+    // file read once for its checks (FileCopy.h). The bytes stay the
+    // caller's and must outlive it. Shared with nobody; its errors name
+    // `file`.
+    static std::shared_ptr<Database> openCopy(const QString &file, char *bytes, qint64 size);
 
     ~Database();
     Database(const Database &) = delete;
@@ -192,6 +198,7 @@ public:
 private:
     Database(QString folder, QString file);
     void connect(bool fresh);
+    void connectCopy(char *bytes, qint64 size);
     void ensureMeta();
     void writeMeta(const QString &table, const TableProperties &props);
     void createTableIn(const QString &schema, const TableDef &def, const QString &tableName, bool withIndexes);
@@ -235,6 +242,7 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     sqlite3 *m_handle = nullptr;
+    bool m_copy = false; // openCopy: in memory, in no registry
     BusyWait m_busyWait;
     int m_depth = 0;
     quint64 m_transactionSerial = 0;
@@ -264,6 +272,11 @@ private:
     Database &m_db;
     bool m_open = true;
 };
+
+// Tests: called while an integrity check runs (Database::integrityCheck,
+// its statement still open after its first row), with the database's file
+// and the table checked (empty: the whole file). Empty: none.
+void SetIntegrityCheckHook(std::function<void(const QString &file, const QString &table)> hook);
 
 // SQL helpers shared by the dataset code.
 QString quoteIdent(const QString &name);

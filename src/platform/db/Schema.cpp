@@ -10,6 +10,8 @@
 
 #include <QSqlError>
 
+#include <utility>
+
 namespace rdesk::db {
 
 namespace {
@@ -345,6 +347,21 @@ void Database::restructureTable(const QString &name, const TableDef &newDef, con
     schemaChanged();
 }
 
+namespace {
+
+std::function<void(const QString &, const QString &)> &integrityCheckHook()
+{
+    static std::function<void(const QString &, const QString &)> hook;
+    return hook;
+}
+
+} // namespace
+
+void SetIntegrityCheckHook(std::function<void(const QString &file, const QString &table)> hook)
+{
+    integrityCheckHook() = std::move(hook);
+}
+
 QStringList Database::integrityCheck(const QString &table, bool quick) const
 {
     const QString pragma = quick ? QStringLiteral("quick_check") : QStringLiteral("integrity_check");
@@ -352,7 +369,10 @@ QStringList Database::integrityCheck(const QString &table, bool quick) const
                                         : QStringLiteral("PRAGMA %1(%2)").arg(pragma, quoteIdent(storedTableName(table)));
     QSqlQuery q = run(sql, {}, table);
     QStringList problems;
+    bool first = true;
     while (q.next()) {
+        if (std::exchange(first, false) && integrityCheckHook())
+            integrityCheckHook()(m_file, table);
         const QString line = q.value(0).toString();
         if (line != QLatin1String("ok"))
             problems << line;
