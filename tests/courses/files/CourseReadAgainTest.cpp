@@ -1272,7 +1272,7 @@ void CourseReadAgain::checkControls(const Generated &g, const Snapshot &before, 
             name(code, values, kRenewed, true);
         } else {
             EXPECT_EQ(used.count(code), 0u) << "a control a course still uses deleted";
-            EXPECT_TRUE(std::none_of(pairs.begin(), pairs.end(), [&](const auto &p) { return p.first == code || p.second == code; }))
+            EXPECT_TRUE(std::none_of(pairs.begin(), pairs.end(), [&, code = code](const auto &p) { return p.first == code || p.second == code; }))
                 << "a control of a spare-control pair deleted";
             expected << QString::number(code) + u' ' + values.at(QStringLiteral("PBes")).trimmed() + u'\t' + Translate(kControlDeleted);
             name(code, values, kTakenAway, false);
