@@ -149,8 +149,11 @@ private:
     void writeLeg(db::DataSet &runner, const Leg &leg);
     // What a leg group gives, for the protocol (empty: nothing).
     static QString legContent(const Leg &leg);
-    void importLegs(const QString &line, int &pos, int legs, int groups, const QString &teamText, bool inserted,
-                    QString &failure);
+    // Who the runners of a team line are, decided before the team is
+    // written (MldImportTeamLines.cpp).
+    struct LegPlan;
+    LegPlan planLegs(const QString &line, int pos, int legs, int groups, int teamId, bool inserted);
+    void importLegs(LegPlan &plan, int legs, const QString &teamText, bool inserted, QString &failure);
     // Names each runner of the team beyond `legs` whom the file places on
     // none of them (the leg sync removes him), with what was typed for him.
     void listRemovedRunners(const QList<mldimport::TRunnerPerson> &persons, const QSet<int> &placed, int legs,

@@ -176,25 +176,74 @@ QHash<int, QList<TRunnerPerson>> loadAllTeamPersons(db::Database &d)
     return teams;
 }
 
-TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId)
+QString foldedName(const QString &text, int size)
 {
+    QString folded = text.trimmed().left(size).toLower();
+    static const std::pair<QChar, QLatin1String> spelled[] = {
+        {QChar(0xE4), QLatin1String("ae")}, {QChar(0xF6), QLatin1String("oe")},
+        {QChar(0xFC), QLatin1String("ue")}, {QChar(0xDF), QLatin1String("ss")}};
+    for (const auto &[letter, spelling] : spelled)
+        folded.replace(letter, spelling);
+    return folded;
+}
+
+namespace {
+
+// A stored person the protocol knows by no name: "N.N." or nothing.
+bool namesNobody(const TRunnerPerson &p)
+{
+    return p.vorname.trimmed().isEmpty()
+           && (p.name.trimmed().isEmpty() || p.name == Translate(QStringLiteral("N.N.")));
+}
+
+// Family and given name both differ, where both sides give a name.
+bool namesContradict(const TRunnerPerson &p, const QString &family, const QString &given)
+{
+    if (namesNobody(p) || (family.isEmpty() && given.isEmpty()))
+        return false;
+    const bool sameFamily = !family.isEmpty() && family == foldedName(p.name, NameSize);
+    const QString storedGiven = foldedName(p.vorname, GivenSize);
+    const bool sameGiven = !given.isEmpty() && given == storedGiven;
+    return !sameFamily && !sameGiven;
+}
+
+} // namespace
+
+TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId,
+                     bool ownLeg)
+{
+    const QString family = foldedName(name, NameSize);
+    const QString given = foldedName(vorname, GivenSize);
     const QString id = p.dbId();
-    const bool bothIds = !dbId.isEmpty() && !id.isEmpty();
-    if (bothIds && id == dbId.left(10))
-        return TPersonFit::Id;
-    if (name.isEmpty() && vorname.isEmpty())
-        return TPersonFit::None;
-    if (db::compareText(p.name, name.left(24), false) != 0)
-        return TPersonFit::None;
-    if (db::compareText(p.vorname, vorname.left(16), false) == 0)
+    const QString fileId = dbId.trimmed().left(DbIdSize);
+    const bool bothIds = !id.isEmpty() && !fileId.isEmpty();
+    const bool sameId = bothIds && id == fileId;
+    if (family.isEmpty() && given.isEmpty())
+        return sameId ? TPersonFit::Id : TPersonFit::None; // given by the id alone
+    const bool sameFamily = !family.isEmpty() && family == foldedName(p.name, NameSize);
+    const QString storedGiven = foldedName(p.vorname, GivenSize);
+    if (sameFamily && given == storedGiven)
         return TPersonFit::Name;
-    return !bothIds && (p.vorname.isEmpty() || vorname.isEmpty()) ? TPersonFit::FamilyName : TPersonFit::None;
+    if (sameId && !namesContradict(p, family, given))
+        return TPersonFit::Id;
+    if (sameFamily && (given.isEmpty() || storedGiven.isEmpty()) && (ownLeg || !bothIds || sameId))
+        return TPersonFit::FamilyName;
+    return TPersonFit::None;
+}
+
+bool idContradicts(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId)
+{
+    const QString fileId = dbId.trimmed().left(DbIdSize);
+    return !fileId.isEmpty() && p.dbId() == fileId
+           && namesContradict(p, foldedName(name, NameSize), foldedName(vorname, GivenSize));
 }
 
 QList<TPersonMatch> matchPersons(const QList<TRunnerPerson> &persons, const QList<TFileRunner> &runners)
 {
     QList<TPersonMatch> matches(runners.size());
     QList<bool> settled(runners.size(), false);
+    // persons found, and persons the file may mean but cannot tell: nobody
+    // takes them at a later step
     QSet<int> taken;
     const auto onLeg = [&](int leg) {
         for (int i = 0; i < persons.size(); ++i)
@@ -202,64 +251,124 @@ QList<TPersonMatch> matchPersons(const QList<TRunnerPerson> &persons, const QLis
                 return i;
         return -1;
     };
-    const auto fit = [&](int person, const TFileRunner &r) {
-        return persons[person].nobody() ? TPersonFit::None : personFit(persons[person], r.name, r.vorname, r.dbId);
+    const auto fit = [&](int person, int i) {
+        const TRunnerPerson &p = persons[person];
+        const TFileRunner &r = runners[i];
+        return p.nobody() ? TPersonFit::None : personFit(p, r.name, r.vorname, r.dbId, p.leg == r.leg);
     };
-    for (const TPersonFit tier : {TPersonFit::Id, TPersonFit::Name, TPersonFit::FamilyName}) {
+    const auto settle = [&](int i, int person) {
+        matches[i].person = person;
+        settled[i] = true;
+        taken.insert(person);
+    };
+    for (const TPersonFit tier : {TPersonFit::Name, TPersonFit::Id, TPersonFit::FamilyName}) {
         // the person on the runner's own leg first
         for (int i = 0; i < runners.size(); ++i) {
             const int own = onLeg(runners[i].leg);
-            if (!settled[i] && own >= 0 && !taken.contains(own) && fit(own, runners[i]) == tier) {
-                matches[i].person = own;
-                settled[i] = true;
-                taken.insert(own);
-            }
+            if (!settled[i] && own >= 0 && !taken.contains(own) && fit(own, i) == tier)
+                settle(i, own);
         }
-        const auto fitting = [&](int i) {
-            QList<int> found;
-            for (int p = 0; p < persons.size(); ++p) {
-                if (!taken.contains(p) && fit(p, runners[i]) == tier)
-                    found.append(p);
-            }
-            return found;
-        };
-        // then a person on another leg whom he alone fits, until no more
-        // are found (one found may leave another runner one person)
-        for (bool found = true; found;) {
-            found = false;
+        // then persons elsewhere, each fitting one runner alone whom she
+        // alone fits, until no more are found (one found may leave another
+        // runner one person)
+        QList<QList<int>> candidates(runners.size());
+        QHash<int, int> runnersOf; // person -> runners she fits
+        const auto collect = [&] {
+            runnersOf.clear();
             for (int i = 0; i < runners.size(); ++i) {
+                candidates[i].clear();
                 if (settled[i])
                     continue;
-                const QList<int> fits = fitting(i);
-                if (fits.size() == 1) {
-                    matches[i].person = fits.first();
-                    settled[i] = found = true;
-                    taken.insert(fits.first());
+                for (int p = 0; p < persons.size(); ++p) {
+                    if (!taken.contains(p) && fit(p, i) == tier) {
+                        candidates[i].append(p);
+                        ++runnersOf[p];
+                    }
+                }
+            }
+        };
+        for (bool found = true; found;) {
+            found = false;
+            collect();
+            for (int i = 0; i < runners.size(); ++i) {
+                if (candidates[i].size() == 1 && runnersOf.value(candidates[i].first()) == 1) {
+                    settle(i, candidates[i].first());
+                    found = true;
                 }
             }
         }
-        // the file cannot tell which of them he is
+        // the file cannot tell who they are: nobody takes these persons
+        collect();
         for (int i = 0; i < runners.size(); ++i) {
-            if (settled[i])
+            if (candidates[i].isEmpty())
                 continue;
-            matches[i].namesakes = fitting(i);
-            settled[i] = !matches[i].namesakes.isEmpty();
+            matches[i].namesakes = candidates[i];
+            for (int p : std::as_const(candidates[i]))
+                matches[i].shared = matches[i].shared || runnersOf.value(p) > 1;
+            settled[i] = true;
         }
+        for (int i = 0; i < runners.size(); ++i)
+            for (int p : std::as_const(matches[i].namesakes))
+                taken.insert(p);
+    }
+    for (int i = 0; i < runners.size(); ++i) {
+        const TFileRunner &r = runners[i];
+        for (int p = 0; p < persons.size(); ++p)
+            if (p != matches[i].person && idContradicts(persons[p], r.name, r.vorname, r.dbId))
+                matches[i].contradicted.append(p);
     }
     return matches;
 }
 
-void reportNamesakes(const QList<TRunnerPerson> &persons, const QList<int> &namesakes, const QString &text,
-                     const std::function<void(const QString &, const QString &)> &row)
+QList<int> displacedNamesakes(const QList<TRunnerPerson> &persons, const QList<TPersonMatch> &matches,
+                              const QSet<int> &givenLegs)
 {
-    if (namesakes.isEmpty())
-        return;
+    QSet<int> found;
+    for (const TPersonMatch &m : matches)
+        for (int p : m.namesakes)
+            if (givenLegs.contains(persons[p].leg))
+                found.insert(p);
+    QList<int> displaced(found.begin(), found.end());
+    std::sort(displaced.begin(), displaced.end());
+    return displaced;
+}
+
+namespace {
+
+QString personsOnLegs(const QList<TRunnerPerson> &persons, const QList<int> &which)
+{
     QStringList legs;
-    for (int i : namesakes)
+    for (int i : which)
         legs << Translate(QStringLiteral("Strecke")) + u' ' + QString::number(persons[i].leg) + QStringLiteral(": ")
                     + (persons[i].name + u' ' + persons[i].vorname).trimmed();
-    row(text + QStringLiteral(" (") + legs.join(QStringLiteral("; ")) + u')',
-        QStringLiteral("Laeufer der Datei nicht eindeutig: die gleichnamigen Laeufer behalten ihre Angaben, er uebernimmt keine"));
+    return legs.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+void reportDisplaced(const QList<TRunnerPerson> &persons, const QList<int> &displaced, const QString &text,
+                     const std::function<void(const QString &, const QString &)> &row)
+{
+    row(text + QStringLiteral(" (") + personsOnLegs(persons, displaced) + u')',
+        QStringLiteral("Laeufer der Datei nicht eindeutig und ihre Strecken anders besetzt: Laeufer der Staffel nicht "
+                       "geaendert"));
+}
+
+void reportNamesakes(const QList<TRunnerPerson> &persons, const TPersonMatch &match, const QString &text,
+                     const QString &fileId, const std::function<void(const QString &, const QString &)> &row)
+{
+    if (!match.namesakes.isEmpty())
+        row(text + QStringLiteral(" (") + personsOnLegs(persons, match.namesakes) + u')',
+            match.namesakes.size() == 1
+                ? QStringLiteral("Mehrere Laeufer der Datei passen auf denselben Laeufer: er behaelt seine Angaben, "
+                                 "keiner uebernimmt sie")
+                : QStringLiteral("Laeufer der Datei nicht eindeutig: die gleichnamigen Laeufer behalten ihre Angaben, er "
+                                 "uebernimmt keine"));
+    if (!match.contradicted.isEmpty())
+        row(text + QStringLiteral(", Id ") + fileId + QStringLiteral(" (") + personsOnLegs(persons, match.contradicted)
+                + u')',
+            QStringLiteral("Id der Datei gehoert einem Laeufer anderen Namens: nicht derselbe Laeufer, jeder behaelt "
+                           "seine Angaben"));
 }
 
 void applyPerson(db::DataSet &runner, const TRunnerPerson *person)

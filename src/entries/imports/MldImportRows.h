@@ -81,18 +81,33 @@ QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId);
 // The runners of every team as stored, by team, in leg order (one read
 // for a run that meets many teams).
 QHash<int, QList<TRunnerPerson>> loadAllTeamPersons(db::Database &d);
+// The widths of the runner's name fields and database id.
+inline constexpr int NameSize = 24, GivenSize = 16, DbIdSize = 10;
+// A name as the import compares it: blanks trimmed, cut to its field,
+// letter case aside, and the German umlauts and sharp s spelled out
+// ("Müller" is "Mueller").
+QString foldedName(const QString &text, int size);
 // How a file's runner (names and database id of a line) fits a stored
-// person, best first: the same database id; the whole name (family and
-// given name alike, letter case aside), whatever ids the two have, since
-// ids of two systems do not contradict a name; the family name where one
-// of them gives no given name and their ids do not differ. A runner of the
-// file without name and id fits nobody.
-enum class TPersonFit { Id, Name, FamilyName, None };
-TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId);
+// person, best first:
+// - Name: the whole name (family and given name alike), whatever ids the
+//   two have: ids of two systems do not contradict a name;
+// - Id: the same database id where the names do not contradict it (the
+//   family name or the given name alike, or one side gives no name);
+// - FamilyName: the family name where one of them gives no given name; on
+//   the runner's own leg (`ownLeg`) whatever their ids, elsewhere only where
+//   their ids do not differ.
+// A runner of the file without name and id fits nobody.
+enum class TPersonFit { Name, Id, FamilyName, None };
+TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId,
+                     bool ownLeg);
 inline bool samePerson(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId)
 {
-    return personFit(p, name, vorname, dbId) != TPersonFit::None;
+    return personFit(p, name, vorname, dbId, true) != TPersonFit::None;
 }
+// Whether the file's runner carries the person's database id under a name
+// that contradicts hers (family and given name both differ): an id given
+// to another person is no identity.
+bool idContradicts(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId);
 // A runner the file gives for one leg of a team.
 struct TFileRunner
 {
@@ -102,22 +117,37 @@ struct TFileRunner
 // Who a runner of the file is among the stored persons of his team: an
 // index into them, or -1 (a newcomer, or one the file cannot tell: then
 // `namesakes` holds the persons he fits equally well, none of whom he is
-// taken for).
+// taken for, and `shared` says another runner of the file fits one of them
+// as well). `contradicted`: persons whose id he carries under another name.
 struct TPersonMatch
 {
     int person = -1;
     QList<int> namesakes;
+    bool shared = false;
+    QList<int> contradicted;
 };
 // Finds every runner of the file among the stored persons (nobody "N.N."
-// is none of them), each person for one runner at most: fits by id first,
-// then by whole name, then by family name, and within each the person on
-// the runner's own leg before one on another leg. A runner whom two or
-// more persons not on his leg fit equally well is none of them.
+// is none of them), each person for one runner at most: by whole name
+// first, then by id, then by family name, and within each the person on
+// the runner's own leg before one on another leg. Off his own leg a runner
+// takes a person only where he fits her alone and she fits no other runner
+// as well; where two persons fit one runner, or two runners one person,
+// nobody takes those persons, at no later step either.
 QList<TPersonMatch> matchPersons(const QList<TRunnerPerson> &persons, const QList<TFileRunner> &runners);
-// Says that a runner of the file (`text`: his leg and name) fits several
-// persons of his team alike (`namesakes`), none of whom he is taken for.
-void reportNamesakes(const QList<TRunnerPerson> &persons, const QList<int> &namesakes, const QString &text,
+// The persons the file may still mean (namesakes of a runner it cannot
+// tell) whose leg it gives to another runner (`givenLegs`): the team's
+// rows cannot keep them and place that runner as well.
+QList<int> displacedNamesakes(const QList<TRunnerPerson> &persons, const QList<TPersonMatch> &matches,
+                              const QSet<int> &givenLegs);
+// The protocol row of a team the file leaves as it is for them: the team
+// (`text`) and the persons.
+void reportDisplaced(const QList<TRunnerPerson> &persons, const QList<int> &displaced, const QString &text,
                      const std::function<void(const QString &text, const QString &message)> &row);
+// Says what the file could not tell of a runner (`text`: his leg and name):
+// the persons he fits alike with others, none of whom he is taken for, and
+// the persons whose id he carries under another name.
+void reportNamesakes(const QList<TRunnerPerson> &persons, const TPersonMatch &match, const QString &text,
+                     const QString &fileId, const std::function<void(const QString &text, const QString &message)> &row);
 // Writes the person's values into the runner row in edit; null: the values
 // of a runner nobody typed anything for (a newcomer).
 void applyPerson(db::DataSet &runner, const TRunnerPerson *person);

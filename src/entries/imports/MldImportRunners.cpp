@@ -37,6 +37,9 @@ struct TMldLaeuferImport::TeamState
     int startNr = 0;
     TTeamPlacement placement;
     QHash<int, TPersonMatch> matches; // who the runner of each line of the team is
+    // persons the file may mean whose legs it gives to others: no line of
+    // the team is taken
+    QList<int> displaced;
 };
 
 namespace {
@@ -328,6 +331,11 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
             TeamState &state = (*m_teams)[teamId];
             if (!state.loaded)
                 loadTeam(state, teamId, foundStartNr);
+            if (!state.displaced.isEmpty()) {
+                failure = QStringLiteral("Laeufer der Datei nicht eindeutig und ihre Strecken anders besetzt: Laeufer "
+                                         "der Staffel nicht geaendert");
+                throw ELineFailed{};
+            }
             const TTeamPlacement &team = state.placement;
             const int own = team.onLeg(leg);
             const bool names = !f[2].isEmpty() || !f[3].isEmpty() || !f[8].isEmpty();
@@ -339,10 +347,10 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
             const bool placedBefore = names && team.given.contains(leg) && samePerson(now, f[2], f[3], f[8]);
             const TPersonMatch match = state.matches.value(index);
             if (names && !placedBefore)
-                reportNamesakes(team.before, match.namesakes,
+                reportNamesakes(team.before, match,
                                 QString::number(foundStartNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
                                     + u' ' + QString::number(leg) + QStringLiteral(": ") + (f[2] + u' ' + f[3]).trimmed(),
-                                [this](const QString &text, const QString &msg) {
+                                f[8], [this](const QString &text, const QString &msg) {
                                     if (OnMessage)
                                         OnMessage(text, msg);
                                 });
@@ -503,7 +511,8 @@ void TMldLaeuferImport::loadTeam(TeamState &state, int teamId, int startNr)
     // family name alone, whatever their legs
     const TTeamPlacement &team = state.placement;
     QList<TFileRunner> runners;
-    QList<int> lineOf;
+    QList<QList<int>> linesOf; // the lines of each runner
+    QHash<QString, int> runnerOf; // a line giving a leg's runner again is the same runner
     for (int index : m_linesOfTeam.value(teamId)) {
         const QString *f = m_lines.at(index).f;
         const int leg = SafeStrToInt(f[1]);
@@ -514,12 +523,26 @@ void TMldLaeuferImport::loadTeam(TeamState &state, int teamId, int startNr)
         if (isListLine(f, m_format.ssd) && f[2].isEmpty() && f[3].isEmpty() && team.before[own].dbId() != f[8]
             && !team.before[own].nobody())
             continue;
+        const QString key = QString::number(leg) + u'|' + foldedName(f[2], NameSize) + u'|'
+                            + foldedName(f[3], GivenSize) + u'|' + f[8];
+        if (const auto it = runnerOf.constFind(key); it != runnerOf.constEnd()) {
+            linesOf[it.value()].append(index);
+            continue;
+        }
+        runnerOf.insert(key, int(runners.size()));
         runners.append({leg, f[2], f[3], f[8]});
-        lineOf.append(index);
+        linesOf.append(QList<int>{index});
     }
     const QList<TPersonMatch> matches = matchPersons(team.before, runners);
     for (int i = 0; i < matches.size(); ++i)
-        state.matches.insert(lineOf.at(i), matches.at(i));
+        for (int index : std::as_const(linesOf.at(i)))
+            state.matches.insert(index, matches.at(i));
+    QSet<int> givenLegs;
+    for (const TFileRunner &r : std::as_const(runners))
+        givenLegs.insert(r.leg);
+    state.displaced = displacedNamesakes(team.before, matches, givenLegs);
+    if (!state.displaced.isEmpty() && OnMessage)
+        reportDisplaced(team.before, state.displaced, QString::number(startNr), OnMessage);
 }
 
 } // namespace rdesk

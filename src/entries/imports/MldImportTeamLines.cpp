@@ -22,6 +22,20 @@ namespace rdesk {
 
 using namespace mldimport;
 
+struct TMldImport::LegPlan
+{
+    QList<Leg> read;
+    // The team's runners as they were: what was typed for a runner (card,
+    // rented flag, year, sex, id, free fields, address) belongs to the
+    // person and goes with him to the leg the file gives him; a newcomer
+    // takes nothing of the runner he replaces.
+    TTeamPlacement team;
+    QHash<int, int> runnerOfLeg; // leg -> index into `matches`
+    QList<TPersonMatch> matches;
+    // persons the file may mean whose legs it gives to others
+    QList<int> displaced;
+};
+
 void TMldImport::collectEntryIds(const QStringList &lines)
 {
     m_fileEntryIds.clear();
@@ -286,6 +300,16 @@ bool TMldImport::ImportTeamLine(const QString &line)
             }
         }
         failure = QStringLiteral("Staffel wurde nicht importiert");
+        // Who the team's runners are, before anything of the team is
+        // written: where the file gives the leg of a person it may still
+        // mean to another runner, the team line stays as it is, all of it.
+        LegPlan plan = planLegs(line, pos, legs, groups, inserted ? 0 : fld(t.teiln, "IdNr").AsInteger(), inserted);
+        if (!plan.displaced.isEmpty()) {
+            m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
+            reportDisplaced(plan.team.before, plan.displaced, teamText(),
+                            [this](const QString &text, const QString &msg) { message(text, msg); });
+            throw ELineFailed{};
+        }
         if (inserted) {
             m_daten.SetTeilnDefaults(t.teiln);
             fld(t.teiln, "IdNr").SetAsInteger(nextId(t.teiln, t.nextTeamId, m_firstTeamId));
@@ -338,7 +362,7 @@ bool TMldImport::ImportTeamLine(const QString &line)
         // the runners of the legs
         failure = QStringLiteral("Laeufer wurde nicht importiert");
         try {
-            importLegs(line, pos, legs, groups, teamText(), inserted, failure);
+            importLegs(plan, legs, teamText(), inserted, failure);
         } catch (const db::EDatabaseError &) {
             logDiscardedError("entry import: runner of a team line");
             m_pendingTeam = 0;
@@ -444,39 +468,49 @@ QList<TRunnerPerson> TMldImport::teamPersons(int teamId)
     return t.persons->take(teamId);
 }
 
-void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups, const QString &teamText,
-                            bool inserted, QString &failure)
+TMldImport::LegPlan TMldImport::planLegs(const QString &line, int pos, int legs, int groups, int teamId, bool inserted)
 {
-    Tables &t = *m_t;
-    const int teamId = fld(t.teiln, "IdNr").AsInteger();
-    m_female = femaleWord();
-    QList<Leg> read = readLegs(line, pos, m_options.xml ? std::max(legs, groups) : legs);
-    const auto legText = [&](int leg) {
-        return teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg);
-    };
-    // The team's runners as they were: what was typed for a runner (card,
-    // rented flag, year, sex, id, free fields, address) belongs to the
-    // person and goes with him to the leg the file gives him; a newcomer
-    // takes nothing of the runner he replaces.
-    TTeamPlacement team;
-    if (!inserted)
-        team.before = teamPersons(teamId);
+    LegPlan plan;
+    plan.read = readLegs(line, pos, m_options.xml ? std::max(legs, groups) : legs);
+    if (inserted)
+        return plan;
+    TTeamPlacement &team = plan.team;
+    team.before = teamPersons(teamId);
     // Who the file's runners are is decided for the whole team before a row
     // is written: a runner the file names exactly is found before one it
     // names by his family name alone, whatever their legs.
     QList<TFileRunner> runners;
-    QHash<int, int> runnerOfLeg;
-    for (int leg = 1; leg <= legs && !inserted; ++leg) {
-        const Leg &l = read.at(leg - 1);
+    QSet<int> givenLegs;
+    for (int leg = 1; leg <= legs; ++leg) {
+        const Leg &l = plan.read.at(leg - 1);
         const int own = team.onLeg(leg);
         // a runner given by his id alone changes no other runner (below)
         const bool keptById = l.idOnly && own >= 0 && team.before[own].dbId() != l.dbId && !team.before[own].nobody();
-        if (!l.use || keptById || (l.name.isEmpty() && l.vorname.isEmpty() && l.dbId.isEmpty()))
+        if (!l.use || keptById)
             continue;
-        runnerOfLeg.insert(leg, int(runners.size()));
+        givenLegs.insert(leg);
+        if (l.name.isEmpty() && l.vorname.isEmpty() && l.dbId.isEmpty())
+            continue;
+        plan.runnerOfLeg.insert(leg, int(runners.size()));
         runners.append({leg, l.name, l.vorname, l.dbId});
     }
-    const QList<TPersonMatch> matches = matchPersons(team.before, runners);
+    plan.matches = matchPersons(team.before, runners);
+    plan.displaced = displacedNamesakes(team.before, plan.matches, givenLegs);
+    return plan;
+}
+
+void TMldImport::importLegs(LegPlan &plan, int legs, const QString &teamText, bool inserted, QString &failure)
+{
+    Tables &t = *m_t;
+    const int teamId = fld(t.teiln, "IdNr").AsInteger();
+    m_female = femaleWord();
+    const QList<Leg> &read = plan.read;
+    const auto legText = [&](int leg) {
+        return teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg);
+    };
+    TTeamPlacement &team = plan.team;
+    const QHash<int, int> &runnerOfLeg = plan.runnerOfLeg;
+    const QList<TPersonMatch> &matches = plan.matches;
     // a runner beyond the legs of the team's category whom the file places
     // on one of them
     QSet<int> placedBeyond;
@@ -543,8 +577,8 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
             const int index = runnerOfLeg.value(leg, -1);
             const int found = index >= 0 ? matches.at(index).person : own;
             if (index >= 0)
-                reportNamesakes(team.before, matches.at(index).namesakes,
-                                legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed(),
+                reportNamesakes(team.before, matches.at(index),
+                                legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed(), l.dbId,
                                 [this](const QString &text, const QString &msg) { message(text, msg); });
             if (found >= 0) {
                 team.taken.insert(found);

@@ -19,7 +19,7 @@ namespace {
 class PersonMatch : public test::ImportWindowFixture
 {
 protected:
-    enum class Kind { TeamCsv, EntryList, RunnerCsv };
+    enum class Kind { TeamCsv, EntryList, RunnerCsv, RunnerList };
     struct FileLeg
     {
         int leg;
@@ -32,6 +32,11 @@ protected:
     };
     static constexpr KindCase AllKinds[] = {
         {"team file", Kind::TeamCsv}, {"entry list", Kind::EntryList}, {"runner file", Kind::RunnerCsv}};
+    // with the entry list through the runner window
+    static constexpr KindCase EveryPath[] = {{"team file", Kind::TeamCsv},
+                                             {"entry list", Kind::EntryList},
+                                             {"runner file", Kind::RunnerCsv},
+                                             {"entry list, runner window", Kind::RunnerList}};
 
     // A file of team 5 ("alt", club 7, entry E5) in category `kat` (1 H21,
     // 2 D21) giving the legs listed (a team file gives them in order from
@@ -69,8 +74,11 @@ protected:
     }
     Run read(Kind kind, const QString &path)
     {
-        return kind == Kind::RunnerCsv ? importRunners(path, ifCSV) : importTeams(path, kind == Kind::TeamCsv ? ifCSV : ifXML);
+        if (kind == Kind::RunnerCsv || kind == Kind::RunnerList)
+            return importRunners(path, kind == Kind::RunnerCsv ? ifCSV : ifXML);
+        return importTeams(path, kind == Kind::TeamCsv ? ifCSV : ifXML);
     }
+    static bool runnerWindow(Kind kind) { return kind == Kind::RunnerCsv || kind == Kind::RunnerList; }
     // Team 5 keeps its entry id, as after an entry list read before.
     void entryIdFive() { setRow("Teiln", QStringLiteral("StartNr"), 5, {{QStringLiteral("Text3"), QStringLiteral("E5")}}); }
     void setRunner(int leg, const QVariantMap &values)
@@ -386,6 +394,197 @@ TEST_F(PersonMatch, ANewTeamsRunnerWhoseCardAnotherKeepsIsWrittenOnce)
                 .toInt();
         };
         EXPECT_EQ(version("Neu1"), version("Neu2"));
+    }
+}
+
+// What was typed for the runner of a leg, as the tests type it: card,
+// rented flag, year and a free field (each of her own, from her card).
+static QVariantMap typedValues(int card, const QString &id)
+{
+    return {{QStringLiteral("SIKartenNr"), card}, {QStringLiteral("MietSIKarte"), true}, {QStringLiteral("Jgg"), card % 100},
+            {QStringLiteral("Text1"), QStringLiteral("frei%1").arg(card)}, {QStringLiteral("DBIdNr"), id}};
+}
+
+class PersonRule : public PersonMatch
+{
+protected:
+    // The runner of a leg of team 5 with what was typed for her: name,
+    // card, rented flag, year, free field, id.
+    QStringList stored(int leg)
+    {
+        QStringList values;
+        for (const char *name : {"Name", "Vorname", "SIKartenNr", "MietSIKarte", "Jgg", "Text1", "DBIdNr"})
+            values << runner(5, leg, name);
+        return values;
+    }
+    static QStringList person(const QString &name, const QString &vorname, int card, const QString &id)
+    {
+        return {name, vorname, QString::number(card), QStringLiteral("True"), QString::number(card % 100),
+                QStringLiteral("frei%1").arg(card), id};
+    }
+    static QStringList newcomer(const QString &name, const QString &vorname, const QString &id)
+    {
+        return {name, vorname, QStringLiteral("-1"), QStringLiteral("False"), QStringLiteral("-1"), QString(), id};
+    }
+    static QString contradiction()
+    {
+        return QStringLiteral("Id der Datei gehoert einem Laeufer anderen Namens: nicht derselbe Laeufer, jeder behaelt seine "
+                              "Angaben");
+    }
+    static QString displaced()
+    {
+        return QStringLiteral("Laeufer der Datei nicht eindeutig und ihre Strecken anders besetzt: Laeufer der Staffel nicht "
+                              "geaendert");
+    }
+};
+
+// An id the file gives to a person of another name is no identity: the
+// names decide, each person keeps what was typed for her, the file's ids
+// replace the stored ones, and a row names the id that two names carry. A
+// newcomer with the archive id typed at the desk for a team mate, two ids
+// swapped, and the other system's id of Anna equal to the stored id of Hans.
+TEST_F(PersonRule, AnIdOfAnotherNameCarriesNoValues)
+{
+    const struct
+    {
+        const char *what;
+        QList<FileLeg> file;
+        QList<QStringList> expected; // legs 1 to 3
+        QString named;               // the runner the contradiction row names
+    } cases[] = {
+        {"a newcomer with a team mate's id",
+         {{1, "Alt1", "Anna"}, {2, "Alt2", "Hans"}, {3, "Neu", "Nora", "A-1"}},
+         {person("Alt1", "Anna", 111, "A-1"), person("Alt2", "Hans", 222, "A-2"), newcomer("Neu", "Nora", "A-1")},
+         QStringLiteral("Neu Nora, Id A-1")},
+        {"two ids swapped",
+         {{1, "Alt1", "Anna", "A-2"}, {2, "Alt2", "Hans", "A-1"}, {3, "Alt3", "Cora"}},
+         {person("Alt1", "Anna", 111, "A-2"), person("Alt2", "Hans", 222, "A-1"), person("Alt3", "Cora", 333, "A-3")},
+         QStringLiteral("Alt1 Anna, Id A-2")},
+        {"the other system's id of one equal to the stored id of another",
+         {{1, "Alt1", "Anna", "E-5"}, {2, "Alt2", "Hans", "A-1"}, {3, "Alt3", "Cora"}},
+         {person("Alt1", "Anna", 111, "E-5"), person("Alt2", "Hans", 222, "A-1"), person("Alt3", "Cora", 333, "A-3")},
+         QStringLiteral("Alt2 Hans, Id A-1")},
+    };
+    const QString given[] = {QStringLiteral("Anna"), QStringLiteral("Hans"), QStringLiteral("Cora")};
+    for (const auto &c : cases) {
+        for (const KindCase &k : EveryPath) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(k.name);
+            freshEvent();
+            entryIdFive();
+            for (int leg = 1; leg <= 3; ++leg) {
+                QVariantMap values = typedValues(111 * leg, QStringLiteral("A-%1").arg(leg));
+                values.insert(QStringLiteral("Vorname"), given[leg - 1]);
+                setRunner(leg, values);
+            }
+            const Run run = read(k.kind, file(k.kind, c.file));
+            for (int leg = 1; leg <= 3; ++leg)
+                EXPECT_EQ(stored(leg), c.expected.at(leg - 1)) << "leg " << leg << '\n' << shown(run);
+            EXPECT_TRUE(hasRow(run.rows, c.named, contradiction())) << shown(run);
+        }
+    }
+}
+
+// Her name as another system writes it, on her own leg and with its own
+// id: the family name alone, umlauts spelled out, other capitals and
+// blanks. The same person, who keeps what was typed for her and takes the
+// file's id.
+TEST_F(PersonRule, HerNameAsAnotherSystemWritesItOnHerLegIsHer)
+{
+    const struct
+    {
+        const char *what;
+        FileLeg leg;
+        const char *storedName;
+    } cases[] = {
+        {"the family name alone", {2, "Alt2", "", "E-2"}, "Alt2"},
+        {"umlauts spelled out", {2, "Mueller", "Juergen", "E-2"}, "Müller"},
+        {"capitals and blanks", {2, " MÜLLER ", "jürgen", "E-2"}, "Müller"},
+    };
+    for (const auto &c : cases) {
+        for (const KindCase &k : EveryPath) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(k.name);
+            freshEvent();
+            entryIdFive();
+            const QString given = c.leg.vorname.isEmpty() ? QStringLiteral("Vor") : QStringLiteral("Jürgen");
+            QVariantMap values = typedValues(222, QStringLiteral("A-2"));
+            values.insert(QStringLiteral("Name"), QString::fromUtf8(c.storedName));
+            values.insert(QStringLiteral("Vorname"), given);
+            setRunner(2, values);
+            const Run run = read(k.kind, file(k.kind, {{1, "Alt1", "Vor"}, c.leg, {3, "Alt3", "Vor"}}));
+            const QStringList now = stored(2);
+            EXPECT_EQ(now.mid(2), person({}, {}, 222, "E-2").mid(2)) << shown(run);
+            EXPECT_FALSE(has(run.rows, Translate(gone()))) << shown(run);
+        }
+    }
+}
+
+// Two runners of the file whom the family name alone fits to one stored
+// person off her leg: neither takes her values, a row says so, and she
+// keeps them on her leg, which the file leaves alone.
+TEST_F(PersonRule, TwoRunnersFittingOnePersonTakeNothingOfHer)
+{
+    for (const KindCase &k : {EveryPath[1], EveryPath[2], EveryPath[3]}) {
+        SCOPED_TRACE(k.name);
+        freshEvent();
+        entryIdFive();
+        setRunner(3, {{QStringLiteral("Name"), QStringLiteral("Meier")}, {QStringLiteral("Vorname"), QStringLiteral("Anna")}});
+        setRunner(3, typedValues(333, QStringLiteral("A-3")));
+        const Run run = read(k.kind, file(k.kind, {{1, "Meier", ""}, {2, "Meier", ""}}));
+        EXPECT_EQ(stored(1), newcomer("Meier", "", "")) << shown(run);
+        EXPECT_EQ(stored(2), newcomer("Meier", "", ""));
+        EXPECT_EQ(stored(3), person("Meier", "Anna", 333, "A-3"));
+        EXPECT_TRUE(hasRow(run.rows, QStringLiteral("Meier (%1 3: Meier Anna)").arg(Translate("Strecke")),
+                           QStringLiteral("Mehrere Laeufer der Datei passen auf denselben Laeufer: er behaelt seine Angaben, "
+                                          "keiner uebernimmt sie")))
+            << shown(run);
+    }
+}
+
+// Persons the file may still mean (namesakes it cannot tell apart, or one
+// person two runners of the file fit alike) whose legs it gives to someone
+// else: the team's rows cannot hold both, so the team's runners stay as
+// they are, all of them, and a row names the team and the persons. Nothing
+// is counted as changed.
+TEST_F(PersonRule, APersonTheFileMayStillMeanKeepsEveryValue)
+{
+    const struct
+    {
+        const char *what;
+        QList<std::pair<int, QString>> names; // stored given names, by leg (family name "Keller"/"Meier")
+        QList<FileLeg> file;
+    } cases[] = {
+        {"namesakes on legs 1 and 3", {{1, "Hans"}, {3, "Hans"}},
+         {{1, "Neu", "Vor"}, {2, "Keller", "Hans"}, {3, "Neu", "Nora"}}},
+        {"two runners fitting the runner of leg 3", {{3, "Anna"}},
+         {{1, "Keller", ""}, {2, "Keller", ""}, {3, "Neu", "Nora"}}},
+    };
+    for (const auto &c : cases) {
+        for (const KindCase &k : EveryPath) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(k.name);
+            freshEvent();
+            entryIdFive();
+            for (int leg = 1; leg <= 3; ++leg)
+                setRunner(leg, typedValues(111 * leg, QStringLiteral("A-%1").arg(leg)));
+            for (const auto &[leg, given] : c.names)
+                setRunner(leg, {{QStringLiteral("Name"), QStringLiteral("Keller")}, {QStringLiteral("Vorname"), given}});
+            QList<QStringList> before;
+            for (int leg = 1; leg <= 3; ++leg)
+                before << stored(leg);
+            const Run run = read(k.kind, file(k.kind, c.file));
+            for (int leg = 1; leg <= 3; ++leg)
+                EXPECT_EQ(stored(leg), before.at(leg - 1)) << "leg " << leg << '\n' << shown(run);
+            EXPECT_TRUE(hasRow(run.rows, QStringLiteral("%1 3: Keller").arg(Translate("Strecke")), displaced())) << shown(run);
+            EXPECT_FALSE(has(run.rows, Translate(gone()))) << shown(run);
+            if (runnerWindow(k.kind)) {
+                EXPECT_EQ(run.laeufers, (QStringList{"0", "3", ""})) << shown(run);
+            } else {
+                EXPECT_EQ(run.staffeln, (QStringList{"0", "0", "1"})) << shown(run);
+                EXPECT_EQ(run.laeufers.mid(0, 2), (QStringList{"0", "0"})) << shown(run);
+            }
+        }
     }
 }
 
