@@ -163,6 +163,9 @@ private:
     // deletes lets go of them first.
     void keepBeyondLegs(const mldimport::TRunnerPerson &person, const mldimport::TRunnerPerson *target,
                         const std::function<QString(int leg)> &legText);
+    // Takes a runner's read-out off the row the leg sync deletes: it goes to
+    // `toRow` at the end of the run, or to no runner (`toRow` -1).
+    void keepReadOut(const mldimport::TRunnerPerson &person, int toRow, const QString &who);
     // The team's runners as stored before its line (read for all teams at
     // the first team of a run that needs them).
     QList<mldimport::TRunnerPerson> teamPersons(int teamId);

@@ -124,11 +124,12 @@ QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId)
 {
     QString columns;
     for (const char *name : PersonFields)
-        columns += QStringLiteral(", ") + QLatin1String(name);
+        columns += QStringLiteral(", s.") + QLatin1String(name);
     QList<TRunnerPerson> persons;
     // asked once per team of the file: the statement is kept
-    d.eachRow(QStringLiteral("SELECT IdNr, LNr, COALESCE(Name, ''), COALESCE(Vorname, '')%1 FROM TeilnSt "
-                             "WHERE StIdNr = ? ORDER BY LNr, IdNr")
+    d.eachRow(QStringLiteral("SELECT s.IdNr, s.LNr, COALESCE(s.Name, ''), COALESCE(s.Vorname, '')%1, "
+                             "COALESCE(r.\"_rid\", 0), COALESCE(r.SIKartenNr, -1) FROM TeilnSt s "
+                             "LEFT JOIN SITeiln r ON r.IdNr = s.IdNr WHERE s.StIdNr = ? ORDER BY s.LNr, s.IdNr")
                   .arg(columns),
               {teamId}, QStringLiteral("TeilnSt"), [&persons](const QSqlQuery &q) {
                   TRunnerPerson p;
@@ -138,6 +139,8 @@ QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId)
                   p.vorname = q.value(3).toString();
                   for (int i = 0; i < PersonFieldCount; ++i)
                       p.values[i] = q.value(4 + i);
+                  p.readOut = q.value(4 + PersonFieldCount).toLongLong();
+                  p.readOutCard = q.value(5 + PersonFieldCount).toInt();
                   persons.append(p);
               });
     return persons;
@@ -147,13 +150,14 @@ QHash<int, QList<TRunnerPerson>> loadAllTeamPersons(db::Database &d)
 {
     QString columns;
     for (const char *name : PersonFields)
-        columns += QStringLiteral(", ") + QLatin1String(name);
+        columns += QStringLiteral(", s.") + QLatin1String(name);
     QHash<int, QList<TRunnerPerson>> teams;
     // every runner row of the event: read straight from the engine, without
     // the row cache of a query
     db::RawStatement q(d.handle(),
-                       QStringLiteral("SELECT StIdNr, IdNr, LNr, COALESCE(Name, ''), COALESCE(Vorname, '')%1 FROM TeilnSt "
-                                      "ORDER BY StIdNr, LNr, IdNr")
+                       QStringLiteral("SELECT s.StIdNr, s.IdNr, s.LNr, COALESCE(s.Name, ''), COALESCE(s.Vorname, '')%1, "
+                                      "COALESCE(r.\"_rid\", 0), COALESCE(r.SIKartenNr, -1) FROM TeilnSt s "
+                                      "LEFT JOIN SITeiln r ON r.IdNr = s.IdNr ORDER BY s.StIdNr, s.LNr, s.IdNr")
                            .arg(columns),
                        QStringLiteral("TeilnSt"));
     QList<TRunnerPerson> *team = nullptr;
@@ -171,6 +175,8 @@ QHash<int, QList<TRunnerPerson>> loadAllTeamPersons(db::Database &d)
         p.vorname = q.value(4).toString();
         for (int i = 0; i < PersonFieldCount; ++i)
             p.values[i] = q.value(5 + i);
+        p.readOut = q.intValue(5 + PersonFieldCount);
+        p.readOutCard = int(q.intValue(6 + PersonFieldCount));
         team->append(std::move(p));
     }
     return teams;
@@ -512,27 +518,68 @@ void TReadOutLinks::Add(int chip, int rowId, const QString &runner, int fromRow)
     m_links.append({chip, rowId, fromRow, runner});
 }
 
+namespace {
+
+QString wholeName(const QString &name, const QString &vorname)
+{
+    return foldedName(name, NameSize) + u'|' + foldedName(vorname, GivenSize);
+}
+
+} // namespace
+
+void TReadOutLinks::Depart(qint64 readOut, int fromRow, int toRow, const TRunnerPerson &p, const QString &runner)
+{
+    m_departures.append({readOut, fromRow, toRow, runner, wholeName(p.name, p.vorname)});
+}
+
+QStringList TReadOutLinks::Runners() const
+{
+    QStringList runners;
+    for (const Link &l : m_links)
+        runners << QString::number(l.chip) + QStringLiteral(": ") + l.runner;
+    for (const Departure &d : m_departures)
+        runners << d.runner;
+    return runners;
+}
+
+namespace {
+
+// Read-outs out of the way for a moment (the runner rows hold one each).
+constexpr int ReadOutAside = -2000000000;
+
+} // namespace
+
 void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
                           const std::function<void(const QString &, const QString &)> &row) const
 {
-    if (m_links.isEmpty())
+    if (m_links.isEmpty() && m_departures.isEmpty())
         return;
     // the read-outs: the runner row of each, and the first of each card
     QHash<int, int> firstOfCard; // card -> runner row
     QSet<int> rowsWithOne;
     QSet<QPair<int, int>> cardOfRow; // (card, runner row)
-    d.eachRow(QStringLiteral("SELECT SIKartenNr, IdNr FROM SITeiln WHERE SIKartenNr IS NOT NULL ORDER BY IdNr"), {},
+    QHash<qint64, std::pair<int, int>> where; // read-out -> runner row and card
+    d.eachRow(QStringLiteral("SELECT SIKartenNr, IdNr, \"_rid\" FROM SITeiln WHERE SIKartenNr IS NOT NULL ORDER BY IdNr"), {},
               QStringLiteral("SITeiln"), [&](const QSqlQuery &q) {
                   const int chip = q.value(0).toInt(), id = q.value(1).toInt();
                   if (!firstOfCard.contains(chip))
                       firstOfCard.insert(chip, id);
                   rowsWithOne.insert(id);
                   cardOfRow.insert({chip, id});
+                  where.insert(q.value(2).toLongLong(), {id, chip});
               });
+    // the read-outs of persons who left their rows, still there
+    QHash<int, const Departure *> leaving; // runner row -> departure
+    for (const Departure &dep : m_departures) {
+        const auto it = where.constFind(dep.readOut);
+        if (it != where.constEnd() && it->first == dep.fromRow)
+            leaving.insert(dep.fromRow, &dep);
+    }
     struct Move
     {
         int from, to, chip;
-        const Link *link;
+        QString runner;
+        const Departure *departure; // null: a link
     };
     QList<Move> moves;
     QSet<int> sources, targets;
@@ -543,32 +590,65 @@ void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
             continue;
         // the runner row must still hold the card (a card the run gave and
         // took back is not his)
-        if (d.scalar(QStringLiteral("SELECT SIKartenNr FROM TeilnSt WHERE IdNr = ?"), {l.rowId}, QStringLiteral("TeilnSt"))
-                .toInt()
-            != l.chip)
+        QSqlQuery target = d.run(QStringLiteral("SELECT SIKartenNr, COALESCE(Name, ''), COALESCE(Vorname, '') FROM TeilnSt "
+                                                "WHERE IdNr = ?"),
+                                 {l.rowId}, QStringLiteral("TeilnSt"));
+        if (!target.next() || target.value(0).toInt() != l.chip)
             continue;
-        moves.append({from, l.rowId, l.chip, &l});
+        // a read-out of a person who left goes with her, never to another
+        // runner given her card
+        if (const Departure *dep = leaving.value(from);
+            dep && dep->toRow != l.rowId && dep->person != wholeName(target.value(1).toString(), target.value(2).toString()))
+            continue;
+        moves.append({from, l.rowId, l.chip, l.runner, nullptr});
         sources.insert(from);
         targets.insert(l.rowId);
     }
+    // each other read-out of a person who left: to her new row, else to no
+    // runner
+    QList<Move> parked;
+    for (auto it = leaving.cbegin(); it != leaving.cend(); ++it) {
+        const Departure &dep = *it.value();
+        if (sources.contains(dep.fromRow))
+            continue;
+        const int chip = where.value(dep.readOut).second;
+        if (dep.toRow > 0 && !targets.contains(dep.toRow)) {
+            moves.append({dep.fromRow, dep.toRow, chip, dep.runner, &dep});
+            targets.insert(dep.toRow);
+        } else {
+            parked.append({dep.fromRow, 0, chip, dep.runner, &dep});
+        }
+        sources.insert(dep.fromRow);
+    }
     // A runner row whose own read-out stays keeps it; a move that so loses
-    // its place keeps the read-out moving into its source where it is too.
+    // its place keeps the read-out moving into its source where it is too (a
+    // read-out of a person who left is linked to no runner instead).
     for (bool dropped = true; dropped;) {
         dropped = false;
         QSet<int> moving;
         for (const Move &m : moves)
             moving.insert(m.from);
+        for (const Move &m : parked)
+            moving.insert(m.from);
         for (auto it = moves.begin(); it != moves.end();) {
             if (rowsWithOne.contains(it->to) && !moving.contains(it->to)) {
-                row(QString::number(it->chip) + QStringLiteral(": ") + it->link->runner,
-                    QStringLiteral("Chip-Auslesung nicht zum Laeufer verschoben: er hat schon eine"));
+                if (it->departure) {
+                    parked.append(*it);
+                } else {
+                    row(QString::number(it->chip) + QStringLiteral(": ") + it->runner,
+                        QStringLiteral("Chip-Auslesung nicht zum Laeufer verschoben: er hat schon eine"));
+                    dropped = true;
+                }
                 it = moves.erase(it);
-                dropped = true;
             } else {
                 ++it;
             }
         }
     }
+    // the numbers of read-outs linked to no runner go on below the lowest
+    int unlinked = std::min(
+        0, d.scalar(QStringLiteral("SELECT MIN(IdNr) FROM SITeiln WHERE IdNr > ?"), {ReadOutOffRow}, QStringLiteral("SITeiln"))
+               .toInt());
     // out of the way first (a runner row holds one read-out at a time),
     // then to their runners
     const auto setRow = [&](int from, int to) {
@@ -578,11 +658,30 @@ void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
         fld(siTeiln, "IdNr").SetAsInteger(to);
         siTeiln.Post();
     };
-    constexpr int Aside = -2000000000;
+    for (const Move &m : std::as_const(parked)) {
+        setRow(m.from, --unlinked);
+        row(QString::number(m.chip) + QStringLiteral(": ") + m.runner,
+            QStringLiteral("Chip-Auslesung eines Laeufers, der seine Strecke verlassen hat: keinem Laeufer mehr zugeordnet"));
+    }
     for (int i = 0; i < moves.size(); ++i)
-        setRow(moves[i].from, Aside + i);
+        setRow(moves[i].from, ReadOutAside + i);
     for (int i = 0; i < moves.size(); ++i)
-        setRow(Aside + i, moves[i].to);
+        setRow(ReadOutAside + i, moves[i].to);
+}
+
+void departReadOuts(const TTeamPlacement &placement, TReadOutLinks &links, const std::function<int(int leg)> &rowOfLeg,
+                    const std::function<QString(const TRunnerPerson &p)> &who)
+{
+    for (int i = 0; i < placement.before.size(); ++i) {
+        const TRunnerPerson &p = placement.before[i];
+        if (p.readOut == 0 || !placement.replaced.contains(p.leg))
+            continue;
+        int toRow = -1;
+        for (const auto &[person, leg] : placement.moves)
+            if (person == i && toRow < 0)
+                toRow = rowOfLeg(leg);
+        links.Depart(p.readOut, p.rowId, toRow, p, who(p));
+    }
 }
 
 namespace {

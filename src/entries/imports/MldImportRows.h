@@ -71,6 +71,10 @@ struct TRunnerPerson
     int rowId = 0, leg = 0;
     QString name, vorname;
     QVariant values[PersonFieldCount]; // in the order of PersonFields; a null QVariant for NULL
+    // The read-out of a card linked to her row (the engine's row number of
+    // the SITeiln row; 0: none) and its card.
+    qint64 readOut = 0;
+    int readOutCard = -1;
     QString dbId() const { return values[PfDbId].toString(); }
     int card() const { return values[PfCard].isNull() ? -1 : values[PfCard].toInt(); }
     // No one yet: no id and no name but "N.N.".
@@ -196,16 +200,42 @@ bool cardHeldByAnother(db::Database &d, int chip, int rowId, const QSet<QPair<in
 // exchange their cards exchange their read-outs too; a runner row with a
 // read-out of its own that stays where it is keeps it, and the other stays
 // where it was, with a protocol row.
+// A read-out belongs to the person whose card it read: where a person leaves
+// the row her read-out is linked to (another runner takes her leg, the leg
+// goes with the category), the read-out goes with her to her new row in the
+// team, or else it is linked to no runner (a number of its own below 0, as a
+// read-out of a card nobody held when it was read), with a protocol row; it
+// is never left on the row of another person, and never taken for a runner
+// the file gives her card. A file that gives her card to a runner later
+// links it again.
+// A read-out taken off a runner row the leg sync deletes is linked to this
+// number less the row's until the end of the run; read-outs linked to no
+// runner have numbers from -1 down, above it.
+inline constexpr int ReadOutOffRow = -1000000000;
 class TReadOutLinks
 {
 public:
-    void Clear() { m_links.clear(); }
+    void Clear()
+    {
+        m_links.clear();
+        m_departures.clear();
+    }
     // `fromRow`: only a read-out linked to that runner row (-1: the first
     // read-out of the card, wherever it is linked).
     void Add(int chip, int rowId, const QString &runner, int fromRow = -1);
-    // Links those whose runner row still holds the card.
+    // The read-out `readOut` (SITeiln's row number), linked to `fromRow`,
+    // belongs to person `p`, who leaves that row: to `toRow`, her new row
+    // (-1: none in her team), unless the run gives her card to a runner of
+    // her name elsewhere (another team). `runner`: the person as the
+    // protocol names her.
+    void Depart(qint64 readOut, int fromRow, int toRow, const TRunnerPerson &p, const QString &runner);
+    // Links those whose runner row still holds the card, and moves the
+    // read-outs of persons who left their rows.
     void Apply(db::Database &d, db::Table &siTeiln,
                const std::function<void(const QString &text, const QString &message)> &row) const;
+    // The runners whose read-outs the links and departures would move (for
+    // the protocol when they cannot be moved).
+    QStringList Runners() const;
 
 private:
     struct Link
@@ -213,8 +243,22 @@ private:
         int chip = 0, rowId = 0, fromRow = -1;
         QString runner;
     };
+    struct Departure
+    {
+        qint64 readOut = 0;
+        int fromRow = 0, toRow = -1;
+        QString runner;
+        QString person; // her whole name as the import compares it
+    };
     QList<Link> m_links;
+    QList<Departure> m_departures;
 };
+// The read-outs of the persons of a team the run took off their rows
+// (`placement`): each goes with her to the row of the leg the run gave her in
+// the team, or is linked to no runner (`links`). `rowOfLeg`: the team's runner
+// row of a leg after the run (-1: none).
+void departReadOuts(const TTeamPlacement &placement, TReadOutLinks &links, const std::function<int(int leg)> &rowOfLeg,
+                    const std::function<QString(const TRunnerPerson &p)> &who);
 // One card on two runners after a run: where another runner of the event
 // held the card before and still holds it, he keeps it and the runner the
 // file gave it to keeps his own (or none); each is a protocol row naming

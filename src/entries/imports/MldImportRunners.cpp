@@ -141,36 +141,48 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
         if (line.team > 0)
             m_linesOfTeam[line.team].append(i);
     }
+    // The whole read is one transaction: each line is a part of its own
+    // (a refused line leaves what the others wrote), and the read-outs that
+    // go with the runners are linked in it too, so no other desk writes
+    // between a runner's line and the link of his read-out. What cannot be
+    // stored ends the read, and nothing of it stays.
+    Tables &t = *m_t;
+    db::Transaction run(*t.database);
     for (int i = 0; i < m_lines.size(); ++i) {
         importRunnerLine(m_lines.at(i), i);
         if (box)
             box->StepIt();
     }
+    if (OnLinesDone)
+        OnLinesDone();
     const auto row = [this](const QString &text, const QString &msg) {
         if (OnMessage)
             OnMessage(text, msg);
     };
     // After the lines: a runner whose leg the file gave to another and whom
     // it placed on no other leg of his team is named with what was typed
-    // for him; a card given to a runner while another held it is settled.
-    Tables &t = *m_t;
-    try {
-        db::Transaction tx(*t.database);
-        for (auto it = m_teams->cbegin(); it != m_teams->cend(); ++it) {
-            const TeamState &team = it.value();
-            const auto legText = [&team](int leg) {
-                return QString::number(team.startNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
-                       + QString::number(leg);
-            };
-            team.placement.reportAfterRun(*t.database, t.adress, std::numeric_limits<int>::max(), legText, row);
-        }
-        m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, m_given, m_heldBack, t.links, row);
-        t.links.Apply(*t.database, t.siTeiln, row);
-        tx.commit();
-    } catch (const db::EDatabaseError &) {
-        logDiscardedError("runner import: after the lines");
-        forgetRolledBack(true);
+    // for him; a card given to a runner while another held it is settled;
+    // the read-out of a runner who left his row goes with him.
+    for (auto it = m_teams->cbegin(); it != m_teams->cend(); ++it) {
+        const TeamState &team = it.value();
+        const auto legText = [&team](int leg) {
+            return QString::number(team.startNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
+                   + QString::number(leg);
+        };
+        team.placement.reportAfterRun(*t.database, t.adress, std::numeric_limits<int>::max(), legText, row);
+        const int teamId = it.key();
+        departReadOuts(
+            team.placement, t.links,
+            [&](int leg) {
+                return t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg})
+                           ? fld(t.teilnSt, "IdNr").AsInteger()
+                           : -1;
+            },
+            [&](const TRunnerPerson &p) { return legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed(); });
     }
+    m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, m_given, m_heldBack, t.links, row);
+    t.links.Apply(*t.database, t.siTeiln, row);
+    run.commit();
     m_cards.Report(row);
 }
 

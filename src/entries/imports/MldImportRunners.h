@@ -1,7 +1,7 @@
 #pragma once
 // The runner import's line rules, without a window: each runner line fills
 // in the runner of one leg of an existing team (name, year, sex, chip,
-// database id, address). Every line is one transaction.
+// database id, address). A read is one transaction, each line a part of it.
 
 #include "entries/imports/MldImportFiles.h"
 
@@ -43,12 +43,17 @@ public:
     TMldLaeuferImport &operator=(const TMldLaeuferImport &) = delete;
 
     std::function<void(const QString &text, const QString &message)> OnMessage;
+    // Called after the last line, before the runners who left their rows
+    // are settled and the read-outs linked (where a test stands in for
+    // another desk).
+    std::function<void()> OnLinesDone;
 
     bool OpenTables();
     void CloseTables();
-    // Every line from `first` on; one transaction per line. The teams of
-    // the lines are found first, so that who each runner is is decided for
-    // all lines of his team at once.
+    // Every line from `first` on, all in one transaction (each line a part
+    // of it of its own). The teams of the lines are found first, so that who
+    // each runner is is decided for all lines of his team at once. Engine
+    // errors that end the run pass on, and nothing of the run stays.
     void Run(const QStringList &lines, int first, IProgressBox *box);
 
     const TMldLaeuferCounts &Counts() const { return m_counts; }

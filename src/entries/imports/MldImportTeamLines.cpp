@@ -645,6 +645,14 @@ void TMldImport::importLegs(LegPlan &plan, int legs, const QString &teamText, bo
             ++m_counts.RunnersUnchanged;
     }
     team.reportAfterRun(*t.database, t.adress, legs, legText, [this](const QString &text, const QString &msg) { message(text, msg); });
+    // the read-out of a person who left her row goes with her
+    departReadOuts(
+        team, t.links,
+        [&](int leg) {
+            return t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}) ? m_runnerFields->id->AsInteger()
+                                                                                            : -1;
+        },
+        [&](const TRunnerPerson &p) { return legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed(); });
     // runners of the file on legs the category does not have
     for (int leg = legs + 1; leg <= read.size(); ++leg) {
         const QString content = legContent(read.at(leg - 1));
@@ -658,16 +666,17 @@ void TMldImport::listRemovedRunners(const QList<TRunnerPerson> &persons, const Q
                                     const std::function<QString(int)> &legText)
 {
     // The runners beyond the legs of the team's category go with the leg
-    // sync (a category with fewer legs), with their addresses and
-    // read-outs: each is named with what was typed for him.
+    // sync (a category with fewer legs), with their addresses: each is
+    // named with what was typed for him; his read-out is kept, linked to no
+    // runner.
     for (int i = 0; i < persons.size(); ++i) {
         const TRunnerPerson &p = persons[i];
         if (p.leg <= legs || placed.contains(i))
             continue;
         const QString name = (p.name + u' ' + p.vorname).trimmed();
-        message(legText(p.leg) + QStringLiteral(": ") + (name.isEmpty() ? Translate(QStringLiteral("N.N.")) : name)
-                    + describePerson(*m_t->database, p),
-                QStringLiteral("Laeufer entfernt: die Kategorie hat weniger Strecken"));
+        const QString text = legText(p.leg) + QStringLiteral(": ") + (name.isEmpty() ? Translate(QStringLiteral("N.N.")) : name);
+        message(text + describePerson(*m_t->database, p), QStringLiteral("Laeufer entfernt: die Kategorie hat weniger Strecken"));
+        keepReadOut(p, -1, text);
     }
 }
 
@@ -675,7 +684,6 @@ void TMldImport::keepBeyondLegs(const TRunnerPerson &person, const TRunnerPerson
                                 const std::function<QString(int)> &legText)
 {
     Tables &t = *m_t;
-    db::Database &d = *t.database;
     // his address goes with his values to the row of his new leg
     const int address = person.values[PfAddress].isNull() ? -1 : person.values[PfAddress].toInt();
     if (address > 0 && t.teilnSt.Locate(QStringLiteral("IdNr"), person.rowId)) {
@@ -683,21 +691,23 @@ void TMldImport::keepBeyondLegs(const TRunnerPerson &person, const TRunnerPerson
         fld(t.teilnSt, "AdressIdNr").SetAsInteger(-1);
         t.teilnSt.Post();
     }
-    // and his read-out, where that row has none of its own
-    const auto readOuts = [&](int rowId) {
-        return d.scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr = ?"), {rowId}, QStringLiteral("SITeiln")).toInt();
-    };
-    if (readOuts(person.rowId) == 0)
+    // and his read-out
+    keepReadOut(person, target ? target->rowId : -1,
+                legText(person.leg) + QStringLiteral(": ") + (person.name + u' ' + person.vorname).trimmed());
+}
+
+void TMldImport::keepReadOut(const TRunnerPerson &person, int toRow, const QString &who)
+{
+    Tables &t = *m_t;
+    // out of the way of the leg sync, which deletes the row with what is
+    // linked to it; placed at the end of the run
+    if (person.readOut == 0 || !t.siTeiln.Locate(QStringLiteral("IdNr"), person.rowId))
         return;
-    if (target && readOuts(target->rowId) == 0 && t.siTeiln.Locate(QStringLiteral("IdNr"), person.rowId)) {
-        t.siTeiln.Edit();
-        fld(t.siTeiln, "IdNr").SetAsInteger(target->rowId);
-        t.siTeiln.Post();
-        return;
-    }
-    message(legText(person.leg) + QStringLiteral(": ") + (person.name + u' ' + person.vorname).trimmed()
-                + describePerson(d, person),
-            QStringLiteral("Chip-Auslesung des Laeufers geloescht: seine neue Strecke hat schon eine"));
+    const int aside = ReadOutOffRow - person.rowId;
+    t.siTeiln.Edit();
+    fld(t.siTeiln, "IdNr").SetAsInteger(aside);
+    t.siTeiln.Post();
+    t.links.Depart(person.readOut, aside, toRow, person, who);
 }
 
 } // namespace rdesk

@@ -431,6 +431,10 @@ protected:
         return QStringLiteral("Id der Datei gehoert einem Laeufer anderen Namens: nicht derselbe Laeufer, jeder behaelt seine "
                               "Angaben");
     }
+    static QString unlinked()
+    {
+        return QStringLiteral("Chip-Auslesung eines Laeufers, der seine Strecke verlassen hat: keinem Laeufer mehr zugeordnet");
+    }
     static QString displaced()
     {
         return QStringLiteral("Laeufer der Datei nicht eindeutig und ihre Strecken anders besetzt: Laeufer der Staffel nicht "
@@ -583,6 +587,104 @@ TEST_F(PersonRule, APersonTheFileMayStillMeanKeepsEveryValue)
             } else {
                 EXPECT_EQ(run.staffeln, (QStringList{"0", "0", "1"})) << shown(run);
                 EXPECT_EQ(run.laeufers.mid(0, 2), (QStringList{"0", "0"})) << shown(run);
+            }
+        }
+    }
+}
+
+// A read-out belongs to the person whose card it read: when she leaves her
+// leg it goes with her to the leg the file gives her, and where the file
+// gives her none in the team it is linked to no runner, named;
+// it never stays on the row of the runner who took her leg. A newcomer takes
+// her leg; the family name and her id move her; she rotates with a new card.
+TEST_F(PersonRule, AReadOutGoesWithThePersonWhoseCardItRead)
+{
+    const struct
+    {
+        const char *what;
+        QList<FileLeg> file;
+        int to; // the leg her read-out goes to with her (0: a reserve place)
+    } cases[] = {
+        {"a newcomer takes her leg", {{1, "Neu", "Vor"}, {2, "Alt2", "Vor"}, {3, "Alt3", "Vor"}}, 0},
+        {"her id moves her", {{1, "Neu", "Vor"}, {2, "Alt1", "", "A-1"}, {3, "Alt3", "Vor"}}, 2},
+        {"she rotates with a new card",
+         {{1, "Alt3", "Vor"}, {2, "Alt1", "Vor", "", "999"}, {3, "Alt2", "Vor"}},
+         2},
+    };
+    for (const auto &c : cases) {
+        for (const KindCase &k : EveryPath) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(k.name);
+            freshEvent();
+            entryIdFive();
+            setRunner(1, typedValues(111, QStringLiteral("A-1")));
+            add(QStringLiteral("SITeiln"), {{QStringLiteral("IdNr"), runner(5, 1, "IdNr").toInt()}, {QStringLiteral("SIKartenNr"), 111}});
+            const Run run = read(k.kind, file(k.kind, c.file));
+            const QString at = field("SITeiln", "SIKartenNr", 111, "IdNr");
+            if (c.to > 0) {
+                EXPECT_EQ(at, runner(5, c.to, "IdNr")) << shown(run);
+                EXPECT_EQ(runner(5, c.to, "Name"), "Alt1");
+            } else {
+                EXPECT_LT(at.toInt(), 0) << shown(run);
+                EXPECT_TRUE(hasRow(run.rows, QStringLiteral("%1 1: Alt1 Vor").arg(Translate("Strecke")), unlinked())) << shown(run);
+            }
+            EXPECT_NE(at, runner(5, 1, "IdNr")) << shown(run);
+        }
+    }
+}
+
+// A runner who moves to another team with her card takes the read-out of
+// her card along; the runner who takes her leg does not. Where the file
+// gives her no card there, the read-out is linked to no runner.
+TEST_F(PersonRule, AReadOutGoesWithItsRunnerToAnotherTeam)
+{
+    for (const bool withCard : {true, false}) {
+        for (const KindCase &k : EveryPath) {
+            SCOPED_TRACE(withCard ? "with her card" : "without a card");
+            SCOPED_TRACE(k.name);
+            freshEvent();
+            entryIdFive();
+            addTeam(2, 6, 2, 7, QStringLiteral("zwei"));
+            setRow("Teiln", QStringLiteral("StartNr"), 6, {{QStringLiteral("Text3"), QStringLiteral("E6")}});
+            addRunner(11, 2, 1, QStringLiteral("Sechs1"), QStringLiteral("Vor"));
+            addRunner(12, 2, 2, QStringLiteral("Sechs2"), QStringLiteral("Vor"));
+            setRunner(1, {{QStringLiteral("SIKartenNr"), 111}});
+            add(QStringLiteral("SITeiln"),
+                {{QStringLiteral("IdNr"), runner(5, 1, "IdNr").toInt()}, {QStringLiteral("SIKartenNr"), 111}});
+            const QString card = withCard ? QStringLiteral("111") : QString();
+            QString path;
+            if (k.kind == Kind::TeamCsv) {
+                path = write("teams.csv",
+                             teamFile({teamLine({{TcStnr, "5"}, {TcBez, "alt"}, {TcClubNr, "7"}, {TcKatNr, "1"}},
+                                                {{{LcName, "Neu"}, {LcVorname, "Vor"}}, {{LcName, "Alt2"}, {LcVorname, "Vor"}},
+                                                 {{LcName, "Alt3"}, {LcVorname, "Vor"}}}),
+                                       teamLine({{TcStnr, "6"}, {TcBez, "zwei"}, {TcClubNr, "7"}, {TcKatNr, "2"}},
+                                                {{{LcName, "Alt1"}, {LcVorname, "Vor"}, {LcChip, card}},
+                                                 {{LcName, "Sechs2"}, {LcVorname, "Vor"}}})}));
+            } else if (k.kind == Kind::RunnerCsv) {
+                path = write("runners.csv", (daten->WriteTeilnStHeader(TInterfaceOptions{})
+                                             + QStringLiteral("\r\n5;1;Neu;Vor;;;;;;;;;;;;;;\r\n6;1;Alt1;Vor;;;%1;;;;;;;;;;;\r\n")
+                                                   .arg(card))
+                                                .toUtf8());
+            } else {
+                const QString p = QStringLiteral("<Person><PersonName><Family>%1</Family><Given>Vor</Given></PersonName></Person>"
+                                                 "%2<TeamSequence>%3</TeamSequence>");
+                const QString cCard =
+                    withCard ? QStringLiteral("<CCard><CCardId>111</CCardId><PunchingUnitType value=\"SI\"/></CCard>") : QString();
+                path = write("list.xml", doc(olz(entry("E5", "OLZ Zürich alt",
+                                                       p.arg("Neu", QString()).arg(1) + p.arg("Alt2", QString()).arg(2)
+                                                           + p.arg("Alt3", QString()).arg(3))
+                                                 + entry("E6", "OLZ Zürich zwei",
+                                                         p.arg("Alt1", cCard).arg(1) + p.arg("Sechs2", QString()).arg(2), "D21"))));
+            }
+            const Run run = read(k.kind, path);
+            EXPECT_EQ(runner(6, 1, "Name"), "Alt1") << shown(run);
+            const QString at = field("SITeiln", "SIKartenNr", 111, "IdNr");
+            if (withCard) {
+                EXPECT_EQ(at, runner(6, 1, "IdNr")) << shown(run);
+            } else {
+                EXPECT_LT(at.toInt(), 0) << shown(run);
+                EXPECT_TRUE(hasRow(run.rows, QStringLiteral("111: "), unlinked())) << shown(run);
             }
         }
     }
