@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <limits>
 
 namespace rdesk::mldimport {
 
@@ -518,18 +519,9 @@ void TReadOutLinks::Add(int chip, int rowId, const QString &runner, int fromRow)
     m_links.append({chip, rowId, fromRow, runner});
 }
 
-namespace {
-
-QString wholeName(const QString &name, const QString &vorname)
+void TReadOutLinks::Depart(qint64 readOut, int fromRow, int toRow, const QString &runner)
 {
-    return foldedName(name, NameSize) + u'|' + foldedName(vorname, GivenSize);
-}
-
-} // namespace
-
-void TReadOutLinks::Depart(qint64 readOut, int fromRow, int toRow, const TRunnerPerson &p, const QString &runner)
-{
-    m_departures.append({readOut, fromRow, toRow, runner, wholeName(p.name, p.vorname)});
+    m_departures.append({readOut, fromRow, toRow, runner});
 }
 
 QStringList TReadOutLinks::Runners() const
@@ -568,11 +560,18 @@ void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
                   cardOfRow.insert({chip, id});
                   where.insert(q.value(2).toLongLong(), {id, chip});
               });
-    // the read-outs of persons who left their rows, still there
+    // the card each runner row holds
+    const auto cardOfRunner = [&](int rowId) {
+        const QVariant card =
+            d.scalar(QStringLiteral("SELECT SIKartenNr FROM TeilnSt WHERE IdNr = ?"), {rowId}, QStringLiteral("TeilnSt"));
+        return card.isValid() && !card.isNull() ? card.toInt() : -1;
+    };
+    // the read-outs of persons who left their rows, still there, where the
+    // runner now on the row does not hold their card
     QHash<int, const Departure *> leaving; // runner row -> departure
     for (const Departure &dep : m_departures) {
         const auto it = where.constFind(dep.readOut);
-        if (it != where.constEnd() && it->first == dep.fromRow)
+        if (it != where.constEnd() && it->first == dep.fromRow && cardOfRunner(dep.fromRow) != it->second)
             leaving.insert(dep.fromRow, &dep);
     }
     struct Move
@@ -583,22 +582,17 @@ void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
     };
     QList<Move> moves;
     QSet<int> sources, targets;
+    // (a read-out linked to no runner, or kept off a row the leg sync
+    // deleted, has a number below 0)
+    constexpr int NoReadOut = std::numeric_limits<int>::min();
     for (const Link &l : m_links) {
-        const int from = l.fromRow >= 0 ? (cardOfRow.contains({l.chip, l.fromRow}) ? l.fromRow : -1)
-                                         : firstOfCard.value(l.chip, -1);
-        if (from < 0 || from == l.rowId || sources.contains(from) || targets.contains(l.rowId))
+        const int from = l.fromRow >= 0 ? (cardOfRow.contains({l.chip, l.fromRow}) ? l.fromRow : NoReadOut)
+                                         : firstOfCard.value(l.chip, NoReadOut);
+        if (from == NoReadOut || from == l.rowId || sources.contains(from) || targets.contains(l.rowId))
             continue;
         // the runner row must still hold the card (a card the run gave and
         // took back is not his)
-        QSqlQuery target = d.run(QStringLiteral("SELECT SIKartenNr, COALESCE(Name, ''), COALESCE(Vorname, '') FROM TeilnSt "
-                                                "WHERE IdNr = ?"),
-                                 {l.rowId}, QStringLiteral("TeilnSt"));
-        if (!target.next() || target.value(0).toInt() != l.chip)
-            continue;
-        // a read-out of a person who left goes with her, never to another
-        // runner given her card
-        if (const Departure *dep = leaving.value(from);
-            dep && dep->toRow != l.rowId && dep->person != wholeName(target.value(1).toString(), target.value(2).toString()))
+        if (cardOfRunner(l.rowId) != l.chip)
             continue;
         moves.append({from, l.rowId, l.chip, l.runner, nullptr});
         sources.insert(from);
@@ -680,7 +674,7 @@ void departReadOuts(const TTeamPlacement &placement, TReadOutLinks &links, const
         for (const auto &[person, leg] : placement.moves)
             if (person == i && toRow < 0)
                 toRow = rowOfLeg(leg);
-        links.Depart(p.readOut, p.rowId, toRow, p, who(p));
+        links.Depart(p.readOut, p.rowId, toRow, who(p));
     }
 }
 

@@ -202,12 +202,12 @@ bool cardHeldByAnother(db::Database &d, int chip, int rowId, const QSet<QPair<in
 // where it was, with a protocol row.
 // A read-out belongs to the person whose card it read: where a person leaves
 // the row her read-out is linked to (another runner takes her leg, the leg
-// goes with the category), the read-out goes with her to her new row in the
-// team, or else it is linked to no runner (a number of its own below 0, as a
-// read-out of a card nobody held when it was read), with a protocol row; it
-// is never left on the row of another person, and never taken for a runner
-// the file gives her card. A file that gives her card to a runner later
-// links it again.
+// goes with the category), the read-out goes to the runner the file gives
+// its card (who may be the one now on her row), else with her to her new
+// row in the team, or else it is linked to no runner (a number of its own
+// below 0, as a read-out of a card nobody held when it was read), with a
+// protocol row; it is never left on the row of another person. A file that
+// gives its card to a runner later links it again.
 // A read-out taken off a runner row the leg sync deletes is linked to this
 // number less the row's until the end of the run; read-outs linked to no
 // runner have numbers from -1 down, above it.
@@ -224,11 +224,10 @@ public:
     // read-out of the card, wherever it is linked).
     void Add(int chip, int rowId, const QString &runner, int fromRow = -1);
     // The read-out `readOut` (SITeiln's row number), linked to `fromRow`,
-    // belongs to person `p`, who leaves that row: to `toRow`, her new row
-    // (-1: none in her team), unless the run gives her card to a runner of
-    // her name elsewhere (another team). `runner`: the person as the
-    // protocol names her.
-    void Depart(qint64 readOut, int fromRow, int toRow, const TRunnerPerson &p, const QString &runner);
+    // belongs to a person who leaves that row: to `toRow`, her new row (-1:
+    // none in her team), unless the run gives its card to a runner.
+    // `runner`: the person as the protocol names her.
+    void Depart(qint64 readOut, int fromRow, int toRow, const QString &runner);
     // Links those whose runner row still holds the card, and moves the
     // read-outs of persons who left their rows.
     void Apply(db::Database &d, db::Table &siTeiln,
@@ -248,7 +247,6 @@ private:
         qint64 readOut = 0;
         int fromRow = 0, toRow = -1;
         QString runner;
-        QString person; // her whole name as the import compares it
     };
     QList<Link> m_links;
     QList<Departure> m_departures;

@@ -707,7 +707,7 @@ void TMldImport::keepReadOut(const TRunnerPerson &person, int toRow, const QStri
     t.siTeiln.Edit();
     fld(t.siTeiln, "IdNr").SetAsInteger(aside);
     t.siTeiln.Post();
-    t.links.Depart(person.readOut, aside, toRow, person, who);
+    t.links.Depart(person.readOut, aside, toRow, who);
 }
 
 } // namespace rdesk
