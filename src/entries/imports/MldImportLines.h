@@ -109,9 +109,14 @@ public:
     // The team a line of an entry list stands for: the team that keeps the
     // entry's id (in its free field Text3), else the first team of its club,
     // category and designation that no earlier line took and that keeps no
-    // id of another entry of the file; 0 when there is none. A start number
-    // never finds a team: after a draw it may be another team's.
-    int FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez);
+    // id of another entry of the file; where the list moves the team to
+    // another category, the team of its club with its start number, else
+    // the team of its club and designation that one of its `runners` (whole
+    // names as foldedName gives them, "family|given") runs for; 0 when there
+    // is none. A start number alone never finds a team: after a draw it may
+    // be another club's.
+    int FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez, int startNr = 0,
+                 const QStringList &runners = {});
 
     const TMldImportCounts &Counts() const { return m_counts; }
     int CurrentClubNr() const { return m_currentClub; }
@@ -184,7 +189,7 @@ private:
     // start number (false). A team found keeps its start number; a
     // different one of the file is returned in `fileStartNr` (else 0).
     bool placeXmlTeam(int &startNr, int &fileStartNr, const QString &entryId, int clubNr, int katNr,
-                      const QString &stBez, QString &failure);
+                      const QString &stBez, const QStringList &runners, QString &failure);
 
     // A club "Loeschen und neu erzeugen" deleted (with its addresses'
     // names and places).

@@ -328,12 +328,12 @@ QList<TPersonMatch> matchPersons(const QList<TRunnerPerson> &persons, const QLis
 }
 
 QList<int> displacedNamesakes(const QList<TRunnerPerson> &persons, const QList<TPersonMatch> &matches,
-                              const QSet<int> &givenLegs)
+                              const QSet<int> &givenLegs, int legs)
 {
     QSet<int> found;
     for (const TPersonMatch &m : matches)
         for (int p : m.namesakes)
-            if (givenLegs.contains(persons[p].leg))
+            if (givenLegs.contains(persons[p].leg) || persons[p].leg > legs)
                 found.insert(p);
     QList<int> displaced(found.begin(), found.end());
     std::sort(displaced.begin(), displaced.end());

@@ -139,10 +139,11 @@ struct TPersonMatch
 // nobody takes those persons, at no later step either.
 QList<TPersonMatch> matchPersons(const QList<TRunnerPerson> &persons, const QList<TFileRunner> &runners);
 // The persons the file may still mean (namesakes of a runner it cannot
-// tell) whose leg it gives to another runner (`givenLegs`): the team's
-// rows cannot keep them and place that runner as well.
+// tell) whose leg it gives to another runner (`givenLegs`) or whose leg goes
+// with the team's category (beyond `legs`): the team's rows cannot keep them
+// and place that runner as well.
 QList<int> displacedNamesakes(const QList<TRunnerPerson> &persons, const QList<TPersonMatch> &matches,
-                              const QSet<int> &givenLegs);
+                              const QSet<int> &givenLegs, int legs);
 // The protocol row of a team the file leaves as it is for them: the team
 // (`text`) and the persons.
 void reportDisplaced(const QList<TRunnerPerson> &persons, const QList<int> &displaced, const QString &text,
@@ -303,11 +304,14 @@ struct TMldImport::Tables
 
 // The teams of the event as an entry list finds them, read once per run:
 // by the entry id they keep (Text3), by club, category and designation (in
-// start-number order), and how many teams have each start number.
+// start-number order), by start number and club, by club and designation
+// in any category, and how many teams have each start number.
 struct TMldImport::TeamIndex
 {
     QHash<QString, QList<int>> byEntryId;
     QHash<QString, QList<int>> byName;
+    QHash<QString, QList<int>> byStartNr; // start number and club
+    QHash<QString, QList<int>> byClubName; // club and designation
     QHash<int, QString> entryIdOf;
     QHash<int, int> startNumbers; // start number -> teams
     int highestStartNr = 0;

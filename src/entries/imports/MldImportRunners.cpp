@@ -552,7 +552,7 @@ void TMldLaeuferImport::loadTeam(TeamState &state, int teamId, int startNr)
     QSet<int> givenLegs;
     for (const TFileRunner &r : std::as_const(runners))
         givenLegs.insert(r.leg);
-    state.displaced = displacedNamesakes(team.before, matches, givenLegs);
+    state.displaced = displacedNamesakes(team.before, matches, givenLegs, std::numeric_limits<int>::max());
     if (!state.displaced.isEmpty() && OnMessage)
         reportDisplaced(team.before, state.displaced, QString::number(startNr), OnMessage);
 }

@@ -74,10 +74,13 @@ TMldImport::TeamIndex &TMldImport::teamIndex()
         {}, QStringLiteral("Teiln"));
     while (q.next()) {
         const int id = q.value(0).toInt();
-        x.addStartNr(q.value(1).isNull() ? -1 : q.value(1).toInt(), 1);
-        x.byName[TeamIndex::nameKey(q.value(2).isNull() ? -1 : q.value(2).toInt(), q.value(3).isNull() ? -1 : q.value(3).toInt(),
-                                    q.value(4).toString())]
-            .append(id);
+        const int startNr = q.value(1).isNull() ? -1 : q.value(1).toInt();
+        const int clubNr = q.value(2).isNull() ? -1 : q.value(2).toInt();
+        x.addStartNr(startNr, 1);
+        x.byName[TeamIndex::nameKey(clubNr, q.value(3).isNull() ? -1 : q.value(3).toInt(), q.value(4).toString())].append(id);
+        if (startNr > 0)
+            x.byStartNr[QString::number(startNr) + u'|' + QString::number(clubNr)].append(id);
+        x.byClubName[QString::number(clubNr) + u'|' + q.value(4).toString()].append(id);
         const QString entryId = q.value(5).toString();
         if (!entryId.isEmpty()) {
             x.byEntryId[entryId].append(id);
@@ -87,7 +90,8 @@ TMldImport::TeamIndex &TMldImport::teamIndex()
     return x;
 }
 
-int TMldImport::FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez)
+int TMldImport::FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez, int startNr,
+                         const QStringList &runners)
 {
     const TeamIndex &x = teamIndex();
     if (!entryId.isEmpty()) {
@@ -96,28 +100,51 @@ int TMldImport::FindTeam(const QString &entryId, int clubNr, int katNr, const QS
                 return id;
         }
     }
+    // a team no earlier line took and that keeps no id of another entry of
+    // the file (that entry's team)
+    const auto free = [&](int id) {
+        const QString kept = x.entryIdOf.value(id);
+        return !m_matchedTeams.contains(id) && (kept.isEmpty() || kept == entryId || !m_fileEntryIds.contains(kept));
+    };
     // the stored designation is cut to its field
     const int size = fld(m_t->teiln, "StBez").Size();
-    for (int id : x.byName.value(TeamIndex::nameKey(clubNr, katNr, size > 0 ? stBez.left(size) : stBez))) {
-        if (m_matchedTeams.contains(id))
+    const QString designation = size > 0 ? stBez.left(size) : stBez;
+    for (int id : x.byName.value(TeamIndex::nameKey(clubNr, katNr, designation))) {
+        if (free(id))
+            return id;
+    }
+    // Not found by its category (the list moves it to another): the team of
+    // the club with the list's start number, else the team of the club and
+    // designation that one of the list's runners runs for.
+    if (startNr > 0) {
+        for (int id : x.byStartNr.value(QString::number(startNr) + u'|' + QString::number(clubNr))) {
+            if (free(id))
+                return id;
+        }
+    }
+    if (runners.isEmpty())
+        return 0;
+    if (!m_t->persons)
+        m_t->persons = loadAllTeamPersons(*m_t->database);
+    for (int id : x.byClubName.value(QString::number(clubNr) + u'|' + designation)) {
+        if (!free(id))
             continue;
-        // a team that keeps the id of another entry of the file is that entry's
-        const QString kept = x.entryIdOf.value(id);
-        if (!kept.isEmpty() && kept != entryId && m_fileEntryIds.contains(kept))
-            continue;
-        return id;
+        for (const TRunnerPerson &p : m_t->persons->value(id)) {
+            if (!p.nobody() && runners.contains(foldedName(p.name, NameSize) + u'|' + foldedName(p.vorname, GivenSize)))
+                return id;
+        }
     }
     return 0;
 }
 
 bool TMldImport::placeXmlTeam(int &startNr, int &fileStartNr, const QString &entryId, int clubNr, int katNr,
-                              const QString &stBez, QString &failure)
+                              const QString &stBez, const QStringList &runners, QString &failure)
 {
     Tables &t = *m_t;
     TeamIndex &x = teamIndex();
     const int action = m_options.teilnAction;
     fileStartNr = 0;
-    const int id = action == 0 ? 0 : FindTeam(entryId, clubNr, katNr, stBez);
+    const int id = action == 0 ? 0 : FindTeam(entryId, clubNr, katNr, stBez, startNr, runners);
     if (id > 0 && t.teiln.Locate(QStringLiteral("IdNr"), id)) {
         // A team found keeps its start number: after the draw it is printed
         // and handed out. A team without one takes the list's, unless
@@ -239,7 +266,14 @@ bool TMldImport::ImportTeamLine(const QString &line)
         };
         if (m_options.xml) {
             int fileStartNr = 0;
-            inserted = !placeXmlTeam(startNr, fileStartNr, entryId, clubNr, katNr, stBez, failure);
+            // the whole names of the list's runners, which find a team the
+            // list moves to another category
+            QStringList runners;
+            int legPos = pos;
+            for (const Leg &l : readLegs(line, legPos, 0))
+                if (!l.name.isEmpty())
+                    runners << foldedName(l.name, NameSize) + u'|' + foldedName(l.vorname, GivenSize);
+            inserted = !placeXmlTeam(startNr, fileStartNr, entryId, clubNr, katNr, stBez, runners, failure);
             if (fileStartNr > 0)
                 message(teamText() + QStringLiteral(": ") + QString::number(fileStartNr),
                         QStringLiteral("Startnummer in der Datei weicht ab: Startnummer des Wettkampfs bleibt"));
@@ -495,7 +529,7 @@ TMldImport::LegPlan TMldImport::planLegs(const QString &line, int pos, int legs,
         runners.append({leg, l.name, l.vorname, l.dbId});
     }
     plan.matches = matchPersons(team.before, runners);
-    plan.displaced = displacedNamesakes(team.before, plan.matches, givenLegs);
+    plan.displaced = displacedNamesakes(team.before, plan.matches, givenLegs, legs);
     return plan;
 }
 

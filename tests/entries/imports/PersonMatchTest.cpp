@@ -690,4 +690,45 @@ TEST_F(PersonRule, AReadOutGoesWithItsRunnerToAnotherTeam)
     }
 }
 
+// An entry list that moves a team to another category, where the team is
+// not found by an entry id (a team made from a team file, a list without
+// entry ids, an entry id changed): the list's start number of the team, or
+// its club and designation with a runner of the team, find the stored team.
+// No second team with the same runners.
+TEST_F(PersonRule, AListMovingATeamToAnotherCategoryFindsTheStoredTeam)
+{
+    const QString person = QStringLiteral("<Person><PersonName><Family>%1</Family><Given>Vor</Given></PersonName></Person>"
+                                          "<TeamSequence>%2</TeamSequence>");
+    const struct
+    {
+        const char *what;
+        QString storedId, entryId, bib;
+        QStringList runners;
+    } cases[] = {
+        {"a team from a team file, by its start number", {}, "E5", "5", {"Neu1", "Neu2"}},
+        {"a list without entry ids, by its runners", {}, {}, {}, {"Alt2", "Neu2"}},
+        {"an entry id changed, by its runners", "E5", "E5-2", {}, {"Alt1", "Alt2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshEvent();
+        if (!c.storedId.isEmpty())
+            setRow("Teiln", QStringLiteral("StartNr"), 5, {{QStringLiteral("Text3"), c.storedId}});
+        QString persons;
+        for (int leg = 1; leg <= c.runners.size(); ++leg)
+            persons += person.arg(c.runners.at(leg - 1)).arg(leg);
+        const QString list =
+            QStringLiteral("<Entry>%1%2<TeamName>OLZ Zürich alt</TeamName>%3<EntryClass><ClassShortName>D21</ClassShortName>"
+                           "</EntryClass></Entry>")
+                .arg(c.entryId.isEmpty() ? QString() : QStringLiteral("<EntryId>%1</EntryId>").arg(c.entryId),
+                     c.bib.isEmpty() ? QString() : QStringLiteral("<BibNumber>%1</BibNumber>").arg(c.bib), persons);
+        const Run run = importTeams(write("moved.xml", doc(olz(list))));
+        EXPECT_EQ(rows("Teiln"), 1) << shown(run);
+        EXPECT_EQ(field("Teiln", "StartNr", 5, "KatNr"), "2") << shown(run);
+        for (int leg = 1; leg <= 2; ++leg)
+            EXPECT_EQ(runner(5, leg, "Name"), c.runners.at(leg - 1)) << shown(run);
+        EXPECT_EQ(run.staffeln, (QStringList{"0", "1", "0"})) << shown(run);
+    }
+}
+
 } // namespace
