@@ -312,6 +312,7 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
     std::optional<ReadOut> readOut;
     QString failure = line.failure;
     bool wrote = false; // a refused line before its first write leaves every cursor as it is
+    bool runnerUnchanged = false; // the line left the runner row as it was
     {
         db::Transaction tx(*t.database);
         try {
@@ -439,6 +440,7 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
                 }
             }
             ++m_counts.RunnersChanged;
+            runnerUnchanged = !changed;
             if (!changed)
                 ++m_counts.RunnersUnchanged;
         } catch (const ELineFailed &) {
@@ -482,6 +484,11 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
                     ++m_counts.AddressesChanged;
                 }
                 addressTx.commit();
+                // the runner row now points at his new address: changed
+                if (isNew && runnerUnchanged) {
+                    --m_counts.RunnersUnchanged;
+                    runnerUnchanged = false;
+                }
             } catch (const db::EDatabaseError &) {
                 logDiscardedError("runner import: address");
                 cancelEdit(t.adress);

@@ -569,6 +569,11 @@ void TMldImport::importLegs(LegPlan &plan, int legs, const QString &teamText, bo
     // runner table would read its whole order twice per team)
     for (int leg = 1; leg <= legs; ++leg) {
         const Leg &l = read.at(leg - 1);
+        // a row the leg sync made for a leg the team did not have is a
+        // changed runner row, whatever the file gives it
+        const bool made = !inserted && team.onLeg(leg) < 0;
+        if (made && !l.use)
+            ++m_counts.RunnersOfExistingTeams;
         if (!l.use) {
             if (!m_options.xml) {
                 // a team file ends its runners at the first empty group: what
@@ -675,7 +680,7 @@ void TMldImport::importLegs(LegPlan &plan, int legs, const QString &teamText, bo
             t.links.Add(moved->card(), rowId, given.runner, moved->rowId);
         }
         ++(inserted ? m_counts.RunnersOfNewTeams : m_counts.RunnersOfExistingTeams);
-        if (!inserted && !written)
+        if (!inserted && !written && !made)
             ++m_counts.RunnersUnchanged;
     }
     team.reportAfterRun(*t.database, t.adress, legs, legText, [this](const QString &text, const QString &msg) { message(text, msg); });

@@ -731,4 +731,52 @@ TEST_F(PersonRule, AListMovingATeamToAnotherCategoryFindsTheStoredTeam)
     }
 }
 
+// The count rows say how many runner rows the read changed: a row the leg
+// sync makes for a leg the file leaves empty (the team moves to a category
+// with more legs) is one, and so is a runner row that the runner file links
+// to a new address while leaving the rest as it was. Read again, nothing.
+TEST_F(PersonRule, EachCountIsTheRowsTheReadChanged)
+{
+    const QString person = QStringLiteral("<Person><PersonName><Family>%1</Family><Given>Vor</Given></PersonName></Person>"
+                                          "<TeamSequence>%2</TeamSequence>");
+    const struct
+    {
+        const char *what;
+        Kind kind;
+    } cases[] = {{"team file", Kind::TeamCsv}, {"entry list", Kind::EntryList}, {"runner file with an address", Kind::RunnerCsv}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshEvent();
+        entryIdFive();
+        addKat(3, QStringLiteral("H4"), 4, 60);
+        QString path;
+        if (c.kind == Kind::TeamCsv) {
+            QList<Columns> groups;
+            for (int leg = 1; leg <= 3; ++leg)
+                groups << Columns{{LcName, QStringLiteral("Alt%1").arg(leg)}, {LcVorname, "Vor"}};
+            path = write("teams.csv",
+                         teamFile({teamLine({{TcStnr, "5"}, {TcBez, "alt"}, {TcClubNr, "7"}, {TcKatNr, "3"}}, groups)}));
+        } else if (c.kind == Kind::EntryList) {
+            path = write("list.xml", doc(olz(entry("E5", "OLZ Zürich alt",
+                                                   person.arg("Alt1").arg(1) + person.arg("Alt2").arg(2) + person.arg("Alt3").arg(3),
+                                                   "H4"))));
+        } else {
+            path = write("runners.csv", (daten->WriteTeilnStHeader(TInterfaceOptions{})
+                                         + QStringLiteral("\r\n5;2;Alt2;Vor;;;;;;Alt2 Vor;Weg 1;;3000;Bern;;;\r\n"))
+                                            .toUtf8());
+        }
+        Run run = read(c.kind, path);
+        if (runnerWindow(c.kind)) {
+            EXPECT_NE(runner(5, 2, "AdressIdNr"), "-1") << shown(run);
+            EXPECT_EQ(run.laeufers, (QStringList{"1", "0", ""})) << shown(run);
+            EXPECT_EQ(run.sameRunners.value(0), "0") << shown(run);
+        } else {
+            EXPECT_EQ(runner(5, 4, "Name"), Translate(QStringLiteral("N.N."))) << shown(run);
+            EXPECT_EQ(run.laeufers, (QStringList{"0", "1", "0"})) << shown(run);
+        }
+        run = read(c.kind, path);
+        EXPECT_EQ(run.laeufers.value(runnerWindow(c.kind) ? 0 : 1), "0") << shown(run);
+    }
+}
+
 } // namespace
