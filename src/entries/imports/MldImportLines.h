@@ -14,6 +14,7 @@
 
 #include "entries/imports/MldImportFiles.h"
 
+#include <QHash>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -106,15 +107,19 @@ public:
     QString BuildClubLine(int clubNr, const QString &abk, const QString &ort, const QString &nat) const;
     double CategoryFee(int katNr);
     bool IsStartNrUnique(int startNr);
-    // The team a line of an entry list stands for: the team that keeps the
-    // entry's id (in its free field Text3), else the first team of its club,
-    // category and designation that no earlier line took and that keeps no
-    // id of another entry of the file; where the list moves the team to
-    // another category, the team of its club with its start number, else
-    // the team of its club and designation that one of its `runners` (whole
-    // names as foldedName gives them, "family|given") runs for; 0 when there
-    // is none. A start number alone never finds a team: after a draw it may
-    // be another club's.
+    // The team a line of an entry list stands for, among the teams no
+    // earlier line took: the team that keeps the entry's id (in its free
+    // field Text3) where its club and designation are the line's; else the
+    // first team of its club, category and designation that keeps no id of
+    // another entry of the file that names it so too (by designation or
+    // start number); where the list moves the team to another category, the
+    // team of its club with its start number; the team that keeps the
+    // entry's id where one of the line's `runners` (whole names as
+    // foldedName gives them, "family|given") runs for it; the team of its
+    // club and designation that one of them runs for; else the team that
+    // keeps the entry's id; 0 when there is none. A start number alone never
+    // finds a team (after a draw it may be another club's), and two entries
+    // whose ids the list exchanged find their own teams.
     int FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez, int startNr = 0,
                  const QStringList &runners = {});
 
@@ -205,7 +210,18 @@ private:
     TRlyWKDaten &m_daten;
     TMldImportOptions m_options;
     QSet<int> m_matchedTeams; // teams an earlier line of the run stands for
-    QSet<QString> m_fileEntryIds;    // the entry ids of the lines of the run
+    // An entry of the run's list as it names its team: designation, start
+    // number (0: none) and the whole names of its runners ("family|given" as
+    // foldedName gives them).
+    struct FileEntry
+    {
+        QString designation;
+        int startNr = 0;
+        QStringList runners;
+    };
+    QHash<QString, FileEntry> m_fileEntryIds; // the entries of the lines of the run, by their ids
+    // Whether one of `runners` (as FileEntry has them) runs for team `teamId`.
+    bool runsFor(int teamId, const QStringList &runners);
     QSet<QString> m_doubledEntryIds; // those standing on more than one entry
     QSet<QString> m_refusedEntryIds; // the reader's
     QList<TMldGivenCard> m_given;    // cards the run wrote for runners who did not hold them

@@ -313,6 +313,8 @@ struct TMldImport::TeamIndex
     QHash<QString, QList<int>> byStartNr; // start number and club
     QHash<QString, QList<int>> byClubName; // club and designation
     QHash<int, QString> entryIdOf;
+    QHash<int, std::pair<int, QString>> clubAndName; // club and designation of each team
+    QHash<int, int> startNrOf;
     QHash<int, int> startNumbers; // start number -> teams
     int highestStartNr = 0;
 

@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -111,6 +112,7 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
     m_teams->clear();
     m_linesOfTeam.clear();
     m_lines.clear();
+    m_entryRunners.clear();
     m_taken.clear();
     m_lastEntry.clear();
     m_lastTeam = 0;
@@ -128,6 +130,8 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
                                         RunnerLineWidths[k]);
         if (isListLine(line.f, m_format.ssd) && !line.f[23].isEmpty())
             entriesOfId[line.f[23]].insert(line.f[24]);
+        if (isListLine(line.f, m_format.ssd) && !line.f[2].isEmpty())
+            m_entryRunners[line.f[24]] << foldedName(line.f[2], NameSize) + u'|' + foldedName(line.f[3], GivenSize);
         m_lines.append(line);
     }
     for (int i = 0; i < m_lines.size(); ++i) {
@@ -231,15 +235,6 @@ int TMldLaeuferImport::findEntryTeam(int startNr, const QString *team)
 {
     Tables &t = *m_t;
     db::Database &d = *t.database;
-    // the team that keeps the entry's id
-    if (!team[6].isEmpty()) {
-        QSqlQuery q = d.run(QStringLiteral("SELECT IdNr FROM Teiln WHERE Text3 = ? ORDER BY IdNr"), {team[6]},
-                            QStringLiteral("Teiln"));
-        while (q.next()) {
-            if (!m_taken.contains(q.value(0).toInt()))
-                return q.value(0).toInt();
-        }
-    }
     // the class by number, else by short or long name
     int katNr = 0;
     const int classId = SafeStrToInt(team[3]);
@@ -250,6 +245,45 @@ int TMldLaeuferImport::findEntryTeam(int startNr, const QString *team)
                              .arg(QLatin1String(db::CollationCI)),
                          {team[4], team[4]}, QStringLiteral("Kat"))
                     .toInt();
+    // the club by its place and abbreviation, else by its number
+    int clubNr = -1;
+    if (!team[2].isEmpty()) {
+        const QVariant nr = d.scalar(QStringLiteral("SELECT ClubNr FROM Club WHERE Ort = ? COLLATE %1 AND COALESCE(Abk, '') = ? COLLATE %1")
+                                         .arg(QLatin1String(db::CollationCI)),
+                                     {team[2], team[1]}, QStringLiteral("Club"));
+        if (nr.isValid() && !nr.isNull())
+            clubNr = nr.toInt();
+    }
+    if (clubNr < 0 && SafeStrToInt(team[0]) > 0)
+        clubNr = SafeStrToInt(team[0]);
+    const QString designation = team[5].left(10) + QLatin1String("");
+    // the teams of a query no earlier entry took
+    const auto first = [&](const QString &sql, const QVariantList &params, const std::function<bool(int id)> &agrees) {
+        for (QSqlQuery q = d.run(sql, params, QStringLiteral("Teiln")); q.next();) {
+            const int id = q.value(0).toInt();
+            if (!m_taken.contains(id) && agrees(id))
+                return id;
+        }
+        return 0;
+    };
+    const auto any = [](int) { return true; };
+    // whether a runner of the entry runs for the team
+    const QStringList &runners = m_entryRunners.value(team[7]);
+    const auto runsFor = [&](int id) {
+        for (const TRunnerPerson &p : loadTeamPersons(d, id))
+            if (!p.nobody() && runners.contains(foldedName(p.name, NameSize) + u'|' + foldedName(p.vorname, GivenSize)))
+                return true;
+        return false;
+    };
+    const QString byEntryId = QStringLiteral("SELECT IdNr FROM Teiln WHERE Text3 = ? ORDER BY IdNr");
+    // the team that keeps the entry's id, where the line names it so too: an
+    // id the list gave another entry does not take it
+    if (!team[6].isEmpty() && clubNr > 0) {
+        if (const int id = first(QStringLiteral("SELECT IdNr FROM Teiln WHERE Text3 = ? AND ClubNr = ? AND COALESCE(StBez, '') = ? "
+                                                "ORDER BY IdNr"),
+                                 {team[6], clubNr, designation}, any))
+            return id;
+    }
     if (katNr <= 0) {
         // a line without class: by its start number alone
         return startNr > 0 ? d.scalar(QStringLiteral("SELECT IdNr FROM Teiln WHERE StartNr = ?"), {startNr},
@@ -264,29 +298,27 @@ int TMldLaeuferImport::findEntryTeam(int startNr, const QString *team)
         if (id > 0)
             return id;
     }
-    // the club by its place and abbreviation, else by its number
-    int clubNr = -1;
-    if (!team[2].isEmpty()) {
-        const QVariant nr = d.scalar(QStringLiteral("SELECT ClubNr FROM Club WHERE Ort = ? COLLATE %1 AND COALESCE(Abk, '') = ? COLLATE %1")
-                                         .arg(QLatin1String(db::CollationCI)),
-                                     {team[2], team[1]}, QStringLiteral("Club"));
-        if (nr.isValid() && !nr.isNull())
-            clubNr = nr.toInt();
-    }
-    if (clubNr < 0 && SafeStrToInt(team[0]) > 0)
-        clubNr = SafeStrToInt(team[0]);
-    if (clubNr < 0)
-        return 0;
     // the next team of the same club, class and designation
-    QSqlQuery q = d.run(QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND KatNr = ? AND COALESCE(StBez, '') = ? "
-                                       "ORDER BY StartNr, IdNr"),
-                        {clubNr, katNr, team[5].left(10) + QLatin1String("")}, QStringLiteral("Teiln"));
-    while (q.next()) {
-        const int id = q.value(0).toInt();
-        if (!m_taken.contains(id))
+    if (clubNr >= 0) {
+        if (const int id = first(QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND KatNr = ? AND COALESCE(StBez, '') = ? "
+                                                "ORDER BY StartNr, IdNr"),
+                                 {clubNr, katNr, designation}, any))
             return id;
     }
-    return 0;
+    // the team that keeps the entry's id where a runner of the entry runs
+    // for it, the team of the club and designation a runner runs for, else
+    // the team that keeps the entry's id
+    if (!team[6].isEmpty()) {
+        if (const int id = first(byEntryId, {team[6]}, runsFor))
+            return id;
+    }
+    if (clubNr >= 0) {
+        if (const int id = first(QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND COALESCE(StBez, '') = ? "
+                                                "ORDER BY StartNr, IdNr"),
+                                 {clubNr, designation}, runsFor))
+            return id;
+    }
+    return team[6].isEmpty() ? 0 : first(byEntryId, {team[6]}, any);
 }
 
 bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)

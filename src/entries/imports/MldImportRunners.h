@@ -87,11 +87,16 @@ private:
     // The team of a runner line of an entry list (`team`: club number,
     // abbreviation, place, class number, class short name, designation,
     // entry id, number of the entry in the file): the team of the entry's
-    // first line for the later ones; else the team that keeps the entry's
-    // id, by start number in its class, else by club, class and designation.
+    // first line for the later ones; else, among the teams no earlier entry
+    // took, the team that keeps the entry's id where its club and
+    // designation are the line's, by start number in its class, by club,
+    // class and designation, the team that keeps the entry's id where a
+    // runner of the entry runs for it, the team of the club and designation
+    // a runner runs for, else the team that keeps the entry's id.
     int findListTeam(int startNr, const QString *team);
     int findEntryTeam(int startNr, const QString *team);
     QSet<int> m_taken;
+    QHash<QString, QStringList> m_entryRunners; // the runners of each entry (its number), as foldedName gives them
     QString m_lastEntry;
     int m_lastTeam = 0;
 

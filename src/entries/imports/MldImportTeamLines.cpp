@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 
 namespace rdesk {
 
@@ -47,15 +48,22 @@ void TMldImport::collectEntryIds(const QStringList &lines)
             continue;
         }
         if (!clubLine) {
-            // column 21 (Text3) of a team line
+            // column 2 (designation), column 21 (Text3: the entry's id) and
+            // the runners of a team line
             int pos = 1;
-            QString id;
-            for (int i = 0; i < 21; ++i)
-                id = field(line, pos, 0);
-            if (!id.isEmpty() && !m_fileEntryIds.contains(id))
-                m_fileEntryIds.insert(id);
-            else if (!id.isEmpty())
+            QString columns[23];
+            for (QString &column : columns)
+                column = field(line, pos, 0);
+            const QString &id = columns[20];
+            if (!id.isEmpty() && !m_fileEntryIds.contains(id)) {
+                FileEntry entry{columns[1], std::max(0, SafeStrToInt(columns[0])), {}};
+                for (const Leg &l : readLegs(line, pos, 0))
+                    if (!l.name.isEmpty())
+                        entry.runners << foldedName(l.name, NameSize) + u'|' + foldedName(l.vorname, GivenSize);
+                m_fileEntryIds.insert(id, entry);
+            } else if (!id.isEmpty()) {
                 m_doubledEntryIds.insert(id);
+            }
         }
         clubLine = false;
     }
@@ -81,6 +89,8 @@ TMldImport::TeamIndex &TMldImport::teamIndex()
         if (startNr > 0)
             x.byStartNr[QString::number(startNr) + u'|' + QString::number(clubNr)].append(id);
         x.byClubName[QString::number(clubNr) + u'|' + q.value(4).toString()].append(id);
+        x.clubAndName.insert(id, {clubNr, q.value(4).toString()});
+        x.startNrOf.insert(id, startNr);
         const QString entryId = q.value(5).toString();
         if (!entryId.isEmpty()) {
             x.byEntryId[entryId].append(id);
@@ -90,51 +100,74 @@ TMldImport::TeamIndex &TMldImport::teamIndex()
     return x;
 }
 
+bool TMldImport::runsFor(int teamId, const QStringList &runners)
+{
+    if (runners.isEmpty())
+        return false;
+    if (!m_t->persons)
+        m_t->persons = loadAllTeamPersons(*m_t->database);
+    const auto stored = m_t->persons->constFind(teamId);
+    if (stored == m_t->persons->constEnd())
+        return false;
+    for (const TRunnerPerson &p : *stored) {
+        if (!p.nobody() && runners.contains(foldedName(p.name, NameSize) + u'|' + foldedName(p.vorname, GivenSize)))
+            return true;
+    }
+    return false;
+}
+
 int TMldImport::FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez, int startNr,
                          const QStringList &runners)
 {
     const TeamIndex &x = teamIndex();
-    if (!entryId.isEmpty()) {
-        for (int id : x.byEntryId.value(entryId)) {
-            if (!m_matchedTeams.contains(id))
-                return id;
-        }
-    }
-    // a team no earlier line took and that keeps no id of another entry of
-    // the file (that entry's team)
-    const auto free = [&](int id) {
-        const QString kept = x.entryIdOf.value(id);
-        return !m_matchedTeams.contains(id) && (kept.isEmpty() || kept == entryId || !m_fileEntryIds.contains(kept));
-    };
     // the stored designation is cut to its field
     const int size = fld(m_t->teiln, "StBez").Size();
     const QString designation = size > 0 ? stBez.left(size) : stBez;
+    const auto stored = [&](const QString &text) { return size > 0 ? text.left(size) : text; };
+    const QList<int> byId = entryId.isEmpty() ? QList<int>() : x.byEntryId.value(entryId);
+    const auto keepsId = [&](const std::function<bool(int id)> &agrees) {
+        for (int id : byId)
+            if (!m_matchedTeams.contains(id) && agrees(id))
+                return id;
+        return 0;
+    };
+    // the team that keeps the entry's id, where the line names it so too: an
+    // id the list gave another entry does not take it
+    if (const int id = keepsId([&](int id) { return x.clubAndName.value(id) == std::pair{clubNr, designation}; }))
+        return id;
+    // a team no earlier line took and that keeps no id of another entry of
+    // the file that names it so too (that entry's team)
+    const auto free = [&](int id) {
+        if (m_matchedTeams.contains(id))
+            return false;
+        const QString kept = x.entryIdOf.value(id);
+        const auto other = kept.isEmpty() || kept == entryId ? m_fileEntryIds.constEnd() : m_fileEntryIds.constFind(kept);
+        return other == m_fileEntryIds.constEnd()
+               || !(stored(other->designation) == x.clubAndName.value(id).second
+                    || (other->startNr > 0 && x.startNrOf.value(id) == other->startNr));
+    };
     for (int id : x.byName.value(TeamIndex::nameKey(clubNr, katNr, designation))) {
         if (free(id))
             return id;
     }
     // Not found by its category (the list moves it to another): the team of
-    // the club with the list's start number, else the team of the club and
-    // designation that one of the list's runners runs for.
+    // the club with the list's start number, the team that keeps the entry's
+    // id or of the club and designation that one of the list's runners runs
+    // for.
     if (startNr > 0) {
         for (int id : x.byStartNr.value(QString::number(startNr) + u'|' + QString::number(clubNr))) {
             if (free(id))
                 return id;
         }
     }
-    if (runners.isEmpty())
-        return 0;
-    if (!m_t->persons)
-        m_t->persons = loadAllTeamPersons(*m_t->database);
+    if (const int id = keepsId([&](int id) { return runsFor(id, runners); }))
+        return id;
     for (int id : x.byClubName.value(QString::number(clubNr) + u'|' + designation)) {
-        if (!free(id))
-            continue;
-        for (const TRunnerPerson &p : m_t->persons->value(id)) {
-            if (!p.nobody() && runners.contains(foldedName(p.name, NameSize) + u'|' + foldedName(p.vorname, GivenSize)))
-                return id;
-        }
+        if (free(id) && runsFor(id, runners))
+            return id;
     }
-    return 0;
+    // else the team that keeps the entry's id, however the line names it
+    return keepsId([](int) { return true; });
 }
 
 bool TMldImport::placeXmlTeam(int &startNr, int &fileStartNr, const QString &entryId, int clubNr, int katNr,

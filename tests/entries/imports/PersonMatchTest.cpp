@@ -779,4 +779,35 @@ TEST_F(PersonRule, EachCountIsTheRowsTheReadChanged)
     }
 }
 
+// A list that exchanged the entry ids of two teams: each entry finds its
+// own team by club, designation and runners, in both windows; no team takes
+// the other's runners and none is made anew.
+TEST_F(PersonRule, EntryIdsTheListExchangedFindTheirOwnTeams)
+{
+    const QString person = QStringLiteral("<Person><PersonName><Family>%1</Family><Given>Vor</Given></PersonName></Person>"
+                                          "<TeamSequence>%2</TeamSequence>");
+    for (const bool runners : {false, true}) {
+        SCOPED_TRACE(runners ? "runner window" : "team window");
+        freshEvent();
+        entryIdFive();
+        addTeam(2, 6, 2, 7, QStringLiteral("zwei"));
+        setRow("Teiln", QStringLiteral("StartNr"), 6, {{QStringLiteral("Text3"), QStringLiteral("E6")}});
+        addRunner(11, 2, 1, QStringLiteral("Sechs1"), QStringLiteral("Vor"), 611);
+        addRunner(12, 2, 2, QStringLiteral("Sechs2"), QStringLiteral("Vor"), 612);
+        setRunner(1, {{QStringLiteral("SIKartenNr"), 511}});
+        const QString list = write(
+            "exchanged.xml",
+            doc(olz(entry("E6", "OLZ Zürich alt", person.arg("Alt1").arg(1) + person.arg("Alt2").arg(2) + person.arg("Alt3").arg(3))
+                    + entry("E5", "OLZ Zürich zwei", person.arg("Sechs1").arg(1) + person.arg("Sechs2").arg(2), "D21"))));
+        const Run run = runners ? importRunners(list, ifXML) : importTeams(list);
+        EXPECT_EQ(rows("Teiln"), 2) << shown(run);
+        EXPECT_EQ(runner(5, 1, "Name"), "Alt1") << shown(run);
+        EXPECT_EQ(runner(5, 1, "SIKartenNr"), "511");
+        EXPECT_EQ(runner(6, 1, "Name"), "Sechs1");
+        EXPECT_EQ(runner(6, 1, "SIKartenNr"), "611");
+        EXPECT_EQ(runner(6, 2, "SIKartenNr"), "612");
+        EXPECT_FALSE(has(run.rows, Translate(gone()))) << shown(run);
+    }
+}
+
 } // namespace
