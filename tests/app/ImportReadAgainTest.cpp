@@ -3,7 +3,8 @@
 // rented flag go with the runner when the club exchanges two runners, and
 // when it replaces him the newcomer takes neither; the protocol names the
 // runner who left with his card. A runner the file gives another system's id
-// stays the same person.
+// stays the same person; a newcomer the file gives the id typed for a team
+// mate takes nothing of hers.
 
 #include "OrganiserProgram.h"
 
@@ -136,6 +137,43 @@ TEST(ImportReadAgain, TheEntrySystemsIdOfARunnerTakenFromTheArchiveKeepsWhatWasT
         << rows.join(u'\n').toStdString();
     EXPECT_FALSE(std::any_of(rows.begin(), rows.end(), [](const QString &r) { return r.contains(QStringLiteral("nicht mehr in der Staffel")); }))
         << rows.join(u'\n').toStdString();
+    import->close();
+}
+
+// The archive id typed at the desk for Anna, and the club's file gives that
+// id to a newcomer on the other leg (the entry system numbers its own
+// persons): the newcomer is not Anna, who keeps her card and id; a row
+// names the id that two names carry.
+TEST(ImportReadAgain, AnIdTypedForATeamMateCarriesNothingToANewcomer)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "D21"}, {"KatLang", "Damen"}, {"AnzL", 2}, {"Startgeld", 40.0}});
+    AddRow("Club", {{"ClubNr", 7}, {"Abk", "OLZ"}, {"Ort", QStringLiteral("Zürich")}});
+    UrAppCfg->CSVDelim = 1;
+    UrAppCfg->CSVStringDelim = 0;
+    const QString file = program.folder.file(QStringLiteral("club.csv"));
+    const auto writeFile = [&](const QByteArray &text) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    };
+    auto *import = qobject_cast<TRlyMldImportForm *>(program.openAny("miMldImportAlles"));
+    ASSERT_NE(import, nullptr);
+    writeFile(TeamFile(QStringLiteral("Anna"), QStringLiteral("Berta")));
+    ImportIn(*import, file);
+    TypeCard(1, 4711, true, QStringLiteral("A-17"));
+    writeFile((RlyWKDaten->WriteTeilnHeader(TInterfaceOptions{})
+               + QStringLiteral("\r\n21;Eins;;;;;;7;OLZ;Zürich;;1;;;;;;;;;;;;Anna;Vor;;;;;;;;;;Cora;Neu;;;;;;;;;A-17;\r\n"))
+                  .toUtf8());
+    const QStringList rows = ImportIn(*import, file);
+    EXPECT_EQ(Rows("TeilnSt", {"LNr", "Name", "SIKartenNr", "MietSIKarte", "DBIdNr"}),
+              (QStringList{"1|Anna|4711|1|A-17", "2|Cora|-1|0|A-17"}))
+        << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const QString &r) {
+        return r.contains(QStringLiteral("Cora Neu, Id A-17")) && r.contains(QStringLiteral("anderen Namens"));
+    })) << rows.join(u'\n').toStdString();
     import->close();
 }
 
