@@ -408,6 +408,17 @@ static QVariantMap typedValues(int card, const QString &id)
 class PersonRule : public PersonMatch
 {
 protected:
+    // The event of the tests as fillEvent makes it, in the event already
+    // open (a new event for each case costs more than the case).
+    void freshEvent()
+    {
+        {
+            const auto d = db::Database::open(daten->EventFolder);
+            for (const char *name : {"Teiln", "TeilnSt", "SITeiln", "Adress", "Club", "Kat"})
+                d->run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(name)));
+        }
+        fillEvent();
+    }
     // The runner of a leg of team 5 with what was typed for her: name,
     // card, rented flag, year, free field, id.
     QStringList stored(int leg)
