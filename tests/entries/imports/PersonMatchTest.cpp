@@ -408,6 +408,19 @@ static QVariantMap typedValues(int card, const QString &id)
 class PersonRule : public PersonMatch
 {
 protected:
+    // `body` on each path, each time in the event as fillEvent makes it, team
+    // 5 keeping its entry id.
+    template <typename Body>
+    void eachPath(const char *what, Body body, const QList<KindCase> &paths = {std::begin(EveryPath), std::end(EveryPath)})
+    {
+        for (const KindCase &k : paths) {
+            SCOPED_TRACE(what);
+            SCOPED_TRACE(k.name);
+            freshEvent();
+            entryIdFive();
+            body(k.kind);
+        }
+    }
     // The event of the tests as fillEvent makes it, in the event already
     // open (a new event for each case costs more than the case).
     void freshEvent()
@@ -482,21 +495,17 @@ TEST_F(PersonRule, AnIdOfAnotherNameCarriesNoValues)
     };
     const QString given[] = {QStringLiteral("Anna"), QStringLiteral("Hans"), QStringLiteral("Cora")};
     for (const auto &c : cases) {
-        for (const KindCase &k : EveryPath) {
-            SCOPED_TRACE(c.what);
-            SCOPED_TRACE(k.name);
-            freshEvent();
-            entryIdFive();
+        eachPath(c.what, [&](Kind kind) {
             for (int leg = 1; leg <= 3; ++leg) {
                 QVariantMap values = typedValues(111 * leg, QStringLiteral("A-%1").arg(leg));
                 values.insert(QStringLiteral("Vorname"), given[leg - 1]);
                 setRunner(leg, values);
             }
-            const Run run = read(k.kind, file(k.kind, c.file));
+            const Run run = read(kind, file(kind, c.file));
             for (int leg = 1; leg <= 3; ++leg)
                 EXPECT_EQ(stored(leg), c.expected.at(leg - 1)) << "leg " << leg << '\n' << shown(run);
             EXPECT_TRUE(hasRow(run.rows, c.named, contradiction())) << shown(run);
-        }
+        });
     }
 }
 
@@ -517,21 +526,17 @@ TEST_F(PersonRule, HerNameAsAnotherSystemWritesItOnHerLegIsHer)
         {"capitals and blanks", {2, " MÜLLER ", "jürgen", "E-2"}, "Müller"},
     };
     for (const auto &c : cases) {
-        for (const KindCase &k : EveryPath) {
-            SCOPED_TRACE(c.what);
-            SCOPED_TRACE(k.name);
-            freshEvent();
-            entryIdFive();
+        eachPath(c.what, [&](Kind kind) {
             const QString given = c.leg.vorname.isEmpty() ? QStringLiteral("Vor") : QStringLiteral("Jürgen");
             QVariantMap values = typedValues(222, QStringLiteral("A-2"));
             values.insert(QStringLiteral("Name"), QString::fromUtf8(c.storedName));
             values.insert(QStringLiteral("Vorname"), given);
             setRunner(2, values);
-            const Run run = read(k.kind, file(k.kind, {{1, "Alt1", "Vor"}, c.leg, {3, "Alt3", "Vor"}}));
+            const Run run = read(kind, file(kind, {{1, "Alt1", "Vor"}, c.leg, {3, "Alt3", "Vor"}}));
             const QStringList now = stored(2);
             EXPECT_EQ(now.mid(2), person({}, {}, 222, "E-2").mid(2)) << shown(run);
             EXPECT_FALSE(has(run.rows, Translate(gone()))) << shown(run);
-        }
+        });
     }
 }
 
@@ -540,21 +545,21 @@ TEST_F(PersonRule, HerNameAsAnotherSystemWritesItOnHerLegIsHer)
 // keeps them on her leg, which the file leaves alone.
 TEST_F(PersonRule, TwoRunnersFittingOnePersonTakeNothingOfHer)
 {
-    for (const KindCase &k : {EveryPath[1], EveryPath[2], EveryPath[3]}) {
-        SCOPED_TRACE(k.name);
-        freshEvent();
-        entryIdFive();
-        setRunner(3, {{QStringLiteral("Name"), QStringLiteral("Meier")}, {QStringLiteral("Vorname"), QStringLiteral("Anna")}});
-        setRunner(3, typedValues(333, QStringLiteral("A-3")));
-        const Run run = read(k.kind, file(k.kind, {{1, "Meier", ""}, {2, "Meier", ""}}));
-        EXPECT_EQ(stored(1), newcomer("Meier", "", "")) << shown(run);
-        EXPECT_EQ(stored(2), newcomer("Meier", "", ""));
-        EXPECT_EQ(stored(3), person("Meier", "Anna", 333, "A-3"));
-        EXPECT_TRUE(hasRow(run.rows, QStringLiteral("Meier (%1 3: Meier Anna)").arg(Translate("Strecke")),
-                           QStringLiteral("Mehrere Laeufer der Datei passen auf denselben Laeufer: er behaelt seine Angaben, "
-                                          "keiner uebernimmt sie")))
-            << shown(run);
-    }
+    eachPath(
+        "",
+        [&](Kind kind) {
+            setRunner(3, {{QStringLiteral("Name"), QStringLiteral("Meier")}, {QStringLiteral("Vorname"), QStringLiteral("Anna")}});
+            setRunner(3, typedValues(333, QStringLiteral("A-3")));
+            const Run run = read(kind, file(kind, {{1, "Meier", ""}, {2, "Meier", ""}}));
+            EXPECT_EQ(stored(1), newcomer("Meier", "", "")) << shown(run);
+            EXPECT_EQ(stored(2), newcomer("Meier", "", ""));
+            EXPECT_EQ(stored(3), person("Meier", "Anna", 333, "A-3"));
+            EXPECT_TRUE(hasRow(run.rows, QStringLiteral("Meier (%1 3: Meier Anna)").arg(Translate("Strecke")),
+                               QStringLiteral("Mehrere Laeufer der Datei passen auf denselben Laeufer: er behaelt seine Angaben, "
+                                              "keiner uebernimmt sie")))
+                << shown(run);
+        },
+        {EveryPath[1], EveryPath[2], EveryPath[3]});
 }
 
 // Persons the file may still mean (namesakes it cannot tell apart, or one
@@ -576,11 +581,7 @@ TEST_F(PersonRule, APersonTheFileMayStillMeanKeepsEveryValue)
          {{1, "Keller", ""}, {2, "Keller", ""}, {3, "Neu", "Nora"}}},
     };
     for (const auto &c : cases) {
-        for (const KindCase &k : EveryPath) {
-            SCOPED_TRACE(c.what);
-            SCOPED_TRACE(k.name);
-            freshEvent();
-            entryIdFive();
+        eachPath(c.what, [&](Kind kind) {
             for (int leg = 1; leg <= 3; ++leg)
                 setRunner(leg, typedValues(111 * leg, QStringLiteral("A-%1").arg(leg)));
             for (const auto &[leg, given] : c.names)
@@ -588,18 +589,18 @@ TEST_F(PersonRule, APersonTheFileMayStillMeanKeepsEveryValue)
             QList<QStringList> before;
             for (int leg = 1; leg <= 3; ++leg)
                 before << stored(leg);
-            const Run run = read(k.kind, file(k.kind, c.file));
+            const Run run = read(kind, file(kind, c.file));
             for (int leg = 1; leg <= 3; ++leg)
                 EXPECT_EQ(stored(leg), before.at(leg - 1)) << "leg " << leg << '\n' << shown(run);
             EXPECT_TRUE(hasRow(run.rows, QStringLiteral("%1 3: Keller").arg(Translate("Strecke")), displaced())) << shown(run);
             EXPECT_FALSE(has(run.rows, Translate(gone()))) << shown(run);
-            if (runnerWindow(k.kind)) {
+            if (runnerWindow(kind)) {
                 EXPECT_EQ(run.laeufers, (QStringList{"0", "3", ""})) << shown(run);
             } else {
                 EXPECT_EQ(run.staffeln, (QStringList{"0", "0", "1"})) << shown(run);
                 EXPECT_EQ(run.laeufers.mid(0, 2), (QStringList{"0", "0"})) << shown(run);
             }
-        }
+        });
     }
 }
 
@@ -623,14 +624,10 @@ TEST_F(PersonRule, AReadOutGoesWithThePersonWhoseCardItRead)
          2},
     };
     for (const auto &c : cases) {
-        for (const KindCase &k : EveryPath) {
-            SCOPED_TRACE(c.what);
-            SCOPED_TRACE(k.name);
-            freshEvent();
-            entryIdFive();
+        eachPath(c.what, [&](Kind kind) {
             setRunner(1, typedValues(111, QStringLiteral("A-1")));
             add(QStringLiteral("SITeiln"), {{QStringLiteral("IdNr"), runner(5, 1, "IdNr").toInt()}, {QStringLiteral("SIKartenNr"), 111}});
-            const Run run = read(k.kind, file(k.kind, c.file));
+            const Run run = read(kind, file(kind, c.file));
             const QString at = field("SITeiln", "SIKartenNr", 111, "IdNr");
             if (c.to > 0) {
                 EXPECT_EQ(at, runner(5, c.to, "IdNr")) << shown(run);
@@ -640,7 +637,7 @@ TEST_F(PersonRule, AReadOutGoesWithThePersonWhoseCardItRead)
                 EXPECT_TRUE(hasRow(run.rows, QStringLiteral("%1 1: Alt1 Vor").arg(Translate("Strecke")), unlinked())) << shown(run);
             }
             EXPECT_NE(at, runner(5, 1, "IdNr")) << shown(run);
-        }
+        });
     }
 }
 
@@ -650,11 +647,7 @@ TEST_F(PersonRule, AReadOutGoesWithThePersonWhoseCardItRead)
 TEST_F(PersonRule, AReadOutGoesWithItsRunnerToAnotherTeam)
 {
     for (const bool withCard : {true, false}) {
-        for (const KindCase &k : EveryPath) {
-            SCOPED_TRACE(withCard ? "with her card" : "without a card");
-            SCOPED_TRACE(k.name);
-            freshEvent();
-            entryIdFive();
+        eachPath(withCard ? "with her card" : "without a card", [&](Kind kind) {
             addTeam(2, 6, 2, 7, QStringLiteral("zwei"));
             setRow("Teiln", QStringLiteral("StartNr"), 6, {{QStringLiteral("Text3"), QStringLiteral("E6")}});
             addRunner(11, 2, 1, QStringLiteral("Sechs1"), QStringLiteral("Vor"));
@@ -664,7 +657,7 @@ TEST_F(PersonRule, AReadOutGoesWithItsRunnerToAnotherTeam)
                 {{QStringLiteral("IdNr"), runner(5, 1, "IdNr").toInt()}, {QStringLiteral("SIKartenNr"), 111}});
             const QString card = withCard ? QStringLiteral("111") : QString();
             QString path;
-            if (k.kind == Kind::TeamCsv) {
+            if (kind == Kind::TeamCsv) {
                 path = write("teams.csv",
                              teamFile({teamLine({{TcStnr, "5"}, {TcBez, "alt"}, {TcClubNr, "7"}, {TcKatNr, "1"}},
                                                 {{{LcName, "Neu"}, {LcVorname, "Vor"}}, {{LcName, "Alt2"}, {LcVorname, "Vor"}},
@@ -672,7 +665,7 @@ TEST_F(PersonRule, AReadOutGoesWithItsRunnerToAnotherTeam)
                                        teamLine({{TcStnr, "6"}, {TcBez, "zwei"}, {TcClubNr, "7"}, {TcKatNr, "2"}},
                                                 {{{LcName, "Alt1"}, {LcVorname, "Vor"}, {LcChip, card}},
                                                  {{LcName, "Sechs2"}, {LcVorname, "Vor"}}})}));
-            } else if (k.kind == Kind::RunnerCsv) {
+            } else if (kind == Kind::RunnerCsv) {
                 path = write("runners.csv", (daten->WriteTeilnStHeader(TInterfaceOptions{})
                                              + QStringLiteral("\r\n5;1;Neu;Vor;;;;;;;;;;;;;;\r\n6;1;Alt1;Vor;;;%1;;;;;;;;;;;\r\n")
                                                    .arg(card))
@@ -688,7 +681,7 @@ TEST_F(PersonRule, AReadOutGoesWithItsRunnerToAnotherTeam)
                                                  + entry("E6", "OLZ Zürich zwei",
                                                          p.arg("Alt1", cCard).arg(1) + p.arg("Sechs2", QString()).arg(2), "D21"))));
             }
-            const Run run = read(k.kind, path);
+            const Run run = read(kind, path);
             EXPECT_EQ(runner(6, 1, "Name"), "Alt1") << shown(run);
             const QString at = field("SITeiln", "SIKartenNr", 111, "IdNr");
             if (withCard) {
@@ -697,7 +690,7 @@ TEST_F(PersonRule, AReadOutGoesWithItsRunnerToAnotherTeam)
                 EXPECT_LT(at.toInt(), 0) << shown(run);
                 EXPECT_TRUE(hasRow(run.rows, QStringLiteral("111: "), unlinked())) << shown(run);
             }
-        }
+        });
     }
 }
 
