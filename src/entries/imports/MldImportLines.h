@@ -113,11 +113,11 @@ public:
     // first team of its club, category and designation that keeps no id of
     // another entry of the file that names it so too (by designation or
     // start number); where the list moves the team to another category, the
-    // team of its club with its start number; the team that keeps the
-    // entry's id where one of the line's `runners` (whole names as
-    // foldedName gives them, "family|given") runs for it; the team of its
-    // club and designation that one of them runs for; else the team that
-    // keeps the entry's id; 0 when there is none. A start number alone never
+    // team of its club with its start number; the team of its club and
+    // designation that one of the line's `runners` (whole names as
+    // foldedName gives them, "family|given") runs for; the team that keeps
+    // the entry's id where one of them runs for it; else the team that keeps
+    // the entry's id; 0 when there is none. A start number alone never
     // finds a team (after a draw it may be another club's), and two entries
     // whose ids the list exchanged find their own teams.
     int FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez, int startNr = 0,

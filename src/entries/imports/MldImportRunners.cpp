@@ -305,17 +305,17 @@ int TMldLaeuferImport::findEntryTeam(int startNr, const QString *team)
                                  {clubNr, katNr, designation}, any))
             return id;
     }
-    // the team that keeps the entry's id where a runner of the entry runs
-    // for it, the team of the club and designation a runner runs for, else
-    // the team that keeps the entry's id
-    if (!team[6].isEmpty()) {
-        if (const int id = first(byEntryId, {team[6]}, runsFor))
-            return id;
-    }
+    // the team of the club and designation a runner of the entry runs for,
+    // the team that keeps the entry's id where one runs for it, else the
+    // team that keeps the entry's id
     if (clubNr >= 0) {
         if (const int id = first(QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND COALESCE(StBez, '') = ? "
                                                 "ORDER BY StartNr, IdNr"),
                                  {clubNr, designation}, runsFor))
+            return id;
+    }
+    if (!team[6].isEmpty()) {
+        if (const int id = first(byEntryId, {team[6]}, runsFor))
             return id;
     }
     return team[6].isEmpty() ? 0 : first(byEntryId, {team[6]}, any);

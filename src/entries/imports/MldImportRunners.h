@@ -90,9 +90,9 @@ private:
     // first line for the later ones; else, among the teams no earlier entry
     // took, the team that keeps the entry's id where its club and
     // designation are the line's, by start number in its class, by club,
-    // class and designation, the team that keeps the entry's id where a
-    // runner of the entry runs for it, the team of the club and designation
-    // a runner runs for, else the team that keeps the entry's id.
+    // class and designation, the team of the club and designation a runner
+    // of the entry runs for, the team that keeps the entry's id where one
+    // runs for it, else the team that keeps the entry's id.
     int findListTeam(int startNr, const QString *team);
     int findEntryTeam(int startNr, const QString *team);
     QSet<int> m_taken;

@@ -151,21 +151,21 @@ int TMldImport::FindTeam(const QString &entryId, int clubNr, int katNr, const QS
             return id;
     }
     // Not found by its category (the list moves it to another): the team of
-    // the club with the list's start number, the team that keeps the entry's
-    // id or of the club and designation that one of the list's runners runs
-    // for.
+    // the club with the list's start number, the team of the club and
+    // designation that one of the list's runners runs for, or the team that
+    // keeps the entry's id where one does.
     if (startNr > 0) {
         for (int id : x.byStartNr.value(QString::number(startNr) + u'|' + QString::number(clubNr))) {
             if (free(id))
                 return id;
         }
     }
-    if (const int id = keepsId([&](int id) { return runsFor(id, runners); }))
-        return id;
     for (int id : x.byClubName.value(QString::number(clubNr) + u'|' + designation)) {
         if (free(id) && runsFor(id, runners))
             return id;
     }
+    if (const int id = keepsId([&](int id) { return runsFor(id, runners); }))
+        return id;
     // else the team that keeps the entry's id, however the line names it
     return keepsId([](int) { return true; });
 }
