@@ -3,7 +3,8 @@
 // rented flag go with the runner when the club exchanges two runners, and
 // when it replaces him the newcomer takes neither; the protocol names the
 // runner who left with his card. A runner the file gives another system's id
-// stays the same person.
+// stays the same person; a newcomer the file gives the id typed for a team
+// mate takes nothing of hers.
 
 #include "OrganiserProgram.h"
 
@@ -60,27 +61,48 @@ void TypeCard(int leg, int card, bool rented, const QString &dbId = {})
     t.Post();
 }
 
+// A new event with category D21 (2 legs) and club 7, CSV with ";" and no
+// text delimiter, and "Meldungen importieren" opened from the menu.
+TRlyMldImportForm *OpenClubImport(EmptyProgram &program)
+{
+    NewEvent(program);
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "D21"}, {"KatLang", "Damen"}, {"AnzL", 2}, {"Startgeld", 40.0}});
+    AddRow("Club", {{"ClubNr", 7}, {"Abk", "OLZ"}, {"Ort", QStringLiteral("Zürich")}});
+    UrAppCfg->CSVDelim = 1;
+    UrAppCfg->CSVStringDelim = 0;
+    return qobject_cast<TRlyMldImportForm *>(program.openAny("miMldImportAlles"));
+}
+
+void WriteFile(const QString &file, const QByteArray &text)
+{
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+}
+
+// Anna and Berta read from the club's file; then Anna rents a card at the
+// desk and is taken over from the runner archive with its id A-17.
+void ReadAnnaWithAnArchiveId(TRlyMldImportForm &import, const QString &file)
+{
+    WriteFile(file, TeamFile(QStringLiteral("Anna"), QStringLiteral("Berta")));
+    ImportIn(import, file);
+    TypeCard(1, 4711, true, QStringLiteral("A-17"));
+}
+
 } // namespace
 
 TEST(ImportReadAgain, TheTypedCardGoesWithTheRunnerNotWithTheLeg)
 {
     ScopedLocale locale("de_DE");
     EmptyProgram program;
-    NewEvent(program);
+    auto *import = OpenClubImport(program);
     ASSERT_EQ(UrWKCfg->WKNr, 1);
-    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "D21"}, {"KatLang", "Damen"}, {"AnzL", 2}, {"Startgeld", 40.0}});
-    AddRow("Club", {{"ClubNr", 7}, {"Abk", "OLZ"}, {"Ort", QStringLiteral("Zürich")}});
-    UrAppCfg->CSVDelim = 1;
-    UrAppCfg->CSVStringDelim = 0;
+    ASSERT_NE(import, nullptr);
     const QString file = program.folder.file(QStringLiteral("club.csv"));
     const auto writeFile = [&](const QString &first, const QString &second, const QString &firstId) {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(TeamFile(first, second, firstId));
+        WriteFile(file, TeamFile(first, second, firstId));
     };
     const QStringList fields{"LNr", "Name", "SIKartenNr", "MietSIKarte"};
-    auto *import = qobject_cast<TRlyMldImportForm *>(program.openAny("miMldImportAlles"));
-    ASSERT_NE(import, nullptr);
 
     writeFile(QStringLiteral("Anna"), QStringLiteral("Berta"), {});
     ImportIn(*import, file);
@@ -106,37 +128,50 @@ TEST(ImportReadAgain, TheTypedCardGoesWithTheRunnerNotWithTheLeg)
 }
 
 // A runner taken over from the runner archive at the desk (the archive's
-// id), and her club then sends the entry system's team file with its own
-// id: she keeps her name and leg, so she is the same person, the file's id
-// replaces the archive's and her card stays with her.
-TEST(ImportReadAgain, TheEntrySystemsIdOfARunnerTakenFromTheArchiveKeepsWhatWasTyped)
+// id A-17). Her club then sends the entry system's team file with its own id
+// for her: she keeps her name and leg, so she is the same person, the file's
+// id replaces the archive's and her card stays with her. Or the file gives
+// A-17 to a newcomer on the other leg (the entry system numbers its own
+// persons): the newcomer is not Anna, who keeps her card and id, and a row
+// names the id that two names carry.
+TEST(ImportReadAgain, TheNamesDecideWhoKeepsWhatWasTypedForARunnerFromTheArchive)
 {
-    ScopedLocale locale("de_DE");
-    EmptyProgram program;
-    NewEvent(program);
-    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "D21"}, {"KatLang", "Damen"}, {"AnzL", 2}, {"Startgeld", 40.0}});
-    AddRow("Club", {{"ClubNr", 7}, {"Abk", "OLZ"}, {"Ort", QStringLiteral("Zürich")}});
-    UrAppCfg->CSVDelim = 1;
-    UrAppCfg->CSVStringDelim = 0;
-    const QString file = program.folder.file(QStringLiteral("club.csv"));
-    const auto writeFile = [&](const QString &firstId) {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(TeamFile(QStringLiteral("Anna"), QStringLiteral("Berta"), firstId));
+    const struct
+    {
+        const char *what;
+        const char *runners; // the team line's leg groups
+        QStringList stored;
+        bool idOfAnotherName;
+    } cases[] = {
+        {"the entry system's id for her", "Anna;Vor;;;;;;;;;E-5;Berta;Vor;;;;;;;;;;", {"1|Anna|4711|1|E-5", "2|Berta|-1|0|"}, false},
+        {"her archive id for a newcomer", "Anna;Vor;;;;;;;;;;Cora;Neu;;;;;;;;;A-17;", {"1|Anna|4711|1|A-17", "2|Cora|-1|0|A-17"},
+         true},
     };
-    auto *import = qobject_cast<TRlyMldImportForm *>(program.openAny("miMldImportAlles"));
-    ASSERT_NE(import, nullptr);
-    writeFile({});
-    ImportIn(*import, file);
-    TypeCard(1, 4711, true, QStringLiteral("A-17"));
-    writeFile(QStringLiteral("E-5"));
-    const QStringList rows = ImportIn(*import, file);
-    EXPECT_EQ(Rows("TeilnSt", {"LNr", "Name", "SIKartenNr", "MietSIKarte", "DBIdNr"}),
-              (QStringList{"1|Anna|4711|1|E-5", "2|Berta|-1|0|"}))
-        << rows.join(u'\n').toStdString();
-    EXPECT_FALSE(std::any_of(rows.begin(), rows.end(), [](const QString &r) { return r.contains(QStringLiteral("nicht mehr in der Staffel")); }))
-        << rows.join(u'\n').toStdString();
-    import->close();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedLocale locale("de_DE");
+        EmptyProgram program;
+        auto *import = OpenClubImport(program);
+        ASSERT_NE(import, nullptr);
+        const QString file = program.folder.file(QStringLiteral("club.csv"));
+        ReadAnnaWithAnArchiveId(*import, file);
+        WriteFile(file, (RlyWKDaten->WriteTeilnHeader(TInterfaceOptions{})
+                         + QStringLiteral("\r\n21;Eins;;;;;;7;OLZ;Zürich;;1;;;;;;;;;;;;") + QLatin1String(c.runners)
+                         + QStringLiteral("\r\n"))
+                            .toUtf8());
+        const QStringList rows = ImportIn(*import, file);
+        EXPECT_EQ(Rows("TeilnSt", {"LNr", "Name", "SIKartenNr", "MietSIKarte", "DBIdNr"}), c.stored) << rows.join(u'\n').toStdString();
+        EXPECT_FALSE(std::any_of(rows.begin(), rows.end(), [](const QString &r) {
+            return r.contains(QStringLiteral("Anna Vor")) && r.contains(QStringLiteral("nicht mehr in der Staffel"));
+        })) << rows.join(u'\n').toStdString();
+        EXPECT_EQ(std::any_of(rows.begin(), rows.end(),
+                              [](const QString &r) {
+                                  return r.contains(QStringLiteral("Cora Neu, Id A-17")) && r.contains(QStringLiteral("anderen Namens"));
+                              }),
+                  c.idOfAnotherName)
+            << rows.join(u'\n').toStdString();
+        import->close();
+    }
 }
 
 } // namespace rdesk::test

@@ -14,6 +14,7 @@
 
 #include "entries/imports/MldImportFiles.h"
 
+#include <QHash>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -106,12 +107,21 @@ public:
     QString BuildClubLine(int clubNr, const QString &abk, const QString &ort, const QString &nat) const;
     double CategoryFee(int katNr);
     bool IsStartNrUnique(int startNr);
-    // The team a line of an entry list stands for: the team that keeps the
-    // entry's id (in its free field Text3), else the first team of its club,
-    // category and designation that no earlier line took and that keeps no
-    // id of another entry of the file; 0 when there is none. A start number
-    // never finds a team: after a draw it may be another team's.
-    int FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez);
+    // The team a line of an entry list stands for, among the teams no
+    // earlier line took: the team that keeps the entry's id (in its free
+    // field Text3) where its club and designation are the line's; else the
+    // first team of its club, category and designation that keeps no id of
+    // another entry of the file that names it so too (by designation or
+    // start number); where the list moves the team to another category, the
+    // team of its club with its start number; the team of its club and
+    // designation that one of the line's `runners` (whole names as
+    // foldedName gives them, "family|given") runs for; the team that keeps
+    // the entry's id where one of them runs for it; else the team that keeps
+    // the entry's id; 0 when there is none. A start number alone never
+    // finds a team (after a draw it may be another club's), and two entries
+    // whose ids the list exchanged find their own teams.
+    int FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez, int startNr = 0,
+                 const QStringList &runners = {});
 
     const TMldImportCounts &Counts() const { return m_counts; }
     int CurrentClubNr() const { return m_currentClub; }
@@ -149,8 +159,11 @@ private:
     void writeLeg(db::DataSet &runner, const Leg &leg);
     // What a leg group gives, for the protocol (empty: nothing).
     static QString legContent(const Leg &leg);
-    void importLegs(const QString &line, int &pos, int legs, int groups, const QString &teamText, bool inserted,
-                    QString &failure);
+    // Who the runners of a team line are, decided before the team is
+    // written (MldImportTeamLines.cpp).
+    struct LegPlan;
+    LegPlan planLegs(const QString &line, int pos, int legs, int groups, int teamId, bool inserted);
+    void importLegs(LegPlan &plan, int legs, const QString &teamText, bool inserted, QString &failure);
     // Names each runner of the team beyond `legs` whom the file places on
     // none of them (the leg sync removes him), with what was typed for him.
     void listRemovedRunners(const QList<mldimport::TRunnerPerson> &persons, const QSet<int> &placed, int legs,
@@ -160,6 +173,9 @@ private:
     // deletes lets go of them first.
     void keepBeyondLegs(const mldimport::TRunnerPerson &person, const mldimport::TRunnerPerson *target,
                         const std::function<QString(int leg)> &legText);
+    // Takes a runner's read-out off the row the leg sync deletes: it goes to
+    // `toRow` at the end of the run, or to no runner (`toRow` -1).
+    void keepReadOut(const mldimport::TRunnerPerson &person, int toRow, const QString &who);
     // The team's runners as stored before its line (read for all teams at
     // the first team of a run that needs them).
     QList<mldimport::TRunnerPerson> teamPersons(int teamId);
@@ -178,7 +194,7 @@ private:
     // start number (false). A team found keeps its start number; a
     // different one of the file is returned in `fileStartNr` (else 0).
     bool placeXmlTeam(int &startNr, int &fileStartNr, const QString &entryId, int clubNr, int katNr,
-                      const QString &stBez, QString &failure);
+                      const QString &stBez, const QStringList &runners, QString &failure);
 
     // A club "Loeschen und neu erzeugen" deleted (with its addresses'
     // names and places).
@@ -194,7 +210,18 @@ private:
     TRlyWKDaten &m_daten;
     TMldImportOptions m_options;
     QSet<int> m_matchedTeams; // teams an earlier line of the run stands for
-    QSet<QString> m_fileEntryIds;    // the entry ids of the lines of the run
+    // An entry of the run's list as it names its team: designation, start
+    // number (0: none) and the whole names of its runners ("family|given" as
+    // foldedName gives them).
+    struct FileEntry
+    {
+        QString designation;
+        int startNr = 0;
+        QStringList runners;
+    };
+    QHash<QString, FileEntry> m_fileEntryIds; // the entries of the lines of the run, by their ids
+    // Whether one of `runners` (as FileEntry has them) runs for team `teamId`.
+    bool runsFor(int teamId, const QStringList &runners);
     QSet<QString> m_doubledEntryIds; // those standing on more than one entry
     QSet<QString> m_refusedEntryIds; // the reader's
     QList<TMldGivenCard> m_given;    // cards the run wrote for runners who did not hold them

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <limits>
 
 namespace rdesk::mldimport {
 
@@ -124,11 +125,12 @@ QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId)
 {
     QString columns;
     for (const char *name : PersonFields)
-        columns += QStringLiteral(", ") + QLatin1String(name);
+        columns += QStringLiteral(", s.") + QLatin1String(name);
     QList<TRunnerPerson> persons;
     // asked once per team of the file: the statement is kept
-    d.eachRow(QStringLiteral("SELECT IdNr, LNr, COALESCE(Name, ''), COALESCE(Vorname, '')%1 FROM TeilnSt "
-                             "WHERE StIdNr = ? ORDER BY LNr, IdNr")
+    d.eachRow(QStringLiteral("SELECT s.IdNr, s.LNr, COALESCE(s.Name, ''), COALESCE(s.Vorname, '')%1, "
+                             "COALESCE(r.\"_rid\", 0), COALESCE(r.SIKartenNr, -1) FROM TeilnSt s "
+                             "LEFT JOIN SITeiln r ON r.IdNr = s.IdNr WHERE s.StIdNr = ? ORDER BY s.LNr, s.IdNr")
                   .arg(columns),
               {teamId}, QStringLiteral("TeilnSt"), [&persons](const QSqlQuery &q) {
                   TRunnerPerson p;
@@ -138,6 +140,8 @@ QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId)
                   p.vorname = q.value(3).toString();
                   for (int i = 0; i < PersonFieldCount; ++i)
                       p.values[i] = q.value(4 + i);
+                  p.readOut = q.value(4 + PersonFieldCount).toLongLong();
+                  p.readOutCard = q.value(5 + PersonFieldCount).toInt();
                   persons.append(p);
               });
     return persons;
@@ -147,13 +151,14 @@ QHash<int, QList<TRunnerPerson>> loadAllTeamPersons(db::Database &d)
 {
     QString columns;
     for (const char *name : PersonFields)
-        columns += QStringLiteral(", ") + QLatin1String(name);
+        columns += QStringLiteral(", s.") + QLatin1String(name);
     QHash<int, QList<TRunnerPerson>> teams;
     // every runner row of the event: read straight from the engine, without
     // the row cache of a query
     db::RawStatement q(d.handle(),
-                       QStringLiteral("SELECT StIdNr, IdNr, LNr, COALESCE(Name, ''), COALESCE(Vorname, '')%1 FROM TeilnSt "
-                                      "ORDER BY StIdNr, LNr, IdNr")
+                       QStringLiteral("SELECT s.StIdNr, s.IdNr, s.LNr, COALESCE(s.Name, ''), COALESCE(s.Vorname, '')%1, "
+                                      "COALESCE(r.\"_rid\", 0), COALESCE(r.SIKartenNr, -1) FROM TeilnSt s "
+                                      "LEFT JOIN SITeiln r ON r.IdNr = s.IdNr ORDER BY s.StIdNr, s.LNr, s.IdNr")
                            .arg(columns),
                        QStringLiteral("TeilnSt"));
     QList<TRunnerPerson> *team = nullptr;
@@ -171,30 +176,81 @@ QHash<int, QList<TRunnerPerson>> loadAllTeamPersons(db::Database &d)
         p.vorname = q.value(4).toString();
         for (int i = 0; i < PersonFieldCount; ++i)
             p.values[i] = q.value(5 + i);
+        p.readOut = q.intValue(5 + PersonFieldCount);
+        p.readOutCard = int(q.intValue(6 + PersonFieldCount));
         team->append(std::move(p));
     }
     return teams;
 }
 
-TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId)
+QString foldedName(const QString &text, int size)
 {
+    QString folded = text.trimmed().left(size).toLower();
+    static const std::pair<QChar, QLatin1String> spelled[] = {
+        {QChar(0xE4), QLatin1String("ae")}, {QChar(0xF6), QLatin1String("oe")},
+        {QChar(0xFC), QLatin1String("ue")}, {QChar(0xDF), QLatin1String("ss")}};
+    for (const auto &[letter, spelling] : spelled)
+        folded.replace(letter, spelling);
+    return folded;
+}
+
+namespace {
+
+// A stored person the protocol knows by no name: "N.N." or nothing.
+bool namesNobody(const TRunnerPerson &p)
+{
+    return p.vorname.trimmed().isEmpty()
+           && (p.name.trimmed().isEmpty() || p.name == Translate(QStringLiteral("N.N.")));
+}
+
+// Family and given name both differ, where both sides give a name.
+bool namesContradict(const TRunnerPerson &p, const QString &family, const QString &given)
+{
+    if (namesNobody(p) || (family.isEmpty() && given.isEmpty()))
+        return false;
+    const bool sameFamily = !family.isEmpty() && family == foldedName(p.name, NameSize);
+    const QString storedGiven = foldedName(p.vorname, GivenSize);
+    const bool sameGiven = !given.isEmpty() && given == storedGiven;
+    return !sameFamily && !sameGiven;
+}
+
+} // namespace
+
+TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId,
+                     bool ownLeg)
+{
+    const QString family = foldedName(name, NameSize);
+    const QString given = foldedName(vorname, GivenSize);
     const QString id = p.dbId();
-    const bool bothIds = !dbId.isEmpty() && !id.isEmpty();
-    if (bothIds && id == dbId.left(10))
-        return TPersonFit::Id;
-    if (name.isEmpty() && vorname.isEmpty())
-        return TPersonFit::None;
-    if (db::compareText(p.name, name.left(24), false) != 0)
-        return TPersonFit::None;
-    if (db::compareText(p.vorname, vorname.left(16), false) == 0)
+    const QString fileId = dbId.trimmed().left(DbIdSize);
+    const bool bothIds = !id.isEmpty() && !fileId.isEmpty();
+    const bool sameId = bothIds && id == fileId;
+    if (family.isEmpty() && given.isEmpty())
+        return sameId ? TPersonFit::Id : TPersonFit::None; // given by the id alone
+    const bool sameFamily = !family.isEmpty() && family == foldedName(p.name, NameSize);
+    const QString storedGiven = foldedName(p.vorname, GivenSize);
+    if (sameFamily && given == storedGiven)
         return TPersonFit::Name;
-    return !bothIds && (p.vorname.isEmpty() || vorname.isEmpty()) ? TPersonFit::FamilyName : TPersonFit::None;
+    if (sameId && !namesContradict(p, family, given))
+        return TPersonFit::Id;
+    if (sameFamily && (given.isEmpty() || storedGiven.isEmpty()) && (ownLeg || !bothIds || sameId))
+        return TPersonFit::FamilyName;
+    return TPersonFit::None;
+}
+
+bool idContradicts(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId)
+{
+    const QString fileId = dbId.trimmed().left(DbIdSize);
+    return !fileId.isEmpty() && p.dbId() == fileId
+           && namesContradict(p, foldedName(name, NameSize), foldedName(vorname, GivenSize));
 }
 
 QList<TPersonMatch> matchPersons(const QList<TRunnerPerson> &persons, const QList<TFileRunner> &runners)
 {
     QList<TPersonMatch> matches(runners.size());
     QList<bool> settled(runners.size(), false);
+    // persons found, and persons the file may mean but cannot tell: nobody
+    // takes them at a later step
     QSet<int> taken;
     const auto onLeg = [&](int leg) {
         for (int i = 0; i < persons.size(); ++i)
@@ -202,64 +258,124 @@ QList<TPersonMatch> matchPersons(const QList<TRunnerPerson> &persons, const QLis
                 return i;
         return -1;
     };
-    const auto fit = [&](int person, const TFileRunner &r) {
-        return persons[person].nobody() ? TPersonFit::None : personFit(persons[person], r.name, r.vorname, r.dbId);
+    const auto fit = [&](int person, int i) {
+        const TRunnerPerson &p = persons[person];
+        const TFileRunner &r = runners[i];
+        return p.nobody() ? TPersonFit::None : personFit(p, r.name, r.vorname, r.dbId, p.leg == r.leg);
     };
-    for (const TPersonFit tier : {TPersonFit::Id, TPersonFit::Name, TPersonFit::FamilyName}) {
+    const auto settle = [&](int i, int person) {
+        matches[i].person = person;
+        settled[i] = true;
+        taken.insert(person);
+    };
+    for (const TPersonFit tier : {TPersonFit::Name, TPersonFit::Id, TPersonFit::FamilyName}) {
         // the person on the runner's own leg first
         for (int i = 0; i < runners.size(); ++i) {
             const int own = onLeg(runners[i].leg);
-            if (!settled[i] && own >= 0 && !taken.contains(own) && fit(own, runners[i]) == tier) {
-                matches[i].person = own;
-                settled[i] = true;
-                taken.insert(own);
-            }
+            if (!settled[i] && own >= 0 && !taken.contains(own) && fit(own, i) == tier)
+                settle(i, own);
         }
-        const auto fitting = [&](int i) {
-            QList<int> found;
-            for (int p = 0; p < persons.size(); ++p) {
-                if (!taken.contains(p) && fit(p, runners[i]) == tier)
-                    found.append(p);
-            }
-            return found;
-        };
-        // then a person on another leg whom he alone fits, until no more
-        // are found (one found may leave another runner one person)
-        for (bool found = true; found;) {
-            found = false;
+        // then persons elsewhere, each fitting one runner alone whom she
+        // alone fits, until no more are found (one found may leave another
+        // runner one person)
+        QList<QList<int>> candidates(runners.size());
+        QHash<int, int> runnersOf; // person -> runners she fits
+        const auto collect = [&] {
+            runnersOf.clear();
             for (int i = 0; i < runners.size(); ++i) {
+                candidates[i].clear();
                 if (settled[i])
                     continue;
-                const QList<int> fits = fitting(i);
-                if (fits.size() == 1) {
-                    matches[i].person = fits.first();
-                    settled[i] = found = true;
-                    taken.insert(fits.first());
+                for (int p = 0; p < persons.size(); ++p) {
+                    if (!taken.contains(p) && fit(p, i) == tier) {
+                        candidates[i].append(p);
+                        ++runnersOf[p];
+                    }
+                }
+            }
+        };
+        for (bool found = true; found;) {
+            found = false;
+            collect();
+            for (int i = 0; i < runners.size(); ++i) {
+                if (candidates[i].size() == 1 && runnersOf.value(candidates[i].first()) == 1) {
+                    settle(i, candidates[i].first());
+                    found = true;
                 }
             }
         }
-        // the file cannot tell which of them he is
+        // the file cannot tell who they are: nobody takes these persons
+        collect();
         for (int i = 0; i < runners.size(); ++i) {
-            if (settled[i])
+            if (candidates[i].isEmpty())
                 continue;
-            matches[i].namesakes = fitting(i);
-            settled[i] = !matches[i].namesakes.isEmpty();
+            matches[i].namesakes = candidates[i];
+            for (int p : std::as_const(candidates[i]))
+                matches[i].shared = matches[i].shared || runnersOf.value(p) > 1;
+            settled[i] = true;
         }
+        for (int i = 0; i < runners.size(); ++i)
+            for (int p : std::as_const(matches[i].namesakes))
+                taken.insert(p);
+    }
+    for (int i = 0; i < runners.size(); ++i) {
+        const TFileRunner &r = runners[i];
+        for (int p = 0; p < persons.size(); ++p)
+            if (p != matches[i].person && idContradicts(persons[p], r.name, r.vorname, r.dbId))
+                matches[i].contradicted.append(p);
     }
     return matches;
 }
 
-void reportNamesakes(const QList<TRunnerPerson> &persons, const QList<int> &namesakes, const QString &text,
-                     const std::function<void(const QString &, const QString &)> &row)
+QList<int> displacedNamesakes(const QList<TRunnerPerson> &persons, const QList<TPersonMatch> &matches,
+                              const QSet<int> &givenLegs, int legs)
 {
-    if (namesakes.isEmpty())
-        return;
+    QSet<int> found;
+    for (const TPersonMatch &m : matches)
+        for (int p : m.namesakes)
+            if (givenLegs.contains(persons[p].leg) || persons[p].leg > legs)
+                found.insert(p);
+    QList<int> displaced(found.begin(), found.end());
+    std::sort(displaced.begin(), displaced.end());
+    return displaced;
+}
+
+namespace {
+
+QString personsOnLegs(const QList<TRunnerPerson> &persons, const QList<int> &which)
+{
     QStringList legs;
-    for (int i : namesakes)
+    for (int i : which)
         legs << Translate(QStringLiteral("Strecke")) + u' ' + QString::number(persons[i].leg) + QStringLiteral(": ")
                     + (persons[i].name + u' ' + persons[i].vorname).trimmed();
-    row(text + QStringLiteral(" (") + legs.join(QStringLiteral("; ")) + u')',
-        QStringLiteral("Laeufer der Datei nicht eindeutig: die gleichnamigen Laeufer behalten ihre Angaben, er uebernimmt keine"));
+    return legs.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+void reportDisplaced(const QList<TRunnerPerson> &persons, const QList<int> &displaced, const QString &text,
+                     const std::function<void(const QString &, const QString &)> &row)
+{
+    row(text + QStringLiteral(" (") + personsOnLegs(persons, displaced) + u')',
+        QStringLiteral("Laeufer der Datei nicht eindeutig und ihre Strecken anders besetzt: Laeufer der Staffel nicht "
+                       "geaendert"));
+}
+
+void reportNamesakes(const QList<TRunnerPerson> &persons, const TPersonMatch &match, const QString &text,
+                     const QString &fileId, const std::function<void(const QString &, const QString &)> &row)
+{
+    if (!match.namesakes.isEmpty())
+        row(text + QStringLiteral(" (") + personsOnLegs(persons, match.namesakes) + u')',
+            match.namesakes.size() == 1
+                ? QStringLiteral("Mehrere Laeufer der Datei passen auf denselben Laeufer: er behaelt seine Angaben, "
+                                 "keiner uebernimmt sie")
+                : QStringLiteral("Laeufer der Datei nicht eindeutig: die gleichnamigen Laeufer behalten ihre Angaben, er "
+                                 "uebernimmt keine"));
+    if (!match.contradicted.isEmpty())
+        row(text + QStringLiteral(", Id ") + fileId + QStringLiteral(" (") + personsOnLegs(persons, match.contradicted)
+                + u')',
+            QStringLiteral("Id der Datei gehoert einem Laeufer anderen Namens: nicht derselbe Laeufer, jeder behaelt "
+                           "seine Angaben"));
 }
 
 void applyPerson(db::DataSet &runner, const TRunnerPerson *person)
@@ -403,63 +519,130 @@ void TReadOutLinks::Add(int chip, int rowId, const QString &runner, int fromRow)
     m_links.append({chip, rowId, fromRow, runner});
 }
 
+void TReadOutLinks::Depart(qint64 readOut, int fromRow, int toRow, const QString &runner)
+{
+    m_departures.append({readOut, fromRow, toRow, runner});
+}
+
+QStringList TReadOutLinks::Runners() const
+{
+    QStringList runners;
+    for (const Link &l : m_links)
+        runners << QString::number(l.chip) + QStringLiteral(": ") + l.runner;
+    for (const Departure &d : m_departures)
+        runners << d.runner;
+    return runners;
+}
+
+namespace {
+
+// Read-outs out of the way for a moment (the runner rows hold one each).
+constexpr int ReadOutAside = -2000000000;
+
+} // namespace
+
 void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
                           const std::function<void(const QString &, const QString &)> &row) const
 {
-    if (m_links.isEmpty())
+    if (m_links.isEmpty() && m_departures.isEmpty())
         return;
     // the read-outs: the runner row of each, and the first of each card
     QHash<int, int> firstOfCard; // card -> runner row
     QSet<int> rowsWithOne;
     QSet<QPair<int, int>> cardOfRow; // (card, runner row)
-    d.eachRow(QStringLiteral("SELECT SIKartenNr, IdNr FROM SITeiln WHERE SIKartenNr IS NOT NULL ORDER BY IdNr"), {},
+    QHash<qint64, std::pair<int, int>> where; // read-out -> runner row and card
+    d.eachRow(QStringLiteral("SELECT SIKartenNr, IdNr, \"_rid\" FROM SITeiln WHERE SIKartenNr IS NOT NULL ORDER BY IdNr"), {},
               QStringLiteral("SITeiln"), [&](const QSqlQuery &q) {
                   const int chip = q.value(0).toInt(), id = q.value(1).toInt();
                   if (!firstOfCard.contains(chip))
                       firstOfCard.insert(chip, id);
                   rowsWithOne.insert(id);
                   cardOfRow.insert({chip, id});
+                  where.insert(q.value(2).toLongLong(), {id, chip});
               });
+    // the card each runner row holds
+    const auto cardOfRunner = [&](int rowId) {
+        const QVariant card =
+            d.scalar(QStringLiteral("SELECT SIKartenNr FROM TeilnSt WHERE IdNr = ?"), {rowId}, QStringLiteral("TeilnSt"));
+        return card.isValid() && !card.isNull() ? card.toInt() : -1;
+    };
+    // the read-outs of persons who left their rows, still there, where the
+    // runner now on the row does not hold their card
+    QHash<int, const Departure *> leaving; // runner row -> departure
+    for (const Departure &dep : m_departures) {
+        const auto it = where.constFind(dep.readOut);
+        if (it != where.constEnd() && it->first == dep.fromRow && cardOfRunner(dep.fromRow) != it->second)
+            leaving.insert(dep.fromRow, &dep);
+    }
     struct Move
     {
         int from, to, chip;
-        const Link *link;
+        QString runner;
+        const Departure *departure; // null: a link
     };
     QList<Move> moves;
     QSet<int> sources, targets;
+    // (a read-out linked to no runner, or kept off a row the leg sync
+    // deleted, has a number below 0)
+    constexpr int NoReadOut = std::numeric_limits<int>::min();
     for (const Link &l : m_links) {
-        const int from = l.fromRow >= 0 ? (cardOfRow.contains({l.chip, l.fromRow}) ? l.fromRow : -1)
-                                         : firstOfCard.value(l.chip, -1);
-        if (from < 0 || from == l.rowId || sources.contains(from) || targets.contains(l.rowId))
+        const int from = l.fromRow >= 0 ? (cardOfRow.contains({l.chip, l.fromRow}) ? l.fromRow : NoReadOut)
+                                         : firstOfCard.value(l.chip, NoReadOut);
+        if (from == NoReadOut || from == l.rowId || sources.contains(from) || targets.contains(l.rowId))
             continue;
         // the runner row must still hold the card (a card the run gave and
         // took back is not his)
-        if (d.scalar(QStringLiteral("SELECT SIKartenNr FROM TeilnSt WHERE IdNr = ?"), {l.rowId}, QStringLiteral("TeilnSt"))
-                .toInt()
-            != l.chip)
+        if (cardOfRunner(l.rowId) != l.chip)
             continue;
-        moves.append({from, l.rowId, l.chip, &l});
+        moves.append({from, l.rowId, l.chip, l.runner, nullptr});
         sources.insert(from);
         targets.insert(l.rowId);
     }
+    // each other read-out of a person who left: to her new row, else to no
+    // runner
+    QList<Move> parked;
+    for (auto it = leaving.cbegin(); it != leaving.cend(); ++it) {
+        const Departure &dep = *it.value();
+        if (sources.contains(dep.fromRow))
+            continue;
+        const int chip = where.value(dep.readOut).second;
+        if (dep.toRow > 0 && !targets.contains(dep.toRow)) {
+            moves.append({dep.fromRow, dep.toRow, chip, dep.runner, &dep});
+            targets.insert(dep.toRow);
+        } else {
+            parked.append({dep.fromRow, 0, chip, dep.runner, &dep});
+        }
+        sources.insert(dep.fromRow);
+    }
     // A runner row whose own read-out stays keeps it; a move that so loses
-    // its place keeps the read-out moving into its source where it is too.
+    // its place keeps the read-out moving into its source where it is too (a
+    // read-out of a person who left is linked to no runner instead).
     for (bool dropped = true; dropped;) {
         dropped = false;
         QSet<int> moving;
         for (const Move &m : moves)
             moving.insert(m.from);
+        for (const Move &m : parked)
+            moving.insert(m.from);
         for (auto it = moves.begin(); it != moves.end();) {
             if (rowsWithOne.contains(it->to) && !moving.contains(it->to)) {
-                row(QString::number(it->chip) + QStringLiteral(": ") + it->link->runner,
-                    QStringLiteral("Chip-Auslesung nicht zum Laeufer verschoben: er hat schon eine"));
+                if (it->departure) {
+                    parked.append(*it);
+                } else {
+                    row(QString::number(it->chip) + QStringLiteral(": ") + it->runner,
+                        QStringLiteral("Chip-Auslesung nicht zum Laeufer verschoben: er hat schon eine"));
+                    dropped = true;
+                }
                 it = moves.erase(it);
-                dropped = true;
             } else {
                 ++it;
             }
         }
     }
+    // the numbers of read-outs linked to no runner go on below the lowest
+    int unlinked = std::min(
+        0, d.scalar(QStringLiteral("SELECT MIN(IdNr) FROM SITeiln WHERE IdNr > ?"), {ReadOutOffRow}, QStringLiteral("SITeiln"))
+               .toInt());
     // out of the way first (a runner row holds one read-out at a time),
     // then to their runners
     const auto setRow = [&](int from, int to) {
@@ -469,11 +652,30 @@ void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
         fld(siTeiln, "IdNr").SetAsInteger(to);
         siTeiln.Post();
     };
-    constexpr int Aside = -2000000000;
+    for (const Move &m : std::as_const(parked)) {
+        setRow(m.from, --unlinked);
+        row(QString::number(m.chip) + QStringLiteral(": ") + m.runner,
+            QStringLiteral("Chip-Auslesung eines Laeufers, der seine Strecke verlassen hat: keinem Laeufer mehr zugeordnet"));
+    }
     for (int i = 0; i < moves.size(); ++i)
-        setRow(moves[i].from, Aside + i);
+        setRow(moves[i].from, ReadOutAside + i);
     for (int i = 0; i < moves.size(); ++i)
-        setRow(Aside + i, moves[i].to);
+        setRow(ReadOutAside + i, moves[i].to);
+}
+
+void departReadOuts(const TTeamPlacement &placement, TReadOutLinks &links, const std::function<int(int leg)> &rowOfLeg,
+                    const std::function<QString(const TRunnerPerson &p)> &who)
+{
+    for (int i = 0; i < placement.before.size(); ++i) {
+        const TRunnerPerson &p = placement.before[i];
+        if (p.readOut == 0 || !placement.replaced.contains(p.leg))
+            continue;
+        int toRow = -1;
+        for (const auto &[person, leg] : placement.moves)
+            if (person == i && toRow < 0)
+                toRow = rowOfLeg(leg);
+        links.Depart(p.readOut, p.rowId, toRow, who(p));
+    }
 }
 
 namespace {

@@ -71,6 +71,10 @@ struct TRunnerPerson
     int rowId = 0, leg = 0;
     QString name, vorname;
     QVariant values[PersonFieldCount]; // in the order of PersonFields; a null QVariant for NULL
+    // The read-out of a card linked to her row (the engine's row number of
+    // the SITeiln row; 0: none) and its card.
+    qint64 readOut = 0;
+    int readOutCard = -1;
     QString dbId() const { return values[PfDbId].toString(); }
     int card() const { return values[PfCard].isNull() ? -1 : values[PfCard].toInt(); }
     // No one yet: no id and no name but "N.N.".
@@ -81,18 +85,33 @@ QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId);
 // The runners of every team as stored, by team, in leg order (one read
 // for a run that meets many teams).
 QHash<int, QList<TRunnerPerson>> loadAllTeamPersons(db::Database &d);
+// The widths of the runner's name fields and database id.
+inline constexpr int NameSize = 24, GivenSize = 16, DbIdSize = 10;
+// A name as the import compares it: blanks trimmed, cut to its field,
+// letter case aside, and the German umlauts and sharp s spelled out
+// ("Müller" is "Mueller").
+QString foldedName(const QString &text, int size);
 // How a file's runner (names and database id of a line) fits a stored
-// person, best first: the same database id; the whole name (family and
-// given name alike, letter case aside), whatever ids the two have, since
-// ids of two systems do not contradict a name; the family name where one
-// of them gives no given name and their ids do not differ. A runner of the
-// file without name and id fits nobody.
-enum class TPersonFit { Id, Name, FamilyName, None };
-TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId);
+// person, best first:
+// - Name: the whole name (family and given name alike), whatever ids the
+//   two have: ids of two systems do not contradict a name;
+// - Id: the same database id where the names do not contradict it (the
+//   family name or the given name alike, or one side gives no name);
+// - FamilyName: the family name where one of them gives no given name; on
+//   the runner's own leg (`ownLeg`) whatever their ids, elsewhere only where
+//   their ids do not differ.
+// A runner of the file without name and id fits nobody.
+enum class TPersonFit { Name, Id, FamilyName, None };
+TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId,
+                     bool ownLeg);
 inline bool samePerson(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId)
 {
-    return personFit(p, name, vorname, dbId) != TPersonFit::None;
+    return personFit(p, name, vorname, dbId, true) != TPersonFit::None;
 }
+// Whether the file's runner carries the person's database id under a name
+// that contradicts hers (family and given name both differ): an id given
+// to another person is no identity.
+bool idContradicts(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId);
 // A runner the file gives for one leg of a team.
 struct TFileRunner
 {
@@ -102,22 +121,38 @@ struct TFileRunner
 // Who a runner of the file is among the stored persons of his team: an
 // index into them, or -1 (a newcomer, or one the file cannot tell: then
 // `namesakes` holds the persons he fits equally well, none of whom he is
-// taken for).
+// taken for, and `shared` says another runner of the file fits one of them
+// as well). `contradicted`: persons whose id he carries under another name.
 struct TPersonMatch
 {
     int person = -1;
     QList<int> namesakes;
+    bool shared = false;
+    QList<int> contradicted;
 };
 // Finds every runner of the file among the stored persons (nobody "N.N."
-// is none of them), each person for one runner at most: fits by id first,
-// then by whole name, then by family name, and within each the person on
-// the runner's own leg before one on another leg. A runner whom two or
-// more persons not on his leg fit equally well is none of them.
+// is none of them), each person for one runner at most: by whole name
+// first, then by id, then by family name, and within each the person on
+// the runner's own leg before one on another leg. Off his own leg a runner
+// takes a person only where he fits her alone and she fits no other runner
+// as well; where two persons fit one runner, or two runners one person,
+// nobody takes those persons, at no later step either.
 QList<TPersonMatch> matchPersons(const QList<TRunnerPerson> &persons, const QList<TFileRunner> &runners);
-// Says that a runner of the file (`text`: his leg and name) fits several
-// persons of his team alike (`namesakes`), none of whom he is taken for.
-void reportNamesakes(const QList<TRunnerPerson> &persons, const QList<int> &namesakes, const QString &text,
+// The persons the file may still mean (namesakes of a runner it cannot
+// tell) whose leg it gives to another runner (`givenLegs`) or whose leg goes
+// with the team's category (beyond `legs`): the team's rows cannot keep them
+// and place that runner as well.
+QList<int> displacedNamesakes(const QList<TRunnerPerson> &persons, const QList<TPersonMatch> &matches,
+                              const QSet<int> &givenLegs, int legs);
+// The protocol row of a team the file leaves as it is for them: the team
+// (`text`) and the persons.
+void reportDisplaced(const QList<TRunnerPerson> &persons, const QList<int> &displaced, const QString &text,
                      const std::function<void(const QString &text, const QString &message)> &row);
+// Says what the file could not tell of a runner (`text`: his leg and name):
+// the persons he fits alike with others, none of whom he is taken for, and
+// the persons whose id he carries under another name.
+void reportNamesakes(const QList<TRunnerPerson> &persons, const TPersonMatch &match, const QString &text,
+                     const QString &fileId, const std::function<void(const QString &text, const QString &message)> &row);
 // Writes the person's values into the runner row in edit; null: the values
 // of a runner nobody typed anything for (a newcomer).
 void applyPerson(db::DataSet &runner, const TRunnerPerson *person);
@@ -166,16 +201,41 @@ bool cardHeldByAnother(db::Database &d, int chip, int rowId, const QSet<QPair<in
 // exchange their cards exchange their read-outs too; a runner row with a
 // read-out of its own that stays where it is keeps it, and the other stays
 // where it was, with a protocol row.
+// A read-out belongs to the person whose card it read: where a person leaves
+// the row her read-out is linked to (another runner takes her leg, the leg
+// goes with the category), the read-out goes to the runner the file gives
+// its card (who may be the one now on her row), else with her to her new
+// row in the team, or else it is linked to no runner (a number of its own
+// below 0, as a read-out of a card nobody held when it was read), with a
+// protocol row; it is never left on the row of another person. A file that
+// gives its card to a runner later links it again.
+// A read-out taken off a runner row the leg sync deletes is linked to this
+// number less the row's until the end of the run; read-outs linked to no
+// runner have numbers from -1 down, above it.
+inline constexpr int ReadOutOffRow = -1000000000;
 class TReadOutLinks
 {
 public:
-    void Clear() { m_links.clear(); }
+    void Clear()
+    {
+        m_links.clear();
+        m_departures.clear();
+    }
     // `fromRow`: only a read-out linked to that runner row (-1: the first
     // read-out of the card, wherever it is linked).
     void Add(int chip, int rowId, const QString &runner, int fromRow = -1);
-    // Links those whose runner row still holds the card.
+    // The read-out `readOut` (SITeiln's row number), linked to `fromRow`,
+    // belongs to a person who leaves that row: to `toRow`, her new row (-1:
+    // none in her team), unless the run gives its card to a runner.
+    // `runner`: the person as the protocol names her.
+    void Depart(qint64 readOut, int fromRow, int toRow, const QString &runner);
+    // Links those whose runner row still holds the card, and moves the
+    // read-outs of persons who left their rows.
     void Apply(db::Database &d, db::Table &siTeiln,
                const std::function<void(const QString &text, const QString &message)> &row) const;
+    // The runners whose read-outs the links and departures would move (for
+    // the protocol when they cannot be moved).
+    QStringList Runners() const;
 
 private:
     struct Link
@@ -183,8 +243,21 @@ private:
         int chip = 0, rowId = 0, fromRow = -1;
         QString runner;
     };
+    struct Departure
+    {
+        qint64 readOut = 0;
+        int fromRow = 0, toRow = -1;
+        QString runner;
+    };
     QList<Link> m_links;
+    QList<Departure> m_departures;
 };
+// The read-outs of the persons of a team the run took off their rows
+// (`placement`): each goes with her to the row of the leg the run gave her in
+// the team, or is linked to no runner (`links`). `rowOfLeg`: the team's runner
+// row of a leg after the run (-1: none).
+void departReadOuts(const TTeamPlacement &placement, TReadOutLinks &links, const std::function<int(int leg)> &rowOfLeg,
+                    const std::function<QString(const TRunnerPerson &p)> &who);
 // One card on two runners after a run: where another runner of the event
 // held the card before and still holds it, he keeps it and the runner the
 // file gave it to keeps his own (or none); each is a protocol row naming
@@ -231,12 +304,17 @@ struct TMldImport::Tables
 
 // The teams of the event as an entry list finds them, read once per run:
 // by the entry id they keep (Text3), by club, category and designation (in
-// start-number order), and how many teams have each start number.
+// start-number order), by start number and club, by club and designation
+// in any category, and how many teams have each start number.
 struct TMldImport::TeamIndex
 {
     QHash<QString, QList<int>> byEntryId;
     QHash<QString, QList<int>> byName;
+    QHash<QString, QList<int>> byStartNr; // start number and club
+    QHash<QString, QList<int>> byClubName; // club and designation
     QHash<int, QString> entryIdOf;
+    QHash<int, std::pair<int, QString>> clubAndName; // club and designation of each team
+    QHash<int, int> startNrOf;
     QHash<int, int> startNumbers; // start number -> teams
     int highestStartNr = 0;
 

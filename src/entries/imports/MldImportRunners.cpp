@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -37,6 +38,9 @@ struct TMldLaeuferImport::TeamState
     int startNr = 0;
     TTeamPlacement placement;
     QHash<int, TPersonMatch> matches; // who the runner of each line of the team is
+    // persons the file may mean whose legs it gives to others: no line of
+    // the team is taken
+    QList<int> displaced;
 };
 
 namespace {
@@ -108,6 +112,7 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
     m_teams->clear();
     m_linesOfTeam.clear();
     m_lines.clear();
+    m_entryRunners.clear();
     m_taken.clear();
     m_lastEntry.clear();
     m_lastTeam = 0;
@@ -125,6 +130,8 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
                                         RunnerLineWidths[k]);
         if (isListLine(line.f, m_format.ssd) && !line.f[23].isEmpty())
             entriesOfId[line.f[23]].insert(line.f[24]);
+        if (isListLine(line.f, m_format.ssd) && !line.f[2].isEmpty())
+            m_entryRunners[line.f[24]] << foldedName(line.f[2], NameSize) + u'|' + foldedName(line.f[3], GivenSize);
         m_lines.append(line);
     }
     for (int i = 0; i < m_lines.size(); ++i) {
@@ -138,36 +145,48 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
         if (line.team > 0)
             m_linesOfTeam[line.team].append(i);
     }
+    // The whole read is one transaction: each line is a part of its own
+    // (a refused line leaves what the others wrote), and the read-outs that
+    // go with the runners are linked in it too, so no other desk writes
+    // between a runner's line and the link of his read-out. What cannot be
+    // stored ends the read, and nothing of it stays.
+    Tables &t = *m_t;
+    db::Transaction run(*t.database);
     for (int i = 0; i < m_lines.size(); ++i) {
         importRunnerLine(m_lines.at(i), i);
         if (box)
             box->StepIt();
     }
+    if (OnLinesDone)
+        OnLinesDone();
     const auto row = [this](const QString &text, const QString &msg) {
         if (OnMessage)
             OnMessage(text, msg);
     };
     // After the lines: a runner whose leg the file gave to another and whom
     // it placed on no other leg of his team is named with what was typed
-    // for him; a card given to a runner while another held it is settled.
-    Tables &t = *m_t;
-    try {
-        db::Transaction tx(*t.database);
-        for (auto it = m_teams->cbegin(); it != m_teams->cend(); ++it) {
-            const TeamState &team = it.value();
-            const auto legText = [&team](int leg) {
-                return QString::number(team.startNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
-                       + QString::number(leg);
-            };
-            team.placement.reportAfterRun(*t.database, t.adress, std::numeric_limits<int>::max(), legText, row);
-        }
-        m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, m_given, m_heldBack, t.links, row);
-        t.links.Apply(*t.database, t.siTeiln, row);
-        tx.commit();
-    } catch (const db::EDatabaseError &) {
-        logDiscardedError("runner import: after the lines");
-        forgetRolledBack(true);
+    // for him; a card given to a runner while another held it is settled;
+    // the read-out of a runner who left his row goes with him.
+    for (auto it = m_teams->cbegin(); it != m_teams->cend(); ++it) {
+        const TeamState &team = it.value();
+        const auto legText = [&team](int leg) {
+            return QString::number(team.startNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
+                   + QString::number(leg);
+        };
+        team.placement.reportAfterRun(*t.database, t.adress, std::numeric_limits<int>::max(), legText, row);
+        const int teamId = it.key();
+        departReadOuts(
+            team.placement, t.links,
+            [&](int leg) {
+                return t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg})
+                           ? fld(t.teilnSt, "IdNr").AsInteger()
+                           : -1;
+            },
+            [&](const TRunnerPerson &p) { return legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed(); });
     }
+    m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, m_given, m_heldBack, t.links, row);
+    t.links.Apply(*t.database, t.siTeiln, row);
+    run.commit();
     m_cards.Report(row);
 }
 
@@ -216,15 +235,6 @@ int TMldLaeuferImport::findEntryTeam(int startNr, const QString *team)
 {
     Tables &t = *m_t;
     db::Database &d = *t.database;
-    // the team that keeps the entry's id
-    if (!team[6].isEmpty()) {
-        QSqlQuery q = d.run(QStringLiteral("SELECT IdNr FROM Teiln WHERE Text3 = ? ORDER BY IdNr"), {team[6]},
-                            QStringLiteral("Teiln"));
-        while (q.next()) {
-            if (!m_taken.contains(q.value(0).toInt()))
-                return q.value(0).toInt();
-        }
-    }
     // the class by number, else by short or long name
     int katNr = 0;
     const int classId = SafeStrToInt(team[3]);
@@ -235,6 +245,45 @@ int TMldLaeuferImport::findEntryTeam(int startNr, const QString *team)
                              .arg(QLatin1String(db::CollationCI)),
                          {team[4], team[4]}, QStringLiteral("Kat"))
                     .toInt();
+    // the club by its place and abbreviation, else by its number
+    int clubNr = -1;
+    if (!team[2].isEmpty()) {
+        const QVariant nr = d.scalar(QStringLiteral("SELECT ClubNr FROM Club WHERE Ort = ? COLLATE %1 AND COALESCE(Abk, '') = ? COLLATE %1")
+                                         .arg(QLatin1String(db::CollationCI)),
+                                     {team[2], team[1]}, QStringLiteral("Club"));
+        if (nr.isValid() && !nr.isNull())
+            clubNr = nr.toInt();
+    }
+    if (clubNr < 0 && SafeStrToInt(team[0]) > 0)
+        clubNr = SafeStrToInt(team[0]);
+    const QString designation = team[5].left(10) + QLatin1String("");
+    // the teams of a query no earlier entry took
+    const auto first = [&](const QString &sql, const QVariantList &params, const std::function<bool(int id)> &agrees) {
+        for (QSqlQuery q = d.run(sql, params, QStringLiteral("Teiln")); q.next();) {
+            const int id = q.value(0).toInt();
+            if (!m_taken.contains(id) && agrees(id))
+                return id;
+        }
+        return 0;
+    };
+    const auto any = [](int) { return true; };
+    // whether a runner of the entry runs for the team
+    const QStringList &runners = m_entryRunners.value(team[7]);
+    const auto runsFor = [&](int id) {
+        for (const TRunnerPerson &p : loadTeamPersons(d, id))
+            if (!p.nobody() && runners.contains(foldedName(p.name, NameSize) + u'|' + foldedName(p.vorname, GivenSize)))
+                return true;
+        return false;
+    };
+    const QString byEntryId = QStringLiteral("SELECT IdNr FROM Teiln WHERE Text3 = ? ORDER BY IdNr");
+    // the team that keeps the entry's id, where the line names it so too: an
+    // id the list gave another entry does not take it
+    if (!team[6].isEmpty() && clubNr > 0) {
+        if (const int id = first(QStringLiteral("SELECT IdNr FROM Teiln WHERE Text3 = ? AND ClubNr = ? AND COALESCE(StBez, '') = ? "
+                                                "ORDER BY IdNr"),
+                                 {team[6], clubNr, designation}, any))
+            return id;
+    }
     if (katNr <= 0) {
         // a line without class: by its start number alone
         return startNr > 0 ? d.scalar(QStringLiteral("SELECT IdNr FROM Teiln WHERE StartNr = ?"), {startNr},
@@ -249,29 +298,27 @@ int TMldLaeuferImport::findEntryTeam(int startNr, const QString *team)
         if (id > 0)
             return id;
     }
-    // the club by its place and abbreviation, else by its number
-    int clubNr = -1;
-    if (!team[2].isEmpty()) {
-        const QVariant nr = d.scalar(QStringLiteral("SELECT ClubNr FROM Club WHERE Ort = ? COLLATE %1 AND COALESCE(Abk, '') = ? COLLATE %1")
-                                         .arg(QLatin1String(db::CollationCI)),
-                                     {team[2], team[1]}, QStringLiteral("Club"));
-        if (nr.isValid() && !nr.isNull())
-            clubNr = nr.toInt();
-    }
-    if (clubNr < 0 && SafeStrToInt(team[0]) > 0)
-        clubNr = SafeStrToInt(team[0]);
-    if (clubNr < 0)
-        return 0;
     // the next team of the same club, class and designation
-    QSqlQuery q = d.run(QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND KatNr = ? AND COALESCE(StBez, '') = ? "
-                                       "ORDER BY StartNr, IdNr"),
-                        {clubNr, katNr, team[5].left(10) + QLatin1String("")}, QStringLiteral("Teiln"));
-    while (q.next()) {
-        const int id = q.value(0).toInt();
-        if (!m_taken.contains(id))
+    if (clubNr >= 0) {
+        if (const int id = first(QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND KatNr = ? AND COALESCE(StBez, '') = ? "
+                                                "ORDER BY StartNr, IdNr"),
+                                 {clubNr, katNr, designation}, any))
             return id;
     }
-    return 0;
+    // the team of the club and designation a runner of the entry runs for,
+    // the team that keeps the entry's id where one runs for it, else the
+    // team that keeps the entry's id
+    if (clubNr >= 0) {
+        if (const int id = first(QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND COALESCE(StBez, '') = ? "
+                                                "ORDER BY StartNr, IdNr"),
+                                 {clubNr, designation}, runsFor))
+            return id;
+    }
+    if (!team[6].isEmpty()) {
+        if (const int id = first(byEntryId, {team[6]}, runsFor))
+            return id;
+    }
+    return team[6].isEmpty() ? 0 : first(byEntryId, {team[6]}, any);
 }
 
 bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
@@ -297,6 +344,7 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
     std::optional<ReadOut> readOut;
     QString failure = line.failure;
     bool wrote = false; // a refused line before its first write leaves every cursor as it is
+    bool runnerUnchanged = false; // the line left the runner row as it was
     {
         db::Transaction tx(*t.database);
         try {
@@ -328,6 +376,11 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
             TeamState &state = (*m_teams)[teamId];
             if (!state.loaded)
                 loadTeam(state, teamId, foundStartNr);
+            if (!state.displaced.isEmpty()) {
+                failure = QStringLiteral("Laeufer der Datei nicht eindeutig und ihre Strecken anders besetzt: Laeufer "
+                                         "der Staffel nicht geaendert");
+                throw ELineFailed{};
+            }
             const TTeamPlacement &team = state.placement;
             const int own = team.onLeg(leg);
             const bool names = !f[2].isEmpty() || !f[3].isEmpty() || !f[8].isEmpty();
@@ -339,10 +392,10 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
             const bool placedBefore = names && team.given.contains(leg) && samePerson(now, f[2], f[3], f[8]);
             const TPersonMatch match = state.matches.value(index);
             if (names && !placedBefore)
-                reportNamesakes(team.before, match.namesakes,
+                reportNamesakes(team.before, match,
                                 QString::number(foundStartNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
                                     + u' ' + QString::number(leg) + QStringLiteral(": ") + (f[2] + u' ' + f[3]).trimmed(),
-                                [this](const QString &text, const QString &msg) {
+                                f[8], [this](const QString &text, const QString &msg) {
                                     if (OnMessage)
                                         OnMessage(text, msg);
                                 });
@@ -419,6 +472,7 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
                 }
             }
             ++m_counts.RunnersChanged;
+            runnerUnchanged = !changed;
             if (!changed)
                 ++m_counts.RunnersUnchanged;
         } catch (const ELineFailed &) {
@@ -462,6 +516,11 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
                     ++m_counts.AddressesChanged;
                 }
                 addressTx.commit();
+                // the runner row now points at his new address: changed
+                if (isNew && runnerUnchanged) {
+                    --m_counts.RunnersUnchanged;
+                    runnerUnchanged = false;
+                }
             } catch (const db::EDatabaseError &) {
                 logDiscardedError("runner import: address");
                 cancelEdit(t.adress);
@@ -503,7 +562,8 @@ void TMldLaeuferImport::loadTeam(TeamState &state, int teamId, int startNr)
     // family name alone, whatever their legs
     const TTeamPlacement &team = state.placement;
     QList<TFileRunner> runners;
-    QList<int> lineOf;
+    QList<QList<int>> linesOf; // the lines of each runner
+    QHash<QString, int> runnerOf; // a line giving a leg's runner again is the same runner
     for (int index : m_linesOfTeam.value(teamId)) {
         const QString *f = m_lines.at(index).f;
         const int leg = SafeStrToInt(f[1]);
@@ -514,12 +574,26 @@ void TMldLaeuferImport::loadTeam(TeamState &state, int teamId, int startNr)
         if (isListLine(f, m_format.ssd) && f[2].isEmpty() && f[3].isEmpty() && team.before[own].dbId() != f[8]
             && !team.before[own].nobody())
             continue;
+        const QString key = QString::number(leg) + u'|' + foldedName(f[2], NameSize) + u'|'
+                            + foldedName(f[3], GivenSize) + u'|' + f[8];
+        if (const auto it = runnerOf.constFind(key); it != runnerOf.constEnd()) {
+            linesOf[it.value()].append(index);
+            continue;
+        }
+        runnerOf.insert(key, int(runners.size()));
         runners.append({leg, f[2], f[3], f[8]});
-        lineOf.append(index);
+        linesOf.append(QList<int>{index});
     }
     const QList<TPersonMatch> matches = matchPersons(team.before, runners);
     for (int i = 0; i < matches.size(); ++i)
-        state.matches.insert(lineOf.at(i), matches.at(i));
+        for (int index : std::as_const(linesOf.at(i)))
+            state.matches.insert(index, matches.at(i));
+    QSet<int> givenLegs;
+    for (const TFileRunner &r : std::as_const(runners))
+        givenLegs.insert(r.leg);
+    state.displaced = displacedNamesakes(team.before, matches, givenLegs, std::numeric_limits<int>::max());
+    if (!state.displaced.isEmpty() && OnMessage)
+        reportDisplaced(team.before, state.displaced, QString::number(startNr), OnMessage);
 }
 
 } // namespace rdesk

@@ -1,7 +1,7 @@
 #pragma once
 // The runner import's line rules, without a window: each runner line fills
 // in the runner of one leg of an existing team (name, year, sex, chip,
-// database id, address). Every line is one transaction.
+// database id, address). A read is one transaction, each line a part of it.
 
 #include "entries/imports/MldImportFiles.h"
 
@@ -43,12 +43,17 @@ public:
     TMldLaeuferImport &operator=(const TMldLaeuferImport &) = delete;
 
     std::function<void(const QString &text, const QString &message)> OnMessage;
+    // Called after the last line, before the runners who left their rows
+    // are settled and the read-outs linked (where a test stands in for
+    // another desk).
+    std::function<void()> OnLinesDone;
 
     bool OpenTables();
     void CloseTables();
-    // Every line from `first` on; one transaction per line. The teams of
-    // the lines are found first, so that who each runner is is decided for
-    // all lines of his team at once.
+    // Every line from `first` on, all in one transaction (each line a part
+    // of it of its own). The teams of the lines are found first, so that who
+    // each runner is is decided for all lines of his team at once. Engine
+    // errors that end the run pass on, and nothing of the run stays.
     void Run(const QStringList &lines, int first, IProgressBox *box);
 
     const TMldLaeuferCounts &Counts() const { return m_counts; }
@@ -82,11 +87,16 @@ private:
     // The team of a runner line of an entry list (`team`: club number,
     // abbreviation, place, class number, class short name, designation,
     // entry id, number of the entry in the file): the team of the entry's
-    // first line for the later ones; else the team that keeps the entry's
-    // id, by start number in its class, else by club, class and designation.
+    // first line for the later ones; else, among the teams no earlier entry
+    // took, the team that keeps the entry's id where its club and
+    // designation are the line's, by start number in its class, by club,
+    // class and designation, the team of the club and designation a runner
+    // of the entry runs for, the team that keeps the entry's id where one
+    // runs for it, else the team that keeps the entry's id.
     int findListTeam(int startNr, const QString *team);
     int findEntryTeam(int startNr, const QString *team);
     QSet<int> m_taken;
+    QHash<QString, QStringList> m_entryRunners; // the runners of each entry (its number), as foldedName gives them
     QString m_lastEntry;
     int m_lastTeam = 0;
 

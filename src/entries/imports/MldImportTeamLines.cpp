@@ -17,10 +17,25 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 
 namespace rdesk {
 
 using namespace mldimport;
+
+struct TMldImport::LegPlan
+{
+    QList<Leg> read;
+    // The team's runners as they were: what was typed for a runner (card,
+    // rented flag, year, sex, id, free fields, address) belongs to the
+    // person and goes with him to the leg the file gives him; a newcomer
+    // takes nothing of the runner he replaces.
+    TTeamPlacement team;
+    QHash<int, int> runnerOfLeg; // leg -> index into `matches`
+    QList<TPersonMatch> matches;
+    // persons the file may mean whose legs it gives to others
+    QList<int> displaced;
+};
 
 void TMldImport::collectEntryIds(const QStringList &lines)
 {
@@ -33,15 +48,22 @@ void TMldImport::collectEntryIds(const QStringList &lines)
             continue;
         }
         if (!clubLine) {
-            // column 21 (Text3) of a team line
+            // column 2 (designation), column 21 (Text3: the entry's id) and
+            // the runners of a team line
             int pos = 1;
-            QString id;
-            for (int i = 0; i < 21; ++i)
-                id = field(line, pos, 0);
-            if (!id.isEmpty() && !m_fileEntryIds.contains(id))
-                m_fileEntryIds.insert(id);
-            else if (!id.isEmpty())
+            QString columns[23];
+            for (QString &column : columns)
+                column = field(line, pos, 0);
+            const QString &id = columns[20];
+            if (!id.isEmpty() && !m_fileEntryIds.contains(id)) {
+                FileEntry entry{columns[1], std::max(0, SafeStrToInt(columns[0])), {}};
+                for (const Leg &l : readLegs(line, pos, 0))
+                    if (!l.name.isEmpty())
+                        entry.runners << foldedName(l.name, NameSize) + u'|' + foldedName(l.vorname, GivenSize);
+                m_fileEntryIds.insert(id, entry);
+            } else if (!id.isEmpty()) {
                 m_doubledEntryIds.insert(id);
+            }
         }
         clubLine = false;
     }
@@ -60,10 +82,15 @@ TMldImport::TeamIndex &TMldImport::teamIndex()
         {}, QStringLiteral("Teiln"));
     while (q.next()) {
         const int id = q.value(0).toInt();
-        x.addStartNr(q.value(1).isNull() ? -1 : q.value(1).toInt(), 1);
-        x.byName[TeamIndex::nameKey(q.value(2).isNull() ? -1 : q.value(2).toInt(), q.value(3).isNull() ? -1 : q.value(3).toInt(),
-                                    q.value(4).toString())]
-            .append(id);
+        const int startNr = q.value(1).isNull() ? -1 : q.value(1).toInt();
+        const int clubNr = q.value(2).isNull() ? -1 : q.value(2).toInt();
+        x.addStartNr(startNr, 1);
+        x.byName[TeamIndex::nameKey(clubNr, q.value(3).isNull() ? -1 : q.value(3).toInt(), q.value(4).toString())].append(id);
+        if (startNr > 0)
+            x.byStartNr[QString::number(startNr) + u'|' + QString::number(clubNr)].append(id);
+        x.byClubName[QString::number(clubNr) + u'|' + q.value(4).toString()].append(id);
+        x.clubAndName.insert(id, {clubNr, q.value(4).toString()});
+        x.startNrOf.insert(id, startNr);
         const QString entryId = q.value(5).toString();
         if (!entryId.isEmpty()) {
             x.byEntryId[entryId].append(id);
@@ -73,37 +100,84 @@ TMldImport::TeamIndex &TMldImport::teamIndex()
     return x;
 }
 
-int TMldImport::FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez)
+bool TMldImport::runsFor(int teamId, const QStringList &runners)
+{
+    if (runners.isEmpty())
+        return false;
+    if (!m_t->persons)
+        m_t->persons = loadAllTeamPersons(*m_t->database);
+    const auto stored = m_t->persons->constFind(teamId);
+    if (stored == m_t->persons->constEnd())
+        return false;
+    for (const TRunnerPerson &p : *stored) {
+        if (!p.nobody() && runners.contains(foldedName(p.name, NameSize) + u'|' + foldedName(p.vorname, GivenSize)))
+            return true;
+    }
+    return false;
+}
+
+int TMldImport::FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez, int startNr,
+                         const QStringList &runners)
 {
     const TeamIndex &x = teamIndex();
-    if (!entryId.isEmpty()) {
-        for (int id : x.byEntryId.value(entryId)) {
-            if (!m_matchedTeams.contains(id))
+    // the stored designation is cut to its field
+    const int size = fld(m_t->teiln, "StBez").Size();
+    const QString designation = size > 0 ? stBez.left(size) : stBez;
+    const auto stored = [&](const QString &text) { return size > 0 ? text.left(size) : text; };
+    const QList<int> byId = entryId.isEmpty() ? QList<int>() : x.byEntryId.value(entryId);
+    const auto keepsId = [&](const std::function<bool(int id)> &agrees) {
+        for (int id : byId)
+            if (!m_matchedTeams.contains(id) && agrees(id))
+                return id;
+        return 0;
+    };
+    // the team that keeps the entry's id, where the line names it so too: an
+    // id the list gave another entry does not take it
+    if (const int id = keepsId([&](int id) { return x.clubAndName.value(id) == std::pair{clubNr, designation}; }))
+        return id;
+    // a team no earlier line took and that keeps no id of another entry of
+    // the file that names it so too (that entry's team)
+    const auto free = [&](int id) {
+        if (m_matchedTeams.contains(id))
+            return false;
+        const QString kept = x.entryIdOf.value(id);
+        const auto other = kept.isEmpty() || kept == entryId ? m_fileEntryIds.constEnd() : m_fileEntryIds.constFind(kept);
+        return other == m_fileEntryIds.constEnd()
+               || !(stored(other->designation) == x.clubAndName.value(id).second
+                    || (other->startNr > 0 && x.startNrOf.value(id) == other->startNr));
+    };
+    for (int id : x.byName.value(TeamIndex::nameKey(clubNr, katNr, designation))) {
+        if (free(id))
+            return id;
+    }
+    // Not found by its category (the list moves it to another): the team of
+    // the club with the list's start number, the team of the club and
+    // designation that one of the list's runners runs for, or the team that
+    // keeps the entry's id where one does.
+    if (startNr > 0) {
+        for (int id : x.byStartNr.value(QString::number(startNr) + u'|' + QString::number(clubNr))) {
+            if (free(id))
                 return id;
         }
     }
-    // the stored designation is cut to its field
-    const int size = fld(m_t->teiln, "StBez").Size();
-    for (int id : x.byName.value(TeamIndex::nameKey(clubNr, katNr, size > 0 ? stBez.left(size) : stBez))) {
-        if (m_matchedTeams.contains(id))
-            continue;
-        // a team that keeps the id of another entry of the file is that entry's
-        const QString kept = x.entryIdOf.value(id);
-        if (!kept.isEmpty() && kept != entryId && m_fileEntryIds.contains(kept))
-            continue;
-        return id;
+    for (int id : x.byClubName.value(QString::number(clubNr) + u'|' + designation)) {
+        if (free(id) && runsFor(id, runners))
+            return id;
     }
-    return 0;
+    if (const int id = keepsId([&](int id) { return runsFor(id, runners); }))
+        return id;
+    // else the team that keeps the entry's id, however the line names it
+    return keepsId([](int) { return true; });
 }
 
 bool TMldImport::placeXmlTeam(int &startNr, int &fileStartNr, const QString &entryId, int clubNr, int katNr,
-                              const QString &stBez, QString &failure)
+                              const QString &stBez, const QStringList &runners, QString &failure)
 {
     Tables &t = *m_t;
     TeamIndex &x = teamIndex();
     const int action = m_options.teilnAction;
     fileStartNr = 0;
-    const int id = action == 0 ? 0 : FindTeam(entryId, clubNr, katNr, stBez);
+    const int id = action == 0 ? 0 : FindTeam(entryId, clubNr, katNr, stBez, startNr, runners);
     if (id > 0 && t.teiln.Locate(QStringLiteral("IdNr"), id)) {
         // A team found keeps its start number: after the draw it is printed
         // and handed out. A team without one takes the list's, unless
@@ -225,7 +299,14 @@ bool TMldImport::ImportTeamLine(const QString &line)
         };
         if (m_options.xml) {
             int fileStartNr = 0;
-            inserted = !placeXmlTeam(startNr, fileStartNr, entryId, clubNr, katNr, stBez, failure);
+            // the whole names of the list's runners, which find a team the
+            // list moves to another category
+            QStringList runners;
+            int legPos = pos;
+            for (const Leg &l : readLegs(line, legPos, 0))
+                if (!l.name.isEmpty())
+                    runners << foldedName(l.name, NameSize) + u'|' + foldedName(l.vorname, GivenSize);
+            inserted = !placeXmlTeam(startNr, fileStartNr, entryId, clubNr, katNr, stBez, runners, failure);
             if (fileStartNr > 0)
                 message(teamText() + QStringLiteral(": ") + QString::number(fileStartNr),
                         QStringLiteral("Startnummer in der Datei weicht ab: Startnummer des Wettkampfs bleibt"));
@@ -286,6 +367,16 @@ bool TMldImport::ImportTeamLine(const QString &line)
             }
         }
         failure = QStringLiteral("Staffel wurde nicht importiert");
+        // Who the team's runners are, before anything of the team is
+        // written: where the file gives the leg of a person it may still
+        // mean to another runner, the team line stays as it is, all of it.
+        LegPlan plan = planLegs(line, pos, legs, groups, inserted ? 0 : fld(t.teiln, "IdNr").AsInteger(), inserted);
+        if (!plan.displaced.isEmpty()) {
+            m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
+            reportDisplaced(plan.team.before, plan.displaced, teamText(),
+                            [this](const QString &text, const QString &msg) { message(text, msg); });
+            throw ELineFailed{};
+        }
         if (inserted) {
             m_daten.SetTeilnDefaults(t.teiln);
             fld(t.teiln, "IdNr").SetAsInteger(nextId(t.teiln, t.nextTeamId, m_firstTeamId));
@@ -338,7 +429,7 @@ bool TMldImport::ImportTeamLine(const QString &line)
         // the runners of the legs
         failure = QStringLiteral("Laeufer wurde nicht importiert");
         try {
-            importLegs(line, pos, legs, groups, teamText(), inserted, failure);
+            importLegs(plan, legs, teamText(), inserted, failure);
         } catch (const db::EDatabaseError &) {
             logDiscardedError("entry import: runner of a team line");
             m_pendingTeam = 0;
@@ -444,39 +535,49 @@ QList<TRunnerPerson> TMldImport::teamPersons(int teamId)
     return t.persons->take(teamId);
 }
 
-void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups, const QString &teamText,
-                            bool inserted, QString &failure)
+TMldImport::LegPlan TMldImport::planLegs(const QString &line, int pos, int legs, int groups, int teamId, bool inserted)
 {
-    Tables &t = *m_t;
-    const int teamId = fld(t.teiln, "IdNr").AsInteger();
-    m_female = femaleWord();
-    QList<Leg> read = readLegs(line, pos, m_options.xml ? std::max(legs, groups) : legs);
-    const auto legText = [&](int leg) {
-        return teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg);
-    };
-    // The team's runners as they were: what was typed for a runner (card,
-    // rented flag, year, sex, id, free fields, address) belongs to the
-    // person and goes with him to the leg the file gives him; a newcomer
-    // takes nothing of the runner he replaces.
-    TTeamPlacement team;
-    if (!inserted)
-        team.before = teamPersons(teamId);
+    LegPlan plan;
+    plan.read = readLegs(line, pos, m_options.xml ? std::max(legs, groups) : legs);
+    if (inserted)
+        return plan;
+    TTeamPlacement &team = plan.team;
+    team.before = teamPersons(teamId);
     // Who the file's runners are is decided for the whole team before a row
     // is written: a runner the file names exactly is found before one it
     // names by his family name alone, whatever their legs.
     QList<TFileRunner> runners;
-    QHash<int, int> runnerOfLeg;
-    for (int leg = 1; leg <= legs && !inserted; ++leg) {
-        const Leg &l = read.at(leg - 1);
+    QSet<int> givenLegs;
+    for (int leg = 1; leg <= legs; ++leg) {
+        const Leg &l = plan.read.at(leg - 1);
         const int own = team.onLeg(leg);
         // a runner given by his id alone changes no other runner (below)
         const bool keptById = l.idOnly && own >= 0 && team.before[own].dbId() != l.dbId && !team.before[own].nobody();
-        if (!l.use || keptById || (l.name.isEmpty() && l.vorname.isEmpty() && l.dbId.isEmpty()))
+        if (!l.use || keptById)
             continue;
-        runnerOfLeg.insert(leg, int(runners.size()));
+        givenLegs.insert(leg);
+        if (l.name.isEmpty() && l.vorname.isEmpty() && l.dbId.isEmpty())
+            continue;
+        plan.runnerOfLeg.insert(leg, int(runners.size()));
         runners.append({leg, l.name, l.vorname, l.dbId});
     }
-    const QList<TPersonMatch> matches = matchPersons(team.before, runners);
+    plan.matches = matchPersons(team.before, runners);
+    plan.displaced = displacedNamesakes(team.before, plan.matches, givenLegs, legs);
+    return plan;
+}
+
+void TMldImport::importLegs(LegPlan &plan, int legs, const QString &teamText, bool inserted, QString &failure)
+{
+    Tables &t = *m_t;
+    const int teamId = fld(t.teiln, "IdNr").AsInteger();
+    m_female = femaleWord();
+    const QList<Leg> &read = plan.read;
+    const auto legText = [&](int leg) {
+        return teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg);
+    };
+    TTeamPlacement &team = plan.team;
+    const QHash<int, int> &runnerOfLeg = plan.runnerOfLeg;
+    const QList<TPersonMatch> &matches = plan.matches;
     // a runner beyond the legs of the team's category whom the file places
     // on one of them
     QSet<int> placedBeyond;
@@ -501,6 +602,11 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
     // runner table would read its whole order twice per team)
     for (int leg = 1; leg <= legs; ++leg) {
         const Leg &l = read.at(leg - 1);
+        // a row the leg sync made for a leg the team did not have is a
+        // changed runner row, whatever the file gives it
+        const bool made = !inserted && team.onLeg(leg) < 0;
+        if (made && !l.use)
+            ++m_counts.RunnersOfExistingTeams;
         if (!l.use) {
             if (!m_options.xml) {
                 // a team file ends its runners at the first empty group: what
@@ -543,8 +649,8 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
             const int index = runnerOfLeg.value(leg, -1);
             const int found = index >= 0 ? matches.at(index).person : own;
             if (index >= 0)
-                reportNamesakes(team.before, matches.at(index).namesakes,
-                                legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed(),
+                reportNamesakes(team.before, matches.at(index),
+                                legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed(), l.dbId,
                                 [this](const QString &text, const QString &msg) { message(text, msg); });
             if (found >= 0) {
                 team.taken.insert(found);
@@ -607,10 +713,18 @@ void TMldImport::importLegs(const QString &line, int &pos, int legs, int groups,
             t.links.Add(moved->card(), rowId, given.runner, moved->rowId);
         }
         ++(inserted ? m_counts.RunnersOfNewTeams : m_counts.RunnersOfExistingTeams);
-        if (!inserted && !written)
+        if (!inserted && !written && !made)
             ++m_counts.RunnersUnchanged;
     }
     team.reportAfterRun(*t.database, t.adress, legs, legText, [this](const QString &text, const QString &msg) { message(text, msg); });
+    // the read-out of a person who left her row goes with her
+    departReadOuts(
+        team, t.links,
+        [&](int leg) {
+            return t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}) ? m_runnerFields->id->AsInteger()
+                                                                                            : -1;
+        },
+        [&](const TRunnerPerson &p) { return legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed(); });
     // runners of the file on legs the category does not have
     for (int leg = legs + 1; leg <= read.size(); ++leg) {
         const QString content = legContent(read.at(leg - 1));
@@ -624,16 +738,17 @@ void TMldImport::listRemovedRunners(const QList<TRunnerPerson> &persons, const Q
                                     const std::function<QString(int)> &legText)
 {
     // The runners beyond the legs of the team's category go with the leg
-    // sync (a category with fewer legs), with their addresses and
-    // read-outs: each is named with what was typed for him.
+    // sync (a category with fewer legs), with their addresses: each is
+    // named with what was typed for him; his read-out is kept, linked to no
+    // runner.
     for (int i = 0; i < persons.size(); ++i) {
         const TRunnerPerson &p = persons[i];
         if (p.leg <= legs || placed.contains(i))
             continue;
         const QString name = (p.name + u' ' + p.vorname).trimmed();
-        message(legText(p.leg) + QStringLiteral(": ") + (name.isEmpty() ? Translate(QStringLiteral("N.N.")) : name)
-                    + describePerson(*m_t->database, p),
-                QStringLiteral("Laeufer entfernt: die Kategorie hat weniger Strecken"));
+        const QString text = legText(p.leg) + QStringLiteral(": ") + (name.isEmpty() ? Translate(QStringLiteral("N.N.")) : name);
+        message(text + describePerson(*m_t->database, p), QStringLiteral("Laeufer entfernt: die Kategorie hat weniger Strecken"));
+        keepReadOut(p, -1, text);
     }
 }
 
@@ -641,7 +756,6 @@ void TMldImport::keepBeyondLegs(const TRunnerPerson &person, const TRunnerPerson
                                 const std::function<QString(int)> &legText)
 {
     Tables &t = *m_t;
-    db::Database &d = *t.database;
     // his address goes with his values to the row of his new leg
     const int address = person.values[PfAddress].isNull() ? -1 : person.values[PfAddress].toInt();
     if (address > 0 && t.teilnSt.Locate(QStringLiteral("IdNr"), person.rowId)) {
@@ -649,21 +763,23 @@ void TMldImport::keepBeyondLegs(const TRunnerPerson &person, const TRunnerPerson
         fld(t.teilnSt, "AdressIdNr").SetAsInteger(-1);
         t.teilnSt.Post();
     }
-    // and his read-out, where that row has none of its own
-    const auto readOuts = [&](int rowId) {
-        return d.scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr = ?"), {rowId}, QStringLiteral("SITeiln")).toInt();
-    };
-    if (readOuts(person.rowId) == 0)
+    // and his read-out
+    keepReadOut(person, target ? target->rowId : -1,
+                legText(person.leg) + QStringLiteral(": ") + (person.name + u' ' + person.vorname).trimmed());
+}
+
+void TMldImport::keepReadOut(const TRunnerPerson &person, int toRow, const QString &who)
+{
+    Tables &t = *m_t;
+    // out of the way of the leg sync, which deletes the row with what is
+    // linked to it; placed at the end of the run
+    if (person.readOut == 0 || !t.siTeiln.Locate(QStringLiteral("IdNr"), person.rowId))
         return;
-    if (target && readOuts(target->rowId) == 0 && t.siTeiln.Locate(QStringLiteral("IdNr"), person.rowId)) {
-        t.siTeiln.Edit();
-        fld(t.siTeiln, "IdNr").SetAsInteger(target->rowId);
-        t.siTeiln.Post();
-        return;
-    }
-    message(legText(person.leg) + QStringLiteral(": ") + (person.name + u' ' + person.vorname).trimmed()
-                + describePerson(d, person),
-            QStringLiteral("Chip-Auslesung des Laeufers geloescht: seine neue Strecke hat schon eine"));
+    const int aside = ReadOutOffRow - person.rowId;
+    t.siTeiln.Edit();
+    fld(t.siTeiln, "IdNr").SetAsInteger(aside);
+    t.siTeiln.Post();
+    t.links.Depart(person.readOut, aside, toRow, who);
 }
 
 } // namespace rdesk

@@ -19,7 +19,7 @@ namespace {
 class PersonMatch : public test::ImportWindowFixture
 {
 protected:
-    enum class Kind { TeamCsv, EntryList, RunnerCsv };
+    enum class Kind { TeamCsv, EntryList, RunnerCsv, RunnerList };
     struct FileLeg
     {
         int leg;
@@ -32,6 +32,11 @@ protected:
     };
     static constexpr KindCase AllKinds[] = {
         {"team file", Kind::TeamCsv}, {"entry list", Kind::EntryList}, {"runner file", Kind::RunnerCsv}};
+    // with the entry list through the runner window
+    static constexpr KindCase EveryPath[] = {{"team file", Kind::TeamCsv},
+                                             {"entry list", Kind::EntryList},
+                                             {"runner file", Kind::RunnerCsv},
+                                             {"entry list, runner window", Kind::RunnerList}};
 
     // A file of team 5 ("alt", club 7, entry E5) in category `kat` (1 H21,
     // 2 D21) giving the legs listed (a team file gives them in order from
@@ -69,8 +74,11 @@ protected:
     }
     Run read(Kind kind, const QString &path)
     {
-        return kind == Kind::RunnerCsv ? importRunners(path, ifCSV) : importTeams(path, kind == Kind::TeamCsv ? ifCSV : ifXML);
+        if (kind == Kind::RunnerCsv || kind == Kind::RunnerList)
+            return importRunners(path, kind == Kind::RunnerCsv ? ifCSV : ifXML);
+        return importTeams(path, kind == Kind::TeamCsv ? ifCSV : ifXML);
     }
+    static bool runnerWindow(Kind kind) { return kind == Kind::RunnerCsv || kind == Kind::RunnerList; }
     // Team 5 keeps its entry id, as after an entry list read before.
     void entryIdFive() { setRow("Teiln", QStringLiteral("StartNr"), 5, {{QStringLiteral("Text3"), QStringLiteral("E5")}}); }
     void setRunner(int leg, const QVariantMap &values)
@@ -386,6 +394,423 @@ TEST_F(PersonMatch, ANewTeamsRunnerWhoseCardAnotherKeepsIsWrittenOnce)
                 .toInt();
         };
         EXPECT_EQ(version("Neu1"), version("Neu2"));
+    }
+}
+
+// What was typed for the runner of a leg, as the tests type it: card,
+// rented flag, year and a free field (each of her own, from her card).
+static QVariantMap typedValues(int card, const QString &id)
+{
+    return {{QStringLiteral("SIKartenNr"), card}, {QStringLiteral("MietSIKarte"), true}, {QStringLiteral("Jgg"), card % 100},
+            {QStringLiteral("Text1"), QStringLiteral("frei%1").arg(card)}, {QStringLiteral("DBIdNr"), id}};
+}
+
+class PersonRule : public PersonMatch
+{
+protected:
+    // `body` on each path, each time in the event as fillEvent makes it, team
+    // 5 keeping its entry id.
+    template <typename Body>
+    void eachPath(const char *what, Body body, const QList<KindCase> &paths = {std::begin(EveryPath), std::end(EveryPath)})
+    {
+        for (const KindCase &k : paths) {
+            SCOPED_TRACE(what);
+            SCOPED_TRACE(k.name);
+            freshEvent();
+            entryIdFive();
+            body(k.kind);
+        }
+    }
+    // The event of the tests as fillEvent makes it, in the event already
+    // open (a new event for each case costs more than the case).
+    void freshEvent()
+    {
+        {
+            const auto d = db::Database::open(daten->EventFolder);
+            for (const char *name : {"Teiln", "TeilnSt", "SITeiln", "Adress", "Club", "Kat"})
+                d->run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(name)));
+        }
+        fillEvent();
+    }
+    // The runner of a leg of team 5 with what was typed for her: name,
+    // card, rented flag, year, free field, id.
+    QStringList stored(int leg)
+    {
+        QStringList values;
+        for (const char *name : {"Name", "Vorname", "SIKartenNr", "MietSIKarte", "Jgg", "Text1", "DBIdNr"})
+            values << runner(5, leg, name);
+        return values;
+    }
+    static QStringList person(const QString &name, const QString &vorname, int card, const QString &id)
+    {
+        return {name, vorname, QString::number(card), QStringLiteral("True"), QString::number(card % 100),
+                QStringLiteral("frei%1").arg(card), id};
+    }
+    static QStringList newcomer(const QString &name, const QString &vorname, const QString &id)
+    {
+        return {name, vorname, QStringLiteral("-1"), QStringLiteral("False"), QStringLiteral("-1"), QString(), id};
+    }
+    static QString contradiction()
+    {
+        return QStringLiteral("Id der Datei gehoert einem Laeufer anderen Namens: nicht derselbe Laeufer, jeder behaelt seine "
+                              "Angaben");
+    }
+    static QString unlinked()
+    {
+        return QStringLiteral("Chip-Auslesung eines Laeufers, der seine Strecke verlassen hat: keinem Laeufer mehr zugeordnet");
+    }
+    static QString displaced()
+    {
+        return QStringLiteral("Laeufer der Datei nicht eindeutig und ihre Strecken anders besetzt: Laeufer der Staffel nicht "
+                              "geaendert");
+    }
+};
+
+// An id the file gives to a person of another name is no identity: the
+// names decide, each person keeps what was typed for her, the file's ids
+// replace the stored ones, and a row names the id that two names carry. A
+// newcomer with the archive id typed at the desk for a team mate, two ids
+// swapped, and the other system's id of Anna equal to the stored id of Hans.
+TEST_F(PersonRule, AnIdOfAnotherNameCarriesNoValues)
+{
+    const struct
+    {
+        const char *what;
+        QList<FileLeg> file;
+        QList<QStringList> expected; // legs 1 to 3
+        QString named;               // the runner the contradiction row names
+    } cases[] = {
+        {"a newcomer with a team mate's id",
+         {{1, "Alt1", "Anna"}, {2, "Alt2", "Hans"}, {3, "Neu", "Nora", "A-1"}},
+         {person("Alt1", "Anna", 111, "A-1"), person("Alt2", "Hans", 222, "A-2"), newcomer("Neu", "Nora", "A-1")},
+         QStringLiteral("Neu Nora, Id A-1")},
+        {"two ids swapped",
+         {{1, "Alt1", "Anna", "A-2"}, {2, "Alt2", "Hans", "A-1"}, {3, "Alt3", "Cora"}},
+         {person("Alt1", "Anna", 111, "A-2"), person("Alt2", "Hans", 222, "A-1"), person("Alt3", "Cora", 333, "A-3")},
+         QStringLiteral("Alt1 Anna, Id A-2")},
+        {"the other system's id of one equal to the stored id of another",
+         {{1, "Alt1", "Anna", "E-5"}, {2, "Alt2", "Hans", "A-1"}, {3, "Alt3", "Cora"}},
+         {person("Alt1", "Anna", 111, "E-5"), person("Alt2", "Hans", 222, "A-1"), person("Alt3", "Cora", 333, "A-3")},
+         QStringLiteral("Alt2 Hans, Id A-1")},
+    };
+    const QString given[] = {QStringLiteral("Anna"), QStringLiteral("Hans"), QStringLiteral("Cora")};
+    for (const auto &c : cases) {
+        eachPath(c.what, [&](Kind kind) {
+            for (int leg = 1; leg <= 3; ++leg) {
+                QVariantMap values = typedValues(111 * leg, QStringLiteral("A-%1").arg(leg));
+                values.insert(QStringLiteral("Vorname"), given[leg - 1]);
+                setRunner(leg, values);
+            }
+            const Run run = read(kind, file(kind, c.file));
+            for (int leg = 1; leg <= 3; ++leg)
+                EXPECT_EQ(stored(leg), c.expected.at(leg - 1)) << "leg " << leg << '\n' << shown(run);
+            EXPECT_TRUE(hasRow(run.rows, c.named, contradiction())) << shown(run);
+        });
+    }
+}
+
+// Her name as another system writes it, on her own leg and with its own
+// id: the family name alone, umlauts spelled out, other capitals and
+// blanks. The same person, who keeps what was typed for her and takes the
+// file's id.
+TEST_F(PersonRule, HerNameAsAnotherSystemWritesItOnHerLegIsHer)
+{
+    const struct
+    {
+        const char *what;
+        FileLeg leg;
+        const char *storedName;
+    } cases[] = {
+        {"the family name alone", {2, "Alt2", "", "E-2"}, "Alt2"},
+        {"umlauts spelled out", {2, "Mueller", "Juergen", "E-2"}, "Müller"},
+        {"capitals and blanks", {2, " MÜLLER ", "jürgen", "E-2"}, "Müller"},
+    };
+    for (const auto &c : cases) {
+        eachPath(c.what, [&](Kind kind) {
+            const QString given = c.leg.vorname.isEmpty() ? QStringLiteral("Vor") : QStringLiteral("Jürgen");
+            QVariantMap values = typedValues(222, QStringLiteral("A-2"));
+            values.insert(QStringLiteral("Name"), QString::fromUtf8(c.storedName));
+            values.insert(QStringLiteral("Vorname"), given);
+            setRunner(2, values);
+            const Run run = read(kind, file(kind, {{1, "Alt1", "Vor"}, c.leg, {3, "Alt3", "Vor"}}));
+            const QStringList now = stored(2);
+            EXPECT_EQ(now.mid(2), person({}, {}, 222, "E-2").mid(2)) << shown(run);
+            EXPECT_FALSE(has(run.rows, Translate(gone()))) << shown(run);
+        });
+    }
+}
+
+// Two runners of the file whom the family name alone fits to one stored
+// person off her leg: neither takes her values, a row says so, and she
+// keeps them on her leg, which the file leaves alone.
+TEST_F(PersonRule, TwoRunnersFittingOnePersonTakeNothingOfHer)
+{
+    eachPath(
+        "",
+        [&](Kind kind) {
+            setRunner(3, {{QStringLiteral("Name"), QStringLiteral("Meier")}, {QStringLiteral("Vorname"), QStringLiteral("Anna")}});
+            setRunner(3, typedValues(333, QStringLiteral("A-3")));
+            const Run run = read(kind, file(kind, {{1, "Meier", ""}, {2, "Meier", ""}}));
+            EXPECT_EQ(stored(1), newcomer("Meier", "", "")) << shown(run);
+            EXPECT_EQ(stored(2), newcomer("Meier", "", ""));
+            EXPECT_EQ(stored(3), person("Meier", "Anna", 333, "A-3"));
+            EXPECT_TRUE(hasRow(run.rows, QStringLiteral("Meier (%1 3: Meier Anna)").arg(Translate("Strecke")),
+                               QStringLiteral("Mehrere Laeufer der Datei passen auf denselben Laeufer: er behaelt seine Angaben, "
+                                              "keiner uebernimmt sie")))
+                << shown(run);
+        },
+        {EveryPath[1], EveryPath[2], EveryPath[3]});
+}
+
+// Persons the file may still mean (namesakes it cannot tell apart, or one
+// person two runners of the file fit alike) whose legs it gives to someone
+// else: the team's rows cannot hold both, so the team's runners stay as
+// they are, all of them, and a row names the team and the persons. Nothing
+// is counted as changed.
+TEST_F(PersonRule, APersonTheFileMayStillMeanKeepsEveryValue)
+{
+    const struct
+    {
+        const char *what;
+        QList<std::pair<int, QString>> names; // stored given names, by leg (family name "Keller"/"Meier")
+        QList<FileLeg> file;
+    } cases[] = {
+        {"namesakes on legs 1 and 3", {{1, "Hans"}, {3, "Hans"}},
+         {{1, "Neu", "Vor"}, {2, "Keller", "Hans"}, {3, "Neu", "Nora"}}},
+        {"two runners fitting the runner of leg 3", {{3, "Anna"}},
+         {{1, "Keller", ""}, {2, "Keller", ""}, {3, "Neu", "Nora"}}},
+    };
+    for (const auto &c : cases) {
+        eachPath(c.what, [&](Kind kind) {
+            for (int leg = 1; leg <= 3; ++leg)
+                setRunner(leg, typedValues(111 * leg, QStringLiteral("A-%1").arg(leg)));
+            for (const auto &[leg, given] : c.names)
+                setRunner(leg, {{QStringLiteral("Name"), QStringLiteral("Keller")}, {QStringLiteral("Vorname"), given}});
+            QList<QStringList> before;
+            for (int leg = 1; leg <= 3; ++leg)
+                before << stored(leg);
+            const Run run = read(kind, file(kind, c.file));
+            for (int leg = 1; leg <= 3; ++leg)
+                EXPECT_EQ(stored(leg), before.at(leg - 1)) << "leg " << leg << '\n' << shown(run);
+            EXPECT_TRUE(hasRow(run.rows, QStringLiteral("%1 3: Keller").arg(Translate("Strecke")), displaced())) << shown(run);
+            EXPECT_FALSE(has(run.rows, Translate(gone()))) << shown(run);
+            if (runnerWindow(kind)) {
+                EXPECT_EQ(run.laeufers, (QStringList{"0", "3", ""})) << shown(run);
+            } else {
+                EXPECT_EQ(run.staffeln, (QStringList{"0", "0", "1"})) << shown(run);
+                EXPECT_EQ(run.laeufers.mid(0, 2), (QStringList{"0", "0"})) << shown(run);
+            }
+        });
+    }
+}
+
+// A read-out belongs to the person whose card it read: when she leaves her
+// leg it goes with her to the leg the file gives her, and where the file
+// gives her none in the team it is linked to no runner, named;
+// it never stays on the row of the runner who took her leg. A newcomer takes
+// her leg; the family name and her id move her; she rotates with a new card.
+TEST_F(PersonRule, AReadOutGoesWithThePersonWhoseCardItRead)
+{
+    const struct
+    {
+        const char *what;
+        QList<FileLeg> file;
+        int to; // the leg her read-out goes to with her (0: a reserve place)
+    } cases[] = {
+        {"a newcomer takes her leg", {{1, "Neu", "Vor"}, {2, "Alt2", "Vor"}, {3, "Alt3", "Vor"}}, 0},
+        {"her id moves her", {{1, "Neu", "Vor"}, {2, "Alt1", "", "A-1"}, {3, "Alt3", "Vor"}}, 2},
+        {"she rotates with a new card",
+         {{1, "Alt3", "Vor"}, {2, "Alt1", "Vor", "", "999"}, {3, "Alt2", "Vor"}},
+         2},
+    };
+    for (const auto &c : cases) {
+        eachPath(c.what, [&](Kind kind) {
+            setRunner(1, typedValues(111, QStringLiteral("A-1")));
+            add(QStringLiteral("SITeiln"), {{QStringLiteral("IdNr"), runner(5, 1, "IdNr").toInt()}, {QStringLiteral("SIKartenNr"), 111}});
+            const Run run = read(kind, file(kind, c.file));
+            const QString at = field("SITeiln", "SIKartenNr", 111, "IdNr");
+            if (c.to > 0) {
+                EXPECT_EQ(at, runner(5, c.to, "IdNr")) << shown(run);
+                EXPECT_EQ(runner(5, c.to, "Name"), "Alt1");
+            } else {
+                EXPECT_LT(at.toInt(), 0) << shown(run);
+                EXPECT_TRUE(hasRow(run.rows, QStringLiteral("%1 1: Alt1 Vor").arg(Translate("Strecke")), unlinked())) << shown(run);
+            }
+            EXPECT_NE(at, runner(5, 1, "IdNr")) << shown(run);
+        });
+    }
+}
+
+// A runner who moves to another team with her card takes the read-out of
+// her card along; the runner who takes her leg does not. Where the file
+// gives her no card there, the read-out is linked to no runner.
+TEST_F(PersonRule, AReadOutGoesWithItsRunnerToAnotherTeam)
+{
+    for (const bool withCard : {true, false}) {
+        eachPath(withCard ? "with her card" : "without a card", [&](Kind kind) {
+            addTeam(2, 6, 2, 7, QStringLiteral("zwei"));
+            setRow("Teiln", QStringLiteral("StartNr"), 6, {{QStringLiteral("Text3"), QStringLiteral("E6")}});
+            addRunner(11, 2, 1, QStringLiteral("Sechs1"), QStringLiteral("Vor"));
+            addRunner(12, 2, 2, QStringLiteral("Sechs2"), QStringLiteral("Vor"));
+            setRunner(1, {{QStringLiteral("SIKartenNr"), 111}});
+            add(QStringLiteral("SITeiln"),
+                {{QStringLiteral("IdNr"), runner(5, 1, "IdNr").toInt()}, {QStringLiteral("SIKartenNr"), 111}});
+            const QString card = withCard ? QStringLiteral("111") : QString();
+            QString path;
+            if (kind == Kind::TeamCsv) {
+                path = write("teams.csv",
+                             teamFile({teamLine({{TcStnr, "5"}, {TcBez, "alt"}, {TcClubNr, "7"}, {TcKatNr, "1"}},
+                                                {{{LcName, "Neu"}, {LcVorname, "Vor"}}, {{LcName, "Alt2"}, {LcVorname, "Vor"}},
+                                                 {{LcName, "Alt3"}, {LcVorname, "Vor"}}}),
+                                       teamLine({{TcStnr, "6"}, {TcBez, "zwei"}, {TcClubNr, "7"}, {TcKatNr, "2"}},
+                                                {{{LcName, "Alt1"}, {LcVorname, "Vor"}, {LcChip, card}},
+                                                 {{LcName, "Sechs2"}, {LcVorname, "Vor"}}})}));
+            } else if (kind == Kind::RunnerCsv) {
+                path = write("runners.csv", (daten->WriteTeilnStHeader(TInterfaceOptions{})
+                                             + QStringLiteral("\r\n5;1;Neu;Vor;;;;;;;;;;;;;;\r\n6;1;Alt1;Vor;;;%1;;;;;;;;;;;\r\n")
+                                                   .arg(card))
+                                                .toUtf8());
+            } else {
+                const QString p = QStringLiteral("<Person><PersonName><Family>%1</Family><Given>Vor</Given></PersonName></Person>"
+                                                 "%2<TeamSequence>%3</TeamSequence>");
+                const QString cCard =
+                    withCard ? QStringLiteral("<CCard><CCardId>111</CCardId><PunchingUnitType value=\"SI\"/></CCard>") : QString();
+                path = write("list.xml", doc(olz(entry("E5", "OLZ Zürich alt",
+                                                       p.arg("Neu", QString()).arg(1) + p.arg("Alt2", QString()).arg(2)
+                                                           + p.arg("Alt3", QString()).arg(3))
+                                                 + entry("E6", "OLZ Zürich zwei",
+                                                         p.arg("Alt1", cCard).arg(1) + p.arg("Sechs2", QString()).arg(2), "D21"))));
+            }
+            const Run run = read(kind, path);
+            EXPECT_EQ(runner(6, 1, "Name"), "Alt1") << shown(run);
+            const QString at = field("SITeiln", "SIKartenNr", 111, "IdNr");
+            if (withCard) {
+                EXPECT_EQ(at, runner(6, 1, "IdNr")) << shown(run);
+            } else {
+                EXPECT_LT(at.toInt(), 0) << shown(run);
+                EXPECT_TRUE(hasRow(run.rows, QStringLiteral("111: "), unlinked())) << shown(run);
+            }
+        });
+    }
+}
+
+// An entry list that moves a team to another category, where the team is
+// not found by an entry id (a team made from a team file, a list without
+// entry ids, an entry id changed): the list's start number of the team, or
+// its club and designation with a runner of the team, find the stored team.
+// No second team with the same runners.
+TEST_F(PersonRule, AListMovingATeamToAnotherCategoryFindsTheStoredTeam)
+{
+    const QString person = QStringLiteral("<Person><PersonName><Family>%1</Family><Given>Vor</Given></PersonName></Person>"
+                                          "<TeamSequence>%2</TeamSequence>");
+    const struct
+    {
+        const char *what;
+        QString storedId, entryId, bib;
+        QStringList runners;
+    } cases[] = {
+        {"a team from a team file, by its start number", {}, "E5", "5", {"Neu1", "Neu2"}},
+        {"a list without entry ids, by its runners", {}, {}, {}, {"Alt2", "Neu2"}},
+        {"an entry id changed, by its runners", "E5", "E5-2", {}, {"Alt1", "Alt2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshEvent();
+        if (!c.storedId.isEmpty())
+            setRow("Teiln", QStringLiteral("StartNr"), 5, {{QStringLiteral("Text3"), c.storedId}});
+        QString persons;
+        for (int leg = 1; leg <= c.runners.size(); ++leg)
+            persons += person.arg(c.runners.at(leg - 1)).arg(leg);
+        const QString list =
+            QStringLiteral("<Entry>%1%2<TeamName>OLZ Zürich alt</TeamName>%3<EntryClass><ClassShortName>D21</ClassShortName>"
+                           "</EntryClass></Entry>")
+                .arg(c.entryId.isEmpty() ? QString() : QStringLiteral("<EntryId>%1</EntryId>").arg(c.entryId),
+                     c.bib.isEmpty() ? QString() : QStringLiteral("<BibNumber>%1</BibNumber>").arg(c.bib), persons);
+        const Run run = importTeams(write("moved.xml", doc(olz(list))));
+        EXPECT_EQ(rows("Teiln"), 1) << shown(run);
+        EXPECT_EQ(field("Teiln", "StartNr", 5, "KatNr"), "2") << shown(run);
+        for (int leg = 1; leg <= 2; ++leg)
+            EXPECT_EQ(runner(5, leg, "Name"), c.runners.at(leg - 1)) << shown(run);
+        EXPECT_EQ(run.staffeln, (QStringList{"0", "1", "0"})) << shown(run);
+    }
+}
+
+// The count rows say how many runner rows the read changed: a row the leg
+// sync makes for a leg the file leaves empty (the team moves to a category
+// with more legs) is one, and so is a runner row that the runner file links
+// to a new address while leaving the rest as it was. Read again, nothing.
+TEST_F(PersonRule, EachCountIsTheRowsTheReadChanged)
+{
+    const QString person = QStringLiteral("<Person><PersonName><Family>%1</Family><Given>Vor</Given></PersonName></Person>"
+                                          "<TeamSequence>%2</TeamSequence>");
+    const struct
+    {
+        const char *what;
+        Kind kind;
+    } cases[] = {{"team file", Kind::TeamCsv}, {"entry list", Kind::EntryList}, {"runner file with an address", Kind::RunnerCsv}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshEvent();
+        entryIdFive();
+        addKat(3, QStringLiteral("H4"), 4, 60);
+        QString path;
+        if (c.kind == Kind::TeamCsv) {
+            QList<Columns> groups;
+            for (int leg = 1; leg <= 3; ++leg)
+                groups << Columns{{LcName, QStringLiteral("Alt%1").arg(leg)}, {LcVorname, "Vor"}};
+            path = write("teams.csv",
+                         teamFile({teamLine({{TcStnr, "5"}, {TcBez, "alt"}, {TcClubNr, "7"}, {TcKatNr, "3"}}, groups)}));
+        } else if (c.kind == Kind::EntryList) {
+            path = write("list.xml", doc(olz(entry("E5", "OLZ Zürich alt",
+                                                   person.arg("Alt1").arg(1) + person.arg("Alt2").arg(2) + person.arg("Alt3").arg(3),
+                                                   "H4"))));
+        } else {
+            path = write("runners.csv", (daten->WriteTeilnStHeader(TInterfaceOptions{})
+                                         + QStringLiteral("\r\n5;2;Alt2;Vor;;;;;;Alt2 Vor;Weg 1;;3000;Bern;;;\r\n"))
+                                            .toUtf8());
+        }
+        Run run = read(c.kind, path);
+        if (runnerWindow(c.kind)) {
+            EXPECT_NE(runner(5, 2, "AdressIdNr"), "-1") << shown(run);
+            EXPECT_EQ(run.laeufers, (QStringList{"1", "0", ""})) << shown(run);
+            EXPECT_EQ(run.sameRunners.value(0), "0") << shown(run);
+        } else {
+            EXPECT_EQ(runner(5, 4, "Name"), Translate(QStringLiteral("N.N."))) << shown(run);
+            EXPECT_EQ(run.laeufers, (QStringList{"0", "1", "0"})) << shown(run);
+        }
+        run = read(c.kind, path);
+        EXPECT_EQ(run.laeufers.value(runnerWindow(c.kind) ? 0 : 1), "0") << shown(run);
+    }
+}
+
+// A list that exchanged the entry ids of two teams: each entry finds its
+// own team by club, designation and runners, in both windows; no team takes
+// the other's runners and none is made anew.
+TEST_F(PersonRule, EntryIdsTheListExchangedFindTheirOwnTeams)
+{
+    const QString person = QStringLiteral("<Person><PersonName><Family>%1</Family><Given>Vor</Given></PersonName></Person>"
+                                          "<TeamSequence>%2</TeamSequence>");
+    for (const bool runners : {false, true}) {
+        SCOPED_TRACE(runners ? "runner window" : "team window");
+        freshEvent();
+        entryIdFive();
+        addTeam(2, 6, 2, 7, QStringLiteral("zwei"));
+        setRow("Teiln", QStringLiteral("StartNr"), 6, {{QStringLiteral("Text3"), QStringLiteral("E6")}});
+        addRunner(11, 2, 1, QStringLiteral("Sechs1"), QStringLiteral("Vor"), 611);
+        addRunner(12, 2, 2, QStringLiteral("Sechs2"), QStringLiteral("Vor"), 612);
+        setRunner(1, {{QStringLiteral("SIKartenNr"), 511}});
+        const QString list = write(
+            "exchanged.xml",
+            doc(olz(entry("E6", "OLZ Zürich alt", person.arg("Alt1").arg(1) + person.arg("Alt2").arg(2) + person.arg("Alt3").arg(3))
+                    + entry("E5", "OLZ Zürich zwei", person.arg("Sechs1").arg(1) + person.arg("Sechs2").arg(2), "D21"))));
+        const Run run = runners ? importRunners(list, ifXML) : importTeams(list);
+        EXPECT_EQ(rows("Teiln"), 2) << shown(run);
+        EXPECT_EQ(runner(5, 1, "Name"), "Alt1") << shown(run);
+        EXPECT_EQ(runner(5, 1, "SIKartenNr"), "511");
+        EXPECT_EQ(runner(6, 1, "Name"), "Sechs1");
+        EXPECT_EQ(runner(6, 1, "SIKartenNr"), "611");
+        EXPECT_EQ(runner(6, 2, "SIKartenNr"), "612");
+        EXPECT_FALSE(has(run.rows, Translate(gone()))) << shown(run);
     }
 }
 
