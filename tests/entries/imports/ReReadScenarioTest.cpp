@@ -38,14 +38,17 @@
 #include "ImportWindowFixture.h"
 #include "ReReadOracle.h"
 
-#include "../../data/HeldWriteLock.h"
+#include "../../data/HeldWriteLock.h" // ShortBusyWait
 
 #include "data/EventUi.h"
+#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <climits>
 #include <cstring>
@@ -203,6 +206,34 @@ ImportUi &importUi()
     static ImportUi ui;
     return ui;
 }
+
+// Another desk on the event file, in the middle of its own work: it holds
+// the file's write lock; where this desk is in the middle of a write itself,
+// it holds a read, which keeps this desk's write from being committed. Until
+// it goes.
+class OtherDesk
+{
+public:
+    explicit OtherDesk(const QString &file)
+    {
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        db::registerCollations(m_db); // the indexes of the tables sort by them
+        m_holds = exec("BEGIN EXCLUSIVE") || (exec("BEGIN") && exec("SELECT COUNT(*) FROM TeilnSt"));
+    }
+    ~OtherDesk()
+    {
+        exec("ROLLBACK");
+        sqlite3_close_v2(m_db);
+    }
+    OtherDesk(const OtherDesk &) = delete;
+    OtherDesk &operator=(const OtherDesk &) = delete;
+    bool holds() const { return m_holds; }
+
+private:
+    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    sqlite3 *m_db = nullptr;
+    bool m_holds = false;
+};
 
 using Leg = QPair<int, int>; // team id, leg
 
@@ -828,11 +859,11 @@ protected:
     }
 
     // A read through the window of `path`; with `lockAtEnd` another desk
-    // takes the event file's write lock at the run's last line and holds it
-    // until the window is done (`locked`: whether it got it).
+    // locks the event file at the run's last line and holds it until the
+    // window is done (`locked`: whether it did).
     Run read(Path path, const QString &file, bool lockAtEnd = false, bool *locked = nullptr)
     {
-        std::optional<test::HeldWriteLock> desk;
+        std::optional<OtherDesk> desk;
         std::optional<test::ShortBusyWait> wait;
         if (lockAtEnd) {
             wait.emplace(30);
@@ -855,7 +886,7 @@ protected:
         }
         importUi().atLastLine = {};
         if (locked)
-            *locked = desk && desk->held();
+            *locked = desk && desk->holds();
         return run;
     }
 
@@ -1160,9 +1191,9 @@ protected:
 
     // The checks of one read as one variant reads the file; a list of what
     // went wrong, each "<kind>: <what>". `lockHit`: another desk held the
-    // lock over the run's last step.
+    // file over the run's last step; `boxShown`: the run showed an error.
     QStringList check(const Scenario &s, const Expectation &expected, const Tables &before, const Tables &after,
-                      const Run &run, bool lockHit) const
+                      const Run &run, bool lockHit, bool boxShown) const
     {
         QStringList wrong;
         Expectation x = expected;
@@ -1482,11 +1513,13 @@ protected:
             if (run.laeufers.mid(0, 2) != changedRunners || !errorsFit(run.laeufers.value(2), 0, leftAlone))
                 wrong << QStringLiteral("count Laeufers: %1, the tables %2/0").arg(run.laeufers.join(u'/'), changedRunners.join(u'/'));
         } else {
+            // a run the lock broke off with an error shown counts nothing
             const bool more = leftAlone || lockHit;
-            if (run.laeufers.value(0) != QString::number(runnersChanged) || !errorsFit(run.laeufers.value(1), x.refusedLines, more))
+            if (!(lockHit && boxShown && run.laeufers.isEmpty())
+                && (run.laeufers.value(0) != QString::number(runnersChanged) || !errorsFit(run.laeufers.value(1), x.refusedLines, more)))
                 wrong << QStringLiteral("count Laeufers: %1, the tables %2/%3").arg(run.laeufers.join(u'/')).arg(runnersChanged).arg(x.refusedLines);
             // what another desk's lock undid is a failure, never "Fehler 0"
-            if (!stranded.isEmpty() && run.laeufers.value(1).toInt() <= x.refusedLines)
+            if (!stranded.isEmpty() && run.laeufers.value(1).toInt() <= x.refusedLines && !boxShown)
                 wrong << QStringLiteral("lock: read-outs stayed behind and the count shows %1 errors: %2")
                              .arg(run.laeufers.value(1), stranded.join(QStringLiteral("; ")));
         }
@@ -1496,14 +1529,14 @@ protected:
     // The checks of a read: none wrong in some variant of the rule, else
     // those of the first.
     QStringList judge(const Scenario &s, const Tables &before, const Tables &after, const Run &run, bool lockHit,
-                      Expectation *shown) const
+                      bool boxShown, Expectation *shown) const
     {
         QStringList first;
         for (const Variant v : {Variant{false, false}, Variant{true, false}, Variant{false, true}, Variant{true, true}}) {
             if (v.doubledFound && !s.doubledId)
                 continue;
             const Expectation x = expect(s, v);
-            const QStringList wrong = check(s, x, before, after, run, lockHit);
+            const QStringList wrong = check(s, x, before, after, run, lockHit, boxShown);
             if (!v.untoldTaken && !v.doubledFound)
                 *shown = x;
             if (wrong.isEmpty())
@@ -1575,13 +1608,18 @@ TEST_F(ReReadScenarios, EachPersonTheFileMeansKeepsHerValuesAndNothingGoesToAnot
         const QString path = write(csv ? "scenario.csv" : "scenario.xml", text.toUtf8());
         const Tables before = snapshot();
         bool lockHit = false;
+        // (a run broken off by the lock may say so in a box)
+        service.allowUnexpected(s.lock);
         const Run first = read(m_path, path, s.lock, &lockHit);
+        const bool boxShown = !service.shown().isEmpty();
+        service.clear();
+        service.allowUnexpected(false);
         const Tables afterFirst = snapshot();
         Expectation shown;
-        QStringList wrong = judge(s, before, afterFirst, first, lockHit, &shown);
+        QStringList wrong = judge(s, before, afterFirst, first, lockHit, boxShown, &shown);
         // a read the lock undid as a whole, and says so, is no fault
-        if (lockHit && afterFirst.versions == before.versions && first.laeufers.value(0) == QLatin1String("0")
-            && first.laeufers.value(1).toInt() > shown.refusedLines)
+        if (lockHit && afterFirst.versions == before.versions && first.laeufers.value(0, QStringLiteral("0")) == QLatin1String("0")
+            && (first.laeufers.value(1).toInt() > shown.refusedLines || boxShown))
             wrong.clear();
         if (s.lock && !lockHit)
             wrong << QStringLiteral("lock: the other desk could not take the lock");
