@@ -413,7 +413,10 @@ protected:
         for (FileTeam &f : s.file)
             if (lists() && !f.bib && resolve(s, f, true) != f.team)
                 f.bib = true;
-        s.lock = runners() && chance(20);
+        // now and then another desk locks the file at the runner window's
+        // last line
+        s.lock = runners() && chance(20)
+                 && std::any_of(s.file.begin(), s.file.end(), [](const FileTeam &f) { return !givenLegs(f).isEmpty(); });
     }
 
     // The entries of `f` that give a stored person of its own team (with an
