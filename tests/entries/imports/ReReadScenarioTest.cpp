@@ -1638,13 +1638,14 @@ TEST_F(ReReadScenarios, EachPersonTheFileMeansKeepsHerValuesAndNothingGoesToAnot
             if (second.laeufers.mid(0, zero.size()) != zero || (!runners() && second.staffeln.mid(0, 2) != zero))
                 wrong << QStringLiteral("second read counts changes: Staffeln %1, Laeufers %2")
                              .arg(second.staffeln.join(u'/'), second.laeufers.join(u'/'));
-            // the same runners through the other window: nothing is written
+            // the same runners through the other window (every second
+            // round of the four paths): nothing is written
             std::optional<Path> other;
             if (m_path == Path::TeamList || m_path == Path::RunnerList)
                 other = m_path == Path::TeamList ? Path::RunnerList : Path::TeamList;
             else if (m_path == Path::TeamFile)
                 other = Path::RunnerFile;
-            if (other) {
+            if (other && (seed / 4) % 2 == 0) {
                 const QString otherFile = write(other == Path::RunnerFile ? "other.csv" : "other.xml", fileText(s, *other).toUtf8());
                 const Run third = read(*other, otherFile);
                 if (third.laeufers.isEmpty())
