@@ -1,39 +1,67 @@
 // Seeded scenarios of a file read again: a random event with values typed on
-// random runners, a file made of the stored state by random changes (legs
-// exchanged or rotated, runners moved to another team or replaced, newcomers
-// named like another team's runner, namesakes with and without given names,
-// spelling corrected with and without an id, ids of another system, a team
-// moved to a category with fewer or more legs, an entry id on two entries,
-// cards swapped between teams or given to a runner who holds none, legs left
-// out), read through the team window (entry list, team file) or the runner
-// window (runner file, entry list), then read once more unchanged.
+// random runners (some with a stored card read-out, some named with umlauts),
+// a file made of the stored state by random changes, read through the team
+// window (entry list, team file) or the runner window (runner file, entry
+// list), then once more unchanged, then with the same runners through the
+// other window. The changes: legs exchanged or rotated; runners moved to
+// another team or replaced, also runners whose card was read out; newcomers
+// named like another team's runner; namesakes with and without given names;
+// spelling corrected with and without an id; names transliterated ("Müller",
+// "Mueller") or in capitals; ids of another system; an id given to another
+// name (a newcomer, a team mate, two runners' ids swapped, the other system's
+// id equal by chance); the family name alone with another system's id; two
+// runners of the file by a family name one stored person fits; a team moved
+// to a category with fewer or more legs, also one the list does not name by
+// its entry id; entry ids changed, left out, swapped between teams or on two
+// entries; cards swapped between teams or given to a runner who holds none;
+// legs left out. Now and then another desk takes the event file's write lock
+// before the runner window's last step (the read-outs it links).
 //
-// The oracle knows what the file means (who runs each leg) but nothing of
-// how the import finds a person. After each read: no typed value stands on
-// the row of another person (only persons the file cannot tell apart may
-// share theirs); every typed value that is not kept is named in the protocol
-// with the person it belonged to; the count rows equal the rows the read
-// changed; no address or read-out link points at nothing and a card on two
-// runners is named; the second read writes no row.
+// The oracle (ReReadOracle.h) decides from the file and what was typed who
+// each runner of the file is, not from the import's code, and asks after each
+// read: every person the file places, or leaves where she is, holds every
+// value the file does not give anew on her row (a value deleted from her is a
+// fault whatever the protocol says); no typed value stands on the row of
+// another person; a person the file places nowhere in her team loses her
+// values only with a row naming them; a card read-out stays with the person
+// whose card it read (or goes with the card the file gives another, or is
+// unlinked with a row); an id the names contradict, and runners the file
+// cannot tell apart, are rows, their persons keep their values (or the team
+// stays as it was, with a row, where its rows cannot hold everyone); no team
+// is made twice; the count rows equal the rows the read changed; no address
+// or read-out link points at nothing and a card on two runners is named; the
+// second read, and the other window, write no row.
 //
 // RDESK_IMPORT_SCENARIOS sets the number of scenarios (default 200),
 // RDESK_IMPORT_SEED the first seed.
 
 #include "ImportWindowFixture.h"
+#include "ReReadOracle.h"
 
+#include "../../data/HeldWriteLock.h" // ShortBusyWait
+
+#include "data/EventUi.h"
+#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 
-#include <QSqlQuery>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <cstring>
+#include <sqlite3.h>
 
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <random>
 
 using namespace rdesk;
 
 namespace {
+namespace reread {
+
+using namespace rdesk::test::reread;
 
 constexpr int Kats = 3;
 
@@ -79,8 +107,9 @@ struct Team
     QList<Slot> legs;
 };
 
-// A runner the file gives for a leg: a stored person (> 0) or a newcomer
-// (< 0), as the file writes him.
+// A runner the file gives for a leg, as the file writes him; `who` is the
+// person the generator meant (> 0 a stored one, < 0 a newcomer), for its
+// own changes only: the oracle decides who he is from the names and ids.
 struct Entry
 {
     int who = 0;
@@ -93,6 +122,7 @@ struct FileTeam
     int team = 0; // index into the teams
     int kat = 0;
     QString entryId;
+    bool bib = false; // an entry list gives the team's start number
     QList<Entry> legs;
 };
 
@@ -106,7 +136,9 @@ struct Scenario
     QStringList changes; // the changes made, for the failure message
     int nextNewcomer = -1;
     int nextCard = 300000;
+    int nextEntryId = 1;
     bool doubledId = false;
+    bool lock = false; // another desk locks the file before the runner window's last step
 };
 
 QString pad(int n)
@@ -114,9 +146,107 @@ QString pad(int n)
     return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
 }
 
+// A name written the other way: umlauts transliterated, or the
+// transliteration written with umlauts.
+QString transliterated(QString text)
+{
+    static const QRegularExpression umlauts(QStringLiteral("[äöüßÄÖÜ]"));
+    if (text.contains(umlauts)) {
+        for (const auto &[from, to] : {std::pair{"ä", "ae"}, {"ö", "oe"}, {"ü", "ue"}, {"ß", "ss"}, {"Ä", "Ae"},
+                                       {"Ö", "Oe"}, {"Ü", "Ue"}})
+            text.replace(QString::fromUtf8(from), QLatin1String(to));
+        return text;
+    }
+    for (const auto &[from, to] : {std::pair{"ue", "ü"}, {"oe", "ö"}, {"ss", "ß"}})
+        text.replace(QLatin1String(from), QString::fromUtf8(to));
+    return text;
+}
+
+// The progress box of the import windows. A run armed with `atLastLine`
+// calls it at its last line, before the run's last step.
+class ImportBox final : public IProgressBox
+{
+public:
+    explicit ImportBox(std::function<void()> atLastLine) : m_atLastLine(std::move(atLastLine)) {}
+    void Show() override {}
+    void Hide() override {}
+    void SetRange(int, int max) override
+    {
+        m_max = max;
+        m_steps = 0;
+    }
+    void StepIt() override
+    {
+        if (++m_steps == m_max && m_atLastLine)
+            std::exchange(m_atLastLine, {})();
+    }
+    void SetText(const QString &text) override { m_text = text; }
+    QString Text() const override { return m_text; }
+    void SetSubText(const QString &) override {}
+
+private:
+    std::function<void()> m_atLastLine;
+    int m_max = -1, m_steps = 0;
+    QString m_text;
+};
+class ImportUi final : public IEventUi
+{
+public:
+    std::unique_ptr<IProgressBox> CreateProgressBox(const QString &, const QString &) override
+    {
+        return std::make_unique<ImportBox>(std::exchange(atLastLine, {}));
+    }
+    TNameSplitChoice AskNameSplit(const QStringList &) override { return nsNachnameVorname; }
+    void EditEventSettings(const QString &) override {}
+
+    std::function<void()> atLastLine; // for the next box only
+};
+ImportUi &importUi()
+{
+    static ImportUi ui;
+    return ui;
+}
+
+// Another desk on the event file, in the middle of its own work: it holds
+// the file's write lock; where this desk is in the middle of a write itself,
+// it holds a read, which keeps this desk's write from being committed. Until
+// it goes.
+class OtherDesk
+{
+public:
+    explicit OtherDesk(const QString &file)
+    {
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        db::registerCollations(m_db); // the indexes of the tables sort by them
+        m_holds = exec("BEGIN EXCLUSIVE") || (exec("BEGIN") && exec("SELECT COUNT(*) FROM TeilnSt"));
+    }
+    ~OtherDesk()
+    {
+        exec("ROLLBACK");
+        sqlite3_close_v2(m_db);
+    }
+    OtherDesk(const OtherDesk &) = delete;
+    OtherDesk &operator=(const OtherDesk &) = delete;
+    bool holds() const { return m_holds; }
+
+private:
+    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    sqlite3 *m_db = nullptr;
+    bool m_holds = false;
+};
+
+using Leg = QPair<int, int>; // team id, leg
+
 class ReReadScenarios : public test::ImportWindowFixture
 {
 protected:
+    ReReadScenarios()
+    {
+        // the event object again, with the progress box of these runs
+        makeDaten({&importUi()});
+        EXPECT_EQ(open(1), 0);
+    }
+
     std::mt19937 rng;
     int random(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
     bool chance(int percent) { return random(100) < percent; }
@@ -151,10 +281,15 @@ protected:
                     p.id = nextPerson++;
                     p.family = QStringLiteral("Fam") + pad(p.id);
                     p.given = QStringLiteral("Vor") + pad(p.id);
+                    if (chance(15)) {
+                        static const char *const families[] = {"Müller", "Mueller", "Strauß", "Strauss"};
+                        p.family = QString::fromUtf8(families[random(4)]) + pad(p.id);
+                        p.given = QString::fromUtf8(chance(50) ? "Jörg" : "Joerg") + pad(p.id);
+                    }
                     if (chance(60))
                         p.card = 200000 + p.id * 3;
                     p.rented = p.card > 0 && chance(40);
-                    p.readOut = p.card > 0 && chance(20);
+                    p.readOut = p.card > 0 && chance(35);
                     if (chance(50))
                         p.year = 50 + random(50);
                     p.female = chance(40);
@@ -230,7 +365,7 @@ protected:
     Entry entryOf(Scenario &s, const Slot &slot)
     {
         if (slot.person == 0)
-            return newcomer(s, QStringLiteral("Neu") + pad(-s.nextNewcomer), QStringLiteral("Vor"));
+            return newcomer(s);
         const Person &p = s.persons.value(slot.person);
         Entry e{p.id, p.family, p.given};
         if (chance(70))
@@ -239,9 +374,10 @@ protected:
             e.card = QString::number(p.card);
         return e;
     }
-    Entry newcomer(Scenario &s, const QString &family, const QString &given)
+    Entry newcomer(Scenario &s, const QString &family = {}, const QString &given = QStringLiteral("Vor"))
     {
-        Entry e{s.nextNewcomer--, family, given};
+        Entry e{s.nextNewcomer, family.isEmpty() ? QStringLiteral("Neu") + pad(-s.nextNewcomer) : family, given};
+        --s.nextNewcomer;
         if (chance(25))
             e.card = QString::number(s.nextCard++);
         return e;
@@ -252,11 +388,12 @@ protected:
     // The file of the stored state, then changed at random.
     void makeFile(Scenario &s)
     {
+        const bool bibs = lists() && chance(40);
         for (int t = 0; t < s.teams.size(); ++t) {
-            if (chance(15) && s.file.size() + 1 < s.teams.size())
-                continue; // a team the file does not give
+            if (chance(15) && (!s.file.isEmpty() || t + 1 < s.teams.size()))
+                continue; // a team the file does not give (one at least it gives)
             const Team &team = s.teams.at(t);
-            FileTeam f{t, team.kat, team.entryId, {}};
+            FileTeam f{t, team.kat, team.entryId, bibs, {}};
             for (const Slot &slot : team.legs) {
                 Entry e = entryOf(s, slot);
                 // an entry list and a runner file leave out a leg now and then
@@ -270,17 +407,79 @@ protected:
             change(s);
         // the file's order of teams (an entry list groups them by club)
         std::shuffle(s.file.begin(), s.file.end(), rng);
-        // A runner whom the file names so that it fits nobody of his team
-        // (his spelling corrected without his id) is a newcomer as far as
-        // the file tells.
+        // An entry list names each team so that the file can tell which it
+        // is: by the entry id the team keeps, by club and designation with
+        // the same runners, else by its start number.
         for (FileTeam &f : s.file)
-            for (Entry &e : f.legs) {
-                if (e.who <= 0)
-                    continue;
-                const Person &p = s.persons.value(e.who);
-                if (e.family.compare(p.family, Qt::CaseInsensitive) != 0 && (e.id.isEmpty() || e.id != p.dbId))
-                    e.who = s.nextNewcomer--;
-            }
+            if (lists() && !f.bib && resolve(s, f, true) != f.team)
+                f.bib = true;
+        // now and then another desk locks the file at the runner window's
+        // last line
+        s.lock = runners() && chance(20)
+                 && std::any_of(s.file.begin(), s.file.end(), [](const FileTeam &f) { return !givenLegs(f).isEmpty(); });
+    }
+
+    // The entries of `f` that give a stored person of its own team (with an
+    // id typed for her: `withId`), as indices.
+    static QList<int> ownPersons(const Scenario &s, const FileTeam &f, bool withId = false)
+    {
+        QList<int> found;
+        const int team = s.teams.at(f.team).id;
+        for (int i = 0; i < f.legs.size(); ++i) {
+            const Entry &e = f.legs[i];
+            if (!e.omitted && e.who > 0 && teamOf(s, e.who) == team && (!withId || !s.persons.value(e.who).dbId.isEmpty()))
+                found << i;
+        }
+        return found;
+    }
+    static QList<int> givenLegs(const FileTeam &t)
+    {
+        QList<int> legs;
+        for (int i = 0; i < t.legs.size(); ++i)
+            if (!t.legs[i].omitted)
+                legs << i;
+        return legs;
+    }
+    int pick(const QList<int> &from) { return from[random(int(from.size()))]; }
+    // The leg `a` of `f` moved to a leg of another team, a newcomer taking
+    // it; false when there is none to take him (a newcomer named like a
+    // runner of the team he goes to would be that runner).
+    bool moveToOtherTeam(Scenario &s, FileTeam &f, int a)
+    {
+        FileTeam &to = s.file[random(int(s.file.size()))];
+        const QList<int> toLegs = givenLegs(to);
+        if (&to == &f || toLegs.isEmpty())
+            return false;
+        const Team &target = s.teams.at(to.team);
+        if (std::any_of(target.legs.begin(), target.legs.end(), [&](const Slot &slot) {
+                return slot.person > 0 && folded(s.persons.value(slot.person).family, 24) == folded(f.legs[a].family, 24);
+            }))
+            return false;
+        const int b = pick(toLegs);
+        to.legs[b] = f.legs[a];
+        f.legs[a] = newcomer(s);
+        s.changes << QStringLiteral("leg %1 of %2 moved to leg %3 of %4").arg(a + 1).arg(f.entryId).arg(b + 1).arg(to.entryId);
+        return true;
+    }
+    // A team moved to another category: its runners on the legs it keeps,
+    // in any order, newcomers on the new ones.
+    bool changeCategory(Scenario &s, FileTeam &f)
+    {
+        const int kat = 1 + random(Kats);
+        if (runners() || kat == f.kat)
+            return false;
+        QList<Entry> all = f.legs;
+        std::shuffle(all.begin(), all.end(), rng);
+        QList<Entry> moved;
+        for (int i = 0; i < s.legsOf[kat]; ++i) {
+            Entry e = i < all.size() ? all[i] : newcomer(s);
+            e.omitted = false;
+            moved << e;
+        }
+        s.changes << QStringLiteral("%1 moved from K%2 to K%3").arg(s.teams.at(f.team).bez).arg(f.kat).arg(kat);
+        f.legs = moved;
+        f.kat = kat;
+        return true;
     }
 
     // One random change of the file (or, for namesakes, of the event).
@@ -289,21 +488,14 @@ protected:
         if (s.file.isEmpty())
             return;
         FileTeam &f = s.file[random(int(s.file.size()))];
-        const auto given = [](const FileTeam &t) {
-            QList<int> legs;
-            for (int i = 0; i < t.legs.size(); ++i)
-                if (!t.legs[i].omitted)
-                    legs << i;
-            return legs;
-        };
-        const QList<int> legs = given(f);
-        switch (random(13)) {
+        const QList<int> legs = givenLegs(f);
+        switch (random(22)) {
         case 0:
             s.changes << QStringLiteral("keep");
             break;
         case 1:
             if (legs.size() >= 2) {
-                const int a = legs[random(int(legs.size()))], b = legs[random(int(legs.size()))];
+                const int a = pick(legs), b = pick(legs);
                 std::swap(f.legs[a], f.legs[b]);
                 s.changes << QStringLiteral("exchange legs %1 and %2 of %3").arg(a + 1).arg(b + 1).arg(f.entryId);
             }
@@ -317,29 +509,15 @@ protected:
                 s.changes << QStringLiteral("rotate legs %1, %2, %3 of %4").arg(legs[0] + 1).arg(legs[1] + 1).arg(legs[2] + 1).arg(f.entryId);
             }
             break;
-        case 3: {
+        case 3:
             // a runner moved to another team; a newcomer takes his leg
-            FileTeam &to = s.file[random(int(s.file.size()))];
-            const QList<int> toLegs = given(to);
-            if (&to == &f || legs.isEmpty() || toLegs.isEmpty())
-                break;
-            const int a = legs[random(int(legs.size()))], b = toLegs[random(int(toLegs.size()))];
-            // (a newcomer named like a runner of the team he goes to would
-            // be that runner as far as the file tells)
-            const Team &target = s.teams.at(to.team);
-            if (std::any_of(target.legs.begin(), target.legs.end(), [&](const Slot &slot) {
-                    return slot.person > 0 && s.persons.value(slot.person).family == f.legs[a].family;
-                }))
-                break;
-            to.legs[b] = f.legs[a];
-            f.legs[a] = newcomer(s, QStringLiteral("Neu") + pad(-s.nextNewcomer), QStringLiteral("Vor"));
-            s.changes << QStringLiteral("leg %1 of %2 moved to leg %3 of %4").arg(a + 1).arg(f.entryId).arg(b + 1).arg(to.entryId);
+            if (!legs.isEmpty())
+                moveToOtherTeam(s, f, pick(legs));
             break;
-        }
         case 4:
             if (!legs.isEmpty()) {
-                const int a = legs[random(int(legs.size()))];
-                f.legs[a] = newcomer(s, QStringLiteral("Neu") + pad(-s.nextNewcomer), QStringLiteral("Vor"));
+                const int a = pick(legs);
+                f.legs[a] = newcomer(s);
                 s.changes << QStringLiteral("leg %1 of %2 replaced by a newcomer").arg(a + 1).arg(f.entryId);
             }
             break;
@@ -353,8 +531,8 @@ protected:
                         others << slot.person;
             if (legs.isEmpty() || others.isEmpty())
                 break;
-            const Person &p = s.persons.value(others[random(int(others.size()))]);
-            const int a = legs[random(int(legs.size()))];
+            const Person &p = s.persons.value(pick(others));
+            const int a = pick(legs);
             f.legs[a] = newcomer(s, p.family, p.given);
             s.changes << QStringLiteral("leg %1 of %2: a newcomer named %3 %4").arg(a + 1).arg(f.entryId, p.family, p.given);
             break;
@@ -362,10 +540,7 @@ protected:
         case 6: {
             // two namesakes of the team (the event's), the file leaving out
             // the given name of one or both
-            QList<int> persons; // stored in this team (a runner moved in is a newcomer here)
-            for (int i : legs)
-                if (f.legs[i].who > 0 && teamOf(s, f.legs[i].who) == s.teams.at(f.team).id)
-                    persons << i;
+            QList<int> persons = ownPersons(s, f);
             if (persons.size() < 2)
                 break;
             std::shuffle(persons.begin(), persons.end(), rng);
@@ -373,8 +548,6 @@ protected:
             Person &pa = s.persons[a.who], &pb = s.persons[b.who];
             const bool sameGiven = chance(40);
             rename(s, pb, pa.family, sameGiven ? pa.given : pb.given);
-            b.family = pb.family;
-            b.given = pb.given;
             if (chance(50))
                 a.given.clear();
             if (chance(50))
@@ -385,10 +558,10 @@ protected:
         }
         case 7:
             if (!legs.isEmpty()) {
-                Entry &e = f.legs[legs[random(int(legs.size()))]];
+                Entry &e = f.legs[pick(legs)];
                 if (e.who <= 0)
                     break;
-                e.family.replace(QStringLiteral("Fam"), QStringLiteral("Pham"));
+                e.family.prepend(u'P');
                 const bool id = chance(50);
                 e.id = id ? s.persons.value(e.who).dbId : QString();
                 s.changes << QStringLiteral("spelling of %1 corrected %2 id").arg(e.family, id ? "with" : "without");
@@ -400,28 +573,9 @@ protected:
                     e.id = QStringLiteral("X-") + pad(e.who);
             s.changes << QStringLiteral("ids of another system in %1").arg(f.entryId);
             break;
-        case 9: {
-            // a team moved to another category: its runners on the legs it
-            // keeps, in any order, newcomers on the new ones
-            if (runners())
-                break;
-            const int kat = 1 + random(Kats);
-            const int count = s.legsOf[kat];
-            if (kat == f.kat)
-                break;
-            QList<Entry> all = f.legs;
-            std::shuffle(all.begin(), all.end(), rng);
-            QList<Entry> moved;
-            for (int i = 0; i < count; ++i) {
-                Entry e = i < all.size() ? all[i] : newcomer(s, QStringLiteral("Neu") + pad(-s.nextNewcomer), QStringLiteral("Vor"));
-                e.omitted = false;
-                moved << e;
-            }
-            s.changes << QStringLiteral("%1 moved from K%2 to K%3").arg(f.entryId).arg(f.kat).arg(kat);
-            f.legs = moved;
-            f.kat = kat;
+        case 9:
+            changeCategory(s, f);
             break;
-        }
         case 10: {
             // an entry id on two entries (once: a second change could leave
             // the id on one entry of another team, which the file then says
@@ -429,7 +583,7 @@ protected:
             if (!lists() || s.file.size() < 2 || s.doubledId)
                 break;
             FileTeam &other = s.file[random(int(s.file.size()))];
-            if (&other == &f)
+            if (&other == &f || other.entryId.isEmpty())
                 break;
             s.doubledId = true;
             f.entryId = other.entryId;
@@ -465,6 +619,164 @@ protected:
                 }
             }
             break;
+        case 13: {
+            // a newcomer whose id (of the entry system) equals the id typed
+            // at the desk for a team mate; now and then on her own leg
+            const QList<int> mates = ownPersons(s, f, true);
+            if (mates.isEmpty() || legs.size() < 2)
+                break;
+            const int m = pick(mates);
+            const Person &p = s.persons.value(f.legs[m].who);
+            QList<int> others = legs;
+            if (!chance(30))
+                others.removeOne(m);
+            const int a = pick(others);
+            f.legs[a] = newcomer(s);
+            f.legs[a].id = p.dbId;
+            s.changes << QStringLiteral("leg %1 of %2: a newcomer with the id %3 of %4").arg(a + 1).arg(f.entryId, p.dbId, p.family);
+            break;
+        }
+        case 14: {
+            // a team mate given her id: the other system's id of one equal
+            // to the id of another by chance
+            const QList<int> mates = ownPersons(s, f, true);
+            QList<int> all = ownPersons(s, f);
+            if (mates.isEmpty() || all.size() < 2)
+                break;
+            const int m = pick(mates);
+            all.removeOne(m);
+            const int o = pick(all);
+            const Person &p = s.persons.value(f.legs[m].who);
+            f.legs[o].id = p.dbId;
+            if (chance(50))
+                f.legs[m].id = QStringLiteral("X-") + pad(p.id);
+            s.changes << QStringLiteral("%1 given the id %2 of %3 (hers: \"%4\")").arg(f.legs[o].family, p.dbId, p.family, f.legs[m].id);
+            break;
+        }
+        case 15: {
+            // the ids of two runners swapped
+            QList<int> mates = ownPersons(s, f, true);
+            if (mates.size() < 2)
+                break;
+            std::shuffle(mates.begin(), mates.end(), rng);
+            Entry &a = f.legs[mates[0]], &b = f.legs[mates[1]];
+            a.id = s.persons.value(b.who).dbId;
+            b.id = s.persons.value(a.who).dbId;
+            s.changes << QStringLiteral("ids of %1 and %2 swapped").arg(a.family, b.family);
+            break;
+        }
+        case 16: {
+            // the family name alone with the id of another system, on her
+            // own leg or moved
+            const QList<int> own = ownPersons(s, f);
+            if (own.isEmpty())
+                break;
+            const int a = pick(own);
+            f.legs[a].given.clear();
+            f.legs[a].id = QStringLiteral("X-") + pad(f.legs[a].who);
+            QString moved;
+            if (legs.size() >= 2 && chance(40)) {
+                const int b = pick(legs);
+                std::swap(f.legs[a], f.legs[b]);
+                moved = QStringLiteral(", on leg %1").arg(b + 1);
+            }
+            s.changes << QStringLiteral("%1 by her family name alone with the id X-%2%3").arg(s.persons.value(f.legs[a].who).family, pad(f.legs[a].who), moved);
+            break;
+        }
+        case 17: {
+            // two runners of the file by a family name one stored person
+            // fits, neither on her leg: hers left out or given to a newcomer
+            const QList<int> own = ownPersons(s, f);
+            if (own.isEmpty() || legs.size() < 3)
+                break;
+            const int m = pick(own);
+            const Person &p = s.persons.value(f.legs[m].who);
+            if (legOf(s, p.id) != m + 1)
+                break;
+            QList<int> others = legs;
+            others.removeOne(m);
+            std::shuffle(others.begin(), others.end(), rng);
+            for (int i = 0; i < 2; ++i) {
+                f.legs[others[i]] = Entry{s.nextNewcomer--, p.family, QString()};
+            }
+            const bool leftOut = (runners() || lists()) && chance(60);
+            if (leftOut)
+                f.legs[m].omitted = true;
+            else
+                f.legs[m] = newcomer(s);
+            s.changes << QStringLiteral("legs %1 and %2 of %3: \"%4\", leg %5 %6")
+                             .arg(others[0] + 1)
+                             .arg(others[1] + 1)
+                             .arg(f.entryId, p.family)
+                             .arg(m + 1)
+                             .arg(leftOut ? "left out" : "to a newcomer");
+            break;
+        }
+        case 18: {
+            // a runner whose card was read out leaves her leg
+            QList<int> read;
+            for (int i : ownPersons(s, f))
+                if (s.persons.value(f.legs[i].who).readOut)
+                    read << i;
+            if (read.isEmpty())
+                break;
+            const int a = pick(read);
+            const QString family = f.legs[a].family;
+            switch (random(3)) {
+            case 0:
+                f.legs[a] = newcomer(s);
+                s.changes << QStringLiteral("%1 (read out) replaced by a newcomer").arg(family);
+                break;
+            case 1: {
+                const int b = pick(legs);
+                const bool card = chance(50);
+                if (card)
+                    f.legs[a].card = QString::number(s.nextCard++);
+                std::swap(f.legs[a], f.legs[b]);
+                s.changes << QStringLiteral("%1 (read out) to leg %2%3").arg(family).arg(b + 1).arg(card ? " with a new card" : "");
+                break;
+            }
+            default:
+                moveToOtherTeam(s, f, a);
+            }
+            break;
+        }
+        case 19:
+            // a list that does not name the team by its entry id (none, or
+            // another), maybe in another category
+            if (lists()) {
+                const QString was = f.entryId;
+                f.entryId = chance(50) ? QString() : QStringLiteral("N%1").arg(s.nextEntryId++);
+                s.changes << QStringLiteral("%1 given as \"%2\"").arg(was, f.entryId);
+                changeCategory(s, f);
+            }
+            break;
+        case 20: {
+            // entry ids swapped between two teams
+            FileTeam &other = s.file[random(int(s.file.size()))];
+            if (!lists() || &other == &f)
+                break;
+            std::swap(f.entryId, other.entryId);
+            s.changes << QStringLiteral("entry ids %1 and %2 swapped").arg(f.entryId, other.entryId);
+            break;
+        }
+        case 21: {
+            // names written the other way ("Müller", "Mueller"), maybe in capitals
+            QList<int> umlauts;
+            for (int i : legs)
+                if (transliterated(f.legs[i].family) != f.legs[i].family || transliterated(f.legs[i].given) != f.legs[i].given)
+                    umlauts << i;
+            if (umlauts.isEmpty())
+                break;
+            Entry &e = f.legs[pick(umlauts)];
+            const QString was = e.family + u' ' + e.given;
+            e.family = transliterated(e.family);
+            e.given = transliterated(e.given);
+            if (chance(30))
+                e.family = e.family.toUpper();
+            s.changes << QStringLiteral("%1 written \"%2 %3\"").arg(was, e.family, e.given);
+            break;
+        }
         }
     }
     // A person of the event renamed (before it is stored), in every entry
@@ -481,9 +793,9 @@ protected:
         p.given = given;
     }
 
-    QString fileText(const Scenario &s) const
+    QString fileText(const Scenario &s, Path path) const
     {
-        if (m_path == Path::TeamFile) {
+        if (path == Path::TeamFile) {
             QStringList lines;
             for (const FileTeam &f : s.file) {
                 const Team &team = s.teams.at(f.team);
@@ -496,7 +808,7 @@ protected:
             }
             return QString::fromUtf8(teamFile(lines));
         }
-        if (m_path == Path::RunnerFile) {
+        if (path == Path::RunnerFile) {
             QString text = daten->WriteTeilnStHeader(TInterfaceOptions{}) + QStringLiteral("\r\n");
             for (const FileTeam &f : s.file)
                 for (int leg = 1; leg <= f.legs.size(); ++leg) {
@@ -532,9 +844,10 @@ protected:
                                                                .arg(e.card))
                                    .arg(leg);
                 }
-                entries += QStringLiteral("<Entry><EntryId>%1</EntryId><TeamName>C%2 Ort%2 %3</TeamName>%4"
-                                          "<EntryClass><ClassShortName>K%5</ClassShortName></EntryClass></Entry>")
-                               .arg(f.entryId)
+                entries += QStringLiteral("<Entry>%1%2<TeamName>C%3 Ort%3 %4</TeamName>%5"
+                                          "<EntryClass><ClassShortName>K%6</ClassShortName></EntryClass></Entry>")
+                               .arg(f.entryId.isEmpty() ? QString() : QStringLiteral("<EntryId>%1</EntryId>").arg(f.entryId),
+                                    f.bib ? QStringLiteral("<BibNumber>%1</BibNumber>").arg(team.startNr) : QString())
                                .arg(club)
                                .arg(team.bez, persons)
                                .arg(f.kat);
@@ -548,19 +861,36 @@ protected:
         return QString::fromUtf8(doc(body));
     }
 
-    Run read(const QString &path)
+    // A read through the window of `path`; with `lockAtEnd` another desk
+    // locks the event file at the run's last line and holds it until the
+    // window is done (`locked`: whether it did).
+    Run read(Path path, const QString &file, bool lockAtEnd = false, bool *locked = nullptr)
     {
-        switch (m_path) {
-        case Path::TeamList:
-            return importTeams(path, ifXML);
-        case Path::TeamFile:
-            return importTeams(path, ifCSV);
-        case Path::RunnerFile:
-            return importRunners(path, ifCSV);
-        case Path::RunnerList:
-            return importRunners(path, ifXML);
+        std::optional<OtherDesk> desk;
+        std::optional<test::ShortBusyWait> wait;
+        if (lockAtEnd) {
+            wait.emplace(30);
+            importUi().atLastLine = [&] { desk.emplace(daten->EventFolder + QStringLiteral("/rdesk.db")); };
         }
-        return {};
+        Run run;
+        switch (path) {
+        case Path::TeamList:
+            run = importTeams(file, ifXML);
+            break;
+        case Path::TeamFile:
+            run = importTeams(file, ifCSV);
+            break;
+        case Path::RunnerFile:
+            run = importRunners(file, ifCSV);
+            break;
+        case Path::RunnerList:
+            run = importRunners(file, ifXML);
+            break;
+        }
+        importUi().atLastLine = {};
+        if (locked)
+            *locked = desk && desk->holds();
+        return run;
     }
 
     // ---- what the tables hold ----------------------------------------------
@@ -581,6 +911,21 @@ protected:
         QHash<int, int> readOuts;      // card -> runner row
         QStringList versions;
         QString clubsAddressLinks;
+
+        const Row *at(int team, int leg) const
+        {
+            for (const Row &r : runners)
+                if (r.team == team && r.leg == leg)
+                    return &r;
+            return nullptr;
+        }
+        const Row *byId(int id) const
+        {
+            for (const Row &r : runners)
+                if (r.id == id)
+                    return &r;
+            return nullptr;
+        }
     };
     Tables snapshot()
     {
@@ -618,7 +963,7 @@ protected:
         for (QSqlQuery q = d->run(QStringLiteral("SELECT IdNr, COALESCE(Strasse, '') FROM Adress")); q.next();)
             t.addresses.insert(q.value(0).toInt(), q.value(1).toString());
         for (QSqlQuery q = d->run(QStringLiteral("SELECT SIKartenNr, IdNr FROM SITeiln")); q.next();)
-            t.readOuts.insert(q.value(0).toInt(), q.value(1).toInt());
+            t.readOuts.insert(q.value(0).toInt(), q.value(1).isNull() ? 0 : q.value(1).toInt());
         for (const char *table : {"Teiln", "TeilnSt", "SITeiln", "Adress", "Club"})
             for (QSqlQuery q = d->run(QStringLiteral("SELECT \"_rid\", \"_ver\" FROM %1").arg(QLatin1String(table))); q.next();)
                 t.versions << QLatin1String(table) + u':' + q.value(0).toString() + u':' + q.value(1).toString();
@@ -631,46 +976,6 @@ protected:
 
     // ---- the oracle --------------------------------------------------------
 
-    // Who the file means on each leg after the read: a stored person (> 0),
-    // a newcomer (< 0), nobody yet (0); by team id and leg.
-    QHash<QPair<int, int>, int> meant(const Scenario &s, QSet<int> &refused) const
-    {
-        QHash<QPair<int, int>, int> who;
-        for (const Team &team : s.teams)
-            for (int leg = 1; leg <= team.legs.size(); ++leg)
-                who.insert({team.id, leg}, team.legs.at(leg - 1).person);
-        // an entry id on two entries: the file cannot say which team it is
-        QHash<QString, int> ids;
-        if (lists())
-            for (const FileTeam &f : s.file)
-                ++ids[f.entryId];
-        for (const FileTeam &f : s.file) {
-            const Team &team = s.teams.at(f.team);
-            if (ids.value(f.entryId) > 1) {
-                refused.insert(f.team);
-                continue;
-            }
-            if (f.kat != team.kat) {
-                for (int leg = 1; leg <= team.legs.size(); ++leg)
-                    who.remove({team.id, leg});
-                for (int leg = 1; leg <= f.legs.size(); ++leg)
-                    who.insert({team.id, leg}, 0);
-            }
-            for (int leg = 1; leg <= f.legs.size(); ++leg)
-                if (!f.legs.at(leg - 1).omitted)
-                    who.insert({team.id, leg}, f.legs.at(leg - 1).who);
-        }
-        return who;
-    }
-    // The file's entry for the runner on a leg (null: the file does not give it).
-    static const Entry *entryFor(const Scenario &s, const QSet<int> &refused, int teamId, int leg)
-    {
-        for (const FileTeam &f : s.file)
-            if (s.teams.at(f.team).id == teamId && !refused.contains(f.team) && leg <= f.legs.size()
-                && !f.legs.at(leg - 1).omitted)
-                return &f.legs.at(leg - 1);
-        return nullptr;
-    }
     static int teamOf(const Scenario &s, int person)
     {
         for (const Team &t : s.teams)
@@ -679,45 +984,149 @@ protected:
                     return t.id;
         return 0;
     }
-    // Whether the value of the stored person `owner` may stand on the row
-    // of `runner`, whom the file means there: the file cannot tell them
-    // apart. They are of one team and one family name; the file's entry for
-    // the runner does not name him by his own id, and its given name is left
-    // out or the owner's; and where it leaves it out, no other entry of the
-    // team names the owner by his id or his whole name (that one is he).
-    static bool alike(const Scenario &s, int owner, int runner)
+    static int legOf(const Scenario &s, int person)
     {
-        if (owner == runner)
-            return true;
-        const int team = teamOf(s, owner);
-        if (owner <= 0 || runner <= 0 || team != teamOf(s, runner))
-            return false;
-        const Person &po = s.persons.value(owner), &pr = s.persons.value(runner);
-        if (po.family.compare(pr.family, Qt::CaseInsensitive) != 0)
-            return false;
-        const FileTeam *file = nullptr;
-        const Entry *er = nullptr;
-        for (const FileTeam &f : s.file)
-            if (s.teams.at(f.team).id == team) {
-                file = &f;
-                for (const Entry &e : f.legs)
-                    if (!e.omitted && e.who == runner)
-                        er = &e;
+        for (const Team &t : s.teams)
+            for (int leg = 1; leg <= t.legs.size(); ++leg)
+                if (t.legs.at(leg - 1).person == person)
+                    return leg;
+        return 0;
+    }
+    static QList<KnownRunner> knownOf(const Scenario &s, const Team &team)
+    {
+        QList<KnownRunner> known;
+        for (int leg = 1; leg <= team.legs.size(); ++leg)
+            if (const int id = team.legs.at(leg - 1).person; id > 0) {
+                const Person &p = s.persons.value(id);
+                known.append({id, leg, p.family, p.given, p.dbId});
             }
-        if (!er || (!er->id.isEmpty() && er->id == pr.dbId))
-            return false;
-        if (!er->given.isEmpty())
-            return er->given.compare(po.given, Qt::CaseInsensitive) == 0;
-        for (const Entry &e : file->legs) {
-            if (e.omitted || &e == er)
-                continue;
-            const bool byId = !e.id.isEmpty() && e.id == po.dbId;
-            const bool byName = e.family.compare(po.family, Qt::CaseInsensitive) == 0 && !e.given.isEmpty()
-                                && e.given.compare(po.given, Qt::CaseInsensitive) == 0;
-            if (byId || byName)
-                return false;
+        return known;
+    }
+
+    // The stored team (an index into the teams) a team of the file names:
+    // the team window's team file and the runner file by start number; an
+    // entry list by its start number where it gives one, else by club and
+    // designation where a runner of it is a runner of the team, else by the
+    // entry id the team keeps. -1: an entry id on two entries, which says no
+    // team (unless `doubledFound`: the team found by the rest), -2: none.
+    int resolve(const Scenario &s, const FileTeam &f, bool doubledFound) const
+    {
+        if (!lists())
+            return f.team;
+        int onEntries = 0;
+        for (const FileTeam &g : s.file)
+            onEntries += !f.entryId.isEmpty() && g.entryId == f.entryId ? 1 : 0;
+        if (onEntries > 1 && !doubledFound)
+            return -1;
+        if (f.bib)
+            return f.team;
+        const QList<KnownRunner> known = knownOf(s, s.teams.at(f.team));
+        for (const Entry &e : f.legs)
+            for (const KnownRunner &k : known)
+                if (!e.omitted && fit(k, FileRunner{0, e.family, e.given, e.id}) == Tier::Name)
+                    return f.team;
+        for (int t = 0; t < s.teams.size() && onEntries == 1; ++t)
+            if (s.teams.at(t).entryId == f.entryId)
+                return t;
+        return -2;
+    }
+
+    // The choices the rule leaves open: a person the file cannot tell at
+    // one tier found at a later one or not; the teams of an entry id on two
+    // entries refused or found by the rest of what the list says.
+    struct Variant
+    {
+        bool untoldTaken = false, doubledFound = false;
+    };
+    struct Contradiction
+    {
+        int team;
+        QString id, runner, person;
+    };
+    // What the file means, read as a variant has it.
+    struct Expectation
+    {
+        QHash<Leg, int> who;             // a stored person (> 0), a runner the file names anew (< 0), nobody (0)
+        QHash<Leg, const Entry *> entry; // the file's runner of the leg
+        QHash<int, Leg> home;            // where each person the file places (or leaves) holds her values
+        QHash<int, int> legs;            // team id -> its legs
+        QSet<int> untold;                // persons the file cannot tell apart from another
+        QSet<int> untoldTeams;           // teams with such persons or runners
+        QSet<int> mustStay;              // such a team where one of them loses her leg
+        QSet<int> refused;               // indices into the file
+        QList<Contradiction> contradictions;
+        QList<std::pair<int, QString>> untoldRunners; // team, family name
+        int refusedLines = 0;                         // runner lines of refused teams
+        QStringList decisions;                        // for the failure message
+    };
+    Expectation expect(const Scenario &s, Variant v) const
+    {
+        Expectation x;
+        for (const Team &team : s.teams) {
+            x.legs.insert(team.id, int(team.legs.size()));
+            for (int leg = 1; leg <= team.legs.size(); ++leg) {
+                const int person = team.legs.at(leg - 1).person;
+                x.who.insert({team.id, leg}, person);
+                if (person > 0)
+                    x.home.insert(person, {team.id, leg});
+            }
         }
-        return true;
+        for (int i = 0; i < s.file.size(); ++i) {
+            const FileTeam &f = s.file.at(i);
+            const int t = resolve(s, f, v.doubledFound);
+            if (t < 0) {
+                x.refused.insert(i);
+                x.refusedLines += int(givenLegs(f).size());
+                x.decisions << QStringLiteral("%1: refused").arg(f.entryId);
+                continue;
+            }
+            const Team &team = s.teams.at(t);
+            const int legs = s.legsOf[f.kat];
+            const QList<KnownRunner> known = knownOf(s, team);
+            QList<FileRunner> given;
+            for (int leg = 1; leg <= f.legs.size(); ++leg) {
+                const Entry &e = f.legs.at(leg - 1);
+                if (!e.omitted)
+                    given.append({leg, e.family, e.given, e.id});
+            }
+            const Identity id = identify(known, given, v.untoldTaken);
+            if (legs != team.legs.size()) {
+                for (int leg = 1; leg <= team.legs.size(); ++leg)
+                    x.who.remove({team.id, leg});
+                for (int leg = 1; leg <= legs; ++leg)
+                    x.who.insert({team.id, leg}, 0);
+                x.legs.insert(team.id, legs);
+            }
+            // a person whose leg the file gives to a runner, or that her
+            // team's category drops, is where the file places her, if at all
+            for (const KnownRunner &k : known)
+                if (k.leg > legs || (k.leg <= f.legs.size() && !f.legs.at(k.leg - 1).omitted))
+                    x.home.remove(k.person);
+            QStringList decided;
+            for (int r = 0; r < given.size(); ++r) {
+                const int leg = given[r].leg;
+                const int person = id.person[r];
+                x.who.insert({team.id, leg}, person > 0 ? person : -(1000 * (i + 1) + leg));
+                x.entry.insert({team.id, leg}, &f.legs.at(leg - 1));
+                if (person > 0)
+                    x.home.insert(person, {team.id, leg});
+                if (person < 0) {
+                    x.untoldRunners.append({team.id, given[r].family});
+                    x.untoldTeams.insert(team.id);
+                }
+                decided << QStringLiteral("%1 %2").arg(leg).arg(person > 0 ? s.persons.value(person).family : person < 0 ? QStringLiteral("?") : QStringLiteral("new"));
+            }
+            for (int u : id.untold) {
+                x.untold.insert(u);
+                x.untoldTeams.insert(team.id);
+                if (!x.home.contains(u))
+                    x.mustStay.insert(team.id);
+            }
+            for (const auto &[r, person] : id.contradicted)
+                x.contradictions.append({team.id, given[r].id, given[r].family, s.persons.value(person).family});
+            x.decisions << QStringLiteral("team %1: %2").arg(team.id).arg(decided.join(QStringLiteral(", ")));
+        }
+        return x;
     }
 
     struct Typed
@@ -749,6 +1158,11 @@ protected:
             v.append({"female", QStringLiteral("1"), Translate(QStringLiteral("weiblich"))});
         return v;
     }
+    // Values that tell a person from any other.
+    static bool telling(const char *what)
+    {
+        return strcmp(what, "year") != 0 && strcmp(what, "rented") != 0 && strcmp(what, "female") != 0;
+    }
     static QString valueOf(const Row &r, const char *what, const Tables &t)
     {
         const QString w = QLatin1String(what);
@@ -768,13 +1182,24 @@ protected:
             return r.rented ? QStringLiteral("1") : QString();
         return r.male ? QString() : QStringLiteral("1");
     }
+    // Whether the file's runner gets this value from the file (a card or an
+    // id of its own; `value` empty: any).
+    static bool fileGives(const Entry *e, const char *what, const QString &value = {})
+    {
+        if (!e)
+            return false;
+        const QString given = strcmp(what, "card") == 0 ? e->card : strcmp(what, "id") == 0 ? e->id : QString();
+        return !given.isEmpty() && (value.isEmpty() || given == value);
+    }
 
-    // The checks of one read; a list of what went wrong.
-    QStringList check(const Scenario &s, const Tables &before, const Tables &after, const Run &run)
+    // The checks of one read as one variant reads the file; a list of what
+    // went wrong, each "<kind>: <what>". `lockHit`: another desk held the
+    // file over the run's last step; `boxShown`: the run showed an error.
+    QStringList check(const Scenario &s, const Expectation &expected, const Tables &before, const Tables &after,
+                      const Run &run, bool lockHit, bool boxShown) const
     {
         QStringList wrong;
-        QSet<int> refused;
-        const QHash<QPair<int, int>, int> who = meant(s, refused);
+        Expectation x = expected;
         // the rows of the protocol, each with the next (a long text goes on
         // in a row of its own)
         QStringList rows;
@@ -783,119 +1208,286 @@ protected:
                         + (i + 1 < run.rows.size() ? run.rows.at(i + 1).section(u'\t', 0, 0) : QString()) + u'\t'
                         + run.rows.at(i);
         const auto named = [&](const QString &a, const QString &b) {
-            return std::any_of(rows.begin(), rows.end(), [&](const QString &r) { return r.contains(a) && r.contains(b); });
+            return std::any_of(rows.begin(), rows.end(), [&](const QString &r) {
+                return r.contains(a, Qt::CaseInsensitive) && r.contains(b, Qt::CaseInsensitive);
+            });
         };
-        QHash<QPair<int, int>, const Row *> rowAt;
-        for (const Row &r : after.runners)
-            rowAt.insert({r.team, r.leg}, &r);
-        QHash<QPair<int, int>, const Row *> rowBefore;
-        for (const Row &r : before.runners)
-            rowBefore.insert({r.team, r.leg}, &r);
-        // the rows of the teams are those the file means
-        for (auto it = who.cbegin(); it != who.cend(); ++it)
-            if (!rowAt.contains(it.key()))
-                wrong << QStringLiteral("no runner row for team %1, leg %2").arg(it.key().first).arg(it.key().second);
-        for (const Row &r : after.runners)
-            if (!who.contains({r.team, r.leg}))
-                wrong << QStringLiteral("a runner row the file does not mean: team %1, leg %2").arg(r.team).arg(r.leg);
+        const auto namesTeam = [&](const Team &team) {
+            const QRegularExpression words(QStringLiteral("\\b(%1|%2|%3)\\b").arg(team.startNr).arg(team.bez, team.entryId));
+            return std::any_of(run.rows.begin(), run.rows.end(), [&](const QString &r) { return r.contains(words); });
+        };
 
-        // (1) no typed value on a row of another person
+        // A team with runners the file cannot tell apart may stay as it was,
+        // with a row naming it; where one of them loses her leg it must.
+        QSet<int> left; // teams left as they were
         for (const Team &team : s.teams) {
+            if (!x.untoldTeams.contains(team.id))
+                continue;
+            QStringList was, is;
+            for (const Row &r : before.runners)
+                if (r.team == team.id)
+                    was << QString::number(r.id) + r.all;
+            for (const Row &r : after.runners)
+                if (r.team == team.id)
+                    is << QString::number(r.id) + r.all;
+            if (was == is && namesTeam(team)) {
+                left.insert(team.id);
+                x.legs.insert(team.id, int(team.legs.size()));
+                for (auto it = x.who.begin(); it != x.who.end();)
+                    it = it.key().first == team.id ? x.who.erase(it) : std::next(it);
+                for (auto it = x.entry.begin(); it != x.entry.end();)
+                    it = it.key().first == team.id ? x.entry.erase(it) : std::next(it);
+                for (int leg = 1; leg <= team.legs.size(); ++leg) {
+                    const int person = team.legs.at(leg - 1).person;
+                    x.who.insert({team.id, leg}, person);
+                    if (person > 0)
+                        x.home.insert(person, {team.id, leg});
+                }
+                x.untoldRunners.erase(std::remove_if(x.untoldRunners.begin(), x.untoldRunners.end(),
+                                                     [&](const auto &u) { return u.first == team.id; }),
+                                      x.untoldRunners.end());
+                x.mustStay.remove(team.id);
+            } else if (x.mustStay.contains(team.id)) {
+                QStringList persons;
+                for (int u : std::as_const(x.untold))
+                    if (teamOf(s, u) == team.id && !x.home.contains(u))
+                        persons << s.persons.value(u).family + u' ' + s.persons.value(u).given;
+                wrong << QStringLiteral("team to stay as it was: the file cannot tell %1 of team %2 from another and gives her leg "
+                                        "to another runner; the team changed, or no row names it")
+                             .arg(persons.join(QStringLiteral(", ")))
+                             .arg(team.id);
+            }
+        }
+
+        // the rows of the teams are those the file means; no team is made anew
+        for (auto it = x.who.cbegin(); it != x.who.cend(); ++it)
+            if (it.key().second <= x.legs.value(it.key().first) && !after.at(it.key().first, it.key().second))
+                wrong << QStringLiteral("rows of a team: no runner row for team %1, leg %2").arg(it.key().first).arg(it.key().second);
+        for (const Row &r : after.runners)
+            if (before.teams.contains(r.team) && r.leg > x.legs.value(r.team))
+                wrong << QStringLiteral("rows of a team: a runner row the file does not mean: team %1, leg %2").arg(r.team).arg(r.leg);
+        for (auto it = after.teams.cbegin(); it != after.teams.cend(); ++it) {
+            if (before.teams.contains(it.key()))
+                continue;
+            QStringList names;
+            for (const Row &r : after.runners)
+                if (r.team == it.key())
+                    names << r.name;
+            wrong << QStringLiteral("second team: team %1 made anew (%2), each team of the file is one the event has")
+                         .arg(it.key())
+                         .arg(names.join(QStringLiteral(", ")));
+        }
+
+        // each leg holds the runner the file means, by name
+        for (const Row &r : after.runners) {
+            const Leg leg{r.team, r.leg};
+            if (!x.who.contains(leg))
+                continue;
+            const int who = x.who.value(leg);
+            const Entry *e = x.entry.value(leg);
+            const Team *team = nullptr;
+            for (const Team &t : s.teams)
+                team = t.id == r.team ? &t : team;
+            QString family;
+            if (e && !e->family.isEmpty())
+                family = e->family;
+            else if (who > 0)
+                family = s.persons.value(who).family;
+            else if (who == 0 && team && r.leg <= team->legs.size() && team->legs.at(r.leg - 1).person == 0)
+                family = Translate(QStringLiteral("N.N."));
+            if (!family.isEmpty() && folded(r.name, 24) != folded(family, 24))
+                wrong << QStringLiteral("name on a leg: team %1, leg %2 holds %3 %4, the file means %5 there")
+                             .arg(r.team)
+                             .arg(r.leg)
+                             .arg(r.name, r.vorname, family);
+        }
+
+        // no read leaves the same runners on two teams (unless the file
+        // names them so)
+        const auto runnersOf = [&](int team, bool expectedOnes) {
+            QStringList names;
+            if (!expectedOnes) {
+                for (const Row &r : after.runners)
+                    if (r.team == team && r.name != Translate(QStringLiteral("N.N.")) && !r.name.isEmpty())
+                        names << folded(r.name, 24) + u' ' + folded(r.vorname, 16);
+            } else {
+                for (int leg = 1; leg <= x.legs.value(team); ++leg) {
+                    const int who = x.who.value({team, leg});
+                    const Entry *e = x.entry.value({team, leg});
+                    if (e)
+                        names << folded(e->family, 24) + u' ' + folded(e->given, 16);
+                    else if (who > 0)
+                        names << folded(s.persons.value(who).family, 24) + u' ' + folded(s.persons.value(who).given, 16);
+                }
+            }
+            names.sort();
+            return names;
+        };
+        for (auto a = after.teams.cbegin(); a != after.teams.cend(); ++a)
+            for (auto b = std::next(a); b != after.teams.cend(); ++b) {
+                const QStringList names = runnersOf(a.key(), false);
+                if (names.size() >= 2 && names == runnersOf(b.key(), false)
+                    && !(before.teams.contains(a.key()) && before.teams.contains(b.key()) && runnersOf(a.key(), true) == runnersOf(b.key(), true)))
+                    wrong << QStringLiteral("runners on two teams: teams %1 and %2 both hold %3").arg(a.key()).arg(b.key()).arg(names.join(QStringLiteral(", ")));
+            }
+
+        // (1) no typed value on the row of another person
+        struct Owner
+        {
+            int person; // 0: the unnamed leg `leg`
+            Leg leg;
+            Typed value;
+        };
+        QMultiHash<QString, Owner> owners; // "what|value"
+        for (const Team &team : s.teams)
             for (int leg = 1; leg <= team.legs.size(); ++leg) {
                 const Slot &slot = team.legs.at(leg - 1);
-                QList<std::pair<int, QList<Typed>>> owners; // person (0: the unnamed leg) and values
-                if (slot.person > 0)
-                    owners.append({slot.person, typedFor(s.persons.value(slot.person))});
-                else if (slot.card > 0) {
-                    Person nn;
-                    nn.card = slot.card;
-                    nn.rented = slot.rented;
-                    owners.append({0, typedFor(nn)});
-                }
-                for (const auto &[owner, values] : owners) {
-                    bool keptSomewhere = false;
-                    for (const Typed &v : values) {
-                        // where the value stands now, and whether that row's
-                        // runner may hold it
-                        bool kept = false;
-                        for (const Row &r : after.runners) {
-                            const int runner = who.value({r.team, r.leg}, 0);
-                            const bool unique = strcmp(v.what, "year") != 0 && strcmp(v.what, "rented") != 0
-                                                && strcmp(v.what, "female") != 0;
-                            if (valueOf(r, v.what, after) != v.value)
-                                continue;
-                            const Entry *e = entryFor(s, refused, r.team, r.leg);
-                            const bool fileGives = e && ((strcmp(v.what, "card") == 0 && e->card == v.value)
-                                                         || (strcmp(v.what, "id") == 0 && e->id == v.value));
-                            bool mayHold;
-                            if (owner > 0)
-                                mayHold = r.team == team.id && runner > 0 && alike(s, owner, runner);
-                            else // an unnamed leg's values: its own row, where nobody or a newcomer runs
-                                mayHold = r.team == team.id && r.leg == leg && (runner <= 0 || teamOf(s, runner) != team.id);
-                            if (mayHold) {
-                                kept = true;
-                            } else if (unique && !fileGives) {
-                                wrong << QStringLiteral("%1 %2 of %3 stands on team %4, leg %5 (%6 %7)")
-                                             .arg(QLatin1String(v.what), v.value,
-                                                  owner > 0 ? s.persons.value(owner).family : QStringLiteral("N.N."))
-                                             .arg(r.team)
-                                             .arg(r.leg)
-                                             .arg(r.name, r.vorname);
-                            }
-                        }
-                        keptSomewhere = keptSomewhere || kept;
-                        // (2) a value not kept is named, with its person,
-                        // unless the file gives the person a value of its own
-                        if (kept)
-                            continue;
-                        // (the runner an unnamed leg's values belong to is
-                        // the newcomer the file names there)
-                        bool replaced = false;
-                        for (auto it = who.cbegin(); it != who.cend(); ++it) {
-                            const bool his = owner > 0 ? it.value() == owner
-                                                       : it.key() == qMakePair(team.id, leg)
-                                                             && (it.value() < 0 || teamOf(s, it.value()) != team.id);
-                            if (!his)
-                                continue;
-                            const Entry *e = entryFor(s, refused, it.key().first, it.key().second);
-                            replaced = replaced || (e && ((strcmp(v.what, "card") == 0 && !e->card.isEmpty())
-                                                          || (strcmp(v.what, "id") == 0 && !e->id.isEmpty())));
-                        }
-                        const QString person = owner > 0 ? s.persons.value(owner).family : Translate(QStringLiteral("N.N."));
-                        if (!replaced && !named(person, v.named))
-                            wrong << QStringLiteral("%1 %2 of %3 (team %4, leg %5) dropped without a word")
-                                         .arg(QLatin1String(v.what), v.value, person)
-                                         .arg(team.id)
-                                         .arg(leg);
-                    }
-                    Q_UNUSED(keptSomewhere);
+                Person nn;
+                nn.card = slot.card;
+                nn.rented = slot.rented;
+                for (const Typed &v : typedFor(slot.person > 0 ? s.persons.value(slot.person) : nn))
+                    if (telling(v.what))
+                        owners.insert(QLatin1String(v.what) + u'|' + v.value, {slot.person, {team.id, leg}, v});
+            }
+        for (const Row &r : after.runners) {
+            if (!x.who.contains({r.team, r.leg}))
+                continue;
+            const int runner = x.who.value({r.team, r.leg});
+            const Entry *e = x.entry.value({r.team, r.leg});
+            for (const char *what : {"card", "id", "num1", "text1", "address"}) {
+                const QString value = valueOf(r, what, after);
+                for (auto it = owners.constFind(QLatin1String(what) + u'|' + value); it != owners.cend() && it.key() == QLatin1String(what) + u'|' + value; ++it) {
+                    const Owner &o = it.value();
+                    // an unnamed leg's values: its own row, where nobody or
+                    // a runner the file names anew runs
+                    const bool mayHold = o.person > 0 ? runner == o.person : o.leg == Leg{r.team, r.leg} && runner <= 0;
+                    if (mayHold || fileGives(e, what, value))
+                        continue;
+                    wrong << QStringLiteral("value on another person's row: %1 %2 of %3 stands on team %4, leg %5 (%6 %7)")
+                                 .arg(QLatin1String(what), value,
+                                      o.person > 0 ? s.persons.value(o.person).family : QStringLiteral("N.N."))
+                                 .arg(r.team)
+                                 .arg(r.leg)
+                                 .arg(r.name, r.vorname);
                 }
             }
         }
 
-        // (3) no link points at nothing; a card on two runners is named
-        QHash<int, int> rowIds;
+        // (2) a person the file places, or leaves where she is, keeps every
+        // value the file does not give her anew, on her row
+        for (auto it = x.home.cbegin(); it != x.home.cend(); ++it) {
+            const Person &p = s.persons.value(it.key());
+            const Row *r = after.at(it.value().first, it.value().second);
+            if (!r)
+                continue;
+            const Entry *e = x.entry.value(it.value());
+            for (const Typed &v : typedFor(p))
+                if (valueOf(*r, v.what, after) != v.value && !fileGives(e, v.what))
+                    wrong << QStringLiteral("value lost from a person the file places: %1 of %2 %3 (team %4, leg %5) is %6")
+                                 .arg(v.named, p.family, p.given)
+                                 .arg(it.value().first)
+                                 .arg(it.value().second)
+                                 .arg(valueOf(*r, v.what, after).isEmpty() ? QStringLiteral("gone")
+                                                                           : QStringLiteral("\"%1\"").arg(valueOf(*r, v.what, after)));
+        }
+        // a person the file places nowhere in her team loses her values
+        // only with a row naming them
+        for (auto it = s.persons.cbegin(); it != s.persons.cend(); ++it) {
+            if (x.home.contains(it.key()))
+                continue;
+            const Person &p = it.value();
+            for (const Typed &v : typedFor(p))
+                if (!named(p.family, v.named))
+                    wrong << QStringLiteral("value dropped without a row: %1 of %2 %3 (team %4, leg %5)")
+                                 .arg(v.named, p.family, p.given)
+                                 .arg(teamOf(s, p.id))
+                                 .arg(legOf(s, p.id));
+        }
+        // the values of an unnamed leg stay on it with a runner the file
+        // names anew, else are named (unless the file gives him his own)
+        for (const Team &team : s.teams)
+            for (int leg = 1; leg <= team.legs.size(); ++leg) {
+                const Slot &slot = team.legs.at(leg - 1);
+                if (slot.person > 0 || slot.card <= 0)
+                    continue;
+                Person nn;
+                nn.card = slot.card;
+                nn.rented = slot.rented;
+                const Row *r = after.at(team.id, leg);
+                const bool own = r && x.who.contains({team.id, leg}) && x.who.value({team.id, leg}) <= 0;
+                const Entry *e = own ? x.entry.value({team.id, leg}) : nullptr;
+                for (const Typed &v : typedFor(nn))
+                    if (!(own && valueOf(*r, v.what, after) == v.value) && !fileGives(e, v.what)
+                        && !named(Translate(QStringLiteral("N.N.")), v.named))
+                        wrong << QStringLiteral("value dropped without a row: %1 of N.N. (team %2, leg %3)").arg(v.named).arg(team.id).arg(leg);
+            }
+
+        // (3) a read-out goes with the person whose card it read, or with
+        // the card to the runner the file gives it, or is unlinked with a row
+        QStringList stranded;
+        for (auto it = s.persons.cbegin(); it != s.persons.cend(); ++it) {
+            const Person &p = it.value();
+            if (!p.readOut)
+                continue;
+            const QString card = QString::number(p.card);
+            if (!after.readOuts.contains(p.card)) {
+                if (!named(card, QString()))
+                    wrong << QStringLiteral("read-out gone without a row: card %1 of %2").arg(card, p.family);
+                continue;
+            }
+            const int rowId = after.readOuts.value(p.card);
+            const Row *r = after.byId(rowId);
+            if (rowId <= 0 || !r) {
+                if (rowId <= 0 && !named(card, QString()))
+                    wrong << QStringLiteral("read-out unlinked without a row: card %1 of %2").arg(card, p.family);
+                continue; // a link to a row that is gone: below
+            }
+            const Leg leg{r->team, r->leg};
+            if (x.who.value(leg, INT_MIN) == p.id || fileGives(x.entry.value(leg), "card", card))
+                continue;
+            const QString text = QStringLiteral("the read-out of card %1 of %2 %3 stays on team %4, leg %5 (%6 %7)")
+                                     .arg(card, p.family, p.given)
+                                     .arg(r->team)
+                                     .arg(r->leg)
+                                     .arg(r->name, r->vorname);
+            if (lockHit && (named(card, QString()) || named(p.family, QString())))
+                stranded << text;
+            else
+                wrong << QStringLiteral("read-out on another person's row: ") + text;
+        }
+
+        // (4) an id the names contradict, and runners the file cannot tell
+        // apart, are rows
+        for (const Contradiction &c : std::as_const(x.contradictions)) {
+            if (!left.contains(c.team) && !named(c.id, c.runner) && !named(c.id, c.person))
+                wrong << QStringLiteral("id contradiction without a row: the file gives %1 the id %2 of %3 (team %4)")
+                      .arg(c.runner, c.id, c.person)
+                      .arg(c.team);
+        }
+        for (const auto &[team, family] : std::as_const(x.untoldRunners))
+            if (!named(family, QString()))
+                wrong << QStringLiteral("namesakes without a row: the file cannot tell who %1 of team %2 is").arg(family).arg(team);
+
+        // (5) no link points at nothing; a card on two runners is named
+        QSet<int> rowIds;
         QHash<int, int> holders;
         for (const Row &r : after.runners) {
-            rowIds.insert(r.id, 1);
+            rowIds.insert(r.id);
             if (r.address > 0 && !after.addresses.contains(r.address))
-                wrong << QStringLiteral("team %1, leg %2 points at address %3, which is gone").arg(r.team).arg(r.leg).arg(r.address);
+                wrong << QStringLiteral("links: team %1, leg %2 points at address %3, which is gone").arg(r.team).arg(r.leg).arg(r.address);
             if (r.card > 0)
                 ++holders[r.card];
         }
         for (auto it = after.readOuts.cbegin(); it != after.readOuts.cend(); ++it)
             if (it.value() > 0 && !rowIds.contains(it.value()))
-                wrong << QStringLiteral("the read-out of card %1 points at runner row %2, which is gone").arg(it.key()).arg(it.value());
-        for (auto it = before.readOuts.cbegin(); it != before.readOuts.cend(); ++it)
-            if (!after.readOuts.contains(it.key()) && !named(QString::number(it.key()), QString()))
-                wrong << QStringLiteral("the read-out of card %1 is gone without a word").arg(it.key());
+                wrong << QStringLiteral("links: the read-out of card %1 points at runner row %2, which is gone").arg(it.key()).arg(it.value());
         if (after.clubsAddressLinks != QLatin1String("0"))
-            wrong << QStringLiteral("a club points at an address that is gone");
+            wrong << QStringLiteral("links: a club points at an address that is gone");
         for (auto it = holders.cbegin(); it != holders.cend(); ++it)
             if (it.value() > 1 && !named(QString::number(it.key()), QString()))
-                wrong << QStringLiteral("card %1 on %2 runners without a word").arg(it.key()).arg(it.value());
+                wrong << QStringLiteral("links: card %1 on %2 runners without a row").arg(it.key()).arg(it.value());
 
-        // (4) the counts are the rows the read changed
+        // (6) the counts are the rows the read changed
         int teamsInserted = 0, teamsChanged = 0, runnersOfNew = 0, runnersChanged = 0;
         for (auto it = after.teams.cbegin(); it != after.teams.cend(); ++it) {
             if (!before.teams.contains(it.key()))
@@ -904,37 +1496,64 @@ protected:
                 ++teamsChanged;
         }
         for (const Row &r : after.runners) {
-            const Row *old = nullptr;
-            for (const Row &b : before.runners)
-                if (b.id == r.id)
-                    old = &b;
+            const Row *old = before.byId(r.id);
             if (!before.teams.contains(r.team))
                 ++runnersOfNew;
             else if (!old || old->all != r.all)
                 ++runnersChanged;
         }
-        int teamErrors = 0, runnerErrors = 0;
-        for (const FileTeam &f : s.file)
-            if (refused.contains(f.team)) {
-                ++teamErrors;
-                for (const Entry &e : f.legs)
-                    runnerErrors += e.omitted ? 0 : 1;
-            }
-        const QStringList teams{QString::number(teamsInserted), QString::number(teamsChanged), QString::number(teamErrors)};
-        const QStringList runnersTeamWindow{QString::number(runnersOfNew), QString::number(runnersChanged), QStringLiteral("0")};
-        const QStringList runnersRunnerWindow{QString::number(runnersChanged), QString::number(runnerErrors)};
-        if (!runners() && run.staffeln != teams)
-            wrong << QStringLiteral("count row Staffeln %1, the tables %2").arg(run.staffeln.join(u'/'), teams.join(u'/'));
-        if (!runners() && run.laeufers != runnersTeamWindow)
-            wrong << QStringLiteral("count row Laeufers %1, the tables %2").arg(run.laeufers.join(u'/'), runnersTeamWindow.join(u'/'));
-        if (runners() && run.laeufers.mid(0, 2) != runnersRunnerWindow)
-            wrong << QStringLiteral("count row Laeufers %1, the tables %2").arg(run.laeufers.join(u'/'), runnersRunnerWindow.join(u'/'));
+        // a team left as it was may count its runners among the errors
+        const bool leftAlone = !left.isEmpty();
+        const int teamErrors = int(x.refused.size());
+        const auto errorsFit = [&](const QString &count, int least, bool more) {
+            return more ? count.toInt() >= least : count == QString::number(least);
+        };
+        if (!runners()) {
+            const QStringList changed{QString::number(teamsInserted), QString::number(teamsChanged)};
+            if (run.staffeln.mid(0, 2) != changed || !errorsFit(run.staffeln.value(2), teamErrors, leftAlone))
+                wrong << QStringLiteral("count Staffeln: %1, the tables %2/%3").arg(run.staffeln.join(u'/'), changed.join(u'/')).arg(teamErrors);
+            const QStringList changedRunners{QString::number(runnersOfNew), QString::number(runnersChanged)};
+            if (run.laeufers.mid(0, 2) != changedRunners || !errorsFit(run.laeufers.value(2), 0, leftAlone))
+                wrong << QStringLiteral("count Laeufers: %1, the tables %2/0").arg(run.laeufers.join(u'/'), changedRunners.join(u'/'));
+        } else {
+            // a run the lock broke off with an error shown counts nothing
+            const bool more = leftAlone || lockHit;
+            if (!(lockHit && boxShown && run.laeufers.isEmpty())
+                && (run.laeufers.value(0) != QString::number(runnersChanged) || !errorsFit(run.laeufers.value(1), x.refusedLines, more)))
+                wrong << QStringLiteral("count Laeufers: %1, the tables %2/%3").arg(run.laeufers.join(u'/')).arg(runnersChanged).arg(x.refusedLines);
+            // what another desk's lock undid is a failure, never "Fehler 0"
+            if (!stranded.isEmpty() && run.laeufers.value(1).toInt() <= x.refusedLines && !boxShown)
+                wrong << QStringLiteral("lock: read-outs stayed behind and the count shows %1 errors: %2")
+                             .arg(run.laeufers.value(1), stranded.join(QStringLiteral("; ")));
+        }
         return wrong;
     }
 
-    QString describe(const Scenario &s, const QString &file, const Run &run) const
+    // The checks of a read: none wrong in some variant of the rule, else
+    // those of the first.
+    QStringList judge(const Scenario &s, const Tables &before, const Tables &after, const Run &run, bool lockHit,
+                      bool boxShown, Expectation *shown) const
     {
-        QStringList text{QStringLiteral("path: ") + QLatin1String(pathName(s.path)), QStringLiteral("changes: ") + s.changes.join(QStringLiteral("; "))};
+        QStringList first;
+        for (const Variant v : {Variant{false, false}, Variant{true, false}, Variant{false, true}, Variant{true, true}}) {
+            if (v.doubledFound && !s.doubledId)
+                continue;
+            const Expectation x = expect(s, v);
+            const QStringList wrong = check(s, x, before, after, run, lockHit, boxShown);
+            if (!v.untoldTaken && !v.doubledFound)
+                *shown = x;
+            if (wrong.isEmpty())
+                return {};
+            if (first.isEmpty())
+                first = wrong;
+        }
+        return first;
+    }
+
+    QString describe(const Scenario &s, const QString &file, const Run &run, const Expectation &x) const
+    {
+        QStringList text{QStringLiteral("path: ") + QLatin1String(pathName(s.path)) + (s.lock ? " (another desk locks before the last step)" : ""),
+                         QStringLiteral("changes: ") + s.changes.join(QStringLiteral("; "))};
         for (int k = 1; k <= Kats; ++k)
             text << QStringLiteral("K%1: %2 legs").arg(k).arg(s.legsOf[k]);
         for (const Team &t : s.teams) {
@@ -948,10 +1567,13 @@ protected:
                 QStringList values;
                 for (const Typed &v : typedFor(p))
                     values << v.named;
+                if (p.readOut)
+                    values << QStringLiteral("read out");
                 legs << p.family + u' ' + p.given + QStringLiteral(" [") + values.join(QStringLiteral(", ")) + u']';
             }
             text << QStringLiteral("team %1 (%2, K%3, %4): ").arg(t.id).arg(t.startNr).arg(t.kat).arg(t.entryId) + legs.join(QStringLiteral(" | "));
         }
+        text << QStringLiteral("oracle: ") + x.decisions.join(QStringLiteral("; "));
         text << QStringLiteral("file:") << file << QStringLiteral("protocol:") << run.rows;
         return text.join(u'\n');
     }
@@ -966,12 +1588,17 @@ int envNumber(const char *name, int fallback)
     return ok && n > 0 ? n : fallback;
 }
 
-TEST_F(ReReadScenarios, NoTypedValueGoesToAnotherPersonOrIsDroppedWithoutAWord)
+TEST_F(ReReadScenarios, EachPersonTheFileMeansKeepsHerValuesAndNothingGoesToAnother)
 {
     const int scenarios = envNumber("RDESK_IMPORT_SCENARIOS", 200);
     const int firstSeed = envNumber("RDESK_IMPORT_SEED", 1);
     int failed = 0;
-    QHash<QString, int> kinds; // what went wrong, by its first words
+    struct Kind
+    {
+        int count = 0, seed = 0, size = INT_MAX;
+        QStringList seeds; // the first few
+    };
+    QMap<QString, Kind> kinds; // what went wrong, by its kind: how often, and the smallest scenario
     for (int n = 0; n < scenarios; ++n) {
         const int seed = firstSeed + n;
         rng.seed(std::uint32_t(seed));
@@ -979,36 +1606,95 @@ TEST_F(ReReadScenarios, NoTypedValueGoesToAnotherPersonOrIsDroppedWithoutAWord)
         Scenario s = makeEvent(m_path);
         makeFile(s);
         store(s);
-        const QString text = fileText(s);
-        const QString path = write(m_path == Path::TeamFile || m_path == Path::RunnerFile ? "scenario.csv" : "scenario.xml",
-                                   text.toUtf8());
+        const QString text = fileText(s, m_path);
+        const bool csv = m_path == Path::TeamFile || m_path == Path::RunnerFile;
+        const QString path = write(csv ? "scenario.csv" : "scenario.xml", text.toUtf8());
         const Tables before = snapshot();
-        const Run first = read(path);
+        bool lockHit = false;
+        // (a run broken off by the lock may say so in a box)
+        service.allowUnexpected(s.lock);
+        const Run first = read(m_path, path, s.lock, &lockHit);
+        const bool boxShown = !service.shown().isEmpty();
+        service.clear();
+        service.allowUnexpected(false);
         const Tables afterFirst = snapshot();
-        QStringList wrong = check(s, before, afterFirst, first);
-        // once more, unchanged: nothing is written
-        const Run second = read(path);
-        const Tables afterSecond = snapshot();
-        if (afterSecond.versions != afterFirst.versions)
-            wrong << QStringLiteral("the second read wrote rows");
-        const QStringList zero = runners() ? QStringList{"0"} : QStringList{"0", "0"};
-        if (second.laeufers.mid(0, zero.size()) != zero || (!runners() && second.staffeln.mid(0, 2) != zero))
-            wrong << QStringLiteral("the second read counts changes: Staffeln %1, Laeufers %2")
-                         .arg(second.staffeln.join(u'/'), second.laeufers.join(u'/'));
+        Expectation shown;
+        QStringList wrong = judge(s, before, afterFirst, first, lockHit, boxShown, &shown);
+        // a read the lock undid as a whole, and says so, is no fault
+        if (lockHit && afterFirst.versions == before.versions && first.laeufers.value(0, QStringLiteral("0")) == QLatin1String("0")
+            && (first.laeufers.value(1).toInt() > shown.refusedLines || boxShown))
+            wrong.clear();
+        if (s.lock && !lockHit)
+            wrong << QStringLiteral("lock: the other desk could not take the lock");
+        if (!s.lock) {
+            // once more, unchanged: nothing is written
+            const Run second = read(m_path, path);
+            const Tables afterSecond = snapshot();
+            if (second.laeufers.isEmpty())
+                wrong << QStringLiteral("second read: no count row, the read did not run");
+            if (afterSecond.versions != afterFirst.versions)
+                wrong << QStringLiteral("second read wrote rows");
+            const QStringList zero = runners() ? QStringList{"0"} : QStringList{"0", "0"};
+            if (second.laeufers.mid(0, zero.size()) != zero || (!runners() && second.staffeln.mid(0, 2) != zero))
+                wrong << QStringLiteral("second read counts changes: Staffeln %1, Laeufers %2")
+                             .arg(second.staffeln.join(u'/'), second.laeufers.join(u'/'));
+            // the same runners through the other window (every second
+            // round of the four paths): nothing is written
+            std::optional<Path> other;
+            if (m_path == Path::TeamList || m_path == Path::RunnerList)
+                other = m_path == Path::TeamList ? Path::RunnerList : Path::TeamList;
+            else if (m_path == Path::TeamFile)
+                other = Path::RunnerFile;
+            if (other && (seed / 4) % 2 == 0) {
+                const QString otherFile = write(other == Path::RunnerFile ? "other.csv" : "other.xml", fileText(s, *other).toUtf8());
+                const Run third = read(*other, otherFile);
+                if (third.laeufers.isEmpty())
+                    wrong << QStringLiteral("other window: no count row, the read did not run");
+                if (snapshot().versions != afterSecond.versions)
+                    wrong << QStringLiteral("other window wrote rows: %1").arg(QLatin1String(pathName(*other)));
+                const bool runnerWindow = other == Path::RunnerFile || other == Path::RunnerList;
+                const QStringList none = runnerWindow ? QStringList{"0"} : QStringList{"0", "0"};
+                if (third.laeufers.mid(0, none.size()) != none || (!runnerWindow && third.staffeln.mid(0, 2) != none))
+                    wrong << QStringLiteral("other window counts changes: Staffeln %1, Laeufers %2")
+                                 .arg(third.staffeln.join(u'/'), third.laeufers.join(u'/'));
+            }
+        }
         if (wrong.isEmpty())
             continue;
-        for (const QString &w : std::as_const(wrong))
-            ++kinds[QString(w).remove(QRegularExpression(QStringLiteral("[0-9]+|\\(.*\\)|[A-Z][a-z]*[0-9-]+")))];
+        int size = int(s.changes.size()) * 100;
+        for (const Team &t : s.teams)
+            size += int(t.legs.size());
+        QSet<QString> seen;
+        for (const QString &w : std::as_const(wrong)) {
+            // what another desk's lock brought about is a kind of its own
+            const QString kind = (lockHit && !w.startsWith(QLatin1String("lock")) ? QStringLiteral("lock, ") : QString())
+                                 + w.section(u':', 0, 0);
+            if (seen.contains(kind))
+                continue;
+            seen.insert(kind);
+            Kind &k = kinds[kind];
+            if (++k.count <= 8)
+                k.seeds << QString::number(seed);
+            if (size < k.size) {
+                k.size = size;
+                k.seed = seed;
+            }
+        }
         // the first few in full
         if (++failed <= 3)
             ADD_FAILURE() << "seed " << seed << ":\n  " << wrong.join(QStringLiteral("\n  ")).toStdString() << "\n"
-                          << describe(s, text, first).toStdString();
+                          << describe(s, text, first, shown).toStdString();
     }
     QStringList summary;
     for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
-        summary << QStringLiteral("%1 x %2").arg(it.value()).arg(it.key());
+        summary << QStringLiteral("%1 scenarios: %2 (smallest: seed %3; seeds %4)")
+                       .arg(it.value().count)
+                       .arg(it.key())
+                       .arg(it.value().seed)
+                       .arg(it.value().seeds.join(QStringLiteral(", ")));
     EXPECT_EQ(failed, 0) << "scenarios failed of " << scenarios << ":\n  " << summary.join(QStringLiteral("\n  ")).toStdString();
     RecordProperty("scenarios", scenarios);
 }
 
+} // namespace reread
 } // namespace
