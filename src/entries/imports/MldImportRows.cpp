@@ -624,6 +624,7 @@ void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
             moving.insert(m.from);
         for (const Move &m : parked)
             moving.insert(m.from);
+        QList<Move> instead;
         for (auto it = moves.begin(); it != moves.end();) {
             if (rowsWithOne.contains(it->to) && !moving.contains(it->to)) {
                 if (it->departure) {
@@ -632,12 +633,25 @@ void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
                     row(QString::number(it->chip) + QStringLiteral(": ") + it->runner,
                         QStringLiteral("Chip-Auslesung nicht zum Laeufer verschoben: er hat schon eine"));
                     dropped = true;
+                    // the read-out of a person who left her row stays on it
+                    // no more than any other: with her to her new row, else
+                    // to no runner
+                    if (const Departure *dep = leaving.value(it->from)) {
+                        const Move withHer{it->from, dep->toRow, it->chip, dep->runner, dep};
+                        if (dep->toRow > 0 && !targets.contains(dep->toRow)) {
+                            instead.append(withHer);
+                            targets.insert(dep->toRow);
+                        } else {
+                            parked.append(withHer);
+                        }
+                    }
                 }
                 it = moves.erase(it);
             } else {
                 ++it;
             }
         }
+        moves += instead;
     }
     // the numbers of read-outs linked to no runner go on below the lowest
     int unlinked = std::min(

@@ -616,17 +616,27 @@ TEST_F(PersonRule, AReadOutGoesWithThePersonWhoseCardItRead)
         const char *what;
         QList<FileLeg> file;
         int to; // the leg her read-out goes to with her (0: a reserve place)
+        bool mateReadOut = false; // the runner of leg 2 has a read-out of his own card
     } cases[] = {
         {"a newcomer takes her leg", {{1, "Neu", "Vor"}, {2, "Alt2", "Vor"}, {3, "Alt3", "Vor"}}, 0},
         {"her id moves her", {{1, "Neu", "Vor"}, {2, "Alt1", "", "A-1"}, {3, "Alt3", "Vor"}}, 2},
         {"she rotates with a new card",
          {{1, "Alt3", "Vor"}, {2, "Alt1", "Vor", "", "999"}, {3, "Alt2", "Vor"}},
          2},
+        {"her card goes to a team mate who has a read-out of his own",
+         {{1, "Neu", "Vor"}, {2, "Alt2", "Vor", "", "111"}, {3, "Alt3", "Vor"}},
+         0,
+         true},
     };
     for (const auto &c : cases) {
         eachPath(c.what, [&](Kind kind) {
             setRunner(1, typedValues(111, QStringLiteral("A-1")));
             add(QStringLiteral("SITeiln"), {{QStringLiteral("IdNr"), runner(5, 1, "IdNr").toInt()}, {QStringLiteral("SIKartenNr"), 111}});
+            if (c.mateReadOut) {
+                setRunner(2, {{QStringLiteral("SIKartenNr"), 222}});
+                add(QStringLiteral("SITeiln"),
+                    {{QStringLiteral("IdNr"), runner(5, 2, "IdNr").toInt()}, {QStringLiteral("SIKartenNr"), 222}});
+            }
             const Run run = read(kind, file(kind, c.file));
             const QString at = field("SITeiln", "SIKartenNr", 111, "IdNr");
             if (c.to > 0) {
