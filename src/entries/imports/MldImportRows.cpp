@@ -585,14 +585,21 @@ void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
     // (a read-out linked to no runner, or kept off a row the leg sync
     // deleted, has a number below 0)
     constexpr int NoReadOut = std::numeric_limits<int>::min();
+    // a card the run leaves with several runners tells none of them the
+    // read-out is his: it stays where it is
+    QHash<int, QSet<int>> holders; // card -> the runner rows the run gives it to
+    for (const Link &l : m_links)
+        if (cardOfRunner(l.rowId) == l.chip)
+            holders[l.chip].insert(l.rowId);
     for (const Link &l : m_links) {
         const int from = l.fromRow >= 0 ? (cardOfRow.contains({l.chip, l.fromRow}) ? l.fromRow : NoReadOut)
                                          : firstOfCard.value(l.chip, NoReadOut);
         if (from == NoReadOut || from == l.rowId || sources.contains(from) || targets.contains(l.rowId))
             continue;
         // the runner row must still hold the card (a card the run gave and
-        // took back is not his)
-        if (cardOfRunner(l.rowId) != l.chip)
+        // took back is not his), and no other runner the run gives it to,
+        // nor the runner the read-out is with, holds it too
+        if (cardOfRunner(l.rowId) != l.chip || holders.value(l.chip).size() > 1 || cardOfRunner(from) == l.chip)
             continue;
         moves.append({from, l.rowId, l.chip, l.runner, nullptr});
         sources.insert(from);

@@ -651,6 +651,31 @@ TEST_F(PersonRule, AReadOutGoesWithThePersonWhoseCardItRead)
     }
 }
 
+// A card the file gives two runners tells neither that the read-out of the
+// card is his: it stays with the runner whose card it read, and a second
+// read moves it nowhere (before, it went to one of them and the next read
+// to the other).
+TEST_F(PersonRule, AReadOutStaysWhereTheFileGivesItsCardToTwoRunners)
+{
+    const auto readOutVersion = [this] {
+        return db::Database::open(daten->EventFolder)
+            ->scalar(QStringLiteral("SELECT \"_ver\" FROM SITeiln WHERE SIKartenNr = 111"), {}, QStringLiteral("SITeiln"))
+            .toString();
+    };
+    eachPath("card 111 to two runners", [&](Kind kind) {
+        setRunner(1, {{QStringLiteral("SIKartenNr"), 111}});
+        add(QStringLiteral("SITeiln"), {{QStringLiteral("IdNr"), runner(5, 1, "IdNr").toInt()}, {QStringLiteral("SIKartenNr"), 111}});
+        const QString path =
+            file(kind, {{1, "Alt1", "Vor", "", "999"}, {2, "Alt2", "Vor", "", "111"}, {3, "Alt3", "Vor", "", "111"}});
+        Run run = read(kind, path);
+        EXPECT_EQ(field("SITeiln", "SIKartenNr", 111, "IdNr"), runner(5, 1, "IdNr")) << shown(run);
+        const QString version = readOutVersion();
+        run = read(kind, path);
+        EXPECT_EQ(field("SITeiln", "SIKartenNr", 111, "IdNr"), runner(5, 1, "IdNr")) << shown(run);
+        EXPECT_EQ(readOutVersion(), version) << shown(run);
+    });
+}
+
 // A runner who moves to another team with her card takes the read-out of
 // her card along; the runner who takes her leg does not. Where the file
 // gives her no card there, the read-out is linked to no runner.
