@@ -35,11 +35,13 @@
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "devices/cards/SIKartenTXT.h"
+#include "finish/results/RlyZielErg.h"
 #include "frame/BerAusw.h"
 #include "frame/GridReads.h"
 #include "frame/RlyMain.h"
 #include "frame/childfrm.h"
 #include "platform/Errors.h"
+#include "platform/IniFile.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/Table.h"
 #include "report/RptGrids.h"
@@ -48,6 +50,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -719,6 +722,61 @@ TEST_F(LockedCommands, ARangeDialogWaitsOnlyAMomentForALockThatCameAfterTheWindo
         settle();
     }
     EXPECT_GE(stopped, 15);
+}
+
+// The automatic printing of the results while another desk writes: a print
+// that falls due waits only a moment, prints nothing and keeps the list the
+// window shows, and the window says why; the tick after the other desk is
+// done prints.
+TEST_F(LockedCommands, AnAutomaticPrintDueUnderTheLockPrintsNothingUntilTheLockIsGone)
+{
+    const ShortBusyWait busyWait(kBusyWaitMs);
+    // every print of the automatic list goes to a PDF file
+    const QString pdf = folder.file(QStringLiteral("automatisch.pdf"));
+    QDirIterator layouts(NavAppCfg->ReportDir, {QStringLiteral("005050005.rpf")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    ASSERT_TRUE(layouts.hasNext());
+    {
+        IniFile layout(layouts.next());
+        layout.writeString(QStringLiteral("Printer"), QStringLiteral("Name"), pdf);
+        layout.save();
+    }
+    RlyAppCfg->AutoResultIntSec = 6000; // ten minutes
+    QPointer<TChildFormAllg> w = open(main->findChild<QAction *>(QStringLiteral("miZielErg")));
+    auto *results = qobject_cast<TRlyZielErgForm *>(w.data());
+    ASSERT_NE(results, nullptr);
+    QDateTime now(QDate(2025, 6, 14), QTime(11, 0));
+    results->Clock = [&now] { return now; };
+    results->AskPrintDialog = false; // the printer chosen once
+    {
+        DialogWatch dialogs;
+        results->miERgAuto->trigger();
+        settle();
+    }
+    ASSERT_TRUE(results->IsReportMode());
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    const QStringList shown = ReportRows(*results);
+    QFile::remove(pdf);
+
+    AnotherDesk desk(RlyWKDaten->EventFolder + QStringLiteral("/rdesk.db"));
+    ASSERT_TRUE(desk.lock());
+    now = now.addSecs(601);
+    // the timer's tick, as the window's timer runs it (guarded)
+    const Outcome o = underTheLock(w, [&] { runGuarded([&] { results->ErgAutoTimerTick(); }); });
+    desk.release();
+    TLockWatch::Instance().Probe();
+    settle();
+    expectAnswered(o);
+    EXPECT_FALSE(QFileInfo::exists(pdf)) << "printed from rows it could not read";
+    EXPECT_TRUE(o.reportShown);
+    EXPECT_EQ(o.reportRows, shown);
+    EXPECT_TRUE(o.statusLine == TLockWatch::TryAgainText() || o.boxes.contains(TLockWatch::TryAgainText()))
+        << "status line: \"" << o.statusLine.toStdString() << "\", boxes: " << o.boxes.join(u'|').toStdString();
+    EXPECT_TRUE(results->ErgAutoTimer->isActive());
+
+    runGuarded([&] { results->ErgAutoTimerTick(); });
+    settle();
+    EXPECT_TRUE(QFileInfo::exists(pdf)) << "the print due was not made once the other desk was done";
 }
 
 } // namespace
