@@ -20,7 +20,8 @@
 // end, a menu opened over it): a paint waits for no lock either.
 
 #include "AnotherDesk.h"
-#include "WindowCatalog.h"
+#include "OrganiserProgram.h"
+#include "SampleProgram.h"
 #include "../data/HeldWriteLock.h"
 
 #include "support/GermanProgram.h"
@@ -222,19 +223,6 @@ private:
     QHash<QDialog *, int> m_tries;
 };
 
-// Appends a row to a table of the open event.
-void addRow(const char *table, const QList<std::pair<const char *, QVariant>> &values)
-{
-    db::Table t;
-    UrWKDaten->AttachTable(t);
-    t.SetTableName(QLatin1String(table));
-    t.Open();
-    t.Append();
-    for (const auto &[field, value] : values)
-        t.FieldByName(QLatin1String(field)).SetValue(value);
-    t.Post();
-}
-
 QStringList ReportRows(const TChildFormAllg &w)
 {
     QStringList rows;
@@ -273,21 +261,8 @@ class LockedCommands : public ::testing::Test
 protected:
     LockedCommands()
     {
-        messages.allowUnexpected(true);
-        PrepareGermanProgram(folder, objects);
-        CreateStadtstaffel(objects);
         NavAppCfg->Archive = false;
-        main = std::make_unique<TRlyMainForm>([this](IAreaCommands &areas) {
-            auto &form = dynamic_cast<TUrMainAllgForm &>(areas);
-            for (QAction *item : form.findChildren<QAction *>())
-                if (form.HasCommand(item))
-                    frameCommands.insert(item->objectName());
-            RegisterAreas(areas);
-        });
-        SetMainWindow(main.get());
-        main->resize(1100, 700);
         fillEvent();
-        EXPECT_TRUE(showActive(*main));
         previousOpener = SetUrlOpener([](const QUrl &) { return true; });
         InstallDbErrorPresenter(); // as the program does
     }
@@ -295,15 +270,13 @@ protected:
     {
         setErrorPresenter({});
         SetUrlOpener(std::move(previousOpener));
-        CloseGermanProgram(main, objects);
     }
 
-    // The sample relay, with teams enough that a list shows only some of
+    // To the sample relay: teams enough that a list shows only some of
     // them at first; a station read out with a runner's punch, a lost chip
     // and a card in this desk's chip log.
     void fillEvent()
     {
-        FillSampleEvent();
         db::Table teiln, teilnSt;
         OpenEventTables(*objects.wkDaten, {{&teiln, "Teiln"}, {&teilnSt, "TeilnSt"}});
         db::Transaction tx(*teiln.GetDatabase());
@@ -329,8 +302,8 @@ protected:
             }
         }
         tx.commit();
-        addRow("SIStation", {{"BoardNumber", 501}, {"CodeNr", 31}, {"ModeId", 10}});
-        addRow("SIPunch", {{"IdNr", 1}, {"BoardNumber", 501}, {"SIP", 31}, {"SITag", 0}, {"SIZeit", 37000},
+        AddRow("SIStation", {{"BoardNumber", 501}, {"CodeNr", 31}, {"ModeId", 10}});
+        AddRow("SIPunch", {{"IdNr", 1}, {"BoardNumber", 501}, {"SIP", 31}, {"SITag", 0}, {"SIZeit", 37000},
                            {"WKZeit", 1000}, {"ModeId", 10}, {"SIKartenNr", 2001001}});
         db::Table lost;
         UrWKDaten->AttachArchiveTable(lost);
@@ -350,35 +323,12 @@ protected:
         ASSERT_TRUE(card.WriteRecord(log));
     }
 
-    // The menu items the areas bound, in menu order: each opens a child window.
-    QList<QAction *> windowItems() const
-    {
-        QList<QAction *> items;
-        for (QAction *item : main->findChildren<QAction *>()) {
-            const QString name = item->objectName();
-            if (!name.startsWith(QLatin1String("mi")) || !main->HasCommand(item))
-                continue;
-            if (name == QLatin1String("miCloseAllChilds") || name == QLatin1String("miHilfeInhalt"))
-                continue;
-            if (!frameCommands.contains(name) || name == QLatin1String("miWKImport"))
-                items.append(item);
-        }
-        return items;
-    }
+    QList<QAction *> windowItems() const { return program.WindowItems(); }
 
     TChildFormAllg *openFrom(QAction *item)
     {
         main->UpdateMenus();
-        QList<QWidget *> before;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                before << w;
-        item->trigger();
-        QApplication::processEvents();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *child = qobject_cast<TChildFormAllg *>(w); child && child->isVisible() && !before.contains(child))
-                return child;
-        return nullptr;
+        return NewChildWindowOf(item);
     }
 
     static void settle()
@@ -574,15 +524,6 @@ protected:
         expectAnswered(o);
     }
 
-    static QList<QPointer<TChildFormAllg>> openWindows()
-    {
-        QList<QPointer<TChildFormAllg>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *child = qobject_cast<TChildFormAllg *>(w); child && child->isVisible())
-                windows.append(child);
-        return windows;
-    }
-
     QPointer<TChildFormAllg> open(QAction *item)
     {
         DialogWatch dialogs; // a window that shows its settings when it opens
@@ -627,11 +568,11 @@ protected:
 
     static constexpr int kLoggedChip = 4711;
 
-    TestFolder folder;
-    ScriptedMessageService messages;
-    TLongLivedObjects objects;
-    QSet<QString> frameCommands;
-    std::unique_ptr<TRlyMainForm> main;
+    SampleProgram program;
+    TestFolder &folder = program.folder;
+    ScriptedMessageService &messages = program.messages;
+    TLongLivedObjects &objects = program.objects;
+    std::unique_ptr<TRlyMainForm> &main = program.main;
     UrlOpener previousOpener;
     QSet<QString> skipped;
     QSet<QString> shownLogged; // windows whose report under the lock showed the logged card
@@ -652,7 +593,7 @@ TEST_F(LockedCommands, EveryCommandAndPaintOfEveryWindowAnswersAtOnceAndNeverSho
         checkWindow(item, desk);
         desk.release();
         TLockWatch::Instance().Probe();
-        for (const QPointer<TChildFormAllg> &w : openWindows())
+        for (const QPointer<TChildFormAllg> &w : VisibleChildWindows())
             if (w)
                 w->CloseInAnyMode();
         settle();
@@ -667,6 +608,54 @@ TEST_F(LockedCommands, EveryCommandAndPaintOfEveryWindowAnswersAtOnceAndNeverSho
     notRun.sort();
     std::cerr << "Commands run under the lock: " << ran << " in " << windows << " windows; not run:\n  "
               << notRun.join(QStringLiteral("\n  ")).toStdString() << "\n";
+}
+
+// The team window's commands, each under a lock of its own, its lists
+// painted after it (as when the menu closes over them): a command the lock
+// stopped says that it was not run; the list's word, that it shows the last
+// state, does not take its place.
+TEST_F(LockedCommands, TheTeamWindowSaysThatACommandWasNotRunNotTheListsWord)
+{
+    const ShortBusyWait busyWait(kBusyWaitMs);
+    AnotherDesk desk(RlyWKDaten->EventFolder + QStringLiteral("/rdesk.db"));
+    QAction *item = main->findChild<QAction *>(QStringLiteral("miMldTeilnehmer"));
+    QPointer<TChildFormAllg> w = open(item);
+    ASSERT_TRUE(w);
+    QStringList names;
+    for (const Command &c : CommandsOf(*w))
+        if (!skipReason(c.name) && c.name != QLatin1String("miClose") && c.name != QLatin1String("miResetColumns")
+            && c.name != QLatin1String("miSetPreLayout"))
+            names << c.name;
+    int notRun = 0;
+    for (const QString &name : std::as_const(names)) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(desk.lock());
+        ASSERT_TRUE(restore(item, w, false, desk));
+        Command c;
+        for (const Command &candidate : CommandsOf(*w))
+            if (candidate.name == name)
+                c = candidate;
+        if (!c.available()) {
+            desk.release();
+            continue;
+        }
+        const Outcome o = underTheLock(w, [&] {
+            c.run();
+            for (QAbstractItemView *view : w->findChildren<QAbstractItemView *>())
+                view->viewport()->update();
+        });
+        settle();
+        if (o.stopped && !o.didSomething()) {
+            ++notRun;
+            EXPECT_EQ(statusLine(w), TLockWatch::TryAgainText());
+        }
+        tidy(w);
+        desk.release();
+        TLockWatch::Instance().Probe();
+        settle();
+    }
+    // the report commands at least
+    EXPECT_GE(notRun, 4);
 }
 
 // The lock comes after the window's check, while the report command asks
