@@ -167,8 +167,10 @@ void TChildFormAllg::RunReportCommand(const std::function<bool()> &ask)
 
 void TChildFormAllg::ShowReportBriefly()
 {
-    // like every read the user starts, a moment for another desk's lock
-    db::LockWaitBudget briefly(BriefLockWaitMs);
+    // like every read the user starts, a moment for another desk's lock,
+    // each statement (a long list on a busy race day is not stopped by the
+    // short writes of the other desks added up)
+    const db::CommandLockWait briefly;
     SwitchToReportMode();
 }
 
@@ -196,7 +198,7 @@ void TChildFormAllg::miReportRefreshClick()
 {
     if (!DataReadable())
         return;
-    db::LockWaitBudget briefly(BriefLockWaitMs);
+    const db::CommandLockWait briefly;
     RefreshReport();
     // Stopped by a lock that came after the check: the rows are not kept
     // beside what the report's records would be now; it is left.

@@ -29,7 +29,6 @@
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
 #include "frame/FrameEventUi.h"
-#include "frame/GridReads.h"
 #include "frame/PmComp.h"
 #include "platform/Errors.h"
 #include "platform/db/LockWait.h"
@@ -592,7 +591,7 @@ void TRlyZielErgForm::ErgAutoTimerTick()
     if (!DataReadable())
         return;
     SetStatusPanel1(Translate(QStringLiteral("Drucke")) + QLatin1Char(' ') + ReportTitle);
-    db::LockWaitBudget briefly(BriefLockWaitMs);
+    const db::CommandLockWait briefly; // a moment for each statement
     RefreshReport();
 }
 
