@@ -101,8 +101,7 @@ int TRangeDialog::exec()
 {
     {
         const quint64 giveUps = db::LockGiveUps();
-        db::LockWaitBudget briefly(BriefLockWaitMs);
-        TLocksToCaller locksToCaller; // a table opened meanwhile raises the lock too
+        const TBriefRead briefly; // a table opened meanwhile raises the lock too
         ReadForShow();
         if (db::LockGiveUps() != giveUps) {
             TLockWatch::Instance().Watch();

@@ -1,5 +1,7 @@
 #include "frame/GridReads.h"
 
+#include "data/Allgemein.h"
+#include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
@@ -9,10 +11,15 @@
 #include "platform/db/LockWait.h"
 #include "platform/db/Table.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
+#include <optional>
 
 namespace rdesk {
 
@@ -100,6 +107,9 @@ TGridRead ReadForPaint(const std::function<void()> &read)
     }
     const quint64 giveUps = db::LockGiveUps();
     try {
+        // A paint waits a moment for another desk's lock, never the busy
+        // wait (the lookups of a cell, a category's name, read too).
+        db::LockWaitBudget briefly(BriefLockWaitMs);
         read();
     } catch (const db::EDBEngineError &e) {
         if (e.ErrorCode() != db::ErrLocked) {
@@ -118,6 +128,33 @@ TGridRead ReadForPaint(const std::function<void()> &read)
         return TGridRead::Done;
     TLockWatch::Instance().Watch();
     return TGridRead::Postponed;
+}
+
+void RunUserWork(const std::function<void()> &work)
+{
+    static int depth = 0;
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+        work();
+        return;
+    }
+    const bool outermost = depth == 0;
+    ++depth;
+    const std::shared_ptr<void> leave(nullptr, [](void *) { --depth; });
+    std::optional<db::CommandLockWait> briefly;
+    std::optional<TLocksToCaller> locksToCaller;
+    if (outermost) {
+        briefly.emplace();
+        locksToCaller.emplace();
+    }
+    try {
+        work();
+    } catch (const db::EDBEngineError &e) {
+        if (e.ErrorCode() != db::ErrLocked)
+            throw;
+        TLockWatch::Instance().Watch();
+        ShowError(TLockWatch::TryAgainText());
+        silentAbort();
+    }
 }
 
 bool MoveForUser(QWidget *widget, db::DataSet &dataSet, const std::function<void()> &move)
@@ -215,9 +252,15 @@ void TLockWatch::ShowInStatusLine(QWidget *widget, const QString &text)
             widget->setToolTip(text);
         return;
     }
+    // The list's word never covers what a command or the window said about
+    // the same lock (a command that did not run, rows withheld, a window
+    // that waits to open): the list says it only where nothing else is.
+    const QString shown = bar->currentMessage();
+    if (text == WaitingText() && (shown == TryAgainText() || shown == RowsWaitingText() || shown == OpeningText()))
+        return;
     if (!text.isEmpty())
         bar->showMessage(text);
-    else if (bar->currentMessage() == WaitingText())
+    else if (shown == WaitingText())
         bar->clearMessage();
 }
 

@@ -9,6 +9,9 @@
 // while a file is known to be locked, so a paint waits the busy wait at most
 // once, not once per row.
 
+#include "data/PmDBComp.h"
+#include "platform/db/LockWait.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -29,7 +32,7 @@ class TPmDBGrid;
 // How long a read the user starts (a move to another row, a new record, a
 // window opening) waits for another desk's lock before it says so: a
 // moment, never the busy wait.
-constexpr int BriefLockWaitMs = 250;
+constexpr int BriefLockWaitMs = db::CommandLockWaitMs;
 
 // True when the database in folder `databaseName` can be read now. It waits
 // BriefLockWaitMs at most (not at all while the file is known to be locked);
@@ -51,6 +54,31 @@ enum class TGridRead {
 
 // Runs `read`; never throws.
 TGridRead ReadForPaint(const std::function<void()> &read);
+
+// While it lives, reads wait a moment (BriefLockWaitMs) for another desk's
+// lock and a table opened meanwhile raises the lock (TLocksToCaller): for
+// what a command reads before it shows something (a range dialog) and lets
+// the command say that it can be run again.
+class TBriefRead
+{
+public:
+    TBriefRead() = default;
+    TBriefRead(const TBriefRead &) = delete;
+    TBriefRead &operator=(const TBriefRead &) = delete;
+
+private:
+    db::LockWaitBudget m_wait{BriefLockWaitMs};
+    TLocksToCaller m_locksToCaller;
+};
+
+// Runs work of the user's (what runGuarded runs on the user-interface
+// thread: a command, a key, a click, a timer's message) so that it waits
+// for another desk's lock only a moment (db::CommandLockWait) and a table it
+// opens raises the lock (TLocksToCaller). Work the lock stopped says so in
+// one box (TLockWatch::TryAgainText: it was not done, it can be done again),
+// never with the file's box, and ends quietly. The main window makes it the
+// wrapper of all guarded work (setGuardedWork).
+void RunUserWork(const std::function<void()> &work);
 
 // Probes the files another program held locked every second while there are
 // any and announces when all of them can be read again.
@@ -75,7 +103,8 @@ public:
     // ... whose command did not run (also the message of a refused edit).
     static QString TryAgainText();
     // Shows `text` in the status line of the window of `widget`, or clears
-    // it there when it still shows WaitingText and `text` is empty.
+    // it there when it still shows WaitingText and `text` is empty. The
+    // list's word (WaitingText) does not replace one of the other words.
     static void ShowInStatusLine(QWidget *widget, const QString &text);
     // Clears the status line of the window of `widget` when it shows `text`.
     static void ClearFromStatusLine(QWidget *widget, const QString &text);

@@ -66,7 +66,9 @@ void SetStoredRowCheckedHook(std::function<void()> hook)
     storedRowCheckedHook() = std::move(hook);
 }
 
-bool RetryOnSameRow(db::DataSet &dataSet)
+namespace {
+
+bool takeOverOnSameRow(db::DataSet &dataSet, bool seen)
 {
     const db::DataSetState state = dataSet.State();
     if (state != db::dsEdit && state != db::dsBrowse)
@@ -82,7 +84,19 @@ bool RetryOnSameRow(db::DataSet &dataSet)
         return false;
     if (const auto &hook = storedRowCheckedHook())
         hook();
-    return dataSet.TakeOverStoredRow(stored);
+    return dataSet.TakeOverStoredRow(stored, seen);
+}
+
+} // namespace
+
+bool RetryOnSameRow(db::DataSet &dataSet)
+{
+    return takeOverOnSameRow(dataSet, false);
+}
+
+bool ReadEditedRowAgain(db::DataSet &dataSet)
+{
+    return dataSet.Active() && dataSet.State() == db::dsEdit && takeOverOnSameRow(dataSet, true);
 }
 
 db::DataAction AnswerEditError(db::DataSet &dataSet, const db::EDatabaseError &error, int &retries, int maxRetries,

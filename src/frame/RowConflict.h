@@ -25,6 +25,15 @@ namespace rdesk {
 // they were.
 bool RetryOnSameRow(db::DataSet &dataSet);
 
+// "Aktualisieren" while the record of `dataSet` is being edited (after an
+// edit was refused, the box says to press it and try again): the row is
+// read again and, when it is still the same record, taken over as the user
+// sees it now (db::DataSet::TakeOverStoredRow with `seen`): the cursor stays,
+// what was typed stays (an open cell editor keeps its text), and the next
+// post answers for the row as read now. False, and nothing changes, when the
+// row is gone or is another record by now (the next post says so).
+bool ReadEditedRowAgain(db::DataSet &dataSet);
+
 // The error handler of a window's tables (OnEditError, OnPostError): a
 // refusal for a changed row is tried again once while RetryOnSameRow allows
 // it (`retries` counts the tries of the current edit); every other engine

@@ -343,6 +343,16 @@ void TChildForm::SetCaption()
 void TChildForm::RefreshData()
 {
     TChildFormAllg::RefreshData();
+    // "Aktualisieren" while typing: the records being edited are read
+    // again in place and keep what was typed (their Refresh leaves them).
+    if (db::KeepEditsOnRefresh::Active()) {
+        QList<db::DataSet *> edited{&ChildDB};
+        for (const QPointer<TPmDBGrid> &grid : std::as_const(m_grids))
+            if (grid && grid->DataSet() && !edited.contains(grid->DataSet()))
+                edited << grid->DataSet();
+        for (db::DataSet *ds : std::as_const(edited))
+            ReadEditedRowAgain(*ds);
+    }
     if (ChildDB.Active())
         ChildDB.Refresh();
 }

@@ -8,6 +8,7 @@
 #include "frame/PmComp.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
+#include "platform/db/DataSet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -734,6 +735,14 @@ void TChildFormAllg::miPostClick()
     PostRecord();
     Posting = false;
     SetStatusPanel1(QString());
+}
+
+void TChildFormAllg::miRefreshClick()
+{
+    if (!DataReadable())
+        return;
+    const db::KeepEditsOnRefresh keepEdits;
+    RefreshData();
 }
 
 void TChildFormAllg::miHIlfeKontextClick()

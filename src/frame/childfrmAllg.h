@@ -161,17 +161,25 @@ public:
     // shows (TRangeDialog), the status line says that another desk writes
     // and that the command can be run again, and no dialog shows.
     void RunReportCommand(const std::function<bool()> &ask, const std::function<void()> &run);
-    // ... whose `run` is SwitchToReportMode, the report built with a
-    // moment's wait for another desk's lock (a report stopped by the lock
-    // says so in its box).
+    // ... whose `run` is ShowReportBriefly.
     void RunReportCommand(const std::function<bool()> &ask);
+    // SwitchToReportMode, the report built with a moment's wait for another
+    // desk's lock. A report the lock stopped is not shown: the window stays
+    // in (goes back to) work mode and its status line says that the command
+    // can be run again (a lock that came only while the rows were read says
+    // so in a box too).
+    void ShowReportBriefly();
+    // True when the last build of the report met another desk's lock (its
+    // rows were put back as they were before it).
+    bool ReportStoppedByLock() const { return m_reportStoppedByLock; }
     // RunReportCommand with AskReportRange.
     void StartReport() { RunReportCommand([this] { return AskReportRange(); }); }
-    void miRefreshClick()
-    {
-        if (DataReadable())
-            RefreshData();
-    }
+    // "Aktualisieren": RefreshData, unless the data cannot be read now. A
+    // record being typed into is not saved by it: it is read again in
+    // place and keeps what was typed (db::KeepEditsOnRefresh), so that the
+    // box of a refused edit ("Bitte Aktualisieren druecken und nochmal
+    // versuchen") is answered by doing what it says.
+    void miRefreshClick();
     virtual void miSuchenClick() {}
     virtual void miFirstClick() {}
     virtual void miPriorClick() {}
@@ -318,6 +326,7 @@ private:
     bool m_creating = false;
     bool m_failed = false;
     bool m_reportMode = false;
+    bool m_reportStoppedByLock = false;
     bool m_shownOnce = false;
     friend class TChildForm;
 };

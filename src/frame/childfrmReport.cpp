@@ -4,6 +4,7 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/TableChecks.h"
 #include "frame/GridReads.h"
@@ -144,6 +145,12 @@ void TChildFormAllg::SwitchToReportMode()
         if (MainFormUtil || wasVisible)
             show();
         RefreshReport();
+        if (m_reportStoppedByLock) {
+            // not run: back to work mode, where the status line says so
+            SwitchingMode = false;
+            SwitchToWorkMode();
+            TLockWatch::ShowInStatusLine(this, TLockWatch::TryAgainText());
+        }
     } catch (const std::exception &e) {
         if (!dynamic_cast<const ESilentAbort *>(&e))
             showReportStopped(std::current_exception(), giveUps);
@@ -155,11 +162,16 @@ void TChildFormAllg::SwitchToReportMode()
 
 void TChildFormAllg::RunReportCommand(const std::function<bool()> &ask)
 {
-    RunReportCommand(ask, [this] {
-        // like every read the user starts, a moment for another desk's lock
-        db::LockWaitBudget briefly(BriefLockWaitMs);
-        SwitchToReportMode();
-    });
+    RunReportCommand(ask, [this] { ShowReportBriefly(); });
+}
+
+void TChildFormAllg::ShowReportBriefly()
+{
+    // like every read the user starts, a moment for another desk's lock,
+    // each statement (a long list on a busy race day is not stopped by the
+    // short writes of the other desks added up)
+    const db::CommandLockWait briefly;
+    SwitchToReportMode();
 }
 
 void TChildFormAllg::RunReportCommand(const std::function<bool()> &ask, const std::function<void()> &run)
@@ -186,8 +198,14 @@ void TChildFormAllg::miReportRefreshClick()
 {
     if (!DataReadable())
         return;
-    db::LockWaitBudget briefly(BriefLockWaitMs);
+    const db::CommandLockWait briefly;
     RefreshReport();
+    // Stopped by a lock that came after the check: the rows are not kept
+    // beside what the report's records would be now; it is left.
+    if (m_reportStoppedByLock) {
+        SwitchToWorkMode();
+        TLockWatch::ShowInStatusLine(this, TLockWatch::TryAgainText());
+    }
 }
 
 // A report stopped by another desk's lock says so: nothing is wrong with
@@ -206,6 +224,8 @@ void TChildFormAllg::RefreshReport()
 {
     if (!m_reportMode)
         return;
+    m_reportStoppedByLock = false;
+    const TRptZeilenListe shown = ChildDBReport->Rows;
     ChildDBReport->ClearRows();
     PrepareReport();
     fld_ZoomFaktor->setValue(ChildDBReport->Zoom);
@@ -214,14 +234,29 @@ void TChildFormAllg::RefreshReport()
     ChildDBReportView->viewport()->update();
     SetHourglass();
     const quint64 giveUps = db::LockGiveUps();
+    std::exception_ptr error;
     try {
+        // a table the report opens raises another desk's lock to here
+        // instead of showing a box of its own
+        TLocksToCaller locksToCaller;
         BuildReport();
     } catch (const ESilentAbort &) {
         // the cause has been shown (another desk has the tables an import needs)
     } catch (const std::exception &) {
-        showReportStopped(std::current_exception(), giveUps);
+        error = std::current_exception();
     }
     RestoreCursor();
+    // A report the lock stopped is built from rows it could not read: it is
+    // not shown. The rows shown before come back; the caller leaves the
+    // report. (A protocol that meets the lock and says so in its rows, the
+    // entry of a chip log, is a report made whole.)
+    m_reportStoppedByLock = error && (IsLockError(error) || db::LockGiveUps() != giveUps);
+    if (m_reportStoppedByLock) {
+        ChildDBReport->Rows = shown;
+        TLockWatch::Instance().Watch();
+    }
+    if (error)
+        showReportStopped(error, giveUps);
     ChildDBReport->RebuildRows();
     UpdateActions();
 }

@@ -6,6 +6,7 @@
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
 #include "data/WKDatenAllg.h"
+#include "frame/GridReads.h"
 #include "frame/HList.h"
 #include "data/Help.h"
 #include "frame/NetzwerkFehlerDlg.h"
@@ -219,10 +220,14 @@ TUrMainAllgForm::TUrMainAllgForm(QWidget *parent)
     : QMainWindow(parent), m_translator(new TMLTranslator(this)),
       m_windowList(std::make_unique<THistoryList>())
 {
+    // What the user starts in any window waits only a moment for another
+    // desk's lock.
+    m_workBefore = setGuardedWork(RunUserWork);
 }
 
 TUrMainAllgForm::~TUrMainAllgForm()
 {
+    setGuardedWork(std::move(m_workBefore));
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
     if (MainForm() == this)

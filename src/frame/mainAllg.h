@@ -16,6 +16,7 @@
 #include "data/Allgemein.h"
 #include "frame/AreaCommands.h"
 #include "frame/ModalDialog.h"
+#include "platform/Errors.h"
 
 #include <QDialog>
 #include <QHash>
@@ -214,6 +215,8 @@ private:
 
     TMLTranslator *m_translator = nullptr;   // a child object of the window
     std::unique_ptr<THistoryList> m_windowList;
+    // the wrapper of guarded work before this window set RunUserWork
+    GuardedWork m_workBefore;
     QHash<const QAction *, std::function<void()>> m_commands;
     std::vector<std::function<void(bool opened)>> m_eventListeners;
     // The event the listeners were last told of: number and folder (0 and

@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 
+#include <utility>
+
 namespace rdesk {
 namespace {
 
@@ -12,6 +14,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcDiscarded, "rdesk.discarded")
 
 ErrorPresenter g_presenter;
+GuardedWork g_guardedWork;
 
 void defaultPresenter(std::exception_ptr error)
 {
@@ -60,10 +63,18 @@ void presentError(std::exception_ptr error)
     }
 }
 
+GuardedWork setGuardedWork(GuardedWork work)
+{
+    return std::exchange(g_guardedWork, std::move(work));
+}
+
 bool runGuarded(const std::function<void()> &action)
 {
     try {
-        action();
+        if (g_guardedWork)
+            g_guardedWork(action);
+        else
+            action();
         return true;
     } catch (const ESilentAbort &) {
         return false;

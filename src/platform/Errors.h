@@ -50,6 +50,13 @@ void presentError(std::exception_ptr error);
 // quietly, any other exception is shown; both return false.
 bool runGuarded(const std::function<void()> &action);
 
+// What runGuarded runs (a command, a key, a timer's or a device's message)
+// goes through this wrapper when one is set; the main window sets the one
+// that lets such work wait only a moment for another program's lock.
+// Returns the wrapper set before; an empty one runs the work as it is.
+using GuardedWork = std::function<void(const std::function<void()> &)>;
+GuardedWork setGuardedWork(GuardedWork work);
+
 // The text of an exception (the user's message of EUserError, what() of
 // others, "Unbekannter Fehler" for anything else).
 QString errorText(std::exception_ptr error);

@@ -12,6 +12,7 @@
 // - "Fenster > Alle schliessen" closes every window with one click, a
 //   window showing a report too, asking about unsaved changes as closing does.
 
+#include "SampleProgram.h"
 #include "WindowCatalog.h"
 
 #include "support/GermanProgram.h"
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -53,76 +55,6 @@ QString NameOf(const QObject *object)
         return QStringLiteral("(none)");
     const QString name = QString::fromLatin1(object->metaObject()->className());
     return name.mid(name.lastIndexOf(u':') + 1);
-}
-
-// The real program over the sample relay of the window catalogue (twelve
-// clubs, teams and their runners, controls, two courses with their parts,
-// the courses of the legs), German.
-class SampleProgram
-{
-public:
-    SampleProgram()
-    {
-        messages.allowUnexpected(true);
-        PrepareGermanProgram(folder, objects);
-        CreateStadtstaffel(objects);
-        main = std::make_unique<TRlyMainForm>([this](IAreaCommands &areas) {
-            auto &form = dynamic_cast<TUrMainAllgForm &>(areas);
-            for (QAction *item : form.findChildren<QAction *>())
-                if (form.HasCommand(item))
-                    m_frameCommands.insert(item->objectName());
-            RegisterAreas(areas);
-        });
-        SetMainWindow(main.get());
-        main->resize(1024, 700);
-        FillSampleEvent();
-        EXPECT_TRUE(showActive(*main));
-    }
-    ~SampleProgram() { CloseGermanProgram(main, objects); }
-
-    QAction *item(const char *name) const { return main->findChild<QAction *>(QLatin1String(name)); }
-
-    // The menu items of the areas' windows (and the event import of the frame).
-    QList<QAction *> WindowItems() const
-    {
-        QList<QAction *> items;
-        for (QAction *item : main->findChildren<QAction *>()) {
-            const QString name = item->objectName();
-            if (!name.startsWith(QLatin1String("mi")) || !main->HasCommand(item)
-                || name == QLatin1String("miCloseAllChilds") || name == QLatin1String("miHilfeInhalt"))
-                continue;
-            if (!m_frameCommands.contains(name) || name == QLatin1String("miWKImport"))
-                items.append(item);
-        }
-        return items;
-    }
-
-    // Messages shown since `from` that ask whether to save changes.
-    int SaveQuestionsSince(qsizetype from) const
-    {
-        int n = 0;
-        for (qsizetype i = from; i < messages.shown().size(); ++i)
-            if (messages.shown().at(i).text.contains(QStringLiteral("nderungen speichern")))
-                ++n;
-        return n;
-    }
-
-    TestFolder folder;
-    ScriptedMessageService messages;
-    TLongLivedObjects objects;
-    std::unique_ptr<TRlyMainForm> main;
-
-private:
-    QSet<QString> m_frameCommands;
-};
-
-QList<QPointer<TChildFormAllg>> VisibleChildWindows()
-{
-    QList<QPointer<TChildFormAllg>> windows;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *child = qobject_cast<TChildFormAllg *>(w); child && child->isVisible())
-            windows.append(child);
-    return windows;
 }
 
 // Runs the menu item; the child window it opened or brought to the front

@@ -9,6 +9,7 @@
 // The windows are found through the menu items the areas bind: a window
 // of a new area joins the test with its registration.
 
+#include "SampleProgram.h"
 #include "WindowCatalog.h"
 
 #include "support/GermanProgram.h"
@@ -113,10 +114,7 @@ public:
 
         main = std::make_unique<TRlyMainForm>([this](IAreaCommands &areas) {
             // Which items the frame wires itself: the rest are the areas'.
-            auto &form = dynamic_cast<TUrMainAllgForm &>(areas);
-            for (QAction *item : form.findChildren<QAction *>())
-                if (form.HasCommand(item))
-                    frameCommands.insert(item->objectName());
+            frameCommands = FrameCommandsOf(areas);
             RegisterAreas(areas);
         });
         SetMainWindow(main.get());
@@ -178,24 +176,7 @@ public:
         transaction.commit();
     }
 
-    // The menu items the areas bound (tool buttons left out: they run the
-    // command of a menu item), in menu order; "Importieren" of the event
-    // menu opens a child window of the frame.
-    QList<QAction *> WindowItems() const
-    {
-        QList<QAction *> items;
-        for (QAction *item : main->findChildren<QAction *>()) {
-            const QString name = item->objectName();
-            if (!name.startsWith(QLatin1String("mi")) || !main->HasCommand(item))
-                continue;
-            // (The frame wires the window list and the help after the areas.)
-            if (name == QLatin1String("miCloseAllChilds") || name == QLatin1String("miHilfeInhalt"))
-                continue;
-            if (!frameCommands.contains(name) || name == QLatin1String("miWKImport"))
-                items.append(item);
-        }
-        return items;
-    }
+    QList<QAction *> WindowItems() const { return ChildWindowItems(*main, frameCommands); }
 
     TestFolder folder;
     ScriptedMessageService messages;
@@ -240,15 +221,6 @@ private:
     QTimer m_timer;
     QHash<QDialog *, int> m_tries;
 };
-
-QList<QPointer<TChildFormAllg>> OpenChildWindows()
-{
-    QList<QPointer<TChildFormAllg>> windows;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *child = qobject_cast<TChildFormAllg *>(w); child && child->isVisible())
-            windows.append(child);
-    return windows;
-}
 
 // The window's commands (menu items) and whether each is enabled.
 std::map<QString, bool> Commands(QWidget *window)
@@ -320,14 +292,10 @@ void CloseByTitleBar(QWidget *window)
 // the front); nullptr when none.
 TChildFormAllg *OpenFrom(QAction *item, const QString &expectedClass = {})
 {
-    const QList<QPointer<TChildFormAllg>> before = OpenChildWindows();
-    item->trigger();
-    QApplication::processEvents();
-    for (const QPointer<TChildFormAllg> &w : OpenChildWindows())
-        if (!before.contains(w))
-            return w;
+    if (TChildFormAllg *opened = NewChildWindowOf(item))
+        return opened;
     if (!expectedClass.isEmpty())
-        for (const QPointer<TChildFormAllg> &w : OpenChildWindows())
+        for (const QPointer<TChildFormAllg> &w : VisibleChildWindows())
             if (ClassName(w) == expectedClass)
                 return w;
     return nullptr;

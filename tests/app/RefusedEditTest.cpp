@@ -662,6 +662,79 @@ TEST_F(RefusedEdit, EveryEditPathKeepsWhatWasTypedOnItsRow)
         run(c, ++serial);
 }
 
+// The box of a refused edit says "Bitte Aktualisieren druecken und nochmal
+// versuchen": so the user does. "Aktualisieren" before typing again leaves
+// the cursor on the row typed into and the typed text in its editor, brings
+// no box again, and Enter then saves the text into that row. For every grid
+// path, when the other desk changed the field typed into and when it held
+// the write lock (then "Aktualisieren" comes once it is done).
+TEST_F(RefusedEdit, AktualisierenAfterARefusedEditDoesWhatTheBoxSays)
+{
+    int serial = 900;
+    for (const EditPath &p : kPaths) {
+        if (p.kind == Kind::ClubDialog)
+            continue; // a dialog has no "Aktualisieren"
+        for (const Action action : {Action::SameField, Action::LockHeld}) {
+            const EditCase c{&p, action, Moment::BeforeTyping, action == Action::SameField ? 1 : 2};
+            SCOPED_TRACE(caseName(c));
+            const int key = p.kind == Kind::RunnerGrid ? runnerId(p.firstKey + c.record, 1) : p.firstKey + c.record;
+            const QString typed = p.numeric ? QString::number(1000 + ++serial) : QStringLiteral("Wert%1").arg(++serial);
+            AnotherDesk &desk = otherDesk();
+            bool locked = false;
+            const qsizetype boxes = messages.shown().size();
+            m_typedInto = nullptr;
+            typeIntoGrid(c, key, typed, [&] {
+                if (action == Action::LockHeld)
+                    locked = desk.lock();
+                else
+                    desk.write(statementFor(p, action, key));
+            });
+            ASSERT_GT(messages.shown().size(), boxes) << "no box for the refused edit";
+            if (locked)
+                desk.release();
+            TLockWatch::Instance().Probe();
+            settle();
+            TChildForm *w = window(p.item);
+            ASSERT_TRUE(w && m_typedInto);
+            db::DataSet *rows = m_typedInto->DataSet();
+            const qint64 rowId = rows->RecordId();
+
+            // "Aktualisieren", before typing again
+            const qsizetype refused = messages.shown().size();
+            fromTheLoop([&] { w->miRefresh->trigger(); });
+            settle();
+            QStringList again;
+            for (qsizetype i = refused; i < messages.shown().size(); ++i)
+                again << messages.shown().at(i).text;
+            EXPECT_EQ(again, QStringList{}) << "Aktualisieren brought a box again";
+            EXPECT_EQ(rows->RecordId(), rowId) << "the cursor left the row typed into";
+            EXPECT_EQ(shownInGrid(m_typedInto, QLatin1String(p.field)), typed);
+
+            // "... und nochmal versuchen": Enter saves it into that row
+            if (auto *edit = qobject_cast<QLineEdit *>(m_typedInto->OpenEditor()); edit && edit->isVisible())
+                edit->setFocus();
+            else
+                m_typedInto->setFocus();
+            press(Qt::Key_Return);
+            settle();
+            // (a start of the edit that the lock refused puts the typed text
+            // into the record at Enter; it is saved as any changed record)
+            if (action == Action::LockHeld && rows->State() == db::dsEdit) {
+                fromTheLoop([&] { w->miPost->trigger(); });
+                settle();
+            }
+            QStringList saving;
+            for (qsizetype i = refused; i < messages.shown().size(); ++i)
+                saving << messages.shown().at(i).text;
+            EXPECT_EQ(saving, QStringList{}) << "the save after Aktualisieren was refused";
+            EXPECT_TRUE(Rows(p.table, {QLatin1String(p.keyField), QLatin1String(p.field)})
+                            .contains(QStringLiteral("%1|%2").arg(key).arg(typed)))
+                << "not saved into the row typed into";
+            cleanUp(c);
+        }
+    }
+}
+
 // Another desk writes the row once more between the check of the stored row
 // and its take-over, when the first write is found: the take-over is of the
 // row as checked, so the second write is refused at the next try by its

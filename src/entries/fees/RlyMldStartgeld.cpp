@@ -283,11 +283,14 @@ void TRlyMldStartgeldForm::calcFields(db::DataSet &club)
 void TRlyMldStartgeldForm::RebuildClubPayments()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // (run on the way out of an error too, where nothing may throw)
     const auto restore = qScopeGuard([this] {
         QGuiApplication::restoreOverrideCursor();
-        TeilnDB.SetFilter(QString());
-        if (ChildDB.Active())
-            ChildDB.Refresh();
+        try {
+            TeilnDB.SetFilter(QString());
+        } catch (const std::exception &) {
+            logDiscardedError("TRlyMldStartgeldForm: the team filter");
+        }
     });
     ClubMemDB.clear();
     for (RptDB.First(); !RptDB.Eof(); RptDB.Next()) {
@@ -303,6 +306,9 @@ void TRlyMldStartgeldForm::RebuildClubPayments()
         }
         ClubMemDB.insert(nr, paid);
     }
+    TeilnDB.SetFilter(QString());
+    if (ChildDB.Active())
+        ChildDB.Refresh();
 }
 
 void TRlyMldStartgeldForm::RefreshData()

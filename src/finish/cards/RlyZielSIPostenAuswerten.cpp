@@ -294,8 +294,7 @@ void TRlyZielSIPostenAuswertenForm::miRptNotStartedClick()
     ReportNumber = 3;
     ReportKind = 3;
     ReportTitle = Translate(QStringLiteral("Nicht gestartete Laeufer ermitteln"));
-    if (AskStation(ReportTitle, CheckStations))
-        SwitchToReportMode();
+    askStationAndRun();
 }
 
 void TRlyZielSIPostenAuswertenForm::miRptNotStartedUndoClick()
@@ -303,8 +302,14 @@ void TRlyZielSIPostenAuswertenForm::miRptNotStartedUndoClick()
     ReportNumber = 4;
     ReportKind = 4;
     ReportTitle = Translate(QStringLiteral("Nicht gestartete Laeufer zuruecksetzen"));
-    if (AskStation(ReportTitle, CheckStations))
-        SwitchToReportMode();
+    askStationAndRun();
+}
+
+// The station dialog, then the action; under another desk's lock neither:
+// the status line says that the command can be run again.
+void TRlyZielSIPostenAuswertenForm::askStationAndRun()
+{
+    RunReportCommand([this] { return AskStation(ReportTitle, CheckStations); });
 }
 
 void TRlyZielSIPostenAuswertenForm::BuildReport()

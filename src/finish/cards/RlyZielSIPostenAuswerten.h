@@ -63,6 +63,7 @@ public:
 
 private:
     void runAction(bool undo);
+    void askStationAndRun();
     // Shows the rows built so far of the report being built, stored rows
     // `first` to `last` in sight; returns the screen rectangle they take
     // (empty while the window is not on the screen).

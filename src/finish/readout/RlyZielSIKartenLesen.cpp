@@ -848,7 +848,9 @@ void TRlyZielSIKartenLesenForm::miLogReportClick()
         ShowError(QStringLiteral("Die Log-Datei stammt aus einer aelteren Version."));
         return;
     }
-    SwitchToReportMode();
+    // The log is a file of this desk's: its report reads no table and is
+    // shown whole also while another desk writes.
+    ShowReportBriefly();
 }
 
 void TRlyZielSIKartenLesenForm::miLogDeleteClick()
@@ -865,14 +867,19 @@ void TRlyZielSIKartenLesenForm::miLogDeleteClick()
 
 void TRlyZielSIKartenLesenForm::BuildReport()
 {
+    if (ReportNumber == 7) {
+        // the chip log alone: no table is read (none is locked for it)
+        if (ReportMemDB.Active())
+            ReportMemDB.Close();
+        ReportMemDB.Open();
+        PunchColumns = ChildDBReport->CountLineFields(2, zfPunch);
+        ReportLogFile();
+        return;
+    }
     TChildForm::BuildReport();
     RptDB.Refresh();
     SITeilnDB.Refresh();
     PosReservDB.Refresh();
-    if (ReportNumber == 7) {
-        PunchColumns = ChildDBReport->CountLineFields(2, zfPunch);
-        ReportLogFile();
-    }
     if (ReportNumber == 8)
         EnterLogFileCards();
     if (ReportNumber == 9)

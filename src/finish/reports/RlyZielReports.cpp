@@ -8,6 +8,7 @@
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
 #include "frame/PmComp.h"
+#include "frame/GridReads.h"
 #include "frame/PmDBFields.h"
 #include "frame/mainAllg.h"
 #include "platform/Errors.h"
@@ -96,8 +97,13 @@ TRlyZielReportsForm::TRlyZielReportsForm(QWidget *owner, IMainFormUtil *mainForm
 // settings, shown modally; the marked runners in the dialog's order.
 bool TRlyZielReportsForm::askRangeDialog(std::vector<TZielProtEntry> &entries)
 {
-    if (!m_range)
+    // Made, and its marks read afterwards, as the dialog reads before it
+    // shows: a moment's wait for another desk's lock, which then goes to
+    // the report command (it says that the command can be run again).
+    if (!m_range) {
+        const TBriefRead briefly;
         m_range = TBereichRlyZielProtForm::Create(this); // null after its message
+    }
     if (!m_range)
         return false;
     const TZielReportSettings s = Settings();
@@ -107,6 +113,7 @@ bool TRlyZielReportsForm::askRangeDialog(std::vector<TZielProtEntry> &entries)
     m_range->ZeroTime = s.ZeroTime;
     if (m_range->exec() != QDialog::Accepted)
         return false;
+    const TBriefRead briefly;
     TeilnStDB.Refresh();
     TeilnStDB.SetIndexName(QString());
     for (const int id : m_range->MarkedRunnerIds()) {

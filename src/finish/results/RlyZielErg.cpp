@@ -31,6 +31,7 @@
 #include "frame/FrameEventUi.h"
 #include "frame/PmComp.h"
 #include "platform/Errors.h"
+#include "platform/db/LockWait.h"
 #include "report/PmLabelPrintDlg.h"
 #include "report/PmLabels.h"
 #include "report/PmPrintDlg.h"
@@ -585,7 +586,12 @@ void TRlyZielErgForm::ErgAutoTimerTick()
     // next tick after it prints.
     if (ErgAutoMustWait())
         return;
+    // Another desk writes: no list is made and nothing printed; the status
+    // line says so and the next tick tries again.
+    if (!DataReadable())
+        return;
     SetStatusPanel1(Translate(QStringLiteral("Drucke")) + QLatin1Char(' ') + ReportTitle);
+    const db::CommandLockWait briefly; // a moment for each statement
     RefreshReport();
 }
 
@@ -603,6 +609,13 @@ void TRlyZielErgForm::RefreshReport()
         const TErgAutoOutputScope scope;
         m_autoOutput = true;
         TChildForm::RefreshReport();
+        if (ReportStoppedByLock()) {
+            // the list shown before stays; nothing is printed from rows
+            // that could not be read, and the next tick tries again
+            m_autoOutput = false;
+            ErgAutoTimer->start();
+            return;
+        }
         autoCycleOutputs();
         m_autoOutput = false;
     } catch (...) {
@@ -753,6 +766,9 @@ void TRlyZielErgForm::miSetErgautoIntervallClick()
 void TRlyZielErgForm::miErgautoResetClick()
 {
     const TErgAutoPause pause(*ErgAutoTimer); // as it was afterwards
+    // under another desk's lock nothing is asked: the status line says so
+    if (!DataReadable())
+        return;
     if (AskOkCancel(Translate(QStringLiteral("Vorlaeufiges Ergebnis automatisch drucken")),
                     Translate(QStringLiteral("Beim naechsten automatischen Ergebnis werden wieder alle Kategorien "
                                              "gedruckt.")))) {

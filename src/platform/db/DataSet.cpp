@@ -117,9 +117,30 @@ void DataSet::Close()
     AfterClose(*this);
 }
 
+namespace {
+thread_local int keepEditsOnRefresh = 0;
+}
+
+KeepEditsOnRefresh::KeepEditsOnRefresh()
+{
+    ++keepEditsOnRefresh;
+}
+
+KeepEditsOnRefresh::~KeepEditsOnRefresh()
+{
+    --keepEditsOnRefresh;
+}
+
+bool KeepEditsOnRefresh::Active()
+{
+    return keepEditsOnRefresh > 0;
+}
+
 void DataSet::Refresh()
 {
     checkActive();
+    if (KeepEditsOnRefresh::Active() && (m_state == DataSetState::Edit || m_state == DataSetState::Insert))
+        return; // the record being typed stays as it is
     CheckBrowseMode();
     BeforeRefresh(*this);
     dropCache();

@@ -158,7 +158,11 @@ public:
     // read before, which the user saw: its post is refused, and reported by
     // RefreshEditedRecord, when another user changed a field it changes.
     // False, and nothing changes, when the row is gone or conflicts.
-    bool TakeOverStoredRow(const RowData &stored);
+    // With `seen` the user has seen the stored row now ("Aktualisieren"
+    // during an edit): a field this edit changed keeps what was typed also
+    // where another user changed it, and the post answers for the row as
+    // stored now; only a row that is gone is refused.
+    bool TakeOverStoredRow(const RowData &stored, bool seen = false);
     void CheckBrowseMode();
     bool CanModify() const { return !m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
@@ -352,6 +356,20 @@ private:
     int m_disableCount = 0;
     bool m_resetPending = false;
     QHash<qint64, QVector<QVariant>> m_calcCache; // grid rows' calculated values
+};
+
+// While one lives on this thread, Refresh leaves a dataset whose record is
+// being edited or inserted as it is, instead of posting the record first:
+// "Aktualisieren" during an edit keeps what was typed (the frame reads the
+// edited row again in place, TakeOverStoredRow with `seen`).
+class KeepEditsOnRefresh
+{
+public:
+    KeepEditsOnRefresh();
+    ~KeepEditsOnRefresh();
+    KeepEditsOnRefresh(const KeepEditsOnRefresh &) = delete;
+    KeepEditsOnRefresh &operator=(const KeepEditsOnRefresh &) = delete;
+    static bool Active();
 };
 
 } // namespace rdesk::db

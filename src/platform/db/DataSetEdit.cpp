@@ -72,7 +72,7 @@ bool DataSet::RefreshEditedRecord()
     return TakeOverStoredRow(StoredCurrentRow());
 }
 
-bool DataSet::TakeOverStoredRow(const RowData &stored)
+bool DataSet::TakeOverStoredRow(const RowData &stored, bool seen)
 {
     if (m_pos < 0 || m_pos >= int(m_ids.size()) || stored.version < 0 || stored.values.size() != m_storedCount)
         return false;
@@ -81,7 +81,7 @@ bool DataSet::TakeOverStoredRow(const RowData &stored)
             return false;
         // a field changed here is checked against what the user saw
         const QVector<QVariant> &base = m_seen.isEmpty() ? m_orig : m_seen;
-        for (int i = 0; i < m_storedCount; ++i) {
+        for (int i = 0; i < m_storedCount && !seen; ++i) {
             const QVariant &fresh = stored.values.at(i);
             if (m_changed.at(std::size_t(i)) && fresh != base.at(i) && fresh != m_buf.at(i))
                 return false;

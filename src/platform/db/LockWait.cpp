@@ -30,6 +30,7 @@ int &busyWaitSetting()
 }
 
 thread_local LockWaitBudget *innermost = nullptr;
+thread_local CommandLockWait *runningCommand = nullptr;
 
 QSet<QString> &lockedFiles()
 {
@@ -106,7 +107,36 @@ struct BusyWaitAccess
     }
 };
 
+// ---- A command's wait ------------------------------------------------------------------
+
+CommandLockWait::CommandLockWait() : m_outermost(runningCommand == nullptr), m_budgetBefore(innermost)
+{
+    if (m_outermost)
+        runningCommand = this;
+}
+
+CommandLockWait::~CommandLockWait()
+{
+    if (m_outermost)
+        runningCommand = nullptr;
+}
+
 // ---- The wait of a connection ----------------------------------------------------------
+
+qint64 BusyWait::allowedMs(qint64 waitedMs) const
+{
+    qint64 allowed = BusyWaitMs() - waitedMs;
+    // a budget made inside the command decides; the command's moment
+    // counts where there is none
+    if (runningCommand && innermost == runningCommand->m_budgetBefore) {
+        if (runningCommand->m_gaveUp.contains(m_file) && lockedFiles().contains(m_file))
+            return 0;
+        allowed = std::min<qint64>(allowed, CommandLockWaitMs - waitedMs);
+    }
+    if (innermost)
+        allowed = std::min(allowed, BusyWaitAccess::remaining(*innermost));
+    return allowed;
+}
 
 BusyWait::BusyWait(QString file) : m_file(std::move(file)), m_turnFile(QFile::encodeName(m_file + QStringLiteral(".lck")))
 {
@@ -169,9 +199,7 @@ void BusyWait::letClaimsPass()
         }
         if (errno != EWOULDBLOCK)
             break; // a file system without these locks: no turns
-        qint64 allowed = BusyWaitMs() - waited.elapsed();
-        if (innermost)
-            allowed = std::min(allowed, BusyWaitAccess::remaining(*innermost));
+        const qint64 allowed = allowedMs(waited.elapsed());
         if (allowed <= 0)
             break; // the statement's own wait decides
         QElapsedTimer slept;
@@ -205,13 +233,13 @@ int BusyWait::onBusy(void *context, int count)
         self.m_started.start();
     if (self.m_writing)
         self.claimTurn();
-    qint64 allowed = BusyWaitMs() - self.m_waitedForTurnMs - self.m_started.elapsed();
-    if (innermost)
-        allowed = std::min(allowed, BusyWaitAccess::remaining(*innermost));
+    const qint64 allowed = self.allowedMs(self.m_waitedForTurnMs + self.m_started.elapsed());
     if (allowed <= 0) {
         lockedFiles().insert(self.m_file);
         ++giveUps();
         BusyWaitAccess::ranOut();
+        if (runningCommand && !runningCommand->m_gaveUp.contains(self.m_file))
+            runningCommand->m_gaveUp.append(self.m_file);
         return 0;
     }
     // A program that holds the turn is next: it tries again soon, so that

@@ -56,6 +56,32 @@ private:
     bool m_ranOut = false;
 };
 
+// How long a statement of work the user waits for (a command) waits for
+// another program's lock: a moment, never the busy wait.
+constexpr int CommandLockWaitMs = 250;
+
+// Work the user waits for, while it runs on this thread: each statement
+// waits CommandLockWaitMs at most for another program's lock instead of the
+// busy wait, and a file it gave up on once is not waited for again in it
+// while the file stays locked (a command that goes on after a refused read,
+// a list of lookups, waits the moment once). A LockWaitBudget made inside
+// decides for its statements as before; one made before does not count.
+// Nested ones are one: the outermost decides.
+class CommandLockWait
+{
+public:
+    CommandLockWait();
+    ~CommandLockWait();
+    CommandLockWait(const CommandLockWait &) = delete;
+    CommandLockWait &operator=(const CommandLockWait &) = delete;
+
+private:
+    friend class BusyWait;
+    bool m_outermost;
+    LockWaitBudget *m_budgetBefore = nullptr;
+    QStringList m_gaveUp;
+};
+
 // The wait of one connection: installed on it by Database, with the file it
 // reports when a wait runs out.
 //
@@ -99,6 +125,8 @@ public:
 
 private:
     static int onBusy(void *context, int count);
+    // The wait still allowed to a statement that has waited `waitedMs`.
+    qint64 allowedMs(qint64 waitedMs) const;
     bool openTurnFile();
     void letClaimsPass();
     void claimTurn();

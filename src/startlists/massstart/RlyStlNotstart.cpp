@@ -174,7 +174,8 @@ void TRlyStlNotstartForm::miRptResetNotstartClick()
         return;
     ReportNumber = 3;
     ReportTitle = Translate(QStringLiteral("Laeufer aus dem Notstart zuruecksetzen"));
-    SwitchToReportMode();
+    // (no range dialog for report 3)
+    StartReport();
 }
 
 void TRlyStlNotstartForm::CreateRangeDialog()

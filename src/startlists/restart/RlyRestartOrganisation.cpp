@@ -23,6 +23,8 @@
 
 #include <QStyle>
 
+#include <memory>
+
 namespace rdesk {
 
 namespace {
@@ -163,21 +165,24 @@ void TRlyRestartOrganisationForm::miRestartBerechnenClick()
 {
     if (!CanLeaveRecord())
         return;
-    if (!OpenTableExclusive(TeilnDB)) {
-        ShowError(ExclusiveAccessText(TeilnDB.DatabaseName(), {TeilnDB.TableName()}));
-        return;
-    }
-    ReportNumber = 3;
-    ReportTitle = Translate(CalcTitle);
-    try {
-        SwitchToReportMode();
-    } catch (...) {
-        CloseTable(TeilnDB);
-        TeilnDB.SetExclusive(false);
-        throw;
-    }
-    CloseTable(TeilnDB);
-    TeilnDB.SetExclusive(false);
+    // Under another desk's lock nothing is asked and nothing computed: the
+    // status line says that the command can be run again.
+    RunReportCommand(
+        [this] {
+            if (OpenTableExclusive(TeilnDB))
+                return true;
+            ShowError(ExclusiveAccessText(TeilnDB.DatabaseName(), {TeilnDB.TableName()}));
+            return false;
+        },
+        [this] {
+            const std::shared_ptr<void> shared(nullptr, [this](void *) {
+                CloseTable(TeilnDB);
+                TeilnDB.SetExclusive(false);
+            });
+            ReportNumber = 3;
+            ReportTitle = Translate(CalcTitle);
+            ShowReportBriefly();
+        });
 }
 
 void TRlyRestartOrganisationForm::listReport()

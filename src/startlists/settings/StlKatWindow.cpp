@@ -119,7 +119,9 @@ void TStlKatWindow::ShowCheckReport()
         return;
     ReportNumber = 2;
     ReportTitle = Translate(QStringLiteral("Pruefung Startlisten-Organisation"));
-    SwitchToReportMode();
+    // without a range dialog; under another desk's lock the check is not
+    // made (never one that lists nothing as if all were well)
+    RunReportCommand([] { return true; });
 }
 
 void TStlKatWindow::AddCheckSection(const std::function<bool(db::DataSet &)> &incomplete)
