@@ -125,6 +125,10 @@ protected:
                + entries + QStringLiteral("</ClubEntry>");
     }
 
+    // false while another desk may stop a run with its lock: the window then
+    // says so and stays in work mode, with nothing written
+    bool reportExpected = true;
+
     struct Run
     {
         QStringList rows;     // the protocol as shown
@@ -148,7 +152,7 @@ protected:
         w.findChild<QRadioButton *>(QLatin1String(clubs))->setChecked(true);
         w.ImportFileEdit()->setText(file);
         EXPECT_TRUE(runGuarded([&] { w.miReportClick(); }));
-        EXPECT_TRUE(w.IsReportMode());
+        EXPECT_TRUE(w.IsReportMode() || !reportExpected);
         return {rowsOf(w),
                 w.Messages(),
                 w.CountRow(QStringLiteral("Staffeln")),
@@ -163,7 +167,7 @@ protected:
         w.SetKind(kind);
         w.ImportFileEdit()->setText(file);
         EXPECT_TRUE(runGuarded([&] { w.miReportClick(); }));
-        EXPECT_TRUE(w.IsReportMode());
+        EXPECT_TRUE(w.IsReportMode() || !reportExpected);
         return {rowsOf(w),
                 w.Messages(),
                 {},

@@ -872,6 +872,7 @@ protected:
             wait.emplace(30);
             importUi().atLastLine = [&] { desk.emplace(daten->EventFolder + QStringLiteral("/rdesk.db")); };
         }
+        reportExpected = !lockAtEnd;
         Run run;
         switch (path) {
         case Path::TeamList:
@@ -888,6 +889,7 @@ protected:
             break;
         }
         importUi().atLastLine = {};
+        reportExpected = true;
         if (locked)
             *locked = desk && desk->holds();
         return run;
