@@ -725,7 +725,8 @@ void TChildFormAllg::miInsertClick()
 
 void TChildFormAllg::miDeleteClick()
 {
-    if (CanLeaveRecord() && AskYesNo(windowTitle(), DeleteQuestion))
+    // under another desk's lock the user is told so before she is asked
+    if (CanLeaveRecord() && DataReadable() && AskYesNo(windowTitle(), DeleteQuestion))
         DeleteRecord();
 }
 

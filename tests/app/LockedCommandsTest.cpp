@@ -12,7 +12,8 @@
 //   report not made, and no range dialog shows;
 // - a command the lock stopped says so in words: the status line (or its
 //   one box) says that another desk writes and that it can be run again,
-//   not the list's word, and the window shows no report;
+//   not the list's word, and the window shows no report; it asks nothing
+//   before (no question, no dialog whose answer the lock then drops);
 // - a report the window shows under the lock is the report it shows once
 //   the other desk is done (the chip log, this desk's own file).
 //
@@ -47,6 +48,7 @@
 #include "platform/db/Table.h"
 #include "report/RptGrids.h"
 
+#include <algorithm>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -86,6 +88,19 @@ struct Skipped
 const Skipped kSkipped[] = {
     {"miSuchen", "opens the window's search dialog, which needs a key typed (\"Suchen nach ...\")"},
 };
+
+// Commands that may show their dialog before they meet the lock, with the
+// reason: what the user does in it is not lost to the lock.
+const Skipped kAskFirst[] = {
+    {"miSICfg", "the chip settings are the desk's own and saved by the dialog; only the list read after it waits"},
+    {"miSIStationenAuslesen", "the stations keep their punches; only storing what was read waits for the other desk"},
+};
+
+bool mayAskFirst(const QString &name)
+{
+    return std::any_of(std::begin(kAskFirst), std::end(kAskFirst),
+                       [&](const Skipped &s) { return name == QLatin1String(s.command); });
+}
 
 const char *skipReason(const QString &name)
 {
@@ -399,7 +414,7 @@ protected:
     // again. The list's word in its place, or nothing at all, is not enough.
     // A report it leaves on the screen is the one it showed before, or one
     // the test compares with the report made once the other desk is done.
-    void expectSaidWhenStopped(const Outcome &o)
+    void expectSaidWhenStopped(const Outcome &o, const QString &name)
     {
         if (!o.stopped)
             return;
@@ -407,6 +422,10 @@ protected:
         const bool said = o.statusLine == tryAgain || o.boxes.contains(tryAgain) || o.didSomething();
         EXPECT_TRUE(said) << "status line: \"" << o.statusLine.toStdString() << "\", boxes: "
                           << o.boxes.join(u'|').toStdString();
+        // the user is not asked first and told then that nothing was done
+        const bool tried = (o.statusLine == tryAgain || o.boxes.contains(tryAgain)) && !mayAskFirst(name);
+        EXPECT_FALSE(tried && !o.dialogs.isEmpty()) << "asked before it was stopped: " << o.dialogs.join(u',').toStdString();
+        EXPECT_FALSE(tried && o.boxes.size() > 1) << "asked before it was stopped: " << o.boxes.join(u'|').toStdString();
         if (o.reportShown && !o.rowsBefore.isEmpty()) {
             EXPECT_EQ(o.reportRows, o.rowsBefore) << "a report made again from rows it could not read";
         }
@@ -474,7 +493,7 @@ protected:
             ++ran;
             const Outcome o = underTheLock(w, [&] { c.run(); });
             expectAnswered(o);
-            expectSaidWhenStopped(o);
+            expectSaidWhenStopped(o, name);
             if (verbose)
                 std::cerr << window.toStdString() << ' ' << name.toStdString() << ": waited " << o.waitedMs
                           << (o.stopped ? " stopped" : "") << (o.closed ? " closed" : "") << " ["

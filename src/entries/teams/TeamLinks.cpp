@@ -71,7 +71,7 @@ void TRlyMldTeilnehmerForm::UnknownClub(const QString &text)
 
 void TRlyMldTeilnehmerForm::miMldClubEditClick()
 {
-    if (!ChildDB.Active() || ChildDB.IsEmpty() || ChildDB.State() != db::dsBrowse)
+    if (!ChildDB.Active() || ChildDB.IsEmpty() || ChildDB.State() != db::dsBrowse || !DataReadable())
         return;
     ChildDBGrid->SelectField(ClubNrField);
     const int clubNr = EditClub(FieldAsIntDef(ChildDB.FieldByName(ClubNrField)), ClubDB, AdressDB);

@@ -124,7 +124,8 @@ void TRlyZielSIKartenLesenForm::AddReportTextRow(const QString &text)
 
 void TRlyZielSIKartenLesenForm::miLogEnterClick()
 {
-    if (!CanLeaveRecord())
+    // under another desk's lock the user is told so before she chooses a file
+    if (!CanLeaveRecord() || !DataReadable())
         return;
     m_busy = true;
     struct EndCommand
