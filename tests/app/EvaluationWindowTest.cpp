@@ -455,9 +455,11 @@ TEST_F(EvaluationWindowTest, TheEmptyRunnerPartUnderAnotherDesksLockTakesNoInput
 
 // Another desk holds the event's write lock while a chip command writes:
 // "Chip löschen", "Chip verschieben" > "Verschieben" and "Tauschen", and a
-// control inserted with "Posten einfügen" and saved. Each shows one box that
-// names the file it met, writes nothing, and leaves the window usable: once
-// the other desk is done the runner shows and the command goes through.
+// control inserted with "Posten einfügen" and saved. "Chip löschen" finds
+// the event unreadable before it asks and says so in the status line; the
+// others show one box that names the file they met. None writes anything,
+// and the window stays usable: once the other desk is done the runner shows
+// and the command goes through.
 TEST_F(EvaluationWindowTest, ChipCommandsUnderAnotherDesksLockSayWhereAndWriteNothing)
 {
     InstallDbErrorPresenter();
@@ -491,6 +493,9 @@ TEST_F(EvaluationWindowTest, ChipCommandsUnderAnotherDesksLockSayWhereAndWriteNo
         QStringList questions;         // answered "Ja"
         std::function<void()> run;
         std::function<void()> afterwards; // once the other desk is done
+        // the command reads before it asks: the status line says to try
+        // again, and neither a question nor a box comes
+        bool saysFirst = false;
     };
     const auto moveTo21 = [&] {
         w.miSIKarteVerschieben->trigger();
@@ -505,8 +510,7 @@ TEST_F(EvaluationWindowTest, ChipCommandsUnderAnotherDesksLockSayWhereAndWriteNo
         EXPECT_TRUE(w.miSIKarteVerschieben->isEnabled());
     };
     const Case cases[] = {
-        {"Chip loeschen", [] {}, {QStringLiteral("wird gelöscht"), QStringLiteral("Chipnummer erhalten")},
-         [&] { w.miDelete->trigger(); }, commandsAtHand},
+        {"Chip loeschen", [] {}, {}, [&] { w.miDelete->trigger(); }, commandsAtHand, true},
         {"Verschieben", moveTo21, {QStringLiteral("bereits einen Chip")}, [&] { w.ui->btn_Verschieben->click(); },
          commandsAtHand},
         {"Tauschen", moveTo21, {}, [&] { w.ui->btn_Tauschen->click(); }, commandsAtHand},
@@ -532,18 +536,24 @@ TEST_F(EvaluationWindowTest, ChipCommandsUnderAnotherDesksLockSayWhereAndWriteNo
             ASSERT_TRUE(desk.held());
             for (const QString &question : c.questions)
                 messages.answer(mrYes, question);
-            messages.answer(mrOk, QStringLiteral("gesperrt"));
-            c.run();
-            EXPECT_EQ(messages.pendingAnswers(), 0);
-            // One box of the lock besides the questions, naming its file.
-            QStringList lockBoxes;
-            for (const ShownMessage &m : messages.shown())
-                if (m.type != MsgType::Confirmation)
-                    lockBoxes << m.text;
-            ASSERT_EQ(lockBoxes.size(), 1) << lockBoxes.join(QStringLiteral(" | ")).toStdString();
-            EXPECT_TRUE(lockBoxes.first().contains(QStringLiteral("gesperrt"))) << lockBoxes.first().toStdString();
-            static const QRegularExpression namesFile(QStringLiteral("Datei: \\S+$"));
-            EXPECT_TRUE(namesFile.match(lockBoxes.first()).hasMatch()) << lockBoxes.first().toStdString();
+            if (c.saysFirst) {
+                c.run();
+                EXPECT_TRUE(messages.shown().isEmpty()) << messages.shown().first().text.toStdString();
+                EXPECT_EQ(w.statusBar()->currentMessage(), TLockWatch::TryAgainText());
+            } else {
+                messages.answer(mrOk, QStringLiteral("gesperrt"));
+                c.run();
+                EXPECT_EQ(messages.pendingAnswers(), 0);
+                // One box of the lock besides the questions, naming its file.
+                QStringList lockBoxes;
+                for (const ShownMessage &m : messages.shown())
+                    if (m.type != MsgType::Confirmation)
+                        lockBoxes << m.text;
+                ASSERT_EQ(lockBoxes.size(), 1) << lockBoxes.join(QStringLiteral(" | ")).toStdString();
+                EXPECT_TRUE(lockBoxes.first().contains(QStringLiteral("gesperrt"))) << lockBoxes.first().toStdString();
+                static const QRegularExpression namesFile(QStringLiteral("Datei: \\S+$"));
+                EXPECT_TRUE(namesFile.match(lockBoxes.first()).hasMatch()) << lockBoxes.first().toStdString();
+            }
             EXPECT_FALSE(w.MoveMode());
             EXPECT_FALSE(w.ui->SICardMovePanel->isVisible());
         }
