@@ -41,6 +41,9 @@ struct TMldLaeuferImport::TeamState
     // persons the file may mean whose legs it gives to others: no line of
     // the team is taken
     QList<int> displaced;
+    // persons a line places on a leg the team does not have: that line is
+    // refused, and no other line takes her row from her
+    QSet<int> offLegs;
 };
 
 namespace {
@@ -404,6 +407,11 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
             const TRunnerPerson *moved = found >= 0 && found != own ? &team.before[found] : nullptr;
             const bool newcomer = found == -1 && own >= 0 && !team.before[own].nobody();
             // a runner nobody yet is the one the file names
+            if ((moved || newcomer) && state.offLegs.contains(own)) {
+                failure = QStringLiteral("Bisheriger Laeufer in der Datei auf einer Strecke, die die Staffel nicht hat: er "
+                                         "behaelt seine Strecke und seine Angaben");
+                throw ELineFailed{};
+            }
             placed = found >= 0 ? found : newcomer || found == -2 ? -1 : own;
             replacedLeg = moved || newcomer;
             movedFrom = moved ? found : -1;
@@ -568,11 +576,13 @@ void TMldLaeuferImport::loadTeam(TeamState &state, int teamId, int startNr)
         const QString *f = m_lines.at(index).f;
         const int leg = SafeStrToInt(f[1]);
         const int own = team.onLeg(leg);
-        if (own < 0 || (f[2].isEmpty() && f[3].isEmpty() && f[8].isEmpty()))
+        // a line of a leg the team does not have is refused, but the person
+        // it names may be one of the team's: she is not the file's to give away
+        if (leg < 1 || leg > 10 || (f[2].isEmpty() && f[3].isEmpty() && f[8].isEmpty()))
             continue;
         // a runner given by his id alone changes no other runner
-        if (isListLine(f, m_format.ssd) && f[2].isEmpty() && f[3].isEmpty() && team.before[own].dbId() != f[8]
-            && !team.before[own].nobody())
+        if (isListLine(f, m_format.ssd) && f[2].isEmpty() && f[3].isEmpty()
+            && (own < 0 || (team.before[own].dbId() != f[8] && !team.before[own].nobody())))
             continue;
         const QString key = QString::number(leg) + u'|' + foldedName(f[2], NameSize) + u'|'
                             + foldedName(f[3], GivenSize) + u'|' + f[8];
@@ -585,9 +595,12 @@ void TMldLaeuferImport::loadTeam(TeamState &state, int teamId, int startNr)
         linesOf.append(QList<int>{index});
     }
     const QList<TPersonMatch> matches = matchPersons(team.before, runners);
-    for (int i = 0; i < matches.size(); ++i)
+    for (int i = 0; i < matches.size(); ++i) {
         for (int index : std::as_const(linesOf.at(i)))
             state.matches.insert(index, matches.at(i));
+        if (matches.at(i).person >= 0 && team.onLeg(runners.at(i).leg) < 0)
+            state.offLegs.insert(matches.at(i).person);
+    }
     QSet<int> givenLegs;
     for (const TFileRunner &r : std::as_const(runners))
         givenLegs.insert(r.leg);

@@ -604,6 +604,43 @@ TEST_F(PersonRule, APersonTheFileMayStillMeanKeepsEveryValue)
     }
 }
 
+// The runner window cannot give a team a leg its category lacks, so a line
+// of such a leg is refused; the person it may mean is still the team's
+// runner, and no other line of the file takes her row from her: two lines
+// that both fit her leave the team as it is (as the team window does), one
+// line that names her leaves her on her leg with her values, named.
+TEST_F(PersonRule, APersonTheFilePlacesOnALegTheTeamLacksKeepsHerRow)
+{
+    const struct
+    {
+        const char *what;
+        QList<FileLeg> file;
+        QString message;
+    } cases[] = {
+        {"two lines fitting her", {{3, "Neu", "Nora"}, {4, "Meier", ""}, {5, "Meier", ""}}, displaced()},
+        {"one line naming her",
+         {{3, "Neu", "Nora"}, {4, "Meier", "Anna"}},
+         QStringLiteral("Bisheriger Laeufer in der Datei auf einer Strecke, die die Staffel nicht hat: er behaelt seine "
+                        "Strecke und seine Angaben")},
+    };
+    for (const auto &c : cases) {
+        eachPath(
+            c.what,
+            [&](Kind kind) {
+                for (int leg = 1; leg <= 3; ++leg)
+                    setRunner(leg, typedValues(111 * leg, QStringLiteral("A-%1").arg(leg)));
+                setRunner(3, {{QStringLiteral("Name"), QStringLiteral("Meier")}, {QStringLiteral("Vorname"), QStringLiteral("Anna")}});
+                const QStringList before = stored(3);
+                const Run run = read(kind, file(kind, c.file));
+                EXPECT_EQ(stored(3), before) << shown(run);
+                EXPECT_FALSE(has(run.rows, Translate(gone()))) << shown(run);
+                EXPECT_TRUE(has(run.rows, Translate(c.message))) << shown(run);
+                EXPECT_EQ(run.laeufers.value(0), QStringLiteral("0")) << shown(run);
+            },
+            {EveryPath[2], EveryPath[3]});
+    }
+}
+
 // A read-out belongs to the person whose card it read: when she leaves her
 // leg it goes with her to the leg the file gives her, and where the file
 // gives her none in the team it is linked to no runner, named;

@@ -1653,7 +1653,8 @@ TEST_F(ReReadScenarios, EachPersonTheFileMeansKeepsHerValuesAndNothingGoesToAnot
                 if (third.laeufers.isEmpty())
                     wrong << QStringLiteral("other window: no count row, the read did not run");
                 if (snapshot().versions != afterSecond.versions)
-                    wrong << QStringLiteral("other window wrote rows: %1").arg(QLatin1String(pathName(*other)));
+                    wrong << QStringLiteral("other window wrote rows: %1; its protocol:\n    %2")
+                                 .arg(QLatin1String(pathName(*other)), third.rows.join(QStringLiteral("\n    ")));
                 const bool runnerWindow = other == Path::RunnerFile || other == Path::RunnerList;
                 const QStringList none = runnerWindow ? QStringList{"0"} : QStringList{"0", "0"};
                 if (third.laeufers.mid(0, none.size()) != none || (!runnerWindow && third.staffeln.mid(0, 2) != none))
