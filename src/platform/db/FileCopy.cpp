@@ -302,7 +302,8 @@ CopyCheck::Outcome CopyCheck::run()
     if (m_interrupted)
         return Outcome::Interrupted;
     sqlite3 *handle = nullptr;
-    int rc = sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // used by this thread alone (an interruption only sets a flag)
+    int rc = sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     // closed whatever happens; no interruption reaches it once it is gone
     struct Close
     {
