@@ -52,7 +52,7 @@ public:
         QObject::connect(&m_retry, &QTimer::timeout, &m_context, [this] { askWhenSafe(); });
         const auto check = [this] {
             m_outcome = m_check->run();
-            QMetaObject::invokeMethod(&m_context, [this] { settle(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&m_context, [this] { runGuarded([this] { settle(); }); }, Qt::QueuedConnection);
         };
         try {
             m_worker = std::thread(check);

@@ -252,6 +252,12 @@ protected:
         EXPECT_EQ(open(1), 0);
         return checksOf(archiveFile()) > 0;
     }
+    // The records of the archive's checks that passed, as kept beside it.
+    QByteArray recordsKept() const
+    {
+        QFile records(archiveFile() + QStringLiteral(".checked"));
+        return records.open(QIODevice::ReadOnly) ? records.readAll() : QByteArray();
+    }
     bool archiveSetAside() const { return QFileInfo::exists(archiveFile() + QStringLiteral(".damaged")); }
 
     int runners = 0;
@@ -369,28 +375,37 @@ TEST_F(ArchiveCheckOff, AWriteToTheArchiveWaitsForTheVerdict)
     }
 }
 
-// Closing the event, or opening an event, while the archive's check runs
-// interrupts the check (it stands held here) and waits for its thread: no
-// record is written, so the next opening checks the archive again.
-TEST_F(ArchiveCheckOff, ClosingOrOpeningWhileTheArchiveIsCheckedEndsTheCheckUnrecorded)
+// Closing the event, opening an event, or a repair of the archive while the
+// archive's check runs interrupts the check (it stands held here) and waits
+// for its thread: no record is written, so the next opening checks the
+// archive again.
+TEST_F(ArchiveCheckOff, ClosingOpeningOrARepairWhileTheArchiveIsCheckedEndsTheCheckUnrecorded)
 {
-    for (const bool reopen : {false, true}) {
-        SCOPED_TRACE(reopen ? "another opening" : "closing");
+    enum class End { Closing, Opening, Repair };
+    for (const End end : {End::Closing, End::Opening, End::Repair}) {
+        SCOPED_TRACE(end == End::Closing ? "closing" : end == End::Opening ? "another opening" : "a repair");
         writeArchive();
+        const QByteArray records = recordsKept();
         {
             HeldArchiveCheck held;
             ASSERT_EQ(daten->OpenEvent(1), 0);
             ASSERT_TRUE(HeldArchiveCheck::reached());
-            if (reopen) {
+            if (end == End::Opening) {
                 ASSERT_EQ(daten->OpenEvent(1), 0); // begins a check of its own, held too
                 ASSERT_TRUE(HeldArchiveCheck::reached());
+                daten->CloseEvent();
+            } else if (end == End::Repair) {
+                EXPECT_EQ(daten->RepairArchiveTables(), 0); // nothing damaged: its indexes rebuilt
+            } else {
+                daten->CloseEvent();
             }
-            daten->CloseEvent();
             EXPECT_EQ(CurrentArchiveCheck(), ArchiveCheckState::None);
             EXPECT_EQ(db::CopyCheck::Held(), 0);
         }
         QCoreApplication::processEvents(); // nothing of the check is left to come
-        EXPECT_TRUE(archiveCheckedAtNextOpening());
+        EXPECT_EQ(recordsKept(), records) << "no record written";
+        if (end != End::Repair) // (the repair's new indexes are bytes of their own)
+            EXPECT_TRUE(archiveCheckedAtNextOpening());
         EXPECT_TRUE(messages.shown().isEmpty());
         daten->CloseEvent();
     }
