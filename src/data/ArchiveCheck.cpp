@@ -177,7 +177,9 @@ void installGate()
         if (QFileInfo(file).canonicalFilePath() == g_check->File())
             g_check->BeforeWrite();
     });
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { g_check.reset(); });
+    // the program's end interrupts a check that still runs
+    if (QCoreApplication::instance())
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { g_check.reset(); });
 }
 
 } // namespace
