@@ -5,7 +5,10 @@
 // holds 100,000 runners. Timed: the engine's plain full check (PRAGMA
 // integrity_check on a connection of its own, as a user runs it) of the
 // event and of the archive, and OpenEvent of the event with the archive
-// unchanged since the last opening and with the archive written since.
+// unchanged since the last opening and with the archive written since (what
+// the opening waits for: the engine's check of the archive's pages then runs
+// on a thread of its own, ArchiveCheck.h), and with the archive written
+// since until that check's verdict is in.
 // Counters: the bytes read from each file per run (a counting file layer
 // under the engine), as a multiple of the file's size.
 //
@@ -17,6 +20,7 @@
 
 #include "race/RaceData.h"
 
+#include "data/ArchiveCheck.h"
 #include "data/RlyWKDaten.h"
 #include "devices/cards/SIKartenDB.h"
 #include "devices/sportident/SIControlCard.h"
@@ -239,9 +243,11 @@ void BM_PlainCheckOfTheArchive(benchmark::State &state)
 }
 BENCHMARK(BM_PlainCheckOfTheArchive)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// OpenEvent of the event, closed before each run; `writeArchive`: another
-// club written to the archive before each run (not timed).
-void openEvent(benchmark::State &state, bool writeArchive)
+// OpenEvent of the event, closed before each run (which ends a check of the
+// archive still running); `writeArchive`: another club written to the
+// archive before each run (not timed); `untilVerdict`: the opening and the
+// verdict of the archive's check it left running.
+void openEvent(benchmark::State &state, bool writeArchive, bool untilVerdict = false)
 {
     bench::TQuietMessages messages;
     TRlyWKDaten &daten = g_setup->program.Daten();
@@ -250,6 +256,7 @@ void openEvent(benchmark::State &state, bool writeArchive)
         state.SkipWithError("the event did not open");
         return;
     }
+    FinishArchiveCheck();
     static int club = 100000; // a new club every run, also over repetitions
     bench::ForgetFileReads();
     for (auto _ : state) {
@@ -263,7 +270,10 @@ void openEvent(benchmark::State &state, bool writeArchive)
             state.SkipWithError("the event did not open");
             return;
         }
+        if (untilVerdict)
+            FinishArchiveCheck();
     }
+    daten.CloseEvent();
     if (messages.shown > 0)
         state.SkipWithError("the opening showed a box");
     countReads(state, state.iterations());
@@ -280,6 +290,12 @@ void BM_OpenEventArchiveWritten(benchmark::State &state)
     openEvent(state, true);
 }
 BENCHMARK(BM_OpenEventArchiveWritten)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OpenEventArchiveWrittenUntilVerdict(benchmark::State &state)
+{
+    openEvent(state, true, true);
+}
+BENCHMARK(BM_OpenEventArchiveWrittenUntilVerdict)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "data/DamagedFile.h"
 
 #include "data/Allgemein.h"
+#include "data/ArchiveCheck.h"
 #include "data/PmMLComp.h"
 #include "data/RlyTables.h"
 #include "data/StartNumbers.h"
@@ -502,6 +503,33 @@ bool TFileReading::Damaged()
     return *m_damaged;
 }
 
+TFileReading::TLook TFileReading::LookLeavingPages()
+{
+    if (!m_damaged && m_copy && m_record == KeepRecord && db::fileformat::HeaderFieldsKnown(m_copy->header())
+        && !recordMatches()) {
+        try {
+            if (definitionsDamaged(m_copy->database(), m_tables))
+                m_damaged = true;
+        } catch (const db::EDBEngineError &e) {
+            if (IsCheckDamageError(e.ErrorCode()))
+                m_damaged = true;
+        }
+        if (!m_damaged) {
+            m_pagesLeft = true;
+            return TLook::PagesToCheck;
+        }
+    }
+    return Damaged() ? TLook::Damaged : TLook::Intact;
+}
+
+void TFileReading::PagesChecked(bool intact)
+{
+    m_pagesLeft = false;
+    m_damaged = !intact;
+    if (intact && m_copy && m_record == KeepRecord)
+        writeRecord();
+}
+
 bool TFileReading::recordMatches() const
 {
     const QJsonValue kept = readRecords(recordFileOf(m_folder)).value(checkStamp(m_tables));
@@ -587,6 +615,10 @@ CutOff LookForCutOffWrite(const QString &folder)
 bool RebuildDamagedFile(const QString &folder, const QStringList &tables, const QString &templateFolder,
                         DamagedFileKind kind)
 {
+    // a repair of the archive interrupts a check of it that still runs (it
+    // checks the file itself): the check's reading must not outlive the file
+    if (kind == DamagedFileKind::Archive)
+        StopArchiveCheck();
     FinishInterruptedRepair(folder, tables, kind);
     // before the first connection: a journal the engine would drop or play
     // wrongly makes the file damaged

@@ -69,6 +69,22 @@ public:
     // program throws ETablesLocked where the file itself is checked).
     bool Damaged();
 
+    // Damaged(), but where the engine's full check would run on the copy of
+    // a file whose record does not match (the check that takes long), that
+    // check is left to a check of its own (db::CopyCheck over CopyRead(),
+    // on another thread): PagesToCheck then, the rest (the header, the
+    // stored definitions and the program's table list) having passed. Its
+    // verdict comes back through PagesChecked.
+    enum class TLook { Intact, Damaged, PagesToCheck };
+    TLook LookLeavingPages();
+    // True while the engine's full check is left to a check of its own: the
+    // checks of the tables' pages need not run (that check covers them).
+    bool PagesLeft() const { return m_pagesLeft; }
+    const db::FileCopy *CopyRead() const { return m_copy.get(); }
+    // The verdict of the check the pages were left to: a file found intact
+    // gets its record (KeepRecord).
+    void PagesChecked(bool intact);
+
 private:
     bool recordMatches() const;
     void writeRecord() const;
@@ -79,6 +95,7 @@ private:
     std::shared_ptr<db::Database> m_connection;
     std::unique_ptr<db::FileCopy> m_copy;
     std::optional<bool> m_damaged;
+    bool m_pagesLeft = false;
 };
 
 // Rebuilds the database file of `folder` when it is damaged: a new file gets

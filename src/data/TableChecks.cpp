@@ -292,8 +292,9 @@ bool CheckTableFiles(const QString &templateName, const QString &templateFolder,
     bool exists = false;
     bool damaged = false;
     if (QFileInfo::exists(file)) {
-        // the check of the whole file covers every table's pages
-        const bool wholeFileIntact = reading && !reading->Damaged();
+        // the check of the whole file covers every table's pages (also one
+        // still running on a thread of its own)
+        const bool wholeFileIntact = reading && (reading->PagesLeft() || !reading->Damaged());
         try {
             db::Database *copy = reading ? reading->Copy() : nullptr;
             const std::shared_ptr<db::Database> opened = copy ? nullptr : db::Database::open(folder);

@@ -4,6 +4,7 @@
 #include "data/WKDatenAllg.h"
 
 #include "data/AppCfgAllg.h"
+#include "data/ArchiveCheck.h"
 #include "data/EventUi.h"
 #include "data/NetworkFolder.h"
 #include "data/ParkedEvents.h"
@@ -60,7 +61,10 @@ int currentEventNumber()
 
 TUrWKDaten::TUrWKDaten(TEventServices services) : m_services(std::move(services)) {}
 
-TUrWKDaten::~TUrWKDaten() = default;
+TUrWKDaten::~TUrWKDaten()
+{
+    StopArchiveCheck(); // the check of the archive an opening began
+}
 
 IEventUi &TUrWKDaten::EventUi() const
 {

@@ -6,6 +6,7 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/ArchiveCheck.h"
 #include "data/DamagedFile.h"
 #include "data/EventUi.h"
 #include "data/PmMLComp.h"
@@ -59,7 +60,11 @@ int TUrWKDaten::RepairArchiveTables()
 bool TUrWKDaten::MendDamagedArchive(std::unique_ptr<TFileReading> &reading)
 {
     const QString folder = Location(ArchiveDbName, ArchiveFolder);
+    const QString templates = Location(ArchiveTemplateDbName, ArchiveTemplateFolder);
     reading.reset();
+    // a check of the archive that still runs (begun by an opening before)
+    // reads what this opening reads again
+    StopArchiveCheck();
     // a repair of the archive that did not finish is finished or undone first
     if (SettleInterruptedRepair(folder, ArchiveTableNames, DamagedFileKind::Archive) != RepairSettled::Yes)
         return false;
@@ -70,10 +75,12 @@ bool TUrWKDaten::MendDamagedArchive(std::unique_ptr<TFileReading> &reading)
         return false;
     try {
         // The archive changes seldom: a file that holds the very bytes whose
-        // check passed last is not checked again.
+        // check passed last is not checked again. One written since is
+        // checked whole on a thread of its own (StartArchiveCheck, once
+        // the opening's checks are done); what is quick is looked at now.
         if (cutOff == CutOff::None) {
             reading = std::make_unique<TFileReading>(folder, ArchiveTableNames, TFileReading::KeepRecord);
-            if (!reading->Damaged())
+            if (reading->LookLeavingPages() != TFileReading::TLook::Damaged)
                 return true;
         }
     } catch (const ETablesLocked &) {
@@ -81,20 +88,7 @@ bool TUrWKDaten::MendDamagedArchive(std::unique_ptr<TFileReading> &reading)
         return true; // a lock is no damage: the checks that follow report it
     }
     reading.reset(); // the repair replaces the file
-    if (cutOff == CutOff::None)
-        ShowDbError(QStringLiteral("Datei korrupt, bitte reparieren"), db::Database::filePathFor(folder));
-    if (!AskOkCancel(kArchiveCaption, twoLines("Die Daten des Archivs sind unvollstaendig oder beschaedigt.",
-                                               "Es wird jetzt versucht, den Fehler zu beheben.")))
-        return false;
-    try {
-        RebuildDamagedFile(folder, ArchiveTableNames, Location(ArchiveTemplateDbName, ArchiveTemplateFolder),
-                           DamagedFileKind::Archive);
-        return true;
-    } catch (const std::exception &) {
-        ShowError(Translate(QStringLiteral("Das Archiv konnte nicht repariert werden.")) + QStringLiteral("\\n")
-                  + MessageArg(errorText(std::current_exception())));
-        return false;
-    }
+    return AskRepairDamagedArchive(folder, ArchiveTableNames, templates, cutOff == CutOff::None);
 }
 
 bool TUrWKDaten::CheckArchiveVersion()

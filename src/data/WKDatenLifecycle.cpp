@@ -6,6 +6,7 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/ArchiveCheck.h"
 #include "data/ParkedEvents.h"
 #include "data/PmMLComp.h"
 #include "data/TableChecks.h"
@@ -50,6 +51,7 @@ int TUrWKDaten::OpenEvent(std::uint16_t n)
     const std::uint16_t oldNumber = cfg.WKNr;
     int result = CheckFailed;
     SetHourglass();
+    StopArchiveCheck(); // this opening reads the archive again
     try {
         result = OpenEventChecks(n);
     } catch (...) {
@@ -76,6 +78,7 @@ int TUrWKDaten::OpenEvent(std::uint16_t n)
 
 void TUrWKDaten::CloseEvent()
 {
+    StopArchiveCheck(); // a check of the archive that the opening began ends unrecorded
     EventFolder.clear();
     EventDbName.clear();
     TUrWKCfg &cfg = *UrWKCfg;

@@ -4,6 +4,7 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/ArchiveCheck.h"
 #include "data/DamagedFile.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
@@ -295,8 +296,17 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
         return r;
     }
     if (r > 0 || !CheckArchiveVersion()) {
-        archiveReading.reset(); // the conversion restructures the file
+        archiveReading.reset(); // the conversion restructures the file (and rebuilds it when damaged)
         CheckArchive(true);
+    } else if (archiveReading && archiveReading->PagesLeft()) {
+        // The archive was written since its last check that passed: the
+        // engine's check of its pages runs on a thread of its own over what
+        // was read, and the event opens without waiting for it.
+        const QString folder = Location(ArchiveDbName, ArchiveFolder);
+        const QString templates = Location(ArchiveTemplateDbName, ArchiveTemplateFolder);
+        const QStringList tables = ArchiveTableNames;
+        StartArchiveCheck(std::move(archiveReading),
+                          [folder, tables, templates] { AskRepairDamagedArchive(folder, tables, templates, true); });
     }
     return 0;
 }

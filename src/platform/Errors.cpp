@@ -1,4 +1,5 @@
 #include "platform/Errors.h"
+#include "platform/GuardedDepth.h"
 
 #include "platform/MessageService.h"
 
@@ -68,8 +69,22 @@ GuardedWork setGuardedWork(GuardedWork work)
     return std::exchange(g_guardedWork, std::move(work));
 }
 
+namespace {
+thread_local int g_guardedDepth = 0; // of each thread
+} // namespace
+
+int GuardedDepth()
+{
+    return g_guardedDepth;
+}
+
 bool runGuarded(const std::function<void()> &action)
 {
+    struct Depth
+    {
+        Depth() { ++g_guardedDepth; }
+        ~Depth() { --g_guardedDepth; }
+    } depth;
     try {
         if (g_guardedWork)
             g_guardedWork(action);

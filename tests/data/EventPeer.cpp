@@ -76,6 +76,7 @@
 //     the file.
 
 #include "data/AppCfgAllg.h"
+#include "data/ArchiveCheck.h"
 #include "data/EventUi.h"
 #include "data/PmDBComp.h"
 #include "data/StartNumbers.h"
@@ -299,6 +300,15 @@ int deskOnRequest(const char *file)
 
 } // namespace
 
+// Opens event `n` as the program does, and waits for the verdict of the
+// archive's check that the opening left running (its question comes now).
+int openEvent(TUrWKDaten &daten, int n)
+{
+    const int result = daten.OpenEvent(std::uint16_t(n));
+    FinishArchiveCheck();
+    return result;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -361,7 +371,7 @@ int main(int argc, char **argv)
             if (kill == "converting")
                 std::raise(SIGKILL);
         });
-        return daten->OpenEvent(n) == 0 ? 0 : 1;
+        return openEvent(*daten, n) == 0 ? 0 : 1;
     }
     if (command == "repairwait" && argc >= 5) {
         const std::string pause = argv[4];
@@ -374,7 +384,7 @@ int main(int argc, char **argv)
             std::string line;
             std::getline(std::cin, line);
         });
-        return daten->OpenEvent(n) == 0 ? 0 : 1;
+        return openEvent(*daten, n) == 0 ? 0 : 1;
     }
     if (command == "walwrite") {
         sqlite3 *handle = openAsAnotherProgram(db::Database::filePathFor(daten->DataFolderPath(n)), 2000);
@@ -431,7 +441,7 @@ int main(int argc, char **argv)
         return line == "commit" && !kept ? 1 : 0;
     }
     if (command == "hold") {
-        if (daten->OpenEvent(n) != 0)
+        if (openEvent(*daten, n) != 0)
             return 1;
         db::Table teiln;
         daten->AttachTable(teiln);
@@ -448,7 +458,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (command == "open") {
-        if (daten->OpenEvent(n) != 0)
+        if (openEvent(*daten, n) != 0)
             return 1;
         std::vector<std::unique_ptr<db::Table>> tables;
         for (int i = 4; i < argc; ++i) {
@@ -469,7 +479,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (command == "write") {
-        if (daten->OpenEvent(n) != 0)
+        if (openEvent(*daten, n) != 0)
             return 1;
         db::Table teiln, teilnSt;
         daten->AttachTable(teiln);
@@ -507,12 +517,12 @@ int main(int argc, char **argv)
         return 0;
     }
     if (command == "teams" && argc >= 6) {
-        if (daten->OpenEvent(n) != 0)
+        if (openEvent(*daten, n) != 0)
             return 1;
         return enterTeams(*daten, std::atoi(argv[4]), std::atoi(argv[5]));
     }
     if (command == "import" && argc >= 5) {
-        if (daten->OpenEvent(n) != 0)
+        if (openEvent(*daten, n) != 0)
             return 1;
         TTeilnImportOptions options;
         TTeilnImport import(*daten, daten->EventFolder, options);

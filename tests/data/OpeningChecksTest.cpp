@@ -7,7 +7,15 @@
 
 #include "support/PeerWaits.h"
 
+#include "data/Allgemein.h"
+#include "data/ArchiveCheck.h"
+#include "platform/Errors.h"
+#include "platform/db/FileCopy.h"
+
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QHash>
 #include <QProcess>
 
@@ -160,4 +168,245 @@ TEST_F(OpeningChecks, TheArchiveIsCheckedOnlyWhenItsBytesChanged)
     ASSERT_EQ(open(1), 0);
     EXPECT_EQ(messages.pendingAnswers(), 0) << "the damage is found";
     EXPECT_GE(checksOf(archiveFile()), 1);
+}
+
+// ---- The archive's check off the opening ------------------------------------------------
+
+namespace {
+
+// Processes events until `done` (a check's thread and its queued verdict
+// take their time; nothing here asserts how long).
+template <typename Done>
+bool processUntil(Done done)
+{
+    for (int i = 0; i < 20000 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+// The archive's check held once the engine has begun it (CopyCheck::Hold),
+// released when the guard goes at the latest.
+class HeldArchiveCheck
+{
+public:
+    HeldArchiveCheck() { db::CopyCheck::Hold(true); }
+    ~HeldArchiveCheck() { release(); }
+    HeldArchiveCheck(const HeldArchiveCheck &) = delete;
+    HeldArchiveCheck &operator=(const HeldArchiveCheck &) = delete;
+    // Waits until the check stands at the hold.
+    static bool reached()
+    {
+        return processUntil([] { return db::CopyCheck::Held() == 1; });
+    }
+    void release() { db::CopyCheck::Hold(false); }
+};
+
+class ArchiveCheckOff : public OpeningChecks
+{
+protected:
+    ArchiveCheckOff()
+    {
+        EXPECT_EQ(open(1), 0); // the archive's check passed and is recorded
+        daten->CloseEvent();
+        checks.clear();
+    }
+
+    // The archive written since its last check (a runner added).
+    void writeArchive()
+    {
+        addRow(daten->ArchiveFolder, QStringLiteral("ArTeiln"),
+               {{"IdNr", ++runners}, {"Name", "Aebi"}, {"Vorname", "Jörg"}});
+    }
+    // The archive written since, and then damaged so that its size and its
+    // change counter stay (a letter of the runner's given name flipped):
+    // only the engine's check of the pages finds it.
+    void damageArchive()
+    {
+        writeArchive();
+        QFile file(archiveFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QString given = QStringLiteral("Jörg");
+        const qsizetype at = file.readAll().indexOf(QByteArray(reinterpret_cast<const char *>(given.utf16()), 8));
+        ASSERT_GT(at, 100);
+        ASSERT_TRUE(file.seek(at));
+        ASSERT_EQ(file.write("X"), 1);
+    }
+    // The event is open and can be read and written.
+    void expectEventUsable()
+    {
+        EXPECT_EQ(cfg->WKNr, 1);
+        addRow(eventFolder(1), QStringLiteral("Teiln"), {{"IdNr", 5}, {"StBez", "offen"}});
+        EXPECT_EQ(value(eventFolder(1), QStringLiteral("Teiln"), QStringLiteral("IdNr"), 5, QStringLiteral("StBez"))
+                      .toString()
+                      .toStdString(),
+                  "offen");
+    }
+    // Whether the next opening checks the archive whole (no record of its
+    // bytes as they are now).
+    bool archiveCheckedAtNextOpening()
+    {
+        daten->CloseEvent();
+        checks.clear();
+        EXPECT_EQ(open(1), 0);
+        return checksOf(archiveFile()) > 0;
+    }
+    // The records of the archive's checks that passed, as kept beside it.
+    QByteArray recordsKept() const
+    {
+        QFile records(archiveFile() + QStringLiteral(".checked"));
+        return records.open(QIODevice::ReadOnly) ? records.readAll() : QByteArray();
+    }
+    bool archiveSetAside() const { return QFileInfo::exists(archiveFile() + QStringLiteral(".damaged")); }
+
+    int runners = 0;
+};
+
+} // namespace
+
+// An archive written since its last check: the opening reads it and returns
+// with the engine's check of its pages still running on a thread of its own
+// (held here); the event is open and usable meanwhile. Released, the check
+// passes and is recorded: the next opening does not check it again.
+TEST_F(ArchiveCheckOff, TheOpeningReturnsBeforeTheArchivesCheckEnds)
+{
+    writeArchive();
+    HeldArchiveCheck held;
+    ASSERT_EQ(daten->OpenEvent(1), 0);
+    EXPECT_EQ(CurrentArchiveCheck(), ArchiveCheckState::Running);
+    EXPECT_EQ(checksOf(archiveFile()), 1);
+    ASSERT_TRUE(HeldArchiveCheck::reached());
+    expectEventUsable();
+    EXPECT_EQ(CurrentArchiveCheck(), ArchiveCheckState::Running);
+    held.release();
+    ASSERT_TRUE(processUntil([] { return CurrentArchiveCheck() == ArchiveCheckState::None; }));
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_FALSE(archiveCheckedAtNextOpening());
+}
+
+// Damage the archive's check finds after the opening is reported with the
+// question the opening asks, once nothing else goes on: not while a command
+// runs (here one whose message box is up while the verdict comes). OK
+// rebuilds the archive; Cancel leaves it as it is and the event open.
+class DamageFoundAfterTheOpening : public ArchiveCheckOff, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(DamageFoundAfterTheOpening, AsksAtASafeMoment)
+{
+    const int answer = GetParam();
+    damageArchive();
+    HeldArchiveCheck held;
+    ASSERT_EQ(daten->OpenEvent(1), 0);
+    ASSERT_TRUE(HeldArchiveCheck::reached());
+    EXPECT_TRUE(messages.shown().isEmpty()) << "nothing asked during the opening";
+    messages.showAsWindows(true);
+    messages.answer(mrOk, QStringLiteral("ein anderer Befehl"));
+    runGuarded([&] {
+        held.release();
+        ASSERT_TRUE(processUntil([] { return CurrentArchiveCheck() == ArchiveCheckState::QuestionDue; }));
+        ShowInfo(QStringLiteral("Info"), QStringLiteral("ein anderer Befehl"));
+        // the event loop runs a while (the question looks for its moment
+        // again and again): it still waits
+        for (int i = 0; i < 30; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+        }
+    });
+    ASSERT_EQ(messages.shown().size(), 1) << "no question while the command ran";
+    EXPECT_EQ(CurrentArchiveCheck(), ArchiveCheckState::QuestionDue);
+    messages.answer(mrOk, QStringLiteral("Datei korrupt"));
+    messages.answer(answer, QStringLiteral("Die Daten des Archivs sind unvollstaendig oder beschaedigt."));
+    if (answer == mrOk)
+        messages.answer(mrOk, QStringLiteral("Die beschaedigte Datei des Archivs wurde beiseite gelegt"));
+    ASSERT_TRUE(processUntil([] { return CurrentArchiveCheck() == ArchiveCheckState::None; }));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(archiveSetAside(), answer == mrOk);
+    expectEventUsable();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DamageFoundAfterTheOpening, ::testing::Values(int(mrOk), int(mrCancel)),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == mrOk ? "Ok" : "Cancel");
+                         });
+
+// A write to the archive while its check runs waits for the verdict: after
+// a check that passes it goes through (and the check is recorded), after
+// one that finds damage it does not happen, and the question follows.
+TEST_F(ArchiveCheckOff, AWriteToTheArchiveWaitsForTheVerdict)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "intact");
+        if (damaged)
+            damageArchive();
+        else
+            writeArchive();
+        HeldArchiveCheck held;
+        ASSERT_EQ(daten->OpenEvent(1), 0);
+        ASSERT_TRUE(HeldArchiveCheck::reached());
+        held.release(); // the check goes on; its verdict is not taken yet
+        ASSERT_EQ(CurrentArchiveCheck(), ArchiveCheckState::Running);
+        const int club = damaged ? 10 : 9;
+        bool written = false;
+        try {
+            addRow(daten->ArchiveFolder, QStringLiteral("ArClub"), {{"ClubNr", club}, {"Ort", "Bern"}});
+            written = true;
+        } catch (const ESilentAbort &) {
+        }
+        EXPECT_EQ(written, !damaged);
+        EXPECT_EQ(CurrentArchiveCheck(), damaged ? ArchiveCheckState::QuestionDue : ArchiveCheckState::None);
+        if (damaged) {
+            messages.answer(mrOk, QStringLiteral("Datei korrupt"));
+            messages.answer(mrCancel, QStringLiteral("Die Daten des Archivs sind unvollstaendig oder beschaedigt."));
+            FinishArchiveCheck();
+            EXPECT_EQ(messages.pendingAnswers(), 0);
+            EXPECT_FALSE(value(daten->ArchiveFolder, QStringLiteral("ArClub"), QStringLiteral("ClubNr"), club,
+                               QStringLiteral("Ort"))
+                             .isValid());
+        } else {
+            EXPECT_EQ(value(daten->ArchiveFolder, QStringLiteral("ArClub"), QStringLiteral("ClubNr"), club,
+                            QStringLiteral("Ort"))
+                          .toString()
+                          .toStdString(),
+                      "Bern");
+        }
+        daten->CloseEvent();
+    }
+}
+
+// Closing the event, opening an event, or a repair of the archive while the
+// archive's check runs interrupts the check (it stands held here) and waits
+// for its thread: no record is written, so the next opening checks the
+// archive again.
+TEST_F(ArchiveCheckOff, ClosingOpeningOrARepairWhileTheArchiveIsCheckedEndsTheCheckUnrecorded)
+{
+    enum class End { Closing, Opening, Repair };
+    for (const End end : {End::Closing, End::Opening, End::Repair}) {
+        SCOPED_TRACE(end == End::Closing ? "closing" : end == End::Opening ? "another opening" : "a repair");
+        writeArchive();
+        const QByteArray records = recordsKept();
+        {
+            HeldArchiveCheck held;
+            ASSERT_EQ(daten->OpenEvent(1), 0);
+            ASSERT_TRUE(HeldArchiveCheck::reached());
+            if (end == End::Opening) {
+                ASSERT_EQ(daten->OpenEvent(1), 0); // begins a check of its own, held too
+                ASSERT_TRUE(HeldArchiveCheck::reached());
+                daten->CloseEvent();
+            } else if (end == End::Repair) {
+                EXPECT_EQ(daten->RepairArchiveTables(), 0); // nothing damaged: its indexes rebuilt
+            } else {
+                daten->CloseEvent();
+            }
+            EXPECT_EQ(CurrentArchiveCheck(), ArchiveCheckState::None);
+            EXPECT_EQ(db::CopyCheck::Held(), 0);
+        }
+        QCoreApplication::processEvents(); // nothing of the check is left to come
+        EXPECT_EQ(recordsKept(), records) << "no record written";
+        if (end != End::Repair) // (the repair's new indexes are bytes of their own)
+            EXPECT_TRUE(archiveCheckedAtNextOpening());
+        EXPECT_TRUE(messages.shown().isEmpty());
+        daten->CloseEvent();
+    }
 }

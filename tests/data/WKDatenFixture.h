@@ -3,6 +3,7 @@
 // event database object, published as the program publishes them; helpers to
 // create events and to give their tables an older structure.
 
+#include "data/ArchiveCheck.h"
 #include "data/LongLivedObjects.h"
 #include "data/RlyTables.h"
 #include "data/RlyWKDaten.h"
@@ -39,7 +40,15 @@ protected:
         cfg->WKNr = std::uint16_t(n);
         return daten->CreateEventFolder(*cfg);
     }
-    int open(int n) { return daten->OpenEvent(std::uint16_t(n)); }
+    // Opens event `n` and waits for the verdict of the archive's check that
+    // the opening may have left running (its question, when damage is found,
+    // comes now): what an opening leads to, as a user sees it a moment later.
+    int open(int n)
+    {
+        const int result = daten->OpenEvent(std::uint16_t(n));
+        FinishArchiveCheck();
+        return result;
+    }
 
     void writeCfg(int n, const QString &key, const QString &value)
     {

@@ -1,6 +1,7 @@
 #include "platform/db/FileCopy.h"
 
 #include "platform/Errors.h"
+#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 
@@ -9,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -280,6 +282,114 @@ quint64 FileCopy::hash() const
         m_hashed = true;
     }
     return m_hash;
+}
+
+namespace {
+
+// The interruptions of the checks and the tests' hold.
+std::mutex g_checks;
+std::condition_variable g_released;
+bool g_hold = false;
+int g_held = 0;
+
+// The engine's instructions between two looks at an interruption.
+constexpr int kProgressSteps = 10000;
+
+} // namespace
+
+CopyCheck::Outcome CopyCheck::run()
+{
+    if (m_interrupted)
+        return Outcome::Interrupted;
+    sqlite3 *handle = nullptr;
+    // used by this thread alone (an interruption only sets a flag)
+    int rc = sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // closed whatever happens; no interruption reaches it once it is gone
+    struct Close
+    {
+        CopyCheck &check;
+        sqlite3 *&handle;
+        ~Close()
+        {
+            {
+                const std::lock_guard<std::mutex> lock(g_checks);
+                check.m_handle = nullptr;
+            }
+            sqlite3_close_v2(handle);
+        }
+    } close{*this, handle};
+    auto failed = [&](int code) {
+        m_code = engineCodeFor(code, handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString());
+        return Outcome::Failed;
+    };
+    if (rc != SQLITE_OK)
+        return failed(rc);
+    if (!registerCollations(handle))
+        return failed(SQLITE_ERROR);
+    // the copy's bytes, never written: the engine neither frees nor grows them
+    rc = sqlite3_deserialize(handle, "main", reinterpret_cast<unsigned char *>(const_cast<char *>(m_copy.bytes())),
+                             m_copy.size(), m_copy.size(), SQLITE_DESERIALIZE_READONLY);
+    if (rc != SQLITE_OK)
+        return failed(rc);
+    const QByteArray settings = "PRAGMA cache_size = -16000; PRAGMA mmap_size = " + QByteArray::number(m_copy.size());
+    if ((rc = sqlite3_exec(handle, settings.constData(), nullptr, nullptr, nullptr)) != SQLITE_OK)
+        return failed(rc);
+    {
+        const std::lock_guard<std::mutex> lock(g_checks);
+        m_handle = handle;
+        // held for a test: at the check's very first steps
+        sqlite3_progress_handler(handle, g_hold ? 1 : kProgressSteps, &CopyCheck::onProgress, this);
+    }
+    sqlite3_stmt *statement = nullptr;
+    rc = sqlite3_prepare_v2(handle, "PRAGMA integrity_check", -1, &statement, nullptr);
+    if (rc != SQLITE_OK)
+        return m_interrupted ? Outcome::Interrupted : failed(rc);
+    bool damaged = false;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const auto *line = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+        if (!line || std::strcmp(line, "ok") != 0)
+            damaged = true;
+    }
+    sqlite3_finalize(statement);
+    if (m_interrupted)
+        return Outcome::Interrupted;
+    if (rc != SQLITE_DONE)
+        return rc == SQLITE_INTERRUPT ? Outcome::Interrupted : failed(sqlite3_extended_errcode(handle));
+    return damaged ? Outcome::Damaged : Outcome::Intact;
+}
+
+void CopyCheck::interrupt()
+{
+    const std::lock_guard<std::mutex> lock(g_checks);
+    m_interrupted = true;
+    if (m_handle)
+        sqlite3_interrupt(m_handle);
+    g_released.notify_all();
+}
+
+int CopyCheck::onProgress(void *self)
+{
+    auto *check = static_cast<CopyCheck *>(self);
+    std::unique_lock<std::mutex> lock(g_checks);
+    if (g_hold && !check->m_interrupted) {
+        ++g_held;
+        g_released.wait(lock, [&] { return !g_hold || check->m_interrupted; });
+        --g_held;
+    }
+    return check->m_interrupted ? 1 : 0;
+}
+
+void CopyCheck::Hold(bool held)
+{
+    const std::lock_guard<std::mutex> lock(g_checks);
+    g_hold = held;
+    g_released.notify_all();
+}
+
+int CopyCheck::Held()
+{
+    const std::lock_guard<std::mutex> lock(g_checks);
+    return g_held;
 }
 
 } // namespace rdesk::db

@@ -25,8 +25,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+
+struct sqlite3;
 
 namespace rdesk::db {
 
@@ -59,6 +63,9 @@ public:
     // between two pieces.
     int restarts() const { return m_restarts; }
 
+    // The bytes read (size() of them).
+    const char *bytes() const { return m_bytes; }
+
 private:
     FileCopy() = default;
     bool allocate(qint64 size);
@@ -73,6 +80,53 @@ private:
     mutable quint64 m_hash = 0;
     mutable bool m_hashed = false;
 };
+
+// The engine's full check of a copy (its integrity check: every page, every
+// index against its table) on a connection of its own, for a thread of its
+// own: the connection is made, used and closed by the thread that runs the
+// check, over the copy's bytes, read-only (one connection per thread; the
+// copy's own stays with the thread that read it). Another thread may
+// interrupt it at any time (the engine's interrupt). The copy must outlive
+// the run.
+class CopyCheck
+{
+public:
+    enum class Outcome {
+        Intact,
+        Damaged,     // the engine found damage
+        Interrupted, // interrupt() came first
+        Failed,      // the engine could not run the check: code() tells why
+    };
+    explicit CopyCheck(const FileCopy &copy) : m_copy(copy) {}
+    CopyCheck(const CopyCheck &) = delete;
+    CopyCheck &operator=(const CopyCheck &) = delete;
+
+    // Runs the check in the calling thread.
+    Outcome run();
+    // The engine's error of a failed run (as EDBEngineError numbers it).
+    int code() const { return m_code; }
+    // Ends a run now, or keeps one from beginning. Any thread.
+    void interrupt();
+
+    // Tests: while held, a run stops once the engine has begun its check
+    // and goes on when released (or ends when interrupted).
+    static void Hold(bool held);
+    // Tests: how many runs are stopped by Hold now.
+    static int Held();
+
+private:
+    static int onProgress(void *self);
+
+    const FileCopy &m_copy;
+    std::atomic<bool> m_interrupted{false};
+    sqlite3 *m_handle = nullptr; // guarded by the checks' mutex
+    int m_code = 0;
+};
+
+// Tells the hook of SetIntegrityCheckHook (Database.h) of a check of the
+// whole file `file` as the check on the connection would: for a CopyCheck,
+// from the thread that hands it to another.
+void NoteWholeCheck(const QString &file);
 
 // The version of the engine the copies are read and checked with.
 QByteArray engineLibraryVersion();

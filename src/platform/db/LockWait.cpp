@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/WriteGate.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -165,10 +166,34 @@ bool BusyWait::openTurnFile()
     return m_turnFd >= 0;
 }
 
-BusyWait::Turn::Turn(BusyWait *wait) : m_wait(wait)
+namespace {
+
+std::function<void(const QString &)> &writeGate()
 {
-    if (m_wait)
-        m_wait->letClaimsPass();
+    static std::function<void(const QString &)> gate;
+    return gate;
+}
+
+} // namespace
+
+void SetWriteGate(std::function<void(const QString &file)> gate)
+{
+    writeGate() = std::move(gate);
+}
+
+void PassWriteGate(const QString &file)
+{
+    if (writeGate())
+        writeGate()(file);
+}
+
+BusyWait::Turn::Turn(BusyWait *wait) : m_wait(nullptr)
+{
+    if (!wait)
+        return;
+    PassWriteGate(wait->m_file); // may raise: then no turn is taken
+    m_wait = wait;
+    m_wait->letClaimsPass();
 }
 
 BusyWait::Turn::~Turn()

@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Definitions.h"
+#include "platform/db/FileCopy.h"
 #include "platform/db/Locks.h"
 #include "platform/db/Values.h"
 
@@ -360,6 +361,12 @@ std::function<void(const QString &, const QString &)> &integrityCheckHook()
 void SetIntegrityCheckHook(std::function<void(const QString &file, const QString &table)> hook)
 {
     integrityCheckHook() = std::move(hook);
+}
+
+void NoteWholeCheck(const QString &file)
+{
+    if (integrityCheckHook())
+        integrityCheckHook()(file, QString());
 }
 
 QStringList Database::integrityCheck(const QString &table, bool quick) const

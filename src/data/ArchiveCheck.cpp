@@ -1,0 +1,240 @@
+#include "data/ArchiveCheck.h"
+
+#include "data/Allgemein.h"
+#include "data/DamagedFile.h"
+#include "data/PmMLComp.h"
+#include "data/TableChecks.h"
+#include "platform/Errors.h"
+#include "platform/GuardedDepth.h"
+#include "platform/db/Database.h"
+#include "platform/db/FileCopy.h"
+#include "platform/db/WriteGate.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <system_error>
+#include <thread>
+
+namespace rdesk {
+
+namespace {
+
+const QString kDamagedArchiveCaption = QStringLiteral("Archiv-Datenbank fehlerhaft");
+
+QString questionLines(const char *first, const char *second)
+{
+    return Translate(QString::fromLatin1(first)) + QStringLiteral("\\\\n") + Translate(QString::fromLatin1(second));
+}
+
+// How often a question that is due looks again for a safe moment.
+constexpr int kRetryMs = 100;
+
+bool modalWindowOpen()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QGuiApplication::modalWindow();
+}
+
+class TArchiveCheck
+{
+public:
+    enum class Verdict { Pending, Passed, Damaged, Undecided, Interrupted };
+
+    TArchiveCheck(std::unique_ptr<TFileReading> reading, std::function<void()> damaged)
+        : m_reading(std::move(reading)), m_check(std::make_unique<db::CopyCheck>(*m_reading->CopyRead())),
+          m_damaged(std::move(damaged))
+    {
+        m_file = QFileInfo(m_reading->CopyRead()->file()).canonicalFilePath();
+        m_retry.setInterval(kRetryMs);
+        QObject::connect(&m_retry, &QTimer::timeout, &m_context, [this] { askWhenSafe(); });
+        const auto check = [this] {
+            m_outcome = m_check->run();
+            QMetaObject::invokeMethod(&m_context, [this] { runGuarded([this] { settle(); }); }, Qt::QueuedConnection);
+        };
+        try {
+            m_worker = std::thread(check);
+        } catch (const std::system_error &) {
+            check(); // no thread to be had: the check runs here, as it did before
+        }
+        db::NoteWholeCheck(m_reading->CopyRead()->file());
+    }
+    ~TArchiveCheck() { Stop(); }
+    TArchiveCheck(const TArchiveCheck &) = delete;
+    TArchiveCheck &operator=(const TArchiveCheck &) = delete;
+
+    bool Pending() const { return m_verdict == Verdict::Pending || m_questionDue; }
+    bool QuestionDue() const { return m_questionDue; }
+    const QString &File() const { return m_file; }
+
+    // Waits for the thread and settles its verdict now.
+    void Wait()
+    {
+        if (m_verdict == Verdict::Pending)
+            settle();
+    }
+
+    void Stop()
+    {
+        if (m_check)
+            m_check->interrupt();
+        join();
+        if (m_verdict == Verdict::Pending)
+            m_verdict = Verdict::Interrupted;
+        m_questionDue = false;
+        m_retry.stop();
+        m_check.reset();
+        m_reading.reset();
+    }
+
+    // Before a write of the archive: the verdict first; damage keeps the
+    // write from happening (the question follows at a safe moment).
+    void BeforeWrite()
+    {
+        Wait(); // a short wait: the check has been running since the opening
+        if (m_questionDue)
+            silentAbort();
+    }
+
+    // Asks the question now when the moment is safe.
+    void askWhenSafe()
+    {
+        if (!m_questionDue || modalWindowOpen() || GuardedDepth() > 0)
+            return;
+        m_questionDue = false;
+        m_retry.stop();
+        const std::function<void()> damaged = m_damaged; // this may go while it runs
+        runGuarded(damaged);
+    }
+
+private:
+    void join()
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+    void settle()
+    {
+        if (m_verdict != Verdict::Pending)
+            return;
+        join();
+        switch (m_outcome) {
+        case db::CopyCheck::Outcome::Intact:
+            m_verdict = Verdict::Passed;
+            break;
+        case db::CopyCheck::Outcome::Damaged:
+            m_verdict = Verdict::Damaged;
+            break;
+        case db::CopyCheck::Outcome::Interrupted:
+            m_verdict = Verdict::Interrupted;
+            break;
+        case db::CopyCheck::Outcome::Failed:
+            // a check the engine cannot run on the file is damage; a fault of
+            // the machine leaves the file unjudged (and unrecorded)
+            m_verdict = IsCheckDamageError(m_check->code()) ? Verdict::Damaged : Verdict::Undecided;
+            break;
+        }
+        if (m_verdict == Verdict::Passed || m_verdict == Verdict::Damaged)
+            m_reading->PagesChecked(m_verdict == Verdict::Passed);
+        m_check.reset();
+        m_reading.reset(); // the copy, and the connection to the file a repair needs gone
+        if (m_verdict == Verdict::Damaged) {
+            m_questionDue = true;
+            m_retry.start();
+        }
+    }
+
+    std::unique_ptr<TFileReading> m_reading;
+    std::unique_ptr<db::CopyCheck> m_check;
+    std::function<void()> m_damaged;
+    QString m_file;
+    std::thread m_worker;
+    db::CopyCheck::Outcome m_outcome = db::CopyCheck::Outcome::Interrupted; // the thread's, read after join
+    Verdict m_verdict = Verdict::Pending;
+    bool m_questionDue = false;
+    QObject m_context; // the verdict's and the timer's receiver: what is queued for it goes with it
+    QTimer m_retry;
+};
+
+std::unique_ptr<TArchiveCheck> g_check;
+
+bool onMainThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void installGate()
+{
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+    db::SetWriteGate([](const QString &file) {
+        if (!g_check || !g_check->Pending() || !onMainThread())
+            return;
+        if (QFileInfo(file).canonicalFilePath() == g_check->File())
+            g_check->BeforeWrite();
+    });
+    // the program's end interrupts a check that still runs
+    if (QCoreApplication::instance())
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { g_check.reset(); });
+}
+
+} // namespace
+
+bool AskRepairDamagedArchive(const QString &folder, const QStringList &tables, const QString &templates, bool report)
+{
+    if (report)
+        ShowDbError(QStringLiteral("Datei korrupt, bitte reparieren"), db::Database::filePathFor(folder));
+    if (!AskOkCancel(kDamagedArchiveCaption, questionLines("Die Daten des Archivs sind unvollstaendig oder beschaedigt.",
+                                               "Es wird jetzt versucht, den Fehler zu beheben.")))
+        return false;
+    try {
+        RebuildDamagedFile(folder, tables, templates, DamagedFileKind::Archive);
+        return true;
+    } catch (const std::exception &) {
+        ShowError(Translate(QStringLiteral("Das Archiv konnte nicht repariert werden.")) + QStringLiteral("\\n")
+                  + MessageArg(errorText(std::current_exception())));
+        return false;
+    }
+}
+
+void StartArchiveCheck(std::unique_ptr<TFileReading> reading, std::function<void()> damaged)
+{
+    g_check.reset();
+    if (!reading || !reading->PagesLeft() || !reading->CopyRead())
+        return;
+    installGate();
+    g_check = std::make_unique<TArchiveCheck>(std::move(reading), std::move(damaged));
+}
+
+void StopArchiveCheck()
+{
+    if (g_check)
+        g_check->Stop();
+}
+
+bool ArchiveCheckPending()
+{
+    return g_check && g_check->Pending();
+}
+
+ArchiveCheckState CurrentArchiveCheck()
+{
+    if (!g_check || !g_check->Pending())
+        return ArchiveCheckState::None;
+    return g_check->QuestionDue() ? ArchiveCheckState::QuestionDue : ArchiveCheckState::Running;
+}
+
+void FinishArchiveCheck()
+{
+    if (!g_check)
+        return;
+    g_check->Wait();
+    if (g_check && g_check->QuestionDue())
+        g_check->askWhenSafe();
+}
+
+} // namespace rdesk
