@@ -194,6 +194,18 @@ QString foldedName(const QString &text, int size)
     return folded;
 }
 
+QString wholeNameKey(const QString &name, const QString &vorname)
+{
+    return foldedName(name, NameSize) + u'|' + foldedName(vorname, GivenSize);
+}
+
+bool anyHasName(const QList<TRunnerPerson> &persons, const QStringList &keys)
+{
+    return !keys.isEmpty() && std::any_of(persons.begin(), persons.end(), [&](const TRunnerPerson &p) {
+               return !p.nobody() && keys.contains(wholeNameKey(p.name, p.vorname));
+           });
+}
+
 namespace {
 
 // A stored person the protocol knows by no name: "N.N." or nothing.

@@ -91,6 +91,11 @@ inline constexpr int NameSize = 24, GivenSize = 16, DbIdSize = 10;
 // letter case aside, and the German umlauts and sharp s spelled out
 // ("Müller" is "Mueller").
 QString foldedName(const QString &text, int size);
+// A runner's whole name as the import compares it ("family|given", each
+// folded): the key by which the runners of a file's entry find a team.
+QString wholeNameKey(const QString &name, const QString &vorname);
+// Whether one of the stored `persons` has one of the whole names `keys`.
+bool anyHasName(const QList<TRunnerPerson> &persons, const QStringList &keys);
 // How a file's runner (names and database id of a line) fits a stored
 // person, best first:
 // - Name: the whole name (family and given name alike), whatever ids the

@@ -134,7 +134,7 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
         if (isListLine(line.f, m_format.ssd) && !line.f[23].isEmpty())
             entriesOfId[line.f[23]].insert(line.f[24]);
         if (isListLine(line.f, m_format.ssd) && !line.f[2].isEmpty())
-            m_entryRunners[line.f[24]] << foldedName(line.f[2], NameSize) + u'|' + foldedName(line.f[3], GivenSize);
+            m_entryRunners[line.f[24]] << wholeNameKey(line.f[2], line.f[3]);
         m_lines.append(line);
     }
     for (int i = 0; i < m_lines.size(); ++i) {
@@ -272,12 +272,7 @@ int TMldLaeuferImport::findEntryTeam(int startNr, const QString *team)
     const auto any = [](int) { return true; };
     // whether a runner of the entry runs for the team
     const QStringList &runners = m_entryRunners.value(team[7]);
-    const auto runsFor = [&](int id) {
-        for (const TRunnerPerson &p : loadTeamPersons(d, id))
-            if (!p.nobody() && runners.contains(foldedName(p.name, NameSize) + u'|' + foldedName(p.vorname, GivenSize)))
-                return true;
-        return false;
-    };
+    const auto runsFor = [&](int id) { return anyHasName(loadTeamPersons(d, id), runners); };
     const QString byEntryId = QStringLiteral("SELECT IdNr FROM Teiln WHERE Text3 = ? ORDER BY IdNr");
     // the team that keeps the entry's id, where the line names it so too: an
     // id the list gave another entry does not take it

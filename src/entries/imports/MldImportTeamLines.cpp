@@ -59,7 +59,7 @@ void TMldImport::collectEntryIds(const QStringList &lines)
                 FileEntry entry{columns[1], std::max(0, SafeStrToInt(columns[0])), {}};
                 for (const Leg &l : readLegs(line, pos, 0))
                     if (!l.name.isEmpty())
-                        entry.runners << foldedName(l.name, NameSize) + u'|' + foldedName(l.vorname, GivenSize);
+                        entry.runners << wholeNameKey(l.name, l.vorname);
                 m_fileEntryIds.insert(id, entry);
             } else if (!id.isEmpty()) {
                 m_doubledEntryIds.insert(id);
@@ -107,13 +107,7 @@ bool TMldImport::runsFor(int teamId, const QStringList &runners)
     if (!m_t->persons)
         m_t->persons = loadAllTeamPersons(*m_t->database);
     const auto stored = m_t->persons->constFind(teamId);
-    if (stored == m_t->persons->constEnd())
-        return false;
-    for (const TRunnerPerson &p : *stored) {
-        if (!p.nobody() && runners.contains(foldedName(p.name, NameSize) + u'|' + foldedName(p.vorname, GivenSize)))
-            return true;
-    }
-    return false;
+    return stored != m_t->persons->constEnd() && anyHasName(*stored, runners);
 }
 
 int TMldImport::FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez, int startNr,
@@ -305,7 +299,7 @@ bool TMldImport::ImportTeamLine(const QString &line)
             int legPos = pos;
             for (const Leg &l : readLegs(line, legPos, 0))
                 if (!l.name.isEmpty())
-                    runners << foldedName(l.name, NameSize) + u'|' + foldedName(l.vorname, GivenSize);
+                    runners << wholeNameKey(l.name, l.vorname);
             inserted = !placeXmlTeam(startNr, fileStartNr, entryId, clubNr, katNr, stBez, runners, failure);
             if (fileStartNr > 0)
                 message(teamText() + QStringLiteral(": ") + QString::number(fileStartNr),
