@@ -710,14 +710,15 @@ void TKeptCards::Drop(qint64 note)
 // A refused card stays in the log as it was read: appended when the log no
 // longer holds it at its place (set aside meanwhile, or the desk ended
 // between its note and its record).
-void TKeptCards::keepInLog(const TKeptCard &card)
+// False when it could not be made sure of: its note then stays in its list.
+bool TKeptCards::keepInLog(const TKeptCard &card)
 {
     try {
         TLockedChipLog log(m_logFile);
-        if (log.Locked() && log.Read(card.RecNo) != card.Record)
-            log.Write(log.Records(), card.Record);
+        return log.Locked() && (log.Read(card.RecNo) == card.Record || log.Write(log.Records(), card.Record));
     } catch (const std::exception &) {
         logDiscardedError("TKeptCards::keepInLog");
+        return false;
     }
 }
 
@@ -737,9 +738,11 @@ QList<TKeptCard> TKeptCards::TakeOver()
         for (const TKeptCard &card : readNotes(fd)) {
             if (card.Event == m_event) {
                 all = appendNote(card.RecNo, card.Record) >= 0 && all;
-            } else {
-                keepInLog(card);
+            } else if (keepInLog(card)) {
                 m_refused.append(card);
+            } else {
+                // the next desk that reads cards tries again
+                all = false;
             }
         }
         // Removed only once every note is in this desk's list.

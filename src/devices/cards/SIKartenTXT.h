@@ -123,14 +123,16 @@ public:
     // this desk's, in the order they were kept.
     QList<TKeptCard> TakeOver();
     // The kept cards the last TakeOver found that were read for another
-    // event: no longer noted, each in the chip log as it was read.
+    // event: no longer noted, each in the chip log as it was read (a card
+    // the log could not be made to hold stays noted in its list, for the
+    // next desk that reads cards).
     const QList<TKeptCard> &Refused() const { return m_refused; }
 
 private:
     bool openOwn();
     qint64 appendNote(qint64 recNo, const QByteArray &record);
     void noteDone(qint64 note);
-    void keepInLog(const TKeptCard &card);
+    bool keepInLog(const TKeptCard &card);
 
     QString m_logFile;
     QByteArray m_event;

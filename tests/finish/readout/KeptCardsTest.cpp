@@ -244,6 +244,43 @@ TEST_F(KeptCardsTest, AKeptCardIsStoredOnlyIntoTheEventItWasReadFor)
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 
+// A card of another event is refused only once it stands in the chip log as
+// it was read: where the log cannot be written (here it is no file at all)
+// its note stays in the ended desk's list, none is named as kept in the log,
+// and the next desk that reads cards refuses it then.
+TEST_F(KeptCardsTest, ARefusedCardStaysNotedUntilTheLogHoldsIt)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    {
+        HeldWriteLock desk(eventFile());
+        ASSERT_TRUE(desk.held());
+        read(siCard(1001, {31, 32, 33}, 77));
+        ASSERT_EQ(arrival->Waiting(), 1);
+        endDesk(true);
+    }
+    // the log loses the card (set aside by hand) and cannot be written
+    const QString aside = chipLog() + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(chipLog(), aside));
+    ASSERT_TRUE(QDir().mkdir(chipLog()));
+    start();
+    arrival->Settings().EventId = QStringLiteral("another event");
+    EXPECT_EQ(arrival->TakeOverKept(), 0);
+    EXPECT_TRUE(arrival->RefusedKeptChips().isEmpty());
+    arrival.reset();
+    EXPECT_EQ(keptLists().size(), 1) << keptLists().join(u' ').toStdString();
+    // with the log back, the next desk refuses it and the list goes
+    ASSERT_TRUE(QDir().rmdir(chipLog()));
+    ASSERT_TRUE(QFile::rename(aside, chipLog()));
+    start();
+    arrival->Settings().EventId = QStringLiteral("another event");
+    EXPECT_EQ(arrival->TakeOverKept(), 0);
+    EXPECT_EQ(arrival->RefusedKeptChips(), QList<int>{1001});
+    arrival.reset();
+    EXPECT_TRUE(keptLists().isEmpty()) << keptLists().join(u' ').toStdString();
+    EXPECT_EQ(logRecordsRead().back().chip, 1001);
+}
+
 // The note of a kept card is on the disk, and the list's name in its folder,
 // before the station is told that the card was read: watched at every
 // write-through to the disk and at each acknowledgement.
