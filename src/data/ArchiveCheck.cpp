@@ -11,7 +11,6 @@
 #include "platform/db/WriteGate.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
@@ -22,13 +21,6 @@
 namespace rdesk {
 
 namespace {
-
-const QString kDamagedArchiveCaption = QStringLiteral("Archiv-Datenbank fehlerhaft");
-
-QString questionLines(const char *first, const char *second)
-{
-    return Translate(QString::fromLatin1(first)) + QStringLiteral("\\\\n") + Translate(QString::fromLatin1(second));
-}
 
 // How often a question that is due looks again for a safe moment.
 constexpr int kRetryMs = 100;
@@ -47,7 +39,7 @@ public:
         : m_reading(std::move(reading)), m_check(std::make_unique<db::CopyCheck>(*m_reading->CopyRead())),
           m_damaged(std::move(damaged))
     {
-        m_file = QFileInfo(m_reading->CopyRead()->file()).canonicalFilePath();
+        m_file = m_reading->CopyRead()->file(); // as the file's connections name it
         m_retry.setInterval(kRetryMs);
         QObject::connect(&m_retry, &QTimer::timeout, &m_context, [this] { askWhenSafe(); });
         const auto check = [this] {
@@ -174,7 +166,7 @@ void installGate()
     db::SetWriteGate([](const QString &file) {
         if (!g_check || !g_check->Pending() || !onMainThread())
             return;
-        if (QFileInfo(file).canonicalFilePath() == g_check->File())
+        if (file == g_check->File())
             g_check->BeforeWrite();
     });
     // the program's end interrupts a check that still runs
@@ -183,23 +175,6 @@ void installGate()
 }
 
 } // namespace
-
-bool AskRepairDamagedArchive(const QString &folder, const QStringList &tables, const QString &templates, bool report)
-{
-    if (report)
-        ShowDbError(QStringLiteral("Datei korrupt, bitte reparieren"), db::Database::filePathFor(folder));
-    if (!AskOkCancel(kDamagedArchiveCaption, questionLines("Die Daten des Archivs sind unvollstaendig oder beschaedigt.",
-                                               "Es wird jetzt versucht, den Fehler zu beheben.")))
-        return false;
-    try {
-        RebuildDamagedFile(folder, tables, templates, DamagedFileKind::Archive);
-        return true;
-    } catch (const std::exception &) {
-        ShowError(Translate(QStringLiteral("Das Archiv konnte nicht repariert werden.")) + QStringLiteral("\\n")
-                  + MessageArg(errorText(std::current_exception())));
-        return false;
-    }
-}
 
 void StartArchiveCheck(std::unique_ptr<TFileReading> reading, std::function<void()> damaged)
 {

@@ -532,8 +532,12 @@ void TFileReading::PagesChecked(bool intact)
 
 bool TFileReading::recordMatches() const
 {
-    const QJsonValue kept = readRecords(recordFileOf(m_folder)).value(checkStamp(m_tables));
-    return kept.isObject() && kept.toObject() == recordOf(*m_copy);
+    // the record is read once: the look at the file and its check both ask
+    if (!m_recordMatches) {
+        const QJsonValue kept = readRecords(recordFileOf(m_folder)).value(checkStamp(m_tables));
+        m_recordMatches = kept.isObject() && kept.toObject() == recordOf(*m_copy);
+    }
+    return *m_recordMatches;
 }
 
 // A record that cannot be written (a folder without the right to write)

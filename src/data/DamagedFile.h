@@ -95,6 +95,7 @@ private:
     std::shared_ptr<db::Database> m_connection;
     std::unique_ptr<db::FileCopy> m_copy;
     std::optional<bool> m_damaged;
+    mutable std::optional<bool> m_recordMatches;
     bool m_pagesLeft = false;
 };
 

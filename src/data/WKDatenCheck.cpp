@@ -57,6 +57,23 @@ int TUrWKDaten::RepairArchiveTables()
     return 0;
 }
 
+bool AskRepairDamagedArchive(const QString &folder, const QStringList &tables, const QString &templates, bool report)
+{
+    if (report)
+        ShowDbError(QStringLiteral("Datei korrupt, bitte reparieren"), db::Database::filePathFor(folder));
+    if (!AskOkCancel(kArchiveCaption, twoLines("Die Daten des Archivs sind unvollstaendig oder beschaedigt.",
+                                               "Es wird jetzt versucht, den Fehler zu beheben.")))
+        return false;
+    try {
+        RebuildDamagedFile(folder, tables, templates, DamagedFileKind::Archive);
+        return true;
+    } catch (const std::exception &) {
+        ShowError(Translate(QStringLiteral("Das Archiv konnte nicht repariert werden.")) + QStringLiteral("\\n")
+                  + MessageArg(errorText(std::current_exception())));
+        return false;
+    }
+}
+
 bool TUrWKDaten::MendDamagedArchive(std::unique_ptr<TFileReading> &reading)
 {
     const QString folder = Location(ArchiveDbName, ArchiveFolder);

@@ -108,8 +108,9 @@ private:
     {
         enter("settings", "Kopiere Wettkampf-Einstellungen");
         const QString target = paths::findCaseInsensitive(m_work, QStringLiteral("WK.CFG"));
-        const QString version = IniFile(target).readString(QStringLiteral("Event"), QStringLiteral("DBVersion"));
-        const QString identity = IniFile(target).readString(QStringLiteral("Event"), QStringLiteral("EventId"));
+        const IniFile before(target);
+        const QString version = before.readString(QStringLiteral("Event"), QStringLiteral("DBVersion"));
+        const QString identity = before.readString(QStringLiteral("Event"), QStringLiteral("EventId"));
         const QString from = paths::findCaseInsensitive(m_source, QStringLiteral("WK.CFG"));
         QFile::remove(target);
         if (!QFile::copy(from, target))

@@ -283,11 +283,13 @@ void TRlyMldStartgeldForm::calcFields(db::DataSet &club)
 void TRlyMldStartgeldForm::RebuildClubPayments()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    // (run on the way out of an error too, where nothing may throw)
+    // (run on the way out of an error too, where nothing may throw; the
+    // way through has cleared the filter already)
     const auto restore = qScopeGuard([this] {
         QGuiApplication::restoreOverrideCursor();
         try {
-            TeilnDB.SetFilter(QString());
+            if (!TeilnDB.Filter().isEmpty())
+                TeilnDB.SetFilter(QString());
         } catch (const std::exception &) {
             logDiscardedError("TRlyMldStartgeldForm: the team filter");
         }
