@@ -404,8 +404,9 @@ TEST_F(ArchiveCheckOff, ClosingOpeningOrARepairWhileTheArchiveIsCheckedEndsTheCh
         }
         QCoreApplication::processEvents(); // nothing of the check is left to come
         EXPECT_EQ(recordsKept(), records) << "no record written";
-        if (end != End::Repair) // (the repair's new indexes are bytes of their own)
+        if (end != End::Repair) { // (the repair's new indexes are bytes of their own)
             EXPECT_TRUE(archiveCheckedAtNextOpening());
+        }
         EXPECT_TRUE(messages.shown().isEmpty());
         daten->CloseEvent();
     }

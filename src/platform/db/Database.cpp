@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 
 #include "platform/db/Collation.h"
+#include "platform/db/FileCopy.h"
 #include "platform/Errors.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Definitions.h"
@@ -197,13 +198,9 @@ void Database::connectCopy(char *bytes, qint64 size)
         m_handle = *static_cast<sqlite3 *const *>(h.constData());
     if (!m_handle || !registerCollations(m_handle))
         throw EDBEngineError(ErrOtherBase + SQLITE_ERROR, m_file, QStringLiteral("Sortierordnung nicht verfügbar"));
-    const int rc = sqlite3_deserialize(m_handle, "main", reinterpret_cast<unsigned char *>(bytes), size, size,
-                                       SQLITE_DESERIALIZE_READONLY);
+    const int rc = ServeCopyBytes(m_handle, bytes, size);
     if (rc != SQLITE_OK)
         throw EDBEngineError(ErrOtherBase + rc, m_file, QString::fromUtf8(sqlite3_errmsg(m_handle)));
-    run(QStringLiteral("PRAGMA cache_size = -16000"));
-    // pages are read where they lie, not copied into the page cache first
-    run(QStringLiteral("PRAGMA mmap_size = %1").arg(size));
 }
 
 QSqlQuery Database::prepare(const QString &sql, const QString &table) const

@@ -169,6 +169,17 @@ quint64 hash64(const void *data, qint64 size)
     return h;
 }
 
+int ServeCopyBytes(sqlite3 *handle, char *bytes, qint64 size)
+{
+    int rc = sqlite3_deserialize(handle, "main", reinterpret_cast<unsigned char *>(bytes), size, size,
+                                 SQLITE_DESERIALIZE_READONLY);
+    if (rc != SQLITE_OK)
+        return rc;
+    // pages are read where they lie, not copied into the page cache first
+    const QByteArray settings = "PRAGMA cache_size = -16000; PRAGMA mmap_size = " + QByteArray::number(size);
+    return sqlite3_exec(handle, settings.constData(), nullptr, nullptr, nullptr);
+}
+
 QByteArray engineLibraryVersion()
 {
     return QByteArray(sqlite3_libversion()) + ' ' + sqlite3_sourceid();
@@ -326,13 +337,8 @@ CopyCheck::Outcome CopyCheck::run()
         return failed(rc);
     if (!registerCollations(handle))
         return failed(SQLITE_ERROR);
-    // the copy's bytes, never written: the engine neither frees nor grows them
-    rc = sqlite3_deserialize(handle, "main", reinterpret_cast<unsigned char *>(const_cast<char *>(m_copy.bytes())),
-                             m_copy.size(), m_copy.size(), SQLITE_DESERIALIZE_READONLY);
-    if (rc != SQLITE_OK)
-        return failed(rc);
-    const QByteArray settings = "PRAGMA cache_size = -16000; PRAGMA mmap_size = " + QByteArray::number(m_copy.size());
-    if ((rc = sqlite3_exec(handle, settings.constData(), nullptr, nullptr, nullptr)) != SQLITE_OK)
+    // the copy's bytes, never written
+    if ((rc = ServeCopyBytes(handle, const_cast<char *>(m_copy.bytes()), m_copy.size())) != SQLITE_OK)
         return failed(rc);
     {
         const std::lock_guard<std::mutex> lock(g_checks);

@@ -32,9 +32,16 @@
 
 struct sqlite3;
 
+struct sqlite3;
+
 namespace rdesk::db {
 
 class Database;
+
+// Gives connection `handle` the `size` bytes at `bytes` as its main
+// database, read-only (the engine neither frees nor grows them), its pages
+// read where they lie. The engine's result code.
+int ServeCopyBytes(sqlite3 *handle, char *bytes, qint64 size);
 
 class FileCopy
 {

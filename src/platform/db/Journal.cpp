@@ -394,11 +394,6 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
     return reading;
 }
 
-bool LogDropsCommits(const QByteArray &log)
-{
-    return fileformat::LogCommitsLost(log);
-}
-
 } // namespace journal
 
 namespace {
@@ -496,7 +491,7 @@ std::optional<CutOffWrite> SetAsideUnsoundJournal(const QString &folder, bool *f
                 else if (reading.verdict == journal::Verdict::Stale)
                     cut = setAside(folder, CutOffWrite::Kind::Stale, journalFile, QStringLiteral("-journal"), bytes,
                                    true);
-            } else if (!LogInUse(file) && journal::LogDropsCommits(ReadWholeFile(logFile))) {
+            } else if (!LogInUse(file) && fileformat::LogCommitsLost(ReadWholeFile(logFile))) {
                 cut = setAside(folder, CutOffWrite::Kind::Log, logFile, QStringLiteral("-wal"), bytes, false);
             }
             if (cut) {

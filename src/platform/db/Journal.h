@@ -50,12 +50,6 @@ struct Reading
 // beside which it lies.
 Reading Read(const QByteArray &file, const QByteArray &journal);
 
-// True when the engine would drop committed transactions of write-ahead log
-// `log`: a frame before the log's last intact commit is damaged (the engine
-// reads a log only up to its first damaged frame), or the log's header is
-// (the engine then reads none of it).
-bool LogDropsCommits(const QByteArray &log);
-
 } // namespace journal
 
 // A write cut off half way whose journal (or log) the engine would have
