@@ -431,6 +431,13 @@ void TCourseImport::settleModeZeroLegs()
     }
 }
 
+void TCourseImport::setImportedControl(db::Table &p, int code)
+{
+    m_daten.SetPosBesDefaults(p);
+    p.FieldByName(QStringLiteral("CodeNr")).SetAsInteger(code);
+    p.FieldByName(QStringLiteral("PBes")).SetAsString(Translate(QStringLiteral("Importiert")));
+}
+
 void TCourseImport::ensureControl(int code)
 {
     // "controls anew": a control found is made anew once the lines are read
@@ -443,9 +450,7 @@ void TCourseImport::ensureControl(int code)
     }
     try {
         p.Append();
-        m_daten.SetPosBesDefaults(p);
-        p.FieldByName(QStringLiteral("CodeNr")).SetAsInteger(code);
-        p.FieldByName(QStringLiteral("PBes")).SetAsString(Translate(QStringLiteral("Importiert")));
+        setImportedControl(p, code);
         p.Post();
         ++m_counts.ControlsInserted;
     } catch (const std::exception &) {
@@ -500,16 +505,7 @@ QString controlValueText(const ControlValueField &f, const QString &value)
 
 void TCourseImport::logControlValues(db::Table &p, int code, const QString &message, bool withText)
 {
-    // The values a control the import makes would have.
-    if (m_freshControl.isEmpty()) {
-        p.Append();
-        m_daten.SetPosBesDefaults(p);
-        p.FieldByName(QStringLiteral("PBes")).SetAsString(Translate(QStringLiteral("Importiert")));
-        for (const ControlValueField &f : kControlValueFields)
-            m_freshControl << p.FieldByName(QLatin1String(f.name)).AsString();
-        p.Cancel();
-        p.Locate(QStringLiteral("CodeNr"), code);
-    }
+    // (m_freshControl: the values a control the import makes has)
     for (qsizetype i = 0; i < qsizetype(std::size(kControlValueFields)); ++i) {
         const ControlValueField &f = kControlValueFields[i];
         const QString value = p.FieldByName(QLatin1String(f.name)).AsString();
@@ -524,9 +520,7 @@ void TCourseImport::renewControl(db::Table &p, int code)
     // makes it is not written.
     logControlValues(p, code, QStringLiteral("Angabe nicht uebernommen: Posten neu erzeugt"), true);
     p.Edit();
-    m_daten.SetPosBesDefaults(p);
-    p.FieldByName(QStringLiteral("CodeNr")).SetAsInteger(code);
-    p.FieldByName(QStringLiteral("PBes")).SetAsString(Translate(QStringLiteral("Importiert")));
+    setImportedControl(p, code);
     if (PostIfChanged(p))
         ++m_counts.ControlsRenewed;
 }
@@ -540,6 +534,13 @@ void TCourseImport::settleControls()
     // this is written for a run that takes no course.)
     const TCodesInUse used = CodesInUse(m_t->bahnen, m_t->bahnTeil, &m_t->posReserv);
     db::Table &p = m_t->posBes;
+    // the values a control the import makes has, as the log compares them
+    m_freshControl.clear();
+    p.Append();
+    setImportedControl(p, 0);
+    for (const ControlValueField &f : kControlValueFields)
+        m_freshControl << p.FieldByName(QLatin1String(f.name)).AsString();
+    p.Cancel();
     QList<int> gone;
     for (p.First(); !p.Eof(); p.Next()) {
         const int code = p.FieldByName(QStringLiteral("CodeNr")).AsInteger();

@@ -232,6 +232,8 @@ private:
     void logControlValues(db::Table &p, int code, const QString &message, bool withText);
     void logRolledBack();
     void ensureControl(int code);
+    // The values of a control the import makes, for code `code`.
+    void setImportedControl(db::Table &p, int code);
     void log(const QString &text, const QString &message);
     void logRow(TCourseImportRow::Kind kind, const QString &text = {});
     QString importLogLine(const TCourseLine &c) const;
