@@ -1,13 +1,17 @@
 // Cards entered in batches at Jukola size (1,960 teams of 7 legs, 13,720
 // runners): a chip log of one card per runner entered into the event, one
 // transaction per card, with the progress callback the progress box uses
-// (goal: under 30 s); and the scan for runners who did not start over a
-// station memory of 3,000 check punches (goal: under 2 s).
+// (goal: under 30 s); the scan for runners who did not start over a
+// station memory of 3,000 check punches (goal: under 2 s); and the
+// quick-result queue of a desk that has not printed for 8,500 cards: the
+// time to queue one card with the queue's index of its pairs, beside the
+// scan from the first entry that the queue did before, in the same run.
 
 #include "support/BenchEvent.h"
 
 #include "finish/cards/BatchCardEntry.h"
 #include "finish/cards/NotStartedScan.h"
+#include "finish/readout/QuickResults.h"
 
 #include "data/AppCfgAllg.h"
 #include "data/RlyWKDaten.h"
@@ -21,7 +25,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 using namespace rdesk;
 
@@ -136,8 +142,74 @@ void BM_NotStartedScan3000Punches(benchmark::State &state)
     state.counters["listed"] = double(scan.Listed.size());
 }
 
+// The quick-result queue as it was: whether a pair is queued is found by a
+// scan from the first entry (the reference of BM_QuickResultQueue8500Cards).
+class ScanningQueue : public TPmSortedList<TSchnellwSort>
+{
+public:
+    using TPmSortedList<TSchnellwSort>::Add;
+    TSchnellwSort *Find(const TSchnellwSort &key) const override
+    {
+        for (int i = 0; i < Count(); ++i) {
+            TSchnellwSort *e = Items(i);
+            if (e->TeamId == key.TeamId && e->Leg == key.Leg)
+                return e;
+        }
+        return nullptr;
+    }
+    int Add(std::int32_t teamId, std::int32_t leg)
+    {
+        const TSchnellwSort entry{teamId, leg};
+        if (Find(entry))
+            return 0;
+        const int at = Count();
+        InsertAt(at, std::make_unique<TSchnellwSort>(entry));
+        return at;
+    }
+};
+
+// 8,500 cards of the Jukola event in read-out order (leg by leg, the teams
+// of a leg spread), every 25th a runner read again, queued one by one into a
+// queue that is not printed meanwhile. Argument 0: the queue of the program;
+// 1: the scanning reference.
+void BM_QuickResultQueue8500Cards(benchmark::State &state)
+{
+    constexpr int Cards = 8500;
+    std::vector<TSchnellwSort> reads;
+    reads.reserve(Cards);
+    for (int i = 0; reads.size() < std::size_t(Cards); ++i) {
+        const int leg = i / Teams + 1;
+        const int team = (i % Teams) * 7 % Teams + 1;
+        reads.push_back({team, leg});
+        if (i % 25 == 24 && reads.size() < std::size_t(Cards))
+            reads.push_back(reads[reads.size() / 2]);
+    }
+    const bool scanning = state.range(0) == 1;
+    int queued = 0;
+    for (auto _ : state) {
+        if (scanning) {
+            ScanningQueue queue;
+            for (const TSchnellwSort &r : reads)
+                queue.Add(r.TeamId, r.Leg);
+            queued = queue.Count();
+        } else {
+            TSchnellwSortList queue;
+            for (const TSchnellwSort &r : reads)
+                queue.Add(r.TeamId, r.Leg);
+            queued = queue.Count();
+        }
+        benchmark::DoNotOptimize(queued);
+    }
+    state.SetLabel(scanning ? "scan (before)" : "index");
+    state.counters["cards"] = Cards;
+    state.counters["queued"] = queued;
+    state.counters["per_card"] =
+        benchmark::Counter(double(Cards) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
+BENCHMARK(BM_QuickResultQueue8500Cards)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The scan first: the entry stores a card for every runner.
 BENCHMARK(BM_NotStartedScan3000Punches)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChipLogEntryJukola)->Iterations(1)->Unit(benchmark::kMillisecond);

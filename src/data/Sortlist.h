@@ -62,7 +62,7 @@ public:
     T *Items(int index) const { return m_items.at(std::size_t(index)).get(); }
     T *operator[](int index) const { return Items(index); }
     // Removes and frees the item at `index`.
-    void Delete(int index) { m_items.erase(m_items.begin() + index); }
+    virtual void Delete(int index) { m_items.erase(m_items.begin() + index); }
 
 protected:
     // Puts `item` at `index`, whatever the order says (lists kept in arrival

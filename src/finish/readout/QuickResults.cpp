@@ -20,22 +20,42 @@ int intOf(db::DataSet &t, const QString &field)
 
 TSchnellwSort *TSchnellwSortList::Find(const TSchnellwSort &key) const
 {
-    for (int i = 0; i < Count(); ++i) {
-        TSchnellwSort *e = Items(i);
-        if (e->TeamId == key.TeamId && e->Leg == key.Leg)
-            return e;
-    }
-    return nullptr;
+    const auto it = m_index.find(keyOf(key));
+    return it == m_index.end() ? nullptr : it->second;
 }
 
 int TSchnellwSortList::Add(std::int32_t teamId, std::int32_t leg)
 {
-    const TSchnellwSort entry{teamId, leg};
-    if (Find(entry))
+    return Add(std::make_unique<TSchnellwSort>(TSchnellwSort{teamId, leg}));
+}
+
+int TSchnellwSortList::Add(std::unique_ptr<TSchnellwSort> item)
+{
+    if (!item)
+        return 0;
+    const auto [it, added] = m_index.try_emplace(keyOf(*item), item.get());
+    if (!added)
         return 0;
     const int at = Count();
-    InsertAt(at, std::make_unique<TSchnellwSort>(entry));
+    try {
+        InsertAt(at, std::move(item));
+    } catch (...) {
+        m_index.erase(it);
+        throw;
+    }
     return at;
+}
+
+void TSchnellwSortList::Delete(int index)
+{
+    m_index.erase(keyOf(*Items(index)));
+    TPmSortedList<TSchnellwSort>::Delete(index);
+}
+
+void TSchnellwSortList::Clear()
+{
+    m_index.clear();
+    TPmSortedList<TSchnellwSort>::Clear();
 }
 
 bool FillSchnellwSection(ILabelJob &job, TSchnellwTables t, int teamId, int leg, const TProtocolSettings &s,

@@ -9,6 +9,8 @@
 #include "data/Sortlist.h"
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 
 namespace rdesk {
 
@@ -21,15 +23,29 @@ struct TSchnellwSort
     std::int32_t Leg = 0;
 };
 
-// The queue in arrival order; a team and leg is queued once.
+// The queue in arrival order; a team and leg is queued once. The queue
+// grows with every card read until it is printed (thousands of sections at a
+// desk that prints rarely), so whether a pair is queued is answered by an
+// index of the pairs, kept in step by every change of the list; an entry is
+// not changed in place.
 class TSchnellwSortList : public TPmSortedList<TSchnellwSort>
 {
 public:
-    using TPmSortedList<TSchnellwSort>::Add;
-    // The entry of the same team and leg, found by a scan from the first.
+    // The entry of the same team and leg, or none.
     TSchnellwSort *Find(const TSchnellwSort &key) const override;
     // Appends the pair unless it is queued; its position, 0 when it was.
     int Add(std::int32_t teamId, std::int32_t leg);
+    // Appends the entry unless its pair is queued; as Add(teamId, leg).
+    int Add(std::unique_ptr<TSchnellwSort> item) override;
+    void Delete(int index) override;
+    void Clear() override;
+
+private:
+    static std::uint64_t keyOf(const TSchnellwSort &e)
+    {
+        return (std::uint64_t(std::uint32_t(e.TeamId)) << 32) | std::uint32_t(e.Leg);
+    }
+    std::unordered_map<std::uint64_t, TSchnellwSort *> m_index;
 };
 
 // Quick-result modes (General/SheetMode).
