@@ -53,6 +53,10 @@ public:
     // and accepts the dialog (see the order above).
     void OkClicked();
 
+    // True on a network client, where the event settings cannot be stored
+    // (only the desk that holds the data folder may change them).
+    static bool IsNetworkClient();
+
 protected:
     // The components the shared part works on, found in the derived form.
     struct TimingWidgets
@@ -71,9 +75,6 @@ protected:
     // The second half of the construction (see above); the help button shows
     // the given help context.
     void InitTimingForm(const TimingWidgets &widgets, int helpContext);
-
-    // True on a network client, where the event settings cannot be stored.
-    static bool IsNetworkClient();
 
     // Shows zero time, date, finish station and its mode from WK.CFG.
     void ShowTimingSettings();

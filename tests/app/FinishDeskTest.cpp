@@ -1390,6 +1390,94 @@ TEST(FinishDesk, QuickResultPrintOffersTheShippedLayout)
     EXPECT_EQ(w.Schnellw.Count(), 1);
 }
 
+// Closing "Chips lesen" with a section queued asks to print it ("Ja"
+// preset). "Abbrechen" in the print dialog that follows prints nothing and
+// keeps the window open with its section: closing again asks again, and
+// "Nein" then closes it.
+TEST(FinishDesk, AQuickResultPrintCancelledOnClosingKeepsTheWindowAndItsSection)
+{
+    FinishDesk desk;
+    QPointer<TRlyZielSIKartenLesenForm> w = &desk.openReader();
+    desk.read(1001, {31, 32, 33}, secs(11, 45));
+    ASSERT_TRUE(eventually([&] { return w->Schnellw.Count() == 1; }, 10000));
+    QToolButton *close = w->findChild<QToolButton *>(QStringLiteral("tbClose"));
+    ASSERT_NE(close, nullptr);
+
+    desk.messages.answer(mrYes, QStringLiteral("Schnellwertungs-Abschnitte"));
+    int printDialogs = 0;
+    whenModal<TPmLabelPrintDialog>([&](TPmLabelPrintDialog &d) {
+        ++printDialogs;
+        QTest::mouseClick(d.btn_Abbruch, Qt::LeftButton);
+    });
+    QTest::mouseClick(close, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(printDialogs, 1);
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->Schnellw.Count(), 1);
+
+    desk.messages.answer(mrNo, QStringLiteral("Schnellwertungs-Abschnitte"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    EXPECT_TRUE(w.isNull() || !w->isVisible());
+    EXPECT_EQ(desk.messages.shown().size(), 2);
+    desk.reader = nullptr;
+}
+
+// Only the desk that holds the data folder may change the event's timing
+// settings. "Chips lesen" opened on a network desk while they were never
+// confirmed (or an Emit event has no finish unit) neither asks to check them
+// nor opens their dialog, whose OK could only refuse; the server's desk is
+// asked and gets the dialog.
+TEST(FinishDesk, OnlyADeskThatMayChangeTheTimingSettingsIsAskedToCheckThem)
+{
+    const struct
+    {
+        const char *what;
+        int chipSystem;
+        bool network;
+    } cases[] = {
+        {"SportIdent, the server's desk", 1, false},
+        {"SportIdent, a network desk", 1, true},
+        {"Emit, a network desk", 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FinishDesk::Event e;
+        e.chipSystem = c.chipSystem;
+        e.confirmed = false;
+        FinishDesk desk(e);
+        if (c.network) {
+            // The same data folder, reached as the network's.
+            const QString data = UrWKDaten->DataFolderPath(0);
+            desk.objects.appCfg->IsRemote = true;
+            desk.objects.appCfg->Dir = data;
+            ASSERT_EQ(UrWKDaten->DataFolderPath(0), data);
+        }
+        int dialogs = 0;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto *d = qobject_cast<TTimingCfgFormBase *>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                d->reject();
+            }
+        });
+        watch.start();
+        if (!c.network)
+            desk.messages.answer(mrOk, QStringLiteral("SPORTident-Einstellungen"));
+        TRlyZielSIKartenLesenForm &w = desk.openReader();
+        QApplication::processEvents();
+        watch.stop();
+        EXPECT_EQ(dialogs, c.network ? 0 : 1);
+        EXPECT_EQ(desk.messages.shown().size(), c.network ? 0 : 1);
+        EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+        EXPECT_TRUE(w.isVisible());
+    }
+}
+
 // ---- Chip log entry ---------------------------------------------------------------------------
 
 // "Log-Datei" > "Eintragen" while another desk holds a read transaction:

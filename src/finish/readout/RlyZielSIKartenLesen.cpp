@@ -391,6 +391,10 @@ void TRlyZielSIKartenLesenForm::checkTimingSettings()
     const bool emitNoCode = m_emit && RlyWKCfg->UseFinish && RlyWKCfg->EmitFinishCode <= 0;
     if (RlyWKCfg->SIOptionsOK && !emitNoCode)
         return;
+    // Only the server's desk may change the event's timing settings; a
+    // network desk is not asked to.
+    if (TTimingCfgFormBase::IsNetworkClient())
+        return;
     ShowInfo(QStringLiteral("Chips lesen"), m_emit ? QStringLiteral("Bitte ueberpruefen Sie die Emit Einstellungen.")
                                    : QStringLiteral("Bitte ueberpruefen Sie die SPORTident Einstellungen."));
     miSICfgClick();
@@ -982,8 +986,19 @@ void TRlyZielSIKartenLesenForm::closeEvent(QCloseEvent *event)
     }
     if (!IsReportMode() && !Schnellw.IsEmpty() && !m_closeAsked) {
         m_closeAsked = true;
-        if (AskYesNo(QStringLiteral("Chips lesen"), QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken.\\\\nJetzt drucken?")))
+        if (AskYesNo(QStringLiteral("Chips lesen"), QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken.\\\\nJetzt drucken?"))) {
             runGuarded([this] { PrintSchnellw(); });
+            // Printing was wanted but did not happen (the print dialog
+            // cancelled, a layout that cannot be loaded, a print that did not
+            // go through): the sections are not dropped behind the user's
+            // back; the window stays open with its queue, and the next close
+            // asks again.
+            if (!Schnellw.IsEmpty()) {
+                m_closeAsked = false;
+                event->ignore();
+                return;
+            }
+        }
     }
     TChildForm::closeEvent(event);
     if (!event->isAccepted()) {
