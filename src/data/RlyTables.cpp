@@ -121,6 +121,9 @@ TableDef siTeiln()
     addNumbered(t, "SIZeit", 64, FieldType::Integer);
     // Added later (see LaterColumns): the finish the card gave its leg.
     t.addField("ZielVomChip", FieldType::Integer);
+    // Added later: the chip number the runner who holds the card had before
+    // the card was moved to him ("Chip verschieben"); NULL: none.
+    t.addField("SIKartenNrVorher", FieldType::Integer);
     // Added later (see LaterIndexes): the card arrival asks for every card
     // whether its chip was stored for another runner.
     t.setPrimaryKey("IdNr").addIndex("SIKartenNr", "SIKartenNr");
@@ -360,6 +363,7 @@ TableDef siLost()
 // lacks them; they are added empty (NULL: not known), so no row changes.
 const std::pair<const char *, const char *> LaterColumns[] = {
     {"SITeiln", "ZielVomChip"},
+    {"SITeiln", "SIKartenNrVorher"},
 };
 
 // Named indexes added to a table after its layout first shipped, as (table,

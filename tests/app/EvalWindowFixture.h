@@ -62,6 +62,11 @@ protected:
     TRlyZielSIKartenAuswertenForm &openFromMenu()
     {
         startMain();
+        return openWindow();
+    }
+    // The window opened from its menu item of the main window running.
+    TRlyZielSIKartenAuswertenForm &openWindow()
+    {
         auto *item = main->findChild<QAction *>(QStringLiteral("miZielSIKartenAuswerten"));
         EXPECT_NE(item, nullptr);
         EXPECT_TRUE(item->isEnabled());

@@ -280,6 +280,7 @@ TEST_F(EvaluationCorrectionTest, AMovedChipLeavesItsLegAsChipLoeschenDoes)
     ASSERT_TRUE(w.MoveMode());
     gridDown(1);
     ASSERT_EQ(w.RunnerId(), 21);
+    messages.answer(mrYes, QStringLiteral("bereits einen Chip")); // registered with 2001
     w.ui->btn_Verschieben->click();
     EXPECT_FALSE(w.MoveMode());
     EXPECT_EQ(leg1(2), (Leg{60 * M, 60 * M, 0}));
@@ -348,6 +349,7 @@ TEST_P(EvaluationLeftFinishTest, MoveAndDeleteClearTheFinishOnlyWhereTheCardGave
     ASSERT_TRUE(w.MoveMode());
     gridDown(1);
     ASSERT_EQ(w.RunnerId(), 20 + c.leg);
+    messages.answer(mrYes, QStringLiteral("bereits einen Chip")); // registered with a chip of his own
     w.ui->btn_Verschieben->click();
     ASSERT_FALSE(w.MoveMode());
     ASSERT_EQ(cardChip(20 + c.leg), 1000 + c.leg);
@@ -443,6 +445,8 @@ TEST_P(EvaluationMovedFinishTest, TheCardsFinishGoesWithItAndATypedFinishStays)
     ASSERT_EQ(legState(5, n), typed(55));
 
     TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    // Every target is registered with a chip of his own.
+    messages.answer(mrYes, QStringLiteral("bereits einen Chip"));
     moveChip(1, 2, n, w.ui->btn_Verschieben);
     EXPECT_EQ(legState(1, n), none);
     EXPECT_EQ(legState(2, n), arrived(61));
@@ -453,6 +457,7 @@ TEST_P(EvaluationMovedFinishTest, TheCardsFinishGoesWithItAndATypedFinishStays)
     EXPECT_EQ(legState(5, n), typed(55));
     EXPECT_EQ(cardChip(30 + n), 500 + n);
 
+    messages.answer(mrYes, QStringLiteral("bereits einen Chip"));
     moveChip(4, 6, n, w.ui->btn_Verschieben);
     EXPECT_EQ(legState(4, n), typed(54));
     EXPECT_EQ(legState(6, n), typed(56));

@@ -343,6 +343,8 @@ protected:
             moveCard(source, model[c.target]);
             break;
         case Command::MoveOntoNoCard:
+            // The target is registered with a chip of his own.
+            messages.answer(mrYes, QStringLiteral("bereits einen Chip"));
             moveChipTo(c.target, c.leg, w.ui->btn_Verschieben);
             moveCard(source, model[c.target]);
             break;

@@ -254,6 +254,8 @@ TEST_F(EvaluationWindowTest, ChipMovedToARunnerOfAnotherTeam)
     EXPECT_EQ(w.TeamId(), 2);
     EXPECT_EQ(w.RunnerId(), 21); // the same leg
     screenshot(w, QStringLiteral("RlyZielSIKartenAuswerten_Verschieben.png"));
+    // Runner 21 is registered with chip 2001.
+    messages.answer(mrYes, QStringLiteral("bereits einen Chip"));
     w.ui->btn_Verschieben->click();
     EXPECT_FALSE(w.MoveMode());
     EXPECT_FALSE(w.ui->SICardMovePanel->isVisible());
@@ -271,6 +273,61 @@ TEST_F(EvaluationWindowTest, ChipMovedToARunnerOfAnotherTeam)
     EXPECT_EQ(runnerChip(21), 1001);
     EXPECT_EQ(w.ui->fld_IsFehlstempel->text(), QStringLiteral("Fehlt"));
     EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// "Verschieben" of a card onto a runner who is registered with a chip of his
+// own but has no card read yet: his chip number is replaced only after the
+// question ("Nein" moves nothing), and the card moved back gives each runner
+// the chip number he had, also after the window was closed and opened again.
+TEST_F(EvaluationWindowTest, ARegisteredChipIsReplacedOnlyAfterTheQuestionAndComesBackWithTheCard)
+{
+    addTeam(1, {622213, 1002, 1003});
+    addTeam(2, {12243, 2002, 2003});
+    setCfg();
+    begin();
+    read(siCard(622213, {31, 32, 33}, 60));
+    openFromMenu();
+    struct Step
+    {
+        const char *what;
+        int from, to;  // teams; leg 1 each
+        int answer;    // to "bereits einen Chip", -1: no question
+        int chip11, chip21;
+        int cardOf;    // the runner who holds the card
+        bool reopen;   // the window closed and opened again before the step
+    };
+    const Step steps[] = {
+        {"onto the registered chip, Nein", 1, 2, mrNo, 622213, 12243, 11, false},
+        {"onto the registered chip, Ja", 1, 2, mrYes, -1, 622213, 21, false},
+        {"back", 2, 1, -1, 622213, 12243, 11, true},
+        {"there again", 1, 2, mrYes, -1, 622213, 21, false},
+        {"back again", 2, 1, -1, 622213, 12243, 11, false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.reopen) {
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            openWindow();
+        }
+        TRlyZielSIKartenAuswertenForm &w = *window;
+        messages.clear();
+        if (step.answer >= 0)
+            messages.answer(step.answer, QStringLiteral("bereits einen Chip"));
+        goToRunner(step.from, 1);
+        w.miSIKarteVerschieben->trigger();
+        ASSERT_TRUE(w.MoveMode());
+        goToRunner(step.to, 1);
+        QTest::mouseClick(w.ui->btn_Verschieben, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(w.MoveMode());
+        EXPECT_EQ(messages.shown().size(), step.answer >= 0 ? 1 : 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_EQ(runnerChip(11), step.chip11);
+        EXPECT_EQ(runnerChip(21), step.chip21);
+        EXPECT_EQ(cardChip(step.cardOf), 622213);
+        EXPECT_FALSE(hasCardRow(step.cardOf == 11 ? 21 : 11));
+    }
 }
 
 TEST_F(EvaluationWindowTest, ChipsReportListsEveryStoredCardWithItsPunches)
@@ -563,8 +620,10 @@ TEST_F(EvaluationWindowTest, ChipCommandsUnderAnotherDesksLockSayWhereAndWriteNo
         EXPECT_TRUE(eventually([&] { return w.Shown().RunnerId > 0 && w.Shown().RunnerId == w.RunnerId(); }, 5000));
         c.afterwards();
     }
-    // And the command goes through without the lock.
+    // And the command goes through without the lock (runner 22 is
+    // registered with chip 2002).
     goToRunner(1, 1);
+    messages.answer(mrYes, QStringLiteral("bereits einen Chip"));
     moveChipTo(2, 2, w.ui->btn_Verschieben);
     EXPECT_EQ(cardChip(22), 1001);
     EXPECT_FALSE(hasCardRow(11));

@@ -21,6 +21,7 @@ namespace {
 
 const QString IdNr = QStringLiteral("IdNr");
 const QString SIKartenNr = QStringLiteral("SIKartenNr");
+const QString FormerChip = QStringLiteral("SIKartenNrVorher");
 
 [[noreturn]] void inconsistent()
 {
@@ -49,14 +50,55 @@ void deleteCardRow(db::Table &siTeiln, int runnerId)
         siTeiln.Delete();
 }
 
-// Gives the card row of `from` to runner `to`.
-void rekeyCardRow(db::Table &siTeiln, int from, int to)
+// The chip number runner `runnerId` is registered with (-1: none).
+int chipOf(db::Table &teilnSt, int runnerId)
+{
+    if (!LocateId(teilnSt, runnerId))
+        inconsistent();
+    return IntOf(teilnSt, SIKartenNr);
+}
+
+// The chip number the runner who holds the card row of `runnerId` had before
+// the card was moved to him (-1: none known; an event whose card table lacks
+// the column knows none). The card's own number is never one he gets back
+// when it leaves (the row was stored anew for that chip since).
+int formerChipOfCard(db::Table &siTeiln, int runnerId)
+{
+    const db::Field *former = siTeiln.FindField(FormerChip);
+    if (!former || !siTeiln.Locate(IdNr, runnerId) || former->IsNull())
+        return -1;
+    const int chip = former->AsInteger();
+    return chip == IntOf(siTeiln, SIKartenNr) ? -1 : chip;
+}
+
+// Gives the card row of `from` to runner `to`, who had the chip number
+// `toFormerChip` before: the row keeps it, so that the card leaving him
+// again gives it back (unless the card table lacks the column).
+void rekeyCardRow(db::Table &siTeiln, int from, int to, int toFormerChip)
 {
     if (!siTeiln.Locate(IdNr, from))
         inconsistent();
     EditFresh(siTeiln, from);
     siTeiln.FieldByName(IdNr).SetAsInteger(to);
+    if (db::Field *former = siTeiln.FindField(FormerChip)) {
+        if (toFormerChip > 0)
+            former->SetAsInteger(toFormerChip);
+        else
+            former->Clear();
+    }
     siTeiln.Post();
+}
+
+// The chip number a runner gets whose card has left him: the one he had
+// before the card was moved to him, unless another runner has it now (a
+// chip number names one runner); otherwise none.
+int chipAfterCardLeft(TEvalTables &t, int runnerId, int formerChip)
+{
+    if (formerChip <= 0)
+        return -1;
+    const QVariant others = t.TeilnSt.GetDatabase()->scalar(
+        QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE SIKartenNr = ? AND IdNr <> ?"), {formerChip, runnerId});
+    return others.toInt() == 0 ? formerChip : -1;
 }
 
 // Removes a reserve place: its runner and its team.
@@ -186,7 +228,10 @@ TMoveTarget MoveTargetOf(TEvalTables &t, const TChipSource &source, int targetId
 {
     if (targetId <= 0 || targetId == source.RunnerId)
         return TMoveTarget::Source;
-    return HasStoredCard(t, targetId) ? TMoveTarget::WithCard : TMoveTarget::WithoutCard;
+    if (HasStoredCard(t, targetId))
+        return TMoveTarget::WithCard;
+    const int chip = chipOf(t.TeilnSt, targetId);
+    return chip > 0 && chip != source.Chip ? TMoveTarget::WithChipNumber : TMoveTarget::WithoutCard;
 }
 
 bool IsReserveTeam(TEvalTables &t, int teamId)
@@ -206,6 +251,7 @@ void DeleteChip(TEvalTables &t, const TEvalSettings &settings, int runnerId, boo
         const TCardOnLeg card = cardOnLeg(t, settings, runnerId);
         const int teamId = teamOf(t, runnerId);
         const int leg = IntOf(t.TeilnSt, QStringLiteral("LNr"));
+        const int formerChip = formerChipOfCard(t.SITeiln, runnerId);
         deleteCardRow(t.SITeiln, runnerId);
         stepDone(step, "card");
         if (IsReserveTeam(t, teamId)) {
@@ -214,7 +260,7 @@ void DeleteChip(TEvalTables &t, const TEvalSettings &settings, int runnerId, boo
             return;
         }
         if (!keepChipNumber)
-            setChip(t.TeilnSt, runnerId, -1);
+            setChip(t.TeilnSt, runnerId, chipAfterCardLeft(t, runnerId, formerChip));
         stepDone(step, "runner");
         leaveLeg(t, teamId, leg, card);
         stepDone(step, "team");
@@ -229,12 +275,14 @@ void MoveChip(TEvalTables &t, const TEvalSettings &settings, const TChipSource &
     inOneTransaction(t, asShown, [&] {
         const TCardOnLeg moved = cardOnLeg(t, settings, source.RunnerId);
         const WKZeit targetFormer = cardOnLeg(t, settings, targetId).Finish;
+        const int sourceFormerChip = formerChipOfCard(t.SITeiln, source.RunnerId);
+        const int targetChip = chipOf(t.TeilnSt, targetId);
         deleteCardRow(t.SITeiln, targetId);
         stepDone(step, "target card");
-        rekeyCardRow(t.SITeiln, source.RunnerId, targetId);
+        rekeyCardRow(t.SITeiln, source.RunnerId, targetId, targetChip);
         stepDone(step, "card");
         setChip(t.TeilnSt, targetId, source.Chip);
-        setChip(t.TeilnSt, source.RunnerId, -1);
+        setChip(t.TeilnSt, source.RunnerId, chipAfterCardLeft(t, source.RunnerId, sourceFormerChip));
         stepDone(step, "runners");
         if (IsReserveTeam(t, source.TeamId)) {
             deleteReserve(t, source.RunnerId, source.TeamId);
@@ -272,16 +320,24 @@ void SwapChips(TEvalTables &t, const TEvalSettings &settings, const TChipSource 
         const int targetChip = IntOf(t.TeilnSt, SIKartenNr);
         const int targetLeg = IntOf(t.TeilnSt, QStringLiteral("LNr"));
         const int targetTeam = IntOf(t.TeilnSt, QStringLiteral("StIdNr"));
+        const int sourceChip = chipOf(t.TeilnSt, source.RunnerId);
         deleteCardRow(t.SITeiln, targetId);
         stepDone(step, "target card");
-        rekeyCardRow(t.SITeiln, source.RunnerId, targetId);
+        rekeyCardRow(t.SITeiln, source.RunnerId, targetId, targetChip);
         stepDone(step, "card");
         setChip(t.TeilnSt, targetId, source.Chip);
         setChip(t.TeilnSt, source.RunnerId, targetChip);
         stepDone(step, "runners");
+        // Each card row keeps the chip number its new holder had before.
         t.SITeiln.Append();
-        for (int i = 0; i < names.size(); ++i)
-            t.SITeiln.FieldByName(names[i]).SetValue(names[i] == IdNr ? QVariant(source.RunnerId) : held[i]);
+        for (int i = 0; i < names.size(); ++i) {
+            QVariant value = held[i];
+            if (names[i] == IdNr)
+                value = source.RunnerId;
+            else if (names[i] == FormerChip)
+                value = sourceChip > 0 ? QVariant(sourceChip) : QVariant();
+            t.SITeiln.FieldByName(names[i]).SetValue(value);
+        }
         t.SITeiln.Post();
         stepDone(step, "held card");
         // The earlier leg of one team first.

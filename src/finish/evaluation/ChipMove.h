@@ -35,8 +35,10 @@ using TStepHook = std::function<void(const char *)>;
 TChipSource ChipSourceOf(TEvalTables &tables, db::DataSet &club, int runnerId);
 
 // Where a chip move or swap is aimed: back at the source runner (nothing is
-// done), at a runner without stored card, or at one with a card.
-enum class TMoveTarget { Source, WithoutCard, WithCard };
+// done), at a runner without stored card and without a chip number of his
+// own (none, or the moved chip's), at one without stored card who is
+// registered with another chip number, or at one with a card.
+enum class TMoveTarget { Source, WithoutCard, WithChipNumber, WithCard };
 TMoveTarget MoveTargetOf(TEvalTables &tables, const TChipSource &source, int targetId);
 
 // True when the team `teamId` is a reserve place.
@@ -44,8 +46,15 @@ bool IsReserveTeam(TEvalTables &tables, int teamId);
 // True when runner `runnerId` has a stored card.
 bool HasStoredCard(TEvalTables &tables, int runnerId);
 
+// A runner whose card row leaves him (deleted or moved away) and who
+// had a chip number before the card was moved to him gets that number back
+// (the card row keeps it, column `SIKartenNrVorher`), unless another runner
+// has it now; otherwise he has none. So a card moved onto a runner and back
+// leaves both runners with the chip numbers they had.
+
 // Deletes the card of runner `runnerId`. A reserve runner goes with its
-// team; any other keeps its chip number when `keepChipNumber`. Where the card
+// team; any other keeps its chip number when `keepChipNumber`, else gets
+// back the one he had before the card was moved to him (or none). Where the card
 // gave the leg its finish (the rule of the card arrival: finish from the
 // cards with FinishType 0, or FinishType 2 on a leg before the category's
 // last, and the stored finish is the card's finish punch), the leg's finish,
@@ -59,14 +68,16 @@ void DeleteChip(TEvalTables &tables, const TEvalSettings &settings, int runnerId
 // Moves the card of `source` to runner `targetId` (a card the target had is
 // deleted), then saves the target, whose leg gets what the card arrival
 // would give it for this card (SaveMovedRunner; a finish typed for the
-// target stays). The source runner loses its chip number; a reserve source
+// target stays). The source runner loses its chip number (he gets back the
+// one he had before the card was moved to him); a reserve source
 // goes with its team; any other source leg is left as a deleted chip leaves
 // it, by the same rule. Nothing happens when the target is the source.
 void MoveChip(TEvalTables &tables, const TEvalSettings &settings, const TChipSource &source, int targetId,
               double now, const TStepHook &step = {}, const QList<TEvalStored> &asShown = {});
 
 // Exchanges the cards and chip numbers of `source` and runner `targetId`
-// (both must have a stored card), then saves both, the earlier leg first
+// (both must have a stored card; each card row then keeps the chip number
+// its new holder had before the swap), then saves both, the earlier leg first
 // when they run for the same team: each leg gets what the card arrival would
 // give it for its new card, and a finish typed for it stays. Nothing happens
 // when the target is the source.

@@ -113,8 +113,10 @@ void TRlyZielSIKartenAuswertenForm::btn_VerschiebenClick()
     runChipCommand([this, target] {
         auto t = tables();
         const TMoveTarget aim = MoveTargetOf(t, m_source, target);
+        // A chip the target has, read or only registered, is replaced only
+        // when the user says so.
         const bool move = aim == TMoveTarget::WithoutCard
-                          || (aim == TMoveTarget::WithCard
+                          || ((aim == TMoveTarget::WithCard || aim == TMoveTarget::WithChipNumber)
                               && AskYesNo(QStringLiteral("Chip verschieben"),
                                           QStringLiteral("Dieser Laeufer hat bereits einen Chip.\\nDieser wird jetzt "
                                                          "ueberschrieben.")));
@@ -130,7 +132,7 @@ void TRlyZielSIKartenAuswertenForm::btn_TauschenClick()
     runChipCommand([this, target] {
         auto t = tables();
         const TMoveTarget aim = MoveTargetOf(t, m_source, target);
-        if (aim == TMoveTarget::WithoutCard)
+        if (aim == TMoveTarget::WithoutCard || aim == TMoveTarget::WithChipNumber)
             ShowError(QStringLiteral("Dieser Laeufer hat keinen Chip."));
         if (aim == TMoveTarget::WithCard)
             SwapChips(t, Settings(), m_source, target, Now(), {},

@@ -322,6 +322,42 @@ TEST_F(ChipMoveTest, ACommandOnARunnerChangedSinceItWasShownDoesNothing)
     }
 }
 
+// A runner a card leaves gets back the chip number he had before the card
+// was moved to him: moved back or on, or deleted without keeping its
+// number; not when another runner has that number now (a chip number names
+// one runner). One who had none before gets none.
+TEST_F(ChipMoveTest, ARunnerACardLeavesGetsBackTheChipNumberHeHadBefore)
+{
+    setUpEvent();
+    auto t = tables();
+    MoveChip(t, settings, source(11), 13, Now);
+    ASSERT_EQ(runnerChip(13), 1001);
+    MoveChip(t, settings, source(13), 11, Now); // back
+    EXPECT_EQ(runnerChip(11), 1001);
+    EXPECT_EQ(runnerChip(13), 1003);
+    EXPECT_EQ(cardChip(11), 1001);
+
+    MoveChip(t, settings, source(11), 13, Now);
+    MoveChip(t, settings, source(13), 23, Now); // on
+    EXPECT_EQ(runnerChip(13), 1003);
+    EXPECT_EQ(runnerChip(23), 1001);
+    EXPECT_EQ(runnerChip(11), -1);
+    DeleteChip(t, settings, 23, false); // deleted, the number not kept
+    EXPECT_EQ(runnerChip(23), 2003);
+
+    MoveChip(t, settings, source(21), 13, Now);
+    ASSERT_EQ(runnerChip(13), 2001);
+    DeleteChip(t, settings, 13, true); // deleted, the number kept
+    EXPECT_EQ(runnerChip(13), 2001);
+
+    MoveChip(t, settings, source(12), 22, Now);
+    ASSERT_EQ(runnerChip(22), 1002);
+    setField(teilnSt, QStringLiteral("IdNr"), 11, QStringLiteral("SIKartenNr"), 2002); // given away meanwhile
+    MoveChip(t, settings, source(22), 12, Now);
+    EXPECT_EQ(runnerChip(22), -1);
+    EXPECT_EQ(runnerChip(12), 1002);
+}
+
 TEST_F(ChipMoveTest, SwapExchangesCardsAndChipsAndSavesBoth)
 {
     setUpEvent();
