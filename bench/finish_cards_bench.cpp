@@ -179,7 +179,7 @@ void BM_QuickResultQueue8500Cards(benchmark::State &state)
     reads.reserve(Cards);
     for (int i = 0; reads.size() < std::size_t(Cards); ++i) {
         const int leg = i / Teams + 1;
-        const int team = (i % Teams) * 7 % Teams + 1;
+        const int team = (i % Teams) * 13 % Teams + 1; // 13 and 1,960 have no common divisor
         reads.push_back({team, leg});
         if (i % 25 == 24 && reads.size() < std::size_t(Cards))
             reads.push_back(reads[reads.size() / 2]);
