@@ -315,9 +315,10 @@ TEST(RaceSetup, AWindowWithoutItsDataSaysWhyInOneBox)
     EXPECT_TRUE(teams->ChildDB.Active());
 }
 
-// Courses of one variant: the runners of their legs run variant A without a
-// letter typed, and the check of the distribution passes every team, also
-// where two legs share such a course.
+// Courses of one variant: the legs are given them without a question, also
+// the same course on the first and the last leg and a relay whose legs all
+// run one course; the runners of their legs run variant A without a letter
+// typed, and the check of the distribution passes every team.
 TEST(RaceSetup, CoursesOfOneVariantNeedNoDistribution)
 {
     ScopedLocale locale("de_DE");
@@ -351,11 +352,10 @@ TEST(RaceSetup, CoursesOfOneVariantNeedNoDistribution)
     pressKey(Qt::Key_Escape);
     ASSERT_EQ(Rows("Bahnen", {"BahnNr"}).size(), 4);
 
-    // The men's legs on three courses, both women's legs on one.
+    // The men's first and last leg on one course, both women's legs on one.
     TChildForm *legs = program.open("miBahnKatzuBahn");
     TPmDBGrid *legGrid = MainGrid(legs);
-    program.messages.answer(mrYes, QStringLiteral("Trotzdem speichern?"));
-    for (const QStringList &c : QList<QStringList>{{"H21", "Lang", "Mittel", "Kurz"}, {"D21", "Damen", "Damen"}}) {
+    for (const QStringList &c : QList<QStringList>{{"H21", "Lang", "Mittel", "Lang"}, {"D21", "Damen", "Damen"}}) {
         ASSERT_TRUE(ClickRowOf(legGrid, QStringLiteral("KatKurz"), c[0]));
         legGrid->setFocus();
         QList<std::pair<const char *, QString>> cells;
@@ -366,8 +366,8 @@ TEST(RaceSetup, CoursesOfOneVariantNeedNoDistribution)
         pressKey(Qt::Key_Return);
         EXPECT_TRUE(eventually([&] { return legs->ChildDB.State() == db::dsBrowse; }));
     }
-    EXPECT_EQ(program.messages.pendingAnswers(), 0);
-    ASSERT_EQ(Rows("Kat", {"BahnNr1", "BahnNr2", "BahnNr3"}), (QStringList{"1|2|3", "4|4|-1"}));
+    EXPECT_TRUE(program.messages.shown().isEmpty()) << program.messages.last().text.toStdString();
+    ASSERT_EQ(Rows("Kat", {"BahnNr1", "BahnNr2", "BahnNr3"}), (QStringList{"1|2|1", "4|4|-1"}));
     QStringList variants = Rows("TeilnSt", {"Var"});
     variants.removeDuplicates();
     EXPECT_EQ(variants, QStringList{QStringLiteral("A")});
