@@ -250,6 +250,43 @@ TEST(RaceSetup, OpenWindowsSeeTheRowsOtherWindowsAdded)
     EXPECT_EQ(program.messages.shown().size(), 0);
 }
 
+// A new control is described by the code typed over the proposed one
+// ("Posten 61" for 61 where 60 was proposed), while a description the
+// organiser wrote himself stays as written.
+TEST(RaceSetup, ANewControlIsDescribedByTheCodeTyped)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    AddRow("PosBes", {{"CodeNr", 59}, {"PTyp", 0}, {"PBes", "Waldecke"}});
+    TChildForm *controls = program.open("miBahnPostennetz");
+    TPmDBGrid *grid = MainGrid(controls);
+    ASSERT_NE(grid, nullptr);
+    grid->setFocus();
+    pressKey(Qt::Key_Insert);
+    const struct
+    {
+        const char *code;
+        const char *description; // typed before the code; nullptr: none
+        const char *stored;
+    } rows[] = {{"61", nullptr, "Posten 61"}, {"71", nullptr, "Posten 71"}, {"80", "Brücke", "Brücke"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.code);
+        ASSERT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsInsert; }));
+        if (r.description)
+            TypeRow(grid, {{"PBes", QString::fromUtf8(r.description)}});
+        TypeRow(grid, {{"CodeNr", QLatin1String(r.code)}});
+        EXPECT_EQ(controls->ChildDB.FieldByName(QStringLiteral("PBes")).AsString(), QString::fromUtf8(r.stored));
+        pressKey(Qt::Key_Return);
+    }
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsBrowse; }));
+    EXPECT_EQ(Rows("PosBes", {"CodeNr", "PBes"}),
+              (QStringList{"59|Waldecke", "61|Posten 61", "71|Posten 71", QStringLiteral("80|Brücke")}));
+    EXPECT_TRUE(program.messages.shown().isEmpty()) << program.messages.last().text.toStdString();
+}
+
 // A window that cannot open without its data says why in its own box, and no
 // second box follows: the teams without categories and without clubs, the
 // fees without clubs, the distribution without teams, and the archive of the
