@@ -142,12 +142,31 @@ void TCommPortDriver::portError(int error)
 
 // ---- Settings ---------------------------------------------------------------
 
+namespace {
+
+// Marks a section written by a version that keeps each device's port apart:
+// it holds the settings of its own device only. A section without it was
+// written by an earlier version, which kept one set for every device.
+const QString OwnDeviceKey = QStringLiteral("V10OwnDevice");
+
+} // namespace
+
+QString TCommPortDriver::SettingsSection(const IniFile &ini) const
+{
+    // A file of an earlier version keeps the one set of every device in the
+    // shared section: a device without a section of its own reads that one.
+    // A shared section written by this version belongs to its own device, and
+    // another device starts from its own defaults.
+    if (FallbackSection.isEmpty() || ini.sectionExists(Section) || !ini.sectionExists(FallbackSection)
+        || ini.readBool(FallbackSection, OwnDeviceKey, false))
+        return Section;
+    return FallbackSection;
+}
+
 void TCommPortDriver::LoadPortSettings(const QString &file)
 {
     const IniFile ini(file.isEmpty() ? paths::settingsFile() : file);
-    // A file written before the section existed keeps the one set of both
-    // systems in its shared section: read that one then.
-    const QString section = FallbackSection.isEmpty() || ini.sectionExists(Section) ? Section : FallbackSection;
+    const QString section = SettingsSection(ini);
     Port = std::clamp(ini.readInteger(section, QStringLiteral("V10Port"), 1), 0, cp::PortCount);
     PortName = ini.readString(section, QStringLiteral("V10PortName"), PortName);
     BaudRate = std::clamp(ini.readInteger(section, QStringLiteral("V10Baudrate"), cp::Baud4800), 0, 15);
@@ -163,6 +182,10 @@ void TCommPortDriver::LoadPortSettings(const QString &file)
 bool TCommPortDriver::SavePortSettings(const QString &file) const
 {
     IniFile ini(file.isEmpty() ? paths::settingsFile() : file);
+    // A section of an earlier version stays unmarked: it still serves the
+    // devices that have no section of their own yet.
+    if (!ini.sectionExists(Section) || ini.readBool(Section, OwnDeviceKey, false))
+        ini.writeBool(Section, OwnDeviceKey, true);
     ini.writeInteger(Section, QStringLiteral("V10Port"), Port);
     ini.writeString(Section, QStringLiteral("V10PortName"), PortName);
     ini.writeInteger(Section, QStringLiteral("V10Baudrate"), BaudRate);

@@ -26,6 +26,8 @@ class QSerialPort;
 
 namespace rdesk {
 
+class IniFile;
+
 // Ordinals of the line settings, in the order the settings file keeps them.
 namespace cp {
 constexpr int PortCustom = 0;        // Port: 0 custom, 1..16 numbered ports
@@ -68,8 +70,10 @@ public:
     int InBufSize = 8192;
     int OutBufSize = 8192;
     QString Section = QStringLiteral("ComPort"); // settings section
-    // Read instead of `Section` while the file has no such section yet
-    // (empty: none).
+    // The shared section of an earlier version's settings file, read instead
+    // of `Section` while the file has no such section yet (empty: none). A
+    // file begun by this version never falls back: each device starts from
+    // its own defaults.
     QString FallbackSection;
 
     // The device the current settings name.
@@ -99,6 +103,8 @@ signals:
     void PortFailed(const QString &reason);
 
 private:
+    // The section LoadPortSettings reads (see FallbackSection).
+    QString SettingsSection(const IniFile &ini) const;
     void readAvailable();
     void portError(int error);
 

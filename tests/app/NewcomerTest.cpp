@@ -191,8 +191,9 @@ protected:
 // ---- Questions only where something is wrong --------------------------------------------------
 
 // "Bahnen > Kategorien": a course forked for one leg of the category (its
-// variants go round the teams) is saved without a question; a forked course
-// that several legs share asks when its variants do not match them.
+// variants go round the teams) and a course of one variant on any number of
+// legs are saved without a question; a forked course that several legs share
+// asks when its variants do not match them.
 TEST_F(Newcomer, TheCoursesOfTheLegsAskOnlyWhereVariantsAndLegsDiffer)
 {
     const struct
@@ -202,7 +203,8 @@ TEST_F(Newcomer, TheCoursesOfTheLegsAskOnlyWhereVariantsAndLegsDiffer)
         const char *question; // nullptr: none
     } cases[] = {
         {"a forked course on leg 2 alone", {1, 3, 2}, nullptr},
-        {"a forked course alone beside a shared one", {1, 1, 3}, "Anzahl Varianten dieser Bahn: 1"},
+        {"a forked course alone beside one of one variant shared", {1, 1, 3}, nullptr},
+        {"a plain relay on one course of one variant", {1, 1, 1}, nullptr},
         {"three legs on three variants", {3, 3, 3}, nullptr},
         {"two legs on three variants", {3, 3, 1}, "Anzahl Varianten dieser Bahn: 3"},
     };

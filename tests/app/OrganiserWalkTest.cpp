@@ -299,13 +299,11 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     EXPECT_EQ(program.messages.shown().size(), 0);
 
     // The courses of the legs: the three men's legs run the forked course,
-    // both women's legs the short one (the question for two legs on a course
-    // of one variant answered with yes).
+    // both women's legs the short one (a course of one variant: no question).
     TChildForm *legs = program.open("miBahnKatzuBahn");
     ASSERT_NE(legs, nullptr);
     auto *legGrid = legs->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
     ASSERT_NE(legGrid, nullptr);
-    program.messages.answer(mrYes, QStringLiteral("Trotzdem speichern?"));
     const int shownBeforeLegs = program.messages.shown().size();
     for (const QStringList &c : QList<QStringList>{{"H21", "2", "2", "2"}, {"D21", "1", "1"}}) {
         SCOPED_TRACE(c[0].toStdString());
@@ -319,8 +317,7 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
         pressKey(Qt::Key_Return);
         EXPECT_TRUE(eventually([&] { return legs->ChildDB.State() == db::dsBrowse; }));
     }
-    EXPECT_EQ(program.messages.pendingAnswers(), 0);
-    EXPECT_EQ(program.messages.shown().size(), shownBeforeLegs + 1);
+    EXPECT_EQ(program.messages.shown().size(), shownBeforeLegs);
 
     EXPECT_EQ(Rows("Kat", {"KatNr", "BahnNr1", "BahnNr2", "BahnNr3"}), (QStringList{"1|2|2|2", "2|1|1|-1"}));
     Screenshot(*legs, "Walk_RlyBahnKategorien.png");
@@ -353,7 +350,7 @@ TEST_P(OrganiserWalk, ARelayEnteredByHandIsStoredAsTyped)
     // The women's legs run the short course of one variant: variant A, untyped.
     EXPECT_EQ(variants, (QStringList{"1|1|AB", "1|2|BC", "1|3|CA", "2|1|AB", "2|2|BC", "2|3|CA", "3|1|AB", "3|2|BC",
                                      "3|3|CA", "4|1|A", "4|2|A", "5|1|A", "5|2|A"}));
-    EXPECT_EQ(program.messages.shown().size(), shownBeforeLegs + 1);
+    EXPECT_EQ(program.messages.shown().size(), shownBeforeLegs);
     // The start settings: start time and vacant places of each category, the
     // times typed as clock times of the day.
     TChildForm *settings = program.open("miStlOrganisation");

@@ -250,6 +250,43 @@ TEST(RaceSetup, OpenWindowsSeeTheRowsOtherWindowsAdded)
     EXPECT_EQ(program.messages.shown().size(), 0);
 }
 
+// A new control is described by the code typed over the proposed one
+// ("Posten 61" for 61 where 60 was proposed), while a description the
+// organiser wrote himself stays as written.
+TEST(RaceSetup, ANewControlIsDescribedByTheCodeTyped)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    AddRow("PosBes", {{"CodeNr", 59}, {"PTyp", 0}, {"PBes", "Waldecke"}});
+    TChildForm *controls = program.open("miBahnPostennetz");
+    TPmDBGrid *grid = MainGrid(controls);
+    ASSERT_NE(grid, nullptr);
+    grid->setFocus();
+    pressKey(Qt::Key_Insert);
+    const struct
+    {
+        const char *code;
+        const char *description; // typed before the code; nullptr: none
+        const char *stored;
+    } rows[] = {{"61", nullptr, "Posten 61"}, {"71", nullptr, "Posten 71"}, {"80", "Brücke", "Brücke"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.code);
+        ASSERT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsInsert; }));
+        if (r.description)
+            TypeRow(grid, {{"PBes", QString::fromUtf8(r.description)}});
+        TypeRow(grid, {{"CodeNr", QLatin1String(r.code)}});
+        EXPECT_EQ(controls->ChildDB.FieldByName(QStringLiteral("PBes")).AsString(), QString::fromUtf8(r.stored));
+        pressKey(Qt::Key_Return);
+    }
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return controls->ChildDB.State() == db::dsBrowse; }));
+    EXPECT_EQ(Rows("PosBes", {"CodeNr", "PBes"}),
+              (QStringList{"59|Waldecke", "61|Posten 61", "71|Posten 71", QStringLiteral("80|Brücke")}));
+    EXPECT_TRUE(program.messages.shown().isEmpty()) << program.messages.last().text.toStdString();
+}
+
 // A window that cannot open without its data says why in its own box, and no
 // second box follows: the teams without categories and without clubs, the
 // fees without clubs, the distribution without teams, and the archive of the
@@ -315,9 +352,10 @@ TEST(RaceSetup, AWindowWithoutItsDataSaysWhyInOneBox)
     EXPECT_TRUE(teams->ChildDB.Active());
 }
 
-// Courses of one variant: the runners of their legs run variant A without a
-// letter typed, and the check of the distribution passes every team, also
-// where two legs share such a course.
+// Courses of one variant: the legs are given them without a question, also
+// the same course on the first and the last leg and a relay whose legs all
+// run one course; the runners of their legs run variant A without a letter
+// typed, and the check of the distribution passes every team.
 TEST(RaceSetup, CoursesOfOneVariantNeedNoDistribution)
 {
     ScopedLocale locale("de_DE");
@@ -351,11 +389,10 @@ TEST(RaceSetup, CoursesOfOneVariantNeedNoDistribution)
     pressKey(Qt::Key_Escape);
     ASSERT_EQ(Rows("Bahnen", {"BahnNr"}).size(), 4);
 
-    // The men's legs on three courses, both women's legs on one.
+    // The men's first and last leg on one course, both women's legs on one.
     TChildForm *legs = program.open("miBahnKatzuBahn");
     TPmDBGrid *legGrid = MainGrid(legs);
-    program.messages.answer(mrYes, QStringLiteral("Trotzdem speichern?"));
-    for (const QStringList &c : QList<QStringList>{{"H21", "Lang", "Mittel", "Kurz"}, {"D21", "Damen", "Damen"}}) {
+    for (const QStringList &c : QList<QStringList>{{"H21", "Lang", "Mittel", "Lang"}, {"D21", "Damen", "Damen"}}) {
         ASSERT_TRUE(ClickRowOf(legGrid, QStringLiteral("KatKurz"), c[0]));
         legGrid->setFocus();
         QList<std::pair<const char *, QString>> cells;
@@ -366,8 +403,8 @@ TEST(RaceSetup, CoursesOfOneVariantNeedNoDistribution)
         pressKey(Qt::Key_Return);
         EXPECT_TRUE(eventually([&] { return legs->ChildDB.State() == db::dsBrowse; }));
     }
-    EXPECT_EQ(program.messages.pendingAnswers(), 0);
-    ASSERT_EQ(Rows("Kat", {"BahnNr1", "BahnNr2", "BahnNr3"}), (QStringList{"1|2|3", "4|4|-1"}));
+    EXPECT_TRUE(program.messages.shown().isEmpty()) << program.messages.last().text.toStdString();
+    ASSERT_EQ(Rows("Kat", {"BahnNr1", "BahnNr2", "BahnNr3"}), (QStringList{"1|2|1", "4|4|-1"}));
     QStringList variants = Rows("TeilnSt", {"Var"});
     variants.removeDuplicates();
     EXPECT_EQ(variants, QStringList{QStringLiteral("A")});

@@ -8,6 +8,7 @@
 #include "support/QtTestHelpers.h"
 #include "support/TestFolder.h"
 
+#include <QFile>
 #include <QSignalSpy>
 
 #include <memory>
@@ -110,17 +111,13 @@ TEST(CPDrv, SettingsDefaultsAndRoundTrip)
     EXPECT_TRUE(again.CheckLineStatus);
 }
 
-// A device of its own section keeps its settings apart from the shared one;
-// while the file has no such section yet, the shared one is read.
-TEST(CPDrv, ASectionOfItsOwnFallsBackToTheSharedOneUntilSaved)
+// A device of its own section (the Emit reader) reads the shared section
+// only in a settings file of an earlier version, which kept one set for every
+// device, and only until it saved its own. In a program folder begun by this
+// version the station's port is the station's alone: the reader starts from
+// its own defaults, also after the station saved its port again.
+TEST(CPDrv, ASectionOfItsOwnFallsBackOnlyToAnEarlierVersionsSharedSection)
 {
-    TestFolder folder;
-    TCommPortDriver station;
-    station.Port = cp::PortCustom;
-    station.PortName = QStringLiteral("/dev/ttyUSB0");
-    station.BaudRate = cp::Baud38400;
-    ASSERT_TRUE(station.SavePortSettings());
-
     const auto reader = [] {
         auto port = std::make_unique<TCommPortDriver>();
         port->Section = QStringLiteral("ComPortEmit");
@@ -128,18 +125,52 @@ TEST(CPDrv, ASectionOfItsOwnFallsBackToTheSharedOneUntilSaved)
         port->LoadPortSettings();
         return port;
     };
-    auto first = reader();
-    EXPECT_EQ(first->PortName, station.PortName) << "a file written before: the shared section";
-    EXPECT_EQ(first->BaudRate, cp::Baud38400);
-    first->PortName = QStringLiteral("/dev/ttyUSB1");
-    first->BaudRate = cp::Baud9600;
-    ASSERT_TRUE(first->SavePortSettings());
+    const struct
+    {
+        const char *name;
+        bool earlierVersion; // the station's settings as an earlier version wrote them
+        bool shared;         // the reader's first opening takes the station's port
+    } cases[] = {
+        {"a new program folder", false, false},
+        {"the settings file of an earlier version", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        if (c.earlierVersion) {
+            QFile file(paths::settingsFile());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("[ComPort]\r\nV10Port=0\r\nV10PortName=/dev/ttyUSB0\r\nV10Baudrate=10\r\n");
+            file.close();
+        } else {
+            TCommPortDriver station;
+            station.Port = cp::PortCustom;
+            station.PortName = QStringLiteral("/dev/ttyUSB0");
+            station.BaudRate = cp::Baud38400;
+            ASSERT_TRUE(station.SavePortSettings());
+        }
+        // The station opens and closes once more before the first Emit opening.
+        TCommPortDriver station;
+        station.LoadPortSettings();
+        EXPECT_EQ(station.PortName, QStringLiteral("/dev/ttyUSB0"));
+        ASSERT_TRUE(station.SavePortSettings());
 
-    TCommPortDriver stationAgain;
-    stationAgain.LoadPortSettings();
-    EXPECT_EQ(stationAgain.PortName, station.PortName);
-    EXPECT_EQ(stationAgain.BaudRate, cp::Baud38400);
-    auto second = reader();
-    EXPECT_EQ(second->PortName, QStringLiteral("/dev/ttyUSB1"));
-    EXPECT_EQ(second->BaudRate, cp::Baud9600);
+        auto first = reader();
+        EXPECT_EQ(first->Port, c.shared ? cp::PortCustom : 1);
+        EXPECT_EQ(first->PortName, c.shared ? QStringLiteral("/dev/ttyUSB0") : QString());
+        EXPECT_EQ(first->BaudRate, c.shared ? cp::Baud38400 : cp::Baud4800);
+        first->Port = cp::PortCustom;
+        first->PortName = QStringLiteral("/dev/ttyUSB1");
+        first->BaudRate = cp::Baud9600;
+        ASSERT_TRUE(first->SavePortSettings());
+
+        // Each keeps its own from now on.
+        TCommPortDriver stationAgain;
+        stationAgain.LoadPortSettings();
+        EXPECT_EQ(stationAgain.PortName, QStringLiteral("/dev/ttyUSB0"));
+        EXPECT_EQ(stationAgain.BaudRate, cp::Baud38400);
+        auto second = reader();
+        EXPECT_EQ(second->PortName, QStringLiteral("/dev/ttyUSB1"));
+        EXPECT_EQ(second->BaudRate, cp::Baud9600);
+    }
 }

@@ -109,6 +109,11 @@ TLegCourseCheck CheckLegCourses(int anzL, const TLegCourseNumbers &bahnNr,
         if (n == 1)
             continue;
         const int anzVar = anzVarOf(bahnNr[i - 1]);
+        // A course of one variant is not forked: every leg that runs it runs
+        // the same course (a plain relay, the same course on the first and
+        // the last leg), and there is nothing to distribute.
+        if (anzVar == 1)
+            continue;
         if (anzVar >= 0 && anzVar != n)
             return {TLegCourseCheck::AskVariants, i, anzVar};
     }

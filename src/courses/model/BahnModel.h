@@ -64,9 +64,11 @@ struct TLegCourseCheck
 };
 
 // The check before a category's leg courses are saved: all legs or none get
-// a course; a course run by n > 1 legs should have n variants (a question,
-// the first leg that breaks it); a course one leg runs alone may have any. `anzVarOf` gives a course's AnzVar, or a
-// negative number when the course does not exist (no question then).
+// a course; a forked course run by n > 1 legs should have n variants (a
+// question, the first leg that breaks it); a course one leg runs alone may
+// have any, and a course of one variant may be run by any number of legs.
+// `anzVarOf` gives a course's AnzVar, or a negative number when the course
+// does not exist (no question then).
 TLegCourseCheck CheckLegCourses(int anzL, const TLegCourseNumbers &bahnNr,
                                 const std::function<int(int bahnNr)> &anzVarOf);
 

@@ -48,6 +48,12 @@ constexpr int kRowHeight = 24;
 // Report field ids of the window's reports.
 enum : int { rfKatLang = 3, rfBahnNr = 10, rfBez = 27, rfCodeNr = 61, rfPBes = 71 };
 
+// The description proposed for a new control of `code`.
+QString ProposedPostenBes(int code)
+{
+    return Translate(QStringLiteral("Posten")) + QStringLiteral(" ") + QString::number(code);
+}
+
 } // namespace
 
 TRlyBahnPostennetzForm::TRlyBahnPostennetzForm(QWidget *owner, IMainFormUtil *mainFormUtil)
@@ -164,6 +170,10 @@ void TRlyBahnPostennetzForm::InitView()
         }
         f.SetAsInteger(v);
     };
+    ChildDB.FieldByName(QStringLiteral("CodeNr")).OnChange.add([this](db::Field &) {
+        if (!Creating)
+            ChildDBCodeNrChange();
+    });
     fld_indexname->setVisible(false); // the controls stay in the order of their codes
     TChildForm::InitView();
     FocusFirstField();
@@ -179,11 +189,27 @@ void TRlyBahnPostennetzForm::ChildDBBeforeInsert()
 void TRlyBahnPostennetzForm::ChildDBNewRecord()
 {
     NavWKDaten->SetPosBesDefaults(ChildDB);
+    m_proposedBes.clear();
     ChildDB.FieldByName(QStringLiteral("CodeNr")).SetAsInteger(m_newCode);
-    ChildDB.FieldByName(QStringLiteral("PBes")).SetAsString(Translate(QStringLiteral("Posten")) + QStringLiteral(" ")
-                                                           + QString::number(m_newCode));
+    m_proposedBes = ProposedPostenBes(m_newCode);
+    ChildDB.FieldByName(QStringLiteral("PBes")).SetAsString(m_proposedBes);
     m_oldCode = m_newCode;
     TChildForm::ChildDBNewRecord();
+}
+
+// The proposed code is only a proposal: the code typed over it gives the
+// description ("Posten 61" for 61, not the "Posten 60" of the proposal),
+// unless the user has written a description of his own.
+void TRlyBahnPostennetzForm::ChildDBCodeNrChange()
+{
+    if (ChildDB.State() != db::dsInsert || m_proposedBes.isEmpty())
+        return;
+    const db::Field &code = ChildDB.FieldByName(QStringLiteral("CodeNr"));
+    db::Field &bes = ChildDB.FieldByName(QStringLiteral("PBes"));
+    if (code.IsNull() || bes.AsString() != m_proposedBes)
+        return;
+    m_proposedBes = ProposedPostenBes(code.AsInteger());
+    bes.SetAsString(m_proposedBes);
 }
 
 void TRlyBahnPostennetzForm::BeforePostCheck()

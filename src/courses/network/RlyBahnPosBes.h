@@ -113,11 +113,16 @@ private:
     // Opens the marked-route dialog of the current row once the event that
     // asked for it is done.
     void openRouteLater(int column);
+    // A new control's description follows the code typed while it still is
+    // the description proposed for the code before.
+    void ChildDBCodeNrChange();
 
     // The symbol texts last painted, per row id and field.
     QHash<std::pair<qint64, int>, QString> m_painted;
     int m_oldCode = -1;
     int m_newCode = 1;
+    // The description a new record was given for its code (empty: none).
+    QString m_proposedBes;
     TPmFieldEXInteger *m_code = nullptr;
 };
 

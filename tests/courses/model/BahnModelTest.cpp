@@ -66,7 +66,11 @@ TEST(BahnModel, LegCourseCheck)
         {"every leg alone on its course", 3, {1, 2, 5, -1, -1, -1, -1, -1, -1, -1}, TLegCourseCheck::Ok, 0, 0},
         {"two legs of 3 variants, one alone", 3, {2, 1, 1, -1, -1, -1, -1, -1, -1, -1}, TLegCourseCheck::AskVariants,
          2, 3},
-        {"1 variant shared by two legs", 3, {3, 3, 1, -1, -1, -1, -1, -1, -1, -1}, TLegCourseCheck::AskVariants, 1, 1},
+        // a course of one variant has nothing to distribute, however many legs run it
+        {"1 variant shared by two legs", 3, {3, 3, 1, -1, -1, -1, -1, -1, -1, -1}, TLegCourseCheck::Ok, 0, 0},
+        {"a plain relay on one course", 4, {3, 3, 3, 3, -1, -1, -1, -1, -1, -1}, TLegCourseCheck::Ok, 0, 0},
+        {"1 variant shared, 2 variants on three legs", 5, {3, 2, 2, 3, 2, -1, -1, -1, -1, -1},
+         TLegCourseCheck::AskVariants, 2, 2},
     };
     for (const Case &c : cases) {
         const TLegCourseCheck r = CheckLegCourses(c.anzL, c.legs, anzVarOf);

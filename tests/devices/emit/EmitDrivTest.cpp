@@ -73,6 +73,33 @@ QList<QPair<int, int>> someControls(int seed)
 
 } // namespace
 
+// The first Emit opening takes the SportIdent station's port only from the
+// settings file of an earlier version, which kept one port for both; in a new
+// program folder it starts from its own defaults (the first port, the MTR's
+// speed) instead of the station's port and speed.
+TEST(EmitDriver, TheFirstOpeningTakesTheStationsPortOnlyFromAnEarlierVersionsFile)
+{
+    for (const bool earlierVersion : {false, true}) {
+        SCOPED_TRACE(earlierVersion ? "a settings file of an earlier version" : "a new program folder");
+        TestFolder folder;
+        if (earlierVersion) {
+            folder.write(QFileInfo(paths::settingsFile()).fileName(),
+                         "[ComPort]\r\nV10Port=0\r\nV10PortName=/dev/ttyUSB0\r\nV10Baudrate=10\r\n");
+        } else {
+            TCommPortDriver station; // as the SportIdent reading driver leaves it
+            station.Port = cp::PortCustom;
+            station.PortName = QStringLiteral("/dev/ttyUSB0");
+            station.BaudRate = cp::Baud38400;
+            ASSERT_TRUE(station.SavePortSettings());
+        }
+        QWidget owner;
+        auto *driver = new TEmitTreiber(&owner, EmitMTR);
+        EXPECT_EQ(driver->ComPort()->DevicePath(),
+                  earlierVersion ? QStringLiteral("/dev/ttyUSB0") : QStringLiteral("/dev/ttyS0"));
+        EXPECT_EQ(driver->ComPort()->BaudRateValue(), 9600);
+    }
+}
+
 TEST(EmitDriver, ReaderStreamOfTwentyCardsWithNoiseRepeatsAndFFCardGivesEachCardOnce)
 {
     Rig rig(EmitPeer::Kind::Reader250, EmitReader250);
