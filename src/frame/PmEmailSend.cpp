@@ -16,10 +16,12 @@
 #include "ui_PmEmailSend.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QEventLoop>
 #include <QPointer>
