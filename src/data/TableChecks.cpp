@@ -59,6 +59,30 @@ std::function<void(const QString &)> &restructureHook()
     refuse(field, message, true);
 }
 
+// An edited record whose key fields this edit left alone collides with
+// another row only when another desk changed them meanwhile (in this row,
+// as they are stored now, or in the other): true when the stored row holds
+// other values in them than the edit read, or is gone.
+bool keyChangedByAnotherDesk(db::Table &table, const QString &keyFields)
+{
+    if (table.State() != db::dsEdit)
+        return false;
+    QList<db::Field *> keys;
+    for (const QString &name : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        db::Field &key = table.FieldByName(name.trimmed());
+        if (key.Calculated() || key.Value() != key.OldValue())
+            return false; // typed by this user: his own value collides
+        keys << &key;
+    }
+    const db::RowData stored = table.StoredCurrentRow();
+    if (stored.version < 0)
+        return true;
+    for (const db::Field *key : std::as_const(keys))
+        if (key->Index() >= stored.values.size() || stored.values.at(key->Index()) != key->OldValue())
+            return true;
+    return false;
+}
+
 // Without any write permission bit the file counts as read-only, as the
 // read-only attribute did, also for a user who could write it anyway.
 bool writable(const QString &path)
@@ -239,7 +263,7 @@ void CheckFieldRange(db::Field &field, int low, int high)
 }
 
 void CheckUniqueField(db::Field &field, const QString &keyFields, const QVariantList &values,
-                      const QString &message)
+                      const QString &message, const QString &changedRowText)
 {
     auto *table = dynamic_cast<db::Table *>(&field.Dataset());
     if (!table)
@@ -259,6 +283,12 @@ void CheckUniqueField(db::Field &field, const QString &keyFields, const QVariant
         second.Close();
     }
     if (found != 0 && found != own) {
+        if (keyChangedByAnotherDesk(*table, keys))
+        {
+            const QString text = changedRowText.isEmpty() ? DbErrorMessage(db::ErrRecordChanged, {}) : changedRowText;
+            ShowError(MessageForField(text, FieldCaptionOf(field), QString()));
+            silentAbort();
+        }
         if (!message.isEmpty())
             failOn(field, message);
         silentAbort();

@@ -58,8 +58,15 @@ void CheckFieldRange(db::Field &field, int low, int high);
 // Fails when another record of the field's table has `keyFields` = `values`
 // (empty keyFields: the field itself and its value). The message is shown
 // only when it is not empty. The field's dataset must be a stored table.
+// When the record is edited, this edit changed none of the key fields and
+// the stored row holds other values in them by now, another desk changed
+// them (two start numbers swapped): then `changedRowText` is shown naming
+// the field without its old value (by default the conflict words of the
+// windows, "Daten wurden im Netzwerk geaendert. Bitte Aktualisieren druecken
+// und nochmal versuchen."), the focus stays, and the edit with what was typed
+// stays open.
 void CheckUniqueField(db::Field &field, const QString &keyFields, const QVariantList &values,
-                      const QString &message);
+                      const QString &message, const QString &changedRowText = {});
 
 // The editors register here to take the focus for a field (none by default).
 void SetFieldFocusHandler(std::function<void(db::Field &)> handler);

@@ -1,5 +1,9 @@
 #include "frame/PmEmailSend.h"
 
+#include "frame/ModalDialog.h"
+#include "frame/PmEmailDefDlg.h"
+#include "report/PublishReport.h"
+#include "report/RptFileOut.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
@@ -12,11 +16,18 @@
 #include "ui_PmEmailSend.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <optional>
 
 namespace rdesk {
 
@@ -290,6 +301,63 @@ void TPmEMailSendForm::btn_AbortClick()
     ShowInfo(windowTitle(), QStringLiteral("EMails senden wurde abgebrochen"));
     addRow(QStringLiteral("*** ") + Translate(QStringLiteral("EMails senden wurde abgebrochen")));
     ui->btn_Abort->setEnabled(false);
+}
+
+// ---- E-mail of a list window's report to the clubs (the e-mail command of TChildForm) ----------------------------------------------------
+void TChildForm::SendEMails(int helpContext, db::DataSet &tableA, db::DataSet &tableB, db::DataSet &adress,
+                            db::MemTable &recipients)
+{
+    try {
+        TReportGrid *grid = ActiveReportGrid;
+        if (!grid)
+            return;
+        grid->AsHTM = true;
+        grid->HTMSepP = true;
+        if (AskPublishDialog) {
+            auto *dialog = new TPublishReportForm(this, grid);
+            // HTML only, one file per page
+            dialog->rb_TXT()->hide();
+            dialog->fld_PublishToWeb()->hide();
+            dialog->fld_SeitenTrennen()->setChecked(true);
+            dialog->fld_SeitenTrennen()->setEnabled(false);
+            const bool ok = ExecModal(dialog) == QDialog::Accepted;
+            if (!ok)
+                return;
+        }
+        grid->AsHTM = true;
+        grid->HTMSepP = true;
+        TRptHTMLFileout out(ReportTitle, HTMLWriter, EventName, grid);
+        out.WriteFile();
+        if (helpContext == 2060)
+            CollectFeeRecipients(tableA, tableB, adress, recipients);
+        else
+            CollectClubRecipients(tableA, tableB, adress, recipients);
+        std::optional<TMailJob> job;
+        ExecModal(new TPmEmailDefForm(this, grid, recipients), [&job](TPmEmailDefForm &dialog, int result) {
+            if (result == QDialog::Accepted)
+                job = dialog.Job();
+        });
+        if (!job)
+            return;
+        QPointer<TPmEMailSendForm> send = new TPmEMailSendForm(this, *job);
+        send->setAttribute(Qt::WA_DeleteOnClose);
+        if (!send->EnsureCreated() || !send->LoadProtocolLayout()) {
+            delete send.data();
+            ShowError(QStringLiteral("EMails senden wurde abgebrochen"));
+            return;
+        }
+        send->setWindowModality(Qt::ApplicationModal);
+        CenterOnMainForm(send);
+        send->show();
+        QTimer::singleShot(0, send, [send] { runGuarded([send] { send->SendAll(); }); });
+        QEventLoop loop;
+        connect(send, &QObject::destroyed, &loop, &QEventLoop::quit);
+        loop.exec();
+    } catch (const ESilentAbort &) {
+        throw;
+    } catch (const std::exception &) {
+        ShowError(QStringLiteral("EMails senden wurde abgebrochen"));
+    }
 }
 
 } // namespace rdesk

@@ -7,7 +7,8 @@
 // recipient gets a failure row.
 //
 // Use: construct with the job of the recipient dialog, EnsureCreated(), show
-// it and call SendAll (the list window does this through SendEMails).
+// it and call SendAll (the list window does this through SendEMails, made
+// in PmEmailSend.cpp).
 
 #include "frame/PmEmailDefDlg.h"
 #include "frame/childfrm.h"

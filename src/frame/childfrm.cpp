@@ -15,8 +15,6 @@
 #include "frame/PmDBGrid.h"
 #include "frame/Wartedlg.h"
 #include "frame/ModalDialog.h"
-#include "frame/PmEmailDefDlg.h"
-#include "frame/PmEmailSend.h"
 #include "report/InterfaceFile.h"
 #include "report/PublishReport.h"
 #include "report/RptFileOut.h"
@@ -32,14 +30,12 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSet>
 #include <QTimer>
 
-#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <QLayout>
@@ -890,63 +886,6 @@ void TChildForm::CollectFeeRecipients(db::DataSet &club, db::DataSet &, db::Data
     for (int clubNr : order)
         if (club.Locate(QStringLiteral("ClubNr"), clubNr))
             addRecipients(club, adress, recipients, clubNr, files.value(clubNr));
-}
-
-// ---- E-mail of the report to the clubs ----------------------------------------------------
-void TChildForm::SendEMails(int helpContext, db::DataSet &tableA, db::DataSet &tableB, db::DataSet &adress,
-                            db::MemTable &recipients)
-{
-    try {
-        TReportGrid *grid = ActiveReportGrid;
-        if (!grid)
-            return;
-        grid->AsHTM = true;
-        grid->HTMSepP = true;
-        if (AskPublishDialog) {
-            auto *dialog = new TPublishReportForm(this, grid);
-            // HTML only, one file per page
-            dialog->rb_TXT()->hide();
-            dialog->fld_PublishToWeb()->hide();
-            dialog->fld_SeitenTrennen()->setChecked(true);
-            dialog->fld_SeitenTrennen()->setEnabled(false);
-            const bool ok = ExecModal(dialog) == QDialog::Accepted;
-            if (!ok)
-                return;
-        }
-        grid->AsHTM = true;
-        grid->HTMSepP = true;
-        TRptHTMLFileout out(ReportTitle, HTMLWriter, EventName, grid);
-        out.WriteFile();
-        if (helpContext == 2060)
-            CollectFeeRecipients(tableA, tableB, adress, recipients);
-        else
-            CollectClubRecipients(tableA, tableB, adress, recipients);
-        std::optional<TMailJob> job;
-        ExecModal(new TPmEmailDefForm(this, grid, recipients), [&job](TPmEmailDefForm &dialog, int result) {
-            if (result == QDialog::Accepted)
-                job = dialog.Job();
-        });
-        if (!job)
-            return;
-        QPointer<TPmEMailSendForm> send = new TPmEMailSendForm(this, *job);
-        send->setAttribute(Qt::WA_DeleteOnClose);
-        if (!send->EnsureCreated() || !send->LoadProtocolLayout()) {
-            delete send.data();
-            ShowError(QStringLiteral("EMails senden wurde abgebrochen"));
-            return;
-        }
-        send->setWindowModality(Qt::ApplicationModal);
-        CenterOnMainForm(send);
-        send->show();
-        QTimer::singleShot(0, send, [send] { runGuarded([send] { send->SendAll(); }); });
-        QEventLoop loop;
-        connect(send, &QObject::destroyed, &loop, &QEventLoop::quit);
-        loop.exec();
-    } catch (const ESilentAbort &) {
-        throw;
-    } catch (const std::exception &) {
-        ShowError(QStringLiteral("EMails senden wurde abgebrochen"));
-    }
 }
 
 } // namespace rdesk

@@ -144,7 +144,9 @@ public:
     // E-mails its own page of the current report to each club: the HTML
     // files (one per page), the recipients (the fees window, help context
     // 2060, lists clubs; the others teams or runners with table B = the
-    // report's table), the recipient dialog and the sending window.
+    // report's table), the recipient dialog and the sending window. (Made
+    // in frame/PmEmailSend.cpp beside the sending window, which is a list
+    // window itself: this unit does not include it.)
     void SendEMails(int helpContext, db::DataSet &tableA, db::DataSet &tableB, db::DataSet &adress,
                     db::MemTable &recipients);
     // Rows of the active report that start a page file.

@@ -529,15 +529,22 @@ int spaceBelow(const QPoint &origin)
     return screen->availableGeometry().bottom() + 1 - origin.y() - frameAllowance;
 }
 
+constexpr int kFrameAllowance = 20;
+
 // The width left on the screen right of `origin` for a window's content
-// (its border taken off); no limit without a screen.
-int spaceRight(const QPoint &origin)
+// (its border taken off), and within the main window's work area (the area
+// below its tool bar, `mainWindow`'s client area) where there is one: a
+// main window of 1024 x 768 on a larger screen keeps its windows over it.
+// No limit without a screen.
+int spaceRight(const QPoint &origin, IMainFormUtil *mainWindow)
 {
     const QScreen *screen = screenOfOrigin(origin);
     if (!screen)
         return QWIDGETSIZE_MAX;
-    constexpr int frameAllowance = 20;
-    return screen->availableGeometry().right() + 1 - origin.x() - frameAllowance;
+    int space = screen->availableGeometry().right() + 1 - origin.x() - kFrameAllowance;
+    if (mainWindow && mainWindow->ClientWidth() > 0)
+        space = qMin(space, mainWindow->ChildOrigin().x() + mainWindow->ClientWidth() - origin.x() - kFrameAllowance);
+    return space;
 }
 
 } // namespace
@@ -554,9 +561,10 @@ void TChildFormAllg::PlaceWindow()
     int height = WorkPanelHeight + chrome;
     if (!SizeableWork && statusBar()->isVisibleTo(this))
         height += statusBar()->sizeHint().height();
-    // No wider than the screen leaves right of the origin (on a 1024 x 768
-    // screen the window lies whole on it), as far as its own minimum allows.
-    const int widest = qMax(spaceRight(origin), minimumSizeHint().width());
+    // No wider than the screen and the main window's work area leave right
+    // of the origin (on a 1024 x 768 screen the window lies whole over the
+    // main window), as far as its own minimum allows.
+    const int widest = qMax(spaceRight(origin, MainFormUtil), minimumSizeHint().width());
     DefaultWidth = qMin(WorkPanelWidth, widest);
     DefaultHeight = height;
     TWinRect r{origin.x(), origin.y(), DefaultWidth, DefaultHeight};

@@ -62,7 +62,7 @@ struct TWinRect
 QString RectToText(const TWinRect &r);
 TWinRect RectFromText(const QString &text);
 
-class TChildFormAllg : public QMainWindow
+class TChildFormAllg : public QMainWindow, public IMainFormChild
 {
     Q_OBJECT
 
@@ -195,7 +195,7 @@ public:
     // the program do: an open report is closed first (so the window asks
     // its questions of work mode), then the window closes. False when it
     // stays open (it kept unsaved changes).
-    bool CloseInAnyMode();
+    bool CloseInAnyMode() override;
     // "Aktualisieren" of the report: under another desk's lock it waits a
     // moment only and says so; the rows shown stay while the data cannot be
     // read.

@@ -1,7 +1,5 @@
 #include "frame/mainAllg.h"
 
-#include "frame/childfrmAllg.h"
-
 #include "data/AppCfgAllg.h"
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
@@ -405,7 +403,7 @@ bool TUrMainAllgForm::CloseAllChilds()
         if (!windows[i] || !windows[i]->isVisible())
             continue;
         // A window showing a report closes as well, not only its report.
-        auto *child = qobject_cast<TChildFormAllg *>(windows[i].data());
+        auto *child = dynamic_cast<IMainFormChild *>(windows[i].data());
         if (!(child ? child->CloseInAnyMode() : windows[i]->close()))
             return false;
     }

@@ -62,6 +62,19 @@ public:
     virtual QPoint ChildOrigin() = 0;
 };
 
+// What the main window asks of the child windows it keeps in its window list
+// (the list and edit windows implement it; the main window knows them only
+// by this, so that they depend on the main window and not the reverse).
+class IMainFormChild
+{
+public:
+    virtual ~IMainFormChild() = default;
+    // Closes the window in either mode ("Alle schliessen", the end of the
+    // program): an open report is closed first, so that the window asks the
+    // questions of its work mode. False when it stays open.
+    virtual bool CloseInAnyMode() = 0;
+};
+
 // The implementation: reaches the main window through MainWindow(); without a
 // main window the operations do nothing and the sizes are 0.
 class TMainFormUtil final : public IMainFormUtil

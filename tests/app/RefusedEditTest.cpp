@@ -735,6 +735,72 @@ TEST_F(RefusedEdit, AktualisierenAfterARefusedEditDoesWhatTheBoxSays)
     }
 }
 
+// Another desk swaps the start numbers of two teams while the user types the
+// name of one of them. He typed no number: the box says that the data was
+// changed on the network and names the start number, not the number his row
+// held; neither row is written over, his name stays on screen, and
+// "Aktualisieren" and Enter then save it with the other desk's number.
+TEST_F(RefusedEdit, StartNumbersSwappedByAnotherDeskWhileANameIsTyped)
+{
+    NavAppCfg->ShowStno = true;
+    TChildForm *w = window("miMldTeilnehmer");
+    ASSERT_NE(w, nullptr);
+    const int team = 424;
+    const int other = 423;
+    ASSERT_TRUE(w->ChildDB.Locate(QStringLiteral("IdNr"), team));
+    settle();
+    const auto teams = [] { return Rows("Teiln", {QStringLiteral("IdNr"), QStringLiteral("StartNr"), QStringLiteral("StBez")}); };
+    // (the designation holds ten characters)
+    const auto row = [](int id, int startNr, const QString &name) {
+        return QStringLiteral("%1|%2|").arg(id).arg(startNr) + name.left(10);
+    };
+    const auto saidSince = [&](qsizetype from) {
+        QStringList said;
+        for (qsizetype i = from; i < messages.shown().size(); ++i)
+            said << messages.shown().at(i).text;
+        return said;
+    };
+    const qsizetype boxes = messages.shown().size();
+    w->Grid->setFocus();
+    w->Grid->SelectField(QStringLiteral("StBez"));
+    typeKeys(QStringLiteral("N"));
+    const QString swap = QStringLiteral("UPDATE Teiln SET StartNr = 9999, \"_ver\" = \"_ver\" + 1 WHERE IdNr = %1; "
+                                        "UPDATE Teiln SET StartNr = %1, \"_ver\" = \"_ver\" + 1 WHERE IdNr = %2; "
+                                        "UPDATE Teiln SET StartNr = %2 WHERE IdNr = %1")
+                             .arg(team)
+                             .arg(other);
+    otherDesk().write(swap);
+    typeKeys(QStringLiteral("eu"));
+    press(Qt::Key_Return);
+    settle();
+    const QStringList said = saidSince(boxes);
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.first().contains(QStringLiteral("Daten wurden im Netzwerk geändert"))) << said.first().toStdString();
+    EXPECT_TRUE(said.first().contains(QStringLiteral("Stnr"))) << said.first().toStdString();
+    EXPECT_FALSE(said.first().contains(QStringLiteral("schon vorhanden"))) << said.first().toStdString();
+    EXPECT_FALSE(said.first().contains(QString::number(team))) << said.first().toStdString();
+    EXPECT_EQ(shownInGrid(w->Grid, QStringLiteral("StBez")), QStringLiteral("Neu"));
+    EXPECT_EQ(w->ChildDB.FieldByName(QStringLiteral("IdNr")).AsInteger(), team);
+    QStringList stored = teams();
+    EXPECT_TRUE(stored.contains(row(team, other, QStringLiteral("Staffel %1").arg(team))));
+    EXPECT_TRUE(stored.contains(row(other, team, QStringLiteral("Staffel %1").arg(other))));
+
+    // "Bitte Aktualisieren druecken und nochmal versuchen"
+    const qsizetype refused = messages.shown().size();
+    fromTheLoop([&] { w->miRefresh->trigger(); });
+    settle();
+    if (auto *edit = qobject_cast<QLineEdit *>(w->Grid->OpenEditor()); edit && edit->isVisible())
+        edit->setFocus();
+    else
+        w->Grid->setFocus();
+    press(Qt::Key_Return);
+    settle();
+    EXPECT_EQ(saidSince(refused), QStringList{});
+    stored = teams();
+    EXPECT_TRUE(stored.contains(row(team, other, QStringLiteral("Neu"))));
+    EXPECT_TRUE(stored.contains(row(other, team, QStringLiteral("Staffel %1").arg(other))));
+}
+
 // Another desk writes the row once more between the check of the stored row
 // and its take-over, when the first write is found: the take-over is of the
 // row as checked, so the second write is refused at the next try by its

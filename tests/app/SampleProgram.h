@@ -21,6 +21,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QHash>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -130,5 +136,37 @@ inline TChildFormAllg *NewChildWindowOf(QAction *item)
             return w;
     return nullptr;
 }
+
+// Dialogs a report or a command shows first are confirmed as a user would
+// (a range dialog with everything picked; one that refuses OK a few times is
+// cancelled), message boxes of a real message service answered with Enter.
+class DialogConfirmer
+{
+public:
+    DialogConfirmer()
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                QTest::keyClick(box, Qt::Key_Return);
+            } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+                int &tries = m_tries[dialog];
+                if (tries == 0)
+                    if (auto *all = dialog->findChild<QPushButton *>(QStringLiteral("btn_Alles")))
+                        all->click();
+                if (++tries > 3)
+                    dialog->reject();
+                else
+                    dialog->accept();
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+    QHash<QDialog *, int> m_tries;
+};
 
 } // namespace rdesk::test

@@ -4,6 +4,7 @@
 // title, no value and no row number of its grids is cut to "...".
 
 #include "MenuBarCheck.h"
+#include "SampleProgram.h"
 #include "WindowCatalog.h"
 
 #include "support/KeyboardUser.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTableView>
 
@@ -120,6 +122,58 @@ TEST(WindowDisplay, EveryWindowFitsA1024x768ScreenWithItsGridTextsWhole)
                                       << outOfSight.join(u'\n').toStdString();
     EXPECT_GT(grids, 20);
     EXPECT_TRUE(found.isEmpty()) << found.size() << " texts cut:\n" << found.join(u'\n').toStdString();
+}
+
+// Every window the main window's menus open, from its menu item in the real
+// main window of 1024 x 768: it opens inside the main window's work area,
+// the area below its tool bars, with its right border and every zoom
+// spinner in sight, also where the screen reaches beyond the main window.
+// (The test screen is narrower than 1024: the main window lies partly left
+// of it, so that the screen reaches 76 pixels beyond its right edge.)
+TEST(WindowDisplay, EveryWindowOfTheMenusOpensInsideTheMainWindowsWorkArea)
+{
+    ScopedLocale locale("de_DE");
+    SampleProgram program;
+    DialogConfirmer confirmer;
+    const int screenRight = QGuiApplication::primaryScreen()->availableGeometry().right();
+    program.main->setGeometry(screenRight + 1 - 76 - 1024, 0, 1024, 768);
+    QApplication::processEvents();
+    const QWidget *workArea = program.main->centralWidget();
+    ASSERT_NE(workArea, nullptr);
+    const QRect area(workArea->mapToGlobal(QPoint(0, 0)), workArea->size());
+    QStringList outside;
+    int windows = 0;
+    for (QAction *item : program.WindowItems()) {
+        program.main->UpdateMenus();
+        if (!item->isEnabled())
+            continue;
+        QPointer<TChildFormAllg> window = NewChildWindowOf(item);
+        if (!window)
+            continue;
+        ++windows;
+        QApplication::processEvents();
+        const QString name = item->objectName() + QStringLiteral(" (") + window->windowTitle() + u')';
+        const QRect frame = window->frameGeometry();
+        if (frame.left() < area.left() || frame.right() > area.right())
+            outside << QStringLiteral("%1: %2 to %3, the work area %4 to %5")
+                           .arg(name)
+                           .arg(frame.left())
+                           .arg(frame.right())
+                           .arg(area.left())
+                           .arg(area.right());
+        for (QSpinBox *zoom : window->findChildren<QSpinBox *>()) {
+            if (!zoom->isVisible())
+                continue;
+            const QRect at(zoom->mapToGlobal(QPoint(0, 0)), zoom->size());
+            if (at.right() > qMin(area.right(), window->mapToGlobal(window->rect().bottomRight()).x()))
+                outside << QStringLiteral("%1: %2 ends at %3").arg(name, zoom->objectName()).arg(at.right());
+        }
+        window->CloseInAnyMode();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_GE(windows, 25);
+    EXPECT_TRUE(outside.isEmpty()) << "beyond the main window's work area:\n" << outside.join(u'\n').toStdString();
 }
 
 } // namespace rdesk::test

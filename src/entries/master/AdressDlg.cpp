@@ -14,14 +14,18 @@
 
 namespace rdesk {
 
+QString DialogChangedRowText()
+{
+    return QStringLiteral("Daten wurden im Netzwerk geaendert.\\\\nBitte Abbrechen druecken und die "
+                          "Daten nochmals bearbeiten.");
+}
+
 void HookDialogTableErrors(db::Table &table)
 {
     // A dialog has no "Aktualisieren": the box says what can be done in it.
     auto handler = [retries = 0](db::DataSet &ds, const db::EDatabaseError &error) mutable {
         const db::DataAction action =
-            AnswerEditError(ds, error, retries, 1,
-                            QStringLiteral("Daten wurden im Netzwerk geaendert.\\\\nBitte Abbrechen druecken und die "
-                                           "Daten nochmals bearbeiten."));
+            AnswerEditError(ds, error, retries, 1, DialogChangedRowText());
         if (action != db::DataAction::Retry)
             retries = 0;
         return action;

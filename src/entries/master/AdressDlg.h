@@ -57,5 +57,7 @@ int EditAddress(int idNr, const QString &caption, db::Table &adressTable);
 // box says to cancel the dialog and edit the data again; other engine
 // errors are shown.
 void HookDialogTableErrors(db::Table &table);
+// What such a box says: a dialog has no "Aktualisieren".
+QString DialogChangedRowText();
 
 } // namespace rdesk

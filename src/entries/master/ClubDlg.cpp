@@ -99,9 +99,9 @@ void TClubForm::OkClicked()
     db::Field &ort = ClubDB.FieldByName(QStringLiteral("Ort"));
     CheckRequiredField(nr);
     CheckRequiredField(ort);
-    CheckUniqueField(nr, QString(), {}, QStringLiteral("Club-Nr. schon vorhanden"));
+    CheckUniqueField(nr, QString(), {}, QStringLiteral("Club-Nr. schon vorhanden"), DialogChangedRowText());
     CheckUniqueField(ort, QStringLiteral("Ort;Abk"), {ort.AsString(), ClubDB.FieldByName(QStringLiteral("Abk")).AsString()},
-                     QStringLiteral("Verein schon vorhanden"));
+                     QStringLiteral("Verein schon vorhanden"), DialogChangedRowText());
     // Address and club are stored together or not at all.
     const bool adressWasNew = m_newAdress;
     const int adressId = FieldAsIntDef(AdressDB.FieldByName(QStringLiteral("IdNr")));

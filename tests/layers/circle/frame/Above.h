@@ -1,0 +1,3 @@
+#pragma once
+#include "frame/Below.h"
+struct Above : Below {};

@@ -1,0 +1,4 @@
+#pragma once
+// Included one way only.
+#include "data/Other.h"
+struct Below {};

@@ -1,0 +1,3 @@
+#pragma once
+#include "frame/MainWin.h"
+struct ChildWin : MainWin {};
