@@ -10,6 +10,7 @@
 #include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
 #include "data/TableChecks.h"
+#include "devices/cards/LegRejudge.h"
 #include "platform/DateFormat.h"
 #include "platform/Errors.h"
 #include "platform/db/DataSet.h"
@@ -100,6 +101,15 @@ TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, cons
         legCount = intOf(t.Kat, QStringLiteral("AnzL"));
     if (ArrivalTakesFinish(s.Options.UseFinish, s.Options.FinishType, leg, legCount) && finish == NoTime)
         p.Warnings << Blanks + Translate(QStringLiteral("!!! Laeufer hat keinen Zielstempel"));
+    // A 12-hour clock cannot tell a leg of 11 hours or more from one 12
+    // hours shorter: a finish punch placed against a wrong start.
+    if (card.Is12Hour() && ArrivalTakesFinish(s.Options.UseFinish, s.Options.FinishType, leg, legCount)
+        && IsValidTime(legTime) && legTime >= Si5SuspectLegTime && !reserve) {
+        p.Warnings << Blanks
+                          + Translate(QStringLiteral("+++ SI-Karte 5 (12-Stunden-Uhr): Laufzeit von 11 Stunden oder "
+                                                     "mehr. Bitte die Startzeit dieser Strecke sofort ueberpruefen!"));
+        p.Sound = TProtocolSound::Warning;
+    }
     if ((startText.isEmpty() || (legText.isEmpty() && !finishText.isEmpty())) && !reserve) {
         p.Warnings << Blanks
                           + Translate(QStringLiteral("+++ Vorlaeufer hat keine oder implausible Zeit. Bitte diese "
