@@ -236,11 +236,7 @@ TZielEingabeLog BuildZielEingabeLog(const TReportGrid &grid, TZielEingabeTables 
         log.Beep = true;
     }
     for (const TRejudgedLeg &moved : r.Rejudged)
-        log.Notices << blanks
-                           + Translate(QStringLiteral("+++ Strecke %1: Zielzeit der SI-Karte 5 neu zur Startzeit "
-                                                      "gerechnet, vorher %2"))
-                                 .arg(moved.Leg)
-                                 .arg(ZielZeitText(s, moved.OldFinish));
+        log.Notices << blanks + RejudgedLegText(s, moved);
     if (leg < MaxLegs && timeOf(t.Teiln, startField(leg + 1)) == MassStartMarker)
         log.Notices << blanks
                            + Translate(QStringLiteral("+++ Der nachfolgende Laeufer wurde manuell in den Notstart "

@@ -707,6 +707,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     TDBSITeilnSatz &eval = *m_eval;
     double logReadTime = 0;
     TSITimeRecord logReference;
+    std::vector<TRejudgedLeg> rejudged;
     // Decoded before the transaction: a card that cannot be taken over
     // holds no lock while its message is shown.
     fill(eval, card);
@@ -770,8 +771,8 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         m_t.TeilnSt.Post();
         step("runner");
 
-        WriteCardLeg(m_t, o.teamId, leg, mispunched, cardFinish,
-                     TEventTiming{m_settings.ZeroTime, m_settings.ZeroDate, m_settings.Options});
+        rejudged = WriteCardLeg(m_t, o.teamId, leg, mispunched, cardFinish,
+                                TEventTiming{m_settings.ZeroTime, m_settings.ZeroDate, m_settings.Options});
         step("team");
         tx.commit();
     }
@@ -800,7 +801,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     if (Stored) {
         locateId(m_t.Teiln, o.teamId);
         locateId(m_t.TeilnSt, o.runnerId);
-        Stored(TStoredCard{eval, o.teamId, o.runnerId, o.leg, o.reserve, logged, card.IsEmit()});
+        Stored(TStoredCard{eval, o.teamId, o.runnerId, o.leg, o.reserve, logged, card.IsEmit(), rejudged});
     }
 }
 

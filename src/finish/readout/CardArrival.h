@@ -141,6 +141,9 @@ struct TStoredCard
     bool Reserve = false;
     bool LogWritten = true;       // false when the chip log could not be appended
     bool Emit = false;
+    // The later legs whose SI-card 5 finish the card's changeover placed
+    // again.
+    std::vector<TRejudgedLeg> Rejudged = {};
 };
 
 // A card a desk that ended had kept, as the arrival handled it: `Owner` is

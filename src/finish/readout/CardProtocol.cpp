@@ -44,8 +44,15 @@ QString ZielZeitText(const TProtocolSettings &settings, WKZeit t)
     return FormatWKZeit(t, settings.TimeFormat);
 }
 
+QString RejudgedLegText(const TProtocolSettings &settings, const TRejudgedLeg &leg)
+{
+    return Translate(QStringLiteral("+++ Strecke %1: Zielzeit der SI-Karte 5 neu zur Startzeit gerechnet, vorher %2"))
+        .arg(leg.Leg)
+        .arg(ZielZeitText(settings, leg.OldFinish));
+}
+
 TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, const TSITeilnSatz &card,
-                                const TProtocolSettings &s, bool logWritten)
+                                const TProtocolSettings &s, bool logWritten, const std::vector<TRejudgedLeg> &rejudged)
 {
     TCardProtocol p;
     const int katNr = intOf(t.Teiln, QStringLiteral("KatNr"));
@@ -116,6 +123,8 @@ TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, cons
                                                      "Staffel sofort ueberpruefen!"));
         p.Sound = TProtocolSound::Warning;
     }
+    for (const TRejudgedLeg &moved : rejudged)
+        p.Warnings << Blanks + RejudgedLegText(s, moved);
     if (leg >= 1 && leg < MaxLegs) {
         const db::Field &next = t.Teiln.FieldByName(QStringLiteral("Start%1").arg(leg + 1));
         if (!next.IsNull() && next.AsInteger() == MassStartMarker)

@@ -87,7 +87,8 @@ protected:
             s.TimeFormat = 1;
             s.ZeroTime = ZeroTime;
             s.Options = TCardOptions{};
-            const TCardProtocol p = BuildCardProtocol(grid, TProtocolTables{teiln, teilnSt, kat, club}, c.Card, s);
+            const TCardProtocol p =
+                BuildCardProtocol(grid, TProtocolTables{teiln, teilnSt, kat, club}, c.Card, s, true, c.Rejudged);
             for (const QString &w : p.Warnings)
                 warnings << w.trimmed();
             sound = p.Sound;
@@ -147,6 +148,19 @@ TEST_F(Si5RejudgeTest, ACorrectedFinishOfTheLegBeforePlacesTheCardsAgainDownTheT
     // as it stands.
     EXPECT_TRUE(typeFinish(1, Right1).Rejudged.empty());
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), Finish2);
+}
+
+// Leg 1's own card read after all (a 24-hour card) gives leg 1 its finish
+// 20:20 at the finish desk: leg 2's card is placed against it in the same
+// read, and its protocol says so.
+TEST_F(Si5RejudgeTest, AReadOfTheLegBeforePlacesTheCardAgainAndSaysSo)
+{
+    readAgainstTheWrongStart();
+    const QStringList warnings = readWithProtocol(siCard(1001, {31, 32, 33}, int(Right1 / Minute)));
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel1")), Right1);
+    expectLeg2PlacedAgainst(Right1);
+    EXPECT_TRUE(warnings.join(u'\n').contains(QStringLiteral("+++ Strecke 2: Zielzeit der SI-Karte 5 neu")))
+        << warnings.join(u'\n').toStdString();
 }
 
 // A finish typed at the desk over the card's is the leg's own: a new start
