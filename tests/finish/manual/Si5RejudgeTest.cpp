@@ -8,7 +8,9 @@
 
 #include "ManualFixture.h"
 
+#include "finish/manual/ZielSIListe.h"
 #include "finish/readout/CardProtocol.h"
+#include "platform/db/MemTable.h"
 #include "report/RptGrids.h"
 #include "startlists/massstart/StlNotstart.h"
 #include "startlists/restart/RestartCalc.h"
@@ -176,15 +178,31 @@ TEST_F(Si5RejudgeTest, AFinishTypedOverTheCardsStays)
     EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), typed);
 }
 
-// The start of leg 2 set by the mass start or by the pursuit start of a
-// restart: the card is placed against it in the same write.
-class Si5StartSet : public Si5RejudgeTest, public ::testing::WithParamInterface<bool>
+// The start of leg 2 set by the mass start, by the pursuit start of a
+// restart, or by leg 1's finish typed in the order of the finish punches:
+// the card is placed against it in the same write.
+enum class TStartSetBy { MassStart, Pursuit, PunchOrder };
+
+std::string startSetName(TStartSetBy by)
+{
+    switch (by) {
+    case TStartSetBy::MassStart:
+        return "MassStart";
+    case TStartSetBy::Pursuit:
+        return "Pursuit";
+    case TStartSetBy::PunchOrder:
+        break;
+    }
+    return "PunchOrder";
+}
+
+class Si5StartSet : public Si5RejudgeTest, public ::testing::WithParamInterface<TStartSetBy>
 {
 };
 
 TEST_P(Si5StartSet, PlacesTheCardAgain)
 {
-    const bool restart = GetParam();
+    const TStartSetBy by = GetParam();
     readAgainstTheWrongStart();
     db::Table k;
     RlyWKDaten->AttachTable(k);
@@ -192,34 +210,51 @@ TEST_P(Si5StartSet, PlacesTheCardAgain)
     k.Open();
     ASSERT_TRUE(k.Locate(QStringLiteral("KatNr"), 1));
     k.Edit();
-    if (restart) {
+    if (by == TStartSetBy::Pursuit) {
         k.FieldByName(QStringLiteral("RestartStr")).SetAsInteger(2);
         k.FieldByName(QStringLiteral("RestartZ")).SetAsInteger(Right1);
         k.FieldByName(QStringLiteral("RestartL")).SetAsInteger(5 * Hour);
         k.FieldByName(QStringLiteral("RestartZM")).SetAsInteger(Right1 + Hour);
-    } else {
+    } else if (by == TStartSetBy::MassStart) {
         k.FieldByName(QStringLiteral("NotStartZ1")).SetAsInteger(Right1);
     }
     k.Post();
     kat.Refresh();
     teiln.Refresh();
-    if (restart) {
+    switch (by) {
+    case TStartSetBy::Pursuit: {
         TRestartCalc calc(*RlyWKDaten, kat, teiln);
         calc.Compute();
-    } else {
+        break;
+    }
+    case TStartSetBy::MassStart: {
         messages.answer(mrYes, QStringLiteral("Trotzdem in den Notstart setzen?"));
         int focus = 0;
         ASSERT_TRUE(
             PostNotstart(teiln, {QStringLiteral("1"), QStringLiteral("2"), true}, QStringLiteral("Notstart"), focus));
+        break;
+    }
+    case TStartSetBy::PunchOrder: {
+        db::MemTable list;
+        DefineZielSIList(list);
+        list.Open();
+        list.Append();
+        list.FieldByName(QStringLiteral("IdNr")).SetAsInteger(1);
+        list.FieldByName(QStringLiteral("LNr")).SetAsInteger(1);
+        list.FieldByName(QStringLiteral("Ziel")).SetAsInteger(Right1);
+        list.Post();
+        ASSERT_TRUE(PostZielSIRow(list, TZielSITables{teiln, teilnSt, siTeiln, kat, club}));
+        list.Close();
+        break;
+    }
     }
     expectLeg2PlacedAgainst(Right1);
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Start, Si5StartSet, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return std::string(info.param ? "Pursuit" : "MassStart");
-                         });
+INSTANTIATE_TEST_SUITE_P(Start, Si5StartSet,
+                         ::testing::Values(TStartSetBy::MassStart, TStartSetBy::Pursuit, TStartSetBy::PunchOrder),
+                         [](const ::testing::TestParamInfo<TStartSetBy> &info) { return startSetName(info.param); });
 
 } // namespace
 } // namespace rdesk::test
