@@ -7,6 +7,7 @@
 
 #include <QSqlQuery>
 
+#include <memory>
 #include <optional>
 
 namespace rdesk {

@@ -3,12 +3,12 @@
 #include "finish/readout/FinishRule.h"
 
 #include "data/Allgemein.h"
-#include "devices/cards/LegRejudge.h"
 #include "data/Lookups.h"
 #include "data/PmMLComp.h"
 #include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
 #include "data/TableChecks.h"
+#include "devices/cards/LegRejudge.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
