@@ -5,4 +5,5 @@ list(APPEND DEVICES_SOURCES
   cards/SIKarten.cpp cards/SIKarten.h cards/SIKartenFill.cpp
   cards/SIKartenDB.cpp cards/SIKartenDB.h
   cards/SIKartenTXT.cpp cards/SIKartenTXT.h
-  cards/CardCheck.cpp cards/CardCheck.h)
+  cards/CardCheck.cpp cards/CardCheck.h
+  cards/LegRejudge.cpp cards/LegRejudge.h)

@@ -482,7 +482,8 @@ bool TBatchCardEntry::storeCard(TKind kind, Owner &o)
     step("runner");
 
     locateId(m_t.Teiln, o.teamId);
-    WriteCardLeg(m_t, o.teamId, o.leg, mispunched, cardFinish, m_settings.Options);
+    WriteCardLeg(m_t, o.teamId, o.leg, mispunched, cardFinish,
+                 TEventTiming{m_settings.ZeroTime, m_settings.ZeroDate, m_settings.Options});
     step("team");
     o.reserve = intOf(m_t.Teiln, QStringLiteral("KatNr")) == ReserveKatNr;
     o.startNr = intOf(m_t.Teiln, QStringLiteral("StartNr"));

@@ -142,7 +142,8 @@ TZielEingabeResult CheckZielEingabe(TZielEingabeTables t, const TZielEingabeInpu
     return r;
 }
 
-void WriteZielEingabe(TZielEingabeTables t, const TZielEingabeInput &in, TZielEingabeResult &r)
+void WriteZielEingabe(TZielEingabeTables t, const TZielEingabeInput &in, TZielEingabeResult &r,
+                      const TEventTiming &timing)
 {
     if (!r.Ok)
         return;
@@ -170,8 +171,12 @@ void WriteZielEingabe(TZielEingabeTables t, const TZielEingabeInput &in, TZielEi
         if (w.WriteZiel)
             t.Teiln.FieldByName(zielField(leg)).SetAsInteger(w.Ziel);
         t.Teiln.FieldByName(statusField(leg)).SetAsInteger(in.Status);
-        if (w.WriteNextStart)
+        std::vector<TRejudgedLeg> rejudged;
+        if (w.WriteNextStart) {
             t.Teiln.FieldByName(startField(leg + 1)).SetAsInteger(w.NextStart);
+            if (w.NextStart != rule.NextStart)
+                rejudged = RejudgeSi5Finishes(t.Teiln, leg + 1, timing);
+        }
         if (in.Status == 1) {
             for (int i = leg + 1; i <= std::min(r.LegCount, MaxLegs); ++i)
                 if (timeOf(t.Teiln, zielField(i)) == NoTime)
@@ -181,6 +186,7 @@ void WriteZielEingabe(TZielEingabeTables t, const TZielEingabeInput &in, TZielEi
         tx.commit();
         r.Ziel = w.Ziel;
         r.NextStartWritten = w.WriteNextStart;
+        r.Rejudged = std::move(rejudged);
     } catch (...) {
         t.Teiln.Cancel();
         throw;
@@ -229,6 +235,8 @@ TZielEingabeLog BuildZielEingabeLog(const TReportGrid &grid, TZielEingabeTables 
                                                       "Staffel sofort ueberpruefen!"));
         log.Beep = true;
     }
+    for (const TRejudgedLeg &moved : r.Rejudged)
+        log.Notices << blanks + RejudgedLegText(s, moved);
     if (leg < MaxLegs && timeOf(t.Teiln, startField(leg + 1)) == MassStartMarker)
         log.Notices << blanks
                            + Translate(QStringLiteral("+++ Der nachfolgende Laeufer wurde manuell in den Notstart "

@@ -13,6 +13,8 @@
 
 #include "finish/readout/CardProtocol.h"
 
+#include "devices/cards/LegRejudge.h"
+
 #include "data/WKZeit.h"
 
 #include <QString>
@@ -70,6 +72,9 @@ struct TZielEingabeResult
     // Written values.
     WKZeit Ziel = NoTime;
     bool NextStartWritten = false;
+    // The later legs whose SI-card 5 finish was placed again against the
+    // start the entry gave them.
+    std::vector<TRejudgedLeg> Rejudged;
     // The team had been changed by another desk and was read again.
     bool Reread = false;
 };
@@ -86,9 +91,12 @@ TZielEingabeResult CheckZielEingabe(TZielEingabeTables t, const TZielEingabeInpu
                                     const std::function<bool()> &askDelete);
 
 // Writes a checked entry into the team record in one transaction (status,
-// finish, changeover, "N Ang" for the later legs). Database errors pass to
+// finish, changeover, "N Ang" for the later legs; the SI-card 5 finishes of
+// the later legs placed again when the changeover moved, `timing` of their
+// cards). Database errors pass to
 // the caller with nothing written.
-void WriteZielEingabe(TZielEingabeTables t, const TZielEingabeInput &in, TZielEingabeResult &r);
+void WriteZielEingabe(TZielEingabeTables t, const TZielEingabeInput &in, TZielEingabeResult &r,
+                      const TEventTiming &timing = TEventTiming::Current());
 
 // The protocol of a written entry: the line-1 row, the row of the old finish
 // and the notices. `beep` says whether the entry sounds.

@@ -707,6 +707,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     TDBSITeilnSatz &eval = *m_eval;
     double logReadTime = 0;
     TSITimeRecord logReference;
+    std::vector<TRejudgedLeg> rejudged;
     // Decoded before the transaction: a card that cannot be taken over
     // holds no lock while its message is shown.
     fill(eval, card);
@@ -770,7 +771,8 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         m_t.TeilnSt.Post();
         step("runner");
 
-        WriteCardLeg(m_t, o.teamId, leg, mispunched, cardFinish, m_settings.Options);
+        rejudged = WriteCardLeg(m_t, o.teamId, leg, mispunched, cardFinish,
+                                TEventTiming{m_settings.ZeroTime, m_settings.ZeroDate, m_settings.Options});
         step("team");
         tx.commit();
     }
@@ -799,7 +801,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     if (Stored) {
         locateId(m_t.Teiln, o.teamId);
         locateId(m_t.TeilnSt, o.runnerId);
-        Stored(TStoredCard{eval, o.teamId, o.runnerId, o.leg, o.reserve, logged, card.IsEmit()});
+        Stored(TStoredCard{eval, o.teamId, o.runnerId, o.leg, o.reserve, logged, card.IsEmit(), rejudged});
     }
 }
 
@@ -982,9 +984,10 @@ std::optional<WKZeit> ArrivalLegFinish(TArrivalTables &t, int runnerId, int leg,
     return WKZeit(given->AsInteger());
 }
 
-void WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,
-                  const TCardOptions &options)
+std::vector<TRejudgedLeg> WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,
+                                       const TEventTiming &timing)
 {
+    const TCardOptions &options = timing.Options;
     const QString zielField = QStringLiteral("Ziel%1").arg(leg);
     int legCount = UnknownCategoryLegs;
     int restart = -1;
@@ -1018,9 +1021,14 @@ void WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZei
     const TFinishRuleResult r = ApplyFinishRule(rule);
     if (r.WriteZiel)
         t.Teiln.FieldByName(zielField).SetAsInteger(r.Ziel);
-    if (r.WriteNextStart)
+    std::vector<TRejudgedLeg> rejudged;
+    if (r.WriteNextStart) {
         t.Teiln.FieldByName(QStringLiteral("Start%1").arg(leg + 1)).SetAsInteger(r.NextStart);
+        if (r.NextStart != rule.NextStart)
+            rejudged = RejudgeSi5Finishes(t.Teiln, leg + 1, timing);
+    }
     t.Teiln.Post();
+    return rejudged;
 }
 
 bool AppendChipLogRecords(const QString &fileName, const QList<QByteArray> &records)

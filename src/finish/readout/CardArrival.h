@@ -42,6 +42,7 @@
 // the answer); everything else it needs comes in through the constructor and
 // the settings below. It shows no window of its own.
 
+#include "devices/cards/LegRejudge.h"
 #include "devices/cards/SIKartenDB.h"
 #include "devices/cards/SIKartenTXT.h"
 #include "devices/sportident/SIControlCard.h"
@@ -57,6 +58,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace rdesk {
 
@@ -139,6 +141,9 @@ struct TStoredCard
     bool Reserve = false;
     bool LogWritten = true;       // false when the chip log could not be appended
     bool Emit = false;
+    // The later legs whose SI-card 5 finish the card's changeover placed
+    // again.
+    std::vector<TRejudgedLeg> Rejudged = {};
 };
 
 // A card a desk that ended had kept, as the arrival handled it: `Owner` is
@@ -189,9 +194,11 @@ std::optional<WKZeit> ArrivalLegFinish(TArrivalTables &t, int runnerId, int leg,
 // 3 (mispunched) or 0 and the finish-time and changeover rule of the card
 // arrival (a team whose category is missing counts 11 legs); posted (inside
 // the caller's transaction). A team row changed by another desk since the
-// cursor read it is read again first.
-void WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,
-                  const TCardOptions &options);
+// cursor read it is read again first. When the changeover moved the next
+// runner's start, the legs after it are judged again
+// (RejudgeSi5Finishes); those whose finish moved are returned.
+std::vector<TRejudgedLeg> WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,
+                                       const TEventTiming &timing);
 // Appends `log` to the chip log file `fileName` (RecNo is set to -1 first);
 // one append at a time across the desks of this computer. False, with the
 // message shown, when it could not be written.

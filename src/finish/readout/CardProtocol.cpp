@@ -10,6 +10,7 @@
 #include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
 #include "data/TableChecks.h"
+#include "devices/cards/LegRejudge.h"
 #include "platform/DateFormat.h"
 #include "platform/Errors.h"
 #include "platform/db/DataSet.h"
@@ -43,8 +44,15 @@ QString ZielZeitText(const TProtocolSettings &settings, WKZeit t)
     return FormatWKZeit(t, settings.TimeFormat);
 }
 
+QString RejudgedLegText(const TProtocolSettings &settings, const TRejudgedLeg &leg)
+{
+    return Translate(QStringLiteral("+++ Strecke %1: Zielzeit der SI-Karte 5 neu zur Startzeit gerechnet, vorher %2"))
+        .arg(leg.Leg)
+        .arg(ZielZeitText(settings, leg.OldFinish));
+}
+
 TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, const TSITeilnSatz &card,
-                                const TProtocolSettings &s, bool logWritten)
+                                const TProtocolSettings &s, bool logWritten, const std::vector<TRejudgedLeg> &rejudged)
 {
     TCardProtocol p;
     const int katNr = intOf(t.Teiln, QStringLiteral("KatNr"));
@@ -100,12 +108,23 @@ TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, cons
         legCount = intOf(t.Kat, QStringLiteral("AnzL"));
     if (ArrivalTakesFinish(s.Options.UseFinish, s.Options.FinishType, leg, legCount) && finish == NoTime)
         p.Warnings << Blanks + Translate(QStringLiteral("!!! Laeufer hat keinen Zielstempel"));
+    // A 12-hour clock cannot tell a leg of 11 hours or more from one 12
+    // hours shorter: a finish punch placed against a wrong start.
+    if (card.Is12Hour() && ArrivalTakesFinish(s.Options.UseFinish, s.Options.FinishType, leg, legCount)
+        && IsValidTime(legTime) && legTime >= Si5SuspectLegTime && !reserve) {
+        p.Warnings << Blanks
+                          + Translate(QStringLiteral("+++ SI-Karte 5 (12-Stunden-Uhr): Laufzeit von 11 Stunden oder "
+                                                     "mehr. Bitte die Startzeit dieser Strecke sofort ueberpruefen!"));
+        p.Sound = TProtocolSound::Warning;
+    }
     if ((startText.isEmpty() || (legText.isEmpty() && !finishText.isEmpty())) && !reserve) {
         p.Warnings << Blanks
                           + Translate(QStringLiteral("+++ Vorlaeufer hat keine oder implausible Zeit. Bitte diese "
                                                      "Staffel sofort ueberpruefen!"));
         p.Sound = TProtocolSound::Warning;
     }
+    for (const TRejudgedLeg &moved : rejudged)
+        p.Warnings << Blanks + RejudgedLegText(s, moved);
     if (leg >= 1 && leg < MaxLegs) {
         const db::Field &next = t.Teiln.FieldByName(QStringLiteral("Start%1").arg(leg + 1));
         if (!next.IsNull() && next.AsInteger() == MassStartMarker)

@@ -5,10 +5,13 @@
 // rows of the team, runner, category, club and lost-card tables; nothing
 // here touches a widget.
 
+#include "devices/cards/LegRejudge.h"
 #include "devices/cards/SIKartenDB.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace rdesk {
 
@@ -86,8 +89,15 @@ struct TProtocolTables
 };
 
 // The protocol of the card stored for the current runner row of the current
-// team row. `logWritten` false adds the warning that the chip log misses it.
+// team row. `logWritten` false adds the warning that the chip log misses it;
+// `rejudged`, the later legs whose SI-card 5 finish its changeover placed
+// again, a row each.
 TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables tables, const TSITeilnSatz &card,
-                                const TProtocolSettings &settings, bool logWritten = true);
+                                const TProtocolSettings &settings, bool logWritten = true,
+                                const std::vector<TRejudgedLeg> &rejudged = {});
+
+// The protocol row (without its leading blanks) of a later leg whose
+// SI-card 5 finish a new start placed again: the leg and its finish before.
+QString RejudgedLegText(const TProtocolSettings &settings, const TRejudgedLeg &leg);
 
 } // namespace rdesk

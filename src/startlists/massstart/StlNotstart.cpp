@@ -2,6 +2,7 @@
 
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
+#include "devices/cards/LegRejudge.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
@@ -111,10 +112,16 @@ bool PostNotstart(db::Table &teiln, const TNotstartEntry &entry, const QString &
         }
         value = NotstartResetValue(times, leg);
     }
+    // The runner starts elsewhere now: an SI-card 5 finish of his (and of
+    // those after him) is placed against the new start, with it.
+    db::Transaction tx(*teiln.GetDatabase());
     try {
         teiln.Edit();
         teiln.FieldByName(field("Start", leg)).SetAsInteger(value);
+        if (value != current)
+            RejudgeSi5Finishes(teiln, leg, TEventTiming::Current());
         teiln.Post();
+        tx.commit();
     } catch (...) {
         if (teiln.State() == db::dsEdit)
             teiln.Cancel();
@@ -144,6 +151,7 @@ std::vector<TMarkedRunner> MarkedRunners(db::Table &teiln, db::Table &kat)
 int ResetMarkedRunners(db::Table &teiln, const std::vector<TMarkedRunner> &runners)
 {
     int reset = 0;
+    const TEventTiming timing = TEventTiming::Current();
     teiln.SetIndexName(QString());
     try {
         db::Transaction tx(*teiln.GetDatabase());
@@ -156,6 +164,7 @@ int ResetMarkedRunners(db::Table &teiln, const std::vector<TMarkedRunner> &runne
             const WKZeit value = NotstartResetValue(ReadTeamTimes(teiln), r.leg);
             teiln.Edit();
             start.SetAsInteger(value);
+            RejudgeSi5Finishes(teiln, r.leg, timing);
             teiln.Post();
             ++reset;
         }

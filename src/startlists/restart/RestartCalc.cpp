@@ -2,6 +2,7 @@
 
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
+#include "devices/cards/LegRejudge.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
@@ -147,6 +148,7 @@ std::vector<TRestartLogLine> TRestartCalc::Compute(const std::function<void(cons
     m_teiln.CancelRange();
     try {
         db::Transaction tx(*m_teiln.GetDatabase());
+        const TEventTiming timing = TEventTiming::Current();
         for (m_kat.First(); !m_kat.Eof(); m_kat.Next()) {
             const QString katLang = m_kat.FieldByName(QStringLiteral("KatLang")).AsString();
             if (step)
@@ -182,6 +184,9 @@ std::vector<TRestartLogLine> TRestartCalc::Compute(const std::function<void(cons
                     continue;
                 m_teiln.Edit();
                 start.SetAsInteger(st.start);
+                // The pursuit start moved: an SI-card 5 finish of the
+                // restart leg (and of those after it) is placed against it.
+                RejudgeSi5Finishes(m_teiln, s.restartStr, timing);
                 m_teiln.Post();
             }
             m_teiln.CancelRange();

@@ -447,10 +447,10 @@ TWaitingCard withoutFinish(TWaitingCard w)
 }
 
 // A foreign card read on leg 3 before leg 2 finished gives leg 3 its finish;
-// leg 2's finish then comes later. The jury deletes or moves the card away:
-// the finish it gave goes with it, also for an SI-card 5, whose finish now
-// lies before the leg's start (against that start it would count 12 hours
-// later and look typed).
+// leg 2's finish then comes later, and with it leg 3's start: an SI-card 5,
+// whose finish punch lies before that start, is placed against it as its
+// read would have placed it, 12 hours later. The jury deletes or moves the
+// card away: the finish it gave goes with it.
 struct GivenFinishCase
 {
     const char *name;
@@ -473,7 +473,7 @@ TEST_P(ChipMoveGivenFinish, TheFinishACardGaveGoesWithItWhateverTheLegsStartIsNo
     };
     read(cardOf(1003, {51, 52, 53}, 50));
     read(cardOf(1002, {41, 42, 43}, 70));
-    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel3")), 50 * M);
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel3")), c.si5 ? 12 * Hour + 50 * M : 50 * M);
     ASSERT_EQ(teamInt(1, QStringLiteral("Start3")), 70 * M);
     auto t = tables();
     if (c.move)
@@ -583,10 +583,12 @@ TWaitingCard lateSi5Card(int chip, std::initializer_list<int> codes, int finishM
 
 // Leg 1's finish stood at 1:50 by mistake when leg 2's SI-card 5 was read:
 // its finish punch 1:30 counted 12 hours on, 13:30. Leg 1 is put right to
-// 0:50, at the finish desk or by swapping two leg-1 cards. A save that
-// leaves the punch untouched keeps the finish as stored; the finish punch
-// 1:30 the jury types counts against the leg's start as it is now: 1:30 for
-// leg 2's finish and leg 3's start.
+// 0:50 by swapping two leg-1 cards, which places leg 2's card against its
+// new start at once (1:30), or in the team row alone, past every writer of
+// the program, which leaves it: a save that leaves the punch untouched
+// keeps the finish as stored. The finish punch 1:30 the jury types counts
+// against the leg's start as it is now: 1:30 for leg 2's finish and leg 3's
+// start.
 class TypedSi5Punch : public ChipMoveTest, public ::testing::WithParamInterface<bool>
 {
 };
@@ -624,18 +626,29 @@ TEST_P(TypedSi5Punch, CountsAgainstTheLegsStartAsItIsNow)
         SaveEvaluation(t, *record, in);
         EXPECT_EQ(messages.pendingAnswers(), 0);
     };
+    const WKZeit placed = bySwap ? 90 * M : 12 * Hour + 90 * M;
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), placed);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), placed);
     save(std::nullopt);
-    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), 12 * Hour + 90 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), placed);
     save(90 * M);
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), 90 * M);
     EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), 90 * M);
     EXPECT_EQ(teamInt(1, QStringLiteral("NcKen2")), 0);
+    if (bySwap) {
+        // The typed punch is the leg's own: swapping the leg-1 cards back
+        // leaves it where the jury put it.
+        SwapChips(t, settings, source(11), 21, Now);
+        ASSERT_EQ(teamInt(1, QStringLiteral("Start2")), 110 * M);
+        EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), 90 * M);
+        EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), 90 * M);
+    }
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(StartPutRight, TypedSi5Punch, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {
-                             return std::string(info.param ? "ByASwapOfLeg1Cards" : "AtTheFinishDesk");
+                             return std::string(info.param ? "ByASwapOfLeg1Cards" : "InTheTeamRowAlone");
                          });
 
 // A chip read again without finish punch leaves the finish of its earlier

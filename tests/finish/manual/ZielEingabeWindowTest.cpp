@@ -114,6 +114,41 @@ TEST_F(ZielEingabeWindowTest, TypedFinishesGoIntoTheTeamWithTheChangeover)
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
+// Leg 1's finish typed an hour late (12:20:00 after the zero time instead of
+// 11:20:00) when leg 2's SI-card 5 was read: its finish punch (11:58:00 after
+// the zero time on its 12-hour clock) was placed 12 hours later, a leg of
+// 11:38. The desk puts leg 1 right with the keys: leg 2's finish and leg 3's
+// start follow in the same entry, and the protocol says so.
+TEST_F(ZielEingabeWindowTest, PuttingLeg1RightPlacesLeg2sSi5CardAgain)
+{
+    constexpr WKZeit Hour = 60 * Minute;
+    constexpr WKZeit Wrong1 = 12 * Hour + 20 * Minute, Finish2 = 11 * Hour + 58 * Minute;
+    const WKZeit placed = Finish2 + 12 * Hour;
+    // The card as the read stored it: its 12-hour clock counts from 10:00.
+    append("SITeiln", {{"IdNr", 12}, {"SICnt", 1}, {"SIKartenNr", 200012}, {"SCVersion", 5},
+                       {"SIZiel", (ZeroTime + Finish2) % (12 * Hour)}, {"SIZielTag", -1}, {"SIStart", NoTime},
+                       {"SICheck", NoTime}, {"SIClear", NoTime}, {"SILastPosten", NoTime}, {"SIP1", -1},
+                       {"ZielVomChip", placed}});
+    setTeam(1, {{QStringLiteral("Ziel1"), Wrong1}, {QStringLiteral("Start2"), Wrong1},
+                {QStringLiteral("Ziel2"), placed}, {QStringLiteral("Start3"), placed}});
+
+    auto *w = openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(w);
+    type(*w, QStringLiteral("101"), QStringLiteral("1"), QStringLiteral("11:20:00"));
+    QApplication::processEvents();
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), 11 * Hour + 20 * Minute);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), 11 * Hour + 20 * Minute);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), Finish2);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), Finish2);
+    const QStringList log = rows(*w->ReportGrid);
+    EXPECT_TRUE(log.join(u'\n').contains(
+        QStringLiteral("+++ Strecke 2: Zielzeit der SI-Karte 5 neu zur Startzeit gerechnet, vorher 23:58:00")))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    messages.answer(mrNo, QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken."));
+    w->close();
+}
+
 // On a 1024 x 768 screen "Zielzeiten eingeben" opens on the screen, from its
 // menu item in the real main window: the choices above the protocol, the
 // protocol and the fields of the entry lie inside it.

@@ -1,0 +1,140 @@
+#include "devices/cards/LegRejudge.h"
+
+#include "data/RlyResults.h"
+#include "devices/cards/SIKartenDB.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+
+#include <QSqlQuery>
+
+#include <memory>
+#include <optional>
+
+namespace rdesk {
+
+namespace {
+
+QString rejudgeField(const char *name, int leg)
+{
+    return QLatin1String(name) + QString::number(leg);
+}
+
+WKZeit rejudgeTimeOf(const db::Field &f)
+{
+    return f.IsNull() ? NoTime : f.AsInteger();
+}
+
+WKZeit rejudgeTimeOf(const QVariant &v)
+{
+    return v.isNull() ? NoTime : v.toInt();
+}
+
+// The category of the team: legs, starts and restart leg; none when the
+// team has no category.
+std::optional<CategoryStart> categoryOf(const db::Database &db, int katNr)
+{
+    std::optional<CategoryStart> cat;
+    db.eachRow(QStringLiteral("SELECT AnzL, StartZ1, NotStartZ1, RestartStr FROM Kat WHERE KatNr = ?"), {katNr},
+               QStringLiteral("Kat"), [&cat](const QSqlQuery &q) {
+                   CategoryStart c;
+                   c.legs = q.value(0).isNull() ? -1 : q.value(0).toInt();
+                   c.startZ1 = rejudgeTimeOf(q.value(1));
+                   c.notStartZ1 = rejudgeTimeOf(q.value(2));
+                   c.restartStr = q.value(3).isNull() ? -1 : q.value(3).toInt();
+                   cat = c;
+               });
+    return cat;
+}
+
+// The runner of leg `leg` of team `teamId` when he has a stored SI-card 5
+// (a 12-hour card); 0 otherwise.
+int si5RunnerOf(const db::Database &db, int teamId, int leg)
+{
+    const QVariant runner = db.scalar(QStringLiteral("SELECT IdNr FROM TeilnSt WHERE StIdNr = ? AND LNr = ?"),
+                                      {teamId, leg}, QStringLiteral("TeilnSt"));
+    if (!runner.isValid() || runner.isNull())
+        return 0;
+    const int runnerId = runner.toInt();
+    bool si5 = false;
+    db.eachRow(QStringLiteral("SELECT SCVersion, SICnt, SIKartenNr FROM SITeiln WHERE IdNr = ?"), {runnerId},
+               QStringLiteral("SITeiln"), [&si5](const QSqlQuery &q) {
+                   const int version = q.value(0).toInt();
+                   si5 = version < SC24Hour && version != SCEmit && q.value(1).toInt() > 0 && q.value(2).toInt() > 0;
+               });
+    return si5 ? runnerId : 0;
+}
+
+} // namespace
+
+std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, const TEventTiming &timing)
+{
+    std::vector<TRejudgedLeg> moved;
+    const std::shared_ptr<db::Database> db = teiln.GetDatabase();
+    if (!db || fromLeg < 1 || fromLeg > MaxLegs)
+        return moved;
+    const db::Field &katNr = teiln.FieldByName(QStringLiteral("KatNr"));
+    if (katNr.IsNull())
+        return moved;
+    const std::optional<CategoryStart> cat = categoryOf(*db, katNr.AsInteger());
+    if (!cat)
+        return moved;
+    const int teamId = teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
+    // The card's cursor, opened once a leg has an SI-card 5 to judge.
+    std::unique_ptr<db::Table> siTeiln;
+    std::unique_ptr<TDBSITeilnSatz> card;
+    for (int leg = fromLeg; leg <= std::min(cat->legs, MaxLegs); ++leg) {
+        const WKZeit ziel = rejudgeTimeOf(teiln.FieldByName(rejudgeField("Ziel", leg)));
+        if (!IsValidTime(ziel))
+            break;
+        TeamTimes team;
+        team.start[std::size_t(leg - 1)] = rejudgeTimeOf(teiln.FieldByName(rejudgeField("Start", leg)));
+        const WKZeit start = LegStartTime(leg, team, *cat);
+        if (!IsValidTime(start))
+            break;
+        const int runnerId = si5RunnerOf(*db, teamId, leg);
+        if (runnerId <= 0)
+            break;
+        if (!siTeiln) {
+            siTeiln = std::make_unique<db::Table>();
+            siTeiln->SetDatabaseName(teiln.DatabaseName());
+            siTeiln->SetTableName(QStringLiteral("SITeiln"));
+            siTeiln->Open();
+            card = std::make_unique<TDBSITeilnSatz>(-1, 0, timing.ZeroDate, timing.ZeroTime, false);
+        }
+        card->RecNo = runnerId;
+        card->Options = timing.Options;
+        if (!card->LoadFromDataset(*siTeiln) || !card->Is12Hour())
+            break;
+        // Only the finish the card gave the leg, untouched since, is the
+        // card's to place again.
+        if (!card->LegFinish || *card->LegFinish != ziel || !IsValidTime(card->FinishRec.Time))
+            break;
+        // Placed as the read places it: the finish punch against the start,
+        // whatever the finish settings are now (the finish is the card's).
+        card->Options.UseFinish = true;
+        card->Options.FinishType = 0;
+        card->SetStartFinish(start, NoTime);
+        WKZeit cardStart = NoTime, finish = NoTime;
+        card->GetStartFinish(cardStart, finish);
+        if (!IsValidTime(finish) || finish == ziel || (finish - ziel) % HalfDay != 0)
+            break;
+        teiln.FieldByName(rejudgeField("Ziel", leg)).SetAsInteger(finish);
+        if (db::Field *given = siTeiln->FindField(LegFinishField)) {
+            siTeiln->Edit();
+            given->SetAsInteger(finish);
+            siTeiln->Post();
+        }
+        moved.push_back({leg, ziel, finish});
+        // The next runner went off at this finish: he goes off at the new
+        // one (not after a mass-start marker or into a pursuit start).
+        if (leg >= MaxLegs)
+            break;
+        db::Field &next = teiln.FieldByName(rejudgeField("Start", leg + 1));
+        if (rejudgeTimeOf(next) != ziel || (cat->restartStr > 0 && cat->restartStr == leg + 1))
+            break;
+        next.SetAsInteger(finish);
+    }
+    return moved;
+}
+
+} // namespace rdesk

@@ -1,0 +1,260 @@
+// An SI-card 5 counts on a 12-hour clock. Leg 1's finish typed an hour late
+// (21:20 instead of 20:20, zero time 9:00): leg 2's card with its finish
+// punch 8:58 is placed at 08:58 the next morning, a leg of 11:38, and the
+// read says so. When the start of leg 2 changes (leg 1 put right, a mass
+// start, a pursuit start), the finish the card gave is placed again against
+// it, with the changeover, and leg 3's card after it in turn; a finish the
+// desk typed over the card's stays.
+
+#include "ManualFixture.h"
+
+#include "finish/manual/ZielSIListe.h"
+#include "finish/readout/CardProtocol.h"
+#include "platform/db/MemTable.h"
+#include "report/RptGrids.h"
+#include "startlists/massstart/StlNotstart.h"
+#include "startlists/restart/RestartCalc.h"
+
+namespace rdesk::test {
+namespace {
+
+// Event times (after the zero time 9:00) of the clock times of the race.
+constexpr WKZeit Wrong1 = 12 * Hour + 20 * Minute;   // 21:20, typed by mistake
+constexpr WKZeit Right1 = 11 * Hour + 20 * Minute;   // 20:20
+constexpr WKZeit Finish2 = 11 * Hour + 58 * Minute;  // 20:58, the punch 8:58
+constexpr WKZeit Finish3 = 12 * Hour + 40 * Minute;  // 21:40, the punch 9:40
+constexpr WKZeit HalfDayTime = 12 * Hour;
+
+const QString Si5Warning = QStringLiteral(
+    "+++ SI-Karte 5 (12-Stunden-Uhr): Laufzeit von 11 Stunden oder mehr. Bitte die Startzeit dieser Strecke "
+    "sofort ueberpruefen!");
+
+class Si5RejudgeTest : public ManualFixture
+{
+protected:
+    Si5RejudgeTest()
+    {
+        for (int id : {5, 30, 1, 4, 21, 16}) {
+            TRptLabel label;
+            label.FieldId = id;
+            grid.Line(1).Add(QString::number(id), label);
+        }
+        addTeam(1, {1001, 1002, 1003});
+        // The card records count from the event's zero time, as the windows do.
+        UrWKCfg->ZT = ZeroTime;
+        start();
+        openTables();
+    }
+
+    // An SI-card 5 of leg `leg`'s course with its controls 28, 18 and 8
+    // minutes before the finish punch at event time `finish`.
+    static TWaitingCard si5Card(int chip, int leg, WKZeit finish)
+    {
+        auto c = std::make_shared<TControlCard>();
+        c->Valid = true;
+        c->CardKind = 5;
+        c->CardNumber = chip;
+        const auto clock12 = [](WKZeit t) { return (ZeroTime + t) % HalfDayTime; };
+        const int first = 21 + 10 * leg;
+        for (int i = 0; i < 3; ++i)
+            c->Punches[std::size_t(i)] = {quint16(first + i), -1, clock12(finish - (28 - 10 * i) * Minute)};
+        c->PunchCount = 4; // an SI-card 5 counts one more than it holds
+        c->StartRecord = {0, -1, NoTime};
+        c->CheckRecord = {0, -1, clock12(finish - 40 * Minute)};
+        c->FinishRecord = {0, -1, clock12(finish)};
+        TWaitingCard w;
+        w.SI = c;
+        return w;
+    }
+
+    // A finish typed at the desk for leg `leg` of team 1.
+    TZielEingabeResult typeFinish(int leg, WKZeit time)
+    {
+        for (db::Table *t : {&teiln, &teilnSt, &kat})
+            t->Refresh();
+        TZielEingabeInput in{QStringLiteral("1"), QString::number(leg), time, 0};
+        TZielEingabeResult r = CheckZielEingabe(tables(), in, [] { return true; });
+        EXPECT_TRUE(r.Ok) << r.Message.toStdString();
+        if (r.Ok)
+            WriteZielEingabe(tables(), in, r);
+        return r;
+    }
+
+    // Reads the card and gives the warnings of its protocol.
+    QStringList readWithProtocol(const TWaitingCard &card)
+    {
+        QStringList warnings;
+        onStored = [&](const TStoredCard &c) {
+            TProtocolSettings s;
+            s.TimeFormat = 1;
+            s.ZeroTime = ZeroTime;
+            s.Options = TCardOptions{};
+            const TCardProtocol p =
+                BuildCardProtocol(grid, TProtocolTables{teiln, teilnSt, kat, club}, c.Card, s, true, c.Rejudged);
+            for (const QString &w : p.Warnings)
+                warnings << w.trimmed();
+            sound = p.Sound;
+        };
+        read(card);
+        onStored = {};
+        return warnings;
+    }
+
+    // Leg 1 typed an hour late, then leg 2's card read against it.
+    void readAgainstTheWrongStart()
+    {
+        typeFinish(1, Wrong1);
+        const QStringList warnings = readWithProtocol(si5Card(1002, 2, Finish2));
+        ASSERT_EQ(teamInt(1, QStringLiteral("Ziel2")), Finish2 + HalfDayTime);
+        ASSERT_EQ(teamInt(1, QStringLiteral("Start3")), Finish2 + HalfDayTime);
+        EXPECT_TRUE(warnings.contains(Si5Warning)) << warnings.join(u'\n').toStdString();
+        EXPECT_EQ(sound, TProtocolSound::Warning);
+    }
+
+    void expectLeg2PlacedAgainst(WKZeit start)
+    {
+        EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), Finish2);
+        EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")) - start, 38 * Minute);
+        EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), Finish2);
+        EXPECT_EQ(card(12, QStringLiteral("ZielVomChip")).toInt(), Finish2);
+    }
+
+    TReportGrid grid;
+    TProtocolSound sound = TProtocolSound::None;
+};
+
+TEST_F(Si5RejudgeTest, ACorrectedFinishOfTheLegBeforePlacesTheCardsAgainDownTheTeam)
+{
+    readAgainstTheWrongStart();
+    // Leg 3's card, read against 08:58 the next morning: 09:40 then.
+    const QStringList leg3 = readWithProtocol(si5Card(1003, 3, Finish3));
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel3")), Finish3 + HalfDayTime);
+    EXPECT_FALSE(leg3.contains(Si5Warning)); // a leg of 42 minutes
+
+    const TZielEingabeResult r = typeFinish(1, Right1);
+    expectLeg2PlacedAgainst(Right1);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), Finish3);
+    EXPECT_EQ(card(13, QStringLiteral("ZielVomChip")).toInt(), Finish3);
+    ASSERT_EQ(r.Rejudged.size(), 2u);
+    EXPECT_EQ(r.Rejudged[0].Leg, 2);
+    EXPECT_EQ(r.Rejudged[0].OldFinish, Finish2 + HalfDayTime);
+    EXPECT_EQ(r.Rejudged[1].Leg, 3);
+    // The desk's protocol names the legs placed again.
+    TProtocolSettings s;
+    s.TimeFormat = 1;
+    const TZielEingabeLog log = BuildZielEingabeLog(grid, tables(), r, s);
+    EXPECT_TRUE(log.Notices.join(u'\n').contains(QStringLiteral("+++ Strecke 2: Zielzeit der SI-Karte 5 neu")))
+        << log.Notices.join(u'\n').toStdString();
+
+    // A plain save of what nothing changed moves nothing: leg 1 typed again
+    // as it stands.
+    EXPECT_TRUE(typeFinish(1, Right1).Rejudged.empty());
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), Finish2);
+}
+
+// Leg 1's own card read after all (a 24-hour card) gives leg 1 its finish
+// 20:20 at the finish desk: leg 2's card is placed against it in the same
+// read, and its protocol says so.
+TEST_F(Si5RejudgeTest, AReadOfTheLegBeforePlacesTheCardAgainAndSaysSo)
+{
+    readAgainstTheWrongStart();
+    const QStringList warnings = readWithProtocol(siCard(1001, {31, 32, 33}, int(Right1 / Minute)));
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel1")), Right1);
+    expectLeg2PlacedAgainst(Right1);
+    EXPECT_TRUE(warnings.join(u'\n').contains(QStringLiteral("+++ Strecke 2: Zielzeit der SI-Karte 5 neu")))
+        << warnings.join(u'\n').toStdString();
+}
+
+// A finish typed at the desk over the card's is the leg's own: a new start
+// leaves it, and the legs after it.
+TEST_F(Si5RejudgeTest, AFinishTypedOverTheCardsStays)
+{
+    readAgainstTheWrongStart();
+    const WKZeit typed = Finish2 + HalfDayTime + Minute;
+    typeFinish(2, typed);
+    const TZielEingabeResult r = typeFinish(1, Right1);
+    EXPECT_TRUE(r.Rejudged.empty());
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), typed);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), typed);
+}
+
+// The start of leg 2 set by the mass start, by the pursuit start of a
+// restart, or by leg 1's finish typed in the order of the finish punches:
+// the card is placed against it in the same write.
+enum class TStartSetBy { MassStart, Pursuit, PunchOrder };
+
+std::string startSetName(TStartSetBy by)
+{
+    switch (by) {
+    case TStartSetBy::MassStart:
+        return "MassStart";
+    case TStartSetBy::Pursuit:
+        return "Pursuit";
+    case TStartSetBy::PunchOrder:
+        break;
+    }
+    return "PunchOrder";
+}
+
+class Si5StartSet : public Si5RejudgeTest, public ::testing::WithParamInterface<TStartSetBy>
+{
+};
+
+TEST_P(Si5StartSet, PlacesTheCardAgain)
+{
+    const TStartSetBy by = GetParam();
+    readAgainstTheWrongStart();
+    db::Table k;
+    RlyWKDaten->AttachTable(k);
+    k.SetTableName(QStringLiteral("Kat"));
+    k.Open();
+    ASSERT_TRUE(k.Locate(QStringLiteral("KatNr"), 1));
+    k.Edit();
+    if (by == TStartSetBy::Pursuit) {
+        k.FieldByName(QStringLiteral("RestartStr")).SetAsInteger(2);
+        k.FieldByName(QStringLiteral("RestartZ")).SetAsInteger(Right1);
+        k.FieldByName(QStringLiteral("RestartL")).SetAsInteger(5 * Hour);
+        k.FieldByName(QStringLiteral("RestartZM")).SetAsInteger(Right1 + Hour);
+    } else if (by == TStartSetBy::MassStart) {
+        k.FieldByName(QStringLiteral("NotStartZ1")).SetAsInteger(Right1);
+    }
+    k.Post();
+    kat.Refresh();
+    teiln.Refresh();
+    switch (by) {
+    case TStartSetBy::Pursuit: {
+        TRestartCalc calc(*RlyWKDaten, kat, teiln);
+        calc.Compute();
+        break;
+    }
+    case TStartSetBy::MassStart: {
+        messages.answer(mrYes, QStringLiteral("Trotzdem in den Notstart setzen?"));
+        int focus = 0;
+        ASSERT_TRUE(
+            PostNotstart(teiln, {QStringLiteral("1"), QStringLiteral("2"), true}, QStringLiteral("Notstart"), focus));
+        break;
+    }
+    case TStartSetBy::PunchOrder: {
+        db::MemTable list;
+        DefineZielSIList(list);
+        list.Open();
+        list.Append();
+        list.FieldByName(QStringLiteral("IdNr")).SetAsInteger(1);
+        list.FieldByName(QStringLiteral("LNr")).SetAsInteger(1);
+        list.FieldByName(QStringLiteral("Ziel")).SetAsInteger(Right1);
+        list.Post();
+        ASSERT_TRUE(PostZielSIRow(list, TZielSITables{teiln, teilnSt, siTeiln, kat, club}));
+        list.Close();
+        break;
+    }
+    }
+    expectLeg2PlacedAgainst(Right1);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, Si5StartSet,
+                         ::testing::Values(TStartSetBy::MassStart, TStartSetBy::Pursuit, TStartSetBy::PunchOrder),
+                         [](const ::testing::TestParamInfo<TStartSetBy> &info) { return startSetName(info.param); });
+
+} // namespace
+} // namespace rdesk::test
