@@ -52,7 +52,7 @@ using namespace rdesk;
 
 namespace {
 
-constexpr int Teams = 1960;
+int Teams = 1960;   // RDESK_BENCH_TEAMS sets another number (3768: the largest relay)
 constexpr int Legs = 7;
 constexpr int Categories = 20;
 constexpr WKZeit MassStart = 36000;
@@ -471,6 +471,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (const int teams = qEnvironmentVariableIntValue("RDESK_BENCH_TEAMS"); teams > 0)
+        Teams = teams;
     QTemporaryDir dir;
     g_dir = &dir;
     bench::TBenchProgram program;

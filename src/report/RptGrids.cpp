@@ -196,6 +196,44 @@ int TRptLabelListe::ContentRight() const
     return right;
 }
 
+void TRptRowBuilder::Set(int fieldId, QString value)
+{
+    const int i = m_line.IndexOf(fieldId, 0);
+    if (i < 0)
+        return;
+    if (value.contains(u'\t'))
+        m_tab = true;
+    m_cells.emplace_back(i, std::move(value));
+}
+
+QString TRptRowBuilder::Row() const
+{
+    if (m_tab) {
+        // A TAB in a value moves the later cells: set one after the other.
+        QString row = m_line.EmptyRow();
+        for (const auto &[i, value] : m_cells)
+            SetRowCell(row, value, i + 1);
+        return row;
+    }
+    const int n = m_line.Count();
+    std::vector<const QString *> cells(std::size_t(n), nullptr);
+    qsizetype size = n;
+    for (const auto &[i, value] : m_cells) {
+        if (const QString *old = cells[std::size_t(i)])
+            size -= old->size();
+        cells[std::size_t(i)] = &value;
+        size += value.size();
+    }
+    QString row;
+    row.reserve(size);
+    for (const QString *cell : cells) {
+        if (cell)
+            row += *cell;
+        row += u'\t';
+    }
+    return row;
+}
+
 // ---- The report ---------------------------------------------------------------
 
 TReportGrid::TReportGrid(QObject *owner)

@@ -28,6 +28,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace rdesk {
 
@@ -184,6 +186,23 @@ public:
 
 private:
     QList<Column> m_columns;
+};
+
+// A row of one layout line built cell by cell and joined once: the row that
+// EmptyRow and SetCell (k = 0) of every value in turn give, without growing
+// the row at each cell. Used where a list makes a row for every runner.
+class TRptRowBuilder
+{
+public:
+    explicit TRptRowBuilder(const TRptLabelListe &line) : m_line(line) {}
+    // The value of the first column of `fieldId`; nothing without one.
+    void Set(int fieldId, QString value);
+    QString Row() const;
+
+private:
+    const TRptLabelListe &m_line;
+    std::vector<std::pair<int, QString>> m_cells;   // column, value, in the order set
+    bool m_tab = false;                             // a value holds a TAB
 };
 
 // ---- The report ---------------------------------------------------------------

@@ -96,6 +96,35 @@ TEST(RptGrid, SetLineCellFindsColumnsByFieldIdAndVisibleIndex)
     EXPECT_EQ(shortRow, QStringLiteral("x\t"));
 }
 
+// A row built by TRptRowBuilder is the row SetLineCell gives value by value.
+TEST(RptGrid, RowBuilderGivesTheRowOfSettingEachCellInTurn)
+{
+    TReportGrid grid;
+    grid.Line(1).Add("hidden", column(7, 0, 100, false));
+    grid.Line(1).Add("name", column(8, 100, 100));
+    grid.Line(1).Add("again", column(7, 200, 100));
+    grid.Line(1).Add("time", column(9, 300, 100));
+    using Cells = std::vector<std::pair<int, QString>>;
+    const Cells cases[] = {
+        {},
+        {{8, "Muster"}, {9, "1:00"}},
+        {{7, "first"}, {8, "n"}},                   // the first column of an id, hidden or not
+        {{8, "a"}, {8, "bb"}, {5, "none"}},         // set twice: the last; no column: nothing
+        {{9, "x"}, {8, "a\tb"}, {7, "y"}},          // a TAB in a value moves the later cells
+        {{8, "a\tb"}, {9, "x"}, {7, QString()}},
+    };
+    for (const Cells &cells : cases) {
+        QString expected;
+        grid.NewLineRow(1, expected);
+        TRptRowBuilder builder(grid.Line(1));
+        for (const auto &[fieldId, value] : cells) {
+            grid.SetLineCell(1, expected, value, fieldId, 0);
+            builder.Set(fieldId, value);
+        }
+        EXPECT_EQ(builder.Row(), expected) << expected.toStdString();
+    }
+}
+
 TEST(RptGrid, AppendOperationsStoreKinds)
 {
     TReportGrid grid;

@@ -196,8 +196,8 @@ private:
             TErgRunner &r = runners->emplace_back();
             r.LNr = int(m_query.intValue(1));
             r.IdNr = std::int32_t(m_query.intValue(2));
-            r.Name = m_query.value(3).toString();
-            r.Vorname = m_query.value(4).toString();
+            r.Name = m_query.text(3);
+            r.Vorname = m_query.text(4);
             r.Jgg = int(m_query.intValue(5));
             r.SIKartenNr = int(m_query.intValue(6));
         }

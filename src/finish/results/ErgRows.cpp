@@ -103,9 +103,23 @@ TTeamLegs TErgRows::teamLegs()
         m_teamReader.emplace(m_t.teiln);
         // The fields go with the table's closing.
         if (m_closeHook == 0)
-            m_closeHook = m_t.teiln.BeforeClose.add([this](db::DataSet &) { m_teamReader.reset(); });
+            m_closeHook = m_t.teiln.BeforeClose.add([this](db::DataSet &) {
+                m_teamReader.reset();
+                m_legs.reset();
+            });
     }
-    return ReadTeamLegs(*m_teamReader, m_t.teiln, m_t.kat);
+    // The team row and the category row it was read with, unchanged since:
+    // the same legs (a team row and its runner rows ask one after the other).
+    const qint64 teamVersion = m_t.teiln.RecordVersion();
+    if (m_legs && teamVersion >= 0 && m_legs->team == m_t.teiln.RecordId() && m_legs->teamVersion == teamVersion &&
+        m_legs->kat == m_t.kat.RecordId() && m_legs->katVersion >= 0 && m_legs->katVersion == m_t.kat.RecordVersion())
+        return m_legs->legs;
+    TTeamLegs legs = ReadTeamLegs(*m_teamReader, m_t.teiln, m_t.kat);
+    if (teamVersion >= 0)
+        m_legs = TLegsRead{m_t.teiln.RecordId(), teamVersion, m_t.kat.RecordId(), m_t.kat.RecordVersion(), legs};
+    else
+        m_legs.reset();
+    return legs;
 }
 
 QString TErgRows::timeText(WKZeit t) const
@@ -302,18 +316,18 @@ QStringList TErgRows::LaeuferZeilen(const std::vector<TErgRunner> &runners)
 
 QString TErgRows::laeuferZeile(const TErgRunner &runner, const TTeamLegs &legs)
 {
-    QString row;
-    m_grid.NewLineRow(3, row);
+    // A row for every runner: its cells are joined once.
+    TRptRowBuilder row(m_grid.Line(3));
     const int leg = runner.LNr;
-    m_grid.SetLineCell(3, row, IntToRptStr(runner.LNr, false), erfLNr, 0);
-    m_grid.SetLineCell(3, row, PersonName(runner.Name, runner.Vorname, Options.nameLayout), erfName, 0);
+    row.Set(erfLNr, IntToRptStr(runner.LNr, false));
+    row.Set(erfName, PersonName(runner.Name, runner.Vorname, Options.nameLayout));
     const QString jgg = IntToRptStr(runner.Jgg, true);
-    m_grid.SetLineCell(3, row, jgg.size() == 1 ? QLatin1Char('0') + jgg : jgg, erfJgg, 0);
-    m_grid.SetLineCell(3, row, IntToRptStr(runner.SIKartenNr, false), erfSIKartenNr, 0);
+    row.Set(erfJgg, jgg.size() == 1 ? QLatin1Char('0') + jgg : jgg);
+    row.Set(erfSIKartenNr, IntToRptStr(runner.SIKartenNr, false));
     if (leg >= 1 && leg <= MaxLegs) {
         int status = 0;
         const WKZeit t = legs.Result(leg, status);
-        m_grid.SetLineCell(3, row, FormatStatusOrTime(t, status, Options.timeFormat), erfLegResult, 0);
+        row.Set(erfLegResult, FormatStatusOrTime(t, status, Options.timeFormat));
     }
     // The extended category list: leg place, variant, variant place,
     // changeover time and changeover place of this leg.
@@ -321,15 +335,13 @@ QString TErgRows::laeuferZeile(const TErgRunner &runner, const TTeamLegs &legs)
         ExtendedDB->Locate(IdNrField, m_t.teiln.FieldByName(IdNrField).AsInteger())) {
         db::DataSet &ext = *ExtendedDB;
         const QString n = QString::number(leg);
-        m_grid.SetLineCell(3, row, FieldIntToRptStr(ext.FieldByName(QStringLiteral("Pl") + n), false), erfLegPlace, 0);
-        m_grid.SetLineCell(3, row, ext.FieldByName(QStringLiteral("Var") + n).AsString(), erfVar, 0);
-        m_grid.SetLineCell(3, row, FieldIntToRptStr(ext.FieldByName(QStringLiteral("VarPl") + n), false), erfVarPlace,
-                           0);
-        m_grid.SetLineCell(3, row, timeText(intOr(ext.FieldByName(QStringLiteral("WZeit") + n), NoTime)),
-                           erfChangeover, 0);
-        m_grid.SetLineCell(3, row, FieldIntToRptStr(ext.FieldByName(QStringLiteral("WPl") + n), false), erfPlace, 0);
+        row.Set(erfLegPlace, FieldIntToRptStr(ext.FieldByName(QStringLiteral("Pl") + n), false));
+        row.Set(erfVar, ext.FieldByName(QStringLiteral("Var") + n).AsString());
+        row.Set(erfVarPlace, FieldIntToRptStr(ext.FieldByName(QStringLiteral("VarPl") + n), false));
+        row.Set(erfChangeover, timeText(intOr(ext.FieldByName(QStringLiteral("WZeit") + n), NoTime)));
+        row.Set(erfPlace, FieldIntToRptStr(ext.FieldByName(QStringLiteral("WPl") + n), false));
     }
-    return row;
+    return row.Row();
 }
 
 QString TErgRows::StatistikZeile(const QString &label, int count)

@@ -199,6 +199,13 @@ private:
     // read for every team and runner row.
     std::optional<TTeamRowReader> m_teamReader;
     int m_closeHook = 0;
+    // The legs read last, with the rows (id, version) they were read from.
+    struct TLegsRead
+    {
+        qint64 team = 0, teamVersion = -1, kat = 0, katVersion = -1;
+        TTeamLegs legs;
+    };
+    std::optional<TLegsRead> m_legs;
 };
 
 } // namespace rdesk

@@ -450,6 +450,13 @@ qint64 DataSet::RecordId() const
     return m_state == DataSetState::Insert ? 0 : m_bufId;
 }
 
+qint64 DataSet::RecordVersion() const
+{
+    if (m_state != DataSetState::Browse || m_unread || m_bufId == 0 || m_bufVersion < 0)
+        return -1;
+    return m_bufVersion;
+}
+
 Bookmark DataSet::GetBookmark() const
 {
     return Bookmark{RecordId()};

@@ -131,6 +131,9 @@ public:
     void GotoBookmark(const Bookmark &bm); // raises EDatabaseError when the row is gone
     bool BookmarkValid(const Bookmark &bm) const;
     qint64 RecordId() const;         // identity of the current row; 0 while inserting or without a record
+    // The version of the stored row the record shows, read and unchanged
+    // (browse state); -1 otherwise. The same id and version are the same values.
+    qint64 RecordVersion() const;
 
     // Editing
     void Edit();

@@ -80,6 +80,10 @@ bool Field::IsNull() const
 qint64 Field::AsLargeInt() const
 {
     const QVariant &v = m_owner->fieldValue(m_index);
+    // An integer as the file gives it, the common case of the lists' loops
+    // (a null one holds 0).
+    if (v.typeId() == QMetaType::LongLong)
+        return *static_cast<const qlonglong *>(v.constData());
     if (v.isNull())
         return 0;
     if (isNumberVariant(v) && v.typeId() != QMetaType::Double)

@@ -163,6 +163,15 @@ QVariant RawStatement::value(int column) const
     }
 }
 
+QString RawStatement::text(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+        return value(column).toString();
+    const auto *text = static_cast<const QChar *>(sqlite3_column_text16(m_stmt, column));
+    const int bytes = sqlite3_column_bytes16(m_stmt, column);
+    return text ? QString(text, bytes / 2) : QStringLiteral("");
+}
+
 qint64 RawStatement::intValue(int column) const
 {
     return sqlite3_column_int64(m_stmt, column);

@@ -51,6 +51,8 @@ public:
 
     QVariant value(int column) const;
     qint64 intValue(int column) const;
+    // value(column).toString(), a text without the QVariant.
+    QString text(int column) const;
 
 private:
     [[noreturn]] void fail(int rc);

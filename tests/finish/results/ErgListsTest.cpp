@@ -474,6 +474,37 @@ TEST_F(ErgListsTest, RunnerRowsOfTheExtendedListShowTheLegPlacesOfItsMemoryRow)
     }
 }
 
+// The legs of a team are read once for its team row and its runner rows; a
+// team row changed in between (posted, or being typed) is read again.
+TEST_F(ErgListsTest, RunnerRowsShowTheTeamRowAsItIsNow)
+{
+    TReportGrid grid;
+    ASSERT_TRUE(grid.LoadLayout(QStringLiteral(RDESK_RESOURCES_DIR "/Report/Default/005050036.rpf")));
+    TErgRows rows(grid, TErgRowTables{daten(), teiln, teilnSt, kat, club, bahnen, bahnTeil});
+    rows.Options.timeFormat = SSMMSS;
+    rows.Options.mode = ermKategorienOffiziell;
+    ASSERT_TRUE(teiln.Locate(QStringLiteral("IdNr"), 2));
+    ASSERT_TRUE(teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{2, 3}));
+    const auto legTime = [&] { return rows.LaeuferZeile().split(QLatin1Char('\t')).value(2); };
+    EXPECT_EQ(legTime(), QStringLiteral("50:00"));
+    EXPECT_EQ(legTime(), QStringLiteral("50:00"));
+    struct Step
+    {
+        WKZeit finish;
+        bool post;
+        const char *shown;
+    };
+    const Step steps[] = {{Start + 96000, true, "1:00:00"}, {Start + 99000, false, "1:05:00"},
+                          {Start + 87000, true, "45:00"}};
+    for (const Step &s : steps) {
+        teiln.Edit();
+        teiln.FieldByName(QStringLiteral("Ziel3")).SetAsInteger(s.finish);
+        if (s.post)
+            teiln.Post();
+        EXPECT_EQ(legTime(), QLatin1String(s.shown)) << s.finish;
+    }
+}
+
 // Records the label fields as "id/k=text".
 class RecordingLabels : public ILabelJob
 {
