@@ -137,4 +137,44 @@ std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, cons
     return moved;
 }
 
+int RejudgeSi5FinishesOfCategory(const QString &database, int katNr, const TEventTiming &timing)
+{
+    db::Table teiln;
+    teiln.SetDatabaseName(database);
+    teiln.SetTableName(QStringLiteral("Teiln"));
+    teiln.Open();
+    const std::shared_ptr<db::Database> db = teiln.GetDatabase();
+    const std::optional<CategoryStart> cat = db ? categoryOf(*db, katNr) : std::nullopt;
+    if (!cat)
+        return 0;
+    std::vector<int> teams;
+    db->eachRow(QStringLiteral("SELECT IdNr FROM Teiln WHERE KatNr = ? ORDER BY IdNr"), {katNr}, QStringLiteral("Teiln"),
+                [&teams](const QSqlQuery &q) { teams.push_back(q.value(0).toInt()); });
+    int moved = 0;
+    for (const int team : teams) {
+        if (!teiln.Locate(QStringLiteral("IdNr"), team))
+            continue;
+        teiln.Edit();
+        try {
+            std::size_t teamMoved = 0;
+            // Leg 1 starts at the category's start, a later leg at the mass
+            // start when it is marked for it or changes over after it: a leg
+            // whose start stayed gives its finish as the read gave it.
+            for (int leg = 1; leg <= std::min(cat->legs, MaxLegs); ++leg)
+                teamMoved += RejudgeSi5Finishes(teiln, leg, timing).size();
+            if (teamMoved > 0) {
+                teiln.Post();
+                moved += int(teamMoved);
+            } else {
+                teiln.Cancel();
+            }
+        } catch (...) {
+            if (teiln.State() == db::dsEdit)
+                teiln.Cancel();
+            throw;
+        }
+    }
+    return moved;
+}
+
 } // namespace rdesk

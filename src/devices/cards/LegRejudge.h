@@ -39,6 +39,14 @@ struct TRejudgedLeg
 // order. Database errors pass to the caller.
 std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, const TEventTiming &timing);
 
+// Judges the legs of every team of category `katNr` again after the
+// category's start or mass-start time changed (leg 1 starts at the one, a
+// leg marked for the mass start or changing over after it at the other). Each
+// team is posted in turn inside the caller's transaction (the category's row
+// as it now stands in `database`). Returns the number of legs whose finish
+// moved. Database errors pass to the caller.
+int RejudgeSi5FinishesOfCategory(const QString &database, int katNr, const TEventTiming &timing);
+
 // The leg time from which a leg of an SI-card 5 is reported at the read: a
 // 12-hour clock cannot tell such a leg from one 12 hours shorter.
 constexpr WKZeit Si5SuspectLegTime = 11 * 36000;

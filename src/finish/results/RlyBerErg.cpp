@@ -6,6 +6,7 @@
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
 #include "data/Help.h"
+#include "data/NavWKDatenArchiv.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/WKDatenAllg.h"
@@ -27,7 +28,6 @@ namespace rdesk {
 namespace {
 
 constexpr int HelpContext = 10110;
-constexpr int ReserveKatNr = 11000;
 
 int intOr(const db::Field &f, int none)
 {

@@ -10,6 +10,7 @@
 // of every listed team in the order of the rows; labels and interface files
 // walk it.
 
+#include "data/NavWKDatenArchiv.h"
 #include "data/Sortlist.h"
 #include "data/WKZeit.h"
 
@@ -38,8 +39,8 @@ enum TStlField : int {
     sfRestartL = 90, sfRestartZM = 91,
 };
 
-// Category number of the reserve teams, which no start list shows.
-constexpr int ReserveKatNr = 11000;
+// The reserve category (`ReserveKatNr`, data/NavWKDatenArchiv.h) holds the
+// reserve teams, which no start list shows.
 
 // Kinds of start list (report mode of the start-list window).
 enum TStlMode : int { smStaffeln = 1, smKategorien = 2, smVereine = 3, smStartzeiten = 4, smBahnen = 5 };

@@ -7,10 +7,12 @@
 #include "data/RlyWKDaten.h"
 #include "data/TableChecks.h"
 #include "data/WKCfg.h"
+#include "devices/cards/LegRejudge.h"
 #include "frame/PmComp.h"
 #include "frame/PmDBFields.h"
 #include "frame/PmDBGrid.h"
 #include "platform/Errors.h"
+#include "platform/db/Database.h"
 #include "report/RptGrids.h"
 #include "startlists/lists/StlListRows.h"
 #include "startlists/settings/StlCommands.h"
@@ -68,6 +70,38 @@ void TRlyStlOrganisationForm::AttachTables()
     ChildDB.OnCalcFields.add([this](db::DataSet &d) {
         d.FieldByName(QStringLiteral("TAnz")).SetAsInteger(TeamCount(d.FieldByName(KatNrField).AsInteger()));
     });
+    ChildDB.BeforePost.add([this](db::DataSet &) { startTimesBeforePost(); });
+    ChildDB.AfterWrite.add([this](db::DataSet &) { startTimesWritten(); });
+    ChildDB.OnPostFailed.add([this](db::DataSet &) { m_startTx.reset(); });
+    ChildDB.BeforeCancel.add([this](db::DataSet &) { m_startTx.reset(); });
+    ChildDB.AfterClose.add([this](db::DataSet &) { m_startTx.reset(); });
+}
+
+void TRlyStlOrganisationForm::startTimesBeforePost()
+{
+    m_startTx.reset(); // a post that failed before its write left one open
+    if (ChildDB.State() != db::dsEdit)
+        return;
+    auto changed = [this](const char *name) {
+        const db::Field &f = ChildDB.FieldByName(QLatin1String(name));
+        const QVariant old = f.OldValue();
+        return f.IsNull() != old.isNull() || (!f.IsNull() && f.AsInteger() != old.toInt());
+    };
+    if (changed("StartZ1") || changed("NotStartZ1"))
+        m_startTx = std::make_unique<db::Transaction>(*ChildDB.GetDatabase());
+}
+
+void TRlyStlOrganisationForm::startTimesWritten()
+{
+    if (!m_startTx)
+        return;
+    // An SI-card 5 finish was placed against the start of its leg: the legs
+    // whose start the category gives are placed again with the new times,
+    // in the same transaction as the category.
+    RejudgeSi5FinishesOfCategory(ChildDB.DatabaseName(), ChildDB.FieldByName(KatNrField).AsInteger(),
+                                 TEventTiming::Current());
+    m_startTx->commit();
+    m_startTx.reset();
 }
 
 void TRlyStlOrganisationForm::countTeams()

@@ -16,6 +16,10 @@ class TRlyStlOrganisationForm;
 
 namespace rdesk {
 
+namespace db {
+class Transaction;
+}
+
 class TPmFieldEXBahn;
 class TPmFieldEXInteger;
 class TPmFieldEXWKZeit;
@@ -51,6 +55,8 @@ public:
 private:
     void countTeams();
     void listReport();
+    void startTimesBeforePost();
+    void startTimesWritten();
 
     QHash<int, int> m_counts;
     bool m_countField = false;
@@ -58,6 +64,9 @@ private:
     TPmFieldEXWKZeit *m_notStartZ1 = nullptr;
     TPmFieldEXInteger *m_vakant = nullptr;
     TPmFieldEXBahn *m_bahn = nullptr;
+    // Held from the post of a changed start or mass-start time until the
+    // SI-card 5 finishes of the category are judged against it.
+    std::unique_ptr<db::Transaction> m_startTx;
 };
 
 } // namespace rdesk

@@ -14,6 +14,9 @@
 #include "report/RptGrids.h"
 #include "startlists/massstart/StlNotstart.h"
 #include "startlists/restart/RestartCalc.h"
+#include "startlists/settings/RlyStlOrganisation.h"
+
+#include <QPointer>
 
 namespace rdesk::test {
 namespace {
@@ -255,6 +258,67 @@ TEST_P(Si5StartSet, PlacesTheCardAgain)
 INSTANTIATE_TEST_SUITE_P(Start, Si5StartSet,
                          ::testing::Values(TStartSetBy::MassStart, TStartSetBy::Pursuit, TStartSetBy::PunchOrder),
                          [](const ::testing::TestParamInfo<TStartSetBy> &info) { return startSetName(info.param); });
+
+// The category's start typed 12 hours late (21:00 instead of 9:00): leg 1's
+// card with its finish punch 10:30 is placed at 22:30, a leg of 1:30 nobody
+// notices. Putting the start right in "Startlisten-Organisation" places the
+// card again with it, and leg 2's changeover; the mass-start time does the
+// same for a runner set into the mass start.
+class Si5CategoryStart : public Si5RejudgeTest
+{
+protected:
+    void putRight(const char *field, int leg)
+    {
+        const WKZeit finish = 90 * Minute;   // 10:30
+        db::Table k;
+        RlyWKDaten->AttachTable(k);
+        k.SetTableName(QStringLiteral("Kat"));
+        k.Open();
+        ASSERT_TRUE(k.Locate(QStringLiteral("KatNr"), 1));
+        k.Edit();
+        k.FieldByName(QStringLiteral("StartZ1")).SetAsInteger(leg == 1 ? HalfDayTime : 0);
+        k.FieldByName(QStringLiteral("NotStartZ1")).SetAsInteger(HalfDayTime);
+        k.FieldByName(QStringLiteral("Vakant")).SetAsInteger(0);
+        k.Post();
+        if (leg == 2) {
+            typeFinish(1, HalfDayTime + Hour);   // leg 1 arrives after the mass start
+            teiln.Refresh();
+            ASSERT_TRUE(teiln.Locate(QStringLiteral("IdNr"), 1));
+            teiln.Edit();
+            teiln.FieldByName(QStringLiteral("Start2")).SetAsInteger(NotStartTime);
+            teiln.Post();
+        }
+        for (db::Table *t : {&teiln, &teilnSt, &kat})
+            t->Refresh();
+        readWithProtocol(si5Card(1000 + leg, leg, finish));
+        const QString ziel = QStringLiteral("Ziel%1").arg(leg);
+        ASSERT_EQ(teamInt(1, ziel), finish + HalfDayTime);
+
+        // The window judges with the event's settings as they are stored.
+        UrWKCfg->Save();
+        QPointer<TRlyStlOrganisationForm> w = new TRlyStlOrganisationForm(nullptr, nullptr);
+        ASSERT_TRUE(w->EnsureCreated());
+        ASSERT_TRUE(w->ChildDB.Locate(QStringLiteral("KatNr"), 1));
+        w->ChildDB.Edit();
+        w->ChildDB.FieldByName(QLatin1String(field)).SetAsInteger(0);
+        w->ChildDB.Post();
+        delete w;
+
+        EXPECT_EQ(teamInt(1, ziel), finish);
+        EXPECT_EQ(card(10 + leg, QStringLiteral("ZielVomChip")).toInt(), finish);
+        EXPECT_EQ(teamInt(1, QStringLiteral("Start%1").arg(leg + 1)), finish);
+    }
+};
+
+TEST_F(Si5CategoryStart, StartOfTheCategory)
+{
+    putRight("StartZ1", 1);
+}
+
+TEST_F(Si5CategoryStart, MassStartOfTheCategory)
+{
+    putRight("NotStartZ1", 2);
+}
 
 } // namespace
 } // namespace rdesk::test
