@@ -11,6 +11,8 @@
 #include "platform/db/Table.h"
 
 #include <memory>
+#include <set>
+#include <utility>
 
 namespace rdesk {
 
@@ -76,14 +78,20 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
     // card gave its leg when it was stored) is the leg's own: the check
     // neither replaces it nor changes over from the card. The card's finish
     // punch gives the finish it gave when it was stored, whatever the leg's
-    // start is now.
-    auto keepOwnFinish = [&card](auto &l) {
+    // start is now, unless this check moved that start: an SI-card 5's
+    // finish is then placed against the new start, as its read would have.
+    auto keepOwnFinish = [&card](auto &l, bool startMoved) {
         if (!card.LegFinish)
             return;
         if (IsValidTime(l.z) && l.z != *card.LegFinish)
             l.b = l.z;
-        else
+        else if (!startMoved)
             l.b = card.FinishAsStored(l.b);
+    };
+    // The legs (team id, leg) whose start this check moved.
+    std::set<std::pair<int, int>> movedStarts;
+    auto startMovedHere = [&](int leg) {
+        return movedStarts.count({t.teiln.FieldByName(QStringLiteral("IdNr")).AsInteger(), leg}) > 0;
     };
     auto evaluate = [&](int leg, int runnerId) {
         Leg l{};
@@ -103,7 +111,7 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
         l.changedCard = card.IsEmit() && card.TakeFinishControl();
         card.SetStartFinish(l.s, l.z);
         card.GetStartFinish(l.a, l.b);
-        keepOwnFinish(l);
+        keepOwnFinish(l, startMovedHere(leg));
         return l;
     };
     // Calls `perLeg` (leg, legs of the category, runner id) for every leg
@@ -156,7 +164,7 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
                  card.LoadFromDataset(t.siTeiln);
                  card.SetStartFinish(l.s, l.z);
                  card.GetStartFinish(l.a, l.b);
-                 keepOwnFinish(l);
+                 keepOwnFinish(l, startMovedHere(leg));
              }
              db::Table &team = t.teiln;
              bool edited = team.State() == db::dsEdit;
@@ -194,6 +202,7 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
                  const int restart = t.kat.FieldByName(QStringLiteral("RestartStr")).AsInteger();
                  if (l.b != next && !(restart > 0 && restart == leg + 1) && next != NotStartTime) {
                      set(fieldName("Start", leg + 1), l.b);
+                     movedStarts.insert({team.FieldByName(QStringLiteral("IdNr")).AsInteger(), leg + 1});
                      changed = true;
                  }
              }

@@ -138,6 +138,39 @@ TEST_F(CardCheckTest, CardFinishCorrectsTheLegAndTheNextStart)
     EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0);
 }
 
+// Leg 2's finish was typed 12 hours late and leg 3's SI-card 5 placed
+// against it (finish punch 2:40 at 14:40). The check gives leg 2 its card's
+// finish 2:10 and leg 3 that start: the SI-card 5 is placed against it, a
+// leg of 30 minutes, not one of 12:30.
+TEST_F(CardCheckTest, AStartTheCheckMovesPlacesTheSi5CardAfterItAgain)
+{
+    storeCard(12, 2 * H + 10 * M);
+    setTeam("Ziel2", 14 * H);
+    setTeam("Start3", 14 * H);
+    setTeam("Ziel3", 14 * H + 40 * M);
+    {
+        db::Table t;
+        t.SetTableName(QStringLiteral("SITeiln"));
+        daten->AttachTable(t);
+        t.Open();
+        TDBSITeilnSatz card(13, 0, cfg->ZTDate, cfg->ZT, false);
+        card.Options = TCardOptions::From(*cfg);
+        card.SCVersion = SC12Hour;
+        card.SIKartenNr = 1013;
+        card.FinishRec = {2, -1, 2 * H + 40 * M};
+        card.Punches.AddStempel(0, 31, 2 * H + 35 * M);
+        ASSERT_TRUE(card.SaveToDataset(t));
+    }
+    setCardLegFinish(13, 14 * H + 40 * M);
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 1);
+    EXPECT_EQ(team("Ziel2"), 2 * H + 10 * M);
+    EXPECT_EQ(team("Start3"), 2 * H + 10 * M);
+    EXPECT_EQ(team("Ziel3"), 2 * H + 40 * M);
+    EXPECT_EQ(value(eventFolder(1), QStringLiteral("SITeiln"), QStringLiteral("IdNr"), 13, LegFinishField).toInt(),
+              2 * H + 40 * M);
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0);
+}
+
 TEST_F(CardCheckTest, LegsWithoutACardKeepTheirTimes)
 {
     // Leg 1 ran 13 hours and has no stored card; leg 2's card corrects.
