@@ -413,7 +413,7 @@ void TRlyZielEingabeForm::LogEntry(const TZielEingabeResult &r)
         ReportGrid->AddRow(n, true);
     if (log.Beep)
         QApplication::beep();
-    if (Schnellw.Add(*this, r.TeamId, r.Leg))
+    if (Schnellw.Add(*this, r.TeamId, r.Leg, r.Rejudged))
         UpdateActions();
 }
 

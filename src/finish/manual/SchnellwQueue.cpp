@@ -45,11 +45,11 @@ void TSchnellwQueue::AutoSettings(TChildFormAllg &window, QComboBox &box)
     }
 }
 
-bool TSchnellwQueue::Add(TChildFormAllg &window, int teamId, int leg)
+bool TSchnellwQueue::Add(TChildFormAllg &window, int teamId, int leg, const std::vector<TRejudgedLeg> &rejudged)
 {
     if (Modus == smKeine)
         return false;
-    List.Add(teamId, leg);
+    List.AddLegs(teamId, leg, rejudged);
     if (Modus == smAutomatisch && SectionsPerSheet > 0 && List.Count() >= SectionsPerSheet) {
         Print(window);
         ShowLabelDialog = false;

@@ -36,9 +36,10 @@ public:
     void ModeChosen(TChildFormAllg &window, QComboBox &box);
     // The automatic mode's sheet: the layout chosen, its labels per sheet.
     void AutoSettings(TChildFormAllg &window, QComboBox &box);
-    // Queues a written entry (nothing in mode "Keine"); in the automatic mode
-    // a full sheet is printed at once. True when the queue changed.
-    bool Add(TChildFormAllg &window, int teamId, int leg);
+    // Queues a written entry and the later legs whose SI-card 5 finish it
+    // placed again (nothing in mode "Keine"); in the automatic mode a full
+    // sheet is printed at once. True when the queue changed.
+    bool Add(TChildFormAllg &window, int teamId, int leg, const std::vector<TRejudgedLeg> &rejudged = {});
     // Prints the queue as labels; it is emptied only when every section was
     // placed (a cancelled dialog or a failed print keeps it).
     void Print(TChildFormAllg &window);

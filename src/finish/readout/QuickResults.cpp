@@ -24,6 +24,13 @@ TSchnellwSort *TSchnellwSortList::Find(const TSchnellwSort &key) const
     return it == m_index.end() ? nullptr : it->second;
 }
 
+void TSchnellwSortList::AddLegs(std::int32_t teamId, std::int32_t leg, const std::vector<TRejudgedLeg> &rejudged)
+{
+    Add(teamId, leg);
+    for (const TRejudgedLeg &r : rejudged)
+        Add(teamId, r.Leg);
+}
+
 int TSchnellwSortList::Add(std::int32_t teamId, std::int32_t leg)
 {
     return Add(std::make_unique<TSchnellwSort>(TSchnellwSort{teamId, leg}));

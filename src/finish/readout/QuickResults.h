@@ -7,10 +7,12 @@
 #include "finish/readout/CardProtocol.h"
 
 #include "data/Sortlist.h"
+#include "devices/cards/LegRejudge.h"
 
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace rdesk {
 
@@ -35,6 +37,10 @@ public:
     TSchnellwSort *Find(const TSchnellwSort &key) const override;
     // Appends the pair unless it is queued; its position, 0 when it was.
     int Add(std::int32_t teamId, std::int32_t leg);
+    // The sections of a stored leg: its own, then each later leg of the team
+    // whose SI-card 5 finish it placed again (a section printed before
+    // showed the old time), each unless it is queued.
+    void AddLegs(std::int32_t teamId, std::int32_t leg, const std::vector<TRejudgedLeg> &rejudged);
     // Appends the entry unless its pair is queued; as Add(teamId, leg).
     int Add(std::unique_ptr<TSchnellwSort> item) override;
     void Delete(int index) override;

@@ -680,7 +680,7 @@ void TRlyZielSIKartenLesenForm::LogCard(const TStoredCard &stored)
 
     if (SchnellwModus == smKeine)
         return;
-    Schnellw.Add(stored.TeamId, stored.Leg);
+    Schnellw.AddLegs(stored.TeamId, stored.Leg, stored.Rejudged);
     UpdateActions();
     printFullSheet(*this);
 }

@@ -144,6 +144,8 @@ TEST_F(ZielEingabeWindowTest, PuttingLeg1RightPlacesLeg2sSi5CardAgain)
     EXPECT_TRUE(log.join(u'\n').contains(
         QStringLiteral("+++ Strecke 2: Zielzeit der SI-Karte 5 neu zur Startzeit gerechnet, vorher 23:58:00")))
         << log.join(u'\n').toStdString();
+    // Leg 2's section is queued again with leg 1's: one printed before showed the old time.
+    EXPECT_TRUE(w->Schnellw.List.Find(TSchnellwSort{1, 2}));
     EXPECT_EQ(messages.pendingAnswers(), 0);
     messages.answer(mrNo, QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken."));
     w->close();

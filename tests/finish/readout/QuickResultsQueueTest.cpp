@@ -65,5 +65,18 @@ TEST(QuickResultsQueue, APairIsQueuedOnceAndFoundThroughEveryChange)
     EXPECT_EQ(q.Add(3, 2), 0);
 }
 
+// A leg stored whose changeover placed later SI-card 5 finishes again: the
+// sections of those legs are queued after its own, a leg printed before
+// anew (it showed the old time), a leg still queued once.
+TEST(QuickResultsQueue, LegsPlacedAgainAreQueuedWithTheLegStored)
+{
+    TSchnellwSortList q;
+    q.Add(5, 3); // leg 3 still waiting
+    q.AddLegs(5, 1, {{2, 10, 20}, {3, 30, 40}});
+    EXPECT_EQ(queueEntries(q), (std::vector<std::pair<int, int>>{{5, 3}, {5, 1}, {5, 2}}));
+    q.AddLegs(6, 2, {});
+    EXPECT_EQ(q.Count(), 4);
+}
+
 } // namespace
 } // namespace rdesk::test
