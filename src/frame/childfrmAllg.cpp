@@ -529,8 +529,6 @@ int spaceBelow(const QPoint &origin)
     return screen->availableGeometry().bottom() + 1 - origin.y() - frameAllowance;
 }
 
-constexpr int kFrameAllowance = 20;
-
 // The width left on the screen right of `origin` for a window's content
 // (its border taken off), and within the main window's work area (the area
 // below its tool bar, `mainWindow`'s client area) where there is one: a
@@ -541,10 +539,11 @@ int spaceRight(const QPoint &origin, IMainFormUtil *mainWindow)
     const QScreen *screen = screenOfOrigin(origin);
     if (!screen)
         return QWIDGETSIZE_MAX;
-    int space = screen->availableGeometry().right() + 1 - origin.x() - kFrameAllowance;
+    constexpr int frameAllowance = 20;
+    int right = screen->availableGeometry().right() + 1;
     if (mainWindow && mainWindow->ClientWidth() > 0)
-        space = qMin(space, mainWindow->ChildOrigin().x() + mainWindow->ClientWidth() - origin.x() - kFrameAllowance);
-    return space;
+        right = qMin(right, mainWindow->ChildOrigin().x() + mainWindow->ClientWidth());
+    return right - origin.x() - frameAllowance;
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
 #include "data/TableChecks.h"
-#include "devices/cards/LegRejudge.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -230,15 +229,7 @@ void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &
                 silentAbort();
             stepDone("card");
         }
-        if (r.WriteZiel)
-            t.Teiln.FieldByName(zielField).SetAsInteger(r.Ziel);
-        if (r.WriteNextStart) {
-            t.Teiln.FieldByName(nextField).SetAsInteger(r.NextStart);
-            // The next runner starts elsewhere now: an SI-card 5 finish of
-            // his (and of those after him) is placed against it again.
-            if (r.NextStart != rule.NextStart)
-                RejudgeSi5Finishes(t.Teiln, leg + 1, TEventTiming{card.ZeroTime, card.EventDate, card.Options});
-        }
+        WriteFinishRuleResult(t.Teiln, rule, r, TEventTiming{card.ZeroTime, card.EventDate, card.Options});
         if (in.Status >= 0)
             t.Teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(in.Status);
         t.Teiln.Post();

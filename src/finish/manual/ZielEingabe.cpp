@@ -168,15 +168,8 @@ void WriteZielEingabe(TZielEingabeTables t, const TZielEingabeInput &in, TZielEi
         rule.TypedFinish = in.Time;
         rule.Status = in.Status;
         const TFinishRuleResult w = ApplyFinishRule(rule);
-        if (w.WriteZiel)
-            t.Teiln.FieldByName(zielField(leg)).SetAsInteger(w.Ziel);
         t.Teiln.FieldByName(statusField(leg)).SetAsInteger(in.Status);
-        std::vector<TRejudgedLeg> rejudged;
-        if (w.WriteNextStart) {
-            t.Teiln.FieldByName(startField(leg + 1)).SetAsInteger(w.NextStart);
-            if (w.NextStart != rule.NextStart)
-                rejudged = RejudgeSi5Finishes(t.Teiln, leg + 1, timing);
-        }
+        std::vector<TRejudgedLeg> rejudged = WriteFinishRuleResult(t.Teiln, rule, w, timing);
         if (in.Status == 1) {
             for (int i = leg + 1; i <= std::min(r.LegCount, MaxLegs); ++i)
                 if (timeOf(t.Teiln, zielField(i)) == NoTime)

@@ -10,7 +10,6 @@
 #include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
 #include "data/TableChecks.h"
-#include "devices/cards/LegRejudge.h"
 #include "devices/cards/SIKarten.h"
 #include "devices/cards/SIKartenDB.h"
 #include "platform/db/Database.h"
@@ -167,13 +166,7 @@ bool PostZielSIRow(db::MemTable &list, TZielSITables t)
             rule.NextStart = timeOf(t.Teiln, QStringLiteral("Start%1").arg(leg + 1));
         rule.TypedFinish = typed;
         const TFinishRuleResult w = ApplyFinishRule(rule);
-        if (w.WriteZiel)
-            t.Teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg)).SetAsInteger(w.Ziel);
-        if (w.WriteNextStart) {
-            t.Teiln.FieldByName(QStringLiteral("Start%1").arg(leg + 1)).SetAsInteger(w.NextStart);
-            if (w.NextStart != rule.NextStart)
-                RejudgeSi5Finishes(t.Teiln, leg + 1, TEventTiming::Current());
-        }
+        WriteFinishRuleResult(t.Teiln, rule, w, TEventTiming::Current());
         t.Teiln.Post();
         tx.commit();
     } catch (...) {

@@ -1018,15 +1018,7 @@ std::vector<TRejudgedLeg> WriteCardLeg(TArrivalTables &t, int teamId, int leg, b
     if (leg < MaxLegs)
         rule.NextStart = timeOf(t.Teiln, QStringLiteral("Start%1").arg(leg + 1));
     rule.CardFinish = cardFinish;
-    const TFinishRuleResult r = ApplyFinishRule(rule);
-    if (r.WriteZiel)
-        t.Teiln.FieldByName(zielField).SetAsInteger(r.Ziel);
-    std::vector<TRejudgedLeg> rejudged;
-    if (r.WriteNextStart) {
-        t.Teiln.FieldByName(QStringLiteral("Start%1").arg(leg + 1)).SetAsInteger(r.NextStart);
-        if (r.NextStart != rule.NextStart)
-            rejudged = RejudgeSi5Finishes(t.Teiln, leg + 1, timing);
-    }
+    std::vector<TRejudgedLeg> rejudged = WriteFinishRuleResult(t.Teiln, rule, ApplyFinishRule(rule), timing);
     t.Teiln.Post();
     return rejudged;
 }

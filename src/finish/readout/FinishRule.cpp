@@ -1,6 +1,7 @@
 #include "finish/readout/FinishRule.h"
 
 #include "data/RlyResults.h"
+#include "platform/db/Table.h"
 
 namespace rdesk {
 
@@ -110,6 +111,21 @@ TFinishRuleResult ApplyFinishRule(const TFinishRuleInput &in)
         return punchOrder(in, out);
     }
     return out;
+}
+
+std::vector<TRejudgedLeg> WriteFinishRuleResult(db::Table &teiln, const TFinishRuleInput &rule,
+                                                const TFinishRuleResult &r, const TEventTiming &timing)
+{
+    if (r.WriteZiel)
+        teiln.FieldByName(QStringLiteral("Ziel%1").arg(rule.Leg)).SetAsInteger(r.Ziel);
+    if (!r.WriteNextStart)
+        return {};
+    teiln.FieldByName(QStringLiteral("Start%1").arg(rule.Leg + 1)).SetAsInteger(r.NextStart);
+    // The next runner starts elsewhere now: an SI-card 5 finish of his (and
+    // of those after him) is placed against it again.
+    if (r.NextStart == rule.NextStart)
+        return {};
+    return RejudgeSi5Finishes(teiln, rule.Leg + 1, timing);
 }
 
 } // namespace rdesk

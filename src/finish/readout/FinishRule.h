@@ -42,8 +42,15 @@
 //   is below the category's legs.
 
 #include "data/WKZeit.h"
+#include "devices/cards/LegRejudge.h"
+
+#include <vector>
 
 namespace rdesk {
+
+namespace db {
+class Table;
+}
 
 // `Start`n marker of a runner sent into the mass start by hand.
 constexpr WKZeit MassStartMarker = 36000050;
@@ -101,5 +108,12 @@ bool ArrivalTakesFinish(bool useFinish, int finishType, int leg, int legCount);
 
 // The rule of `in.Writer` applied to one leg.
 TFinishRuleResult ApplyFinishRule(const TFinishRuleInput &in);
+
+// Writes what the rule gives leg `rule.Leg` into the team row `teiln` (in
+// edit state): its finish, and the next runner's start; when that start
+// moved, the SI-card 5 finishes after it are placed against it again
+// (`RejudgeSi5Finishes`, with `timing`). Returns the legs placed again.
+std::vector<TRejudgedLeg> WriteFinishRuleResult(db::Table &teiln, const TFinishRuleInput &rule,
+                                                const TFinishRuleResult &r, const TEventTiming &timing);
 
 } // namespace rdesk

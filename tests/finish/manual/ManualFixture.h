@@ -39,11 +39,21 @@ protected:
     }
     void setTeam(int id, const std::map<QString, int> &values)
     {
+        setRow(QStringLiteral("Teiln"), QStringLiteral("IdNr"), id, values);
+    }
+    void setCategory(int katNr, const std::map<QString, int> &values)
+    {
+        setRow(QStringLiteral("Kat"), QStringLiteral("KatNr"), katNr, values);
+    }
+    // Writes `values` into the row of `table` whose `key` is `id`, as
+    // another window would.
+    void setRow(const QString &table, const QString &key, int id, const std::map<QString, int> &values)
+    {
         db::Table t;
         RlyWKDaten->AttachTable(t);
-        t.SetTableName(QStringLiteral("Teiln"));
+        t.SetTableName(table);
         t.Open();
-        ASSERT_TRUE(t.Locate(QStringLiteral("IdNr"), id));
+        ASSERT_TRUE(t.Locate(key, id));
         t.Edit();
         for (const auto &[field, v] : values)
             t.FieldByName(field).SetAsInteger(v);

@@ -207,21 +207,13 @@ TEST_P(Si5StartSet, PlacesTheCardAgain)
 {
     const TStartSetBy by = GetParam();
     readAgainstTheWrongStart();
-    db::Table k;
-    RlyWKDaten->AttachTable(k);
-    k.SetTableName(QStringLiteral("Kat"));
-    k.Open();
-    ASSERT_TRUE(k.Locate(QStringLiteral("KatNr"), 1));
-    k.Edit();
-    if (by == TStartSetBy::Pursuit) {
-        k.FieldByName(QStringLiteral("RestartStr")).SetAsInteger(2);
-        k.FieldByName(QStringLiteral("RestartZ")).SetAsInteger(Right1);
-        k.FieldByName(QStringLiteral("RestartL")).SetAsInteger(5 * Hour);
-        k.FieldByName(QStringLiteral("RestartZM")).SetAsInteger(Right1 + Hour);
-    } else if (by == TStartSetBy::MassStart) {
-        k.FieldByName(QStringLiteral("NotStartZ1")).SetAsInteger(Right1);
-    }
-    k.Post();
+    if (by == TStartSetBy::Pursuit)
+        setCategory(1, {{QStringLiteral("RestartStr"), 2},
+                        {QStringLiteral("RestartZ"), Right1},
+                        {QStringLiteral("RestartL"), 5 * Hour},
+                        {QStringLiteral("RestartZM"), Right1 + Hour}});
+    else if (by == TStartSetBy::MassStart)
+        setCategory(1, {{QStringLiteral("NotStartZ1"), Right1}});
     kat.Refresh();
     teiln.Refresh();
     switch (by) {
@@ -270,23 +262,12 @@ protected:
     void putRight(const char *field, int leg)
     {
         const WKZeit finish = 90 * Minute;   // 10:30
-        db::Table k;
-        RlyWKDaten->AttachTable(k);
-        k.SetTableName(QStringLiteral("Kat"));
-        k.Open();
-        ASSERT_TRUE(k.Locate(QStringLiteral("KatNr"), 1));
-        k.Edit();
-        k.FieldByName(QStringLiteral("StartZ1")).SetAsInteger(leg == 1 ? HalfDayTime : 0);
-        k.FieldByName(QStringLiteral("NotStartZ1")).SetAsInteger(HalfDayTime);
-        k.FieldByName(QStringLiteral("Vakant")).SetAsInteger(0);
-        k.Post();
+        setCategory(1, {{QStringLiteral("StartZ1"), leg == 1 ? HalfDayTime : 0},
+                        {QStringLiteral("NotStartZ1"), HalfDayTime},
+                        {QStringLiteral("Vakant"), 0}});
         if (leg == 2) {
             typeFinish(1, HalfDayTime + Hour);   // leg 1 arrives after the mass start
-            teiln.Refresh();
-            ASSERT_TRUE(teiln.Locate(QStringLiteral("IdNr"), 1));
-            teiln.Edit();
-            teiln.FieldByName(QStringLiteral("Start2")).SetAsInteger(NotStartTime);
-            teiln.Post();
+            setTeam(1, {{QStringLiteral("Start2"), NotStartTime}});
         }
         for (db::Table *t : {&teiln, &teilnSt, &kat})
             t->Refresh();
