@@ -117,6 +117,7 @@ struct DeskEvent
 {
     int chipSystem = 1;    // 1 SportIdent, 0 Emit
     bool confirmed = true; // the timing settings were confirmed once
+    WKZeit zeroTime = 9 * Hour; // NoTime: never set
     int finishType = 0;
     QList<int> chips2 = {2001, 2002, 2003};
     int katOfTeam2 = 1;
@@ -179,7 +180,7 @@ public:
         event.WKNr = 1;
         event.Name = QStringLiteral("Stadtstaffel");
         event.ZTDate = double(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
-        event.ZT = 9 * Hour;
+        event.ZT = e.zeroTime;
         event.ChipSystem = e.chipSystem;
         event.SIOptionsOK = e.confirmed;
         event.UseFinish = true;
@@ -1430,24 +1431,31 @@ TEST(FinishDesk, AQuickResultPrintCancelledOnClosingKeepsTheWindowAndItsSection)
 // settings. "Chips lesen" opened on a network desk while they were never
 // confirmed (or an Emit event has no finish unit) neither asks to check them
 // nor opens their dialog, whose OK could only refuse; the server's desk is
-// asked and gets the dialog.
+// asked and gets the dialog. A network desk whose server never set the zero
+// time stores its cards without finish and changeover: it is told so once,
+// when the window opens.
 TEST(FinishDesk, OnlyADeskThatMayChangeTheTimingSettingsIsAskedToCheckThem)
 {
+    const QString noZeroTime = QStringLiteral("Die Nullzeit dieses Wettkampfs ist nicht eingestellt");
     const struct
     {
         const char *what;
         int chipSystem;
         bool network;
+        WKZeit zeroTime;
     } cases[] = {
-        {"SportIdent, the server's desk", 1, false},
-        {"SportIdent, a network desk", 1, true},
-        {"Emit, a network desk", 0, true},
+        {"SportIdent, the server's desk", 1, false, 9 * Hour},
+        {"SportIdent, a network desk", 1, true, 9 * Hour},
+        {"Emit, a network desk", 0, true, 9 * Hour},
+        {"SportIdent, a network desk without zero time", 1, true, NoTime},
+        {"Emit, a network desk without zero time", 0, true, NoTime},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         FinishDesk::Event e;
         e.chipSystem = c.chipSystem;
         e.confirmed = false;
+        e.zeroTime = c.zeroTime;
         FinishDesk desk(e);
         if (c.network) {
             // The same data folder, reached as the network's.
@@ -1466,15 +1474,27 @@ TEST(FinishDesk, OnlyADeskThatMayChangeTheTimingSettingsIsAskedToCheckThem)
             }
         });
         watch.start();
+        const bool told = c.network && c.zeroTime == NoTime;
         if (!c.network)
             desk.messages.answer(mrOk, QStringLiteral("SPORTident-Einstellungen"));
+        if (told)
+            desk.messages.answer(mrOk, noZeroTime);
         TRlyZielSIKartenLesenForm &w = desk.openReader();
         QApplication::processEvents();
         watch.stop();
         EXPECT_EQ(dialogs, c.network ? 0 : 1);
-        EXPECT_EQ(desk.messages.shown().size(), c.network ? 0 : 1);
+        EXPECT_EQ(desk.messages.shown().size(), c.network && !told ? 0 : 1);
         EXPECT_EQ(desk.messages.pendingAnswers(), 0);
         EXPECT_TRUE(w.isVisible());
+        if (told) {
+            // Said once: a card read afterwards is stored without a word more.
+            if (c.chipSystem == 1) {
+                desk.read(1001, {31, 32, 33}, secs(11, 30));
+                QApplication::processEvents();
+                EXPECT_EQ(desk.cards(1001), 1);
+            }
+            EXPECT_EQ(desk.messages.shown().size(), 1);
+        }
     }
 }
 

@@ -392,9 +392,16 @@ void TRlyZielSIKartenLesenForm::checkTimingSettings()
     if (RlyWKCfg->SIOptionsOK && !emitNoCode)
         return;
     // Only the server's desk may change the event's timing settings; a
-    // network desk is not asked to.
-    if (TTimingCfgFormBase::IsNetworkClient())
+    // network desk is not asked to. Without a zero time its cards give no
+    // finish and no changeover: it is told so, once.
+    if (TTimingCfgFormBase::IsNetworkClient()) {
+        if (!IsValidTime(RlyWKCfg->ZT))
+            ShowInfo(QStringLiteral("Chips lesen"),
+                     QStringLiteral("Die Nullzeit dieses Wettkampfs ist nicht eingestellt: Die Chips werden ohne "
+                                    "Zielzeit und ohne Wechsel gespeichert.\\\\nDie Nullzeit kann nur direkt auf "
+                                    "dem Server eingestellt werden."));
         return;
+    }
     ShowInfo(QStringLiteral("Chips lesen"), m_emit ? QStringLiteral("Bitte ueberpruefen Sie die Emit Einstellungen.")
                                    : QStringLiteral("Bitte ueberpruefen Sie die SPORTident Einstellungen."));
     miSICfgClick();
