@@ -471,8 +471,10 @@ void TRlyZielSIKartenAuswertenForm::checkSettings()
 void TRlyZielSIKartenAuswertenForm::PlaceWindow()
 {
     TChildForm::PlaceWindow();
+    // A window still at the least height gets 600, as far as the main
+    // window's work area below it allows.
     if (height() == 300)
-        resize(width(), 600);
+        resize(width(), qBound(300, HeightBelow(), 600));
 }
 
 void TRlyZielSIKartenAuswertenForm::FocusFirstField()
