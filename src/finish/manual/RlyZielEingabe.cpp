@@ -185,7 +185,7 @@ void TRlyZielEingabeForm::buildForm()
     });
     // A new start number or leg is a new entry: its leg's status is shown.
     for (QLineEdit *e : {static_cast<QLineEdit *>(fld_StartNr), static_cast<QLineEdit *>(fld_LNr)})
-        connect(e, &QLineEdit::textEdited, this, [this] { showStoredStatus(false); });
+        connect(e, &QLineEdit::textEdited, this, [this] { runGuarded([this] { showStoredStatus(false); }); });
     connect(fld_SchnellwModus, &QComboBox::activated, this, [this] {
         runGuarded([this] {
             Schnellw.ModeChosen(*this, *fld_SchnellwModus);
@@ -381,7 +381,7 @@ bool TRlyZielEingabeForm::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == fld_LNr) {
         // The status as the leg has it now (another desk may have written it).
-        showStoredStatus(true);
+        runGuarded([this] { showStoredStatus(true); });
         if (MoveFocusTo(fld_Ziel))
             fld_Ziel->selectAll();
         return true;
