@@ -119,8 +119,9 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
         // A start this check moved places the untouched finish of a card
         // whose clock cannot tell its time whole against it, as every writer
         // that moves a start does: also on the last leg in relay mode, whose
-        // finish the check takes from no card otherwise.
-        if (startMoved) {
+        // finish the check takes from no card otherwise. (The card is read
+        // again: its times are event times now, and a card is normalised once.)
+        if (startMoved && card.LoadFromDataset(t.siTeiln)) {
             if (const std::optional<WKZeit> placed = PlaceCardFinishAgain(card, l.s, l.z)) {
                 l.b = *placed;
                 l.placedAgain = true;
