@@ -78,6 +78,33 @@ protected:
     }
 };
 
+// "Chips auswerten" opens from its menu item inside the main window's work
+// area, also where that is lower than the window's panel was laid out for (a
+// main window of 1024 x 640): it ends above the main window's status bar,
+// with the room of a title bar kept, and still shows its grid.
+TEST_F(EvaluationWindowTest, OpensWithinTheMainWindowsWorkArea)
+{
+    addTeam(1, {1001, 1002, 1003});
+    setCfg();
+    begin();
+    startMain();
+    main->setGeometry(0, 0, 1024, 640);
+    QApplication::processEvents();
+    auto *item = main->findChild<QAction *>(QStringLiteral("miZielSIKartenAuswerten"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    QApplication::processEvents();
+    window = FindOpenForm<TRlyZielSIKartenAuswertenForm>();
+    ASSERT_NE(window, nullptr);
+    const QWidget *central = main->centralWidget();
+    const QRect work(central->mapToGlobal(QPoint(0, 0)), central->size());
+    const QRect frame = window->frameGeometry();
+    EXPECT_GE(frame.top(), work.top());
+    EXPECT_LE(frame.bottom() + 30, work.bottom()) << frame.bottom() << " in " << work.top() << " to " << work.bottom();
+    EXPECT_TRUE(window->ui->ChildDBGrid->isVisible());
+    EXPECT_GE(window->height(), window->minimumSizeHint().height());
+}
+
 TEST_F(EvaluationWindowTest, MispunchedCardIsCorrectedThroughThePunchDialogAndSaved)
 {
     addTeam(1, {1001, 1002, 1003});
