@@ -188,6 +188,10 @@ TChipSource ChipSourceOf(TEvalTables &t, db::DataSet &club, int runnerId)
     source.TeamId = teamId;
     source.Leg = IntOf(t.TeilnSt, QStringLiteral("LNr"));
     source.Chip = IntOf(t.TeilnSt, SIKartenNr);
+    // the chip moved is the card's (a read-out put on a reserve place while
+    // another runner was found by its chip finds nobody)
+    if (HasStoredCard(t, runnerId))
+        source.Chip = IntOf(t.SITeiln, SIKartenNr);
     if (!LocateId(t.Teiln, teamId))
         inconsistent();
     source.StartNr = IntOf(t.Teiln, QStringLiteral("StartNr"));
