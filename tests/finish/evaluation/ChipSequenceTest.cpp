@@ -108,21 +108,14 @@ protected:
         s.Chip = runnerChip(runnerId);
         return s;
     }
+    QVariant dbValue(const char *sql, int id) { return teilnSt.GetDatabase()->scalar(QLatin1String(sql), {id}); }
     // The chip of the card runner `id` holds as stored, 0: none.
     int heldCard(int id)
     {
-        if (card(id, QStringLiteral("SICnt")).toInt() <= 0)
-            return 0;
-        return std::max(0, cardChip(id));
+        return std::max(0, dbValue("SELECT SIKartenNr FROM SITeiln WHERE IdNr = ? AND SICnt > 0", id).toInt());
     }
-    int foundBy(int id) { return std::max(0, runnerChip(id)); }
-    int registered(int id)
-    {
-        auto t = tables();
-        t.TeilnSt.Refresh();
-        t.SITeiln.Refresh();
-        return std::max(0, RegisteredChipOf(t.TeilnSt, t.SITeiln, id));
-    }
+    int foundBy(int id) { return std::max(0, dbValue("SELECT SIKartenNr FROM TeilnSt WHERE IdNr = ?", id).toInt()); }
+    int registered(int id) { return std::max(0, RegisteredChipOf(teilnSt, siTeiln, id)); }
     // The card of chip `chip` read at the finish (runner `id`'s course); the
     // owner dialog, when it comes, answers `owner`'s start number and leg.
     void readAtFinish(int chip, int leg, std::optional<std::pair<int, int>> owner, bool overwrite)
@@ -151,7 +144,7 @@ protected:
             EXPECT_EQ(registered(id), r.registered);
         }
         for (int id : gone)
-            EXPECT_FALSE(runner(id, QStringLiteral("IdNr")).isValid()) << id;
+            EXPECT_FALSE(dbValue("SELECT IdNr FROM TeilnSt WHERE IdNr = ?", id).isValid()) << id;
         const QVariant twice = teilnSt.GetDatabase()->scalar(
             QStringLiteral("SELECT SIKartenNr FROM TeilnSt WHERE SIKartenNr > 0 GROUP BY SIKartenNr "
                            "HAVING COUNT(*) > 1 LIMIT 1"));
