@@ -797,11 +797,19 @@ TEST(FinishDesk, AReadOutWithoutRunnerReadAgainIsACardOfNobody)
     QString caption;
     whenModal<TStnrLNrForm>([&](TStnrLNrForm &d) {
         caption = d.windowTitle();
+        // the typist's window, once the desk's own raising is through
+        QApplication::processEvents();
+        EXPECT_TRUE(showActive(d));
+        d.StartNr()->setFocus();
         QTest::keyClicks(d.StartNr(), QStringLiteral("102"));
         QTest::keyClick(d.StartNr(), Qt::Key_Return);
         QTest::keyClicks(d.Leg(), QStringLiteral("1"));
         QTest::keyClick(d.Leg(), Qt::Key_Return);
-    });
+        if (d.isVisible()) {
+            ADD_FAILURE() << "the owner dialog took no start number and leg: active " << d.isActiveWindow();
+            d.reject();
+        }
+    }, 3000);
     desk.read(1001, {31, 32, 33}, secs(11, 45));
     ASSERT_TRUE(eventually([&] { return !w.Arrival()->Busy(); }, 10000));
     EXPECT_EQ(caption, QString::fromUtf8("Definieren Sie den Eigentümer dieses Chips"));
