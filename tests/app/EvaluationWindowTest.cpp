@@ -357,6 +357,112 @@ TEST_F(EvaluationWindowTest, ARegisteredChipIsReplacedOnlyAfterTheQuestionAndCom
     }
 }
 
+// The tester's case: card 622213 moved onto runner 21, who is registered
+// with chip 12243 ("Ja" to the question), swapped with runner 31's card,
+// swapped back and moved back to runner 11, each by the tool button and the
+// move panel's buttons. Runner 21 is found by his own chip again, and every
+// runner holds his own card.
+TEST_F(EvaluationWindowTest, ARegisteredChipStaysHisThroughAMoveTwoSwapsAndTheMoveBack)
+{
+    addTeam(1, {622213, 1002, 1003});
+    addTeam(2, {12243, 2002, 2003});
+    addTeam(3, {3001, 3002, 3003});
+    setCfg();
+    begin();
+    read(siCard(622213, {31, 32, 33}, 60));
+    read(siCard(3001, {31, 32, 33}, 65));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    struct Step
+    {
+        const char *what;
+        int from, to; // teams, leg 1 each
+        QPushButton *button;
+        bool question; // "bereits einen Chip"
+        int chip11, chip21, chip31;
+    };
+    const Step steps[] = {
+        {"moved onto the registered runner", 1, 2, w.ui->btn_Verschieben, true, -1, 622213, 3001},
+        {"swapped", 2, 3, w.ui->btn_Tauschen, false, -1, 3001, 622213},
+        {"swapped back", 2, 3, w.ui->btn_Tauschen, false, -1, 622213, 3001},
+        {"moved back", 2, 1, w.ui->btn_Verschieben, false, 622213, 12243, 3001},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        messages.clear();
+        if (step.question)
+            messages.answer(mrYes, QStringLiteral("bereits einen Chip"));
+        goToRunner(step.from, 1);
+        QTest::mouseClick(w.tbSIKarteVerschieben, Qt::LeftButton);
+        ASSERT_TRUE(w.MoveMode());
+        goToRunner(step.to, 1);
+        QTest::mouseClick(step.button, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(w.MoveMode());
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_EQ(runnerChip(11), step.chip11);
+        EXPECT_EQ(runnerChip(21), step.chip21);
+        EXPECT_EQ(runnerChip(31), step.chip31);
+    }
+    EXPECT_EQ(cardChip(11), 622213);
+    EXPECT_FALSE(hasCardRow(21));
+    EXPECT_EQ(cardChip(31), 3001);
+    EXPECT_EQ(w.ui->fld_SIKartenNr->text(), QStringLiteral("622213"));
+}
+
+// A read-out an entry file took off its runner (IdNr below 0) is shown on a
+// reserve place when "Chips auswerten" opens, and "Verschieben" gives it to
+// its runner, whose leg then has the card's finish; the reserve place goes.
+TEST_F(EvaluationWindowTest, AReadOutWithoutRunnerIsShownOnAReservePlaceAndGivenToItsRunner)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    setCfg();
+    begin();
+    read(siCard(1001, {31, 32, 33}, 60));
+    // the read-out linked to no runner, the leg's runner a newcomer
+    teiln.GetDatabase()->run(QStringLiteral("UPDATE SITeiln SET IdNr = -1 WHERE IdNr = 11"));
+    teiln.GetDatabase()->run(QStringLiteral("UPDATE TeilnSt SET SIKartenNr = 1101 WHERE IdNr = 11"));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    const QVariant parkedOn =
+        teiln.GetDatabase()->scalar(QStringLiteral("SELECT IdNr FROM SITeiln WHERE SIKartenNr = 1001"));
+    ASSERT_TRUE(parkedOn.isValid());
+    const int reserveRunner = parkedOn.toInt();
+    ASSERT_GT(reserveRunner, 0);
+    const int reserveTeam = runner(reserveRunner, QStringLiteral("StIdNr")).toInt();
+    EXPECT_EQ(team(reserveTeam, QStringLiteral("KatNr")).toInt(), ReserveKatNr);
+    EXPECT_EQ(runnerChip(reserveRunner), 1001);
+    // in the team list: the arrow keys reach it
+    QTableView *grid = w.ui->ChildDBGrid;
+    const auto toTeam = [&](int id) {
+        grid->setFocus();
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(grid, Qt::Key_Up);
+        for (int guard = 0; w.TeamId() != id && guard < 5; ++guard)
+            QTest::keyClick(grid, Qt::Key_Down);
+        QApplication::processEvents();
+    };
+    toTeam(reserveTeam);
+    ASSERT_EQ(w.TeamId(), reserveTeam);
+    EXPECT_EQ(w.RunnerId(), reserveRunner);
+    EXPECT_EQ(w.ui->fld_SIKartenNr->text(), QStringLiteral("1001"));
+    QTest::mouseClick(w.tbSIKarteVerschieben, Qt::LeftButton);
+    ASSERT_TRUE(w.MoveMode());
+    EXPECT_EQ(w.ui->fld_QuellSIKartenNR->text(), QStringLiteral("1001"));
+    toTeam(2);
+    ASSERT_EQ(w.RunnerId(), 21);
+    messages.answer(mrYes, QStringLiteral("bereits einen Chip"));
+    QTest::mouseClick(w.ui->btn_Verschieben, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(w.MoveMode());
+    EXPECT_EQ(cardChip(21), 1001);
+    EXPECT_EQ(runnerChip(21), 1001);
+    EXPECT_EQ(teamInt(2, QStringLiteral("Ziel1")), 60 * M);
+    EXPECT_FALSE(runner(reserveRunner, QStringLiteral("IdNr")).isValid());
+    EXPECT_FALSE(team(reserveTeam, QStringLiteral("IdNr")).isValid());
+    EXPECT_EQ(teiln.GetDatabase()->scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr < 0")).toInt(), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
 TEST_F(EvaluationWindowTest, ChipsReportListsEveryStoredCardWithItsPunches)
 {
     addTeam(1, {1001, 1002, 1003});

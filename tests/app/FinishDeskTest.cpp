@@ -781,6 +781,46 @@ TEST(FinishDesk, QuestionsBelongToTheReadOutWindowWhichStaysInFront)
     EXPECT_EQ(desk.value("SITeiln", 11, "SICnt").toInt(), 2);
 }
 
+// A read-out an entry file took off its runner (IdNr below 0, the leg's
+// runner a newcomer with another chip) is nobody's: its card read again at
+// the desk opens the owner dialog as for a card of nobody, asks nothing of
+// "bereits für einen anderen Läufer eingelesen", and is stored once, for the
+// runner whose start number and leg are typed there.
+TEST(FinishDesk, AReadOutWithoutRunnerReadAgainIsACardOfNobody)
+{
+    FinishDesk desk;
+    TRlyZielSIKartenLesenForm &w = desk.openReader();
+    desk.read(1001, {31, 32, 33}, secs(11, 45));
+    desk.read(1002, {41, 42, 43}, secs(12, 30));
+    ASSERT_EQ(desk.cards(1001), 1);
+    desk.eventDatabase()->run(QStringLiteral("UPDATE SITeiln SET IdNr = -1 WHERE IdNr = 11"));
+    desk.eventDatabase()->run(QStringLiteral("UPDATE TeilnSt SET SIKartenNr = 1101 WHERE IdNr = 11"));
+    QString caption;
+    whenModal<TStnrLNrForm>([&](TStnrLNrForm &d) {
+        caption = d.windowTitle();
+        // the typist's window, once the desk's own raising is through
+        QApplication::processEvents();
+        EXPECT_TRUE(showActive(d));
+        d.StartNr()->setFocus();
+        QTest::keyClicks(d.StartNr(), QStringLiteral("102"));
+        QTest::keyClick(d.StartNr(), Qt::Key_Return);
+        QTest::keyClicks(d.Leg(), QStringLiteral("1"));
+        QTest::keyClick(d.Leg(), Qt::Key_Return);
+        if (d.isVisible()) {
+            ADD_FAILURE() << "the owner dialog took no start number and leg: active " << d.isActiveWindow();
+            d.reject();
+        }
+    }, 3000);
+    desk.read(1001, {31, 32, 33}, secs(11, 45));
+    ASSERT_TRUE(eventually([&] { return !w.Arrival()->Busy(); }, 10000));
+    EXPECT_EQ(caption, QString::fromUtf8("Definieren Sie den Eigentümer dieses Chips"));
+    for (const ShownMessage &m : desk.messages.shown())
+        ADD_FAILURE() << m.text.toStdString();
+    EXPECT_EQ(desk.value("SITeiln", 21, "SIKartenNr").toInt(), 1001);
+    EXPECT_EQ(desk.value("TeilnSt", 21, "SIKartenNr").toInt(), 1001);
+    EXPECT_EQ(desk.cards(1001), 1);
+}
+
 // ---- The station on the port ------------------------------------------------------------------
 
 // "Chips lesen" opened from its menu item with a station on the port, closed

@@ -12,6 +12,7 @@
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
+#include "data/RunnerChips.h"
 #include "data/StartNumbers.h"
 #include "data/TableChecks.h"
 #include "frame/GridReads.h"
@@ -522,6 +523,10 @@ void TRlyMldTeilnehmerForm::CheckRunnerRow()
     }
     if (TeilnStDB.State() != db::dsEdit)
         return;
+    // A chip number typed here is the one the runner is registered with.
+    if (db::Field *kept = TeilnStDB.FindField(QLatin1String(RegisteredChipColumn)))
+        if (chip.OldValue().isNull() ? number > 0 : chip.OldValue().toInt() != number)
+            kept->Clear();
     const int runner = TeilnStDB.FieldByName(IdNr).AsInteger();
     SITeilnDB.Refresh(); // cards are stored by the read-out windows
     if (!SITeilnDB.Locate(IdNr, runner))

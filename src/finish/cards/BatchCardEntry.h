@@ -47,6 +47,7 @@
 namespace rdesk {
 
 class TReportGrid;
+class TRunnerChips;
 struct TProtocolTables;
 
 // One protocol row of the entry.
@@ -131,7 +132,7 @@ private:
     bool storeCard(TKind kind, Owner &o);
     bool findOwner(int chip, Owner &o);
     void legFromRecord(int chip, Owner &o);
-    void swapLeg(Owner &o);
+    void swapLeg(Owner &o, TRunnerChips &chips);
     bool locateId(db::Table &table, int id);
     bool locateRunner(int teamId, int leg);
     void row(bool found, const QString &text, const Owner *o, const QString &cause = {});

@@ -7,6 +7,7 @@
 #include "data/PmMLComp.h"
 #include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
+#include "data/RunnerChips.h"
 #include "data/TableChecks.h"
 #include "devices/cards/SIKartenTXT.h"
 #include "platform/Clock.h"
@@ -15,6 +16,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/Table.h"
+
+#include <QSqlQuery>
 
 #include <sys/file.h>
 
@@ -599,7 +602,8 @@ bool TCardArrival::questions(const TWaitingCard &card, Owner &o, bool &again)
     }
     if (!o.fromLaterLeg && !reserveTeam) {
         const QVariant other = m_t.SITeiln.GetDatabase()->scalar(
-            QStringLiteral("SELECT IdNr FROM SITeiln WHERE SIKartenNr = ? AND IdNr <> ? LIMIT 1"),
+            // a read-out without runner (IdNr below 0) is nobody's
+            QStringLiteral("SELECT IdNr FROM SITeiln WHERE SIKartenNr = ? AND IdNr <> ? AND IdNr > 0 LIMIT 1"),
             QVariantList{chip, o.runnerId}, QStringLiteral("SITeiln"));
         if (other.isValid() && !other.isNull()) {
             o.alreadyStored = true;
@@ -648,7 +652,7 @@ void TCardArrival::loadBahn(TDBSITeilnSatz &card)
     LoadLegBahn(card, m_t);
 }
 
-void TCardArrival::mispunchSwap(Owner &o, int chip)
+void TCardArrival::mispunchSwap(Owner &o, int chip, TRunnerChips &chips)
 {
     TDBSITeilnSatz &card = *m_eval;
     int legCount = 11;
@@ -675,19 +679,16 @@ void TCardArrival::mispunchSwap(Owner &o, int chip)
             break;
         if (runner == original)
             break;
-        // Clean on leg k: the runners exchange their chips.
-        const int chipOfK = intOf(m_t.TeilnSt, QStringLiteral("SIKartenNr"));
-        locateId(m_t.TeilnSt, original);
-        m_t.TeilnSt.Edit();
-        m_t.TeilnSt.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(chipOfK);
-        m_t.TeilnSt.Post();
+        // Clean on leg k: the runners exchange their chips (settled when
+        // the card is stored).
+        chips.Register(original, chips.Registered(runner));
+        chips.Register(runner, chip);
         step("swap");
         o.runnerId = runner;
         o.leg = k;
         restore = false;
         break;
     }
-    Q_UNUSED(chip);
     if (restore) {
         locateId(m_t.TeilnSt, original);
         card.RecNo = original;
@@ -728,10 +729,12 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         if (!locateId(m_t.Teiln, o.teamId) || !locateId(m_t.TeilnSt, o.runnerId))
             throw EUserError(Translate(QStringLiteral("Datenbank inkonsistent")));
 
+        TRunnerChips chips(m_t.TeilnSt, m_t.SITeiln);
+        chips.Touch(o.runnerId);
         eval.RecNo = o.runnerId;
         loadBahn(eval);
         eval.CheckPunches();
-        mispunchSwap(o, chip);
+        mispunchSwap(o, chip, chips);
         locateId(m_t.Teiln, o.teamId);
 
         // Emit: a card read again keeps its first read-out time, and counts
@@ -764,11 +767,11 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         eval.LegFinish = ArrivalLegFinish(m_t, o.runnerId, leg, eval, cardFinish, m_settings.Options);
         if (!eval.SaveToDataset(m_t.SITeiln))
             silentAbort();
+        DropSameReadOutsWithoutRunner(m_t.SITeiln, o.runnerId);
         step("card");
 
-        m_t.TeilnSt.Edit();
-        m_t.TeilnSt.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(chip);
-        m_t.TeilnSt.Post();
+        chips.Touch(o.runnerId); // the runner the mispunch swap gave the card
+        chips.Settle();
         step("runner");
 
         rejudged = WriteCardLeg(m_t, o.teamId, leg, mispunched, cardFinish,
@@ -982,6 +985,26 @@ std::optional<WKZeit> ArrivalLegFinish(TArrivalTables &t, int runnerId, int leg,
     if (!given || given->IsNull())
         return std::nullopt;
     return WKZeit(given->AsInteger());
+}
+
+void DropSameReadOutsWithoutRunner(db::Table &siTeiln, int runnerId)
+{
+    // The same read-out: the same chip with the same finish and every
+    // punch's code and time.
+    static const QString sql = [] {
+        QStringList same{QStringLiteral("o.SIKartenNr = n.SIKartenNr AND o.SIZiel IS n.SIZiel")};
+        for (int k = 1; k <= 64; ++k) // the punches a card row holds
+            same << QStringLiteral("o.SIP%1 IS n.SIP%1 AND o.SIZeit%1 IS n.SIZeit%1").arg(k);
+        return QStringLiteral("SELECT o.IdNr FROM SITeiln o JOIN SITeiln n ON n.IdNr = ? WHERE o.IdNr < 0 AND ")
+               + same.join(QStringLiteral(" AND "));
+    }();
+    QList<int> rows;
+    siTeiln.GetDatabase()->eachRow(sql, {runnerId}, QStringLiteral("SITeiln"),
+                                   [&](const QSqlQuery &q) { rows.append(q.value(0).toInt()); });
+    for (int row : std::as_const(rows)) {
+        if (siTeiln.Locate(IdNr, row))
+            siTeiln.Delete();
+    }
 }
 
 std::vector<TRejudgedLeg> WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,

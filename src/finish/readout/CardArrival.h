@@ -65,6 +65,7 @@ namespace rdesk {
 namespace db {
 class Table;
 }
+class TRunnerChips;
 
 // A card waiting for the arrival: a SportIdent or an Emit card, or a card
 // kept in the chip log by a desk that ended before it stored it.
@@ -199,6 +200,11 @@ std::optional<WKZeit> ArrivalLegFinish(TArrivalTables &t, int runnerId, int leg,
 // (RejudgeSi5Finishes); those whose finish moved are returned.
 std::vector<TRejudgedLeg> WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,
                                        const TEventTiming &timing);
+// The card just stored for runner `runnerId` was read before for a runner
+// an entry file took off the leg: that read-out without runner (a card row
+// whose IdNr is below 0, same chip, same punches) goes, so that the card is
+// stored once (inside the caller's transaction).
+void DropSameReadOutsWithoutRunner(db::Table &siTeiln, int runnerId);
 // Appends `log` to the chip log file `fileName` (RecNo is set to -1 first);
 // one append at a time across the desks of this computer. False, with the
 // message shown, when it could not be written.
@@ -307,7 +313,7 @@ private:
     void readEventTiming();
     QString questionTitle(const Owner &o) const;
     void store(const TWaitingCard &card, Owner &o);
-    void mispunchSwap(Owner &o, int chip);
+    void mispunchSwap(Owner &o, int chip, TRunnerChips &chips);
     bool locateRunner(int teamId, int leg);
     bool locateId(db::Table &table, int id);
     void loadBahn(TDBSITeilnSatz &card);
