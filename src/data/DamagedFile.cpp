@@ -98,8 +98,11 @@ QString cutOffLine(const db::CutOffWrite &cut)
                                           "Journal liegt beiseite:");
         break;
     case db::CutOffWrite::Kind::Stale:
-        text = QStringLiteral("Das Journal eines abgebrochenen Schreibvorgangs, das nicht zu dieser Datei gehoerte, "
-                              "wurde nicht zurueckgespielt; es liegt beiseite:");
+        text = cut.whole ? QStringLiteral("Das Journal eines abgebrochenen Schreibvorgangs, das nicht zu dieser Datei "
+                                          "gehoerte, wurde nicht zurueckgespielt; es liegt beiseite:")
+                         : QStringLiteral("Das Journal eines abgebrochenen Schreibvorgangs liess sich dieser Datei nicht "
+                                          "sicher zuordnen und wurde nicht zurueckgespielt; was er schon geschrieben "
+                                          "hatte, kann in den geretteten Daten stehen. Es liegt beiseite:");
         break;
     case db::CutOffWrite::Kind::Log:
         text = QStringLiteral("Das Protokoll (WAL) eines abgebrochenen Schreibvorgangs wurde bis zu seiner "
@@ -107,6 +110,10 @@ QString cutOffLine(const db::CutOffWrite &cut)
                               "beiseite:");
         break;
     }
+    if (cut.fileChanged)
+        text = QStringLiteral("Die Datei wurde geaendert, nachdem das Journal eines abgebrochenen Schreibvorgangs "
+                              "beiseite gelegt worden war; es wurde nicht zurueckgespielt, und was er schon geschrieben "
+                              "hatte, kann in den geretteten Daten stehen. Es liegt beiseite:");
     return Translate(text) + kBreak + MessageArg(QDir::toNativeSeparators(cut.aside)) + kBreak;
 }
 
@@ -595,9 +602,13 @@ CutOff LookForCutOffWrite(const QString &folder)
                                   "geschrieben hatte. Das Journal wird aufbewahrt:");
             break;
         case db::CutOffWrite::Kind::Stale:
-            text = QStringLiteral("Neben der Datei lag das Journal eines abgebrochenen Schreibvorgangs, das nicht zu "
-                                  "ihr gehoert (eine Kopie wurde zurueckgelegt?): die Datenbank wuerde es ueber die "
-                                  "Datei spielen. Das Journal wird aufbewahrt:");
+            text = cut->whole ? QStringLiteral("Neben der Datei lag das Journal eines abgebrochenen Schreibvorgangs, das "
+                                               "nicht zu ihr gehoert (eine Kopie wurde zurueckgelegt?): die Datenbank "
+                                               "wuerde es ueber die Datei spielen. Das Journal wird aufbewahrt:")
+                              : QStringLiteral("Neben der Datei lag das Journal eines abgebrochenen Schreibvorgangs, das "
+                                               "sich ihr nicht sicher zuordnen laesst: die Datenbank wuerde es ueber die "
+                                               "Datei spielen, und die Datei kann Werte dieses Schreibvorgangs "
+                                               "enthalten. Das Journal wird aufbewahrt:");
             break;
         case db::CutOffWrite::Kind::Log:
             text = QStringLiteral("Ein Schreibvorgang in diese Datei wurde abgebrochen, und ihr Protokoll (WAL) ist "
@@ -605,6 +616,11 @@ CutOff LookForCutOffWrite(const QString &folder)
                                   "Das Protokoll wird aufbewahrt:");
             break;
         }
+        if (cut->fileChanged)
+            text = QStringLiteral("Ein Schreibvorgang in diese Datei wurde abgebrochen, und sein Journal wurde beiseite "
+                                  "gelegt; die Datei wurde seitdem geaendert (von einem anderen Rechner geschrieben "
+                                  "oder zurueckgelegt). Ob sie Werte dieses Schreibvorgangs enthaelt, ist unbekannt. "
+                                  "Das Journal liegt beiseite:");
         ShowDbError(Translate(text) + kBreak + MessageArg(QDir::toNativeSeparators(cut->aside)) + kBreak
                         + Translate(QStringLiteral("Datei korrupt, bitte reparieren")),
                     db::Database::filePathFor(folder));
