@@ -10,6 +10,7 @@
 #include "data/Allgemein.h"
 #include "data/ArchiveCheck.h"
 #include "platform/Errors.h"
+#include "platform/db/DbError.h"
 #include "platform/db/FileCopy.h"
 
 #include <QCoreApplication>
@@ -335,7 +336,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, DamageFoundAfterTheOpening, ::testing::Values(
 
 // A write to the archive while its check runs waits for the verdict: after
 // a check that passes it goes through (and the check is recorded), after
-// one that finds damage it does not happen, and the question follows.
+// one that finds damage it does not happen, with the error of a damaged
+// file that says it was not stored, and the question that follows says so
+// too.
 TEST_F(ArchiveCheckOff, AWriteToTheArchiveWaitsForTheVerdict)
 {
     for (const bool damaged : {false, true}) {
@@ -351,18 +354,24 @@ TEST_F(ArchiveCheckOff, AWriteToTheArchiveWaitsForTheVerdict)
         ASSERT_EQ(CurrentArchiveCheck(), ArchiveCheckState::Running);
         const int club = damaged ? 10 : 9;
         bool written = false;
+        QString refusal;
         try {
             addRow(daten->ArchiveFolder, QStringLiteral("ArClub"), {{"ClubNr", club}, {"Ort", "Bern"}});
             written = true;
-        } catch (const ESilentAbort &) {
+        } catch (const db::EDBEngineError &e) {
+            refusal = e.message();
+            EXPECT_EQ(e.ErrorCode(), db::ErrFileCorrupt);
         }
         EXPECT_EQ(written, !damaged);
+        EXPECT_EQ(refusal.contains(QStringLiteral("nicht gespeichert")), damaged) << refusal.toStdString();
         EXPECT_EQ(CurrentArchiveCheck(), damaged ? ArchiveCheckState::QuestionDue : ArchiveCheckState::None);
         if (damaged) {
-            messages.answer(mrOk, QStringLiteral("Datei korrupt"));
-            messages.answer(mrCancel, QStringLiteral("Die Daten des Archivs sind unvollstaendig oder beschaedigt."));
+            messages.answer(mrCancel, QStringLiteral("wurde nicht gespeichert"));
             FinishArchiveCheck();
             EXPECT_EQ(messages.pendingAnswers(), 0);
+            ASSERT_EQ(messages.shown().size(), 1) << "the refusal said that the file is damaged";
+            EXPECT_TRUE(messages.last().text.contains(
+                QStringLiteral("Die Daten des Archivs sind unvollstaendig oder beschaedigt.")));
             EXPECT_FALSE(value(daten->ArchiveFolder, QStringLiteral("ArClub"), QStringLiteral("ClubNr"), club,
                                QStringLiteral("Ort"))
                              .isValid());
