@@ -2239,10 +2239,11 @@ const char kJournalMagic[8] = {char(0xd9), char(0xd5), char(0x05), char(0xf9),
 // cut off in the middle of its transaction, as a crash leaves them. The
 // writer completes the header of each part (segment) of its journal, its
 // magic and its record count, as it syncs that part; only then may it write
-// pages of the file (its cache is full). Taken as it is about to complete
-// the segment after `segments` of them: the file holds the pages it wrote
-// after each of those, the journal the segments and the records of the next,
-// never synced.
+// pages of the file (its cache is full). Taken once it has completed
+// `segments` of them: as it is about to complete the next (the file holds
+// the pages it wrote after each of those, the journal the records of the
+// next, never synced), or (`midWrite`) right after the first page it wrote
+// after the last of them, the others of that round still to come.
 struct CrashLayer
 {
     struct File
@@ -2255,9 +2256,12 @@ struct CrashLayer
     sqlite3_vfs vfs = {};
     sqlite3_io_methods io = {};
     File *db = nullptr;
+    File *journal = nullptr;
     int synced = 0;
     int segments = 0;
+    bool midWrite = false;
     CutOffFiles *taken = nullptr;
+    QList<CutOffFiles> moments; // midWrite: after each page written before the next segment is synced
 
     static File *self(sqlite3_file *f) { return reinterpret_cast<File *>(f); }
     static sqlite3_file *real(sqlite3_file *f) { return self(f)->real; }
@@ -2293,6 +2297,8 @@ struct CrashLayer
             f->journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
             if (flags & SQLITE_OPEN_MAIN_DB)
                 l.db = f;
+            if (f->journal)
+                l.journal = f;
             f->base.pMethods = &l.io;
             return rc;
         };
@@ -2301,6 +2307,8 @@ struct CrashLayer
         io.xClose = [](sqlite3_file *f) {
             if (instance().db == self(f))
                 instance().db = nullptr;
+            if (instance().journal == self(f))
+                instance().journal = nullptr;
             const int rc = real(f)->pMethods->xClose(real(f));
             sqlite3_free(real(f));
             return rc;
@@ -2308,15 +2316,20 @@ struct CrashLayer
         io.xRead = [](sqlite3_file *f, void *b, int n, sqlite3_int64 at) { return real(f)->pMethods->xRead(real(f), b, n, at); };
         io.xWrite = [](sqlite3_file *f, const void *b, int n, sqlite3_int64 at) {
             CrashLayer &l = instance();
+            const auto take = [&l] {
+                l.taken->file = contents(l.db);
+                l.taken->journal = contents(l.journal);
+                l.taken = nullptr;
+            };
             if (self(f)->journal && n == 12 && std::memcmp(b, kJournalMagic, 8) == 0) {
-                if (l.taken && l.synced == l.segments && l.db) {
-                    l.taken->file = contents(l.db);
-                    l.taken->journal = contents(self(f));
-                    l.taken = nullptr;
-                }
+                if (l.taken && !l.midWrite && l.synced == l.segments && l.db)
+                    take();
                 ++l.synced;
             }
-            return real(f)->pMethods->xWrite(real(f), b, n, at);
+            const int rc = real(f)->pMethods->xWrite(real(f), b, n, at);
+            if (!self(f)->journal && l.taken && l.midWrite && l.synced == l.segments && l.journal)
+                l.moments << CutOffFiles{contents(l.db), contents(l.journal)};
+            return rc;
         };
         io.xTruncate = [](sqlite3_file *f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); };
         io.xSync = [](sqlite3_file *f, int flags) { return real(f)->pMethods->xSync(real(f), flags); };
@@ -2332,28 +2345,64 @@ struct CrashLayer
     }
 };
 
+bool WholeFile(const QString &folder, const QByteArray &bytes);
+
 // Runs `sql` on database file `file` in one write transaction, with a cache
-// of five pages, and gives the files as a crash leaves them once the writer
-// has synced `segments` segments of its journal (the file itself is left as
-// it was: the transaction is rolled back).
-CutOffFiles CrashedWriter(const QString &file, const char *sql, int segments)
+// of two pages, and gives the files as a crash leaves them once the writer
+// has synced `segments` segments of its journal (CrashLayer; the file itself
+// is left as it was: the transaction is rolled back). `midWrite`: at the
+// first page written after that which leaves the file not whole (some of a
+// row's pages written, others not); none when every one leaves it whole.
+CutOffFiles CrashedWriter(const QString &file, const char *sql, int segments, bool midWrite)
 {
     CutOffFiles files;
     CrashLayer &layer = CrashLayer::instance();
     layer.synced = 0;
     layer.segments = segments;
+    layer.midWrite = midWrite;
+    layer.moments.clear();
     layer.taken = &files;
     sqlite3 *handle = nullptr;
     EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READWRITE, "rdesk_crash"),
               SQLITE_OK);
     db::registerCollations(handle);
     const QByteArray write =
-        QByteArray("PRAGMA synchronous = FULL; PRAGMA cache_size = 5; BEGIN IMMEDIATE; ") + sql + "; ROLLBACK;";
+        QByteArray("PRAGMA synchronous = FULL; PRAGMA cache_size = 2; BEGIN IMMEDIATE; ") + sql + "; ROLLBACK;";
     EXPECT_EQ(sqlite3_exec(handle, write.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
     sqlite3_close(handle);
     layer.taken = nullptr;
-    EXPECT_FALSE(files.journal.isEmpty()) << "the write synced " << layer.synced << " segments, not " << segments + 1;
+    for (const CutOffFiles &moment : std::as_const(layer.moments)) {
+        if (midWrite && !WholeFile(QFileInfo(file).absolutePath() + QStringLiteral("/check"), moment.file)) {
+            files = moment;
+            break;
+        }
+    }
+    EXPECT_FALSE(files.journal.isEmpty()) << "the write synced " << layer.synced << " segments, not " << segments + 1
+                                          << ", or left the file whole at each of its pages";
     return files;
+}
+
+// True when the engine's full check finds database file bytes `bytes` whole
+// (written to `folder` for it).
+bool WholeFile(const QString &folder, const QByteArray &bytes)
+{
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/whole.db");
+    QFile::remove(file + QStringLiteral("-journal"));
+    WriteFile(file, bytes);
+    sqlite3 *handle = nullptr;
+    sqlite3_stmt *check = nullptr;
+    bool whole = false;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READONLY, "unix") == SQLITE_OK
+        && db::registerCollations(handle)
+        && sqlite3_prepare_v2(handle, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK) {
+        whole = sqlite3_step(check) == SQLITE_ROW
+                && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok") == 0
+                && sqlite3_step(check) == SQLITE_DONE;
+    }
+    sqlite3_finalize(check);
+    sqlite3_close(handle);
+    return whole;
 }
 
 // Where the fields of an undamaged journal lie: its headers (at the
@@ -2394,8 +2443,8 @@ struct Flip
 
 // The flips of a sweep: in each header, one bit of each field (the magic,
 // the record count, the nonce, the file's size before the write, the sector
-// and the page size), and in the records of the first segment one bit of the
-// page number, of the checksum and of a byte the checksum reads. The record
+// and the page size), and in the first two records one bit of the page
+// number, of the checksum and of a byte the checksum reads. The record
 // count's bit is that of the value 2 (2 becomes 0, a segment of two records
 // none); the others are the lowest bit of the field's last byte. With
 // `everyBit`, every bit of every such field, in every record.
@@ -2428,7 +2477,7 @@ QList<Flip> JournalFlips(const JournalLayout &layout, bool everyBit)
         for (const Field &field : headerFields)
             add("header " + std::to_string(h + 1), layout.headers.at(h), field);
     }
-    const qsizetype records = everyBit ? layout.records.size() : layout.recordsOf.value(0);
+    const qsizetype records = everyBit ? layout.records.size() : std::min<qsizetype>(2, layout.records.size());
     for (qsizetype r = 0; r < records; ++r) {
         for (const Field &field : recordFields)
             add("record " + std::to_string(r + 1), layout.records.at(r), field);
@@ -2468,12 +2517,12 @@ protected:
     Target eventTarget() const
     {
         return {eventFolder(1), eventFile(), eventBytes, {QStringLiteral("Teiln"), QStringLiteral("TeilnSt")},
-                "UPDATE TeilnSt SET SIKartenNr = SIKartenNr + 1; UPDATE Teiln SET StBez = replace(StBez, 'Team', 'Nein')"};
+                "UPDATE Teiln SET StBez = replace(StBez, 'Team', 'Nein'); UPDATE TeilnSt SET SIKartenNr = SIKartenNr + 1"};
     }
     Target archiveTarget() const
     {
         return {daten->ArchiveFolder, archiveFile(), archiveBytes, {QStringLiteral("ArTeiln"), QStringLiteral("ArClub")},
-                "UPDATE ArTeiln SET SIKartenNr = SIKartenNr + 1; UPDATE ArTeiln SET Vorname = 'Olga'"};
+                "UPDATE ArTeiln SET Vorname = 'Olga'; UPDATE ArTeiln SET SIKartenNr = SIKartenNr + 1"};
     }
 
     // The rows of every table of `target` now against those committed.
@@ -2560,29 +2609,32 @@ bool EveryBitFlipped()
 } // namespace
 
 // A writer that changes rows in place (chip numbers of every runner, the
-// names of the teams) crashed after it had synced eight segments of its
-// journal and written the pages of each into the file: its journal holds no
-// image of page 1. Every field of each header (the magic, the record count,
-// the nonce, the size before the write, the sector and the page size) and of
-// the records of the first segment (the page number, the checksum, a byte the
-// checksum reads) is damaged by one bit in turn. The engine alone stops at a
-// damaged record count and calls what it played whole, judges the journal by
-// a damaged size, and plays an image under a damaged page number onto
-// another page. The opening plays the journal only where its pages belong to
-// the file: nothing committed is lost without a word, and no count claims
-// that the rows of a table that lost any are all there.
+// names of the teams; in the archive the chip numbers and given names) crashed
+// after it had synced eight segments of its journal, while it wrote the pages
+// of the last into the file: its journal holds no image of page 1, and the
+// file as it left it is not whole. Every field of each header (the magic, the
+// record count, the nonce, the size before the write, the sector and the
+// page size) and of the first two records (the page number, the checksum, a
+// byte the checksum reads) is damaged by one bit in turn: 54 flips. The
+// engine alone stops at a damaged record count or magic, truncates the file
+// to a damaged size, and plays an image under a damaged page number onto
+// another page. The opening plays the journal only where its pages belong
+// to the file: nothing committed is lost without a word, and no count
+// claims that the rows of a table that lost any are all there; where the
+// journal can be read and tied whole, the file is as it was committed.
 TEST_F(CutOffJournals, ACrashedWritersJournalLosesNothingWithoutAWordWhateverFieldIsDamaged)
 {
     for (const bool archive : {false, true}) {
         SCOPED_TRACE(archive ? "the archive" : "the event");
         const Target target = archive ? archiveTarget() : eventTarget();
-        const CutOffFiles crash = CrashedWriter(target.file, target.write, 8);
+        const CutOffFiles crash = CrashedWriter(target.file, target.write, 8, true);
         ASSERT_FALSE(crash.journal.isEmpty());
         const JournalLayout layout = LayoutOf(crash.journal);
         ASSERT_EQ(layout.headers.size(), 8);
         for (const qsizetype record : layout.records)
             ASSERT_NE(qFromBigEndian<quint32>(crash.journal.constData() + record), 1u) << "no image of page 1";
         ASSERT_NE(crash.file, target.committed) << "the writer wrote pages of the file";
+        ASSERT_FALSE(WholeFile(folder.file(QStringLiteral("check")), crash.file));
         // every flip in the event; in the archive those of the first, a middle
         // and the last header and of the records
         QList<Flip> flips = JournalFlips(layout, EveryBitFlipped());
@@ -2612,12 +2664,20 @@ TEST_F(CutOffJournals, ACrashedWritersJournalLosesNothingWithoutAWordWhateverFie
 // state the journal was written for. The engine alone plays the journal over
 // each. The opening never plays it over a copy it cannot be tied to (the copy
 // keeps every row and value, and the journal is kept), and leaves the
-// journal to the engine where the copy is the state it belongs to.
+// journal to the engine where the copy is the state it belongs to. A file
+// that the crashed writer left whole is such a file too: its journal is kept
+// and never played, and the repair names the cut-off write and gives no
+// count as exact (the file may hold values of the write).
 TEST_F(CutOffJournals, AGoodCopyPutBackBesideAJournalWithoutPageOneIsNeverPlayedOver)
 {
     const Target target = eventTarget();
-    const CutOffFiles crash = CrashedWriter(target.file, target.write, 8);
+    // the names of the teams changed, in place
+    const CutOffFiles crash =
+        CrashedWriter(target.file, "UPDATE Teiln SET StBez = replace(StBez, 'Team', 'Nein')", 3, false);
     ASSERT_FALSE(crash.journal.isEmpty());
+    for (const qsizetype record : LayoutOf(crash.journal).records)
+        ASSERT_NE(qFromBigEndian<quint32>(crash.journal.constData() + record), 1u) << "no image of page 1";
+    ASSERT_TRUE(WholeFile(folder.file(QStringLiteral("check")), crash.file));
     QStringList fields;
     QStringList values;
     for (const db::FieldDef &f : TableDefByName(QStringLiteral("Teiln"))->fields) {
@@ -2630,29 +2690,39 @@ TEST_F(CutOffJournals, AGoodCopyPutBackBesideAJournalWithoutPageOneIsNeverPlayed
     const QByteArray addFive = QStringLiteral("INSERT INTO Teiln (%1) SELECT %2 FROM Teiln WHERE IdNr <= 5")
                                    .arg(fields.join(u','), values.join(u','))
                                    .toUtf8();
+    // 132 values of 44 teams, in place
+    const QByteArray kChanged = "UPDATE Teiln SET Start1 = Start1 + 1, Ziel1 = Ziel1 + 1, "
+                                "Text1 = replace(Text1, 'Bemerkung', 'Anmerkung') WHERE IdNr <= 44";
     const struct
     {
         const char *what;
         QList<QByteArray> writes;
+        bool crashed; // the file as the crashed writer left it
     } copies[] = {
-        {"newer: five teams added, values changed", {addFive, "UPDATE TeilnSt SET Jgg = Jgg + 1 WHERE IdNr <= 132"}},
-        {"newer: values changed", {"UPDATE TeilnSt SET Jgg = Jgg + 1 WHERE IdNr <= 132"}},
-        {"older: a team deleted", {"DELETE FROM Teiln WHERE IdNr = 50"}},
-        {"the state the journal was written for", {}},
+        {"newer: five teams added, values changed", {addFive, kChanged}, false},
+        {"newer: values changed", {kChanged}, false},
+        {"older: a team deleted", {"DELETE FROM Teiln WHERE IdNr = 50"}, false},
+        {"the state the journal was written for", {}, false},
+        {"the file the crashed writer left whole", {}, true},
     };
     for (const auto &c : copies) {
         SCOPED_TRACE(c.what);
         restore(target);
         for (const QByteArray &write : c.writes)
             RunWithEngine(target.file, write.constData());
+        if (c.crashed)
+            WriteFile(target.file, crash.file);
         const QByteArray copy = ReadFile(target.file);
         ASSERT_EQ(copy.size(), target.committed.size()) << "a copy of the same size";
         const Rows teams = ReadRows(target.folder, QStringLiteral("Teiln"));
         const Rows runners = ReadRows(target.folder, QStringLiteral("TeilnSt"));
-        if (!c.writes.isEmpty()) {
-            ASSERT_NE(TeamsTheEngineReads(folder.file(QStringLiteral("engine")), copy, crash.journal),
-                      TeamsTheEngineReads(folder.file(QStringLiteral("engine")), copy, QByteArray()))
-                << "the engine alone plays the journal over the copy";
+        if (!c.writes.isEmpty() || c.crashed) {
+            const auto engine = [&](const QByteArray &journal) {
+                const QString at = folder.file(QStringLiteral("engine"));
+                return RowsTheEngineReads(at, copy, journal,
+                                          "SELECT IdNr, StBez || ' ' || Start1 || ' ' || Ziel1 || ' ' || Text1 FROM Teiln");
+            };
+            ASSERT_NE(engine(crash.journal), engine(QByteArray())) << "the engine alone plays the journal over the copy";
         }
         SweepFigures figures;
         openBeside(target, copy, crash.journal, c.what, figures, [&] {
@@ -2664,8 +2734,10 @@ TEST_F(CutOffJournals, AGoodCopyPutBackBesideAJournalWithoutPageOneIsNeverPlayed
             return changed;
         });
         EXPECT_EQ(figures.held, 1) << figures.lostCases;
-        if (!c.writes.isEmpty()) {
+        if (!c.writes.isEmpty() || c.crashed) {
             EXPECT_EQ(ReadFile(target.folder + u'/' + kCutOffAside), crash.journal) << "the journal is kept";
+            EXPECT_TRUE(reportShown().contains(kCutOff)) << reportShown().toStdString();
+            EXPECT_TRUE(ExactCounts(reportShown()).isEmpty()) << reportShown().toStdString();
         }
     }
     restore(target);
