@@ -233,10 +233,18 @@ Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector)
         return page >= 1 && page <= lastPage
                && checksum(nonce, j.constData() + at + 4, pageSize) == u32(j, at + 4 + pageSize);
     };
-    // the header that begins where a segment would end after so many bytes
-    const auto headerAt = [&](qsizetype at) {
+    // The header that begins where a segment would end after so many bytes:
+    // by its magic; where the record count puts it (`counted`), also by its
+    // sector and page size when more of its magic is damaged.
+    const auto headerAt = [&](qsizetype at, bool counted) {
         const qsizetype boundary = roundUp(at, sector);
-        return boundary + qsizetype(sector) <= j.size() && nearMagic(j, boundary) ? boundary : qsizetype(-1);
+        if (boundary + qsizetype(sector) > j.size())
+            return qsizetype(-1);
+        if (nearMagic(j, boundary)
+            || (counted && !neverSynced(j, boundary) && u32(j, boundary + 20) == sector
+                && u32(j, boundary + 24) == pageSize))
+            return boundary;
+        return qsizetype(-1);
     };
     qsizetype header = 0;
     for (;;) {
@@ -251,9 +259,9 @@ Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector)
         quint32 nonce = u32(j, header + 12);
         QMap<quint32, int> votes;
         bool confirmed = false;
-        for (qsizetype at = start; !confirmed && at + recordSize <= j.size() && (at == start || headerAt(at) < 0);
+        for (qsizetype at = start; !confirmed && at + recordSize <= j.size() && (at == start || headerAt(at, false) < 0);
              at += recordSize) {
-            if (at == start && headerAt(at) == at)
+            if (at == start && headerAt(at, false) == at)
                 break; // no records: another header follows at once
             const quint32 stored = u32(j, at + 4 + pageSize);
             const quint32 sum = checksum(0, j.constData() + at + 4, pageSize);
@@ -270,9 +278,10 @@ Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector)
             }
         }
         qsizetype next = -1;
-        for (qsizetype r = 0;; ++r) {
+        qsizetype r = 0;
+        for (;; ++r) {
             const qsizetype at = start + r * recordSize;
-            if ((next = headerAt(at)) >= 0)
+            if ((next = headerAt(at, !toEnd && r == qsizetype(stated))) >= 0)
                 break; // the next header: a count that said more is damaged
             if (at + recordSize > j.size()) {
                 if (!toEnd && r < qsizetype(stated))
@@ -289,8 +298,17 @@ Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector)
             if (!record.intact)
                 ++found.unreadable;
         }
-        if (next < 0)
-            break; // the last segment
+        if (next < 0) {
+            // The last segment. After it the engine's writer leaves the
+            // journal's end or the header of a segment never synced (its
+            // magic and count still zero, records of its own after it):
+            // anything else is a header that cannot be read, and what
+            // follows it is unknown.
+            const qsizetype end = roundUp(start + std::max(r, qsizetype(stated)) * recordSize, sector);
+            if (!toEnd && end + qsizetype(sector) <= j.size() && !neverSynced(j, end))
+                ++found.unreadable;
+            break;
+        }
         header = next;
     }
     return found;
@@ -311,11 +329,12 @@ bool soundFile(QByteArray bytes)
         if (sqlite3_prepare_v2(handle, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK) {
             int rows = 0;
             bool ok = false;
-            while (sqlite3_step(check) == SQLITE_ROW) {
+            int rc;
+            while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
                 const auto *line = reinterpret_cast<const char *>(sqlite3_column_text(check, 0));
                 ok = ++rows == 1 && line && std::strcmp(line, "ok") == 0;
             }
-            sound = ok && sqlite3_errcode(handle) == SQLITE_DONE;
+            sound = ok && rc == SQLITE_DONE;
         }
         sqlite3_finalize(check);
     }
