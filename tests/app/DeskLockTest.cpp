@@ -14,15 +14,18 @@
 #include "../data/HeldWriteLock.h"
 #include "support/PeerWaits.h"
 
+#include "data/ArchiveCheck.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/WKInterface.h"
+#include "devices/lostcards/NavSILost.h"
 #include "data/NavWKDaten.h"
 #include "frame/BerAusw.h"
 #include "frame/GridReads.h"
 #include "frame/ShortDate.h"
 #include "platform/Codec.h"
 #include "platform/Errors.h"
+#include "platform/db/FileCopy.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -1136,6 +1139,76 @@ TEST_F(TeamEntry, ADeskThatLosesItsProposedStartNumberIsToldWhichItGot)
         << messages.last().text.toStdString();
     EXPECT_TRUE(messages.last().text.endsWith(QStringLiteral("Die Staffel wurde mit der Startnummer 105 gespeichert.")))
         << messages.last().text.toStdString();
+}
+
+// A chip reported lost, typed into "Verlorene Chips" (a list kept with the
+// archive) and saved with Return while the archive's check, which the
+// opening left running, has still to give its verdict, and the check finds
+// the archive damaged: the chip is not stored, and the organiser is told
+// so: the save says that the file is damaged, and the question that follows
+// says first that what was to be written was not stored.
+TEST_F(DeskLock, ALostChipSavedWhileTheArchivesCheckFindsDamageIsNamedAsNotStored)
+{
+    FinishArchiveCheck(); // the check the main window's opening began
+    objects.wkDaten->CloseEvent();
+    // the archive written since its last check, then damaged so that its size
+    // and change counter stay (a letter of the runner's given name flipped,
+    // which its index on the names then disagrees with)
+    {
+        db::Table runners;
+        UrWKDaten->AttachArchiveTable(runners);
+        runners.SetTableName(QStringLiteral("ArTeiln"));
+        runners.Open();
+        runners.Append();
+        SetFieldValue(runners, "IdNr", 1);
+        SetFieldValue(runners, "Name", QStringLiteral("Aebi"));
+        SetFieldValue(runners, "Vorname", QStringLiteral("Jörg"));
+        runners.Post();
+    }
+    {
+        QFile file(UrWKDaten->ArchiveFolder + QStringLiteral("/rdesk.db"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QString given = QStringLiteral("Jörg"); // the file holds texts in UTF-16
+        const qsizetype at = file.readAll().indexOf(QByteArray(reinterpret_cast<const char *>(given.utf16()), 8));
+        ASSERT_GT(at, 100);
+        ASSERT_TRUE(file.seek(at));
+        ASSERT_EQ(file.write("X"), 1);
+    }
+    db::CopyCheck::Hold(true);
+    ASSERT_EQ(objects.wkDaten->OpenEvent(1), 0);
+    ASSERT_TRUE(eventually([] { return db::CopyCheck::Held() == 1; }));
+    auto *w = open<TNavSILostForm>("miMldSILost");
+    ASSERT_NE(w, nullptr);
+    auto *grid = dynamic_cast<TPmDBGrid *>(w->GridWidget());
+    ASSERT_NE(grid, nullptr);
+    grid->setFocus();
+    pressKey(Qt::Key_Insert);
+    ASSERT_TRUE(eventually([&] { return w->ChildDB.State() == db::dsInsert; }));
+    TypeRow(grid, {{"SIKartenNr", QStringLiteral("4712")}, {"Text", QStringLiteral("verloren")}});
+    ASSERT_EQ(CurrentArchiveCheck(), ArchiveCheckState::Running);
+    // the check goes on to its verdict, which the save meets
+    db::CopyCheck::Hold(false);
+    const qsizetype boxes = messages.shown().size();
+    messages.answer(mrOk, QStringLiteral("bitte reparieren"));
+    messages.answer(mrCancel, QStringLiteral("wurde nicht gespeichert"));
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(eventually([&] { return messages.pendingAnswers() == 0; }));
+    QStringList words;
+    for (qsizetype i = boxes; i < messages.shown().size(); ++i)
+        words << messages.shown().at(i).text;
+    ASSERT_EQ(words.size(), 2) << words.join(u'\n').toStdString();
+    EXPECT_TRUE(words.last().startsWith(
+        QStringLiteral("Was eben in das Archiv geschrieben werden sollte, wurde nicht gespeichert.")))
+        << words.last().toStdString();
+    EXPECT_TRUE(words.last().contains(QStringLiteral("Die Daten des Archivs sind unvollständig oder beschädigt.")))
+        << words.last().toStdString();
+    db::Table lost;
+    UrWKDaten->AttachArchiveTable(lost);
+    lost.SetTableName(QStringLiteral("SILost"));
+    lost.Open();
+    EXPECT_FALSE(lost.Locate(QStringLiteral("SIKartenNr"), 4712)) << "not stored";
+    if (w->ChildDB.State() != db::dsBrowse)
+        w->ChildDB.Cancel();
 }
 
 TEST_F(TeamEntry, ATeamTypedInGivesItsRunnersTheVariantOfACourseOfOneVariant)

@@ -31,6 +31,17 @@
 //     a team <id> ("vom Peer") to its Teiln table (n = 0: a club to the
 //     archive's ArClub); with "keep" it keeps the table open, prints "ready"
 //     and exits when standard input closes or says "quit".
+//   data_event_peer keepopen <program folder> <n>
+//     a desk that has event n's file open all along (n = 0: the archive's),
+//     as a window keeps its table (Teiln; ArClub): prints "ready"; each line
+//     "read" reads the table anew and answers "count <rows>" (or "failed
+//     <message>"), "append <id>" appends a row <id> ("vom Peer") and answers
+//     "ok" or "refused <message>"; "quit" or the end of standard input ends
+//     it.
+//   data_event_peer checks <program folder> <n>
+//     opens event n as the program does, waits for the verdict of the
+//     archive's check, and prints "checks <k>": how often the engine's check
+//     of the whole archive file ran.
 //   data_event_peer lock <program folder> <n> <database file> [statement]
 //     another desk in the middle of a write, as a process of its own: takes
 //     the file's exclusive lock, runs the SQL statement if one is given,
@@ -417,6 +428,47 @@ int main(int argc, char **argv)
         std::string line;
         while (std::getline(std::cin, line) && line != "quit") {
         }
+        return 0;
+    }
+    if (command == "keepopen") {
+        db::Table table;
+        table.SetDatabaseName(n != 0 ? QDir::cleanPath(daten->DataFolderPath(n)) : daten->ArchiveFolder);
+        table.SetTableName(n != 0 ? QStringLiteral("Teiln") : QStringLiteral("ArClub"));
+        table.Open();
+        std::cout << "ready" << std::endl;
+        std::string line;
+        while (std::getline(std::cin, line) && line != "quit") {
+            try {
+                if (line == "read") {
+                    table.Refresh();
+                    std::cout << "count " << table.RecordCount() << std::endl;
+                } else if (line.rfind("append ", 0) == 0) {
+                    table.Append();
+                    table.FieldByName(n != 0 ? QStringLiteral("IdNr") : QStringLiteral("ClubNr"))
+                        .SetAsInteger(std::atoi(line.c_str() + 7));
+                    table.FieldByName(n != 0 ? QStringLiteral("StBez") : QStringLiteral("Ort"))
+                        .SetAsString(QStringLiteral("vom Peer"));
+                    table.Post();
+                    std::cout << "ok" << std::endl;
+                }
+            } catch (const std::exception &e) {
+                if (table.State() != db::DataSetState::Browse)
+                    table.Cancel();
+                std::cout << (line == "read" ? "failed " : "refused ") << e.what() << std::endl;
+            }
+        }
+        return 0;
+    }
+    if (command == "checks") {
+        int checks = 0;
+        const QString archive = db::Database::filePathFor(daten->ArchiveFolder);
+        db::SetIntegrityCheckHook([&](const QString &file, const QString &table) {
+            if (table.isEmpty() && file == archive)
+                ++checks;
+        });
+        if (openEvent(*daten, n) != 0)
+            return 1;
+        std::cout << "checks " << checks << std::endl;
         return 0;
     }
     if (command == "lock" && argc >= 5) {
