@@ -31,6 +31,7 @@ bool TCourseImport::ImportCourseLine(const QString &line)
     db::Table &b = m_t->bahnen;
     bool inserted = false;
     bool changed = true;
+    int partsMade = 0; // the part rows the line adds
     try {
         if (c.AnzTb <= 0 || c.AnzVar <= 0)
             throw LineRejected{rejectText(QStringLiteral("Bahnangaben unvollstaendig"))};
@@ -91,6 +92,9 @@ bool TCourseImport::ImportCourseLine(const QString &line)
             b.FieldByName(QStringLiteral("AnzVar")).SetAsInteger(c.AnzVar);
             changed = PostIfChanged(b);
             SyncCourseParts(m_daten, m_t->bahnTeil, number, number, c.AnzTb, c.AnzVar);
+            for (int tb = 1; tb <= c.AnzTb; ++tb)
+                for (int j = 1; j <= c.AnzVar; ++j)
+                    partsMade += m_partsBefore.count({tb, QString(VariantLetter(j))}) == 0 ? 1 : 0;
             line.commit();
         } catch (const db::EDatabaseError &) {
             logDiscardedError("course import");
@@ -114,6 +118,7 @@ bool TCourseImport::ImportCourseLine(const QString &line)
         return false;
     }
     m_taken.insert(number);
+    m_counts.PartsInserted += partsMade;
     if (inserted)
         ++m_counts.CoursesInserted;
     else
@@ -185,14 +190,17 @@ void TCourseImport::ImportPartLine(const QString &line)
                 climb.SetAsInteger(0); // course data give none: 0 until one is typed
             for (int i = 0; i < MaxPartCodes; ++i)
                 t.FieldByName(codeField(i + 1)).SetAsInteger(codes[i]);
-            if (!PostIfChanged(t))
+            // a row its course line made counts as inserted only (there)
+            const bool made = m_partsBefore.count(key) == 0;
+            if (!PostIfChanged(t) && !made)
                 ++m_counts.PartsUnchanged;
+            if (!made)
+                ++m_counts.PartsChanged;
         } catch (const db::EDatabaseError &) {
             logDiscardedError("course import");
             cancelQuietly(t);
             throw LineRejected{QStringLiteral("Teilbahn wurde nicht importiert")};
         }
-        ++m_counts.PartsChanged;
     } catch (const LineRejected &r) {
         ++m_counts.PartsFailed;
         cancelQuietly(t);

@@ -487,7 +487,7 @@ void TCourseImport::writeOcadResults(OcadRun &run)
             if (key.first == 1 && c.fileClimb >= 0)
                 m_fileClimbs.insert({c.bahnNr, key.first, key.second});
             ++m_counts.PartLines;
-            ++m_counts.PartsChanged;
+            ++m_counts.PartsInserted; // a new course's row
             bt.Edit();
             for (int i = 0; i < MaxPartCodes; ++i)
                 bt.FieldByName(codeField(i + 1)).SetAsInteger(i < row.codes.size() ? row.codes.at(i) : -1);
