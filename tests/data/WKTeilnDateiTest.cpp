@@ -421,6 +421,78 @@ TEST_F(WKTeilnDatei, TheClubsAnewKeepWhatIsNeededAndNameWhatGoes)
     }
 }
 
+// A club that made room for a club of the file with its name comes back with
+// its own values where a later line gives its number; a refused line takes
+// back the room it made, so that the club is named once.
+TEST_F(WKTeilnDatei, AClubThatMadeRoomComesBackOrIsNamedOnce)
+{
+    const struct
+    {
+        const char *what;
+        QString secondClub; // the club columns of the second line (number, abbreviation, place)
+        bool firstRefused;  // the first line's team time cannot be read
+        QStringList clubs;  // the clubs 5 and 6 afterwards
+        int named;          // rows naming club 5 deleted
+    } cases[] = {
+        {"its number again", QStringLiteral("5;\"OLT\";\"Thun\""), false, {"5|OLT|Thun|4", "6|OLB|Bern|-1"}, 0},
+        {"a refused line", QStringLiteral("2;\"OLZ\";\"Zürich\""), true, {}, 1},
+    };
+    int event = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++event;
+        cfg->FileName.clear();
+        cfg->WKNr = event;
+        ASSERT_EQ(daten->CreateEventFolder(*cfg), 0);
+        ASSERT_EQ(open(event), 0);
+        fillEvent(event);
+        const QString f = eventFolder(event);
+        addRow(f, QStringLiteral("Club"), {{"ClubNr", 5}, {"Ort", "Bern"}, {"Abk", "OLB"}, {"Num1", 4}});
+        const QString file = exportTo(event, QStringLiteral("all.csv"), 0);
+        QStringList lines;
+        ASSERT_TRUE(readTextLines(file, lines));
+        QStringList first = lines.at(1).split(u';');
+        first[0] = QStringLiteral("201");
+        first[7] = QStringLiteral("6");
+        first[8] = QStringLiteral("\"OLB\"");
+        first[9] = QStringLiteral("\"Bern\"");
+        if (c.firstRefused)
+            first[5] = QStringLiteral("x:y");
+        QStringList second = lines.at(1).split(u';');
+        second[0] = QStringLiteral("202");
+        const QStringList club = c.secondClub.split(u';');
+        for (int i = 0; i < 3; ++i)
+            second[7 + i] = club.at(i);
+        TTeilnImportOptions o = options(3);
+        o.clubNew = true;
+        o.katNew = false;
+        TTeilnImport run(*daten, f, o);
+        QStringList rows;
+        run.OnErrorLine = [&](const QString &, const QString &message) { rows << message; };
+        run.OnClubRow = [&](const QString &text, const QString &message) { rows << text + u'|' + message; };
+        ASSERT_TRUE(run.OpenTables());
+        ASSERT_TRUE(run.Run(writeLines({lines.first(), first.join(u';'), second.join(u';')}), nullptr));
+        run.CloseTables();
+        QStringList clubs;
+        db::Table t;
+        t.SetDatabaseName(f);
+        t.SetTableName(QStringLiteral("Club"));
+        t.Open();
+        for (t.First(); !t.Eof(); t.Next()) {
+            const int nr = t.FieldByName(QStringLiteral("ClubNr")).AsInteger();
+            if (nr == 5 || nr == 6)
+                clubs << QStringLiteral("%1|%2|%3|%4").arg(nr).arg(t.FieldByName(QStringLiteral("Abk")).AsString(),
+                                                            t.FieldByName(QStringLiteral("Ort")).AsString(),
+                                                            t.FieldByName(QStringLiteral("Num1")).AsString());
+        }
+        t.Close();
+        EXPECT_EQ(clubs, c.clubs) << rows.join(u'\n').toStdString();
+        EXPECT_EQ(rows.filter(QStringLiteral("5 OLB Bern|Verein geloescht")).size(), c.named) << rows.join(u'\n').toStdString();
+        EXPECT_EQ(run.Counts().ClubsDeleted, c.named);
+        ASSERT_EQ(open(1), 0);
+    }
+}
+
 // An event without teams gives the format line alone; a file that cannot be
 // written is reported and leaves no file (an older one stays as it was).
 TEST_F(WKTeilnDatei, ExportOfAnEmptyEventAndAFileThatCannotBeWritten)
