@@ -545,16 +545,18 @@ int TTeilnImport::addClub(int nr, const QString &abk, QString ort, const QString
     Tables &t = *m_t;
     QString name = abk;
     try {
-        // a club of this name that "Loeschen und neu erzeugen" takes away
-        // anyway makes room for the file's (as stored: cut to the fields)
+        // the names as stored (cut to their fields); a club of this name that
+        // "Loeschen und neu erzeugen" takes away anyway makes room for the
+        // file's
         const auto stored = [&](const char *field, const QString &value) {
             const int size = fld(t.club, field).Size();
             return size > 0 ? value.left(size) : value;
         };
-        if (t.renewal)
-            t.renewal->GiveWay(stored("Ort", ort), stored("Abk", abk), nr);
         // an empty abbreviation is the same whether stored as NULL or ''
-        const bool clash = !ort.isEmpty() && ClubNameTaken(*t.database, stored("Ort", ort), stored("Abk", abk));
+        const auto taken = [&] { return !ort.isEmpty() && ClubNameTaken(*t.database, stored("Ort", ort), stored("Abk", abk)); };
+        bool clash = taken();
+        if (clash && t.renewal && t.renewal->GiveWay(stored("Ort", ort), stored("Abk", abk), nr))
+            clash = taken();
         if (clash || (nr != 0 && ort == Translate(QStringLiteral("Vakant"))) || ort.isEmpty()) {
             if (ort.isEmpty())
                 ort = abk;

@@ -360,11 +360,6 @@ bool TMldImport::ImportClubLine(const QString &line)
             if (nat.isEmpty())
                 nat = fld(t.club, "Nat").AsString();
         }
-        // "Loeschen und neu erzeugen": a club of this name that the option
-        // takes away anyway makes room for the file's
-        if (m_renewal && ort != vakant && m_renewal->GiveWay(stored(ort, ortSize), stored(abk, abkSize), m_currentClub)
-            && kind == Existing)
-            t.club.Locate(QStringLiteral("ClubNr"), m_currentClub);
         // duplicate names and the vacant club (asked of the table itself: the
         // clubs of earlier lines are not in every cursor yet)
         const auto clubCount = [&](const QString &where, const QVariantList &params) {
@@ -378,6 +373,14 @@ bool TMldImport::ImportClubLine(const QString &line)
                                  kind == Existing ? m_currentClub : -1);
         };
         bool clash = sameName(ort, abk) || ort == vakant || (kind != Existing && ort.isEmpty());
+        // "Loeschen und neu erzeugen": a club of this name that the option
+        // takes away anyway makes room for the file's
+        if (clash && m_renewal && ort != vakant && !ort.isEmpty()
+            && m_renewal->GiveWay(stored(ort, ortSize), stored(abk, abkSize), m_currentClub)) {
+            if (kind == Existing)
+                t.club.Locate(QStringLiteral("ClubNr"), m_currentClub);
+            clash = sameName(ort, abk);
+        }
         if (clash && cut && ort != vakant && !ort.isEmpty() && kind != FromArchive) {
             // The names differ only beyond what the fields hold: the club is
             // told apart by an abbreviation of its own, never refused for it.
