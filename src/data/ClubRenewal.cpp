@@ -99,14 +99,12 @@ QString renewedClubText(int nr, const QString &abk, const QString &ort)
     return QString::number(nr) + u' ' + (abk.trimmed() + u' ' + ort.trimmed()).trimmed();
 }
 
-} // namespace
-
-bool ClubNameTaken(db::Database &database, const QString &ort, const QString &abk, int exceptNr)
+// The condition on a club's place and abbreviation, compared as the index
+// OrtAbk sorts them (a look-up in that index); an empty text also matches a
+// field without a value. Its values go to `params`.
+QString clubNameWhere(const QString &ort, const QString &abk, QVariantList &params)
 {
-    // compared as the index OrtAbk sorts them, so that the check is a look-up
-    // in that index; an empty text also matches a field without a value
     QString where;
-    QVariantList params;
     for (const auto &[column, value] : {std::pair{QStringLiteral("Ort"), ort}, std::pair{QStringLiteral("Abk"), abk}}) {
         if (!where.isEmpty())
             where += QStringLiteral(" AND ");
@@ -117,6 +115,15 @@ bool ClubNameTaken(db::Database &database, const QString &ort, const QString &ab
             params << value;
         }
     }
+    return where;
+}
+
+} // namespace
+
+bool ClubNameTaken(db::Database &database, const QString &ort, const QString &abk, int exceptNr)
+{
+    QVariantList params;
+    QString where = clubNameWhere(ort, abk, params);
     if (exceptNr >= 0) {
         where += QStringLiteral(" AND ClubNr <> ?");
         params << exceptNr;
@@ -190,14 +197,8 @@ bool TClubRenewal::GiveWay(const QString &ort, const QString &abk, int nr)
     if (ort.isEmpty() || !ClubNameTaken(*m_club.GetDatabase(), ort, abk, nr))
         return false;
     QList<int> named;
-    QString where = QStringLiteral("Ort = ? COLLATE %1 AND ").arg(QLatin1String(db::CollationCI));
-    QVariantList params{ort};
-    if (abk.isEmpty()) {
-        where += QStringLiteral("(Abk IS NULL OR Abk = '')");
-    } else {
-        where += QStringLiteral("Abk = ? COLLATE %1").arg(QLatin1String(db::CollationCI));
-        params << abk;
-    }
+    QVariantList params;
+    const QString where = clubNameWhere(ort, abk, params);
     for (QSqlQuery q = m_club.GetDatabase()->run(QStringLiteral("SELECT ClubNr FROM Club WHERE ") + where, params,
                                                  QStringLiteral("Club"));
          q.next();)
@@ -249,7 +250,7 @@ void TClubRenewal::Settle(const Row &row)
             gone << take(nr);
         } else if (m_club.Locate(QStringLiteral("ClubNr"), nr)) {
             row(renewedClubText(nr, m_club.FieldByName(QStringLiteral("Abk")).AsString(),
-                         m_club.FieldByName(QStringLiteral("Ort")).AsString()),
+                                m_club.FieldByName(QStringLiteral("Ort")).AsString()),
                 need == Need::Team ? QStringLiteral("Verein wird noch von einer Staffel genannt: nicht geloescht")
                                    : QStringLiteral("Verein hat eine Adresse: nicht geloescht"));
         }
