@@ -261,9 +261,9 @@ void TUrWKDaten::RemoveChipLogs(std::uint16_t n)
     // "...V96[-k]" and "..._alt<k>.sid" and their lists "....<pid>[-k].wait".
     const QString stem = QRegularExpression::escape(QStringLiteral("silog") + FourDigits(n));
     const QString mode = UrAppCfg->IsRemote ? QStringLiteral("R") : QString();
-    const QRegularExpression name(QStringLiteral("^(%1\\d*%2\\.sid)(V96(-\\d+)?|\\.\\d+(-\\d+)?\\.wait)?$|^%1\\d*%2_alt\\d+\\.sid$")
-                                      .arg(stem, mode),
-                                  QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression name(
+        QStringLiteral("^(%1\\d*%2\\.sid)(V96(-\\d+)?|\\.\\d+(-\\d+)?\\.wait)?$|^%1\\d*%2_alt\\d+\\.sid$").arg(stem, mode),
+        QRegularExpression::CaseInsensitiveOption);
     QStringList logs{log.absoluteFilePath()};
     for (const QString &entry : log.dir().entryList(QDir::Files | QDir::Hidden)) {
         const QRegularExpressionMatch m = name.match(entry);

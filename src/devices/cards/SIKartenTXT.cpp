@@ -933,12 +933,13 @@ TOtherEventsSetAside SetAsideOtherEventsCards(const QString &fileName, const QBy
     }
     if (result.Chips.isEmpty() || !log.Locked())
         return result;
-    QString copy;
-    for (int k = 1; k <= MaxSetAsideCopies && copy.isEmpty(); ++k)
-        if (!paths::entryExists(OtherEventsCopyName(fileName, k)))
-            copy = OtherEventsCopyName(fileName, k);
+    // A file of their own each time (none is written over), the first free name.
+    int k = 1;
+    while (paths::entryExists(OtherEventsCopyName(fileName, k)))
+        ++k;
+    const QString copy = OtherEventsCopyName(fileName, k);
     // They leave the log only once they are safe in their file.
-    if (copy.isEmpty() || !writeCopy(copy, others))
+    if (!writeCopy(copy, others))
         return result;
     result.Copy = copy;
     if (!log.Rewrite(firstOther, kept))

@@ -100,7 +100,8 @@ struct TChipLogEvents
 TChipLogEvents ChipLogEvents(const QString &fileName, const QByteArray &eventMark);
 
 // The name of the k-th file (1, 2, ...) the cards of other events are set
-// aside to: "silog0001R.sid" -> "silog0001R_alt1.sid".
+// aside to: "silog0001R.sid" -> "silog0001R_alt1.sid". Each set-aside takes
+// the first free name; none is written over.
 QString OtherEventsCopyName(const QString &fileName, int k);
 // What SetAsideOtherEventsCards did.
 struct TOtherEventsSetAside

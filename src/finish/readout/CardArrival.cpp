@@ -894,7 +894,8 @@ QStringList TakenOverCardsLines(const QList<TTakenOverCard> &cards)
                       + QLatin1Char(' ') + QString::number(cards.size())};
     for (const TTakenOverCard &c : cards) {
         QString line = Translate(QStringLiteral("Chip")) + QLatin1Char(' ') + QString::number(c.Chip)
-                       + QStringLiteral(": ") + (c.Owner.isEmpty() ? Translate(QStringLiteral("nicht gespeichert")) : c.Owner);
+                       + QStringLiteral(": ")
+                       + (c.Owner.isEmpty() ? Translate(QStringLiteral("nicht gespeichert")) : c.Owner);
         if (c.StoredBefore && !c.Owner.isEmpty())
             line += QStringLiteral(" (") + Translate(QStringLiteral("war bereits gespeichert")) + QLatin1Char(')');
         lines << line;

@@ -479,8 +479,9 @@ TEST_F(KeptCardsTest, RandomReadsLocksAndEndedDesksLoseNothingAndDoubleNothing)
     const int seeds = qEnvironmentVariableIsSet("RDESK_KEPT_CARDS_SEEDS")
                           ? qEnvironmentVariableIntValue("RDESK_KEPT_CARDS_SEEDS")
                           : 3;
-    int unknownChip = 5000000;
-    int otherEventChip = 9000000;
+    // (far above the chips of the seeds' teams, t * 100 + leg, for any number of seeds)
+    int unknownChip = 700000000;
+    int otherEventChip = 800000000;
     QList<int> otherEventChips;
     qint64 endedPid = EndedDeskPid;
     const QByteArray otherEvent = ChipLogEventMark(QStringLiteral("an event deleted since"));
@@ -537,7 +538,8 @@ TEST_F(KeptCardsTest, RandomReadsLocksAndEndedDesksLoseNothingAndDoubleNothing)
                 other.EventMark = otherEvent;
                 ASSERT_TRUE(AppendChipLog(chipLog(), other));
                 otherEventChips << otherEventChip;
-                const TOtherEventsSetAside aside = SetAsideOtherEventsCards(chipLog(), ChipLogEventMark(UrWKCfg->EventId));
+                const TOtherEventsSetAside aside =
+                    SetAsideOtherEventsCards(chipLog(), ChipLogEventMark(UrWKCfg->EventId));
                 EXPECT_EQ(aside.Chips, QList<int>{otherEventChip});
                 EXPECT_FALSE(aside.Copy.isEmpty());
             } else if (pick < 84) {
