@@ -198,6 +198,7 @@ TBatchResult TBatchCardEntry::EnterLogFile(const QString &fileName)
                              + fileName);
         const qint64 count = file.RecordCount();
         const TArrivalSettings &s = m_settings;
+        const QByteArray event = ChipLogEventMark(s.EventId);
         for (qint64 i = 0; i < count; ++i) {
             m_log->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
             m_log->Options = s.Options;
@@ -205,6 +206,12 @@ TBatchResult TBatchCardEntry::EnterLogFile(const QString &fileName)
             m_log->ReadRecord(file);
             if (m_log->SIKartenNr == -5) {
                 ++result.Skipped;
+            } else if (!m_log->EventMark.isEmpty() && m_log->EventMark != event) {
+                row(false, QLatin1String(OtherEventText), nullptr);
+                ++result.OtherEvent;
+            } else if (m_log->EventMark.isEmpty() && !EnterCardsWithoutEvent) {
+                row(false, QLatin1String(NoEventText), nullptr);
+                ++result.NoEvent;
             } else {
                 m_eval->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
                 m_eval->Options = s.Options;
@@ -356,6 +363,7 @@ void TBatchCardEntry::enterCard(TKind kind, TBatchResult &result)
         m_log->SetStartFinish(NoTime, NoTime);
         m_log->CardStartNo = o.reserve ? -1 : o.startNr;
         m_log->LogByte = std::uint8_t(o.leg);
+        m_log->EventMark = ChipLogEventMark(m_settings.EventId);
         m_groupLog.append(m_log->EncodeRecord());
     }
 }

@@ -303,11 +303,17 @@ void TRlyZielSIKartenLesenForm::InitView()
     // this number are refused, with a word.
     const bool takenOver = m_arrival->TakeOverKept() > 0;
     const QList<int> refused = m_arrival->RefusedKeptChips();
-    if (takenOver || !refused.isEmpty())
-        QTimer::singleShot(0, this, [this, refused] {
-            runGuarded([this, refused] {
-                if (!refused.isEmpty())
-                    sayOfKeptCards(RefusedKeptCardsLines(refused), false);
+    // The log holds only this event's cards: those read for an event of
+    // this number deleted or replaced since (on another computer: it
+    // removed its own logs only) are set aside into a file of their own,
+    // with a word, so that no entry of the log takes them for this event's.
+    const TOtherEventsSetAside aside =
+        SetAsideOtherEventsCards(ChipLogFile, ChipLogEventMark(arrivalSettings().EventId));
+    if (takenOver || !refused.isEmpty() || !aside.Chips.isEmpty())
+        QTimer::singleShot(0, this, [this, refused, aside] {
+            runGuarded([this, &refused, &aside] {
+                if (!refused.isEmpty() || !aside.Chips.isEmpty())
+                    sayOfKeptCards(RefusedKeptCardsLines(refused, aside), false);
                 if (!m_busy)
                     runArrival();
             });
