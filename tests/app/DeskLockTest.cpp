@@ -3,8 +3,8 @@
 // lists, opened from their menu items in the real main window. A move to
 // another record never shows the rows of the record before and does not wait
 // the busy wait; "Neu" and a window opened meanwhile say in the status line
-// that they wait, with no box naming internal tables and no word of missing
-// data; once the other desk is done the windows show what it wrote. The team
+// that they wait ("Neu" in a box too, where the user looks), with no box
+// naming internal tables and no word of missing data; once the other desk is done the windows show what it wrote. The team
 // window's entry of a team typed in: the empty team the program proposes
 // after the last runner is not saved, and a team's runners get the variant of
 // a course of one variant.
