@@ -2,6 +2,7 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
 #include "data/Help.h"
@@ -736,8 +737,16 @@ void TChildFormAllg::miReportClick()
 
 void TChildFormAllg::miInsertClick()
 {
-    if (CanLeaveRecord() && DataReadable())
-        InsertRecord();
+    if (!CanLeaveRecord())
+        return;
+    // A new record that cannot be begun under another desk's lock is said in
+    // a box, where the user looks: what he types next for it is not taken as
+    // typed into the record shown.
+    if (!DataReadable()) {
+        ShowError(AnotherDeskWritesText());
+        return;
+    }
+    InsertRecord();
 }
 
 void TChildFormAllg::miDeleteClick()

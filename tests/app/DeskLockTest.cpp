@@ -3,8 +3,8 @@
 // lists, opened from their menu items in the real main window. A move to
 // another record never shows the rows of the record before and does not wait
 // the busy wait; "Neu" and a window opened meanwhile say in the status line
-// that they wait, with no box naming internal tables and no word of missing
-// data; once the other desk is done the windows show what it wrote. The team
+// that they wait ("Neu" in a box too, where the user looks), with no box
+// naming internal tables and no word of missing data; once the other desk is done the windows show what it wrote. The team
 // window's entry of a team typed in: the empty team the program proposes
 // after the last runner is not saved, and a team's runners get the variant of
 // a course of one variant.
@@ -291,14 +291,17 @@ TEST_F(DeskLock, TheTeamWindowShowsNoRunnersOfAnotherTeamAndWaitsForNothing)
     }));
     EXPECT_EQ(w->ChildDB.FieldByName(QStringLiteral("IdNr")).AsInteger(), 2);
     EXPECT_EQ(w->TeilnStDBGrid->model()->rowCount(), 0);
-    // "Neu" and "Aktualisieren" say that they wait.
+    // "Neu" and "Aktualisieren" say that they wait; "Neu" in a box too, where
+    // the user looks, since what he types next is meant for the new record.
     EXPECT_TRUE(withoutWaiting([&] { w->tbInsert->click(); }));
     EXPECT_EQ(w->ChildDB.State(), db::dsBrowse);
     EXPECT_EQ(statusLine(w), TLockWatch::TryAgainText());
+    ASSERT_EQ(messages.shown().size(), boxes + 1);
+    EXPECT_EQ(messages.last().text, TLockWatch::TryAgainText());
     EXPECT_TRUE(withoutWaiting([&] { w->miRefresh->trigger(); }));
     EXPECT_TRUE(w->ClubDB.Active());
     EXPECT_EQ(statusLine(w), TLockWatch::TryAgainText());
-    EXPECT_EQ(messages.shown().size(), boxes) << messages.last().text.toStdString();
+    EXPECT_EQ(messages.shown().size(), boxes + 1) << messages.last().text.toStdString();
 
     // A chip read now lands on no runner: the reader is told why.
     messages.answer(mrOk, QStringLiteral("nochmals versuchen"));
@@ -319,8 +322,9 @@ TEST_F(DeskLock, TheTeamWindowShowsNoRunnersOfAnotherTeamAndWaitsForNothing)
 
 // A runner's name typed and saved with Enter while another desk holds the
 // write lock: the window waits a moment only, says why in the status line
-// and in one box naming the runner table, and the typed name stays on
-// screen, marked as changed, to be saved once the other desk is done.
+// and in one box with the one word of the lock (no table named), and the
+// typed name stays on screen, marked as changed, to be saved once the other
+// desk is done.
 TEST_F(DeskLock, ARunnerSavedUnderTheLockWaitsAMomentAndStaysOnScreen)
 {
     InstallDbErrorPresenter();
@@ -339,7 +343,7 @@ TEST_F(DeskLock, ARunnerSavedUnderTheLockWaitsAMomentAndStaysOnScreen)
         QApplication::processEvents();
         EXPECT_TRUE(statusLine(w).startsWith(AnotherDeskWrites())) << statusLine(w).toStdString();
         ASSERT_EQ(messages.shown().size(), boxes + 1);
-        EXPECT_TRUE(messages.last().text.endsWith(QStringLiteral("Datei: TeilnSt"))) << messages.last().text.toStdString();
+        EXPECT_EQ(messages.last().text, TLockWatch::TryAgainText());
         EXPECT_EQ(runnerNames(*w).value(0), QStringLiteral("Neuname"));
         EXPECT_TRUE(w->Modified());
         otherDeskDone(desk);

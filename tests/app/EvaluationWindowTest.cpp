@@ -559,7 +559,7 @@ TEST_F(EvaluationWindowTest, AnotherDesksLockHoldsNothingUpAndMixesNoTeams)
         HeldWriteLock desk(RlyWKDaten->EventFolder + QStringLiteral("/rdesk.db"));
         ASSERT_TRUE(desk.held());
         messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
-        messages.answer(mrOk, QStringLiteral("gesperrt"));
+        messages.answer(mrOk, TLockWatch::TryAgainText());
         took.start();
         w.miPost->trigger();
         EXPECT_LT(took.elapsed(), moment);
@@ -625,8 +625,8 @@ TEST_F(EvaluationWindowTest, TheEmptyRunnerPartUnderAnotherDesksLockTakesNoInput
     EXPECT_EQ(teamInt(2, QStringLiteral("Ziel1")), 65 * M);
     EXPECT_EQ(teamInt(2, QStringLiteral("NcKen1")), 0);
 
-    // A status chosen for the runner shown and saved under the lock: the
-    // box names the team table.
+    // A status chosen for the runner shown and saved under the lock: one box
+    // with the one word of the lock, naming no table.
     w.ui->fld_NCKen->setFocus();
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(w.ui->fld_NCKen, Qt::Key_Down);
@@ -635,10 +635,10 @@ TEST_F(EvaluationWindowTest, TheEmptyRunnerPartUnderAnotherDesksLockTakesNoInput
         HeldWriteLock desk(RlyWKDaten->EventFolder + QStringLiteral("/rdesk.db"));
         ASSERT_TRUE(desk.held());
         messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
-        messages.answer(mrOk, QStringLiteral("gesperrt"));
+        messages.answer(mrOk, TLockWatch::TryAgainText());
         w.miPost->trigger();
         EXPECT_EQ(messages.pendingAnswers(), 0);
-        EXPECT_TRUE(messages.last().text.endsWith(QStringLiteral("Datei: Teiln"))) << messages.last().text.toStdString();
+        EXPECT_EQ(messages.last().text, TLockWatch::TryAgainText());
         EXPECT_TRUE(w.Modified());
     }
 }
@@ -647,7 +647,8 @@ TEST_F(EvaluationWindowTest, TheEmptyRunnerPartUnderAnotherDesksLockTakesNoInput
 // "Chip löschen", "Chip verschieben" > "Verschieben" and "Tauschen", and a
 // control inserted with "Posten einfügen" and saved. "Chip löschen" finds
 // the event unreadable before it asks and says so in the status line; the
-// others show one box that names the file they met. None writes anything,
+// others show one box with the one word of the lock, naming no file. None
+// writes anything,
 // and the window stays usable: once the other desk is done the runner shows
 // and the command goes through.
 TEST_F(EvaluationWindowTest, ChipCommandsUnderAnotherDesksLockSayWhereAndWriteNothing)
@@ -731,18 +732,16 @@ TEST_F(EvaluationWindowTest, ChipCommandsUnderAnotherDesksLockSayWhereAndWriteNo
                 EXPECT_TRUE(messages.shown().isEmpty()) << messages.shown().first().text.toStdString();
                 EXPECT_EQ(w.statusBar()->currentMessage(), TLockWatch::TryAgainText());
             } else {
-                messages.answer(mrOk, QStringLiteral("gesperrt"));
+                messages.answer(mrOk, TLockWatch::TryAgainText());
                 c.run();
                 EXPECT_EQ(messages.pendingAnswers(), 0);
-                // One box of the lock besides the questions, naming its file.
+                // One box of the lock besides the questions, the one word.
                 QStringList lockBoxes;
                 for (const ShownMessage &m : messages.shown())
                     if (m.type != MsgType::Confirmation)
                         lockBoxes << m.text;
                 ASSERT_EQ(lockBoxes.size(), 1) << lockBoxes.join(QStringLiteral(" | ")).toStdString();
-                EXPECT_TRUE(lockBoxes.first().contains(QStringLiteral("gesperrt"))) << lockBoxes.first().toStdString();
-                static const QRegularExpression namesFile(QStringLiteral("Datei: \\S+$"));
-                EXPECT_TRUE(namesFile.match(lockBoxes.first()).hasMatch()) << lockBoxes.first().toStdString();
+                EXPECT_EQ(lockBoxes.first(), TLockWatch::TryAgainText());
             }
             EXPECT_FALSE(w.MoveMode());
             EXPECT_FALSE(w.ui->SICardMovePanel->isVisible());

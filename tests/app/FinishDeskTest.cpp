@@ -1830,7 +1830,8 @@ TEST(FinishDesk, OnlyADeskThatMayChangeTheTimingSettingsIsAskedToCheckThem)
 // ---- Chip log entry ---------------------------------------------------------------------------
 
 // "Log-Datei" > "Eintragen" while another desk holds a read transaction:
-// the commit fails after the busy wait. The failure is shown, the protocol
+// the commit fails after the busy wait. The failure is shown (the one word
+// of another desk's lock, no table named), the protocol
 // lists the cards as not stored and nothing is in the event; once the other
 // desk is done, the same command enters them.
 TEST(FinishDesk, ChipLogEntryWhoseCommitFailsSaysSoAndCanBeRunAgain)
@@ -1866,7 +1867,7 @@ TEST(FinishDesk, ChipLogEntryWhoseCommitFailsSaysSoAndCanBeRunAgain)
         ShortBusyWait busyWait{1000};
         OtherDesk other(desk.folder.path(), "read");
         desk.messages.answer(mrYes, QStringLiteral("Log-Datei werden evtl."));
-        desk.messages.answer(mrOk, QStringLiteral("gesperrt"));
+        desk.messages.answer(mrOk, AnotherDeskWritesText());
         enter->trigger();
         EXPECT_EQ(desk.messages.pendingAnswers(), 0);
         ASSERT_TRUE(w.IsReportMode());
