@@ -28,7 +28,8 @@ endfunction()
 # its own compile definitions, form search paths and dependencies; the parts of
 # one test folder (tests/<area>, tests/race) link into one program,
 # rdesk_<area>_tests, because every link of a Qt and GoogleTest program costs
-# seconds. Every TEST is registered with CTest on its own. A source or header
+# seconds. Each test suite is registered with CTest as one test
+# (rdesk_register_suites). A source or header
 # that an earlier part of the same program already compiles or runs moc on (a
 # simulated station, a sample report) is left to that part.
 function(rdesk_add_test name)
@@ -60,10 +61,7 @@ function(rdesk_add_test name)
     add_executable(${_program})
     set_target_properties(${_program} PROPERTIES LINKER_LANGUAGE CXX
       RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/${_group})
-    gtest_discover_tests(${_program}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300)
+    rdesk_register_suites(${_program})
   endif()
   target_link_libraries(${_program} PRIVATE ${name})
 endfunction()
@@ -122,3 +120,25 @@ macro(rdesk_add_test_parts)
     endif()
   endforeach()
 endmacro()
+
+# rdesk_register_suites(<program>)
+# Registers each test suite of a GoogleTest program with CTest as one test
+# that runs the suite's tests in one process: the program lists its tests when
+# ctest starts (after each build of it), cmake/SuiteTests.cmake writes the
+# suites. Starting a Qt program costs a short test most of its time, so a
+# program started per test made a third of the suite's time on two cores.
+# A single test runs as before: the program with --gtest_filter=Suite.Test.
+set(RDESK_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/SuiteTests.cmake)
+function(rdesk_register_suites program)
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${program}_include.cmake)
+  set(_suites ${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake)
+  file(GENERATE OUTPUT ${_include} CONTENT
+"set(RDESK_TEST_PROGRAM [==[$<TARGET_FILE:${program}>]==])
+set(RDESK_TEST_PROGRAM_NAME [==[${program}]==])
+set(RDESK_TEST_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(RDESK_SUITES_FILE [==[${_suites}]==])
+set(RDESK_SUITE_TIMEOUT 1200)
+include([==[${RDESK_SUITE_TESTS_SCRIPT}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+endfunction()

@@ -20,11 +20,11 @@ using rdesk::test::eventually;
 namespace {
 
 // Fixed separators and a German locale, whatever the machine's settings.
-class EditTest : public ::testing::Test
+class EditsTest : public ::testing::Test
 {
 protected:
-    EditTest() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
-    ~EditTest() override
+    EditsTest() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    ~EditsTest() override
     {
         QLocale::setDefault(m_locale);
         SetTimeSeparator(QLatin1Char(':'));
@@ -69,7 +69,7 @@ struct TimeCase
 
 } // namespace
 
-TEST_F(EditTest, TimeEditReadsShorterFormatsWhenTheEntryDoesNotFit)
+TEST_F(EditsTest, TimeEditReadsShorterFormatsWhenTheEntryDoesNotFit)
 {
     const TimeCase cases[] = {
         {MMMSSZ, "5:03,4", 3034, "5:03,4"},  {MMMSSZ, "5:03", 3030, "5:03,0"},
@@ -96,7 +96,7 @@ TEST_F(EditTest, TimeEditReadsShorterFormatsWhenTheEntryDoesNotFit)
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
-TEST_F(EditTest, TimeEditInAbsoluteModeReadsClockTimes)
+TEST_F(EditsTest, TimeEditInAbsoluteModeReadsClockTimes)
 {
     const WKZeit ten = 10 * TenthsPerHour;
     struct Case
@@ -130,7 +130,7 @@ TEST_F(EditTest, TimeEditInAbsoluteModeReadsClockTimes)
     }
 }
 
-TEST_F(EditTest, TimeEditShowsItsValueInItsFormatOrAsClockTime)
+TEST_F(EditsTest, TimeEditShowsItsValueInItsFormatOrAsClockTime)
 {
     TPmWKZeitEdit edit;
     EXPECT_EQ(edit.Value(), NoTime);
@@ -146,7 +146,7 @@ TEST_F(EditTest, TimeEditShowsItsValueInItsFormatOrAsClockTime)
     EXPECT_EQ(edit.text(), "11:15:03,0");
 }
 
-TEST_F(EditTest, KeyFilterDropsCharactersOutsideTheSetAndKeepsTheLength)
+TEST_F(EditsTest, KeyFilterDropsCharactersOutsideTheSetAndKeepsTheLength)
 {
     struct Case
     {
@@ -174,7 +174,7 @@ TEST_F(EditTest, KeyFilterDropsCharactersOutsideTheSetAndKeepsTheLength)
     }
 }
 
-TEST_F(EditTest, IntegerEditShowsZeroAndNegativeValuesOnlyWhenAsked)
+TEST_F(EditsTest, IntegerEditShowsZeroAndNegativeValuesOnlyWhenAsked)
 {
     struct Case
     {
@@ -197,7 +197,7 @@ TEST_F(EditTest, IntegerEditShowsZeroAndNegativeValuesOnlyWhenAsked)
     }
 }
 
-TEST_F(EditTest, IntegerEditChecksItsText)
+TEST_F(EditsTest, IntegerEditChecksItsText)
 {
     struct Case
     {
@@ -231,7 +231,7 @@ TEST_F(EditTest, IntegerEditChecksItsText)
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
-TEST_F(EditTest, CurrencyEditShowsCurrencyOutsideAndPlainNumberInside)
+TEST_F(EditsTest, CurrencyEditShowsCurrencyOutsideAndPlainNumberInside)
 {
     Panel<TPmCurrencyEdit> panel;
     TPmCurrencyEdit *edit = panel.edit;
@@ -259,7 +259,7 @@ TEST_F(EditTest, CurrencyEditShowsCurrencyOutsideAndPlainNumberInside)
     EXPECT_DOUBLE_EQ(edit->Value(), -1);
 }
 
-TEST_F(EditTest, CurrencyEditRefusesWhatIsNoNumber)
+TEST_F(EditsTest, CurrencyEditRefusesWhatIsNoNumber)
 {
     Panel<TPmCurrencyEdit> panel;
     TPmCurrencyEdit *edit = panel.edit;
@@ -274,7 +274,7 @@ TEST_F(EditTest, CurrencyEditRefusesWhatIsNoNumber)
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
-TEST_F(EditTest, RefusedContentKeepsTheFocusAgainstTabAndClick)
+TEST_F(EditsTest, RefusedContentKeepsTheFocusAgainstTabAndClick)
 {
     Panel<TPmWKZeitEdit> panel;
     TPmWKZeitEdit *edit = panel.edit;
@@ -300,7 +300,7 @@ TEST_F(EditTest, RefusedContentKeepsTheFocusAgainstTabAndClick)
     EXPECT_EQ(messages.shown().size(), 2);
 }
 
-TEST_F(EditTest, MoveFocusToRunsTheCheckOfTheFocusedEdit)
+TEST_F(EditsTest, MoveFocusToRunsTheCheckOfTheFocusedEdit)
 {
     QWidget window; // never shown: the check runs all the same
     auto *edit = new TPmIntegerEdit(&window);
@@ -317,7 +317,7 @@ TEST_F(EditTest, MoveFocusToRunsTheCheckOfTheFocusedEdit)
     EXPECT_EQ(edit->Value(), 12);
 }
 
-TEST_F(EditTest, CheckNotEmptyAbortsOnABlankText)
+TEST_F(EditsTest, CheckNotEmptyAbortsOnABlankText)
 {
     TPmEdit edit;
     edit.setText(QStringLiteral("x"));
@@ -328,7 +328,7 @@ TEST_F(EditTest, CheckNotEmptyAbortsOnABlankText)
     EXPECT_EQ(messages.last().caption, "Fehler");
 }
 
-TEST_F(EditTest, KeyFilterLetsEditingKeysPassAndChecksAltCharacters)
+TEST_F(EditsTest, KeyFilterLetsEditingKeysPassAndChecksAltCharacters)
 {
     // Delete, the arrows and Home carry no character to check: they edit.
     Panel<TPmIntegerEdit> panel;
