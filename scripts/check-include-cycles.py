@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
-"""Finds circles of includes between the units of one area.
+"""Finds circles of includes between the units of the folders given.
 
-A unit is a header and its source of the same name (mainAllg.h and
-mainAllg.cpp). Unit A depends on unit B when A's header or source includes
-B's header by its area path ("frame/childfrmAllg.h"). Within the folders
-given, the dependencies of their units must run one way: every circle
+A unit is a header and its source of the same name in one folder
+(mainAllg.h and mainAllg.cpp). Unit A depends on unit B when A's header or
+source includes B's header by its area path ("frame/childfrmAllg.h"). Among
+the folders given, the dependencies of their units must run one way, within
+a folder and across folders (finish/readout and finish/cards): every circle
 (mainAllg -> childfrmAllg -> mainAllg) is named with the includes that make
 it, and the exit status is 1 when there is one.
 
     check-include-cycles.py --root SRC FOLDER...
 
 FOLDER is a folder below SRC (frame, devices/cards); includes name headers
-from SRC on. Without FOLDER every area folder below SRC is checked.
+from SRC on. Without FOLDER every folder below SRC that holds sources is
+checked, all of them together.
 """
 
 import argparse
@@ -23,36 +25,41 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 SUFFIXES = ('.h', '.hpp', '.cpp', '.cc')
 
 
-def units_of(root, folder):
-    """{unit: [(file, [included paths])]} of the files directly in folder."""
+def unit_name(folder, stem):
+    """The unit's path below the root without its ending (frame/mainAllg)."""
+    folder = folder.replace(os.sep, '/').strip('/')
+    return stem if folder in ('', '.') else folder + '/' + stem
+
+
+def units_of(root, folders):
+    """{unit: [(file, [included paths])]} of the files directly in the folders."""
     units = {}
-    path = os.path.join(root, folder)
-    for name in sorted(os.listdir(path)):
-        stem, ext = os.path.splitext(name)
-        if ext not in SUFFIXES:
-            continue
-        with open(os.path.join(path, name), encoding='utf-8', errors='replace') as f:
-            includes = INCLUDE.findall(f.read())
-        units.setdefault(stem, []).append((name, includes))
+    for folder in folders:
+        path = os.path.join(root, folder)
+        for name in sorted(os.listdir(path)):
+            stem, ext = os.path.splitext(name)
+            if ext not in SUFFIXES or not os.path.isfile(os.path.join(path, name)):
+                continue
+            with open(os.path.join(path, name), encoding='utf-8', errors='replace') as f:
+                includes = INCLUDE.findall(f.read())
+            units.setdefault(unit_name(folder, stem), []).append((name, includes))
     return units
 
 
-def edges_of(folder, units):
-    """{unit: {other unit: (file, 'file includes "path"')}} within the folder."""
-    prefix = folder.replace(os.sep, '/').rstrip('/') + '/'
+def folder_of(unit):
+    return unit.rpartition('/')[0] or '.'
+
+
+def edges_of(units):
+    """{unit: {other unit: (file, 'file includes "path"')}} among the units."""
     edges = {}
     for unit, files in units.items():
         for name, includes in files:
             for included in includes:
-                if not included.startswith(prefix):
-                    continue
-                rest = included[len(prefix):]
-                if '/' in rest:
-                    continue
-                other = os.path.splitext(rest)[0]
+                other = os.path.splitext(included)[0]
                 if other == unit or other not in units:
                     continue
-                step = '%s/%s includes "%s"' % (folder, name, included)
+                step = '%s/%s includes "%s"' % (folder_of(unit), name, included)
                 known = edges.setdefault(unit, {}).get(other)
                 # a header's include is the one that counts
                 if known is None or (not is_header(known[0]) and is_header(name)):
@@ -111,14 +118,19 @@ def main():
             if any(f.endswith(SUFFIXES) for f in files):
                 folders.append(os.path.relpath(dirpath, args.root))
         folders.sort()
+    units = units_of(args.root, folders)
+    edges = edges_of(units)
     problems = 0
-    for folder in folders:
-        units = units_of(args.root, folder)
-        edges = edges_of(folder, units)
-        for circle in circles(edges):
-            problems += 1
-            steps = [edges[a][b][1] for a, b in zip(circle, circle[1:])]
-            print('%s: circle of includes %s (%s)' % (folder, ' -> '.join(circle), '; '.join(steps)))
+    for circle in circles(edges):
+        problems += 1
+        steps = '; '.join(edges[a][b][1] for a, b in zip(circle, circle[1:]))
+        where = {folder_of(unit) for unit in circle}
+        if len(where) == 1:
+            folder = where.pop()
+            names = [unit.rpartition('/')[2] for unit in circle]
+            print('%s: circle of includes %s (%s)' % (folder, ' -> '.join(names), steps))
+        else:
+            print('circle of includes across folders %s (%s)' % (' -> '.join(circle), steps))
     if problems:
         print('%d circle(s): let one of the units reach the other through an interface it already includes' % problems)
         return 1

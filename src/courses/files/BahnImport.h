@@ -80,6 +80,10 @@ class Table;
 
 class TRlyWKDaten;
 
+namespace courseimport {
+struct Tables; // the tables of a run (BahnImportRows.h)
+} // namespace courseimport
+
 enum class TCourseFileKind { Csv = 0, Ssd = 1, Xml = 2, Ocad = 3 };
 
 struct TCourseImportOptions
@@ -167,7 +171,7 @@ public:
     void ImportPartLine(const QString &line);
 
 private:
-    struct Tables;
+    using Tables = courseimport::Tables;
     void readFile(QStringList &lines);
     void openTables();
     void closeTables();

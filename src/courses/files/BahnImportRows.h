@@ -2,9 +2,8 @@
 // What the units of the course import run share (BahnImport.cpp: the run and
 // mode 0; BahnImportLines.cpp: course and part lines; BahnImportControls.cpp:
 // the controls; BahnImportOcad.cpp: the OCAD relay export): its tables and
-// small helpers over their rows. Not for use outside the import.
-
-#include "courses/files/BahnImport.h"
+// small helpers over their rows. Not for use outside the import; the import
+// (BahnImport.h) knows its tables only by name.
 
 #include "data/Allgemein.h"
 #include "data/PmDBComp.h"
@@ -18,13 +17,13 @@
 
 namespace rdesk {
 
-struct TCourseImport::Tables
+namespace courseimport {
+
+struct Tables
 {
     db::Table bahnen, bahnTeil, kat, posBes, teiln, teilnSt, posReserv;
     QList<db::Table *> all() { return {&bahnen, &posBes, &kat, &teilnSt, &teiln, &bahnTeil, &posReserv}; }
 };
-
-namespace courseimport {
 
 inline const QString kBahnNrField = QStringLiteral("BahnNr");
 

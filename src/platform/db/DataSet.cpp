@@ -305,6 +305,22 @@ QVariant DataSet::oldFieldValue(int index) const
     return m_state == DataSetState::Insert ? QVariant() : fieldValue(index);
 }
 
+// A field reaches its record through these: they are its dataset's part.
+const QVariant &Field::stored() const
+{
+    return m_owner->fieldValue(m_index);
+}
+
+QVariant Field::OldValue() const
+{
+    return m_owner->oldFieldValue(m_index);
+}
+
+void Field::SetValue(const QVariant &v)
+{
+    m_owner->setFieldValue(*this, v);
+}
+
 void DataSet::readRecord(int pos, bool unreadOnFailure)
 {
     const RowData *row = nullptr;

@@ -671,4 +671,23 @@ qint64 Database::nextAutoInc(const QString &table, const QString &field)
     return next;
 }
 
+bool ProbeLockedFiles()
+{
+    for (const QString &file : LockedFiles()) {
+        bool locked = false;
+        try {
+            LockWaitBudget noWait(0);
+            auto dbase = Database::open(QFileInfo(file).absolutePath());
+            dbase->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        } catch (const EDBEngineError &e) {
+            locked = e.ErrorCode() == ErrLocked;
+        } catch (const EDatabaseError &) {
+            // anything but the lock is no business of the wait
+        }
+        if (!locked)
+            ForgetLockedFile(file);
+    }
+    return !AnyFileLocked();
+}
+
 } // namespace rdesk::db

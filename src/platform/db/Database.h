@@ -278,6 +278,10 @@ private:
 // and the table checked (empty: the whole file). Empty: none.
 void SetIntegrityCheckHook(std::function<void(const QString &file, const QString &table)> hook);
 
+// Tries one read on each file of LockedFiles (LockWait.h) without waiting and
+// forgets the files that are readable; true when none is left.
+bool ProbeLockedFiles();
+
 // SQL helpers shared by the dataset code.
 QString quoteIdent(const QString &name);
 QString indexSqlName(const QString &table, const QString &indexName);

@@ -1,6 +1,5 @@
 #include "platform/db/Field.h"
 
-#include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Values.h"
 #include "platform/DateFormat.h"
@@ -64,22 +63,17 @@ Field::Field(DataSet &owner, const FieldDef &def, bool calculated)
 
 QVariant Field::Value() const
 {
-    return m_owner->fieldValue(m_index);
-}
-
-QVariant Field::OldValue() const
-{
-    return m_owner->oldFieldValue(m_index);
+    return stored();
 }
 
 bool Field::IsNull() const
 {
-    return m_owner->fieldValue(m_index).isNull();
+    return stored().isNull();
 }
 
 qint64 Field::AsLargeInt() const
 {
-    const QVariant &v = m_owner->fieldValue(m_index);
+    const QVariant &v = stored();
     // An integer as the file gives it, the common case of the lists' loops
     // (a null one holds 0).
     if (v.typeId() == QMetaType::LongLong)
@@ -99,7 +93,7 @@ int Field::AsInteger() const
 
 double Field::AsFloat() const
 {
-    const QVariant &v = m_owner->fieldValue(m_index);
+    const QVariant &v = stored();
     if (v.isNull())
         return 0.0;
     if (isNumberVariant(v))
@@ -109,7 +103,7 @@ double Field::AsFloat() const
 
 bool Field::AsBoolean() const
 {
-    const QVariant &v = m_owner->fieldValue(m_index);
+    const QVariant &v = stored();
     if (v.isNull())
         return false;
     if (isNumberVariant(v))
@@ -119,7 +113,7 @@ bool Field::AsBoolean() const
 
 QString Field::AsString() const
 {
-    const QVariant &v = m_owner->fieldValue(m_index);
+    const QVariant &v = stored();
     if (v.isNull())
         return {};
     switch (m_def.type) {
@@ -146,11 +140,6 @@ QString Field::AsString() const
         break;
     }
     return v.toString();
-}
-
-void Field::SetValue(const QVariant &v)
-{
-    m_owner->setFieldValue(*this, v);
 }
 
 void Field::SetAsString(const QString &v)

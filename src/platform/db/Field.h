@@ -86,6 +86,10 @@ public:
 private:
     friend class DataSet;
     QString textOf(bool display) const;
+    // The value in the current record. It, OldValue and SetValue reach the
+    // dataset's record buffer and are defined with the dataset (DataSet.cpp):
+    // the field's own unit knows the dataset by name only.
+    const QVariant &stored() const;
 
     DataSet *m_owner;
     FieldDef m_def;

@@ -6,6 +6,7 @@
 #include "platform/db/EngineLock.h"
 #include "platform/db/FileCopy.h"
 #include "platform/db/FileFormat.h"
+#include "platform/db/WriteGate.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -635,7 +636,7 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
 
 namespace {
 
-const QString kCutOffRecord = QStringLiteral(".cutoff.json");
+const QString &kCutOffRecord = CutOffRecordSuffix;
 const QString kCutOffAside = QStringLiteral(".cutoff");
 // How long the look waits for the engine's locks: a program that holds them
 // longer is writing, and the journal beside the file is its own.
@@ -1005,16 +1006,6 @@ void InstallJournalGuard()
         guard.vfs.xAccess = &guardedAccess;
         sqlite3_vfs_register(&guard.vfs, 1);
     });
-}
-
-void RefuseWriteBesideCutOff(const QString &file)
-{
-    if (!QFileInfo::exists(file + kCutOffRecord))
-        return;
-    throw EDBEngineError(ErrFileCorrupt, file,
-                         QStringLiteral("Ein Schreibvorgang in diese Datei wurde abgebrochen, und sein Journal liegt "
-                                        "beiseite: bis die Datei repariert ist, wird nichts in sie geschrieben; dieser "
-                                        "Schreibvorgang wurde nicht gespeichert."));
 }
 
 } // namespace rdesk::db

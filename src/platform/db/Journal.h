@@ -128,9 +128,4 @@ void ForgetCutOff(const QString &folder);
 // before its first connection (Database::open).
 void InstallJournalGuard();
 
-// Raises the engine's error of a damaged file (with its word) when a write of
-// `file` would begin while a cut-off write lies set aside beside it: nothing
-// is written to it until the repair has put a new file in place.
-void RefuseWriteBesideCutOff(const QString &file);
-
 } // namespace rdesk::db

@@ -1,12 +1,8 @@
 #include "platform/db/LockWait.h"
 
-#include "platform/db/Database.h"
-#include "platform/db/DbError.h"
-#include "platform/db/Journal.h"
 #include "platform/db/WriteGate.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -167,30 +163,6 @@ bool BusyWait::openTurnFile()
     return m_turnFd >= 0;
 }
 
-namespace {
-
-std::function<void(const QString &)> &writeGate()
-{
-    static std::function<void(const QString &)> gate;
-    return gate;
-}
-
-} // namespace
-
-void SetWriteGate(std::function<void(const QString &file)> gate)
-{
-    writeGate() = std::move(gate);
-}
-
-void PassWriteGate(const QString &file)
-{
-    // a cut-off write set aside beside the file: nothing is written to it
-    // until it is repaired
-    RefuseWriteBesideCutOff(file);
-    if (writeGate())
-        writeGate()(file);
-}
-
 BusyWait::Turn::Turn(BusyWait *wait) : m_wait(nullptr)
 {
     if (!wait)
@@ -301,23 +273,9 @@ quint64 LockGiveUps()
     return giveUps();
 }
 
-bool ProbeLockedFiles()
+void ForgetLockedFile(const QString &file)
 {
-    for (const QString &file : LockedFiles()) {
-        bool locked = false;
-        try {
-            LockWaitBudget noWait(0);
-            auto dbase = Database::open(QFileInfo(file).absolutePath());
-            dbase->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        } catch (const EDBEngineError &e) {
-            locked = e.ErrorCode() == ErrLocked;
-        } catch (const EDatabaseError &) {
-            // anything but the lock is no business of the wait
-        }
-        if (!locked)
-            lockedFiles().remove(file);
-    }
-    return lockedFiles().isEmpty();
+    lockedFiles().remove(file);
 }
 
 void ForgetLockedFiles()

@@ -7,8 +7,8 @@
 // shares one wait among every statement run while it exists: a routine of
 // many statements (opening an event) waits the busy wait in all, not once per
 // statement. A wait that runs out marks the file as locked by another program
-// until ProbeLockedFiles finds it readable again; the grids keep the rows
-// they show meanwhile instead of waiting again for every row.
+// until ProbeLockedFiles (Database.h) finds it readable again; the grids keep
+// the rows they show meanwhile instead of waiting again for every row.
 //
 // Everything here belongs to the user-interface thread, as the connections do.
 
@@ -149,9 +149,8 @@ bool AnyFileLocked();
 // after its work to learn that a statement gave up inside it. May be read on
 // any thread.
 quint64 LockGiveUps();
-// Tries one read on each file of LockedFiles without waiting and forgets the
-// files that are readable; true when none is left.
-bool ProbeLockedFiles();
+// Forgets `file`: a probe read it (ProbeLockedFiles, Database.h).
+void ForgetLockedFile(const QString &file);
 // Forgets every file (tests).
 void ForgetLockedFiles();
 

@@ -19,4 +19,13 @@ void SetWriteGate(std::function<void(const QString &file)> gate);
 // aside beside the file refuses it first (RefuseWriteBesideCutOff).
 void PassWriteGate(const QString &file);
 
+// The record of a cut-off write set aside beside a database file: the file's
+// name with this ending ("rdesk.db.cutoff.json"; Journal.h sets it down).
+inline const QString CutOffRecordSuffix = QStringLiteral(".cutoff.json");
+
+// Raises the engine's error of a damaged file (with its word) when a write of
+// `file` would begin while a cut-off write lies set aside beside it: nothing
+// is written to it until the repair has put a new file in place.
+void RefuseWriteBesideCutOff(const QString &file);
+
 } // namespace rdesk::db

@@ -1,0 +1,4 @@
+#pragma once
+// Above the card store of another folder of the area.
+#include "finish/cards/CardStore.h"
+struct Readout : CardStore {};
