@@ -79,6 +79,16 @@ public:
     // none), valid while the order stays. Does nothing and gives nothing when
     // the fields are not the start of the current order.
     std::vector<int> Prefetch(const QString &keyFields, const QList<QVariantList> &keys);
+    // The same, giving for each key its rows as record numbers: the first
+    // (0 when there is none) and how many follow it with that key (a list
+    // then goes over the rows of a team without reading the row behind them).
+    struct KeyRows
+    {
+        int first = 0;
+        int count = 0;
+        bool operator==(const KeyRows &other) const { return first == other.first && count == other.count; }
+    };
+    std::vector<KeyRows> PrefetchRows(const QString &keyFields, const QList<QVariantList> &keys);
 
     // Whole-table operations.
     bool Exists() const;
@@ -151,7 +161,7 @@ private:
     // Raises ErrRecordChanged when the row this cursor shows under `id` was
     // undone by a rollback that could not keep its numbers.
     void refuseUndoneRow(qint64 id) const;
-    QString column(int field) const;
+    const QString &column(int field) const { return m_columns[std::size_t(field)]; }
     QString orderBySql() const;
     QString partSql(const KeyPart &p) const;
     QString whereSql(QVariantList &params) const;
@@ -199,11 +209,13 @@ private:
     bool m_walking = false;           // sequential fetches: use large blocks
     RowData m_gone;                   // stands in for a row deleted elsewhere
 
+    std::vector<QString> m_columns;   // the fields' names quoted for SQL, in field order
+    QString m_columnList;             // m_columns joined by ", "
+    QString m_quotedName;             // the table's name quoted for SQL
     QString m_select;                 // "SELECT cols, _ver, _rid FROM t"
     RawStatement m_qOne, m_qBlock, m_qLargeBlock, m_qVersion; // reads
     RawStatement m_qInsert, m_qDelete;                        // writes
     std::unordered_map<std::string, RawStatement> m_qUpdate;  // by the changed fields ("0110...")
-    std::unordered_map<QString, RawStatement> m_qLocate; // prepared searches by their text
 };
 
 // Gives `target` the database, table name, index name and exclusive flag of
