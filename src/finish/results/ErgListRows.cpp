@@ -413,6 +413,86 @@ std::vector<TErgRunnerRef> RunnersOf(db::Table &teilnSt, std::int32_t teamIdNr)
     return runners;
 }
 
+TErgTeamRunners::TErgTeamRunners(db::Table &teilnSt)
+    : m_t(teilnSt), m_idNr(teilnSt.FieldByName(QStringLiteral("IdNr"))),
+      m_lNr(teilnSt.FieldByName(QStringLiteral("LNr"))), m_var(teilnSt.FieldByName(QStringLiteral("Var")))
+{
+    m_t.CancelRange();
+    if (m_t.IndexName() != QStringLiteral("StLNr"))
+        m_t.SetIndexName(QStringLiteral("StLNr"));
+    // The record numbers hold while the order stays: a table another
+    // window wrote is read now, not by a search in the middle of the list.
+    if (m_t.State() == db::dsBrowse && m_t.Stale())
+        m_t.Refresh();
+}
+
+void TErgTeamRunners::Expect(std::vector<std::int32_t> teams)
+{
+    m_expected = std::move(teams);
+    m_next = 0;
+}
+
+const std::vector<TErgRunnerRef> &TErgTeamRunners::Of(std::int32_t teamIdNr)
+{
+    auto found = m_found.find(teamIdNr);
+    if (found == m_found.end()) {
+        // A team the list left out is passed over; one it did not announce
+        // is read alone.
+        const auto at = std::find(m_expected.begin() + long(m_next), m_expected.end(), teamIdNr);
+        std::vector<std::int32_t> teams{teamIdNr};
+        if (at != m_expected.end()) {
+            m_next = std::size_t(at - m_expected.begin());
+            const std::size_t to = std::min(m_expected.size(), m_next + ReadAhead);
+            teams.assign(m_expected.begin() + long(m_next), m_expected.begin() + long(to));
+            m_next = to;
+        }
+        read(teams);
+        found = m_found.find(teamIdNr);
+        if (found == m_found.end())
+            return m_none;
+    }
+    return found->second;
+}
+
+void TErgTeamRunners::read(const std::vector<std::int32_t> &teams)
+{
+    m_found.clear();
+    QList<QVariantList> keys;
+    keys.reserve(qsizetype(teams.size()));
+    for (const std::int32_t team : teams)
+        keys << QVariantList{team};
+    const std::vector<db::Table::KeyRows> rows = m_t.PrefetchRows(QStringLiteral("StIdNr"), keys);
+    if (rows.size() != teams.size()) {
+        // not the order by team: a range per team
+        for (const std::int32_t team : teams)
+            m_found[team] = RunnersOf(m_t, team);
+        return;
+    }
+    const int idNr = m_idNr.Index(), lNr = m_lNr.Index(), var = m_var.Index();
+    for (std::size_t i = 0; i < teams.size(); ++i) {
+        std::vector<TErgRunnerRef> &runners = m_found[teams[i]];
+        // The rows of the team in the order of the index: the legs of the
+        // range of RunnersOf are 1 to 10 (no leg lies below them).
+        for (int recNo = rows[i].first; recNo < rows[i].first + rows[i].count; ++recNo) {
+            const QVariant leg = m_t.ValueAt(recNo - 1, lNr);
+            if (leg.isNull() || leg.toInt() < 1 || leg.toInt() > 10)
+                continue;
+            runners.push_back({std::int32_t(m_t.ValueAt(recNo - 1, idNr).toLongLong()), leg.toInt(),
+                               m_t.ValueAt(recNo - 1, var).toString(), recNo});
+        }
+    }
+}
+
+bool TErgTeamRunners::Goto(const TErgRunnerRef &runner)
+{
+    if (runner.RecNo > 0 && runner.RecNo <= m_t.RecordCount()) {
+        m_t.SetRecNo(runner.RecNo);
+        if (m_idNr.AsInteger() == runner.IdNr)
+            return true;
+    }
+    return m_t.Locate(QStringLiteral("IdNr"), runner.IdNr);
+}
+
 TErgStoredCards::TErgStoredCards(db::Table &siTeiln)
 {
     const QString table = siTeiln.TableName();

@@ -345,8 +345,45 @@ struct TErgRunnerRef
     std::int32_t IdNr = 0;
     int LNr = 0;
     QString Var;
+    int RecNo = 0;   // TErgTeamRunners: the row in the runner table
 };
 std::vector<TErgRunnerRef> RunnersOf(db::Table &teilnSt, std::int32_t teamIdNr);
+
+// The runners RunnersOf gives, for the teams a list names, without a
+// statement for every team or runner: the runner table stays in the order
+// of its index by team and leg without a range, the rows of the next teams
+// are read ahead in one statement (Table::PrefetchRows), and a runner is
+// gone to by his record number. A runner table read again meanwhile (by
+// another user of it) is searched instead.
+class TErgTeamRunners
+{
+public:
+    explicit TErgTeamRunners(db::Table &teilnSt);
+    TErgTeamRunners(const TErgTeamRunners &) = delete;
+    TErgTeamRunners &operator=(const TErgTeamRunners &) = delete;
+
+    // The teams asked for next, in this order.
+    void Expect(std::vector<std::int32_t> teams);
+    // The runners of legs 1 to 10 of the team, as RunnersOf gives them,
+    // with their record numbers; valid until the next call.
+    const std::vector<TErgRunnerRef> &Of(std::int32_t teamIdNr);
+    // Moves the runner table to `runner` (of Of); false when he is gone.
+    bool Goto(const TErgRunnerRef &runner);
+
+private:
+    void read(const std::vector<std::int32_t> &teams);
+
+    static constexpr std::size_t ReadAhead = 48;   // teams of ten legs at most: one statement
+
+    db::Table &m_t;
+    db::Field &m_idNr;
+    db::Field &m_lNr;
+    db::Field &m_var;
+    std::vector<std::int32_t> m_expected;
+    std::size_t m_next = 0;
+    std::unordered_map<std::int32_t, std::vector<TErgRunnerRef>> m_found;   // of the teams read last
+    std::vector<TErgRunnerRef> m_none;
+};
 
 // The runners that have a stored card (a row of SITeiln with a read counter
 // and a chip number above 0, as LocateCard asks), read at once: the lists ask
