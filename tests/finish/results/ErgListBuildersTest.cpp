@@ -12,6 +12,7 @@
 #include "report/RptGrids.h"
 
 #include "data/EventFixture.h"
+#include "support/TableStatements.h"
 #include "data/PmMLComp.h"
 #include "devices/cards/SIKartenDB.h"
 
@@ -1114,6 +1115,44 @@ TEST_F(ErgExtListTest, ExtendedCategoryListWithItsThreePlaces)
         "-",
         "-",
     });
+}
+
+// The runners of the listed teams come from a few statements for the whole
+// category, not from a range for every team and a search for every runner;
+// each runner row is made with the runner table on that runner, as the
+// range of the team gives them (legs 1 to 10, a leg twice in the order of
+// the rows).
+TEST_F(ErgExtListTest, ExtendedCategoryListReadsTheRunnersOfTheCategoryInAFewStatements)
+{
+    extEvent();
+    addRow(teilnSt, {{"IdNr", 6120}, {"StIdNr", 62}, {"LNr", 2}, {"Var", QStringLiteral("B")}});   // leg 2 twice
+    addRow(teilnSt, {{"IdNr", 6199}, {"StIdNr", 61}, {"LNr", 11}, {"Var", QStringLiteral("A")}});  // no leg of the list
+    addRow(teilnSt, {{"IdNr", 6100}, {"StIdNr", 61}, {"LNr", 0}, {"Var", QStringLiteral("A")}});   // no leg either
+    for (int t = 70; t < 100; ++t) {
+        team(t, 6, {S + 1500 + t, S + 2800 + t, S + 4200 + t});
+        for (int leg = 1; leg <= 3; ++leg)
+            runner(t, leg, QStringLiteral("A"));
+    }
+    options.mode = 36;
+    RecordingRows out = recorder();
+    test::TableStatements runners(*teilnSt.GetDatabase(), {"TeilnSt"});
+    ReportKategorienErw(tables, {6}, options, out);
+    EXPECT_LE(runners.count(), 4);
+    const QStringList runnerRows = out.rows.filter(QStringLiteral("L3 "));
+    EXPECT_EQ(runnerRows.size(), 4 * 3 + 1 + 30 * 3);
+    expectRows(out.rows.filter(QRegularExpression(QStringLiteral("^L3 runner 6[12]/"))).replaceInStrings(
+                   QRegularExpression(QStringLiteral(" Pl.*")), QString()),
+               {
+                   "L3 runner 61/611 at 611 leg 1",
+                   "L3 runner 61/612 at 612 leg 2",
+                   "L3 runner 61/613 at 613 leg 3",
+                   "L3 runner 62/621 at 621 leg 1",
+                   "L3 runner 62/622 at 622 leg 2",
+                   "L3 runner 62/6120 at 6120 leg 2",
+                   "L3 runner 62/623 at 623 leg 3",
+               });
+    // the variant of a leg is its first runner's
+    EXPECT_EQ(out.rows.filter(QRegularExpression(QStringLiteral("^L3 runner 62/(622|6120) .* Var A "))).size(), 2);
 }
 
 TEST_F(ErgExtListTest, ExtendedCategoryListEndsAtTheFirstUnrankedTeam)
