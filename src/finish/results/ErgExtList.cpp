@@ -171,7 +171,7 @@ TErgExtCategory fillCategory(const TErgRowListTables &t, int katNr, const TErgRo
             r.WZeitN[std::size_t(legs - 1)] = key;
             r.WGroupN[std::size_t(legs - 1)] = r.ncKen;
         }
-        const std::vector<TErgRunnerRef> &teamRunners = runners.Of(team);
+        const std::vector<TErgRunnerRef> &teamRunners = runners.LegsOf(team);
         for (int n = 1; n <= legs; ++n) {
             const auto i = std::size_t(n - 1);
             if (n < legs) {

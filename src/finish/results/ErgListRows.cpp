@@ -10,6 +10,7 @@
 #include "devices/cards/SIKartenDB.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 
 #include <QSqlQuery>
@@ -432,26 +433,73 @@ void TErgTeamRunners::Expect(std::vector<std::int32_t> teams)
     m_next = 0;
 }
 
+std::vector<std::int32_t> TErgTeamRunners::nextTeams(std::int32_t teamIdNr, std::size_t count)
+{
+    // A team the list left out is passed over; one it did not announce is
+    // read alone.
+    const auto at = std::find(m_expected.begin() + long(m_next), m_expected.end(), teamIdNr);
+    std::vector<std::int32_t> teams{teamIdNr};
+    if (at != m_expected.end()) {
+        m_next = std::size_t(at - m_expected.begin());
+        const std::size_t to = std::min(m_expected.size(), m_next + count);
+        teams.assign(m_expected.begin() + long(m_next), m_expected.begin() + long(to));
+        m_next = to;
+    }
+    return teams;
+}
+
 const std::vector<TErgRunnerRef> &TErgTeamRunners::Of(std::int32_t teamIdNr)
 {
     auto found = m_found.find(teamIdNr);
     if (found == m_found.end()) {
-        // A team the list left out is passed over; one it did not announce
-        // is read alone.
-        const auto at = std::find(m_expected.begin() + long(m_next), m_expected.end(), teamIdNr);
-        std::vector<std::int32_t> teams{teamIdNr};
-        if (at != m_expected.end()) {
-            m_next = std::size_t(at - m_expected.begin());
-            const std::size_t to = std::min(m_expected.size(), m_next + ReadAhead);
-            teams.assign(m_expected.begin() + long(m_next), m_expected.begin() + long(to));
-            m_next = to;
-        }
-        read(teams);
+        read(nextTeams(teamIdNr, ReadAhead));
         found = m_found.find(teamIdNr);
         if (found == m_found.end())
             return m_none;
     }
     return found->second;
+}
+
+const std::vector<TErgRunnerRef> &TErgTeamRunners::LegsOf(std::int32_t teamIdNr)
+{
+    auto found = m_legs.find(teamIdNr);
+    if (found == m_legs.end()) {
+        readLegs(nextTeams(teamIdNr, std::size_t(LegsAhead)));
+        found = m_legs.find(teamIdNr);
+        if (found == m_legs.end())
+            return m_none;
+    }
+    return found->second;
+}
+
+void TErgTeamRunners::readLegs(const std::vector<std::int32_t> &teams)
+{
+    m_legs.clear();
+    const std::shared_ptr<db::Database> dbase = m_t.GetDatabase();
+    if (!m_t.Active() || !dbase)
+        throw db::EDatabaseError(QStringLiteral("Datenmenge ist geschlossen"));
+    QString marks = QStringLiteral("?");
+    for (int i = 1; i < LegsAhead; ++i)
+        marks += QStringLiteral(", ?");
+    const QString table = m_t.TableName();
+    // In the order of the runner table's index by team and leg, the legs of
+    // the range of RunnersOf.
+    db::StatementCache::Loan q = dbase->statement(
+        QStringLiteral("SELECT \"StIdNr\", \"LNr\", \"IdNr\", \"Var\" FROM %1 WHERE \"LNr\" BETWEEN 1 AND 10 "
+                       "AND \"StIdNr\" IN (%2) ORDER BY \"StIdNr\", \"LNr\", rowid")
+            .arg(db::quoteIdent(table), marks),
+        table);
+    for (int i = 0; i < LegsAhead; ++i) {
+        if (std::size_t(i) < teams.size()) {
+            q->bindInt(i, teams[std::size_t(i)]);
+            m_legs[teams[std::size_t(i)]];
+        } else {
+            q->bindNull(i); // matches nothing
+        }
+    }
+    while (q->step())
+        m_legs[std::int32_t(q->intValue(0))].push_back(
+            {std::int32_t(q->intValue(2)), int(q->intValue(1)), q->text(3), 0});
 }
 
 void TErgTeamRunners::read(const std::vector<std::int32_t> &teams)

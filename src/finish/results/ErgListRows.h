@@ -369,11 +369,19 @@ public:
     const std::vector<TErgRunnerRef> &Of(std::int32_t teamIdNr);
     // Moves the runner table to `runner` (of Of); false when he is gone.
     bool Goto(const TErgRunnerRef &runner);
+    // The same runners without their rows in the runner table (no record
+    // numbers): their ids, legs and variants straight from the file, one
+    // statement for the next 128 expected teams, for a list that only
+    // counts them.
+    const std::vector<TErgRunnerRef> &LegsOf(std::int32_t teamIdNr);
 
 private:
     void read(const std::vector<std::int32_t> &teams);
+    void readLegs(const std::vector<std::int32_t> &teams);
+    std::vector<std::int32_t> nextTeams(std::int32_t teamIdNr, std::size_t count);
 
-    static constexpr std::size_t ReadAhead = 48;   // teams of ten legs at most: one statement
+    static constexpr std::size_t ReadAhead = 64;   // teams of up to eight legs: one statement
+    static constexpr int LegsAhead = 128;          // teams a statement of LegsOf asks for
 
     db::Table &m_t;
     db::Field &m_idNr;
@@ -382,6 +390,7 @@ private:
     std::vector<std::int32_t> m_expected;
     std::size_t m_next = 0;
     std::unordered_map<std::int32_t, std::vector<TErgRunnerRef>> m_found;   // of the teams read last
+    std::unordered_map<std::int32_t, std::vector<TErgRunnerRef>> m_legs;    // of LegsOf, read last
     std::vector<TErgRunnerRef> m_none;
 };
 
