@@ -10,11 +10,14 @@
 //
 // Beside the extended list its plain reference: the same rows made from the
 // event file read with plain SQL on a connection of its own (the category,
-// its teams and their runners, one statement each), the team, standing and
-// leg results computed from the values and numbered with the list's own
-// numbering, the rows handed to the same output (goal: the list at most 1.5
-// times the reference). The reference checks before it runs that it hands
-// out the list's rows.
+// its teams and their runners with what their rows print, one statement
+// each), the team, standing and leg results computed from the values and
+// numbered with the list's own numbering, the rows handed to the same output
+// (goal: the list at most 1.5 times the reference). The reference checks
+// before it runs that it hands out the list's rows. Each run of the list
+// starts from cursors that read their rows anew, as the window's list does
+// the first time (rows a cursor kept from the run before would spare it the
+// reading).
 //
 // The whole event's split-time list (every category, into the shipped layout
 // through the window's row builders) beside its plain reference, a walk that
@@ -109,9 +112,9 @@ public:
     void AddRow(const QString &) override { ++rows; }
     QString AddClubHeader() override { return m_text; }
     QString AddBahnHeader(const QString &, int, int, const QString &, int) override { return m_text; }
-    QString AddLaeuferZeile(std::int32_t, std::int32_t, const TErgExtRow *ext) override
+    QString AddLaeuferZeile(std::int32_t, const TErgRunner &runner, const TErgExtRow *ext) override
     {
-        return ext ? QString::number(ext->PlN[0]) : m_text;
+        return ext ? QString::number(ext->PlN[0]) : runner.Name;
     }
     void AddZwZeitStempel(const TLNrKombi &item, int place, const TSITeilnSatz *best) override
     {
@@ -271,13 +274,30 @@ void BM_SplitTimesOfOneCategoryWithoutCards(benchmark::State &state)
     }
 }
 
+// One extended list of the largest category, from cursors that read their
+// rows anew, as the window's list does the first time it is built (rows a
+// cursor kept from the run before would spare it the reading).
+[[gnu::noinline]] long extendedListOnce()
+{
+    BenchRows out(*g_event->tables, listOptions(36).card);
+    ReportKategorienErw(*g_event->tables, {1}, listOptions(36), out);
+    return out.rows;
+}
+
+void coldCursors()
+{
+    g_event->teiln->Refresh();
+    g_event->teilnSt->Refresh();
+}
+
 void BM_ExtendedListOfTheLargestCategory(benchmark::State &state)
 {
     long rows = 0;
     for (auto _ : state) {
-        BenchRows out(*g_event->tables, listOptions(36).card);
-        ReportKategorienErw(*g_event->tables, {1}, listOptions(36), out);
-        rows = out.rows;
+        state.PauseTiming();
+        coldCursors();
+        state.ResumeTiming();
+        rows = extendedListOnce();
     }
     state.counters["rows"] = double(rows);
 }
@@ -310,9 +330,15 @@ public:
     void AddRow(const QString &text) override { rows << text; }
     QString AddClubHeader() override { return {}; }
     QString AddBahnHeader(const QString &, int, int, const QString &, int) override { return {}; }
-    QString AddLaeuferZeile(std::int32_t team, std::int32_t runner, const TErgExtRow *ext) override
+    QString AddLaeuferZeile(std::int32_t team, const TErgRunner &runner, const TErgExtRow *ext) override
     {
-        QString row = QStringLiteral("runner %1 %2").arg(team).arg(runner);
+        QString row = QStringLiteral("runner %1 %2 %3 %4 %5 %6 %7")
+                          .arg(team)
+                          .arg(runner.IdNr)
+                          .arg(runner.LNr)
+                          .arg(runner.Name, runner.Vorname)
+                          .arg(runner.Jgg)
+                          .arg(runner.SIKartenNr);
         for (std::size_t i = 0; ext && i < std::size_t(MaxLegs); ++i)
             row += QStringLiteral(" %1/%2/%3/%4/%5/%6")
                        .arg(ext->PlN[i])
@@ -376,17 +402,20 @@ void plainExtendedList(const QSqlDatabase &db, const std::vector<int> &katNrs, b
                 bahnNr[n] = q.integer(4 + int(n), 0);
         }
         const int legs = std::clamp(cat.legs, 0, MaxLegs);
-        // the runners of legs 1 to 10 of the teams, the first of each leg
+        // the runners of legs 1 to 10 of the teams with what their rows
+        // print, the first of each leg
         std::map<std::int32_t, std::vector<std::pair<int, QString>>> runnerVar;   // team: (leg, variant)
-        std::map<std::int32_t, std::vector<std::int32_t>> runnerIds;
+        std::map<std::int32_t, std::vector<TErgRunner>> teamRunners;
         {
-            PlainQuery q(db, QStringLiteral("SELECT StIdNr, LNr, IdNr, Var FROM TeilnSt WHERE LNr BETWEEN 1 AND 10 "
-                                            "AND StIdNr IN (SELECT IdNr %1) ORDER BY StIdNr, LNr, rowid").arg(teamsOf),
+            PlainQuery q(db, QStringLiteral("SELECT StIdNr, LNr, IdNr, Var, Name, Vorname, Jgg, SIKartenNr FROM TeilnSt "
+                                            "WHERE LNr BETWEEN 1 AND 10 AND StIdNr IN (SELECT IdNr %1) "
+                                            "ORDER BY StIdNr, LNr, rowid").arg(teamsOf),
                          {katNr});
             while (q.next()) {
                 const std::int32_t team = q.integer(0, 0);
                 runnerVar[team].push_back({q.integer(1, 0), q.text(3)});
-                runnerIds[team].push_back(q.integer(2, 0));
+                teamRunners[team].push_back(
+                    TErgRunner{q.integer(2, 0), q.integer(1, 0), q.text(4), q.text(5), q.integer(6, -1), q.integer(7, -1)});
             }
         }
         std::vector<TErgExtRow> rows;
@@ -462,11 +491,11 @@ void plainExtendedList(const QSqlDatabase &db, const std::vector<int> &katNrs, b
                 bestKey = r.Zeit;
             out.ReportMemRow(r.IdNr, r.Pl, legs, DiffWKZeit(r.Zeit, bestKey));
             const QString row = out.ErgZeile(r.IdNr, r.Pl, legs, 1);
-            const std::vector<std::int32_t> &runners = runnerIds[r.IdNr];
+            const std::vector<TErgRunner> &runners = teamRunners[r.IdNr];
             out.AddKeepTogether(int(runners.size()) + 1);
             out.AddLineRow(1, row);
             if (r.Zeit != SortKey(NoTime, 1)) {
-                for (const std::int32_t runner : runners)
+                for (const TErgRunner &runner : runners)
                     out.AddLineRow(3, out.AddLaeuferZeile(r.IdNr, runner, &r));
                 out.AddBlankRow();
             }
@@ -474,6 +503,13 @@ void plainExtendedList(const QSqlDatabase &db, const std::vector<int> &katNrs, b
         for (int i = 0; i < 3; ++i)
             out.AddBlankRow();
     }
+}
+
+[[gnu::noinline]] long plainReferenceOnce(const QSqlDatabase &db)
+{
+    BenchRows out(*g_event->tables, listOptions(36).card);
+    plainExtendedList(db, {1}, listOptions(36).notStartLast, out);
+    return out.rows;
 }
 
 void BM_PlainReferenceOfTheExtendedList(benchmark::State &state)
@@ -489,6 +525,7 @@ void BM_PlainReferenceOfTheExtendedList(benchmark::State &state)
         static bool checked = false;
         RecordedRows list, reference;
         if (!std::exchange(checked, true)) {
+            coldCursors();
             ReportKategorienErw(*g_event->tables, {1}, o, list);
             plainExtendedList(db, {1}, o.notStartLast, reference);
         }
@@ -501,11 +538,8 @@ void BM_PlainReferenceOfTheExtendedList(benchmark::State &state)
             }
         }
         long rows = 0;
-        for (auto _ : state) {
-            BenchRows out(*g_event->tables, o.card);
-            plainExtendedList(db, {1}, o.notStartLast, out);
-            rows = out.rows;
-        }
+        for (auto _ : state)
+            rows = plainReferenceOnce(db);
         state.counters["rows"] = double(rows);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("plain_reference"));
@@ -564,7 +598,10 @@ public:
     void AddRow(const QString &text) override { m_rows.AddRow(text); }
     QString AddClubHeader() override { return m_rows.ClubHeader(); }
     QString AddBahnHeader(const QString &, int, int, const QString &, int) override { return {}; }
-    QString AddLaeuferZeile(std::int32_t, std::int32_t, const TErgExtRow *) override { return m_rows.LaeuferZeile(); }
+    QString AddLaeuferZeile(std::int32_t, const TErgRunner &runner, const TErgExtRow *) override
+    {
+        return m_rows.LaeuferZeilen({runner}).constFirst();
+    }
     void AddZwZeitStempel(const TLNrKombi &item, int place, const TSITeilnSatz *best) override
     {
         AddZwZeitRows(m_grid, m_t, m_s, m_card, item, place, best, &m_cache);

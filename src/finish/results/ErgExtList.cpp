@@ -119,10 +119,10 @@ namespace {
 
 // The runner of leg `leg` among a team's runners as LocateRunner finds him
 // (the first row of the leg); null when there is none.
-const TErgRunnerRef *runnerOfLeg(const std::vector<TErgRunnerRef> &runners, int leg)
+const TErgListedRunner *runnerOfLeg(const std::vector<TErgListedRunner> &runners, int leg)
 {
-    for (const TErgRunnerRef &r : runners)
-        if (r.LNr == leg)
+    for (const TErgListedRunner &r : runners)
+        if (r.Row.LNr == leg)
             return &r;
     return nullptr;
 }
@@ -171,7 +171,7 @@ TErgExtCategory fillCategory(const TErgRowListTables &t, int katNr, const TErgRo
             r.WZeitN[std::size_t(legs - 1)] = key;
             r.WGroupN[std::size_t(legs - 1)] = r.ncKen;
         }
-        const std::vector<TErgRunnerRef> &teamRunners = runners.LegsOf(team);
+        const std::vector<TErgListedRunner> &teamRunners = runners.Of(team);
         for (int n = 1; n <= legs; ++n) {
             const auto i = std::size_t(n - 1);
             if (n < legs) {
@@ -182,7 +182,7 @@ TErgExtCategory fillCategory(const TErgRowListTables &t, int katNr, const TErgRo
             int legStatus = 0;
             const WKZeit legTime = teamLegs.Result(n, legStatus);
             r.ZeitN[i] = SortKey(legTime, legStatus);
-            if (const TErgRunnerRef *runner = runnerOfLeg(teamRunners, n)) {
+            if (const TErgListedRunner *runner = runnerOfLeg(teamRunners, n)) {
                 r.VarN[i] = runner->Var;
                 cat.kombi.push_back({team, n, bahnNr[i], r.VarN[i], r.ZeitN[i]});
             }
@@ -214,7 +214,8 @@ void ReportKategorienErw(const TErgRowListTables &tables, const std::vector<int>
     const std::int32_t notStartedKey = SortKey(NoTime, 1);
     UsePrimaryOrder(tables.teiln);
     // The runners of a category are read once, a few statements for all of
-    // them, not a range and a search for every team and runner.
+    // them, for its places and its rows, not a range and a search for every
+    // team and runner.
     TErgTeamRunners runners(tables.teilnSt);
     bool read = false;
     for (const int katNr : categories) {
@@ -228,11 +229,6 @@ void ReportKategorienErw(const TErgRowListTables &tables, const std::vector<int>
             out.AddLineRow(4, katTx);
         out.AddBlankRow();
 
-        std::vector<std::int32_t> listed;
-        listed.reserve(cat.rows.size());
-        for (const TErgExtRow &r : cat.rows)
-            listed.push_back(r.IdNr);
-        runners.Expect(std::move(listed));
         bool separated = false;
         int previousPlace = 0;
         std::int32_t bestKey = NoTime;
@@ -255,14 +251,12 @@ void ReportKategorienErw(const TErgRowListTables &tables, const std::vector<int>
                 bestKey = r.Zeit;
             out.ReportMemRow(r.IdNr, r.Pl, cat.legs, DiffWKZeit(r.Zeit, bestKey));
             const QString row = out.ErgZeile(r.IdNr, r.Pl, cat.legs, 1);
-            const std::vector<TErgRunnerRef> teamRunners = runners.Of(r.IdNr);
+            const std::vector<TErgListedRunner> &teamRunners = runners.Of(r.IdNr);
             out.AddKeepTogether(int(teamRunners.size()) + 1);
             out.AddLineRow(1, row);
             if (r.Zeit != notStartedKey) {
-                for (const TErgRunnerRef &runner : teamRunners) {
-                    runners.Goto(runner);
-                    out.AddLineRow(3, out.AddLaeuferZeile(r.IdNr, runner.IdNr, &r));
-                }
+                for (const TErgListedRunner &runner : teamRunners)
+                    out.AddLineRow(3, out.AddLaeuferZeile(r.IdNr, runner.Row, &r));
                 out.AddBlankRow();
             }
             first = false;

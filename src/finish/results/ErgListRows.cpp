@@ -414,131 +414,77 @@ std::vector<TErgRunnerRef> RunnersOf(db::Table &teilnSt, std::int32_t teamIdNr)
     return runners;
 }
 
-TErgTeamRunners::TErgTeamRunners(db::Table &teilnSt)
-    : m_t(teilnSt), m_idNr(teilnSt.FieldByName(QStringLiteral("IdNr"))),
-      m_lNr(teilnSt.FieldByName(QStringLiteral("LNr"))), m_var(teilnSt.FieldByName(QStringLiteral("Var")))
-{
-    m_t.CancelRange();
-    if (m_t.IndexName() != QStringLiteral("StLNr"))
-        m_t.SetIndexName(QStringLiteral("StLNr"));
-    // The record numbers hold while the order stays: a table another
-    // window wrote is read now, not by a search in the middle of the list.
-    if (m_t.State() == db::dsBrowse && m_t.Stale())
-        m_t.Refresh();
-}
-
 void TErgTeamRunners::Expect(std::vector<std::int32_t> teams)
 {
     m_expected = std::move(teams);
     m_next = 0;
+    m_read.clear();
 }
 
-std::vector<std::int32_t> TErgTeamRunners::nextTeams(std::int32_t teamIdNr, std::size_t count)
+const std::vector<TErgListedRunner> &TErgTeamRunners::Of(std::int32_t teamIdNr)
 {
+    auto found = m_read.find(teamIdNr);
+    if (found != m_read.end())
+        return found->second;
     // A team the list left out is passed over; one it did not announce is
     // read alone.
-    const auto at = std::find(m_expected.begin() + long(m_next), m_expected.end(), teamIdNr);
     std::vector<std::int32_t> teams{teamIdNr};
+    const auto at = std::find(m_expected.begin() + long(m_next), m_expected.end(), teamIdNr);
     if (at != m_expected.end()) {
         m_next = std::size_t(at - m_expected.begin());
-        const std::size_t to = std::min(m_expected.size(), m_next + count);
+        const std::size_t to = std::min(m_expected.size(), m_next + std::size_t(ReadAhead));
         teams.assign(m_expected.begin() + long(m_next), m_expected.begin() + long(to));
         m_next = to;
     }
-    return teams;
-}
-
-const std::vector<TErgRunnerRef> &TErgTeamRunners::Of(std::int32_t teamIdNr)
-{
-    auto found = m_found.find(teamIdNr);
-    if (found == m_found.end()) {
-        read(nextTeams(teamIdNr, ReadAhead));
-        found = m_found.find(teamIdNr);
-        if (found == m_found.end())
-            return m_none;
-    }
-    return found->second;
-}
-
-const std::vector<TErgRunnerRef> &TErgTeamRunners::LegsOf(std::int32_t teamIdNr)
-{
-    auto found = m_legs.find(teamIdNr);
-    if (found == m_legs.end()) {
-        readLegs(nextTeams(teamIdNr, std::size_t(LegsAhead)));
-        found = m_legs.find(teamIdNr);
-        if (found == m_legs.end())
-            return m_none;
-    }
-    return found->second;
-}
-
-void TErgTeamRunners::readLegs(const std::vector<std::int32_t> &teams)
-{
-    m_legs.clear();
-    const std::shared_ptr<db::Database> dbase = m_t.GetDatabase();
-    if (!m_t.Active() || !dbase)
-        throw db::EDatabaseError(QStringLiteral("Datenmenge ist geschlossen"));
-    QString marks = QStringLiteral("?");
-    for (int i = 1; i < LegsAhead; ++i)
-        marks += QStringLiteral(", ?");
-    const QString table = m_t.TableName();
-    // In the order of the runner table's index by team and leg, the legs of
-    // the range of RunnersOf.
-    db::StatementCache::Loan q = dbase->statement(
-        QStringLiteral("SELECT \"StIdNr\", \"LNr\", \"IdNr\", \"Var\" FROM %1 WHERE \"LNr\" BETWEEN 1 AND 10 "
-                       "AND \"StIdNr\" IN (%2) ORDER BY \"StIdNr\", \"LNr\", rowid")
-            .arg(db::quoteIdent(table), marks),
-        table);
-    for (int i = 0; i < LegsAhead; ++i) {
-        if (std::size_t(i) < teams.size()) {
-            q->bindInt(i, teams[std::size_t(i)]);
-            m_legs[teams[std::size_t(i)]];
-        } else {
-            q->bindNull(i); // matches nothing
-        }
-    }
-    while (q->step())
-        m_legs[std::int32_t(q->intValue(0))].push_back(
-            {std::int32_t(q->intValue(2)), int(q->intValue(1)), q->text(3), 0});
+    read(teams);
+    found = m_read.find(teamIdNr);
+    return found != m_read.end() ? found->second : m_none;
 }
 
 void TErgTeamRunners::read(const std::vector<std::int32_t> &teams)
 {
-    m_found.clear();
-    QList<QVariantList> keys;
-    keys.reserve(qsizetype(teams.size()));
-    for (const std::int32_t team : teams)
-        keys << QVariantList{team};
-    const std::vector<db::Table::KeyRows> rows = m_t.PrefetchRows(QStringLiteral("StIdNr"), keys);
-    if (rows.size() != teams.size()) {
-        // not the order by team: a range per team
-        for (const std::int32_t team : teams)
-            m_found[team] = RunnersOf(m_t, team);
-        return;
-    }
-    const int idNr = m_idNr.Index(), lNr = m_lNr.Index(), var = m_var.Index();
-    for (std::size_t i = 0; i < teams.size(); ++i) {
-        std::vector<TErgRunnerRef> &runners = m_found[teams[i]];
-        // The rows of the team in the order of the index: the legs of the
-        // range of RunnersOf are 1 to 10 (no leg lies below them).
-        for (int recNo = rows[i].first; recNo < rows[i].first + rows[i].count; ++recNo) {
-            const QVariant leg = m_t.ValueAt(recNo - 1, lNr);
-            if (leg.isNull() || leg.toInt() < 1 || leg.toInt() > 10)
-                continue;
-            runners.push_back({std::int32_t(m_t.ValueAt(recNo - 1, idNr).toLongLong()), leg.toInt(),
-                               m_t.ValueAt(recNo - 1, var).toString(), recNo});
+    const std::shared_ptr<db::Database> dbase = m_t.GetDatabase();
+    if (!m_t.Active() || !dbase)
+        throw db::EDatabaseError(QStringLiteral("Datenmenge ist geschlossen"));
+    QString marks = QStringLiteral("?");
+    for (int i = 1; i < ReadAhead; ++i)
+        marks += QStringLiteral(", ?");
+    const QString table = m_t.TableName();
+    // In the order of the runner table's index by team and leg: the legs of
+    // the range of RunnersOf; an empty number comes as -1, as the runner row
+    // prints it.
+    db::StatementCache::Loan q = dbase->statement(
+        QStringLiteral("SELECT \"StIdNr\", \"LNr\", \"IdNr\", \"Var\", \"Name\", \"Vorname\", IFNULL(\"Jgg\", -1), "
+                       "IFNULL(\"SIKartenNr\", -1) FROM %1 WHERE \"LNr\" BETWEEN 1 AND 10 AND \"StIdNr\" IN (%2) "
+                       "ORDER BY \"StIdNr\", \"LNr\", rowid")
+            .arg(db::quoteIdent(table), marks),
+        table);
+    for (int i = 0; i < ReadAhead; ++i) {
+        if (std::size_t(i) < teams.size()) {
+            q->bindInt(i, teams[std::size_t(i)]);
+            m_read[teams[std::size_t(i)]].reserve(std::size_t(MaxLegs));
+        } else {
+            q->bindNull(i); // matches nothing
         }
     }
-}
-
-bool TErgTeamRunners::Goto(const TErgRunnerRef &runner)
-{
-    if (runner.RecNo > 0 && runner.RecNo <= m_t.RecordCount()) {
-        m_t.SetRecNo(runner.RecNo);
-        if (m_idNr.AsInteger() == runner.IdNr)
-            return true;
+    std::vector<TErgListedRunner> *runners = nullptr;
+    std::int32_t team = 0;
+    while (q->step()) {
+        const auto stIdNr = std::int32_t(q->intValue(0));
+        if (!runners || stIdNr != team) {
+            team = stIdNr;
+            runners = &m_read[team];
+        }
+        TErgListedRunner r;
+        r.Row.IdNr = std::int32_t(q->intValue(2));
+        r.Row.LNr = int(q->intValue(1));
+        r.Var = q->text(3);
+        r.Row.Name = q->text(4);
+        r.Row.Vorname = q->text(5);
+        r.Row.Jgg = int(q->intValue(6));
+        r.Row.SIKartenNr = int(q->intValue(7));
+        runners->push_back(std::move(r));
     }
-    return m_t.Locate(QStringLiteral("IdNr"), runner.IdNr);
 }
 
 TErgStoredCards::TErgStoredCards(db::Table &siTeiln)

@@ -8,7 +8,7 @@
 // runner's stored card, and laying its columns out in blocks of rows with
 // the marks of the best times of a course combination.
 
-#include "finish/results/ErgAutoList.h"
+#include "finish/results/ErgLists.h"
 
 #include "data/RlyResults.h"
 #include "data/Sortlist.h"
@@ -150,10 +150,11 @@ public:
     // stands; `kombi` the combination of the single-runner lists by course.
     virtual QString AddBahnHeader(const QString &printTime, int listed, int total, const QString &kombi,
                                   int leg) = 0;
-    // The runner row (line 3) of runner `runnerIdNr` of team `teamIdNr` (the
-    // list has moved the window's runner table to it); `ext` is the team's
-    // memory row in the extended category list and null in every other list.
-    virtual QString AddLaeuferZeile(std::int32_t teamIdNr, std::int32_t runnerIdNr, const TErgExtRow *ext) = 0;
+    // The runner row (line 3) of `runner` of team `teamIdNr`: the values of
+    // his runner row (the list reads them; the window's runner table is not
+    // moved); `ext` is the team's memory row in the extended category list
+    // and null in every other list.
+    virtual QString AddLaeuferZeile(std::int32_t teamIdNr, const TErgRunner &runner, const TErgExtRow *ext) = 0;
     // The split-time rows of one runner (keep-together mark and blocks; see
     // ZwZeitBlocks): `best` holds the best times of the runner's course
     // combination (single runners by combination with split times) or is null.
@@ -345,53 +346,48 @@ struct TErgRunnerRef
     std::int32_t IdNr = 0;
     int LNr = 0;
     QString Var;
-    int RecNo = 0;   // TErgTeamRunners: the row in the runner table
 };
 std::vector<TErgRunnerRef> RunnersOf(db::Table &teilnSt, std::int32_t teamIdNr);
 
-// The runners RunnersOf gives, for the teams a list names, without a
-// statement for every team or runner: the runner table stays in the order
-// of its index by team and leg without a range, the rows of the next teams
-// are read ahead in one statement (Table::PrefetchRows), and a runner is
-// gone to by his record number. A runner table read again meanwhile (by
-// another user of it) is searched instead.
+// A runner of a listed team as TErgTeamRunners reads him: the values his
+// runner row prints, and his variant.
+struct TErgListedRunner
+{
+    TErgRunner Row;
+    QString Var;
+};
+
+// The runners RunnersOf gives (legs 1 to 10, a leg twice in the order of
+// its rows), for the teams a list names, with the values their runner rows
+// print: read from the event file in one statement for the next 128 teams
+// the list expects (the runners of a category come in a few statements),
+// not through a range of the runner table per team nor a search per runner.
+// The runner table itself is not moved.
 class TErgTeamRunners
 {
 public:
-    explicit TErgTeamRunners(db::Table &teilnSt);
+    explicit TErgTeamRunners(db::Table &teilnSt) : m_t(teilnSt) {}
     TErgTeamRunners(const TErgTeamRunners &) = delete;
     TErgTeamRunners &operator=(const TErgTeamRunners &) = delete;
 
-    // The teams asked for next, in this order.
+    // The teams asked for next, in this order; the runners read before are
+    // forgotten.
     void Expect(std::vector<std::int32_t> teams);
-    // The runners of legs 1 to 10 of the team, as RunnersOf gives them,
-    // with their record numbers; valid until the next call.
-    const std::vector<TErgRunnerRef> &Of(std::int32_t teamIdNr);
-    // Moves the runner table to `runner` (of Of); false when he is gone.
-    bool Goto(const TErgRunnerRef &runner);
-    // The same runners without their rows in the runner table (no record
-    // numbers): their ids, legs and variants straight from the file, one
-    // statement for the next 128 expected teams, for a list that only
-    // counts them.
-    const std::vector<TErgRunnerRef> &LegsOf(std::int32_t teamIdNr);
+    // The runners of the team. The teams read stay until the next Expect
+    // (a list goes over the teams of a category twice: for the places and
+    // for the rows).
+    const std::vector<TErgListedRunner> &Of(std::int32_t teamIdNr);
 
 private:
     void read(const std::vector<std::int32_t> &teams);
-    void readLegs(const std::vector<std::int32_t> &teams);
-    std::vector<std::int32_t> nextTeams(std::int32_t teamIdNr, std::size_t count);
 
-    static constexpr std::size_t ReadAhead = 64;   // teams of up to eight legs: one statement
-    static constexpr int LegsAhead = 128;          // teams a statement of LegsOf asks for
+    static constexpr int ReadAhead = 128;   // teams a statement asks for
 
     db::Table &m_t;
-    db::Field &m_idNr;
-    db::Field &m_lNr;
-    db::Field &m_var;
     std::vector<std::int32_t> m_expected;
     std::size_t m_next = 0;
-    std::unordered_map<std::int32_t, std::vector<TErgRunnerRef>> m_found;   // of the teams read last
-    std::unordered_map<std::int32_t, std::vector<TErgRunnerRef>> m_legs;    // of LegsOf, read last
-    std::vector<TErgRunnerRef> m_none;
+    std::unordered_map<std::int32_t, std::vector<TErgListedRunner>> m_read;
+    std::vector<TErgListedRunner> m_none;
 };
 
 // The runners that have a stored card (a row of SITeiln with a read counter

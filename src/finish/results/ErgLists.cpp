@@ -550,4 +550,16 @@ void ReportSieger(const TErgListTables &t, const TErgListOptions &o, const std::
     }
 }
 
+TErgRunner ErgRunnerAt(db::DataSet &teilnSt)
+{
+    TErgRunner runner;
+    runner.IdNr = intOr(teilnSt.FieldByName(IdNrField), 0);
+    runner.LNr = intOr(teilnSt.FieldByName(QStringLiteral("LNr")), -1);
+    runner.Name = teilnSt.FieldByName(QStringLiteral("Name")).AsString();
+    runner.Vorname = teilnSt.FieldByName(QStringLiteral("Vorname")).AsString();
+    runner.Jgg = intOr(teilnSt.FieldByName(QStringLiteral("Jgg")), -1);
+    runner.SIKartenNr = intOr(teilnSt.FieldByName(QStringLiteral("SIKartenNr")), -1);
+    return runner;
+}
+
 } // namespace rdesk

@@ -79,16 +79,6 @@ public:
     // none), valid while the order stays. Does nothing and gives nothing when
     // the fields are not the start of the current order.
     std::vector<int> Prefetch(const QString &keyFields, const QList<QVariantList> &keys);
-    // The same, giving for each key its rows as record numbers: the first
-    // (0 when there is none) and how many follow it with that key (a list
-    // then goes over the rows of a team without reading the row behind them).
-    struct KeyRows
-    {
-        int first = 0;
-        int count = 0;
-        bool operator==(const KeyRows &other) const { return first == other.first && count == other.count; }
-    };
-    std::vector<KeyRows> PrefetchRows(const QString &keyFields, const QList<QVariantList> &keys);
 
     // Whole-table operations.
     bool Exists() const;

@@ -596,44 +596,31 @@ bool Table::locateByKeys(const QList<int> &fields, const QVariantList &values, L
 
 std::vector<int> Table::Prefetch(const QString &keyFields, const QList<QVariantList> &keys)
 {
-    std::vector<int> recNos;
-    const std::vector<KeyRows> rows = PrefetchRows(keyFields, keys);
-    recNos.reserve(rows.size());
-    for (const KeyRows &r : rows)
-        recNos.push_back(r.first);
-    return recNos;
-}
-
-std::vector<Table::KeyRows> Table::PrefetchRows(const QString &keyFields, const QList<QVariantList> &keys)
-{
     checkActive();
-    std::vector<KeyRows> found;
+    std::vector<int> recNos;
     if (keys.isEmpty())
-        return found;
+        return recNos;
     QVariantList conv;
     const QList<int> fields = locateFields(keyFields, keys.first(), conv);
     if (fields.size() > int(m_key.size()))
-        return found;
+        return recNos;
     for (int j = 0; j < fields.size(); ++j) {
         if (fields.at(j) != m_key[std::size_t(j)].field)
-            return found;
+            return recNos;
     }
     constexpr std::size_t MaxRows = 512;   // one statement of the large block
     const std::vector<qint64> &ids = orderIds();
     std::vector<int> positions;
     positions.reserve(MaxRows);
-    found.reserve(std::size_t(keys.size()));
+    recNos.reserve(std::size_t(keys.size()));
     for (const QVariantList &key : keys) {
         const QVariantList k = keyValues(key);
         int pos = lowerBound(k, false);
-        KeyRows rows;
+        recNos.push_back(pos < RecordCount() && compareKeyAt(pos, k, false) == 0 ? pos + 1 : 0);
         for (; pos < RecordCount() && compareKeyAt(pos, k, false) == 0; ++pos) {
-            if (rows.count++ == 0)
-                rows.first = pos + 1;
             if (m_cache.find(ids[std::size_t(pos)]) == m_cache.end())
                 positions.push_back(pos);
         }
-        found.push_back(rows);
     }
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
@@ -647,7 +634,7 @@ std::vector<Table::KeyRows> Table::PrefetchRows(const QString &keyFields, const 
         trimCache();
         fetchRows(want);
     }
-    return found;
+    return recNos;
 }
 
 bool Table::Locate(const QString &keyFields, const QVariantList &values, LocateOptions options)

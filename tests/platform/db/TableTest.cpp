@@ -567,10 +567,6 @@ TEST_F(TableTest, PrefetchReadsScatteredRowsAheadOnTheStartOfTheOrderOnly)
     EXPECT_EQ(a->Prefetch("StIdNr", {{52}}), std::vector<int>{256}); // a prefix of the order: all legs of team 52
     EXPECT_TRUE(a->Prefetch("Name", {{QStringLiteral("N40-2")}}).empty()); // not the order: nothing
     EXPECT_TRUE(a->Prefetch("LNr", {{4}}).empty());                        // not its start: nothing
-    // with the rows of each key: the first and how many (team 99 holds none)
-    using Rows = Table::KeyRows;
-    EXPECT_EQ(a->PrefetchRows("StIdNr", {{52}, {99}, {1}}), (std::vector<Rows>{{256, 5}, {0, 0}, {1, 5}}));
-    EXPECT_EQ(a->PrefetchRows("StIdNr;LNr", {{52, 2}, {99, 1}}), (std::vector<Rows>{{257, 1}, {0, 0}}));
     a->SetRecNo(240);
     EXPECT_EQ(a->FieldByName("IdNr").AsInteger(), 485);
     // a write behind the cursors' backs (another desk's): the rows read
