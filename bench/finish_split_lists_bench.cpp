@@ -8,6 +8,17 @@
 // in blocks; the extended list numbers its places and writes the rows of one
 // category.
 //
+// Beside the extended list its plain reference: the same rows made from the
+// event file read with plain SQL on a connection of its own (the category,
+// its teams and their runners with what their rows print, one statement
+// each), the team, standing and leg results computed from the values and
+// numbered with the list's own numbering, the rows handed to the same output
+// (goal: the list at most 1.5 times the reference). The reference checks
+// before it runs that it hands out the list's rows. Each run of the list
+// starts from cursors that read their rows anew, as the window's list does
+// the first time (rows a cursor kept from the run before would spare it the
+// reading).
+//
 // The whole event's split-time list (every category, into the shipped layout
 // through the window's row builders) beside its plain reference, a walk that
 // reads every card row once, computes its splits and writes them as text
@@ -17,8 +28,10 @@
 
 #include "support/BenchEvent.h"
 
+#include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
 #include "devices/cards/SIKartenDB.h"
+#include "finish/results/ErgPlaces.h"
 #include "finish/results/ErgExtList.h"
 #include "finish/results/ErgRows.h"
 #include "finish/results/ErgRunnerLists.h"
@@ -39,11 +52,16 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace rdesk;
@@ -94,9 +112,9 @@ public:
     void AddRow(const QString &) override { ++rows; }
     QString AddClubHeader() override { return m_text; }
     QString AddBahnHeader(const QString &, int, int, const QString &, int) override { return m_text; }
-    QString AddLaeuferZeile(std::int32_t, std::int32_t, const TErgExtRow *ext) override
+    QString AddLaeuferZeile(std::int32_t, const TErgRunner &runner, const TErgExtRow *ext) override
     {
-        return ext ? QString::number(ext->PlN[0]) : m_text;
+        return ext ? QString::number(ext->PlN[0]) : runner.Name;
     }
     void AddZwZeitStempel(const TLNrKombi &item, int place, const TSITeilnSatz *best) override
     {
@@ -256,15 +274,275 @@ void BM_SplitTimesOfOneCategoryWithoutCards(benchmark::State &state)
     }
 }
 
+// One extended list of the largest category, from cursors that read their
+// rows anew, as the window's list does the first time it is built (rows a
+// cursor kept from the run before would spare it the reading).
+[[gnu::noinline]] long extendedListOnce()
+{
+    BenchRows out(*g_event->tables, listOptions(36).card);
+    ReportKategorienErw(*g_event->tables, {1}, listOptions(36), out);
+    return out.rows;
+}
+
+void coldCursors()
+{
+    g_event->teiln->Refresh();
+    g_event->teilnSt->Refresh();
+}
+
 void BM_ExtendedListOfTheLargestCategory(benchmark::State &state)
 {
     long rows = 0;
     for (auto _ : state) {
-        BenchRows out(*g_event->tables, listOptions(36).card);
-        ReportKategorienErw(*g_event->tables, {1}, listOptions(36), out);
-        rows = out.rows;
+        state.PauseTiming();
+        coldCursors();
+        state.ResumeTiming();
+        rows = extendedListOnce();
     }
     state.counters["rows"] = double(rows);
+}
+
+// ---- The plain reference of the extended list ------------------------------------------
+
+// Records what a list hands its output, with the runners' memory rows.
+class RecordedRows final : public IErgRowOutput
+{
+public:
+    QString KatHeader(const QString &printTime, int listed, int total, int leg) override
+    {
+        return QStringLiteral("kat %1 %2/%3 %4").arg(printTime).arg(listed).arg(total).arg(leg);
+    }
+    QString KatTx() override { return {}; }
+    QString ErgZeile(std::int32_t teamId, int place, int leg, int line) override
+    {
+        return QStringLiteral("team %1 %2 %3 %4").arg(teamId).arg(place).arg(leg).arg(line);
+    }
+    QString StatistikZeile(const QString &label, int count) override { return label + QString::number(count); }
+    void ReportMemRow(std::int32_t teamId, int place, int leg, WKZeit behind) override
+    {
+        rows << QStringLiteral("mem %1 %2 %3 %4").arg(teamId).arg(place).arg(leg).arg(behind);
+    }
+    bool LineHasColumns(int) const override { return true; }
+    void AddKeepTogether(int n) override { rows << QStringLiteral("keep %1").arg(n); }
+    void AddTitleRow(const QString &row) override { rows << row; }
+    void AddLineRow(int line, const QString &row) override { rows << QString::number(line) + row; }
+    void AddBlankRow() override { rows << QString(); }
+    void AddRow(const QString &text) override { rows << text; }
+    QString AddClubHeader() override { return {}; }
+    QString AddBahnHeader(const QString &, int, int, const QString &, int) override { return {}; }
+    QString AddLaeuferZeile(std::int32_t team, const TErgRunner &runner, const TErgExtRow *ext) override
+    {
+        QString row = QStringLiteral("runner %1 %2 %3 %4 %5 %6 %7")
+                          .arg(team)
+                          .arg(runner.IdNr)
+                          .arg(runner.LNr)
+                          .arg(runner.Name, runner.Vorname)
+                          .arg(runner.Jgg)
+                          .arg(runner.SIKartenNr);
+        for (std::size_t i = 0; ext && i < std::size_t(MaxLegs); ++i)
+            row += QStringLiteral(" %1/%2/%3/%4/%5/%6")
+                       .arg(ext->PlN[i])
+                       .arg(ext->VarN[i])
+                       .arg(ext->VarPlN[i])
+                       .arg(ext->WZeitN[i])
+                       .arg(ext->WPlN[i])
+                       .arg(ext->ZeitN[i]);
+        return row;
+    }
+    void AddZwZeitStempel(const TLNrKombi &, int, const TSITeilnSatz *) override {}
+    QStringList rows;
+};
+
+// A statement on the reference's own connection (plain Qt Sql, forward only).
+class PlainQuery
+{
+public:
+    PlainQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {}) : m_q(db)
+    {
+        m_q.setForwardOnly(true);
+        m_q.prepare(sql);
+        for (const QVariant &p : params)
+            m_q.addBindValue(p);
+        m_q.exec();
+    }
+    bool next() { return m_q.next(); }
+    int integer(int c, int none) const
+    {
+        const QVariant v = m_q.value(c);
+        return v.isNull() ? none : v.toInt();
+    }
+    QString text(int c) const { return m_q.value(c).toString(); }
+
+private:
+    QSqlQuery m_q;
+};
+
+// The extended list of the categories `katNrs` from the file: what
+// ReportKategorienErw hands `out`, with the options of listOptions(36).
+void plainExtendedList(const QSqlDatabase &db, const std::vector<int> &katNrs, bool notStartLast, IErgRowOutput &out)
+{
+    QString legColumns;
+    for (const char *f : {"Start", "Ziel", "NCKen"})
+        for (int n = 1; n <= MaxLegs; ++n)
+            legColumns += QStringLiteral(", %1%2").arg(QLatin1String(f)).arg(n);
+    QString courseColumns;
+    for (int n = 1; n <= MaxLegs; ++n)
+        courseColumns += QStringLiteral(", BahnNr%1").arg(n);
+    const QString teamsOf = QStringLiteral("FROM Teiln WHERE KatNr = ? AND ClubNr <> 0 AND KatNr <> 11000");
+    for (const int katNr : katNrs) {
+        CategoryStart cat;
+        std::array<int, MaxLegs> bahnNr{};
+        {
+            PlainQuery q(db, QStringLiteral("SELECT AnzL, StartZ1, NotStartZ1, RestartStr%1 FROM Kat WHERE KatNr = ?")
+                                 .arg(courseColumns), {katNr});
+            if (!q.next())
+                continue;
+            cat = CategoryStart{q.integer(0, -1), q.integer(1, NoTime), q.integer(2, NoTime), q.integer(3, -1)};
+            for (std::size_t n = 0; n < std::size_t(MaxLegs); ++n)
+                bahnNr[n] = q.integer(4 + int(n), 0);
+        }
+        const int legs = std::clamp(cat.legs, 0, MaxLegs);
+        // the runners of legs 1 to 10 of the teams with what their rows
+        // print, the first of each leg
+        std::map<std::int32_t, std::vector<std::pair<int, QString>>> runnerVar;   // team: (leg, variant)
+        std::map<std::int32_t, std::vector<TErgRunner>> teamRunners;
+        {
+            PlainQuery q(db, QStringLiteral("SELECT StIdNr, LNr, IdNr, Var, Name, Vorname, Jgg, SIKartenNr FROM TeilnSt "
+                                            "WHERE LNr BETWEEN 1 AND 10 AND StIdNr IN (SELECT IdNr %1) "
+                                            "ORDER BY StIdNr, LNr, rowid").arg(teamsOf),
+                         {katNr});
+            while (q.next()) {
+                const std::int32_t team = q.integer(0, 0);
+                runnerVar[team].push_back({q.integer(1, 0), q.text(3)});
+                teamRunners[team].push_back(
+                    TErgRunner{q.integer(2, 0), q.integer(1, 0), q.text(4), q.text(5), q.integer(6, -1), q.integer(7, -1)});
+            }
+        }
+        std::vector<TErgExtRow> rows;
+        std::vector<TErgKombiRow> kombi;
+        int teams = 0;
+        {
+            PlainQuery q(db, QStringLiteral("SELECT IdNr, AKKen%1 %2 ORDER BY IdNr").arg(legColumns, teamsOf), {katNr});
+            while (q.next()) {
+                ++teams;
+                TeamTimes times;
+                for (std::size_t n = 0; n < std::size_t(MaxLegs); ++n) {
+                    times.start[n] = q.integer(2 + int(n), NoTime);
+                    times.finish[n] = q.integer(12 + int(n), NoTime);
+                    times.status[n] = q.integer(22 + int(n), 0);
+                }
+                const TeamResult total = ComputeTeamResult(legs, times, cat);
+                const std::int32_t key = SortKey(total.time, total.status);
+                if (key == NoTime)
+                    continue;
+                const bool outOfCompetition = q.integer(1, 0) != 0;
+                TErgExtRow r;
+                r.IdNr = q.integer(0, 0);
+                r.AnzL = legs;
+                r.Zeit = key;
+                r.ncKen = PlacingGroup(outOfCompetition, total, notStartLast);
+                r.WZeitN[std::size_t(legs - 1)] = key;
+                r.WGroupN[std::size_t(legs - 1)] = r.ncKen;
+                const auto &variants = runnerVar[r.IdNr];
+                for (int n = 1; n <= legs; ++n) {
+                    const auto i = std::size_t(n - 1);
+                    if (n < legs) {
+                        const TeamResult after = ComputeTeamResult(n, times, cat);
+                        r.WZeitN[i] = SortKey(after.time, after.status);
+                        r.WGroupN[i] = PlacingGroup(outOfCompetition, after, notStartLast);
+                    }
+                    int status = times.status[i];
+                    r.ZeitN[i] = SortKey(LegResult(n, times, cat, status), status);
+                    const auto v = std::find_if(variants.begin(), variants.end(),
+                                                [n](const std::pair<int, QString> &x) { return x.first == n; });
+                    if (v != variants.end()) {
+                        r.VarN[i] = v->second;
+                        kombi.push_back({r.IdNr, n, bahnNr[i], v->second, r.ZeitN[i]});
+                    }
+                }
+                rows.push_back(std::move(r));
+            }
+        }
+        for (int n = 1; n <= legs; ++n)
+            NumberPl(rows, n);
+        for (int n = 1; n < legs; ++n)
+            NumberWPl(rows, n);
+        NumberVarPl(rows, kombi);
+        SetTeamPl(rows);
+        if (rows.empty())
+            continue;
+        out.AddKeepTogether(5);
+        out.AddTitleRow(out.KatHeader(QStringLiteral("12:00"), int(rows.size()), teams, legs));
+        out.AddBlankRow();
+        bool separated = false;
+        int previousPlace = 0;
+        std::int32_t bestKey = NoTime;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const TErgExtRow &r = rows[k];
+            if (!separated && r.ncKen == GroupEmergencyLast) {
+                if (k > 0)
+                    out.AddBlankRow();
+                separated = true;
+            } else if ((r.Zeit >= MaxTime || r.ncKen >= GroupNoPlace) && previousPlace > 0 && k > 0) {
+                out.AddBlankRow();
+            }
+            previousPlace = r.Pl;
+            if (r.Pl == 1)
+                bestKey = r.Zeit;
+            out.ReportMemRow(r.IdNr, r.Pl, legs, DiffWKZeit(r.Zeit, bestKey));
+            const QString row = out.ErgZeile(r.IdNr, r.Pl, legs, 1);
+            const std::vector<TErgRunner> &runners = teamRunners[r.IdNr];
+            out.AddKeepTogether(int(runners.size()) + 1);
+            out.AddLineRow(1, row);
+            if (r.Zeit != SortKey(NoTime, 1)) {
+                for (const TErgRunner &runner : runners)
+                    out.AddLineRow(3, out.AddLaeuferZeile(r.IdNr, runner, &r));
+                out.AddBlankRow();
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            out.AddBlankRow();
+    }
+}
+
+[[gnu::noinline]] long plainReferenceOnce(const QSqlDatabase &db)
+{
+    BenchRows out(*g_event->tables, listOptions(36).card);
+    plainExtendedList(db, {1}, listOptions(36).notStartLast, out);
+    return out.rows;
+}
+
+void BM_PlainReferenceOfTheExtendedList(benchmark::State &state)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain_reference"));
+        db.setDatabaseName(g_event->teiln->GetDatabase()->filePath());
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.open();
+        const TErgRowListOptions o = listOptions(36);
+        // The check runs once (the benchmark's repetitions measure the
+        // reference alone).
+        static bool checked = false;
+        RecordedRows list, reference;
+        if (!std::exchange(checked, true)) {
+            coldCursors();
+            ReportKategorienErw(*g_event->tables, {1}, o, list);
+            plainExtendedList(db, {1}, o.notStartLast, reference);
+        }
+        for (qsizetype row = 0; row < std::max(list.rows.size(), reference.rows.size()); ++row) {
+            const QString a = list.rows.value(row), b = reference.rows.value(row);
+            if (a != b || row >= list.rows.size() || row >= reference.rows.size()) {
+                const QString what = QStringLiteral("row %1 differs: list \"%2\", reference \"%3\"").arg(row).arg(a, b);
+                state.SkipWithError(what.toUtf8().constData());
+                break;
+            }
+        }
+        long rows = 0;
+        for (auto _ : state)
+            rows = plainReferenceOnce(db);
+        state.counters["rows"] = double(rows);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain_reference"));
 }
 
 void BM_SingleRunnersByCombinationWithBestTimes(benchmark::State &state)
@@ -320,7 +598,10 @@ public:
     void AddRow(const QString &text) override { m_rows.AddRow(text); }
     QString AddClubHeader() override { return m_rows.ClubHeader(); }
     QString AddBahnHeader(const QString &, int, int, const QString &, int) override { return {}; }
-    QString AddLaeuferZeile(std::int32_t, std::int32_t, const TErgExtRow *) override { return m_rows.LaeuferZeile(); }
+    QString AddLaeuferZeile(std::int32_t, const TErgRunner &runner, const TErgExtRow *) override
+    {
+        return m_rows.LaeuferZeilen({runner}).constFirst();
+    }
     void AddZwZeitStempel(const TLNrKombi &item, int place, const TSITeilnSatz *best) override
     {
         AddZwZeitRows(m_grid, m_t, m_s, m_card, item, place, best, &m_cache);
@@ -546,6 +827,7 @@ void BM_PlainPainterPdf(benchmark::State &state)
 BENCHMARK(BM_SplitTimesOfOneCategory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitTimesOfOneCategoryWithoutCards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtendedListOfTheLargestCategory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReferenceOfTheExtendedList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SingleRunnersByCombinationWithBestTimes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeEventSplitTimeList)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainWalkOfTheCards)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -9,6 +9,8 @@
 
 #include <QDir>
 
+#include <array>
+
 namespace rdesk {
 
 namespace {
@@ -61,23 +63,17 @@ const RecordFieldNames &recordFieldNames()
     return names;
 }
 
-// The numbered fields of a stored card, all of them (to write one).
-struct CardFields
+// The names of a course row's control fields CodeNr1..64, made once.
+const QString &codeFieldName(int k)
 {
-    db::Field *sip[MaxPunches];
-    db::Field *tag[MaxPunches];
-    db::Field *zeit[MaxPunches];
-
-    explicit CardFields(db::DataSet &t)
-    {
-        const PunchFieldNames &names = punchFieldNames();
-        for (int k = 0; k < MaxPunches; ++k) {
-            sip[k] = &t.FieldByName(names.name[k][0]);
-            tag[k] = &t.FieldByName(names.name[k][1]);
-            zeit[k] = &t.FieldByName(names.name[k][2]);
-        }
-    }
-};
+    static const std::array<QString, MaxPunches> names = [] {
+        std::array<QString, MaxPunches> n;
+        for (int i = 0; i < MaxPunches; ++i)
+            n[std::size_t(i)] = QStringLiteral("CodeNr%1").arg(i + 1);
+        return n;
+    }();
+    return names[std::size_t(k - 1)];
+}
 
 // A punch list entry that ends the list: negative or empty.
 bool endsList(const db::Field &f)
@@ -90,10 +86,9 @@ TSITimeRecord readRecord(TSITeilnFields &f, TSITeilnFields::TRecord r)
     return MakeTimeRecord(f.RecordCode(r).AsInteger(), f.RecordDay(r).AsInteger(), f.RecordTime(r).AsInteger());
 }
 
-void writeRecord(db::DataSet &t, const QString &name, const TSITimeRecord &r)
+void writeRecord(TSITeilnFields &f, TSITeilnFields::TRecord record, const TSITimeRecord &r)
 {
-    WriteTimeRecord(r, t.FieldByName(name + QLatin1Char('P')), t.FieldByName(name + QStringLiteral("Tag")),
-                    t.FieldByName(name));
+    WriteTimeRecord(r, f.RecordCode(record), f.RecordDay(record), f.RecordTime(record));
 }
 
 QString fileNameOf(db::DataSet &t)
@@ -131,6 +126,15 @@ db::Field &TSITeilnFields::punchField(int k, int part)
     if (!field)
         field = &m_t->FieldByName(punchFieldNames().name[k][part]);
     return *field;
+}
+
+db::Field *TSITeilnFields::LegFinish()
+{
+    if (!m_legFinishFound) {
+        m_legFinish = m_t->FindField(LegFinishField);
+        m_legFinishFound = true;
+    }
+    return m_legFinish;
 }
 
 TSITimeRecord MakeTimeRecord(int code, int day, WKZeit time)
@@ -188,7 +192,7 @@ bool TDBSITeilnSatz::LoadFromDataset(TSITeilnFields &f)
                 return false;
         }
         // A table of an event stored before the column existed has none.
-        if (const db::Field *given = t.FindField(LegFinishField); given && !given->IsNull())
+        if (const db::Field *given = f.LegFinish(); given && !given->IsNull())
             LegFinish = given->AsInteger();
         SCVersion = std::uint8_t(f.Named(F::SCVersion).AsInteger());
         ProdDatum = f.Named(F::ProdDatum).AsDateTime();
@@ -233,34 +237,36 @@ bool TDBSITeilnSatz::LoadFromDataset(TSITeilnFields &f)
 
 bool TDBSITeilnSatz::SaveToDataset(db::DataSet &t)
 {
+    TSITeilnFields fields(t);
+    return SaveToDataset(fields);
+}
+
+bool TDBSITeilnSatz::SaveToDataset(TSITeilnFields &f)
+{
+    using F = TSITeilnFields;
     if (RecNo <= 0)
         return false;
+    db::DataSet &t = f.DataSet();
     try {
         if (t.Locate(QStringLiteral("IdNr"), RecNo)) {
             t.Edit();
         } else {
             t.Append();
-            t.FieldByName(QStringLiteral("IdNr")).SetAsInteger(RecNo);
-            t.FieldByName(QStringLiteral("SICnt")).SetAsInteger(0);
+            f.Named(F::IdNr).SetAsInteger(RecNo);
+            f.Named(F::SICnt).SetAsInteger(0);
         }
-        const CardFields f(t);
-        for (int k = 0; k < MaxPunches; ++k) {
-            f.sip[k]->SetAsInteger(-1);
-            f.tag[k]->SetAsInteger(-1);
-            f.zeit[k]->SetAsInteger(NoTime);
-        }
-        t.FieldByName(QStringLiteral("SCVersion")).SetAsInteger(SCVersion);
-        t.FieldByName(QStringLiteral("ProdDatum")).SetAsDateTime(ProdDatum);
-        t.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(SIKartenNr);
-        t.FieldByName(QStringLiteral("SILesezeit")).SetAsDateTime(SILesezeit);
-        t.FieldByName(QStringLiteral("SIManzeit")).SetAsDateTime(SIManzeit);
-        if (db::Field *given = t.FindField(LegFinishField)) {
+        f.Named(F::SCVersion).SetAsInteger(SCVersion);
+        f.Named(F::ProdDatum).SetAsDateTime(ProdDatum);
+        f.Named(F::SIKartenNr).SetAsInteger(SIKartenNr);
+        f.Named(F::SILesezeit).SetAsDateTime(SILesezeit);
+        f.Named(F::SIManzeit).SetAsDateTime(SIManzeit);
+        if (db::Field *given = f.LegFinish()) {
             if (LegFinish)
                 given->SetAsInteger(*LegFinish);
             else
                 given->Clear();
         }
-        db::Field &cnt = t.FieldByName(QStringLiteral("SICnt"));
+        db::Field &cnt = f.Named(F::SICnt);
         cnt.SetAsInteger(cnt.AsInteger() + 1);
         auto dropHighCodes = [this] {
             for (int i = Punches.Count() - 1; i >= 0; --i) {
@@ -268,52 +274,56 @@ bool TDBSITeilnSatz::SaveToDataset(db::DataSet &t)
                     Punches.Delete(i);
             }
         };
+        // Every punch field is written once: the punches, then the rest of
+        // the list empty.
+        int written = 0;
+        const auto punch = [&f, &written](int code, int day, WKZeit time) {
+            f.Code(written).SetAsInteger(code);
+            f.Day(written).SetAsInteger(day);
+            f.Time(written).SetAsInteger(time);
+            ++written;
+        };
         if (IsEmit()) {
             for (TSITimeRecord *r : {&StartRec, &FinishRec, &ClearRec})
                 r->Time = EventToEmit(r->Time);
-            writeRecord(t, QStringLiteral("SIStart"), StartRec);
-            writeRecord(t, QStringLiteral("SIZiel"), FinishRec);
-            writeRecord(t, QStringLiteral("SILastPosten"), LastRec);
-            writeRecord(t, QStringLiteral("SIClear"), ClearRec);
+            writeRecord(f, F::Start, StartRec);
+            writeRecord(f, F::Finish, FinishRec);
+            writeRecord(f, F::Last, LastRec);
+            writeRecord(f, F::Clear, ClearRec);
             dropHighCodes();
-            for (int k = 0; k < std::min(Punches.Count(), MaxEmitPunches); ++k) {
-                f.sip[k]->SetAsInteger(Punches[k]->Code);
-                f.tag[k]->SetAsInteger(0);
-                f.zeit[k]->SetAsInteger(EventToEmit(Punches[k]->Time));
-            }
+            for (int k = 0; k < std::min(Punches.Count(), MaxEmitPunches); ++k)
+                punch(Punches[k]->Code, 0, EventToEmit(Punches[k]->Time));
             CheckRec.Time = CheckTimeAsCard(); // last: back to card times
-            writeRecord(t, QStringLiteral("SICheck"), CheckRec);
+            writeRecord(f, F::Check, CheckRec);
         } else if (Is24Hour()) {
             for (TSITimeRecord *r : {&StartRec, &FinishRec, &LastRec, &ClearRec, &CheckRec})
                 EventToDayTime(r->Time, r->Day, r->Time);
-            writeRecord(t, QStringLiteral("SIStart"), StartRec);
-            writeRecord(t, QStringLiteral("SIZiel"), FinishRec);
-            writeRecord(t, QStringLiteral("SILastPosten"), LastRec);
-            writeRecord(t, QStringLiteral("SIClear"), ClearRec);
-            writeRecord(t, QStringLiteral("SICheck"), CheckRec);
+            writeRecord(f, F::Start, StartRec);
+            writeRecord(f, F::Finish, FinishRec);
+            writeRecord(f, F::Last, LastRec);
+            writeRecord(f, F::Clear, ClearRec);
+            writeRecord(f, F::Check, CheckRec);
             dropHighCodes();
             for (int k = 0; k < std::min(Punches.Count(), MaxPunches); ++k) {
                 std::int32_t day = -1, time = NoTime;
                 EventToDayTime(Punches[k]->Time, day, time);
-                f.sip[k]->SetAsInteger(Punches[k]->Code);
-                f.tag[k]->SetAsInteger(day);
-                f.zeit[k]->SetAsInteger(time);
+                punch(Punches[k]->Code, day, time);
             }
         } else {
             for (TSITimeRecord *r : {&StartRec, &FinishRec, &LastRec, &ClearRec, &CheckRec})
                 r->Time = HalfDayFromEvent(r->Time);
             for (int i = 0; i < Punches.Count(); ++i)
                 Punches[i]->Time = HalfDayFromEvent(Punches[i]->Time);
-            writeRecord(t, QStringLiteral("SIStart"), StartRec);
-            writeRecord(t, QStringLiteral("SIZiel"), FinishRec);
-            writeRecord(t, QStringLiteral("SILastPosten"), LastRec);
-            writeRecord(t, QStringLiteral("SIClear"), ClearRec);
-            writeRecord(t, QStringLiteral("SICheck"), CheckRec);
-            for (int k = 0; k < std::min(Punches.Count(), MaxPunches); ++k) {
-                f.sip[k]->SetAsInteger(Punches[k]->Code);
-                f.zeit[k]->SetAsInteger(Punches[k]->Time);
-            }
+            writeRecord(f, F::Start, StartRec);
+            writeRecord(f, F::Finish, FinishRec);
+            writeRecord(f, F::Last, LastRec);
+            writeRecord(f, F::Clear, ClearRec);
+            writeRecord(f, F::Check, CheckRec);
+            for (int k = 0; k < std::min(Punches.Count(), MaxPunches); ++k)
+                punch(Punches[k]->Code, -1, Punches[k]->Time);
         }
+        while (written < MaxPunches)
+            punch(-1, -1, NoTime);
         t.Post();
         if (auto *table = qobject_cast<db::Table *>(&t))
             table->FlushBuffers();
@@ -402,7 +412,7 @@ bool TDBSITeilnSatz::LoadLegCourse(int bahnNr, const QString &var, db::DataSet &
             hm += bahnTeil.FieldByName(QStringLiteral("BahnHm")).AsInteger();
             km += bahnTeil.FieldByName(QStringLiteral("BahnKm")).AsFloat();
             for (int k = 1; k <= 64; ++k) {
-                const db::Field &f = bahnTeil.FieldByName(QStringLiteral("CodeNr%1").arg(k));
+                const db::Field &f = bahnTeil.FieldByName(codeFieldName(k));
                 if (endsList(f))
                     break;
                 if (IsPostenCode(f.AsInteger()))
@@ -444,7 +454,7 @@ void TDBSITeilnSatz::LoadCourse(db::DataSet &course)
             CodeCheckTyp = 0;
         }
         auto code = [&course](int k) -> const db::Field & {
-            return course.FieldByName(QStringLiteral("CodeNr%1").arg(k));
+            return course.FieldByName(codeFieldName(k));
         };
         if (CodeCheckTyp == 1) {
             const int endCode = course.FieldByName(QStringLiteral("PNrEnde1")).AsInteger();

@@ -49,6 +49,9 @@ public:
     db::Field &Code(int k) { return punchField(k, 0); }
     db::Field &Day(int k) { return punchField(k, 1); }
     db::Field &Time(int k) { return punchField(k, 2); }
+    // The column of TDBSITeilnSatz::LegFinish; null in a table stored before
+    // it existed.
+    db::Field *LegFinish();
 
 private:
     db::Field &recordField(TRecord r, int part);
@@ -58,6 +61,8 @@ private:
     db::Field *m_named[NamedCount] = {};
     db::Field *m_records[RecordCount][3] = {};
     db::Field *m_punches[64][3] = {};
+    db::Field *m_legFinish = nullptr;
+    bool m_legFinishFound = false;   // looked up (m_legFinish null: the table has none)
 };
 
 // True when `siTeiln` stands on the row of runner `idNr` and a card was
@@ -93,6 +98,8 @@ public:
     // is written). Post happens inside the caller's transaction when one is
     // open.
     bool SaveToDataset(db::DataSet &siTeiln);
+    // The same through the fields of the card table.
+    bool SaveToDataset(TSITeilnFields &fields);
     // Copies the card (not the course nor the check results); false when
     // the copy failed (the record is empty then).
     bool Assign(const TSITeilnSatz &source);

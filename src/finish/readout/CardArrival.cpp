@@ -23,6 +23,8 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <utility>
 
 namespace rdesk {
@@ -71,6 +73,40 @@ QString badCardText()
 
 } // namespace
 
+// The course a card record was checked against (what ClearCourse clears),
+// kept while the record is loaded again.
+struct TCardArrival::Course
+{
+    QString name;
+    double km = 0;
+    std::int16_t hm = 0;
+    TCourseCodeList codes;
+    TCourseCodeList freeCodes;
+    std::int32_t checkType = 0;
+    bool noCourse = false;
+
+    static Course Of(const TSITeilnSatz &card)
+    {
+        return {card.CourseName, card.CourseKm, card.CourseHm, card.CourseCodes,
+                card.FreeCodes,  card.CodeCheckTyp, card.NoCourse};
+    }
+    void GiveTo(TSITeilnSatz &card) const
+    {
+        card.CourseName = name;
+        card.CourseKm = km;
+        card.CourseHm = hm;
+        card.CourseCodes = codes;
+        card.FreeCodes = freeCodes;
+        card.CodeCheckTyp = checkType;
+        card.NoCourse = noCourse;
+    }
+};
+
+struct TCardArrival::Courses
+{
+    std::map<std::pair<int, QString>, Course> byLegCourse;   // (BahnNr, Var)
+};
+
 bool TWaitingCard::IsEmit() const
 {
     return Emit.has_value() || (FromLog() && LogEmit);
@@ -107,7 +143,22 @@ TCardArrival::TCardArrival(TArrivalTables tables, TArrivalSettings settings)
 {
 }
 
-TCardArrival::~TCardArrival() = default;
+TCardArrival::~TCardArrival()
+{
+    if (m_cardFieldsHook != 0)
+        m_t.SITeiln.BeforeClose.remove(m_cardFieldsHook);
+}
+
+TSITeilnFields &TCardArrival::cardFields()
+{
+    if (!m_cardFields) {
+        m_cardFields = std::make_unique<TSITeilnFields>(m_t.SITeiln);
+        // The fields go with the table's closing.
+        if (m_cardFieldsHook == 0)
+            m_cardFieldsHook = m_t.SITeiln.BeforeClose.add([this](db::DataSet &) { m_cardFields.reset(); });
+    }
+    return *m_cardFields;
+}
 
 void TCardArrival::Add(TWaitingCard card)
 {
@@ -366,8 +417,8 @@ bool TCardArrival::writable()
         return true;
     try {
         const CountedLockWait wait(m_waitMs, m_lockWaitedMs); // never the long busy wait on this thread
-        db->run(QStringLiteral("BEGIN IMMEDIATE"));
-        db->run(QStringLiteral("ROLLBACK"));
+        db->execute(QStringLiteral("BEGIN IMMEDIATE"));
+        db->execute(QStringLiteral("ROLLBACK"));
         return true;
     } catch (...) {
         if (IsLockError(std::current_exception()))
@@ -541,7 +592,7 @@ bool TCardArrival::lookupByChip(int chip, Owner &o)
 
 void TCardArrival::sharedChipRule(int chip, Owner &o)
 {
-    if (!LocateCard(o.runnerId, m_t.SITeiln))
+    if (!LocateCard(o.runnerId, cardFields()))
         return;
     for (int k = o.leg + 1; k <= MaxLegs; ++k) {
         if (!locateRunner(o.teamId, k))
@@ -554,7 +605,7 @@ void TCardArrival::sharedChipRule(int chip, Owner &o)
             o.found = false; // a proposal: the owner dialog asks
             return;
         }
-        if (other == chip && !LocateCard(runner, m_t.SITeiln)) {
+        if (other == chip && !LocateCard(runner, cardFields())) {
             o.leg = k;
             o.fromLaterLeg = true;
             o.runnerId = runner;
@@ -628,7 +679,7 @@ bool TCardArrival::questions(const TWaitingCard &card, Owner &o, bool &again)
     const int chip = card.ChipNumber();
     again = false;
     const bool reserveTeam = o.katNr == ReserveKatNr;
-    o.alreadyStored = LocateCard(o.runnerId, m_t.SITeiln);
+    o.alreadyStored = LocateCard(o.runnerId, cardFields());
     locateId(m_t.TeilnSt, o.runnerId);
     if (o.alreadyStored && !reserveTeam) {
         if (!ask(questionTitle(o),
@@ -645,11 +696,18 @@ bool TCardArrival::questions(const TWaitingCard &card, Owner &o, bool &again)
         }
     }
     if (!o.fromLaterLeg && !reserveTeam) {
-        const QVariant other = m_t.SITeiln.GetDatabase()->scalar(
+        bool other = false;
+        {
+            // given back before a question is asked: no read lock stays
             // a read-out without runner (IdNr below 0) is nobody's
-            QStringLiteral("SELECT IdNr FROM SITeiln WHERE SIKartenNr = ? AND IdNr <> ? AND IdNr > 0 LIMIT 1"),
-            QVariantList{chip, o.runnerId}, QStringLiteral("SITeiln"));
-        if (other.isValid() && !other.isNull()) {
+            db::StatementCache::Loan q = m_t.SITeiln.GetDatabase()->statement(
+                QStringLiteral("SELECT IdNr FROM SITeiln WHERE SIKartenNr = ? AND IdNr <> ? AND IdNr > 0 LIMIT 1"),
+                QStringLiteral("SITeiln"));
+            q->bindInt(0, chip);
+            q->bindInt(1, o.runnerId);
+            other = q->step() && !q->value(0).isNull();
+        }
+        if (other) {
             o.alreadyStored = true;
             locateId(m_t.TeilnSt, o.runnerId);
             if (!ask(questionTitle(o),
@@ -691,9 +749,36 @@ void TCardArrival::fill(TSITeilnSatz &record, const TWaitingCard &card) const
         record.SILesezeit = card.ReadTime;
 }
 
+// LoadLegBahn, the course of a course and variant read once while the event
+// stays as it is: the cursors the card is checked with are read again before
+// each card when anything changed, and the kept courses go then too.
 void TCardArrival::loadBahn(TDBSITeilnSatz &card)
 {
-    LoadLegBahn(card, m_t);
+    card.ClearCourse();
+    const int katNr = intOf(m_t.Teiln, QStringLiteral("KatNr"));
+    const int leg = intOf(m_t.TeilnSt, QStringLiteral("LNr"));
+    if (leg < 1 || leg > MaxLegs || !m_t.Kat.Locate(QStringLiteral("KatNr"), katNr))
+        return; // no course, so no spare control either
+    static const std::array<QString, MaxLegs> bahnNrFields = [] {
+        std::array<QString, MaxLegs> names;
+        for (int n = 1; n <= MaxLegs; ++n)
+            names[std::size_t(n - 1)] = QStringLiteral("BahnNr%1").arg(n);
+        return names;
+    }();
+    const int bahnNr = intOf(m_t.Kat, bahnNrFields[std::size_t(leg - 1)]);
+    if (bahnNr <= 0)
+        return;
+    const std::pair<int, QString> key{bahnNr, m_t.TeilnSt.FieldByName(QStringLiteral("Var")).AsString()};
+    if (!m_courses)
+        m_courses = std::make_unique<Courses>();
+    const auto kept = m_courses->byLegCourse.find(key);
+    if (kept != m_courses->byLegCourse.end()) {
+        kept->second.GiveTo(card);
+        return;
+    }
+    card.LoadLegCourse(bahnNr, key.second, m_t.BahnTeil);
+    card.LoadSpareCodes(m_t.PosReserv);
+    m_courses->byLegCourse.emplace(key, Course::Of(card));
 }
 
 void TCardArrival::mispunchSwap(Owner &o, int chip, TRunnerChips &chips)
@@ -711,7 +796,7 @@ void TCardArrival::mispunchSwap(Owner &o, int chip, TRunnerChips &chips)
         if (!locateRunner(o.teamId, k))
             break;
         const int runner = intOf(m_t.TeilnSt, IdNr);
-        if (LocateCard(runner, m_t.SITeiln))
+        if (LocateCard(runner, cardFields()))
             continue;
         locateRunner(o.teamId, k);
         card.RecNo = runner;
@@ -809,7 +894,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         eval.ResetPositions();
         const bool mispunched = eval.CheckResult() == TCheckResult::Mispunched;
         eval.LegFinish = ArrivalLegFinish(m_t, o.runnerId, leg, eval, cardFinish, m_settings.Options);
-        if (!eval.SaveToDataset(m_t.SITeiln))
+        if (!eval.SaveToDataset(cardFields()))
             silentAbort();
         DropSameReadOutsWithoutRunner(m_t.SITeiln, o.runnerId);
         step("card");
@@ -828,11 +913,14 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     locateId(m_t.TeilnSt, o.runnerId);
     m_storedFor = questionTitle(o);
 
-    // The stored record holds card times now: reload it for the report.
+    // The stored record holds card times now: reload it for the report. Its
+    // course is the one it was checked against in the transaction (the
+    // card's writes change no course, variant nor spare control).
+    const Course course = Course::Of(eval);
     eval.Init(m_settings.TimeFormat, m_settings.ZeroTime, m_settings.ZeroDate, m_settings.ShowClockTime);
     eval.RecNo = o.runnerId;
-    eval.LoadFromDataset(m_t.SITeiln);
-    loadBahn(eval);
+    eval.LoadFromDataset(cardFields());
+    course.GiveTo(eval);
     const WKZeit start = RlyWKDaten->LegStartTime(o.leg, m_t.Teiln, m_t.Kat);
     eval.SetStartFinish(start, timeOf(m_t.Teiln, QStringLiteral("Ziel%1").arg(o.leg)));
     eval.CheckPunches();
@@ -1170,8 +1258,12 @@ qint64 TCardArrival::changeStamp() const
     const auto db = m_t.Teiln.GetDatabase();
     if (!db)
         return -1;
-    const qint64 version = db->scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
-    const qint64 changes = db->scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
+    const auto value = [&db](const QString &sql) {
+        db::StatementCache::Loan q = db->statement(sql);
+        return q->step() ? q->intValue(0) : 0;
+    };
+    const qint64 version = value(QStringLiteral("PRAGMA data_version"));
+    const qint64 changes = value(QStringLiteral("SELECT total_changes()"));
     return (version << 32) ^ changes;
 }
 
@@ -1182,6 +1274,7 @@ void TCardArrival::refreshWhenChanged()
         return;
     for (db::Table *t : {&m_t.Kat, &m_t.Teiln, &m_t.TeilnSt, &m_t.SITeiln, &m_t.PosReserv})
         t->Refresh();
+    m_courses.reset();
     m_stamp = changeStamp();
 }
 
@@ -1196,6 +1289,7 @@ void TCardArrival::forgetRolledBack()
             logDiscardedError("TCardArrival::forgetRolledBack");
         }
     }
+    m_courses.reset();
     m_stamp = -1;
 }
 

@@ -333,11 +333,20 @@ private:
     void refreshWhenChanged();
     qint64 changeStamp() const;
     void forgetRolledBack();
+    TSITeilnFields &cardFields();
 
     TArrivalTables m_t;
     TArrivalSettings m_settings;
     std::deque<Queued> m_queue;
     std::unique_ptr<TDBSITeilnSatz> m_eval;
+    // The fields of the card table, found once while it stays open.
+    std::unique_ptr<TSITeilnFields> m_cardFields;
+    int m_cardFieldsHook = 0;
+    // The courses of legs and variants the cards were checked against, with
+    // their spare controls, kept until the event changes (refreshWhenChanged).
+    struct Course;
+    struct Courses;
+    std::unique_ptr<Courses> m_courses;
     std::unique_ptr<TKeptCards> m_kept;
     QString m_keptEvent;                 // the event m_kept keeps for
     QList<int> m_refusedKept;

@@ -681,8 +681,13 @@ void TRlyZielSIKartenLesenForm::LogCard(const TStoredCard &stored)
     ui->fld_LesName->setText(p.Name);
     ui->fld_LesKartenNr->setText(p.Chip);
     ui->fld_Zeit->setText(p.Time);
-    ui->fld_LesName->setStyleSheet(p.ReservePlace ? QStringLiteral("background-color: fuchsia;") : QString());
-    ui->fld_Zeit->setStyleSheet(p.TimeInRed ? QStringLiteral("color: red;") : QStringLiteral("color: black;"));
+    // A style sheet set again polishes its widget again: only a change is set.
+    const auto setSheet = [](QWidget *w, const QString &sheet) {
+        if (w->styleSheet() != sheet)
+            w->setStyleSheet(sheet);
+    };
+    setSheet(ui->fld_LesName, p.ReservePlace ? QStringLiteral("background-color: fuchsia;") : QString());
+    setSheet(ui->fld_Zeit, p.TimeInRed ? QStringLiteral("color: red;") : QStringLiteral("color: black;"));
     ReportGrid->AddLogLine(p.Line, true);
     for (const QString &w : p.Warnings)
         ReportGrid->AddRow(w, true);

@@ -1,5 +1,8 @@
 #include "finish/results/ErgExtList.h"
 
+#include "finish/results/ErgTables.h"
+
+#include "data/RlyTeamRows.h"
 #include "data/RlyWKDaten.h"
 
 #include "platform/db/Table.h"
@@ -112,59 +115,75 @@ void SetTeamPl(std::vector<TErgExtRow> &rows)
              [](TErgExtRow &r) -> int & { return r.Pl; });
 }
 
-TErgExtCategory FillKategorieErw(const TErgRowListTables &t, int katNr, const TErgRowListOptions &options)
+namespace {
+
+// The runner of leg `leg` among a team's runners as LocateRunner finds him
+// (the first row of the leg); null when there is none.
+const TErgListedRunner *runnerOfLeg(const std::vector<TErgListedRunner> &runners, int leg)
+{
+    for (const TErgListedRunner &r : runners)
+        if (r.Row.LNr == leg)
+            return &r;
+    return nullptr;
+}
+
+TErgExtCategory fillCategory(const TErgRowListTables &t, int katNr, const TErgRowListOptions &options,
+                             TErgTeamRunners &runners, bool &read)
 {
     TErgExtCategory cat;
     if (!t.kat.Locate(KatNrField, katNr))
         return cat;
     const int legs = std::clamp(intOr(t.kat.FieldByName(QStringLiteral("AnzL")), 0), 0, MaxLegs);
     cat.legs = legs;
-    t.teilnSt.CancelRange();
     std::array<int, MaxLegs> bahnNr{};
     for (int n = 1; n <= legs; ++n)
         bahnNr[std::size_t(n - 1)] = intOr(t.kat.FieldByName(QStringLiteral("BahnNr%1").arg(n)), 0);
-    t.teiln.SetFiltered(true);
-    t.teiln.SetFilter(QStringLiteral("KatNr=") + QString::number(katNr));
-    t.teiln.Refresh();
+    SetCategoryFilter(t.teiln, QStringLiteral("KatNr=") + QString::number(katNr), read);
     const std::vector<std::int32_t> teams = ListTeams(t.teiln);
     cat.teams = int(teams.size());
+    runners.Expect(teams);
+    // The team row is read once for the team and all its standings.
+    const TTeamRowReader reader(t.teiln);
+    db::Field &akKen = t.teiln.FieldByName(QStringLiteral("AKKen"));
     for (const std::int32_t team : teams) {
         if (!t.teiln.Locate(IdNrField, team))
             continue;
-        bool emergency = false;
-        int status = 0;
-        const WKZeit time = t.daten.ComputeTeamResult(legs, t.teiln, t.kat, emergency, status);
-        std::int32_t key = SortKey(time, status);
-        if (status == 1 && options.noNotStarted)
+        const TTeamLegs teamLegs = ReadTeamLegs(reader, t.teiln, t.kat);
+        const auto standing = [&teamLegs](int n) {
+            return teamLegs.katFound ? ComputeTeamResult(n, teamLegs.times, teamLegs.kat) : TeamResult{};
+        };
+        const TeamResult total = legs > 0 ? standing(legs) : TeamResult{};
+        std::int32_t key = SortKey(total.time, total.status);
+        if (total.status == 1 && options.noNotStarted)
             key = NoTime;
         if (key == NoTime)
             continue;
         // The standings after the legs are grouped as the team itself and
         // as every other list groups them: the changeover places are the
         // places of the provisional list of that standing.
-        const bool outOfCompetition = t.teiln.FieldByName(QStringLiteral("AKKen")).AsBoolean();
+        const bool outOfCompetition = akKen.AsBoolean();
         TErgExtRow r;
         r.IdNr = team;
         r.AnzL = legs;
         r.Zeit = key;
-        r.ncKen = PlacingGroup(outOfCompetition, TeamResult{time, status, emergency}, options.notStartLast);
+        r.ncKen = PlacingGroup(outOfCompetition, total, options.notStartLast);
         if (legs >= 1) {
             r.WZeitN[std::size_t(legs - 1)] = key;
             r.WGroupN[std::size_t(legs - 1)] = r.ncKen;
         }
+        const std::vector<TErgListedRunner> &teamRunners = runners.Of(team);
         for (int n = 1; n <= legs; ++n) {
             const auto i = std::size_t(n - 1);
             if (n < legs) {
-                TeamResult standing;
-                standing.time = t.daten.ComputeTeamResult(n, t.teiln, t.kat, standing.emergencyStart, standing.status);
-                r.WZeitN[i] = SortKey(standing.time, standing.status);
-                r.WGroupN[i] = PlacingGroup(outOfCompetition, standing, options.notStartLast);
+                const TeamResult after = standing(n);
+                r.WZeitN[i] = SortKey(after.time, after.status);
+                r.WGroupN[i] = PlacingGroup(outOfCompetition, after, options.notStartLast);
             }
             int legStatus = 0;
-            const WKZeit legTime = t.daten.LegResult(n, t.teiln, t.kat, legStatus);
+            const WKZeit legTime = teamLegs.Result(n, legStatus);
             r.ZeitN[i] = SortKey(legTime, legStatus);
-            if (LocateRunner(t.teilnSt, team, n)) {
-                r.VarN[i] = t.teilnSt.FieldByName(QStringLiteral("Var")).AsString();
+            if (const TErgListedRunner *runner = runnerOfLeg(teamRunners, n)) {
+                r.VarN[i] = runner->Var;
                 cat.kombi.push_back({team, n, bahnNr[i], r.VarN[i], r.ZeitN[i]});
             }
         }
@@ -179,17 +198,28 @@ TErgExtCategory FillKategorieErw(const TErgRowListTables &t, int katNr, const TE
     return cat;
 }
 
+} // namespace
+
+TErgExtCategory FillKategorieErw(const TErgRowListTables &t, int katNr, const TErgRowListOptions &options)
+{
+    TErgTeamRunners runners(t.teilnSt);
+    bool read = false;
+    return fillCategory(t, katNr, options, runners, read);
+}
+
 void ReportKategorienErw(const TErgRowListTables &tables, const std::vector<int> &categories,
                          const TErgRowListOptions &options, IErgRowOutput &out)
 {
     const bool listEnds = options.walk.resultType != TErgResultType::All;
     const std::int32_t notStartedKey = SortKey(NoTime, 1);
-    tables.teiln.SetIndexName(QString());
-    tables.teilnSt.CancelRange();
-    if (tables.teilnSt.IndexName() != QStringLiteral("StLNr"))
-        tables.teilnSt.SetIndexName(QStringLiteral("StLNr"));
+    UsePrimaryOrder(tables.teiln);
+    // The runners of a category are read once, a few statements for all of
+    // them, for its places and its rows, not a range and a search for every
+    // team and runner.
+    TErgTeamRunners runners(tables.teilnSt);
+    bool read = false;
     for (const int katNr : categories) {
-        const TErgExtCategory cat = FillKategorieErw(tables, katNr, options);
+        const TErgExtCategory cat = fillCategory(tables, katNr, options, runners, read);
         if (cat.rows.empty() || !tables.kat.Locate(KatNrField, katNr))
             continue;
         const QString katTx = out.LineHasColumns(4) ? out.KatTx() : QString();
@@ -221,14 +251,12 @@ void ReportKategorienErw(const TErgRowListTables &tables, const std::vector<int>
                 bestKey = r.Zeit;
             out.ReportMemRow(r.IdNr, r.Pl, cat.legs, DiffWKZeit(r.Zeit, bestKey));
             const QString row = out.ErgZeile(r.IdNr, r.Pl, cat.legs, 1);
-            const std::vector<TErgRunnerRef> runners = RunnersOf(tables.teilnSt, r.IdNr);
-            out.AddKeepTogether(int(runners.size()) + 1);
+            const std::vector<TErgListedRunner> &teamRunners = runners.Of(r.IdNr);
+            out.AddKeepTogether(int(teamRunners.size()) + 1);
             out.AddLineRow(1, row);
             if (r.Zeit != notStartedKey) {
-                for (const TErgRunnerRef &runner : runners) {
-                    tables.teilnSt.Locate(IdNrField, runner.IdNr);
-                    out.AddLineRow(3, out.AddLaeuferZeile(r.IdNr, runner.IdNr, &r));
-                }
+                for (const TErgListedRunner &runner : teamRunners)
+                    out.AddLineRow(3, out.AddLaeuferZeile(r.IdNr, runner.Row, &r));
                 out.AddBlankRow();
             }
             first = false;

@@ -10,6 +10,7 @@
 #include "devices/cards/SIKartenDB.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 
 #include <QSqlQuery>
@@ -411,6 +412,79 @@ std::vector<TErgRunnerRef> RunnersOf(db::Table &teilnSt, std::int32_t teamIdNr)
     for (teilnSt.First(); !teilnSt.Eof(); teilnSt.Next())
         runners.push_back({idNr.AsInteger(), intOr(lNr, 0), var.AsString()});
     return runners;
+}
+
+void TErgTeamRunners::Expect(std::vector<std::int32_t> teams)
+{
+    m_expected = std::move(teams);
+    m_next = 0;
+    m_read.clear();
+}
+
+const std::vector<TErgListedRunner> &TErgTeamRunners::Of(std::int32_t teamIdNr)
+{
+    auto found = m_read.find(teamIdNr);
+    if (found != m_read.end())
+        return found->second;
+    // A team the list left out is passed over; one it did not announce is
+    // read alone.
+    std::vector<std::int32_t> teams{teamIdNr};
+    const auto at = std::find(m_expected.begin() + long(m_next), m_expected.end(), teamIdNr);
+    if (at != m_expected.end()) {
+        m_next = std::size_t(at - m_expected.begin());
+        const std::size_t to = std::min(m_expected.size(), m_next + std::size_t(ReadAhead));
+        teams.assign(m_expected.begin() + long(m_next), m_expected.begin() + long(to));
+        m_next = to;
+    }
+    read(teams);
+    found = m_read.find(teamIdNr);
+    return found != m_read.end() ? found->second : m_none;
+}
+
+void TErgTeamRunners::read(const std::vector<std::int32_t> &teams)
+{
+    const std::shared_ptr<db::Database> dbase = m_t.GetDatabase();
+    if (!m_t.Active() || !dbase)
+        throw db::EDatabaseError(QStringLiteral("Datenmenge ist geschlossen"));
+    QString marks = QStringLiteral("?");
+    for (int i = 1; i < ReadAhead; ++i)
+        marks += QStringLiteral(", ?");
+    const QString table = m_t.TableName();
+    // In the order of the runner table's index by team and leg: the legs of
+    // the range of RunnersOf; an empty number comes as -1, as the runner row
+    // prints it.
+    db::StatementCache::Loan q = dbase->statement(
+        QStringLiteral("SELECT \"StIdNr\", \"LNr\", \"IdNr\", \"Var\", \"Name\", \"Vorname\", IFNULL(\"Jgg\", -1), "
+                       "IFNULL(\"SIKartenNr\", -1) FROM %1 WHERE \"LNr\" BETWEEN 1 AND 10 AND \"StIdNr\" IN (%2) "
+                       "ORDER BY \"StIdNr\", \"LNr\", rowid")
+            .arg(db::quoteIdent(table), marks),
+        table);
+    for (int i = 0; i < ReadAhead; ++i) {
+        if (std::size_t(i) < teams.size()) {
+            q->bindInt(i, teams[std::size_t(i)]);
+            m_read[teams[std::size_t(i)]].reserve(std::size_t(MaxLegs));
+        } else {
+            q->bindNull(i); // matches nothing
+        }
+    }
+    std::vector<TErgListedRunner> *runners = nullptr;
+    std::int32_t team = 0;
+    while (q->step()) {
+        const auto stIdNr = std::int32_t(q->intValue(0));
+        if (!runners || stIdNr != team) {
+            team = stIdNr;
+            runners = &m_read[team];
+        }
+        TErgListedRunner r;
+        r.Row.IdNr = std::int32_t(q->intValue(2));
+        r.Row.LNr = int(q->intValue(1));
+        r.Var = q->text(3);
+        r.Row.Name = q->text(4);
+        r.Row.Vorname = q->text(5);
+        r.Row.Jgg = int(q->intValue(6));
+        r.Row.SIKartenNr = int(q->intValue(7));
+        runners->push_back(std::move(r));
+    }
 }
 
 TErgStoredCards::TErgStoredCards(db::Table &siTeiln)

@@ -8,7 +8,7 @@
 // runner's stored card, and laying its columns out in blocks of rows with
 // the marks of the best times of a course combination.
 
-#include "finish/results/ErgAutoList.h"
+#include "finish/results/ErgLists.h"
 
 #include "data/RlyResults.h"
 #include "data/Sortlist.h"
@@ -150,10 +150,11 @@ public:
     // stands; `kombi` the combination of the single-runner lists by course.
     virtual QString AddBahnHeader(const QString &printTime, int listed, int total, const QString &kombi,
                                   int leg) = 0;
-    // The runner row (line 3) of runner `runnerIdNr` of team `teamIdNr` (the
-    // list has moved the window's runner table to it); `ext` is the team's
-    // memory row in the extended category list and null in every other list.
-    virtual QString AddLaeuferZeile(std::int32_t teamIdNr, std::int32_t runnerIdNr, const TErgExtRow *ext) = 0;
+    // The runner row (line 3) of `runner` of team `teamIdNr`: the values of
+    // his runner row (the list reads them; the window's runner table is not
+    // moved); `ext` is the team's memory row in the extended category list
+    // and null in every other list.
+    virtual QString AddLaeuferZeile(std::int32_t teamIdNr, const TErgRunner &runner, const TErgExtRow *ext) = 0;
     // The split-time rows of one runner (keep-together mark and blocks; see
     // ZwZeitBlocks): `best` holds the best times of the runner's course
     // combination (single runners by combination with split times) or is null.
@@ -347,6 +348,47 @@ struct TErgRunnerRef
     QString Var;
 };
 std::vector<TErgRunnerRef> RunnersOf(db::Table &teilnSt, std::int32_t teamIdNr);
+
+// A runner of a listed team as TErgTeamRunners reads him: the values his
+// runner row prints, and his variant.
+struct TErgListedRunner
+{
+    TErgRunner Row;
+    QString Var;
+};
+
+// The runners RunnersOf gives (legs 1 to 10, a leg twice in the order of
+// its rows), for the teams a list names, with the values their runner rows
+// print: read from the event file in one statement for the next 128 teams
+// the list expects (the runners of a category come in a few statements),
+// not through a range of the runner table per team nor a search per runner.
+// The runner table itself is not moved.
+class TErgTeamRunners
+{
+public:
+    explicit TErgTeamRunners(db::Table &teilnSt) : m_t(teilnSt) {}
+    TErgTeamRunners(const TErgTeamRunners &) = delete;
+    TErgTeamRunners &operator=(const TErgTeamRunners &) = delete;
+
+    // The teams asked for next, in this order; the runners read before are
+    // forgotten.
+    void Expect(std::vector<std::int32_t> teams);
+    // The runners of the team. The teams read stay until the next Expect
+    // (a list goes over the teams of a category twice: for the places and
+    // for the rows).
+    const std::vector<TErgListedRunner> &Of(std::int32_t teamIdNr);
+
+private:
+    void read(const std::vector<std::int32_t> &teams);
+
+    static constexpr int ReadAhead = 128;   // teams a statement asks for
+
+    db::Table &m_t;
+    std::vector<std::int32_t> m_expected;
+    std::size_t m_next = 0;
+    std::unordered_map<std::int32_t, std::vector<TErgListedRunner>> m_read;
+    std::vector<TErgListedRunner> m_none;
+};
 
 // The runners that have a stored card (a row of SITeiln with a read counter
 // and a chip number above 0, as LocateCard asks), read at once: the lists ask

@@ -34,20 +34,6 @@ void setFilter(db::Table &teiln, const QString &filter)
     teiln.Refresh();
 }
 
-// Filters the teams of a list's next category. The first category reads
-// the rows anew, the list's later ones take the rows read since, unless
-// another cursor of this program wrote the table meanwhile: a list shows the
-// teams as they were when it began, and reads them once.
-void setCategoryFilter(db::Table &teiln, const QString &filter, bool &read)
-{
-    const bool changes = !teiln.Filtered() || teiln.Filter() != filter;
-    teiln.SetFilter(filter);
-    teiln.SetFiltered(true);
-    if (!read || !changes || teiln.Stale())
-        teiln.Refresh();
-    read = true;
-}
-
 QString katFilter(int katNr)
 {
     return QStringLiteral("KatNr=") + QString::number(katNr);
@@ -321,7 +307,7 @@ void ReportKategorien(const TErgListTables &t, const TErgListOptions &o, const s
     TRunnerRows runners{t.teilnSt};
     const bool official = o.mode == ermKategorienOffiziell;
     const int legLimit = o.selectedLeg == 0 ? MaxLegs : o.selectedLeg;
-    t.teiln.SetIndexName(QString());
+    UsePrimaryOrder(t.teiln);
     TErgSelectOptions select = o.select;
     select.requireLegResult = !official;
     const bool twoLines = o.largeFont && o.veryLargeFont && !official;
@@ -329,7 +315,7 @@ void ReportKategorien(const TErgListTables &t, const TErgListOptions &o, const s
     for (const int katNr : katNrs) {
         if (!t.kat.Locate(KatNrField, katNr))
             continue;
-        setCategoryFilter(t.teiln, katFilter(katNr), read);
+        SetCategoryFilter(t.teiln, katFilter(katNr), read);
         const int anzL = intOr(t.kat.FieldByName(QStringLiteral("AnzL")), 0);
         const int legs = official ? anzL : std::min(anzL, legLimit);
         TErgSelection selection;
@@ -562,6 +548,18 @@ void ReportSieger(const TErgListTables &t, const TErgListOptions &o, const std::
             teamBlock(o, b, runners, out);
         }
     }
+}
+
+TErgRunner ErgRunnerAt(db::DataSet &teilnSt)
+{
+    TErgRunner runner;
+    runner.IdNr = intOr(teilnSt.FieldByName(IdNrField), 0);
+    runner.LNr = intOr(teilnSt.FieldByName(QStringLiteral("LNr")), -1);
+    runner.Name = teilnSt.FieldByName(QStringLiteral("Name")).AsString();
+    runner.Vorname = teilnSt.FieldByName(QStringLiteral("Vorname")).AsString();
+    runner.Jgg = intOr(teilnSt.FieldByName(QStringLiteral("Jgg")), -1);
+    runner.SIKartenNr = intOr(teilnSt.FieldByName(QStringLiteral("SIKartenNr")), -1);
+    return runner;
 }
 
 } // namespace rdesk

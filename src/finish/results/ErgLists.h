@@ -18,6 +18,7 @@ namespace rdesk {
 class TRlyWKDaten;
 
 namespace db {
+class DataSet;
 class Table;
 } // namespace db
 
@@ -63,6 +64,8 @@ struct TErgRunner
     int Jgg = -1;
     int SIKartenNr = -1;
 };
+// The runner on which the runner table stands, as his row prints him.
+TErgRunner ErgRunnerAt(db::DataSet &teilnSt);
 
 // The team lists need, besides what the automatic list needs, the club and
 // short category headings, the runner rows and page breaks.

@@ -292,15 +292,7 @@ QString TErgRows::ErgZeile(std::int32_t teamId, int place, int leg, int line)
 
 QString TErgRows::LaeuferZeile()
 {
-    db::DataSet &st = m_t.teilnSt;
-    TErgRunner runner;
-    runner.IdNr = intOr(st.FieldByName(IdNrField), 0);
-    runner.LNr = intOr(st.FieldByName(QStringLiteral("LNr")), -1);
-    runner.Name = str(st, QStringLiteral("Name"));
-    runner.Vorname = str(st, QStringLiteral("Vorname"));
-    runner.Jgg = intOr(st.FieldByName(QStringLiteral("Jgg")), -1);
-    runner.SIKartenNr = intOr(st.FieldByName(QStringLiteral("SIKartenNr")), -1);
-    return LaeuferZeilen({runner}).constFirst();
+    return LaeuferZeilen({ErgRunnerAt(m_t.teilnSt)}).constFirst();
 }
 
 QStringList TErgRows::LaeuferZeilen(const std::vector<TErgRunner> &runners)

@@ -341,7 +341,7 @@ void ReportBahnen(const TErgRowListTables &tables, const std::vector<int> &cours
                 if (options.withRunners && p.key != SortKey(NoTime, 1)) {
                     for (const TErgRunnerRef &r : runners) {
                         tables.teilnSt.Locate(IdNrField, r.IdNr);
-                        out.AddLineRow(3, out.AddLaeuferZeile(p.IdNr, r.IdNr, nullptr));
+                        out.AddLineRow(3, out.AddLaeuferZeile(p.IdNr, ErgRunnerAt(tables.teilnSt), nullptr));
                     }
                     out.AddBlankRow();
                 }

@@ -261,7 +261,7 @@ void ReportZwZeitenVerein(const TErgRowListTables &tables, const std::vector<int
 void ReportZwZeitenKat(const TErgRowListTables &tables, const std::vector<int> &categories,
                        const TErgRowListOptions &options, IErgRowOutput &out)
 {
-    tables.teiln.SetIndexName(QString());
+    UsePrimaryOrder(tables.teiln);
     tables.teiln.SetFiltered(true);
     tables.teilnSt.CancelRange();
     if (tables.teilnSt.IndexName() != QStringLiteral("StLNr"))
@@ -273,12 +273,12 @@ void ReportZwZeitenKat(const TErgRowListTables &tables, const std::vector<int> &
     const TSplitListRows rowFields(tables);
     const TLNrKombiList order;   // the order of the list's entries
     std::vector<TListedEntry> list;
+    bool read = false;
     for (const int katNr : categories) {
         if (!tables.kat.Locate(QStringLiteral("KatNr"), katNr))
             continue;
         const int legs = std::min(intOr(tables.kat.FieldByName(QStringLiteral("AnzL")), 0), MaxLegs);
-        tables.teiln.SetFilter(QStringLiteral("KatNr=") + QString::number(katNr));
-        tables.teiln.Refresh();
+        SetCategoryFilter(tables.teiln, QStringLiteral("KatNr=") + QString::number(katNr), read);
         list.clear();
         const std::vector<TListedTeam> teams = listTeamRows(tables.teiln, rowFields);
         list.reserve(teams.size() * std::size_t(std::max(legs, 0)));

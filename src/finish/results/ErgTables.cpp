@@ -1,5 +1,6 @@
 #include "finish/results/ErgTables.h"
 
+#include "data/RlyTeamRows.h"
 #include "data/RlyWKDaten.h"
 
 #include "platform/db/Database.h"
@@ -36,20 +37,43 @@ void CalcPlaces(TRlyWKDaten &daten, db::Table &kat, db::Table &teiln, bool notSt
     daten.ComputePlacings(kat, teiln, notStartLast);
 }
 
-void SelectProvisional(TRlyWKDaten &daten, db::DataSet &teiln, db::DataSet &kat, int legs,
+void SetCategoryFilter(db::Table &teiln, const QString &filter, bool &read)
+{
+    const bool changes = !teiln.Filtered() || teiln.Filter() != filter;
+    teiln.SetFilter(filter);
+    teiln.SetFiltered(true);
+    if (!read || !changes || teiln.Stale())
+        teiln.Refresh();
+    read = true;
+}
+
+void UsePrimaryOrder(db::Table &teiln)
+{
+    if (!teiln.IndexName().isEmpty() || !teiln.IndexFieldNames().isEmpty())
+        teiln.SetIndexName(QString());
+}
+
+void SelectProvisional(TRlyWKDaten &, db::DataSet &teiln, db::DataSet &kat, int legs,
                        const TErgSelectOptions &options, TErgSelection &selection)
 {
     db::Field &idNr = teiln.FieldByName(QStringLiteral("IdNr"));
     db::Field &akKen = teiln.FieldByName(QStringLiteral("AKKen"));
+    // The leg fields are found once, not by their names for every team.
+    const TTeamRowReader reader(teiln);
     for (teiln.First(); !teiln.Eof(); teiln.Next()) {
         TErgTeamStanding team;
         team.IdNr = idNr.AsInteger();
         team.outOfCompetition = akKen.AsBoolean();
-        team.total.time = daten.ComputeTeamResult(legs, teiln, kat, team.total.emergencyStart, team.total.status);
-        // The leg is asked for only where it decides (a team with a result,
-        // in a standing that needs the leg).
-        if (options.requireLegResult && SortKey(team.total.time, team.total.status) != NoTime)
-            team.legTime = daten.LegResult(legs, teiln, kat, team.legStatus);
+        if (legs > 0) {
+            // what TRlyWKDaten::ComputeTeamResult and LegResult give
+            const TTeamLegs teamLegs = ReadTeamLegs(reader, teiln, kat);
+            if (teamLegs.katFound)
+                team.total = ComputeTeamResult(legs, teamLegs.times, teamLegs.kat);
+            // The leg is asked for only where it decides (a team with a
+            // result, in a standing that needs the leg).
+            if (options.requireLegResult && SortKey(team.total.time, team.total.status) != NoTime)
+                team.legTime = teamLegs.Result(legs, team.legStatus);
+        }
         SelectTeam(selection, team, options);
     }
 }

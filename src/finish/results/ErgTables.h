@@ -8,6 +8,8 @@
 
 #include "finish/results/ErgPlaces.h"
 
+#include <QString>
+
 namespace rdesk {
 
 class TRlyWKDaten;
@@ -22,6 +24,16 @@ class Table;
 // only where it changes; mass-start teams follow the others when
 // `notStartLast` ("Notstart hinten klassieren").
 void CalcPlaces(TRlyWKDaten &daten, db::Table &kat, db::Table &teiln, bool notStartLast);
+
+// Filters the team table to the teams of a list's next category (`filter`,
+// e.g. "KatNr=3"). The list's first category reads the rows anew (`read`
+// false; it is set), the later ones take the rows read since, unless
+// another cursor of this program wrote the table meanwhile: a list shows
+// the teams as they were when it began, and reads each of them once.
+void SetCategoryFilter(db::Table &teiln, const QString &filter, bool &read);
+// Puts the team table into its primary order (by IdNr) unless it is in it:
+// setting an order reads the whole table again.
+void UsePrimaryOrder(db::Table &teiln);
 
 // Selects the teams of `teiln` (in its current order and filter: the teams of
 // one category) for the standing after `legs` legs. `kat` is moved to each

@@ -136,12 +136,11 @@ public:
         return BahnHeaderRow(m_grid, m_tables, m_options.mode, m_options.largeFont, printTime, listed, total, kombi,
                              leg);
     }
-    QString AddLaeuferZeile(std::int32_t, std::int32_t, const TErgExtRow *ext) override
+    QString AddLaeuferZeile(std::int32_t, const TErgRunner &runner, const TErgExtRow *ext) override
     {
-        QString row = m_rows.LaeuferZeile();
+        QString row = m_rows.LaeuferZeilen({runner}).constFirst();
         if (ext)
-            SetExtRunnerCells(m_grid, row, *ext, m_tables.teilnSt.FieldByName(QStringLiteral("LNr")).AsInteger(),
-                              m_settings.timeFormat);
+            SetExtRunnerCells(m_grid, row, *ext, runner.LNr, m_settings.timeFormat);
         return row;
     }
     void AddZwZeitStempel(const TLNrKombi &item, int place, const TSITeilnSatz *best) override

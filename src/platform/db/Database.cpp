@@ -145,7 +145,7 @@ Database::~Database()
         registry().remove(m_file);
     m_handle = nullptr;
     m_statements.clear();
-    m_executed.clear();
+    m_kept.clear();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -281,17 +281,10 @@ void Database::eachRow(const QString &sql, const QVariantList &params, const QSt
 
 void Database::execute(const QString &sql, const QVariantList &params, const QString &table) const
 {
-    auto it = m_executed.find(sql);
-    if (it == m_executed.end()) {
-        if (m_executed.size() >= std::size_t(MaxKept))
-            m_executed.clear();
-        it = m_executed.emplace(sql, RawStatement(m_handle, sql, table)).first;
-    }
-    RawStatement &q = it->second;
-    q.setTable(table);
+    StatementCache::Loan q = m_kept.take(m_handle, sql, table);
     for (int i = 0; i < params.size(); ++i)
-        q.bindStored(i, params.at(i));
-    q.write();
+        q->bindStored(i, params.at(i));
+    q->write();
 }
 
 void Database::begin()

@@ -15,6 +15,7 @@
 
 #include "platform/db/LockWait.h"
 #include "platform/db/RawStatement.h"
+#include "platform/db/StatementCache.h"
 #include "platform/db/TableDef.h"
 
 #include <QHash>
@@ -100,6 +101,16 @@ public:
     // prepared once per text like scalar's and run straight on the
     // connection's handle.
     void execute(const QString &sql, const QVariantList &params = {}, const QString &table = {}) const;
+    // The kept statement of `sql` straight on the connection's handle, lent
+    // for one use (StatementCache.h: reset when the loan ends, one of its
+    // own when the kept one is in use, forgotten at a schema change of this
+    // connection). The cursors' orders and searches run through it.
+    StatementCache::Loan statement(const QString &sql, const QString &table = {}) const
+    {
+        return m_kept.take(m_handle, sql, table);
+    }
+    // Statements prepared for statement() and execute() so far.
+    quint64 statementsPrepared() const { return m_kept.prepared(); }
 
     // Transactions (see Transaction below); nested levels are savepoints.
     bool inTransaction() const { return m_depth > 0; }
@@ -192,7 +203,7 @@ public:
         ++m_schemaGeneration;
         m_defCache.clear();
         m_statements.clear();
-        m_executed.clear();
+        m_kept.clear();
     }
 
 private:
@@ -253,7 +264,7 @@ private:
     std::unordered_map<QString, std::vector<UnkeptRows>, NameHash, NameEqual> m_unkept;
     mutable QHash<QString, TableDef> m_defCache;
     mutable QHash<QString, QSqlQuery> m_statements;                // of scalar, by their text
-    mutable std::unordered_map<QString, RawStatement> m_executed; // of execute, by their text
+    mutable StatementCache m_kept; // of execute, the orders and searches of the cursors, by their text
     friend class SchemaOps;
 };
 

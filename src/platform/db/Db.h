@@ -53,8 +53,10 @@
 // - Reads that a cursor repeats (ids, row blocks, searches) and its row
 //   writes run as prepared statements straight on the connection's SQLite
 //   handle (RawStatement.h); the connection keeps the statements of its
-//   single-value questions and writes (Database::scalar, execute) by their
-//   text; schema changes use QSqlQuery. Everything runs on the GUI thread.
+//   single-value questions (Database::scalar) and, in its statement cache
+//   (StatementCache.h), of its writes (execute) and of the cursors' orders
+//   and searches, by their text; schema changes use QSqlQuery. Everything
+//   runs on the GUI thread.
 // - MemTable: the same cursor over rows held in memory, with SortOnFields.
 
 #include "platform/db/Collation.h"

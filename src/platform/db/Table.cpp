@@ -231,7 +231,9 @@ void Table::doClose()
     m_qInsert = RawStatement();
     m_qDelete = RawStatement();
     m_qUpdate.clear();
-    m_qLocate.clear();
+    m_columns.clear();
+    m_columnList.clear();
+    m_quotedName.clear();
     m_cache.clear();
     m_cacheOrder.clear();
     m_keys.clear();
@@ -243,20 +245,19 @@ void Table::doClose()
     m_db.reset();
 }
 
-QString Table::column(int field) const
-{
-    return quoteIdent(m_def.fields.at(field).name);
-}
-
 void Table::prepareStatements()
 {
-    QStringList cols, marks;
-    for (int i = 0; i < m_def.fields.size(); ++i) {
-        cols << column(i);
+    m_columns.clear();
+    m_columns.reserve(std::size_t(m_def.fields.size()));
+    QStringList marks;
+    for (const FieldDef &f : std::as_const(m_def.fields)) {
+        m_columns.push_back(quoteIdent(f.name));
         marks << QStringLiteral("?");
     }
-    const QString table = quoteIdent(m_def.name);
-    const QString colList = cols.join(QStringLiteral(", "));
+    m_quotedName = quoteIdent(m_def.name);
+    const QString &table = m_quotedName;
+    m_columnList = QStringList(m_columns.begin(), m_columns.end()).join(QStringLiteral(", "));
+    const QString &colList = m_columnList;
     m_select = QStringLiteral("SELECT %1, \"_ver\", \"_rid\" FROM %2").arg(colList, table);
     m_qOne = RawStatement(m_db->handle(), m_select + QStringLiteral(" WHERE \"_rid\" = ?"), m_def.name);
     auto block = [&](int size) {
@@ -443,7 +444,7 @@ qint64 Table::doUpdate(qint64 id, qint64 version, const QVector<QVariant> &value
         it = m_qUpdate
                  .emplace(mask, RawStatement(m_db->handle(),
                                              QStringLiteral("UPDATE %1 SET %2 WHERE \"_rid\" = ? AND \"_ver\" = ?")
-                                                 .arg(quoteIdent(m_def.name), sets.join(QStringLiteral(", "))),
+                                                 .arg(m_quotedName, sets.join(QStringLiteral(", "))),
                                              m_def.name))
                  .first;
     }

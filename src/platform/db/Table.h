@@ -151,7 +151,7 @@ private:
     // Raises ErrRecordChanged when the row this cursor shows under `id` was
     // undone by a rollback that could not keep its numbers.
     void refuseUndoneRow(qint64 id) const;
-    QString column(int field) const;
+    const QString &column(int field) const { return m_columns[std::size_t(field)]; }
     QString orderBySql() const;
     QString partSql(const KeyPart &p) const;
     QString whereSql(QVariantList &params) const;
@@ -199,11 +199,13 @@ private:
     bool m_walking = false;           // sequential fetches: use large blocks
     RowData m_gone;                   // stands in for a row deleted elsewhere
 
+    std::vector<QString> m_columns;   // the fields' names quoted for SQL, in field order
+    QString m_columnList;             // m_columns joined by ", "
+    QString m_quotedName;             // the table's name quoted for SQL
     QString m_select;                 // "SELECT cols, _ver, _rid FROM t"
     RawStatement m_qOne, m_qBlock, m_qLargeBlock, m_qVersion; // reads
     RawStatement m_qInsert, m_qDelete;                        // writes
     std::unordered_map<std::string, RawStatement> m_qUpdate;  // by the changed fields ("0110...")
-    std::unordered_map<QString, RawStatement> m_qLocate; // prepared searches by their text
 };
 
 // Gives `target` the database, table name, index name and exclusive flag of

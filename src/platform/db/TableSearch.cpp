@@ -220,23 +220,23 @@ void Table::loadOrder()
         cols << column(p.field);
     QVariantList params;
     const QString where = whereSql(params);
-    RawStatement q(m_db->handle(),
-                   QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
-                       .arg(cols.join(QStringLiteral(", ")), quoteIdent(m_def.name), where, orderBySql()),
-                   m_def.name);
-    for (int i = 0; i < params.size(); ++i)
-        q.bind(i, params.at(i));
     const std::size_t k = m_key.size();
     std::vector<qint64> ids;
     ids.reserve(std::size_t(RecordCount()) + 16);
     QList<QVariant> keys;
     keys.reserve(qsizetype((std::size_t(RecordCount()) + 16) * k));
     {
-        StatementReset done(q);
-        while (q.step()) {
-            ids.push_back(q.intValue(0));
+        // given back (reset) before a filter handler runs
+        StatementCache::Loan q = m_db->statement(
+            QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+                .arg(cols.join(QStringLiteral(", ")), m_quotedName, where, orderBySql()),
+            m_def.name);
+        for (int i = 0; i < params.size(); ++i)
+            q->bind(i, params.at(i));
+        while (q->step()) {
+            ids.push_back(q->intValue(0));
             for (std::size_t j = 0; j < k; ++j)
-                keys.push_back(q.value(int(j) + 1));
+                keys.push_back(q->value(int(j) + 1));
         }
     }
     if (filterCallbackActive()) {
@@ -670,41 +670,35 @@ bool Table::Locate(const QString &keyFields, const QVariantList &values, LocateO
     }
     where = where.isEmpty() ? QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "))
                             : where + QStringLiteral(" AND ") + conds.join(QStringLiteral(" AND "));
-    QStringList cols{QStringLiteral("\"_rid\"")};
+    QString cols = QStringLiteral("\"_rid\"");
     for (const KeyPart &p : m_key)
-        cols << column(p.field);
-    for (int i = 0; i < m_def.fields.size(); ++i)
-        cols << column(i);
-    cols << QStringLiteral("\"_ver\"");
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
-                            .arg(cols.join(QStringLiteral(", ")), quoteIdent(m_def.name), where, orderBySql());
-    auto it = m_qLocate.find(sql);
-    if (it == m_qLocate.end()) {
-        if (m_qLocate.size() >= 32)
-            m_qLocate.clear();
-        it = m_qLocate.emplace(sql, RawStatement(m_db->handle(), sql, m_def.name)).first;
-    }
-    RawStatement &q = it->second;
-    for (int i = 0; i < params.size(); ++i)
-        q.bind(i, params.at(i));
-    StatementReset done(q);
+        cols += QStringLiteral(", ") + column(p.field);
+    cols += QStringLiteral(", ") + m_columnList + QStringLiteral(", \"_ver\"");
     int pos = -1;
-    const std::vector<qint64> &ids = orderIds();
-    const int k = int(m_key.size());
-    const int n = m_def.fields.size();
-    while (pos < 0 && q.step()) {
-        const qint64 id = q.intValue(0);
-        RowData row;
-        row.values.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.values.append(q.value(1 + k + i));
-        row.version = q.intValue(1 + k + n);
-        pos = positionOf(id, row.values);
-        if (pos >= int(ids.size()) || ids[std::size_t(pos)] != id)
-            pos = findIdLinear(id);
-        if (pos >= 0) {
-            trimCache();
-            cacheRow(id, std::move(row));
+    {
+        // given back (reset) before the cursor moves: no read lock stays
+        // while the handlers of the move run
+        StatementCache::Loan q = m_db->statement(
+            QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(cols, m_quotedName, where, orderBySql()), m_def.name);
+        for (int i = 0; i < params.size(); ++i)
+            q->bind(i, params.at(i));
+        const std::vector<qint64> &ids = orderIds();
+        const int k = int(m_key.size());
+        const int n = m_def.fields.size();
+        while (pos < 0 && q->step()) {
+            const qint64 id = q->intValue(0);
+            RowData row;
+            row.values.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row.values.append(q->value(1 + k + i));
+            row.version = q->intValue(1 + k + n);
+            pos = positionOf(id, row.values);
+            if (pos >= int(ids.size()) || ids[std::size_t(pos)] != id)
+                pos = findIdLinear(id);
+            if (pos >= 0) {
+                trimCache();
+                cacheRow(id, std::move(row));
+            }
         }
     }
     if (pos < 0)

@@ -10,6 +10,8 @@
 #include "platform/MessageService.h"
 #include "platform/db/DbError.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -770,6 +772,51 @@ TEST_F(CardArrivalTest, EveryLookupForACardGoesThroughAnIndex)
         sqlite3_finalize(explain);
     }
     EXPECT_GT(planned, 10);
+}
+
+// The arrival keeps the courses it checked cards against while the event
+// stays as it is: a course or a spare control changed between two cards,
+// here or at another desk, is the one the next card is checked against (and
+// the card's report says so too).
+TEST_F(CardArrivalTest, ACourseChangedBetweenTwoCardsChecksTheNextCard)
+{
+    const QString file = QDir(eventFolder(1)).filePath(db::Database::FileName);
+    for (const bool otherDesk : {false, true}) {
+        SCOPED_TRACE(otherDesk ? "changed at another desk" : "changed here");
+        const auto change = [&](const QString &sql) {
+            if (!otherDesk) {
+                teiln.GetDatabase()->run(sql);
+                return;
+            }
+            sqlite3 *other = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                      SQLITE_OK);
+            sqlite3_busy_timeout(other, 60000);
+            EXPECT_EQ(sqlite3_exec(other, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(other);
+            sqlite3_close(other);
+        };
+        const int base = otherDesk ? 10 : 1; // teams base .. base + 2
+        for (int team = base; team < base + 3; ++team)
+            addTeam(team, {team * 100 + 1});
+        if (!arrival)
+            start();
+        stored.clear();
+        change(QStringLiteral("UPDATE BahnTeil SET CodeNr2 = 32 WHERE BahnNr = 1"));
+        change(QStringLiteral("DELETE FROM PosReserv"));
+        read(siCard(base * 100 + 1, {31, 32, 33}, 60));
+        change(QStringLiteral("UPDATE BahnTeil SET CodeNr2 = 34 WHERE BahnNr = 1"));
+        read(siCard((base + 1) * 100 + 1, {31, 32, 33}, 61));
+        change(QStringLiteral("INSERT INTO PosReserv (CodeNr, ReserveCodeNr) VALUES (34, 32)"));
+        read(siCard((base + 2) * 100 + 1, {31, 32, 33}, 62));
+        ASSERT_EQ(stored.size(), 3u);
+        EXPECT_FALSE(stored[0].mispunched);
+        EXPECT_TRUE(stored[1].mispunched);  // 34 is not punched
+        EXPECT_FALSE(stored[2].mispunched); // 32 stands for 34
+        EXPECT_EQ(team(base, QStringLiteral("NcKen1")).toInt(), 0);
+        EXPECT_NE(team(base + 1, QStringLiteral("NcKen1")).toInt(), 0);
+        EXPECT_EQ(team(base + 2, QStringLiteral("NcKen1")).toInt(), 0);
+    }
 }
 
 TEST_F(CardArrivalTest, SameSICardTwiceInOneBatchIsStoredOnceAndAcknowledgedTwice)

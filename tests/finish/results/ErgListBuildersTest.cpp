@@ -12,6 +12,7 @@
 #include "report/RptGrids.h"
 
 #include "data/EventFixture.h"
+#include "support/TableStatements.h"
 #include "data/PmMLComp.h"
 #include "devices/cards/SIKartenDB.h"
 
@@ -89,14 +90,16 @@ public:
             .arg(kombi)
             .arg(leg);
     }
-    QString AddLaeuferZeile(std::int32_t teamId, std::int32_t runnerId, const TErgExtRow *ext) override
+    QString AddLaeuferZeile(std::int32_t teamId, const TErgRunner &runner, const TErgExtRow *ext) override
     {
-        // The list has moved the runner table to the runner.
-        const int leg = m_t.teilnSt.FieldByName(QStringLiteral("LNr")).AsInteger();
-        QString text = QStringLiteral("runner %1/%2 at %3 leg %4")
+        // The values of the runner's row: name/first name/year/chip.
+        const int leg = runner.LNr;
+        QString text = QStringLiteral("runner %1/%2 '%3/%4/%5/%6' leg %7")
                            .arg(teamId)
-                           .arg(runnerId)
-                           .arg(m_t.teilnSt.FieldByName(QStringLiteral("IdNr")).AsInteger())
+                           .arg(runner.IdNr)
+                           .arg(runner.Name, runner.Vorname)
+                           .arg(runner.Jgg)
+                           .arg(runner.SIKartenNr)
                            .arg(leg);
         if (ext && leg >= 1 && leg <= 10) {
             const auto i = std::size_t(leg - 1);
@@ -962,27 +965,27 @@ TEST_F(ErgCourseListTest, OfficialCourseListWithRunners)
         "mem 22 1 -1 0",
         "keep 3",
         "L1 team 22 pl 1 leg 2 line 1",
-        "L3 runner 22/221 at 221 leg 1",
-        "L3 runner 22/222 at 222 leg 2",
+        "L3 runner 22/221 'Runner 221//-1/-1' leg 1",
+        "L3 runner 22/222 'Runner 222//-1/-1' leg 2",
         "-",
         "mem 21 2 -1 200",
         "keep 3",
         "L1 team 21 pl 2 leg 2 line 1",
-        "L3 runner 21/211 at 211 leg 1",
-        "L3 runner 21/212 at 212 leg 2",
+        "L3 runner 21/211 'Runner 211//-1/-1' leg 1",
+        "L3 runner 21/212 'Runner 212//-1/-1' leg 2",
         "-",
         "mem 31 2 -1 200",
         "keep 3",
         "L1 team 31 pl 2 leg 2 line 1",
-        "L3 runner 31/311 at 311 leg 1",
-        "L3 runner 31/312 at 312 leg 2",
+        "L3 runner 31/311 'Runner 311//-1/-1' leg 1",
+        "L3 runner 31/312 'Runner 312//-1/-1' leg 2",
         "-",
         "-",
         "mem 23 -1 -1 36000001",
         "keep 3",
         "L1 team 23 pl -1 leg 2 line 1",
-        "L3 runner 23/231 at 231 leg 1",
-        "L3 runner 23/232 at 232 leg 2",
+        "L3 runner 23/231 'Runner 231//-1/-1' leg 1",
+        "L3 runner 23/232 'Runner 232//-1/-1' leg 2",
         "-",
         "mem 33 -1 -1 36000006",
         "keep 1",
@@ -1081,31 +1084,31 @@ TEST_F(ErgExtListTest, ExtendedCategoryListWithItsThreePlaces)
         "mem 61 1 3 0",
         "keep 4",
         "L1 team 61 pl 1 leg 3 line 1",
-        "L3 runner 61/611 at 611 leg 1 Pl3 Var A VarPl1 W 1300 WPl3",
-        "L3 runner 61/612 at 612 leg 2 Pl2 Var A VarPl2 W 2700 WPl1",
-        "L3 runner 61/613 at 613 leg 3 Pl1 Var B VarPl3 W 4000 WPl-1",
+        "L3 runner 61/611 'Runner 611//-1/-1' leg 1 Pl3 Var A VarPl1 W 1300 WPl3",
+        "L3 runner 61/612 'Runner 612//-1/-1' leg 2 Pl2 Var A VarPl2 W 2700 WPl1",
+        "L3 runner 61/613 'Runner 613//-1/-1' leg 3 Pl1 Var B VarPl3 W 4000 WPl-1",
         "-",
         "mem 62 1 3 0",
         "keep 4",
         "L1 team 62 pl 1 leg 3 line 1",
-        "L3 runner 62/621 at 621 leg 1 Pl1 Var B VarPl1 W 1200 WPl1",
-        "L3 runner 62/622 at 622 leg 2 Pl3 Var A VarPl3 W 2700 WPl1",
-        "L3 runner 62/623 at 623 leg 3 Pl1 Var A VarPl1 W 4000 WPl-1",
+        "L3 runner 62/621 'Runner 621//-1/-1' leg 1 Pl1 Var B VarPl1 W 1200 WPl1",
+        "L3 runner 62/622 'Runner 622//-1/-1' leg 2 Pl3 Var A VarPl3 W 2700 WPl1",
+        "L3 runner 62/623 'Runner 623//-1/-1' leg 3 Pl1 Var A VarPl1 W 4000 WPl-1",
         "-",
         "mem 63 3 3 100",
         "keep 4",
         "L1 team 63 pl 3 leg 3 line 1",
-        "L3 runner 63/631 at 631 leg 1 Pl4 Var A VarPl4 W 1400 WPl4",
-        "L3 runner 63/632 at 632 leg 2 Pl1 Var A VarPl1 W 2700 WPl1",
-        "L3 runner 63/633 at 633 leg 3 Pl4 Var B VarPl4 W 4100 WPl-1",
+        "L3 runner 63/631 'Runner 631//-1/-1' leg 1 Pl4 Var A VarPl4 W 1400 WPl4",
+        "L3 runner 63/632 'Runner 632//-1/-1' leg 2 Pl1 Var A VarPl1 W 2700 WPl1",
+        "L3 runner 63/633 'Runner 633//-1/-1' leg 3 Pl4 Var B VarPl4 W 4100 WPl-1",
         "-",
         "-",
         "mem 64 -1 3 36000002",
         "keep 4",
         "L1 team 64 pl -1 leg 3 line 1",
-        "L3 runner 64/641 at 641 leg 1 Pl2 Var B VarPl2 W 1250 WPl2",
-        "L3 runner 64/642 at 642 leg 2 Pl-1 Var A VarPl-1 W 36000002 WPl-1",
-        "L3 runner 64/643 at 643 leg 3 Pl1 Var A VarPl1 W 36000002 WPl-1",
+        "L3 runner 64/641 'Runner 641//-1/-1' leg 1 Pl2 Var B VarPl2 W 1250 WPl2",
+        "L3 runner 64/642 'Runner 642//-1/-1' leg 2 Pl-1 Var A VarPl-1 W 36000002 WPl-1",
+        "L3 runner 64/643 'Runner 643//-1/-1' leg 3 Pl1 Var A VarPl1 W 36000002 WPl-1",
         "-",
         "mem 65 -1 3 36000006",
         "keep 4",
@@ -1114,6 +1117,46 @@ TEST_F(ErgExtListTest, ExtendedCategoryListWithItsThreePlaces)
         "-",
         "-",
     });
+}
+
+// The runners of the listed teams come from a few statements for the whole
+// category, not from a range for every team and a search for every runner;
+// each runner row gets the values of its runner's row, the runners as the
+// range of the team gives them (legs 1 to 10, a leg twice in the order of
+// the rows).
+TEST_F(ErgExtListTest, ExtendedCategoryListReadsTheRunnersOfTheCategoryInAFewStatements)
+{
+    extEvent();
+    addRow(teilnSt, {{"IdNr", 6120}, {"StIdNr", 62}, {"LNr", 2}, {"Var", QStringLiteral("B")},   // leg 2 twice
+                     {"Name", QStringLiteral("Berg")}, {"Vorname", QStringLiteral("Eva")}, {"Jgg", 1990},
+                     {"SIKartenNr", 777}});
+    addRow(teilnSt, {{"IdNr", 6199}, {"StIdNr", 61}, {"LNr", 11}, {"Var", QStringLiteral("A")}});  // no leg of the list
+    addRow(teilnSt, {{"IdNr", 6100}, {"StIdNr", 61}, {"LNr", 0}, {"Var", QStringLiteral("A")}});   // no leg either
+    for (int t = 70; t < 100; ++t) {
+        team(t, 6, {S + 1500 + t, S + 2800 + t, S + 4200 + t});
+        for (int leg = 1; leg <= 3; ++leg)
+            runner(t, leg, QStringLiteral("A"));
+    }
+    options.mode = 36;
+    RecordingRows out = recorder();
+    test::TableStatements runners(*teilnSt.GetDatabase(), {"TeilnSt"});
+    ReportKategorienErw(tables, {6}, options, out);
+    EXPECT_LE(runners.count(), 4);
+    const QStringList runnerRows = out.rows.filter(QStringLiteral("L3 "));
+    EXPECT_EQ(runnerRows.size(), 4 * 3 + 1 + 30 * 3);
+    expectRows(out.rows.filter(QRegularExpression(QStringLiteral("^L3 runner 6[12]/"))).replaceInStrings(
+                   QRegularExpression(QStringLiteral(" Pl.*")), QString()),
+               {
+                   "L3 runner 61/611 'Runner 611//-1/-1' leg 1",
+                   "L3 runner 61/612 'Runner 612//-1/-1' leg 2",
+                   "L3 runner 61/613 'Runner 613//-1/-1' leg 3",
+                   "L3 runner 62/621 'Runner 621//-1/-1' leg 1",
+                   "L3 runner 62/622 'Runner 622//-1/-1' leg 2",
+                   "L3 runner 62/6120 'Berg/Eva/1990/777' leg 2",
+                   "L3 runner 62/623 'Runner 623//-1/-1' leg 3",
+               });
+    // the variant of a leg is its first runner's
+    EXPECT_EQ(out.rows.filter(QRegularExpression(QStringLiteral("^L3 runner 62/(622|6120) .* Var A "))).size(), 2);
 }
 
 TEST_F(ErgExtListTest, ExtendedCategoryListEndsAtTheFirstUnrankedTeam)
