@@ -76,6 +76,9 @@ bool TMldImport::OpenTables()
                 return;
             const QVariant cardBefore = f.chip->Value();
             Leg &pending = m_pendingLegs[leg - 1];
+            // a person of the event brings what was typed for her
+            if (pending.person)
+                takeOverPerson(runner, pending.person, pending.name);
             writeLeg(runner, pending);
             pending.runnerId = f.id->AsInteger();
             // a card another runner holds is held back (given at the end of
@@ -132,31 +135,33 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
     m_categories.reset();
     t.nextTeamId = t.nextRunnerId = 0;
     t.links.Clear();
+    t.placement.Clear();
     t.cardsBeforeRun.reset();
     m_cards.Clear();
     m_given.clear();
     m_heldBack.clear();
     m_byRun.clear();
     m_doubledEntryIds.clear();
-    m_fileEntryIds.clear();
-    t.persons.reset();
     if (box) {
         box->SetSubText(QStringLiteral("Importiere neue Daten ..."));
         box->Show();
     }
+    // The whole file is read and who its teams and runners are decided
+    // before a line is written.
+    const QStringList records = m_options.xml ? lines : JoinQuotedLineBreaks(lines, m_options.format);
+    planRun(records, m_options.xml ? 0 : 1);
+    int next = 0; // the next team line of the plan
     if (!m_options.xml) {
-        const QStringList records = JoinQuotedLineBreaks(lines, m_options.format);
         m_counts.Lines = std::max(0, int(records.size()) - 1);
         if (box)
             box->SetRange(1, m_counts.Lines);
         for (int i = 1; i < records.size(); ++i) {
-            ImportTeamLine(records.at(i));
+            importTeamLine(m_plan->lines[next++]);
             if (box)
                 box->StepIt();
         }
     } else {
         const int separators = int(std::count(lines.begin(), lines.end(), TXMLImportIOFEntryRelay::SeparatorLine));
-        collectEntryIds(lines);
         m_counts.Lines = std::max(0, int(lines.size()) - 2 * separators);
         if (box)
             box->SetRange(1, m_counts.Lines + separators);
@@ -171,9 +176,10 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                 clubOk = ImportClubLine(line);
                 clubLine = false;
             } else if (clubOk) {
-                ImportTeamLine(line);
+                importTeamLine(m_plan->lines[next++]);
             } else {
                 // the team of a club that could not be taken
+                ++next;
                 ++m_counts.TeamErrors;
                 message(line, QStringLiteral("Staffel wurde nicht importiert"));
             }
@@ -181,9 +187,11 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                 box->StepIt();
         }
     }
+    const auto row = [this](const QString &text, const QString &msg) { message(text, msg); };
+    // who left a leg, and where the read-outs of those who did go
+    t.placement.Finish(*t.database, t.adress, t.links, row);
     // cards held back go to their runners where nobody keeps them; a runner
     // whose card was all the file changed and who keeps his own is unchanged
-    const auto row = [this](const QString &text, const QString &msg) { message(text, msg); };
     m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, m_given, m_heldBack, t.links, row);
     t.links.Apply(*t.database, t.siTeiln, row);
     m_cards.Report(row);
@@ -201,6 +209,7 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
         tx.commit();
     }
     m_deletedClubs.clear();
+    m_plan.reset();
     // A cursor that wrote its rows shows them already: only the others
     // (and all after a roll-back) read theirs again.
     for (db::Table *table : t.all()) {

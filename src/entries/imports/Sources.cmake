@@ -3,6 +3,7 @@
 list(APPEND ENTRIES_SOURCES
   imports/XMLIOFEntryRelay.cpp imports/XMLIOFEntryRelay.h
   imports/MldImportFiles.cpp imports/MldImportFiles.h
+  imports/EntryMatcher.cpp imports/EntryMatcher.h
   imports/MldImportRows.cpp imports/MldImportRows.h
   imports/MldImportLines.cpp imports/MldImportLines.h
   imports/MldImportTeamLines.cpp
