@@ -5,49 +5,136 @@
 #include "platform/db/RawStatement.h"
 
 #include <QSqlQuery>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
 namespace rdesk::mldimport {
 
+namespace {
+
+// The letters other systems write out, and how (lower case).
+const char *writtenOut(char16_t c)
+{
+    switch (c) {
+    case 0xE4: // ä
+    case 0xE6: // æ
+        return "ae";
+    case 0xF6: // ö
+    case 0xF8: // ø
+        return "oe";
+    case 0xFC: // ü
+        return "ue";
+    case 0xDF: // ß
+        return "ss";
+    case 0xE5: // å
+        return "aa";
+    default:
+        return nullptr;
+    }
+}
+
+// Appends the spelling of `text` as compared (blanks trimmed, cut to `size`,
+// lower case) to `spelled`; true where it holds a letter other systems write
+// out.
+bool appendSpelled(const QString &text, int size, QString &spelled)
+{
+    const QChar *b = text.constData(), *e = b + text.size();
+    while (b < e && b->isSpace())
+        ++b;
+    while (e > b && (e - 1)->isSpace())
+        --e;
+    if (e - b > size)
+        e = b + size;
+    const qsizetype at = spelled.size();
+    spelled.resize(at + (e - b));
+    QChar *out = spelled.data() + at;
+    bool special = false;
+    for (const QChar *c = b; c < e; ++c, ++out) {
+        const char16_t u = c->unicode();
+        if (u < 0x80) {
+            *out = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+        } else {
+            *out = c->toLower();
+            special = special || writtenOut(out->unicode());
+        }
+    }
+    return special;
+}
+
+// `spelled` with the letters other systems write out written out.
+QString writtenOutOf(QStringView spelled)
+{
+    QString folded;
+    folded.reserve(spelled.size() + 4);
+    for (const QChar c : spelled) {
+        if (const char *w = writtenOut(c.unicode()))
+            folded.append(QLatin1String(w));
+        else
+            folded.append(c);
+    }
+    return folded;
+}
+
+} // namespace
+
 QString spelledName(const QString &text, int size)
 {
-    return text.trimmed().left(size).toLower();
+    QString spelled;
+    appendSpelled(text, size, spelled);
+    return spelled;
 }
 
 QString foldedName(const QString &text, int size)
 {
-    QString folded = spelledName(text, size);
-    if (std::none_of(folded.cbegin(), folded.cend(), [](QChar c) { return c.unicode() >= 0xDF; }))
-        return folded;
-    static const std::pair<QChar, QLatin1String> spelled[] = {
-        {QChar(0xE4), QLatin1String("ae")}, {QChar(0xF6), QLatin1String("oe")}, {QChar(0xFC), QLatin1String("ue")},
-        {QChar(0xDF), QLatin1String("ss")}, {QChar(0xF8), QLatin1String("oe")}, {QChar(0xE6), QLatin1String("ae")},
-        {QChar(0xE5), QLatin1String("aa")}};
-    for (const auto &[letter, spelling] : spelled)
-        folded.replace(letter, spelling);
-    return folded;
+    QString spelled;
+    return appendSpelled(text, size, spelled) ? writtenOutOf(spelled) : spelled;
 }
 
 QString spelledNameKey(const QString &name, const QString &vorname)
 {
-    return spelledName(name, NameSize) + u'|' + spelledName(vorname, GivenSize);
+    return TNameKeys::Of(name, vorname, QString()).whole;
 }
 
 QString wholeNameKey(const QString &name, const QString &vorname)
 {
-    return foldedName(name, NameSize) + u'|' + foldedName(vorname, GivenSize);
+    return TNameKeys::Of(name, vorname, QString()).foldedWhole;
 }
 
 TNameKeys TNameKeys::Of(const QString &name, const QString &vorname, const QString &dbId)
 {
     TNameKeys k;
-    k.family = spelledName(name, NameSize);
-    k.given = spelledName(vorname, GivenSize);
-    k.foldedFamily = foldedName(name, NameSize);
-    k.foldedGiven = foldedName(vorname, GivenSize);
+    k.whole.reserve(name.size() + vorname.size() + 1);
+    bool special = appendSpelled(name, NameSize, k.whole);
+    k.familySize = k.whole.size();
+    k.whole.append(u'|');
+    special = appendSpelled(vorname, GivenSize, k.whole) || special;
+    if (special) {
+        k.foldedWhole = writtenOutOf(k.whole);
+        k.foldedFamilySize = writtenOutOf(k.family()).size();
+    } else {
+        k.foldedWhole = k.whole;
+        k.foldedFamilySize = k.familySize;
+    }
     k.id = dbId.trimmed().left(DbIdSize);
     return k;
+}
+
+QVariant TRunnerPerson::value(int field) const
+{
+    if (isNull(field))
+        return QVariant();
+    return isText(field) ? QVariant(m_texts[textOf(field)]) : QVariant(m_numbers[field]);
+}
+
+void TRunnerPerson::setValue(int field, const QVariant &value)
+{
+    const quint16 bit = quint16(1u << field);
+    m_null = value.isNull() ? quint16(m_null | bit) : quint16(m_null & ~bit);
+    if (isText(field))
+        m_texts[textOf(field)] = value.isNull() ? QString() : value.toString();
+    else
+        m_numbers[field] = value.isNull() ? 0 : value.toLongLong();
 }
 
 bool TRunnerPerson::nobody() const
@@ -73,10 +160,10 @@ bool namesNobody(const TRunnerPerson &p)
 // Family and given name both differ (folded), where both sides give a name.
 bool namesContradict(bool storedNobody, const NameKeys &p, const NameKeys &r)
 {
-    if (storedNobody || (r.foldedFamily.isEmpty() && r.foldedGiven.isEmpty()))
+    if (storedNobody || (r.foldedFamily().isEmpty() && r.foldedGiven().isEmpty()))
         return false;
-    const bool sameFamily = !r.foldedFamily.isEmpty() && r.foldedFamily == p.foldedFamily;
-    const bool sameGiven = !r.foldedGiven.isEmpty() && r.foldedGiven == p.foldedGiven;
+    const bool sameFamily = !r.foldedFamily().isEmpty() && r.foldedFamily() == p.foldedFamily();
+    const bool sameGiven = !r.foldedGiven().isEmpty() && r.foldedGiven() == p.foldedGiven();
     return !sameFamily && !sameGiven;
 }
 
@@ -84,20 +171,20 @@ TPersonFit fitKeys(const NameKeys &p, bool storedNobody, const NameKeys &r)
 {
     const bool bothIds = !p.id.isEmpty() && !r.id.isEmpty();
     const bool sameId = bothIds && p.id == r.id;
-    if (r.foldedFamily.isEmpty() && r.foldedGiven.isEmpty())
+    if (r.foldedFamily().isEmpty() && r.foldedGiven().isEmpty())
         return sameId ? TPersonFit::Id : TPersonFit::None; // given by the id alone
-    if (!r.family.isEmpty() && r.family == p.family && r.given == p.given)
+    if (r.familySize > 0 && r.whole == p.whole)
         return TPersonFit::Name;
-    const bool foldedFamily = !r.foldedFamily.isEmpty() && r.foldedFamily == p.foldedFamily;
-    if (foldedFamily && r.foldedGiven == p.foldedGiven)
+    if (r.foldedFamilySize > 0 && r.foldedWhole == p.foldedWhole)
         return TPersonFit::FoldedName;
+    const bool foldedFamily = r.foldedFamilySize > 0 && r.foldedFamily() == p.foldedFamily();
     if (sameId && !namesContradict(storedNobody, p, r))
         return TPersonFit::Id;
     // the family name where one side gives no given name, whatever ids two
     // systems gave her
-    if (!(r.foldedGiven.isEmpty() || p.foldedGiven.isEmpty()))
+    if (!(r.foldedGiven().isEmpty() || p.foldedGiven().isEmpty()))
         return TPersonFit::None;
-    if (!r.family.isEmpty() && r.family == p.family)
+    if (!r.family().isEmpty() && r.family() == p.family())
         return TPersonFit::FamilyName;
     return foldedFamily ? TPersonFit::FoldedFamilyName : TPersonFit::None;
 }
@@ -140,9 +227,10 @@ QString personColumns()
 
 // The persons of the rows of `q` (team, row, leg, name, given name, the
 // person fields, read-out, its card).
-QList<TRunnerPerson> readPersons(db::RawStatement &q)
+QList<TRunnerPerson> readPersons(db::RawStatement &q, int expected = 0)
 {
     QList<TRunnerPerson> persons;
+    persons.reserve(expected);
     while (q.step()) {
         TRunnerPerson p;
         p.team = int(q.intValue(0));
@@ -151,7 +239,7 @@ QList<TRunnerPerson> readPersons(db::RawStatement &q)
         p.name = q.text(3);
         p.vorname = q.text(4);
         for (int i = 0; i < PersonFieldCount; ++i)
-            p.values[i] = q.value(5 + i);
+            p.setValue(i, q.value(5 + i));
         p.readOut = q.intValue(5 + PersonFieldCount);
         p.readOutCard = int(q.intValue(6 + PersonFieldCount));
         persons.append(std::move(p));
@@ -182,7 +270,7 @@ void TEventPersons::Load(db::Database &d)
     // every runner row of the event: read straight from the engine, without
     // the row cache of a query
     db::RawStatement q(d.handle(), personSelect(QString()), QStringLiteral("TeilnSt"));
-    Set(readPersons(q));
+    Set(readPersons(q, d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt"), {}, QStringLiteral("TeilnSt")).toInt()));
 }
 
 void TEventPersons::LoadTeam(db::Database &d, int teamId)
@@ -202,8 +290,11 @@ void TEventPersons::index()
     m_onLeg.clear();
     m_keys.clear();
     m_keys.reserve(m_all.size());
-    for (auto *h : {&m_byName, &m_byFolded, &m_byId, &m_byFamily, &m_byFoldedFamily})
+    for (auto *h : {&m_byName, &m_byFolded, &m_byId, &m_noGiven, &m_noGivenFolded})
         h->clear();
+    m_byFamily.reset();
+    m_onLeg.reserve(m_all.size());
+    m_byName.reserve(m_all.size());
     for (int i = 0; i < m_all.size(); ++i) {
         const TRunnerPerson &p = m_all.at(i);
         m_keys.append(keysOf(p.name, p.vorname, p.dbId()));
@@ -211,20 +302,16 @@ void TEventPersons::index()
         if (p.nobody())
             continue;
         const NameKeys &k = m_keys.last();
-        m_byName[k.family + u'|' + k.given].append(i);
-        m_byFolded[k.foldedFamily + u'|' + k.foldedGiven].append(i);
+        m_byName[k.whole].append(i);
+        if (k.foldedWhole != k.whole)
+            m_byFolded[k.foldedWhole].append(i);
         if (!k.id.isEmpty())
             m_byId[k.id].append(i);
-        // a family name alone fits only where one side gives no given name:
-        // a runner with a given name looks among persons without one
-        const QString noGiven = k.foldedGiven.isEmpty() ? QStringLiteral("|") : QString();
-        if (!k.family.isEmpty()) {
-            m_byFamily[k.family].append(i);
-            m_byFoldedFamily[k.foldedFamily].append(i);
-            if (!noGiven.isEmpty()) {
-                m_byFamily[k.family + noGiven].append(i);
-                m_byFoldedFamily[k.foldedFamily + noGiven].append(i);
-            }
+        // a family name alone fits only where one side gives no given name
+        if (!k.family().isEmpty() && k.foldedGiven().isEmpty()) {
+            m_noGiven[k.family().toString()].append(i);
+            if (k.foldedFamily() != k.family())
+                m_noGivenFolded[k.foldedFamily().toString()].append(i);
         }
     }
     // the first row of a leg is its person
@@ -232,20 +319,72 @@ void TEventPersons::index()
         m_onLeg.insert(legKey(m_all.at(i).team, m_all.at(i).leg), i);
 }
 
+void TEventPersons::DropNameLookups()
+{
+    m_keys = QList<TNameKeys>();
+    for (auto *h : {&m_byName, &m_byFolded, &m_byId, &m_noGiven, &m_noGivenFolded})
+        *h = QHash<QString, QList<int>>();
+    m_byFamily.reset();
+}
+
+QList<int> TEventPersons::Candidates(const TNameKeys &k) const
+{
+    QList<int> found;
+    const bool folds = k.foldedWhole != k.whole;
+    // (a person whose folded name is her spelled one is found by it)
+    appendAll(found, m_byName, k.whole);
+    if (folds)
+        appendAll(found, m_byName, k.foldedWhole);
+    appendAll(found, m_byFolded, k.foldedWhole);
+    appendAll(found, m_byId, k.id);
+    if (!k.family().isEmpty()) {
+        // the family name: of persons without a given name, or where the
+        // runner gives none, of all
+        const bool familyFolds = k.foldedFamily() != k.family();
+        const QHash<QString, QList<int>> *spelled = &m_noGiven, *folded = &m_noGivenFolded;
+        if (k.foldedGiven().isEmpty()) {
+            if (!m_byFamily) {
+                m_byFamily.emplace();
+                for (int i = 0; i < m_all.size(); ++i) {
+                    const NameKeys &p = m_keys.at(i);
+                    if (m_all.at(i).nobody() || p.family().isEmpty())
+                        continue;
+                    m_byFamily->first[p.family().toString()].append(i);
+                    if (p.foldedFamily() != p.family())
+                        m_byFamily->second[p.foldedFamily().toString()].append(i);
+                }
+            }
+            spelled = &m_byFamily->first;
+            folded = &m_byFamily->second;
+        }
+        appendAll(found, *spelled, k.family().toString());
+        if (familyFolds)
+            appendAll(found, *spelled, k.foldedFamily().toString());
+        appendAll(found, *folded, k.foldedFamily().toString());
+    }
+    if (found.size() > 1) {
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+    }
+    return found;
+}
+
 QList<int> TEventPersons::Candidates(const QString &name, const QString &vorname, const QString &dbId) const
 {
-    const NameKeys k = keysOf(name, vorname, dbId);
+    return Candidates(keysOf(name, vorname, dbId));
+}
+
+QList<int> TEventPersons::WithWholeName(const TNameKeys &k) const
+{
     QList<int> found;
-    appendAll(found, m_byName, k.family + u'|' + k.given);
-    appendAll(found, m_byFolded, k.foldedFamily + u'|' + k.foldedGiven);
-    appendAll(found, m_byId, k.id);
-    const QString noGiven = k.foldedGiven.isEmpty() ? QString() : QStringLiteral("|");
-    if (!k.family.isEmpty()) {
-        appendAll(found, m_byFamily, k.family + noGiven);
-        appendAll(found, m_byFoldedFamily, k.foldedFamily + noGiven);
+    appendAll(found, m_byName, k.whole);
+    if (k.foldedWhole != k.whole)
+        appendAll(found, m_byName, k.foldedWhole);
+    appendAll(found, m_byFolded, k.foldedWhole);
+    if (found.size() > 1) {
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
 }
 
@@ -257,8 +396,7 @@ int TEventPersons::Named(int team, const QSet<QString> &names) const
         return 0;
     for (int i : persons.value()) {
         const NameKeys &k = m_keys.at(i);
-        if (!m_all.at(i).nobody()
-            && (names.contains(k.family + u'|' + k.given) || names.contains(k.foldedFamily + u'|' + k.foldedGiven)))
+        if (!m_all.at(i).nobody() && (names.contains(k.whole) || names.contains(k.foldedWhole)))
             ++named;
     }
     return named;
@@ -274,16 +412,23 @@ public:
     PersonDecision(const TEventPersons &persons, const QList<TFileRunner> &runners, const QHash<int, TFileTeam> &teams)
         : m_p(persons), m_runners(runners), m_teams(teams)
     {
-        // the persons each runner fits, with the fit, looked up once
-        m_fits.resize(runners.size());
+        // the persons each runner fits, with the fit, looked up once (the
+        // fits of runner i: m_fits from m_firstFit[i] to m_firstFit[i + 1])
+        m_fits.reserve(runners.size() + runners.size() / 4);
+        m_firstFit.reserve(runners.size() + 1);
+        m_ownLeg = QList<int>(runners.size(), -1);
+        m_ownFit = QList<TPersonFit>(runners.size(), TPersonFit::None);
+        m_runnerKeys.reserve(runners.size());
         for (int i = 0; i < runners.size(); ++i) {
             const TFileRunner &r = runners.at(i);
-            m_runnerKeys.append(keysOf(r.name, r.vorname, r.dbId));
+            m_runnerKeys.append(r.keys.whole.isNull() ? keysOf(r.name, r.vorname, r.dbId) : r.keys);
             const NameKeys &rk = m_runnerKeys.last();
-            QList<int> candidates = persons.Candidates(r.name, r.vorname, r.dbId);
+            QList<int> candidates = persons.Candidates(rk);
             const int own = persons.OnLeg(r.team, r.leg);
+            m_ownLeg[i] = own;
             if (own >= 0 && !candidates.contains(own))
                 candidates.append(own);
+            m_firstFit.append(int(m_fits.size()));
             for (int person : std::as_const(candidates)) {
                 const TRunnerPerson &p = persons.at(person);
                 if (p.nobody())
@@ -291,11 +436,14 @@ public:
                 const TPersonFit fit = fitKeys(persons.Keys(person), namesNobody(p), rk);
                 if (fit == TPersonFit::None)
                     continue;
-                m_fits[i].append({person, fit});
+                m_fits.append({person, fit});
+                if (person == own)
+                    m_ownFit[i] = fit;
                 if (p.team == r.team)
                     m_ownClaimed.insert(person);
             }
         }
+        m_firstFit.append(int(m_fits.size()));
     }
 
     TEventMatch decide()
@@ -375,7 +523,8 @@ private:
                         continue;
                     // persons of his own team first
                     QList<int> other;
-                    for (const Fit &f : std::as_const(m_fits.at(i))) {
+                    for (int k = m_firstFit.at(i); k < m_firstFit.at(i + 1); ++k) {
+                        const Fit &f = m_fits.at(k);
                         if (f.fit != tier || taken.contains(f.person))
                             continue;
                         if (m_p.at(f.person).team == m_runners.at(i).team)
@@ -402,7 +551,15 @@ private:
                 settled[i] = true;
                 untold += cand[i];
             };
-            if (tier == TPersonFit::Id || tier == TPersonFit::FamilyName || tier == TPersonFit::FoldedFamilyName) {
+            if (tier == TPersonFit::Name || tier == TPersonFit::FoldedName) {
+                // the whole name on the runner's own leg: her, before any
+                // other runner or person is looked at
+                for (int i = 0; i < n; ++i) {
+                    const int own = m_ownLeg.at(i);
+                    if (!settled[i] && own >= 0 && m_ownFit.at(i) == tier && !taken.contains(own))
+                        settle(i, own);
+                }
+            } else {
                 // two runners who fit one person by her id or her family name
                 // take nothing of hers, whatever their legs
                 collect();
@@ -412,13 +569,13 @@ private:
                         cannotTell(i);
                 for (int p : std::as_const(untold))
                     taken.insert(p);
-            }
-            // the person on the runner's own leg
-            collect();
-            for (int i = 0; i < n; ++i) {
-                const int own = m_p.OnLeg(m_runners.at(i).team, m_runners.at(i).leg);
-                if (!settled[i] && own >= 0 && !taken.contains(own) && cand[i].contains(own))
-                    settle(i, own);
+                // the person on the runner's own leg
+                collect();
+                for (int i = 0; i < n; ++i) {
+                    const int own = m_ownLeg.at(i);
+                    if (!settled[i] && own >= 0 && !taken.contains(own) && cand[i].contains(own))
+                        settle(i, own);
+                }
             }
             // then persons elsewhere, each fitting one runner alone whom she
             // alone fits, until no more are found (one found may leave
@@ -458,7 +615,10 @@ private:
     const TEventPersons &m_p;
     const QList<TFileRunner> &m_runners;
     const QHash<int, TFileTeam> &m_teams;
-    QList<QList<Fit>> m_fits;
+    QList<Fit> m_fits;
+    QList<int> m_firstFit;
+    QList<int> m_ownLeg;          // the person on each runner's leg (-1: none)
+    QList<TPersonFit> m_ownFit;   // how the runner fits her
     QList<NameKeys> m_runnerKeys;
     QSet<int> m_ownClaimed; // persons a runner of their own team fits
     QSet<int> m_refused;    // teams that stay as they were
@@ -497,30 +657,40 @@ TEntryTeams findEntryTeams(const QList<TEntryKeys> &entries, const QList<TStored
         int weight, entry, team;
     };
     QList<Pair> pairs;
+    // per entry: (team, person) of each person its runners name, and the
+    // teams it may mean
+    QVarLengthArray<std::pair<int, int>, 16> named;
+    QVarLengthArray<int, 16> candidates;
+    const auto addCandidate = [&](int t) {
+        if (!std::count(candidates.cbegin(), candidates.cend(), t))
+            candidates.append(t);
+    };
     for (int e = 0; e < entries.size(); ++e) {
         const TEntryKeys &entry = entries.at(e);
-        QSet<QString> names;
-        for (const TFileRunner &r : entry.runners)
-            if (!r.name.trimmed().isEmpty())
-                names << spelledNameKey(r.name, r.vorname) << wholeNameKey(r.name, r.vorname);
-        QSet<int> candidates;
+        named.clear();
+        candidates.clear();
+        // the teams whose persons the runners name by their whole names
         for (const TFileRunner &r : entry.runners) {
             if (r.name.trimmed().isEmpty())
                 continue;
-            for (int p : persons.Candidates(r.name, r.vorname, QString()))
-                if (const auto t = teamOfId.constFind(persons.at(p).team); t != teamOfId.constEnd())
-                    candidates.insert(*t);
+            for (int p : persons.WithWholeName(r.keys.whole.isNull() ? TNameKeys::Of(r.name, r.vorname, r.dbId) : r.keys))
+                if (const auto t = teamOfId.constFind(persons.at(p).team); t != teamOfId.constEnd()) {
+                    if (!std::count(named.cbegin(), named.cend(), std::pair{*t, p}))
+                        named.append({*t, p});
+                    addCandidate(*t);
+                }
         }
-        for (int t : byEntryId.value(entry.entryId))
-            candidates.insert(t);
+        if (!entry.entryId.isEmpty())
+            for (int t : byEntryId.value(entry.entryId))
+                addCandidate(t);
         for (int t : byClubName.value(QString::number(entry.clubNr) + u'|' + entry.designation))
-            candidates.insert(t);
+            addCandidate(t);
         if (entry.startNr > 0)
             for (int t : byStartNr.value(entry.startNr))
-                candidates.insert(t);
+                addCandidate(t);
         for (int t : std::as_const(candidates)) {
             const TStoredTeam &team = teams.at(t);
-            const int named = names.isEmpty() ? 0 : persons.Named(team.id, names);
+            const int runners = int(std::count_if(named.cbegin(), named.cend(), [t](const auto &n) { return n.first == t; }));
             const bool idAgrees = !entry.entryId.isEmpty() && team.entryId == entry.entryId;
             const bool designation = team.designation == entry.designation;
             const bool classAndDesignation = designation && entry.katNr > 0 && team.katNr == entry.katNr;
@@ -529,10 +699,10 @@ TEntryTeams findEntryTeams(const QList<TEntryKeys> &entries, const QList<TStored
             // A team of another club only where it keeps the entry's id and
             // runs the entry's runners; a line without class by its start
             // number alone.
-            const bool eligible = sameClub || (named > 0 && (idAgrees || entry.clubNr < 0))
+            const bool eligible = sameClub || (runners > 0 && (idAgrees || entry.clubNr < 0))
                                   || (entry.katNr <= 0 && startNr);
-            const int weight = 4 * named + (idAgrees ? 2 : 0) + (classAndDesignation ? 3 : 0) + (startNr ? 1 : 0)
-                               + (named > 0 && designation && !classAndDesignation ? 1 : 0);
+            const int weight = 4 * runners + (idAgrees ? 2 : 0) + (classAndDesignation ? 3 : 0) + (startNr ? 1 : 0)
+                               + (runners > 0 && designation && !classAndDesignation ? 1 : 0);
             if (eligible && weight > 0)
                 pairs.append({weight, e, t});
         }

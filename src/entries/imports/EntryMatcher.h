@@ -44,11 +44,14 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 
 #include <climits>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 namespace rdesk::db {
 class Database;
@@ -84,24 +87,42 @@ struct TRunnerPerson
 {
     int rowId = 0, team = 0, leg = 0;
     QString name, vorname;
-    QVariant values[PersonFieldCount]; // in the order of PersonFields; a null QVariant for NULL
     // The read-out of a card linked to her row (the engine's row number of
     // the SITeiln row; 0: none) and its card.
     qint64 readOut = 0;
     int readOutCard = -1;
-    QString dbId() const { return values[PfDbId].toString(); }
-    int card() const { return values[PfCard].isNull() ? -1 : values[PfCard].toInt(); }
+    // A value of PersonFields (`field`: a PersonField); a null QVariant for
+    // NULL. Texts (the database id, the free texts) as texts, the others as
+    // numbers.
+    QVariant value(int field) const;
+    bool isNull(int field) const { return m_null & (1u << field); }
+    void setValue(int field, const QVariant &value);
+    QString dbId() const { return m_texts[textOf(PfDbId)]; }
+    int card() const { return isNull(PfCard) ? -1 : int(m_numbers[PfCard]); }
     // No one yet: no id and no name but "N.N.".
     bool nobody() const;
     // "name vorname" as the protocol names her.
     QString shown() const { return (name + u' ' + vorname).trimmed(); }
+    static bool isText(int field) { return field == PfDbId || field == PfText1 || field == PfText2; }
+
+private:
+    static int textOf(int field) { return field == PfDbId ? 0 : field == PfText1 ? 1 : 2; }
+    qint64 m_numbers[PersonFieldCount] = {};
+    QString m_texts[3];
+    quint16 m_null = 0;
 };
 
 // A name and id as the comparisons read them: spelled and folded
 // (`spelledName`, `foldedName`), the id cut to its field.
 struct TNameKeys
 {
-    QString family, given, foldedFamily, foldedGiven, id;
+    QString whole, foldedWhole; // "family|given", spelled and folded
+    QString id;
+    qsizetype familySize = 0, foldedFamilySize = 0;
+    QStringView family() const { return QStringView(whole).left(familySize); }
+    QStringView given() const { return QStringView(whole).mid(familySize + 1); }
+    QStringView foldedFamily() const { return QStringView(foldedWhole).left(foldedFamilySize); }
+    QStringView foldedGiven() const { return QStringView(foldedWhole).mid(foldedFamilySize + 1); }
     static TNameKeys Of(const QString &name, const QString &vorname, const QString &dbId);
 };
 
@@ -128,9 +149,15 @@ public:
     // The persons (not nobody) a runner of these names and id may be: his
     // spelling, folded names, id and family name.
     QList<int> Candidates(const QString &name, const QString &vorname, const QString &dbId) const;
+    QList<int> Candidates(const TNameKeys &keys) const;
+    // The persons (not nobody) of the whole name of `keys`, spelled or folded.
+    QList<int> WithWholeName(const TNameKeys &keys) const;
     // How many persons of `team` the file's runners `names` (the whole names
     // of spelledNameKey and wholeNameKey) name.
     int Named(int team, const QSet<QString> &names) const;
+    // Lets go of the look-ups by name and id (once who everyone is is
+    // decided; the persons, teams and legs stay).
+    void DropNameLookups();
 
 private:
     static quint64 legKey(int team, int leg) { return (quint64(quint32(team)) << 32) | quint32(leg); }
@@ -139,9 +166,12 @@ private:
     QList<TNameKeys> m_keys;
     QHash<int, QList<int>> m_byTeam;
     QHash<quint64, int> m_onLeg;
-    // persons (not nobody) by their spelled and folded whole names, their id
-    // and their spelled and folded family names
-    QHash<QString, QList<int>> m_byName, m_byFolded, m_byId, m_byFamily, m_byFoldedFamily;
+    // persons (not nobody) by their spelled and folded whole names (a folded
+    // one only where it differs), their id, and the family names (spelled
+    // and folded) of those without a given name; by the family names of all
+    // of them only once a runner without a given name asks (few do)
+    QHash<QString, QList<int>> m_byName, m_byFolded, m_byId, m_noGiven, m_noGivenFolded;
+    mutable std::optional<std::pair<QHash<QString, QList<int>>, QHash<QString, QList<int>>>> m_byFamily;
 };
 
 // The runners of a team as stored, in leg order (one read).
@@ -176,6 +206,14 @@ struct TFileRunner
 {
     int team = 0, leg = 0;
     QString name, vorname, dbId;
+    // his name and id as compared (filled where empty)
+    TNameKeys keys = {};
+    const TNameKeys &Keys()
+    {
+        if (keys.whole.isNull())
+            keys = TNameKeys::Of(name, vorname, dbId);
+        return keys;
+    }
 };
 // What the file does with a stored team it reads: the legs it gives a
 // runner (a runner given by his id alone whom the leg does not take gives
@@ -246,3 +284,9 @@ TEntryTeams findEntryTeams(const QList<TEntryKeys> &entries, const QList<TStored
                            const TEventPersons &persons);
 
 } // namespace rdesk::mldimport
+
+// Made of Qt's values and numbers alone: moved in memory as they are.
+Q_DECLARE_TYPEINFO(rdesk::mldimport::TNameKeys, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(rdesk::mldimport::TRunnerPerson, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(rdesk::mldimport::TFileRunner, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(rdesk::mldimport::TPersonMatch, Q_RELOCATABLE_TYPE);

@@ -156,7 +156,9 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
         if (box)
             box->SetRange(1, m_counts.Lines);
         for (int i = 1; i < records.size(); ++i) {
-            importTeamLine(m_plan->lines[next++]);
+            // (a line done lets go of what it read)
+            importTeamLine(m_plan->lines[next]);
+            m_plan->lines[next++] = TeamLine();
             if (box)
                 box->StepIt();
         }
@@ -176,7 +178,8 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                 clubOk = ImportClubLine(line);
                 clubLine = false;
             } else if (clubOk) {
-                importTeamLine(m_plan->lines[next++]);
+                importTeamLine(m_plan->lines[next]);
+                m_plan->lines[next++] = TeamLine();
             } else {
                 // the team of a club that could not be taken
                 ++next;

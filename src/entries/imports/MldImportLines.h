@@ -28,6 +28,7 @@ namespace rdesk {
 
 namespace mldimport {
 struct TRunnerPerson;
+class TEventPersons;
 }
 
 namespace db {
@@ -161,6 +162,10 @@ private:
     struct LegPlan;
     LegPlan legPlan(TeamLine &line, int teamId, bool inserted);
     void importLegs(TeamLine &line, LegPlan &plan, const QString &teamText, bool inserted, QString &failure);
+    // Whether the team's runner rows are its legs 1 to `legs`, one each.
+    static bool legsComplete(const mldimport::TEventPersons &persons, int teamId, int legs);
+    // Whether writing the leg group changes the runner row of the person.
+    bool legChanges(const mldimport::TRunnerPerson &p, const Leg &leg) const;
     // Names each runner of the team beyond `legs` whom the file places on
     // none of them (the leg sync removes him), with what was typed for him;
     // a runner the file places elsewhere keeps his address and read-out: the

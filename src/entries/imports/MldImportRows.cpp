@@ -171,7 +171,7 @@ void applyPerson(db::DataSet &runner, const TRunnerPerson *person)
                 f.SetAsInteger(-1);
             continue;
         }
-        const QVariant &v = person->values[i];
+        const QVariant v = person->value(i);
         if (v.isNull())
             f.Clear();
         else if (flag)
@@ -186,24 +186,24 @@ void applyPerson(db::DataSet &runner, const TRunnerPerson *person)
 QString describePerson(db::Database &d, const TRunnerPerson &p)
 {
     QStringList parts;
-    const auto number = [&](int i) { return p.values[i].isNull() ? -1 : p.values[i].toInt(); };
+    const auto number = [&](int i) { return p.isNull(i) ? -1 : p.value(i).toInt(); };
     if (p.card() > 0)
         parts << Translate(QStringLiteral("Chip")) + u' ' + QString::number(p.card());
-    if (p.values[PfRented].toBool())
+    if (p.value(PfRented).toBool())
         parts << Translate(QStringLiteral("gemietet"));
     if (!p.dbId().isEmpty())
         parts << QStringLiteral("Id ") + p.dbId();
     if (number(PfYear) >= 0)
         parts << Translate(QStringLiteral("Jg")) + u' ' + QStringLiteral("%1").arg(number(PfYear), 2, 10, QLatin1Char('0'));
-    if (!p.values[PfMale].isNull() && !p.values[PfMale].toBool())
+    if (!p.isNull(PfMale) && !p.value(PfMale).toBool())
         parts << Translate(QStringLiteral("weiblich"));
     for (int i : {PfNum1, PfNum2}) {
         if (number(i) != -1)
             parts << QLatin1String(PersonFields[i]) + u' ' + QString::number(number(i));
     }
     for (int i : {PfText1, PfText2}) {
-        if (!p.values[i].toString().isEmpty())
-            parts << QLatin1String(PersonFields[i]) + u' ' + p.values[i].toString();
+        if (!p.value(i).toString().isEmpty())
+            parts << QLatin1String(PersonFields[i]) + u' ' + p.value(i).toString();
     }
     if (number(PfAddress) > 0) {
         QSqlQuery q = d.run(QStringLiteral("SELECT COALESCE(Name, ''), COALESCE(Strasse, ''), COALESCE(Ort, '') FROM Adress "
@@ -227,9 +227,10 @@ void takeOverPerson(db::DataSet &runner, const TRunnerPerson *moved, const QStri
     fld(runner, "Vorname").SetAsString(moved ? moved->vorname : QString());
 }
 
-void TEventPlacement::Clear()
+void TEventPlacement::Clear(const TEventPersons *persons)
 {
     *this = TEventPlacement();
+    m_persons = persons;
 }
 
 void TEventPlacement::SetTeamText(int team, const QString &text)
@@ -246,7 +247,13 @@ void TEventPlacement::Meet(const TRunnerPerson &p)
 {
     if (m_before.contains(p.rowId))
         return;
-    m_before.insert(p.rowId, p);
+    const QList<TRunnerPerson> *all = m_persons ? &m_persons->All() : nullptr;
+    if (all && !all->isEmpty() && &p >= all->constData() && &p < all->constData() + all->size()) {
+        m_before.insert(p.rowId, &p);
+    } else {
+        m_copies.push_back(p);
+        m_before.insert(p.rowId, &m_copies.back());
+    }
     m_order.append(p.rowId);
 }
 
@@ -302,7 +309,7 @@ void TEventPlacement::Finish(db::Database &d, db::Table &adress, TReadOutLinks &
     // who left a leg that has a result: said for each such leg
     std::optional<QHash<int, QList<qint64>>> finishes;
     for (int rowId : m_order) {
-        const TRunnerPerson &p = *m_before.constFind(rowId);
+        const TRunnerPerson &p = **m_before.constFind(rowId);
         const auto by = m_replaced.constFind(rowId);
         if (by == m_replaced.constEnd() || p.nobody())
             continue;
@@ -318,7 +325,7 @@ void TEventPlacement::Finish(db::Database &d, db::Table &adress, TReadOutLinks &
                           : QStringLiteral("Strecke hat schon eine Chip-Auslesung: anderer Laeufer"));
     }
     for (int rowId : m_order) {
-        const TRunnerPerson &p = *m_before.constFind(rowId);
+        const TRunnerPerson &p = **m_before.constFind(rowId);
         if (!m_replaced.contains(rowId) || m_taken.contains(rowId) || m_removed.contains(rowId))
             continue;
         const QString typed = describePerson(d, p);
@@ -332,7 +339,7 @@ void TEventPlacement::Finish(db::Database &d, db::Table &adress, TReadOutLinks &
         else
             row(who(p) + typed, QStringLiteral("Laeufer nicht mehr in der Staffel: seine Angaben geloescht"));
         // his address goes with him, unless a runner row still points at it
-        const int address = p.values[PfAddress].isNull() ? -1 : p.values[PfAddress].toInt();
+        const int address = p.isNull(PfAddress) ? -1 : p.value(PfAddress).toInt();
         if (address > 0
             && d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE AdressIdNr = ?"), {address}, QStringLiteral("TeilnSt"))
                        .toInt()
@@ -341,7 +348,7 @@ void TEventPlacement::Finish(db::Database &d, db::Table &adress, TReadOutLinks &
             adress.Delete();
     }
     for (int rowId : m_order) {
-        const TRunnerPerson &p = *m_before.constFind(rowId);
+        const TRunnerPerson &p = **m_before.constFind(rowId);
         const auto to = m_placedOn.constFind(rowId);
         if (to == m_placedOn.constEnd())
             continue;
@@ -358,7 +365,7 @@ void TEventPlacement::Finish(db::Database &d, db::Table &adress, TReadOutLinks &
     }
     // the read-out of a person who left her row goes with her
     for (int rowId : m_order) {
-        const TRunnerPerson &p = *m_before.constFind(rowId);
+        const TRunnerPerson &p = **m_before.constFind(rowId);
         const auto removed = m_removed.constFind(rowId);
         const int from = removed != m_removed.constEnd() ? removed.value() : m_replaced.contains(rowId) ? rowId : 0;
         if (p.readOut == 0 || from == 0)
@@ -433,6 +440,16 @@ void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
                   cardOfRow.insert({chip, id});
                   where.insert(q.value(2).toLongLong(), {id, chip});
               });
+    // Nothing to move where every read-out of a link is on its runner's row
+    // already and no person left her row (a file read again unchanged).
+    const auto linkedAlready = [&](const Link &l) {
+        constexpr int None = std::numeric_limits<int>::min();
+        const int from = l.fromRow >= 0 ? (cardOfRow.contains({l.chip, l.fromRow}) ? l.fromRow : None)
+                                         : firstOfCard.value(l.chip, None);
+        return from == None || from == l.rowId;
+    };
+    if (m_departures.isEmpty() && std::all_of(m_links.cbegin(), m_links.cend(), linkedAlready))
+        return;
     // the card each runner row holds, read once
     QHash<int, int> cards;
     d.eachRow(QStringLiteral("SELECT IdNr, SIKartenNr FROM TeilnSt WHERE SIKartenNr > 0"), {}, QStringLiteral("TeilnSt"),

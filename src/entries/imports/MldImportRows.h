@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -91,7 +92,9 @@ class TReadOutLinks;
 class TEventPlacement
 {
 public:
-    void Clear();
+    // `persons`: the persons of the event as the run read them, which stay
+    // while it runs (others are copied when met).
+    void Clear(const TEventPersons *persons = nullptr);
     // The team as the protocol names it (start number, club, designation).
     void SetTeamText(int team, const QString &text);
     QString LegText(int team, int leg) const;
@@ -129,7 +132,9 @@ private:
         int rowId = 0, team = 0, leg = 0;
     };
     QHash<int, QString> m_teamTexts;
-    QHash<int, TRunnerPerson> m_before; // by runner row
+    const TEventPersons *m_persons = nullptr;
+    std::deque<TRunnerPerson> m_copies;        // persons met that are not of m_persons
+    QHash<int, const TRunnerPerson *> m_before; // by runner row
     QList<int> m_order;                 // runner rows in the order met
     QSet<int> m_given, m_taken;
     QHash<int, Place> m_placedOn;   // persons on another row
@@ -276,6 +281,7 @@ struct TMldImport::TeamLine
     QString entryId; // an entry list's: in the column of Text3
     int legsAt = 1;  // where its leg groups begin
     QList<Leg> legs; // as many groups as the category's legs, and every further one
+    QList<mldimport::TNameKeys> keys; // of each leg (from 1): the name and id of its runner as compared, once read
     const Category *category = nullptr;
     // The plan: the stored team it is read into (0: a new team, or none
     // found where the action takes none), and whether its runners were
@@ -285,7 +291,7 @@ struct TMldImport::TeamLine
     bool decided = false;
     bool ignored = false; // a line the plan does not read (no category, a doubled entry id, ...)
     int runnerTeam = 0;   // its team among the runners decided (a new team: a number below 0)
-    QHash<int, int> runnerOfLeg; // leg -> index into the plan's runners
+    QList<int> runnerOfLeg; // of each leg (from 1): the index into the plan's runners, -1 for none
     QList<mldimport::TKeyContradiction> contradictions;
 };
 
@@ -295,7 +301,6 @@ struct TMldImport::Plan
     mldimport::TEventPersons persons; // the persons of the event as the run began
     QList<mldimport::TFileRunner> runners;
     mldimport::TEventMatch match;
-    QHash<int, int> runnerOfPerson; // person -> the runner who is she
     QSet<int> placed;               // the persons a runner of a team that is read is
 };
 

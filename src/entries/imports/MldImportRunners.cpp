@@ -137,6 +137,7 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
     }
     findTeams();
     decidePersons();
+    m_t->placement.Clear(&m_decision->persons);
     // The whole read is one transaction: each line is a part of its own
     // (a refused line leaves what the others wrote), and the read-outs that
     // go with the runners are linked in it too, so no other desk writes
@@ -439,7 +440,7 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
             TRunnerPerson now;
             now.name = fld(t.teilnSt, "Name").AsString();
             now.vorname = fld(t.teilnSt, "Vorname").AsString();
-            now.values[PfDbId] = fld(t.teilnSt, "DBIdNr").AsString();
+            now.setValue(PfDbId, fld(t.teilnSt, "DBIdNr").AsString());
             const bool placedBefore = names && state.given.contains(leg) && samePerson(now, f[2], f[3], f[8]);
             const TPersonMatch match = m_decision->matchOfLine.value(index);
             if (names && !placedBefore)

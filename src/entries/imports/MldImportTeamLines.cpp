@@ -33,7 +33,10 @@ struct TMldImport::LegPlan
     const TEventPersons *shared = nullptr;
     std::optional<TEventPersons> local;
     const TEventPersons &persons() const { return local ? *local : *shared; }
-    QHash<int, TPersonMatch> matchOfLeg;
+    // who the runner of each leg (from 1) is (null: the file names nobody there)
+    QList<const TPersonMatch *> matchOfLeg;
+    std::optional<TEventMatch> localMatch;
+    const TPersonMatch *matchAt(int leg) const { return leg >= 1 && leg <= matchOfLeg.size() ? matchOfLeg.at(leg - 1) : nullptr; }
     // the persons some runner of the file is (who stay in the event)
     const QSet<int> *placedShared = nullptr;
     QSet<int> placedLocal;
@@ -88,6 +91,7 @@ void TMldImport::planRun(const QStringList &records, int first)
     // "Loeschen und neu erzeugen" of the teams leaves no person
     if (m_options.teilnAction != 0)
         plan.persons.Load(*m_t->database);
+    m_t->placement.Clear(&plan.persons);
     QHash<QString, int> entriesOfId;
     int club = -1;
     bool clubLine = true;
@@ -174,8 +178,13 @@ void TMldImport::planEntryTeams()
         keys.startNr = std::max(0, line.startNr);
         for (int leg = 1; leg <= line.legs.size(); ++leg) {
             const Leg &l = line.legs.at(leg - 1);
-            if (!l.name.isEmpty())
-                keys.runners.append({0, leg, l.name, l.vorname, l.dbId});
+            if (l.name.isEmpty())
+                continue;
+            TFileRunner r{0, leg, l.name, l.vorname, l.dbId};
+            if (line.keys.size() < leg)
+                line.keys.resize(leg);
+            line.keys[leg - 1] = r.Keys();
+            keys.runners.append(r);
         }
         entries.append(keys);
         lineOf.append(&line);
@@ -256,19 +265,23 @@ void TMldImport::planPersons()
                 team->givenLegs.insert(leg);
             if (l.name.isEmpty() && l.vorname.isEmpty() && l.dbId.isEmpty())
                 continue;
-            line.runnerOfLeg.insert(leg, int(plan.runners.size()));
-            plan.runners.append({line.runnerTeam, leg, l.name, l.vorname, l.dbId});
+            if (line.runnerOfLeg.size() < leg)
+                line.runnerOfLeg.resize(leg, -1);
+            line.runnerOfLeg[leg - 1] = int(plan.runners.size());
+            plan.runners.append({line.runnerTeam, leg, l.name, l.vorname, l.dbId, line.keys.value(leg - 1)});
         }
     }
     plan.match = matchEventPersons(plan.persons, plan.runners, teams);
     for (int i = 0; i < plan.runners.size(); ++i) {
         const int person = plan.match.runners.at(i).person;
-        if (person < 0)
-            continue;
-        plan.runnerOfPerson.insert(person, i);
-        if (!plan.match.displaced.contains(plan.runners.at(i).team))
+        if (person >= 0 && !plan.match.displaced.contains(plan.runners.at(i).team))
             plan.placed.insert(person);
     }
+    // decided: what found them is not needed any more
+    plan.runners = QList<TFileRunner>();
+    plan.persons.DropNameLookups();
+    for (TeamLine &line : plan.lines)
+        line.keys = QList<TNameKeys>();
     // the teams as the protocol names their persons
     const TeamIndex &x = teamIndex();
     for (const TeamLine &line : std::as_const(plan.lines)) {
@@ -655,8 +668,10 @@ TMldImport::LegPlan TMldImport::legPlan(TeamLine &line, int teamId, bool inserte
     if (line.decided && (inserted ? line.team <= 0 : teamId == line.team)) {
         // decided with the whole file's runners
         plan.teamId = teamId;
-        for (auto it = line.runnerOfLeg.cbegin(); it != line.runnerOfLeg.cend(); ++it)
-            plan.matchOfLeg.insert(it.key(), run.match.runners.at(it.value()));
+        plan.matchOfLeg = QList<const TPersonMatch *>(line.runnerOfLeg.size(), nullptr);
+        for (int i = 0; i < line.runnerOfLeg.size(); ++i)
+            if (line.runnerOfLeg.at(i) >= 0)
+                plan.matchOfLeg[i] = &run.match.runners.at(line.runnerOfLeg.at(i));
         if (!inserted)
             plan.displaced = run.match.displaced.value(teamId);
         plan.placedShared = &run.placed;
@@ -671,7 +686,7 @@ TMldImport::LegPlan TMldImport::legPlan(TeamLine &line, int teamId, bool inserte
     plan.local->LoadTeam(*m_t->database, teamId);
     const TEventPersons &persons = *plan.local;
     QList<TFileRunner> runners;
-    QHash<int, int> runnerOfLeg;
+    QList<int> runnerOfLeg(legs, -1);
     TFileTeam team;
     team.legs = legs;
     for (int leg = 1; leg <= legs && leg <= plan.read.size(); ++leg) {
@@ -683,14 +698,19 @@ TMldImport::LegPlan TMldImport::legPlan(TeamLine &line, int teamId, bool inserte
         team.givenLegs.insert(leg);
         if (l.name.isEmpty() && l.vorname.isEmpty() && l.dbId.isEmpty())
             continue;
-        runnerOfLeg.insert(leg, int(runners.size()));
+        runnerOfLeg[leg - 1] = int(runners.size());
         runners.append({teamId, leg, l.name, l.vorname, l.dbId});
     }
-    const TEventMatch match = matchEventPersons(persons, runners, {{teamId, team}});
-    for (auto it = runnerOfLeg.cbegin(); it != runnerOfLeg.cend(); ++it) {
-        plan.matchOfLeg.insert(it.key(), match.runners.at(it.value()));
-        if (match.runners.at(it.value()).person >= 0 && match.displaced.isEmpty())
-            plan.placedLocal.insert(match.runners.at(it.value()).person);
+    plan.localMatch = matchEventPersons(persons, runners, {{teamId, team}});
+    const TEventMatch &match = *plan.localMatch;
+    plan.matchOfLeg = QList<const TPersonMatch *>(legs, nullptr);
+    for (int leg = 1; leg <= legs; ++leg) {
+        const int i = runnerOfLeg.at(leg - 1);
+        if (i < 0)
+            continue;
+        plan.matchOfLeg[leg - 1] = &match.runners.at(i);
+        if (match.runners.at(i).person >= 0 && match.displaced.isEmpty())
+            plan.placedLocal.insert(match.runners.at(i).person);
     }
     plan.displaced = match.displaced.value(teamId);
     return plan;
@@ -719,10 +739,13 @@ void TMldImport::importLegs(TeamLine &line, LegPlan &plan, const QString &teamTe
     m_pendingLegs = read.mid(0, legs);
     if (inserted)
         for (int leg = 1; leg <= m_pendingLegs.size(); ++leg)
-            if (const auto m = plan.matchOfLeg.constFind(leg); m != plan.matchOfLeg.constEnd() && m->person >= 0)
+            if (const TPersonMatch *m = plan.matchAt(leg); m && m->person >= 0)
                 m_pendingLegs[leg - 1].person = &persons.at(m->person);
     m_pendingTeam = inserted ? teamId : 0;
-    m_daten.SyncTeilnSt(t.teiln, t.teilnSt, legs);
+    // the leg sync has nothing to do for a team whose rows are its legs
+    // (as they stood when its runners were decided)
+    if (inserted || !legsComplete(persons, teamId, legs))
+        m_daten.SyncTeilnSt(t.teiln, t.teilnSt, legs);
     m_pendingTeam = 0;
     bool stopped = false;
     // the team's runner rows in leg order, found by key (a range on the
@@ -751,11 +774,28 @@ void TMldImport::importLegs(TeamLine &line, LegPlan &plan, const QString &teamTe
             continue;
         }
         failure = QStringLiteral("Laeufer wurde nicht importiert");
+        // the person on the leg before, and the person the file places there
+        const int own = plan.onLeg(leg);
+        const TPersonMatch *match = plan.matchAt(leg);
+        if (!inserted && !made && !l.idOnly && own >= 0 && match && match->person == own
+            && match->namesakes.isEmpty() && match->contradicted.isEmpty() && !legChanges(persons.at(own), l)) {
+            // the runner of the leg as the file gives him: nothing to write
+            const TRunnerPerson &p = persons.at(own);
+            t.placement.Keep(p);
+            t.placement.Given(p.rowId);
+            const int chip = readCard(l.chip);
+            if (chip > 0) {
+                const QString runner = legText(leg) + QStringLiteral(": ") + shown(l);
+                t.links.Add(chip, p.rowId, runner);
+                m_cards.Add(chip, runner);
+            }
+            ++m_counts.RunnersOfExistingTeams;
+            ++m_counts.RunnersUnchanged;
+            continue;
+        }
         if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
             break;
         const int rowId = m_runnerFields->id->AsInteger();
-        // the person on the leg before, and the person the file places there
-        const int own = plan.onLeg(leg);
         if (l.idOnly) {
             const QString idText = legText(leg) + QStringLiteral(": ") + l.dbId;
             if (!inserted && !takesRunnerById(t.teilnSt, l.dbId)) {
@@ -773,12 +813,11 @@ void TMldImport::importLegs(TeamLine &line, LegPlan &plan, const QString &teamTe
         }
         const TRunnerPerson *moved = nullptr;
         bool newcomer = false;
-        const auto match = plan.matchOfLeg.constFind(leg);
-        if (match != plan.matchOfLeg.constEnd())
+        if (match && (!match->namesakes.isEmpty() || !match->contradicted.isEmpty()))
             reportNamesakes(persons, *match, legText(leg) + QStringLiteral(": ") + shown(l), l.dbId,
                             [this](const QString &text, const QString &msg) { message(text, msg); });
         if (!inserted) {
-            const int found = match != plan.matchOfLeg.constEnd() ? match->person : own;
+            const int found = match ? match->person : own;
             if (found >= 0 && found != own)
                 moved = &persons.at(found);
             else if (found < 0 && own >= 0 && !persons.at(own).nobody())
@@ -801,7 +840,9 @@ void TMldImport::importLegs(TeamLine &line, LegPlan &plan, const QString &teamTe
         const int held = moved ? moved->card() : newcomer || own < 0 ? -1 : persons.at(own).card();
         bool written = true;
         bool heldBack = inserted && m_pendingLegs.at(leg - 1).heldBack;
-        TMldGivenCard given{rowId, chip, held, legText(leg) + QStringLiteral(": ") + shown(l)};
+        // (the runner as the protocol names him, where a card needs it)
+        TMldGivenCard given{rowId, chip, held,
+                            chip > 0 || (moved && moved->card() > 0) ? legText(leg) + QStringLiteral(": ") + shown(l) : QString()};
         if (m_pendingLegs.at(leg - 1).runnerId != rowId) {
             t.teilnSt.Edit();
             if (moved || newcomer)
@@ -850,6 +891,31 @@ void TMldImport::importLegs(TeamLine &line, LegPlan &plan, const QString &teamTe
     }
 }
 
+bool TMldImport::legsComplete(const TEventPersons &persons, int teamId, int legs)
+{
+    const QList<int> rows = persons.OfTeam(teamId);
+    if (rows.size() != legs)
+        return false;
+    for (int i = 0; i < rows.size(); ++i)
+        if (persons.at(rows.at(i)).leg != i + 1)
+            return false;
+    return true;
+}
+
+bool TMldImport::legChanges(const TRunnerPerson &p, const Leg &leg) const
+{
+    // as writeLeg writes the group: what it leaves empty stays; a value not
+    // stored yet (NULL) counts as a change
+    const auto number = [&](int field, int value) { return p.isNull(field) || p.value(field).toInt() != value; };
+    const auto flag = [&](int field, bool value) { return p.isNull(field) || p.value(field).toBool() != value; };
+    const int chip = readCard(leg.chip);
+    return (!leg.name.isEmpty() && leg.name != p.name) || (!leg.vorname.isEmpty() && leg.vorname != p.vorname)
+           || (isNumber(leg.year) && number(PfYear, leg.year.toInt() % 100))
+           || (!leg.sex.isEmpty() && flag(PfMale, leg.sex.toUpper() != m_female)) || (chip > 0 && chip != p.card())
+           || chip < 0 || (!leg.rented.isEmpty() && flag(PfRented, leg.rented == QLatin1String("X")))
+           || (!leg.dbId.isEmpty() && leg.dbId != p.dbId());
+}
+
 void TMldImport::settleBeyondLegs(const LegPlan &plan, int teamId, int legs, const std::function<QString(int)> &legText)
 {
     Tables &t = *m_t;
@@ -866,7 +932,7 @@ void TMldImport::settleBeyondLegs(const LegPlan &plan, int teamId, int legs, con
         if (person.leg <= legs)
             continue;
         if (plan.placed(p)) {
-            const int address = person.values[PfAddress].isNull() ? -1 : person.values[PfAddress].toInt();
+            const int address = person.isNull(PfAddress) ? -1 : person.value(PfAddress).toInt();
             if (address > 0 && t.teilnSt.Locate(QStringLiteral("IdNr"), person.rowId)) {
                 t.teilnSt.Edit();
                 fld(t.teilnSt, "AdressIdNr").SetAsInteger(-1);
