@@ -6,7 +6,7 @@ list(APPEND ENTRIES_SOURCES
   imports/EntryMatcher.cpp imports/EntryMatcher.h
   imports/MldImportRows.cpp imports/MldImportRows.h
   imports/MldImportLines.cpp imports/MldImportLines.h
-  imports/MldImportTeamLines.cpp
+  imports/MldImportPlan.cpp imports/MldImportTeamLines.cpp
   imports/MldImportRunners.cpp imports/MldImportRunners.h
   imports/MldImportFormBase.cpp imports/MldImportFormBase.h
   imports/RlyMldImport.cpp imports/RlyMldImport.h imports/RlyMldImport.ui
