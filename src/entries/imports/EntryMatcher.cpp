@@ -91,16 +91,6 @@ QString foldedName(const QString &text, int size)
     return appendSpelled(text, size, spelled) ? writtenOutOf(spelled) : spelled;
 }
 
-QString spelledNameKey(const QString &name, const QString &vorname)
-{
-    return TNameKeys::Of(name, vorname, QString()).whole;
-}
-
-QString wholeNameKey(const QString &name, const QString &vorname)
-{
-    return TNameKeys::Of(name, vorname, QString()).foldedWhole;
-}
-
 TNameKeys TNameKeys::Of(const QString &name, const QString &vorname, const QString &dbId)
 {
     TNameKeys k;
@@ -205,12 +195,6 @@ TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString 
     if (p.nobody())
         return TPersonFit::None;
     return fitKeys(keysOf(p.name, p.vorname, p.dbId()), namesNobody(p), keysOf(name, vorname, dbId));
-}
-
-bool idContradicts(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId)
-{
-    const NameKeys r = keysOf(name, vorname, dbId);
-    return !r.id.isEmpty() && p.dbId() == r.id && namesContradict(namesNobody(p), keysOf(p.name, p.vorname, p.dbId()), r);
 }
 
 // ---- The persons of the event -----------------------------------------------------------------
@@ -388,20 +372,6 @@ QList<int> TEventPersons::WithWholeName(const TNameKeys &k) const
     return found;
 }
 
-int TEventPersons::Named(int team, const QSet<QString> &names) const
-{
-    int named = 0;
-    const auto persons = m_byTeam.constFind(team);
-    if (persons == m_byTeam.constEnd())
-        return 0;
-    for (int i : persons.value()) {
-        const NameKeys &k = m_keys.at(i);
-        if (!m_all.at(i).nobody() && (names.contains(k.whole) || names.contains(k.foldedWhole)))
-            ++named;
-    }
-    return named;
-}
-
 // ---- Who each runner of the file is ----------------------------------------------------------
 
 namespace {
@@ -461,10 +431,14 @@ public:
                     const TRunnerPerson &p = m_p.at(person);
                     if (!leaves(p))
                         continue;
-                    QList<int> &displaced = m_displaced[p.team];
-                    if (!displaced.contains(person))
-                        displaced.append(person);
-                    refused.insert(p.team);
+                    // her team stays, and so does the runner's: a runner who
+                    // may be her takes no one, nor is he one new
+                    for (const int team : {p.team, m_runners.at(i).team}) {
+                        QList<int> &displaced = m_displaced[team];
+                        if (!displaced.contains(person))
+                            displaced.append(person);
+                        refused.insert(team);
+                    }
                 }
             }
             if (refused == m_refused)

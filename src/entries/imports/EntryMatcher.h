@@ -17,8 +17,9 @@
 // best first: the name as she is spelled; the folded name; the same
 // database id where the names do not contradict it (the family or the given
 // name alike); the family name where one side gives no given name, whatever
-// ids two systems gave her. At each of
-// these, persons of the runner's own team come before persons of other
+// ids two systems gave her. An id whose two names both differ from the
+// person's is no identity (`TPersonMatch::contradicted`). At each of these,
+// persons of the runner's own team come before persons of other
 // teams, the person on his own leg first; off it he takes a person only
 // where each is the other's only fit. A person of another team is found only
 // where the file frees her: her team is read too, gives her leg to another
@@ -27,17 +28,20 @@
 // hers, whatever their legs; two persons one runner fits alike neither.
 // Nobody takes a person the file cannot tell, at no later step either; where
 // the file gives such a person's leg to another runner, her team's rows
-// cannot hold everyone and the team stays as it was (`displaced`).
+// cannot hold everyone and the team stays as it was (`displaced`), and so
+// does the team of each runner who may be her (a runner of another team
+// taken for nobody would be one new, and the next read would find him).
 //
 // Teams (`findEntryTeams`). A line of an entry list means the stored team of
 // its club whose runners it names; its entry id, class and designation and
 // its start number only tell teams apart and find a team whose runners it
 // does not name (its runners all new). Evidence is weighed for all entries
-// at once: each runner of the team the entry names counts more than any key
-// of the entry that agrees with the team, so a start number or an entry id
-// that points at a team whose runners the line does not name decides
-// nothing where another team's runners are named (a contradiction, named in
-// the protocol).
+// at once: each runner of the team the entry names counts more than any
+// single key of the entry that agrees with the team (only the entry id,
+// class and designation together outweigh one runner), so a start number or
+// an entry id that points at a team whose runners the line does not name
+// decides nothing where another team's runners are named (a contradiction,
+// named in the protocol).
 
 #include <QHash>
 #include <QList>
@@ -68,10 +72,6 @@ QString spelledName(const QString &text, int size);
 // The spelling with the letters other systems write out folded: ä ae, ö oe,
 // ü ue, ß ss, ø oe, æ ae, å aa.
 QString foldedName(const QString &text, int size);
-// A runner's whole name as its spelling is compared, "family|given".
-QString spelledNameKey(const QString &name, const QString &vorname);
-// The same folded.
-QString wholeNameKey(const QString &name, const QString &vorname);
 
 // What is stored for a runner that belongs to the person, not to the leg:
 // card, rented flag, year, sex, database id, free fields, address and
@@ -152,9 +152,6 @@ public:
     QList<int> Candidates(const TNameKeys &keys) const;
     // The persons (not nobody) of the whole name of `keys`, spelled or folded.
     QList<int> WithWholeName(const TNameKeys &keys) const;
-    // How many persons of `team` the file's runners `names` (the whole names
-    // of spelledNameKey and wholeNameKey) name.
-    int Named(int team, const QSet<QString> &names) const;
     // Lets go of the look-ups by name and id (once who everyone is is
     // decided; the persons, teams and legs stay).
     void DropNameLookups();
@@ -194,11 +191,6 @@ inline bool samePerson(const TRunnerPerson &p, const QString &name, const QStrin
 {
     return personFit(p, name, vorname, dbId) != TPersonFit::None;
 }
-// Whether the file's runner carries the person's database id under a name
-// that contradicts hers (family and given name both differ): an id given
-// to another person is no identity.
-bool idContradicts(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId);
-
 // A runner the file gives: the team he is read into (a stored team's IdNr;
 // a team the read makes: a number below 0 of its own), his leg, names and
 // id.
@@ -239,9 +231,11 @@ struct TPersonMatch
 struct TEventMatch
 {
     QList<TPersonMatch> runners; // one per runner of the file
-    // The teams whose rows cannot hold everyone, with the persons the file
-    // may still mean whose legs it gives to another runner: such a team
-    // stays as it was, and none of its runners takes a person.
+    // The teams whose rows cannot hold everyone, and the teams of runners
+    // who may be one of them, with the persons the file may still mean
+    // whose legs it gives to another runner: such a team stays as it was,
+    // and none of its runners takes a person. A team of the file not stored
+    // yet by its number below 0.
     QHash<int, QList<int>> displaced;
 };
 // Decides who every runner of the file is, at once (see above). `teams`:

@@ -119,37 +119,45 @@ int readCard(const QString &text)
 
 namespace {
 
-QString personsOnLegs(const TEventPersons &persons, const QList<int> &which)
+QString personsOnLegs(db::Database &d, const TEventPersons &persons, const QList<int> &which, int team)
 {
     QStringList legs;
-    for (int i : which)
-        legs << Translate(QStringLiteral("Strecke")) + u' ' + QString::number(persons.at(i).leg) + QStringLiteral(": ")
-                    + persons.at(i).shown();
+    for (int i : which) {
+        const TRunnerPerson &p = persons.at(i);
+        // a person of another team with its start number
+        QString leg;
+        if (p.team != team)
+            leg = d.scalar(QStringLiteral("SELECT StartNr FROM Teiln WHERE IdNr = ?"), {p.team}, QStringLiteral("Teiln"))
+                      .toString()
+                  + QStringLiteral(", ");
+        legs << leg + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(p.leg) + QStringLiteral(": ") + p.shown();
+    }
     return legs.join(QStringLiteral("; "));
 }
 
 } // namespace
 
-void reportDisplaced(const TEventPersons &persons, const QList<int> &displaced, const QString &text,
-                     const std::function<void(const QString &, const QString &)> &row)
+void reportDisplaced(db::Database &d, const TEventPersons &persons, const QList<int> &displaced, int team,
+                     const QString &text, const std::function<void(const QString &, const QString &)> &row)
 {
-    row(text + QStringLiteral(" (") + personsOnLegs(persons, displaced) + u')',
+    row(text + QStringLiteral(" (") + personsOnLegs(d, persons, displaced, team) + u')',
         QStringLiteral("Laeufer der Datei nicht eindeutig und ihre Strecken anders besetzt: Laeufer der Staffel nicht "
                        "geaendert"));
 }
 
-void reportNamesakes(const TEventPersons &persons, const TPersonMatch &match, const QString &text,
-                     const QString &fileId, const std::function<void(const QString &, const QString &)> &row)
+void reportNamesakes(db::Database &d, const TEventPersons &persons, const TPersonMatch &match, int team,
+                     const QString &text, const QString &fileId,
+                     const std::function<void(const QString &, const QString &)> &row)
 {
     if (!match.namesakes.isEmpty())
-        row(text + QStringLiteral(" (") + personsOnLegs(persons, match.namesakes) + u')',
+        row(text + QStringLiteral(" (") + personsOnLegs(d, persons, match.namesakes, team) + u')',
             match.namesakes.size() == 1
                 ? QStringLiteral("Mehrere Laeufer der Datei passen auf denselben Laeufer: er behaelt seine Angaben, "
                                  "keiner uebernimmt sie")
                 : QStringLiteral("Laeufer der Datei nicht eindeutig: die gleichnamigen Laeufer behalten ihre Angaben, er "
                                  "uebernimmt keine"));
     if (!match.contradicted.isEmpty())
-        row(text + QStringLiteral(", Id ") + fileId + QStringLiteral(" (") + personsOnLegs(persons, match.contradicted)
+        row(text + QStringLiteral(", Id ") + fileId + QStringLiteral(" (") + personsOnLegs(d, persons, match.contradicted, team)
                 + u')',
             QStringLiteral("Id der Datei gehoert einem Laeufer anderen Namens: nicht derselbe Laeufer, jeder behaelt "
                            "seine Angaben"));

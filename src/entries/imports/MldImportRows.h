@@ -61,14 +61,16 @@ QString femaleWord();
 int readCard(const QString &text);
 
 // The protocol row of a team the file leaves as it is for them: the team
-// (`text`) and the persons.
-void reportDisplaced(const TEventPersons &persons, const QList<int> &displaced, const QString &text,
+// (`team`, `text`) and the persons (those of another team with its start
+// number).
+void reportDisplaced(db::Database &d, const TEventPersons &persons, const QList<int> &displaced, int team,
+                     const QString &text, const std::function<void(const QString &text, const QString &message)> &row);
+// Says what the file could not tell of a runner of `team` (`text`: his leg
+// and name): the persons he fits alike with others, none of whom he is taken
+// for, and the persons whose id he carries under another name.
+void reportNamesakes(db::Database &d, const TEventPersons &persons, const TPersonMatch &match, int team,
+                     const QString &text, const QString &fileId,
                      const std::function<void(const QString &text, const QString &message)> &row);
-// Says what the file could not tell of a runner (`text`: his leg and name):
-// the persons he fits alike with others, none of whom he is taken for, and
-// the persons whose id he carries under another name.
-void reportNamesakes(const TEventPersons &persons, const TPersonMatch &match, const QString &text,
-                     const QString &fileId, const std::function<void(const QString &text, const QString &message)> &row);
 // Writes the person's values into the runner row in edit; null: the values
 // of a runner nobody typed anything for (a newcomer).
 void applyPerson(db::DataSet &runner, const TRunnerPerson *person);

@@ -348,7 +348,7 @@ void TMldLaeuferImport::decidePersons()
                 && (own < 0 || (persons.at(own).dbId() != f[8] && !persons.at(own).nobody())))
                 continue;
             team.givenLegs.insert(leg);
-            const QString key = QString::number(leg) + u'|' + foldedName(f[2], NameSize) + u'|' + foldedName(f[3], GivenSize)
+            const QString key = QString::number(leg) + u'|' + spelledName(f[2], NameSize) + u'|' + spelledName(f[3], GivenSize)
                                 + u'|' + f[8];
             if (const auto r = runnerOf.constFind(key); r != runnerOf.constEnd()) {
                 linesOf[r.value()].append(index);
@@ -371,7 +371,7 @@ void TMldLaeuferImport::decidePersons()
     if (OnMessage)
         for (auto it = d.displaced.cbegin(); it != d.displaced.cend(); ++it)
             if (t.teiln.Locate(QStringLiteral("IdNr"), it.key()))
-                reportDisplaced(persons, it.value(), fld(t.teiln, "StartNr").AsString(), OnMessage);
+                reportDisplaced(*t.database, persons, it.value(), it.key(), fld(t.teiln, "StartNr").AsString(), OnMessage);
 }
 
 bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
@@ -444,7 +444,7 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
             const bool placedBefore = names && state.given.contains(leg) && samePerson(now, f[2], f[3], f[8]);
             const TPersonMatch match = m_decision->matchOfLine.value(index);
             if (names && !placedBefore)
-                reportNamesakes(persons, match,
+                reportNamesakes(*t.database, persons, match, teamId,
                                 QString::number(foundStartNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
                                     + u' ' + QString::number(leg) + QStringLiteral(": ") + (f[2] + u' ' + f[3]).trimmed(),
                                 f[8], [this](const QString &text, const QString &msg) {

@@ -225,7 +225,7 @@ bool TMldImport::importTeamLine(TeamLine &line)
         // of it.
         LegPlan plan = legPlan(line, inserted ? 0 : fld(t.teiln, "IdNr").AsInteger(), inserted);
         if (!plan.displaced.isEmpty()) {
-            reportDisplaced(plan.persons(), plan.displaced, teamText(),
+            reportDisplaced(*t.database, plan.persons(), plan.displaced, line.runnerTeam, teamText(),
                             [this](const QString &text, const QString &msg) { message(text, msg); });
             throw ELineFailed{};
         }
@@ -395,8 +395,7 @@ TMldImport::LegPlan TMldImport::legPlan(TeamLine &line, int teamId, bool inserte
         for (int i = 0; i < line.runnerOfLeg.size(); ++i)
             if (line.runnerOfLeg.at(i) >= 0)
                 plan.matchOfLeg[i] = &run.match.runners.at(line.runnerOfLeg.at(i));
-        if (!inserted)
-            plan.displaced = run.match.displaced.value(teamId);
+        plan.displaced = run.match.displaced.value(line.runnerTeam);
         plan.placedShared = &run.placed;
         return plan;
     }
@@ -537,7 +536,7 @@ void TMldImport::importLegs(TeamLine &line, LegPlan &plan, const QString &teamTe
         const TRunnerPerson *moved = nullptr;
         bool newcomer = false;
         if (match && (!match->namesakes.isEmpty() || !match->contradicted.isEmpty()))
-            reportNamesakes(persons, *match, legText(leg) + QStringLiteral(": ") + shown(l), l.dbId,
+            reportNamesakes(*t.database, persons, *match, teamId, legText(leg) + QStringLiteral(": ") + shown(l), l.dbId,
                             [this](const QString &text, const QString &msg) { message(text, msg); });
         if (!inserted) {
             const int found = match ? match->person : own;

@@ -238,12 +238,15 @@ inline Identity identify(const QList<KnownRunner> &known, const QList<FileRunner
                 taken.insert(k);
             }
         }
-        // a team that would lose a person the file may still mean stays
+        // a team that would lose a person the file may still mean stays, and
+        // so does the team of the runner who may be her
         QSet<int> more = stays;
         for (int i : std::as_const(untoldRunners))
             for (int k : std::as_const(namesakesOf[i]))
-                if (leaves(known[k]))
+                if (leaves(known[k])) {
                     more.insert(known[k].team);
+                    more.insert(runners[i].team);
+                }
         for (int k : std::as_const(untold))
             id.untold.insert(known[k].person);
         if (more == stays)
