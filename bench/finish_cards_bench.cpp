@@ -70,6 +70,7 @@ void writeLog(const QString &file)
         rec.FillFromControlCard(c);
         rec.CardStartNo = team;
         rec.LogByte = std::uint8_t(leg);
+        rec.EventMark = ChipLogEventMark(UrWKCfg->EventId);
         rec.RecNo = -1;
         rec.WriteRecord(log);
     }
@@ -82,6 +83,7 @@ TArrivalSettings settings()
     s.ZeroTime = ZeroTime;
     s.TimeFormat = 1;
     s.Options = TCardOptions{};
+    s.EventId = UrWKCfg->EventId;
     return s;
 }
 

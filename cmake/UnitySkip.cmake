@@ -3,7 +3,6 @@
 # target defines as well, so that the two cannot share one translation unit.
 # A new source with such a clash is added here (or given a name of its own).
 set(RDESK_UNITY_SKIP
-  src/courses/files/BahnImport.cpp
   src/data/RlyWKDaten.cpp
   src/data/WKCfg.cpp
   src/data/WKDatenLifecycle.cpp

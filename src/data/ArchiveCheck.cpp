@@ -7,6 +7,7 @@
 #include "platform/Errors.h"
 #include "platform/GuardedDepth.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/FileCopy.h"
 #include "platform/db/WriteGate.h"
 
@@ -35,7 +36,7 @@ class TArchiveCheck
 public:
     enum class Verdict { Pending, Passed, Damaged, Undecided, Interrupted };
 
-    TArchiveCheck(std::unique_ptr<TFileReading> reading, std::function<void()> damaged)
+    TArchiveCheck(std::unique_ptr<TFileReading> reading, std::function<void(bool writeRefused)> damaged)
         : m_reading(std::move(reading)), m_check(std::make_unique<db::CopyCheck>(*m_reading->CopyRead())),
           m_damaged(std::move(damaged))
     {
@@ -82,12 +83,18 @@ public:
     }
 
     // Before a write of the archive: the verdict first; damage keeps the
-    // write from happening (the question follows at a safe moment).
+    // write from happening, with the engine's error of a damaged file (the
+    // caller says that it was not stored), and the question that follows at
+    // a safe moment says so too.
     void BeforeWrite()
     {
         Wait(); // a short wait: the check has been running since the opening
-        if (m_questionDue)
-            silentAbort();
+        if (m_questionDue) {
+            m_writeRefused = true;
+            throw db::EDBEngineError(db::ErrFileCorrupt, m_file,
+                                     QStringLiteral("Das Archiv ist beschaedigt: was in das Archiv geschrieben werden "
+                                                    "sollte, wurde nicht gespeichert."));
+        }
     }
 
     // Asks the question now when the moment is safe.
@@ -97,8 +104,9 @@ public:
             return;
         m_questionDue = false;
         m_retry.stop();
-        const std::function<void()> damaged = m_damaged; // this may go while it runs
-        runGuarded(damaged);
+        const std::function<void(bool)> damaged = m_damaged; // this may go while it runs
+        const bool refused = std::exchange(m_writeRefused, false);
+        runGuarded([&] { damaged(refused); });
     }
 
 private:
@@ -141,12 +149,13 @@ private:
 
     std::unique_ptr<TFileReading> m_reading;
     std::unique_ptr<db::CopyCheck> m_check;
-    std::function<void()> m_damaged;
+    std::function<void(bool writeRefused)> m_damaged;
     QString m_file;
     std::thread m_worker;
     db::CopyCheck::Outcome m_outcome = db::CopyCheck::Outcome::Interrupted; // the thread's, read after join
     Verdict m_verdict = Verdict::Pending;
     bool m_questionDue = false;
+    bool m_writeRefused = false; // a write met the damage and was not stored
     QObject m_context; // the verdict's and the timer's receiver: what is queued for it goes with it
     QTimer m_retry;
 };
@@ -176,7 +185,7 @@ void installGate()
 
 } // namespace
 
-void StartArchiveCheck(std::unique_ptr<TFileReading> reading, std::function<void()> damaged)
+void StartArchiveCheck(std::unique_ptr<TFileReading> reading, std::function<void(bool writeRefused)> damaged)
 {
     g_check.reset();
     if (!reading || !reading->PagesLeft() || !reading->CopyRead())

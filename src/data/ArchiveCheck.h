@@ -13,8 +13,10 @@
 // command, key or timer's work running), and OK rebuilds the archive.
 //
 // A write to the archive while the verdict is still to come waits for it
-// first (db::SetWriteGate); with damage found the write does not happen (it
-// ends quietly) and the question follows. Closing the event, opening another
+// first (db::SetWriteGate); with damage found the write does not happen: it
+// ends with the engine's error of a damaged file, which its caller shows as
+// a write not stored, and the question that follows says that it was not
+// stored. Closing the event, opening another
 // one, a repair of the archive and the program's end interrupt the check
 // (the engine's interrupt) and wait for its thread: no record is written of
 // a check that did not finish.
@@ -31,16 +33,20 @@ class TFileReading;
 
 // The archive of `folder` (its tables `tables`, their templates in
 // `templates`) found damaged: "Datei korrupt, bitte reparieren" with the
-// file (`report`; a write cut off has said so itself), the question whether
-// to repair it, and on OK its rebuild (RebuildDamagedFile). False when it
-// stays damaged (declined, or the repair failed: said so).
-bool AskRepairDamagedArchive(const QString &folder, const QStringList &tables, const QString &templates, bool report);
+// file (`report`; a write cut off, or a write refused, has said so itself),
+// the question whether to repair it (`writeRefused`: saying first that what
+// was to be written was not stored), and on OK its rebuild
+// (RebuildDamagedFile). False when it stays damaged (declined, or the repair
+// failed: said so).
+bool AskRepairDamagedArchive(const QString &folder, const QStringList &tables, const QString &templates, bool report,
+                             bool writeRefused = false);
 
 // Starts the check of the pages that `reading` left (TFileReading::
 // PagesLeft) on a thread of its own; a check still running is stopped
 // first. `damaged` is what damage found does at a safe moment (the report,
-// the question, the repair); it runs inside runGuarded.
-void StartArchiveCheck(std::unique_ptr<TFileReading> reading, std::function<void()> damaged);
+// the question, the repair; told whether a write met the damage and was not
+// stored); it runs inside runGuarded.
+void StartArchiveCheck(std::unique_ptr<TFileReading> reading, std::function<void(bool writeRefused)> damaged);
 
 // Interrupts a check that runs and waits for its thread (nothing recorded),
 // and drops a question still to come. Main thread.

@@ -27,6 +27,7 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -98,8 +99,11 @@ QString cutOffLine(const db::CutOffWrite &cut)
                                           "Journal liegt beiseite:");
         break;
     case db::CutOffWrite::Kind::Stale:
-        text = QStringLiteral("Das Journal eines abgebrochenen Schreibvorgangs, das nicht zu dieser Datei gehoerte, "
-                              "wurde nicht zurueckgespielt; es liegt beiseite:");
+        text = cut.whole ? QStringLiteral("Das Journal eines abgebrochenen Schreibvorgangs, das nicht zu dieser Datei "
+                                          "gehoerte, wurde nicht zurueckgespielt; es liegt beiseite:")
+                         : QStringLiteral("Das Journal eines abgebrochenen Schreibvorgangs liess sich dieser Datei nicht "
+                                          "sicher zuordnen und wurde nicht zurueckgespielt; was er schon geschrieben "
+                                          "hatte, kann in den geretteten Daten stehen. Es liegt beiseite:");
         break;
     case db::CutOffWrite::Kind::Log:
         text = QStringLiteral("Das Protokoll (WAL) eines abgebrochenen Schreibvorgangs wurde bis zu seiner "
@@ -107,6 +111,10 @@ QString cutOffLine(const db::CutOffWrite &cut)
                               "beiseite:");
         break;
     }
+    if (cut.fileChanged)
+        text = QStringLiteral("Die Datei wurde geaendert, nachdem das Journal eines abgebrochenen Schreibvorgangs "
+                              "beiseite gelegt worden war; es wurde nicht zurueckgespielt, und was er schon geschrieben "
+                              "hatte, kann in den geretteten Daten stehen. Es liegt beiseite:");
     return Translate(text) + kBreak + MessageArg(QDir::toNativeSeparators(cut.aside)) + kBreak;
 }
 
@@ -409,8 +417,10 @@ bool contentDamaged(db::Database &dbase, const QStringList &tables)
 // more than before, so that no file passes on the record of a weaker check.
 constexpr int kCheckVersion = 1;
 // Records of checks kept beside a file: one per kind of check (the desks of
-// a network folder may run different versions), eight at most.
+// a network folder may run different versions), eight at most; a new kind
+// puts out the one written longest ago.
 constexpr int kRecordsKept = 8;
+const QString kRecordOrder = QStringLiteral("at");
 
 // What the verdict of the check of the whole file depends on beside the
 // file's bytes: the check itself, the engine, the definitions the program
@@ -425,8 +435,13 @@ QString checkStamp(const QStringList &tables)
         stamp.addData(name.toUtf8());
         if (const db::TableDef *own = TableDefByName(name)) {
             stamp.addData(db::createTableStatement(*own).toUtf8());
-            for (const QString &statement : indexStatements(*own))
-                stamp.addData(statement.toUtf8());
+            // by the indexes' names: the same stamp in every process (a
+            // hash's order is seeded per process)
+            const QHash<QString, QString> statements = indexStatements(*own);
+            QStringList names = statements.keys();
+            names.sort();
+            for (const QString &index : std::as_const(names))
+                stamp.addData(statements.value(index).toUtf8());
         }
     }
     stamp.addData(db::metaTableStatement().toUtf8());
@@ -535,7 +550,9 @@ bool TFileReading::recordMatches() const
     // the record is read once: the look at the file and its check both ask
     if (!m_recordMatches) {
         const QJsonValue kept = readRecords(recordFileOf(m_folder)).value(checkStamp(m_tables));
-        m_recordMatches = kept.isObject() && kept.toObject() == recordOf(*m_copy);
+        QJsonObject record = kept.toObject();
+        record.remove(kRecordOrder);
+        m_recordMatches = kept.isObject() && record == recordOf(*m_copy);
     }
     return *m_recordMatches;
 }
@@ -548,9 +565,22 @@ void TFileReading::writeRecord() const
     QJsonObject records = readRecords(file);
     const QString stamp = checkStamp(m_tables);
     records.remove(stamp);
-    while (records.size() >= kRecordsKept)
-        records.erase(records.begin());
-    records.insert(stamp, recordOf(*m_copy));
+    // the records in the order they were written (one without its place: an
+    // earlier version's, older than any)
+    const auto order = [&](const QString &key) {
+        return records.value(key).toObject().value(kRecordOrder).toString().toLongLong();
+    };
+    qint64 latest = 0;
+    for (const QString &key : records.keys())
+        latest = std::max(latest, order(key));
+    while (records.size() >= kRecordsKept) {
+        const QStringList keys = records.keys();
+        records.remove(*std::min_element(keys.cbegin(), keys.cend(),
+                                         [&](const QString &a, const QString &b) { return order(a) < order(b); }));
+    }
+    QJsonObject record = recordOf(*m_copy);
+    record.insert(kRecordOrder, QString::number(latest + 1));
+    records.insert(stamp, record);
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(records).toJson(QJsonDocument::Compact)) < 0
         || !out.commit())
@@ -595,9 +625,13 @@ CutOff LookForCutOffWrite(const QString &folder)
                                   "geschrieben hatte. Das Journal wird aufbewahrt:");
             break;
         case db::CutOffWrite::Kind::Stale:
-            text = QStringLiteral("Neben der Datei lag das Journal eines abgebrochenen Schreibvorgangs, das nicht zu "
-                                  "ihr gehoert (eine Kopie wurde zurueckgelegt?): die Datenbank wuerde es ueber die "
-                                  "Datei spielen. Das Journal wird aufbewahrt:");
+            text = cut->whole ? QStringLiteral("Neben der Datei lag das Journal eines abgebrochenen Schreibvorgangs, das "
+                                               "nicht zu ihr gehoert (eine Kopie wurde zurueckgelegt?): die Datenbank "
+                                               "wuerde es ueber die Datei spielen. Das Journal wird aufbewahrt:")
+                              : QStringLiteral("Neben der Datei lag das Journal eines abgebrochenen Schreibvorgangs, das "
+                                               "sich ihr nicht sicher zuordnen laesst: die Datenbank wuerde es ueber die "
+                                               "Datei spielen, und die Datei kann Werte dieses Schreibvorgangs "
+                                               "enthalten. Das Journal wird aufbewahrt:");
             break;
         case db::CutOffWrite::Kind::Log:
             text = QStringLiteral("Ein Schreibvorgang in diese Datei wurde abgebrochen, und ihr Protokoll (WAL) ist "
@@ -605,6 +639,11 @@ CutOff LookForCutOffWrite(const QString &folder)
                                   "Das Protokoll wird aufbewahrt:");
             break;
         }
+        if (cut->fileChanged)
+            text = QStringLiteral("Ein Schreibvorgang in diese Datei wurde abgebrochen, und sein Journal wurde beiseite "
+                                  "gelegt; die Datei wurde seitdem geaendert (von einem anderen Rechner geschrieben "
+                                  "oder zurueckgelegt). Ob sie Werte dieses Schreibvorgangs enthaelt, ist unbekannt. "
+                                  "Das Journal liegt beiseite:");
         ShowDbError(Translate(text) + kBreak + MessageArg(QDir::toNativeSeparators(cut->aside)) + kBreak
                         + Translate(QStringLiteral("Datei korrupt, bitte reparieren")),
                     db::Database::filePathFor(folder));

@@ -487,9 +487,19 @@ bool DbErrorShowsCallerName(int code)
     return code == db::ErrOutOfMemory || code == db::ErrDriveNotReady;
 }
 
+QString AnotherDeskWritesText()
+{
+    return Translate(QStringLiteral("Ein anderer Rechner schreibt gerade in diesen Wettkampf. Bitte gleich "
+                                    "nochmals versuchen."));
+}
+
 void DbErrorText(const db::EDBEngineError &error, const QString &fileName)
 {
     const int code = error.ErrorCode();
+    if (code == db::ErrLocked) {
+        ShowError(AnotherDeskWritesText());
+        return;
+    }
     QString shown = DbErrorShowsCallerName(code) ? fileName : error.TableName();
     if (shown.isEmpty())
         shown = fileName;

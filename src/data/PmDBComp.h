@@ -178,7 +178,14 @@ QString DbErrorMessage(int code, const QString &detail);
 bool DbErrorShowsCallerName(int code);
 // Shows the message of `error` in the "Datenbank-Fehler" box with the file
 // name (the error's table, or `fileName` where the message names the caller's).
+// Another desk's write lock (db::ErrLocked) is no error of a table: it is
+// said with the one word of the lock (AnotherDeskWritesText), in a box of its
+// own that names no file.
 void DbErrorText(const db::EDBEngineError &error, const QString &fileName);
+// The one word for whatever another desk's write lock stopped (a command, a
+// save, an edit): another computer writes into this event now, and what was
+// asked can be asked again in a moment (translated).
+QString AnotherDeskWritesText();
 
 // Shows db::EDBEngineError that reaches a slot guard through DbErrorText;
 // every other error as before.

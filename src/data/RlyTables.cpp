@@ -91,7 +91,14 @@ TableDef teilnSt()
         .addField("Num2", FieldType::Integer)
         .addField("Text1", FieldType::String, kTextSize)
         .addField("Text2", FieldType::String, kTextSize);
-    t.setPrimaryKey("IdNr").addIndex("StLNr", "StIdNr;LNr").addIndex("SIKartenNr", "SIKartenNr");
+    // Added later (see LaterColumns): the chip number the runner is
+    // registered with where SIKartenNr is another (data/RunnerChips.h).
+    t.addField("SIKartenNrGemeldet", FieldType::Integer);
+    // Added later (see LaterIndexes): who is registered with a chip number.
+    t.setPrimaryKey("IdNr")
+        .addIndex("StLNr", "StIdNr;LNr")
+        .addIndex("SIKartenNr", "SIKartenNr")
+        .addIndex("SIKartenNrGemeldet", "SIKartenNrGemeldet");
     return t;
 }
 
@@ -122,7 +129,9 @@ TableDef siTeiln()
     // Added later (see LaterColumns): the finish the card gave its leg.
     t.addField("ZielVomChip", FieldType::Integer);
     // Added later: the chip number the runner who holds the card had before
-    // the card was moved to him ("Chip verschieben"); NULL: none.
+    // the card was moved to him ("Chip verschieben"); NULL: none. No longer
+    // written: the runner row keeps his registered number
+    // (TeilnSt.SIKartenNrGemeldet), which takes it over once.
     t.addField("SIKartenNrVorher", FieldType::Integer);
     // Added later (see LaterIndexes): the card arrival asks for every card
     // whether its chip was stored for another runner.
@@ -361,9 +370,24 @@ TableDef siLost()
 // Columns added to a table after its layout first shipped, as (table, field)
 // of the definitions above. A table of the current data version made before
 // lacks them; they are added empty (NULL: not known), so no row changes.
-const std::pair<const char *, const char *> LaterColumns[] = {
+struct LaterColumn
+{
+    const char *table;
+    const char *field;
+    // Run once when the column is added, after every column is there (in
+    // the same transaction); empty: the column stays empty.
+    const char *fill = "";
+};
+const LaterColumn LaterColumns[] = {
     {"SITeiln", "ZielVomChip"},
     {"SITeiln", "SIKartenNrVorher"},
+    // The registered number that a card moved to a runner kept for him on
+    // its row (SITeiln.SIKartenNrVorher) goes to the runner row, while he
+    // still holds that card and is found by its chip.
+    {"TeilnSt", "SIKartenNrGemeldet",
+     "UPDATE TeilnSt SET SIKartenNrGemeldet = (SELECT c.SIKartenNrVorher FROM SITeiln c WHERE c.IdNr = TeilnSt.IdNr) "
+     "WHERE EXISTS (SELECT 1 FROM SITeiln c WHERE c.IdNr = TeilnSt.IdNr AND c.SICnt > 0 AND c.SIKartenNr > 0 "
+     "AND c.SIKartenNr = TeilnSt.SIKartenNr AND c.SIKartenNrVorher > 0 AND c.SIKartenNrVorher <> c.SIKartenNr)"},
 };
 
 // Named indexes added to a table after its layout first shipped, as (table,
@@ -371,6 +395,7 @@ const std::pair<const char *, const char *> LaterColumns[] = {
 // no row changes.
 const std::pair<const char *, const char *> LaterIndexes[] = {
     {"SITeiln", "SIKartenNr"},
+    {"TeilnSt", "SIKartenNrGemeldet"},
 };
 
 const TableDef *laterDef(TableSet set, const char *table)
@@ -440,14 +465,18 @@ int CreateTemplateDatabase(const QString &folder, TableSet set)
 int AddLaterColumns(db::Database &database, TableSet set)
 {
     QList<std::pair<QString, db::FieldDef>> missing;
-    for (const auto &[table, field] : LaterColumns) {
-        const TableDef *def = laterDef(set, table);
+    QStringList fills;
+    for (const LaterColumn &column : LaterColumns) {
+        const TableDef *def = laterDef(set, column.table);
         if (!def || !database.tableExists(def->name))
             continue;
-        if (database.tableDef(def->name).field(QLatin1String(field)))
+        if (database.tableDef(def->name).field(QLatin1String(column.field)))
             continue;
-        if (const db::FieldDef *f = def->field(QLatin1String(field)))
+        if (const db::FieldDef *f = def->field(QLatin1String(column.field))) {
             missing.append({database.tableDef(def->name).name, *f});
+            if (*column.fill)
+                fills.append(QLatin1String(column.fill));
+        }
     }
     QList<std::pair<QString, db::IndexDef>> missingIndexes;
     for (const auto &[table, index] : LaterIndexes) {
@@ -456,10 +485,15 @@ int AddLaterColumns(db::Database &database, TableSet set)
             continue;
         const TableDef stored = database.tableDef(def->name);
         const db::IndexDef *ix = def->index(QLatin1String(index));
-        // Only where the table holds the index's fields (a table of an
-        // older structure waits for its conversion).
+        // Only where the table holds the index's fields, or gets them now
+        // (a table of an older structure waits for its conversion).
+        const auto added = [&](const QString &f) {
+            return std::any_of(missing.cbegin(), missing.cend(), [&](const std::pair<QString, db::FieldDef> &m) {
+                return m.first == stored.name && m.second.name == f;
+            });
+        };
         if (!ix || stored.index(ix->name) || !std::all_of(ix->fields.cbegin(), ix->fields.cend(), [&](const QString &f) {
-                return stored.field(f) != nullptr;
+                return stored.field(f) != nullptr || added(f);
             }))
             continue;
         missingIndexes.append({stored.name, *ix});
@@ -472,6 +506,8 @@ int AddLaterColumns(db::Database &database, TableSet set)
             database.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                              .arg(db::quoteIdent(table), db::quoteIdent(f.name), db::sqlTypeOf(f)),
                          {}, table);
+        for (const QString &fill : std::as_const(fills))
+            database.run(fill);
         for (const auto &[table, ix] : missingIndexes)
             database.createIndex(table, ix);
         tx.commit();

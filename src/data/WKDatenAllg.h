@@ -169,8 +169,8 @@ public:
     // the "no event" reset.
     int CreateEvent(std::uint16_t n, const std::function<void(TUrWKCfg &)> &initialise = {});
     // Deletes event n with sole access to every table: its folder (a folder
-    // that is a symbolic link loses only the link), then its chip log; the
-    // open event closes when it is n. Results: EventDeleted; EventInUse when
+    // that is a symbolic link loses only the link), then its chip logs
+    // (RemoveChipLogs); the open event closes when it is n. Results: EventDeleted; EventInUse when
     // its tables are open here or on another computer (message shown,
     // nothing deleted); EventNotDeleted when the folder could not be removed
     // (message shown; the chip log stays).
@@ -180,9 +180,17 @@ public:
     // name and renames it into place once its tables and WK.CFG (written from
     // cfg, DBVersion current, locale of the settings) are complete; an
     // existing event folder is replaced only with sole access to its tables
-    // and after the overwrite question. cfg is then attached to the new
-    // WK.CFG. 0 or -1 (message shown).
+    // and after the overwrite question, and the replaced event's chip logs
+    // go with it as when it is deleted (RemoveChipLogs). cfg is then
+    // attached to the new WK.CFG. 0 or -1 (message shown).
     int CreateEventFolder(TUrWKCfg &cfg);
+    // Removes what this computer logged of event n's cards (in the data
+    // folder's mode: the logs of a network folder carry "R"): its chip log,
+    // the numbered logs begun beside it, the copies set aside from them (a
+    // log of a wrong size, the cards of another event) and the lists of
+    // cards that desks which have ended kept beside them. Called when the
+    // event is deleted or replaced by a new event of its number.
+    void RemoveChipLogs(std::uint16_t n);
     // Test hook: called with the name of each step of CreateEventFolder
     // ("folder", "table", "config", "replace") as it is reached.
     std::function<void(const char *step)> OnCreateStep;

@@ -57,12 +57,17 @@ int TUrWKDaten::RepairArchiveTables()
     return 0;
 }
 
-bool AskRepairDamagedArchive(const QString &folder, const QStringList &tables, const QString &templates, bool report)
+bool AskRepairDamagedArchive(const QString &folder, const QStringList &tables, const QString &templates, bool report,
+                             bool writeRefused)
 {
     if (report)
         ShowDbError(QStringLiteral("Datei korrupt, bitte reparieren"), db::Database::filePathFor(folder));
-    if (!AskOkCancel(kArchiveCaption, twoLines("Die Daten des Archivs sind unvollstaendig oder beschaedigt.",
-                                               "Es wird jetzt versucht, den Fehler zu beheben.")))
+    QString question = twoLines("Die Daten des Archivs sind unvollstaendig oder beschaedigt.",
+                                "Es wird jetzt versucht, den Fehler zu beheben.");
+    if (writeRefused)
+        question = Translate(QStringLiteral("Was eben in das Archiv geschrieben werden sollte, wurde nicht gespeichert."))
+                   + QStringLiteral("\\\\n") + question;
+    if (!AskOkCancel(kArchiveCaption, question))
         return false;
     try {
         RebuildDamagedFile(folder, tables, templates, DamagedFileKind::Archive);

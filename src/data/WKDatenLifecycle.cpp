@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <vector>
 
@@ -211,6 +212,10 @@ int TUrWKDaten::CreateEventFolder(TUrWKCfg &cfg)
         ShowError(kCannotCreate);
         return -1;
     }
+    // The event replaced takes its chip logs with it, as when it is
+    // deleted: the new event of its number starts with none of its cards.
+    if (replacing)
+        RemoveChipLogs(cfg.WKNr);
     cfg.SetFolder(folder);
     return 0;
 }
@@ -238,19 +243,44 @@ TUrWKDaten::DeleteResult TUrWKDaten::DeleteEvent(std::uint16_t n)
     if (!removed)
         ShowError(QStringLiteral("Fehler beim Loeschen des Wettkampf-Ordners"));
 
-    // The chip log goes only with its event: a folder that could not be
-    // deleted keeps its log. The cards finish desks kept beside it for the
-    // event go with it.
-    if (!paths::entryExists(folder)) {
-        const QString chipLog = ChipLogFileName(n, 0);
-        if (QFileInfo::exists(chipLog))
-            QFile::remove(chipLog);
-        if (CardCheck())
-            CardCheck()->ForgetKeptCards(chipLog);
-    }
+    // The chip logs go only with their event: a folder that could not be
+    // deleted keeps its logs.
+    if (!paths::entryExists(folder))
+        RemoveChipLogs(n);
     if (n == UrWKCfg->WKNr)
         CloseEvent();
     return removed ? EventDeleted : EventNotDeleted;
+}
+
+void TUrWKDaten::RemoveChipLogs(std::uint16_t n)
+{
+    if (n == 0)
+        return;
+    const QFileInfo log(ChipLogFileName(n, 0));
+    // "silog0001R.sid": the logs "silog0001[k]R.sid", their copies
+    // "...V96[-k]" and "..._alt<k>.sid" and their lists "....<pid>[-k].wait".
+    const QString stem = QRegularExpression::escape(QStringLiteral("silog") + FourDigits(n));
+    const QString mode = UrAppCfg->IsRemote ? QStringLiteral("R") : QString();
+    const QRegularExpression name(
+        QStringLiteral("^(%1\\d*%2\\.sid)(V96(-\\d+)?|\\.\\d+(-\\d+)?\\.wait)?$|^%1\\d*%2_alt\\d+\\.sid$").arg(stem, mode),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList logs{log.absoluteFilePath()};
+    for (const QString &entry : log.dir().entryList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = name.match(entry);
+        if (!m.hasMatch())
+            continue;
+        const QString path = log.dir().filePath(entry);
+        if (entry.endsWith(QStringLiteral(".wait"), Qt::CaseInsensitive)) {
+            logs << log.dir().filePath(m.captured(1)); // the lists go through the card check
+            continue;
+        }
+        QFile::remove(path);
+    }
+    logs.removeDuplicates();
+    // The cards finish desks kept beside the logs for the event go with it.
+    if (CardCheck())
+        for (const QString &kept : logs)
+            CardCheck()->ForgetKeptCards(kept);
 }
 
 } // namespace rdesk

@@ -306,7 +306,10 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
         const QString templates = Location(ArchiveTemplateDbName, ArchiveTemplateFolder);
         const QStringList tables = ArchiveTableNames;
         StartArchiveCheck(std::move(archiveReading),
-                          [folder, tables, templates] { AskRepairDamagedArchive(folder, tables, templates, true); });
+                          [folder, tables, templates](bool writeRefused) {
+                              // a write refused has said that the file is damaged
+                              AskRepairDamagedArchive(folder, tables, templates, !writeRefused, writeRefused);
+                          });
     }
     return 0;
 }

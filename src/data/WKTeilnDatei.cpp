@@ -2,6 +2,7 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/ClubRenewal.h"
 #include "data/EventUi.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
@@ -14,6 +15,7 @@
 #include "platform/db/Table.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace rdesk {
 
@@ -157,6 +159,9 @@ struct TTeilnImport::Tables
     db::Table teiln, teilnSt, kat, club, adress, siTeiln;
     std::vector<db::Table *> all() { return {&teiln, &teilnSt, &kat, &club, &adress, &siTeiln}; }
     std::shared_ptr<db::Database> database;
+    // "Vereine: Loeschen und neu erzeugen", from the deletion of the old data
+    // to the end of the run
+    std::unique_ptr<TClubRenewal> renewal;
 };
 
 TTeilnImport::TTeilnImport(TRlyWKDaten &daten, const QString &folder, const TTeilnImportOptions &options)
@@ -236,10 +241,19 @@ bool TTeilnImport::Run(const QString &fileName, IProgressBox *box)
                 box->StepIt();
         }
         if (m_counts.TeamsInserted + m_counts.TeamsChanged > 0) {
+            if (m_t->renewal) {
+                m_t->renewal->Settle([this](const QString &text, const QString &message) {
+                    if (OnClubRow)
+                        OnClubRow(text, message);
+                });
+                m_counts.ClubsDeleted = m_t->renewal->Deleted();
+                m_t->renewal.reset();
+            }
             run.commit();
             return true;
         }
     }
+    m_t->renewal.reset();
     // Nothing imported: the old data stay as they were (the protocol says so).
     m_rolledBack = true;
     forgetUncommitted();
@@ -264,32 +278,28 @@ void TTeilnImport::deleteOldData()
 {
     Tables &t = *m_t;
     const int action = m_options.teilnAction;
+    t.renewal.reset();
     if (action != 0 && !m_options.clubNew && !m_options.katNew)
         return;
     db::Transaction tx(*t.database);
     if (action == 0) {
         // new teams take ids above those of the old teams and card read-outs
         m_firstTeamId = std::max(NextAutoId(t.teiln, QString(), 1), NextAutoId(t.siTeiln, QString(), 1));
-        if (m_options.clubNew) {
-            t.adress.EmptyTable();
-        } else {
-            for (t.teilnSt.First(); !t.teilnSt.Eof(); t.teilnSt.Next()) {
-                const db::Field &ref = fld(t.teilnSt, "AdressIdNr");
-                if (!ref.IsNull() && ref.AsInteger() > 0 && t.adress.Locate(QStringLiteral("IdNr"), ref.AsInteger()))
-                    t.adress.Delete();
-            }
+        // the runners' addresses go with the teams; a club's stay with it
+        for (t.teilnSt.First(); !t.teilnSt.Eof(); t.teilnSt.Next()) {
+            const db::Field &ref = fld(t.teilnSt, "AdressIdNr");
+            if (!ref.IsNull() && ref.AsInteger() > 0 && t.adress.Locate(QStringLiteral("IdNr"), ref.AsInteger()))
+                t.adress.Delete();
         }
         t.teiln.EmptyTable();
         t.teilnSt.EmptyTable();
         t.siTeiln.EmptyTable();
     }
     if (m_options.clubNew) {
-        t.club.EmptyTable();
-        t.club.Append();
-        m_daten.SetClubDefaults(t.club);
-        fld(t.club, "ClubNr").SetAsInteger(0);
-        fld(t.club, "Ort").SetAsString(Translate(QStringLiteral("Vakant")));
-        t.club.Post();
+        // the clubs nothing needs go once the lines are read (Run), by the
+        // rule of the entry imports
+        t.renewal = std::make_unique<TClubRenewal>(m_daten, t.club);
+        t.renewal->Begin();
     }
     if (m_options.katNew)
         t.kat.EmptyTable();
@@ -305,6 +315,9 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
 {
     Tables &t = *m_t;
     const TTeilnImportCounts before = m_counts;
+    std::optional<TClubRenewal::Saved> renewalBefore;
+    if (t.renewal)
+        renewalBefore = t.renewal->Save();
     QString message = QStringLiteral("Verein unbekannt");
     bool runnerPart = false;
     bool ok = false;
@@ -348,6 +361,8 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
                 ++m_counts.ClubsFound;
             else
                 addClub(clubNr, abk, ort, nat);
+            if (t.renewal)
+                t.renewal->Taken(clubNr);
             message = QStringLiteral("Kategorie unbekannt");
             if (t.kat.Locate(QStringLiteral("KatNr"), katNr)) {
                 ++m_counts.CategoriesFound;
@@ -511,6 +526,8 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
     // Nothing of the line stays: the transaction is rolled back; the cursors
     // forget what they posted inside it.
     forgetUncommitted();
+    if (t.renewal && renewalBefore)
+        t.renewal->Back(*renewalBefore);
     const TTeilnImportCounts after = m_counts;
     m_counts = before;
     m_counts.TimeFormatErrors = after.TimeFormatErrors;
@@ -528,8 +545,18 @@ int TTeilnImport::addClub(int nr, const QString &abk, QString ort, const QString
     Tables &t = *m_t;
     QString name = abk;
     try {
-        const bool clash = t.club.Locate(QStringLiteral("Ort;Abk"), QVariantList{ort, abk},
-                                         db::loCaseInsensitive);
+        // the names as stored (cut to their fields); a club of this name that
+        // "Loeschen und neu erzeugen" takes away anyway makes room for the
+        // file's
+        const auto stored = [&](const char *field, const QString &value) {
+            const int size = fld(t.club, field).Size();
+            return size > 0 ? value.left(size) : value;
+        };
+        // an empty abbreviation is the same whether stored as NULL or ''
+        const auto taken = [&] { return !ort.isEmpty() && ClubNameTaken(*t.database, stored("Ort", ort), stored("Abk", abk)); };
+        bool clash = taken();
+        if (clash && t.renewal && t.renewal->GiveWay(stored("Ort", ort), stored("Abk", abk), nr))
+            clash = taken();
         if (clash || (nr != 0 && ort == Translate(QStringLiteral("Vakant"))) || ort.isEmpty()) {
             if (ort.isEmpty())
                 ort = abk;
@@ -540,10 +567,14 @@ int TTeilnImport::addClub(int nr, const QString &abk, QString ort, const QString
         }
         t.club.Append();
         m_daten.SetClubDefaults(t.club);
+        // a club that made room comes back with its own values
+        if (t.renewal)
+            t.renewal->Restore(nr);
         fld(t.club, "ClubNr").SetAsInteger(nr);
         fld(t.club, "Ort").SetAsString(ort);
         fld(t.club, "Abk").SetAsString(name);
-        fld(t.club, "Nat").SetAsString(nat);
+        if (!nat.isEmpty() || fld(t.club, "Nat").IsNull())
+            fld(t.club, "Nat").SetAsString(nat);
         t.club.Post();
         ++m_counts.ClubsInserted;
         return nr;

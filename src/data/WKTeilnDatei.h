@@ -63,7 +63,7 @@ bool ExportEventTeams(TRlyWKDaten &daten, const QString &folder, const QString &
 struct TTeilnImportOptions
 {
     int teilnAction = 0;    // 0 delete and recreate, 1 update existing, 2 add all, 3 add and update
-    bool clubNew = true;    // empty the clubs first
+    bool clubNew = true;    // the clubs anew: those nothing needs go (ClubRenewal.h)
     bool katNew = true;     // empty the categories first
     bool ssd = false;       // fixed widths; else CSV
     QChar separator = u';'; // CSV field separator
@@ -80,6 +80,7 @@ struct TTeilnImportCounts
     int ClubsInserted = 0, ClubsFound = 0, ClubErrors = 0;
     int CategoriesInserted = 0, CategoriesFound = 0, CategoryErrors = 0;
     int DuplicateStartNumbers = 0, ClubNamesChanged = 0, CategoryShortNamesChanged = 0;
+    int ClubsDeleted = 0; // by "Vereine: Loeschen und neu erzeugen"
 };
 
 // True when the first line of the file fits the team format line: cut after
@@ -92,7 +93,10 @@ bool CheckTeilnFormatLine(TRlyWKDaten &daten, const QString &fileName, const TTe
 // the deletion of the old data and the imported lines are stored together,
 // a run that imports no team (or is interrupted) leaves the old data as they
 // were; a refused line changes nothing. The deletion runs only after the
-// whole file has been read.
+// whole file has been read. "Delete and recreate" of the teams takes the
+// runners' addresses with them; the clubs' option keeps every club a team or
+// an address still needs and every club a line names, as the entry imports
+// do (ClubRenewal.h).
 class TTeilnImport
 {
 public:
@@ -103,6 +107,9 @@ public:
 
     // A refused line: the line and the (untranslated) message.
     std::function<void(const QString &line, const QString &message)> OnErrorLine;
+    // What "Vereine: Loeschen und neu erzeugen" did with a club of the event
+    // (ClubRenewal.h): the club or its value and the (untranslated) message.
+    std::function<void(const QString &text, const QString &message)> OnClubRow;
 
     // Opens the six tables and takes their table locks; false when another
     // program has one of them open (no message; everything closed again).

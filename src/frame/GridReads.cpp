@@ -230,8 +230,7 @@ QString TLockWatch::OpeningText()
 
 QString TLockWatch::TryAgainText()
 {
-    return Translate(QStringLiteral("Ein anderer Rechner schreibt gerade in diesen Wettkampf. Bitte gleich "
-                                    "nochmals versuchen."));
+    return AnotherDeskWritesText();
 }
 
 void TLockWatch::ClearFromStatusLine(QWidget *widget, const QString &text)

@@ -5,6 +5,7 @@
 #include "frame/PmDBFields.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
+#include "platform/db/DbError.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/Table.h"
 
@@ -427,7 +428,7 @@ TPmDBGrid::TPmDBGrid(QWidget *parent)
     // it closes had it): that must not move the dataset off its record.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         m_resetting = true;
-        holdRefusedEditor();
+        holdOpenEditor();
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_resetting = false;
@@ -762,22 +763,66 @@ bool shownRefused(const QWidget *editor)
 
 void TPmDBGrid::commitData(QWidget *editor)
 {
+    if (!editor)
+        return;
+    // Writing the text may show a box or ask a question (a refusal, a
+    // lookup's choice), and while that runs the rows may be read anew (the
+    // other desk's lock found gone) and the view release the editor: it is
+    // deleted only once the commit below has returned, which still uses it.
+    if (released(editor))
+        return; // not the view's any more: nothing of it is written
+    m_committing.append(editor);
     QTableView::commitData(editor);
+    m_committing.removeOne(editor);
+    if (released(editor)) {
+        // the rows were read anew meanwhile: the editor shown now (opened
+        // again with this one's text) counts
+        if (!Committing(editor) && m_deleteLater.removeAll(editor) > 0)
+            editor->deleteLater();
+        return;
+    }
     m_refusedEditor = m_model->LastEditRefused() ? editor : nullptr;
     if (m_refusedEditor)
         markRefused(editor);
 }
 
-void TPmDBGrid::holdRefusedEditor()
+bool TPmDBGrid::released(const QWidget *editor) const
+{
+    return editor && std::any_of(m_released.begin(), m_released.end(),
+                                 [editor](const QPointer<QWidget> &r) { return r.data() == editor; });
+}
+
+void TPmDBGrid::ReleaseEditor(QWidget *editor)
+{
+    m_released.removeAll(QPointer<QWidget>());
+    m_deleteLater.removeAll(QPointer<QWidget>());
+    if (!released(editor))
+        m_released.append(editor);
+    if (Committing(editor))
+        m_deleteLater.append(editor);
+    else
+        editor->deleteLater();
+}
+
+void TPmDBGrid::holdOpenEditor()
 {
     m_held.reset();
     QWidget *editor = liveEditor(*this);
-    if (!editor || !shownRefused(editor) || !DataSet())
+    db::DataSet *ds = DataSet();
+    if (!editor || !ds || !ds->Active())
+        return;
+    // Held when it holds what no record holds: a text the record refused
+    // (its commit runs, or ran and was refused) or one typed and not yet
+    // written. An editor showing what the cell gave it is simply closed.
+    const bool refused = shownRefused(editor) || (Committing(editor) && m_model->LastEditRefused());
+    if (!refused && !EditorChanged())
         return;
     // the editor is on the current record, which the rows read anew keep
-    // (where they place it)
+    // (where they place it): a stored one, or the new record of an insert
     const qint64 rowId = editor->property(kEditorRowId).toLongLong();
-    if (rowId == 0 || rowId != DataSet()->RecordId())
+    const bool onNewRecord = rowId == 0 && ds->State() == db::dsInsert
+                             && editor->property(kEditorRow).toInt() == m_model->CurrentRow();
+    if (!onNewRecord && (rowId == 0 || rowId != ds->RecordId()))
         return;
     QString text;
     if (auto *combo = qobject_cast<QComboBox *>(editor))
@@ -786,14 +831,17 @@ void TPmDBGrid::holdRefusedEditor()
         text = edit->text();
     else
         return;
-    m_held = HeldEditor{DataSet()->RecordId(), editor->property(kEditorColumn).toInt(), text,
+    m_held = HeldEditor{rowId, editor->property(kEditorColumn).toInt(), text, refused,
                         editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget())};
 }
 
 void TPmDBGrid::reopenHeldEditor()
 {
     const std::optional<HeldEditor> held = std::exchange(m_held, std::nullopt);
-    if (!held || !isVisible() || !DataSet() || DataSet()->RecordId() != held->rowId || m_model->CurrentRow() < 0)
+    if (!held || !isVisible() || !DataSet() || !DataSet()->Active() || m_model->CurrentRow() < 0)
+        return;
+    const bool onNewRecord = held->rowId == 0;
+    if (onNewRecord ? DataSet()->State() != db::dsInsert : DataSet()->RecordId() != held->rowId)
         return;
     const QModelIndex at = m_model->index(m_model->CurrentRow(), held->column);
     if (!at.isValid())
@@ -805,7 +853,8 @@ void TPmDBGrid::reopenHeldEditor()
     QWidget *editor = liveEditor(*this);
     if (!editor)
         return;
-    markRefused(editor);
+    if (held->refused)
+        markRefused(editor);
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
         combo->setEditText(held->text);
     } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
@@ -849,6 +898,10 @@ bool TPmDBGrid::EditorChanged() const
 
 void TPmDBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // An editor the view released while its commit ran (the rows were read
+    // anew) is no longer the view's: the one opened again in its place stays.
+    if (!editor || released(editor) || Committing(editor))
+        return;
     const bool refused = editor && editor == m_refusedEditor;
     m_refusedEditor = nullptr;
     if (refused && hint != QAbstractItemDelegate::RevertModelCache && isVisible()) {
@@ -1002,6 +1055,35 @@ void TPmDBGrid::mouseDoubleClickEvent(QMouseEvent *event)
 }
 
 // ---- Delegate ---------------------------------------------------------------------------
+namespace {
+
+// Starts the edit of the record at the first key typed into a cell; false
+// when it was refused. Refused for another desk's write lock, the keys go on
+// into the editor (also those typed while the start waited its moment: no
+// box takes them), the status line says the one word of the lock, and the
+// editor's commit tries again. Other refusals are said as their handlers say
+// them.
+bool startEdit(db::DataSet &ds, QWidget *grid)
+{
+    bool locked = false;
+    const bool started = runGuarded([&] {
+        try {
+            ds.Edit();
+        } catch (const db::EDBEngineError &e) {
+            if (e.ErrorCode() != db::ErrLocked)
+                throw;
+            locked = true;
+        }
+    });
+    if (locked) {
+        TLockWatch::ShowInStatusLine(grid, TLockWatch::TryAgainText());
+        TLockWatch::Instance().Watch();
+    }
+    return started && !locked;
+}
+
+} // namespace
+
 TPmDBGridDelegate::TPmDBGridDelegate(TPmDBGrid *grid)
     : QStyledItemDelegate(grid)
     , m_grid(grid)
@@ -1046,6 +1128,11 @@ QWidget *TPmDBGridDelegate::createEditor(QWidget *parent, const QStyleOptionView
     }
     m_grid->SetOpenEditor(w);
     return w;
+}
+
+void TPmDBGridDelegate::destroyEditor(QWidget *editor, const QModelIndex &) const
+{
+    m_grid->ReleaseEditor(editor);
 }
 
 void TPmDBGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
@@ -1109,6 +1196,26 @@ bool TPmDBGridDelegate::eventFilter(QObject *object, QEvent *event)
         if (auto *editor = qobject_cast<QWidget *>(object); modal && editor && modal != editor->window())
             return false;
     }
+    // Enter in a cell editor commits its text and closes it once the editor
+    // has had the key, as the base delegate does, but the call that does so
+    // later holds the editor by a guard: an editor gone by then (its rows
+    // read anew, opened again in its place) is neither written nor closed.
+    if (event->type() == QEvent::KeyPress && object->property(kEditorRow).isValid()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, editor = QPointer<QWidget>(static_cast<QWidget *>(object))] {
+                    if (!editor)
+                        return;
+                    emit commitData(editor);
+                    if (editor)
+                        emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+                },
+                Qt::QueuedConnection);
+            return false;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *edit = qobject_cast<QLineEdit *>(object);
         auto *key = static_cast<QKeyEvent *>(event);
@@ -1133,7 +1240,7 @@ bool TPmDBGridDelegate::eventFilter(QObject *object, QEvent *event)
                 const bool allSelected = edit->hasSelectedText() && edit->selectedText() == edit->text();
                 const int cursor = edit->cursorPosition();
                 const QString before = edit->text();
-                if (!runGuarded([ds] { ds->Edit(); }))
+                if (!startEdit(*ds, m_grid))
                     edit->setProperty(kEditRefused, true);
                 // the record read again for the edit's start refreshes the
                 // editor: it keeps what it showed

@@ -203,6 +203,14 @@ public:
     void DropEditor();
     QWidget *OpenEditor() const { return m_editor; }
     void SetOpenEditor(QWidget *editor) { m_editor = editor; }
+    // True while the text of `editor` is being written into its record (a
+    // box, a question or another desk's lock gone may run the event loop
+    // meanwhile, and the rows may be read anew): the editor is not deleted
+    // before its commit has returned (TPmDBGridDelegate::destroyEditor).
+    bool Committing(const QWidget *editor) const { return m_committing.contains(editor); }
+    // The view released `editor` (closed it, or the rows were read anew):
+    // it is no longer the view's. Deleted now, or once its commit returned.
+    void ReleaseEditor(QWidget *editor);
     // The open cell editor holds another text than the cell gave it: typed
     // and not yet written into the record.
     bool EditorChanged() const;
@@ -227,7 +235,8 @@ protected:
     // A text whose record could not be edited (another desk changed or
     // deleted the row, or holds the lock) stays in its open editor, on
     // screen, when Enter or Tab would close it: until the user types again,
-    // drops it with Escape or goes to another cell.
+    // drops it with Escape or goes to another cell. The editor lives until
+    // its commit has returned, whatever happened meanwhile.
     void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -258,17 +267,24 @@ private:
     int m_mouseRow = -1;
     QPointer<QWidget> m_editor;
     QPointer<QWidget> m_refusedEditor; // whose last commit found its record not editable
-    // An editor whose text the record refused, while the rows are read anew
-    // (a refresh, another desk's lock gone): opened again on its record.
+    QList<const QWidget *> m_committing;     // editors whose commit runs
+    QList<QPointer<QWidget>> m_released;     // released by the view, not deleted yet
+    QList<QPointer<QWidget>> m_deleteLater;  // released while committed: deleted when that returns
+    bool released(const QWidget *editor) const;
+    // An editor holding what the user typed and no record holds (a text
+    // typed and not yet written, or one the record refused) while the rows
+    // are read anew (a refresh, another desk's lock gone): opened again on
+    // its record, the new record of an insert too, with the same text.
     struct HeldEditor
     {
-        qint64 rowId;
+        qint64 rowId; // 0: the new record
         int column;
         QString text;
+        bool refused;
         bool focused;
     };
     std::optional<HeldEditor> m_held;
-    void holdRefusedEditor();
+    void holdOpenEditor();
     void reopenHeldEditor();
     // A click into the cell that has the focus opens its editor once a
     // double click can no longer follow; a key typed meanwhile opens it at
@@ -348,6 +364,8 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    // An editor whose commit runs is deleted once it has returned.
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;

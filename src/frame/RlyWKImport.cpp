@@ -171,6 +171,7 @@ bool TRlyWKImportForm::CheckImportSettings()
 {
     m_counts = {};
     m_refused.clear();
+    m_clubRows.clear();
     m_ran = false;
     if (!ui->fld_ImportFilename->CheckNotEmpty())
         return false;
@@ -296,6 +297,9 @@ void TRlyWKImportForm::BuildReport()
         m_import->OnErrorLine = [this](const QString &line, const QString &message) {
             m_refused.append({line, message});
         };
+        m_import->OnClubRow = [this](const QString &text, const QString &message) {
+            m_clubRows.append({text, message});
+        };
         auto box = UrWKDaten->EventUi().CreateProgressBox(windowTitle(), QStringLiteral("Importiere neue Daten ..."));
         m_import->Run(m_fileName, box.get());
         m_counts = m_import->Counts();
@@ -304,6 +308,14 @@ void TRlyWKImportForm::BuildReport()
     }
     for (const auto &refused : m_refused)
         AddErrorRow(refused.first, refused.second);
+    if (!m_clubRows.isEmpty()) {
+        // what "Vereine: Loeschen und neu erzeugen" took away or kept
+        grid.AddBlankRow();
+        title(QStringLiteral("Vereine"));
+        grid.AddBlankRow();
+        for (const auto &club : m_clubRows)
+            AddErrorRow(club.first, club.second);
+    }
     grid.AddBlankRow();
     grid.AddBlankRow();
     title(QStringLiteral("Ergebnis"));
@@ -343,6 +355,8 @@ void TRlyWKImportForm::BuildReport()
     }
     AddCountRow(QStringLiteral("Vereine"), c.ClubsInserted, c.ClubsFound, c.ClubErrors);
     AddCountRow(QStringLiteral("Kategorien"), c.CategoriesInserted, c.CategoriesFound, c.CategoryErrors);
+    if (NavAppCfg->EvImportClubNew)
+        AddCountRow(QStringLiteral("Vereine geloescht"), -1, c.ClubsDeleted, -1);
     grid.AddBlankRow();
     AddCountRow(QStringLiteral("Warnungen"), -1, -1, -1);
     grid.AddBlankRow();

@@ -79,6 +79,7 @@ private:
     TTeilnImportCounts m_counts;
     QString m_fileName;
     QList<QPair<QString, QString>> m_refused;
+    QList<QPair<QString, QString>> m_clubRows; // rows of the clubs' option
     bool m_ran = false;
     bool m_rolledBack = false; // nothing imported: the old data stay
 };

@@ -105,6 +105,11 @@ db::DataAction AnswerEditError(db::DataSet &dataSet, const db::EDatabaseError &e
     const auto *engine = dynamic_cast<const db::EDBEngineError *>(&error);
     if (!engine)
         return db::DataAction::Fail;
+    // Another desk's write lock is no refusal of the row: the work that met
+    // it says so (RunUserWork: the one word of the lock), and the cell
+    // editor whose edit could not start keeps what is typed.
+    if (engine->ErrorCode() == db::ErrLocked)
+        return db::DataAction::Fail;
     if (engine->ErrorCode() == db::ErrRecordChanged && retries < maxRetries) {
         ++retries;
         bool again = false;

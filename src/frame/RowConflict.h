@@ -40,7 +40,8 @@ bool ReadEditedRowAgain(db::DataSet &dataSet);
 // error, and a refusal not tried again, is shown with the layer's text
 // naming the table (a refusal for a changed row with `changedRowText` when
 // one is given: a dialog says what can be done there), and the command
-// stops silently. Other errors pass on.
+// stops silently. Another desk's write lock (db::ErrLocked) and other errors
+// pass on: the work that met the lock says so (RunUserWork).
 db::DataAction AnswerEditError(db::DataSet &dataSet, const db::EDatabaseError &error, int &retries, int maxRetries = 1,
                                const QString &changedRowText = {});
 

@@ -310,8 +310,12 @@ void TChildForm::UpdateActions()
     for (QAction *a : {miReport, miSuchen, miInsert, miDelete})
         a->setEnabled(browse);
     fld_indexname->setEnabled(browse);
-    miCancel->setEnabled(editing);
-    miPost->setEnabled(editing);
+    // A text typed into a cell whose edit could not start yet (another
+    // desk's lock) is a change as well: Enter saves it, which starts the
+    // edit again, and "Zuruecksetzen" drops it.
+    const bool typed = active && browse && RecordChanged();
+    miCancel->setEnabled(editing || typed);
+    miPost->setEnabled(editing || typed);
     const int recNo = active ? ChildDB.RecNo() : -1;
     const bool atStart = !active || ChildDB.IsEmpty() || s == db::dsInsert || recNo <= 1;
     const bool atEnd = !active || ChildDB.IsEmpty() || s == db::dsInsert || recNo >= ChildDB.RecordCount();

@@ -2,6 +2,7 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/WKCfg.h"
 #include "data/Help.h"
@@ -518,15 +519,20 @@ const QScreen *screenOfOrigin(const QPoint &origin)
     return screen ? screen : QGuiApplication::primaryScreen();
 }
 
-// The height left on the screen below `origin` for a window's frame and
-// content (the window's title bar and border taken off).
-int spaceBelow(const QPoint &origin)
+// The height left on the screen below `origin` for a window's content (its
+// title bar and border taken off), and within the main window's work area
+// (above its status bar, `mainWindow`'s client area) where there is one: a
+// main window of 1024 x 768 keeps its windows over it, as for the width.
+int spaceBelow(const QPoint &origin, IMainFormUtil *mainWindow)
 {
     const QScreen *screen = screenOfOrigin(origin);
     if (!screen)
         return 0;
     constexpr int frameAllowance = 40;
-    return screen->availableGeometry().bottom() + 1 - origin.y() - frameAllowance;
+    int bottom = screen->availableGeometry().bottom() + 1;
+    if (mainWindow && mainWindow->ClientHeight() > 0)
+        bottom = qMin(bottom, mainWindow->ChildOrigin().y() + mainWindow->ClientHeight());
+    return bottom - origin.y() - frameAllowance;
 }
 
 // The width left on the screen right of `origin` for a window's content
@@ -575,7 +581,7 @@ void TChildFormAllg::PlaceWindow()
             // At least 300 high, and as high as the panel was laid out for
             // (its grids show rows) as far as the screen below the origin
             // allows.
-            r.Height = qMax(300, qMin(DefaultHeight, spaceBelow(origin)));
+            r.Height = qMax(300, qMin(DefaultHeight, spaceBelow(origin, MainFormUtil)));
         }
     }
     SetSizeConstraints(true);
@@ -588,6 +594,11 @@ void TChildFormAllg::PlaceWindow()
         ReportRect.Top = WorkRect.Top;
     if (ReportRect.Left < 0)
         ReportRect.Left = WorkRect.Left;
+}
+
+int TChildFormAllg::HeightBelow() const
+{
+    return spaceBelow(pos(), MainFormUtil);
 }
 
 void TChildFormAllg::AdjustWidth(int w)
@@ -726,8 +737,16 @@ void TChildFormAllg::miReportClick()
 
 void TChildFormAllg::miInsertClick()
 {
-    if (CanLeaveRecord() && DataReadable())
-        InsertRecord();
+    if (!CanLeaveRecord())
+        return;
+    // A new record that cannot be begun under another desk's lock is said in
+    // a box, where the user looks: what he types next for it is not taken as
+    // typed into the record shown.
+    if (!DataReadable()) {
+        ShowError(AnotherDeskWritesText());
+        return;
+    }
+    InsertRecord();
 }
 
 void TChildFormAllg::miDeleteClick()

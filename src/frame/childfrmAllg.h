@@ -80,6 +80,10 @@ public:
     // ---- Virtual operations ------------------------------------------------
     virtual void CreateChild();
     virtual void PlaceWindow();
+    // The height the window's content may take below where it stands: what
+    // the screen and the main window's work area leave (PlaceWindow keeps a
+    // sizeable window within it).
+    int HeightBelow() const;
     virtual void AdjustWidth(int w);
     virtual void SetSizeConstraints(bool workMode);
     // Widens the work mode window to what its tool bar and menu bar need once

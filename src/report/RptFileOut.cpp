@@ -48,8 +48,9 @@ TRptTXTFileout::TRptTXTFileout(const QString &reportTitle, const QString &fileNa
                                const QString &eventName, TReportGrid *grid)
     : Grid(grid), ReportTitle(reportTitle), EventName(eventName), DateText(NowText()), m_fileName(fileName)
 {
+    // The column titles of the lines are written whole (WriteColumnTitles).
     for (int n = 1; n <= kLayoutLines; ++n)
-        LineWidth = std::max(LineWidth, Grid->Line(n).TextWidth(*Grid));
+        LineWidth = std::max(LineWidth, Grid->Line(n).TextWidth(*Grid, Grid->Line(n).Used));
     LineWidth = std::max(LineWidth, Grid->Header.TextWidth(*Grid));
     Grid->WrittenFiles.clear();
 }

@@ -166,13 +166,15 @@ QString TRptLabelListe::EmptyRow() const
     return QString(Count(), u'\t');
 }
 
-int TRptLabelListe::TextWidth(const TReportGrid &grid)
+int TRptLabelListe::TextWidth(const TReportGrid &grid, bool wholeCaptions)
 {
     int sum = 0;
     for (Column &c : m_columns) {
         if (!c.label.Visible)
             continue;
         grid.CalcCharWidth(c.label);
+        if (wholeCaptions)
+            c.label.CharWidth = std::max(c.label.CharWidth, int(c.caption.size()));
         sum += c.label.CharWidth;
     }
     return sum;

@@ -180,7 +180,12 @@ public:
     int CountField(int fieldId) const;       // visible columns with that id
     bool HasVisibleColumns() const;
     QString EmptyRow() const;                // one TAB per column
-    int TextWidth(const TReportGrid &grid);  // sum of CharWidth of visible columns
+    // Sets CharWidth of the visible columns for the text and HTML files and
+    // gives their sum. With `wholeCaptions` (a line whose column titles are
+    // written) a column is at least as wide as its caption: a title cut to
+    // its column would lose its first letters in a right-aligned column
+    // ("V.-Pl." as ".-Pl.").
+    int TextWidth(const TReportGrid &grid, bool wholeCaptions = false);
     int PixelRight() const;                  // 0 without visible columns
     int ContentRight() const;                // largest Pos + Width, 0.1 mm
 

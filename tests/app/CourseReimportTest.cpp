@@ -147,3 +147,58 @@ TEST(CourseReimport, WhatWasTypedStaysWithTheControlsAndEachCourseIsTakenOnce)
     w->close();
     w->close();
 }
+
+// A course file read twice in "Hinzufuegen und aendern": the first read
+// inserts the course and its four part rows, the second writes nothing, and
+// its counts say so (no part row counted as inserted beside the unchanged).
+TEST(CourseReimport, TheSameCourseFileAgainCountsNoRowAsWritten)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    NewEvent(program);
+    ASSERT_EQ(UrWKCfg->WKNr, 1);
+    QPointer<TChildForm> w = program.open("miBahnImport");
+    auto *window = qobject_cast<TRlyBahnImportForm *>(w.data());
+    ASSERT_NE(window, nullptr);
+    TInterfaceOptions csv;
+    csv.Format = ifCSV;
+    csv.Separator = QLatin1Char(';');
+    const QString file = program.folder.file(QStringLiteral("bahnen.csv"));
+    ASSERT_TRUE(writeTextLines(file, CourseFileFormatLines(csv).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
+                                         + QStringList{QStringLiteral("4;\"Herren\";1;100;2;2;"), QStringLiteral("4;1;A;\"1.5\";20;31;40;"),
+                                                       QStringLiteral("4;1;B;\"1.6\";20;32;40;"), QStringLiteral("4;2;A;\"2.5\";30;33;50;"),
+                                                       QStringLiteral("4;2;B;\"2.6\";30;34;50;"), QStringLiteral("//***")}));
+    // the count row `name` as "inserted|changed|failed"
+    const auto counts = [&](const QString &name) {
+        const TReportGrid &grid = *window->ChildDBReport;
+        for (int i = 0; i < grid.Rows.Count(); ++i) {
+            const QStringList cells = grid.Rows.Text(i).split(u'\t');
+            if (cells.value(0) == Translate(name))
+                return cells.mid(1, 3).join(u'|');
+        }
+        return QStringLiteral("<none>");
+    };
+    const auto import = [&] {
+        if (window->IsReportMode())
+            window->miReportEndeClick();
+        window->findChild<QRadioButton *>(QStringLiteral("rb_CSV"))->click();
+        window->findChild<QComboBox *>(QStringLiteral("fld_CSVDelimiter"))->setCurrentIndex(1); // ";"
+        window->findChild<QRadioButton *>(QStringLiteral("rb_BahnAddUpdate"))->click();
+        window->findChild<QLineEdit *>(QStringLiteral("fld_ImportFilename"))->setText(file);
+        program.messages.answer(mrYes, Translate(QStringLiteral("Die Bahnen werden ueberschrieben.")));
+        window->findChild<QAction *>(QStringLiteral("miImportStart"))->trigger();
+        EXPECT_EQ(program.messages.pendingAnswers(), 0);
+        EXPECT_TRUE(window->IsReportMode());
+    };
+    import();
+    EXPECT_EQ(counts(QStringLiteral("Bahnen")), QStringLiteral("1|0|0"));
+    EXPECT_EQ(counts(QStringLiteral("Teilbahnen")), QStringLiteral("4|0|0"));
+    const QStringList parts = Rows("BahnTeil", {QStringLiteral("IdNr"), QStringLiteral("BahnHm"), QStringLiteral("BahnKm")});
+    import();
+    EXPECT_EQ(counts(QStringLiteral("Bahnen")), QStringLiteral("0|0|0"));
+    EXPECT_EQ(counts(QStringLiteral("Teilbahnen")), QStringLiteral("0|0|0"));
+    EXPECT_EQ(counts(QStringLiteral("Bahnen unveraendert")), QStringLiteral("|1|"));
+    EXPECT_EQ(counts(QStringLiteral("Teilbahnen unveraendert")), QStringLiteral("|4|"));
+    EXPECT_EQ(Rows("BahnTeil", {QStringLiteral("IdNr"), QStringLiteral("BahnHm"), QStringLiteral("BahnKm")}), parts);
+    w->close();
+}

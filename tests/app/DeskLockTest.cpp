@@ -3,8 +3,8 @@
 // lists, opened from their menu items in the real main window. A move to
 // another record never shows the rows of the record before and does not wait
 // the busy wait; "Neu" and a window opened meanwhile say in the status line
-// that they wait, with no box naming internal tables and no word of missing
-// data; once the other desk is done the windows show what it wrote. The team
+// that they wait ("Neu" in a box too, where the user looks), with no box
+// naming internal tables and no word of missing data; once the other desk is done the windows show what it wrote. The team
 // window's entry of a team typed in: the empty team the program proposes
 // after the last runner is not saved, and a team's runners get the variant of
 // a course of one variant.
@@ -14,15 +14,18 @@
 #include "../data/HeldWriteLock.h"
 #include "support/PeerWaits.h"
 
+#include "data/ArchiveCheck.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/WKInterface.h"
+#include "devices/lostcards/NavSILost.h"
 #include "data/NavWKDaten.h"
 #include "frame/BerAusw.h"
 #include "frame/GridReads.h"
 #include "frame/ShortDate.h"
 #include "platform/Codec.h"
 #include "platform/Errors.h"
+#include "platform/db/FileCopy.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -288,14 +291,17 @@ TEST_F(DeskLock, TheTeamWindowShowsNoRunnersOfAnotherTeamAndWaitsForNothing)
     }));
     EXPECT_EQ(w->ChildDB.FieldByName(QStringLiteral("IdNr")).AsInteger(), 2);
     EXPECT_EQ(w->TeilnStDBGrid->model()->rowCount(), 0);
-    // "Neu" and "Aktualisieren" say that they wait.
+    // "Neu" and "Aktualisieren" say that they wait; "Neu" in a box too, where
+    // the user looks, since what he types next is meant for the new record.
     EXPECT_TRUE(withoutWaiting([&] { w->tbInsert->click(); }));
     EXPECT_EQ(w->ChildDB.State(), db::dsBrowse);
     EXPECT_EQ(statusLine(w), TLockWatch::TryAgainText());
+    ASSERT_EQ(messages.shown().size(), boxes + 1);
+    EXPECT_EQ(messages.last().text, TLockWatch::TryAgainText());
     EXPECT_TRUE(withoutWaiting([&] { w->miRefresh->trigger(); }));
     EXPECT_TRUE(w->ClubDB.Active());
     EXPECT_EQ(statusLine(w), TLockWatch::TryAgainText());
-    EXPECT_EQ(messages.shown().size(), boxes) << messages.last().text.toStdString();
+    EXPECT_EQ(messages.shown().size(), boxes + 1) << messages.last().text.toStdString();
 
     // A chip read now lands on no runner: the reader is told why.
     messages.answer(mrOk, QStringLiteral("nochmals versuchen"));
@@ -316,8 +322,9 @@ TEST_F(DeskLock, TheTeamWindowShowsNoRunnersOfAnotherTeamAndWaitsForNothing)
 
 // A runner's name typed and saved with Enter while another desk holds the
 // write lock: the window waits a moment only, says why in the status line
-// and in one box naming the runner table, and the typed name stays on
-// screen, marked as changed, to be saved once the other desk is done.
+// and in one box with the one word of the lock (no table named), and the
+// typed name stays on screen, marked as changed, to be saved once the other
+// desk is done.
 TEST_F(DeskLock, ARunnerSavedUnderTheLockWaitsAMomentAndStaysOnScreen)
 {
     InstallDbErrorPresenter();
@@ -336,7 +343,7 @@ TEST_F(DeskLock, ARunnerSavedUnderTheLockWaitsAMomentAndStaysOnScreen)
         QApplication::processEvents();
         EXPECT_TRUE(statusLine(w).startsWith(AnotherDeskWrites())) << statusLine(w).toStdString();
         ASSERT_EQ(messages.shown().size(), boxes + 1);
-        EXPECT_TRUE(messages.last().text.endsWith(QStringLiteral("Datei: TeilnSt"))) << messages.last().text.toStdString();
+        EXPECT_EQ(messages.last().text, TLockWatch::TryAgainText());
         EXPECT_EQ(runnerNames(*w).value(0), QStringLiteral("Neuname"));
         EXPECT_TRUE(w->Modified());
         otherDeskDone(desk);
@@ -1136,6 +1143,76 @@ TEST_F(TeamEntry, ADeskThatLosesItsProposedStartNumberIsToldWhichItGot)
         << messages.last().text.toStdString();
     EXPECT_TRUE(messages.last().text.endsWith(QStringLiteral("Die Staffel wurde mit der Startnummer 105 gespeichert.")))
         << messages.last().text.toStdString();
+}
+
+// A chip reported lost, typed into "Verlorene Chips" (a list kept with the
+// archive) and saved with Return while the archive's check, which the
+// opening left running, has still to give its verdict, and the check finds
+// the archive damaged: the chip is not stored, and the organiser is told
+// so: the save says that the file is damaged, and the question that follows
+// says first that what was to be written was not stored.
+TEST_F(DeskLock, ALostChipSavedWhileTheArchivesCheckFindsDamageIsNamedAsNotStored)
+{
+    FinishArchiveCheck(); // the check the main window's opening began
+    objects.wkDaten->CloseEvent();
+    // the archive written since its last check, then damaged so that its size
+    // and change counter stay (a letter of the runner's given name flipped,
+    // which its index on the names then disagrees with)
+    {
+        db::Table runners;
+        UrWKDaten->AttachArchiveTable(runners);
+        runners.SetTableName(QStringLiteral("ArTeiln"));
+        runners.Open();
+        runners.Append();
+        SetFieldValue(runners, "IdNr", 1);
+        SetFieldValue(runners, "Name", QStringLiteral("Aebi"));
+        SetFieldValue(runners, "Vorname", QStringLiteral("Jörg"));
+        runners.Post();
+    }
+    {
+        QFile file(UrWKDaten->ArchiveFolder + QStringLiteral("/rdesk.db"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QString given = QStringLiteral("Jörg"); // the file holds texts in UTF-16
+        const qsizetype at = file.readAll().indexOf(QByteArray(reinterpret_cast<const char *>(given.utf16()), 8));
+        ASSERT_GT(at, 100);
+        ASSERT_TRUE(file.seek(at));
+        ASSERT_EQ(file.write("X"), 1);
+    }
+    db::CopyCheck::Hold(true);
+    ASSERT_EQ(objects.wkDaten->OpenEvent(1), 0);
+    ASSERT_TRUE(eventually([] { return db::CopyCheck::Held() == 1; }));
+    auto *w = open<TNavSILostForm>("miMldSILost");
+    ASSERT_NE(w, nullptr);
+    auto *grid = dynamic_cast<TPmDBGrid *>(w->GridWidget());
+    ASSERT_NE(grid, nullptr);
+    grid->setFocus();
+    pressKey(Qt::Key_Insert);
+    ASSERT_TRUE(eventually([&] { return w->ChildDB.State() == db::dsInsert; }));
+    TypeRow(grid, {{"SIKartenNr", QStringLiteral("4712")}, {"Text", QStringLiteral("verloren")}});
+    ASSERT_EQ(CurrentArchiveCheck(), ArchiveCheckState::Running);
+    // the check goes on to its verdict, which the save meets
+    db::CopyCheck::Hold(false);
+    const qsizetype boxes = messages.shown().size();
+    messages.answer(mrOk, QStringLiteral("bitte reparieren"));
+    messages.answer(mrCancel, QStringLiteral("wurde nicht gespeichert"));
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(eventually([&] { return messages.pendingAnswers() == 0; }));
+    QStringList words;
+    for (qsizetype i = boxes; i < messages.shown().size(); ++i)
+        words << messages.shown().at(i).text;
+    ASSERT_EQ(words.size(), 2) << words.join(u'\n').toStdString();
+    EXPECT_TRUE(words.last().startsWith(
+        QStringLiteral("Was eben in das Archiv geschrieben werden sollte, wurde nicht gespeichert.")))
+        << words.last().toStdString();
+    EXPECT_TRUE(words.last().contains(QStringLiteral("Die Daten des Archivs sind unvollständig oder beschädigt.")))
+        << words.last().toStdString();
+    db::Table lost;
+    UrWKDaten->AttachArchiveTable(lost);
+    lost.SetTableName(QStringLiteral("SILost"));
+    lost.Open();
+    EXPECT_FALSE(lost.Locate(QStringLiteral("SIKartenNr"), 4712)) << "not stored";
+    if (w->ChildDB.State() != db::dsBrowse)
+        w->ChildDB.Cancel();
 }
 
 TEST_F(TeamEntry, ATeamTypedInGivesItsRunnersTheVariantOfACourseOfOneVariant)

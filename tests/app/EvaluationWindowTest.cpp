@@ -78,6 +78,33 @@ protected:
     }
 };
 
+// "Chips auswerten" opens from its menu item inside the main window's work
+// area, also where that is lower than the window's panel was laid out for (a
+// main window of 1024 x 640): it ends above the main window's status bar,
+// with the room of a title bar kept, and still shows its grid.
+TEST_F(EvaluationWindowTest, OpensWithinTheMainWindowsWorkArea)
+{
+    addTeam(1, {1001, 1002, 1003});
+    setCfg();
+    begin();
+    startMain();
+    main->setGeometry(0, 0, 1024, 640);
+    QApplication::processEvents();
+    auto *item = main->findChild<QAction *>(QStringLiteral("miZielSIKartenAuswerten"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    QApplication::processEvents();
+    window = FindOpenForm<TRlyZielSIKartenAuswertenForm>();
+    ASSERT_NE(window, nullptr);
+    const QWidget *central = main->centralWidget();
+    const QRect work(central->mapToGlobal(QPoint(0, 0)), central->size());
+    const QRect frame = window->frameGeometry();
+    EXPECT_GE(frame.top(), work.top());
+    EXPECT_LE(frame.bottom() + 30, work.bottom()) << frame.bottom() << " in " << work.top() << " to " << work.bottom();
+    EXPECT_TRUE(window->ui->ChildDBGrid->isVisible());
+    EXPECT_GE(window->height(), window->minimumSizeHint().height());
+}
+
 TEST_F(EvaluationWindowTest, MispunchedCardIsCorrectedThroughThePunchDialogAndSaved)
 {
     addTeam(1, {1001, 1002, 1003});
@@ -330,6 +357,112 @@ TEST_F(EvaluationWindowTest, ARegisteredChipIsReplacedOnlyAfterTheQuestionAndCom
     }
 }
 
+// The tester's case: card 622213 moved onto runner 21, who is registered
+// with chip 12243 ("Ja" to the question), swapped with runner 31's card,
+// swapped back and moved back to runner 11, each by the tool button and the
+// move panel's buttons. Runner 21 is found by his own chip again, and every
+// runner holds his own card.
+TEST_F(EvaluationWindowTest, ARegisteredChipStaysHisThroughAMoveTwoSwapsAndTheMoveBack)
+{
+    addTeam(1, {622213, 1002, 1003});
+    addTeam(2, {12243, 2002, 2003});
+    addTeam(3, {3001, 3002, 3003});
+    setCfg();
+    begin();
+    read(siCard(622213, {31, 32, 33}, 60));
+    read(siCard(3001, {31, 32, 33}, 65));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    struct Step
+    {
+        const char *what;
+        int from, to; // teams, leg 1 each
+        QPushButton *button;
+        bool question; // "bereits einen Chip"
+        int chip11, chip21, chip31;
+    };
+    const Step steps[] = {
+        {"moved onto the registered runner", 1, 2, w.ui->btn_Verschieben, true, -1, 622213, 3001},
+        {"swapped", 2, 3, w.ui->btn_Tauschen, false, -1, 3001, 622213},
+        {"swapped back", 2, 3, w.ui->btn_Tauschen, false, -1, 622213, 3001},
+        {"moved back", 2, 1, w.ui->btn_Verschieben, false, 622213, 12243, 3001},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        messages.clear();
+        if (step.question)
+            messages.answer(mrYes, QStringLiteral("bereits einen Chip"));
+        goToRunner(step.from, 1);
+        QTest::mouseClick(w.tbSIKarteVerschieben, Qt::LeftButton);
+        ASSERT_TRUE(w.MoveMode());
+        goToRunner(step.to, 1);
+        QTest::mouseClick(step.button, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(w.MoveMode());
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        EXPECT_EQ(runnerChip(11), step.chip11);
+        EXPECT_EQ(runnerChip(21), step.chip21);
+        EXPECT_EQ(runnerChip(31), step.chip31);
+    }
+    EXPECT_EQ(cardChip(11), 622213);
+    EXPECT_FALSE(hasCardRow(21));
+    EXPECT_EQ(cardChip(31), 3001);
+    EXPECT_EQ(w.ui->fld_SIKartenNr->text(), QStringLiteral("622213"));
+}
+
+// A read-out an entry file took off its runner (IdNr below 0) is shown on a
+// reserve place when "Chips auswerten" opens, and "Verschieben" gives it to
+// its runner, whose leg then has the card's finish; the reserve place goes.
+TEST_F(EvaluationWindowTest, AReadOutWithoutRunnerIsShownOnAReservePlaceAndGivenToItsRunner)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    setCfg();
+    begin();
+    read(siCard(1001, {31, 32, 33}, 60));
+    // the read-out linked to no runner, the leg's runner a newcomer
+    teiln.GetDatabase()->run(QStringLiteral("UPDATE SITeiln SET IdNr = -1 WHERE IdNr = 11"));
+    teiln.GetDatabase()->run(QStringLiteral("UPDATE TeilnSt SET SIKartenNr = 1101 WHERE IdNr = 11"));
+    TRlyZielSIKartenAuswertenForm &w = openFromMenu();
+    const QVariant parkedOn =
+        teiln.GetDatabase()->scalar(QStringLiteral("SELECT IdNr FROM SITeiln WHERE SIKartenNr = 1001"));
+    ASSERT_TRUE(parkedOn.isValid());
+    const int reserveRunner = parkedOn.toInt();
+    ASSERT_GT(reserveRunner, 0);
+    const int reserveTeam = runner(reserveRunner, QStringLiteral("StIdNr")).toInt();
+    EXPECT_EQ(team(reserveTeam, QStringLiteral("KatNr")).toInt(), ReserveKatNr);
+    EXPECT_EQ(runnerChip(reserveRunner), 1001);
+    // in the team list: the arrow keys reach it
+    QTableView *grid = w.ui->ChildDBGrid;
+    const auto toTeam = [&](int id) {
+        grid->setFocus();
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(grid, Qt::Key_Up);
+        for (int guard = 0; w.TeamId() != id && guard < 5; ++guard)
+            QTest::keyClick(grid, Qt::Key_Down);
+        QApplication::processEvents();
+    };
+    toTeam(reserveTeam);
+    ASSERT_EQ(w.TeamId(), reserveTeam);
+    EXPECT_EQ(w.RunnerId(), reserveRunner);
+    EXPECT_EQ(w.ui->fld_SIKartenNr->text(), QStringLiteral("1001"));
+    QTest::mouseClick(w.tbSIKarteVerschieben, Qt::LeftButton);
+    ASSERT_TRUE(w.MoveMode());
+    EXPECT_EQ(w.ui->fld_QuellSIKartenNR->text(), QStringLiteral("1001"));
+    toTeam(2);
+    ASSERT_EQ(w.RunnerId(), 21);
+    messages.answer(mrYes, QStringLiteral("bereits einen Chip"));
+    QTest::mouseClick(w.ui->btn_Verschieben, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(w.MoveMode());
+    EXPECT_EQ(cardChip(21), 1001);
+    EXPECT_EQ(runnerChip(21), 1001);
+    EXPECT_EQ(teamInt(2, QStringLiteral("Ziel1")), 60 * M);
+    EXPECT_FALSE(runner(reserveRunner, QStringLiteral("IdNr")).isValid());
+    EXPECT_FALSE(team(reserveTeam, QStringLiteral("IdNr")).isValid());
+    EXPECT_EQ(teiln.GetDatabase()->scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr < 0")).toInt(), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
 TEST_F(EvaluationWindowTest, ChipsReportListsEveryStoredCardWithItsPunches)
 {
     addTeam(1, {1001, 1002, 1003});
@@ -426,7 +559,7 @@ TEST_F(EvaluationWindowTest, AnotherDesksLockHoldsNothingUpAndMixesNoTeams)
         HeldWriteLock desk(RlyWKDaten->EventFolder + QStringLiteral("/rdesk.db"));
         ASSERT_TRUE(desk.held());
         messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
-        messages.answer(mrOk, QStringLiteral("gesperrt"));
+        messages.answer(mrOk, TLockWatch::TryAgainText());
         took.start();
         w.miPost->trigger();
         EXPECT_LT(took.elapsed(), moment);
@@ -492,8 +625,8 @@ TEST_F(EvaluationWindowTest, TheEmptyRunnerPartUnderAnotherDesksLockTakesNoInput
     EXPECT_EQ(teamInt(2, QStringLiteral("Ziel1")), 65 * M);
     EXPECT_EQ(teamInt(2, QStringLiteral("NcKen1")), 0);
 
-    // A status chosen for the runner shown and saved under the lock: the
-    // box names the team table.
+    // A status chosen for the runner shown and saved under the lock: one box
+    // with the one word of the lock, naming no table.
     w.ui->fld_NCKen->setFocus();
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(w.ui->fld_NCKen, Qt::Key_Down);
@@ -502,10 +635,10 @@ TEST_F(EvaluationWindowTest, TheEmptyRunnerPartUnderAnotherDesksLockTakesNoInput
         HeldWriteLock desk(RlyWKDaten->EventFolder + QStringLiteral("/rdesk.db"));
         ASSERT_TRUE(desk.held());
         messages.answer(mrYes, QStringLiteral("Code-Kontrolle"));
-        messages.answer(mrOk, QStringLiteral("gesperrt"));
+        messages.answer(mrOk, TLockWatch::TryAgainText());
         w.miPost->trigger();
         EXPECT_EQ(messages.pendingAnswers(), 0);
-        EXPECT_TRUE(messages.last().text.endsWith(QStringLiteral("Datei: Teiln"))) << messages.last().text.toStdString();
+        EXPECT_EQ(messages.last().text, TLockWatch::TryAgainText());
         EXPECT_TRUE(w.Modified());
     }
 }
@@ -514,7 +647,8 @@ TEST_F(EvaluationWindowTest, TheEmptyRunnerPartUnderAnotherDesksLockTakesNoInput
 // "Chip löschen", "Chip verschieben" > "Verschieben" and "Tauschen", and a
 // control inserted with "Posten einfügen" and saved. "Chip löschen" finds
 // the event unreadable before it asks and says so in the status line; the
-// others show one box that names the file they met. None writes anything,
+// others show one box with the one word of the lock, naming no file. None
+// writes anything,
 // and the window stays usable: once the other desk is done the runner shows
 // and the command goes through.
 TEST_F(EvaluationWindowTest, ChipCommandsUnderAnotherDesksLockSayWhereAndWriteNothing)
@@ -598,18 +732,16 @@ TEST_F(EvaluationWindowTest, ChipCommandsUnderAnotherDesksLockSayWhereAndWriteNo
                 EXPECT_TRUE(messages.shown().isEmpty()) << messages.shown().first().text.toStdString();
                 EXPECT_EQ(w.statusBar()->currentMessage(), TLockWatch::TryAgainText());
             } else {
-                messages.answer(mrOk, QStringLiteral("gesperrt"));
+                messages.answer(mrOk, TLockWatch::TryAgainText());
                 c.run();
                 EXPECT_EQ(messages.pendingAnswers(), 0);
-                // One box of the lock besides the questions, naming its file.
+                // One box of the lock besides the questions, the one word.
                 QStringList lockBoxes;
                 for (const ShownMessage &m : messages.shown())
                     if (m.type != MsgType::Confirmation)
                         lockBoxes << m.text;
                 ASSERT_EQ(lockBoxes.size(), 1) << lockBoxes.join(QStringLiteral(" | ")).toStdString();
-                EXPECT_TRUE(lockBoxes.first().contains(QStringLiteral("gesperrt"))) << lockBoxes.first().toStdString();
-                static const QRegularExpression namesFile(QStringLiteral("Datei: \\S+$"));
-                EXPECT_TRUE(namesFile.match(lockBoxes.first()).hasMatch()) << lockBoxes.first().toStdString();
+                EXPECT_EQ(lockBoxes.first(), TLockWatch::TryAgainText());
             }
             EXPECT_FALSE(w.MoveMode());
             EXPECT_FALSE(w.ui->SICardMovePanel->isVisible());

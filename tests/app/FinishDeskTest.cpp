@@ -117,6 +117,7 @@ struct DeskEvent
 {
     int chipSystem = 1;    // 1 SportIdent, 0 Emit
     bool confirmed = true; // the timing settings were confirmed once
+    WKZeit zeroTime = 9 * Hour; // NoTime: never set
     int finishType = 0;
     QList<int> chips2 = {2001, 2002, 2003};
     int katOfTeam2 = 1;
@@ -179,7 +180,7 @@ public:
         event.WKNr = 1;
         event.Name = QStringLiteral("Stadtstaffel");
         event.ZTDate = double(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
-        event.ZT = 9 * Hour;
+        event.ZT = e.zeroTime;
         event.ChipSystem = e.chipSystem;
         event.SIOptionsOK = e.confirmed;
         event.UseFinish = true;
@@ -416,6 +417,53 @@ void KillDeskWithKeptCard(FinishDesk &desk, int chip, int minutes)
     EXPECT_TRUE(WaitForPeerEnd(killed));
 }
 
+// A desk of this computer (a process of its own) keeps the card of `chip`
+// while another desk holds the event's write lock, stores it once the lock
+// is gone and is killed right after the card's commit, before it noted that
+// and logged the card with its owner.
+void KillDeskAfterItsCommit(FinishDesk &desk, int chip, int minutes)
+{
+    QProcess killed;
+    {
+        OtherDesk other(desk.folder.path(), "write");
+        killed.start(QStringLiteral(RDESK_DESK_PEER), {desk.folder.path(), QString::number(minutes),
+                                                       QStringLiteral("commit"), QString::number(chip)});
+        ASSERT_TRUE(killed.waitForStarted(kPeerHangMs));
+        ASSERT_TRUE(WaitForPeerLine(killed));
+        ASSERT_EQ(killed.readLine().trimmed(), "kept " + QByteArray::number(chip))
+            << killed.readAllStandardError().toStdString();
+    }
+    killed.write("\n");
+    ASSERT_TRUE(WaitForPeerLine(killed)) << killed.readAllStandardError().toStdString();
+    EXPECT_EQ(killed.readLine().trimmed(), "committed");
+    killed.kill();
+    EXPECT_TRUE(WaitForPeerEnd(killed));
+}
+
+// The rows of the chip log file `file` as the file holds them.
+QList<FinishDesk::LogRow> ChipLogRows(const QString &file)
+{
+    QList<FinishDesk::LogRow> rows;
+    TCardFile log;
+    log.File.setFileName(file);
+    if (!log.File.open(QIODevice::ReadOnly))
+        return rows;
+    for (qint64 i = 0; i < log.RecordCount(); ++i) {
+        TTxtSITeilnSatz r(std::int32_t(i), 1, 0, 9 * Hour, false);
+        r.ReadRecord(log);
+        rows.append({r.SIKartenNr, r.CardStartNo, int(r.LogByte)});
+    }
+    return rows;
+}
+
+QList<int> Chips(const QList<FinishDesk::LogRow> &rows)
+{
+    QList<int> chips;
+    for (const FinishDesk::LogRow &r : rows)
+        chips << r.chip;
+    return chips;
+}
+
 // ---- The zero time --------------------------------------------------------------------------
 
 // The zero time changed in "Chip-System" > "Verarbeitung" while "Chips
@@ -619,9 +667,13 @@ TEST(FinishDesk, AKilledDesksCardIsStoredOnlyIntoTheEventItWasReadFor)
             ASSERT_EQ(desk.messages.shown().size(), 1);
             EXPECT_TRUE(desk.messages.last().text.contains(QStringLiteral("Chip 1003")))
                 << desk.messages.last().text.toStdString();
-            ASSERT_EQ(desk.chipLog().size(), 1);
-            EXPECT_EQ(desk.chipLog()[0].chip, 1003);
-            EXPECT_EQ(desk.chipLog()[0].startNr, -1); // as it was read
+            // kept as it was read, in a file of its own: the new event's log holds none of it
+            EXPECT_TRUE(desk.chipLog().isEmpty());
+            const QList<FinishDesk::LogRow> aside =
+                ChipLogRows(OtherEventsCopyName(UrWKDaten->ChipLogFileName(0, 0), 1));
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_EQ(aside[0].chip, 1003);
+            EXPECT_EQ(aside[0].startNr, -1); // as it was read
         } else {
             EXPECT_TRUE(desk.messages.shown().isEmpty()) << desk.messages.last().text.toStdString();
             EXPECT_TRUE(desk.chipLog().isEmpty());
@@ -631,6 +683,244 @@ TEST(FinishDesk, AKilledDesksCardIsStoredOnlyIntoTheEventItWasReadFor)
         QApplication::processEvents();
         EXPECT_TRUE(desk.keptLists().isEmpty()) << desk.keptLists().join(u' ').toStdString();
     }
+}
+
+// The computer of a finish desk keeps its chip log and lists when the event
+// is deleted on the server ("Wettkampf loeschen" removes only its own
+// computer's) and a new event of the same number is made: the desk read two
+// cards for the old event and another desk of it was killed while its card
+// waited. Opening "Chips lesen" for the new event refuses the waiting card
+// and finds the old event's cards in the log: it sets them aside, as they
+// were read, into a file of their own and says so, naming them. "Log-Datei"
+// > "Eintragen" then enters none of them, neither from the file the dialog
+// proposes nor from the file set aside, which it names without asking
+// whether to overwrite.
+TEST(FinishDesk, TheChipLogOfAnEventDeletedElsewhereIsSetAsideAndNeverEntered)
+{
+    FinishDesk desk;
+    {
+        TRlyZielSIKartenLesenForm &w = desk.openReader();
+        desk.read(1001, {31, 32, 33}, secs(10, 0));
+        desk.read(1002, {41, 42, 43}, secs(11, 17));
+        ASSERT_EQ(desk.cards(1002), 1);
+        w.Schnellw.Clear();
+        w.close();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    KillDeskWithKeptCard(desk, 1003, 77);
+    ASSERT_EQ(desk.chipLog().size(), 3);
+    const QString log = UrWKDaten->ChipLogFileName(0, 0);
+    const QString logFolder = QFileInfo(log).absolutePath();
+    QTemporaryDir client; // the desk's computer keeps what lies in its SILog folder
+    for (const QString &name : QDir(logFolder).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(QDir(logFolder).filePath(name), client.filePath(name)));
+    desk.deleteAndMakeAgain();
+    for (const QString &name : QDir(client.path()).entryList(QDir::Files)) {
+        QFile::remove(QDir(logFolder).filePath(name));
+        ASSERT_TRUE(QFile::copy(client.filePath(name), QDir(logFolder).filePath(name)));
+    }
+
+    desk.messages.answer(mrOk, QStringLiteral("Chip 1001, 1002, 1003"));
+    TRlyZielSIKartenLesenForm &w = desk.openReader();
+    ASSERT_TRUE(eventually([&] { return desk.messages.pendingAnswers() == 0; }));
+    const QString copy = OtherEventsCopyName(log, 1);
+    const QString said = desk.messages.last().text;
+    EXPECT_TRUE(said.contains(QStringLiteral("anderen Wettkampf mit dieser Nummer"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QDir::toNativeSeparators(copy))) << said.toStdString();
+    EXPECT_TRUE(RowsText(*w.ReportGrid).contains(QStringLiteral("Chip 1001, 1002, 1003")))
+        << RowsText(*w.ReportGrid).toStdString();
+    EXPECT_TRUE(desk.chipLog().isEmpty());
+    EXPECT_EQ(Chips(ChipLogRows(copy)), (QList<int>{1001, 1002, 1003}));
+    EXPECT_TRUE(desk.keptLists().isEmpty()) << desk.keptLists().join(u' ').toStdString();
+
+    QAction *enter = nullptr;
+    for (QAction *a : w.miLogDatei->actions())
+        if (a->objectName() == QLatin1String("miLogEintragen"))
+            enter = a;
+    ASSERT_NE(enter, nullptr);
+    // the file the dialog proposes: the desk's log, of the new event only
+    QString proposed;
+    w.ChooseLogFile = [&](QString &chosen) {
+        proposed = chosen;
+        return true;
+    };
+    desk.messages.answer(mrYes, QStringLiteral("Log-Datei werden evtl."));
+    desk.messages.answer(mrOk, QStringLiteral("Fehlstempeln"));
+    enter->trigger();
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    EXPECT_EQ(proposed, log);
+    EXPECT_EQ(w.BatchEntered, 0);
+    w.miReportEndeClick();
+    // the file set aside: named, nothing entered, nothing asked
+    w.ChooseLogFile = [&](QString &chosen) {
+        chosen = copy;
+        return true;
+    };
+    desk.messages.answer(mrOk, QStringLiteral("anderen Wettkampf gelesen wurden"));
+    enter->trigger();
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    EXPECT_TRUE(desk.messages.last().text.contains(QStringLiteral("Chip 1001, 1002, 1003")))
+        << desk.messages.last().text.toStdString();
+    for (int chip : {1001, 1002, 1003})
+        EXPECT_EQ(desk.cards(chip), 0) << chip;
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel2").toInt(), NoTime);
+    EXPECT_EQ(desk.eventDatabase()->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE KatNr = 11000")).toInt(),
+              0);
+    if (w.IsReportMode())
+        w.miReportEndeClick();
+}
+
+// "Log-Datei" > "Eintragen" over a log holding a card of this event, one of
+// another event and one whose record names no event (a log written by an
+// earlier version): the question says that the other event's card is not
+// entered, and asks whether to enter the one that names no event (No
+// proposed); the protocol names each card not entered.
+TEST(FinishDesk, ChipLogEntryAsksAboutCardsThatNameNoEventAndNamesThoseOfAnother)
+{
+    for (const bool enterUnnamed : {false, true}) {
+        SCOPED_TRACE(enterUnnamed ? "entered" : "not entered");
+        FinishDesk desk;
+        TRlyZielSIKartenLesenForm &w = desk.openReader();
+        const QString file = desk.folder.file(QStringLiteral("gerettet.sid"));
+        const std::tuple<int, int, int, QByteArray> cards[] = {
+            {1001, 1, 60, ChipLogEventMark(UrWKCfg->EventId)},
+            {1002, 2, 95, ChipLogEventMark(QStringLiteral("an event deleted since"))},
+            {1003, 3, 130, QByteArray()}};
+        for (const auto &[chip, leg, finish, mark] : cards) {
+            TTxtSITeilnSatz rec(-1, 1, 0, 9 * Hour, false);
+            TControlCard control;
+            control.Valid = true;
+            control.CardKind = 6;
+            control.CardNumber = chip;
+            control.FinishRecord = {2, 1, 9 * Hour + finish * Minute};
+            ASSERT_TRUE(rec.FillFromControlCard(control));
+            rec.CardStartNo = 101;
+            rec.LogByte = std::uint8_t(leg);
+            rec.EventMark = mark;
+            ASSERT_TRUE(AppendChipLog(file, rec));
+        }
+        w.ChooseLogFile = [&](QString &chosen) {
+            chosen = file;
+            return true;
+        };
+        desk.messages.answer(mrYes, QStringLiteral("Log-Datei werden evtl."));
+        desk.messages.answer(enterUnnamed ? mrYes : mrNo, QStringLiteral("nennen ihren Wettkampf nicht"));
+        desk.messages.answer(mrOk, QStringLiteral("Fehlstempeln"));
+        w.miLogEintragen->trigger();
+        EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+        ASSERT_GE(desk.messages.shown().size(), 2);
+        const ShownMessage &overwrite = desk.messages.shown()[0];
+        EXPECT_TRUE(overwrite.text.contains(QStringLiteral("Chip 1002"))) << overwrite.text.toStdString();
+        const ShownMessage &unnamed = desk.messages.shown()[1];
+        EXPECT_TRUE(unnamed.text.contains(QStringLiteral("Chip 1003"))) << unnamed.text.toStdString();
+        EXPECT_EQ(unnamed.focused, MsgButton::No);
+        ASSERT_TRUE(w.IsReportMode());
+        const QString rows = RowsText(*w.ChildDBReport);
+        EXPECT_EQ(rows.count(QString::fromUtf8("für einen anderen Wettkampf gelesen: nicht eingetragen")), 1)
+            << rows.toStdString();
+        EXPECT_EQ(rows.count(QString::fromUtf8("Wettkampf nicht bekannt (frühere Version): nicht eingetragen")),
+                  enterUnnamed ? 0 : 1)
+            << rows.toStdString();
+        EXPECT_EQ(w.BatchEntered, enterUnnamed ? 2 : 1);
+        EXPECT_EQ(desk.cards(1001), 1);
+        EXPECT_EQ(desk.cards(1002), 0);
+        EXPECT_EQ(desk.cards(1003), enterUnnamed ? 1 : 0);
+        EXPECT_EQ(desk.value("Teiln", 1, "Ziel2").toInt(), NoTime);
+        w.miReportEndeClick();
+    }
+}
+
+// A new event made over an existing event number (the creation every
+// dialog that makes an event runs, answered "Ueberschreiben?" with Yes: the
+// dialogs propose the next free number, which another computer may have
+// taken meanwhile): the event replaced takes its chip logs and the lists of
+// its waiting cards with it, as "Wettkampf loeschen" does. The new event's
+// "Chips lesen" finds none of the old cards, and its log entry enters none
+// of them.
+TEST(FinishDesk, ANewEventOverAnExistingNumberTakesTheOldEventsChipLogsWithIt)
+{
+    FinishDesk desk;
+    {
+        TRlyZielSIKartenLesenForm &w = desk.openReader();
+        desk.read(1001, {31, 32, 33}, secs(10, 0));
+        w.Schnellw.Clear();
+        w.close();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    KillDeskWithKeptCard(desk, 1003, 77);
+    const QString log = UrWKDaten->ChipLogFileName(0, 0);
+    ASSERT_EQ(desk.chipLog().size(), 2);
+    ASSERT_EQ(desk.keptLists().size(), 1);
+    // a log set aside for a wrong size, and a numbered log begun beside it
+    for (const QString &other : {SetAsideCopyName(log, 1), NumberedCardFileName(log, 1)}) {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(ChipLogRecordSize, '\0'));
+    }
+    const QString identity = UrWKCfg->EventId;
+
+    desk.messages.answer(mrYes, QStringLiteral("Wettkampfordner existiert bereits"));
+    ASSERT_EQ(desk.objects.wkDaten->CreateEvent(1, [](TUrWKCfg &cfg) { FinishDesk::configure(cfg, {}); }), 0);
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    desk.objects.appCfg->SetWKI(1);
+    desk.main->UpdateCaption();
+    desk.main->UpdateMenus();
+    EXPECT_NE(UrWKCfg->EventId, identity);
+    for (const QString &gone : {log, SetAsideCopyName(log, 1), NumberedCardFileName(log, 1)})
+        EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+    EXPECT_TRUE(desk.keptLists().isEmpty()) << desk.keptLists().join(u' ').toStdString();
+
+    desk.fill({});
+    desk.messages.clear();
+    TRlyZielSIKartenLesenForm &w = desk.openReader();
+    QApplication::processEvents();
+    EXPECT_TRUE(desk.messages.shown().isEmpty()) << desk.messages.last().text.toStdString();
+    QString proposed; // the file the dialog proposes, taken as it is
+    w.ChooseLogFile = [&](QString &chosen) {
+        proposed = chosen;
+        return true;
+    };
+    desk.messages.answer(mrYes, QStringLiteral("Log-Datei werden evtl."));
+    desk.messages.answer(mrOk, QStringLiteral("Fehlstempeln"));
+    w.miLogEintragen->trigger();
+    EXPECT_EQ(proposed, log);
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    EXPECT_EQ(w.BatchEntered, 0);
+    EXPECT_EQ(desk.cards(1001), 0);
+    EXPECT_EQ(desk.cards(1003), 0);
+    w.miReportEndeClick();
+}
+
+// A desk (a process of its own) kept a card while another desk held the
+// event, stored it once the lock was gone, and was killed right after the
+// card's commit, before it noted that. The next "Chips lesen" takes the
+// card over, finds it in the event and says so: stored, and for whom; it
+// is not stored again, and its record in the chip log gets its owner.
+TEST(FinishDesk, ACardStoredByADeskKilledAfterItsCommitIsToldAsStored)
+{
+    FinishDesk desk;
+    KillDeskAfterItsCommit(desk, 1003, 180);
+    ASSERT_EQ(desk.cards(1003), 1); // the commit is in the event
+    ASSERT_EQ(desk.chipLog().size(), 1);
+    EXPECT_EQ(desk.chipLog()[0].startNr, -1); // as it was kept
+    desk.messages.answer(mrOk, QStringLiteral("in der Chip-Protokolldatei gesichert hatte"));
+    TRlyZielSIKartenLesenForm &w = desk.openReader();
+    ASSERT_TRUE(eventually([&] { return desk.messages.pendingAnswers() == 0; }));
+    ASSERT_EQ(desk.messages.shown().size(), 1);
+    const QStringList said = desk.messages.last().text.split(QRegularExpression(QStringLiteral("[\r\n]+")));
+    ASSERT_EQ(said.size(), 2) << desk.messages.last().text.toStdString();
+    EXPECT_TRUE(said[0].endsWith(QStringLiteral(": 1"))) << said[0].toStdString();
+    EXPECT_EQ(said[1], QStringLiteral("Chip 1003: Stnr 101  Lnr 3  Laeufer13 (war bereits gespeichert)"));
+    EXPECT_TRUE(RowsText(*w.ReportGrid).contains(said[1])) << RowsText(*w.ReportGrid).toStdString();
+    EXPECT_EQ(desk.cards(1003), 1);
+    EXPECT_EQ(desk.value("SITeiln", 13, "SICnt").toInt(), 1);
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel3").toInt(), 3 * Hour);
+    ASSERT_EQ(desk.chipLog().size(), 1);
+    EXPECT_EQ(desk.chipLog()[0].startNr, 101);
+    EXPECT_EQ(desk.chipLog()[0].leg, 3);
+    EXPECT_TRUE(desk.keptLists().isEmpty()) << desk.keptLists().join(u' ').toStdString();
 }
 
 // The longest time the event loop stood still while it lives: how long the
@@ -778,6 +1068,46 @@ TEST(FinishDesk, QuestionsBelongToTheReadOutWindowWhichStaysInFront)
     ASSERT_TRUE(eventually([&] { return desk.messages.pendingAnswers() == 0 && !w.Arrival()->Busy(); }, 10000));
     EXPECT_EQ(declined, QString::fromUtf8("Definieren Sie den Eigentümer dieses Chips"));
     EXPECT_EQ(desk.value("SITeiln", 11, "SICnt").toInt(), 2);
+}
+
+// A read-out an entry file took off its runner (IdNr below 0, the leg's
+// runner a newcomer with another chip) is nobody's: its card read again at
+// the desk opens the owner dialog as for a card of nobody, asks nothing of
+// "bereits für einen anderen Läufer eingelesen", and is stored once, for the
+// runner whose start number and leg are typed there.
+TEST(FinishDesk, AReadOutWithoutRunnerReadAgainIsACardOfNobody)
+{
+    FinishDesk desk;
+    TRlyZielSIKartenLesenForm &w = desk.openReader();
+    desk.read(1001, {31, 32, 33}, secs(11, 45));
+    desk.read(1002, {41, 42, 43}, secs(12, 30));
+    ASSERT_EQ(desk.cards(1001), 1);
+    desk.eventDatabase()->run(QStringLiteral("UPDATE SITeiln SET IdNr = -1 WHERE IdNr = 11"));
+    desk.eventDatabase()->run(QStringLiteral("UPDATE TeilnSt SET SIKartenNr = 1101 WHERE IdNr = 11"));
+    QString caption;
+    whenModal<TStnrLNrForm>([&](TStnrLNrForm &d) {
+        caption = d.windowTitle();
+        // the typist's window, once the desk's own raising is through
+        QApplication::processEvents();
+        EXPECT_TRUE(showActive(d));
+        d.StartNr()->setFocus();
+        QTest::keyClicks(d.StartNr(), QStringLiteral("102"));
+        QTest::keyClick(d.StartNr(), Qt::Key_Return);
+        QTest::keyClicks(d.Leg(), QStringLiteral("1"));
+        QTest::keyClick(d.Leg(), Qt::Key_Return);
+        if (d.isVisible()) {
+            ADD_FAILURE() << "the owner dialog took no start number and leg: active " << d.isActiveWindow();
+            d.reject();
+        }
+    }, 3000);
+    desk.read(1001, {31, 32, 33}, secs(11, 45));
+    ASSERT_TRUE(eventually([&] { return !w.Arrival()->Busy(); }, 10000));
+    EXPECT_EQ(caption, QString::fromUtf8("Definieren Sie den Eigentümer dieses Chips"));
+    for (const ShownMessage &m : desk.messages.shown())
+        ADD_FAILURE() << m.text.toStdString();
+    EXPECT_EQ(desk.value("SITeiln", 21, "SIKartenNr").toInt(), 1001);
+    EXPECT_EQ(desk.value("TeilnSt", 21, "SIKartenNr").toInt(), 1001);
+    EXPECT_EQ(desk.cards(1001), 1);
 }
 
 // ---- The station on the port ------------------------------------------------------------------
@@ -1430,24 +1760,31 @@ TEST(FinishDesk, AQuickResultPrintCancelledOnClosingKeepsTheWindowAndItsSection)
 // settings. "Chips lesen" opened on a network desk while they were never
 // confirmed (or an Emit event has no finish unit) neither asks to check them
 // nor opens their dialog, whose OK could only refuse; the server's desk is
-// asked and gets the dialog.
+// asked and gets the dialog. A network desk whose server never set the zero
+// time stores its cards without finish and changeover: it is told so once,
+// when the window opens.
 TEST(FinishDesk, OnlyADeskThatMayChangeTheTimingSettingsIsAskedToCheckThem)
 {
+    const QString noZeroTime = QStringLiteral("Die Nullzeit dieses Wettkampfs ist nicht eingestellt");
     const struct
     {
         const char *what;
         int chipSystem;
         bool network;
+        WKZeit zeroTime;
     } cases[] = {
-        {"SportIdent, the server's desk", 1, false},
-        {"SportIdent, a network desk", 1, true},
-        {"Emit, a network desk", 0, true},
+        {"SportIdent, the server's desk", 1, false, 9 * Hour},
+        {"SportIdent, a network desk", 1, true, 9 * Hour},
+        {"Emit, a network desk", 0, true, 9 * Hour},
+        {"SportIdent, a network desk without zero time", 1, true, NoTime},
+        {"Emit, a network desk without zero time", 0, true, NoTime},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         FinishDesk::Event e;
         e.chipSystem = c.chipSystem;
         e.confirmed = false;
+        e.zeroTime = c.zeroTime;
         FinishDesk desk(e);
         if (c.network) {
             // The same data folder, reached as the network's.
@@ -1466,22 +1803,35 @@ TEST(FinishDesk, OnlyADeskThatMayChangeTheTimingSettingsIsAskedToCheckThem)
             }
         });
         watch.start();
+        const bool told = c.network && c.zeroTime == NoTime;
         if (!c.network)
             desk.messages.answer(mrOk, QStringLiteral("SPORTident-Einstellungen"));
+        if (told)
+            desk.messages.answer(mrOk, noZeroTime);
         TRlyZielSIKartenLesenForm &w = desk.openReader();
         QApplication::processEvents();
         watch.stop();
         EXPECT_EQ(dialogs, c.network ? 0 : 1);
-        EXPECT_EQ(desk.messages.shown().size(), c.network ? 0 : 1);
+        EXPECT_EQ(desk.messages.shown().size(), c.network && !told ? 0 : 1);
         EXPECT_EQ(desk.messages.pendingAnswers(), 0);
         EXPECT_TRUE(w.isVisible());
+        if (told) {
+            // Said once: a card read afterwards is stored without a word more.
+            if (c.chipSystem == 1) {
+                desk.read(1001, {31, 32, 33}, secs(11, 30));
+                QApplication::processEvents();
+                EXPECT_EQ(desk.cards(1001), 1);
+            }
+            EXPECT_EQ(desk.messages.shown().size(), 1);
+        }
     }
 }
 
 // ---- Chip log entry ---------------------------------------------------------------------------
 
 // "Log-Datei" > "Eintragen" while another desk holds a read transaction:
-// the commit fails after the busy wait. The failure is shown, the protocol
+// the commit fails after the busy wait. The failure is shown (the one word
+// of another desk's lock, no table named), the protocol
 // lists the cards as not stored and nothing is in the event; once the other
 // desk is done, the same command enters them.
 TEST(FinishDesk, ChipLogEntryWhoseCommitFailsSaysSoAndCanBeRunAgain)
@@ -1499,6 +1849,7 @@ TEST(FinishDesk, ChipLogEntryWhoseCommitFailsSaysSoAndCanBeRunAgain)
         ASSERT_TRUE(rec.FillFromControlCard(control));
         rec.CardStartNo = 101;
         rec.LogByte = std::uint8_t(leg);
+        rec.EventMark = ChipLogEventMark(UrWKCfg->EventId); // as the event's desk logs it
         ASSERT_TRUE(AppendChipLog(file, rec));
     }
     w.ChooseLogFile = [&](QString &chosen) {
@@ -1516,7 +1867,7 @@ TEST(FinishDesk, ChipLogEntryWhoseCommitFailsSaysSoAndCanBeRunAgain)
         ShortBusyWait busyWait{1000};
         OtherDesk other(desk.folder.path(), "read");
         desk.messages.answer(mrYes, QStringLiteral("Log-Datei werden evtl."));
-        desk.messages.answer(mrOk, QStringLiteral("gesperrt"));
+        desk.messages.answer(mrOk, AnotherDeskWritesText());
         enter->trigger();
         EXPECT_EQ(desk.messages.pendingAnswers(), 0);
         ASSERT_TRUE(w.IsReportMode());

@@ -31,9 +31,13 @@
 
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QRandomGenerator>
+#include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
+#include <iostream>
 #include <optional>
 
 namespace rdesk::test {
@@ -308,7 +312,7 @@ protected:
     static QString shownInGrid(TPmDBGrid *grid, const QString &field)
     {
         QWidget *editor = grid->OpenEditor();
-        if (editor && editor->isVisible()) {
+        if (editor && editor->isVisible() && grid->CurrentColumn() == grid->ColumnOfField(field)) {
             if (auto *combo = qobject_cast<QComboBox *>(editor))
                 return combo->currentText();
             if (auto *edit = qobject_cast<QLineEdit *>(editor))
@@ -993,5 +997,372 @@ TEST_F(RefusedEdit, TheClubDialogStoresItsNewAddressAtTheOKAfterARefusal)
         << "club linked to address " << link.toStdString();
 }
 
+
+// ---- Another desk on a slow share --------------------------------------------------------------
+//
+// The other desk enters teams through the program's data layer on a slow
+// network share: each of its commits holds the event's write lock while it
+// writes, for seconds (AnotherDesk::beginSlowCommit .. finishSlowCommit, or
+// commitAgainAndAgain). The user's keys come as he types them, faster than
+// the program takes them while it waits a moment for that lock (typeAhead),
+// and he reads each box while the other desk goes on (whileShown).
+
+class SlowDesk : public RefusedEdit
+{
+protected:
+    // The boxes shown since `from`.
+    QStringList saidSince(qsizetype from) const
+    {
+        QStringList said;
+        for (qsizetype i = from; i < messages.shown().size(); ++i)
+            said << messages.shown().at(i).text;
+        return said;
+    }
+    static QString statusLine(QWidget *w) { return static_cast<QMainWindow *>(w)->statusBar()->currentMessage(); }
+    // The rows of the file as they are once the other desk lets them be read
+    // (it commits again and again).
+    static QStringList storedRows(const char *table, const QStringList &fields)
+    {
+        for (int tries = 1;; ++tries) {
+            try {
+                return Rows(table, fields);
+            } catch (const db::EDBEngineError &e) {
+                if (e.ErrorCode() != db::ErrLocked || tries == 1000)
+                    throw;
+            }
+        }
+    }
+    // The other desk's commit ends while the user reads the next box, and
+    // the program finds its lock gone before he clicks it away.
+    void commitEndsWhileTheBoxIsRead(AnotherDesk &desk)
+    {
+        messages.whileShown([&desk](const ShownMessage &) {
+            EXPECT_TRUE(desk.finishSlowCommit());
+            TLockWatch::Instance().Probe();
+            settle();
+        });
+    }
+    // The one word of another desk's lock, never a box naming a table.
+    static void saidTheOneWord(const QStringList &boxes, const QString &statusLine)
+    {
+        for (const QString &box : boxes) {
+            EXPECT_FALSE(box.contains(QStringLiteral("Datei:"))) << box.toStdString();
+            EXPECT_FALSE(box.contains(QStringLiteral("gesperrt"))) << box.toStdString();
+        }
+        EXPECT_TRUE(boxes.contains(AnotherDeskWritesText()) || statusLine == AnotherDeskWritesText())
+            << "boxes: " << boxes.join(u'|').toStdString() << " status line: " << statusLine.toStdString();
+    }
+};
+
+// The user types "FastKat" into a category's long name while the other desk
+// commits. The first key starts the edit, which meets the other desk's lock;
+// the keys typed meanwhile go into the cell as well, none into a box. The
+// cell shows the whole text, the status line the word of the lock; once the
+// other desk is done Enter stores the whole text on the category typed into.
+TEST_F(SlowDesk, KeysTypedWhileAnotherDeskCommitsAllLandInTheirCell)
+{
+    TChildForm *w = window("miMldKategorien");
+    ASSERT_NE(w, nullptr);
+    const int kat = 110;
+    ASSERT_TRUE(w->ChildDB.Locate(QStringLiteral("KatNr"), kat));
+    settle();
+    const qint64 rowId = w->ChildDB.RecordId();
+    const QStringList before = Rows("Kat", {QStringLiteral("KatNr"), QStringLiteral("KatLang")});
+    AnotherDesk &desk = otherDesk();
+    const qsizetype boxes = messages.shown().size();
+    w->Grid->setFocus();
+    w->Grid->SelectField(QStringLiteral("KatLang"));
+    ASSERT_TRUE(desk.beginSlowCommit(9101));
+    ASSERT_TRUE(desk.slowCommitTakesTheFile());
+    typeAhead(*w, QStringLiteral("FastKat"));
+    settle();
+    EXPECT_EQ(shownInGrid(w->Grid, QStringLiteral("KatLang")), QStringLiteral("FastKat"));
+    saidTheOneWord(saidSince(boxes), statusLine(w));
+    EXPECT_TRUE(desk.finishSlowCommit());
+    TLockWatch::Instance().Probe();
+    settle();
+    EXPECT_EQ(shownInGrid(w->Grid, QStringLiteral("KatLang")), QStringLiteral("FastKat")) << "once the lock is gone";
+    press(Qt::Key_Return);
+    settle();
+    EXPECT_EQ(w->ChildDB.RecordId(), rowId);
+    QStringList expected = before;
+    for (QString &row : expected)
+        if (row.startsWith(QStringLiteral("%1|").arg(kat)))
+            row = QStringLiteral("%1|FastKat").arg(kat);
+    EXPECT_EQ(Rows("Kat", {QStringLiteral("KatNr"), QStringLiteral("KatLang")}), expected);
+    EXPECT_EQ(saidSince(boxes).filter(QStringLiteral("Datei:")), QStringList{});
+}
+
+// Two desks type new teams at the same time: the Enter of this one meets the
+// other desk's transaction while it writes its rows, while its commit
+// writes the file, or while it reads its list again after its save. The user
+// reads the box while the other desk finishes and the program finds its lock
+// gone. The box says the one word of the lock, the new team stays on screen
+// as typed, the program goes on, and the next Enter stores the team whole,
+// in a row of its own.
+TEST_F(SlowDesk, ANewTeamWhoseSaveMeetsAnotherDeskStaysAndIsSavedWhole)
+{
+    auto *teams = static_cast<TRlyMldTeilnehmerForm *>(window("miMldTeilnehmer"));
+    ASSERT_NE(teams, nullptr);
+    AnotherDesk &desk = otherDesk();
+    TPmDBGrid *grid = teams->ChildDBGrid;
+    // what the other desk does when Enter comes; the club's cell is still
+    // open (typed last) or the name's
+    enum class Other { WritesRows, CommitsFile, ReadsList, CommitsFileClubOpen, ReadsListClubOpen };
+    int id = 9200;
+    for (const Other other : {Other::CommitsFileClubOpen, Other::WritesRows, Other::CommitsFile, Other::ReadsList,
+                              Other::ReadsListClubOpen}) {
+        const QString name = QStringLiteral("Neuteam%1").arg(int(other));
+        SCOPED_TRACE(name.toStdString());
+        const bool clubOpen = other == Other::CommitsFileClubOpen || other == Other::ReadsListClubOpen;
+        grid->setFocus();
+        press(Qt::Key_Insert);
+        ASSERT_TRUE(eventually([&] { return teams->ChildDB.State() == db::dsInsert; }));
+        QList<std::pair<const char *, QString>> cells{{"KatNr", QStringLiteral("H21")}, {"StBez", name}};
+        cells.insert(clubOpen ? 2 : 1, {"ClubNr", QStringLiteral("O1")});
+        for (auto [field, text] : cells) {
+            grid->setFocus();
+            grid->SelectField(QLatin1String(field));
+            typeKeys(text);
+            if (field != cells.last().first)
+                press(Qt::Key_Tab);
+        }
+        const qsizetype boxes = messages.shown().size();
+        if (other == Other::ReadsList || other == Other::ReadsListClubOpen) {
+            ASSERT_TRUE(desk.beginSlowRead());
+            messages.whileShown([&desk](const ShownMessage &) {
+                EXPECT_TRUE(desk.finishSlowRead());
+                TLockWatch::Instance().Probe();
+                settle();
+            });
+        } else {
+            // (the teams numbered next by this desk, max + 1, lie between)
+            id += 100;
+            ASSERT_TRUE(desk.beginSlowCommit(id));
+            if (other != Other::WritesRows) {
+                ASSERT_TRUE(desk.slowCommitTakesTheFile());
+            }
+            commitEndsWhileTheBoxIsRead(desk);
+        }
+        press(Qt::Key_Return);
+        settle();
+        ASSERT_TRUE(teams->isVisible());
+        saidTheOneWord(saidSince(boxes), statusLine(teams));
+        EXPECT_EQ(teams->ChildDB.State(), db::dsInsert);
+        EXPECT_EQ(shownInGrid(grid, QStringLiteral("StBez")), name);
+        EXPECT_EQ(Rows("Teiln", {QStringLiteral("StBez")}).filter(name), QStringList{});
+        // Enter again: the team is saved whole, in a row of its own
+        grid->setFocus();
+        press(Qt::Key_Return);
+        settle();
+        const QStringList stored = Rows("Teiln", {QStringLiteral("IdNr"), QStringLiteral("StBez")}).filter(u'|' + name);
+        ASSERT_EQ(stored.size(), 1) << stored.join(u' ').toStdString();
+        EXPECT_EQ(runnersWithoutTeam(), 0);
+        for (int peer = 9300; peer <= id; peer += 100)
+            EXPECT_TRUE(Rows("Teiln", {QStringLiteral("IdNr"), QStringLiteral("StBez")}).contains(QStringLiteral("%1|Peer %1").arg(peer)));
+        // the entry goes on with the team's runners: left for the next team
+        press(Qt::Key_Escape);
+        press(Qt::Key_Escape);
+        settle();
+    }
+}
+
+// "Einfuegen" (Insert) while the other desk commits: the new row cannot be
+// begun. That is said where the user looks, in a box with the one word, and
+// the digits he typed for the new team's name meanwhile land in no row: the
+// team the cursor stood on keeps every value, also after the lock and Enter.
+TEST_F(SlowDesk, ARefusedNewRowIsSaidInABoxAndItsKeysLandInNoOtherRow)
+{
+    auto *teams = static_cast<TRlyMldTeilnehmerForm *>(window("miMldTeilnehmer"));
+    ASSERT_NE(teams, nullptr);
+    const int team = 401;
+    ASSERT_TRUE(teams->ChildDB.Locate(QStringLiteral("IdNr"), team));
+    settle();
+    const QStringList fields{QStringLiteral("IdNr"), QStringLiteral("StartNr"), QStringLiteral("StBez"),
+                             QStringLiteral("KatNr"), QStringLiteral("ClubNr")};
+    const QStringList before = Rows("Teiln", fields);
+    AnotherDesk &desk = otherDesk();
+    teams->ChildDBGrid->setFocus();
+    teams->ChildDBGrid->SelectField(QStringLiteral("StBez"));
+    const qsizetype boxes = messages.shown().size();
+    ASSERT_TRUE(desk.beginSlowCommit(9301));
+    ASSERT_TRUE(desk.slowCommitTakesTheFile());
+    typeAhead(*teams, Qt::Key_Insert);
+    typeAhead(*teams, QStringLiteral("32"));
+    settle();
+    const QStringList said = saidSince(boxes);
+    EXPECT_TRUE(said.contains(AnotherDeskWritesText())) << said.join(u'|').toStdString();
+    saidTheOneWord(said, statusLine(teams));
+    EXPECT_TRUE(desk.finishSlowCommit());
+    TLockWatch::Instance().Probe();
+    settle();
+    press(Qt::Key_Return);
+    settle();
+    QStringList expected = before;
+    expected << QStringLiteral("9301|9301|Peer 9301|1|1");
+    QStringList stored = Rows("Teiln", fields);
+    std::sort(expected.begin(), expected.end());
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, expected);
+    EXPECT_NE(shownInGrid(teams->ChildDBGrid, QStringLiteral("StBez")).left(1), QStringLiteral("3"));
+}
+
+// Every refusal by the other desk's commit in the team window says the one
+// word of the lock, in a box or in the status line, never the database box
+// naming the team or runner table; and nothing typed lands in a row.
+TEST_F(SlowDesk, EveryRefusalOfTheTeamWindowSaysTheOneWord)
+{
+    NavAppCfg->ShowStno = true;
+    auto *teams = static_cast<TRlyMldTeilnehmerForm *>(window("miMldTeilnehmer"));
+    ASSERT_NE(teams, nullptr);
+    AnotherDesk &desk = otherDesk();
+    const auto typeIntoCell = [&](TPmDBGrid *grid, const char *field, const QString &text) {
+        grid->setFocus();
+        grid->SelectField(QLatin1String(field));
+        typeKeys(text);
+        press(Qt::Key_Return);
+    };
+    // What the other desk's transaction holds while the user acts: the
+    // write lock while it writes its rows (reads pass), the whole file while
+    // its commit writes it.
+    enum Held { RowsHeld = 1, FileHeld = 2, Both = 3 };
+    struct Case
+    {
+        const char *name;
+        int team;                     // the team of the case, + 10 when the commit holds the file
+        int held;                     // where the action is refused
+        std::function<void()> before; // before the other desk commits
+        std::function<void()> act;    // while it commits
+    };
+    const Case cases[] = {
+        {"Name der Staffel", 402, Both, [] {},
+         [&] { typeIntoCell(teams->ChildDBGrid, "StBez", QStringLiteral("Gesperrt1")); }},
+        {"Startnummer", 403, Both, [] {}, [&] { typeIntoCell(teams->ChildDBGrid, "StartNr", QStringLiteral("7403")); }},
+        {"Name des Laeufers", 404, Both, [] {},
+         [&] { typeIntoCell(teams->TeilnStDBGrid, "Name", QStringLiteral("Gesperrt3")); }},
+        {"Name der Staffel, begonnen vor dem Sperren", 405, Both,
+         [&] {
+             teams->ChildDBGrid->setFocus();
+             teams->ChildDBGrid->SelectField(QStringLiteral("StBez"));
+             typeKeys(QStringLiteral("Gesperrt4"));
+         },
+         [&] { press(Qt::Key_Return); }},
+        {"Neu", 406, FileHeld, [] {}, [&] { fromTheLoop([&] { teams->miInsert->trigger(); }); }},
+        {"Loeschen", 407, RowsHeld, [&] { messages.answer(mrYes, Translate(QStringLiteral("Staffel wirklich loeschen?"))); },
+         [&] { fromTheLoop([&] { teams->miDelete->trigger(); }); }},
+        {"Loeschen", 407, FileHeld, [] {}, [&] { fromTheLoop([&] { teams->miDelete->trigger(); }); }},
+    };
+    const QStringList fields{QStringLiteral("IdNr"), QStringLiteral("StBez"), QStringLiteral("StartNr")};
+    int id = 9400;
+    for (const Case &c : cases)
+        for (const bool fileHeld : {false, true}) {
+            if (!(c.held & (fileHeld ? FileHeld : RowsHeld)))
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (fileHeld ? ", die Datei beim Schreiben" : ", die Zeilen beim Schreiben"));
+            const int team = c.team + (fileHeld ? 10 : 0);
+            ASSERT_TRUE(teams->ChildDB.Locate(QStringLiteral("IdNr"), team));
+            settle();
+            c.before();
+            const QStringList before = Rows("Teiln", fields);
+            const QStringList runnersBefore = Rows("TeilnSt", {QStringLiteral("IdNr"), QStringLiteral("Name")});
+            const qsizetype boxes = messages.shown().size();
+            ASSERT_TRUE(desk.beginSlowCommit(++id));
+            if (fileHeld) {
+                ASSERT_TRUE(desk.slowCommitTakesTheFile());
+            }
+            c.act();
+            settle();
+            saidTheOneWord(saidSince(boxes), statusLine(teams));
+            EXPECT_TRUE(desk.finishSlowCommit());
+            TLockWatch::Instance().Probe();
+            settle();
+            QStringList stored = Rows("Teiln", fields);
+            stored.removeAll(QStringLiteral("%1|Peer %1|%1").arg(id));
+            EXPECT_EQ(stored, before);
+            EXPECT_EQ(Rows("TeilnSt", {QStringLiteral("IdNr"), QStringLiteral("Name")}).filter(QStringLiteral("Gesperrt")),
+                      QStringList{});
+            EXPECT_EQ(Rows("TeilnSt", {QStringLiteral("IdNr"), QStringLiteral("Name")}).size(), runnersBefore.size() + 2);
+            for (auto *grid : teams->findChildren<TPmDBGrid *>())
+                grid->DropEditor();
+            runGuarded([teams] { teams->CancelRecord(); });
+            settle();
+        }
+}
+
+// Two desks enter at the same time: the other desk commits new teams again
+// and again, each commit holding the write lock a while, while the user types
+// the names of teams in the team window and saves each with Enter, the keys
+// as fast as he types them. Where the one word of the lock says that a save
+// did not go through, he presses Enter again. Every name ends up whole on the
+// team it was typed for, no other team holds it, every box is the one word,
+// and every team of the other desk is there. RDESK_SLOW_DESK_TEAMS types
+// more teams (4 in the suite).
+TEST_F(SlowDesk, TwoDesksEnteringAtOnceKeepEveryTeamWhole)
+{
+    auto *teams = static_cast<TRlyMldTeilnehmerForm *>(window("miMldTeilnehmer"));
+    ASSERT_NE(teams, nullptr);
+    const int count = qEnvironmentVariableIsSet("RDESK_SLOW_DESK_TEAMS")
+                          ? qEnvironmentVariableIntValue("RDESK_SLOW_DESK_TEAMS")
+                          : 4;
+    ASSERT_LE(count, kRecords);
+    const QStringList before = Rows("Teiln", {QStringLiteral("IdNr"), QStringLiteral("StBez")});
+    AnotherDesk &desk = otherDesk();
+    const qsizetype boxes = messages.shown().size();
+    ASSERT_TRUE(desk.commitAgainAndAgain(9600, 1200));
+    int enters = 0;
+    for (int n = 1; n <= count; ++n) {
+        const int team = 400 + n;
+        const QString name = QStringLiteral("Zug%1").arg(n);
+        SCOPED_TRACE(name.toStdString());
+        // (a move that meets the other desk's lock stays: the user goes there again)
+        for (int tries = 0; teams->ChildDB.FieldByName(QStringLiteral("IdNr")).AsInteger() != team && tries < 100; ++tries) {
+            runGuarded([&] { teams->ChildDB.Locate(QStringLiteral("IdNr"), team); });
+            settle();
+        }
+        ASSERT_EQ(teams->ChildDB.FieldByName(QStringLiteral("IdNr")).AsInteger(), team);
+        teams->ChildDBGrid->setFocus();
+        teams->ChildDBGrid->SelectField(QStringLiteral("StBez"));
+        typeAhead(*teams, name);
+        typeAhead(*teams, Qt::Key_Return, QStringLiteral("\r"));
+        settle();
+        ++enters;
+        const auto stored = [&] {
+            return storedRows("Teiln", {QStringLiteral("IdNr"), QStringLiteral("StBez")})
+                .contains(QStringLiteral("%1|%2").arg(team).arg(name));
+        };
+        for (int tries = 0; !stored() && tries < 100; ++tries) {
+            // what the user sees before he tries again: his text, on its team
+            EXPECT_EQ(teams->ChildDB.FieldByName(QStringLiteral("IdNr")).AsInteger(), team);
+            EXPECT_EQ(shownInGrid(teams->ChildDBGrid, QStringLiteral("StBez")), name);
+            QTest::qWait(100);
+            teams->ChildDBGrid->FocusCell();
+            typeAhead(*teams, Qt::Key_Return, QStringLiteral("\r"));
+            settle();
+            ++enters;
+        }
+        EXPECT_TRUE(stored());
+    }
+    const int theirs = desk.stopCommitting();
+    EXPECT_GT(theirs, 0);
+    TLockWatch::Instance().Probe();
+    settle();
+    // every name whole on its own team, and the other desk's teams beside them
+    QStringList expected = before;
+    for (QString &row : expected) {
+        const int id = row.section(u'|', 0, 0).toInt();
+        if (id > 400 && id <= 400 + count)
+            row = QStringLiteral("%1|Zug%2").arg(id).arg(id - 400);
+    }
+    for (int id = 9600; id < 9600 + theirs; ++id)
+        expected << QStringLiteral("%1|Peer %1").arg(id);
+    QStringList stored = Rows("Teiln", {QStringLiteral("IdNr"), QStringLiteral("StBez")});
+    std::sort(expected.begin(), expected.end());
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, expected);
+    for (const QString &box : saidSince(boxes))
+        EXPECT_EQ(box, AnotherDeskWritesText());
+    std::cout << "[          ] " << count << " teams with " << enters << " times Enter beside " << theirs
+              << " teams of the other desk" << std::endl;
+}
 } // namespace
 } // namespace rdesk::test

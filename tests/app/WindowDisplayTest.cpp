@@ -126,17 +126,24 @@ TEST(WindowDisplay, EveryWindowFitsA1024x768ScreenWithItsGridTextsWhole)
 
 // Every window the main window's menus open, from its menu item in the real
 // main window of 1024 x 768: it opens inside the main window's work area,
-// the area below its tool bars, with its right border and every zoom
-// spinner in sight, also where the screen reaches beyond the main window.
-// (The test screen is narrower than 1024: the main window lies partly left
-// of it, so that the screen reaches 76 pixels beyond its right edge.)
+// the area below its tool bars and above its status bar, with its right and
+// bottom border and every zoom spinner in sight, also where the screen
+// reaches beyond the main window. The test screen draws no window frames:
+// the main window is given the client area a 1024 x 768 desktop leaves it
+// maximized above a task bar of 40 pixels with a title bar of 30 (1024 x
+// 698), and each window is counted with the title bar of 30 pixels a desktop
+// puts above it. (The test screen is smaller than 1024 x 768: the main window
+// lies partly left of it and above it, so that the screen reaches 76 pixels
+// beyond its right and its bottom edge.)
 TEST(WindowDisplay, EveryWindowOfTheMenusOpensInsideTheMainWindowsWorkArea)
 {
+    constexpr int TitleBar = 30;
     ScopedLocale locale("de_DE");
     SampleProgram program;
     DialogConfirmer confirmer;
-    const int screenRight = QGuiApplication::primaryScreen()->availableGeometry().right();
-    program.main->setGeometry(screenRight + 1 - 76 - 1024, 0, 1024, 768);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int mainHeight = 768 - 40 - TitleBar;
+    program.main->setGeometry(screen.right() + 1 - 76 - 1024, screen.bottom() + 1 - 76 - mainHeight, 1024, mainHeight);
     QApplication::processEvents();
     const QWidget *workArea = program.main->centralWidget();
     ASSERT_NE(workArea, nullptr);
@@ -153,7 +160,9 @@ TEST(WindowDisplay, EveryWindowOfTheMenusOpensInsideTheMainWindowsWorkArea)
         ++windows;
         QApplication::processEvents();
         const QString name = item->objectName() + QStringLiteral(" (") + window->windowTitle() + u')';
-        const QRect frame = window->frameGeometry();
+        QRect frame = window->frameGeometry();
+        if (frame == window->geometry())
+            frame.setBottom(frame.bottom() + TitleBar);
         if (frame.left() < area.left() || frame.right() > area.right())
             outside << QStringLiteral("%1: %2 to %3, the work area %4 to %5")
                            .arg(name)
@@ -161,6 +170,13 @@ TEST(WindowDisplay, EveryWindowOfTheMenusOpensInsideTheMainWindowsWorkArea)
                            .arg(frame.right())
                            .arg(area.left())
                            .arg(area.right());
+        if (frame.top() < area.top() || frame.bottom() > area.bottom())
+            outside << QStringLiteral("%1: %2 to %3 high, the work area %4 to %5")
+                           .arg(name)
+                           .arg(frame.top())
+                           .arg(frame.bottom())
+                           .arg(area.top())
+                           .arg(area.bottom());
         for (QSpinBox *zoom : window->findChildren<QSpinBox *>()) {
             if (!zoom->isVisible())
                 continue;

@@ -31,6 +31,17 @@
 //     a team <id> ("vom Peer") to its Teiln table (n = 0: a club to the
 //     archive's ArClub); with "keep" it keeps the table open, prints "ready"
 //     and exits when standard input closes or says "quit".
+//   data_event_peer keepopen <program folder> <n>
+//     a desk that has event n's file open all along (n = 0: the archive's),
+//     as a window keeps its table (Teiln; ArClub): prints "ready"; each line
+//     "read" reads the table anew and answers "count <rows>" (or "failed
+//     <message>"), "append <id>" appends a row <id> ("vom Peer") and answers
+//     "ok" or "refused <message>"; "quit" or the end of standard input ends
+//     it.
+//   data_event_peer checks <program folder> <n>
+//     opens event n as the program does, waits for the verdict of the
+//     archive's check, and prints "checks <k>": how often the engine's check
+//     of the whole archive file ran.
 //   data_event_peer lock <program folder> <n> <database file> [statement]
 //     another desk in the middle of a write, as a process of its own: takes
 //     the file's exclusive lock, runs the SQL statement if one is given,
@@ -44,6 +55,26 @@
 //     and answers "released"; "wait <ms>" makes its busy wait <ms> (20 s at
 //     first) and answers "waiting"; "quit" or the end of standard input ends
 //     it.
+//     It is also a desk on a slow network share that writes through the
+//     program's own data layer (db::Table, db::Transaction): its
+//     transaction holds the file's write lock while it writes its rows
+//     (other desks still read), then its commit holds the file while it
+//     writes the file's pages (nobody reads), and on the share both take as
+//     long as the share makes them. "team <id>" writes team <id> (with its two
+//     runners) in one transaction and answers "writing <id>" once its rows
+//     are written; after the line "go" it commits and answers "committing
+//     <id>" once the commit holds the file; after the next "go" it answers
+//     "committed <id>". "list" reads its team list again, as its window
+//     does after a save, and the share holds that read too: it answers
+//     "reading 0" once the read holds the file's read lock (no other desk
+//     can commit meanwhile) and "read <count>" after the next "go".
+//     "teams <first id> <ms>" commits teams <first id>, <first id> + 1, ...
+//     again and again and reads its list after each: <ms> for a
+//     transaction (half of it while it writes its rows, half while its
+//     commit writes the file), a tenth of <ms> for the read of the list and
+//     as much for a pause before the next; it answers "started" once the
+//     first one holds the write lock; "stop" ends them after the one under
+//     way and answers "stopped <count>".
 //   data_event_peer writeteam <program folder> <n> <id>
 //     another program of the engine (a script, an entry system: no lock of
 //     this program, no table lock) adds team <id> to event n's file in one
@@ -94,12 +125,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -255,6 +290,289 @@ int enterTeams(TRlyWKDaten &daten, int count, int firstId)
     return 0;
 }
 
+// ---- A desk on a slow share ---------------------------------------------------------
+//
+// A file system between the engine and the files of the event (SQLite's
+// VFS) on which the desk's own connection writes its database file slowly.
+// The engine takes the file's exclusive lock for a commit before it writes
+// the file's pages, so a write that takes long holds that lock: every other
+// desk's reads and writes meet it, as on a network share whose commits take
+// seconds.
+
+// What the share does while a commit of the desk holds the write lock,
+// before the commit's first write to the file.
+std::function<void()> g_slowCommit;
+// What the share does while a read of the desk holds the file's read lock,
+// before its first read of the file.
+std::function<void()> g_slowRead;
+// True while the desk opens its connection: only that one's file is slow.
+bool g_openingSlow = false;
+sqlite3_vfs *g_realVfs = nullptr;
+
+struct SlowFile
+{
+    sqlite3_file base;
+    sqlite3_file *real;
+    int lock;
+    bool slowDue;     // the exclusive lock was taken: the next write is slow
+    bool slowReadDue; // the read lock was taken: the next read is slow
+};
+
+sqlite3_file *realOf(sqlite3_file *file)
+{
+    return reinterpret_cast<SlowFile *>(file)->real;
+}
+
+int slowClose(sqlite3_file *f)
+{
+    sqlite3_file *real = realOf(f);
+    const int rc = real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
+    f->pMethods = nullptr;
+    return rc;
+}
+int slowRead(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
+{
+    auto *file = reinterpret_cast<SlowFile *>(f);
+    if (file->slowReadDue) {
+        file->slowReadDue = false;
+        if (g_slowRead)
+            g_slowRead();
+    }
+    return file->real->pMethods->xRead(file->real, buffer, amount, offset);
+}
+int slowWrite(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
+{
+    auto *file = reinterpret_cast<SlowFile *>(f);
+    if (file->slowDue) {
+        file->slowDue = false;
+        if (g_slowCommit)
+            g_slowCommit();
+    }
+    return file->real->pMethods->xWrite(file->real, buffer, amount, offset);
+}
+int slowTruncate(sqlite3_file *f, sqlite3_int64 size)
+{
+    return realOf(f)->pMethods->xTruncate(realOf(f), size);
+}
+int slowSync(sqlite3_file *f, int flags)
+{
+    return realOf(f)->pMethods->xSync(realOf(f), flags);
+}
+int slowFileSize(sqlite3_file *f, sqlite3_int64 *size)
+{
+    return realOf(f)->pMethods->xFileSize(realOf(f), size);
+}
+int slowLock(sqlite3_file *f, int level)
+{
+    auto *file = reinterpret_cast<SlowFile *>(f);
+    const int rc = file->real->pMethods->xLock(file->real, level);
+    if (rc == SQLITE_OK) {
+        if (level == SQLITE_LOCK_EXCLUSIVE && file->lock < SQLITE_LOCK_EXCLUSIVE)
+            file->slowDue = true;
+        if (level == SQLITE_LOCK_SHARED && file->lock == SQLITE_LOCK_NONE)
+            file->slowReadDue = true;
+        file->lock = level;
+    }
+    return rc;
+}
+int slowUnlock(sqlite3_file *f, int level)
+{
+    auto *file = reinterpret_cast<SlowFile *>(f);
+    const int rc = file->real->pMethods->xUnlock(file->real, level);
+    if (rc == SQLITE_OK) {
+        file->lock = level;
+        file->slowDue = false;
+        file->slowReadDue = false;
+    }
+    return rc;
+}
+int slowCheckReservedLock(sqlite3_file *f, int *out)
+{
+    return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
+}
+int slowFileControl(sqlite3_file *f, int op, void *arg)
+{
+    return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
+}
+int slowSectorSize(sqlite3_file *f)
+{
+    return realOf(f)->pMethods->xSectorSize(realOf(f));
+}
+int slowDeviceCharacteristics(sqlite3_file *f)
+{
+    return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
+}
+int slowShmMap(sqlite3_file *f, int page, int size, int extend, void volatile **out)
+{
+    return realOf(f)->pMethods->xShmMap(realOf(f), page, size, extend, out);
+}
+int slowShmLock(sqlite3_file *f, int offset, int n, int flags)
+{
+    return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags);
+}
+void slowShmBarrier(sqlite3_file *f)
+{
+    realOf(f)->pMethods->xShmBarrier(realOf(f));
+}
+int slowShmUnmap(sqlite3_file *f, int deleteFlag)
+{
+    return realOf(f)->pMethods->xShmUnmap(realOf(f), deleteFlag);
+}
+int slowFetch(sqlite3_file *f, sqlite3_int64 offset, int amount, void **out)
+{
+    return realOf(f)->pMethods->xFetch(realOf(f), offset, amount, out);
+}
+int slowUnfetch(sqlite3_file *f, sqlite3_int64 offset, void *page)
+{
+    return realOf(f)->pMethods->xUnfetch(realOf(f), offset, page);
+}
+
+const sqlite3_io_methods slowMethods = {
+    3,           slowClose,    slowRead,   slowWrite,      slowTruncate,          slowSync,
+    slowFileSize, slowLock,    slowUnlock, slowCheckReservedLock, slowFileControl, slowSectorSize,
+    slowDeviceCharacteristics, slowShmMap, slowShmLock,    slowShmBarrier,        slowShmUnmap,
+    slowFetch,    slowUnfetch,
+};
+
+int slowOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags)
+{
+    // Every other file is the real one, in the room the share gives it.
+    if (!g_openingSlow || !(flags & SQLITE_OPEN_MAIN_DB))
+        return g_realVfs->xOpen(g_realVfs, name, f, flags, outFlags);
+    auto *file = reinterpret_cast<SlowFile *>(f);
+    file->real = reinterpret_cast<sqlite3_file *>(file + 1);
+    file->lock = SQLITE_LOCK_NONE;
+    file->slowDue = false;
+    file->slowReadDue = false;
+    file->base.pMethods = nullptr;
+    const int rc = g_realVfs->xOpen(g_realVfs, name, file->real, flags, outFlags);
+    if (file->real->pMethods && file->real->pMethods->iVersion >= 3)
+        file->base.pMethods = &slowMethods;
+    else if (file->real->pMethods) {
+        sqlite3_file *real = file->real;
+        real->pMethods->xClose(real);
+        return SQLITE_CANTOPEN; // (every file system of today has these methods)
+    }
+    return rc;
+}
+
+// The slow share becomes the file system of every connection the process
+// opens from now on; only the desk's own is slow (g_openingSlow).
+void installSlowShare()
+{
+    static sqlite3_vfs share;
+    if (g_realVfs)
+        return;
+    g_realVfs = sqlite3_vfs_find(nullptr);
+    share = *g_realVfs;
+    share.zName = "rdesk-slow-share";
+    share.szOsFile = int(sizeof(SlowFile)) + g_realVfs->szOsFile;
+    share.xOpen = slowOpen;
+    sqlite3_vfs_register(&share, 1);
+}
+
+// The desk's tables of the event in `folder`, opened through the data layer
+// on the slow share.
+struct SlowDesk
+{
+    db::Table teiln, teilnSt;
+
+    explicit SlowDesk(const QString &folder)
+    {
+        installSlowShare();
+        g_openingSlow = true;
+        const std::shared_ptr<void> opened(nullptr, [](void *) { g_openingSlow = false; });
+        for (auto [table, name] : {std::pair{&teiln, "Teiln"}, std::pair{&teilnSt, "TeilnSt"}}) {
+            table->SetDatabaseName(folder);
+            table->SetTableName(QLatin1String(name));
+            table->Open();
+        }
+    }
+
+    // Team `id` of club 1 and category 1 with its two runners, in one
+    // transaction; the share holds it as `writing` says once the rows are
+    // written, and its commit as `committing` says.
+    void commitTeam(int id, const std::function<void()> &writing, const std::function<void()> &committing)
+    {
+        g_slowCommit = committing;
+        const std::shared_ptr<void> done(nullptr, [](void *) { g_slowCommit = nullptr; });
+        db::Transaction tx(*teiln.GetDatabase());
+        teiln.Append();
+        teiln.FieldByName(QStringLiteral("IdNr")).SetAsInteger(id);
+        teiln.FieldByName(QStringLiteral("StartNr")).SetAsInteger(id);
+        teiln.FieldByName(QStringLiteral("KatNr")).SetAsInteger(1);
+        teiln.FieldByName(QStringLiteral("ClubNr")).SetAsInteger(1);
+        teiln.FieldByName(QStringLiteral("StBez")).SetAsString(QStringLiteral("Peer %1").arg(id));
+        teiln.Post();
+        for (int leg = 1; leg <= 2; ++leg) {
+            teilnSt.Append();
+            teilnSt.FieldByName(QStringLiteral("IdNr")).SetAsInteger(id * 10 + leg);
+            teilnSt.FieldByName(QStringLiteral("StIdNr")).SetAsInteger(id);
+            teilnSt.FieldByName(QStringLiteral("LNr")).SetAsInteger(leg);
+            teilnSt.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Peer%1").arg(id * 10 + leg));
+            teilnSt.Post();
+        }
+        writing();
+        tx.commit();
+    }
+
+    // Reads the desk's list of teams again, as its window does after a save;
+    // the share holds the read as `reading` says. The number of teams.
+    int readList(const std::function<void()> &reading)
+    {
+        g_slowRead = [&reading] {
+            g_slowRead = nullptr; // the first read of the list is slow
+            reading();
+        };
+        const std::shared_ptr<void> done(nullptr, [](void *) { g_slowRead = nullptr; });
+        // A read refused by another desk's commit is read again, as the
+        // window reads its list again.
+        for (int tries = 1;; ++tries) {
+            try {
+                teiln.Refresh();
+                return teiln.RecordCount();
+            } catch (const db::EDBEngineError &e) {
+                if (e.ErrorCode() != db::ErrLocked || tries == 100)
+                    throw;
+            }
+        }
+    }
+};
+
+// Commits teams from `firstId` on, each holding the write lock `ms`, until
+// standard input says "stop" (or anything else, or closes); answers
+// "started" once the first commit holds the lock, "stopped <count>" at the
+// end.
+void commitAgainAndAgain(SlowDesk &desk, int firstId, int ms)
+{
+    int count = 0;
+    for (int id = firstId;; ++id) {
+        const auto share = [](int ms) { return [ms] { ::usleep(useconds_t(ms) * 1000); }; };
+        try {
+            desk.commitTeam(
+                id,
+                [&] {
+                    if (count == 0)
+                        std::cout << "started" << std::endl;
+                    share(ms / 2)();
+                },
+                share(ms / 2));
+            ++count;
+            desk.readList(share(ms / 10));
+        } catch (const std::exception &e) {
+            std::cerr << "team " << id << ": " << e.what() << std::endl;
+        }
+        // any line ("stop") or the end of the input ends them
+        pollfd input{0, POLLIN, 0};
+        if (::poll(&input, 1, std::max(ms / 10, 1)) > 0) {
+            std::string line;
+            std::getline(std::cin, line);
+            break;
+        }
+    }
+    std::cout << "stopped " << count << std::endl;
+}
+
 // The "desk" command: statements and the lock on request (see above).
 int deskOnRequest(const char *file)
 {
@@ -267,6 +585,7 @@ int deskOnRequest(const char *file)
         return sqlite3_exec(dbase, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     };
     bool locked = false;
+    std::unique_ptr<SlowDesk> slow;
     std::cout << "ready" << std::endl;
     std::string line;
     while (std::getline(std::cin, line) && line != "quit") {
@@ -290,6 +609,39 @@ int deskOnRequest(const char *file)
                 exec("ROLLBACK");
             locked = false;
             std::cout << "released" << std::endl;
+        } else if (line.rfind("team ", 0) == 0 || line.rfind("teams ", 0) == 0 || line == "list") {
+            if (!slow)
+                slow = std::make_unique<SlowDesk>(QFileInfo(QString::fromLocal8Bit(file)).path());
+            std::istringstream words(line);
+            std::string command;
+            int id = 0, ms = 0;
+            words >> command >> id >> ms;
+            if (command == "teams") {
+                commitAgainAndAgain(*slow, id, ms);
+                continue;
+            }
+            const auto holdUntilGo = [](const char *what, int id) {
+                return [what, id] {
+                    std::cout << what << ' ' << id << std::endl;
+                    std::string go;
+                    std::getline(std::cin, go);
+                };
+            };
+            if (command == "list") {
+                try {
+                    const int count = slow->readList(holdUntilGo("reading", 0));
+                    std::cout << "read " << count << std::endl;
+                } catch (const std::exception &e) {
+                    std::cout << "failed " << e.what() << std::endl;
+                }
+                continue;
+            }
+            try {
+                slow->commitTeam(id, holdUntilGo("writing", id), holdUntilGo("committing", id));
+                std::cout << "committed " << id << std::endl;
+            } catch (const std::exception &e) {
+                std::cout << "failed " << e.what() << std::endl;
+            }
         }
     }
     if (locked)
@@ -417,6 +769,47 @@ int main(int argc, char **argv)
         std::string line;
         while (std::getline(std::cin, line) && line != "quit") {
         }
+        return 0;
+    }
+    if (command == "keepopen") {
+        db::Table table;
+        table.SetDatabaseName(n != 0 ? QDir::cleanPath(daten->DataFolderPath(n)) : daten->ArchiveFolder);
+        table.SetTableName(n != 0 ? QStringLiteral("Teiln") : QStringLiteral("ArClub"));
+        table.Open();
+        std::cout << "ready" << std::endl;
+        std::string line;
+        while (std::getline(std::cin, line) && line != "quit") {
+            try {
+                if (line == "read") {
+                    table.Refresh();
+                    std::cout << "count " << table.RecordCount() << std::endl;
+                } else if (line.rfind("append ", 0) == 0) {
+                    table.Append();
+                    table.FieldByName(n != 0 ? QStringLiteral("IdNr") : QStringLiteral("ClubNr"))
+                        .SetAsInteger(std::atoi(line.c_str() + 7));
+                    table.FieldByName(n != 0 ? QStringLiteral("StBez") : QStringLiteral("Ort"))
+                        .SetAsString(QStringLiteral("vom Peer"));
+                    table.Post();
+                    std::cout << "ok" << std::endl;
+                }
+            } catch (const std::exception &e) {
+                if (table.State() != db::DataSetState::Browse)
+                    table.Cancel();
+                std::cout << (line == "read" ? "failed " : "refused ") << e.what() << std::endl;
+            }
+        }
+        return 0;
+    }
+    if (command == "checks") {
+        int checks = 0;
+        const QString archive = db::Database::filePathFor(daten->ArchiveFolder);
+        db::SetIntegrityCheckHook([&](const QString &file, const QString &table) {
+            if (table.isEmpty() && file == archive)
+                ++checks;
+        });
+        if (openEvent(*daten, n) != 0)
+            return 1;
+        std::cout << "checks " << checks << std::endl;
         return 0;
     }
     if (command == "lock" && argc >= 5) {

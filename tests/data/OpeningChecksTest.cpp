@@ -10,6 +10,7 @@
 #include "data/Allgemein.h"
 #include "data/ArchiveCheck.h"
 #include "platform/Errors.h"
+#include "platform/db/DbError.h"
 #include "platform/db/FileCopy.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,8 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 using namespace rdesk;
@@ -333,7 +336,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, DamageFoundAfterTheOpening, ::testing::Values(
 
 // A write to the archive while its check runs waits for the verdict: after
 // a check that passes it goes through (and the check is recorded), after
-// one that finds damage it does not happen, and the question follows.
+// one that finds damage it does not happen, with the error of a damaged
+// file that says it was not stored, and the question that follows says so
+// too.
 TEST_F(ArchiveCheckOff, AWriteToTheArchiveWaitsForTheVerdict)
 {
     for (const bool damaged : {false, true}) {
@@ -349,18 +354,24 @@ TEST_F(ArchiveCheckOff, AWriteToTheArchiveWaitsForTheVerdict)
         ASSERT_EQ(CurrentArchiveCheck(), ArchiveCheckState::Running);
         const int club = damaged ? 10 : 9;
         bool written = false;
+        QString refusal;
         try {
             addRow(daten->ArchiveFolder, QStringLiteral("ArClub"), {{"ClubNr", club}, {"Ort", "Bern"}});
             written = true;
-        } catch (const ESilentAbort &) {
+        } catch (const db::EDBEngineError &e) {
+            refusal = e.message();
+            EXPECT_EQ(e.ErrorCode(), db::ErrFileCorrupt);
         }
         EXPECT_EQ(written, !damaged);
+        EXPECT_EQ(refusal.contains(QStringLiteral("nicht gespeichert")), damaged) << refusal.toStdString();
         EXPECT_EQ(CurrentArchiveCheck(), damaged ? ArchiveCheckState::QuestionDue : ArchiveCheckState::None);
         if (damaged) {
-            messages.answer(mrOk, QStringLiteral("Datei korrupt"));
-            messages.answer(mrCancel, QStringLiteral("Die Daten des Archivs sind unvollstaendig oder beschaedigt."));
+            messages.answer(mrCancel, QStringLiteral("wurde nicht gespeichert"));
             FinishArchiveCheck();
             EXPECT_EQ(messages.pendingAnswers(), 0);
+            ASSERT_EQ(messages.shown().size(), 1) << "the refusal said that the file is damaged";
+            EXPECT_TRUE(messages.last().text.contains(
+                QStringLiteral("Die Daten des Archivs sind unvollstaendig oder beschaedigt.")));
             EXPECT_FALSE(value(daten->ArchiveFolder, QStringLiteral("ArClub"), QStringLiteral("ClubNr"), club,
                                QStringLiteral("Ort"))
                              .isValid());
@@ -410,4 +421,87 @@ TEST_F(ArchiveCheckOff, ClosingOpeningOrARepairWhileTheArchiveIsCheckedEndsTheCh
         EXPECT_TRUE(messages.shown().isEmpty());
         daten->CloseEvent();
     }
+}
+
+namespace {
+
+// Another start of the program, as a process of its own (the event peer's
+// "checks"): opens event `n` and says how often the archive was checked
+// whole.
+QByteArray ChecksOfAnotherStart(const QString &programFolder, int n)
+{
+    QProcess peer;
+    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    peer.start(QStringLiteral(RDESK_EVENT_PEER), {QStringLiteral("checks"), programFolder, QString::number(n)});
+    if (!peer.waitForStarted(test::kPeerHangMs) || !test::WaitForPeerLine(peer))
+        return {};
+    const QByteArray line = peer.readLine().trimmed();
+    test::WaitForPeerEnd(peer);
+    return line;
+}
+
+QJsonObject RecordsOf(const QByteArray &kept)
+{
+    return QJsonDocument::fromJson(kept).object();
+}
+
+} // namespace
+
+// The record of the archive's check that passed names the kind of check by
+// what the check depends on, which is the same in every process: another
+// start of the program (three of them, each a process of its own) opens the
+// event with the archive unchanged since this one checked it and checks it
+// no more, and writes no record of its own. The records that other desks and
+// versions left beside the archive stay.
+TEST_F(ArchiveCheckOff, AnotherStartOfTheProgramDoesNotCheckTheUnchangedArchiveAgain)
+{
+    writeArchive();
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(checksOf(archiveFile()), 1) << "written since";
+    daten->CloseEvent();
+    QJsonObject records = RecordsOf(recordsKept());
+    ASSERT_EQ(records.size(), 1);
+    for (int i = 1; i <= 7; ++i)
+        records.insert(QStringLiteral("other version %1").arg(i),
+                       QJsonObject{{QStringLiteral("size"), QStringLiteral("1")},
+                                   {QStringLiteral("counter"), QStringLiteral("1")},
+                                   {QStringLiteral("hash"), QStringLiteral("1")},
+                                   {QStringLiteral("at"), QString::number(100 + i)}});
+    {
+        QFile file(archiveFile() + QStringLiteral(".checked"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(records).toJson(QJsonDocument::Compact));
+    }
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(ChecksOfAnotherStart(folder.path(), 1).toStdString(), "checks 0");
+        EXPECT_EQ(RecordsOf(recordsKept()).keys(), records.keys());
+    }
+}
+
+// Eight records of other kinds of check lie beside the archive (other desks,
+// other versions): the check of a new kind puts out the one written longest
+// ago, whatever its name, and keeps the others.
+TEST_F(ArchiveCheckOff, ANewKindOfCheckPutsOutTheRecordWrittenLongestAgo)
+{
+    QJsonObject records;
+    for (int i = 0; i < 8; ++i)
+        records.insert(QString(QChar(u'a' + i)), QJsonObject{{QStringLiteral("size"), QStringLiteral("1")},
+                                                             {QStringLiteral("counter"), QStringLiteral("1")},
+                                                             {QStringLiteral("hash"), QStringLiteral("1")},
+                                                             {QStringLiteral("at"), QString::number(8 - i)}});
+    {
+        QFile file(archiveFile() + QStringLiteral(".checked"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(records).toJson(QJsonDocument::Compact));
+    }
+    writeArchive();
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(checksOf(archiveFile()), 1);
+    daten->CloseEvent();
+    const QJsonObject kept = RecordsOf(recordsKept());
+    EXPECT_EQ(kept.size(), 8);
+    EXPECT_FALSE(kept.contains(QStringLiteral("h"))) << "the oldest goes";
+    for (const char *name : {"a", "b", "c", "d", "e", "f", "g"})
+        EXPECT_TRUE(kept.contains(QLatin1String(name))) << name;
 }

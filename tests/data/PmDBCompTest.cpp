@@ -366,9 +366,10 @@ TEST_F(DbCompTest, OpenTableShowsTheMessageAndAbortsSilently)
     }
 }
 
-// Another desk holds the file locked beyond the busy wait: the lock's
-// message and a silent abort, or, for a caller that reports it itself, the
-// lock error and nothing shown. Either way the table is closed again.
+// Another desk holds the file locked beyond the busy wait: the one word of
+// the lock (no table named) and a silent abort, or, for a caller that
+// reports it itself, the lock error and nothing shown. Either way the table
+// is closed again.
 TEST_F(DbCompTest, OpenTableGivesALockToACallerThatReportsItItself)
 {
     auto t = table(QStringLiteral("Teiln"));
@@ -377,9 +378,10 @@ TEST_F(DbCompTest, OpenTableGivesALockToACallerThatReportsItItself)
     ASSERT_TRUE(desk.held());
     {
         test::ScriptedMessageService messages;
-        messages.answer(mrOk, QStringLiteral("Datei von anderem Benutzer gesperrt"));
+        messages.answer(mrOk, AnotherDeskWritesText());
         EXPECT_THROW(OpenTable(*t), ESilentAbort);
-        EXPECT_EQ(messages.shown().size(), 1);
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.last().text, AnotherDeskWritesText());
         EXPECT_FALSE(t->Active());
     }
     {

@@ -272,6 +272,33 @@ TEST_F(TableChecks, AColumnAddedLaterIsAddedEmptyWhenTheEventOpens)
     EXPECT_TRUE(db::Database::open(templates)->tableDef("SITeiln").field("ZielVomChip"));
 }
 
+// An event made before the runner row kept the number a runner is
+// registered with: the column is added with its index, and a runner who
+// holds a card moved to him and is found by its chip takes over the number
+// his card row kept for him; every other row stays empty.
+TEST_F(TableChecks, TheRegisteredChipTakesOverTheNumberACardMovedToARunnerKept)
+{
+    makeOlder(ev, "TeilnSt", {"SIKartenNrGemeldet"});
+    addRow(ev, "TeilnSt", {{"IdNr", 11}, {"SIKartenNr", 622213}});
+    addRow(ev, "TeilnSt", {{"IdNr", 12}, {"SIKartenNr", 1002}});
+    addRow(ev, "TeilnSt", {{"IdNr", 13}, {"SIKartenNr", 4711}});
+    addRow(ev, "SITeiln", {{"IdNr", 11}, {"SICnt", 1}, {"SIKartenNr", 622213}, {"SIKartenNrVorher", 12243}});
+    addRow(ev, "SITeiln", {{"IdNr", 12}, {"SICnt", 1}, {"SIKartenNr", 1002}});
+    // given another number since: his number is his own
+    addRow(ev, "SITeiln", {{"IdNr", 13}, {"SICnt", 1}, {"SIKartenNr", 3003}, {"SIKartenNrVorher", 3001}});
+    ASSERT_EQ(open(1), 0);
+    const db::TableDef made = db::Database::open(ev)->tableDef("TeilnSt");
+    ASSERT_TRUE(made.field("SIKartenNrGemeldet"));
+    EXPECT_TRUE(made.index("SIKartenNrGemeldet"));
+    EXPECT_EQ(value(ev, "TeilnSt", "IdNr", 11, "SIKartenNrGemeldet").toInt(), 12243);
+    EXPECT_EQ(value(ev, "TeilnSt", "IdNr", 11, "SIKartenNr").toInt(), 622213);
+    EXPECT_TRUE(value(ev, "TeilnSt", "IdNr", 12, "SIKartenNrGemeldet").isNull());
+    EXPECT_TRUE(value(ev, "TeilnSt", "IdNr", 13, "SIKartenNrGemeldet").isNull());
+    EXPECT_TRUE(messages.shown().isEmpty());
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(AddLaterColumns(*db::Database::open(ev), TableSet::Event), 0);
+}
+
 // The fields of the program's layout that no column of a stored table fills:
 // a column "X" fills a field "X1" only where "X" is no field of the layout
 // (a field that became the first of a numbered series); where it is, "X1"

@@ -269,6 +269,59 @@ TEST_F(WKLifecycle, EachNewEventHasAnIdentityOfItsOwn)
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
+// What this computer logged of event 1's cards goes with the event, deleted
+// or replaced by a new event of its number: its chip log, the numbered logs
+// begun beside it, the copies set aside from them; the lists of waiting
+// cards beside them are handed to the card check to forget. The logs of
+// other events, and those of the event in the other mode (a network
+// folder's logs carry "R"), stay.
+TEST_F(WKLifecycle, AnEventDeletedOrReplacedTakesItsChipLogsWithIt)
+{
+    struct ForgetNoter final : IEventCardCheck
+    {
+        void CheckEventCards(TRlyWKDaten &) override {}
+        void ForgetKeptCards(const QString &chipLogFile) override { forgotten << QFileInfo(chipLogFile).fileName(); }
+        QStringList forgotten;
+    } cardCheck;
+    objects.wkDaten.reset();
+    makeDaten(TEventServices{nullptr, &cardCheck, {}});
+    const QStringList itsFiles = {"silog0001.sid",     "silog0001.sidV96",  "silog0001.sidV96-2",
+                                  "silog00011.sid",    "silog00011.sidV96", "silog0001_alt1.sid",
+                                  "silog00012_alt3.sid"};
+    const QStringList itsLists = {"silog0001.sid.4242.wait", "silog00011.sid.77-2.wait"};
+    const QStringList others = {"silog0011.sid", "silog0010.sid", "silog0001R.sid", "silog0001R_alt1.sid",
+                                "silog00011R.sid", "silog0002.sid", "silog0001.txt"};
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "deleted");
+        ASSERT_EQ(createEvent(1), 0);
+        const QDir logs(QFileInfo(daten->ChipLogFileName(1, 0)).absolutePath());
+        ASSERT_TRUE(QDir().mkpath(logs.path()));
+        for (const QString &name : itsFiles + itsLists + others) {
+            QFile f(logs.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        cardCheck.forgotten.clear();
+        if (replaced) {
+            messages.answer(mrYes, kOverwrite);
+            ASSERT_EQ(createEvent(1), 0);
+        } else {
+            ASSERT_EQ(daten->DeleteEvent(1), TUrWKDaten::EventDeleted);
+        }
+        for (const QString &name : itsFiles)
+            EXPECT_FALSE(QFileInfo::exists(logs.filePath(name))) << name.toStdString();
+        for (const QString &name : others + itsLists) // the lists go through the card check
+            EXPECT_TRUE(QFileInfo::exists(logs.filePath(name))) << name.toStdString();
+        cardCheck.forgotten.sort();
+        EXPECT_EQ(cardCheck.forgotten, (QStringList{"silog0001.sid", "silog00011.sid"}));
+        if (replaced) {
+            ASSERT_EQ(daten->DeleteEvent(1), TUrWKDaten::EventDeleted);
+        }
+        for (const QString &name : itsLists + others)
+            QFile::remove(logs.filePath(name));
+    }
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
 // ---- Damaged database files -------------------------------------------------------
 
 namespace {

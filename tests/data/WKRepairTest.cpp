@@ -34,7 +34,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <functional>
+#include <iostream>
 
 using namespace rdesk;
 using test::WKDatenFixture;
@@ -1909,7 +1911,7 @@ struct CutOffLayer
     {
         static CutOffLayer layer;
         if (!layer.base) {
-            layer.base = sqlite3_vfs_find(nullptr);
+            layer.base = sqlite3_vfs_find("unix"); // the engine alone, without the program's look
             layer.vfs = *layer.base;
             layer.vfs.zName = "rdesk_cut_off";
             layer.vfs.xDelete = [](sqlite3_vfs *, const char *path, int syncDir) {
@@ -1948,11 +1950,12 @@ CutOffFiles CutOffAtCommit(const QString &file, const char *sql)
     return files;
 }
 
-// Runs `sql` with the engine alone, outside any program's locks.
+// Runs `sql` with the engine alone, outside any program's locks (and
+// without the program's look at a journal).
 void RunWithEngine(const QString &file, const char *sql)
 {
     sqlite3 *handle = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READWRITE, "unix"), SQLITE_OK);
     db::registerCollations(handle);
     EXPECT_EQ(sqlite3_exec(handle, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
     sqlite3_close(handle);
@@ -1960,26 +1963,33 @@ void RunWithEngine(const QString &file, const char *sql)
 
 // What the engine alone makes of `file` with `journal` beside it, in a
 // folder of its own (a connection that may write, as every program's): the
-// teams it reads, with their names.
-QMap<qint64, QString> TeamsTheEngineReads(const QString &folder, const QByteArray &file, const QByteArray &journal)
+// rows `read` gives (a key and a text), by their key.
+QMap<qint64, QString> RowsTheEngineReads(const QString &folder, const QByteArray &file, const QByteArray &journal,
+                                         const char *sql)
 {
     QDir().mkpath(folder);
     const QString copy = folder + QStringLiteral("/rdesk.db");
     QFile::remove(copy + QStringLiteral("-journal"));
     WriteFile(copy, file);
     WriteFile(copy + QStringLiteral("-journal"), journal);
-    QMap<qint64, QString> teams;
+    QMap<qint64, QString> rows;
     sqlite3 *handle = nullptr;
     sqlite3_stmt *read = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(handle, "SELECT IdNr, StBez FROM Teiln", -1, &read, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &handle, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK
+        && sqlite3_prepare_v2(handle, sql, -1, &read, nullptr) == SQLITE_OK) {
         while (sqlite3_step(read) == SQLITE_ROW)
-            teams.insert(sqlite3_column_int64(read, 0),
+            rows.insert(sqlite3_column_int64(read, 0),
                          QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(read, 1))));
     }
     sqlite3_finalize(read);
     sqlite3_close(handle);
-    return teams;
+    return rows;
+}
+
+// The teams the engine alone reads, with their names.
+QMap<qint64, QString> TeamsTheEngineReads(const QString &folder, const QByteArray &file, const QByteArray &journal)
+{
+    return RowsTheEngineReads(folder, file, journal, "SELECT IdNr, StBez FROM Teiln");
 }
 
 // True when the database file `file` holds the index `name`.
@@ -2058,83 +2068,120 @@ QStringList ExactCounts(const QString &report)
 // still there), with the journal's header or first record damaged: the
 // engine alone takes such a journal for none (or stops at its first record)
 // and keeps the write that was never committed: 13 deleted teams gone and 87
-// with values never committed. The opening looks at the journal before any
-// connection: it is set aside (kept as it was), the box says that a write was
-// cut off, and the repair plays back what the journal holds. A damaged
-// header leaves every record readable: the event is as it was committed, and
-// the report's counts are exact. A damaged record leaves its page unknown:
-// no row keeps a value of the write that was cut off where its page is known,
-// and no count claims that the rows are complete. A journal the engine plays
-// back whole is left to it, without a word.
+// with values never committed (in the archive: 50 runners and 350). The
+// opening looks at the journal before any connection, the event's and the
+// archive's alike: it is set aside (kept as it was), the box says that a
+// write was cut off, and the repair plays back what the journal holds. A
+// damaged header leaves every record readable: the file is as it was
+// committed, and the report's counts are exact. A damaged record leaves its
+// page unknown: no row keeps a value of the write that was cut off where its
+// page is known, and no count claims that the rows are complete. A journal
+// the engine plays back whole is left to it, without a word.
 TEST_F(WKRepair, ACutOffWriteWithADamagedJournalIsRolledBackAsFarAsItCanBeRead)
 {
-    const CutOffFiles cut =
-        CutOffAtCommit(eventFile(), "DELETE FROM Teiln WHERE IdNr > 87; UPDATE Teiln SET StBez = 'nie bestaetigt'");
-    const QByteArray &journal = cut.journal;
-    const int pageSize = test::PageSizeOf(eventFolder(1));
-    const qsizetype record = qFromBigEndian<quint32>(journal.constData() + 20); // the first, after the header
     const struct
     {
         const char *what;
-        QByteArray damaged;
-        bool recordLost; // a record cannot be read
-        bool pageKnown;  // ... but the page it was of is known
-    } cases[] = {
-        {"the header's magic", WithByteFlipped(journal, 3, 0x10), false, true},
-        {"the header's nonce", WithByteFlipped(journal, 13, 0x22), false, true},
-        {"the header's sector size", Patched(journal, 20, QByteArray::fromHex("00000300")), false, true},
-        {"the header's page size", Patched(journal, 24, QByteArray::fromHex("00001001")), false, true},
-        {"the header's size before the write", Patched(journal, 16, QByteArray::fromHex("00000003")), false, true},
-        {"the header's record count", Patched(journal, 8, QByteArray::fromHex("00000001")), false, true},
-        {"the first record's page number", Patched(journal, record, QByteArray::fromHex("00000000")), true, false},
-        {"a byte of the first record's page", WithByteFlipped(journal, record + 4 + pageSize - 200, 0x55), true, true},
-        {"the first record's checksum", WithByteFlipped(journal, record + 4 + pageSize + 3, 0x01), true, true},
+        QString folder;
+        QString table;         // the table the write changed
+        QStringList others;    // tables it left alone
+        const char *write;
+        const char *read;      // the rows of `table` by their key, as the engine alone reads them
+        QString question;
+    } targets[] = {
+        {"the event", eventFolder(1), QStringLiteral("Teiln"),
+         {QStringLiteral("TeilnSt"), QStringLiteral("Club"), QStringLiteral("Kat")},
+         "DELETE FROM Teiln WHERE IdNr > 87; UPDATE Teiln SET StBez = 'nie bestaetigt'",
+         "SELECT IdNr, StBez FROM Teiln", kRepairEvent},
+        {"the archive", daten->ArchiveFolder, QStringLiteral("ArTeiln"), {QStringLiteral("ArClub")},
+         "DELETE FROM ArTeiln WHERE IdNr > 350; UPDATE ArTeiln SET Name = 'nie bestaetigt'",
+         "SELECT IdNr, Name FROM ArTeiln", kRepairArchive},
     };
-    const Rows teams = original.value(QStringLiteral("Teiln"));
-    // whole, the journal is the engine's to play back, without a word
-    WriteFile(eventFile(), cut.file);
-    WriteFile(eventFile() + QStringLiteral("-journal"), journal);
-    ASSERT_EQ(open(1), 0);
-    EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
-    daten->CloseEvent();
-    EXPECT_EQ(FirstDifference(ReadRows(eventFolder(1), QStringLiteral("Teiln")), teams), "");
-    EXPECT_FALSE(QFileInfo::exists(eventFolder(1) + u'/' + kCutOffAside));
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_NE(c.damaged, journal);
-        // the engine alone drops the journal or plays it wrongly
-        const QMap<qint64, QString> engine =
-            TeamsTheEngineReads(folder.file(QStringLiteral("engine")), cut.file, c.damaged);
-        ASSERT_NE(engine.size(), teams.size()) << "the engine alone keeps the cut-off write";
-
-        RemoveFilesAside(eventFolder(1));
-        WriteFile(eventFile(), cut.file);
-        WriteFile(eventFile() + QStringLiteral("-journal"), c.damaged);
-        openRepairing(kCutOff);
-        EXPECT_EQ(ReadFile(eventFolder(1) + u'/' + kCutOffAside), c.damaged) << "the journal is kept as it was";
-        const QString report = reportShown();
-        EXPECT_TRUE(report.contains(kCutOff)) << report.toStdString();
-        const Rows after = ReadRows(eventFolder(1), QStringLiteral("Teiln"));
-        if (!c.recordLost) {
-            EXPECT_EQ(FirstDifference(after, teams), "");
-            for (const char *table : {"TeilnSt", "Club", "Kat"})
-                expectTable(report, eventFolder(1), QLatin1String(table), Damage{});
-            EXPECT_TRUE(report.contains(QStringLiteral("Teiln: %1 von %1").arg(teams.size()))) << report.toStdString();
-        } else {
-            EXPECT_TRUE(ExactCounts(report).isEmpty()) << report.toStdString();
-            if (c.pageKnown) {
-                for (auto it = after.cbegin(); it != after.cend(); ++it)
-                    EXPECT_EQ(it.value(), teams.value(it.key())) << "team " << it.key();
-            }
-        }
-        EXPECT_TRUE(db::Database::open(eventFolder(1))->integrityCheck().isEmpty());
-        // repaired: the next opening says nothing
+    for (const auto &target : targets) {
+        SCOPED_TRACE(target.what);
+        const QString file = target.folder + QStringLiteral("/rdesk.db");
+        const QByteArray committed = ReadFile(file);
+        const CutOffFiles cut = CutOffAtCommit(file, target.write);
+        const QByteArray &journal = cut.journal;
+        const int pageSize = test::PageSizeOf(target.folder);
+        const qsizetype record = qFromBigEndian<quint32>(journal.constData() + 20); // the first, after the header
+        const struct
+        {
+            const char *what;
+            QByteArray damaged;
+            bool recordLost; // a record cannot be read
+            bool pageKnown;  // ... but the page it was of is known
+        } cases[] = {
+            {"the header's magic", WithByteFlipped(journal, 3, 0x10), false, true},
+            {"the header's nonce", WithByteFlipped(journal, 13, 0x22), false, true},
+            {"the header's sector size", Patched(journal, 20, QByteArray::fromHex("00000300")), false, true},
+            {"the header's page size", Patched(journal, 24, QByteArray::fromHex("00001001")), false, true},
+            {"the header's size before the write", Patched(journal, 16, QByteArray::fromHex("00000003")), false, true},
+            {"the header's record count", Patched(journal, 8, QByteArray::fromHex("00000001")), false, true},
+            {"the first record's page number", Patched(journal, record, QByteArray::fromHex("00000000")), true, false},
+            {"a byte of the first record's page", WithByteFlipped(journal, record + 4 + pageSize - 200, 0x55), true,
+             true},
+            {"the first record's checksum", WithByteFlipped(journal, record + 4 + pageSize + 3, 0x01), true, true},
+        };
+        const Rows rows = original.value(target.table);
+        const auto openRepairingTarget = [&] {
+            messages.clear();
+            messages.answer(mrOk, kCutOff);
+            messages.answer(mrOk, target.question);
+            messages.answer(mrOk, kSetAside);
+            ASSERT_EQ(open(1), 0);
+            EXPECT_EQ(messages.pendingAnswers(), 0);
+            daten->CloseEvent();
+        };
+        // whole, the journal is the engine's to play back, without a word
+        WriteFile(file, cut.file);
+        WriteFile(file + QStringLiteral("-journal"), journal);
         messages.clear();
         ASSERT_EQ(open(1), 0);
         EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
         daten->CloseEvent();
-        if (HasFailure())
-            return;
+        EXPECT_EQ(FirstDifference(ReadRows(target.folder, target.table), rows), "");
+        EXPECT_FALSE(QFileInfo::exists(target.folder + u'/' + kCutOffAside));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_NE(c.damaged, journal);
+            // the engine alone drops the journal or plays it wrongly
+            const QMap<qint64, QString> engine =
+                RowsTheEngineReads(folder.file(QStringLiteral("engine")), cut.file, c.damaged, target.read);
+            ASSERT_NE(engine.size(), rows.size()) << "the engine alone keeps the cut-off write";
+
+            RemoveFilesAside(target.folder);
+            WriteFile(file, cut.file);
+            WriteFile(file + QStringLiteral("-journal"), c.damaged);
+            openRepairingTarget();
+            EXPECT_EQ(ReadFile(target.folder + u'/' + kCutOffAside), c.damaged) << "the journal is kept as it was";
+            const QString report = reportShown();
+            EXPECT_TRUE(report.contains(kCutOff)) << report.toStdString();
+            const Rows after = ReadRows(target.folder, target.table);
+            if (!c.recordLost) {
+                EXPECT_EQ(FirstDifference(after, rows), "");
+                for (const QString &table : target.others)
+                    expectTable(report, target.folder, table, Damage{});
+                EXPECT_TRUE(report.contains(QStringLiteral("%1: %2 von %2").arg(target.table).arg(rows.size())))
+                    << report.toStdString();
+            } else {
+                EXPECT_TRUE(ExactCounts(report).isEmpty()) << report.toStdString();
+                if (c.pageKnown) {
+                    for (auto it = after.cbegin(); it != after.cend(); ++it)
+                        EXPECT_EQ(it.value(), rows.value(it.key())) << "row " << it.key();
+                }
+            }
+            EXPECT_TRUE(db::Database::open(target.folder)->integrityCheck().isEmpty());
+            // repaired: the next opening says nothing
+            messages.clear();
+            ASSERT_EQ(open(1), 0);
+            EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
+            daten->CloseEvent();
+            if (HasFailure())
+                return;
+        }
+        RemoveFilesAside(target.folder);
+        WriteFile(file, committed);
     }
 }
 
@@ -2179,6 +2226,636 @@ TEST_F(WKRepair, AStaleJournalBesideAGoodCopyPutBackIsNeverPlayedOverIt)
     EXPECT_EQ(ReadFile(eventFolder(1) + u'/' + kCutOffAside), cut.journal);
     EXPECT_TRUE(reportShown().contains(QStringLiteral("Teiln: 105 von 105"))) << reportShown().toStdString();
     EXPECT_TRUE(reportShown().contains(QStringLiteral("nicht zurueckgespielt"))) << reportShown().toStdString();
+}
+
+// ---- Journals of a crashed writer -------------------------------------------------------------
+
+namespace {
+
+const char kJournalMagic[8] = {char(0xd9), char(0xd5), char(0x05), char(0xf9),
+                               char(0x20), char(0xa1), char(0x63), char(0xd7)};
+
+// A file system layer over the engine's own that takes the files of a writer
+// cut off in the middle of its transaction, as a crash leaves them. The
+// writer completes the header of each part (segment) of its journal, its
+// magic and its record count, as it syncs that part; only then may it write
+// pages of the file (its cache is full). Taken once it has completed
+// `segments` of them: as it is about to complete the next (the file holds
+// the pages it wrote after each of those, the journal the records of the
+// next, never synced), or (`midWrite`) right after the first page it wrote
+// after the last of them, the others of that round still to come.
+struct CrashLayer
+{
+    struct File
+    {
+        sqlite3_file base;
+        sqlite3_file *real;
+        bool journal;
+    };
+    sqlite3_vfs *base = nullptr;
+    sqlite3_vfs vfs = {};
+    sqlite3_io_methods io = {};
+    File *db = nullptr;
+    File *journal = nullptr;
+    int synced = 0;
+    int segments = 0;
+    bool midWrite = false;
+    CutOffFiles *taken = nullptr;
+    QList<CutOffFiles> moments; // midWrite: after each page written before the next segment is synced
+
+    static File *self(sqlite3_file *f) { return reinterpret_cast<File *>(f); }
+    static sqlite3_file *real(sqlite3_file *f) { return self(f)->real; }
+    static QByteArray contents(File *f)
+    {
+        sqlite3_int64 size = 0;
+        f->real->pMethods->xFileSize(f->real, &size);
+        QByteArray bytes(qsizetype(size), '\0');
+        f->real->pMethods->xRead(f->real, bytes.data(), int(size), 0);
+        return bytes;
+    }
+
+    static CrashLayer &instance()
+    {
+        static CrashLayer layer;
+        if (layer.base)
+            return layer;
+        layer.base = sqlite3_vfs_find("unix");
+        layer.vfs = *layer.base;
+        layer.vfs.zName = "rdesk_crash";
+        layer.vfs.szOsFile = int(sizeof(File));
+        layer.vfs.xOpen = [](sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *out) {
+            CrashLayer &l = instance();
+            File *f = self(file);
+            f->real = static_cast<sqlite3_file *>(sqlite3_malloc(l.base->szOsFile));
+            std::memset(f->real, 0, size_t(l.base->szOsFile));
+            const int rc = l.base->xOpen(l.base, name, f->real, flags, out);
+            if (rc != SQLITE_OK) {
+                sqlite3_free(f->real);
+                f->base.pMethods = nullptr;
+                return rc;
+            }
+            f->journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
+            if (flags & SQLITE_OPEN_MAIN_DB)
+                l.db = f;
+            if (f->journal)
+                l.journal = f;
+            f->base.pMethods = &l.io;
+            return rc;
+        };
+        sqlite3_io_methods &io = layer.io;
+        io.iVersion = 1;
+        io.xClose = [](sqlite3_file *f) {
+            if (instance().db == self(f))
+                instance().db = nullptr;
+            if (instance().journal == self(f))
+                instance().journal = nullptr;
+            const int rc = real(f)->pMethods->xClose(real(f));
+            sqlite3_free(real(f));
+            return rc;
+        };
+        io.xRead = [](sqlite3_file *f, void *b, int n, sqlite3_int64 at) { return real(f)->pMethods->xRead(real(f), b, n, at); };
+        io.xWrite = [](sqlite3_file *f, const void *b, int n, sqlite3_int64 at) {
+            CrashLayer &l = instance();
+            const auto take = [&l] {
+                l.taken->file = contents(l.db);
+                l.taken->journal = contents(l.journal);
+                l.taken = nullptr;
+            };
+            if (self(f)->journal && n == 12 && std::memcmp(b, kJournalMagic, 8) == 0) {
+                if (l.taken && !l.midWrite && l.synced == l.segments && l.db)
+                    take();
+                ++l.synced;
+            }
+            const int rc = real(f)->pMethods->xWrite(real(f), b, n, at);
+            if (!self(f)->journal && l.taken && l.midWrite && l.synced == l.segments && l.journal)
+                l.moments << CutOffFiles{contents(l.db), contents(l.journal)};
+            return rc;
+        };
+        io.xTruncate = [](sqlite3_file *f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); };
+        io.xSync = [](sqlite3_file *f, int flags) { return real(f)->pMethods->xSync(real(f), flags); };
+        io.xFileSize = [](sqlite3_file *f, sqlite3_int64 *size) { return real(f)->pMethods->xFileSize(real(f), size); };
+        io.xLock = [](sqlite3_file *f, int lock) { return real(f)->pMethods->xLock(real(f), lock); };
+        io.xUnlock = [](sqlite3_file *f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); };
+        io.xCheckReservedLock = [](sqlite3_file *f, int *out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); };
+        io.xFileControl = [](sqlite3_file *f, int op, void *arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); };
+        io.xSectorSize = [](sqlite3_file *f) { return real(f)->pMethods->xSectorSize(real(f)); };
+        io.xDeviceCharacteristics = [](sqlite3_file *f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); };
+        sqlite3_vfs_register(&layer.vfs, 0);
+        return layer;
+    }
+};
+
+bool WholeFile(const QString &folder, const QByteArray &bytes);
+
+// Runs `sql` on database file `file` in one write transaction, with a cache
+// of two pages, and gives the files as a crash leaves them once the writer
+// has synced `segments` segments of its journal (CrashLayer; the file itself
+// is left as it was: the transaction is rolled back). `midWrite`: at the
+// first page written after that which leaves the file not whole (some of a
+// row's pages written, others not); none when every one leaves it whole.
+CutOffFiles CrashedWriter(const QString &file, const char *sql, int segments, bool midWrite)
+{
+    CutOffFiles files;
+    CrashLayer &layer = CrashLayer::instance();
+    layer.synced = 0;
+    layer.segments = segments;
+    layer.midWrite = midWrite;
+    layer.moments.clear();
+    layer.taken = &files;
+    sqlite3 *handle = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READWRITE, "rdesk_crash"),
+              SQLITE_OK);
+    db::registerCollations(handle);
+    const QByteArray write =
+        QByteArray("PRAGMA synchronous = FULL; PRAGMA cache_size = 2; BEGIN IMMEDIATE; ") + sql + "; ROLLBACK;";
+    EXPECT_EQ(sqlite3_exec(handle, write.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
+    sqlite3_close(handle);
+    layer.taken = nullptr;
+    for (const CutOffFiles &moment : std::as_const(layer.moments)) {
+        if (midWrite && !WholeFile(QFileInfo(file).absolutePath() + QStringLiteral("/check"), moment.file)) {
+            files = moment;
+            break;
+        }
+    }
+    EXPECT_FALSE(files.journal.isEmpty()) << "the write synced " << layer.synced << " segments, not " << segments + 1
+                                          << ", or left the file whole at each of its pages";
+    return files;
+}
+
+// True when the engine's full check finds database file bytes `bytes` whole
+// (written to `folder` for it).
+bool WholeFile(const QString &folder, const QByteArray &bytes)
+{
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/whole.db");
+    QFile::remove(file + QStringLiteral("-journal"));
+    WriteFile(file, bytes);
+    sqlite3 *handle = nullptr;
+    sqlite3_stmt *check = nullptr;
+    bool whole = false;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READONLY, "unix") == SQLITE_OK
+        && db::registerCollations(handle)
+        && sqlite3_prepare_v2(handle, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK) {
+        whole = sqlite3_step(check) == SQLITE_ROW
+                && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok") == 0
+                && sqlite3_step(check) == SQLITE_DONE;
+    }
+    sqlite3_finalize(check);
+    sqlite3_close(handle);
+    return whole;
+}
+
+// Where the fields of an undamaged journal lie: its headers (at the
+// boundaries of its sector size that hold the magic) and the records each
+// counts.
+struct JournalLayout
+{
+    int pageSize = 0;
+    QList<qsizetype> headers;
+    QList<qsizetype> records; // of the segments, in order
+    QList<int> recordsOf;     // per header
+};
+
+JournalLayout LayoutOf(const QByteArray &journal)
+{
+    JournalLayout layout;
+    layout.pageSize = int(qFromBigEndian<quint32>(journal.constData() + 24));
+    const qsizetype sector = qFromBigEndian<quint32>(journal.constData() + 20);
+    for (qsizetype at = 0; at + sector <= journal.size(); at += sector) {
+        if (std::memcmp(journal.constData() + at, kJournalMagic, 8) != 0)
+            continue;
+        layout.headers << at;
+        const int count = int(qFromBigEndian<quint32>(journal.constData() + at + 8));
+        layout.recordsOf << count;
+        for (int r = 0; r < count; ++r)
+            layout.records << at + sector + qsizetype(r) * (layout.pageSize + 8);
+    }
+    return layout;
+}
+
+// One bit of a journal flipped.
+struct Flip
+{
+    std::string what;
+    qsizetype at = 0;
+    char mask = 0;
+};
+
+// The flips of a sweep: in each header, one bit of each field (the magic,
+// the record count, the nonce, the file's size before the write, the sector
+// and the page size), and in the first two records one bit of the page
+// number, of the checksum and of a byte the checksum reads. The record
+// count's bit is that of the value 2 (2 becomes 0, a segment of two records
+// none); the others are the lowest bit of the field's last byte. With
+// `everyBit`, every bit of every such field, in every record.
+QList<Flip> JournalFlips(const JournalLayout &layout, bool everyBit)
+{
+    struct Field
+    {
+        const char *name;
+        int at;
+        int size;
+        int bit; // the byte and bit flipped when not every bit is: from the field's end
+    };
+    const Field headerFields[] = {{"magic", 0, 8, 0},      {"record count", 8, 4, 1},   {"nonce", 12, 4, 0},
+                                  {"size before", 16, 4, 0}, {"sector size", 20, 4, 0}, {"page size", 24, 4, 0}};
+    const Field recordFields[] = {{"page number", 0, 4, 0},
+                                  {"checksum", 4 + layout.pageSize, 4, 0},
+                                  {"a byte the checksum reads", 4 + layout.pageSize - 200, 1, 0}};
+    QList<Flip> flips;
+    const auto add = [&](const std::string &where, qsizetype base, const Field &field) {
+        for (int byte = 0; byte < field.size; ++byte) {
+            for (int bit = 0; bit < 8; ++bit) {
+                if (!everyBit && (byte != field.size - 1 || bit != field.bit))
+                    continue;
+                flips << Flip{where + " " + field.name + " byte " + std::to_string(byte) + " bit " + std::to_string(bit),
+                              base + field.at + byte, char(1 << bit)};
+            }
+        }
+    };
+    for (qsizetype h = 0; h < layout.headers.size(); ++h) {
+        for (const Field &field : headerFields)
+            add("header " + std::to_string(h + 1), layout.headers.at(h), field);
+    }
+    const qsizetype records = everyBit ? layout.records.size() : std::min<qsizetype>(2, layout.records.size());
+    for (qsizetype r = 0; r < records; ++r) {
+        for (const Field &field : recordFields)
+            add("record " + std::to_string(r + 1), layout.records.at(r), field);
+    }
+    return flips;
+}
+
+// How many cases of a sweep lost nothing, told what they lost, or lost
+// something without saying so (no word of a cut-off write, or a count that
+// claims the rows of a table with a loss are all there).
+struct SweepFigures
+{
+    int cases = 0;
+    int held = 0;
+    int told = 0;
+    int lost = 0;
+    std::string lostCases;
+};
+
+} // namespace
+
+// The journals of a writer cut off in the middle of its transaction and the
+// files of the event and of the archive it lay beside: each case opens the
+// event (with the archive) as the organiser does, answering OK to each box.
+class CutOffJournals : public WKRepair
+{
+protected:
+    struct Target
+    {
+        QString folder;
+        QString file;
+        QByteArray committed;   // the file as the last commit left it
+        QStringList tables;     // compared with the rows committed
+        const char *write;      // the writer's statements, changing rows in place
+    };
+
+    Target eventTarget() const
+    {
+        return {eventFolder(1), eventFile(), eventBytes, {QStringLiteral("Teiln"), QStringLiteral("TeilnSt")},
+                "UPDATE Teiln SET StBez = replace(StBez, 'Team', 'Nein'); UPDATE TeilnSt SET SIKartenNr = SIKartenNr + 1"};
+    }
+    Target archiveTarget() const
+    {
+        return {daten->ArchiveFolder, archiveFile(), archiveBytes, {QStringLiteral("ArTeiln"), QStringLiteral("ArClub")},
+                "UPDATE ArTeiln SET Vorname = 'Olga'; UPDATE ArTeiln SET SIKartenNr = SIKartenNr + 1"};
+    }
+
+    // The rows of every table of `target` now against those committed.
+    QStringList tablesChanged(const Target &target) const
+    {
+        QStringList changed;
+        for (const QString &table : target.tables) {
+            if (ReadRows(target.folder, table) != original.value(table))
+                changed << table;
+        }
+        return changed;
+    }
+
+    // `file` and `journal` put in place of `target`'s file (every file a
+    // repair or a cut-off write put beside it removed), the event opened and
+    // closed again; what it kept is sorted into `figures`.
+    void openBeside(const Target &target, const QByteArray &file, const QByteArray &journal, const std::string &what,
+                    SweepFigures &figures, const std::function<QStringList()> &changed)
+    {
+        RemoveFilesAside(target.folder);
+        QFile::remove(target.file + QStringLiteral("-journal"));
+        WriteFile(target.file, file);
+        WriteFile(target.file + QStringLiteral("-journal"), journal);
+        messages.clear();
+        messages.allowUnexpected(true);
+        EXPECT_EQ(open(1), 0) << what;
+        daten->CloseEvent();
+        messages.allowUnexpected(false);
+        ++figures.cases;
+        const QStringList lostIn = changed();
+        if (lostIn.isEmpty()) {
+            ++figures.held;
+            return;
+        }
+        bool cutOffNamed = false;
+        for (const test::ShownMessage &m : messages.shown())
+            cutOffNamed = cutOffNamed || m.text.contains(kCutOff);
+        QStringList claimed;
+        for (const QString &table : ExactCounts(reportShown())) {
+            if (lostIn.contains(table))
+                claimed << table;
+        }
+        if (cutOffNamed && claimed.isEmpty()) {
+            ++figures.told;
+            return;
+        }
+        ++figures.lost;
+        figures.lostCases += what + " (" + lostIn.join(u',').toStdString()
+                             + (cutOffNamed ? ", counted as whole: " + claimed.join(u',').toStdString()
+                                            : std::string(", not a word"))
+                             + ")\n";
+    }
+
+    // Puts `target` back as it was committed.
+    void restore(const Target &target)
+    {
+        RemoveFilesAside(target.folder);
+        QFile::remove(target.file + QStringLiteral("-journal"));
+        WriteFile(target.file, target.committed);
+    }
+
+    SweepFigures sweep(const Target &target, const CutOffFiles &crash, const QList<Flip> &flips)
+    {
+        SweepFigures figures;
+        const auto changed = [&] { return tablesChanged(target); };
+        openBeside(target, crash.file, crash.journal, "the journal as the writer left it", figures, changed);
+        for (const Flip &flip : flips)
+            openBeside(target, crash.file, WithByteFlipped(crash.journal, flip.at, flip.mask), flip.what, figures,
+                       changed);
+        restore(target);
+        return figures;
+    }
+};
+
+namespace {
+
+// RDESK_JOURNAL_FLIPS=all: every bit of every field (a long run); else the
+// one bit per field of JournalFlips.
+bool EveryBitFlipped()
+{
+    return qgetenv("RDESK_JOURNAL_FLIPS") == "all";
+}
+
+} // namespace
+
+// A writer that changes rows in place (chip numbers of every runner, the
+// names of the teams; in the archive the chip numbers and given names) crashed
+// after it had synced eight segments of its journal, while it wrote the pages
+// of the last into the file: its journal holds no image of page 1, and the
+// file as it left it is not whole. Every field of each header (the magic, the
+// record count, the nonce, the size before the write, the sector and the
+// page size) and of the first two records (the page number, the checksum, a
+// byte the checksum reads) is damaged by one bit in turn: 54 flips. The
+// engine alone stops at a damaged record count or magic, truncates the file
+// to a damaged size, and plays an image under a damaged page number onto
+// another page. The opening plays the journal only where its pages belong
+// to the file: nothing committed is lost without a word, and no count
+// claims that the rows of a table that lost any are all there; where the
+// journal can be read and tied whole, the file is as it was committed.
+TEST_F(CutOffJournals, ACrashedWritersJournalLosesNothingWithoutAWordWhateverFieldIsDamaged)
+{
+    for (const bool archive : {false, true}) {
+        SCOPED_TRACE(archive ? "the archive" : "the event");
+        const Target target = archive ? archiveTarget() : eventTarget();
+        const CutOffFiles crash = CrashedWriter(target.file, target.write, 8, true);
+        ASSERT_FALSE(crash.journal.isEmpty());
+        const JournalLayout layout = LayoutOf(crash.journal);
+        ASSERT_EQ(layout.headers.size(), 8);
+        for (const qsizetype record : layout.records)
+            ASSERT_NE(qFromBigEndian<quint32>(crash.journal.constData() + record), 1u) << "no image of page 1";
+        ASSERT_NE(crash.file, target.committed) << "the writer wrote pages of the file";
+        ASSERT_FALSE(WholeFile(folder.file(QStringLiteral("check")), crash.file));
+        // every flip in the event; in the archive those of the first, a middle
+        // and the last header and of the records
+        QList<Flip> flips = JournalFlips(layout, EveryBitFlipped());
+        if (archive && !EveryBitFlipped()) {
+            QList<Flip> some;
+            for (const Flip &flip : flips) {
+                if (flip.what.rfind("header 1 ", 0) == 0 || flip.what.rfind("header 4 ", 0) == 0
+                    || flip.what.rfind("header 8 ", 0) == 0 || flip.what.rfind("record", 0) == 0)
+                    some << flip;
+            }
+            flips = some;
+        }
+        const SweepFigures figures = sweep(target, crash, flips);
+        std::cout << (archive ? "archive" : "event") << ": " << figures.cases << " cases, " << figures.held
+                  << " held, " << figures.told << " told, " << figures.lost << " lost" << std::endl;
+        EXPECT_EQ(figures.lost, 0) << figures.lostCases;
+        EXPECT_GT(figures.held, figures.cases / 2) << "where the journal can be read and tied, it is played";
+        if (HasFailure())
+            return;
+    }
+}
+
+// A journal of a write that changed rows in place holds no image of page 1,
+// and then a good copy of the file of the same size is put back beside it:
+// newer (five teams added in place and values changed), with values changed
+// only, older (a team the journal's state still had deleted), and the very
+// state the journal was written for. The engine alone plays the journal over
+// each. The opening never plays it over a copy it cannot be tied to (the copy
+// keeps every row and value, and the journal is kept), and leaves the
+// journal to the engine where the copy is the state it belongs to. A file
+// that the crashed writer left whole is such a file too: its journal is kept
+// and never played, and the repair names the cut-off write and gives no
+// count as exact (the file may hold values of the write).
+TEST_F(CutOffJournals, AGoodCopyPutBackBesideAJournalWithoutPageOneIsNeverPlayedOver)
+{
+    const Target target = eventTarget();
+    // the names of the teams changed, in place
+    const CutOffFiles crash =
+        CrashedWriter(target.file, "UPDATE Teiln SET StBez = replace(StBez, 'Team', 'Nein')", 3, false);
+    ASSERT_FALSE(crash.journal.isEmpty());
+    for (const qsizetype record : LayoutOf(crash.journal).records)
+        ASSERT_NE(qFromBigEndian<quint32>(crash.journal.constData() + record), 1u) << "no image of page 1";
+    ASSERT_TRUE(WholeFile(folder.file(QStringLiteral("check")), crash.file));
+    QStringList fields;
+    QStringList values;
+    for (const db::FieldDef &f : TableDefByName(QStringLiteral("Teiln"))->fields) {
+        fields << db::quoteIdent(f.name);
+        values << (f.name == QLatin1String("IdNr")      ? QStringLiteral("IdNr + 100")
+                   : f.name == QLatin1String("StartNr") ? QStringLiteral("StartNr + 800")
+                   : f.name == QLatin1String("StBez")   ? QStringLiteral("'neu'")
+                                                        : db::quoteIdent(f.name));
+    }
+    const QByteArray addFive = QStringLiteral("INSERT INTO Teiln (%1) SELECT %2 FROM Teiln WHERE IdNr <= 5")
+                                   .arg(fields.join(u','), values.join(u','))
+                                   .toUtf8();
+    // 132 values of 44 teams, in place
+    const QByteArray kChanged = "UPDATE Teiln SET Start1 = Start1 + 1, Ziel1 = Ziel1 + 1, "
+                                "Text1 = replace(Text1, 'Bemerkung', 'Anmerkung') WHERE IdNr <= 44";
+    const struct
+    {
+        const char *what;
+        QList<QByteArray> writes;
+        bool crashed; // the file as the crashed writer left it
+    } copies[] = {
+        {"newer: five teams added, values changed", {addFive, kChanged}, false},
+        {"newer: values changed", {kChanged}, false},
+        {"older: a team deleted", {"DELETE FROM Teiln WHERE IdNr = 50"}, false},
+        {"the state the journal was written for", {}, false},
+        {"the file the crashed writer left whole", {}, true},
+    };
+    for (const auto &c : copies) {
+        SCOPED_TRACE(c.what);
+        restore(target);
+        for (const QByteArray &write : c.writes)
+            RunWithEngine(target.file, write.constData());
+        if (c.crashed)
+            WriteFile(target.file, crash.file);
+        const QByteArray copy = ReadFile(target.file);
+        ASSERT_EQ(copy.size(), target.committed.size()) << "a copy of the same size";
+        const Rows teams = ReadRows(target.folder, QStringLiteral("Teiln"));
+        const Rows runners = ReadRows(target.folder, QStringLiteral("TeilnSt"));
+        if (!c.writes.isEmpty() || c.crashed) {
+            const auto engine = [&](const QByteArray &journal) {
+                const QString at = folder.file(QStringLiteral("engine"));
+                return RowsTheEngineReads(at, copy, journal,
+                                          "SELECT IdNr, StBez || ' ' || Start1 || ' ' || Ziel1 || ' ' || Text1 FROM Teiln");
+            };
+            ASSERT_NE(engine(crash.journal), engine(QByteArray())) << "the engine alone plays the journal over the copy";
+        }
+        SweepFigures figures;
+        openBeside(target, copy, crash.journal, c.what, figures, [&] {
+            QStringList changed;
+            if (ReadRows(target.folder, QStringLiteral("Teiln")) != teams)
+                changed << QStringLiteral("Teiln");
+            if (ReadRows(target.folder, QStringLiteral("TeilnSt")) != runners)
+                changed << QStringLiteral("TeilnSt");
+            return changed;
+        });
+        EXPECT_EQ(figures.held, 1) << figures.lostCases;
+        if (!c.writes.isEmpty() || c.crashed) {
+            EXPECT_EQ(ReadFile(target.folder + u'/' + kCutOffAside), crash.journal) << "the journal is kept";
+            EXPECT_TRUE(reportShown().contains(kCutOff)) << reportShown().toStdString();
+            EXPECT_TRUE(ExactCounts(reportShown()).isEmpty()) << reportShown().toStdString();
+        }
+    }
+    restore(target);
+}
+
+namespace {
+
+// Another desk that has a file open all along, as a process of its own (the
+// event peer's "keepopen"): it reads and appends rows on request.
+class OpenDesk
+{
+public:
+    OpenDesk(const QString &programFolder, int n)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(RDESK_EVENT_PEER),
+                        {QStringLiteral("keepopen"), programFolder, QString::number(n)});
+        EXPECT_TRUE(m_process.waitForStarted(test::kPeerHangMs));
+        EXPECT_EQ(answer(), "ready");
+    }
+    ~OpenDesk() { quit(); }
+    OpenDesk(const OpenDesk &) = delete;
+    OpenDesk &operator=(const OpenDesk &) = delete;
+
+    QByteArray request(const QByteArray &line)
+    {
+        m_process.write(line + '\n');
+        return answer();
+    }
+    void quit()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.write("quit\n");
+        m_process.closeWriteChannel();
+        EXPECT_TRUE(test::WaitForPeerEnd(m_process));
+    }
+
+private:
+    QByteArray answer() { return test::WaitForPeerLine(m_process) ? m_process.readLine().trimmed() : QByteArray(); }
+
+    QProcess m_process;
+};
+
+} // namespace
+
+// A write cut off as it committed left its journal damaged beside the file
+// (its header's magic: the engine alone drops it and keeps the write's pages:
+// 13 teams deleted and values never committed; in the archive 5 clubs),
+// while another desk, a process of its own, has the file open. Either this
+// desk's opening sets the journal aside (and the repair is declined for now),
+// or the other desk's own engine meets the journal first, at its next read:
+// the look runs inside that engine and sets it aside there. Either way the
+// other desk then refuses to write the file, with the word that it was not
+// stored, and the journal set aside is never forgotten: the next opening
+// names the cut-off write and its repair plays the journal back, and the file
+// holds what was committed.
+TEST_F(WKRepair, AJournalSetAsideIsAFactForADeskThatHasTheFileOpen)
+{
+    const struct
+    {
+        const char *what;
+        bool archive;
+        QString folder;
+        QString table;
+        const char *write;
+        QString question;
+    } targets[] = {
+        {"the event", false, eventFolder(1), QStringLiteral("Teiln"),
+         "DELETE FROM Teiln WHERE IdNr > 87; UPDATE Teiln SET StBez = 'nie bestaetigt'", kRepairEvent},
+        {"the archive", true, daten->ArchiveFolder, QStringLiteral("ArClub"),
+         "DELETE FROM ArClub WHERE ClubNr > 15; UPDATE ArClub SET Ort = 'nie bestaetigt'", kRepairArchive},
+    };
+    for (const auto &target : targets) {
+        for (const bool ownEngine : {false, true}) {
+            SCOPED_TRACE(std::string(target.what) + (ownEngine ? ", met by the other desk's engine" : ", set aside here"));
+            const QString file = target.folder + QStringLiteral("/rdesk.db");
+            const QByteArray committed = ReadFile(file);
+            const Rows rows = original.value(target.table);
+            const CutOffFiles cut = CutOffAtCommit(file, target.write);
+            WriteFile(file, committed);
+            ASSERT_EQ(ReadRows(target.folder, target.table), rows);
+            OpenDesk desk(folder.path(), target.archive ? 0 : 1);
+            ASSERT_EQ(desk.request("read"), "count " + QByteArray::number(rows.size()));
+
+            WriteFile(file, cut.file);
+            WriteFile(file + QStringLiteral("-journal"), WithByteFlipped(cut.journal, 3, 0x10));
+            if (ownEngine) {
+                EXPECT_TRUE(desk.request("read").startsWith("count"));
+                EXPECT_TRUE(QFileInfo::exists(target.folder + u'/' + kCutOffAside)) << "set aside by the other desk";
+            } else {
+                // this desk finds the cut-off write; the repair waits (the
+                // other desk has the file open)
+                messages.clear();
+                messages.answer(mrOk, kCutOff);
+                messages.answer(mrCancel, target.question);
+                open(1);
+                EXPECT_EQ(messages.pendingAnswers(), 0);
+                daten->CloseEvent();
+            }
+            const QByteArray refused = desk.request("append 1000");
+            EXPECT_TRUE(refused.startsWith("refused") && refused.contains("nicht gespeichert")) << refused.toStdString();
+            desk.quit();
+
+            messages.clear();
+            messages.answer(mrOk, kCutOff);
+            messages.answer(mrOk, target.question);
+            messages.answer(mrOk, kSetAside);
+            ASSERT_EQ(open(1), 0);
+            EXPECT_EQ(messages.pendingAnswers(), 0);
+            daten->CloseEvent();
+            EXPECT_EQ(FirstDifference(ReadRows(target.folder, target.table), rows), "");
+            RemoveFilesAside(target.folder);
+            WriteFile(file, committed);
+            if (HasFailure())
+                return;
+        }
+    }
 }
 
 // Another program that wrote the event in WAL mode left its log with a

@@ -3,6 +3,7 @@
 
 #include "WKDatenFixture.h"
 
+#include "data/PmMLComp.h"
 #include "data/StartNumbers.h"
 #include "data/WKTeilnDatei.h"
 #include "platform/Codec.h"
@@ -29,10 +30,11 @@ protected:
         app->RptZFormat = SSMMSS;
     }
 
-    // Three categories (3, 2 and 1 legs), clubs and four teams with runners.
-    void fillEvent()
+    // Three categories (3, 2 and 1 legs), clubs and four teams with runners
+    // (in event `n`).
+    void fillEvent(int n = 1)
     {
-        const QString f = eventFolder(1);
+        const QString f = eventFolder(n);
         addRow(f, QStringLiteral("Club"), {{"ClubNr", 0}, {"Ort", "Vakant"}, {"Abk", ""}});
         addRow(f, QStringLiteral("Club"), {{"ClubNr", 1}, {"Ort", "Baden"}, {"Abk", "OLVB"}, {"Nat", "SUI"}});
         addRow(f, QStringLiteral("Club"), {{"ClubNr", 2}, {"Ort", QStringLiteral("Zürich")}, {"Abk", "OLZ"}, {"Nat", "SUI"}});
@@ -338,6 +340,157 @@ TEST_F(WKTeilnDatei, AnImportedCardNumberTakesOverItsReadOut)
     EXPECT_EQ(value(eventFolder(1), QStringLiteral("SITeiln"), QStringLiteral("SIKartenNr"), 1004, QStringLiteral("IdNr")),
               runner);
     EXPECT_EQ(runner.toInt(), 4);
+}
+
+// The clubs anew ("Vereine: Loeschen und neu erzeugen") by the rule of the
+// entry imports, whatever happens to the teams: a club the file names stays
+// with what was typed for it (fee items, free fields, an empty abbreviation
+// stored as '' or as no value), a club that holds an address stays, a club
+// nothing needs goes, named with each value typed for it, and one whose name
+// the file gives a new club makes room for it (no "IMP" name).
+TEST_F(WKTeilnDatei, TheClubsAnewKeepWhatIsNeededAndNameWhatGoes)
+{
+    int event = 1;
+    for (const int action : {3, 0}) {
+        SCOPED_TRACE(action);
+        ++event;
+        cfg->FileName.clear();
+        cfg->WKNr = event;
+        ASSERT_EQ(daten->CreateEventFolder(*cfg), 0);
+        ASSERT_EQ(open(event), 0);
+        fillEvent(event);
+        const QString f = eventFolder(event);
+        addRow(f, QStringLiteral("Club"), {{"ClubNr", 5}, {"Ort", "Bern"}, {"Abk", "OLB"}, {"Num1", 4}, {"SG1", 30.0}});
+        addRow(f, QStringLiteral("Adress"), {{"Name", "Kassier"}, {"EMail", "kasse@thun.ch"}});
+        const int address = value(f, QStringLiteral("Adress"), QStringLiteral("Name"), QStringLiteral("Kassier"), QStringLiteral("IdNr")).toInt();
+        addRow(f, QStringLiteral("Club"), {{"ClubNr", 7}, {"Ort", "Thun"}, {"AdressIdNr", address}});
+        addRow(f, QStringLiteral("Club"), {{"ClubNr", 8}, {"Ort", "Biel"}, {"Abk", ""}, {"SGAnz1", 3}, {"Text1", "Rechnung"}});
+        addRow(f, QStringLiteral("Club"), {{"ClubNr", 9}, {"Ort", "Olten"}});
+        const QString file = exportTo(event, QStringLiteral("all.csv"), 0);
+        QStringList lines;
+        ASSERT_TRUE(readTextLines(file, lines));
+        const auto with = [](QString line, const QList<std::pair<int, QString>> &values) {
+            QStringList fields = line.split(u';');
+            for (const auto &[column, value] : values)
+                fields[column] = value;
+            return fields.join(u';');
+        };
+        lines << with(lines.at(1), {{0, QStringLiteral("201")}, {7, QStringLiteral("6")}, {8, QStringLiteral("\"OLB\"")},
+                                    {9, QStringLiteral("\"Bern\"")}})
+              << with(lines.at(1), {{0, QStringLiteral("202")}, {7, QStringLiteral("8")}, {8, QStringLiteral("\"\"")},
+                                    {9, QStringLiteral("\"Biel\"")}});
+        TTeilnImportOptions o = options(action);
+        o.clubNew = true;
+        o.katNew = false;
+        TTeilnImport run(*daten, f, o);
+        QStringList rows;
+        run.OnErrorLine = [&](const QString &line, const QString &message) { rows << line + u'|' + message; };
+        run.OnClubRow = [&](const QString &text, const QString &message) { rows << text + u'|' + message; };
+        ASSERT_TRUE(run.OpenTables());
+        ASSERT_TRUE(run.Run(writeLines(lines), nullptr));
+        run.CloseTables();
+        const std::string shown = rows.join(u'\n').toStdString();
+        QStringList clubs;
+        db::Table club;
+        club.SetDatabaseName(f);
+        club.SetTableName(QStringLiteral("Club"));
+        club.Open();
+        for (club.First(); !club.Eof(); club.Next())
+            clubs << club.FieldByName(QStringLiteral("ClubNr")).AsString() + u'|' + club.FieldByName(QStringLiteral("Abk")).AsString()
+                         + u'|' + club.FieldByName(QStringLiteral("Ort")).AsString();
+        club.Close();
+        EXPECT_EQ(clubs, (QStringList{"0||Vakant", "1|OLVB|Baden", QStringLiteral("2|OLZ|Zürich"), "6|OLB|Bern", "7||Thun", "8||Biel"}))
+            << shown;
+        EXPECT_EQ(value(f, QStringLiteral("Club"), QStringLiteral("ClubNr"), 8, QStringLiteral("SGAnz1")).toInt(), 3);
+        EXPECT_EQ(value(f, QStringLiteral("Club"), QStringLiteral("ClubNr"), 8, QStringLiteral("Text1")).toString(),
+                  QStringLiteral("Rechnung"));
+        EXPECT_EQ(value(f, QStringLiteral("Adress"), QStringLiteral("IdNr"), address, QStringLiteral("EMail")).toString(),
+                  QStringLiteral("kasse@thun.ch"));
+        EXPECT_EQ(run.Counts().ClubNamesChanged, 0);
+        EXPECT_EQ(run.Counts().ClubsDeleted, 2);
+        EXPECT_EQ(run.Counts().ClubsInserted, 1);
+        EXPECT_EQ(rows.filter(QStringLiteral("|Verein geloescht: keine Staffel nennt ihn")),
+                  (QStringList{"5 OLB Bern|Verein geloescht: keine Staffel nennt ihn",
+                               "9 Olten|Verein geloescht: keine Staffel nennt ihn"}))
+            << shown;
+        EXPECT_TRUE(rows.contains(QStringLiteral("5 %1: 4|Angabe nicht uebernommen: Verein geloescht")
+                                      .arg(Translate(QStringLiteral("Club_Num1")))))
+            << shown;
+        EXPECT_TRUE(rows.contains(QStringLiteral("7 Thun|Verein hat eine Adresse: nicht geloescht"))) << shown;
+        ASSERT_EQ(open(1), 0);
+    }
+}
+
+// A club that made room for a club of the file with its name comes back with
+// its own values where a later line gives its number; a refused line takes
+// back the room it made, so that the club is named once.
+TEST_F(WKTeilnDatei, AClubThatMadeRoomComesBackOrIsNamedOnce)
+{
+    const struct
+    {
+        const char *what;
+        QString secondClub; // the club columns of the second line (number, abbreviation, place)
+        bool firstRefused;  // the first line's team time cannot be read
+        QStringList clubs;  // the clubs 5 and 6 afterwards
+        int named;          // rows naming club 5 deleted
+    } cases[] = {
+        {"its number again", QStringLiteral("5;\"OLT\";\"Thun\""), false, {"5|OLT|Thun|4", "6|OLB|Bern|-1"}, 0},
+        {"a refused line", QStringLiteral("2;\"OLZ\";\"Zürich\""), true, {}, 1},
+    };
+    int event = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++event;
+        cfg->FileName.clear();
+        cfg->WKNr = event;
+        ASSERT_EQ(daten->CreateEventFolder(*cfg), 0);
+        ASSERT_EQ(open(event), 0);
+        fillEvent(event);
+        const QString f = eventFolder(event);
+        addRow(f, QStringLiteral("Club"), {{"ClubNr", 5}, {"Ort", "Bern"}, {"Abk", "OLB"}, {"Num1", 4}});
+        const QString file = exportTo(event, QStringLiteral("all.csv"), 0);
+        QStringList lines;
+        ASSERT_TRUE(readTextLines(file, lines));
+        QStringList first = lines.at(1).split(u';');
+        first[0] = QStringLiteral("201");
+        first[7] = QStringLiteral("6");
+        first[8] = QStringLiteral("\"OLB\"");
+        first[9] = QStringLiteral("\"Bern\"");
+        if (c.firstRefused)
+            first[5] = QStringLiteral("x:y");
+        QStringList second = lines.at(1).split(u';');
+        second[0] = QStringLiteral("202");
+        const QStringList club = c.secondClub.split(u';');
+        for (int i = 0; i < 3; ++i)
+            second[7 + i] = club.at(i);
+        TTeilnImportOptions o = options(3);
+        o.clubNew = true;
+        o.katNew = false;
+        TTeilnImport run(*daten, f, o);
+        QStringList rows;
+        run.OnErrorLine = [&](const QString &, const QString &message) { rows << message; };
+        run.OnClubRow = [&](const QString &text, const QString &message) { rows << text + u'|' + message; };
+        ASSERT_TRUE(run.OpenTables());
+        ASSERT_TRUE(run.Run(writeLines({lines.first(), first.join(u';'), second.join(u';')}), nullptr));
+        run.CloseTables();
+        QStringList clubs;
+        db::Table t;
+        t.SetDatabaseName(f);
+        t.SetTableName(QStringLiteral("Club"));
+        t.Open();
+        for (t.First(); !t.Eof(); t.Next()) {
+            const int nr = t.FieldByName(QStringLiteral("ClubNr")).AsInteger();
+            if (nr == 5 || nr == 6)
+                clubs << QStringLiteral("%1|%2|%3|%4").arg(nr).arg(t.FieldByName(QStringLiteral("Abk")).AsString(),
+                                                            t.FieldByName(QStringLiteral("Ort")).AsString(),
+                                                            t.FieldByName(QStringLiteral("Num1")).AsString());
+        }
+        t.Close();
+        EXPECT_EQ(clubs, c.clubs) << rows.join(u'\n').toStdString();
+        EXPECT_EQ(rows.filter(QStringLiteral("5 OLB Bern|Verein geloescht")).size(), c.named) << rows.join(u'\n').toStdString();
+        EXPECT_EQ(run.Counts().ClubsDeleted, c.named);
+        ASSERT_EQ(open(1), 0);
+    }
 }
 
 // An event without teams gives the format line alone; a file that cannot be

@@ -163,6 +163,36 @@ TEST_F(ChildForm, OpensInWorkModeWithItsFieldsBoundAndDefaultPlacement)
     EXPECT_FALSE(w.miNext->isEnabled());
 }
 
+// A window's table handlers never outlive it: a window deleted with its
+// table open and a record in edit (a window the program deletes at once, a
+// test) runs none of them while its parts go, and its own signal handlers
+// neither; closed as the user closes it, they run while it is whole.
+TEST_F(ChildForm, AWindowDeletedWithItsTablesOpenRunsNoneOfTheirHandlers)
+{
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted" : "closed");
+        auto handlers = std::make_shared<int>(0);
+        TTestKatForm &w = openWindow();
+        for (db::Event<db::DataSet &> *e : {&w.ChildDB.BeforeClose, &w.ChildDB.AfterClose, &w.ChildDB.BeforeCancel,
+                                            &w.ChildDB.AfterCancel, &w.RptDB.AfterClose})
+            e->add([handlers](db::DataSet &) { ++*handlers; });
+        QObject::connect(&w.ChildDB, &db::DataSet::stateChanged, &w, [handlers] { ++*handlers; });
+        ASSERT_TRUE(w.ChildDB.Locate(QStringLiteral("KatNr"), 2));
+        w.ChildDB.Edit();
+        w.ChildDB.FieldByName(QStringLiteral("KatLang")).SetAsString(QStringLiteral("geaendert"));
+        *handlers = 0;
+        if (deleted) {
+            delete window.data();
+            EXPECT_EQ(*handlers, 0);
+        } else {
+            w.ChildDB.Cancel();
+            EXPECT_TRUE(closeWindow());
+            EXPECT_GT(*handlers, 0);
+        }
+        EXPECT_EQ(stored(2, QStringLiteral("KatLang")), QStringLiteral("Kategorie 2"));
+    }
+}
+
 TEST_F(ChildForm, ContinuousEntryOpensTheNextRecordUntilUndo)
 {
     TTestKatForm &w = openWindow();

@@ -10,6 +10,7 @@
 #include "platform/IniFile.h"
 #include "platform/db/DbError.h"
 #include "platform/db/MemTable.h"
+#include "support/KeyboardUser.h"
 #include "support/QtTestHelpers.h"
 #include "support/ScriptedMessageService.h"
 #include "support/TestFolder.h"
@@ -19,6 +20,7 @@
 #include <QDirIterator>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include "platform/MessageService.h"
 #include <QScrollBar>
 
@@ -115,6 +117,64 @@ TEST(DBGrid, DoubleClickFlipsAWritableFlagOnly)
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.Model()->index(0, 1)).center());
     EXPECT_EQ(rows.t.State(), db::dsBrowse);
     EXPECT_FALSE(rows.t.FieldByName(QStringLiteral("Flag")).AsBoolean());
+}
+
+// A cell editor whose text is written while a box is up (a text the field
+// refuses, another desk's lock) may see its rows read anew meanwhile (the
+// lock found gone): the view releases the editor and opens it again on its
+// row with the text typed. So may an editor whose Enter the program has not
+// taken yet. The released editor lives until its commit has returned, a
+// commit that Enter left for later finds nothing to write once its editor is
+// gone, and what was typed stays on screen on its row: no editor is used
+// after it was deleted (which Qt would say, or the program end).
+TEST(DBGrid, AnEditorReleasedWhileItsTextIsWrittenIsNeverUsedAfterItIsGone)
+{
+    struct Case
+    {
+        const char *name;
+        const char *field;
+        const char *typed;
+        bool whileWriting; // read anew while the box of the refused text is up
+    };
+    const Case cases[] = {
+        {"gelesen, waehrend die Box des Textes steht", "Nr", "abc", true},
+        {"gelesen, bevor Enter genommen ist", "Name", "Neu", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rows rows(3);
+        test::ScriptedMessageService messages;
+        messages.allowUnexpected(true);
+        messages.showAsWindows(true);
+        TPmDBGrid grid;
+        grid.SetFieldNames({QStringLiteral("Nr"), QStringLiteral("Name")});
+        grid.SetDataSet(&rows.t);
+        grid.resize(300, 200);
+        ASSERT_TRUE(test::showActive(grid));
+        rows.t.SetRecNo(2);
+        grid.setFocus();
+        grid.SelectField(QLatin1String(c.field));
+        test::typeText(QLatin1String(c.typed));
+        QPointer<QWidget> typedInto = grid.OpenEditor();
+        ASSERT_TRUE(typedInto && typedInto->hasFocus());
+        const auto readAnew = [&grid] {
+            grid.Model()->Reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        if (c.whileWriting)
+            messages.whileShown([&](const test::ShownMessage &) { readAnew(); });
+        QTest::keyClick(typedInto, Qt::Key_Return);
+        if (!c.whileWriting)
+            readAnew();
+        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(typedInto);
+        auto *edit = qobject_cast<QLineEdit *>(grid.OpenEditor());
+        ASSERT_TRUE(edit && edit->isVisible());
+        EXPECT_EQ(edit->text(), QLatin1String(c.typed));
+        EXPECT_EQ(grid.currentIndex(), grid.Model()->index(1, grid.ColumnOfField(QLatin1String(c.field))));
+        EXPECT_EQ(rows.t.RecNo(), 2);
+    }
 }
 
 TEST(DBGrid, ClickIntoReadOnlyColumnSelectsTheRowAndKeepsTheColumn)

@@ -680,6 +680,7 @@ bool TScenario::race()
     settings.ZeroTime = RlyWKCfg->ZT;
     settings.ZeroDate = RlyWKCfg->ZTDate;
     settings.Options = TCardOptions::Current();
+    settings.EventId = RlyWKCfg->EventId;
 
     // The desk's work in time order: a card when its runner has finished,
     // the mass start of a category at its time (after the cards of the
@@ -790,6 +791,7 @@ bool TScenario::race()
                 return fail(QStringLiteral("card %1 cannot be filled").arg(c.Chip));
             rec.CardStartNo = c.StartNo;
             rec.LogByte = std::uint8_t(c.Leg);
+            rec.EventMark = ChipLogEventMark(settings.EventId); // as the event's desk logs it
             if (!AppendChipLog(log, rec))
                 return fail(QStringLiteral("the chip log %1 cannot be written").arg(log));
         }

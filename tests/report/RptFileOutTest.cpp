@@ -100,6 +100,44 @@ TEST_F(FileOutTest, TextAndHtmlOfASampleReportMatchTheirGoldenFiles)
     EXPECT_EQ(grid.WrittenFiles, QStringList{dir.file("erg.htm")});
 }
 
+// The shipped extended result list: every column title of its runner line
+// is written whole in the text and the HTML file, also one longer than its
+// column ("V.-Pl.", right-aligned, once cut to ".-Pl."), and the runner rows
+// keep their columns under the titles.
+TEST_F(FileOutTest, ColumnTitlesAreWrittenWholeInTextAndHtml)
+{
+    ASSERT_TRUE(grid.LoadLayout(QStringLiteral(RDESK_RESOURCES_DIR "/Report/Default/005050036.rpf")));
+    grid.UseLine(3);
+    grid.CalcLayout();
+    grid.AddLineRow(3, QStringLiteral("3\tMax Laeufer\t50:00\t4\tBA\t2\t1:00:00\t1"));
+    const TRptLabelListe &line = grid.Line(3);
+    QStringList captions;
+    for (int c = 0; c < line.Count(); ++c)
+        if (line.Label(c).Visible)
+            captions << line.Caption(c);
+    ASSERT_TRUE(captions.contains(QStringLiteral("V.-Pl.")));
+
+    const QStringList text = writeText();
+    const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral(".*Laufzeit.*")));
+    ASSERT_GE(at, 0);
+    const QString titles = text.at(at);
+    EXPECT_EQ(titles.split(u' ', Qt::SkipEmptyParts), captions) << titles.toStdString();
+    // The place in its variant stands right-aligned under its title.
+    const qsizetype row = text.indexOf(QRegularExpression(QStringLiteral(".*Max Laeufer.*")));
+    ASSERT_GE(row, 0);
+    const qsizetype end = titles.indexOf(QStringLiteral("V.-Pl.")) + 5;
+    ASSERT_GT(end, 5);
+    EXPECT_EQ(text.at(row).mid(end - 1, 2), QStringLiteral(" 2")) << text.at(row).toStdString();
+
+    // The HTML file is plain ASCII: other letters as character references.
+    const QString html = writeHtml();
+    QString htmlTitles;
+    for (const QChar c : titles)
+        htmlTitles += c.unicode() < 0x80 ? QString(c) : QStringLiteral("&#%1;").arg(c.unicode());
+    EXPECT_TRUE(html.contains(htmlTitles)) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral(" V.-Pl. ")));
+}
+
 TEST_F(FileOutTest, TextLinesByRowKind)
 {
     grid.Header.Add("Kat", col(1, 0, 200));

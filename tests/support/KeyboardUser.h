@@ -6,9 +6,11 @@
 #include "support/QtTestHelpers.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 namespace rdesk::test {
 
@@ -52,6 +54,27 @@ inline void typeText(const QString &text)
             QTest::sendKeyEvent(QTest::Click, target, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
         QCoreApplication::processEvents();
     }
+}
+
+// Keys typed ahead of the program: each key goes into the queue of
+// `window` as the window system hands keys over, and is taken when the
+// program comes back to its event loop, by the widget that has the focus
+// then. A key taken while a modal box is up is lost, as on the screen. For
+// keys typed while the program waits (for another desk's lock, say).
+inline void typeAhead(QWidget &window, Qt::Key key, const QString &text = {},
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWindow *queue = window.window()->windowHandle();
+    if (!queue)
+        return;
+    QCoreApplication::postEvent(queue, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+    QCoreApplication::postEvent(queue, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
+}
+
+inline void typeAhead(QWidget &window, const QString &text)
+{
+    for (const QChar c : text)
+        typeAhead(window, Qt::Key(c.toUpper().unicode()), QString(c));
 }
 
 // The locale of a test run: "C" or a locale name such as "de_DE"; the

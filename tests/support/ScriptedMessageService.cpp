@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace rdesk::test {
 
 namespace {
@@ -39,7 +41,7 @@ namespace {
 
 // A modal window in place of the box while the event loop runs, as long as
 // the box would take at least.
-void showAsWindow(const MessageRequest &r)
+void showAsWindow(const MessageRequest &r, const std::function<void()> &meanwhile)
 {
     QPointer<QWidget> below = QApplication::activeWindow();
     QDialog box(MessageOwner());
@@ -53,7 +55,15 @@ void showAsWindow(const MessageRequest &r)
     ok->setFocus();
     QTimer done;
     done.setInterval(5);
-    QObject::connect(&done, &QTimer::timeout, &box, [&box] {
+    bool read = !meanwhile;
+    QObject::connect(&done, &QTimer::timeout, &box, [&] {
+        if (!read) {
+            read = true;
+            done.stop();
+            meanwhile();
+            done.start();
+            return;
+        }
         if (QApplication::activeWindow() == &box)
             box.done(QDialog::Accepted);
         else
@@ -73,8 +83,11 @@ void showAsWindow(const MessageRequest &r)
 int ScriptedMessageService::show(const MessageRequest &r)
 {
     m_shown.append({r.caption, r.text, r.type, r.buttons, r.focused, r.buttonTexts});
-    if (m_asWindows)
-        showAsWindow(r);
+    if (m_asWindows) {
+        const auto meanwhile = std::exchange(m_meanwhile, {});
+        const ShownMessage shown = m_shown.last();
+        showAsWindow(r, meanwhile ? std::function<void()>([&] { meanwhile(shown); }) : std::function<void()>());
+    }
     if (m_answers.isEmpty()) {
         if (!m_allowUnexpected)
             ADD_FAILURE() << "unexpected message box \"" << r.caption.toStdString() << "\": "

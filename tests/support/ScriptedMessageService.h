@@ -7,6 +7,8 @@
 
 #include <QList>
 
+#include <functional>
+
 namespace rdesk::test {
 
 struct ShownMessage
@@ -37,6 +39,10 @@ public:
     // its scripted answer) once the event loop has run with it active; the
     // window below gets the focus back as a window manager gives it.
     void showAsWindows(bool on) { m_asWindows = on; }
+    // What happens while the user reads the next box (with showAsWindows):
+    // `meanwhile` runs once the box is up, inside its event loop, and the
+    // box goes only after it returned. Once.
+    void whileShown(std::function<void(const ShownMessage &)> meanwhile) { m_meanwhile = std::move(meanwhile); }
 
     int show(const MessageRequest &request) override;
 
@@ -55,6 +61,7 @@ private:
     QList<ShownMessage> m_shown;
     bool m_allowUnexpected = false;
     bool m_asWindows = false;
+    std::function<void(const ShownMessage &)> m_meanwhile;
     MessageService *m_previous;
 };
 

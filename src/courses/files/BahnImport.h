@@ -97,7 +97,10 @@ struct TCourseImportCounts
     int CoursesInserted = 0, CoursesChanged = 0, CoursesFailed = 0;
     int LinesInFile = 0;   // course file and XML: courses (end lines); OCAD: lines
     int PartLines = 0;     // OCAD: part rows set up
-    int PartsChanged = 0, PartsFailed = 0;
+    // Part rows the run made (a new course's, the parts and variants a
+    // course line adds); part lines taken onto rows that were there; part
+    // lines refused.
+    int PartsInserted = 0, PartsChanged = 0, PartsFailed = 0;
     // Part rows taken away: by mode 0, by a course line's parts and
     // variants, with an OCAD course replaced.
     int PartsDeleted = 0;

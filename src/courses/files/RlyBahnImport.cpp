@@ -399,7 +399,7 @@ void TRlyBahnImportForm::addSummary(const TCourseImport &run)
     // those it gave as they were are counted on their own (below)
     addCountRow(Translate(QStringLiteral("Bahnen")),
                 {c.CoursesInserted, c.CoursesChanged - c.CoursesUnchanged, c.CoursesFailed});
-    addCountRow(Translate(QStringLiteral("Teilbahnen")), {c.PartLines, c.PartsChanged - c.PartsUnchanged, c.PartsFailed});
+    addCountRow(Translate(QStringLiteral("Teilbahnen")), {c.PartsInserted, c.PartsChanged - c.PartsUnchanged, c.PartsFailed});
     ChildDBReport->AddBlankRow();
     ChildDBReport->NewLineRow(2, titles);
     const QStringList heads2{Translate(QStringLiteral("Eingefuegt")), Translate(QStringLiteral("Gefunden")),

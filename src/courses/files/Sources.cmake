@@ -5,7 +5,8 @@ list(APPEND COURSES_SOURCES
   files/XMLCondes.cpp files/XMLCondes.h
   files/CourseForks.cpp files/CourseForks.h
   files/OcadRelay.cpp files/OcadRelay.h
-  files/BahnImport.cpp files/BahnImport.h
+  files/BahnImport.cpp files/BahnImport.h files/BahnImportRows.h
+  files/BahnImportLines.cpp files/BahnImportControls.cpp files/BahnImportOcad.cpp
 )
 list(APPEND COURSES_SOURCES
   files/SIManagerExport.cpp files/SIManagerExport.h

@@ -723,7 +723,7 @@ void TRlyBahnBahnenForm::PostRecord()
         }
         m_postingParts = false;
     }
-    if (editing(ChildDB))
+    if (editing(ChildDB) || (Grid && Grid->EditorChanged()))
         TChildForm::PostRecord();
 }
 

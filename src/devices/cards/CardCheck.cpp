@@ -1,5 +1,7 @@
 #include "devices/cards/CardCheck.h"
 
+#include "devices/cards/LegRejudge.h"
+
 #include "data/EventUi.h"
 #include "data/PmDBComp.h"
 #include "data/RlyWKDaten.h"
@@ -73,6 +75,7 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
         WKZeit s, z, a, b;
         bool changedCard;
         bool hasCard;
+        bool placedAgain; // the card's finish placed against a start this check moved
     };
     // A finish typed at a desk or by the jury (one other than the finish the
     // card gave its leg when it was stored) is the leg's own: the check
@@ -111,7 +114,19 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
         l.changedCard = card.IsEmit() && card.TakeFinishControl();
         card.SetStartFinish(l.s, l.z);
         card.GetStartFinish(l.a, l.b);
-        keepOwnFinish(l, startMovedHere(leg));
+        const bool startMoved = startMovedHere(leg);
+        keepOwnFinish(l, startMoved);
+        // A start this check moved places the untouched finish of a card
+        // whose clock cannot tell its time whole against it, as every writer
+        // that moves a start does: also on the last leg in relay mode, whose
+        // finish the check takes from no card otherwise. (The card is read
+        // again: its times are event times now, and a card is normalised once.)
+        if (startMoved && card.LoadFromDataset(t.siTeiln)) {
+            if (const std::optional<WKZeit> placed = PlaceCardFinishAgain(card, l.s, l.z)) {
+                l.b = *placed;
+                l.placedAgain = true;
+            }
+        }
         return l;
     };
     // Calls `perLeg` (leg, legs of the category, runner id) for every leg
@@ -185,7 +200,7 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
                  set(fieldName("Start", leg), l.a);
                  changed = true;
              }
-             const bool finishCounts = IsValidTime(l.b) && !(relayMode && leg == legs);
+             const bool finishCounts = IsValidTime(l.b) && (!(relayMode && leg == legs) || l.placedAgain);
              if (l.b != l.z && finishCounts) {
                  set(fieldName("Ziel", leg), l.b);
                  changed = true;

@@ -46,25 +46,64 @@ std::optional<CategoryStart> categoryOf(const db::Database &db, int katNr)
     return cat;
 }
 
-// The runner of leg `leg` of team `teamId` when he has a stored SI-card 5
-// (a 12-hour card); 0 otherwise.
-int si5RunnerOf(const db::Database &db, int teamId, int leg)
+// The runner of leg `leg` of team `teamId` when he has a stored card whose
+// clock cannot tell its time whole (an SI-card 5; a 24-hour card without
+// `useWeekday`); 0 otherwise.
+int placedCardRunnerOf(const db::Database &db, int teamId, int leg, bool useWeekday)
 {
     const QVariant runner = db.scalar(QStringLiteral("SELECT IdNr FROM TeilnSt WHERE StIdNr = ? AND LNr = ?"),
                                       {teamId, leg}, QStringLiteral("TeilnSt"));
     if (!runner.isValid() || runner.isNull())
         return 0;
     const int runnerId = runner.toInt();
-    bool si5 = false;
+    bool placed = false;
     db.eachRow(QStringLiteral("SELECT SCVersion, SICnt, SIKartenNr FROM SITeiln WHERE IdNr = ?"), {runnerId},
-               QStringLiteral("SITeiln"), [&si5](const QSqlQuery &q) {
+               QStringLiteral("SITeiln"), [&placed, useWeekday](const QSqlQuery &q) {
                    const int version = q.value(0).toInt();
-                   si5 = version < SC24Hour && version != SCEmit && q.value(1).toInt() > 0 && q.value(2).toInt() > 0;
+                   const bool clockOnly = version >= SC24Hour ? !useWeekday : version != SCEmit;
+                   placed = clockOnly && q.value(1).toInt() > 0 && q.value(2).toInt() > 0;
                });
-    return si5 ? runnerId : 0;
+    return placed ? runnerId : 0;
 }
 
 } // namespace
+
+WKZeit ClockPeriod(const TSITeilnSatz &card, const TCardOptions &options)
+{
+    if (card.Is12Hour())
+        return HalfDay;
+    if (card.Is24Hour() && !options.SC6UseWeekday)
+        return OneDay;
+    return 0;
+}
+
+WKZeit SuspectLegTime(const TSITeilnSatz &card, const TCardOptions &options)
+{
+    const WKZeit period = ClockPeriod(card, options);
+    return period > 0 ? period - 36000 : 0;
+}
+
+std::optional<WKZeit> PlaceCardFinishAgain(TDBSITeilnSatz &card, WKZeit start, WKZeit ziel)
+{
+    const WKZeit period = ClockPeriod(card, card.Options);
+    // Only the finish the card gave the leg, untouched since, is the card's
+    // to place again.
+    if (period <= 0 || !IsValidTime(start) || !card.LegFinish || *card.LegFinish != ziel
+        || !IsValidTime(card.FinishRec.Time))
+        return std::nullopt;
+    // Placed as the read places it: the finish punch against the start,
+    // whatever the finish settings are now (the finish is the card's).
+    const TCardOptions options = card.Options;
+    card.Options.UseFinish = true;
+    card.Options.FinishType = 0;
+    card.SetStartFinish(start, NoTime);
+    WKZeit cardStart = NoTime, finish = NoTime;
+    card.GetStartFinish(cardStart, finish);
+    card.Options = options;
+    if (!IsValidTime(finish) || finish == ziel || (finish - ziel) % period != 0)
+        return std::nullopt;
+    return finish;
+}
 
 std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, const TEventTiming &timing)
 {
@@ -79,7 +118,7 @@ std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, cons
     if (!cat)
         return moved;
     const int teamId = teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
-    // The card's cursor, opened once a leg has an SI-card 5 to judge.
+    // The card's cursor, opened once a leg has a card to judge.
     std::unique_ptr<db::Table> siTeiln;
     std::unique_ptr<TDBSITeilnSatz> card;
     for (int leg = fromLeg; leg <= std::min(cat->legs, MaxLegs); ++leg) {
@@ -91,7 +130,7 @@ std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, cons
         const WKZeit start = LegStartTime(leg, team, *cat);
         if (!IsValidTime(start))
             break;
-        const int runnerId = si5RunnerOf(*db, teamId, leg);
+        const int runnerId = placedCardRunnerOf(*db, teamId, leg, timing.Options.SC6UseWeekday);
         if (runnerId <= 0)
             break;
         if (!siTeiln) {
@@ -103,28 +142,19 @@ std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, cons
         }
         card->RecNo = runnerId;
         card->Options = timing.Options;
-        if (!card->LoadFromDataset(*siTeiln) || !card->Is12Hour())
+        if (!card->LoadFromDataset(*siTeiln))
             break;
-        // Only the finish the card gave the leg, untouched since, is the
-        // card's to place again.
-        if (!card->LegFinish || *card->LegFinish != ziel || !IsValidTime(card->FinishRec.Time))
+        const std::optional<WKZeit> placed = PlaceCardFinishAgain(*card, start, ziel);
+        if (!placed)
             break;
-        // Placed as the read places it: the finish punch against the start,
-        // whatever the finish settings are now (the finish is the card's).
-        card->Options.UseFinish = true;
-        card->Options.FinishType = 0;
-        card->SetStartFinish(start, NoTime);
-        WKZeit cardStart = NoTime, finish = NoTime;
-        card->GetStartFinish(cardStart, finish);
-        if (!IsValidTime(finish) || finish == ziel || (finish - ziel) % HalfDay != 0)
-            break;
+        const WKZeit finish = *placed;
         teiln.FieldByName(rejudgeField("Ziel", leg)).SetAsInteger(finish);
         if (db::Field *given = siTeiln->FindField(LegFinishField)) {
             siTeiln->Edit();
             given->SetAsInteger(finish);
             siTeiln->Post();
         }
-        moved.push_back({leg, ziel, finish});
+        moved.push_back({leg, ziel, finish, ClockPeriod(*card, timing.Options)});
         // The next runner went off at this finish: he goes off at the new
         // one (not after a mass-start marker or into a pursuit start).
         if (leg >= MaxLegs)

@@ -1,19 +1,24 @@
 #pragma once
-// An SI-card 5 counts on a 12-hour clock: the read places its finish punch
-// at the first half-day position after the leg's start. A finish placed
-// against a start that was wrong then lies 12 hours off. When the start of a
-// leg changes after its card was stored (the finish of the leg before put
-// right, a finish typed, a mass start set or taken back, a pursuit start
-// computed), the finish such a card gave the leg, untouched since (the
-// team's finish is still the one the card gave when it was stored), is
-// placed again against the new start by the read's own rule. The next leg's
-// changeover moves with it where it was that finish, and the legs after it
-// are judged again in turn while their start moves. A finish typed at a
-// desk or by the jury, the card's finish punch the jury typed, other card
-// systems and a leg without a start stay as they are.
+// A card whose clock cannot tell the time of its finish punch whole: an
+// SI-card 5 counts on a 12-hour clock, a 24-hour card whose weekday the
+// event does not use (SPORTident/SC6UseWeekday off) counts on a 24-hour
+// clock without the day. The read places such a finish against the leg's
+// start (the first half-day position after it; the day of the start). A
+// finish placed against a start that was wrong then lies half a day or a day
+// off. When the start of a leg changes after its card was stored (the finish
+// of the leg before put right, a finish typed, a mass start set or taken
+// back, a pursuit start computed, the card check), the finish such a card
+// gave the leg, untouched since (the team's finish is still the one the card
+// gave when it was stored), is placed again against the new start by the
+// read's own rule. The next leg's changeover moves with it where it was that
+// finish, and the legs after it are judged again in turn while their start
+// moves. A finish typed at a desk or by the jury, the card's finish punch the
+// jury typed, cards that know their time (Emit, a 24-hour card with its
+// weekday) and a leg without a start stay as they are.
 
-#include "devices/cards/SIKarten.h"
+#include "devices/cards/SIKartenDB.h"
 
+#include <optional>
 #include <vector>
 
 namespace rdesk {
@@ -28,10 +33,35 @@ struct TRejudgedLeg
     int Leg = 0;
     WKZeit OldFinish = NoTime;
     WKZeit NewFinish = NoTime;
+    // What the card's clock cannot tell (ClockPeriod): HalfDay for an
+    // SI-card 5, OneDay for a 24-hour card without weekday.
+    WKZeit Period = HalfDay;
 };
 
+// The part of the time a card's clock cannot tell: HalfDay for a 12-hour
+// card (SI-card 5), OneDay for a 24-hour card when the weekday is not used
+// (`options`.SC6UseWeekday off), 0 for a card that knows its time (Emit, a
+// 24-hour card with its weekday).
+WKZeit ClockPeriod(const TSITeilnSatz &card, const TCardOptions &options);
+
+// The leg time from which the read names a leg of such a card: an hour
+// short of the period (11 hours on an SI-card 5, 23 on a 24-hour card
+// without weekday). A clock that cannot tell the period cannot tell such a
+// leg from one a period shorter: the mark of a wrong start. 0: never.
+WKZeit SuspectLegTime(const TSITeilnSatz &card, const TCardOptions &options);
+
+// The finish the stored card `card` (loaded, a ClockPeriod) gives its leg
+// against the leg's start `start`, placed as the read places it (the finish
+// punch against the start, whatever the finish settings are now), when the
+// leg's finish `ziel` is still the one the card gave it when it was stored.
+// Nothing when the finish is not the card's to place, the card gives none,
+// or it stays where it is. Changes the card's times (SetStartFinish).
+std::optional<WKZeit> PlaceCardFinishAgain(TDBSITeilnSatz &card, WKZeit start, WKZeit ziel);
+
 // Judges legs `fromLeg`, `fromLeg` + 1, ... of the team on which `teiln`
-// stands again, after the start of leg `fromLeg` changed. The team row is in
+// stands again, after the start of leg `fromLeg` changed: the finish of every
+// card of a ClockPeriod (named after the SI-card 5, the first such card)
+// through PlaceCardFinishAgain. The team row is in
 // edit state: the new finishes and changeovers are written into it (the
 // caller posts it), the cards' recorded leg finishes into their `SITeiln`
 // rows, inside the caller's transaction. `timing` gives the zero time and
@@ -47,8 +77,5 @@ std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, cons
 // moved. Database errors pass to the caller.
 int RejudgeSi5FinishesOfCategory(const QString &database, int katNr, const TEventTiming &timing);
 
-// The leg time from which a leg of an SI-card 5 is reported at the read: a
-// 12-hour clock cannot tell such a leg from one 12 hours shorter.
-constexpr WKZeit Si5SuspectLegTime = 11 * 36000;
 
 } // namespace rdesk

@@ -27,6 +27,9 @@ namespace rdesk {
 
 namespace {
 
+constexpr int OffEventFlag = 43, OffEventMark = 44;
+constexpr std::uint8_t EventMarked = 1;
+constexpr int OffChip = 13, OffInvalid = 35;
 constexpr int OffSlotA = 270, OffSlotB = 280, OffSlotC = 290, OffSlotD = 300, OffSlotE = 310;
 constexpr int OffPunches = 320;
 constexpr int MaxLogPunches = 64;
@@ -59,6 +62,13 @@ public:
         const QByteArray bytes = encodeWin1252(s).left(f.width);
         m_b[f.offset] = char(bytes.size());
         std::memcpy(m_b.data() + f.offset + 1, bytes.constData(), size_t(bytes.size()));
+    }
+    void mark(const QByteArray &eventMark)
+    {
+        if (eventMark.size() != ChipLogEventMarkSize)
+            return; // names no event
+        u8(OffEventFlag, EventMarked);
+        std::memcpy(m_b.data() + OffEventMark, eventMark.constData(), ChipLogEventMarkSize);
     }
     void slot(int off, const TSITimeRecord &r)
     {
@@ -239,6 +249,7 @@ QByteArray TTxtSITeilnSatz::EncodeRecord()
     w.u8(35, 0);
     w.u16(36, CardStartNoLow);
     w.u8(42, LogByte);
+    w.mark(EventMark);
     w.text(OwnerFirst, OwnerFirstName);
     w.text(OwnerLast, OwnerLastName);
     w.f64(97, OwnerBirthDate);
@@ -318,7 +329,72 @@ bool TTxtSITeilnSatz::WriteRecord(TCardFile &file)
 
 bool TTxtSITeilnSatz::DecodeRecord(const QByteArray &bytes)
 {
+    EventMark = ChipLogRecordMark(bytes);
     return DecodeChipLogRecord(*this, bytes);
+}
+
+// ---- The event of a record -------------------------------------------------------------------
+
+QByteArray ChipLogEventMark(const QString &eventId)
+{
+    return QCryptographicHash::hash(eventId.toUtf8(), QCryptographicHash::Sha256).left(ChipLogEventMarkSize);
+}
+
+QByteArray ChipLogRecordMark(const QByteArray &record)
+{
+    if (record.size() != ChipLogRecordSize || std::uint8_t(record[OffEventFlag]) != EventMarked)
+        return {};
+    return record.mid(OffEventMark, ChipLogEventMarkSize);
+}
+
+TChipLogEvent ChipLogRecordEvent(const QByteArray &record, const QByteArray &eventMark)
+{
+    const QByteArray mark = ChipLogRecordMark(record);
+    if (mark.isEmpty())
+        return TChipLogEvent::NoEvent;
+    return mark == eventMark ? TChipLogEvent::ThisEvent : TChipLogEvent::OtherEvent;
+}
+
+namespace {
+
+bool readable(const QByteArray &record)
+{
+    return record.size() == ChipLogRecordSize && record[OffInvalid] == 0;
+}
+
+int chipOf(const QByteArray &record)
+{
+    return qFromLittleEndian<std::int32_t>(record.constData() + OffChip);
+}
+
+} // namespace
+
+TChipLogEvents ChipLogEvents(const QString &fileName, const QByteArray &eventMark)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EUserError(Translate(QStringLiteral("Datei konnte nicht geoeffnet werden:")) + QLatin1Char(' ')
+                         + QDir::toNativeSeparators(fileName));
+    TChipLogEvents events;
+    for (;;) {
+        const QByteArray record = f.read(ChipLogRecordSize);
+        if (record.size() < ChipLogRecordSize)
+            break;
+        if (!readable(record))
+            continue;
+        switch (ChipLogRecordEvent(record, eventMark)) {
+        case TChipLogEvent::ThisEvent:
+            ++events.ThisEvent;
+            break;
+        case TChipLogEvent::OtherEvent:
+            events.OtherEvent << chipOf(record);
+            break;
+        case TChipLogEvent::NoEvent:
+            events.NoEvent << chipOf(record);
+            break;
+        }
+    }
+    return events;
 }
 
 bool DecodeChipLogRecord(TSITeilnSatz &c, const QByteArray &bytes)
@@ -402,6 +478,7 @@ bool DecodeChipLogRecord(TSITeilnSatz &c, const QByteArray &bytes)
 void TTxtSITeilnSatz::ReadRecord(TCardFile &file)
 {
     Init(TimeFormat, ZeroTime, EventDate, ShowClockTime);
+    EventMark.clear();
     SIKartenNr = -5;
     if (RecNo < 0 || file.RecordCount() < RecNo)
         return;
@@ -414,10 +491,12 @@ void TTxtSITeilnSatz::ReadRecord(TCardFile &file)
             return;
         if (!DecodeRecord(bytes)) {
             Init(TimeFormat, ZeroTime, EventDate, ShowClockTime);
+            EventMark.clear();
             SIKartenNr = -5;
         }
     } catch (const std::exception &) {
         Init(TimeFormat, ZeroTime, EventDate, ShowClockTime);
+        EventMark.clear();
     }
 }
 
@@ -550,6 +629,39 @@ public:
         return record.size() == ChipLogRecordSize && f.size() % ChipLogRecordSize == 0
                && f.seek(recNo * ChipLogRecordSize) && f.write(record) == ChipLogRecordSize && f.flush()
                && syncFile(f.handle(), m_name);
+    }
+    // Where the log holds `record`: at `recNo` when it stands there, else
+    // its first place (a rewrite of the log moved it); -1 when nowhere.
+    qint64 Find(qint64 recNo, const QByteArray &record)
+    {
+        if (record.size() != ChipLogRecordSize)
+            return -1;
+        if (Read(recNo) == record)
+            return recNo;
+        const QByteArray all = ReadAll();
+        for (qint64 at = 0; at + ChipLogRecordSize <= all.size(); at += ChipLogRecordSize)
+            if (std::memcmp(all.constData() + at, record.constData(), ChipLogRecordSize) == 0)
+                return at / ChipLogRecordSize;
+        return -1;
+    }
+    // Its whole records.
+    QByteArray ReadAll()
+    {
+        QFile &f = m_file.File;
+        if (!f.seek(0))
+            return {};
+        return f.read(Records() * ChipLogRecordSize);
+    }
+    // The log becomes `records` (whole records), written from record
+    // `from` on (the records before it stand there already) and cut after
+    // them, through to the disk.
+    bool Rewrite(qint64 from, const QByteArray &records)
+    {
+        QFile &f = m_file.File;
+        const qint64 at = from * ChipLogRecordSize;
+        return records.size() % ChipLogRecordSize == 0 && at <= records.size() && f.seek(at)
+               && f.write(records.constData() + at, records.size() - at) == records.size() - at && f.flush()
+               && f.resize(records.size()) && syncFile(f.handle(), m_name);
     }
 
 private:
@@ -692,14 +804,33 @@ bool TKeptCards::Stored(qint64 note, const QByteArray &record)
     try {
         TLockedChipLog log(m_logFile);
         if (log.Locked()) {
-            const bool there = log.Read(kept.RecNo) == kept.Record;
-            written = log.Write(there ? kept.RecNo : log.Records(), record);
+            const qint64 at = log.Find(kept.RecNo, kept.Record);
+            written = log.Write(at >= 0 ? at : log.Records(), record);
         }
     } catch (const std::exception &) {
         written = false;
     }
     noteDone(note);
     return written;
+}
+
+void TKeptCards::StoredBefore(qint64 note, const QByteArray &record)
+{
+    const auto it = m_open.constFind(note);
+    if (it == m_open.constEnd())
+        return;
+    const TKeptCard kept = it.value();
+    try {
+        TLockedChipLog log(m_logFile);
+        if (log.Locked()) {
+            const qint64 at = log.Find(kept.RecNo, kept.Record);
+            if (at >= 0 && !log.Write(at, record))
+                qWarning("TKeptCards::StoredBefore: the chip log keeps the card as read");
+        }
+    } catch (const std::exception &) {
+        logDiscardedError("TKeptCards::StoredBefore");
+    }
+    noteDone(note);
 }
 
 void TKeptCards::Drop(qint64 note)
@@ -751,6 +882,69 @@ QList<TKeptCard> TKeptCards::TakeOver()
         ::close(fd);
     }
     return m_open.values(); // in the order of the notes
+}
+
+// ---- Cards of other events ------------------------------------------------------------------
+
+QString OtherEventsCopyName(const QString &fileName, int k)
+{
+    const QFileInfo info(fileName);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral("_alt") + QString::number(k) + QLatin1Char('.')
+                               + info.suffix());
+}
+
+namespace {
+
+// Writes `records` into the new file `name`, through to the disk with its name.
+bool writeCopy(const QString &name, const QByteArray &records)
+{
+    QFile copy(name);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool ok = copy.write(records) == records.size() && copy.flush() && syncFile(copy.handle(), name);
+    copy.close();
+    if (ok && syncPath(folderOf(name)))
+        return true;
+    QFile::remove(name);
+    return false;
+}
+
+} // namespace
+
+TOtherEventsSetAside SetAsideOtherEventsCards(const QString &fileName, const QByteArray &eventMark)
+{
+    TOtherEventsSetAside result;
+    if (!QFileInfo::exists(fileName))
+        return result;
+    TLockedChipLog log(fileName);
+    const QByteArray all = log.ReadAll();
+    QByteArray others, kept;
+    qint64 firstOther = -1;
+    for (qint64 at = 0; at + ChipLogRecordSize <= all.size(); at += ChipLogRecordSize) {
+        const QByteArray record = all.mid(at, ChipLogRecordSize);
+        if (readable(record) && ChipLogRecordEvent(record, eventMark) == TChipLogEvent::OtherEvent) {
+            if (firstOther < 0)
+                firstOther = at / ChipLogRecordSize;
+            others += record;
+            result.Chips << chipOf(record);
+        } else {
+            kept += record;
+        }
+    }
+    if (result.Chips.isEmpty() || !log.Locked())
+        return result;
+    // A file of their own each time (none is written over), the first free name.
+    int k = 1;
+    while (paths::entryExists(OtherEventsCopyName(fileName, k)))
+        ++k;
+    const QString copy = OtherEventsCopyName(fileName, k);
+    // They leave the log only once they are safe in their file.
+    if (!writeCopy(copy, others))
+        return result;
+    result.Copy = copy;
+    if (!log.Rewrite(firstOther, kept))
+        qWarning("SetAsideOtherEventsCards: the cards set aside stand in the chip log too");
+    return result;
 }
 
 int RemoveKeptCardLists(const QString &chipLogFile)

@@ -8,7 +8,8 @@
 // days since 30.12.1899); 9 card start number; 13 card number; 17 read time;
 // 25 SIManzeit; 33 read count (u16); 35 invalid flag; 36 CardStartNoLow;
 // 38 header byte, 39 header word, 41 series byte (12-hour cards); 42 LogByte;
-// 55.. the owner's data as short strings (length byte + Windows-1252
+// 43 event flag and 44 event mark (see ChipLogEventMark; 0 in records
+// written before the records named their event); 55.. the owner's data as short strings (length byte + Windows-1252
 // characters: first name 20, last name 20, birth date (double), sex 4,
 // club 36, country 4, user id 16, phone 16, e-mail 36, street 20, city 16,
 // post code 8); 270 slots A..E (clear, check, start, last control, finish)
@@ -67,6 +68,56 @@ void OpenCardFile(QString &fileName, TCardFile &file);
 // log record; false when the record's invalid flag is set.
 bool DecodeChipLogRecord(TSITeilnSatz &record, const QByteArray &bytes);
 
+// Every record names the event its card was read for: byte 43 is 1 and the
+// 11 bytes from 44 hold the event's mark, the first bytes of the SHA-256 of
+// its identity (WK.CFG Event/EventId; an event created before identities
+// existed has the empty one). The log's name holds only the event's number,
+// which an event deleted or replaced since shares with the open one. Bytes
+// 43 .. 54 were reserved and 0 before: such a record names no event, and
+// readers that do not know the mark read the record as before.
+constexpr int ChipLogEventMarkSize = 11;
+QByteArray ChipLogEventMark(const QString &eventId);
+// The mark a record carries; empty when it names no event.
+QByteArray ChipLogRecordMark(const QByteArray &record);
+// Whose card a record is, for the event of `eventMark`.
+enum class TChipLogEvent
+{
+    ThisEvent,
+    OtherEvent, // read for another event (one deleted or replaced since, or of another number)
+    NoEvent,    // written before the records named their event: not known
+};
+TChipLogEvent ChipLogRecordEvent(const QByteArray &record, const QByteArray &eventMark);
+
+// The readable cards of a chip log, by the event they were read for.
+struct TChipLogEvents
+{
+    int ThisEvent = 0;
+    QList<int> OtherEvent; // their chips, in the order of the log
+    QList<int> NoEvent;
+};
+// Reads the whole records of `fileName`; a file that cannot be read raises
+// EUserError.
+TChipLogEvents ChipLogEvents(const QString &fileName, const QByteArray &eventMark);
+
+// The name of the k-th file (1, 2, ...) the cards of other events are set
+// aside to: "silog0001R.sid" -> "silog0001R_alt1.sid". Each set-aside takes
+// the first free name; none is written over.
+QString OtherEventsCopyName(const QString &fileName, int k);
+// What SetAsideOtherEventsCards did.
+struct TOtherEventsSetAside
+{
+    QList<int> Chips; // the cards of other events the log held
+    QString Copy;     // where they lie now (empty: they could not be set aside and stay in the log)
+};
+// A chip log holds only the cards of its event: those of other events (a
+// desk of this computer wrote them for an event deleted or replaced on
+// another computer since) go to a file of their own (the first free
+// OtherEventsCopyName), as they were read, written through to the disk;
+// only then does the log drop them, keeping its other records in their
+// order. Under the lock the desks of this computer share for the log. A
+// crash in the middle loses nothing (a record of the event may stand twice).
+TOtherEventsSetAside SetAsideOtherEventsCards(const QString &fileName, const QByteArray &eventMark);
+
 // A card kept in the chip log while it waits to be stored in the event.
 struct TKeptCard
 {
@@ -108,14 +159,21 @@ public:
     // note, or -1 when either file could not be written (nothing kept).
     qint64 Keep(const QByteArray &record);
     // The card of `note` is stored in the event: its record in the log
-    // becomes `record` (with its owner's start number and leg; appended when
-    // the log no longer holds the kept record at its place) and the note is
+    // becomes `record` (with its owner's start number and leg), where the
+    // log holds the kept record (at its place, or where a rewrite of the log
+    // moved it; appended when the log holds it nowhere), and the note is
     // done. False when the log could not be written (the note is done all
     // the same: the card is in the event).
     bool Stored(qint64 note, const QByteArray &record);
     // The card of `note` is left (not stored): the note is done, the log
     // keeps the record as it was read.
     void Drop(qint64 note);
+    // The card of `note` is in the event already (the desk that kept it
+    // stored it and ended before it could say so): its record in the log
+    // becomes `record` (with its owner) where the log still holds it as
+    // read, and the note is done. Nothing is appended: the desk that stored
+    // the card may have logged it with its owner already.
+    void StoredBefore(qint64 note, const QByteArray &record);
     // The cards this desk keeps and has not stored yet.
     int Count() const { return int(m_open.size()); }
     // The kept cards of desks that have ended (and this desk's own from an
@@ -156,6 +214,11 @@ class TTxtSITeilnSatz : public TSITeilnSatz
 {
 public:
     using TSITeilnSatz::TSITeilnSatz;
+
+    // The mark of the event the card was read for (ChipLogEventMark):
+    // written with the record, and read from it (empty: the record names no
+    // event). Every writer of the log sets it.
+    QByteArray EventMark;
 
     // Writes the record at RecNo, or appends it when RecNo is negative
     // (RecNo then names the new record). The record's own times become card

@@ -240,7 +240,9 @@ void TMldImportFormBase::SettleNoErrors()
     // rows that only say what was written are no objection
     static const QStringList written{QStringLiteral("Verein neu eingefuegt"), QStringLiteral("Verein geaendert"),
                                      QStringLiteral("Verein aus dem Archiv eingefuegt"),
-                                     QStringLiteral("Adresse neu eingefuegt"), QStringLiteral("Adresse geaendert")};
+                                     QStringLiteral("Adresse neu eingefuegt"), QStringLiteral("Adresse geaendert"),
+                                     QStringLiteral("Verein wird noch von einer Staffel genannt: nicht geloescht"),
+                                     QStringLiteral("Verein hat eine Adresse: nicht geloescht")};
     QStringList shown;
     for (const QString &message : written)
         shown << Translate(message);

@@ -5,6 +5,7 @@
 
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
+#include "data/ClubRenewal.h"
 #include "data/EventUi.h"
 #include "data/NavWKDatenArchiv.h"
 #include "data/PmDBComp.h"
@@ -142,6 +143,7 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
     m_heldBack.clear();
     m_byRun.clear();
     m_doubledEntryIds.clear();
+    m_changedClubs.clear();
     if (box) {
         box->SetSubText(QStringLiteral("Importiere neue Daten ..."));
         box->Show();
@@ -208,11 +210,14 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                                  + c.RunnersOfExistingTeams + c.AddressesInserted + c.AddressesChanged
                              == 0;
     if (!m_rolledBack) {
-        reportDeletedClubs();
+        if (m_renewal) {
+            m_renewal->Settle(row);
+            m_counts.ClubsDeleted = m_renewal->Deleted();
+        }
         tx.commit();
     }
-    m_deletedClubs.clear();
     m_plan.reset();
+    m_renewal.reset();
     // A cursor that wrote its rows shows them already: only the others
     // (and all after a roll-back) read theirs again.
     for (db::Table *table : t.all()) {
@@ -226,102 +231,31 @@ void TMldImport::DeleteOldData()
 {
     Tables &t = *m_t;
     const int action = m_options.teilnAction;
+    m_renewal.reset();
     if (action != 0 && !m_options.clubNew)
         return;
     db::Transaction tx(*t.database);
-    m_deletedClubs.clear();
-    // Each club deleted is remembered with its addresses (deleted with it
-    // where `deleteAddresses`): one the file does not bring back is named at
-    // the end of the run.
-    const auto remember = [&](bool deleteAddresses) {
-        const int nr = fld(t.club, "ClubNr").AsInteger();
-        if (nr == 0)
-            return;
-        DeletedClub club{nr, fld(t.club, "Abk").AsString(), fld(t.club, "Ort").AsString(), {}};
-        for (const char *name : {"AdressIdNr", "AdressIdNr2", "AdressIdNr3"}) {
-            const db::Field &ref = fld(t.club, name);
-            if (!ref.IsNull() && ref.AsInteger() > 0 && t.adress.Locate(QStringLiteral("IdNr"), ref.AsInteger())) {
-                club.addresses << (fld(t.adress, "Name").AsString() + u' ' + fld(t.adress, "Ort").AsString()).trimmed();
-                if (deleteAddresses)
-                    t.adress.Delete();
-            }
-        }
-        m_deletedClubs.append(club);
-    };
     if (action == 0) {
         // new teams take numbers above the teams and card read-outs used before
         m_firstTeamId = std::max(NextAutoId(t.teiln, QString(), 1), NextAutoId(t.siTeiln, QString(), 1));
-        if (m_options.clubNew) {
-            // every club goes, and every address with the table below
-            for (t.club.First(); !t.club.Eof(); t.club.Next())
-                remember(false);
-            t.adress.EmptyTable();
-        } else {
-            for (t.teilnSt.First(); !t.teilnSt.Eof(); t.teilnSt.Next()) {
-                const db::Field &ref = fld(t.teilnSt, "AdressIdNr");
-                if (!ref.IsNull() && ref.AsInteger() > 0 && t.adress.Locate(QStringLiteral("IdNr"), ref.AsInteger()))
-                    t.adress.Delete();
-            }
+        // the runners' addresses go with the teams; a club's stay with it
+        for (t.teilnSt.First(); !t.teilnSt.Eof(); t.teilnSt.Next()) {
+            const db::Field &ref = fld(t.teilnSt, "AdressIdNr");
+            if (!ref.IsNull() && ref.AsInteger() > 0 && t.adress.Locate(QStringLiteral("IdNr"), ref.AsInteger()))
+                t.adress.Delete();
         }
         t.teiln.EmptyTable();
         t.teilnSt.EmptyTable();
         t.siTeiln.EmptyTable();
     }
     if (m_options.clubNew) {
-        if (action == 0) {
-            t.club.EmptyTable();
-        } else {
-            // Teams stay: a club that a team still names is kept, so that no
-            // team points at a club that is gone.
-            t.club.First();
-            while (!t.club.Eof()) {
-                const int nr = fld(t.club, "ClubNr").AsInteger();
-                const int users = t.database
-                                      ->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE ClubNr = ?"), {nr},
-                                               QStringLiteral("Teiln"))
-                                      .toInt();
-                if (users == 0 || nr == 0) {
-                    remember(true); // its addresses go with it
-                    t.club.Delete();
-                } else {
-                    t.club.Next();
-                }
-            }
-        }
-        if (!t.club.Locate(QStringLiteral("ClubNr"), 0)) {
-            t.club.Append();
-            m_daten.SetClubDefaults(t.club);
-            fld(t.club, "ClubNr").SetAsInteger(0);
-            fld(t.club, "Ort").SetAsString(Translate(QStringLiteral("Vakant")));
-            t.club.Post();
-        }
+        // the clubs nothing needs go once the lines are read (Run)
+        m_renewal = std::make_unique<TClubRenewal>(m_daten, t.club);
+        m_renewal->Begin();
     }
     tx.commit();
     for (db::Table *table : t.all())
         table->Refresh();
-}
-
-void TMldImport::reportDeletedClubs()
-{
-    // "Loeschen und neu erzeugen" of the clubs: a club the file does not
-    // bring back is gone, with its addresses; each is named
-    for (const DeletedClub &c : std::as_const(m_deletedClubs)) {
-        const bool back = m_t->database
-                              ->scalar(QStringLiteral("SELECT COUNT(*) FROM Club WHERE Ort = ? COLLATE %1 AND "
-                                                      "COALESCE(Abk, '') = ? COLLATE %1")
-                                           .arg(QLatin1String(db::CollationCI)),
-                                       {c.ort, c.abk}, QStringLiteral("Club"))
-                              .toInt()
-                          > 0;
-        if (back)
-            continue;
-        QString text = QString::number(c.nr) + u' ' + (c.abk + u' ' + c.ort).trimmed();
-        for (const QString &address : c.addresses)
-            text += QStringLiteral(", ") + Translate(QStringLiteral("Adresse")) + u' ' + address;
-        message(text, c.addresses.isEmpty() ? QStringLiteral("Verein geloescht: keine Staffel nennt ihn")
-                                             : QStringLiteral("Verein mit Adresse geloescht: keine Staffel nennt ihn"));
-    }
-    m_deletedClubs.clear();
 }
 
 QString TMldImport::BuildClubLine(int clubNr, const QString &abk, const QString &ort, const QString &nat) const
@@ -445,31 +379,20 @@ bool TMldImport::ImportClubLine(const QString &line)
                                       QStringLiteral("Club"))
                 .toInt();
         };
-        // Ort and Abk compared as the index OrtAbk sorts them, so that the
-        // check is a look-up in that index and not a scan of every club (an
-        // empty text also matches a field without a value); another club
-        // than this one's number
+        // another club than this one's number with the name as stored
         const auto sameName = [&](const QString &o, const QString &a) {
-            QString where;
-            QVariantList params;
-            for (const auto &[column, value] : {std::pair{QStringLiteral("Ort"), stored(o, ortSize)},
-                                                std::pair{QStringLiteral("Abk"), stored(a, abkSize)}}) {
-                if (!where.isEmpty())
-                    where += QStringLiteral(" AND ");
-                if (value.isEmpty()) {
-                    where += QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column);
-                } else {
-                    where += QStringLiteral("%1 = ? COLLATE %2").arg(column, QLatin1String(db::CollationCI));
-                    params << value;
-                }
-            }
-            if (kind == Existing) {
-                where += QStringLiteral(" AND ClubNr <> ?");
-                params << m_currentClub;
-            }
-            return clubCount(where, params) > 0;
+            return ClubNameTaken(*t.database, stored(o, ortSize), stored(a, abkSize),
+                                 kind == Existing ? m_currentClub : -1);
         };
         bool clash = sameName(ort, abk) || ort == vakant || (kind != Existing && ort.isEmpty());
+        // "Loeschen und neu erzeugen": a club of this name that the option
+        // takes away anyway makes room for the file's
+        if (clash && m_renewal && ort != vakant && !ort.isEmpty()
+            && m_renewal->GiveWay(stored(ort, ortSize), stored(abk, abkSize), m_currentClub)) {
+            if (kind == Existing)
+                t.club.Locate(QStringLiteral("ClubNr"), m_currentClub);
+            clash = sameName(ort, abk);
+        }
         if (clash && cut && ort != vakant && !ort.isEmpty() && kind != FromArchive) {
             // The names differ only beyond what the fields hold: the club is
             // told apart by an abbreviation of its own, never refused for it.
@@ -511,8 +434,13 @@ bool TMldImport::ImportClubLine(const QString &line)
             message(description(), QStringLiteral("Verein aus dem Archiv eingefuegt"));
             ++m_counts.ClubsInserted;
             ++m_counts.ClubsFromArchive;
+            if (m_renewal)
+                m_renewal->Taken(m_currentClub);
             return true;
         }
+        // a club that made room for another of its name comes back with its
+        // own values where a later line gives its number
+        bool restored = false;
         const auto writeClub = [&] {
             checkLength(t.club, "Ort", ort);
             checkLength(t.club, "Abk", abk);
@@ -523,11 +451,11 @@ bool TMldImport::ImportClubLine(const QString &line)
             // free fields the line does not give (a team line and an entry
             // list give none) stay as they are
             const auto freeInt = [&](const char *name, int index, int value) {
-                if (kind == New || !fields[index].isEmpty())
+                if ((kind == New && !restored) || !fields[index].isEmpty())
                     fld(t.club, name).SetAsInteger(value);
             };
             const auto freeText = [&](const char *name, const QString &value) {
-                if (kind == New || !value.isEmpty())
+                if ((kind == New && !restored) || !value.isEmpty())
                     fld(t.club, name).SetAsString(value);
             };
             freeInt("Num1", 4, num1);
@@ -538,6 +466,11 @@ bool TMldImport::ImportClubLine(const QString &line)
         if (kind == New) {
             t.club.Append();
             m_daten.SetClubDefaults(t.club);
+            if (m_renewal && m_renewal->Restore(m_currentClub)) {
+                restored = true;
+                if (nat.isEmpty())
+                    nat = fld(t.club, "Nat").AsString();
+            }
             writeClub();
             t.club.Post();
             message(description(), QStringLiteral("Verein neu eingefuegt"));
@@ -561,9 +494,13 @@ bool TMldImport::ImportClubLine(const QString &line)
                 writeClub();
                 t.club.Post();
                 message(description(), QStringLiteral("Verein geaendert"));
+                m_changedClubs.insert(m_currentClub);
+                m_counts.ClubsChanged = int(m_changedClubs.size());
             }
             ++m_counts.ClubsFound;
         }
+        if (m_renewal)
+            m_renewal->Taken(m_currentClub);
     } catch (const ELineFailed &) {
         cancelEdit(t.club);
         ++m_counts.ClubErrors;

@@ -39,6 +39,7 @@ class Table;
 }
 
 class IProgressBox;
+class TClubRenewal;
 class TRlyWKDaten;
 
 struct TMldImportOptions
@@ -56,6 +57,9 @@ struct TMldImportCounts
     int Lines = 0;
     int ClubErrors = 0, ClubsInserted = 0, ClubReferences = 0, ClubsFound = 0, ClubNumbersChanged = 0,
         ClubsFromArchive = 0;
+    // Club rows a line changed (each once), club rows "Loeschen und neu
+    // erzeugen" deleted.
+    int ClubsChanged = 0, ClubsDeleted = 0;
     int CategoryErrors = 0, CategoriesFound = 0;
     int TeamErrors = 0, TeamsInserted = 0, TeamsChangedOrFound = 0, DuplicateStartNumbers = 0;
     int RunnerErrors = 0, RunnersOfNewTeams = 0, RunnersOfExistingTeams = 0;
@@ -192,16 +196,10 @@ private:
     // different one of the file is returned in `fileStartNr` (else 0).
     bool placeXmlTeam(const TeamLine &line, int &startNr, int &fileStartNr, QString &failure);
 
-    // A club "Loeschen und neu erzeugen" deleted (with its addresses'
-    // names and places).
-    struct DeletedClub
-    {
-        int nr = 0;
-        QString abk, ort;
-        QStringList addresses;
-    };
-    QList<DeletedClub> m_deletedClubs;
-    void reportDeletedClubs();
+    // "Loeschen und neu erzeugen" of the clubs (ClubRenewal.h), from the
+    // deletion of the old data to the end of the run.
+    std::unique_ptr<TClubRenewal> m_renewal;
+    QSet<int> m_changedClubs; // the clubs a line of the run changed
 
     TRlyWKDaten &m_daten;
     TMldImportOptions m_options;

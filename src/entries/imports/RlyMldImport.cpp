@@ -243,7 +243,8 @@ void TRlyMldImportForm::addCounts()
                 found ? c.TeamsChangedOrFound : c.TeamsChangedOrFound - c.TeamsUnchanged, c.TeamErrors);
     AddCountRow(QStringLiteral("Laeufers"), c.RunnersOfNewTeams,
                 found ? c.RunnersOfExistingTeams : c.RunnersOfExistingTeams - c.RunnersUnchanged, c.RunnerErrors);
-    AddCountRow(QStringLiteral("Vereine"), c.ClubsInserted, c.ClubReferences, c.ClubErrors);
+    // a club counts as changed only when a line changed its row
+    AddCountRow(QStringLiteral("Vereine"), c.ClubsInserted, found ? c.ClubReferences : c.ClubsChanged, c.ClubErrors);
     AddCountRow(QStringLiteral("Vereine aus dem Archiv"), c.ClubsFromArchive, -1, -1);
     AddBlank();
     AddCountHeader(QString(), QStringLiteral("Gefunden"), QStringLiteral("Fehlers"));
@@ -252,6 +253,8 @@ void TRlyMldImportForm::addCounts()
         AddCountRow(QStringLiteral("Staffeln unveraendert"), -1, c.TeamsUnchanged, -1);
         AddCountRow(QStringLiteral("Laeufers unveraendert"), -1, c.RunnersUnchanged, -1);
     }
+    if (NavAppCfg->EvImportClubNew)
+        AddCountRow(QStringLiteral("Vereine geloescht"), -1, c.ClubsDeleted, -1);
     AddBlank();
     AddCountRow(QStringLiteral("Warnungen"), -1, -1, -1);
     AddBlank();

@@ -12,6 +12,7 @@
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
+#include "data/RunnerChips.h"
 #include "data/StartNumbers.h"
 #include "data/TableChecks.h"
 #include "frame/GridReads.h"
@@ -430,7 +431,9 @@ void TRlyMldTeilnehmerForm::PostRecord()
 {
     const bool fromRunners = enteringRunnersHere() && runnerGridHasFocus();
     const int leg = TeilnStDB.IsEmpty() ? 0 : TeilnStDB.FieldByName(QStringLiteral("LNr")).AsInteger();
-    if (TeilnStDB.State() == db::dsEdit) {
+    // (a text typed into a cell whose edit another desk's lock kept from
+    // starting is saved as well: its commit starts the edit)
+    if (TeilnStDB.State() == db::dsEdit || TeilnStDBGrid->EditorChanged()) {
         TeilnStDBGrid->CommitEditor();
         postRunner();
     }
@@ -445,7 +448,7 @@ void TRlyMldTeilnehmerForm::PostRecord()
             return;
         }
     }
-    if (ChildDB.State() == db::dsEdit || ChildDB.State() == db::dsInsert)
+    if (ChildDB.State() == db::dsEdit || ChildDB.State() == db::dsInsert || ChildDBGrid->EditorChanged())
         TChildForm::PostRecord();
     if (fromRunners) {
         // The team's post shows its runners from the first leg again.
@@ -455,9 +458,9 @@ void TRlyMldTeilnehmerForm::PostRecord()
 }
 
 // The runner being edited is saved waiting only a moment for another desk's
-// lock: then the table's error handler names the runner table in its box,
-// the status line says that another desk writes, and the runner stays in
-// edit with what was typed, to be saved again once the other desk is done.
+// lock: then one box and the status line say the one word of the lock, and
+// the runner stays in edit with what was typed, to be saved again once the
+// other desk is done.
 void TRlyMldTeilnehmerForm::postRunner()
 {
     const quint64 giveUps = db::LockGiveUps();
@@ -469,7 +472,7 @@ void TRlyMldTeilnehmerForm::postRunner()
         db::LockWaitBudget briefly(BriefLockWaitMs);
         TeilnStDB.Post();
     } catch (const ESilentAbort &) {
-        // the table's error handler has named the runner table
+        // a handler of the table has said what stopped the save
         if (db::LockGiveUps() != giveUps)
             sayLocked();
         throw;
@@ -479,7 +482,7 @@ void TRlyMldTeilnehmerForm::postRunner()
         if (db::LockGiveUps() == giveUps && !IsLockError(std::current_exception()))
             throw;
         sayLocked();
-        ShowDbError(DbErrorMessage(db::ErrLocked, QString()), TeilnStDB.TableName());
+        ShowError(AnotherDeskWritesText());
         silentAbort();
     }
 }
@@ -522,6 +525,10 @@ void TRlyMldTeilnehmerForm::CheckRunnerRow()
     }
     if (TeilnStDB.State() != db::dsEdit)
         return;
+    // A chip number typed here is the one the runner is registered with.
+    if (db::Field *kept = TeilnStDB.FindField(QLatin1String(RegisteredChipColumn)))
+        if (chip.OldValue().isNull() ? number > 0 : chip.OldValue().toInt() != number)
+            kept->Clear();
     const int runner = TeilnStDB.FieldByName(IdNr).AsInteger();
     SITeilnDB.Refresh(); // cards are stored by the read-out windows
     if (!SITeilnDB.Locate(IdNr, runner))

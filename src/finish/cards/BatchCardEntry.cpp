@@ -9,6 +9,7 @@
 #include "data/PmMLComp.h"
 #include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
+#include "data/RunnerChips.h"
 #include "data/TableChecks.h"
 #include "platform/DateFormat.h"
 #include "platform/Errors.h"
@@ -197,6 +198,7 @@ TBatchResult TBatchCardEntry::EnterLogFile(const QString &fileName)
                              + fileName);
         const qint64 count = file.RecordCount();
         const TArrivalSettings &s = m_settings;
+        const QByteArray event = ChipLogEventMark(s.EventId);
         for (qint64 i = 0; i < count; ++i) {
             m_log->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
             m_log->Options = s.Options;
@@ -204,6 +206,12 @@ TBatchResult TBatchCardEntry::EnterLogFile(const QString &fileName)
             m_log->ReadRecord(file);
             if (m_log->SIKartenNr == -5) {
                 ++result.Skipped;
+            } else if (!m_log->EventMark.isEmpty() && m_log->EventMark != event) {
+                row(false, QLatin1String(OtherEventText), nullptr);
+                ++result.OtherEvent;
+            } else if (m_log->EventMark.isEmpty() && !EnterCardsWithoutEvent) {
+                row(false, QLatin1String(NoEventText), nullptr);
+                ++result.NoEvent;
             } else {
                 m_eval->Init(s.TimeFormat, s.ZeroTime, s.ZeroDate, s.ShowClockTime);
                 m_eval->Options = s.Options;
@@ -355,6 +363,7 @@ void TBatchCardEntry::enterCard(TKind kind, TBatchResult &result)
         m_log->SetStartFinish(NoTime, NoTime);
         m_log->CardStartNo = o.reserve ? -1 : o.startNr;
         m_log->LogByte = std::uint8_t(o.leg);
+        m_log->EventMark = ChipLogEventMark(m_settings.EventId);
         m_groupLog.append(m_log->EncodeRecord());
     }
 }
@@ -404,7 +413,7 @@ void TBatchCardEntry::legFromRecord(int chip, Owner &o)
 
 // A mispunched card of a runner without a stored card goes to the first leg
 // of the team on whose course it is clean; the two runners exchange chips.
-void TBatchCardEntry::swapLeg(Owner &o)
+void TBatchCardEntry::swapLeg(Owner &o, TRunnerChips &chips)
 {
     TDBSITeilnSatz &card = *m_eval;
     if (card.CheckResult() != TCheckResult::Mispunched || o.alreadyStored || o.legCount <= 0)
@@ -422,12 +431,10 @@ void TBatchCardEntry::swapLeg(Owner &o)
         card.CheckPunches();
         if (card.CheckResult() != TCheckResult::OK)
             continue;
-        const int chipOfJ = intOf(m_t.TeilnSt, QStringLiteral("SIKartenNr"));
         if (runner != first) {
-            locateId(m_t.TeilnSt, first);
-            m_t.TeilnSt.Edit();
-            m_t.TeilnSt.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(chipOfJ);
-            m_t.TeilnSt.Post();
+            // the runners exchange their chips (settled when the card is stored)
+            chips.Register(first, chips.Registered(runner));
+            chips.Register(runner, m_log->SIKartenNr);
             step("swap");
         }
         o.runnerId = runner;
@@ -455,11 +462,13 @@ bool TBatchCardEntry::storeCard(TKind kind, Owner &o)
     if (kind == TKind::LogFile)
         legFromRecord(chip, o);
     o.alreadyStored = LocateCard(o.runnerId, m_t.SITeiln);
+    TRunnerChips chips(m_t.TeilnSt, m_t.SITeiln);
+    chips.Touch(o.runnerId);
     locateId(m_t.TeilnSt, o.runnerId);
     eval.RecNo = o.runnerId;
     LoadLegBahn(eval, m_t);
     eval.CheckPunches();
-    swapLeg(o);
+    swapLeg(o, chips);
     locateId(m_t.Teiln, o.teamId);
     locateId(m_t.TeilnSt, o.runnerId);
 
@@ -473,12 +482,11 @@ bool TBatchCardEntry::storeCard(TKind kind, Owner &o)
     eval.LegFinish = ArrivalLegFinish(m_t, o.runnerId, o.leg, eval, cardFinish, m_settings.Options);
     if (!eval.SaveToDataset(m_t.SITeiln))
         throw EUserError(Translate(QStringLiteral("Der Chip konnte nicht gespeichert werden.")));
+    DropSameReadOutsWithoutRunner(m_t.SITeiln, o.runnerId);
     step("card");
 
-    locateId(m_t.TeilnSt, o.runnerId);
-    m_t.TeilnSt.Edit();
-    m_t.TeilnSt.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(chip);
-    m_t.TeilnSt.Post();
+    chips.Touch(o.runnerId);
+    chips.Settle();
     step("runner");
 
     locateId(m_t.Teiln, o.teamId);

@@ -8,6 +8,13 @@
 // and the next runner's changeover start are written by the rule of the
 // card arrival.
 //
+// A chip log's card is entered only into the event it was read for (the
+// event mark of its record): one read for another event (deleted or
+// replaced since, or of another number) is never entered, one whose record
+// names no event (written before records named their event) only when the
+// caller says so (the window asks); each card not entered gets a row that
+// names it. Station cards are logged with the event's mark.
+//
 // Differences from the card arrival: no comparison with the card stored
 // last, no owner dialog, no search over the later legs for a shared chip and
 // no overwrite questions. A chip log record's leg moves the card to the
@@ -47,6 +54,7 @@
 namespace rdesk {
 
 class TReportGrid;
+class TRunnerChips;
 struct TProtocolTables;
 
 // One protocol row of the entry.
@@ -74,8 +82,14 @@ struct TBatchResult
     int Entered = 0;     // cards stored
     int Failed = 0;      // rows "Fehlerhafter Chip" and "!!! Eigentuemer nicht gefunden"
     int Skipped = 0;     // unreadable records, cards of another day
+    int OtherEvent = 0;  // chip log cards read for another event, not entered
+    int NoEvent = 0;     // chip log cards that name no event, not entered
     bool Cancelled = false;
 };
+
+// The row texts of chip log cards not entered (untranslated).
+inline constexpr char OtherEventText[] = "!!! fuer einen anderen Wettkampf gelesen: nicht eingetragen";
+inline constexpr char NoEventText[] = "!!! Wettkampf nicht bekannt (fruehere Version): nicht eingetragen";
 
 // The row text of a card whose commit failed.
 inline constexpr char NotStoredText[] = "nicht gespeichert";
@@ -105,6 +119,9 @@ public:
     // and right before each commit ("commit") (tests use it to fail a card
     // or a commit).
     std::function<void(const char *step, int chip)> WriteStep;
+    // Chip log cards whose record names no event are entered too (the
+    // user was asked); otherwise they are listed and not entered.
+    bool EnterCardsWithoutEvent = false;
 
     // Every readable record of the chip log file `fileName`. A file that
     // cannot be opened raises EUserError before the first record; a commit
@@ -131,7 +148,7 @@ private:
     bool storeCard(TKind kind, Owner &o);
     bool findOwner(int chip, Owner &o);
     void legFromRecord(int chip, Owner &o);
-    void swapLeg(Owner &o);
+    void swapLeg(Owner &o, TRunnerChips &chips);
     bool locateId(db::Table &table, int id);
     bool locateRunner(int teamId, int leg);
     void row(bool found, const QString &text, const Owner *o, const QString &cause = {});

@@ -144,9 +144,7 @@ void TRlyZielSIKartenLesenForm::miLogEnterClick()
     QString file = ChosenLogFile;
     if (!ChooseLogFile(file))
         return;
-    if (!AskYesNo(QStringLiteral("Chips aus der Log-Datei eintragen"),
-                  QStringLiteral("Die Chips aus der Log-Datei werden evtl. im Wettkampf vorhandene Chips "
-                                 "ueberschreiben.")))
+    if (!AskLogEntry(file, LogEntryNoEvent))
         return;
     ChosenLogFile = file;
     LogEntryPending = true;
@@ -157,6 +155,43 @@ void TRlyZielSIKartenLesenForm::miLogEnterClick()
         return;
     }
     SwitchToReportMode();
+}
+
+// The questions before the cards of the chip log `file` are entered: what
+// the log holds of other events is never entered and is named; whether the
+// cards may overwrite cards of the event; and, for cards whose records name
+// no event (written before the records named their event), whether they are
+// entered too (`noEvent`; the answer proposed is No). False: nothing is entered.
+bool TRlyZielSIKartenLesenForm::AskLogEntry(const QString &file, bool &noEvent)
+{
+    const QString caption = QStringLiteral("Chips aus der Log-Datei eintragen");
+    const QString overwrite =
+        QStringLiteral("Die Chips aus der Log-Datei werden evtl. im Wettkampf vorhandene Chips ueberschreiben.");
+    noEvent = false;
+    // a file of another size is refused after the question, as before
+    const TChipLogEvents events = ChipLogEvents(file, ChipLogEventMark(arrivalSettings().EventId));
+    const QString lineBreak = QStringLiteral("\\n");
+    QString others;
+    if (!events.OtherEvent.isEmpty())
+        others = Translate(QStringLiteral("Chips der Log-Datei, die fuer einen anderen Wettkampf gelesen wurden, "
+                                          "werden nicht eingetragen:"))
+                 + QLatin1Char(' ') + QString::number(events.OtherEvent.size()) + lineBreak
+                 + MessageArg(ChipsLine(events.OtherEvent));
+    if (events.ThisEvent == 0 && events.NoEvent.isEmpty() && !others.isEmpty()) {
+        ShowInfo(caption, others); // nothing of the file is this event's
+        return false;
+    }
+    if (!AskYesNo(caption, others.isEmpty() ? overwrite : Translate(overwrite) + lineBreak + lineBreak + others))
+        return false;
+    if (!events.NoEvent.isEmpty())
+        noEvent = AskYesNoDefaultNo(
+            caption, Translate(QStringLiteral("Chips der Log-Datei nennen ihren Wettkampf nicht (mit einer frueheren "
+                                              "Version geschrieben); ob sie fuer diesen Wettkampf gelesen wurden, "
+                                              "ist nicht bekannt:"))
+                         + QLatin1Char(' ') + QString::number(events.NoEvent.size()) + lineBreak
+                         + MessageArg(ChipsLine(events.NoEvent)) + lineBreak
+                         + Translate(QStringLiteral("Auch diese Chips eintragen?")));
+    return true;
 }
 
 // The protocol rows of a batch: made while each card is entered, shown once
@@ -229,6 +264,7 @@ void TRlyZielSIKartenLesenForm::EnterLogFileCards()
 
     TBatchCardEntry entry(TArrivalTables{CardTeilnDB, TeilnStDB, KatDB, SITeilnDB, PosReservDB, BahnteilDB},
                           arrivalSettings());
+    entry.EnterCardsWithoutEvent = LogEntryNoEvent;
     batchRows(entry);
     std::unique_ptr<TBatchProgressBox> box;
     if (BatchProgress) {
@@ -257,6 +293,14 @@ void TRlyZielSIKartenLesenForm::EnterLogFileCards()
         grid.AddRow(QStringLiteral("+++ ") + Translate(QStringLiteral("Eintragen abgebrochen")) + QStringLiteral(": ")
                     + QString::number(result.Entered) + QLatin1Char(' ')
                     + Translate(QStringLiteral("Chips eingetragen")));
+    if (result.OtherEvent > 0)
+        grid.AddRow(QStringLiteral("+++ ")
+                    + Translate(QStringLiteral("Chips fuer einen anderen Wettkampf gelesen, nicht eingetragen:"))
+                    + QLatin1Char(' ') + QString::number(result.OtherEvent));
+    if (result.NoEvent > 0)
+        grid.AddRow(QStringLiteral("+++ ")
+                    + Translate(QStringLiteral("Chips ohne Wettkampf (fruehere Version), nicht eingetragen:"))
+                    + QLatin1Char(' ') + QString::number(result.NoEvent));
     grid.AddRow(QStringLiteral("***** ") + Translate(QLatin1String(Reminder)), true);
     BatchRows = grid.Rows;
     beep();

@@ -2,6 +2,7 @@
 
 #include "data/Allgemein.h"
 #include "data/PmMLComp.h"
+#include "data/RunnerChips.h"
 #include "platform/Errors.h"
 #include "platform/db/Db.h"
 
@@ -103,6 +104,9 @@ void TChipAssign::AssignChip(const TChipInput &input)
     m_t.TeilnSt.Edit();
     try {
         m_t.TeilnSt.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(chip);
+        // the number given here is the one he is registered with
+        if (db::Field *kept = m_t.TeilnSt.FindField(QLatin1String(RegisteredChipColumn)))
+            kept->Clear();
         m_t.TeilnSt.Post();
     } catch (...) {
         if (m_t.TeilnSt.State() == db::dsEdit)

@@ -6,10 +6,14 @@
 #include "data/NavWKDatenArchiv.h"
 #include "data/PmMLComp.h"
 #include "data/RlyResults.h"
+#include "data/RlyWKDaten.h"
+#include "data/RunnerChips.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 
+#include <QSqlQuery>
 #include <QVariant>
 #include <QVector>
 
@@ -21,7 +25,6 @@ namespace {
 
 const QString IdNr = QStringLiteral("IdNr");
 const QString SIKartenNr = QStringLiteral("SIKartenNr");
-const QString FormerChip = QStringLiteral("SIKartenNrVorher");
 
 [[noreturn]] void inconsistent()
 {
@@ -34,15 +37,6 @@ void stepDone(const TStepHook &step, const char *name)
         step(name);
 }
 
-void setChip(db::Table &teilnSt, int runnerId, int chip)
-{
-    if (!LocateId(teilnSt, runnerId))
-        inconsistent();
-    EditFresh(teilnSt, runnerId);
-    teilnSt.FieldByName(SIKartenNr).SetAsInteger(chip);
-    teilnSt.Post();
-}
-
 // Deletes the card row of `runnerId` when there is one.
 void deleteCardRow(db::Table &siTeiln, int runnerId)
 {
@@ -50,7 +44,7 @@ void deleteCardRow(db::Table &siTeiln, int runnerId)
         siTeiln.Delete();
 }
 
-// The chip number runner `runnerId` is registered with (-1: none).
+// The chip number runner `runnerId` is found by (-1: none).
 int chipOf(db::Table &teilnSt, int runnerId)
 {
     if (!LocateId(teilnSt, runnerId))
@@ -58,47 +52,24 @@ int chipOf(db::Table &teilnSt, int runnerId)
     return IntOf(teilnSt, SIKartenNr);
 }
 
-// The chip number the runner who holds the card row of `runnerId` had before
-// the card was moved to him (-1: none known; an event whose card table lacks
-// the column knows none). The card's own number is never one he gets back
-// when it leaves (the row was stored anew for that chip since).
-int formerChipOfCard(db::Table &siTeiln, int runnerId)
-{
-    const db::Field *former = siTeiln.FindField(FormerChip);
-    if (!former || !siTeiln.Locate(IdNr, runnerId) || former->IsNull())
-        return -1;
-    const int chip = former->AsInteger();
-    return chip == IntOf(siTeiln, SIKartenNr) ? -1 : chip;
-}
-
-// Gives the card row of `from` to runner `to`, who had the chip number
-// `toFormerChip` before: the row keeps it, so that the card leaving him
-// again gives it back (unless the card table lacks the column).
-void rekeyCardRow(db::Table &siTeiln, int from, int to, int toFormerChip)
+// Gives the card row of `from` to runner `to` (a read-out without runner
+// has an id below 0).
+void rekeyCardRow(db::Table &siTeiln, int from, int to)
 {
     if (!siTeiln.Locate(IdNr, from))
         inconsistent();
-    EditFresh(siTeiln, from);
-    siTeiln.FieldByName(IdNr).SetAsInteger(to);
-    if (db::Field *former = siTeiln.FindField(FormerChip)) {
-        if (toFormerChip > 0)
-            former->SetAsInteger(toFormerChip);
-        else
-            former->Clear();
+    try {
+        siTeiln.Edit();
+    } catch (const db::EDBEngineError &e) {
+        if (e.ErrorCode() != db::ErrRecordChanged)
+            throw;
+        siTeiln.Refresh();
+        if (!siTeiln.Locate(IdNr, from))
+            throw;
+        siTeiln.Edit();
     }
+    siTeiln.FieldByName(IdNr).SetAsInteger(to);
     siTeiln.Post();
-}
-
-// The chip number a runner gets whose card has left him: the one he had
-// before the card was moved to him, unless another runner has it now (a
-// chip number names one runner); otherwise none.
-int chipAfterCardLeft(TEvalTables &t, int runnerId, int formerChip)
-{
-    if (formerChip <= 0)
-        return -1;
-    const QVariant others = t.TeilnSt.GetDatabase()->scalar(
-        QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE SIKartenNr = ? AND IdNr <> ?"), {formerChip, runnerId});
-    return others.toInt() == 0 ? formerChip : -1;
 }
 
 // Removes a reserve place: its runner and its team.
@@ -226,6 +197,10 @@ TChipSource ChipSourceOf(TEvalTables &t, db::DataSet &club, int runnerId)
     source.TeamId = teamId;
     source.Leg = IntOf(t.TeilnSt, QStringLiteral("LNr"));
     source.Chip = IntOf(t.TeilnSt, SIKartenNr);
+    // the chip moved is the card's (a read-out put on a reserve place while
+    // another runner was found by its chip finds nobody)
+    if (HasStoredCard(t, runnerId))
+        source.Chip = IntOf(t.SITeiln, SIKartenNr);
     if (!LocateId(t.Teiln, teamId))
         inconsistent();
     source.StartNr = IntOf(t.Teiln, QStringLiteral("StartNr"));
@@ -260,16 +235,26 @@ void DeleteChip(TEvalTables &t, const TEvalSettings &settings, int runnerId, boo
         const TCardOnLeg card = cardOnLeg(t, settings, runnerId);
         const int teamId = teamOf(t, runnerId);
         const int leg = IntOf(t.TeilnSt, QStringLiteral("LNr"));
-        const int formerChip = formerChipOfCard(t.SITeiln, runnerId);
+        const int number = IntOf(t.TeilnSt, SIKartenNr);
+        TRunnerChips chips(t.TeilnSt, t.SITeiln);
+        chips.Touch(runnerId);
         deleteCardRow(t.SITeiln, runnerId);
         stepDone(step, "card");
         if (IsReserveTeam(t, teamId)) {
             deleteReserve(t, runnerId, teamId);
+            chips.Gone(runnerId);
+            chips.Settle();
             stepDone(step, "reserve");
             return;
         }
-        if (!keepChipNumber)
-            setChip(t.TeilnSt, runnerId, chipAfterCardLeft(t, runnerId, formerChip));
+        // Kept: the number he is found by is his registered number from now
+        // on. Not kept: that number goes; he is found by the number he is
+        // registered with where that is another.
+        if (keepChipNumber)
+            chips.Register(runnerId, number);
+        else if (chips.Registered(runnerId) == number)
+            chips.Register(runnerId, -1);
+        chips.Settle();
         stepDone(step, "runner");
         leaveLeg(t, teamId, leg, card);
         stepDone(step, "team");
@@ -284,20 +269,22 @@ void MoveChip(TEvalTables &t, const TEvalSettings &settings, const TChipSource &
     inOneTransaction(t, asShown, [&] {
         const TCardOnLeg moved = cardOnLeg(t, settings, source.RunnerId);
         const WKZeit targetFormer = cardOnLeg(t, settings, targetId).Finish;
-        const int sourceFormerChip = formerChipOfCard(t.SITeiln, source.RunnerId);
-        const int targetChip = chipOf(t.TeilnSt, targetId);
+        TRunnerChips chips(t.TeilnSt, t.SITeiln);
+        chips.Touch(source.RunnerId);
+        chips.Touch(targetId);
         deleteCardRow(t.SITeiln, targetId);
         stepDone(step, "target card");
-        rekeyCardRow(t.SITeiln, source.RunnerId, targetId, targetChip);
+        rekeyCardRow(t.SITeiln, source.RunnerId, targetId);
         stepDone(step, "card");
-        setChip(t.TeilnSt, targetId, source.Chip);
-        setChip(t.TeilnSt, source.RunnerId, chipAfterCardLeft(t, source.RunnerId, sourceFormerChip));
-        stepDone(step, "runners");
-        if (IsReserveTeam(t, source.TeamId)) {
+        const bool reserve = IsReserveTeam(t, source.TeamId);
+        if (reserve) {
             deleteReserve(t, source.RunnerId, source.TeamId);
-        } else {
-            leaveLeg(t, source.TeamId, source.Leg, moved);
+            chips.Gone(source.RunnerId);
         }
+        chips.Settle();
+        stepDone(step, "runners");
+        if (!reserve)
+            leaveLeg(t, source.TeamId, source.Leg, moved);
         stepDone(step, "source team");
         SaveMovedRunner(t, settings, targetId, now, targetFormer, step);
         stepDone(step, "saved");
@@ -326,29 +313,22 @@ void SwapChips(TEvalTables &t, const TEvalSettings &settings, const TChipSource 
         }
         if (!LocateId(t.TeilnSt, targetId))
             inconsistent();
-        const int targetChip = IntOf(t.TeilnSt, SIKartenNr);
         const int targetLeg = IntOf(t.TeilnSt, QStringLiteral("LNr"));
         const int targetTeam = IntOf(t.TeilnSt, QStringLiteral("StIdNr"));
-        const int sourceChip = chipOf(t.TeilnSt, source.RunnerId);
+        TRunnerChips chips(t.TeilnSt, t.SITeiln);
+        chips.Touch(source.RunnerId);
+        chips.Touch(targetId);
         deleteCardRow(t.SITeiln, targetId);
         stepDone(step, "target card");
-        rekeyCardRow(t.SITeiln, source.RunnerId, targetId, targetChip);
+        rekeyCardRow(t.SITeiln, source.RunnerId, targetId);
         stepDone(step, "card");
-        setChip(t.TeilnSt, targetId, source.Chip);
-        setChip(t.TeilnSt, source.RunnerId, targetChip);
-        stepDone(step, "runners");
-        // Each card row keeps the chip number its new holder had before.
         t.SITeiln.Append();
-        for (int i = 0; i < names.size(); ++i) {
-            QVariant value = held[i];
-            if (names[i] == IdNr)
-                value = source.RunnerId;
-            else if (names[i] == FormerChip)
-                value = sourceChip > 0 ? QVariant(sourceChip) : QVariant();
-            t.SITeiln.FieldByName(names[i]).SetValue(value);
-        }
+        for (int i = 0; i < names.size(); ++i)
+            t.SITeiln.FieldByName(names[i]).SetValue(names[i] == IdNr ? QVariant(source.RunnerId) : held[i]);
         t.SITeiln.Post();
         stepDone(step, "held card");
+        chips.Settle();
+        stepDone(step, "runners");
         // The earlier leg of one team first.
         if (targetTeam == source.TeamId && source.Leg > targetLeg) {
             SaveMovedRunner(t, settings, targetId, now, targetFormer, step);
@@ -359,6 +339,50 @@ void SwapChips(TEvalTables &t, const TEvalSettings &settings, const TChipSource 
         }
         stepDone(step, "saved");
     });
+}
+
+int ParkReadOutsWithoutRunner(TEvalTables &t)
+{
+    const auto database = t.SITeiln.GetDatabase();
+    const auto withoutRunner = [&] {
+        QList<int> rows;
+        database->eachRow(QStringLiteral("SELECT IdNr FROM SITeiln WHERE IdNr < 0 ORDER BY IdNr DESC"), {},
+                          QStringLiteral("SITeiln"), [&](const QSqlQuery &q) { rows.append(q.value(0).toInt()); });
+        return rows;
+    };
+    if (withoutRunner().isEmpty())
+        return 0;
+    int parked = 0;
+    inOneTransaction(t, {}, [&] {
+        parked = 0;
+        if (!t.Kat.Locate(QStringLiteral("KatNr"), ReserveKatNr))
+            RlyWKDaten->CreateReserveKat(t.Kat);
+        for (int row : withoutRunner()) {
+            const int chip = database
+                                 ->scalar(QStringLiteral("SELECT SIKartenNr FROM SITeiln WHERE IdNr = ?"), {row},
+                                          QStringLiteral("SITeiln"))
+                                 .toInt();
+            const int runner = RlyWKDaten->AddReserveRunner(t.Teiln, t.TeilnSt);
+            if (runner <= 0)
+                inconsistent();
+            TRunnerChips chips(t.TeilnSt, t.SITeiln);
+            chips.Touch(runner);
+            rekeyCardRow(t.SITeiln, row, runner);
+            // Found by its chip like every card on a reserve place, unless a
+            // runner is found by that number.
+            const bool found =
+                chip > 0
+                && database
+                           ->scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE SIKartenNr = ?"), {chip},
+                                    QStringLiteral("TeilnSt"))
+                           .toInt()
+                       > 0;
+            if (!found)
+                chips.Settle();
+            ++parked;
+        }
+    });
+    return parked;
 }
 
 } // namespace rdesk

@@ -46,15 +46,22 @@ bool IsReserveTeam(TEvalTables &tables, int teamId);
 // True when runner `runnerId` has a stored card.
 bool HasStoredCard(TEvalTables &tables, int runnerId);
 
-// A runner whose card row leaves him (deleted or moved away) and who
-// had a chip number before the card was moved to him gets that number back
-// (the card row keeps it, column `SIKartenNrVorher`), unless another runner
-// has it now; otherwise he has none. So a card moved onto a runner and back
-// leaves both runners with the chip numbers they had.
+// The runners' chip numbers follow the one rule of data/RunnerChips.h: a
+// runner is found by the chip of the card he holds, else by the number he
+// is registered with (unless his card went to the runner found by it now);
+// a move, a swap or a delete never changes the number a runner is
+// registered with, except where the user says so ("Soll die Chipnummer
+// erhalten bleiben?"). So moves and swaps undone in reverse leave every
+// runner with his number.
 
 // Deletes the card of runner `runnerId`. A reserve runner goes with its
-// team; any other keeps its chip number when `keepChipNumber`, else gets
-// back the one he had before the card was moved to him (or none). Where the card
+// team. Any other, when `keepChipNumber`, keeps the chip number he is found
+// by, as the number he is registered with from now on (a runner who was
+// registered with it loses it); otherwise that number goes (from his
+// registration too, where it was that), he is found by the number he is
+// registered with where that is another, and a runner registered with the
+// number that goes, whose card had been moved away from him, is found by
+// it again. Where the card
 // gave the leg its finish (the rule of the card arrival: finish from the
 // cards with FinishType 0, or FinishType 2 on a leg before the category's
 // last, and the stored finish is the card's finish punch), the leg's finish,
@@ -68,20 +75,28 @@ void DeleteChip(TEvalTables &tables, const TEvalSettings &settings, int runnerId
 // Moves the card of `source` to runner `targetId` (a card the target had is
 // deleted), then saves the target, whose leg gets what the card arrival
 // would give it for this card (SaveMovedRunner; a finish typed for the
-// target stays). The source runner loses its chip number (he gets back the
-// one he had before the card was moved to him); a reserve source
-// goes with its team; any other source leg is left as a deleted chip leaves
-// it, by the same rule. Nothing happens when the target is the source.
+// target stays). The target is found by the card's chip; the source by the
+// number he is registered with where that is free, else by none; a reserve
+// source goes with its team; any other source leg is left as a deleted chip
+// leaves it, by the same rule. Nothing happens when the target is the
+// source.
 void MoveChip(TEvalTables &tables, const TEvalSettings &settings, const TChipSource &source, int targetId,
               double now, const TStepHook &step = {}, const QList<TEvalStored> &asShown = {});
 
-// Exchanges the cards and chip numbers of `source` and runner `targetId`
-// (both must have a stored card; each card row then keeps the chip number
-// its new holder had before the swap), then saves both, the earlier leg first
+// Exchanges the cards of `source` and runner `targetId` (both must have a
+// stored card; each is then found by the chip of the card he holds, and
+// keeps the number he is registered with), then saves both, the earlier leg first
 // when they run for the same team: each leg gets what the card arrival would
 // give it for its new card, and a finish typed for it stays. Nothing happens
 // when the target is the source.
 void SwapChips(TEvalTables &tables, const TEvalSettings &settings, const TChipSource &source, int targetId,
                double now, const TStepHook &step = {}, const QList<TEvalStored> &asShown = {});
+
+// Puts every read-out without runner (a card row whose IdNr is below 0: an
+// entry file took its runner off the leg) on a reserve place of its own,
+// where "Verschieben" gives it to its runner; the reserve runner is found by
+// its chip unless a runner is found by that number. One transaction; the
+// reserve category is made when missing. How many were put there.
+int ParkReadOutsWithoutRunner(TEvalTables &tables);
 
 } // namespace rdesk

@@ -448,6 +448,8 @@ void TRlyZielSIKartenAuswertenForm::InitView()
             return;
         runGuarded([this] { showTeamRunner(-1); });
     });
+    if (parkReadOuts())
+        ChildDB.Refresh();
     m_opening = false;
     ChildDB.First();
     showTeamRunner(-1);
@@ -471,8 +473,10 @@ void TRlyZielSIKartenAuswertenForm::checkSettings()
 void TRlyZielSIKartenAuswertenForm::PlaceWindow()
 {
     TChildForm::PlaceWindow();
+    // A window still at the least height gets 600, as far as the main
+    // window's work area below it allows.
     if (height() == 300)
-        resize(width(), 600);
+        resize(width(), qBound(300, HeightBelow(), 600));
 }
 
 void TRlyZielSIKartenAuswertenForm::FocusFirstField()
@@ -826,7 +830,8 @@ void TRlyZielSIKartenAuswertenForm::followStored()
         || !ChildDB.Active() || QApplication::activeModalWidget())
         return;
     const bool teams = ChildDB.Stale();
-    const bool runner = CardTeilnDB.Stale() || SITeilnDB.Stale() || TeilnStDB.Stale();
+    const bool cards = SITeilnDB.Stale();
+    const bool runner = CardTeilnDB.Stale() || cards || TeilnStDB.Stale();
     if (!teams && !runner)
         return;
     const int team = TeamId();
@@ -834,6 +839,8 @@ void TRlyZielSIKartenAuswertenForm::followStored()
         return;
     // A changed runner is compared with what is stored when he is saved.
     if (Modified() || m_moveMode)
+        return;
+    if (cards && parkReadOuts() && !readBriefly([this] { keepTeamRow(); }))
         return;
     bool changed = TeamId() != team || m_shown.RunnerId <= 0;
     if (!changed) {
@@ -937,11 +944,28 @@ void TRlyZielSIKartenAuswertenForm::UpdateActions()
 
 void TRlyZielSIKartenAuswertenForm::RefreshData()
 {
+    parkReadOuts();
     if (readBriefly([this] {
             TChildForm::RefreshData();
             refreshCursors();
         }))
         showTeamRunner(-1);
+}
+
+bool TRlyZielSIKartenAuswertenForm::parkReadOuts()
+{
+    if (!ChildDB.Active())
+        return false;
+    const quint64 giveUps = db::LockGiveUps();
+    try {
+        db::LockWaitBudget briefly(BriefLockWaitMs);
+        auto t = tables();
+        return ParkReadOutsWithoutRunner(t) > 0;
+    } catch (...) {
+        if (!heldByLock(std::current_exception(), giveUps))
+            throw;
+        return false; // another desk holds the event: the next look parks them
+    }
 }
 
 void TRlyZielSIKartenAuswertenForm::refreshCursors()

@@ -244,6 +244,9 @@ private:
     void followStored();
     void refreshCursors();
     void keepTeamRow();
+    // Read-outs without runner go on reserve places, where "Verschieben"
+    // gives them to their runner; true when there were any.
+    bool parkReadOuts();
     TEvalTables tables();
     void checkSettings();
     void afterBatch();

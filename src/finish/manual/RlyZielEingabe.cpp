@@ -177,7 +177,15 @@ void TRlyZielEingabeForm::buildForm()
     for (QLineEdit *e : {static_cast<QLineEdit *>(fld_StartNr), static_cast<QLineEdit *>(fld_LNr),
                          static_cast<QLineEdit *>(fld_Ziel)})
         connect(e, &QLineEdit::textEdited, this, [this] { fieldChanged(); });
-    connect(fld_NCKen, &QComboBox::activated, this, [this] { fieldChanged(); });
+    connect(fld_NCKen, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_showingStatus)
+            return;
+        m_statusPicked = true;
+        fieldChanged();
+    });
+    // A new start number or leg is a new entry: its leg's status is shown.
+    for (QLineEdit *e : {static_cast<QLineEdit *>(fld_StartNr), static_cast<QLineEdit *>(fld_LNr)})
+        connect(e, &QLineEdit::textEdited, this, [this] { runGuarded([this] { showStoredStatus(false); }); });
     connect(fld_SchnellwModus, &QComboBox::activated, this, [this] {
         runGuarded([this] {
             Schnellw.ModeChosen(*this, *fld_SchnellwModus);
@@ -250,10 +258,13 @@ void TRlyZielEingabeForm::InitView()
     applyTimeFormat();
     Schnellw.Modus = std::clamp(int(RlyAppCfg->SheetMode), 0, 2);
     Schnellw.FillModes(*fld_SchnellwModus);
-    fld_NCKen->clear();
-    for (const char *item : ZielStatusItems)
-        fld_NCKen->addItem(Translate(QLatin1String(item)));
-    fld_NCKen->setCurrentIndex(0);
+    {
+        const QSignalBlocker filling(fld_NCKen);
+        fld_NCKen->clear();
+        for (const char *item : ZielStatusItems)
+            fld_NCKen->addItem(Translate(QLatin1String(item)));
+    }
+    showStatus(0);
     Schnellw.ShowLabelDialog = true;
     SetModified(false);
     SetStatusPanel1(Translate(QStringLiteral("Benutzen Sie den num. Tastenblock und <Enter>")));
@@ -324,6 +335,30 @@ void TRlyZielEingabeForm::CancelRecord()
     SetModified(false);
 }
 
+void TRlyZielEingabeForm::showStoredStatus(bool reread)
+{
+    if (Creating || !RptDB.Active())
+        return;
+    try {
+        if (reread)
+            RptDB.Refresh();
+        showStatus(StoredLegStatus(RptDB, fld_StartNr->text(), fld_LNr->text()));
+    } catch (const db::EDatabaseError &) {
+        // Another desk holds the event: the field keeps what it shows. The
+        // entry reads the leg again when it writes (its stored status, unless
+        // the user picks one) and says so if it still cannot.
+        logDiscardedError("showing the status of a leg");
+    }
+}
+
+void TRlyZielEingabeForm::showStatus(int status)
+{
+    m_showingStatus = true;
+    fld_NCKen->setCurrentIndex(std::clamp(status, 0, fld_NCKen->count() - 1));
+    m_showingStatus = false;
+    m_statusPicked = false;
+}
+
 void TRlyZielEingabeForm::fieldChanged()
 {
     if (Creating)
@@ -345,6 +380,8 @@ bool TRlyZielEingabeForm::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == fld_LNr) {
+        // The status as the leg has it now (another desk may have written it).
+        runGuarded([this] { showStoredStatus(true); });
         if (MoveFocusTo(fld_Ziel))
             fld_Ziel->selectAll();
         return true;
@@ -369,7 +406,7 @@ bool TRlyZielEingabeForm::EnterFinish()
     in.StartNr = fld_StartNr->text();
     in.Leg = fld_LNr->text();
     in.Time = fld_Ziel->Value();
-    in.Status = std::max(0, fld_NCKen->currentIndex());
+    in.Status = m_statusPicked ? std::max(0, fld_NCKen->currentIndex()) : ZielStatusKept;
     const TZielEingabeTables tables{ChildDB, TeilnStDB, KatDB, ClubDB};
     // The next entry sees what other desks wrote meanwhile.
     ChildDB.Refresh();
@@ -394,6 +431,8 @@ bool TRlyZielEingabeForm::EnterFinish()
     WriteZielEingabe(tables, in, r);
     ChildDB.Refresh();
     ChildDB.Locate(QStringLiteral("IdNr"), r.TeamId);
+    // The leg's status as written; the next entry starts from its own leg's.
+    showStatus(r.Status);
     SetModified(false);
     UpdateActions();
     LogEntry(r);

@@ -86,8 +86,17 @@ private:
     void buildForm();
     void applyTimeFormat();
     void fieldChanged();
+    // "Wertung" shows the status stored for the leg named by start number
+    // and leg (OK while they name none); the user has picked none yet.
+    // `reread`: the teams are read again first.
+    void showStoredStatus(bool reread);
+    void showStatus(int status);
 
     bool m_closeAsked = false;
+    // The user picked the status shown in "Wertung" (else the entry keeps
+    // the leg's stored status).
+    bool m_statusPicked = false;
+    bool m_showingStatus = false;
 };
 
 } // namespace rdesk

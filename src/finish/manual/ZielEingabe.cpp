@@ -80,7 +80,22 @@ int restartLegOf(db::DataSet &teiln, db::DataSet &kat)
     return intOf(kat, QStringLiteral("RestartStr"));
 }
 
+// The status an entry writes: the one the user picked, else the leg's own.
+int statusWritten(const TZielEingabeInput &in, int stored)
+{
+    return in.Status >= 0 ? in.Status : stored;
+}
+
 } // namespace
+
+int StoredLegStatus(db::DataSet &teiln, const QString &startNrText, const QString &legText)
+{
+    const int startNr = numberOf(startNrText);
+    const int leg = numberOf(legText);
+    if (startNr < 0 || leg < 1 || leg > MaxLegs || !teiln.Locate(QStringLiteral("StartNr"), startNr))
+        return -1;
+    return std::max(0, intOf(teiln, statusField(leg)));
+}
 
 bool EditTeam(db::Table &teiln, int teamId)
 {
@@ -133,9 +148,10 @@ TZielEingabeResult CheckZielEingabe(TZielEingabeTables t, const TZielEingabeInpu
     r.RunnerId = intOf(t.TeilnSt, IdNr);
     r.OldZiel = timeOf(t.Teiln, zielField(leg));
     r.OldStatus = std::max(0, intOf(t.Teiln, statusField(leg)));
+    r.Status = statusWritten(in, r.OldStatus);
     const bool hadResult = r.OldStatus != 0 || r.OldZiel != NoTime;
-    const bool clearsResult = (in.Status == 1 && r.OldStatus != 1)
-                              || (in.Status == 0 && in.Time == NoTime && r.OldZiel != NoTime);
+    const bool clearsResult = (r.Status == 1 && r.OldStatus != 1)
+                              || (r.Status == 0 && in.Time == NoTime && r.OldZiel != NoTime);
     if (hadResult && clearsResult && !(askDelete && askDelete()))
         return fail(r, TZielFeld::None, QString());
     r.Ok = true;
@@ -155,6 +171,7 @@ void WriteZielEingabe(TZielEingabeTables t, const TZielEingabeInput &in, TZielEi
         r.Reread = true;
         r.OldZiel = timeOf(t.Teiln, zielField(leg));
         r.OldStatus = std::max(0, intOf(t.Teiln, statusField(leg)));
+        r.Status = statusWritten(in, r.OldStatus);
     }
     try {
         TFinishRuleInput rule;
@@ -166,11 +183,11 @@ void WriteZielEingabe(TZielEingabeTables t, const TZielEingabeInput &in, TZielEi
         if (leg < MaxLegs)
             rule.NextStart = timeOf(t.Teiln, startField(leg + 1));
         rule.TypedFinish = in.Time;
-        rule.Status = in.Status;
+        rule.Status = r.Status;
         const TFinishRuleResult w = ApplyFinishRule(rule);
-        t.Teiln.FieldByName(statusField(leg)).SetAsInteger(in.Status);
+        t.Teiln.FieldByName(statusField(leg)).SetAsInteger(r.Status);
         std::vector<TRejudgedLeg> rejudged = WriteFinishRuleResult(t.Teiln, rule, w, timing);
-        if (in.Status == 1) {
+        if (r.Status == 1) {
             for (int i = leg + 1; i <= std::min(r.LegCount, MaxLegs); ++i)
                 if (timeOf(t.Teiln, zielField(i)) == NoTime)
                     t.Teiln.FieldByName(statusField(i)).SetAsInteger(1);

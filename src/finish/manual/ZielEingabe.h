@@ -42,13 +42,19 @@ struct TZielEingabeTables
     db::DataSet &Club;
 };
 
+// "Wertung" left as the leg has it: the entry writes the leg's stored
+// status (one a card gave, "Fehlst", stays unless the user picks another).
+inline constexpr int ZielStatusKept = -1;
+
 // What the operator typed.
 struct TZielEingabeInput
 {
     QString StartNr;
     QString Leg;
     WKZeit Time = NoTime;  // NoTime for an empty time field
-    int Status = 0;        // 0 OK, 1 N Ang, 2 Aufg, 3 Fehlst, 4 Disqu, 5 ZeitUeb
+    // The status the user picked: 0 OK, 1 N Ang, 2 Aufg, 3 Fehlst, 4 Disqu,
+    // 5 ZeitUeb; ZielStatusKept when he picked none.
+    int Status = ZielStatusKept;
 };
 
 enum class TZielFeld { None, StartNr, Leg, Ziel };
@@ -69,6 +75,8 @@ struct TZielEingabeResult
     int LegCount = 0;
     WKZeit OldZiel = NoTime;   // the leg's finish before the entry
     int OldStatus = 0;
+    // The status the entry writes: the one picked, else the leg's stored one.
+    int Status = 0;
     // Written values.
     WKZeit Ziel = NoTime;
     bool NextStartWritten = false;
@@ -83,6 +91,11 @@ struct TZielEingabeResult
 // another desk changed it since it was read, the team is read again first:
 // true then, and the fields hold what the other desk wrote.
 bool EditTeam(db::Table &teiln, int teamId);
+
+// The status stored for leg `legText` of the team with start number
+// `startNrText` (what "Wertung" shows before the user picks one); -1 when the
+// texts name no leg of a team. Moves `teiln` onto the team.
+int StoredLegStatus(db::DataSet &teiln, const QString &startNrText, const QString &legText);
 
 // Checks the entry; on success the team and runner tables stand on the team
 // and runner of the leg. `askDelete` answers the question whether a valid

@@ -7,6 +7,7 @@
 #include "data/PmMLComp.h"
 #include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
+#include "data/RunnerChips.h"
 #include "data/TableChecks.h"
 #include "devices/cards/SIKartenTXT.h"
 #include "platform/Clock.h"
@@ -15,6 +16,9 @@
 #include "platform/db/DbError.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/Table.h"
+
+#include <QDir>
+#include <QSqlQuery>
 
 #include <sys/file.h>
 
@@ -188,6 +192,7 @@ void TCardArrival::Run()
         Queued q = std::move(m_queue.front());
         m_queue.pop_front();
         m_cardStored = false;
+        m_heldAlready = false;
         if (!handle(q)) {
             m_queue.push_front(std::move(q));
             keepWaiting();
@@ -205,7 +210,8 @@ void TCardArrival::Run()
 // what became of them.
 void TCardArrival::tookOver(const Queued &q)
 {
-    m_takenOver.append(TTakenOverCard{q.Card.ChipNumber(), m_cardStored ? m_storedFor : QString()});
+    m_takenOver.append(TTakenOverCard{q.Card.ChipNumber(), m_cardStored || m_heldAlready ? m_storedFor : QString(),
+                                      m_heldAlready});
     if (std::any_of(m_queue.begin(), m_queue.end(), [](const Queued &w) { return w.TakenOver; }))
         return;
     const QList<TTakenOverCard> cards = std::exchange(m_takenOver, {});
@@ -281,6 +287,7 @@ bool TCardArrival::keep(Queued &q)
         log.CardStartNo = -1;
         log.LogByte = 0;
         log.RecNo = -1;
+        log.EventMark = ChipLogEventMark(m_settings.EventId);
         const double readTime = log.SILesezeit;
         const qint64 note = kept->Keep(log.EncodeRecord());
         if (note < 0)
@@ -301,15 +308,53 @@ void TCardArrival::doneWithKept(const TWaitingCard &card)
 }
 
 // A card a desk that ended had kept: the event holds it already when that
-// desk stored it and ended before it could say so.
-bool TCardArrival::storedAlready(const TWaitingCard &card)
+// desk stored it and ended before it could say so. The runner it was stored
+// for, -1 when the event does not hold it.
+int TCardArrival::storedAlready(const TWaitingCard &card)
 {
     if (!card.FromLog() || !(card.ReadTime > 0))
-        return false;
+        return -1;
     const QVariant row = m_t.SITeiln.GetDatabase()->scalar(
         QStringLiteral("SELECT IdNr FROM SITeiln WHERE SIKartenNr = ? AND (SILesezeit = ? OR SIManzeit = ?) LIMIT 1"),
         QVariantList{card.ChipNumber(), card.ReadTime, card.ReadTime}, QStringLiteral("SITeiln"));
-    return row.isValid() && !row.isNull();
+    return row.isValid() && !row.isNull() ? row.toInt() : -1;
+}
+
+// The card is in the event for `runnerId` already: the arrival says for
+// whom, and its record in the chip log gets that owner where the log still
+// holds it as read.
+void TCardArrival::heldAlready(const TWaitingCard &card, int runnerId)
+{
+    Owner o;
+    o.runnerId = runnerId;
+    if (locateId(m_t.TeilnSt, runnerId)) {
+        o.leg = intOf(m_t.TeilnSt, QStringLiteral("LNr"));
+        o.teamId = intOf(m_t.TeilnSt, QStringLiteral("StIdNr"));
+        if (locateId(m_t.Teiln, o.teamId)) {
+            o.katNr = intOf(m_t.Teiln, QStringLiteral("KatNr"));
+            o.reserve = o.katNr == ReserveKatNr;
+            o.startNr = o.reserve ? -1 : intOf(m_t.Teiln, QStringLiteral("StartNr"));
+        }
+        locateId(m_t.TeilnSt, runnerId);
+        m_storedFor = questionTitle(o);
+    } else {
+        m_storedFor = Translate(QStringLiteral("Laeufer")) + QLatin1Char(' ') + QString::number(runnerId);
+    }
+    m_heldAlready = true;
+    if (!card.Kept() || !m_kept)
+        return;
+    try {
+        TTxtSITeilnSatz log(-1, m_settings.TimeFormat, m_settings.ZeroDate, m_settings.ZeroTime,
+                            m_settings.ShowClockTime);
+        fill(log, card);
+        log.SetStartFinish(NoTime, NoTime);
+        log.CardStartNo = o.startNr;
+        log.LogByte = std::uint8_t(std::max(0, o.leg));
+        log.EventMark = ChipLogEventMark(m_settings.EventId);
+        m_kept->StoredBefore(card.KeptNote, log.EncodeRecord());
+    } catch (...) {
+        logDiscardedError("TCardArrival::heldAlready"); // the log keeps it as read
+    }
 }
 
 // Whether the write lock of the event can be had now: taken and given back
@@ -390,8 +435,10 @@ bool TCardArrival::handle(Queued &q)
     try {
         readEventTiming();
         refreshWhenChanged();
-        if (storedAlready(card))
+        if (const int holder = storedAlready(card); holder > 0) {
+            heldAlready(card, holder);
             return true;
+        }
         if (!q.Settled) {
             auto o = std::make_shared<Owner>();
             if (!findOwner(card, *o))
@@ -599,7 +646,8 @@ bool TCardArrival::questions(const TWaitingCard &card, Owner &o, bool &again)
     }
     if (!o.fromLaterLeg && !reserveTeam) {
         const QVariant other = m_t.SITeiln.GetDatabase()->scalar(
-            QStringLiteral("SELECT IdNr FROM SITeiln WHERE SIKartenNr = ? AND IdNr <> ? LIMIT 1"),
+            // a read-out without runner (IdNr below 0) is nobody's
+            QStringLiteral("SELECT IdNr FROM SITeiln WHERE SIKartenNr = ? AND IdNr <> ? AND IdNr > 0 LIMIT 1"),
             QVariantList{chip, o.runnerId}, QStringLiteral("SITeiln"));
         if (other.isValid() && !other.isNull()) {
             o.alreadyStored = true;
@@ -648,7 +696,7 @@ void TCardArrival::loadBahn(TDBSITeilnSatz &card)
     LoadLegBahn(card, m_t);
 }
 
-void TCardArrival::mispunchSwap(Owner &o, int chip)
+void TCardArrival::mispunchSwap(Owner &o, int chip, TRunnerChips &chips)
 {
     TDBSITeilnSatz &card = *m_eval;
     int legCount = 11;
@@ -675,19 +723,16 @@ void TCardArrival::mispunchSwap(Owner &o, int chip)
             break;
         if (runner == original)
             break;
-        // Clean on leg k: the runners exchange their chips.
-        const int chipOfK = intOf(m_t.TeilnSt, QStringLiteral("SIKartenNr"));
-        locateId(m_t.TeilnSt, original);
-        m_t.TeilnSt.Edit();
-        m_t.TeilnSt.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(chipOfK);
-        m_t.TeilnSt.Post();
+        // Clean on leg k: the runners exchange their chips (settled when
+        // the card is stored).
+        chips.Register(original, chips.Registered(runner));
+        chips.Register(runner, chip);
         step("swap");
         o.runnerId = runner;
         o.leg = k;
         restore = false;
         break;
     }
-    Q_UNUSED(chip);
     if (restore) {
         locateId(m_t.TeilnSt, original);
         card.RecNo = original;
@@ -728,10 +773,12 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         if (!locateId(m_t.Teiln, o.teamId) || !locateId(m_t.TeilnSt, o.runnerId))
             throw EUserError(Translate(QStringLiteral("Datenbank inkonsistent")));
 
+        TRunnerChips chips(m_t.TeilnSt, m_t.SITeiln);
+        chips.Touch(o.runnerId);
         eval.RecNo = o.runnerId;
         loadBahn(eval);
         eval.CheckPunches();
-        mispunchSwap(o, chip);
+        mispunchSwap(o, chip, chips);
         locateId(m_t.Teiln, o.teamId);
 
         // Emit: a card read again keeps its first read-out time, and counts
@@ -764,17 +811,18 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         eval.LegFinish = ArrivalLegFinish(m_t, o.runnerId, leg, eval, cardFinish, m_settings.Options);
         if (!eval.SaveToDataset(m_t.SITeiln))
             silentAbort();
+        DropSameReadOutsWithoutRunner(m_t.SITeiln, o.runnerId);
         step("card");
 
-        m_t.TeilnSt.Edit();
-        m_t.TeilnSt.FieldByName(QStringLiteral("SIKartenNr")).SetAsInteger(chip);
-        m_t.TeilnSt.Post();
+        chips.Touch(o.runnerId); // the runner the mispunch swap gave the card
+        chips.Settle();
         step("runner");
 
         rejudged = WriteCardLeg(m_t, o.teamId, leg, mispunched, cardFinish,
                                 TEventTiming{m_settings.ZeroTime, m_settings.ZeroDate, m_settings.Options});
         step("team");
         tx.commit();
+        step("committed");
     }
     m_stamp = changeStamp();
     locateId(m_t.TeilnSt, o.runnerId);
@@ -825,6 +873,7 @@ bool TCardArrival::appendLog(const TWaitingCard &card, const Owner &o, double re
         log.CardStartNo = o.reserve ? -1 : intOf(m_t.Teiln, QStringLiteral("StartNr"));
         log.LogByte = std::uint8_t(o.leg);
         log.RecNo = -1;
+        log.EventMark = ChipLogEventMark(m_settings.EventId);
         if (card.Kept() && m_kept) {
             // in the log since it was kept: its record gets the owner
             m_kept->Stored(card.KeptNote, log.EncodeRecord());
@@ -845,23 +894,57 @@ QStringList TakenOverCardsLines(const QList<TTakenOverCard> &cards)
     QStringList lines{Translate(QStringLiteral("Chips, die ein beendetes \"Chips lesen\" dieses Rechners in der "
                                                "Chip-Protokolldatei gesichert hatte, wurden uebernommen:"))
                       + QLatin1Char(' ') + QString::number(cards.size())};
-    for (const TTakenOverCard &c : cards)
-        lines << Translate(QStringLiteral("Chip")) + QLatin1Char(' ') + QString::number(c.Chip) + QStringLiteral(": ")
-                     + (c.Owner.isEmpty() ? Translate(QStringLiteral("nicht gespeichert")) : c.Owner);
+    for (const TTakenOverCard &c : cards) {
+        QString line = Translate(QStringLiteral("Chip")) + QLatin1Char(' ') + QString::number(c.Chip)
+                       + QStringLiteral(": ")
+                       + (c.Owner.isEmpty() ? Translate(QStringLiteral("nicht gespeichert")) : c.Owner);
+        if (c.StoredBefore && !c.Owner.isEmpty())
+            line += QStringLiteral(" (") + Translate(QStringLiteral("war bereits gespeichert")) + QLatin1Char(')');
+        lines << line;
+    }
     return lines;
 }
 
-QStringList RefusedKeptCardsLines(const QList<int> &chips)
+QString ChipsLine(const QList<int> &chips)
 {
+    constexpr int Shown = 20;
     QStringList numbers;
-    for (int chip : chips)
+    for (int chip : chips.mid(0, Shown))
         numbers << QString::number(chip);
-    return {Translate(QStringLiteral("Chips aus der Chip-Protokolldatei wurden fuer einen anderen Wettkampf mit "
-                                     "dieser Nummer gelesen (inzwischen geloescht oder ersetzt) und werden nicht "
-                                     "in diesen Wettkampf eingetragen:"))
-                + QLatin1Char(' ') + QString::number(chips.size()),
-            Translate(QStringLiteral("Chip")) + QLatin1Char(' ') + numbers.join(QStringLiteral(", ")),
-            Translate(QStringLiteral("Sie bleiben so, wie sie gelesen wurden, in der Chip-Protokolldatei."))};
+    if (chips.size() > Shown)
+        numbers << QStringLiteral("...");
+    return Translate(QStringLiteral("Chip")) + QLatin1Char(' ') + numbers.join(QStringLiteral(", "));
+}
+
+QStringList RefusedKeptCardsLines(const QList<int> &chips, const TOtherEventsSetAside &setAside)
+{
+    QStringList lines;
+    if (!chips.isEmpty()) {
+        lines << Translate(QStringLiteral("Chips aus der Chip-Protokolldatei wurden fuer einen anderen Wettkampf mit "
+                                          "dieser Nummer gelesen (inzwischen geloescht oder ersetzt) und werden nicht "
+                                          "in diesen Wettkampf eingetragen:"))
+                     + QLatin1Char(' ') + QString::number(chips.size())
+              << ChipsLine(chips);
+        // where they lie is said below when they were set aside with the log's others
+        const bool allSetAside = !setAside.Copy.isEmpty()
+                                 && std::all_of(chips.begin(), chips.end(),
+                                                [&setAside](int chip) { return setAside.Chips.contains(chip); });
+        if (!allSetAside)
+            lines << Translate(QStringLiteral("Sie bleiben so, wie sie gelesen wurden, in der Chip-Protokolldatei."));
+    }
+    if (!setAside.Chips.isEmpty()) {
+        lines << Translate(QStringLiteral("Die Chip-Protokolldatei enthielt Chips, die fuer einen anderen Wettkampf "
+                                          "mit dieser Nummer gelesen wurden (inzwischen geloescht oder ersetzt):"))
+                     + QLatin1Char(' ') + QString::number(setAside.Chips.size())
+              << ChipsLine(setAside.Chips);
+        if (setAside.Copy.isEmpty())
+            lines << Translate(QStringLiteral("Sie konnten nicht beiseitegelegt werden und werden nicht in diesen "
+                                              "Wettkampf eingetragen."));
+        else
+            lines << Translate(QStringLiteral("Sie liegen jetzt, so wie sie gelesen wurden, in der Datei:"))
+                         + QLatin1Char(' ') + QDir::toNativeSeparators(setAside.Copy);
+    }
+    return lines;
 }
 
 // ---- Shared with the batch card writers ---------------------------------------------------------
@@ -982,6 +1065,26 @@ std::optional<WKZeit> ArrivalLegFinish(TArrivalTables &t, int runnerId, int leg,
     if (!given || given->IsNull())
         return std::nullopt;
     return WKZeit(given->AsInteger());
+}
+
+void DropSameReadOutsWithoutRunner(db::Table &siTeiln, int runnerId)
+{
+    // The same read-out: the same chip with the same finish and every
+    // punch's code and time.
+    static const QString sql = [] {
+        QStringList same{QStringLiteral("o.SIKartenNr = n.SIKartenNr AND o.SIZiel IS n.SIZiel")};
+        for (int k = 1; k <= 64; ++k) // the punches a card row holds
+            same << QStringLiteral("o.SIP%1 IS n.SIP%1 AND o.SIZeit%1 IS n.SIZeit%1").arg(k);
+        return QStringLiteral("SELECT o.IdNr FROM SITeiln o JOIN SITeiln n ON n.IdNr = ? WHERE o.IdNr < 0 AND ")
+               + same.join(QStringLiteral(" AND "));
+    }();
+    QList<int> rows;
+    siTeiln.GetDatabase()->eachRow(sql, {runnerId}, QStringLiteral("SITeiln"),
+                                   [&](const QSqlQuery &q) { rows.append(q.value(0).toInt()); });
+    for (int row : std::as_const(rows)) {
+        if (siTeiln.Locate(IdNr, row))
+            siTeiln.Delete();
+    }
 }
 
 std::vector<TRejudgedLeg> WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,

@@ -65,6 +65,7 @@ namespace rdesk {
 namespace db {
 class Table;
 }
+class TRunnerChips;
 
 // A card waiting for the arrival: a SportIdent or an Emit card, or a card
 // kept in the chip log by a desk that ended before it stored it.
@@ -153,14 +154,21 @@ struct TTakenOverCard
 {
     int Chip = -1;
     QString Owner;
+    // The event held it already: the desk that kept it stored it and ended
+    // before it could say so (`Owner` is whom it was stored for).
+    bool StoredBefore = false;
 };
 
 // What the finish desk says of the cards it took over (translated lines):
 // how many, then each card and for whom it was stored.
 QStringList TakenOverCardsLines(const QList<TTakenOverCard> &cards);
 // What it says of kept cards it refused, read for another event of the same
-// number: how many, their chips, and that the chip log keeps them.
-QStringList RefusedKeptCardsLines(const QList<int> &chips);
+// number: how many, their chips, and that the chip log keeps them; and of
+// the cards of other events it set aside from its chip log (`setAside`):
+// how many, their chips, and where they lie now.
+QStringList RefusedKeptCardsLines(const QList<int> &chips, const TOtherEventsSetAside &setAside = {});
+// "Chip" and the chips (the first 20 of them).
+QString ChipsLine(const QList<int> &chips);
 
 // The helpers of the arrival that the batch card writers (chip log file,
 // station memories) share with it.
@@ -199,6 +207,11 @@ std::optional<WKZeit> ArrivalLegFinish(TArrivalTables &t, int runnerId, int leg,
 // (RejudgeSi5Finishes); those whose finish moved are returned.
 std::vector<TRejudgedLeg> WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,
                                        const TEventTiming &timing);
+// The card just stored for runner `runnerId` was read before for a runner
+// an entry file took off the leg: that read-out without runner (a card row
+// whose IdNr is below 0, same chip, same punches) goes, so that the card is
+// stored once (inside the caller's transaction).
+void DropSameReadOutsWithoutRunner(db::Table &siTeiln, int runnerId);
 // Appends `log` to the chip log file `fileName` (RecNo is set to -1 first);
 // one append at a time across the desks of this computer. False, with the
 // message shown, when it could not be written.
@@ -230,8 +243,10 @@ public:
     // The cards taken over (TakeOverKept) are handled: each stored, with its
     // owner, or left.
     std::function<void(const QList<TTakenOverCard> &)> TookOver;
-    // Called while a card's writes are under way, inside its transaction
-    // (tests use it to fail a card in the middle).
+    // Called while a card's writes are under way, inside its transaction,
+    // and once more ("committed") right after its commit, before the card
+    // is logged and reported (tests use it to fail a card in the middle, or
+    // to end a desk there).
     std::function<void(const char *step)> WriteStep;
 
     void Add(TWaitingCard card);
@@ -293,7 +308,8 @@ private:
     TKeptCards *keptCards();
     void doneWithKept(const TWaitingCard &card);
     void tookOver(const Queued &q);
-    bool storedAlready(const TWaitingCard &card);
+    int storedAlready(const TWaitingCard &card);
+    void heldAlready(const TWaitingCard &card, int runnerId);
     bool repeatOfLastCard(const TWaitingCard &card);
     bool findOwner(const TWaitingCard &card, Owner &o);
     bool lookupByStartNr(Owner &o);
@@ -307,7 +323,7 @@ private:
     void readEventTiming();
     QString questionTitle(const Owner &o) const;
     void store(const TWaitingCard &card, Owner &o);
-    void mispunchSwap(Owner &o, int chip);
+    void mispunchSwap(Owner &o, int chip, TRunnerChips &chips);
     bool locateRunner(int teamId, int leg);
     bool locateId(db::Table &table, int id);
     void loadBahn(TDBSITeilnSatz &card);
@@ -328,6 +344,7 @@ private:
     QList<TTakenOverCard> m_takenOver;   // handled so far
     QString m_storedFor;                 // whom the card stored last was stored for
     bool m_cardStored = false; // the card handled last was stored
+    bool m_heldAlready = false; // ... or the event held it already (a card taken over)
     bool m_running = false;
     bool m_lastStored = false;
     bool m_lockWait = false;

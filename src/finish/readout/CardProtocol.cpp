@@ -46,7 +46,12 @@ QString ZielZeitText(const TProtocolSettings &settings, WKZeit t)
 
 QString RejudgedLegText(const TProtocolSettings &settings, const TRejudgedLeg &leg)
 {
-    return Translate(QStringLiteral("+++ Strecke %1: Zielzeit der SI-Karte 5 neu zur Startzeit gerechnet, vorher %2"))
+    const QString text =
+        leg.Period == OneDay
+            ? Translate(QStringLiteral("+++ Strecke %1: Zielzeit der SI-Karte (24-Stunden-Uhr ohne Wochentag) neu zur "
+                                       "Startzeit gerechnet, vorher %2"))
+            : Translate(QStringLiteral("+++ Strecke %1: Zielzeit der SI-Karte 5 neu zur Startzeit gerechnet, vorher %2"));
+    return text
         .arg(leg.Leg)
         .arg(ZielZeitText(settings, leg.OldFinish));
 }
@@ -109,12 +114,19 @@ TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, cons
     if (ArrivalTakesFinish(s.Options.UseFinish, s.Options.FinishType, leg, legCount) && finish == NoTime)
         p.Warnings << Blanks + Translate(QStringLiteral("!!! Laeufer hat keinen Zielstempel"));
     // A 12-hour clock cannot tell a leg of 11 hours or more from one 12
-    // hours shorter: a finish punch placed against a wrong start.
-    if (card.Is12Hour() && ArrivalTakesFinish(s.Options.UseFinish, s.Options.FinishType, leg, legCount)
-        && IsValidTime(legTime) && legTime >= Si5SuspectLegTime && !reserve) {
+    // hours shorter, a 24-hour clock without weekday one of 23 hours or more
+    // from one a day shorter: a finish punch placed against a wrong start.
+    const WKZeit suspect = SuspectLegTime(card, s.Options);
+    if (suspect > 0 && ArrivalTakesFinish(s.Options.UseFinish, s.Options.FinishType, leg, legCount)
+        && IsValidTime(legTime) && legTime >= suspect && !reserve) {
         p.Warnings << Blanks
-                          + Translate(QStringLiteral("+++ SI-Karte 5 (12-Stunden-Uhr): Laufzeit von 11 Stunden oder "
-                                                     "mehr. Bitte die Startzeit dieser Strecke sofort ueberpruefen!"));
+                          + (card.Is12Hour()
+                                 ? Translate(QStringLiteral("+++ SI-Karte 5 (12-Stunden-Uhr): Laufzeit von 11 Stunden "
+                                                            "oder mehr. Bitte die Startzeit dieser Strecke sofort "
+                                                            "ueberpruefen!"))
+                                 : Translate(QStringLiteral("+++ SI-Karte (24-Stunden-Uhr ohne Wochentag): Laufzeit "
+                                                            "von 23 Stunden oder mehr. Bitte die Startzeit dieser "
+                                                            "Strecke sofort ueberpruefen!")));
         p.Sound = TProtocolSound::Warning;
     }
     if ((startText.isEmpty() || (legText.isEmpty() && !finishText.isEmpty())) && !reserve) {

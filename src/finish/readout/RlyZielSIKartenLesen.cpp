@@ -303,11 +303,17 @@ void TRlyZielSIKartenLesenForm::InitView()
     // this number are refused, with a word.
     const bool takenOver = m_arrival->TakeOverKept() > 0;
     const QList<int> refused = m_arrival->RefusedKeptChips();
-    if (takenOver || !refused.isEmpty())
-        QTimer::singleShot(0, this, [this, refused] {
-            runGuarded([this, refused] {
-                if (!refused.isEmpty())
-                    sayOfKeptCards(RefusedKeptCardsLines(refused), false);
+    // The log holds only this event's cards: those read for an event of
+    // this number deleted or replaced since (on another computer: it
+    // removed its own logs only) are set aside into a file of their own,
+    // with a word, so that no entry of the log takes them for this event's.
+    const TOtherEventsSetAside aside =
+        SetAsideOtherEventsCards(ChipLogFile, ChipLogEventMark(arrivalSettings().EventId));
+    if (takenOver || !refused.isEmpty() || !aside.Chips.isEmpty())
+        QTimer::singleShot(0, this, [this, refused, aside] {
+            runGuarded([this, &refused, &aside] {
+                if (!refused.isEmpty() || !aside.Chips.isEmpty())
+                    sayOfKeptCards(RefusedKeptCardsLines(refused, aside), false);
                 if (!m_busy)
                     runArrival();
             });
@@ -392,9 +398,16 @@ void TRlyZielSIKartenLesenForm::checkTimingSettings()
     if (RlyWKCfg->SIOptionsOK && !emitNoCode)
         return;
     // Only the server's desk may change the event's timing settings; a
-    // network desk is not asked to.
-    if (TTimingCfgFormBase::IsNetworkClient())
+    // network desk is not asked to. Without a zero time its cards give no
+    // finish and no changeover: it is told so, once.
+    if (TTimingCfgFormBase::IsNetworkClient()) {
+        if (!IsValidTime(RlyWKCfg->ZT))
+            ShowInfo(QStringLiteral("Chips lesen"),
+                     QStringLiteral("Die Nullzeit dieses Wettkampfs ist nicht eingestellt: Die Chips werden ohne "
+                                    "Zielzeit und ohne Wechsel gespeichert.\\\\nDie Nullzeit kann nur direkt auf "
+                                    "dem Server eingestellt werden."));
         return;
+    }
     ShowInfo(QStringLiteral("Chips lesen"), m_emit ? QStringLiteral("Bitte ueberpruefen Sie die Emit Einstellungen.")
                                    : QStringLiteral("Bitte ueberpruefen Sie die SPORTident Einstellungen."));
     miSICfgClick();

@@ -131,6 +131,7 @@ public:
     // "Log-Datei" > "Eintragen" and "Lesegeraet auslesen" with their tool buttons.
     void CreateBatchCommands();
     void miLogEnterClick();
+    bool AskLogEntry(const QString &file, bool &noEvent);
     // Report mode 8: the cards of the chosen chip log file.
     void EnterLogFileCards();
     // The station read-out window of the event's chip system, shown modally.
@@ -158,6 +159,8 @@ public:
     // The protocol of the batch commands: a rebuild of the report (refresh)
     // shows it again instead of entering the cards once more.
     bool LogEntryPending = false;
+    // The entry takes the cards whose records name no event too (asked).
+    bool LogEntryNoEvent = false;
     TRptZeilenListe BatchRows;
     void RestoreBatchRows();
 

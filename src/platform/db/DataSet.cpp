@@ -98,7 +98,8 @@ void DataSet::Close()
 {
     if (!Active())
         return;
-    BeforeClose(*this);
+    if (!m_destroying)
+        BeforeClose(*this);
     m_state = DataSetState::Inactive;
     m_ids.clear();
     orderReset();
@@ -114,7 +115,20 @@ void DataSet::Close()
     doClose();
     emit stateChanged();
     notifyReset();
-    AfterClose(*this);
+    if (!m_destroying)
+        AfterClose(*this);
+}
+
+void DataSet::closeForDestruction() noexcept
+{
+    m_destroying = true;
+    const QSignalBlocker quiet(this);
+    try {
+        Close();
+    } catch (...) {
+        // a destructor cannot report it otherwise
+        logDiscardedError("closing a table");
+    }
 }
 
 namespace {

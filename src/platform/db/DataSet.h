@@ -17,7 +17,10 @@
 // BeforeDelete, the delete, AfterDelete, AfterScroll. Moves: BeforeScroll,
 // AfterScroll. OnCalcFields runs whenever a record becomes current and after
 // a post or cancel. Moving, Refresh and Locate post a modified record first
-// (and cancel an unmodified one); Close discards it.
+// (and cancel an unmodified one); Close discards it. A dataset destroyed while
+// open closes without a word: neither its events nor its signals run, since
+// whoever added the handlers (a window holding the table as a member) is
+// being destroyed with it.
 //
 // A row that cannot be read (another program holds the file locked beyond
 // the busy wait) never leaves the cursor with the values of one record at
@@ -263,6 +266,9 @@ protected:
     virtual bool keyUnchanged(int, const QVector<QVariant> &) const { return false; }
 
     // --- helpers for subclasses ---
+    // Closes from the destructor of a subclass: no event handler and no
+    // signal runs (they belong to an owner that is going too).
+    void closeForDestruction() noexcept;
     void setOrder(std::vector<qint64> ids);
     void insertOrder(int pos, qint64 id, const QVector<QVariant> &values);
     void eraseOrder(int pos);
@@ -358,6 +364,8 @@ private:
 
     int m_disableCount = 0;
     bool m_resetPending = false;
+    bool m_destroying = false; // closing from the destructor: no events
+
     QHash<qint64, QVector<QVariant>> m_calcCache; // grid rows' calculated values
 };
 

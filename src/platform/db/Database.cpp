@@ -4,6 +4,7 @@
 #include "platform/db/FileCopy.h"
 #include "platform/Errors.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Journal.h"
 #include "platform/db/Definitions.h"
 
 #include <QDir>
@@ -154,6 +155,8 @@ Database::~Database()
 
 void Database::connect(bool fresh)
 {
+    // the engine looks at a journal left beside the file before it plays it
+    InstallJournalGuard();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(m_file);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyWaitMs()));

@@ -8,13 +8,19 @@
 // the file and delete it). It trusts what it finds: a journal whose header
 // or first record is damaged counts as no journal and is deleted, and the
 // file keeps the pages the cut-off write had put there already (values never
-// committed, rows gone that were committed); a journal written for another
-// state of the file (a good copy put back in its place since) is played over
-// that copy. So the journal is read here first, as SQLite's documented file
-// format lays it out, and compared with the file it claims to belong to;
-// where the engine would drop it or play it wrongly, it is set aside under a
-// name of its own before any connection is made, the file counts as damaged
-// until it is repaired, and the repair plays back what the journal holds.
+// committed, rows gone that were committed); a damaged record count ends it
+// before the segments after it; a record's page number, which no checksum
+// covers, may put an image onto another page; and a journal written for
+// another state of the file (a good copy put back in its place since) is
+// played over that copy. So the journal is read here first, as SQLite's
+// documented file format lays it out, and tied to the file it claims to
+// belong to; where the engine would drop it or play it wrongly, or where it
+// cannot be tied to the file, it is set aside under a name of its own, the
+// file counts as damaged until it is repaired, and the repair plays back what
+// the journal holds where it belongs to the file. Every desk of this program
+// looks so before its engine plays a journal (the look runs inside the
+// engine's own look for one, InstallJournalGuard), and none writes a file
+// beside which a cut-off write lies set aside.
 
 #include <QByteArray>
 #include <QString>
@@ -29,9 +35,21 @@ enum class Verdict {
     None,    // nothing to play: no journal, an empty one, or one never synced (no page of the file written yet)
     Plays,   // a journal of the file as it is, which the engine plays back whole
     Damaged, // a journal of the file as it is, which the engine would drop or play only in part (a damaged header or record)
-    Stale,   // a journal written for another state of the file (a copy put back since): the engine would play it over the file
+    Stale,   // a journal not tied to the file as it is: the engine would play it over the file; never played
 };
 
+// A journal is tied to the file when every page it would change belongs
+// there. Page 1 as the journal holds it carries the change counter that
+// every write raises: the file holds that counter and that page (not yet
+// written back) or the next counter. Without page 1 in the journal (a write
+// that changed rows in place) the file's page 1 is the one from before the
+// write: it names the size every header of the journal names (one damaged
+// header outvoted); and a page whose image differs from the file's was
+// written by the cut-off write only if the file is not whole as it is (a
+// copy put back is; the engine's full check decides), never played over a
+// file that is. The pages played back must make a file that the engine's full
+// check finds whole, every page in its place in its tree: an image under a
+// damaged page number is not.
 struct Reading
 {
     Verdict verdict = Verdict::None;
@@ -41,8 +59,11 @@ struct Reading
     // the record says is left empty (its rows are lost, never taken with
     // values of the cut-off write).
     QByteArray rolledBack;
-    // Every record was read, and the size the file had before the write is
-    // known: `rolledBack` is that state in full.
+    // Plays, Damaged: every record was read, the size the file had before
+    // the write is known, and `rolledBack` is a whole file: that state in
+    // full. Stale: the journal was written for another state of the file
+    // (the file holds only what was committed to it); false when it could
+    // only not be tied (the file may hold values of the cut-off write).
     bool whole = false;
 };
 
@@ -59,33 +80,57 @@ struct CutOffWrite
 {
     enum class Kind {
         Journal, // the journal is damaged: the repair plays back what it can read
-        Stale,   // the journal was written for another state of the file: never played
+        Stale,   // the journal is not tied to the file: never played
         Log,     // the write-ahead log is damaged: read up to the damage
     };
     Kind kind = Kind::Journal;
     QString aside;      // where the journal or log lies now
-    bool whole = false; // the repair can play back all of it (the rows it counts are all the file had)
+    bool whole = false; // the repair can play back all of it (the rows it counts are all the file had); Stale: the
+                        // journal is of another state of the file, which holds only what was committed to it
+    // The file was written (or put back) since the journal was set aside:
+    // it is never played over it, and what the file holds of the cut-off
+    // write is unknown.
+    bool fileChanged = false;
 };
 
 // Before the first connection to the database file of `folder`: a journal
 // or write-ahead log beside it that no program is writing (the engine's write
-// lock can be had at once) is read and compared with the file; where the
-// engine would drop it or play it wrongly, it is set aside as
-// "rdesk.db.cutoff-journal" ("-wal"; numbered when taken: an earlier one is
-// never replaced), with a record of the file it was found beside
-// ("rdesk.db.cutoff.json"), under the engine's locks, so that no program
-// plays or drops it meanwhile (nothing while this process has the file
-// open: it has played it then). The cut-off write found now, or set aside
-// before and still beside the very file it was found beside (until the
-// repair has put a new file in place); `found` tells which.
+// lock can be had at once) is read and tied to the file; where the engine
+// would drop it or play it wrongly, or where it cannot be tied, it is set
+// aside as "rdesk.db.cutoff-journal" ("-wal"; numbered when taken: an
+// earlier one is never replaced), with a record of the file it was found
+// beside ("rdesk.db.cutoff.json"), under the engine's locks, so that no
+// program plays or drops it meanwhile (nothing while this process has the
+// file open: its engine's look does that, InstallJournalGuard). The cut-off
+// write found now, or set aside before and not yet repaired; `found` tells
+// which. A record beside the file stays until the repair has put a new file
+// in place: a file written or put back since is told so (fileChanged), never
+// taken for one without a cut-off write.
 std::optional<CutOffWrite> SetAsideUnsoundJournal(const QString &folder, bool *found = nullptr);
 
-// The cut-off write set aside beside the database file of `folder` whose
-// bytes, when it was set aside, were `bytes`.
+// The cut-off write set aside beside the database file of `folder`, whose
+// bytes are now `bytes`; none when no record of one lies there. A record
+// that cannot be read is a cut-off write never to be played.
 std::optional<CutOffWrite> CutOffFor(const QString &folder, const QByteArray &bytes);
 
 // The record of the cut-off write of `folder` removed (the repair has put a
 // new file in place); the journal itself stays where it lies.
 void ForgetCutOff(const QString &folder);
+
+// Makes the engine of this process look at a journal beside a database file
+// of this program ("rdesk.db") before it plays it back, also while this
+// process has the file open: at the engine's own look for a journal left by a
+// cut-off write, a journal that SetAsideUnsoundJournal would set aside is set
+// aside there (under the engine's locks, through a descriptor of the file
+// that is never closed: closing one would give up the engine's locks of the
+// process), and the engine reads on as if there were none. A journal that
+// cannot be set aside makes the read fail. Installed once per process,
+// before its first connection (Database::open).
+void InstallJournalGuard();
+
+// Raises the engine's error of a damaged file (with its word) when a write of
+// `file` would begin while a cut-off write lies set aside beside it: nothing
+// is written to it until the repair has put a new file in place.
+void RefuseWriteBesideCutOff(const QString &file);
 
 } // namespace rdesk::db

@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Journal.h"
 #include "platform/db/WriteGate.h"
 
 #include <QFile>
@@ -183,6 +184,9 @@ void SetWriteGate(std::function<void(const QString &file)> gate)
 
 void PassWriteGate(const QString &file)
 {
+    // a cut-off write set aside beside the file: nothing is written to it
+    // until it is repaired
+    RefuseWriteBesideCutOff(file);
     if (writeGate())
         writeGate()(file);
 }

@@ -12,11 +12,7 @@ MemTable::MemTable(QObject *parent) : DataSet(parent) {}
 
 MemTable::~MemTable()
 {
-    try {
-        Close();
-    } catch (...) {
-        logDiscardedError("closing a memory table");
-    }
+    closeForDestruction();
 }
 
 void MemTable::AddField(const QString &name, FieldType type, int size, bool required)

@@ -206,10 +206,15 @@ DamagedSource readDamaged(const QString &folder, const QString &work, const Engi
         source.bytes = fileformat::WithLogApplied(source.bytes, *log);
     // A journal or log set aside before the first connection, because the
     // engine would have dropped or played it wrongly, is played back here as
-    // far as it can be read (a journal written for another state of the file
-    // never is).
-    const std::optional<CutOffWrite> cutOff = journal || log ? std::nullopt : CutOffFor(folder, raw);
-    if (cutOff) {
+    // far as it can be read; never one not tied to the file (written for
+    // another state of it), and never over a file written or put back since
+    // it was set aside, nor beside another write's journal or log.
+    std::optional<CutOffWrite> cutOff = CutOffFor(folder, raw);
+    if (cutOff && (journal || log)) {
+        cutOff->fileChanged = true;
+        cutOff->whole = false;
+    }
+    if (cutOff && !cutOff->fileChanged) {
         const QByteArray aside = ReadWholeFile(cutOff->aside);
         if (cutOff->kind == CutOffWrite::Kind::Journal) {
             const journal::Reading reading = journal::Read(raw, aside);
@@ -218,8 +223,8 @@ DamagedSource readDamaged(const QString &folder, const QString &work, const Engi
         } else if (cutOff->kind == CutOffWrite::Kind::Log) {
             source.bytes = fileformat::WithLogApplied(raw, aside);
         }
-        source.cutOff = cutOff;
     }
+    source.cutOff = cutOff;
     return source;
 }
 
@@ -476,7 +481,8 @@ QJsonObject toJson(const RebuildResult &result, const SourceStamp &source)
         o.insert(QStringLiteral("cutOff"),
                  QJsonObject{{QStringLiteral("kind"), int(result.cutOff->kind)},
                              {QStringLiteral("aside"), QFileInfo(result.cutOff->aside).fileName()},
-                             {QStringLiteral("whole"), result.cutOff->whole}});
+                             {QStringLiteral("whole"), result.cutOff->whole},
+                             {QStringLiteral("changed"), result.cutOff->fileChanged}});
     return o;
 }
 
@@ -518,7 +524,8 @@ std::optional<Record> readRecord(const QString &folder, const QString &file)
     const QString journalAside = cut.value(QStringLiteral("aside")).toString();
     if (!journalAside.isEmpty() && !journalAside.contains(u'/'))
         result.cutOff = CutOffWrite{CutOffWrite::Kind(qBound(0, cut.value(QStringLiteral("kind")).toInt(), 2)),
-                                    QDir(folder).filePath(journalAside), cut.value(QStringLiteral("whole")).toBool()};
+                                    QDir(folder).filePath(journalAside), cut.value(QStringLiteral("whole")).toBool(),
+                                    cut.value(QStringLiteral("changed")).toBool()};
     for (const QJsonValue &v : o.value(QStringLiteral("tables")).toArray()) {
         const QJsonObject t = v.toObject();
         TableRescue rescue;

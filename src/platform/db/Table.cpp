@@ -79,12 +79,7 @@ Table::Table(QObject *parent) : DataSet(parent) {}
 
 Table::~Table()
 {
-    try {
-        Close();
-    } catch (...) {
-        // a destructor cannot report it otherwise
-        logDiscardedError("closing a table");
-    }
+    closeForDestruction();
 }
 
 void Table::SetDatabaseName(const QString &folder)

@@ -15,7 +15,8 @@ namespace rdesk::db {
 // the database file about to be written.
 void SetWriteGate(std::function<void(const QString &file)> gate);
 
-// Called before a write of `file` takes its write lock.
+// Called before a write of `file` takes its write lock. A cut-off write set
+// aside beside the file refuses it first (RefuseWriteBesideCutOff).
 void PassWriteGate(const QString &file);
 
 } // namespace rdesk::db

@@ -109,7 +109,8 @@ TEST_F(BahnImportWindowTest, TheOptionsAreCheckedAndTheImportRunsAsTheWindowsRep
     ASSERT_TRUE(window->IsReportMode());
     EXPECT_EQ(messages.pendingAnswers(), 0);
     EXPECT_EQ(window->Counts.CoursesInserted, 1);
-    EXPECT_EQ(window->Counts.PartsChanged, 1);
+    EXPECT_EQ(window->Counts.PartsInserted, 2); // the new course's 1A and 1B
+    EXPECT_EQ(window->Counts.PartsChanged, 0);
     EXPECT_EQ(window->Counts.PartsFailed, 1);
     EXPECT_EQ(window->Counts.ControlsInserted, 3);
     const QStringList log = rowsOf(rkLine + 1);
@@ -245,7 +246,8 @@ TEST_F(BahnImportWindowTest, AClimbTypedByHandStaysWhenTheCourseDataGiveNone)
     EXPECT_EQ(climb(2, 1, QStringLiteral("A")), "85");
     EXPECT_EQ(climb(2, 2, QStringLiteral("B")), "40");
     const QStringList counts = rowsOf(rkLine + 2);
-    for (const char *row : {"Bahnen\t0\t0\t0\t", "Teilbahnen\t4\t0\t0\t"})
+    // nothing written: no part row counts as inserted either
+    for (const char *row : {"Bahnen\t0\t0\t0\t", "Teilbahnen\t0\t0\t0\t"})
         EXPECT_TRUE(counts.contains(QLatin1String(row))) << row << '\n' << qPrintable(counts.join(u'\n'));
     for (const char *row : {"Bahnen unveraendert", "Teilbahnen unveraendert"})
         EXPECT_TRUE(counts.contains(Translate(QLatin1String(row)) + QStringLiteral("\t\t%1\t\t").arg(row[0] == 'B' ? 1 : 4)))

@@ -124,7 +124,8 @@ TEST_F(CourseFileTest, CsvAndSsdFilesRoundTripThroughTheImport)
         EXPECT_TRUE(run->FormatLinesOk());
         EXPECT_FALSE(run->RolledBack()) << qPrintable(logText(*run));
         EXPECT_EQ(run->Counts().CoursesInserted, 2);
-        EXPECT_EQ(run->Counts().PartsChanged, 7);
+        EXPECT_EQ(run->Counts().PartsInserted, 7); // mode 0 made every part row anew
+        EXPECT_EQ(run->Counts().PartsChanged, 0);
         EXPECT_EQ(run->Counts().PartsFailed, 0);
         EXPECT_EQ(picture(), before) << "format " << int(format);
     }

@@ -348,7 +348,8 @@ TEST_F(CourseIdentityTest, APartTheBlockGivesTwiceIsTakenOnce)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows.at({1, QStringLiteral("A")}).codes, (Codes{31, 40}));
     EXPECT_EQ(rows.at({1, QStringLiteral("B")}).codes, (Codes{32, 40}));
-    EXPECT_EQ(window->Counts.PartsChanged, 2);
+    EXPECT_EQ(window->Counts.PartsInserted, 2); // the new course's 1A and 1B
+    EXPECT_EQ(window->Counts.PartsChanged, 0);
     EXPECT_EQ(window->Counts.PartsFailed, 1);
     const QStringList log = rowsOf(rkLine + 1);
     EXPECT_EQ(log.filter(QStringLiteral("4;1;A;;;35;40;\t+++ Nicht importiert: Teilbahn/Variante mehrfach: nur die erste Zeile importiert")).size(), 1)
@@ -488,6 +489,7 @@ TEST_F(CourseIdentityTest, AnOcadCourseReadAgainWritesOnlyWhatItChangesAndNamesA
         << qPrintable(log.join(u'\n'));
     EXPECT_TRUE(log.filter(QStringLiteral("Laenge nicht uebernommen")).isEmpty()) << "the export gives every length";
     const QStringList counts = rowsOf(rkLine + 2);
-    for (const char *row : {"Bahnen\t1\t0\t0\t", "Teilbahnen\t4\t4\t0\t", "Teilbahnen geloescht\t\t4\t\t"})
+    // the new course's four part rows are inserted, none changed
+    for (const char *row : {"Bahnen\t1\t0\t0\t", "Teilbahnen\t4\t0\t0\t", "Teilbahnen geloescht\t\t4\t\t"})
         EXPECT_TRUE(counts.contains(QLatin1String(row))) << row << '\n' << qPrintable(counts.join(u'\n'));
 }

@@ -113,7 +113,8 @@ TEST_F(CourseImportTest, ModeZeroReplacesCoursesCategoryLegsAndWithControlsNewTh
               QStringLiteral("Importiert"));
     EXPECT_EQ(countOf(QStringLiteral("PosBes")), 4); // 1, 45, 46, 47
     EXPECT_TRUE(logText(*run).contains(QStringLiteral("2;3;A;\"3.0\";0;45; => +++ Nicht importiert: Teilbahn/Variante unbekannt")));
-    EXPECT_EQ(run->Counts().PartsChanged, 3);
+    EXPECT_EQ(run->Counts().PartsInserted, 3); // 1A, 1B and 2A made anew
+    EXPECT_EQ(run->Counts().PartsChanged, 0);
     EXPECT_EQ(run->Counts().PartsFailed, 1);
     EXPECT_EQ(run->Counts().ControlsInserted, 4);
 }

@@ -1204,7 +1204,8 @@ void CourseReadAgain::checkCounts(const Generated &g, const Snapshot &before, co
     EXPECT_EQ(sum.number(QStringLiteral("Bahnen"), 1), int(courses.written.size())) << "courses changed";
     EXPECT_EQ(sum.log.filter(u'\t' + Translate(QStringLiteral("Bahn geloescht"))).size(), qsizetype(courses.deleted.size()))
         << "courses deleted";
-    EXPECT_EQ(sum.number(QStringLiteral("Teilbahnen"), 1), int(parts.inserted.size() + parts.written.size())) << "parts written";
+    EXPECT_EQ(sum.number(QStringLiteral("Teilbahnen"), 0), int(parts.inserted.size())) << "parts inserted";
+    EXPECT_EQ(sum.number(QStringLiteral("Teilbahnen"), 1), int(parts.written.size())) << "parts changed";
     EXPECT_EQ(std::max(0, sum.number(QStringLiteral("Teilbahnen geloescht"), 1)), int(parts.deleted.size())) << "parts deleted";
     EXPECT_EQ(sum.number(QStringLiteral("Postens"), 0), int(controls.inserted.size())) << "controls inserted";
     EXPECT_EQ(sum.number(QStringLiteral("Postens neu erzeugt"), 1), int(controls.written.size())) << "controls made anew";

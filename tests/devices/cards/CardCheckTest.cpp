@@ -171,6 +171,40 @@ TEST_F(CardCheckTest, AStartTheCheckMovesPlacesTheSi5CardAfterItAgain)
     EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0);
 }
 
+// "Staffel-Modus" takes no finish of the last leg from its card, but the
+// start the check moves is the SI-card 5's as for any writer: the untouched
+// finish its read placed against the wrong start (14:40, 12:30 after the new
+// start of 2:10) is placed against the new one, a leg of 30 minutes.
+TEST_F(CardCheckTest, RelayModePlacesTheLastLegsSi5CardAgainstTheStartItMoves)
+{
+    cfg->FinishType = 2;
+    storeCard(12, 2 * H + 10 * M);
+    setTeam("Ziel2", 14 * H);
+    setTeam("Start3", 14 * H);
+    setTeam("Ziel3", 14 * H + 40 * M);
+    {
+        db::Table t;
+        t.SetTableName(QStringLiteral("SITeiln"));
+        daten->AttachTable(t);
+        t.Open();
+        TDBSITeilnSatz card(13, 0, cfg->ZTDate, cfg->ZT, false);
+        card.Options = TCardOptions::From(*cfg);
+        card.SCVersion = SC12Hour;
+        card.SIKartenNr = 1013;
+        card.FinishRec = {2, -1, 2 * H + 40 * M};
+        card.Punches.AddStempel(0, 31, 2 * H + 35 * M);
+        ASSERT_TRUE(card.SaveToDataset(t));
+    }
+    setCardLegFinish(13, 14 * H + 40 * M);
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 1);
+    EXPECT_EQ(team("Ziel2"), 2 * H + 10 * M);
+    EXPECT_EQ(team("Start3"), 2 * H + 10 * M);
+    EXPECT_EQ(team("Ziel3"), 2 * H + 40 * M);
+    EXPECT_EQ(value(eventFolder(1), QStringLiteral("SITeiln"), QStringLiteral("IdNr"), 13, LegFinishField).toInt(),
+              2 * H + 40 * M);
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0);
+}
+
 TEST_F(CardCheckTest, LegsWithoutACardKeepTheirTimes)
 {
     // Leg 1 ran 13 hours and has no stored card; leg 2's card corrects.

@@ -324,6 +324,121 @@ TEST_F(ChipLogTest, WritingBehindABrokenRecordIsRefused)
     EXPECT_EQ(file.File.size(), ChipLogRecordSize + 3);
 }
 
+// Each record names the event its card was read for, in bytes 43 .. 54
+// that records written before left 0: a record with the mark is the record
+// without it but for those bytes (so the fields every reader takes stay
+// where they were), it reads back with its mark, and whose card it is
+// follows from the mark alone. The golden records, written before records
+// named their event, read as naming none.
+TEST_F(ChipLogTest, ARecordNamesTheEventItWasReadFor)
+{
+    const QByteArray event = ChipLogEventMark(QStringLiteral("{7d4c3c2e-event-A}"));
+    const QByteArray other = ChipLogEventMark(QStringLiteral("{0b1f99aa-event-B}"));
+    ASSERT_EQ(event.size(), ChipLogEventMarkSize);
+    EXPECT_NE(event, other);
+    EXPECT_EQ(ChipLogEventMark(QString()).size(), ChipLogEventMarkSize); // an event without identity has one too
+    for (int system : {6, 5, int(SCEmit)}) {
+        SCOPED_TRACE(system);
+        const QByteArray plain = card(system, 12)->EncodeRecord();
+        auto marked = card(system, 12);
+        marked->EventMark = event;
+        const QByteArray bytes = marked->EncodeRecord();
+        ASSERT_EQ(bytes.size(), ChipLogRecordSize);
+        EXPECT_EQ(bytes.left(43), plain.left(43));
+        EXPECT_EQ(quint8(bytes[43]), 1);
+        EXPECT_EQ(bytes.mid(44, ChipLogEventMarkSize), event);
+        EXPECT_EQ(bytes.mid(55), plain.mid(55));
+        EXPECT_EQ(plain.mid(43, 12), QByteArray(12, '\0'));
+
+        auto back = record(0);
+        ASSERT_TRUE(back->DecodeRecord(bytes));
+        EXPECT_EQ(back->EventMark, event);
+        EXPECT_EQ(back->SIKartenNr, 512);
+        EXPECT_EQ(back->Punches.Count(), 12);
+        ASSERT_TRUE(back->DecodeRecord(plain));
+        EXPECT_TRUE(back->EventMark.isEmpty());
+
+        EXPECT_EQ(ChipLogRecordEvent(bytes, event), TChipLogEvent::ThisEvent);
+        EXPECT_EQ(ChipLogRecordEvent(bytes, other), TChipLogEvent::OtherEvent);
+        EXPECT_EQ(ChipLogRecordEvent(plain, event), TChipLogEvent::NoEvent);
+    }
+    for (const char *name : {"chiplog24.hex", "chiplog12.hex"}) {
+        auto old = record(0);
+        ASSERT_TRUE(old->DecodeRecord(golden(QLatin1String(name))));
+        EXPECT_TRUE(old->EventMark.isEmpty()) << name;
+        EXPECT_EQ(ChipLogRecordEvent(golden(QLatin1String(name)), event), TChipLogEvent::NoEvent) << name;
+    }
+}
+
+// The cards of other events in a log: counted by whose they are, and set
+// aside into a file of their own as they were read, which is on the disk
+// before the log drops them; the log keeps its other records in their
+// order. A second look finds nothing; cards of other events written later
+// go to the next file.
+TEST_F(ChipLogTest, TheCardsOfOtherEventsAreSetAsideFromTheLog)
+{
+    const QByteArray event = ChipLogEventMark(QStringLiteral("this event"));
+    const QByteArray other = ChipLogEventMark(QStringLiteral("an event deleted since"));
+    open();
+    const auto write = [&](int chip, const QByteArray &mark) {
+        auto r = card(6, 3);
+        r->SIKartenNr = chip;
+        r->EventMark = mark;
+        ASSERT_TRUE(r->WriteRecord(file));
+    };
+    // (chip, whose): 1 this event, 2 another event, 0 no event named
+    const std::vector<std::pair<int, int>> written = {{101, 2}, {102, 1}, {103, 0}, {104, 2}, {105, 1}};
+    for (const auto &[chip, whose] : written)
+        write(chip, whose == 1 ? event : whose == 2 ? other : QByteArray());
+    file.File.close();
+    QFile log(name);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray before = log.readAll();
+    log.close();
+    const auto records = [](const QByteArray &all, const std::vector<int> &at) {
+        QByteArray picked;
+        for (int i : at)
+            picked += all.mid(i * ChipLogRecordSize, ChipLogRecordSize);
+        return picked;
+    };
+
+    const TChipLogEvents events = ChipLogEvents(name, event);
+    EXPECT_EQ(events.ThisEvent, 2);
+    EXPECT_EQ(events.OtherEvent, (QList<int>{101, 104}));
+    EXPECT_EQ(events.NoEvent, QList<int>{103});
+
+    QStringList synced;
+    SetCardFileSyncHook([&synced](const QString &n) { synced << n; });
+    const TOtherEventsSetAside aside = SetAsideOtherEventsCards(name, event);
+    SetCardFileSyncHook({});
+    EXPECT_EQ(aside.Chips, (QList<int>{101, 104}));
+    EXPECT_EQ(QFileInfo(aside.Copy).fileName(), QStringLiteral("silog0001_alt1.sid"));
+    QFile copy(aside.Copy);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), records(before, {0, 3}));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), records(before, {1, 2, 4}));
+    log.close();
+    // the copy and its name are on the disk before the log is written
+    const qsizetype copySynced = synced.indexOf(aside.Copy);
+    const qsizetype folderSynced = synced.indexOf(QFileInfo(aside.Copy).absolutePath());
+    const qsizetype logSynced = synced.indexOf(name);
+    EXPECT_GE(copySynced, 0) << synced.join(u' ').toStdString();
+    EXPECT_GT(folderSynced, copySynced) << synced.join(u' ').toStdString();
+    EXPECT_GT(logSynced, folderSynced) << synced.join(u' ').toStdString();
+
+    EXPECT_TRUE(SetAsideOtherEventsCards(name, event).Chips.isEmpty());
+    open();
+    write(106, other);
+    file.File.close();
+    const TOtherEventsSetAside again = SetAsideOtherEventsCards(name, event);
+    EXPECT_EQ(again.Chips, QList<int>{106});
+    EXPECT_EQ(QFileInfo(again.Copy).fileName(), QStringLiteral("silog0001_alt2.sid"));
+    EXPECT_EQ(ChipLogEvents(name, event).ThisEvent, 2);
+    EXPECT_TRUE(ChipLogEvents(name, event).OtherEvent.isEmpty());
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
 TEST(ChipLogNames, NumberedNames)
 {
     EXPECT_EQ(QFileInfo(NumberedCardFileName(QStringLiteral("/x/SILog/silog0003.sid"), 2)).fileName(),

@@ -136,10 +136,10 @@ TEST_F(DroppedValues, LegGroupsTheImportDoesNotTakeAreNamed)
     }
 }
 
-// "Loeschen und neu erzeugen" of the clubs deletes a club no team names,
-// typed with its address: the club and its address go, and the club is
-// named with the address; a club of the file stays.
-TEST_F(DroppedValues, AClubDeletedByTheClubChoiceIsNamedWithItsAddress)
+// "Loeschen und neu erzeugen" of the clubs deletes a club nothing needs and
+// names it with each value typed for it; a club that holds an address stays,
+// with its address, and a row says why; a club of the file stays.
+TEST_F(DroppedValues, AClubTheClubChoiceDeletesIsNamedWithItsValuesAndOneWithAnAddressStays)
 {
     for (const char *action : {"rb_TeilnAddUpdate", "rb_TeilnNeu"}) {
         SCOPED_TRACE(action);
@@ -147,17 +147,24 @@ TEST_F(DroppedValues, AClubDeletedByTheClubChoiceIsNamedWithItsAddress)
         const int address = addAddress(QStringLiteral("Kontakt"), QStringLiteral("Bern"));
         add(QStringLiteral("Club"), {{QStringLiteral("ClubNr"), 8}, {QStringLiteral("Ort"), QStringLiteral("Bern")},
                                      {QStringLiteral("Abk"), QStringLiteral("OLB")}, {QStringLiteral("AdressIdNr"), address}});
+        add(QStringLiteral("Club"), {{QStringLiteral("ClubNr"), 9}, {QStringLiteral("Ort"), QStringLiteral("Thun")},
+                                     {QStringLiteral("Abk"), QStringLiteral("OLT")}, {QStringLiteral("Text2"), QStringLiteral("Kasse")}});
         const Run run = importTeams(write("clubs.csv", teamFile({teamLine(
                                                            {{TcStnr, "5"}, {TcBez, "alt"}, {TcClubNr, "7"}, {TcAbk, "OLZ"},
                                                             {TcOrt, QStringLiteral("Zürich")}, {TcKatNr, "1"}},
                                                            {leg("Alt1"), leg("Alt2"), leg("Alt3")})})),
                                     ifCSV, action, "rb_WKImportClubNeu");
-        EXPECT_EQ(field("Club", "ClubNr", 8, "Ort"), "<none>") << shown(run);
-        EXPECT_EQ(field("Adress", "IdNr", address, "Name"), "<none>");
-        EXPECT_NE(field("Club", "ClubNr", 7, "Ort"), "<none>");
-        EXPECT_TRUE(hasRow(run.rows, QStringLiteral("8 OLB Bern, %1 Kontakt Bern").arg(Translate("Adresse")),
-                           QStringLiteral("Verein mit Adresse geloescht: keine Staffel nennt ihn")))
+        EXPECT_EQ(field("Club", "ClubNr", 8, "AdressIdNr"), QString::number(address)) << shown(run);
+        EXPECT_EQ(field("Adress", "IdNr", address, "Name"), QStringLiteral("Kontakt"));
+        EXPECT_TRUE(hasRow(run.rows, QStringLiteral("8 OLB Bern"), QStringLiteral("Verein hat eine Adresse: nicht geloescht")))
             << shown(run);
+        EXPECT_EQ(field("Club", "ClubNr", 9, "Ort"), "<none>");
+        EXPECT_TRUE(hasRow(run.rows, QStringLiteral("9 OLT Thun"), QStringLiteral("Verein geloescht: keine Staffel nennt ihn")))
+            << shown(run);
+        EXPECT_TRUE(hasRow(run.rows, QStringLiteral("9 %1: Kasse").arg(Translate(QStringLiteral("Club_Text2"))),
+                           QStringLiteral("Angabe nicht uebernommen: Verein geloescht")))
+            << shown(run);
+        EXPECT_NE(field("Club", "ClubNr", 7, "Ort"), "<none>");
         EXPECT_FALSE(hasRow(run.rows, QStringLiteral("7 OLZ"), QStringLiteral("Verein geloescht: keine Staffel nennt ihn")))
             << shown(run);
     }

@@ -130,6 +130,8 @@ TEST_F(TeamImport, ASecondRunAddsNothing)
         const TMldImportCounts again = importTeams(goldenLines("teams.csv"), options(action));
         EXPECT_EQ(again.TeamsInserted, 0);
         EXPECT_EQ(again.ClubsInserted, 0);
+        EXPECT_EQ(again.ClubsChanged, 0); // every line names its club as it stands
+        EXPECT_GT(again.ClubReferences, 0);
         EXPECT_EQ(again.TeamsChangedOrFound, 2);
         EXPECT_EQ(rows("Teiln"), teams);
         EXPECT_EQ(rows("TeilnSt"), runners);
@@ -147,18 +149,19 @@ TEST_F(TeamImport, DeleteAndRecreateNumbersNewTeamsAboveTheOldOnes)
     EXPECT_GE(field("Teiln", "StartNr", 5, "IdNr").toInt(), 41);
 }
 
-TEST_F(TeamImport, NewClubsDeleteOnlyClubsNoTeamUses)
+// "Loeschen und neu erzeugen" of the clubs takes away the clubs nothing
+// needs once the lines are read: club 8 goes; club 7, which team 5 and the
+// file name, and the vacant club stay.
+TEST_F(TeamImport, NewClubsDeleteOnlyClubsNothingNeeds)
 {
     addClub(8, QStringLiteral("Basel"), QStringLiteral("OLB"));
     TMldImportOptions o = options(3);
     o.clubNew = true;
-    TMldImport run(*daten, o);
-    ASSERT_TRUE(run.OpenTables());
-    run.DeleteOldData();
-    run.CloseTables();
-    EXPECT_EQ(field("Club", "ClubNr", 7, "Ort"), QStringLiteral("Zürich")); // team 5 is in it
+    const TMldImportCounts counts = importTeams(goldenLines("teams.csv"), o);
+    EXPECT_EQ(field("Club", "ClubNr", 7, "Ort"), QStringLiteral("Zürich"));
     EXPECT_EQ(field("Club", "ClubNr", 8, "Ort"), "<none>");
     EXPECT_EQ(field("Club", "ClubNr", 0, "Ort"), "Vakant");
+    EXPECT_EQ(counts.ClubsDeleted, 1);
 }
 
 TEST_F(TeamImport, GoldenClubFilesFollowTheClubRules)

@@ -11,6 +11,8 @@
 
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace rdesk::test {
 namespace {
 
@@ -21,13 +23,19 @@ class BatchCardEntryTest : public ArrivalFixture
 {
 protected:
     // A record of the chip log: the card as read, with the start number and
-    // leg the arrival writes with it.
-    void logCard(const TWaitingCard &card, int startNr, int leg)
+    // leg the arrival writes with it, read for the open event (the mark of
+    // another event, or none as in a log written before records named
+    // their event, where `eventId` says so).
+    void logCard(const TWaitingCard &card, int startNr, int leg, std::optional<QString> eventId = {})
     {
         TTxtSITeilnSatz rec(-1, 1, 0, ZeroTime, false);
         ASSERT_TRUE(rec.FillFromControlCard(*card.SI));
         rec.CardStartNo = startNr;
         rec.LogByte = std::uint8_t(leg);
+        if (!eventId)
+            rec.EventMark = ChipLogEventMark(UrWKCfg->EventId);
+        else if (!eventId->isEmpty())
+            rec.EventMark = ChipLogEventMark(*eventId);
         ASSERT_TRUE(AppendChipLog(logFile(), rec));
     }
     QString logFile() const { return m_dir.filePath(QStringLiteral("golden.sid")); }
@@ -130,6 +138,51 @@ TEST_F(BatchCardEntryTest, UnknownChipCreatesOneReservePlaceAndReusesIt)
     EXPECT_EQ(count(QStringLiteral("Teiln"), QStringLiteral("KatNr = 11000")), 1);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].text, QStringLiteral("eingefuegt in Reserveplatz"));
+}
+
+// A chip log holding the cards of the open event, of another event of the
+// number (deleted or replaced since) and cards whose records name no event
+// (written before records named their event): the entry never enters the
+// other event's, enters those naming none only when told (the window
+// asks), and names each card it does not enter in a row of its own.
+TEST_F(BatchCardEntryTest, OnlyTheCardsOfTheOpenEventAreEntered)
+{
+    addTeam(1, {1001, 1002, 1003});
+    start();
+    logCard(siCard(1001, {31, 32, 33}, 60), 1, 1);
+    logCard(siCard(1002, {41, 42, 43}, 77), 1, 2, QStringLiteral("an event deleted since"));
+    logCard(siCard(1003, {51, 52, 53}, 90), 1, 3, QString());
+    logCard(siCard(4711, {31}, 61), 7, 1, QStringLiteral("an event deleted since")); // no owner here
+    for (const bool withoutEvent : {false, true}) {
+        SCOPED_TRACE(withoutEvent ? "cards naming no event entered" : "only this event's");
+        rows.clear();
+        auto e = entry();
+        e->EnterCardsWithoutEvent = withoutEvent;
+        const TBatchResult r = e->EnterLogFile(logFile());
+        EXPECT_EQ(r.Entered, withoutEvent ? 2 : 1);
+        EXPECT_EQ(r.OtherEvent, 2);
+        EXPECT_EQ(r.NoEvent, withoutEvent ? 0 : 1);
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[0].chip, 1001);
+        EXPECT_TRUE(rows[0].found);
+        EXPECT_EQ(rows[1].chip, 1002);
+        EXPECT_EQ(rows[1].text, QLatin1String(OtherEventText));
+        EXPECT_FALSE(rows[1].found);
+        EXPECT_EQ(rows[2].chip, 1003);
+        EXPECT_EQ(rows[2].found, withoutEvent);
+        if (!withoutEvent) {
+            EXPECT_EQ(rows[2].text, QLatin1String(NoEventText));
+        }
+        EXPECT_EQ(rows[3].chip, 4711);
+        EXPECT_EQ(rows[3].text, QLatin1String(OtherEventText));
+        EXPECT_FALSE(card(12, QStringLiteral("IdNr")).isValid());
+        EXPECT_EQ(team(1, QStringLiteral("Ziel2")).toInt(), NoTime);
+        EXPECT_EQ(card(13, QStringLiteral("IdNr")).isValid(), withoutEvent);
+        EXPECT_EQ(count(QStringLiteral("Teiln"), QStringLiteral("KatNr = 11000")), 0);
+    }
+    EXPECT_EQ(card(11, QStringLiteral("SIKartenNr")).toInt(), 1001);
+    EXPECT_EQ(team(1, Ziel1).toInt(), 60 * Minute);
+    EXPECT_TRUE(messages.shown().isEmpty());
 }
 
 // A chip shared by two runners of one team: the record's leg decides.

@@ -105,6 +105,7 @@ protected:
         rec.SILesezeit = 46000.5;
         rec.CardStartNo = startNr;
         rec.LogByte = std::uint8_t(leg);
+        rec.EventMark = ChipLogEventMark(UrWKCfg->EventId); // as the event's desk logs it
         ASSERT_TRUE(AppendChipLog(file, rec));
     }
     // The menu item as the user finds it in the window's menu.

@@ -76,9 +76,7 @@ TEST_F(StationGridLockTest, TheGridKeepsItsRowsWhileAnotherDeskWritesAndShowsThe
     messages.answer(mrOk);
     readOut->btn_SaveToDBClick();
     ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("locked"), Qt::CaseInsensitive)
-                || messages.last().text.contains(QStringLiteral("gesperrt"), Qt::CaseInsensitive))
-        << messages.last().text.toStdString();
+    EXPECT_EQ(messages.last().text, TLockWatch::TryAgainText());
     EXPECT_EQ(readOut->StatusPanel(1), QStringLiteral("Fehler"));
 
     // The grid paints without reading: the rows as they were, the reason in

@@ -53,6 +53,7 @@ protected:
             ASSERT_TRUE(rec.FillFromControlCard(*card.SI));
             rec.CardStartNo = 1;
             rec.LogByte = 2;
+            rec.EventMark = ChipLogEventMark(UrWKCfg->EventId); // as the event's desk logs it
             ASSERT_TRUE(AppendChipLog(file, rec));
             EXPECT_EQ(entry()->EnterLogFile(file).Entered, 1);
         } else if (writer == QLatin1String("manual")) {

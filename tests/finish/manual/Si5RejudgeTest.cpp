@@ -70,6 +70,35 @@ protected:
         return w;
     }
 
+    // A 24-hour card of leg `leg`'s course with its finish at event time
+    // `finish`, its clock reading the time of day and the day of the week
+    // (the event's day, 1899-12-30, a Saturday).
+    static TWaitingCard card24(int chip, int leg, WKZeit finish)
+    {
+        constexpr WKZeit Day = 24 * Hour;
+        auto c = std::make_shared<TControlCard>();
+        c->Valid = true;
+        c->CardKind = 6;
+        c->CardNumber = chip;
+        const auto clock = [](WKZeit t) {
+            const WKZeit at = ZeroTime + t;
+            return TSITimeRecord{0, int((6 + at / Day) % 7), at % Day};
+        };
+        const int first = 21 + 10 * leg;
+        for (int i = 0; i < 3; ++i) {
+            const TSITimeRecord r = clock(finish - (28 - 10 * i) * Minute);
+            c->Punches[std::size_t(i)] = {quint16(first + i), r.Day, r.Time};
+        }
+        c->PunchCount = 3;
+        c->StartRecord = {0, -1, NoTime};
+        c->CheckRecord = clock(finish - 40 * Minute);
+        const TSITimeRecord f = clock(finish);
+        c->FinishRecord = {2, f.Day, f.Time};
+        TWaitingCard w;
+        w.SI = c;
+        return w;
+    }
+
     // A finish typed at the desk for leg `leg` of team 1.
     TZielEingabeResult typeFinish(int leg, WKZeit time)
     {
@@ -299,6 +328,140 @@ TEST_F(Si5CategoryStart, StartOfTheCategory)
 TEST_F(Si5CategoryStart, MassStartOfTheCategory)
 {
     putRight("NotStartZ1", 2);
+}
+
+// A night relay: the category starts 14:25 after the zero time (23:25).
+// Leg 1's finish is typed an hour late (16:05 instead of 15:05 after the zero
+// time): leg 2's SI-card 5 with its finish punch 15:49 after the zero time is
+// placed 12 hours late at 27:49, with the warning. Leg 3's 24-hour card (the
+// event does not use the weekday) with its finish 16:28 after the zero time
+// (1:28 the next morning) is read against that start and placed on its day,
+// a day late at 40:28: a team of 26:03. Leg 1 put right places leg 2 back and
+// leg 3 after it: a team of 2:03, and the desk's protocol names both legs.
+TEST_F(Si5RejudgeTest, NightRelayA24HourCardReadAgainstADayLateStartIsPlacedAgain)
+{
+    constexpr WKZeit Start1 = 14 * Hour + 25 * Minute;
+    constexpr WKZeit Right = 15 * Hour + 5 * Minute, Wrong = Right + Hour;
+    constexpr WKZeit Night2 = 15 * Hour + 49 * Minute, Night3 = 16 * Hour + 28 * Minute;
+    constexpr WKZeit Day = 24 * Hour;
+    setCategory(1, {{QStringLiteral("StartZ1"), Start1}});
+    ASSERT_FALSE(UrWKCfg->SC6UseWeekday);
+    for (db::Table *t : {&teiln, &teilnSt, &kat})
+        t->Refresh();
+    typeFinish(1, Wrong);
+    EXPECT_TRUE(readWithProtocol(si5Card(1002, 2, Night2)).contains(Si5Warning));
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel2")), Night2 + HalfDayTime);
+    const QStringList leg3 = readWithProtocol(card24(1003, 3, Night3));
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel3")), Night3 + Day);
+    EXPECT_FALSE(leg3.join(u'\n').contains(QStringLiteral("24-Stunden-Uhr"))); // a leg of 12:39
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")) - Start1, 26 * Hour + 3 * Minute);
+
+    const TZielEingabeResult r = typeFinish(1, Right);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), Night2);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), Night2);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), Night3);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")) - Start1, 2 * Hour + 3 * Minute);
+    EXPECT_EQ(card(13, QStringLiteral("ZielVomChip")).toInt(), Night3);
+    ASSERT_EQ(r.Rejudged.size(), 2u);
+    EXPECT_EQ(r.Rejudged[1].Leg, 3);
+    EXPECT_EQ(r.Rejudged[1].OldFinish, Night3 + Day);
+    TProtocolSettings s;
+    s.TimeFormat = 1;
+    const QString notices = BuildZielEingabeLog(grid, tables(), r, s).Notices.join(u'\n');
+    EXPECT_TRUE(notices.contains(QStringLiteral("+++ Strecke 2: Zielzeit der SI-Karte 5 neu"))) << notices.toStdString();
+    EXPECT_TRUE(notices.contains(
+        QStringLiteral("+++ Strecke 3: Zielzeit der SI-Karte (24-Stunden-Uhr ohne Wochentag) neu zur Startzeit")))
+        << notices.toStdString();
+    // Nothing changed, nothing moves.
+    EXPECT_TRUE(typeFinish(1, Right).Rejudged.empty());
+}
+
+// A 24-hour card without weekday cannot tell a leg of 23 hours or more from
+// one a day shorter: the read says so, as for the SI-card 5's 11 hours.
+TEST_F(Si5RejudgeTest, A24HourCardsLegOf23HoursOrMoreIsNamed)
+{
+    const QString warning = QStringLiteral(
+        "+++ SI-Karte (24-Stunden-Uhr ohne Wochentag): Laufzeit von 23 Stunden oder mehr. Bitte die Startzeit "
+        "dieser Strecke sofort ueberpruefen!");
+    const struct
+    {
+        WKZeit finish;
+        bool named;
+    } cases[] = {{10 * Minute + 23 * Hour + 5 * Minute, true}, {10 * Minute + 22 * Hour + 55 * Minute, false}};
+    int team = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.named ? "23:05" : "22:55");
+        if (team > 1)
+            addTeam(team, {team * 1000 + 1, team * 1000 + 2, team * 1000 + 3});
+        for (db::Table *t : {&teiln, &teilnSt, &kat})
+            t->Refresh();
+        sound = TProtocolSound::None;
+        const QStringList warnings = readWithProtocol(card24(team * 1000 + 1, 1, c.finish));
+        EXPECT_EQ(teamInt(team, QStringLiteral("Ziel1")), c.finish);
+        EXPECT_EQ(warnings.contains(warning), c.named) << warnings.join(u'\n').toStdString();
+        EXPECT_EQ(sound == TProtocolSound::Warning, c.named);
+        ++team;
+    }
+}
+
+// A runner taken back out of the mass start, alone ("Notstart" with "Zuruecksetzen")
+// or with every marked runner: his SI-card 5, read against the mass start
+// (21:20) 12 hours late, is placed again against the finish of the leg before
+// (20:20), with the changeover after it.
+enum class TTakenBack { OneRunner, EveryMarkedRunner };
+
+class Si5MassStartTakenBack : public Si5RejudgeTest, public ::testing::WithParamInterface<TTakenBack>
+{
+};
+
+TEST_P(Si5MassStartTakenBack, PlacesTheCardAgain)
+{
+    setCategory(1, {{QStringLiteral("NotStartZ1"), Wrong1}});
+    for (db::Table *t : {&teiln, &teilnSt, &kat})
+        t->Refresh();
+    typeFinish(1, Right1);
+    int focus = 0;
+    ASSERT_TRUE(PostNotstart(teiln, {QStringLiteral("1"), QStringLiteral("2"), true}, QStringLiteral("Notstart"), focus));
+    ASSERT_EQ(teamInt(1, QStringLiteral("Start2")), MassStartMarker);
+    readWithProtocol(si5Card(1002, 2, Finish2));
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel2")), Finish2 + HalfDayTime);
+    ASSERT_EQ(teamInt(1, QStringLiteral("Start3")), Finish2 + HalfDayTime);
+
+    teiln.Refresh();
+    if (GetParam() == TTakenBack::OneRunner) {
+        ASSERT_TRUE(
+            PostNotstart(teiln, {QStringLiteral("1"), QStringLiteral("2"), false}, QStringLiteral("Notstart"), focus));
+    } else {
+        const std::vector<TMarkedRunner> marked = MarkedRunners(teiln, kat);
+        ASSERT_EQ(marked.size(), 1u);
+        EXPECT_EQ(ResetMarkedRunners(teiln, marked), 1);
+    }
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), Right1);
+    expectLeg2PlacedAgainst(Right1);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Notstart, Si5MassStartTakenBack,
+                         ::testing::Values(TTakenBack::OneRunner, TTakenBack::EveryMarkedRunner),
+                         [](const ::testing::TestParamInfo<TTakenBack> &info) {
+                             return std::string(info.param == TTakenBack::OneRunner ? "OneRunner"
+                                                                                    : "EveryMarkedRunner");
+                         });
+
+// Leg 3 is the restart leg: its pursuit start was computed at 08:58 the
+// next morning, the very finish leg 2's card was placed at. Leg 1 put right
+// places leg 2 again, but never moves the pursuit start.
+TEST_F(Si5RejudgeTest, ALegPlacedAgainNeverMovesAPursuitStart)
+{
+    readAgainstTheWrongStart();
+    setCategory(1, {{QStringLiteral("RestartStr"), 3}});
+    for (db::Table *t : {&teiln, &teilnSt, &kat})
+        t->Refresh();
+    const TZielEingabeResult r = typeFinish(1, Right1);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), Finish2);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), Finish2 + HalfDayTime);
+    ASSERT_EQ(r.Rejudged.size(), 1u);
+    EXPECT_EQ(r.Rejudged[0].Leg, 2);
 }
 
 } // namespace

@@ -114,6 +114,64 @@ TEST_F(ZielEingabeWindowTest, TypedFinishesGoIntoTheTeamWithTheChangeover)
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
+// "Wertung" shows the status the leg has: the card of team 101's last
+// runner gave "Fehlst"; typing the finish the jury measured leaves it, and
+// the field shows it. A status the desk picks with the keys is written for
+// its entry only: the next leg shows its own ("OK"), and its entry keeps it.
+TEST_F(ZielEingabeWindowTest, WertungShowsTheLegsStatusAndChangesOnlyByTheUsersChoice)
+{
+    setTeam(1, {{QStringLiteral("Ziel3"), 95 * Minute}, {QStringLiteral("NcKen3"), 3}});
+    setTeam(2, {{QStringLiteral("NcKen1"), 0}});
+    auto *w = openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(w);
+    const auto typeLeg = [&](const char *startNr, const char *leg) {
+        w->fld_StartNr->setFocus();
+        w->fld_StartNr->selectAll();
+        QTest::keyClicks(w->fld_StartNr, QLatin1String(startNr));
+        QTest::keyClick(w->fld_StartNr, Qt::Key_Return);
+        w->fld_LNr->selectAll();
+        QTest::keyClicks(w->fld_LNr, QLatin1String(leg));
+        QTest::keyClick(w->fld_LNr, Qt::Key_Return);
+    };
+    const auto enterTime = [&](const char *time) {
+        w->fld_Ziel->selectAll();
+        QTest::keyClicks(w->fld_Ziel, QLatin1String(time));
+        QTest::keyClick(w->fld_Ziel, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+
+    typeLeg("101", "3");
+    EXPECT_EQ(w->fld_NCKen->currentText(), QStringLiteral("Fehlst"));
+    enterTime("1:36:00");
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), 96 * Minute);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen3")), 3);
+    EXPECT_EQ(w->fld_NCKen->currentText(), QStringLiteral("Fehlst"));
+
+    // The desk picks "Aufg" for team 102's first runner: down twice from "OK".
+    typeLeg("102", "1");
+    EXPECT_EQ(w->fld_NCKen->currentText(), QStringLiteral("OK"));
+    w->fld_NCKen->setFocus();
+    QTest::keyClick(w->fld_NCKen, Qt::Key_Down);
+    QTest::keyClick(w->fld_NCKen, Qt::Key_Down);
+    ASSERT_EQ(w->fld_NCKen->currentText(), QStringLiteral("Aufg"));
+    QTest::keyClick(w->fld_NCKen, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(teamInt(2, QStringLiteral("NcKen1")), 2);
+
+    // The next entry shows its own leg's status and keeps it.
+    typeLeg("101", "1");
+    EXPECT_EQ(w->fld_NCKen->currentText(), QStringLiteral("OK"));
+    enterTime("0:40:00");
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), 40 * Minute);
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 0);
+    // Back on the leg the card judged: still "Fehlst".
+    typeLeg("101", "3");
+    EXPECT_EQ(w->fld_NCKen->currentText(), QStringLiteral("Fehlst"));
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    messages.answer(mrNo, QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken."));
+    w->close();
+}
+
 // Leg 1's finish typed an hour late (12:20:00 after the zero time instead of
 // 11:20:00) when leg 2's SI-card 5 was read: its finish punch (11:58:00 after
 // the zero time on its 12-hour clock) was placed 12 hours later, a leg of

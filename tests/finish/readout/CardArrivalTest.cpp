@@ -247,6 +247,47 @@ TEST_F(CardArrivalTest, ChipStoredForAnotherRunnerAsks)
     EXPECT_EQ(card(11, QStringLiteral("SIKartenNr")).toInt(), 1001); // the other card stays
 }
 
+// A read-out an entry file took off its runner (IdNr below 0, the runner's
+// row now a newcomer's with another chip) is nobody's: its card read again
+// is a card of nobody (the owner dialog asks; "bereits fuer einen anderen
+// Laeufer eingelesen" does not), and once stored for the runner entered the
+// card is stored once. Another read-out of the same chip (other punches)
+// stays where it is.
+TEST_F(CardArrivalTest, AReadOutWithoutRunnerIsNobodysAndGoesWhenItsCardIsReadAgain)
+{
+    addTeam(1, {1001, 1002, 1003});
+    addTeam(2, {2001, 2002, 2003});
+    start();
+    read(siCard(1001, {31, 32, 33}, 60));
+    read(siCard(1002, {41, 42, 43}, 90));
+    const auto run = [&](const QString &sql) { teiln.GetDatabase()->run(sql); };
+    run(QStringLiteral("UPDATE SITeiln SET IdNr = -1 WHERE IdNr = 11"));
+    run(QStringLiteral("UPDATE SITeiln SET IdNr = -2 WHERE IdNr = 12"));
+    run(QStringLiteral("UPDATE TeilnSt SET SIKartenNr = 1101 WHERE IdNr = 11"));
+    run(QStringLiteral("UPDATE TeilnSt SET SIKartenNr = 1102 WHERE IdNr = 12"));
+    const auto rowsOf = [&](int chip) {
+        return teiln.GetDatabase()->scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE SIKartenNr = ?"), {chip}).toInt();
+    };
+
+    owners = {{2, 1}};
+    read(siCard(1001, {31, 32, 33}, 60));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.back(), std::make_pair(-1, -1)); // a card of nobody
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_EQ(card(21, QStringLiteral("SIKartenNr")).toInt(), 1001);
+    EXPECT_EQ(runner(21, QStringLiteral("SIKartenNr")).toInt(), 1001);
+    EXPECT_FALSE(card(-1, QStringLiteral("IdNr")).isValid());
+    EXPECT_EQ(rowsOf(1001), 1);
+
+    // chip 1002 read with other punches: another read-out, the first stays
+    owners = {{2, 2}};
+    read(siCard(1002, {41, 42, 43}, 95));
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_EQ(card(22, QStringLiteral("SIKartenNr")).toInt(), 1002);
+    EXPECT_EQ(card(-2, QStringLiteral("SIKartenNr")).toInt(), 1002);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
 TEST_F(CardArrivalTest, MispunchedCardMovesToTheEarlierLegItFitsAndTheChipsSwap)
 {
     addTeam(1, {1001, 1002, 1003});

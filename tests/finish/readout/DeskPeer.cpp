@@ -19,6 +19,13 @@
 //
 //     finish_desk_peer <program folder> <finish minutes> keep <chip>
 //
+// With "commit <chip>" it keeps the card so, says "kept <chip>", and once a
+// line comes on its standard input (the other desk is done) stores it: right
+// after the card's commit, before the desk has noted that and logged the
+// card with its owner, it says "committed" and waits to be killed.
+//
+//     finish_desk_peer <program folder> <finish minutes> commit <chip>
+//
 // With "--hold" it is another desk that keeps the event busy: it takes the
 // event's write lock ("write"), an exclusive lock that keeps readers out
 // too ("exclusive") or holds a read transaction ("read"), says "held" on its
@@ -41,6 +48,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -125,7 +133,8 @@ int main(int argc, char **argv)
     settings.Options = TCardOptions{};
     settings.ChipLogFile = objects.wkDaten->ChipLogFileName(0, 0);
     settings.EventId = objects.wkCfg->EventId;
-    const bool keeping = QByteArray(argv[3]) == "keep" && argc == 5;
+    const bool committing = QByteArray(argv[3]) == "commit" && argc == 5;
+    const bool keeping = (QByteArray(argv[3]) == "keep" || committing) && argc == 5;
     if (keeping) {
         settings.EventTiming = [] { return TEventTiming::Current(); };
         settings.ChipLogFile = objects.wkDaten->ChipLogFileName(1, 0); // event 1's, as its desks have it
@@ -151,7 +160,22 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         char line[16];
         (void)std::fgets(line, sizeof line, stdin); // until killed
-        return 0;
+        if (!committing)
+            return 0;
+        arrival.WriteStep = [](const char *step) {
+            if (std::strcmp(step, "committed") != 0)
+                return;
+            std::printf("committed\n");
+            std::fflush(stdout);
+            char rest[16];
+            (void)std::fgets(rest, sizeof rest, stdin); // until killed
+            std::_Exit(4); // never ends the card: as killed
+        };
+        while (arrival.Waiting() > 0) {
+            arrival.Run();
+            QThread::msleep(5);
+        }
+        return 1; // the card was not stored
     }
     int cards = 0;
     for (int i = 3; i < argc; ++i) {

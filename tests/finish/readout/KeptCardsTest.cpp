@@ -362,47 +362,116 @@ TEST_F(KeptCardsTest, TheCardsTakenOverAreToldWithTheirOwners)
 }
 
 // A desk killed right after it stored a kept card, before it noted that:
-// the next desk finds the card in the event and does not store it again.
+// the next desk finds the card in the event, does not store it again and
+// says that it was stored, and for whom. The killed desk had logged the
+// card with its owner, or not yet: then its record, still as read, gets its
+// owner now; it is never logged twice.
 TEST_F(KeptCardsTest, AKeptCardTheEventHoldsAlreadyIsNotStoredAgain)
 {
     addTeam(1, {1001, 1002, 1003});
+    for (const bool logged : {true, false}) {
+        SCOPED_TRACE(logged ? "logged with its owner" : "still as read in the log");
+        const int leg = logged ? 1 : 2;
+        const int chip = 1000 + leg;
+        start();
+        QByteArray list, log;
+        {
+            HeldWriteLock desk(eventFile());
+            ASSERT_TRUE(desk.held());
+            read(siCard(chip, {21 + 10 * leg, 22 + 10 * leg, 23 + 10 * leg}, 60));
+            ASSERT_EQ(arrival->Waiting(), 1);
+            QFile own(ownList());
+            ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+            list = own.readAll();
+            ASSERT_FALSE(list.isEmpty());
+            QFile logFile(chipLog());
+            ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+            log = logFile.readAll();
+        }
+        const std::size_t storedBefore = stored.size();
+        arrival->Run();
+        ASSERT_EQ(stored.size(), storedBefore + 1);
+        endDesk(false);
+        QFile left(listOf(EndedDeskPid));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        ASSERT_EQ(left.write(list), list.size());
+        left.close();
+        if (!logged) { // killed between its commit and its log record
+            QFile logFile(chipLog());
+            ASSERT_TRUE(logFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(logFile.write(log), log.size());
+        }
+        const qint64 records = logRecordsRead().size();
+
+        start();
+        tookOver.clear();
+        EXPECT_EQ(arrival->TakeOverKept(), 1);
+        arrival->Run();
+        EXPECT_EQ(arrival->Waiting(), 0);
+        EXPECT_EQ(stored.size(), storedBefore + 1);
+        EXPECT_EQ(card(10 + leg, QStringLiteral("SICnt")).toInt(), 1);
+        ASSERT_EQ(tookOver.size(), 1u);
+        ASSERT_EQ(tookOver[0].size(), 1);
+        EXPECT_EQ(tookOver[0][0].Chip, chip);
+        EXPECT_EQ(tookOver[0][0].Owner, QStringLiteral("Stnr 1  Lnr %1  Laeufer1%1").arg(leg));
+        EXPECT_TRUE(tookOver[0][0].StoredBefore);
+        EXPECT_EQ(TakenOverCardsLines(tookOver[0]).value(1),
+                  QStringLiteral("Chip %1: Stnr 1  Lnr %2  Laeufer1%2 (war bereits gespeichert)").arg(chip).arg(leg));
+        const std::vector<KeptLogRecord> after = logRecordsRead();
+        ASSERT_EQ(qint64(after.size()), records);
+        EXPECT_EQ(after.back().chip, chip);
+        EXPECT_EQ(after.back().startNr, 1);
+        EXPECT_EQ(after.back().leg, leg);
+        arrival.reset();
+        EXPECT_TRUE(keptLists().isEmpty()) << keptLists().join(u' ').toStdString();
+    }
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+// A desk keeps a card while another desk holds the lock; meanwhile the
+// chip log drops the cards of another event before it (set aside, another
+// "Chips lesen" opening): the card, once stored, gets its owner in its
+// record where the log holds it now, and stands in the log once.
+TEST_F(KeptCardsTest, AKeptCardsRecordMovedInTheLogGetsItsOwnerWhereItIsNow)
+{
+    addTeam(1, {1001, 1002, 1003});
+    {
+        TTxtSITeilnSatz old(-1, 1, 0, ZeroTime, false);
+        ASSERT_TRUE(old.FillFromControlCard(*siCard(1003, {51, 52, 53}, 80).SI));
+        old.EventMark = ChipLogEventMark(QStringLiteral("an event deleted since"));
+        QDir().mkpath(QFileInfo(chipLog()).path());
+        ASSERT_TRUE(AppendChipLog(chipLog(), old));
+    }
     start();
-    QByteArray list;
     {
         HeldWriteLock desk(eventFile());
         ASSERT_TRUE(desk.held());
         read(siCard(1001, {31, 32, 33}, 60));
         ASSERT_EQ(arrival->Waiting(), 1);
-        QFile own(ownList());
-        ASSERT_TRUE(own.open(QIODevice::ReadOnly));
-        list = own.readAll();
-        ASSERT_FALSE(list.isEmpty());
+        ASSERT_EQ(logRecordsRead().size(), 2u);
+        const TOtherEventsSetAside aside =
+            SetAsideOtherEventsCards(chipLog(), ChipLogEventMark(UrWKCfg->EventId));
+        EXPECT_EQ(aside.Chips, QList<int>{1003});
+        ASSERT_EQ(logRecordsRead().size(), 1u);
     }
     arrival->Run();
     ASSERT_EQ(stored.size(), 1u);
-    endDesk(false);
-    QFile left(listOf(EndedDeskPid));
-    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
-    ASSERT_EQ(left.write(list), list.size());
-    left.close();
-
-    start();
-    EXPECT_EQ(arrival->TakeOverKept(), 1);
-    arrival->Run();
-    EXPECT_EQ(arrival->Waiting(), 0);
-    EXPECT_EQ(stored.size(), 1u);
-    EXPECT_EQ(card(11, QStringLiteral("SICnt")).toInt(), 1);
-    EXPECT_EQ(logRecordsRead().size(), 1u);
-    arrival.reset();
-    EXPECT_TRUE(keptLists().isEmpty()) << keptLists().join(u' ').toStdString();
+    const std::vector<KeptLogRecord> log = logRecordsRead();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].chip, 1001);
+    EXPECT_EQ(log[0].startNr, 1);
+    EXPECT_EQ(log[0].leg, 1);
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 
 // Cards read at random (known chips and, in silent mode, unknown ones for a
-// reserve place) while another desk now and then holds the lock and the desk
-// is now and then closed or killed and opened again. At the end every card
-// read is in the event once and in the chip log once with its owner, every
-// card was acknowledged once, and no list of kept cards is left.
+// reserve place) while another desk now and then holds the lock, the desk
+// is now and then closed or killed and opened again, and now and then a
+// card of another event (deleted since) lands in the log and the log's
+// cards of other events are set aside (a desk opening). At the end every
+// card read is in the event once and in the chip log once with its owner,
+// every card was acknowledged once, every card of another event lies in a
+// file set aside and none in the log, and no list of kept cards is left.
 TEST_F(KeptCardsTest, RandomReadsLocksAndEndedDesksLoseNothingAndDoubleNothing)
 {
     constexpr int Teams = 6;
@@ -410,8 +479,12 @@ TEST_F(KeptCardsTest, RandomReadsLocksAndEndedDesksLoseNothingAndDoubleNothing)
     const int seeds = qEnvironmentVariableIsSet("RDESK_KEPT_CARDS_SEEDS")
                           ? qEnvironmentVariableIntValue("RDESK_KEPT_CARDS_SEEDS")
                           : 3;
-    int unknownChip = 5000000;
+    // (far above the chips of the seeds' teams, t * 100 + leg, for any number of seeds)
+    int unknownChip = 700000000;
+    int otherEventChip = 800000000;
+    QList<int> otherEventChips;
     qint64 endedPid = EndedDeskPid;
+    const QByteArray otherEvent = ChipLogEventMark(QStringLiteral("an event deleted since"));
     for (int seed = 1; seed <= seeds; ++seed) {
         SCOPED_TRACE(seed);
         QRandomGenerator random{quint32(seed)};
@@ -440,8 +513,8 @@ TEST_F(KeptCardsTest, RandomReadsLocksAndEndedDesksLoseNothingAndDoubleNothing)
         begin();
         for (int step = 0; step < Steps; ++step) {
             const quint32 pick = random.bounded(100u);
-            if (pick < 70) {
-                const bool known = pick < 60 && !unread.empty();
+            if (pick < 66) {
+                const bool known = pick < 56 && !unread.empty();
                 int chip = ++unknownChip;
                 Expected e{-1, 1, (60 + step) * Minute};
                 if (known) {
@@ -459,7 +532,17 @@ TEST_F(KeptCardsTest, RandomReadsLocksAndEndedDesksLoseNothingAndDoubleNothing)
                 }
                 expected[chip] = e;
                 read(siCard(chip, {21 + 10 * e.leg, 22 + 10 * e.leg, 23 + 10 * e.leg}, 60 + step));
-            } else if (pick < 88) {
+            } else if (pick < 90 && pick >= 84) {
+                TTxtSITeilnSatz other(-1, 1, 0, ZeroTime, false);
+                ASSERT_TRUE(other.FillFromControlCard(*siCard(++otherEventChip, {31, 32, 33}, 60).SI));
+                other.EventMark = otherEvent;
+                ASSERT_TRUE(AppendChipLog(chipLog(), other));
+                otherEventChips << otherEventChip;
+                const TOtherEventsSetAside aside =
+                    SetAsideOtherEventsCards(chipLog(), ChipLogEventMark(UrWKCfg->EventId));
+                EXPECT_EQ(aside.Chips, QList<int>{otherEventChip});
+                EXPECT_FALSE(aside.Copy.isEmpty());
+            } else if (pick < 84) {
                 if (lock) {
                     lock.reset();
                     if (arrival)
@@ -472,7 +555,7 @@ TEST_F(KeptCardsTest, RandomReadsLocksAndEndedDesksLoseNothingAndDoubleNothing)
                 }
             } else if (arrival) {
                 // closed, or killed: its list lies there as another process left it
-                endDesk(pick >= 94, ++endedPid);
+                endDesk(pick >= 95, ++endedPid);
                 if (!lock)
                     begin();
             }
@@ -494,6 +577,20 @@ TEST_F(KeptCardsTest, RandomReadsLocksAndEndedDesksLoseNothingAndDoubleNothing)
             ++logged[r.chip];
             logOf[r.chip] = r;
         }
+        QList<int> setAside;
+        for (int k = 1; QFileInfo::exists(OtherEventsCopyName(chipLog(), k)); ++k) {
+            TCardFile copy;
+            copy.File.setFileName(OtherEventsCopyName(chipLog(), k));
+            ASSERT_TRUE(copy.File.open(QIODevice::ReadOnly));
+            for (qint64 i = 0; i < copy.RecordCount(); ++i) {
+                TTxtSITeilnSatz r(std::int32_t(i), 1, 0, ZeroTime, false);
+                r.ReadRecord(copy);
+                setAside << r.SIKartenNr;
+            }
+        }
+        EXPECT_EQ(setAside, otherEventChips);
+        for (int chip : otherEventChips)
+            EXPECT_EQ(logged[chip], 0) << chip;
         for (const auto &[chip, e] : expected) {
             SCOPED_TRACE(chip);
             EXPECT_EQ(events->scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE SIKartenNr = ?"), {chip}).toInt(), 1);

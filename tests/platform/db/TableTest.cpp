@@ -625,3 +625,50 @@ TEST_F(TableTest, IntegerKeysAreFoundAfterPostsDeletesAndANullKey)
 }
 
 } // namespace
+
+// A window holds its tables as members and adds handlers that reach into it:
+// when it is destroyed with a table still open, the table goes after the
+// window's own parts. Closing it then runs none of its handlers and sends no
+// signal; closed while its owner lives, it runs them as ever.
+TEST_F(TableTest, ATableDestroyedWhileOpenRunsNoHandlerAndSendsNoSignal)
+{
+    fillTeams(2);
+    const auto storedTable = [this]() -> std::unique_ptr<DataSet> { return openTable("Teiln"); };
+    const auto memoryTable = []() -> std::unique_ptr<DataSet> {
+        auto m = std::make_unique<MemTable>();
+        m->AddField("IdNr", FieldType::Integer);
+        m->Open();
+        m->Append();
+        m->FieldByName("IdNr").SetAsInteger(1);
+        m->Post();
+        return m;
+    };
+    const std::pair<const char *, std::function<std::unique_ptr<DataSet>()>> kinds[] = {
+        {"stored table", storedTable}, {"memory table", memoryTable}};
+    for (const auto &[name, make] : kinds) {
+        SCOPED_TRACE(name);
+        int handlers = 0, sent = 0;
+        const auto watch = [&](DataSet &t) {
+            for (Event<DataSet &> *e : {&t.BeforeClose, &t.AfterClose, &t.BeforeCancel, &t.AfterCancel})
+                e->add([&handlers](DataSet &) { ++handlers; });
+            for (auto signal : {&DataSet::dataReset, &DataSet::stateChanged})
+                QObject::connect(&t, signal, [&sent] { ++sent; });
+        };
+        std::unique_ptr<DataSet> t = make();
+        watch(*t);
+        t->Close();
+        EXPECT_EQ(handlers, 2);
+        EXPECT_GT(sent, 0);
+
+        t = make();
+        watch(*t);
+        t->Edit();
+        handlers = sent = 0;
+        bool destroyed = false;
+        QObject::connect(t.get(), &QObject::destroyed, [&destroyed] { destroyed = true; });
+        t.reset();
+        EXPECT_EQ(handlers, 0);
+        EXPECT_EQ(sent, 0);
+        EXPECT_TRUE(destroyed); // a grid over it still hears that it is gone
+    }
+}
