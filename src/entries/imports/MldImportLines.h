@@ -13,6 +13,7 @@
 // in one transaction, so a run that cannot finish leaves the event as it was.
 
 #include "entries/imports/MldImportFiles.h"
+#include "entries/imports/MldImportLegs.h"
 
 #include <QHash>
 #include <QPair>
@@ -118,29 +119,14 @@ public:
     std::shared_ptr<db::Database> Database() const;
 
 private:
-    struct Tables;
-    struct TeamIndex;
+    using Tables = mldimport::TImportTables;
+    using TeamIndex = mldimport::TTeamIndex;
     // The categories of the event, read once per run.
-    struct Category
-    {
-        int nr = 0, legs = 0;
-        double fee = 0;
-        QString kurz, lang;
-    };
+    using Category = mldimport::TImportCategory;
     // By number, else by short name, else by long name (letter case aside).
     const Category *findCategory(int katNr, const QString &kurz);
     // One leg group of a team line.
-    struct Leg
-    {
-        QString name, vorname, year, sex, chip, dbId;
-        QString rented; // the rented flag's column in capitals ("X": rented)
-        bool use = false;  // the group names a runner (and comes before an empty one in a file)
-        bool idOnly = false; // an entry list's runner given by its id alone (no name)
-        int runnerId = 0;  // the runner row it was written to when that row was made
-        bool heldBack = false; // its card was held back then (another runner held it)
-        // a new team's runner who is a person of the event: her values
-        const mldimport::TRunnerPerson *person = nullptr;
-    };
+    using Leg = mldimport::TLegGroup;
     // The runner table's fields the legs write.
     struct RunnerFields
     {
@@ -152,10 +138,10 @@ private:
     static QString legContent(const Leg &leg);
 
     // A team line as read, and the team it is read into (MldImportTeamLines.cpp).
-    struct TeamLine;
+    using TeamLine = mldimport::TTeamLine;
     // Every team line of the run read, their teams found and who their
     // runners are decided, before anything of them is written.
-    struct Plan;
+    using Plan = mldimport::TImportPlan;
     void planRun(const QStringList &records, int first);
     TeamLine readTeamLine(const QString &line) const;
     void planEntryTeams();

@@ -3,6 +3,7 @@
 // start number), and who the runners of the whole file are decided, before
 // a line is written.
 
+#include "entries/imports/MldImportLines.h"
 #include "entries/imports/MldImportRows.h"
 
 #include "entries/imports/XMLIOFEntryRelay.h"

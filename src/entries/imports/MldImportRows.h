@@ -4,7 +4,8 @@
 // the team import. Not included outside src/entries/imports.
 
 #include "entries/imports/EntryMatcher.h"
-#include "entries/imports/MldImportLines.h"
+#include "entries/imports/MldImportFiles.h"
+#include "entries/imports/MldImportLegs.h"
 
 #include "data/TableChecks.h"
 #include "platform/db/DataSet.h"
@@ -19,8 +20,13 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace rdesk {
+class TRlyWKDaten;
+}
 
 namespace rdesk::mldimport {
 
@@ -227,20 +233,17 @@ int settleGivenCards(db::Database &d, db::Table &teilnSt, const QList<TMldGivenC
 // Unlocks and closes the open tables of an import; a failure is logged.
 void unlockAndClose(const std::vector<db::Table *> &tables, const char *what);
 
-} // namespace rdesk::mldimport
-
-namespace rdesk {
-
-struct TMldImport::Tables
+// The tables of a team import (TMldImport), open while it is.
+struct TImportTables
 {
     db::Table teiln, teilnSt, siTeiln, adress, club, kat, arClub, arAdress;
     // New teams and runners are numbered by the import itself (its own
     // numbering components): the next numbers, read once per run (0: not
     // yet read), and the card numbers of the stored read-outs.
     int nextTeamId = 0, nextRunnerId = 0;
-    mldimport::TReadOutLinks links;
+    TReadOutLinks links;
     // where the run put the persons of the event
-    mldimport::TEventPlacement placement;
+    TEventPlacement placement;
     std::optional<QSet<int>> cardsBeforeRun; // the cards runners held when the run began
     std::vector<db::Table *> locked()
     {
@@ -255,9 +258,9 @@ struct TMldImport::Tables
 
 // The teams of the event as an entry list finds them, read once per run,
 // and how many teams have each start number.
-struct TMldImport::TeamIndex
+struct TTeamIndex
 {
-    QList<mldimport::TStoredTeam> teams;
+    QList<TStoredTeam> teams;
     QHash<int, int> indexOf;      // IdNr -> index into teams
     QHash<int, int> startNumbers; // start number -> teams
     int highestStartNr = 0;
@@ -272,7 +275,7 @@ struct TMldImport::TeamIndex
 };
 
 // A team line of the run as read, and the team it is read into.
-struct TMldImport::TeamLine
+struct TTeamLine
 {
     QString text;
     int record = 0; // its place among the records of the run
@@ -282,9 +285,9 @@ struct TMldImport::TeamLine
     int startNr = -1, clubNr = -1, katNr = -1, groups = -1;
     QString entryId; // an entry list's: in the column of Text3
     int legsAt = 1;  // where its leg groups begin
-    QList<Leg> legs; // as many groups as the category's legs, and every further one
-    QList<mldimport::TNameKeys> keys; // of each leg (from 1): the name and id of its runner as compared, once read
-    const Category *category = nullptr;
+    QList<TLegGroup> legs; // as many groups as the category's legs, and every further one
+    QList<TNameKeys> keys; // of each leg (from 1): the name and id of its runner as compared, once read
+    const TImportCategory *category = nullptr;
     // The plan: the stored team it is read into (0: a new team, or none
     // found where the action takes none), and whether its runners were
     // decided with the whole file's (else when the line is imported,
@@ -294,16 +297,17 @@ struct TMldImport::TeamLine
     bool ignored = false; // a line the plan does not read (no category, a doubled entry id, ...)
     int runnerTeam = 0;   // its team among the runners decided (a new team: a number below 0)
     QList<int> runnerOfLeg; // of each leg (from 1): the index into the plan's runners, -1 for none
-    QList<mldimport::TKeyContradiction> contradictions;
+    QList<TKeyContradiction> contradictions;
 };
 
-struct TMldImport::Plan
+// The plan of a team import's run (MldImportPlan.cpp).
+struct TImportPlan
 {
-    QList<TeamLine> lines;
-    mldimport::TEventPersons persons; // the persons of the event as the run began
-    QList<mldimport::TFileRunner> runners;
-    mldimport::TEventMatch match;
+    QList<TTeamLine> lines;
+    TEventPersons persons; // the persons of the event as the run began
+    QList<TFileRunner> runners;
+    TEventMatch match;
     QSet<int> placed;               // the persons a runner of a team that is read is
 };
 
-} // namespace rdesk
+} // namespace rdesk::mldimport

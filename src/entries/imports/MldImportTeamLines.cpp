@@ -2,6 +2,7 @@
 // (MldImportPlan.cpp), numbering new teams and runners, writing the teams
 // and the runners of their legs.
 
+#include "entries/imports/MldImportLines.h"
 #include "entries/imports/MldImportRows.h"
 
 #include "data/Allgemein.h"
