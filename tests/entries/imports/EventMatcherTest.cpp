@@ -318,6 +318,38 @@ TEST_F(EventMatcher, APersonTheFilePlacesAnywhereKeepsHerValues)
     });
 }
 
+// Two runners of another team fit a person alike whose leg the file gives to
+// another: she keeps her team and values, and their team stays as it was
+// too (taken for nobody, they would stand there as new runners, and the
+// next read would find them before her). Read again, the file changes
+// nothing either.
+TEST_F(EventMatcher, TheTeamOfRunnersWhoMayBeAPersonTheFileDisplacesStaysToo)
+{
+    eachPath("two runners of team 6 by her family name alone", [&](Kind kind) {
+        teamSix(7, {"Sechs1", "Sechs2", "Sechs3"});
+        setRunner(2, typedValues(222, QStringLiteral("A-2")));
+        setRunner(2, {{QStringLiteral("Name"), QStringLiteral("Keller")}, {QStringLiteral("Vorname"), QStringLiteral("Anna")}});
+        setRunnerOf(6, 1, typedValues(661, QStringLiteral("S-1")));
+        setRunnerOf(6, 3, typedValues(663, QStringLiteral("S-3")));
+        const QStringList fiveBefore = stored(2);
+        const QStringList sixBefore{storedOf(6, 1).join(u'|'), storedOf(6, 2).join(u'|'), storedOf(6, 3).join(u'|')};
+        FileTeam five, six;
+        five.legs = {{1, "Alt1", "Vor"}, {2, "Neu", "Vor"}, {3, "Alt3", "Vor"}};
+        six.startNr = 6, six.bez = QStringLiteral("zwei"), six.entryId = QStringLiteral("E6");
+        six.legs = {{1, "Keller", ""}, {2, "Sechs2", "Vor"}, {3, "Keller", ""}};
+        const QString path = fileOf(kind, {five, six});
+        for (int read = 1; read <= 2; ++read) {
+            SCOPED_TRACE(read == 1 ? "first read" : "read again");
+            const Run run = this->read(kind, path);
+            EXPECT_EQ(stored(2), fiveBefore) << shown(run);
+            EXPECT_EQ((QStringList{storedOf(6, 1).join(u'|'), storedOf(6, 2).join(u'|'), storedOf(6, 3).join(u'|')}), sixBefore)
+                << shown(run);
+            EXPECT_TRUE(has(run.rows, Translate(displaced()))) << shown(run);
+            EXPECT_FALSE(has(run.rows, Translate(gone()))) << shown(run);
+        }
+    });
+}
+
 // A read that changes who ran a leg with a finish or a read-out names each
 // such leg: the leg keeps its finish and status, and the protocol says so.
 // An exchange inside a team names both legs.

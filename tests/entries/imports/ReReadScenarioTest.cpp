@@ -1952,13 +1952,17 @@ TEST_F(ReReadScenarios, EachPersonTheFileMeansKeepsHerValuesAndNothingGoesToAnot
                     wrong << QStringLiteral("other window: no count row, the read did not run");
                 // the team window stores the entry ids the teams do not keep
                 // yet (read from a team file, or kept from an earlier list
-                // that gave the ids anew; the runner window has no place for
-                // them): their rows change, nothing else
+                // that gave the ids anew) and the designations and classes
+                // a list renamed or changed (the runner window has no place
+                // for them): their team rows change, nothing else
                 QSet<int> teamsStoringIds;
                 if (other == Path::TeamList)
-                    for (const FileTeam &f : s.file)
-                        if (s.teams.at(f.team).entryId != f.entryId && !f.entryId.isEmpty() && !s.doubledId)
-                            teamsStoringIds << s.teams.at(f.team).id;
+                    for (const FileTeam &f : s.file) {
+                        const Team &stored = s.teams.at(f.team);
+                        if ((stored.entryId != f.entryId && !f.entryId.isEmpty() && !s.doubledId) || stored.bez != f.bez
+                            || stored.kat != f.kat)
+                            teamsStoringIds << stored.id;
+                    }
                 const auto written = [&](const QStringList &versions) {
                     QStringList kept;
                     for (const QString &v : versions)
