@@ -74,13 +74,29 @@ QString spelledName(const QString &text, int size);
 QString foldedName(const QString &text, int size);
 
 // What is stored for a runner that belongs to the person, not to the leg:
-// card, rented flag, year, sex, database id, free fields, address and
-// archive link. A file read again moves these with the person.
-inline constexpr const char *PersonFields[] = {"SIKartenNr", "MietSIKarte", "DBIdNr", "Jgg", "Maennlich", "Num1",
-                                               "Num2",       "Text1",       "Text2",  "AdressIdNr", "ArchivIdNr"};
+// card, rented flag, year, sex, database id, free fields, address, archive
+// link and the chip she is registered with where the finish desk moved
+// another's card to her (data/RunnerChips.h; NULL: her card is it). A file
+// read again moves these with the person.
+inline constexpr const char *PersonFields[] = {"SIKartenNr", "MietSIKarte", "DBIdNr",     "Jgg",        "Maennlich",
+                                               "Num1",       "Num2",        "Text1",      "Text2",      "AdressIdNr",
+                                               "ArchivIdNr", "SIKartenNrGemeldet"};
 inline constexpr int PersonFieldCount = int(std::size(PersonFields));
 // Their places in PersonFields.
-enum PersonField { PfCard, PfRented, PfDbId, PfYear, PfMale, PfNum1, PfNum2, PfText1, PfText2, PfAddress, PfArchive };
+enum PersonField {
+    PfCard,
+    PfRented,
+    PfDbId,
+    PfYear,
+    PfMale,
+    PfNum1,
+    PfNum2,
+    PfText1,
+    PfText2,
+    PfAddress,
+    PfArchive,
+    PfRegistered
+};
 
 // A stored runner row: the person of a leg of a team.
 struct TRunnerPerson

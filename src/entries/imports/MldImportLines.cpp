@@ -86,10 +86,14 @@ bool TMldImport::OpenTables()
             // the run where the holder lets go of it)
             const int chip = readCard(pending.chip);
             pending.heldBack = chip > 0 && cardHeldElsewhere(chip, pending.runnerId);
-            if (pending.heldBack)
+            if (pending.heldBack) {
                 f.chip->SetValue(cardBefore);
-            else if (chip > 0)
+            } else if (chip > 0) {
                 m_byRun.insert({chip, pending.runnerId});
+                // the card the file gives her anew is the one she is registered with
+                if (pending.person && chip != pending.person->card())
+                    fld(runner, RegisteredChipColumn).Clear();
+            }
         });
         return true;
     } catch (const db::EDatabaseError &) {

@@ -170,8 +170,10 @@ void applyPerson(db::DataSet &runner, const TRunnerPerson *person)
         const bool flag = i == PfRented || i == PfMale;
         const bool text = i == PfDbId || i == PfText1 || i == PfText2;
         if (!person) {
-            // the values of a new runner row
-            if (flag)
+            // the values of a new runner row (registered with his card)
+            if (i == PfRegistered)
+                f.Clear();
+            else if (flag)
                 f.SetAsBoolean(i == PfMale);
             else if (text)
                 f.SetAsString(QString());
@@ -392,6 +394,8 @@ void noteCardChange(db::DataSet &runner, TMldGivenCard &given)
     card.SetValue(was);
     given.onlyCard = !RecordDiffers(runner);
     card.SetValue(now);
+    // the card the file gives is the one he is registered with
+    fld(runner, RegisteredChipColumn).Clear();
 }
 
 bool cardHeldByAnother(db::Database &d, int chip, int rowId, const QSet<QPair<int, int>> &byRun)
@@ -599,12 +603,15 @@ QSqlQuery cardHolders(db::Database &d, int chip)
                  {chip}, QStringLiteral("TeilnSt"));
 }
 
-void setRunnerCard(db::Table &teilnSt, int rowId, int chip)
+// The card of runner `rowId`, and the number he is registered with (null:
+// his card is it).
+void setRunnerCard(db::Table &teilnSt, int rowId, int chip, const QVariant &registered = QVariant())
 {
     if (!teilnSt.Locate(QStringLiteral("IdNr"), rowId))
         return;
     teilnSt.Edit();
     fld(teilnSt, "SIKartenNr").SetAsInteger(chip);
+    fld(teilnSt, RegisteredChipColumn).SetValue(registered);
     teilnSt.Post();
 }
 
@@ -657,7 +664,7 @@ int settleGivenCards(db::Database &d, db::Table &teilnSt, const QList<TMldGivenC
                         QStringLiteral("TeilnSt"))
                        .toInt()
                    > 0) {
-            setRunnerCard(teilnSt, g->rowId, -1);
+            setRunnerCard(teilnSt, g->rowId, -1, g->registered);
             if (g->unchangedRow)
                 --unchanged;
         }
@@ -699,9 +706,7 @@ int settleGivenCards(db::Database &d, db::Table &teilnSt, const QList<TMldGivenC
         if (!teilnSt.Locate(QStringLiteral("IdNr"), g.rowId))
             continue;
         const int kept = beforeFree ? g.before : -1;
-        teilnSt.Edit();
-        fld(teilnSt, "SIKartenNr").SetAsInteger(kept);
-        teilnSt.Post();
+        setRunnerCard(teilnSt, g.rowId, kept, g.registered);
         if (g.onlyCard && kept == g.stored)
             ++unchanged;
         row(QString::number(g.chip) + QStringLiteral(": ") + keeperText + QStringLiteral("; ") + g.runner, CardKeptByHolder);

@@ -7,6 +7,7 @@
 #include "entries/imports/MldImportFiles.h"
 #include "entries/imports/MldImportLegs.h"
 
+#include "data/RunnerChips.h"
 #include "data/TableChecks.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Table.h"

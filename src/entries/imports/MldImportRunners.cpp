@@ -489,6 +489,7 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
             if (!sex.isEmpty())
                 fld(t.teilnSt, "Maennlich").SetAsBoolean(sex != femaleWord());
             const QVariant cardBefore = fld(t.teilnSt, "SIKartenNr").Value();
+            const QVariant registeredBefore = fld(t.teilnSt, RegisteredChipColumn).Value();
             if (chip > 0)
                 fld(t.teilnSt, "SIKartenNr").SetAsInteger(chip);
             if (!rented.isEmpty())
@@ -526,6 +527,7 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
                     noted.rowId = rowId;
                     noted.chip = chip;
                     noted.before = held;
+                    noted.registered = registeredBefore;
                     noted.runner = who;
                     noted.unchangedRow = !changed;
                     (heldBack ? heldBackCard : givenCard) = noted;

@@ -350,6 +350,50 @@ TEST_F(EventMatcher, TheTeamOfRunnersWhoMayBeAPersonTheFileDisplacesStaysToo)
     });
 }
 
+// The chip a person is registered with belongs to her like her card: the
+// runner of leg 2, registered with 111 and holding 222 (a chip the finish
+// desk moved to her), whom a file moves to leg 3 keeps 111 registered there,
+// and a newcomer on her leg is registered with his own card; a file that
+// gives her a card anew (333, 444), on her leg or another, leaves her
+// registered with it.
+TEST_F(EventMatcher, TheChipAPersonIsRegisteredWithGoesWithHer)
+{
+    const auto registered = [&](int leg) {
+        const auto d = db::Database::open(daten->EventFolder);
+        QSqlQuery q = d->run(QStringLiteral("SELECT COALESCE(CAST(SIKartenNrGemeldet AS TEXT), 'NULL') FROM TeilnSt WHERE IdNr = ?"),
+                             {runner(5, leg, "IdNr").toInt()});
+        return q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+    };
+    const struct
+    {
+        const char *what;
+        int leg;          // where the file places her
+        const char *card; // the card the file gives her
+        const char *holds, *registeredWith;
+    } cases[] = {
+        {"moved, no card", 3, "", "222", "111"},
+        {"moved, card 333", 3, "333", "333", "NULL"},
+        {"on her leg, card 444", 2, "444", "444", "NULL"},
+    };
+    for (const auto &c : cases) {
+        eachPath(c.what, [&](Kind kind) {
+            setRunner(2, {{QStringLiteral("SIKartenNr"), 222}, {QStringLiteral("SIKartenNrGemeldet"), 111}});
+            setRunner(3, {{QStringLiteral("SIKartenNr"), 333}});
+            const QList<FileLeg> legs = c.leg == 3
+                                            ? QList<FileLeg>{{1, "Alt1", "Vor"}, {2, "Neu", "Vor"}, {3, "Alt2", "Vor", {}, c.card}}
+                                            : QList<FileLeg>{{1, "Alt1", "Vor"}, {2, "Alt2", "Vor", {}, c.card}, {3, "Alt3", "Vor"}};
+            const Run run = read(kind, file(kind, legs));
+            EXPECT_EQ(runner(5, c.leg, "Name"), "Alt2") << shown(run);
+            EXPECT_EQ(runner(5, c.leg, "SIKartenNr"), c.holds) << shown(run);
+            EXPECT_EQ(registered(c.leg), c.registeredWith) << shown(run);
+            if (c.leg == 3) {
+                EXPECT_EQ(runner(5, 2, "Name"), "Neu") << shown(run);
+                EXPECT_EQ(registered(2), "NULL") << shown(run);
+            }
+        });
+    }
+}
+
 // A read that changes who ran a leg with a finish or a read-out names each
 // such leg: the leg keeps its finish and status, and the protocol says so.
 // An exchange inside a team names both legs.
