@@ -75,11 +75,12 @@ bool TMldImport::OpenTables()
             const int leg = f.leg->AsInteger();
             if (leg < 1 || leg > m_pendingLegs.size() || !m_pendingLegs.at(leg - 1).use)
                 return;
-            const QVariant cardBefore = f.chip->Value();
             Leg &pending = m_pendingLegs[leg - 1];
-            // a person of the event brings what was typed for her
+            // a person of the event brings what was typed for her, her card
+            // too where the file's is held back
             if (pending.person)
                 takeOverPerson(runner, pending.person, pending.name);
+            const QVariant cardBefore = f.chip->Value();
             writeLeg(runner, pending);
             pending.runnerId = f.id->AsInteger();
             // a card another runner holds is held back (given at the end of

@@ -567,7 +567,9 @@ void TMldImport::importLegs(TeamLine &line, LegPlan &plan, const QString &teamTe
         TMldGivenCard given{rowId, chip, held,
                             chip > 0 || (moved && moved->card() > 0) ? legText(leg) + QStringLiteral(": ") + shown(l) : QString()};
         // and the chip the person is registered with
-        given.registered = moved ? moved->value(PfRegistered) : newcomer || own < 0 ? QVariant() : persons.at(own).value(PfRegistered);
+        given.registered = moved                 ? moved->value(PfRegistered)
+                           : newcomer || own < 0 ? QVariant()
+                                                 : persons.at(own).value(PfRegistered);
         if (m_pendingLegs.at(leg - 1).runnerId != rowId) {
             t.teilnSt.Edit();
             if (moved || newcomer)

@@ -394,6 +394,26 @@ TEST_F(EventMatcher, TheChipAPersonIsRegisteredWithGoesWithHer)
     }
 }
 
+// A person the file moves into a new team keeps the card she held where the
+// card the file gives her stays with the runner who holds it.
+TEST_F(EventMatcher, APersonMovedIntoANewTeamKeepsHerCardWhereAnotherKeepsTheFilesCard)
+{
+    eachPath(
+        "card 555 of the runner of leg 3",
+        [&](Kind kind) {
+            setRunner(2, typedValues(222, QStringLiteral("A-2")));
+            setRunner(3, {{QStringLiteral("SIKartenNr"), 555}});
+            FileTeam five, nine;
+            five.legs = {{1, "Alt1", "Vor"}, {2, "Neu", "Vor"}, {3, "Alt3", "Vor"}};
+            nine.startNr = 9, nine.bez = QStringLiteral("neun"), nine.entryId = QStringLiteral("E9"), nine.bib = QStringLiteral("9");
+            nine.legs = {{1, "Alt2", "Vor", {}, "555"}, {2, "Neun2", "Vor"}, {3, "Neun3", "Vor"}};
+            const Run run = read(kind, fileOf(kind, {five, nine}));
+            EXPECT_EQ(storedOf(9, 1), person("Alt2", "Vor", 222, "A-2")) << shown(run);
+            EXPECT_EQ(runner(5, 3, "SIKartenNr"), "555") << shown(run);
+        },
+        {EveryPath[0], EveryPath[1]});
+}
+
 // A read that changes who ran a leg with a finish or a read-out names each
 // such leg: the leg keeps its finish and status, and the protocol says so.
 // An exchange inside a team names both legs.
