@@ -1359,10 +1359,16 @@ protected:
                 continue;
             const int was = x.legs.value(team);
             if (it->legs != was) {
-                for (int leg = 1; leg <= was; ++leg)
+                // a leg the file leaves out keeps its runner where the
+                // category keeps the leg
+                QHash<int, int> kept;
+                for (int leg = 1; leg <= was; ++leg) {
+                    if (leg <= it->legs && !it->given.contains(leg))
+                        kept.insert(leg, x.who.value({team, leg}));
                     x.who.remove({team, leg});
+                }
                 for (int leg = 1; leg <= it->legs; ++leg)
-                    x.who.insert({team, leg}, 0);
+                    x.who.insert({team, leg}, kept.value(leg, 0));
                 x.legs.insert(team, it->legs);
             }
             for (const KnownRunner &k : known)
