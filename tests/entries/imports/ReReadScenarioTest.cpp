@@ -1945,13 +1945,16 @@ TEST_F(ReReadScenarios, EachPersonTheFileMeansKeepsHerValuesAndNothingGoesToAnot
                 wrong << QStringLiteral("second read counts changes: Staffeln %1, Laeufers %2")
                              .arg(second.staffeln.join(u'/'), second.laeufers.join(u'/'));
             // the same runners through the other window (every second
-            // round of the four paths): nothing is written
+            // round of the four paths): nothing is written, where the first
+            // read gave every team its runners (a team it left as it was,
+            // because its rows cannot hold everyone, is another read for a
+            // window that keeps the team's legs)
             std::optional<Path> other;
             if (m_path == Path::TeamList || m_path == Path::RunnerList)
                 other = m_path == Path::TeamList ? Path::RunnerList : Path::TeamList;
             else if (m_path == Path::TeamFile)
                 other = Path::RunnerFile;
-            if (other && (seed / 4) % 2 == 0) {
+            if (other && (seed / 4) % 2 == 0 && shown.mustStay.isEmpty()) {
                 const QString otherFile = write(other == Path::RunnerFile ? "other.csv" : "other.xml", fileText(s, *other).toUtf8());
                 const Run third = read(*other, otherFile);
                 if (third.laeufers.isEmpty())
