@@ -6,6 +6,10 @@
 // tables with statements prepared once, in one transaction.
 // Goal: the import takes at most 1.5 times the plain reference; the counter
 // "teams/s" gives the rate.
+// The same list read again unchanged (1,960 and 4,000 teams) beside its
+// plain reference: the file parsed, each team found by its entry id in a
+// hash read once, and its team and runner rows stored again with statements
+// prepared once. Goal: the re-read within 1.5 times that reference.
 
 #include "data/AppCfgAllg.h"
 #include "data/RlyWKDaten.h"
@@ -22,10 +26,12 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <memory>
 
 using namespace rdesk;
@@ -34,25 +40,26 @@ namespace {
 
 constexpr int Teams = 1960;
 constexpr int Legs = 7;
-constexpr int Clubs = 400;
+constexpr int TeamsPerClub = 5;
 constexpr int Classes = 3;
 
 const QString Families[] = {QStringLiteral("Müller"), QStringLiteral("Virtanen"), QStringLiteral("Öberg"),
                             QStringLiteral("Korhonen"), QStringLiteral("Weiß"), QStringLiteral("Ålund"),
                             QStringLiteral("Nieminen"), QStringLiteral("Zürcher")};
 
-QByteArray entryList()
+QByteArray entryList(int teamCount = Teams)
 {
+    const int clubs = teamCount / TeamsPerClub;
     QString x = XmlDocHead(QStringLiteral("EntryList")) + QStringLiteral("\r\n");
     int bib = 0;
     int person = 0;
-    for (int c = 1; c <= Clubs; ++c) {
+    for (int c = 1; c <= clubs; ++c) {
         const QString clubName = Families[c % 8] + QStringLiteral(" OK %1").arg(c);
         x += QStringLiteral("<ClubEntry><Club><ClubId>%1</ClubId><Name>%2 ry</Name><ShortName>%2</ShortName>"
                             "<CountryId value=\"FIN\"/></Club>\r\n")
                  .arg(c)
                  .arg(XmlEscape(clubName));
-        const int teams = Teams / Clubs + (c <= Teams % Clubs ? 1 : 0);
+        const int teams = teamCount / clubs + (c <= teamCount % clubs ? 1 : 0);
         for (int t = 0; t < teams; ++t) {
             ++bib;
             x += QStringLiteral("<Entry><EntryId>%1</EntryId><TeamName>%2 %3</TeamName>\r\n")
@@ -80,7 +87,7 @@ QByteArray entryList()
 
 struct Program
 {
-    Program()
+    explicit Program(int teamCount = Teams) : teams(teamCount)
     {
         paths::setProgramFolder(dir.path());
         app = std::make_unique<TRlyAppCfg>();
@@ -89,7 +96,7 @@ struct Program
         PublishWKCfg(cfg.get());
         daten = std::make_unique<TRlyWKDaten>();
         PublishWKDaten(daten.get());
-        document = entryList();
+        document = entryList(teamCount);
     }
     ~Program()
     {
@@ -127,6 +134,7 @@ struct Program
     std::unique_ptr<TRlyAppCfg> app;
     std::unique_ptr<TRlyWKCfg> cfg;
     std::unique_ptr<TRlyWKDaten> daten;
+    int teams = Teams;
     QByteArray document;
     int event = 0;
 };
@@ -170,10 +178,11 @@ void BM_ImportJukolaEntryList(benchmark::State &state)
 BENCHMARK(BM_ImportJukolaEntryList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same list read again into the event that holds its teams: every
-// team is found by the entry id it keeps and its runners are changed.
+// team is found by the entry id it keeps and its runners by their names;
+// nothing is written.
 void BM_ReimportJukolaEntryList(benchmark::State &state)
 {
-    Program p;
+    Program p(int(state.range(0)));
     const auto import = [&p] {
         auto reader = CreateXmlImport<TXMLImportIOFEntryRelay>();
         TXmlScanner scanner;
@@ -191,19 +200,23 @@ void BM_ReimportJukolaEntryList(benchmark::State &state)
     };
     for (auto _ : state) {
         state.PauseTiming();
-        if (!p.emptyEvent() || import().TeamsInserted != Teams) {
+        if (!p.emptyEvent() || import().TeamsInserted != p.teams) {
             state.SkipWithError("the list could not be imported");
             return;
         }
         state.ResumeTiming();
         const TMldImportCounts again = import();
-        if (again.TeamsChangedOrFound != Teams || again.RunnersOfExistingTeams != Teams * Legs) {
-            state.SkipWithError("teams not found again");
+        if (again.TeamsChangedOrFound != p.teams || again.RunnersOfExistingTeams != p.teams * Legs
+            || again.RunnersUnchanged != p.teams * Legs) {
+            state.SkipWithError("teams not found again unchanged");
             return;
         }
     }
+    state.counters["teams"] = p.teams;
 }
-BENCHMARK(BM_ReimportJukolaEntryList)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReimportJukolaEntryList)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(Teams)->Arg(4000);
+
+
 
 // The plain reference of the import above: the same file parsed and its
 // rows inserted, nothing checked.
@@ -217,7 +230,7 @@ struct PlainRows
     struct Team
     {
         int club = 0;
-        QString name, kat;
+        QString name, kat, entryId;
         QList<Person> persons;
     };
     QList<std::pair<int, QString>> clubs;
@@ -249,7 +262,9 @@ PlainRows parsePlain(const QByteArray &document)
         } else if (inClub && name == QLatin1String("Name")) {
             clubName = xml.readElementText();
         } else if (name == QLatin1String("Entry")) {
-            rows.teams.append(PlainRows::Team{club, {}, {}, {}});
+            rows.teams.append(PlainRows::Team{club, {}, {}, {}, {}});
+        } else if (team && name == QLatin1String("EntryId")) {
+            team->entryId = xml.readElementText();
         } else if (team && name == QLatin1String("TeamName")) {
             team->name = xml.readElementText();
         } else if (team && name == QLatin1String("Person")) {
@@ -369,6 +384,128 @@ void BM_PlainParseAndInsertReference(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PlainParseAndInsertReference)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The plain reference of the re-read above: the same file parsed, each team
+// found by its entry id in a hash of the event's teams read once, and its
+// team row and the rows of its runners stored again (statements prepared
+// once, one transaction), nothing compared.
+void upsertPlain(db::Database &d, const PlainRows &rows)
+{
+    QSqlDatabase c = d.connection();
+    QHash<QString, int> kat, teamOf;
+    QSqlQuery k(QStringLiteral("SELECT KatKurz, KatNr FROM Kat"), c);
+    while (k.next())
+        kat.insert(k.value(0).toString(), k.value(1).toInt());
+    QSqlQuery t(QStringLiteral("SELECT Text3, IdNr FROM Teiln"), c);
+    while (t.next())
+        teamOf.insert(t.value(0).toString(), t.value(1).toInt());
+    c.transaction();
+    QSqlQuery team(c), runner(c);
+    team.prepare(QStringLiteral("UPDATE Teiln SET ClubNr = ?, KatNr = ?, StBez = ? WHERE IdNr = ?"));
+    runner.prepare(QStringLiteral("UPDATE TeilnSt SET Name = ?, Vorname = ?, Jgg = ?, Maennlich = ?, DBIdNr = ?, "
+                                  "SIKartenNr = ? WHERE StIdNr = ? AND LNr = ?"));
+    for (const PlainRows::Team &r : rows.teams) {
+        const int id = teamOf.value(r.entryId);
+        team.bindValue(0, r.club);
+        team.bindValue(1, kat.value(r.kat));
+        team.bindValue(2, r.name);
+        team.bindValue(3, id);
+        team.exec();
+        for (const PlainRows::Person &p : r.persons) {
+            runner.bindValue(0, p.family);
+            runner.bindValue(1, p.given);
+            runner.bindValue(2, p.birth.toInt() % 100);
+            runner.bindValue(3, true);
+            runner.bindValue(4, p.personId);
+            runner.bindValue(5, p.card.toInt());
+            runner.bindValue(6, id);
+            runner.bindValue(7, p.leg);
+            runner.exec();
+        }
+    }
+    c.commit();
+}
+
+void BM_PlainParseAndUpsertReference(benchmark::State &state)
+{
+    Program p(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!p.emptyEvent()) {
+            state.SkipWithError("event could not be created");
+            return;
+        }
+        {
+            // the event holds the list's teams, as the import leaves them
+            auto reader = CreateXmlImport<TXMLImportIOFEntryRelay>();
+            TXmlScanner scanner;
+            scanner.Scan(p.document, *reader);
+            reader->CloseLog();
+            TMldImportOptions options;
+            options.teilnAction = 3;
+            options.xml = true;
+            TMldImport run(*p.daten, options);
+            if (!run.OpenTables()) {
+                state.SkipWithError("tables could not be opened");
+                return;
+            }
+            run.Run(reader->Lines(), nullptr);
+        }
+        auto d = db::Database::open(p.daten->EventFolder);
+        state.ResumeTiming();
+        const PlainRows rows = parsePlain(p.document);
+        upsertPlain(*d, rows);
+        if (int(rows.teams.size()) != p.teams) {
+            state.SkipWithError("teams missing");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_PlainParseAndUpsertReference)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(Teams)->Arg(4000);
+// The re-read and its plain reference taken turn about, seven times each
+// into a fresh event: the least time of each and their ratio (the goal:
+// "ratio" at most 1.5). On a busy machine the least of several runs tells
+// more than one run of each.
+void BM_RereadAgainstReference(benchmark::State &state)
+{
+    Program p(int(state.range(0)));
+    const auto import = [&p] {
+        auto reader = CreateXmlImport<TXMLImportIOFEntryRelay>();
+        TXmlScanner scanner;
+        scanner.Scan(p.document, *reader);
+        reader->CloseLog();
+        TMldImportOptions options;
+        options.teilnAction = 3;
+        options.xml = true;
+        TMldImport run(*p.daten, options);
+        run.OpenTables();
+        run.Run(reader->Lines(), nullptr);
+        return run.Counts();
+    };
+    qint64 bestRead = LLONG_MAX, bestRef = LLONG_MAX;
+    for (auto _ : state) {
+        for (int round = 0; round < 7; ++round) {
+            p.emptyEvent();
+            import();
+            QElapsedTimer t;
+            t.start();
+            import();
+            bestRead = std::min(bestRead, t.nsecsElapsed());
+            p.emptyEvent();
+            import();
+            auto d = db::Database::open(p.daten->EventFolder);
+            t.restart();
+            const PlainRows rows = parsePlain(p.document);
+            upsertPlain(*d, rows);
+            bestRef = std::min(bestRef, t.nsecsElapsed());
+        }
+    }
+    state.counters["reread_ms"] = double(bestRead) / 1e6;
+    state.counters["reference_ms"] = double(bestRef) / 1e6;
+    state.counters["ratio"] = double(bestRead) / double(bestRef);
+}
+BENCHMARK(BM_RereadAgainstReference)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(Teams)->Arg(4000);
+
 
 // The two halves of each: reading the file alone.
 void BM_ScanOnly(benchmark::State &state)

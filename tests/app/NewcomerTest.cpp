@@ -4,6 +4,7 @@
 // the runners who did not start beside their list, and the README's own
 // menu paths.
 
+#include "frame/ModalDriver.h"
 #include "frame/OpenFromMenu.h"
 #include "support/GermanProgram.h"
 #include "support/GermanSpelling.h"

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
@@ -77,6 +78,9 @@ private:
 // held before the run.
 // A card held back (given while another runner held it) is written only at
 // the end of the run; `unchangedRow` says its line left the row as it was.
+// The card given is the one the runner is registered with; where he keeps
+// what he held instead, he is registered as before (`registered`: the
+// runner row's SIKartenNrGemeldet, null: his card).
 struct TMldGivenCard
 {
     int rowId = 0, chip = 0, before = -1;
@@ -84,6 +88,7 @@ struct TMldGivenCard
     bool onlyCard = false;
     int stored = -1;
     bool unchangedRow = false;
+    QVariant registered;
 };
 
 } // namespace rdesk

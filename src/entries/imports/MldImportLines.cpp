@@ -75,18 +75,26 @@ bool TMldImport::OpenTables()
             const int leg = f.leg->AsInteger();
             if (leg < 1 || leg > m_pendingLegs.size() || !m_pendingLegs.at(leg - 1).use)
                 return;
-            const QVariant cardBefore = f.chip->Value();
             Leg &pending = m_pendingLegs[leg - 1];
+            // a person of the event brings what was typed for her, her card
+            // too where the file's is held back
+            if (pending.person)
+                takeOverPerson(runner, pending.person, pending.name);
+            const QVariant cardBefore = f.chip->Value();
             writeLeg(runner, pending);
             pending.runnerId = f.id->AsInteger();
             // a card another runner holds is held back (given at the end of
             // the run where the holder lets go of it)
             const int chip = readCard(pending.chip);
             pending.heldBack = chip > 0 && cardHeldElsewhere(chip, pending.runnerId);
-            if (pending.heldBack)
+            if (pending.heldBack) {
                 f.chip->SetValue(cardBefore);
-            else if (chip > 0)
+            } else if (chip > 0) {
                 m_byRun.insert({chip, pending.runnerId});
+                // the card the file gives her anew is the one she is registered with
+                if (pending.person && chip != pending.person->card())
+                    fld(runner, RegisteredChipColumn).Clear();
+            }
         });
         return true;
     } catch (const db::EDatabaseError &) {
@@ -133,32 +141,36 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
     m_categories.reset();
     t.nextTeamId = t.nextRunnerId = 0;
     t.links.Clear();
+    t.placement.Clear();
     t.cardsBeforeRun.reset();
     m_cards.Clear();
     m_given.clear();
     m_heldBack.clear();
     m_byRun.clear();
     m_doubledEntryIds.clear();
-    m_fileEntryIds.clear();
     m_changedClubs.clear();
-    t.persons.reset();
     if (box) {
         box->SetSubText(QStringLiteral("Importiere neue Daten ..."));
         box->Show();
     }
+    // The whole file is read and who its teams and runners are decided
+    // before a line is written.
+    const QStringList records = m_options.xml ? lines : JoinQuotedLineBreaks(lines, m_options.format);
+    planRun(records, m_options.xml ? 0 : 1);
+    int next = 0; // the next team line of the plan
     if (!m_options.xml) {
-        const QStringList records = JoinQuotedLineBreaks(lines, m_options.format);
         m_counts.Lines = std::max(0, int(records.size()) - 1);
         if (box)
             box->SetRange(1, m_counts.Lines);
         for (int i = 1; i < records.size(); ++i) {
-            ImportTeamLine(records.at(i));
+            // (a line done lets go of what it read)
+            importTeamLine(m_plan->lines[next]);
+            m_plan->lines[next++] = TeamLine();
             if (box)
                 box->StepIt();
         }
     } else {
         const int separators = int(std::count(lines.begin(), lines.end(), TXMLImportIOFEntryRelay::SeparatorLine));
-        collectEntryIds(lines);
         m_counts.Lines = std::max(0, int(lines.size()) - 2 * separators);
         if (box)
             box->SetRange(1, m_counts.Lines + separators);
@@ -173,9 +185,11 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                 clubOk = ImportClubLine(line);
                 clubLine = false;
             } else if (clubOk) {
-                ImportTeamLine(line);
+                importTeamLine(m_plan->lines[next]);
+                m_plan->lines[next++] = TeamLine();
             } else {
                 // the team of a club that could not be taken
+                ++next;
                 ++m_counts.TeamErrors;
                 message(line, QStringLiteral("Staffel wurde nicht importiert"));
             }
@@ -183,9 +197,11 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
                 box->StepIt();
         }
     }
+    const auto row = [this](const QString &text, const QString &msg) { message(text, msg); };
+    // who left a leg, and where the read-outs of those who did go
+    t.placement.Finish(*t.database, t.adress, t.links, row);
     // cards held back go to their runners where nobody keeps them; a runner
     // whose card was all the file changed and who keeps his own is unchanged
-    const auto row = [this](const QString &text, const QString &msg) { message(text, msg); };
     m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, m_given, m_heldBack, t.links, row);
     t.links.Apply(*t.database, t.siTeiln, row);
     m_cards.Report(row);
@@ -205,6 +221,7 @@ void TMldImport::Run(const QStringList &lines, IProgressBox *box)
         }
         tx.commit();
     }
+    m_plan.reset();
     m_renewal.reset();
     // A cursor that wrote its rows shows them already: only the others
     // (and all after a roll-back) read theirs again.

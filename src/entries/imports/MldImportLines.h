@@ -13,6 +13,7 @@
 // in one transaction, so a run that cannot finish leaves the event as it was.
 
 #include "entries/imports/MldImportFiles.h"
+#include "entries/imports/MldImportLegs.h"
 
 #include <QHash>
 #include <QPair>
@@ -28,6 +29,7 @@ namespace rdesk {
 
 namespace mldimport {
 struct TRunnerPerson;
+class TEventPersons;
 }
 
 namespace db {
@@ -107,25 +109,9 @@ public:
     // The single steps (tables open).
     void DeleteOldData();
     bool ImportClubLine(const QString &line);
-    bool ImportTeamLine(const QString &line);
     QString BuildClubLine(int clubNr, const QString &abk, const QString &ort, const QString &nat) const;
     double CategoryFee(int katNr);
     bool IsStartNrUnique(int startNr);
-    // The team a line of an entry list stands for, among the teams no
-    // earlier line took: the team that keeps the entry's id (in its free
-    // field Text3) where its club and designation are the line's; else the
-    // first team of its club, category and designation that keeps no id of
-    // another entry of the file that names it so too (by designation or
-    // start number); where the list moves the team to another category, the
-    // team of its club with its start number; the team of its club and
-    // designation that one of the line's `runners` (whole names as
-    // foldedName gives them, "family|given") runs for; the team that keeps
-    // the entry's id where one of them runs for it; else the team that keeps
-    // the entry's id; 0 when there is none. A start number alone never
-    // finds a team (after a draw it may be another club's), and two entries
-    // whose ids the list exchanged find their own teams.
-    int FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez, int startNr = 0,
-                 const QStringList &runners = {});
 
     const TMldImportCounts &Counts() const { return m_counts; }
     int CurrentClubNr() const { return m_currentClub; }
@@ -133,27 +119,14 @@ public:
     std::shared_ptr<db::Database> Database() const;
 
 private:
-    struct Tables;
-    struct TeamIndex;
+    using Tables = mldimport::TImportTables;
+    using TeamIndex = mldimport::TTeamIndex;
     // The categories of the event, read once per run.
-    struct Category
-    {
-        int nr = 0, legs = 0;
-        double fee = 0;
-        QString kurz, lang;
-    };
+    using Category = mldimport::TImportCategory;
     // By number, else by short name, else by long name (letter case aside).
     const Category *findCategory(int katNr, const QString &kurz);
     // One leg group of a team line.
-    struct Leg
-    {
-        QString name, vorname, year, sex, chip, dbId;
-        QString rented; // the rented flag's column in capitals ("X": rented)
-        bool use = false;  // the group names a runner (and comes before an empty one in a file)
-        bool idOnly = false; // an entry list's runner given by its id alone (no name)
-        int runnerId = 0;  // the runner row it was written to when that row was made
-        bool heldBack = false; // its card was held back then (another runner held it)
-    };
+    using Leg = mldimport::TLegGroup;
     // The runner table's fields the legs write.
     struct RunnerFields
     {
@@ -163,29 +136,40 @@ private:
     void writeLeg(db::DataSet &runner, const Leg &leg);
     // What a leg group gives, for the protocol (empty: nothing).
     static QString legContent(const Leg &leg);
-    // Who the runners of a team line are, decided before the team is
-    // written (MldImportTeamLines.cpp).
+
+    // A team line as read, and the team it is read into (MldImportTeamLines.cpp).
+    using TeamLine = mldimport::TTeamLine;
+    // Every team line of the run read, their teams found and who their
+    // runners are decided, before anything of them is written.
+    using Plan = mldimport::TImportPlan;
+    void planRun(const QStringList &records, int first);
+    TeamLine readTeamLine(const QString &line) const;
+    void planEntryTeams();
+    void planFileTeams();
+    void planPersons();
+    bool importTeamLine(TeamLine &line);
+    // Who the runners of a team line are, decided before the team is written.
     struct LegPlan;
-    LegPlan planLegs(const QString &line, int pos, int legs, int groups, int teamId, bool inserted);
-    void importLegs(LegPlan &plan, int legs, const QString &teamText, bool inserted, QString &failure);
+    LegPlan legPlan(TeamLine &line, int teamId, bool inserted);
+    void importLegs(TeamLine &line, LegPlan &plan, const QString &teamText, bool inserted, QString &failure);
+    // Whether the team's runner rows are its legs 1 to `legs`, one each.
+    static bool legsComplete(const mldimport::TEventPersons &persons, int teamId, int legs);
+    // Whether writing the leg group changes the runner row of the person.
+    bool legChanges(const mldimport::TRunnerPerson &p, const Leg &leg) const;
     // Names each runner of the team beyond `legs` whom the file places on
-    // none of them (the leg sync removes him), with what was typed for him.
-    void listRemovedRunners(const QList<mldimport::TRunnerPerson> &persons, const QSet<int> &placed, int legs,
-                            const std::function<QString(int leg)> &legText);
-    // A runner beyond the legs of the team's category whom the file places
-    // on one of them keeps his address and read-out: the row the leg sync
-    // deletes lets go of them first.
-    void keepBeyondLegs(const mldimport::TRunnerPerson &person, const mldimport::TRunnerPerson *target,
-                        const std::function<QString(int leg)> &legText);
-    // Takes a runner's read-out off the row the leg sync deletes: it goes to
-    // `toRow` at the end of the run, or to no runner (`toRow` -1).
-    void keepReadOut(const mldimport::TRunnerPerson &person, int toRow, const QString &who);
-    // The team's runners as stored before its line (read for all teams at
-    // the first team of a run that needs them).
-    QList<mldimport::TRunnerPerson> teamPersons(int teamId);
+    // none of them (the leg sync removes him), with what was typed for him;
+    // a runner the file places elsewhere keeps his address and read-out: the
+    // row the leg sync deletes lets go of them first.
+    void settleBeyondLegs(const LegPlan &plan, int teamId, int legs, const std::function<QString(int leg)> &legText);
+    // Takes a runner's read-out off the row the leg sync deletes (0: none to
+    // take); it goes with him at the end of the run, else to no runner.
+    int keepReadOut(const mldimport::TRunnerPerson &person);
     TeamIndex &teamIndex();
     QString field(const QString &line, int &pos, int width) const;
     void importClubAddress(const QString &line, const QString (&fields)[16]);
+    // The event's club a club line of an entry list names (-1: a club the
+    // event does not have yet), as ImportClubLine finds it.
+    int clubOfLine(const QString &line);
     // Whether a runner row other than `rowId` holds `chip` that the run did
     // not give it (the cards held before the run are read once per run).
     bool cardHeldElsewhere(int chip, int rowId);
@@ -193,12 +177,10 @@ private:
     static int nextId(db::Table &table, int &next, int firstId);
     void message(const QString &text, const QString &msg);
     void checkLength(db::DataSet &table, const char *name, const QString &value);
-    void collectEntryIds(const QStringList &lines);
     // Finds the team of an entry list's line (true) or gives a new team its
     // start number (false). A team found keeps its start number; a
     // different one of the file is returned in `fileStartNr` (else 0).
-    bool placeXmlTeam(int &startNr, int &fileStartNr, const QString &entryId, int clubNr, int katNr,
-                      const QString &stBez, const QStringList &runners, QString &failure);
+    bool placeXmlTeam(const TeamLine &line, int &startNr, int &fileStartNr, QString &failure);
 
     // "Loeschen und neu erzeugen" of the clubs (ClubRenewal.h), from the
     // deletion of the old data to the end of the run.
@@ -207,25 +189,14 @@ private:
 
     TRlyWKDaten &m_daten;
     TMldImportOptions m_options;
-    QSet<int> m_matchedTeams; // teams an earlier line of the run stands for
-    // An entry of the run's list as it names its team: designation, start
-    // number (0: none) and the whole names of its runners ("family|given" as
-    // foldedName gives them).
-    struct FileEntry
-    {
-        QString designation;
-        int startNr = 0;
-        QStringList runners;
-    };
-    QHash<QString, FileEntry> m_fileEntryIds; // the entries of the lines of the run, by their ids
-    // Whether one of `runners` (as FileEntry has them) runs for team `teamId`.
-    bool runsFor(int teamId, const QStringList &runners);
     QSet<QString> m_doubledEntryIds; // those standing on more than one entry
+    QSet<QString> m_entryIdsOfFile;  // the entry ids of the run's lines
     QSet<QString> m_refusedEntryIds; // the reader's
     QList<TMldGivenCard> m_given;    // cards the run wrote for runners who did not hold them
     QList<TMldGivenCard> m_heldBack; // cards it gave while another runner held them
     QSet<QPair<int, int>> m_byRun;   // card and runner row of each card the run wrote
     std::unique_ptr<TeamIndex> m_index;
+    std::unique_ptr<Plan> m_plan;
     std::optional<QList<Category>> m_categories;
     std::optional<RunnerFields> m_runnerFields; // while the tables are open
     QString m_female;                           // the female word in capitals

@@ -2,6 +2,7 @@
 
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
+#include "data/WKZeit.h"
 #include "platform/Errors.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
@@ -116,275 +117,47 @@ int readCard(const QString &text)
     return ok ? chip : -1;
 }
 
-bool TRunnerPerson::nobody() const
-{
-    return dbId().isEmpty() && vorname.isEmpty() && (name.isEmpty() || name == Translate(QStringLiteral("N.N.")));
-}
-
-QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId)
-{
-    QString columns;
-    for (const char *name : PersonFields)
-        columns += QStringLiteral(", s.") + QLatin1String(name);
-    QList<TRunnerPerson> persons;
-    // asked once per team of the file: the statement is kept
-    d.eachRow(QStringLiteral("SELECT s.IdNr, s.LNr, COALESCE(s.Name, ''), COALESCE(s.Vorname, '')%1, "
-                             "COALESCE(r.\"_rid\", 0), COALESCE(r.SIKartenNr, -1) FROM TeilnSt s "
-                             "LEFT JOIN SITeiln r ON r.IdNr = s.IdNr WHERE s.StIdNr = ? ORDER BY s.LNr, s.IdNr")
-                  .arg(columns),
-              {teamId}, QStringLiteral("TeilnSt"), [&persons](const QSqlQuery &q) {
-                  TRunnerPerson p;
-                  p.rowId = q.value(0).toInt();
-                  p.leg = q.value(1).toInt();
-                  p.name = q.value(2).toString();
-                  p.vorname = q.value(3).toString();
-                  for (int i = 0; i < PersonFieldCount; ++i)
-                      p.values[i] = q.value(4 + i);
-                  p.readOut = q.value(4 + PersonFieldCount).toLongLong();
-                  p.readOutCard = q.value(5 + PersonFieldCount).toInt();
-                  persons.append(p);
-              });
-    return persons;
-}
-
-QHash<int, QList<TRunnerPerson>> loadAllTeamPersons(db::Database &d)
-{
-    QString columns;
-    for (const char *name : PersonFields)
-        columns += QStringLiteral(", s.") + QLatin1String(name);
-    QHash<int, QList<TRunnerPerson>> teams;
-    // every runner row of the event: read straight from the engine, without
-    // the row cache of a query
-    db::RawStatement q(d.handle(),
-                       QStringLiteral("SELECT s.StIdNr, s.IdNr, s.LNr, COALESCE(s.Name, ''), COALESCE(s.Vorname, '')%1, "
-                                      "COALESCE(r.\"_rid\", 0), COALESCE(r.SIKartenNr, -1) FROM TeilnSt s "
-                                      "LEFT JOIN SITeiln r ON r.IdNr = s.IdNr ORDER BY s.StIdNr, s.LNr, s.IdNr")
-                           .arg(columns),
-                       QStringLiteral("TeilnSt"));
-    QList<TRunnerPerson> *team = nullptr;
-    int teamId = 0;
-    while (q.step()) {
-        const int id = int(q.intValue(0));
-        if (!team || id != teamId) {
-            teamId = id;
-            team = &teams[id];
-        }
-        TRunnerPerson p;
-        p.rowId = int(q.intValue(1));
-        p.leg = int(q.intValue(2));
-        p.name = q.value(3).toString();
-        p.vorname = q.value(4).toString();
-        for (int i = 0; i < PersonFieldCount; ++i)
-            p.values[i] = q.value(5 + i);
-        p.readOut = q.intValue(5 + PersonFieldCount);
-        p.readOutCard = int(q.intValue(6 + PersonFieldCount));
-        team->append(std::move(p));
-    }
-    return teams;
-}
-
-QString foldedName(const QString &text, int size)
-{
-    QString folded = text.trimmed().left(size).toLower();
-    static const std::pair<QChar, QLatin1String> spelled[] = {
-        {QChar(0xE4), QLatin1String("ae")}, {QChar(0xF6), QLatin1String("oe")},
-        {QChar(0xFC), QLatin1String("ue")}, {QChar(0xDF), QLatin1String("ss")}};
-    for (const auto &[letter, spelling] : spelled)
-        folded.replace(letter, spelling);
-    return folded;
-}
-
-QString wholeNameKey(const QString &name, const QString &vorname)
-{
-    return foldedName(name, NameSize) + u'|' + foldedName(vorname, GivenSize);
-}
-
-bool anyHasName(const QList<TRunnerPerson> &persons, const QStringList &keys)
-{
-    return !keys.isEmpty() && std::any_of(persons.begin(), persons.end(), [&](const TRunnerPerson &p) {
-               return !p.nobody() && keys.contains(wholeNameKey(p.name, p.vorname));
-           });
-}
-
 namespace {
 
-// A stored person the protocol knows by no name: "N.N." or nothing.
-bool namesNobody(const TRunnerPerson &p)
-{
-    return p.vorname.trimmed().isEmpty()
-           && (p.name.trimmed().isEmpty() || p.name == Translate(QStringLiteral("N.N.")));
-}
-
-// Family and given name both differ, where both sides give a name.
-bool namesContradict(const TRunnerPerson &p, const QString &family, const QString &given)
-{
-    if (namesNobody(p) || (family.isEmpty() && given.isEmpty()))
-        return false;
-    const bool sameFamily = !family.isEmpty() && family == foldedName(p.name, NameSize);
-    const QString storedGiven = foldedName(p.vorname, GivenSize);
-    const bool sameGiven = !given.isEmpty() && given == storedGiven;
-    return !sameFamily && !sameGiven;
-}
-
-} // namespace
-
-TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId,
-                     bool ownLeg)
-{
-    const QString family = foldedName(name, NameSize);
-    const QString given = foldedName(vorname, GivenSize);
-    const QString id = p.dbId();
-    const QString fileId = dbId.trimmed().left(DbIdSize);
-    const bool bothIds = !id.isEmpty() && !fileId.isEmpty();
-    const bool sameId = bothIds && id == fileId;
-    if (family.isEmpty() && given.isEmpty())
-        return sameId ? TPersonFit::Id : TPersonFit::None; // given by the id alone
-    const bool sameFamily = !family.isEmpty() && family == foldedName(p.name, NameSize);
-    const QString storedGiven = foldedName(p.vorname, GivenSize);
-    if (sameFamily && given == storedGiven)
-        return TPersonFit::Name;
-    if (sameId && !namesContradict(p, family, given))
-        return TPersonFit::Id;
-    if (sameFamily && (given.isEmpty() || storedGiven.isEmpty()) && (ownLeg || !bothIds || sameId))
-        return TPersonFit::FamilyName;
-    return TPersonFit::None;
-}
-
-bool idContradicts(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId)
-{
-    const QString fileId = dbId.trimmed().left(DbIdSize);
-    return !fileId.isEmpty() && p.dbId() == fileId
-           && namesContradict(p, foldedName(name, NameSize), foldedName(vorname, GivenSize));
-}
-
-QList<TPersonMatch> matchPersons(const QList<TRunnerPerson> &persons, const QList<TFileRunner> &runners)
-{
-    QList<TPersonMatch> matches(runners.size());
-    QList<bool> settled(runners.size(), false);
-    // persons found, and persons the file may mean but cannot tell: nobody
-    // takes them at a later step
-    QSet<int> taken;
-    const auto onLeg = [&](int leg) {
-        for (int i = 0; i < persons.size(); ++i)
-            if (persons[i].leg == leg)
-                return i;
-        return -1;
-    };
-    const auto fit = [&](int person, int i) {
-        const TRunnerPerson &p = persons[person];
-        const TFileRunner &r = runners[i];
-        return p.nobody() ? TPersonFit::None : personFit(p, r.name, r.vorname, r.dbId, p.leg == r.leg);
-    };
-    const auto settle = [&](int i, int person) {
-        matches[i].person = person;
-        settled[i] = true;
-        taken.insert(person);
-    };
-    for (const TPersonFit tier : {TPersonFit::Name, TPersonFit::Id, TPersonFit::FamilyName}) {
-        // the person on the runner's own leg first
-        for (int i = 0; i < runners.size(); ++i) {
-            const int own = onLeg(runners[i].leg);
-            if (!settled[i] && own >= 0 && !taken.contains(own) && fit(own, i) == tier)
-                settle(i, own);
-        }
-        // then persons elsewhere, each fitting one runner alone whom she
-        // alone fits, until no more are found (one found may leave another
-        // runner one person)
-        QList<QList<int>> candidates(runners.size());
-        QHash<int, int> runnersOf; // person -> runners she fits
-        const auto collect = [&] {
-            runnersOf.clear();
-            for (int i = 0; i < runners.size(); ++i) {
-                candidates[i].clear();
-                if (settled[i])
-                    continue;
-                for (int p = 0; p < persons.size(); ++p) {
-                    if (!taken.contains(p) && fit(p, i) == tier) {
-                        candidates[i].append(p);
-                        ++runnersOf[p];
-                    }
-                }
-            }
-        };
-        for (bool found = true; found;) {
-            found = false;
-            collect();
-            for (int i = 0; i < runners.size(); ++i) {
-                if (candidates[i].size() == 1 && runnersOf.value(candidates[i].first()) == 1) {
-                    settle(i, candidates[i].first());
-                    found = true;
-                }
-            }
-        }
-        // the file cannot tell who they are: nobody takes these persons
-        collect();
-        for (int i = 0; i < runners.size(); ++i) {
-            if (candidates[i].isEmpty())
-                continue;
-            matches[i].namesakes = candidates[i];
-            for (int p : std::as_const(candidates[i]))
-                matches[i].shared = matches[i].shared || runnersOf.value(p) > 1;
-            settled[i] = true;
-        }
-        for (int i = 0; i < runners.size(); ++i)
-            for (int p : std::as_const(matches[i].namesakes))
-                taken.insert(p);
-    }
-    for (int i = 0; i < runners.size(); ++i) {
-        const TFileRunner &r = runners[i];
-        for (int p = 0; p < persons.size(); ++p)
-            if (p != matches[i].person && idContradicts(persons[p], r.name, r.vorname, r.dbId))
-                matches[i].contradicted.append(p);
-    }
-    return matches;
-}
-
-QList<int> displacedNamesakes(const QList<TRunnerPerson> &persons, const QList<TPersonMatch> &matches,
-                              const QSet<int> &givenLegs, int legs)
-{
-    QSet<int> found;
-    for (const TPersonMatch &m : matches)
-        for (int p : m.namesakes)
-            if (givenLegs.contains(persons[p].leg) || persons[p].leg > legs)
-                found.insert(p);
-    QList<int> displaced(found.begin(), found.end());
-    std::sort(displaced.begin(), displaced.end());
-    return displaced;
-}
-
-namespace {
-
-QString personsOnLegs(const QList<TRunnerPerson> &persons, const QList<int> &which)
+QString personsOnLegs(db::Database &d, const TEventPersons &persons, const QList<int> &which, int team)
 {
     QStringList legs;
-    for (int i : which)
-        legs << Translate(QStringLiteral("Strecke")) + u' ' + QString::number(persons[i].leg) + QStringLiteral(": ")
-                    + (persons[i].name + u' ' + persons[i].vorname).trimmed();
+    for (int i : which) {
+        const TRunnerPerson &p = persons.at(i);
+        // a person of another team with its start number
+        QString leg;
+        if (p.team != team)
+            leg = d.scalar(QStringLiteral("SELECT StartNr FROM Teiln WHERE IdNr = ?"), {p.team}, QStringLiteral("Teiln"))
+                      .toString()
+                  + QStringLiteral(", ");
+        legs << leg + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(p.leg) + QStringLiteral(": ") + p.shown();
+    }
     return legs.join(QStringLiteral("; "));
 }
 
 } // namespace
 
-void reportDisplaced(const QList<TRunnerPerson> &persons, const QList<int> &displaced, const QString &text,
-                     const std::function<void(const QString &, const QString &)> &row)
+void reportDisplaced(db::Database &d, const TEventPersons &persons, const QList<int> &displaced, int team,
+                     const QString &text, const std::function<void(const QString &, const QString &)> &row)
 {
-    row(text + QStringLiteral(" (") + personsOnLegs(persons, displaced) + u')',
+    row(text + QStringLiteral(" (") + personsOnLegs(d, persons, displaced, team) + u')',
         QStringLiteral("Laeufer der Datei nicht eindeutig und ihre Strecken anders besetzt: Laeufer der Staffel nicht "
                        "geaendert"));
 }
 
-void reportNamesakes(const QList<TRunnerPerson> &persons, const TPersonMatch &match, const QString &text,
-                     const QString &fileId, const std::function<void(const QString &, const QString &)> &row)
+void reportNamesakes(db::Database &d, const TEventPersons &persons, const TPersonMatch &match, int team,
+                     const QString &text, const QString &fileId,
+                     const std::function<void(const QString &, const QString &)> &row)
 {
     if (!match.namesakes.isEmpty())
-        row(text + QStringLiteral(" (") + personsOnLegs(persons, match.namesakes) + u')',
+        row(text + QStringLiteral(" (") + personsOnLegs(d, persons, match.namesakes, team) + u')',
             match.namesakes.size() == 1
                 ? QStringLiteral("Mehrere Laeufer der Datei passen auf denselben Laeufer: er behaelt seine Angaben, "
                                  "keiner uebernimmt sie")
                 : QStringLiteral("Laeufer der Datei nicht eindeutig: die gleichnamigen Laeufer behalten ihre Angaben, er "
                                  "uebernimmt keine"));
     if (!match.contradicted.isEmpty())
-        row(text + QStringLiteral(", Id ") + fileId + QStringLiteral(" (") + personsOnLegs(persons, match.contradicted)
+        row(text + QStringLiteral(", Id ") + fileId + QStringLiteral(" (") + personsOnLegs(d, persons, match.contradicted, team)
                 + u')',
             QStringLiteral("Id der Datei gehoert einem Laeufer anderen Namens: nicht derselbe Laeufer, jeder behaelt "
                            "seine Angaben"));
@@ -397,8 +170,10 @@ void applyPerson(db::DataSet &runner, const TRunnerPerson *person)
         const bool flag = i == PfRented || i == PfMale;
         const bool text = i == PfDbId || i == PfText1 || i == PfText2;
         if (!person) {
-            // the values of a new runner row
-            if (flag)
+            // the values of a new runner row (registered with his card)
+            if (i == PfRegistered)
+                f.Clear();
+            else if (flag)
                 f.SetAsBoolean(i == PfMale);
             else if (text)
                 f.SetAsString(QString());
@@ -406,7 +181,7 @@ void applyPerson(db::DataSet &runner, const TRunnerPerson *person)
                 f.SetAsInteger(-1);
             continue;
         }
-        const QVariant &v = person->values[i];
+        const QVariant v = person->value(i);
         if (v.isNull())
             f.Clear();
         else if (flag)
@@ -421,24 +196,24 @@ void applyPerson(db::DataSet &runner, const TRunnerPerson *person)
 QString describePerson(db::Database &d, const TRunnerPerson &p)
 {
     QStringList parts;
-    const auto number = [&](int i) { return p.values[i].isNull() ? -1 : p.values[i].toInt(); };
+    const auto number = [&](int i) { return p.isNull(i) ? -1 : p.value(i).toInt(); };
     if (p.card() > 0)
         parts << Translate(QStringLiteral("Chip")) + u' ' + QString::number(p.card());
-    if (p.values[PfRented].toBool())
+    if (p.value(PfRented).toBool())
         parts << Translate(QStringLiteral("gemietet"));
     if (!p.dbId().isEmpty())
         parts << QStringLiteral("Id ") + p.dbId();
     if (number(PfYear) >= 0)
         parts << Translate(QStringLiteral("Jg")) + u' ' + QStringLiteral("%1").arg(number(PfYear), 2, 10, QLatin1Char('0'));
-    if (!p.values[PfMale].isNull() && !p.values[PfMale].toBool())
+    if (!p.isNull(PfMale) && !p.value(PfMale).toBool())
         parts << Translate(QStringLiteral("weiblich"));
     for (int i : {PfNum1, PfNum2}) {
         if (number(i) != -1)
             parts << QLatin1String(PersonFields[i]) + u' ' + QString::number(number(i));
     }
     for (int i : {PfText1, PfText2}) {
-        if (!p.values[i].toString().isEmpty())
-            parts << QLatin1String(PersonFields[i]) + u' ' + p.values[i].toString();
+        if (!p.value(i).toString().isEmpty())
+            parts << QLatin1String(PersonFields[i]) + u' ' + p.value(i).toString();
     }
     if (number(PfAddress) > 0) {
         QSqlQuery q = d.run(QStringLiteral("SELECT COALESCE(Name, ''), COALESCE(Strasse, ''), COALESCE(Ort, '') FROM Adress "
@@ -462,20 +237,106 @@ void takeOverPerson(db::DataSet &runner, const TRunnerPerson *moved, const QStri
     fld(runner, "Vorname").SetAsString(moved ? moved->vorname : QString());
 }
 
-int TTeamPlacement::onLeg(int leg) const
+void TEventPlacement::Clear(const TEventPersons *persons)
 {
-    for (int i = 0; i < before.size(); ++i)
-        if (before[i].leg == leg)
-            return i;
-    return -1;
+    *this = TEventPlacement();
+    m_persons = persons;
 }
 
-void TTeamPlacement::reportAfterRun(db::Database &d, db::Table &adress, int legs, const std::function<QString(int)> &legText,
-                                    const std::function<void(const QString &, const QString &)> &row) const
+void TEventPlacement::SetTeamText(int team, const QString &text)
 {
-    for (int i = 0; i < before.size(); ++i) {
-        const TRunnerPerson &p = before[i];
-        if (p.leg > legs || taken.contains(i) || !replaced.contains(p.leg))
+    m_teamTexts.insert(team, text);
+}
+
+QString TEventPlacement::LegText(int team, int leg) const
+{
+    return m_teamTexts.value(team) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg);
+}
+
+void TEventPlacement::Meet(const TRunnerPerson &p)
+{
+    if (m_before.contains(p.rowId))
+        return;
+    const QList<TRunnerPerson> *all = m_persons ? &m_persons->All() : nullptr;
+    if (all && !all->isEmpty() && &p >= all->constData() && &p < all->constData() + all->size()) {
+        m_before.insert(p.rowId, &p);
+    } else {
+        m_copies.push_back(p);
+        m_before.insert(p.rowId, &m_copies.back());
+    }
+    m_order.append(p.rowId);
+}
+
+void TEventPlacement::Keep(const TRunnerPerson &p)
+{
+    Meet(p);
+    m_taken.insert(p.rowId);
+}
+
+void TEventPlacement::Move(const TRunnerPerson &p, int rowId, int team, int leg)
+{
+    Meet(p);
+    m_taken.insert(p.rowId);
+    m_placedOn.insert(p.rowId, Place{rowId, team, leg});
+}
+
+void TEventPlacement::Replace(const TRunnerPerson &p, const QString &by)
+{
+    Meet(p);
+    m_replaced.insert(p.rowId, by);
+}
+
+void TEventPlacement::Removed(const TRunnerPerson &p, int aside)
+{
+    Meet(p);
+    m_removed.insert(p.rowId, aside);
+}
+
+namespace {
+
+// The finish (Ziel n) of each leg of the teams, read once.
+QHash<int, QList<qint64>> legFinishes(db::Database &d)
+{
+    QString columns;
+    for (int leg = 1; leg <= 10; ++leg)
+        columns += QStringLiteral(", COALESCE(Ziel%1, %2)").arg(leg).arg(NoTime);
+    QHash<int, QList<qint64>> finishes;
+    d.eachRow(QStringLiteral("SELECT IdNr%1 FROM Teiln").arg(columns), {}, QStringLiteral("Teiln"), [&](const QSqlQuery &q) {
+        QList<qint64> legs;
+        for (int leg = 1; leg <= 10; ++leg)
+            legs << q.value(leg).toLongLong();
+        finishes.insert(q.value(0).toInt(), legs);
+    });
+    return finishes;
+}
+
+} // namespace
+
+void TEventPlacement::Finish(db::Database &d, db::Table &adress, TReadOutLinks &links,
+                             const std::function<void(const QString &, const QString &)> &row) const
+{
+    const auto who = [&](const TRunnerPerson &p) { return LegText(p.team, p.leg) + QStringLiteral(": ") + p.shown(); };
+    // who left a leg that has a result: said for each such leg
+    std::optional<QHash<int, QList<qint64>>> finishes;
+    for (int rowId : m_order) {
+        const TRunnerPerson &p = **m_before.constFind(rowId);
+        const auto by = m_replaced.constFind(rowId);
+        if (by == m_replaced.constEnd() || p.nobody())
+            continue;
+        if (!finishes)
+            finishes = legFinishes(d);
+        const qint64 finish = p.leg >= 1 && p.leg <= 10 ? finishes->value(p.team).value(p.leg - 1, NoTime) : NoTime;
+        // a finish: a time, not the marker of none
+        const bool hasFinish = finish < NoTime;
+        if (hasFinish || p.readOut != 0)
+            row(who(p) + QStringLiteral(" -> ") + by.value(),
+                hasFinish ? QStringLiteral("Strecke hat schon eine Zielzeit: anderer Laeufer, Zielzeit und Wertung der "
+                                           "Strecke bleiben")
+                          : QStringLiteral("Strecke hat schon eine Chip-Auslesung: anderer Laeufer"));
+    }
+    for (int rowId : m_order) {
+        const TRunnerPerson &p = **m_before.constFind(rowId);
+        if (!m_replaced.contains(rowId) || m_taken.contains(rowId) || m_removed.contains(rowId))
             continue;
         const QString typed = describePerson(d, p);
         if (typed.isEmpty())
@@ -483,13 +344,12 @@ void TTeamPlacement::reportAfterRun(db::Database &d, db::Table &adress, int legs
         if (p.nobody())
             // typed at the desk for a leg whose runner it did not know yet:
             // the runner the file places there brings his own
-            row(legText(p.leg) + QStringLiteral(": ") + Translate(QStringLiteral("N.N.")) + typed,
+            row(LegText(p.team, p.leg) + QStringLiteral(": ") + Translate(QStringLiteral("N.N.")) + typed,
                 QStringLiteral("Angaben einer Strecke ohne Namen: kein Laeufer der Datei uebernimmt sie, geloescht"));
         else
-            row(legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed() + typed,
-                QStringLiteral("Laeufer nicht mehr in der Staffel: seine Angaben geloescht"));
+            row(who(p) + typed, QStringLiteral("Laeufer nicht mehr in der Staffel: seine Angaben geloescht"));
         // his address goes with him, unless a runner row still points at it
-        const int address = p.values[PfAddress].isNull() ? -1 : p.values[PfAddress].toInt();
+        const int address = p.isNull(PfAddress) ? -1 : p.value(PfAddress).toInt();
         if (address > 0
             && d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE AdressIdNr = ?"), {address}, QStringLiteral("TeilnSt"))
                        .toInt()
@@ -497,13 +357,31 @@ void TTeamPlacement::reportAfterRun(db::Database &d, db::Table &adress, int legs
             && adress.Locate(QStringLiteral("IdNr"), address))
             adress.Delete();
     }
-    for (const auto &[i, to] : moves) {
-        const TRunnerPerson &p = before[i];
+    for (int rowId : m_order) {
+        const TRunnerPerson &p = **m_before.constFind(rowId);
+        const auto to = m_placedOn.constFind(rowId);
+        if (to == m_placedOn.constEnd())
+            continue;
+        const QString where = to->team == p.team ? Translate(QStringLiteral("Strecke")) + u' ' + QString::number(to->leg)
+                                                 : LegText(to->team, to->leg);
+        if (to->team != p.team)
+            // she keeps what was typed for her in her new team
+            row(who(p) + QStringLiteral(" -> ") + where + describePerson(d, p),
+                QStringLiteral("Laeufer in der Datei in einer anderen Staffel: seine Angaben gehen mit"));
         // (a leg beyond the category's is gone with the leg sync)
-        if (p.leg <= legs && !given.contains(p.leg))
-            row(legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed() + QStringLiteral(" -> ")
-                    + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(to) + describePerson(d, p),
+        if (!m_given.contains(rowId) && !m_removed.contains(rowId))
+            row(who(p) + QStringLiteral(" -> ") + where + describePerson(d, p),
                 QStringLiteral("Laeufer in der Datei auf einer anderen Strecke: seine bisherige bleibt, er steht zweimal in der Staffel"));
+    }
+    // the read-out of a person who left her row goes with her
+    for (int rowId : m_order) {
+        const TRunnerPerson &p = **m_before.constFind(rowId);
+        const auto removed = m_removed.constFind(rowId);
+        const int from = removed != m_removed.constEnd() ? removed.value() : m_replaced.contains(rowId) ? rowId : 0;
+        if (p.readOut == 0 || from == 0)
+            continue;
+        const auto to = m_placedOn.constFind(rowId);
+        links.Depart(p.readOut, from, to != m_placedOn.constEnd() ? to->rowId : -1, who(p));
     }
 }
 
@@ -516,6 +394,8 @@ void noteCardChange(db::DataSet &runner, TMldGivenCard &given)
     card.SetValue(was);
     given.onlyCard = !RecordDiffers(runner);
     card.SetValue(now);
+    // the card the file gives is the one he is registered with
+    fld(runner, RegisteredChipColumn).Clear();
 }
 
 bool cardHeldByAnother(db::Database &d, int chip, int rowId, const QSet<QPair<int, int>> &byRun)
@@ -572,12 +452,21 @@ void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
                   cardOfRow.insert({chip, id});
                   where.insert(q.value(2).toLongLong(), {id, chip});
               });
-    // the card each runner row holds
-    const auto cardOfRunner = [&](int rowId) {
-        const QVariant card =
-            d.scalar(QStringLiteral("SELECT SIKartenNr FROM TeilnSt WHERE IdNr = ?"), {rowId}, QStringLiteral("TeilnSt"));
-        return card.isValid() && !card.isNull() ? card.toInt() : -1;
+    // Nothing to move where every read-out of a link is on its runner's row
+    // already and no person left her row (a file read again unchanged).
+    const auto linkedAlready = [&](const Link &l) {
+        constexpr int None = std::numeric_limits<int>::min();
+        const int from = l.fromRow >= 0 ? (cardOfRow.contains({l.chip, l.fromRow}) ? l.fromRow : None)
+                                         : firstOfCard.value(l.chip, None);
+        return from == None || from == l.rowId;
     };
+    if (m_departures.isEmpty() && std::all_of(m_links.cbegin(), m_links.cend(), linkedAlready))
+        return;
+    // the card each runner row holds, read once
+    QHash<int, int> cards;
+    d.eachRow(QStringLiteral("SELECT IdNr, SIKartenNr FROM TeilnSt WHERE SIKartenNr > 0"), {}, QStringLiteral("TeilnSt"),
+              [&](const QSqlQuery &q) { cards.insert(q.value(0).toInt(), q.value(1).toInt()); });
+    const auto cardOfRunner = [&](int rowId) { return cards.value(rowId, -1); };
     // the read-outs of persons who left their rows, still there, where the
     // runner now on the row does not hold their card
     QHash<int, const Departure *> leaving; // runner row -> departure
@@ -696,21 +585,6 @@ void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
         setRow(ReadOutAside + i, moves[i].to);
 }
 
-void departReadOuts(const TTeamPlacement &placement, TReadOutLinks &links, const std::function<int(int leg)> &rowOfLeg,
-                    const std::function<QString(const TRunnerPerson &p)> &who)
-{
-    for (int i = 0; i < placement.before.size(); ++i) {
-        const TRunnerPerson &p = placement.before[i];
-        if (p.readOut == 0 || !placement.replaced.contains(p.leg))
-            continue;
-        int toRow = -1;
-        for (const auto &[person, leg] : placement.moves)
-            if (person == i && toRow < 0)
-                toRow = rowOfLeg(leg);
-        links.Depart(p.readOut, p.rowId, toRow, who(p));
-    }
-}
-
 namespace {
 
 // A row of cardHolders as the protocol names the runner: "start number,
@@ -729,12 +603,15 @@ QSqlQuery cardHolders(db::Database &d, int chip)
                  {chip}, QStringLiteral("TeilnSt"));
 }
 
-void setRunnerCard(db::Table &teilnSt, int rowId, int chip)
+// The card of runner `rowId`, and the number he is registered with (null:
+// his card is it).
+void setRunnerCard(db::Table &teilnSt, int rowId, int chip, const QVariant &registered = QVariant())
 {
     if (!teilnSt.Locate(QStringLiteral("IdNr"), rowId))
         return;
     teilnSt.Edit();
     fld(teilnSt, "SIKartenNr").SetAsInteger(chip);
+    fld(teilnSt, RegisteredChipColumn).SetValue(registered);
     teilnSt.Post();
 }
 
@@ -787,7 +664,7 @@ int settleGivenCards(db::Database &d, db::Table &teilnSt, const QList<TMldGivenC
                         QStringLiteral("TeilnSt"))
                        .toInt()
                    > 0) {
-            setRunnerCard(teilnSt, g->rowId, -1);
+            setRunnerCard(teilnSt, g->rowId, -1, g->registered);
             if (g->unchangedRow)
                 --unchanged;
         }
@@ -829,9 +706,7 @@ int settleGivenCards(db::Database &d, db::Table &teilnSt, const QList<TMldGivenC
         if (!teilnSt.Locate(QStringLiteral("IdNr"), g.rowId))
             continue;
         const int kept = beforeFree ? g.before : -1;
-        teilnSt.Edit();
-        fld(teilnSt, "SIKartenNr").SetAsInteger(kept);
-        teilnSt.Post();
+        setRunnerCard(teilnSt, g.rowId, kept, g.registered);
         if (g.onlyCard && kept == g.stored)
             ++unchanged;
         row(QString::number(g.chip) + QStringLiteral(": ") + keeperText + QStringLiteral("; ") + g.runner, CardKeptByHolder);

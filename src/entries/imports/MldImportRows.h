@@ -3,8 +3,11 @@
 // helpers on the rows of the tables, and the tables and the team index of
 // the team import. Not included outside src/entries/imports.
 
-#include "entries/imports/MldImportLines.h"
+#include "entries/imports/EntryMatcher.h"
+#include "entries/imports/MldImportFiles.h"
+#include "entries/imports/MldImportLegs.h"
 
+#include "data/RunnerChips.h"
 #include "data/TableChecks.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Table.h"
@@ -15,10 +18,16 @@
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace rdesk {
+class TRlyWKDaten;
+}
 
 namespace rdesk::mldimport {
 
@@ -58,106 +67,17 @@ QString femaleWord();
 // a number too large, digits with blanks between them).
 int readCard(const QString &text);
 
-// What is stored for a runner that belongs to the person, not to the leg:
-// card, rented flag, year, sex, database id, free fields, address and
-// archive link. A file read again moves these with the person.
-inline constexpr const char *PersonFields[] = {"SIKartenNr", "MietSIKarte", "DBIdNr", "Jgg", "Maennlich", "Num1",
-                                               "Num2",       "Text1",       "Text2",  "AdressIdNr", "ArchivIdNr"};
-inline constexpr int PersonFieldCount = int(std::size(PersonFields));
-// Their places in PersonFields.
-enum PersonField { PfCard, PfRented, PfDbId, PfYear, PfMale, PfNum1, PfNum2, PfText1, PfText2, PfAddress, PfArchive };
-struct TRunnerPerson
-{
-    int rowId = 0, leg = 0;
-    QString name, vorname;
-    QVariant values[PersonFieldCount]; // in the order of PersonFields; a null QVariant for NULL
-    // The read-out of a card linked to her row (the engine's row number of
-    // the SITeiln row; 0: none) and its card.
-    qint64 readOut = 0;
-    int readOutCard = -1;
-    QString dbId() const { return values[PfDbId].toString(); }
-    int card() const { return values[PfCard].isNull() ? -1 : values[PfCard].toInt(); }
-    // No one yet: no id and no name but "N.N.".
-    bool nobody() const;
-};
-// The runners of a team as stored, in leg order.
-QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId);
-// The runners of every team as stored, by team, in leg order (one read
-// for a run that meets many teams).
-QHash<int, QList<TRunnerPerson>> loadAllTeamPersons(db::Database &d);
-// The widths of the runner's name fields and database id.
-inline constexpr int NameSize = 24, GivenSize = 16, DbIdSize = 10;
-// A name as the import compares it: blanks trimmed, cut to its field,
-// letter case aside, and the German umlauts and sharp s spelled out
-// ("Müller" is "Mueller").
-QString foldedName(const QString &text, int size);
-// A runner's whole name as the import compares it ("family|given", each
-// folded): the key by which the runners of a file's entry find a team.
-QString wholeNameKey(const QString &name, const QString &vorname);
-// Whether one of the stored `persons` has one of the whole names `keys`.
-bool anyHasName(const QList<TRunnerPerson> &persons, const QStringList &keys);
-// How a file's runner (names and database id of a line) fits a stored
-// person, best first:
-// - Name: the whole name (family and given name alike), whatever ids the
-//   two have: ids of two systems do not contradict a name;
-// - Id: the same database id where the names do not contradict it (the
-//   family name or the given name alike, or one side gives no name);
-// - FamilyName: the family name where one of them gives no given name; on
-//   the runner's own leg (`ownLeg`) whatever their ids, elsewhere only where
-//   their ids do not differ.
-// A runner of the file without name and id fits nobody.
-enum class TPersonFit { Name, Id, FamilyName, None };
-TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId,
-                     bool ownLeg);
-inline bool samePerson(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId)
-{
-    return personFit(p, name, vorname, dbId, true) != TPersonFit::None;
-}
-// Whether the file's runner carries the person's database id under a name
-// that contradicts hers (family and given name both differ): an id given
-// to another person is no identity.
-bool idContradicts(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId);
-// A runner the file gives for one leg of a team.
-struct TFileRunner
-{
-    int leg = 0;
-    QString name, vorname, dbId;
-};
-// Who a runner of the file is among the stored persons of his team: an
-// index into them, or -1 (a newcomer, or one the file cannot tell: then
-// `namesakes` holds the persons he fits equally well, none of whom he is
-// taken for, and `shared` says another runner of the file fits one of them
-// as well). `contradicted`: persons whose id he carries under another name.
-struct TPersonMatch
-{
-    int person = -1;
-    QList<int> namesakes;
-    bool shared = false;
-    QList<int> contradicted;
-};
-// Finds every runner of the file among the stored persons (nobody "N.N."
-// is none of them), each person for one runner at most: by whole name
-// first, then by id, then by family name, and within each the person on
-// the runner's own leg before one on another leg. Off his own leg a runner
-// takes a person only where he fits her alone and she fits no other runner
-// as well; where two persons fit one runner, or two runners one person,
-// nobody takes those persons, at no later step either.
-QList<TPersonMatch> matchPersons(const QList<TRunnerPerson> &persons, const QList<TFileRunner> &runners);
-// The persons the file may still mean (namesakes of a runner it cannot
-// tell) whose leg it gives to another runner (`givenLegs`) or whose leg goes
-// with the team's category (beyond `legs`): the team's rows cannot keep them
-// and place that runner as well.
-QList<int> displacedNamesakes(const QList<TRunnerPerson> &persons, const QList<TPersonMatch> &matches,
-                              const QSet<int> &givenLegs, int legs);
 // The protocol row of a team the file leaves as it is for them: the team
-// (`text`) and the persons.
-void reportDisplaced(const QList<TRunnerPerson> &persons, const QList<int> &displaced, const QString &text,
+// (`team`, `text`) and the persons (those of another team with its start
+// number).
+void reportDisplaced(db::Database &d, const TEventPersons &persons, const QList<int> &displaced, int team,
+                     const QString &text, const std::function<void(const QString &text, const QString &message)> &row);
+// Says what the file could not tell of a runner of `team` (`text`: his leg
+// and name): the persons he fits alike with others, none of whom he is taken
+// for, and the persons whose id he carries under another name.
+void reportNamesakes(db::Database &d, const TEventPersons &persons, const TPersonMatch &match, int team,
+                     const QString &text, const QString &fileId,
                      const std::function<void(const QString &text, const QString &message)> &row);
-// Says what the file could not tell of a runner (`text`: his leg and name):
-// the persons he fits alike with others, none of whom he is taken for, and
-// the persons whose id he carries under another name.
-void reportNamesakes(const QList<TRunnerPerson> &persons, const TPersonMatch &match, const QString &text,
-                     const QString &fileId, const std::function<void(const QString &text, const QString &message)> &row);
 // Writes the person's values into the runner row in edit; null: the values
 // of a runner nobody typed anything for (a newcomer).
 void applyPerson(db::DataSet &runner, const TRunnerPerson *person);
@@ -166,31 +86,71 @@ void applyPerson(db::DataSet &runner, const TRunnerPerson *person);
 QString describePerson(db::Database &d, const TRunnerPerson &p);
 
 // Writes into the runner row in edit who the file places on its leg when
-// he is not the runner stored there: `moved`, a person of the team from
-// another leg, with what was typed for him; else a newcomer (`moved` null)
-// with the values of a new row, named "N.N." until the file's name is
-// written when the file gives none (`fileName` empty).
+// he is not the runner stored there: `moved`, a person of the event from
+// another leg (of this team or another), with what was typed for him; else
+// a newcomer (`moved` null) with the values of a new row, named "N.N." until
+// the file's name is written when the file gives none (`fileName` empty).
 void takeOverPerson(db::DataSet &runner, const TRunnerPerson *moved, const QString &fileName);
 
-// Where one read of a file put the runners a team had.
-struct TTeamPlacement
-{
-    QList<TRunnerPerson> before;      // the team's runners as they stood
-    QSet<int> taken;                  // persons of `before` the file placed
-    QSet<int> replaced;               // legs the file gave to another person
-    QSet<int> given;                  // legs the file gave a runner
-    QList<std::pair<int, int>> moves; // persons of `before` placed on another leg, and that leg
+class TReadOutLinks;
 
-    // The person of `before` on `leg`; -1 for none.
-    int onLeg(int leg) const;
-    // After the file: each person whose leg it gave to another and whom it
-    // placed on no other leg (legs up to `legs`) is named with what was typed
-    // for him, and his address deleted where no runner row points at it any
-    // more; each person it moved to another leg while it left his own leg
-    // alone (he stands on both) is named.
-    void reportAfterRun(db::Database &d, db::Table &adress, int legs, const std::function<QString(int leg)> &legText,
-                        const std::function<void(const QString &text, const QString &message)> &row) const;
+// Where one read of a file put the persons of the event, for the whole run:
+// the lines note what they do, and after the last line `Finish` names what
+// the protocol must say and moves the read-outs with their persons. A person
+// is known by her runner row as it was when the run began.
+class TEventPlacement
+{
+public:
+    // `persons`: the persons of the event as the run read them, which stay
+    // while it runs (others are copied when met).
+    void Clear(const TEventPersons *persons = nullptr);
+    // The team as the protocol names it (start number, club, designation).
+    void SetTeamText(int team, const QString &text);
+    QString LegText(int team, int leg) const;
+    // The person as she stood before the line that meets her first.
+    void Meet(const TRunnerPerson &p);
+    // The runner row of a leg the run gave a runner of the file.
+    void Given(int rowId) { m_given.insert(rowId); }
+    // The person stays on her row.
+    void Keep(const TRunnerPerson &p);
+    // The person goes to the row of `leg` of `team` (her own row is given to
+    // another or stays, as the file says).
+    void Move(const TRunnerPerson &p, int rowId, int team, int leg);
+    // The person's row goes to another runner: `by` as the file names him.
+    void Replace(const TRunnerPerson &p, const QString &by);
+    // The leg sync removes the person's row (named at once); `aside`: the
+    // number her read-out was linked to meanwhile (0: none).
+    void Removed(const TRunnerPerson &p, int aside);
+    // Whether the run placed the person on a row, hers or another.
+    bool Placed(int rowId) const { return m_taken.contains(rowId); }
+
+    // After the last line: each person whose row went to another and whom the
+    // run placed nowhere in the event is named with what was typed for her,
+    // and her address deleted where no runner row points at it any more; each
+    // person moved to another leg while her own stayed (she stands on both)
+    // is named, and each moved to another team; each leg with a finish or a
+    // read-out that now has another runner is named (its finish and status
+    // stay); the read-out of a person who left her row goes with her, else
+    // to no runner (`links`).
+    void Finish(db::Database &d, db::Table &adress, TReadOutLinks &links,
+                const std::function<void(const QString &text, const QString &message)> &row) const;
+
+private:
+    struct Place
+    {
+        int rowId = 0, team = 0, leg = 0;
+    };
+    QHash<int, QString> m_teamTexts;
+    const TEventPersons *m_persons = nullptr;
+    std::deque<TRunnerPerson> m_copies;        // persons met that are not of m_persons
+    QHash<int, const TRunnerPerson *> m_before; // by runner row
+    QList<int> m_order;                 // runner rows in the order met
+    QSet<int> m_given, m_taken;
+    QHash<int, Place> m_placedOn;   // persons on another row
+    QHash<int, QString> m_replaced; // persons whose row went to another: by whom
+    QHash<int, int> m_removed;      // persons the leg sync removed: where their read-out waits (0: none)
 };
+
 // The card of the runner row in edit as `given` notes it: whether the card
 // is all the edit changes, and the card stored before.
 void noteCardChange(db::DataSet &runner, TMldGivenCard &given);
@@ -231,7 +191,7 @@ public:
     void Add(int chip, int rowId, const QString &runner, int fromRow = -1);
     // The read-out `readOut` (SITeiln's row number), linked to `fromRow`,
     // belongs to a person who leaves that row: to `toRow`, her new row (-1:
-    // none in her team), unless the run gives its card to a runner.
+    // none in the event), unless the run gives its card to a runner.
     // `runner`: the person as the protocol names her.
     void Depart(qint64 readOut, int fromRow, int toRow, const QString &runner);
     // Links those whose runner row still holds the card, and moves the
@@ -257,12 +217,6 @@ private:
     QList<Link> m_links;
     QList<Departure> m_departures;
 };
-// The read-outs of the persons of a team the run took off their rows
-// (`placement`): each goes with her to the row of the leg the run gave her in
-// the team, or is linked to no runner (`links`). `rowOfLeg`: the team's runner
-// row of a leg after the run (-1: none).
-void departReadOuts(const TTeamPlacement &placement, TReadOutLinks &links, const std::function<int(int leg)> &rowOfLeg,
-                    const std::function<QString(const TRunnerPerson &p)> &who);
 // One card on two runners after a run: where another runner of the event
 // held the card before and still holds it, he keeps it and the runner the
 // file gave it to keeps his own (or none); each is a protocol row naming
@@ -280,22 +234,18 @@ int settleGivenCards(db::Database &d, db::Table &teilnSt, const QList<TMldGivenC
 // Unlocks and closes the open tables of an import; a failure is logged.
 void unlockAndClose(const std::vector<db::Table *> &tables, const char *what);
 
-} // namespace rdesk::mldimport
-
-namespace rdesk {
-
-struct TMldImport::Tables
+// The tables of a team import (TMldImport), open while it is.
+struct TImportTables
 {
     db::Table teiln, teilnSt, siTeiln, adress, club, kat, arClub, arAdress;
     // New teams and runners are numbered by the import itself (its own
     // numbering components): the next numbers, read once per run (0: not
     // yet read), and the card numbers of the stored read-outs.
     int nextTeamId = 0, nextRunnerId = 0;
-    mldimport::TReadOutLinks links;
+    TReadOutLinks links;
+    // where the run put the persons of the event
+    TEventPlacement placement;
     std::optional<QSet<int>> cardsBeforeRun; // the cards runners held when the run began
-    // The runners of the teams as stored at the start of the run, by team;
-    // a team's are taken out when its line reads them.
-    std::optional<QHash<int, QList<mldimport::TRunnerPerson>>> persons;
     std::vector<db::Table *> locked()
     {
         return {&teiln, &siTeiln, &teilnSt, &adress, &club, &kat, &arClub, &arAdress};
@@ -307,26 +257,15 @@ struct TMldImport::Tables
     std::shared_ptr<db::Database> database;
 };
 
-// The teams of the event as an entry list finds them, read once per run:
-// by the entry id they keep (Text3), by club, category and designation (in
-// start-number order), by start number and club, by club and designation
-// in any category, and how many teams have each start number.
-struct TMldImport::TeamIndex
+// The teams of the event as an entry list finds them, read once per run,
+// and how many teams have each start number.
+struct TTeamIndex
 {
-    QHash<QString, QList<int>> byEntryId;
-    QHash<QString, QList<int>> byName;
-    QHash<QString, QList<int>> byStartNr; // start number and club
-    QHash<QString, QList<int>> byClubName; // club and designation
-    QHash<int, QString> entryIdOf;
-    QHash<int, std::pair<int, QString>> clubAndName; // club and designation of each team
-    QHash<int, int> startNrOf;
+    QList<TStoredTeam> teams;
+    QHash<int, int> indexOf;      // IdNr -> index into teams
     QHash<int, int> startNumbers; // start number -> teams
     int highestStartNr = 0;
 
-    static QString nameKey(int clubNr, int katNr, const QString &stBez)
-    {
-        return QString::number(clubNr) + u'|' + QString::number(katNr) + u'|' + stBez;
-    }
     void addStartNr(int startNr, int delta)
     {
         if (startNr <= 0)
@@ -336,4 +275,40 @@ struct TMldImport::TeamIndex
     }
 };
 
-} // namespace rdesk
+// A team line of the run as read, and the team it is read into.
+struct TTeamLine
+{
+    QString text;
+    int record = 0; // its place among the records of the run
+    // the team columns
+    QString startText, stBez, block, ak, abk, ort, nat, kurz, feeText, paid;
+    QString nums[3], texts[3];
+    int startNr = -1, clubNr = -1, katNr = -1, groups = -1;
+    QString entryId; // an entry list's: in the column of Text3
+    int legsAt = 1;  // where its leg groups begin
+    QList<TLegGroup> legs; // as many groups as the category's legs, and every further one
+    QList<TNameKeys> keys; // of each leg (from 1): the name and id of its runner as compared, once read
+    const TImportCategory *category = nullptr;
+    // The plan: the stored team it is read into (0: a new team, or none
+    // found where the action takes none), and whether its runners were
+    // decided with the whole file's (else when the line is imported,
+    // against its team as it stands then: a team read a second time).
+    int team = 0;
+    bool decided = false;
+    bool ignored = false; // a line the plan does not read (no category, a doubled entry id, ...)
+    int runnerTeam = 0;   // its team among the runners decided (a new team: a number below 0)
+    QList<int> runnerOfLeg; // of each leg (from 1): the index into the plan's runners, -1 for none
+    QList<TKeyContradiction> contradictions;
+};
+
+// The plan of a team import's run (MldImportPlan.cpp).
+struct TImportPlan
+{
+    QList<TTeamLine> lines;
+    TEventPersons persons; // the persons of the event as the run began
+    QList<TFileRunner> runners;
+    TEventMatch match;
+    QSet<int> placed;               // the persons a runner of a team that is read is
+};
+
+} // namespace rdesk::mldimport

@@ -28,22 +28,27 @@ struct TMldLaeuferImport::Tables
 {
     db::Table teiln, teilnSt, siTeiln, adress;
     TReadOutLinks links;
+    TEventPlacement placement;
     std::vector<db::Table *> all() { return {&teiln, &siTeiln, &teilnSt, &adress}; }
     std::shared_ptr<db::Database> database;
 };
 
 struct TMldLaeuferImport::TeamState
 {
-    bool loaded = false;
     int startNr = 0;
-    TTeamPlacement placement;
-    QHash<int, TPersonMatch> matches; // who the runner of each line of the team is
-    // persons the file may mean whose legs it gives to others: no line of
-    // the team is taken
-    QList<int> displaced;
+    QSet<int> given; // the legs a line of the run gave a runner
+};
+
+struct TMldLaeuferImport::Decision
+{
+    TEventPersons persons; // the persons of the event as the run began
+    QHash<int, TPersonMatch> matchOfLine;
     // persons a line places on a leg the team does not have: that line is
     // refused, and no other line takes her row from her
     QSet<int> offLegs;
+    // teams whose rows cannot hold everyone: no line of them is taken
+    QHash<int, QList<int>> displaced;
+    QHash<int, int> startNumbers; // start number -> teams
 };
 
 namespace {
@@ -60,7 +65,8 @@ bool isListLine(const QString *f, bool ssd)
 } // namespace
 
 TMldLaeuferImport::TMldLaeuferImport(TRlyWKDaten &daten, const TMldLineFormat &format)
-    : m_teams(std::make_unique<QHash<int, TeamState>>()), m_daten(daten), m_format(format),
+    : m_teams(std::make_unique<QHash<int, TeamState>>()), m_decision(std::make_unique<Decision>()), m_daten(daten),
+      m_format(format),
       m_t(std::make_unique<Tables>())
 {
 }
@@ -115,15 +121,11 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
     m_teams->clear();
     m_linesOfTeam.clear();
     m_lines.clear();
-    m_entryRunners.clear();
-    m_taken.clear();
-    m_lastEntry.clear();
-    m_lastTeam = 0;
+    *m_decision = Decision();
     m_t->links.Clear();
-    // The lines and their teams first. An entry id that stands on two
-    // entries of a list cannot say which of them is the team that keeps it:
-    // neither entry's runners are taken.
-    QHash<QString, QSet<QString>> entriesOfId;
+    m_t->placement.Clear();
+    // The lines and their teams first, then who the runner of each line is,
+    // for all lines at once.
     for (int i = first; i < texts.size(); ++i) {
         Line line;
         line.text = texts.at(i);
@@ -131,23 +133,11 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
         for (int k = 0; k < 25; ++k)
             line.f[k] = ReadRecordField(line.text, pos, m_format.ssd ? 1 : 0, m_format.delimiter, m_format.separator,
                                         RunnerLineWidths[k]);
-        if (isListLine(line.f, m_format.ssd) && !line.f[23].isEmpty())
-            entriesOfId[line.f[23]].insert(line.f[24]);
-        if (isListLine(line.f, m_format.ssd) && !line.f[2].isEmpty())
-            m_entryRunners[line.f[24]] << wholeNameKey(line.f[2], line.f[3]);
         m_lines.append(line);
     }
-    for (int i = 0; i < m_lines.size(); ++i) {
-        Line &line = m_lines[i];
-        if (isListLine(line.f, m_format.ssd)
-            && (entriesOfId.value(line.f[23]).size() > 1 || m_refusedEntryIds.contains(line.f[23]))) {
-            line.failure = QStringLiteral("Id der Meldung doppelt in der Datei: Laeufer nicht importiert");
-            continue;
-        }
-        line.team = teamOfLine(line, line.failure);
-        if (line.team > 0)
-            m_linesOfTeam[line.team].append(i);
-    }
+    findTeams();
+    decidePersons();
+    m_t->placement.Clear(&m_decision->persons);
     // The whole read is one transaction: each line is a part of its own
     // (a refused line leaves what the others wrote), and the read-outs that
     // go with the runners are linked in it too, so no other desk writes
@@ -167,26 +157,10 @@ void TMldLaeuferImport::Run(const QStringList &fileLines, int first, IProgressBo
             OnMessage(text, msg);
     };
     // After the lines: a runner whose leg the file gave to another and whom
-    // it placed on no other leg of his team is named with what was typed
-    // for him; a card given to a runner while another held it is settled;
-    // the read-out of a runner who left his row goes with him.
-    for (auto it = m_teams->cbegin(); it != m_teams->cend(); ++it) {
-        const TeamState &team = it.value();
-        const auto legText = [&team](int leg) {
-            return QString::number(team.startNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
-                   + QString::number(leg);
-        };
-        team.placement.reportAfterRun(*t.database, t.adress, std::numeric_limits<int>::max(), legText, row);
-        const int teamId = it.key();
-        departReadOuts(
-            team.placement, t.links,
-            [&](int leg) {
-                return t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg})
-                           ? fld(t.teilnSt, "IdNr").AsInteger()
-                           : -1;
-            },
-            [&](const TRunnerPerson &p) { return legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed(); });
-    }
+    // it placed nowhere in the event is named with what was typed for him;
+    // the read-out of a runner who left his row goes with him; a card given
+    // to a runner while another held it is settled.
+    t.placement.Finish(*t.database, t.adress, t.links, row);
     m_counts.RunnersUnchanged += settleGivenCards(*t.database, t.teilnSt, m_given, m_heldBack, t.links, row);
     t.links.Apply(*t.database, t.siTeiln, row);
     run.commit();
@@ -208,115 +182,196 @@ void TMldLaeuferImport::forgetRolledBack(bool wrote)
     }
 }
 
-int TMldLaeuferImport::teamOfLine(const Line &line, QString &failure)
+int TMldLaeuferImport::teamOfStartNr(int startNr)
 {
-    const int startNr = SafeStrToInt(line.f[0]);
-    if (isListLine(line.f, m_format.ssd)) {
-        failure = QStringLiteral("Staffel nicht gefunden");
-        return findListTeam(startNr, line.f + 17);
-    }
-    failure = QStringLiteral("Startnummer unbekannt");
     Tables &t = *m_t;
     return startNr > 0 && t.teiln.Locate(QStringLiteral("StartNr"), startNr) ? fld(t.teiln, "IdNr").AsInteger() : 0;
 }
 
-int TMldLaeuferImport::findListTeam(int startNr, const QString *team)
-{
-    // the persons of one entry follow each other: the later ones go to the
-    // team of the first
-    const QString &entry = team[7];
-    if (!entry.isEmpty() && entry == m_lastEntry)
-        return m_lastTeam;
-    m_lastEntry = entry;
-    m_lastTeam = findEntryTeam(startNr, team);
-    if (m_lastTeam > 0)
-        m_taken.insert(m_lastTeam);
-    return m_lastTeam;
-}
-
-int TMldLaeuferImport::findEntryTeam(int startNr, const QString *team)
+void TMldLaeuferImport::findTeams()
 {
     Tables &t = *m_t;
     db::Database &d = *t.database;
-    // the class by number, else by short or long name
-    int katNr = 0;
-    const int classId = SafeStrToInt(team[3]);
-    if (classId > 0)
-        katNr = d.scalar(QStringLiteral("SELECT KatNr FROM Kat WHERE KatNr = ?"), {classId}, QStringLiteral("Kat")).toInt();
-    if (katNr <= 0 && !team[4].isEmpty())
-        katNr = d.scalar(QStringLiteral("SELECT KatNr FROM Kat WHERE KatKurz = ? COLLATE %1 OR KatLang = ? COLLATE %1")
-                             .arg(QLatin1String(db::CollationCI)),
-                         {team[4], team[4]}, QStringLiteral("Kat"))
-                    .toInt();
-    // the club by its place and abbreviation, else by its number
-    int clubNr = -1;
-    if (!team[2].isEmpty()) {
-        const QVariant nr = d.scalar(QStringLiteral("SELECT ClubNr FROM Club WHERE Ort = ? COLLATE %1 AND COALESCE(Abk, '') = ? COLLATE %1")
-                                         .arg(QLatin1String(db::CollationCI)),
-                                     {team[2], team[1]}, QStringLiteral("Club"));
-        if (nr.isValid() && !nr.isNull())
-            clubNr = nr.toInt();
-    }
-    if (clubNr < 0 && SafeStrToInt(team[0]) > 0)
-        clubNr = SafeStrToInt(team[0]);
-    const QString designation = team[5].left(10) + QLatin1String("");
-    // the teams of a query no earlier entry took
-    const auto first = [&](const QString &sql, const QVariantList &params, const std::function<bool(int id)> &agrees) {
-        for (QSqlQuery q = d.run(sql, params, QStringLiteral("Teiln")); q.next();) {
-            const int id = q.value(0).toInt();
-            if (!m_taken.contains(id) && agrees(id))
-                return id;
+    // An entry id that stands on two entries of a list cannot say which of
+    // them is the team that keeps it: neither entry's runners are taken.
+    QHash<QString, QSet<QString>> entriesOfId;
+    for (const Line &line : std::as_const(m_lines))
+        if (isListLine(line.f, m_format.ssd) && !line.f[23].isEmpty())
+            entriesOfId[line.f[23]].insert(line.f[24]);
+    // the entries of a list: the lines of each (the persons of one entry
+    // follow each other, each line with the entry's number in the file)
+    QList<TEntryKeys> entries;
+    QList<QList<int>> linesOfEntry;
+    QHash<QString, int> entryOf;
+    QHash<QString, int> clubs, classes; // found once per club and class
+    const auto clubOf = [&](const QString *team) {
+        const QString key = team[0] + u'|' + team[1] + u'|' + team[2];
+        if (const auto it = clubs.constFind(key); it != clubs.constEnd())
+            return it.value();
+        // the club by its place and abbreviation, else by its number
+        int clubNr = -1;
+        if (!team[2].isEmpty()) {
+            const QVariant nr = d.scalar(QStringLiteral("SELECT ClubNr FROM Club WHERE Ort = ? COLLATE %1 AND COALESCE(Abk, '') = ? "
+                                                        "COLLATE %1")
+                                             .arg(QLatin1String(db::CollationCI)),
+                                         {team[2], team[1]}, QStringLiteral("Club"));
+            if (nr.isValid() && !nr.isNull())
+                clubNr = nr.toInt();
         }
-        return 0;
+        if (clubNr < 0 && SafeStrToInt(team[0]) > 0)
+            clubNr = SafeStrToInt(team[0]);
+        clubs.insert(key, clubNr);
+        return clubNr;
     };
-    const auto any = [](int) { return true; };
-    // whether a runner of the entry runs for the team
-    const QStringList &runners = m_entryRunners.value(team[7]);
-    const auto runsFor = [&](int id) { return anyHasName(loadTeamPersons(d, id), runners); };
-    const QString byEntryId = QStringLiteral("SELECT IdNr FROM Teiln WHERE Text3 = ? ORDER BY IdNr");
-    // the team that keeps the entry's id, where the line names it so too: an
-    // id the list gave another entry does not take it
-    if (!team[6].isEmpty() && clubNr > 0) {
-        if (const int id = first(QStringLiteral("SELECT IdNr FROM Teiln WHERE Text3 = ? AND ClubNr = ? AND COALESCE(StBez, '') = ? "
-                                                "ORDER BY IdNr"),
-                                 {team[6], clubNr, designation}, any))
-            return id;
+    const auto classOf = [&](const QString *team) {
+        const QString key = team[3] + u'|' + team[4];
+        if (const auto it = classes.constFind(key); it != classes.constEnd())
+            return it.value();
+        // the class by number, else by short or long name
+        int katNr = 0;
+        const int classId = SafeStrToInt(team[3]);
+        if (classId > 0)
+            katNr = d.scalar(QStringLiteral("SELECT KatNr FROM Kat WHERE KatNr = ?"), {classId}, QStringLiteral("Kat")).toInt();
+        if (katNr <= 0 && !team[4].isEmpty())
+            katNr = d.scalar(QStringLiteral("SELECT KatNr FROM Kat WHERE KatKurz = ? COLLATE %1 OR KatLang = ? COLLATE %1")
+                                 .arg(QLatin1String(db::CollationCI)),
+                             {team[4], team[4]}, QStringLiteral("Kat"))
+                        .toInt();
+        classes.insert(key, katNr);
+        return katNr;
+    };
+    for (int i = 0; i < m_lines.size(); ++i) {
+        Line &line = m_lines[i];
+        const QString *f = line.f;
+        if (!isListLine(f, m_format.ssd)) {
+            line.failure = QStringLiteral("Startnummer unbekannt");
+            line.team = teamOfStartNr(SafeStrToInt(f[0]));
+            continue;
+        }
+        if (entriesOfId.value(f[23]).size() > 1 || m_refusedEntryIds.contains(f[23])) {
+            line.failure = QStringLiteral("Id der Meldung doppelt in der Datei: Laeufer nicht importiert");
+            continue;
+        }
+        line.failure = QStringLiteral("Staffel nicht gefunden");
+        const QString number = f[24].isEmpty() ? QStringLiteral("#%1").arg(i) : f[24];
+        int e = entryOf.value(number, -1);
+        if (e < 0) {
+            e = int(entries.size());
+            entryOf.insert(number, e);
+            TEntryKeys keys;
+            keys.clubNr = clubOf(f + 17);
+            keys.katNr = classOf(f + 17);
+            keys.designation = f[22].left(10);
+            keys.entryId = f[23];
+            keys.startNr = std::max(0, SafeStrToInt(f[0]));
+            entries.append(keys);
+            linesOfEntry.append(QList<int>());
+        }
+        linesOfEntry[e].append(i);
+        if (!f[2].isEmpty())
+            entries[e].runners.append({0, SafeStrToInt(f[1]), f[2], f[3], f[8]});
     }
-    if (katNr <= 0) {
-        // a line without class: by its start number alone
-        return startNr > 0 ? d.scalar(QStringLiteral("SELECT IdNr FROM Teiln WHERE StartNr = ?"), {startNr},
-                                      QStringLiteral("Teiln"))
-                                 .toInt()
-                           : 0;
+    if (!entries.isEmpty()) {
+        QList<TStoredTeam> teams;
+        d.eachRow(QStringLiteral("SELECT IdNr, COALESCE(StartNr, -1), COALESCE(ClubNr, -1), COALESCE(KatNr, -1), "
+                                 "COALESCE(StBez, ''), COALESCE(Text3, '') FROM Teiln ORDER BY StartNr, IdNr"),
+                  {}, QStringLiteral("Teiln"), [&](const QSqlQuery &q) {
+                      teams.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
+                                    q.value(4).toString(), q.value(5).toString()});
+                  });
+        m_decision->persons.Load(d);
+        const TEntryTeams found = findEntryTeams(entries, teams, m_decision->persons);
+        for (int e = 0; e < entries.size(); ++e)
+            for (int i : std::as_const(linesOfEntry.at(e)))
+                m_lines[i].team = found.team.at(e);
+        // a key of an entry that points at another team decides nothing
+        QSet<QPair<int, int>> said;
+        for (const TKeyContradiction &c : found.contradictions) {
+            const int first = linesOfEntry.at(c.entry).first();
+            if (!OnMessage || said.contains({c.entry, c.team * 2 + (c.entryId ? 1 : 0)}))
+                continue;
+            said.insert({c.entry, c.team * 2 + (c.entryId ? 1 : 0)});
+            const QString *f = m_lines.at(first).f;
+            QString other;
+            for (const TStoredTeam &team : teams)
+                if (team.id == c.team)
+                    other = team.startNr > 0 ? QString::number(team.startNr) + u' ' + team.designation : team.designation;
+            const QString text = (f[19] + u' ' + f[22]).simplified();
+            if (c.entryId)
+                OnMessage(text + QStringLiteral(": Id ") + f[23] + QStringLiteral(" (") + other.trimmed() + u')',
+                          QStringLiteral("Id der Meldung hat eine Staffel anderer Laeufer: sie entscheidet nicht"));
+            else
+                OnMessage(text + QStringLiteral(": ") + f[0] + QStringLiteral(" (") + other.trimmed() + u')',
+                          QStringLiteral("Startnummer der Datei hat eine Staffel anderer Laeufer: sie entscheidet nicht"));
+        }
     }
-    if (startNr > 0) {
-        const int id = d.scalar(QStringLiteral("SELECT IdNr FROM Teiln WHERE StartNr = ? AND KatNr = ?"), {startNr, katNr},
-                                QStringLiteral("Teiln"))
-                           .toInt();
-        if (id > 0)
-            return id;
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (m_lines.at(i).team > 0)
+            m_linesOfTeam[m_lines.at(i).team].append(i);
+}
+
+void TMldLaeuferImport::decidePersons()
+{
+    Tables &t = *m_t;
+    Decision &d = *m_decision;
+    if (d.persons.Count() == 0)
+        d.persons.Load(*t.database);
+    const TEventPersons &persons = d.persons;
+    // a team whose start number another team has too takes no line
+    QHash<int, int> &startNumbers = d.startNumbers;
+    t.database->eachRow(QStringLiteral("SELECT StartNr, COUNT(*) FROM Teiln WHERE StartNr > 0 GROUP BY StartNr"), {},
+                        QStringLiteral("Teiln"),
+                        [&](const QSqlQuery &q) { startNumbers.insert(q.value(0).toInt(), q.value(1).toInt()); });
+    QList<TFileRunner> runners;
+    QList<QList<int>> linesOf; // the lines of each runner
+    QHash<int, TFileTeam> teams;
+    for (auto it = m_linesOfTeam.cbegin(); it != m_linesOfTeam.cend(); ++it) {
+        const int teamId = it.key();
+        if (!t.teiln.Locate(QStringLiteral("IdNr"), teamId) || startNumbers.value(fld(t.teiln, "StartNr").AsInteger()) > 1)
+            continue;
+        // who the runners of all lines of the team are, decided at once: a
+        // runner a line names exactly is found before one it names by his
+        // family name alone, whatever their legs
+        QHash<QString, int> runnerOf; // a line giving a leg's runner again is the same runner
+        TFileTeam &team = teams[teamId];
+        for (int index : it.value()) {
+            const QString *f = m_lines.at(index).f;
+            const int leg = SafeStrToInt(f[1]);
+            const int own = persons.OnLeg(teamId, leg);
+            // a line of a leg the team does not have is refused, but the
+            // person it may mean may be one of the team's: she is not the
+            // file's to give away
+            if (leg < 1 || leg > 10 || (f[2].isEmpty() && f[3].isEmpty() && f[8].isEmpty()))
+                continue;
+            // a runner given by his id alone changes no other runner
+            if (isListLine(f, m_format.ssd) && f[2].isEmpty() && f[3].isEmpty()
+                && (own < 0 || (persons.at(own).dbId() != f[8] && !persons.at(own).nobody())))
+                continue;
+            team.givenLegs.insert(leg);
+            const QString key = QString::number(leg) + u'|' + spelledName(f[2], NameSize) + u'|' + spelledName(f[3], GivenSize)
+                                + u'|' + f[8];
+            if (const auto r = runnerOf.constFind(key); r != runnerOf.constEnd()) {
+                linesOf[r.value()].append(index);
+                continue;
+            }
+            runnerOf.insert(key, int(runners.size()));
+            runners.append({teamId, leg, f[2], f[3], f[8]});
+            linesOf.append(QList<int>{index});
+        }
     }
-    // the next team of the same club, class and designation
-    if (clubNr >= 0) {
-        if (const int id = first(QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND KatNr = ? AND COALESCE(StBez, '') = ? "
-                                                "ORDER BY StartNr, IdNr"),
-                                 {clubNr, katNr, designation}, any))
-            return id;
+    const TEventMatch match = matchEventPersons(persons, runners, teams);
+    d.displaced = match.displaced;
+    for (int i = 0; i < runners.size(); ++i) {
+        for (int index : std::as_const(linesOf.at(i)))
+            d.matchOfLine.insert(index, match.runners.at(i));
+        const int person = match.runners.at(i).person;
+        if (person >= 0 && persons.OnLeg(runners.at(i).team, runners.at(i).leg) < 0)
+            d.offLegs.insert(person);
     }
-    // the team of the club and designation a runner of the entry runs for,
-    // the team that keeps the entry's id where one runs for it, else the
-    // team that keeps the entry's id
-    if (clubNr >= 0) {
-        if (const int id = first(QStringLiteral("SELECT IdNr FROM Teiln WHERE ClubNr = ? AND COALESCE(StBez, '') = ? "
-                                                "ORDER BY StartNr, IdNr"),
-                                 {clubNr, designation}, runsFor))
-            return id;
-    }
-    if (!team[6].isEmpty()) {
-        if (const int id = first(byEntryId, {team[6]}, runsFor))
-            return id;
-    }
-    return team[6].isEmpty() ? 0 : first(byEntryId, {team[6]}, any);
+    if (OnMessage)
+        for (auto it = d.displaced.cbegin(); it != d.displaced.cend(); ++it)
+            if (t.teiln.Locate(QStringLiteral("IdNr"), it.key()))
+                reportDisplaced(*t.database, persons, it.value(), it.key(), fld(t.teiln, "StartNr").AsString(), OnMessage);
 }
 
 bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
@@ -330,8 +385,9 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
     if (chip < 0 && OnMessage)
         OnMessage(line.text, QStringLiteral("Chipnummer ist keine Zahl: nicht importiert"));
     // what the line does to the team's runners, taken over when it is stored
-    int teamOf = 0, placed = -1, movedFrom = -1;
+    int teamOf = 0, placed = -1, movedFrom = -1, ownOf = -1, rowOf = 0;
     bool replacedLeg = false;
+    QString placedName; // the runner the line put on the leg
     std::optional<TMldGivenCard> givenCard, heldBackCard;
     struct ReadOut
     {
@@ -350,11 +406,7 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
                 throw ELineFailed{};
             const int foundStartNr = fld(t.teiln, "StartNr").AsInteger();
             failure = QStringLiteral("Startnummer nicht eindeutig");
-            if (t.database
-                    ->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE StartNr = ?"), {foundStartNr},
-                             QStringLiteral("Teiln"))
-                    .toInt()
-                >= 2)
+            if (m_decision->startNumbers.value(foundStartNr) >= 2)
                 throw ELineFailed{};
             failure = QStringLiteral("Laeufer nicht gefunden");
             const int teamId = line.team;
@@ -372,25 +424,27 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
             // him to the leg the file gives him; a newcomer takes nothing of
             // the runner he replaces.
             TeamState &state = (*m_teams)[teamId];
-            if (!state.loaded)
-                loadTeam(state, teamId, foundStartNr);
-            if (!state.displaced.isEmpty()) {
+            if (state.startNr == 0) {
+                state.startNr = foundStartNr;
+                t.placement.SetTeamText(teamId, QString::number(foundStartNr));
+            }
+            if (m_decision->displaced.contains(teamId)) {
                 failure = QStringLiteral("Laeufer der Datei nicht eindeutig und ihre Strecken anders besetzt: Laeufer "
                                          "der Staffel nicht geaendert");
                 throw ELineFailed{};
             }
-            const TTeamPlacement &team = state.placement;
-            const int own = team.onLeg(leg);
+            const TEventPersons &persons = m_decision->persons;
+            const int own = persons.OnLeg(teamId, leg);
             const bool names = !f[2].isEmpty() || !f[3].isEmpty() || !f[8].isEmpty();
             // an earlier line of the run placed him here already
             TRunnerPerson now;
             now.name = fld(t.teilnSt, "Name").AsString();
             now.vorname = fld(t.teilnSt, "Vorname").AsString();
-            now.values[PfDbId] = fld(t.teilnSt, "DBIdNr").AsString();
-            const bool placedBefore = names && team.given.contains(leg) && samePerson(now, f[2], f[3], f[8]);
-            const TPersonMatch match = state.matches.value(index);
+            now.setValue(PfDbId, fld(t.teilnSt, "DBIdNr").AsString());
+            const bool placedBefore = names && state.given.contains(leg) && samePerson(now, f[2], f[3], f[8]);
+            const TPersonMatch match = m_decision->matchOfLine.value(index);
             if (names && !placedBefore)
-                reportNamesakes(team.before, match,
+                reportNamesakes(*t.database, persons, match, teamId,
                                 QString::number(foundStartNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke"))
                                     + u' ' + QString::number(leg) + QStringLiteral(": ") + (f[2] + u' ' + f[3]).trimmed(),
                                 f[8], [this](const QString &text, const QString &msg) {
@@ -399,21 +453,22 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
                                 });
             // -2: the runner an earlier line put on the leg
             const int found = !names ? own : placedBefore ? -2 : match.person;
-            const TRunnerPerson *moved = found >= 0 && found != own ? &team.before[found] : nullptr;
-            const bool newcomer = found == -1 && own >= 0 && !team.before[own].nobody();
+            const TRunnerPerson *moved = found >= 0 && found != own ? &persons.at(found) : nullptr;
+            const bool newcomer = found == -1 && own >= 0 && !persons.at(own).nobody();
             // a runner nobody yet is the one the file names
-            if ((moved || newcomer) && state.offLegs.contains(own)) {
+            if ((moved || newcomer) && m_decision->offLegs.contains(own)) {
                 failure = QStringLiteral("Bisheriger Laeufer in der Datei auf einer Strecke, die die Staffel nicht hat: er "
                                          "behaelt seine Strecke und seine Angaben");
                 throw ELineFailed{};
             }
             placed = found >= 0 ? found : newcomer || found == -2 ? -1 : own;
+            ownOf = own;
             replacedLeg = moved || newcomer;
             movedFrom = moved ? found : -1;
             const int held = moved                ? moved->card()
                              : found == -2          ? (fld(t.teilnSt, "SIKartenNr").IsNull() ? -1 : fld(t.teilnSt, "SIKartenNr").AsInteger())
                              : newcomer || own < 0 ? -1
-                                                   : team.before[own].card();
+                                                   : persons.at(own).card();
             failure = QStringLiteral("Laeufer wurde nicht importiert");
             wrote = true;
             const int rowId = fld(t.teilnSt, "IdNr").AsInteger();
@@ -434,6 +489,7 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
             if (!sex.isEmpty())
                 fld(t.teilnSt, "Maennlich").SetAsBoolean(sex != femaleWord());
             const QVariant cardBefore = fld(t.teilnSt, "SIKartenNr").Value();
+            const QVariant registeredBefore = fld(t.teilnSt, RegisteredChipColumn).Value();
             if (chip > 0)
                 fld(t.teilnSt, "SIKartenNr").SetAsInteger(chip);
             if (!rented.isEmpty())
@@ -454,6 +510,8 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
                 }
             }
             const bool changed = PostIfChanged(t.teilnSt);
+            rowOf = rowId;
+            placedName = (fld(t.teilnSt, "Name").AsString() + u' ' + fld(t.teilnSt, "Vorname").AsString()).trimmed();
             failure = QStringLiteral("Fehlerhafte Chipnr.");
             const QString who = QString::number(foundStartNr) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
                                 + QString::number(leg) + QStringLiteral(": ")
@@ -469,6 +527,7 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
                     noted.rowId = rowId;
                     noted.chip = chip;
                     noted.before = held;
+                    noted.registered = registeredBefore;
                     noted.runner = who;
                     noted.unchangedRow = !changed;
                     (heldBack ? heldBackCard : givenCard) = noted;
@@ -535,14 +594,18 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
         }
         tx.commit();
     }
-    TTeamPlacement &team = (*m_teams)[teamOf].placement;
-    if (placed >= 0)
-        team.taken.insert(placed);
-    if (replacedLeg)
-        team.replaced.insert(leg);
-    team.given.insert(leg);
+    const TEventPersons &persons = m_decision->persons;
+    TEventPlacement &placement = t.placement;
+    if (ownOf >= 0)
+        placement.Meet(persons.at(ownOf));
+    if (placed >= 0 && placed == ownOf)
+        placement.Keep(persons.at(placed));
+    if (replacedLeg && ownOf >= 0)
+        placement.Replace(persons.at(ownOf), placedName);
     if (movedFrom >= 0)
-        team.moves.append({movedFrom, leg});
+        placement.Move(persons.at(movedFrom), rowOf, teamOf, leg);
+    placement.Given(rowOf);
+    (*m_teams)[teamOf].given.insert(leg);
     if (givenCard) {
         m_given.append(*givenCard);
         m_byRun.insert({givenCard->chip, givenCard->rowId});
@@ -552,56 +615,6 @@ bool TMldLaeuferImport::importRunnerLine(const Line &line, int index)
     if (readOut)
         t.links.Add(readOut->chip, readOut->rowId, readOut->runner, readOut->fromRow);
     return true;
-}
-
-void TMldLaeuferImport::loadTeam(TeamState &state, int teamId, int startNr)
-{
-    Tables &t = *m_t;
-    state.placement.before = loadTeamPersons(*t.database, teamId);
-    state.startNr = startNr;
-    state.loaded = true;
-    // who the runners of all lines of the team are, decided at once: a
-    // runner a line names exactly is found before one it names by his
-    // family name alone, whatever their legs
-    const TTeamPlacement &team = state.placement;
-    QList<TFileRunner> runners;
-    QList<QList<int>> linesOf; // the lines of each runner
-    QHash<QString, int> runnerOf; // a line giving a leg's runner again is the same runner
-    for (int index : m_linesOfTeam.value(teamId)) {
-        const QString *f = m_lines.at(index).f;
-        const int leg = SafeStrToInt(f[1]);
-        const int own = team.onLeg(leg);
-        // a line of a leg the team does not have is refused, but the person
-        // it names may be one of the team's: she is not the file's to give away
-        if (leg < 1 || leg > 10 || (f[2].isEmpty() && f[3].isEmpty() && f[8].isEmpty()))
-            continue;
-        // a runner given by his id alone changes no other runner
-        if (isListLine(f, m_format.ssd) && f[2].isEmpty() && f[3].isEmpty()
-            && (own < 0 || (team.before[own].dbId() != f[8] && !team.before[own].nobody())))
-            continue;
-        const QString key = QString::number(leg) + u'|' + foldedName(f[2], NameSize) + u'|'
-                            + foldedName(f[3], GivenSize) + u'|' + f[8];
-        if (const auto it = runnerOf.constFind(key); it != runnerOf.constEnd()) {
-            linesOf[it.value()].append(index);
-            continue;
-        }
-        runnerOf.insert(key, int(runners.size()));
-        runners.append({leg, f[2], f[3], f[8]});
-        linesOf.append(QList<int>{index});
-    }
-    const QList<TPersonMatch> matches = matchPersons(team.before, runners);
-    for (int i = 0; i < matches.size(); ++i) {
-        for (int index : std::as_const(linesOf.at(i)))
-            state.matches.insert(index, matches.at(i));
-        if (matches.at(i).person >= 0 && team.onLeg(runners.at(i).leg) < 0)
-            state.offLegs.insert(matches.at(i).person);
-    }
-    QSet<int> givenLegs;
-    for (const TFileRunner &r : std::as_const(runners))
-        givenLegs.insert(r.leg);
-    state.displaced = displacedNamesakes(team.before, matches, givenLegs, std::numeric_limits<int>::max());
-    if (!state.displaced.isEmpty() && OnMessage)
-        reportDisplaced(team.before, state.displaced, QString::number(startNr), OnMessage);
 }
 
 } // namespace rdesk

@@ -77,32 +77,21 @@ private:
         QString failure;
     };
     bool importRunnerLine(const Line &line, int index);
-    struct TeamState;
-    // Reads the team's runners as they stand before its first line and
-    // decides who the runner of each of its lines is.
-    void loadTeam(TeamState &state, int teamId, int startNr);
-    // The team of a line (0: none; `failure` says why).
-    int teamOfLine(const Line &line, QString &failure);
+    // The team of each line: a runner file's by its start number, an entry
+    // list's by the rule for all its entries at once.
+    void findTeams();
+    int teamOfStartNr(int startNr);
+    // Who the runners of all lines are, decided at once before a line is
+    // written.
+    void decidePersons();
     void forgetRolledBack(bool wrote);
-    // The team of a runner line of an entry list (`team`: club number,
-    // abbreviation, place, class number, class short name, designation,
-    // entry id, number of the entry in the file): the team of the entry's
-    // first line for the later ones; else, among the teams no earlier entry
-    // took, the team that keeps the entry's id where its club and
-    // designation are the line's, by start number in its class, by club,
-    // class and designation, the team of the club and designation a runner
-    // of the entry runs for, the team that keeps the entry's id where one
-    // runs for it, else the team that keeps the entry's id.
-    int findListTeam(int startNr, const QString *team);
-    int findEntryTeam(int startNr, const QString *team);
-    QSet<int> m_taken;
-    QHash<QString, QStringList> m_entryRunners; // the runners of each entry (its number), as foldedName gives them
-    QString m_lastEntry;
-    int m_lastTeam = 0;
 
-    // The runners of each team a line of the run reached, as they were
-    // before its first line, and what the lines did with them.
+    // What the lines did with the runners of each team they reached.
+    struct TeamState;
     std::unique_ptr<QHash<int, TeamState>> m_teams;
+    // who the runners of the lines are
+    struct Decision;
+    std::unique_ptr<Decision> m_decision;
     QHash<int, QList<int>> m_linesOfTeam; // the lines of the run naming each team
     QList<TMldGivenCard> m_given;         // cards the run wrote for runners who did not hold them
     QList<TMldGivenCard> m_heldBack;      // cards it gave while another runner held them

@@ -1,20 +1,17 @@
-// The team lines of the team import: finding the team of a line of an entry
-// list, numbering new teams and runners, and writing the runners of the legs.
+// The team lines of the team import: with the plan of the run
+// (MldImportPlan.cpp), numbering new teams and runners, writing the teams
+// and the runners of their legs.
 
+#include "entries/imports/MldImportLines.h"
 #include "entries/imports/MldImportRows.h"
-
-#include "entries/imports/XMLIOFEntryRelay.h"
 
 #include "data/Allgemein.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "platform/Errors.h"
-#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
-
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <functional>
@@ -26,152 +23,32 @@ using namespace mldimport;
 struct TMldImport::LegPlan
 {
     QList<Leg> read;
-    // The team's runners as they were: what was typed for a runner (card,
-    // rented flag, year, sex, id, free fields, address) belongs to the
-    // person and goes with him to the leg the file gives him; a newcomer
-    // takes nothing of the runner he replaces.
-    TTeamPlacement team;
-    QHash<int, int> runnerOfLeg; // leg -> index into `matches`
-    QList<TPersonMatch> matches;
+    int teamId = 0;
+    // Who the file's runners of the team are: the persons of the event as
+    // the run began, or of a team read a second time as it stands now.
+    const TEventPersons *shared = nullptr;
+    std::optional<TEventPersons> local;
+    const TEventPersons &persons() const { return local ? *local : *shared; }
+    // who the runner of each leg (from 1) is (null: the file names nobody there)
+    QList<const TPersonMatch *> matchOfLeg;
+    std::optional<TEventMatch> localMatch;
+    const TPersonMatch *matchAt(int leg) const { return leg >= 1 && leg <= matchOfLeg.size() ? matchOfLeg.at(leg - 1) : nullptr; }
+    // the persons some runner of the file is (who stay in the event)
+    const QSet<int> *placedShared = nullptr;
+    QSet<int> placedLocal;
+    bool placed(int person) const { return placedShared ? placedShared->contains(person) : placedLocal.contains(person); }
     // persons the file may mean whose legs it gives to others
     QList<int> displaced;
+    int onLeg(int leg) const { return teamId > 0 ? persons().OnLeg(teamId, leg) : -1; }
 };
 
-void TMldImport::collectEntryIds(const QStringList &lines)
-{
-    m_fileEntryIds.clear();
-    m_doubledEntryIds.clear();
-    bool clubLine = true;
-    for (const QString &line : lines) {
-        if (line == TXMLImportIOFEntryRelay::SeparatorLine) {
-            clubLine = true;
-            continue;
-        }
-        if (!clubLine) {
-            // column 2 (designation), column 21 (Text3: the entry's id) and
-            // the runners of a team line
-            int pos = 1;
-            QString columns[23];
-            for (QString &column : columns)
-                column = field(line, pos, 0);
-            const QString &id = columns[20];
-            if (!id.isEmpty() && !m_fileEntryIds.contains(id)) {
-                FileEntry entry{columns[1], std::max(0, SafeStrToInt(columns[0])), {}};
-                for (const Leg &l : readLegs(line, pos, 0))
-                    if (!l.name.isEmpty())
-                        entry.runners << wholeNameKey(l.name, l.vorname);
-                m_fileEntryIds.insert(id, entry);
-            } else if (!id.isEmpty()) {
-                m_doubledEntryIds.insert(id);
-            }
-        }
-        clubLine = false;
-    }
-    m_doubledEntryIds += m_refusedEntryIds;
-}
-
-TMldImport::TeamIndex &TMldImport::teamIndex()
-{
-    if (m_index)
-        return *m_index;
-    m_index = std::make_unique<TeamIndex>();
-    TeamIndex &x = *m_index;
-    QSqlQuery q = m_t->database->run(
-        QStringLiteral("SELECT IdNr, StartNr, ClubNr, KatNr, COALESCE(StBez, ''), COALESCE(Text3, '') FROM Teiln "
-                       "ORDER BY StartNr, IdNr"),
-        {}, QStringLiteral("Teiln"));
-    while (q.next()) {
-        const int id = q.value(0).toInt();
-        const int startNr = q.value(1).isNull() ? -1 : q.value(1).toInt();
-        const int clubNr = q.value(2).isNull() ? -1 : q.value(2).toInt();
-        x.addStartNr(startNr, 1);
-        x.byName[TeamIndex::nameKey(clubNr, q.value(3).isNull() ? -1 : q.value(3).toInt(), q.value(4).toString())].append(id);
-        if (startNr > 0)
-            x.byStartNr[QString::number(startNr) + u'|' + QString::number(clubNr)].append(id);
-        x.byClubName[QString::number(clubNr) + u'|' + q.value(4).toString()].append(id);
-        x.clubAndName.insert(id, {clubNr, q.value(4).toString()});
-        x.startNrOf.insert(id, startNr);
-        const QString entryId = q.value(5).toString();
-        if (!entryId.isEmpty()) {
-            x.byEntryId[entryId].append(id);
-            x.entryIdOf.insert(id, entryId);
-        }
-    }
-    return x;
-}
-
-bool TMldImport::runsFor(int teamId, const QStringList &runners)
-{
-    if (runners.isEmpty())
-        return false;
-    if (!m_t->persons)
-        m_t->persons = loadAllTeamPersons(*m_t->database);
-    const auto stored = m_t->persons->constFind(teamId);
-    return stored != m_t->persons->constEnd() && anyHasName(*stored, runners);
-}
-
-int TMldImport::FindTeam(const QString &entryId, int clubNr, int katNr, const QString &stBez, int startNr,
-                         const QStringList &runners)
-{
-    const TeamIndex &x = teamIndex();
-    // the stored designation is cut to its field
-    const int size = fld(m_t->teiln, "StBez").Size();
-    const QString designation = size > 0 ? stBez.left(size) : stBez;
-    const auto stored = [&](const QString &text) { return size > 0 ? text.left(size) : text; };
-    const QList<int> byId = entryId.isEmpty() ? QList<int>() : x.byEntryId.value(entryId);
-    const auto keepsId = [&](const std::function<bool(int id)> &agrees) {
-        for (int id : byId)
-            if (!m_matchedTeams.contains(id) && agrees(id))
-                return id;
-        return 0;
-    };
-    // the team that keeps the entry's id, where the line names it so too: an
-    // id the list gave another entry does not take it
-    if (const int id = keepsId([&](int id) { return x.clubAndName.value(id) == std::pair{clubNr, designation}; }))
-        return id;
-    // a team no earlier line took and that keeps no id of another entry of
-    // the file that names it so too (that entry's team)
-    const auto free = [&](int id) {
-        if (m_matchedTeams.contains(id))
-            return false;
-        const QString kept = x.entryIdOf.value(id);
-        const auto other = kept.isEmpty() || kept == entryId ? m_fileEntryIds.constEnd() : m_fileEntryIds.constFind(kept);
-        return other == m_fileEntryIds.constEnd()
-               || !(stored(other->designation) == x.clubAndName.value(id).second
-                    || (other->startNr > 0 && x.startNrOf.value(id) == other->startNr));
-    };
-    for (int id : x.byName.value(TeamIndex::nameKey(clubNr, katNr, designation))) {
-        if (free(id))
-            return id;
-    }
-    // Not found by its category (the list moves it to another): the team of
-    // the club with the list's start number, the team of the club and
-    // designation that one of the list's runners runs for, or the team that
-    // keeps the entry's id where one does.
-    if (startNr > 0) {
-        for (int id : x.byStartNr.value(QString::number(startNr) + u'|' + QString::number(clubNr))) {
-            if (free(id))
-                return id;
-        }
-    }
-    for (int id : x.byClubName.value(QString::number(clubNr) + u'|' + designation)) {
-        if (free(id) && runsFor(id, runners))
-            return id;
-    }
-    if (const int id = keepsId([&](int id) { return runsFor(id, runners); }))
-        return id;
-    // else the team that keeps the entry's id, however the line names it
-    return keepsId([](int) { return true; });
-}
-
-bool TMldImport::placeXmlTeam(int &startNr, int &fileStartNr, const QString &entryId, int clubNr, int katNr,
-                              const QString &stBez, const QStringList &runners, QString &failure)
+bool TMldImport::placeXmlTeam(const TeamLine &line, int &startNr, int &fileStartNr, QString &failure)
 {
     Tables &t = *m_t;
     TeamIndex &x = teamIndex();
     const int action = m_options.teilnAction;
     fileStartNr = 0;
-    const int id = action == 0 ? 0 : FindTeam(entryId, clubNr, katNr, stBez, startNr, runners);
+    const int id = action == 0 ? 0 : line.team;
     if (id > 0 && t.teiln.Locate(QStringLiteral("IdNr"), id)) {
         // A team found keeps its start number: after the draw it is printed
         // and handed out. A team without one takes the list's, unless
@@ -183,7 +60,8 @@ bool TMldImport::placeXmlTeam(int &startNr, int &fileStartNr, const QString &ent
                 fileStartNr = startNr;
             startNr = own;
         } else if (startNr > 0 && x.startNumbers.value(startNr) > 0) {
-            message(QString::number(startNr) + u' ' + stBez, QStringLiteral("Startnummer schon vergeben: bisherige bleibt"));
+            message(QString::number(startNr) + u' ' + line.stBez,
+                    QStringLiteral("Startnummer schon vergeben: bisherige bleibt"));
             startNr = own;
         }
         if (startNr != own && action != 2) {
@@ -200,7 +78,7 @@ bool TMldImport::placeXmlTeam(int &startNr, int &fileStartNr, const QString &ent
         const bool had = startNr > 0;
         startNr = x.highestStartNr + 1;
         ++m_counts.StartNumbersGiven;
-        message(QString::number(startNr) + u' ' + stBez,
+        message(QString::number(startNr) + u' ' + line.stBez,
                 had ? QStringLiteral("Startnummer schon vergeben: naechste freie Startnummer vergeben")
                     : QStringLiteral("Staffel ohne Startnummer: naechste freie Startnummer vergeben"));
     }
@@ -215,98 +93,79 @@ int TMldImport::nextId(db::Table &table, int &next, int firstId)
     return next++;
 }
 
-bool TMldImport::ImportTeamLine(const QString &line)
+namespace {
+
+// A stored team as the protocol names it: its start number, else its
+// designation.
+QString storedTeamText(const TStoredTeam &t)
+{
+    return t.startNr > 0 ? QString::number(t.startNr) + (t.designation.isEmpty() ? QString() : u' ' + t.designation)
+                         : t.designation;
+}
+
+} // namespace
+
+bool TMldImport::importTeamLine(TeamLine &line)
 {
     Tables &t = *m_t;
     QString failure = QStringLiteral("Kategorie unbekannt");
     bool inserted = false;
     try {
-        int pos = 1;
-        const auto next = [&](int width) { return field(line, pos, width); };
-        const QString startText = next(5);
-        int startNr = SafeStrToInt(startText);
-        const QString stBez = next(10);
-        const QString block = next(5);
-        const QString ak = next(1);
-        next(11); // start
-        next(11); // time
-        next(2);  // status
-        int clubNr = SafeStrToInt(next(5));
-        const QString abk = next(10);
-        const QString ort = next(30);
-        const QString nat = next(3);
-        int katNr = SafeStrToInt(next(5));
-        const QString kurz = next(6);
-        next(20); // long name
-        // legs: the category's count holds; an entry list gives the number
-        // of its leg groups here
-        const int groups = SafeStrToInt(next(5));
-        QString nums[3];
-        for (QString &num : nums)
-            num = next(5);
-        QString texts[3];
-        for (QString &text : texts)
-            text = next(20);
-        const QString feeText = next(12);
-        double fee = readMoney(feeText);
-        const QString paid = next(1);
-        // an entry list carries the entry's id in the column of Text3
-        const QString entryId = m_options.xml ? texts[2] : QString();
+        int startNr = line.startNr;
+        int clubNr = line.clubNr;
         if (m_options.xml)
             clubNr = m_currentClub;
-        if (m_options.xml && m_doubledEntryIds.contains(entryId)) {
-            // One entry is one team: where an id stands on two entries the
-            // file cannot say which of them is the team that keeps it, so
-            // neither is taken (the first could overwrite another team).
+        if (m_options.xml && m_doubledEntryIds.contains(line.entryId)) {
             failure = QStringLiteral("Id der Meldung doppelt in der Datei: Staffel nicht importiert");
             throw ELineFailed{};
         }
-
-        // category
-        // By number, else by short name; a class name of an entry list
-        // longer than a short name can be is looked for among the long
-        // names as well.
-        const Category *category = findCategory(katNr, kurz);
+        // category: by number, else by short name; a class name of an entry
+        // list longer than a short name can be is looked for among the long
+        // names as well
+        const Category *category = line.category;
         if (!category) {
             ++m_counts.CategoryErrors;
             throw ELineFailed{};
         }
         ++m_counts.CategoriesFound;
-        katNr = category->nr;
-        const int legs = category->legs;
+        const int katNr = category->nr;
 
         // club
         if (!m_options.xml) {
             failure = QStringLiteral("Verein unbekannt");
-            if (!ImportClubLine(BuildClubLine(clubNr, abk, ort, nat)))
+            if (!ImportClubLine(BuildClubLine(clubNr, line.abk, line.ort, line.nat)))
                 throw ELineFailed{};
             clubNr = m_currentClub;
         }
         ++m_counts.ClubReferences;
 
+        double fee = readMoney(line.feeText);
         if (fee <= 0)
             fee = category->fee;
 
         const auto teamText = [&] {
             return (startNr > 0 ? QString::number(startNr) + u' ' : QString())
-                   + (abk + u' ' + ort + u' ' + stBez).simplified();
+                   + (line.abk + u' ' + line.ort + u' ' + line.stBez).simplified();
         };
         if (m_options.xml) {
             int fileStartNr = 0;
-            // the whole names of the list's runners, which find a team the
-            // list moves to another category
-            QStringList runners;
-            int legPos = pos;
-            for (const Leg &l : readLegs(line, legPos, 0))
-                if (!l.name.isEmpty())
-                    runners << wholeNameKey(l.name, l.vorname);
-            inserted = !placeXmlTeam(startNr, fileStartNr, entryId, clubNr, katNr, stBez, runners, failure);
+            inserted = !placeXmlTeam(line, startNr, fileStartNr, failure);
+            // a key of the entry that points at another team decides nothing
+            for (const TKeyContradiction &c : std::as_const(line.contradictions)) {
+                const TeamIndex &x = teamIndex();
+                const QString other = storedTeamText(x.teams.at(x.indexOf.value(c.team)));
+                if (c.entryId)
+                    message(teamText() + QStringLiteral(": Id ") + line.entryId + QStringLiteral(" (") + other + u')',
+                            QStringLiteral("Id der Meldung hat eine Staffel anderer Laeufer: sie entscheidet nicht"));
+                else if (!inserted)
+                    message(teamText() + QStringLiteral(": ") + QString::number(line.startNr) + QStringLiteral(" (") + other + u')',
+                            QStringLiteral("Startnummer der Datei hat eine Staffel anderer Laeufer: sie entscheidet nicht"));
+            }
             if (fileStartNr > 0)
                 message(teamText() + QStringLiteral(": ") + QString::number(fileStartNr),
                         QStringLiteral("Startnummer in der Datei weicht ab: Startnummer des Wettkampfs bleibt"));
             if (!inserted && m_options.teilnAction == 2) {
                 ++m_counts.TeamsChangedOrFound;
-                m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
                 return false;
             }
             if (inserted)
@@ -361,13 +220,13 @@ bool TMldImport::ImportTeamLine(const QString &line)
             }
         }
         failure = QStringLiteral("Staffel wurde nicht importiert");
-        // Who the team's runners are, before anything of the team is
-        // written: where the file gives the leg of a person it may still
-        // mean to another runner, the team line stays as it is, all of it.
-        LegPlan plan = planLegs(line, pos, legs, groups, inserted ? 0 : fld(t.teiln, "IdNr").AsInteger(), inserted);
+        // Who the team's runners are was decided before anything of the
+        // team is written: where the file gives the leg of a person it may
+        // still mean to another runner, the team line stays as it is, all
+        // of it.
+        LegPlan plan = legPlan(line, inserted ? 0 : fld(t.teiln, "IdNr").AsInteger(), inserted);
         if (!plan.displaced.isEmpty()) {
-            m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
-            reportDisplaced(plan.team.before, plan.displaced, teamText(),
+            reportDisplaced(*t.database, plan.persons(), plan.displaced, line.runnerTeam, teamText(),
                             [this](const QString &text, const QString &msg) { message(text, msg); });
             throw ELineFailed{};
         }
@@ -379,43 +238,49 @@ bool TMldImport::ImportTeamLine(const QString &line)
             fld(t.teiln, "StartNr").SetAsInteger(startNr);
         fld(t.teiln, "ClubNr").SetAsInteger(clubNr);
         fld(t.teiln, "KatNr").SetAsInteger(katNr);
-        if (!stBez.isEmpty()) {
-            checkLength(t.teiln, "StBez", stBez);
-            fld(t.teiln, "StBez").SetAsString(stBez);
+        if (!line.stBez.isEmpty()) {
+            checkLength(t.teiln, "StBez", line.stBez);
+            fld(t.teiln, "StBez").SetAsString(line.stBez);
         }
         // A value the file does not give (an empty column; an entry list
         // carries neither block, fee, flags nor free fields) is kept: what
         // the organiser typed stays when the file is read again.
         const bool listUpdate = m_options.xml && !inserted;
-        if (!block.isEmpty())
-            fld(t.teiln, "StBlock").SetAsInteger(SafeStrToInt(block));
-        if (!ak.isEmpty())
-            fld(t.teiln, "AKKen").SetAsBoolean(ak == QLatin1String("X"));
+        if (!line.block.isEmpty())
+            fld(t.teiln, "StBlock").SetAsInteger(SafeStrToInt(line.block));
+        if (!line.ak.isEmpty())
+            fld(t.teiln, "AKKen").SetAsBoolean(line.ak == QLatin1String("X"));
         for (int i = 0; i < 3; ++i) {
-            if (!nums[i].isEmpty())
-                t.teiln.FieldByName(QStringLiteral("Num%1").arg(i + 1)).SetAsInteger(SafeStrToInt(nums[i]));
+            if (!line.nums[i].isEmpty())
+                t.teiln.FieldByName(QStringLiteral("Num%1").arg(i + 1)).SetAsInteger(SafeStrToInt(line.nums[i]));
             // Text3 of an entry list is the entry's id, which a team found
             // takes only where its free field is not in use (below)
-            if (!texts[i].isEmpty() && !(listUpdate && i == 2))
-                t.teiln.FieldByName(QStringLiteral("Text%1").arg(i + 1)).SetAsString(texts[i]);
+            if (!line.texts[i].isEmpty() && !(listUpdate && i == 2))
+                t.teiln.FieldByName(QStringLiteral("Text%1").arg(i + 1)).SetAsString(line.texts[i]);
         }
-        if (!feeText.isEmpty() || inserted)
+        if (!line.feeText.isEmpty() || inserted)
             fld(t.teiln, "IstStartgeld").SetAsCurrency(fee);
-        if (!paid.isEmpty())
-            fld(t.teiln, "Bezahlt").SetAsBoolean(paid.toUpper() == QLatin1String("X"));
-        if (listUpdate && !entryId.isEmpty()) {
-            // the team keeps the entry's id, where its free field is not
-            // taken by something else
+        if (!line.paid.isEmpty())
+            fld(t.teiln, "Bezahlt").SetAsBoolean(line.paid.toUpper() == QLatin1String("X"));
+        if (listUpdate && !line.entryId.isEmpty()) {
+            // The team keeps the entry's id, where its free field is not
+            // taken by something else. An id of another entry of the list
+            // is an entry's id the team kept from an earlier list (the list
+            // gave the ids anew): it takes the entry's.
             const QString kept = fld(t.teiln, "Text3").AsString();
-            if (kept.isEmpty())
-                fld(t.teiln, "Text3").SetAsString(entryId);
-            else if (kept != entryId)
+            if (kept.isEmpty()) {
+                fld(t.teiln, "Text3").SetAsString(line.entryId);
+            } else if (kept != line.entryId && m_entryIdsOfFile.contains(kept)) {
+                fld(t.teiln, "Text3").SetAsString(line.entryId);
+                message(teamText() + QStringLiteral(": ") + kept + QStringLiteral(" -> ") + line.entryId,
+                        QStringLiteral("Id der Meldung einer anderen Meldung der Datei: Id der Meldung ersetzt"));
+            } else if (kept != line.entryId) {
                 message(teamText() + QStringLiteral(": ") + kept,
                         QStringLiteral("Freies Feld Text3 belegt: Id der Meldung nicht gespeichert"));
+            }
         }
         // a team the file leaves as it is is not written again
         const bool written = PostIfChanged(t.teiln);
-        m_matchedTeams.insert(fld(t.teiln, "IdNr").AsInteger());
         ++(inserted ? m_counts.TeamsInserted : m_counts.TeamsChangedOrFound);
         if (!written)
             ++m_counts.TeamsUnchanged;
@@ -423,7 +288,7 @@ bool TMldImport::ImportTeamLine(const QString &line)
         // the runners of the legs
         failure = QStringLiteral("Laeufer wurde nicht importiert");
         try {
-            importLegs(plan, legs, teamText(), inserted, failure);
+            importLegs(line, plan, teamText(), inserted, failure);
         } catch (const db::EDatabaseError &) {
             logDiscardedError("entry import: runner of a team line");
             m_pendingTeam = 0;
@@ -431,7 +296,7 @@ bool TMldImport::ImportTeamLine(const QString &line)
             cancelEdit(t.siTeiln);
             cancelEdit(t.teiln);
             ++m_counts.RunnerErrors;
-            message(line, failure);
+            message(line.text, failure);
         }
         return true;
     } catch (const ELineFailed &) {
@@ -440,7 +305,7 @@ bool TMldImport::ImportTeamLine(const QString &line)
     }
     cancelEdit(t.teiln);
     ++m_counts.TeamErrors;
-    message(line, failure);
+    message(line.text, failure);
     return false;
 }
 
@@ -517,79 +382,93 @@ QString TMldImport::legContent(const Leg &leg)
     return text;
 }
 
-QList<TRunnerPerson> TMldImport::teamPersons(int teamId)
+TMldImport::LegPlan TMldImport::legPlan(TeamLine &line, int teamId, bool inserted)
 {
-    Tables &t = *m_t;
-    if (!t.persons)
-        t.persons = loadAllTeamPersons(*t.database);
-    // a team read a second time in the run (a team file giving its start
-    // number twice) is read as it stands now
-    if (!t.persons->contains(teamId))
-        return loadTeamPersons(*t.database, teamId);
-    return t.persons->take(teamId);
-}
-
-TMldImport::LegPlan TMldImport::planLegs(const QString &line, int pos, int legs, int groups, int teamId, bool inserted)
-{
+    Plan &run = *m_plan;
     LegPlan plan;
-    plan.read = readLegs(line, pos, m_options.xml ? std::max(legs, groups) : legs);
-    if (inserted)
+    plan.read = line.legs;
+    plan.shared = &run.persons;
+    const int legs = line.category->legs;
+    if (line.decided && (inserted ? line.team <= 0 : teamId == line.team)) {
+        // decided with the whole file's runners
+        plan.teamId = teamId;
+        plan.matchOfLeg = QList<const TPersonMatch *>(line.runnerOfLeg.size(), nullptr);
+        for (int i = 0; i < line.runnerOfLeg.size(); ++i)
+            if (line.runnerOfLeg.at(i) >= 0)
+                plan.matchOfLeg[i] = &run.match.runners.at(line.runnerOfLeg.at(i));
+        plan.displaced = run.match.displaced.value(line.runnerTeam);
+        plan.placedShared = &run.placed;
         return plan;
-    TTeamPlacement &team = plan.team;
-    team.before = teamPersons(teamId);
-    // Who the file's runners are is decided for the whole team before a row
-    // is written: a runner the file names exactly is found before one it
-    // names by his family name alone, whatever their legs.
+    }
+    if (inserted)
+        return plan; // a new team of a line the plan did not read: newcomers
+    // A team read a second time (a team file giving its start number twice):
+    // its runners against the team as the lines before left it.
+    plan.teamId = teamId;
+    plan.local.emplace();
+    plan.local->LoadTeam(*m_t->database, teamId);
+    const TEventPersons &persons = *plan.local;
     QList<TFileRunner> runners;
-    QSet<int> givenLegs;
-    for (int leg = 1; leg <= legs; ++leg) {
+    QList<int> runnerOfLeg(legs, -1);
+    TFileTeam team;
+    team.legs = legs;
+    for (int leg = 1; leg <= legs && leg <= plan.read.size(); ++leg) {
         const Leg &l = plan.read.at(leg - 1);
-        const int own = team.onLeg(leg);
-        // a runner given by his id alone changes no other runner (below)
-        const bool keptById = l.idOnly && own >= 0 && team.before[own].dbId() != l.dbId && !team.before[own].nobody();
+        const int own = persons.OnLeg(teamId, leg);
+        const bool keptById = l.idOnly && own >= 0 && persons.at(own).dbId() != l.dbId && !persons.at(own).nobody();
         if (!l.use || keptById)
             continue;
-        givenLegs.insert(leg);
+        team.givenLegs.insert(leg);
         if (l.name.isEmpty() && l.vorname.isEmpty() && l.dbId.isEmpty())
             continue;
-        plan.runnerOfLeg.insert(leg, int(runners.size()));
-        runners.append({leg, l.name, l.vorname, l.dbId});
+        runnerOfLeg[leg - 1] = int(runners.size());
+        runners.append({teamId, leg, l.name, l.vorname, l.dbId});
     }
-    plan.matches = matchPersons(team.before, runners);
-    plan.displaced = displacedNamesakes(team.before, plan.matches, givenLegs, legs);
+    plan.localMatch = matchEventPersons(persons, runners, {{teamId, team}});
+    const TEventMatch &match = *plan.localMatch;
+    plan.matchOfLeg = QList<const TPersonMatch *>(legs, nullptr);
+    for (int leg = 1; leg <= legs; ++leg) {
+        const int i = runnerOfLeg.at(leg - 1);
+        if (i < 0)
+            continue;
+        plan.matchOfLeg[leg - 1] = &match.runners.at(i);
+        if (match.runners.at(i).person >= 0 && match.displaced.isEmpty())
+            plan.placedLocal.insert(match.runners.at(i).person);
+    }
+    plan.displaced = match.displaced.value(teamId);
     return plan;
 }
 
-void TMldImport::importLegs(LegPlan &plan, int legs, const QString &teamText, bool inserted, QString &failure)
+void TMldImport::importLegs(TeamLine &line, LegPlan &plan, const QString &teamText, bool inserted, QString &failure)
 {
     Tables &t = *m_t;
     const int teamId = fld(t.teiln, "IdNr").AsInteger();
+    const int legs = line.category->legs;
     m_female = femaleWord();
     const QList<Leg> &read = plan.read;
-    const auto legText = [&](int leg) {
-        return teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg);
-    };
-    TTeamPlacement &team = plan.team;
-    const QHash<int, int> &runnerOfLeg = plan.runnerOfLeg;
-    const QList<TPersonMatch> &matches = plan.matches;
-    // a runner beyond the legs of the team's category whom the file places
-    // on one of them
-    QSet<int> placedBeyond;
-    for (auto it = runnerOfLeg.cbegin(); it != runnerOfLeg.cend(); ++it) {
-        const int person = matches.at(it.value()).person;
-        if (person < 0 || team.before[person].leg <= legs)
-            continue;
-        placedBeyond.insert(person);
-        const int target = team.onLeg(it.key());
-        keepBeyondLegs(team.before[person], target >= 0 ? &team.before[target] : nullptr, legText);
-    }
-    listRemovedRunners(team.before, placedBeyond, legs, legText);
+    const TEventPersons &persons = plan.persons();
+    t.placement.SetTeamText(teamId, teamText);
+    const auto legText = [&](int leg) { return t.placement.LegText(teamId, leg); };
+    const auto shown = [](const Leg &l) { return (l.name + u' ' + l.vorname).trimmed(); };
+    // the persons of the team as they were
+    if (!inserted)
+        for (int p : persons.OfTeam(teamId))
+            t.placement.Meet(persons.at(p));
+    settleBeyondLegs(plan, teamId, legs, legText);
     // The runner rows of a new team are written with the line's values when
     // SyncTeilnSt makes them (the hook of the runner table), not made empty
-    // and changed after.
+    // and changed after; a runner of the file who is a person of the event
+    // brings her values.
     m_pendingLegs = read.mid(0, legs);
+    if (inserted)
+        for (int leg = 1; leg <= m_pendingLegs.size(); ++leg)
+            if (const TPersonMatch *m = plan.matchAt(leg); m && m->person >= 0)
+                m_pendingLegs[leg - 1].person = &persons.at(m->person);
     m_pendingTeam = inserted ? teamId : 0;
-    m_daten.SyncTeilnSt(t.teiln, t.teilnSt, legs);
+    // the leg sync has nothing to do for a team whose rows are its legs
+    // (as they stood when its runners were decided)
+    if (inserted || !legsComplete(persons, teamId, legs))
+        m_daten.SyncTeilnSt(t.teiln, t.teilnSt, legs);
     m_pendingTeam = 0;
     bool stopped = false;
     // the team's runner rows in leg order, found by key (a range on the
@@ -598,7 +477,7 @@ void TMldImport::importLegs(LegPlan &plan, int legs, const QString &teamText, bo
         const Leg &l = read.at(leg - 1);
         // a row the leg sync made for a leg the team did not have is a
         // changed runner row, whatever the file gives it
-        const bool made = !inserted && team.onLeg(leg) < 0;
+        const bool made = !inserted && plan.onLeg(leg) < 0;
         if (made && !l.use)
             ++m_counts.RunnersOfExistingTeams;
         if (!l.use) {
@@ -618,8 +497,28 @@ void TMldImport::importLegs(LegPlan &plan, int legs, const QString &teamText, bo
             continue;
         }
         failure = QStringLiteral("Laeufer wurde nicht importiert");
+        // the person on the leg before, and the person the file places there
+        const int own = plan.onLeg(leg);
+        const TPersonMatch *match = plan.matchAt(leg);
+        if (!inserted && !made && !l.idOnly && own >= 0 && match && match->person == own
+            && match->namesakes.isEmpty() && match->contradicted.isEmpty() && !legChanges(persons.at(own), l)) {
+            // the runner of the leg as the file gives him: nothing to write
+            const TRunnerPerson &p = persons.at(own);
+            t.placement.Keep(p);
+            t.placement.Given(p.rowId);
+            const int chip = readCard(l.chip);
+            if (chip > 0) {
+                const QString runner = legText(leg) + QStringLiteral(": ") + shown(l);
+                t.links.Add(chip, p.rowId, runner);
+                m_cards.Add(chip, runner);
+            }
+            ++m_counts.RunnersOfExistingTeams;
+            ++m_counts.RunnersUnchanged;
+            continue;
+        }
         if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
             break;
+        const int rowId = m_runnerFields->id->AsInteger();
         if (l.idOnly) {
             const QString idText = legText(leg) + QStringLiteral(": ") + l.dbId;
             if (!inserted && !takesRunnerById(t.teilnSt, l.dbId)) {
@@ -628,49 +527,49 @@ void TMldImport::importLegs(LegPlan &plan, int legs, const QString &teamText, bo
                 message(idText, QStringLiteral("Laeufer nur mit Id in der Datei: bisheriger Laeufer bleibt"));
                 ++m_counts.RunnersOfExistingTeams;
                 ++m_counts.RunnersUnchanged;
-                if (const int own = team.onLeg(leg); own >= 0)
-                    team.taken.insert(own);
+                if (own >= 0)
+                    t.placement.Keep(persons.at(own));
                 continue;
             }
             if (inserted || m_runnerFields->dbId->AsString() != l.dbId)
                 message(idText, QStringLiteral("Laeufer nur mit Id in der Datei: ohne Namen eingetragen"));
         }
-        // the person the file places on the leg
-        const int own = team.onLeg(leg);
         const TRunnerPerson *moved = nullptr;
         bool newcomer = false;
+        if (match && (!match->namesakes.isEmpty() || !match->contradicted.isEmpty()))
+            reportNamesakes(*t.database, persons, *match, teamId, legText(leg) + QStringLiteral(": ") + shown(l), l.dbId,
+                            [this](const QString &text, const QString &msg) { message(text, msg); });
         if (!inserted) {
-            const int index = runnerOfLeg.value(leg, -1);
-            const int found = index >= 0 ? matches.at(index).person : own;
-            if (index >= 0)
-                reportNamesakes(team.before, matches.at(index),
-                                legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed(), l.dbId,
-                                [this](const QString &text, const QString &msg) { message(text, msg); });
-            if (found >= 0) {
-                team.taken.insert(found);
-                if (found != own)
-                    moved = &team.before[found];
-            } else if (own >= 0 && !team.before[own].nobody()) {
+            const int found = match ? match->person : own;
+            if (found >= 0 && found != own)
+                moved = &persons.at(found);
+            else if (found < 0 && own >= 0 && !persons.at(own).nobody())
                 newcomer = true;
-            } else if (own >= 0) {
-                team.taken.insert(own); // nobody yet: the file names him
-            }
-            if (moved || newcomer)
-                team.replaced.insert(leg);
-            if (moved)
-                team.moves.append({found, leg});
+            if (own >= 0 && (moved || newcomer))
+                t.placement.Replace(persons.at(own), shown(l));
+            else if (own >= 0)
+                t.placement.Keep(persons.at(own)); // (nobody yet: the file names him)
+        } else if (m_pendingLegs.at(leg - 1).person) {
+            moved = m_pendingLegs.at(leg - 1).person;
         }
-        team.given.insert(leg);
+        if (moved)
+            t.placement.Move(*moved, rowId, teamId, leg);
+        t.placement.Given(rowId);
         const int chip = readCard(l.chip);
         if (chip < 0)
-            message(legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed() + QStringLiteral(": ") + l.chip,
+            message(legText(leg) + QStringLiteral(": ") + shown(l) + QStringLiteral(": ") + l.chip,
                     QStringLiteral("Chipnummer ist keine Zahl: nicht importiert"));
         // the card the person held before
-        const int held = moved ? moved->card() : newcomer || own < 0 ? -1 : team.before[own].card();
-        const int rowId = m_runnerFields->id->AsInteger();
+        const int held = moved ? moved->card() : newcomer || own < 0 ? -1 : persons.at(own).card();
         bool written = true;
         bool heldBack = inserted && m_pendingLegs.at(leg - 1).heldBack;
-        TMldGivenCard given{rowId, chip, held, legText(leg) + QStringLiteral(": ") + (l.name + u' ' + l.vorname).trimmed()};
+        // (the runner as the protocol names him, where a card needs it)
+        TMldGivenCard given{rowId, chip, held,
+                            chip > 0 || (moved && moved->card() > 0) ? legText(leg) + QStringLiteral(": ") + shown(l) : QString()};
+        // and the chip the person is registered with
+        given.registered = moved                 ? moved->value(PfRegistered)
+                           : newcomer || own < 0 ? QVariant()
+                                                 : persons.at(own).value(PfRegistered);
         if (m_pendingLegs.at(leg - 1).runnerId != rowId) {
             t.teilnSt.Edit();
             if (moved || newcomer)
@@ -710,15 +609,6 @@ void TMldImport::importLegs(LegPlan &plan, int legs, const QString &teamText, bo
         if (!inserted && !written && !made)
             ++m_counts.RunnersUnchanged;
     }
-    team.reportAfterRun(*t.database, t.adress, legs, legText, [this](const QString &text, const QString &msg) { message(text, msg); });
-    // the read-out of a person who left her row goes with her
-    departReadOuts(
-        team, t.links,
-        [&](int leg) {
-            return t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}) ? m_runnerFields->id->AsInteger()
-                                                                                            : -1;
-        },
-        [&](const TRunnerPerson &p) { return legText(p.leg) + QStringLiteral(": ") + (p.name + u' ' + p.vorname).trimmed(); });
     // runners of the file on legs the category does not have
     for (int leg = legs + 1; leg <= read.size(); ++leg) {
         const QString content = legContent(read.at(leg - 1));
@@ -728,52 +618,74 @@ void TMldImport::importLegs(LegPlan &plan, int legs, const QString &teamText, bo
     }
 }
 
-void TMldImport::listRemovedRunners(const QList<TRunnerPerson> &persons, const QSet<int> &placed, int legs,
-                                    const std::function<QString(int)> &legText)
+bool TMldImport::legsComplete(const TEventPersons &persons, int teamId, int legs)
 {
+    const QList<int> rows = persons.OfTeam(teamId);
+    if (rows.size() != legs)
+        return false;
+    for (int i = 0; i < rows.size(); ++i)
+        if (persons.at(rows.at(i)).leg != i + 1)
+            return false;
+    return true;
+}
+
+bool TMldImport::legChanges(const TRunnerPerson &p, const Leg &leg) const
+{
+    // as writeLeg writes the group: what it leaves empty stays; a value not
+    // stored yet (NULL) counts as a change
+    const auto number = [&](int field, int value) { return p.isNull(field) || p.value(field).toInt() != value; };
+    const auto flag = [&](int field, bool value) { return p.isNull(field) || p.value(field).toBool() != value; };
+    const int chip = readCard(leg.chip);
+    return (!leg.name.isEmpty() && leg.name != p.name) || (!leg.vorname.isEmpty() && leg.vorname != p.vorname)
+           || (isNumber(leg.year) && number(PfYear, leg.year.toInt() % 100))
+           || (!leg.sex.isEmpty() && flag(PfMale, leg.sex.toUpper() != m_female)) || (chip > 0 && chip != p.card())
+           || chip < 0 || (!leg.rented.isEmpty() && flag(PfRented, leg.rented == QLatin1String("X")))
+           || (!leg.dbId.isEmpty() && leg.dbId != p.dbId());
+}
+
+void TMldImport::settleBeyondLegs(const LegPlan &plan, int teamId, int legs, const std::function<QString(int)> &legText)
+{
+    Tables &t = *m_t;
+    if (teamId <= 0)
+        return;
+    const TEventPersons &persons = plan.persons();
     // The runners beyond the legs of the team's category go with the leg
     // sync (a category with fewer legs), with their addresses: each is
     // named with what was typed for him; his read-out is kept, linked to no
-    // runner.
-    for (int i = 0; i < persons.size(); ++i) {
-        const TRunnerPerson &p = persons[i];
-        if (p.leg <= legs || placed.contains(i))
+    // runner. One the file places elsewhere lets go of his address and
+    // read-out first: they go with him.
+    for (int p : persons.OfTeam(teamId)) {
+        const TRunnerPerson &person = persons.at(p);
+        if (person.leg <= legs)
             continue;
-        const QString name = (p.name + u' ' + p.vorname).trimmed();
-        const QString text = legText(p.leg) + QStringLiteral(": ") + (name.isEmpty() ? Translate(QStringLiteral("N.N.")) : name);
-        message(text + describePerson(*m_t->database, p), QStringLiteral("Laeufer entfernt: die Kategorie hat weniger Strecken"));
-        keepReadOut(p, -1, text);
+        if (plan.placed(p)) {
+            const int address = person.isNull(PfAddress) ? -1 : person.value(PfAddress).toInt();
+            if (address > 0 && t.teilnSt.Locate(QStringLiteral("IdNr"), person.rowId)) {
+                t.teilnSt.Edit();
+                fld(t.teilnSt, "AdressIdNr").SetAsInteger(-1);
+                t.teilnSt.Post();
+            }
+        } else {
+            const QString text = legText(person.leg) + QStringLiteral(": ")
+                                 + (person.shown().isEmpty() ? Translate(QStringLiteral("N.N.")) : person.shown());
+            message(text + describePerson(*t.database, person), QStringLiteral("Laeufer entfernt: die Kategorie hat weniger Strecken"));
+        }
+        t.placement.Removed(person, keepReadOut(person));
     }
 }
 
-void TMldImport::keepBeyondLegs(const TRunnerPerson &person, const TRunnerPerson *target,
-                                const std::function<QString(int)> &legText)
-{
-    Tables &t = *m_t;
-    // his address goes with his values to the row of his new leg
-    const int address = person.values[PfAddress].isNull() ? -1 : person.values[PfAddress].toInt();
-    if (address > 0 && t.teilnSt.Locate(QStringLiteral("IdNr"), person.rowId)) {
-        t.teilnSt.Edit();
-        fld(t.teilnSt, "AdressIdNr").SetAsInteger(-1);
-        t.teilnSt.Post();
-    }
-    // and his read-out
-    keepReadOut(person, target ? target->rowId : -1,
-                legText(person.leg) + QStringLiteral(": ") + (person.name + u' ' + person.vorname).trimmed());
-}
-
-void TMldImport::keepReadOut(const TRunnerPerson &person, int toRow, const QString &who)
+int TMldImport::keepReadOut(const TRunnerPerson &person)
 {
     Tables &t = *m_t;
     // out of the way of the leg sync, which deletes the row with what is
     // linked to it; placed at the end of the run
     if (person.readOut == 0 || !t.siTeiln.Locate(QStringLiteral("IdNr"), person.rowId))
-        return;
+        return 0;
     const int aside = ReadOutOffRow - person.rowId;
     t.siTeiln.Edit();
     fld(t.siTeiln, "IdNr").SetAsInteger(aside);
     t.siTeiln.Post();
-    t.links.Depart(person.readOut, aside, toRow, who);
+    return aside;
 }
 
 } // namespace rdesk

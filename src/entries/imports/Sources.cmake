@@ -3,9 +3,10 @@
 list(APPEND ENTRIES_SOURCES
   imports/XMLIOFEntryRelay.cpp imports/XMLIOFEntryRelay.h
   imports/MldImportFiles.cpp imports/MldImportFiles.h
+  imports/EntryMatcher.cpp imports/EntryMatcher.h
   imports/MldImportRows.cpp imports/MldImportRows.h
   imports/MldImportLines.cpp imports/MldImportLines.h
-  imports/MldImportTeamLines.cpp
+  imports/MldImportPlan.cpp imports/MldImportTeamLines.cpp
   imports/MldImportRunners.cpp imports/MldImportRunners.h
   imports/MldImportFormBase.cpp imports/MldImportFormBase.h
   imports/RlyMldImport.cpp imports/RlyMldImport.h imports/RlyMldImport.ui

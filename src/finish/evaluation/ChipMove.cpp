@@ -145,6 +145,15 @@ void leaveLeg(TEvalTables &t, int teamId, int leg, const TCardOnLeg &card)
             if (TimeOf(t.Teiln, next) != MassStartMarker && !(restart > 0 && restart == leg + 1))
                 t.Teiln.FieldByName(next).SetAsInteger(NoTime);
         }
+        // A card read holds back the changeover into a leg whose finish lies
+        // before it; with that finish gone the leg starts at the finish of
+        // the leg before.
+        if (leg > 1 && restart != leg) {
+            const QString start = QStringLiteral("Start%1").arg(leg);
+            const WKZeit before = TimeOf(t.Teiln, QStringLiteral("Ziel%1").arg(leg - 1));
+            if (TimeOf(t.Teiln, start) == NoTime && IsValidTime(before))
+                t.Teiln.FieldByName(start).SetAsInteger(before);
+        }
     }
     t.Teiln.Post();
 }

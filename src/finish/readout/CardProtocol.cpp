@@ -137,6 +137,17 @@ TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, cons
     }
     for (const TRejudgedLeg &moved : rejudged)
         p.Warnings << Blanks + RejudgedLegText(s, moved);
+    // a card gives no leg a start after its finish: the next leg's start
+    // stayed where its finish lies before this one
+    if (leg >= 1 && leg < MaxLegs && IsValidTime(finish)) {
+        const db::Field &next = t.Teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg + 1));
+        if (!next.IsNull() && IsValidTime(next.AsInteger()) && next.AsInteger() < finish) {
+            p.Warnings << Blanks
+                              + Translate(QStringLiteral("+++ Die naechste Strecke hat eine Zielzeit vor dieser: ihre Startzeit "
+                                                         "bleibt. Bitte diese Staffel sofort ueberpruefen!"));
+            p.Sound = TProtocolSound::Warning;
+        }
+    }
     if (leg >= 1 && leg < MaxLegs) {
         const db::Field &next = t.Teiln.FieldByName(QStringLiteral("Start%1").arg(leg + 1));
         if (!next.IsNull() && next.AsInteger() == MassStartMarker)

@@ -7,6 +7,11 @@ namespace rdesk {
 
 namespace {
 
+bool isFinishRuleTime(WKZeit t)
+{
+    return t < NoTime;
+}
+
 // The next runner's start is left alone when it is the mass-start marker or
 // the start of a restart leg (a pursuit start the restart computation
 // writes): every writer keeps to this.
@@ -120,12 +125,24 @@ std::vector<TRejudgedLeg> WriteFinishRuleResult(db::Table &teiln, const TFinishR
         teiln.FieldByName(QStringLiteral("Ziel%1").arg(rule.Leg)).SetAsInteger(r.Ziel);
     if (!r.WriteNextStart)
         return {};
-    teiln.FieldByName(QStringLiteral("Start%1").arg(rule.Leg + 1)).SetAsInteger(r.NextStart);
+    db::Field &nextStart = teiln.FieldByName(QStringLiteral("Start%1").arg(rule.Leg + 1));
+    const QVariant before = nextStart.Value();
+    nextStart.SetAsInteger(r.NextStart);
     // The next runner starts elsewhere now: an SI-card 5 finish of his (and
     // of those after him) is placed against it again.
     if (r.NextStart == rule.NextStart)
         return {};
-    return RejudgeSi5Finishes(teiln, rule.Leg + 1, timing);
+    std::vector<TRejudgedLeg> rejudged = RejudgeSi5Finishes(teiln, rule.Leg + 1, timing);
+    // A card read never gives a leg a start after its finish: where the next
+    // leg has a finish before this one (typed, or another runner's card: a
+    // card read for the wrong leg), its start stays. (A finish placed against
+    // the start again lies after it; one that stays did not move, so nothing
+    // after it moved either.)
+    const db::Field &nextFinish = teiln.FieldByName(QStringLiteral("Ziel%1").arg(rule.Leg + 1));
+    if (rule.Writer == TFinishWriter::CardArrival && isFinishRuleTime(r.NextStart) && !nextFinish.IsNull()
+        && isFinishRuleTime(nextFinish.AsInteger()) && nextFinish.AsInteger() < r.NextStart)
+        nextStart.SetValue(before);
+    return rejudged;
 }
 
 } // namespace rdesk

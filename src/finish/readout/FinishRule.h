@@ -17,7 +17,9 @@
 //   category's last. Then Ziel n := the card's finish and Start n+1 := the
 //   same time while n < 10 (bounded by 10, not by the category's legs: on
 //   the last leg of a shorter category the unused next start is written
-//   too). Otherwise neither is written.
+//   too), except where the next leg has a finish before it: a card read
+//   never gives a leg a start after its finish (`WriteFinishRuleResult`
+//   leaves that start). Otherwise neither is written.
 // - CardEvaluation (saving an evaluated card, and the save of a runner a
 //   chip move gave a card): the finish comes from the card only with
 //   UseFinish on and FinishType 0, after a chip move by the card arrival's

@@ -1,8 +1,8 @@
 // What was typed for a runner belongs to the person, not to the leg row: a
 // file read again that keeps a runner on his leg, moves him to another leg,
-// exchanges him with a team mate, moves him to another team or replaces him
-// by a newcomer leaves each typed value with its person or names it in the
-// protocol, never gives it to another. A card another runner of the event
+// exchanges him with a team mate, moves him to another team (where he keeps
+// his values) or replaces him by a newcomer leaves each typed value with its
+// person or names it in the protocol, never gives it to another. A card another runner of the event
 // holds stays his, said with both runners.
 
 #include "ImportWindowFixture.h"
@@ -110,8 +110,8 @@ protected:
 };
 
 // For every typed value and every kind of file: the value is on the leg of
-// its person, a newcomer's leg holds none, and a person the file takes out
-// of his team is named with his card.
+// its person wherever in the event the file places him, a newcomer's leg
+// holds none, and a person the file places nowhere is named with his card.
 TEST_F(PersonValues, ATypedValueStaysWithItsPersonOrIsNamed)
 {
     const QStringList alt{"Alt1", "Alt2", "Alt3"}, sechs{"Sechs1", "Sechs2", "Sechs3"};
@@ -151,20 +151,19 @@ TEST_F(PersonValues, ATypedValueStaysWithItsPersonOrIsNamed)
                 for (int leg = 1; leg <= 3; ++leg) {
                     const QString name = names.at(leg - 1);
                     EXPECT_EQ(runner(startNr, leg, "Name"), name) << shown(run);
-                    // the person's own values where he was in this team
-                    // before, else none
+                    // the person's own values wherever the file places him
+                    // in the event, a newcomer's none
                     const int n = personOf(name);
-                    const bool own = n >= first && n < first + 3;
                     const QList<Typed> typed = typedFor(n);
                     for (int i = 0; i < typed.size(); ++i)
-                        EXPECT_EQ(runner(startNr, leg, typed[i].field), own ? typed[i].shown : untyped().at(i))
+                        EXPECT_EQ(runner(startNr, leg, typed[i].field), n > 0 ? typed[i].shown : untyped().at(i))
                             << startNr << ", leg " << leg << ' ' << name.toStdString() << ": " << typed[i].field;
                 }
-                // each person of the team whom the file does not place in it
-                // is named with his card
+                // each person of the team whom the file places nowhere in
+                // the event is named with his card
                 for (int n = first; n < first + 3; ++n) {
                     const QString name = (n <= 3 ? QStringLiteral("Alt%1") : QStringLiteral("Sechs%1")).arg((n - 1) % 3 + 1);
-                    const bool gone = !names.contains(name);
+                    const bool gone = !c.five.contains(name) && !c.six.contains(name);
                     EXPECT_EQ(hasRow(run.rows, QStringLiteral("%1 Vor, %2 %3").arg(name, Translate("Chip")).arg(100000 + n),
                                      QStringLiteral("Laeufer nicht mehr in der Staffel: seine Angaben geloescht")),
                               gone)

@@ -1,39 +1,54 @@
 #pragma once
 // Who a runner of a file is, decided as the desk relies on it, apart from
-// the import's own code: the oracle of the re-read scenarios.
+// the import's own code: the oracle of the re-read scenarios. A person is
+// one person in the whole event.
 //
 // Names compare without regard to letter case and blanks around them, cut to
-// their fields (family name 24, given name 16 characters), with the German
-// transliteration folded (ä = ae, ö = oe, ü = ue, ß = ss); ids cut to theirs
-// (10). A runner of the file is a stored person of his team by
-//   1. the whole name, whatever ids the two have;
-//   2. the same id, where the family or the given name agrees (an id whose
+// their fields (family name 24, given name 16 characters); ids cut to theirs
+// (10). The spelling the event stores decides first: a name written as
+// other systems write it (ä ae, ö oe, ü ue, ß ss, ø oe, æ ae, å aa: "Müller"
+// as "Mueller") finds a person only where no person of that spelling is
+// still to be found. A runner of the file is a stored person by
+//   1. the whole name as she is spelled, whatever ids the two have;
+//   2. the whole name as other systems write it;
+//   3. the same id, where the family or the given name agrees (an id whose
 //      two names both differ from the person's is no identity: another
 //      person has it by chance, and a protocol row names it);
-//   3. the family name where one side gives no given name: on the runner's
-//      own leg whatever the ids, on another leg where the ids do not differ.
-// Within each, the person on the runner's own leg first, then one on another
-// leg where she is the only one he fits and he the only runner fitting her.
-// Where two persons fit one runner, or two runners one person, equally well
-// the file cannot tell: the runner takes nobody's values, and those persons
-// keep theirs.
+//   4. the family name (spelled, then as other systems write it) where one
+//      side gives no given name, whatever ids two systems gave her.
+// Within each, persons of the runner's own team before persons of other
+// teams, the person on his own leg first, then one on another leg where she
+// is the only one he fits and he the only runner fitting her. A person of
+// another team is found only where the file frees her: it reads her team,
+// gives her leg to another runner (or her team's category drops it), and no
+// runner of her team fits her. Two runners who fit one person by her id or
+// her family name take nothing of hers, whatever their legs; where two
+// persons fit one runner alike, or two runners one person, the file cannot
+// tell: the runner takes nobody's values, and those persons keep theirs
+// (where the file gives the leg of such a person to another runner, her
+// team's rows cannot hold everyone: the team stays as it was).
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 
+#include <climits>
 #include <utility>
 
 namespace rdesk::test::reread {
 
-// A name (or id) as the comparison sees it.
+// A name as the desk spells it, and as other systems write it.
+inline QString spelled(const QString &text, int width)
+{
+    return text.trimmed().left(width).toLower();
+}
 inline QString folded(const QString &text, int width)
 {
-    QString t = text.trimmed().left(width).toLower();
-    t.replace(QStringLiteral("ä"), QStringLiteral("ae"));
-    t.replace(QStringLiteral("ö"), QStringLiteral("oe"));
-    t.replace(QStringLiteral("ü"), QStringLiteral("ue"));
-    t.replace(QStringLiteral("ß"), QStringLiteral("ss"));
+    QString t = spelled(text, width);
+    for (const auto &[letter, written] : {std::pair{"ä", "ae"}, {"ö", "oe"}, {"ü", "ue"}, {"ß", "ss"}, {"ø", "oe"},
+                                          {"æ", "ae"}, {"å", "aa"}})
+        t.replace(QString::fromUtf8(letter), QLatin1String(written));
     return t;
 }
 inline QString idKey(const QString &id)
@@ -41,19 +56,27 @@ inline QString idKey(const QString &id)
     return id.trimmed().left(10);
 }
 
-// A stored person of the team and a runner the file gives for a leg.
+// A stored person of the event (her team's id and her leg) and a runner the
+// file gives (the team the file reads him into, his leg).
 struct KnownRunner
 {
-    int person = 0, leg = 0;
+    int person = 0, team = 0, leg = 0;
     QString family, given, id;
 };
 struct FileRunner
 {
-    int leg = 0;
+    int team = 0, leg = 0;
     QString family, given, id;
 };
+// A stored team the file reads: the legs it gives a runner, and the legs its
+// category keeps.
+struct ReadTeam
+{
+    QSet<int> given;
+    int legs = INT_MAX;
+};
 
-enum class Tier { Name, Id, Family, None };
+enum class Tier { Name, Folded, Id, Family, FoldedFamily, None };
 
 inline bool namesAgree(const KnownRunner &k, const FileRunner &r)
 {
@@ -63,17 +86,20 @@ inline bool namesAgree(const KnownRunner &k, const FileRunner &r)
 
 inline Tier fit(const KnownRunner &k, const FileRunner &r)
 {
-    const QString kf = folded(k.family, 24), rf = folded(r.family, 24);
-    const QString kg = folded(k.given, 16), rg = folded(r.given, 16);
     const QString ki = idKey(k.id), ri = idKey(r.id);
-    const bool family = !rf.isEmpty() && kf == rf;
-    const bool bothIds = !ki.isEmpty() && !ri.isEmpty();
-    if (family && kg == rg)
+    const bool sameId = !ki.isEmpty() && ki == ri;
+    if (spelled(r.family, 24).isEmpty() && spelled(r.given, 16).isEmpty())
+        return sameId ? Tier::Id : Tier::None;
+    const bool family = !spelled(r.family, 24).isEmpty() && spelled(k.family, 24) == spelled(r.family, 24);
+    const bool foldedFamily = !folded(r.family, 24).isEmpty() && folded(k.family, 24) == folded(r.family, 24);
+    if (family && spelled(k.given, 16) == spelled(r.given, 16))
         return Tier::Name;
-    if (bothIds && ki == ri && namesAgree(k, r))
+    if (foldedFamily && folded(k.given, 16) == folded(r.given, 16))
+        return Tier::Folded;
+    if (sameId && namesAgree(k, r))
         return Tier::Id;
-    if (family && (kg.isEmpty() || rg.isEmpty()) && (k.leg == r.leg || !bothIds || ki == ri))
-        return Tier::Family;
+    if (folded(k.given, 16).isEmpty() || folded(r.given, 16).isEmpty())
+        return family ? Tier::Family : foldedFamily ? Tier::FoldedFamily : Tier::None;
     return Tier::None;
 }
 
@@ -85,82 +111,156 @@ inline bool contradicts(const KnownRunner &k, const FileRunner &r)
 
 struct Identity
 {
-    QList<int> person;                       // per runner: the stored person, 0 nobody of the team, -1 untold
+    QList<int> person;                       // per runner: the stored person, 0 nobody of the event, -1 untold
     QSet<int> untold;                        // persons the file cannot tell apart from another
     QList<std::pair<int, int>> contradicted; // runner index and person: the same id, both names differ
+    QSet<int> stays;                         // teams whose rows cannot hold everyone: they stay as they were
 };
 
 // `untoldTaken`: a person the file cannot tell at one tier is no longer
 // found at a later one (the rule leaves it open; the oracle accepts both).
-inline Identity identify(const QList<KnownRunner> &known, const QList<FileRunner> &runners, bool untoldTaken)
+inline Identity identify(const QList<KnownRunner> &known, const QList<FileRunner> &runners,
+                         const QHash<int, ReadTeam> &read, bool untoldTaken)
 {
+    // whether the file gives a person's leg to a runner, or drops it
+    const auto leaves = [&](const KnownRunner &k) {
+        const auto t = read.constFind(k.team);
+        return t != read.constEnd() && (t->given.contains(k.leg) || k.leg > t->legs);
+    };
+    // how each runner fits each person, and the persons some runner of
+    // their own team fits
+    QList<QList<Tier>> fits(runners.size());
+    QSet<int> claimed;
+    for (int i = 0; i < runners.size(); ++i)
+        for (int k = 0; k < known.size(); ++k) {
+            fits[i] << fit(known[k], runners[i]);
+            if (runners[i].team == known[k].team && fits[i][k] != Tier::None)
+                claimed.insert(k);
+        }
+    QSet<int> stays;
     Identity id;
-    id.person = QList<int>(runners.size(), 0);
-    QList<bool> settled(runners.size(), false);
-    QSet<int> taken; // indices into known
-    QSet<int> untold;
-    const auto free = [&](int k) { return !taken.contains(k) && !(untoldTaken && untold.contains(k)); };
-    for (const Tier tier : {Tier::Name, Tier::Id, Tier::Family}) {
-        // the person on the runner's own leg
-        for (int i = 0; i < runners.size(); ++i) {
-            if (settled[i])
-                continue;
-            for (int k = 0; k < known.size(); ++k) {
-                if (known[k].leg == runners[i].leg && free(k) && fit(known[k], runners[i]) == tier) {
-                    id.person[i] = known[k].person;
-                    settled[i] = true;
+    for (;;) {
+        id = Identity();
+        id.person = QList<int>(runners.size(), 0);
+        QList<bool> settled(runners.size(), false);
+        for (int i = 0; i < runners.size(); ++i)
+            settled[i] = stays.contains(runners[i].team);
+        QSet<int> taken; // indices into known
+        QSet<int> untold;
+        const auto free = [&](int k) { return !taken.contains(k) && !(untoldTaken && untold.contains(k)); };
+        const auto released = [&](int k) { return !stays.contains(known[k].team) && leaves(known[k]) && !claimed.contains(k); };
+        QList<int> untoldRunners; // runners the file cannot tell, of every tier
+        QList<QList<int>> namesakesOf(runners.size());
+        for (const Tier tier : {Tier::Name, Tier::Folded, Tier::Id, Tier::Family, Tier::FoldedFamily}) {
+            // the persons a runner may be at this tier: of his team, else
+            // those the file frees from theirs
+            const auto candidates = [&](int i) {
+                QList<int> own, other;
+                for (int k = 0; k < known.size(); ++k) {
+                    if (!free(k) || fits[i][k] != tier)
+                        continue;
+                    if (known[k].team == runners[i].team)
+                        own << k;
+                    else if (released(k))
+                        other << k;
+                }
+                return own.isEmpty() ? other : own;
+            };
+            const auto fitters = [&](int k) {
+                int n = 0;
+                for (int j = 0; j < runners.size(); ++j)
+                    n += !settled[j] && candidates(j).contains(k) ? 1 : 0;
+                return n;
+            };
+            QList<int> untoldNow;
+            const auto cannotTell = [&](int i, const QList<int> &c) {
+                id.person[i] = -1;
+                settled[i] = true;
+                untoldNow << c;
+                namesakesOf[i] = c;
+                untoldRunners << i;
+            };
+            if (tier == Tier::Id || tier == Tier::Family || tier == Tier::FoldedFamily) {
+                // two who fit one take nothing of hers
+                QList<std::pair<int, QList<int>>> shared;
+                for (int i = 0; i < runners.size(); ++i) {
+                    if (settled[i])
+                        continue;
+                    const QList<int> c = candidates(i);
+                    for (int k : c)
+                        if (fitters(k) > 1) {
+                            shared.append({i, c});
+                            break;
+                        }
+                }
+                for (const auto &[i, c] : shared)
+                    cannotTell(i, c);
+                for (int k : std::as_const(untoldNow))
                     taken.insert(k);
-                    break;
+            }
+            // the person on the runner's own leg
+            for (int i = 0; i < runners.size(); ++i) {
+                if (settled[i])
+                    continue;
+                for (int k : candidates(i)) {
+                    if (known[k].team == runners[i].team && known[k].leg == runners[i].leg) {
+                        id.person[i] = known[k].person;
+                        settled[i] = true;
+                        taken.insert(k);
+                        break;
+                    }
                 }
             }
-        }
-        // then one on another leg, where each is the other's only fit
-        const auto candidates = [&](int i) {
-            QList<int> found;
-            for (int k = 0; k < known.size(); ++k)
-                if (free(k) && fit(known[k], runners[i]) == tier)
-                    found << k;
-            return found;
-        };
-        for (bool more = true; more;) {
-            more = false;
+            // then one on another leg, where each is the other's only fit
+            for (bool more = true; more;) {
+                more = false;
+                for (int i = 0; i < runners.size(); ++i) {
+                    if (settled[i])
+                        continue;
+                    const QList<int> c = candidates(i);
+                    if (c.size() != 1 || fitters(c[0]) != 1)
+                        continue;
+                    id.person[i] = known[c[0]].person;
+                    settled[i] = more = true;
+                    taken.insert(c[0]);
+                }
+            }
+            // the rest the file cannot tell
             for (int i = 0; i < runners.size(); ++i) {
                 if (settled[i])
                     continue;
                 const QList<int> c = candidates(i);
-                if (c.size() != 1)
-                    continue;
-                int rivals = 0;
-                for (int j = 0; j < runners.size(); ++j)
-                    rivals += !settled[j] && j != i && fit(known[c[0]], runners[j]) == tier ? 1 : 0;
-                if (rivals > 0)
-                    continue;
-                id.person[i] = known[c[0]].person;
-                settled[i] = more = true;
-                taken.insert(c[0]);
+                if (!c.isEmpty())
+                    cannotTell(i, c);
+            }
+            for (int k : std::as_const(untoldNow)) {
+                untold.insert(k);
+                taken.insert(k);
             }
         }
-        // the rest the file cannot tell
-        QList<int> untoldNow;
-        for (int i = 0; i < runners.size(); ++i) {
-            if (settled[i])
-                continue;
-            const QList<int> c = candidates(i);
-            if (c.isEmpty())
-                continue;
-            id.person[i] = -1;
-            settled[i] = true;
-            untoldNow << c;
-        }
-        for (int k : untoldNow) {
-            untold.insert(k);
+        // a team that would lose a person the file may still mean stays, and
+        // so does the team of the runner who may be her
+        QSet<int> more = stays;
+        for (int i : std::as_const(untoldRunners))
+            for (int k : std::as_const(namesakesOf[i]))
+                if (leaves(known[k])) {
+                    more.insert(known[k].team);
+                    more.insert(runners[i].team);
+                }
+        for (int k : std::as_const(untold))
             id.untold.insert(known[k].person);
-        }
+        if (more == stays)
+            break;
+        stays = more;
     }
-    for (int i = 0; i < runners.size(); ++i)
+    id.stays = stays;
+    for (int i = 0; i < runners.size(); ++i) {
+        if (stays.contains(runners[i].team))
+            continue;
         for (const KnownRunner &k : known)
-            if (contradicts(k, runners[i]))
+            if (k.team == runners[i].team && contradicts(k, runners[i]))
                 id.contradicted.append({i, k.person});
+    }
     return id;
 }
 

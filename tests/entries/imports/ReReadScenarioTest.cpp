@@ -1,36 +1,49 @@
 // Seeded scenarios of a file read again: a random event with values typed on
-// random runners (some with a stored card read-out, some named with umlauts),
-// a file made of the stored state by random changes, read through the team
-// window (entry list, team file) or the runner window (runner file, entry
-// list), then once more unchanged, then with the same runners through the
-// other window. The changes: legs exchanged or rotated; runners moved to
-// another team or replaced, also runners whose card was read out; newcomers
+// random runners (some with a stored card read-out, some named with umlauts,
+// some legs with a finish), a file made of the stored state by random
+// changes, read through the team window (entry list, team file) or the runner
+// window (runner file, entry list), then once more unchanged, then with the
+// same runners through the other window. The changes: legs exchanged or
+// rotated; runners moved to another team or replaced, also runners whose
+// card was read out; two teams exchanging runners without cards; newcomers
 // named like another team's runner; namesakes with and without given names;
-// spelling corrected with and without an id; names transliterated ("Müller",
-// "Mueller") or in capitals; ids of another system; an id given to another
-// name (a newcomer, a team mate, two runners' ids swapped, the other system's
-// id equal by chance); the family name alone with another system's id; two
-// runners of the file by a family name one stored person fits; a team moved
-// to a category with fewer or more legs, also one the list does not name by
-// its entry id; entry ids changed, left out, swapped between teams or on two
-// entries; cards swapped between teams or given to a runner who holds none;
-// legs left out. Now and then another desk takes the event file's write lock
-// before the runner window's last step (the read-outs it links).
+// folded twins ("Müller Jan" and "Mueller Jan") in one team and in two
+// clubs, exchanged, one leaving, or both written folded; spelling corrected
+// with and without an id; names transliterated ("Müller", "Mueller",
+// "Ørsted", "Oersted") or in capitals; ids of another system; an id given to
+// another name (a newcomer, a team mate, two runners' ids swapped, the other
+// system's id equal by chance); two runners of the file fitting one person
+// by her id, one on her leg; the family name alone with another system's id;
+// two runners of the file by a family name one stored person fits; a team
+// moved to a category with fewer or more legs, also one the list does not
+// name by its entry id; designation and category changed together for a
+// team read from a team file; entry ids changed, left out, swapped between
+// teams (also with a team renamed and moved) or on two entries; teams read
+// from a team file whose start numbers were drawn again, and the entry
+// system's own start numbers; cards swapped between teams or given to a
+// runner who holds none; legs left out. Now and then another desk takes the
+// event file's write lock before the runner window's last step (the
+// read-outs it links).
 //
 // The oracle (ReReadOracle.h) decides from the file and what was typed who
-// each runner of the file is, not from the import's code, and asks after each
-// read: every person the file places, or leaves where she is, holds every
-// value the file does not give anew on her row (a value deleted from her is a
-// fault whatever the protocol says); no typed value stands on the row of
-// another person; a person the file places nowhere in her team loses her
-// values only with a row naming them; a card read-out stays with the person
-// whose card it read (or goes with the card the file gives another, or is
-// unlinked with a row); an id the names contradict, and runners the file
-// cannot tell apart, are rows, their persons keep their values (or the team
-// stays as it was, with a row, where its rows cannot hold everyone); no team
-// is made twice; the count rows equal the rows the read changed; no address
-// or read-out link points at nothing and a card on two runners is named; the
-// second read, and the other window, write no row.
+// each runner of the file is among the persons of the whole event, not from
+// the import's code, and which stored team each team of the file is (a list
+// by the runners of its club it names, else by its entry id, class and
+// designation, start number; a team file and a runner file by start
+// number). It asks after each read: every person the file places, or leaves
+// where she is, holds every value the file does not give anew on her row
+// (a value deleted from her is a fault whatever the protocol says); no typed
+// value stands on the row of another person; a person the file places
+// nowhere in the event loses her values only with a row naming them; a card
+// read-out stays with the person whose card it read (or goes with the card
+// the file gives another, or is unlinked with a row); an id the names
+// contradict, and runners the file cannot tell apart, are rows, their
+// persons keep their values (or the team stays as it was, with a row, where
+// its rows cannot hold everyone); a leg with a finish or a read-out that
+// gets another runner is a row; no team is made twice; the count rows equal
+// the rows the read changed; no address or read-out link points at nothing
+// and a card on two runners is named; the second read, and the other
+// window, write no row.
 //
 // RDESK_IMPORT_SCENARIOS sets the number of scenarios (default 200),
 // RDESK_IMPORT_SEED the first seed.
@@ -103,8 +116,9 @@ struct Slot
 struct Team
 {
     int id = 0, startNr = 0, club = 0, kat = 0;
-    QString bez, entryId;
+    QString bez, entryId; // entryId empty: a team read from a team file
     QList<Slot> legs;
+    QList<int> finish; // Ziel of each leg (0: none)
 };
 
 // A runner the file gives for a leg, as the file writes him; `who` is the
@@ -121,8 +135,8 @@ struct FileTeam
 {
     int team = 0; // index into the teams
     int kat = 0;
-    QString entryId;
-    bool bib = false; // an entry list gives the team's start number
+    QString entryId, bez;
+    int bib = 0; // the start number an entry list gives the team (0: none)
     QList<Entry> legs;
 };
 
@@ -150,10 +164,11 @@ QString pad(int n)
 // transliteration written with umlauts.
 QString transliterated(QString text)
 {
-    static const QRegularExpression umlauts(QStringLiteral("[äöüßÄÖÜ]"));
+    static const QRegularExpression umlauts(QStringLiteral("[äöüßÄÖÜøæåØÆÅ]"));
     if (text.contains(umlauts)) {
         for (const auto &[from, to] : {std::pair{"ä", "ae"}, {"ö", "oe"}, {"ü", "ue"}, {"ß", "ss"}, {"Ä", "Ae"},
-                                       {"Ö", "Oe"}, {"Ü", "Ue"}})
+                                       {"Ö", "Oe"}, {"Ü", "Ue"}, {"ø", "oe"}, {"æ", "ae"}, {"å", "aa"}, {"Ø", "Oe"},
+                                       {"Æ", "Ae"}, {"Å", "Aa"}})
             text.replace(QString::fromUtf8(from), QLatin1String(to));
         return text;
     }
@@ -282,8 +297,8 @@ protected:
                     p.family = QStringLiteral("Fam") + pad(p.id);
                     p.given = QStringLiteral("Vor") + pad(p.id);
                     if (chance(15)) {
-                        static const char *const families[] = {"Müller", "Mueller", "Strauß", "Strauss"};
-                        p.family = QString::fromUtf8(families[random(4)]) + pad(p.id);
+                        static const char *const families[] = {"Müller", "Mueller", "Strauß", "Strauss", "Ørsted", "Åberg"};
+                        p.family = QString::fromUtf8(families[random(6)]) + pad(p.id);
                         p.given = QString::fromUtf8(chance(50) ? "Jörg" : "Joerg") + pad(p.id);
                     }
                     if (chance(60))
@@ -306,6 +321,10 @@ protected:
                 }
                 team.legs.append(slot);
             }
+            // after the race: legs with a finish
+            const bool ran = chance(30);
+            for (int leg = 0; leg < team.legs.size(); ++leg)
+                team.finish << (ran && chance(70) ? 40000 + 3000 * leg + random(1000) : 0);
             s.teams.append(team);
         }
         return s;
@@ -324,9 +343,13 @@ protected:
             addClub(c, QStringLiteral("Ort%1").arg(c), QStringLiteral("C%1").arg(c));
         int runnerId = 0;
         for (const Team &team : s.teams) {
-            add(QStringLiteral("Teiln"), {{QStringLiteral("IdNr"), team.id}, {QStringLiteral("StartNr"), team.startNr},
-                                          {QStringLiteral("KatNr"), team.kat}, {QStringLiteral("ClubNr"), team.club},
-                                          {QStringLiteral("StBez"), team.bez}, {QStringLiteral("Text3"), team.entryId}});
+            QVariantMap row{{QStringLiteral("IdNr"), team.id},   {QStringLiteral("StartNr"), team.startNr},
+                            {QStringLiteral("KatNr"), team.kat}, {QStringLiteral("ClubNr"), team.club},
+                            {QStringLiteral("StBez"), team.bez}, {QStringLiteral("Text3"), team.entryId}};
+            for (int leg = 1; leg <= team.finish.size(); ++leg)
+                if (team.finish.at(leg - 1) > 0)
+                    row.insert(QStringLiteral("Ziel%1").arg(leg), team.finish.at(leg - 1));
+            add(QStringLiteral("Teiln"), row);
             for (int leg = 1; leg <= team.legs.size(); ++leg) {
                 const Slot &slot = team.legs.at(leg - 1);
                 QVariantMap v{{QStringLiteral("IdNr"), ++runnerId}, {QStringLiteral("StIdNr"), team.id}, {QStringLiteral("LNr"), leg}};
@@ -385,34 +408,52 @@ protected:
     bool lists() const { return m_path == Path::TeamList || m_path == Path::RunnerList; }
     bool runners() const { return m_path == Path::RunnerFile || m_path == Path::RunnerList; }
 
-    // The file of the stored state, then changed at random.
+    // The file of the stored state, then changed at random. An entry list
+    // names each team so that the file can tell which it is (the team of its
+    // club whose runners it names, else the one keeping its entry id, of its
+    // class and designation, of its start number): changes after which it
+    // cannot are drawn again (some change the event: it is made anew each
+    // time), and after a few tries the file stays as the event is.
     void makeFile(Scenario &s)
     {
-        const bool bibs = lists() && chance(40);
-        for (int t = 0; t < s.teams.size(); ++t) {
-            if (chance(15) && (!s.file.isEmpty() || t + 1 < s.teams.size()))
-                continue; // a team the file does not give (one at least it gives)
-            const Team &team = s.teams.at(t);
-            FileTeam f{t, team.kat, team.entryId, bibs, {}};
-            for (const Slot &slot : team.legs) {
-                Entry e = entryOf(s, slot);
-                // an entry list and a runner file leave out a leg now and then
-                e.omitted = (runners() || lists()) && chance(slot.person == 0 ? 50 : 5);
-                f.legs.append(e);
+        const Scenario event = s;
+        for (int attempt = 0;; ++attempt) {
+            s = event;
+            const bool bibs = lists() && chance(40);
+            for (int t = 0; t < s.teams.size(); ++t) {
+                if (chance(15) && (!s.file.isEmpty() || t + 1 < s.teams.size()))
+                    continue; // a team the file does not give (one at least it gives)
+                const Team &team = s.teams.at(t);
+                FileTeam f{t, team.kat, team.entryId, team.bez, bibs ? team.startNr : 0, {}};
+                for (const Slot &slot : team.legs) {
+                    Entry e = entryOf(s, slot);
+                    // an entry list and a runner file leave out a leg now and then
+                    e.omitted = (runners() || lists()) && chance(slot.person == 0 ? 50 : 5);
+                    f.legs.append(e);
+                }
+                s.file.append(f);
             }
-            s.file.append(f);
+            const int changes = attempt < 8 ? 1 + random(3) : 0;
+            for (int i = 0; i < changes; ++i)
+                change(s);
+            // the file's order of teams (an entry list groups them by club)
+            std::shuffle(s.file.begin(), s.file.end(), rng);
+            bool told = true;
+            QSet<int> found;
+            for (FileTeam &f : s.file) {
+                if (!lists())
+                    break;
+                int team = resolve(s, f, true);
+                if (team != f.team && f.bib == 0) {
+                    f.bib = s.teams.at(f.team).startNr;
+                    team = resolve(s, f, true);
+                }
+                told = told && team == f.team && !found.contains(team);
+                found.insert(team);
+            }
+            if (told || changes == 0)
+                break;
         }
-        const int changes = 1 + random(3);
-        for (int i = 0; i < changes; ++i)
-            change(s);
-        // the file's order of teams (an entry list groups them by club)
-        std::shuffle(s.file.begin(), s.file.end(), rng);
-        // An entry list names each team so that the file can tell which it
-        // is: by the entry id the team keeps, by club and designation with
-        // the same runners, else by its start number.
-        for (FileTeam &f : s.file)
-            if (lists() && !f.bib && resolve(s, f, true) != f.team)
-                f.bib = true;
         // now and then another desk locks the file at the runner window's
         // last line
         s.lock = runners() && chance(20)
@@ -489,7 +530,11 @@ protected:
             return;
         FileTeam &f = s.file[random(int(s.file.size()))];
         const QList<int> legs = givenLegs(f);
-        switch (random(22)) {
+        // folded twins and the entry system's start numbers twice as often
+        // (their conditions leave out many files)
+        static constexpr int again[] = {22, 23, 25};
+        const int kind = random(34);
+        switch (kind < 31 ? kind : again[kind - 31]) {
         case 0:
             s.changes << QStringLiteral("keep");
             break;
@@ -777,7 +822,169 @@ protected:
             s.changes << QStringLiteral("%1 written \"%2 %3\"").arg(was, e.family, e.given);
             break;
         }
+        case 22: {
+            // folded twins in one team: "Müller Jan" and "Mueller Jan" (the
+            // event's), exchanged, one leaving while the other takes his leg,
+            // or both written as other systems write them
+            QList<int> persons = ownPersons(s, f);
+            if (persons.size() < 2)
+                break;
+            std::shuffle(persons.begin(), persons.end(), rng);
+            const int a = persons[0], b = persons[1];
+            const auto [spelling, written] = twinNames(random(4));
+            const QString n = pad(f.legs[a].who);
+            rename(s, s.persons[f.legs[a].who], spelling + n, QStringLiteral("Jan") + n);
+            rename(s, s.persons[f.legs[b].who], written + n, QStringLiteral("Jan") + n);
+            switch (random(4)) {
+            case 0:
+                std::swap(f.legs[a], f.legs[b]);
+                s.changes << QStringLiteral("twins %1 and %2 exchanged in %3").arg(spelling + n, written + n, f.entryId);
+                break;
+            case 1:
+                f.legs[a] = f.legs[b];
+                f.legs[b] = newcomer(s);
+                s.changes << QStringLiteral("twin %1 leaves %2, %3 to his leg").arg(spelling + n, f.entryId, written + n);
+                break;
+            case 2:
+                f.legs[a].family = written + n;
+                s.changes << QStringLiteral("twins %1 and %2 in %3 both written %2").arg(spelling + n, written + n, f.entryId);
+                break;
+            default:
+                s.changes << QStringLiteral("twins %1 and %2 in %3").arg(spelling + n, written + n, f.entryId);
+            }
+            break;
         }
+        case 23: {
+            // folded twins of two clubs ("Jäger Lea", "Jaeger Lea"), now and
+            // then the second taking the first's leg in her club
+            FileTeam &g = s.file[random(int(s.file.size()))];
+            if (&g == &f || s.teams.at(g.team).club == s.teams.at(f.team).club)
+                break;
+            const QList<int> mine = ownPersons(s, f), theirs = ownPersons(s, g);
+            if (mine.isEmpty() || theirs.isEmpty())
+                break;
+            const int a = pick(mine), b = pick(theirs);
+            const auto [spelling, written] = twinNames(random(4));
+            const QString n = pad(f.legs[a].who);
+            rename(s, s.persons[f.legs[a].who], spelling + n, QStringLiteral("Lea") + n);
+            rename(s, s.persons[g.legs[b].who], written + n, QStringLiteral("Lea") + n);
+            const bool moves = chance(60);
+            if (moves) {
+                f.legs[a] = g.legs[b];
+                g.legs[b] = newcomer(s);
+            }
+            s.changes << QStringLiteral("twins %1 (%2) and %3 (%4)%5")
+                             .arg(spelling + n, f.entryId, written + n, g.entryId, moves ? QStringLiteral(", the second to the first's leg") : QString());
+            break;
+        }
+        case 24: {
+            // teams read from a team file (no entry id kept), their start
+            // numbers drawn again in the program; the list gives the old ones
+            if (!lists())
+                break;
+            QList<int> numbers;
+            for (const Team &t : std::as_const(s.teams))
+                numbers << t.startNr;
+            for (FileTeam &g : s.file)
+                g.bib = s.teams.at(g.team).startNr;
+            std::shuffle(numbers.begin(), numbers.end(), rng);
+            for (int t = 0; t < s.teams.size(); ++t) {
+                s.teams[t].startNr = numbers[t];
+                s.teams[t].entryId.clear();
+            }
+            s.changes << QStringLiteral("teams from a team file, start numbers drawn again");
+            break;
+        }
+        case 25: {
+            // the entry system's own start numbers
+            if (!lists())
+                break;
+            QList<int> numbers;
+            for (int i = 0; i < s.file.size(); ++i)
+                numbers << (chance(50) ? 11 + i : 101 + i);
+            std::shuffle(numbers.begin(), numbers.end(), rng);
+            for (int i = 0; i < s.file.size(); ++i)
+                s.file[i].bib = numbers[i];
+            s.changes << QStringLiteral("the entry system's start numbers");
+            break;
+        }
+        case 26: {
+            // entry ids exchanged (the teams keep theirs: an earlier list
+            // exchanged them), and the list renames one team and moves it
+            FileTeam &other = s.file[random(int(s.file.size()))];
+            if (!lists() || &other == &f)
+                break;
+            std::swap(f.entryId, other.entryId);
+            f.bez = QStringLiteral("N") + pad(s.nextEntryId++);
+            changeCategory(s, f);
+            s.changes << QStringLiteral("entry ids %1 and %2 swapped, %1 renamed %3").arg(f.entryId, other.entryId, f.bez);
+            break;
+        }
+        case 27: {
+            // designation and category changed together, for a team read from
+            // a team file, no start number
+            if (!lists())
+                break;
+            s.teams[f.team].entryId.clear();
+            f.bib = 0;
+            f.bez = QStringLiteral("N") + pad(s.nextEntryId++);
+            changeCategory(s, f);
+            s.changes << QStringLiteral("%1 from a team file renamed %2").arg(s.teams.at(f.team).bez, f.bez);
+            break;
+        }
+        case 28: {
+            // two teams exchange runners, the file gives no cards
+            FileTeam &g = s.file[random(int(s.file.size()))];
+            const QList<int> mine = ownPersons(s, f), theirs = ownPersons(s, g);
+            if (&g == &f || mine.isEmpty() || theirs.isEmpty())
+                break;
+            const int a = pick(mine), b = pick(theirs);
+            std::swap(f.legs[a], g.legs[b]);
+            f.legs[a].card.clear();
+            g.legs[b].card.clear();
+            s.changes << QStringLiteral("leg %1 of %2 and leg %3 of %4 exchanged without cards").arg(a + 1).arg(f.entryId).arg(b + 1).arg(g.entryId);
+            break;
+        }
+        case 29: {
+            // two runners of the file fitting one person by her id, one on
+            // her leg: the family name with another given name there, the
+            // given name with another family name elsewhere
+            const QList<int> mates = ownPersons(s, f, true);
+            if (mates.isEmpty() || legs.size() < 2)
+                break;
+            const int m = pick(mates);
+            const Person &p = s.persons.value(f.legs[m].who);
+            if (legOf(s, p.id) != m + 1)
+                break;
+            QList<int> others = legs;
+            others.removeOne(m);
+            const int o = pick(others);
+            f.legs[m].given = QStringLiteral("Berta") + pad(p.id);
+            f.legs[m].id = p.dbId;
+            f.legs[o] = Entry{s.nextNewcomer--, QStringLiteral("Schulz") + pad(p.id), p.given, p.dbId};
+            s.changes << QStringLiteral("%1 %2 and Schulz%3 %4 both with the id %5").arg(p.family, f.legs[m].given, pad(p.id), p.given, p.dbId);
+            break;
+        }
+        case 30: {
+            // after the race: every leg of the team has a finish, and two of
+            // its runners exchange their legs
+            Team &team = s.teams[f.team];
+            for (int leg = 0; leg < team.finish.size(); ++leg)
+                team.finish[leg] = 40000 + 3000 * leg;
+            if (legs.size() >= 2) {
+                const int a = pick(legs), b = pick(legs);
+                std::swap(f.legs[a], f.legs[b]);
+            }
+            s.changes << QStringLiteral("%1 has run, two legs exchanged").arg(f.entryId);
+            break;
+        }
+        }
+    }
+    // The two spellings of a pair of folded twins.
+    static std::pair<QString, QString> twinNames(int which)
+    {
+        static const char *const pairs[][2] = {{"Müller", "Mueller"}, {"Jäger", "Jaeger"}, {"Ørsted", "Oersted"}, {"Åberg", "Aaberg"}};
+        return {QString::fromUtf8(pairs[which][0]), QString::fromUtf8(pairs[which][1])};
     }
     // A person of the event renamed (before it is stored), in every entry
     // of the file that names her as she was.
@@ -802,7 +1009,7 @@ protected:
                 QList<Columns> groups;
                 for (const Entry &e : f.legs)
                     groups << Columns{{LcName, e.family}, {LcVorname, e.given}, {LcChip, e.card}, {LcDbId, e.id}};
-                lines << teamLine({{TcStnr, QString::number(team.startNr)}, {TcBez, team.bez}, {TcClubNr, QString::number(team.club)},
+                lines << teamLine({{TcStnr, QString::number(team.startNr)}, {TcBez, f.bez}, {TcClubNr, QString::number(team.club)},
                                    {TcKatNr, QString::number(f.kat)}},
                                   groups);
             }
@@ -847,9 +1054,9 @@ protected:
                 entries += QStringLiteral("<Entry>%1%2<TeamName>C%3 Ort%3 %4</TeamName>%5"
                                           "<EntryClass><ClassShortName>K%6</ClassShortName></EntryClass></Entry>")
                                .arg(f.entryId.isEmpty() ? QString() : QStringLiteral("<EntryId>%1</EntryId>").arg(f.entryId),
-                                    f.bib ? QStringLiteral("<BibNumber>%1</BibNumber>").arg(team.startNr) : QString())
+                                    f.bib > 0 ? QStringLiteral("<BibNumber>%1</BibNumber>").arg(f.bib) : QString())
                                .arg(club)
-                               .arg(team.bez, persons)
+                               .arg(f.bez, persons)
                                .arg(f.kat);
             }
             if (!entries.isEmpty())
@@ -994,23 +1201,34 @@ protected:
                     return leg;
         return 0;
     }
-    static QList<KnownRunner> knownOf(const Scenario &s, const Team &team)
+    // The persons of the event.
+    static QList<KnownRunner> knownOf(const Scenario &s)
     {
         QList<KnownRunner> known;
-        for (int leg = 1; leg <= team.legs.size(); ++leg)
-            if (const int id = team.legs.at(leg - 1).person; id > 0) {
-                const Person &p = s.persons.value(id);
-                known.append({id, leg, p.family, p.given, p.dbId});
-            }
+        for (const Team &team : s.teams)
+            for (int leg = 1; leg <= team.legs.size(); ++leg)
+                if (const int id = team.legs.at(leg - 1).person; id > 0) {
+                    const Person &p = s.persons.value(id);
+                    known.append({id, team.id, leg, p.family, p.given, p.dbId});
+                }
         return known;
+    }
+    // Whether a runner of the file names the stored person by her whole name
+    // (as spelled, or as other systems write it).
+    static bool namesPerson(const Entry &e, const Person &p)
+    {
+        return !e.omitted && !e.family.isEmpty()
+               && ((spelled(e.family, 24) == spelled(p.family, 24) && spelled(e.given, 16) == spelled(p.given, 16))
+                   || (folded(e.family, 24) == folded(p.family, 24) && folded(e.given, 16) == folded(p.given, 16)));
     }
 
     // The stored team (an index into the teams) a team of the file names:
     // the team window's team file and the runner file by start number; an
-    // entry list by its start number where it gives one, else by club and
-    // designation where a runner of it is a runner of the team, else by the
-    // entry id the team keeps. -1: an entry id on two entries, which says no
-    // team (unless `doubledFound`: the team found by the rest), -2: none.
+    // entry list the team of its club whose runners it names most (two alike:
+    // none it can tell), else the team of its club that keeps its entry id,
+    // of its class and designation, of its start number. -1: an entry id on
+    // two entries, which says no team (unless `doubledFound`: the team found
+    // by the rest), -2: none, -3: two teams it names alike.
     int resolve(const Scenario &s, const FileTeam &f, bool doubledFound) const
     {
         if (!lists())
@@ -1020,15 +1238,43 @@ protected:
             onEntries += !f.entryId.isEmpty() && g.entryId == f.entryId ? 1 : 0;
         if (onEntries > 1 && !doubledFound)
             return -1;
-        if (f.bib)
-            return f.team;
-        const QList<KnownRunner> known = knownOf(s, s.teams.at(f.team));
-        for (const Entry &e : f.legs)
-            for (const KnownRunner &k : known)
-                if (!e.omitted && fit(k, FileRunner{0, e.family, e.given, e.id}) == Tier::Name)
-                    return f.team;
-        for (int t = 0; t < s.teams.size() && onEntries == 1; ++t)
-            if (s.teams.at(t).entryId == f.entryId)
+        const int club = s.teams.at(f.team).club;
+        int best = -2, most = 0;
+        bool alike = false;
+        for (int t = 0; t < s.teams.size(); ++t) {
+            const Team &team = s.teams.at(t);
+            if (team.club != club)
+                continue;
+            int named = 0;
+            for (const Slot &slot : team.legs)
+                if (slot.person > 0
+                    && std::any_of(f.legs.begin(), f.legs.end(),
+                                   [&](const Entry &e) { return namesPerson(e, s.persons.value(slot.person)); }))
+                    ++named;
+            if (named > most) {
+                best = t;
+                most = named;
+                alike = false;
+            } else if (named > 0 && named == most) {
+                alike = true;
+            }
+        }
+        if (most > 0)
+            return alike ? -3 : best;
+        for (int t = 0; t < s.teams.size(); ++t)
+            if (s.teams.at(t).club == club && !f.entryId.isEmpty() && s.teams.at(t).entryId == f.entryId)
+                return t;
+        int first = -2;
+        for (int t = 0; t < s.teams.size(); ++t) {
+            const Team &team = s.teams.at(t);
+            if (team.club == club && team.kat == f.kat && team.bez == f.bez
+                && (first < 0 || team.startNr < s.teams.at(first).startNr))
+                first = t;
+        }
+        if (first >= 0)
+            return first;
+        for (int t = 0; t < s.teams.size(); ++t)
+            if (s.teams.at(t).club == club && f.bib > 0 && s.teams.at(t).startNr == f.bib)
                 return t;
         return -2;
     }
@@ -1054,7 +1300,7 @@ protected:
         QHash<int, int> legs;            // team id -> its legs
         QSet<int> untold;                // persons the file cannot tell apart from another
         QSet<int> untoldTeams;           // teams with such persons or runners
-        QSet<int> mustStay;              // such a team where one of them loses her leg
+        QSet<int> mustStay;              // teams whose rows cannot hold everyone
         QSet<int> refused;               // indices into the file
         QList<Contradiction> contradictions;
         QList<std::pair<int, QString>> untoldRunners; // team, family name
@@ -1073,6 +1319,12 @@ protected:
                     x.home.insert(person, {team.id, leg});
             }
         }
+        // the teams of the file and their runners, decided for the whole
+        // event at once
+        QList<FileRunner> runners;
+        QList<std::pair<int, int>> from; // file team and leg of each runner
+        QHash<int, ReadTeam> read;
+        QHash<int, int> fileOf; // team id -> the file team read into it
         for (int i = 0; i < s.file.size(); ++i) {
             const FileTeam &f = s.file.at(i);
             const int t = resolve(s, f, v.doubledFound);
@@ -1083,51 +1335,75 @@ protected:
                 continue;
             }
             const Team &team = s.teams.at(t);
-            const int legs = s.legsOf[f.kat];
-            const QList<KnownRunner> known = knownOf(s, team);
-            QList<FileRunner> given;
+            fileOf.insert(team.id, i);
+            ReadTeam &r = read[team.id];
+            r.legs = s.legsOf[f.kat];
             for (int leg = 1; leg <= f.legs.size(); ++leg) {
                 const Entry &e = f.legs.at(leg - 1);
-                if (!e.omitted)
-                    given.append({leg, e.family, e.given, e.id});
+                if (e.omitted)
+                    continue;
+                r.given.insert(leg);
+                runners.append({team.id, leg, e.family, e.given, e.id});
+                from.append({i, leg});
             }
-            const Identity id = identify(known, given, v.untoldTaken);
-            if (legs != team.legs.size()) {
-                for (int leg = 1; leg <= team.legs.size(); ++leg)
-                    x.who.remove({team.id, leg});
-                for (int leg = 1; leg <= legs; ++leg)
-                    x.who.insert({team.id, leg}, 0);
-                x.legs.insert(team.id, legs);
-            }
-            // a person whose leg the file gives to a runner, or that her
-            // team's category drops, is where the file places her, if at all
-            for (const KnownRunner &k : known)
-                if (k.leg > legs || (k.leg <= f.legs.size() && !f.legs.at(k.leg - 1).omitted))
-                    x.home.remove(k.person);
-            QStringList decided;
-            for (int r = 0; r < given.size(); ++r) {
-                const int leg = given[r].leg;
-                const int person = id.person[r];
-                x.who.insert({team.id, leg}, person > 0 ? person : -(1000 * (i + 1) + leg));
-                x.entry.insert({team.id, leg}, &f.legs.at(leg - 1));
-                if (person > 0)
-                    x.home.insert(person, {team.id, leg});
-                if (person < 0) {
-                    x.untoldRunners.append({team.id, given[r].family});
-                    x.untoldTeams.insert(team.id);
-                }
-                decided << QStringLiteral("%1 %2").arg(leg).arg(person > 0 ? s.persons.value(person).family : person < 0 ? QStringLiteral("?") : QStringLiteral("new"));
-            }
-            for (int u : id.untold) {
-                x.untold.insert(u);
-                x.untoldTeams.insert(team.id);
-                if (!x.home.contains(u))
-                    x.mustStay.insert(team.id);
-            }
-            for (const auto &[r, person] : id.contradicted)
-                x.contradictions.append({team.id, given[r].id, given[r].family, s.persons.value(person).family});
-            x.decisions << QStringLiteral("team %1: %2").arg(team.id).arg(decided.join(QStringLiteral(", ")));
         }
+        const QList<KnownRunner> known = knownOf(s);
+        const Identity id = identify(known, runners, read, v.untoldTaken);
+        x.mustStay = id.stays;
+        x.untoldTeams += id.stays;
+        // the teams read change their legs as their category says; their
+        // persons whose legs the file gives or drops are where it places them
+        for (auto it = read.cbegin(); it != read.cend(); ++it) {
+            const int team = it.key();
+            if (id.stays.contains(team))
+                continue;
+            const int was = x.legs.value(team);
+            if (it->legs != was) {
+                // a leg the file leaves out keeps its runner where the
+                // category keeps the leg
+                QHash<int, int> kept;
+                for (int leg = 1; leg <= was; ++leg) {
+                    if (leg <= it->legs && !it->given.contains(leg))
+                        kept.insert(leg, x.who.value({team, leg}));
+                    x.who.remove({team, leg});
+                }
+                for (int leg = 1; leg <= it->legs; ++leg)
+                    x.who.insert({team, leg}, kept.value(leg, 0));
+                x.legs.insert(team, it->legs);
+            }
+            for (const KnownRunner &k : known)
+                if (k.team == team && (k.leg > it->legs || it->given.contains(k.leg)))
+                    x.home.remove(k.person);
+        }
+        QHash<int, QStringList> decided;
+        for (int r = 0; r < runners.size(); ++r) {
+            const int team = runners[r].team;
+            if (id.stays.contains(team))
+                continue;
+            const auto &[i, leg] = from[r];
+            const int person = id.person[r];
+            x.who.insert({team, leg}, person > 0 ? person : -(1000 * (i + 1) + leg));
+            x.entry.insert({team, leg}, &s.file.at(i).legs.at(leg - 1));
+            if (person > 0)
+                x.home.insert(person, {team, leg});
+            if (person < 0) {
+                x.untoldRunners.append({team, runners[r].family});
+                x.untoldTeams.insert(team);
+            }
+            decided[team] << QStringLiteral("%1 %2").arg(leg).arg(person > 0   ? s.persons.value(person).family
+                                                                  : person < 0 ? QStringLiteral("?")
+                                                                               : QStringLiteral("new"));
+        }
+        for (int u : id.untold) {
+            x.untold.insert(u);
+            x.untoldTeams.insert(teamOf(s, u));
+        }
+        for (const auto &[r, person] : id.contradicted)
+            x.contradictions.append({runners[r].team, runners[r].id, runners[r].family, s.persons.value(person).family});
+        for (auto it = decided.cbegin(); it != decided.cend(); ++it)
+            x.decisions << QStringLiteral("team %1: %2").arg(it.key()).arg(it.value().join(QStringLiteral(", ")));
+        for (int team : id.stays)
+            x.decisions << QStringLiteral("team %1 stays").arg(team);
         return x;
     }
 
@@ -1215,7 +1491,13 @@ protected:
             });
         };
         const auto namesTeam = [&](const Team &team) {
-            const QRegularExpression words(QStringLiteral("\\b(%1|%2|%3)\\b").arg(team.startNr).arg(team.bez, team.entryId));
+            QStringList names{QString::number(team.startNr), QRegularExpression::escape(team.bez)};
+            if (!team.entryId.isEmpty())
+                names << team.entryId;
+            for (const FileTeam &f : s.file)
+                if (s.teams.at(f.team).id == team.id)
+                    names << QRegularExpression::escape(f.bez);
+            const QRegularExpression words(QStringLiteral("\\b(%1)\\b").arg(names.join(u'|')));
             return std::any_of(run.rows.begin(), run.rows.end(), [&](const QString &r) { return r.contains(words); });
         };
 
@@ -1470,7 +1752,29 @@ protected:
             if (!named(family, QString()))
                 wrong << QStringLiteral("namesakes without a row: the file cannot tell who %1 of team %2 is").arg(family).arg(team);
 
-        // (5) no link points at nothing; a card on two runners is named
+        // (5) a leg with a finish or a read-out whose runner the read changes
+        // is named: the finish and status of the leg stay
+        for (const Team &team : s.teams) {
+            if (left.contains(team.id))
+                continue;
+            for (int leg = 1; leg <= team.legs.size(); ++leg) {
+                const int person = team.legs.at(leg - 1).person;
+                if (person <= 0)
+                    continue;
+                const Person &p = s.persons.value(person);
+                const bool finished = team.finish.value(leg - 1) > 0;
+                const auto now = x.who.constFind({team.id, leg});
+                if ((!finished && !p.readOut) || now == x.who.cend() || now.value() == person)
+                    continue;
+                if (!named(p.family + u' ' + p.given + QStringLiteral(" -> "), QStringLiteral("Strecke hat schon")))
+                    wrong << QStringLiteral("after the race: team %1, leg %2 (%3) gets another runner without a row naming it")
+                                 .arg(team.id)
+                                 .arg(leg)
+                                 .arg(finished ? QStringLiteral("finish") : QStringLiteral("read-out"));
+            }
+        }
+
+        // (6) no link points at nothing; a card on two runners is named
         QSet<int> rowIds;
         QHash<int, int> holders;
         for (const Row &r : after.runners) {
@@ -1489,7 +1793,7 @@ protected:
             if (it.value() > 1 && !named(QString::number(it.key()), QString()))
                 wrong << QStringLiteral("links: card %1 on %2 runners without a row").arg(it.key()).arg(it.value());
 
-        // (6) the counts are the rows the read changed
+        // (7) the counts are the rows the read changed
         int teamsInserted = 0, teamsChanged = 0, runnersOfNew = 0, runnersChanged = 0;
         for (auto it = after.teams.cbegin(); it != after.teams.cend(); ++it) {
             if (!before.teams.contains(it.key()))
@@ -1641,23 +1945,56 @@ TEST_F(ReReadScenarios, EachPersonTheFileMeansKeepsHerValuesAndNothingGoesToAnot
                 wrong << QStringLiteral("second read counts changes: Staffeln %1, Laeufers %2")
                              .arg(second.staffeln.join(u'/'), second.laeufers.join(u'/'));
             // the same runners through the other window (every second
-            // round of the four paths): nothing is written
+            // round of the four paths): nothing is written, where the first
+            // read gave every team its runners (a team it left as it was,
+            // because its rows cannot hold everyone, is another read for a
+            // window that keeps the team's legs)
             std::optional<Path> other;
             if (m_path == Path::TeamList || m_path == Path::RunnerList)
                 other = m_path == Path::TeamList ? Path::RunnerList : Path::TeamList;
             else if (m_path == Path::TeamFile)
                 other = Path::RunnerFile;
-            if (other && (seed / 4) % 2 == 0) {
+            if (other && (seed / 4) % 2 == 0 && shown.mustStay.isEmpty()) {
                 const QString otherFile = write(other == Path::RunnerFile ? "other.csv" : "other.xml", fileText(s, *other).toUtf8());
                 const Run third = read(*other, otherFile);
                 if (third.laeufers.isEmpty())
                     wrong << QStringLiteral("other window: no count row, the read did not run");
-                if (snapshot().versions != afterSecond.versions)
+                // the team window stores the entry ids the teams do not keep
+                // yet (read from a team file, or kept from an earlier list
+                // that gave the ids anew) and the designations and classes
+                // a list renamed or changed (the runner window has no place
+                // for them): their team rows change, nothing else
+                QSet<int> teamsStoringIds;
+                if (other == Path::TeamList)
+                    for (const FileTeam &f : s.file) {
+                        const Team &stored = s.teams.at(f.team);
+                        if ((stored.entryId != f.entryId && !f.entryId.isEmpty() && !s.doubledId) || stored.bez != f.bez
+                            || stored.kat != f.kat)
+                            teamsStoringIds << stored.id;
+                    }
+                const auto written = [&](const QStringList &versions) {
+                    QStringList kept;
+                    for (const QString &v : versions)
+                        if (!(other == Path::TeamList && v.startsWith(QLatin1String("Teiln:"))))
+                            kept << v;
+                    return kept;
+                };
+                const Tables afterThird = snapshot();
+                bool otherTeamsWritten = false;
+                for (auto it = afterThird.teams.cbegin(); it != afterThird.teams.cend(); ++it)
+                    otherTeamsWritten = otherTeamsWritten
+                                        || (!teamsStoringIds.contains(it.key()) && afterSecond.teams.value(it.key()) != it.value());
+                if ((teamsStoringIds.isEmpty() ? afterThird.versions : written(afterThird.versions))
+                        != (teamsStoringIds.isEmpty() ? afterSecond.versions : written(afterSecond.versions))
+                    || otherTeamsWritten)
                     wrong << QStringLiteral("other window wrote rows: %1; its protocol:\n    %2")
                                  .arg(QLatin1String(pathName(*other)), third.rows.join(QStringLiteral("\n    ")));
                 const bool runnerWindow = other == Path::RunnerFile || other == Path::RunnerList;
                 const QStringList none = runnerWindow ? QStringList{"0"} : QStringList{"0", "0"};
-                if (third.laeufers.mid(0, none.size()) != none || (!runnerWindow && third.staffeln.mid(0, 2) != none))
+                const bool idsStored = third.staffeln.value(0) == QLatin1String("0")
+                                       && third.staffeln.value(1).toInt() <= int(teamsStoringIds.size());
+                if (third.laeufers.mid(0, none.size()) != none
+                    || (!runnerWindow && third.staffeln.mid(0, 2) != none && !idsStored))
                     wrong << QStringLiteral("other window counts changes: Staffeln %1, Laeufers %2")
                                  .arg(third.staffeln.join(u'/'), third.laeufers.join(u'/'));
             }

@@ -449,8 +449,10 @@ TWaitingCard withoutFinish(TWaitingCard w)
 // A foreign card read on leg 3 before leg 2 finished gives leg 3 its finish;
 // leg 2's finish then comes later, and with it leg 3's start: an SI-card 5,
 // whose finish punch lies before that start, is placed against it as its
-// read would have placed it, 12 hours later. The jury deletes or moves the
-// card away: the finish it gave goes with it.
+// read would have placed it, 12 hours later. A 24-hour card's finish stays
+// before it: the card read gives leg 3 no start after its finish, leg 3 keeps
+// the start it had. The jury deletes or moves the card away: the finish it
+// gave goes with it, and leg 3 starts at leg 2's finish.
 struct GivenFinishCase
 {
     const char *name;
@@ -474,7 +476,7 @@ TEST_P(ChipMoveGivenFinish, TheFinishACardGaveGoesWithItWhateverTheLegsStartIsNo
     read(cardOf(1003, {51, 52, 53}, 50));
     read(cardOf(1002, {41, 42, 43}, 70));
     ASSERT_EQ(teamInt(1, QStringLiteral("Ziel3")), c.si5 ? 12 * Hour + 50 * M : 50 * M);
-    ASSERT_EQ(teamInt(1, QStringLiteral("Start3")), 70 * M);
+    ASSERT_EQ(teamInt(1, QStringLiteral("Start3")), c.si5 ? 70 * M : NoTime);
     auto t = tables();
     if (c.move)
         MoveChip(t, settings, source(13), 23, Now);

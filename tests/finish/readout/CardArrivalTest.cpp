@@ -65,6 +65,46 @@ TEST_F(CardArrivalTest, FinishSettingsDecideWhatTheTeamGets)
     EXPECT_EQ(team(2, QStringLiteral("Start3")).toInt(), MassStartMarker);
 }
 
+// A card never gives a leg a start after its finish: where the next leg
+// has a finish of its own before the card's (a read-out of another leg's
+// runner, read again after a file moved him), the next start stays; a next
+// leg without a finish, or with a later one, takes the changeover.
+TEST_F(CardArrivalTest, ACardGivesNoLegAStartAfterItsFinish)
+{
+    const struct
+    {
+        const char *what;
+        WKZeit nextFinish;
+        WKZeit start2; // expected
+    } cases[] = {
+        {"the next leg finished before", 48 * Minute, 20 * Minute},
+        {"the next leg finished after", 90 * Minute, 60 * Minute},
+        {"the next leg without a finish", NoTime, 60 * Minute},
+    };
+    int id = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        addTeam(id, {1000 * id + 1, 1000 * id + 2, 1000 * id + 3});
+        {
+            db::Table t;
+            daten->AttachTable(t);
+            t.SetTableName(QStringLiteral("Teiln"));
+            t.Open();
+            ASSERT_TRUE(t.Locate(QStringLiteral("IdNr"), id));
+            t.Edit();
+            t.FieldByName(Start2).SetAsInteger(20 * Minute);
+            t.FieldByName(QStringLiteral("Ziel2")).SetAsInteger(c.nextFinish);
+            t.Post();
+        }
+        start();
+        read(siCard(1000 * id + 1, {31, 32, 33}, 60));
+        EXPECT_EQ(team(id, Ziel1).toInt(), 60 * Minute);
+        EXPECT_EQ(team(id, Start2).toInt(), c.start2);
+        EXPECT_EQ(team(id, QStringLiteral("Ziel2")).toInt(), c.nextFinish);
+    }
+}
+
 TEST_F(CardArrivalTest, UnknownChipGoesToTheStartNumberAndLegEntered)
 {
     addTeam(1, {1001, 1002, 1003});

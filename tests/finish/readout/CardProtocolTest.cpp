@@ -132,6 +132,11 @@ TEST_F(CardProtocolTest, EachCaseGivesItsWarnings)
          [](CardProtocolTest &t) { t.setField(QStringLiteral("Kat"), QStringLiteral("KatNr"), 1, QStringLiteral("StartZ1"), NoTime); },
          siCard(1001, {31, 32, 33}, 60),
          {QStringLiteral("     +++ Vorlaeufer hat keine oder implausible Zeit.")}, TProtocolSound::Warning},
+        {"the next leg finished before this card's finish",
+         [](CardProtocolTest &t) { t.setField(QStringLiteral("Teiln"), QStringLiteral("IdNr"), 1, QStringLiteral("Ziel2"), 48 * Minute); },
+         siCard(1001, {31, 32, 33}, 60),
+         {QStringLiteral("     +++ Die naechste Strecke hat eine Zielzeit vor dieser: ihre Startzeit bleibt.")},
+         TProtocolSound::Warning},
     };
     int team = 0;
     for (const Case &c : cases) {
@@ -160,6 +165,7 @@ TEST_F(CardProtocolTest, EachCaseGivesItsWarnings)
         setField(QStringLiteral("Teiln"), QStringLiteral("IdNr"), 1, QStringLiteral("Start2"), 60 * Minute);
         setField(QStringLiteral("TeilnSt"), QStringLiteral("IdNr"), 11, QStringLiteral("MietSIKarte"), false);
         setField(QStringLiteral("Kat"), QStringLiteral("KatNr"), 1, QStringLiteral("StartZ1"), 10 * Minute);
+        setField(QStringLiteral("Teiln"), QStringLiteral("IdNr"), 1, QStringLiteral("Ziel2"), NoTime);
         if (siLost.Locate(QStringLiteral("SIKartenNr"), 1001))
             siLost.Delete();
     }
