@@ -88,16 +88,7 @@ protected:
                     continue;
                 QString persons;
                 for (const FileLeg &l : t.legs)
-                    persons += QStringLiteral("<Person><PersonName><Family>%1</Family>%2</PersonName>%3</Person>%4"
-                                              "<TeamSequence>%5</TeamSequence>")
-                                   .arg(l.name,
-                                        l.vorname.isEmpty() ? QString() : QStringLiteral("<Given>%1</Given>").arg(l.vorname),
-                                        l.id.isEmpty() ? QString() : QStringLiteral("<PersonId>%1</PersonId>").arg(l.id),
-                                        l.card.isEmpty() ? QString()
-                                                         : QStringLiteral("<CCard><CCardId>%1</CCardId><PunchingUnitType "
-                                                                          "value=\"SI\"/></CCard>")
-                                                               .arg(l.card))
-                                   .arg(l.leg);
+                    persons += entryPerson(l);
                 entries += QStringLiteral("<Entry>%1%2<TeamName>%3 %4</TeamName>%5<EntryClass><ClassShortName>%6"
                                           "</ClassShortName></EntryClass></Entry>")
                                .arg(t.entryId.isEmpty() ? QString() : QStringLiteral("<EntryId>%1</EntryId>").arg(t.entryId),

@@ -19,6 +19,19 @@ protected:
         int leg;
         QString name, vorname, id = {}, card = {};
     };
+    // A runner of an entry list: her name, id and card, and her leg.
+    static QString entryPerson(const FileLeg &l)
+    {
+        return QStringLiteral("<Person><PersonName><Family>%1</Family>%2</PersonName>%3</Person>%4"
+                              "<TeamSequence>%5</TeamSequence>")
+            .arg(l.name, l.vorname.isEmpty() ? QString() : QStringLiteral("<Given>%1</Given>").arg(l.vorname),
+                 l.id.isEmpty() ? QString() : QStringLiteral("<PersonId>%1</PersonId>").arg(l.id),
+                 l.card.isEmpty() ? QString()
+                                  : QStringLiteral("<CCard><CCardId>%1</CCardId><PunchingUnitType "
+                                                   "value=\"SI\"/></CCard>")
+                                        .arg(l.card))
+            .arg(l.leg);
+    }
     struct KindCase
     {
         const char *name;
@@ -53,16 +66,7 @@ protected:
         }
         QString persons;
         for (const FileLeg &l : legs)
-            persons += QStringLiteral("<Person><PersonName><Family>%1</Family>%2</PersonName>%3</Person>%4"
-                                      "<TeamSequence>%5</TeamSequence>")
-                           .arg(l.name,
-                                l.vorname.isEmpty() ? QString() : QStringLiteral("<Given>%1</Given>").arg(l.vorname),
-                                l.id.isEmpty() ? QString() : QStringLiteral("<PersonId>%1</PersonId>").arg(l.id),
-                                l.card.isEmpty() ? QString()
-                                                 : QStringLiteral("<CCard><CCardId>%1</CCardId><PunchingUnitType "
-                                                                  "value=\"SI\"/></CCard>")
-                                                       .arg(l.card))
-                           .arg(l.leg);
+            persons += entryPerson(l);
         return write("list.xml",
                      doc(olz(entry(QStringLiteral("E5"), QStringLiteral("OLZ Zürich alt"), persons, kat == 1 ? "H21" : "D21"))));
     }
