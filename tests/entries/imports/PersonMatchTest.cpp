@@ -130,8 +130,9 @@ TEST_F(PersonMatch, AnEntryIdOnTwoEntriesTakesNeither)
                                             : QStringLiteral("Id der Meldung doppelt in der Datei: Staffel nicht importiert");
             for (const QString &name : c.refused)
                 EXPECT_TRUE(hasRow(run.rows, name, refused)) << name.toStdString() << '\n' << shown(run);
-            if (!runners)
+            if (!runners) {
                 EXPECT_EQ(run.staffeln.value(2), "2") << shown(run);
+            }
         }
     }
 }
