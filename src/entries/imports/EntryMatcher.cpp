@@ -62,16 +62,29 @@ bool appendSpelled(const QString &text, int size, QString &spelled)
     return special;
 }
 
+// The length of `spelled` with the letters other systems write out written
+// out (each as two letters).
+qsizetype writtenOutSize(QStringView spelled)
+{
+    qsizetype size = spelled.size();
+    for (const QChar c : spelled)
+        if (writtenOut(c.unicode()))
+            ++size;
+    return size;
+}
+
 // `spelled` with the letters other systems write out written out.
 QString writtenOutOf(QStringView spelled)
 {
-    QString folded;
-    folded.reserve(spelled.size() + 4);
+    QString folded(writtenOutSize(spelled), Qt::Uninitialized);
+    QChar *out = folded.data();
     for (const QChar c : spelled) {
-        if (const char *w = writtenOut(c.unicode()))
-            folded.append(QLatin1String(w));
-        else
-            folded.append(c);
+        if (const char *w = writtenOut(c.unicode())) {
+            *out++ = QLatin1Char(w[0]);
+            *out++ = QLatin1Char(w[1]);
+        } else {
+            *out++ = c;
+        }
     }
     return folded;
 }
@@ -95,13 +108,13 @@ TNameKeys TNameKeys::Of(const QString &name, const QString &vorname, const QStri
 {
     TNameKeys k;
     k.whole.reserve(name.size() + vorname.size() + 1);
-    bool special = appendSpelled(name, NameSize, k.whole);
+    const bool familySpecial = appendSpelled(name, NameSize, k.whole);
     k.familySize = k.whole.size();
     k.whole.append(u'|');
-    special = appendSpelled(vorname, GivenSize, k.whole) || special;
-    if (special) {
+    const bool givenSpecial = appendSpelled(vorname, GivenSize, k.whole);
+    if (familySpecial || givenSpecial) {
         k.foldedWhole = writtenOutOf(k.whole);
-        k.foldedFamilySize = writtenOutOf(k.family()).size();
+        k.foldedFamilySize = familySpecial ? writtenOutSize(k.family()) : k.familySize;
     } else {
         k.foldedWhole = k.whole;
         k.foldedFamilySize = k.familySize;
@@ -125,6 +138,18 @@ void TRunnerPerson::setValue(int field, const QVariant &value)
         m_texts[textOf(field)] = value.isNull() ? QString() : value.toString();
     else
         m_numbers[field] = value.isNull() ? 0 : value.toLongLong();
+}
+
+void TRunnerPerson::setText(int field, QString text)
+{
+    m_null = quint16(m_null & ~(1u << field));
+    m_texts[textOf(field)] = std::move(text);
+}
+
+void TRunnerPerson::setNumber(int field, qint64 number)
+{
+    m_null = quint16(m_null & ~(1u << field));
+    m_numbers[field] = number;
 }
 
 bool TRunnerPerson::nobody() const
@@ -222,8 +247,19 @@ QList<TRunnerPerson> readPersons(db::RawStatement &q, int expected = 0)
         p.leg = int(q.intValue(2));
         p.name = q.text(3);
         p.vorname = q.text(4);
-        for (int i = 0; i < PersonFieldCount; ++i)
-            p.setValue(i, q.value(5 + i));
+        // each value as the field keeps it, without a QVariant where the
+        // engine holds it so (a text, an integer)
+        for (int i = 0; i < PersonFieldCount; ++i) {
+            const int column = 5 + i;
+            if (q.isNull(column))
+                p.setValue(i, QVariant());
+            else if (TRunnerPerson::isText(i))
+                p.setText(i, q.text(column));
+            else if (q.isInteger(column))
+                p.setNumber(i, q.intValue(column));
+            else
+                p.setValue(i, q.value(column));
+        }
         p.readOut = q.intValue(5 + PersonFieldCount);
         p.readOutCard = int(q.intValue(6 + PersonFieldCount));
         persons.append(std::move(p));

@@ -113,6 +113,10 @@ struct TRunnerPerson
     QVariant value(int field) const;
     bool isNull(int field) const { return m_null & (1u << field); }
     void setValue(int field, const QVariant &value);
+    // setValue of a value that is not NULL: a text field's text, a number
+    // field's number.
+    void setText(int field, QString text);
+    void setNumber(int field, qint64 number);
     QString dbId() const { return m_texts[textOf(PfDbId)]; }
     int card() const { return isNull(PfCard) ? -1 : int(m_numbers[PfCard]); }
     // No one yet: no id and no name but "N.N.".

@@ -250,7 +250,15 @@ void TEventPlacement::SetTeamText(int team, const QString &text)
 
 QString TEventPlacement::LegText(int team, int leg) const
 {
-    return m_teamTexts.value(team) + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg);
+    if (m_legWord.isNull())
+        m_legWord = Translate(QStringLiteral("Strecke"));
+    const auto it = m_teamTexts.constFind(team);
+    const QString teamText = it == m_teamTexts.constEnd() ? QString() : *it;
+    const QString number = QString::number(leg);
+    QString text;
+    text.reserve(teamText.size() + 3 + m_legWord.size() + number.size());
+    text.append(teamText).append(QLatin1String(", ")).append(m_legWord).append(u' ').append(number);
+    return text;
 }
 
 void TEventPlacement::Meet(const TRunnerPerson &p)

@@ -141,6 +141,7 @@ private:
         int rowId = 0, team = 0, leg = 0;
     };
     QHash<int, QString> m_teamTexts;
+    mutable QString m_legWord; // "Strecke", translated once per run
     const TEventPersons *m_persons = nullptr;
     std::deque<TRunnerPerson> m_copies;        // persons met that are not of m_persons
     QHash<int, const TRunnerPerson *> m_before; // by runner row

@@ -177,4 +177,14 @@ qint64 RawStatement::intValue(int column) const
     return sqlite3_column_int64(m_stmt, column);
 }
 
+bool RawStatement::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+bool RawStatement::isInteger(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER;
+}
+
 } // namespace rdesk::db

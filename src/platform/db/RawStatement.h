@@ -51,6 +51,9 @@ public:
 
     QVariant value(int column) const;
     qint64 intValue(int column) const;
+    // The kind of the column's value in the current row: NULL, an integer.
+    bool isNull(int column) const;
+    bool isInteger(int column) const;
     // value(column).toString(), a text without the QVariant.
     QString text(int column) const;
 
