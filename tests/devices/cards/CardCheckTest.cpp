@@ -81,6 +81,7 @@ protected:
         card.Punches.AddStempel(0, 31, finish - 5 * M);
         ASSERT_TRUE(card.SaveToDataset(t));
     }
+    void placeLegThreesSi5CardAgainstALateStart();
     // The finish the stored card of runner `id` gave its leg.
     void setCardLegFinish(int id, WKZeit finish)
     {
@@ -138,11 +139,9 @@ TEST_F(CardCheckTest, CardFinishCorrectsTheLegAndTheNextStart)
     EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0);
 }
 
-// Leg 2's finish was typed 12 hours late and leg 3's SI-card 5 placed
-// against it (finish punch 2:40 at 14:40). The check gives leg 2 its card's
-// finish 2:10 and leg 3 that start: the SI-card 5 is placed against it, a
-// leg of 30 minutes, not one of 12:30.
-TEST_F(CardCheckTest, AStartTheCheckMovesPlacesTheSi5CardAfterItAgain)
+// Leg 2's finish typed 12 hours late (14:00, its card says 2:10) and leg
+// 3's SI-card 5 (finish punch 2:40) placed against that start at 14:40.
+void CardCheckTest::placeLegThreesSi5CardAgainstALateStart()
 {
     storeCard(12, 2 * H + 10 * M);
     setTeam("Ziel2", 14 * H);
@@ -162,6 +161,17 @@ TEST_F(CardCheckTest, AStartTheCheckMovesPlacesTheSi5CardAfterItAgain)
         ASSERT_TRUE(card.SaveToDataset(t));
     }
     setCardLegFinish(13, 14 * H + 40 * M);
+}
+
+// Leg 2's finish was typed 12 hours late and leg 3's SI-card 5 placed
+// against it (finish punch 2:40 at 14:40). The check gives leg 2 its card's
+// finish 2:10 and leg 3 that start: the SI-card 5 is placed against it, a
+// leg of 30 minutes, not one of 12:30.
+TEST_F(CardCheckTest, AStartTheCheckMovesPlacesTheSi5CardAfterItAgain)
+{
+    placeLegThreesSi5CardAgainstALateStart();
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 1);
     EXPECT_EQ(team("Ziel2"), 2 * H + 10 * M);
     EXPECT_EQ(team("Start3"), 2 * H + 10 * M);
@@ -178,24 +188,9 @@ TEST_F(CardCheckTest, AStartTheCheckMovesPlacesTheSi5CardAfterItAgain)
 TEST_F(CardCheckTest, RelayModePlacesTheLastLegsSi5CardAgainstTheStartItMoves)
 {
     cfg->FinishType = 2;
-    storeCard(12, 2 * H + 10 * M);
-    setTeam("Ziel2", 14 * H);
-    setTeam("Start3", 14 * H);
-    setTeam("Ziel3", 14 * H + 40 * M);
-    {
-        db::Table t;
-        t.SetTableName(QStringLiteral("SITeiln"));
-        daten->AttachTable(t);
-        t.Open();
-        TDBSITeilnSatz card(13, 0, cfg->ZTDate, cfg->ZT, false);
-        card.Options = TCardOptions::From(*cfg);
-        card.SCVersion = SC12Hour;
-        card.SIKartenNr = 1013;
-        card.FinishRec = {2, -1, 2 * H + 40 * M};
-        card.Punches.AddStempel(0, 31, 2 * H + 35 * M);
-        ASSERT_TRUE(card.SaveToDataset(t));
-    }
-    setCardLegFinish(13, 14 * H + 40 * M);
+    placeLegThreesSi5CardAgainstALateStart();
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 1);
     EXPECT_EQ(team("Ziel2"), 2 * H + 10 * M);
     EXPECT_EQ(team("Start3"), 2 * H + 10 * M);
