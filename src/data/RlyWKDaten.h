@@ -58,6 +58,12 @@ public:
     virtual void FillTeilnStLabel(ILabelJob &job, db::DataSet &teilnSt, int nameLayout, bool perLeg);
     // 50: makes the runner rows of the current team match `legs` legs.
     virtual void SyncTeilnSt(db::DataSet &teiln, db::Table &teilnSt, int legs);
+    // Deletes the runner row `teilnSt` stands on with its address and its
+    // card read-out (both keyed by the runner), inside the caller's
+    // transaction; a chip number he was found by goes back to the runner
+    // registered with it (data/RunnerChips.h). `teilnSt` reads again when
+    // another runner's row was written.
+    static void DeleteRunnerRow(db::Table &teilnSt);
     // 51-54: team times, leg results and placings.
     virtual WKZeit ComputeTeamResult(int legs, db::DataSet &teiln, db::DataSet &kat, bool &emergencyStart,
                                      int &status);

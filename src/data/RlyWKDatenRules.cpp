@@ -10,6 +10,7 @@
 #include "data/PostenCode.h"
 #include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
+#include "data/RunnerChips.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -42,28 +43,6 @@ void postWithId(db::Table &table, const QString &idField)
     if (id.IsNull())
         id.SetAsInteger(NextAutoId(table, QString(), 1));
     table.Post();
-}
-
-// Deletes the runner row the cursor stands on with its address and its card
-// read-out (both keyed by the runner), inside the caller's transaction.
-void deleteRunnerRow(db::Table &teilnSt)
-{
-    const int runner = teilnSt.FieldByName(QStringLiteral("IdNr")).AsInteger();
-    const int adress = FieldAsIntDef(teilnSt.FieldByName(QStringLiteral("AdressIdNr")));
-    auto deleteKeyed = [&](const QString &tableName, int id) {
-        if (id <= 0)
-            return;
-        db::Table other;
-        other.SetDatabaseName(teilnSt.DatabaseName());
-        other.SetTableName(tableName);
-        OpenTable(other);
-        if (other.Locate(QStringLiteral("IdNr"), id))
-            other.Delete();
-        other.Close();
-    };
-    deleteKeyed(QStringLiteral("Adress"), adress);
-    deleteKeyed(QStringLiteral("SITeiln"), runner);
-    teilnSt.Delete();
 }
 
 // The single variant string of leg `leg` of category `katNr` (see
@@ -125,6 +104,32 @@ void forgetRolledBack(db::Table &table)
 
 // ---- Runners of a team -------------------------------------------------------
 
+void TRlyWKDaten::DeleteRunnerRow(db::Table &teilnSt)
+{
+    const int runner = teilnSt.FieldByName(QStringLiteral("IdNr")).AsInteger();
+    const int adress = FieldAsIntDef(teilnSt.FieldByName(QStringLiteral("AdressIdNr")));
+    auto deleteKeyed = [&](const QString &tableName, int id) {
+        if (id <= 0)
+            return;
+        db::Table other;
+        other.SetDatabaseName(teilnSt.DatabaseName());
+        other.SetTableName(tableName);
+        OpenTable(other);
+        if (other.Locate(QStringLiteral("IdNr"), id))
+            other.Delete();
+        other.Close();
+    };
+    // noted before his card goes: the numbers he was found by
+    TRunnerChips chips(teilnSt);
+    chips.Gone(runner);
+    deleteKeyed(QStringLiteral("Adress"), adress);
+    deleteKeyed(QStringLiteral("SITeiln"), runner);
+    teilnSt.Delete();
+    // A chip moved to him goes back to the runner registered with it.
+    if (!chips.Settle().isEmpty())
+        teilnSt.Refresh();
+}
+
 void TRlyWKDaten::SyncTeilnSt(db::DataSet &teiln, db::Table &teilnSt, int legs)
 {
     const int count = clampTo(legs, 0, MaxLegs);
@@ -156,7 +161,7 @@ void TRlyWKDaten::SyncTeilnSt(db::DataSet &teiln, db::Table &teilnSt, int legs)
         }
         for (int leg = count + 1; leg <= MaxLegs && hasRunners; ++leg) {
             if (teilnSt.Locate(key, QVariantList{team, leg}))
-                deleteRunnerRow(teilnSt);
+                DeleteRunnerRow(teilnSt);
         }
         tx.commit();
     } catch (...) {

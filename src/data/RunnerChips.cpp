@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 
+#include <utility>
+
 namespace rdesk {
 
 namespace {
@@ -43,14 +45,37 @@ void editRunnerRow(db::Table &teilnSt, int runnerId)
 } // namespace
 
 TRunnerChips::TRunnerChips(db::Table &teilnSt, db::Table &siTeiln)
-    : m_teilnSt(teilnSt), m_siTeiln(siTeiln),
+    : m_teilnSt(teilnSt), m_database(siTeiln.GetDatabase()),
       m_column(teilnSt.FindField(QLatin1String(RegisteredChipColumn)) != nullptr)
 {
 }
 
+namespace {
+
+std::unique_ptr<db::Table> runnerCursorLike(const db::Table &like)
+{
+    auto teilnSt = std::make_unique<db::Table>();
+    teilnSt->SetDatabaseName(like.DatabaseName());
+    teilnSt->SetTableName(QStringLiteral("TeilnSt"));
+    // beside a runner cursor that holds the table exclusively
+    teilnSt->SetExclusive(like.Exclusive() && like.TableName().compare(teilnSt->TableName(), Qt::CaseInsensitive) == 0);
+    teilnSt->Open();
+    return teilnSt;
+}
+
+} // namespace
+
+TRunnerChips::TRunnerChips(const db::Table &like)
+    : m_ownTeilnSt(runnerCursorLike(like)), m_teilnSt(*m_ownTeilnSt), m_database(m_teilnSt.GetDatabase()),
+      m_column(m_teilnSt.FindField(QLatin1String(RegisteredChipColumn)) != nullptr)
+{
+}
+
+TRunnerChips::~TRunnerChips() = default;
+
 int TRunnerChips::heldChip(int runnerId) const
 {
-    return positiveOr(m_siTeiln.GetDatabase()->scalar(
+    return positiveOr(m_database->scalar(
         QStringLiteral("SELECT SIKartenNr FROM SITeiln WHERE IdNr = ? AND SICnt > 0 AND SIKartenNr > 0"), {runnerId},
         QStringLiteral("SITeiln")));
 }
@@ -58,7 +83,7 @@ int TRunnerChips::heldChip(int runnerId) const
 TRunnerChips::Row TRunnerChips::read(int runnerId) const
 {
     Row row;
-    const auto database = m_teilnSt.GetDatabase();
+    const auto &database = m_database;
     row.Number = positiveOr(
         database->scalar(QStringLiteral("SELECT SIKartenNr FROM TeilnSt WHERE IdNr = ?"), {runnerId}, QStringLiteral("TeilnSt")));
     if (m_column) {
@@ -117,13 +142,35 @@ void TRunnerChips::Register(int runnerId, int chip)
 void TRunnerChips::Gone(int runnerId)
 {
     Touch(runnerId);
-    m_noted[runnerId].Gone = true;
+    if (m_noted.contains(runnerId))
+        m_noted[runnerId].Gone = true;
+}
+
+void TRunnerChips::Typed(int runnerId)
+{
+    Touch(runnerId);
+    if (m_noted.contains(runnerId))
+        m_noted[runnerId].Typed = true;
+}
+
+void TRunnerChips::Exchange(int a, int b)
+{
+    Touch(a);
+    Touch(b);
+    if (a == b || !m_noted.contains(a) || !m_noted.contains(b))
+        return;
+    // what belongs to the person goes with him; the card (Held) stays with the row
+    Noted &first = m_noted[a];
+    Noted &second = m_noted[b];
+    std::swap(first.Registered, second.Registered);
+    std::swap(first.Number, second.Number);
+    first.Moved = second.Moved = true;
 }
 
 // True when a runner other than `runnerId` (0: any runner) is found by `chip`.
 bool TRunnerChips::foundByOther(int chip, int runnerId) const
 {
-    return m_teilnSt.GetDatabase()
+    return m_database
                ->scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE SIKartenNr = ? AND IdNr <> ?"),
                         {chip, runnerId}, QStringLiteral("TeilnSt"))
                .toInt()
@@ -139,6 +186,8 @@ void TRunnerChips::write(int runnerId, int number, const QVariant &kept)
     const bool keptSame = !m_column || (keepNone ? !row.HasKept : row.HasKept && row.Kept == keptNumber);
     if (row.Number == number && keptSame)
         return;
+    if (!m_written.contains(runnerId))
+        m_written.append(runnerId);
     editRunnerRow(m_teilnSt, runnerId);
     m_teilnSt.FieldByName(ChipField).SetAsInteger(number);
     if (m_column) {
@@ -158,7 +207,7 @@ void TRunnerChips::dropRegistrations(int chip)
     if (!m_column)
         return;
     QList<int> others;
-    m_teilnSt.GetDatabase()->eachRow(
+    m_database->eachRow(
         QStringLiteral("SELECT IdNr FROM TeilnSt WHERE SIKartenNrGemeldet = ? ORDER BY IdNr"), {chip},
         QStringLiteral("TeilnSt"), [&](const QSqlQuery &q) { others.append(q.value(0).toInt()); });
     for (int other : std::as_const(others)) {
@@ -179,7 +228,7 @@ void TRunnerChips::giveBack(int chip)
     if (!m_column || foundByOther(chip, 0))
         return;
     QList<int> candidates;
-    m_teilnSt.GetDatabase()->eachRow(
+    m_database->eachRow(
         QStringLiteral("SELECT IdNr FROM TeilnSt WHERE SIKartenNrGemeldet = ? ORDER BY IdNr"), {chip},
         QStringLiteral("TeilnSt"), [&](const QSqlQuery &q) { candidates.append(q.value(0).toInt()); });
     for (int runner : std::as_const(candidates)) {
@@ -191,7 +240,7 @@ void TRunnerChips::giveBack(int chip)
     }
 }
 
-void TRunnerChips::Settle()
+QList<int> TRunnerChips::Settle()
 {
     for (int chip : std::as_const(m_registeredNow))
         dropRegistrations(chip);
@@ -200,7 +249,7 @@ void TRunnerChips::Settle()
     QList<int> withoutCard;
     for (int runner : std::as_const(m_order)) {
         const Noted &n = m_noted[runner];
-        if (n.Gone)
+        if (n.Gone || n.Typed)
             continue;
         const int held = heldChip(runner);
         if (held <= 0) {
@@ -210,8 +259,11 @@ void TRunnerChips::Settle()
         write(runner, held, n.Registered == held ? QVariant() : QVariant(n.Registered));
     }
     for (int runner : std::as_const(withoutCard)) {
-        const int registered = m_noted[runner].Registered;
-        if (registered > 0 && !foundByOther(registered, runner))
+        const Noted &n = m_noted[runner];
+        const int registered = n.Registered;
+        // (the row a moved person left may still show his number until this
+        // loop writes it)
+        if (registered > 0 && ((n.Moved && n.Number == registered) || !foundByOther(registered, runner)))
             write(runner, registered, QVariant());
         else
             write(runner, -1, registered > 0 ? QVariant(registered) : QVariant());
@@ -227,6 +279,7 @@ void TRunnerChips::Settle()
     }
     for (int chip : std::as_const(freed))
         giveBack(chip);
+    return m_written;
 }
 
 } // namespace rdesk

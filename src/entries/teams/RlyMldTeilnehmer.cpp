@@ -8,6 +8,7 @@
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
+#include "data/RunnerChips.h"
 #include "data/WKCfg.h"
 #include "devices/emit/EmitDriv.h"
 #include "devices/sportident/SIV3ReadDriv.h"
@@ -221,8 +222,12 @@ TRlyMldTeilnehmerForm::TRlyMldTeilnehmerForm(QWidget *owner, IMainFormUtil *main
         if (!AdjustingRunners)
             CheckRunnerRow();
     });
+    TeilnStDB.AfterWrite.add([this](db::DataSet &) { runnerPostWritten(); });
+    TeilnStDB.OnPostFailed.add([this](db::DataSet &) { runnerPostFailed(); });
     TeilnStDB.BeforeDelete.add([this](db::DataSet &) { runnerBeforeDelete(); });
     TeilnStDB.AfterPost.add([this](db::DataSet &) {
+        if (std::exchange(m_runnersWrittenAside, false))
+            TeilnStDB.Refresh();
         if (AdjustingRunners || Posting)
             return;
         if (ChildDB.State() == db::dsEdit && ChildDB.Modified())

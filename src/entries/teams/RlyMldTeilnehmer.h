@@ -44,6 +44,7 @@ class TPmFieldEXClub;
 class TPmFieldEXCurrency;
 class TPmFieldEXInteger;
 class TPmFieldEXKatKurz;
+class TRunnerChips;
 class TSIV3LeseTreiber;
 class TXstTreiber;
 
@@ -267,6 +268,12 @@ private:
     void teamPostWrite();
     void insertFilterAfterPost();
     void runnerBeforeDelete();
+    // The runner post's transaction (its read-out, its row and the chip
+    // numbers a typed number freed), from CheckRunnerRow to the row's write.
+    void beginRunnerPost(int runner, bool typed);
+    void runnerPostWritten();
+    void runnerPostFailed();
+    void endRunnerPost();
     void postRunner();
     void runnerStateChange();
     void postRunnerAndTeam();
@@ -310,6 +317,9 @@ private:
     TSIV3LeseTreiber *m_siDriver = nullptr;
     TEmitTreiber *m_emitDriver = nullptr;
     std::unique_ptr<db::Transaction> m_postTx;   // a team post and its runner rows
+    std::unique_ptr<db::Transaction> m_runnerPostTx; // a runner post with its read-out
+    std::unique_ptr<TRunnerChips> m_typedChip;   // the runner whose chip number was typed
+    bool m_runnersWrittenAside = false;          // the chip rule wrote runner rows the grid shows stale
     TDetailRows *m_runners = nullptr;            // the runner rows of the current team
     QVariantList m_proposedTeam;                 // the new team's values as proposed
     bool m_teamOpenedItself = false;             // the new team was opened by the program

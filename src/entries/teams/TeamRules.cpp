@@ -526,19 +526,23 @@ void TRlyMldTeilnehmerForm::CheckRunnerRow()
     if (TeilnStDB.State() != db::dsEdit)
         return;
     // A chip number typed here is the one the runner is registered with.
-    if (db::Field *kept = TeilnStDB.FindField(QLatin1String(RegisteredChipColumn)))
-        if (chip.OldValue().isNull() ? number > 0 : chip.OldValue().toInt() != number)
-            kept->Clear();
+    const bool typed = chip.OldValue().isNull() ? number > 0 : chip.OldValue().toInt() != number;
+    if (db::Field *kept = TeilnStDB.FindField(QLatin1String(RegisteredChipColumn)); kept && typed)
+        kept->Clear();
     const int runner = TeilnStDB.FieldByName(IdNr).AsInteger();
     SITeilnDB.Refresh(); // cards are stored by the read-out windows
-    if (!SITeilnDB.Locate(IdNr, runner))
+    const bool readOut = SITeilnDB.Locate(IdNr, runner);
+    const int punches = readOut ? SITeilnDB.FieldByName(QStringLiteral("SICnt")).AsInteger() : 0;
+    if (readOut && number <= 0 && punches > 0
+        && !AskYesNoDefaultNo(windowTitle(),
+                              QStringLiteral("Dieser Laeufer hatte bereits einen Chip.\\\\nDieser wird jetzt geloescht.")))
+        silentAbort();
+    if (!readOut && !typed)
         return;
-    const int punches = SITeilnDB.FieldByName(QStringLiteral("SICnt")).AsInteger();
+    beginRunnerPost(runner, typed);
+    if (!readOut)
+        return;
     if (number <= 0) {
-        if (punches > 0
-            && !AskYesNoDefaultNo(windowTitle(),
-                                  QStringLiteral("Dieser Laeufer hatte bereits einen Chip.\\\\nDieser wird jetzt geloescht.")))
-            silentAbort();
         SITeilnDB.Delete();
     } else if (punches == 0) {
         SITeilnDB.Delete();
@@ -548,6 +552,48 @@ void TRlyMldTeilnehmerForm::CheckRunnerRow()
         SITeilnDB.Post();
     }
     SITeilnDB.FlushBuffers();
+}
+
+// The read-out, the runner row and the chip numbers the typed number freed
+// are written in one transaction: it opens once the questions are answered
+// and ends with the row's write (runnerPostWritten) or its failure
+// (runnerPostFailed).
+void TRlyMldTeilnehmerForm::beginRunnerPost(int runner, bool typed)
+{
+    endRunnerPost();
+    m_runnerPostTx = std::make_unique<db::Transaction>(*TeilnStDB.GetDatabase());
+    if (!typed)
+        return;
+    // noted before the read-out is renumbered: the number he was found by
+    m_typedChip = std::make_unique<TRunnerChips>(TeilnStDB);
+    m_typedChip->Typed(runner);
+}
+
+void TRlyMldTeilnehmerForm::runnerPostWritten()
+{
+    if (!m_runnerPostTx)
+        return;
+    // A number the runner was found by and no runner is now (a chip moved
+    // to him by the jury) goes back to the runner registered with it.
+    if (m_typedChip && !m_typedChip->Settle().isEmpty())
+        m_runnersWrittenAside = true;
+    m_runnerPostTx->commit();
+    endRunnerPost();
+}
+
+void TRlyMldTeilnehmerForm::runnerPostFailed()
+{
+    if (!m_runnerPostTx)
+        return;
+    endRunnerPost(); // rolled back
+    m_runnersWrittenAside = false;
+    forgetRolledBack(SITeilnDB);
+}
+
+void TRlyMldTeilnehmerForm::endRunnerPost()
+{
+    m_typedChip.reset();
+    m_runnerPostTx.reset();
 }
 
 void TRlyMldTeilnehmerForm::runnerBeforeDelete()
@@ -576,7 +622,7 @@ void TRlyMldTeilnehmerForm::TeilnStDeleteClick()
     {
         db::Transaction tx(*TeilnStDB.GetDatabase());
         try {
-            TeilnStDB.Delete();
+            TRlyWKDaten::DeleteRunnerRow(TeilnStDB);
             if (legs >= 0 && !syncRunners(team, legs))
                 silentAbort();
             tx.commit();
@@ -622,7 +668,7 @@ struct RunnerValues
 {
     int leg = 0;
     int id = 0;
-    QVariant chip, adress, name, vorname, dbId, male, rented;
+    QVariant adress, name, vorname, dbId, male, rented;
     int jgg = -1;
     bool hasCard = false;
 };
@@ -632,7 +678,6 @@ RunnerValues readRunner(db::DataSet &runner, db::Table &siTeiln)
     RunnerValues v;
     v.leg = runner.FieldByName(QStringLiteral("LNr")).AsInteger();
     v.id = runner.FieldByName(IdNr).AsInteger();
-    v.chip = runner.FieldByName(QStringLiteral("SIKartenNr")).Value();
     v.adress = runner.FieldByName(QStringLiteral("AdressIdNr")).Value();
     v.jgg = FieldAsIntDef(runner.FieldByName(QStringLiteral("Jgg")));
     v.name = runner.FieldByName(QStringLiteral("Name")).Value();
@@ -644,7 +689,8 @@ RunnerValues readRunner(db::DataSet &runner, db::Table &siTeiln)
     return v;
 }
 
-void writeRunner(db::DataSet &runner, const RunnerValues &v, bool withChip)
+// The person's values; his chip numbers follow the chip rule.
+void writeRunner(db::DataSet &runner, const RunnerValues &v)
 {
     runner.Edit();
     runner.FieldByName(QStringLiteral("Name")).SetValue(v.name);
@@ -654,8 +700,6 @@ void writeRunner(db::DataSet &runner, const RunnerValues &v, bool withChip)
     runner.FieldByName(QStringLiteral("MietSIKarte")).SetValue(v.rented);
     runner.FieldByName(QStringLiteral("DBIdNr")).SetValue(v.dbId);
     runner.FieldByName(QStringLiteral("AdressIdNr")).SetValue(v.adress);
-    if (withChip)
-        runner.FieldByName(QStringLiteral("SIKartenNr")).SetValue(v.chip);
     runner.Post();
 }
 
@@ -682,12 +726,20 @@ void TRlyMldTeilnehmerForm::btn_TeilnStUpClick(bool up)
             const int wanted = current.leg + (up ? -1 : 1);
             if (RptTeilnStDB.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{team, wanted})) {
                 const RunnerValues target = readRunner(RptTeilnStDB, SITeilnDB);
-                const bool chipsTravel = !current.hasCard && !target.hasCard;
                 db::Transaction tx(*RptTeilnStDB.GetDatabase());
-                writeRunner(RptTeilnStDB, current, chipsTravel);
+                writeRunner(RptTeilnStDB, current);
                 if (!RptTeilnStDB.Locate(IdNr, currentId))
                     silentAbort();
-                writeRunner(RptTeilnStDB, target, chipsTravel);
+                writeRunner(RptTeilnStDB, target);
+                // A card read on either leg keeps both legs' chip numbers (the
+                // read-out stays with the leg); otherwise each person takes
+                // the number he is found by and the one he is registered with.
+                if (!current.hasCard && !target.hasCard) {
+                    TRunnerChips chips(RptTeilnStDB);
+                    chips.Exchange(currentId, target.id);
+                    if (!chips.Settle().isEmpty())
+                        RptTeilnStDB.Refresh();
+                }
                 tx.commit();
                 targetLeg = wanted;
             }

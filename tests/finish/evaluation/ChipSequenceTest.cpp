@@ -1,7 +1,8 @@
 // A runner's registered chip through random sequences of the jury's moves,
 // swaps and deletes (the number kept or not), cards read at the finish for
-// the runner the chip finds, cards given to a runner in the owner dialog and
-// cards parked on a reserve place. The oracle is a model of what the user
+// the runner the chip finds, cards given to a runner in the owner dialog,
+// cards parked on a reserve place and runner rows deleted (a runner or team
+// deleted in the entries, a category with fewer legs). The oracle is a model of what the user
 // needs, kept apart from the code: who is registered with which chip, which
 // card each runner holds, and so which runner each chip number finds. Moves
 // and swaps undone in reverse must leave every runner as he was. Fixed seeds
@@ -13,7 +14,9 @@
 
 #include "finish/evaluation/ChipMove.h"
 
+#include "data/RlyWKDaten.h"
 #include "data/RunnerChips.h"
+#include "platform/db/Database.h"
 
 #include <QRandomGenerator>
 
@@ -224,7 +227,7 @@ void ChipSequenceTest::runSequence(quint32 seed, int firstTeam, int chipBase)
             return !r.reserve && !r.card && r.registered && model.found(id) == r.registered;
         });
         QString what;
-        switch (random.bounded(7u)) {
+        switch (random.bounded(8u)) {
         case 0: // "Verschieben", the question answered "Ja"
         case 1: {
             if (holders.isEmpty())
@@ -291,6 +294,20 @@ void ChipSequenceTest::runSequence(quint32 seed, int firstTeam, int chipBase)
             arrival->Settings().SilentMode = false;
             ASSERT_TRUE(stored.back().reserve);
             model.runners[stored.back().runner] = {-1, 1, 0, chip, true};
+            break;
+        }
+        case 7: { // a runner row deleted with its card
+            if (people.size() < 4)
+                continue;
+            const int id = pick(people);
+            what = QStringLiteral("runner %1 deleted").arg(id);
+            teilnSt.Refresh();
+            ASSERT_TRUE(teilnSt.Locate(QStringLiteral("IdNr"), id));
+            db::Transaction tx(*teilnSt.GetDatabase());
+            TRlyWKDaten::DeleteRunnerRow(teilnSt);
+            tx.commit();
+            model.runners.erase(id);
+            gone << id;
             break;
         }
         }
