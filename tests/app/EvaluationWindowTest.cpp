@@ -16,6 +16,7 @@
 
 #include "data/Allgemein.h"
 #include "data/PmDBComp.h"
+#include "data/RunnerChips.h"
 #include "data/WKCfg.h"
 #include "frame/PmComp.h"
 #include "frame/ModalDriver.h"
@@ -360,10 +361,17 @@ TEST_F(EvaluationWindowTest, ARegisteredChipIsReplacedOnlyAfterTheQuestionAndCom
 // The tester's case: card 622213 moved onto runner 21, who is registered
 // with chip 12243 ("Ja" to the question), swapped with runner 31's card,
 // swapped back and moved back to runner 11, each by the tool button and the
-// move panel's buttons. Runner 21 is found by his own chip again, and every
+// move panel's buttons. At each step every runner keeps the number he is
+// registered with in the runner table (beside the number of the card he
+// holds); at the end runner 21 is found by his own chip again, and every
 // runner holds his own card.
 TEST_F(EvaluationWindowTest, ARegisteredChipStaysHisThroughAMoveTwoSwapsAndTheMoveBack)
 {
+    // the number kept beside the one he is found by; 0: none kept
+    const auto kept = [this](int id) {
+        const QVariant v = runner(id, QLatin1String(RegisteredChipColumn));
+        return v.isNull() ? 0 : v.toInt();
+    };
     addTeam(1, {622213, 1002, 1003});
     addTeam(2, {12243, 2002, 2003});
     addTeam(3, {3001, 3002, 3003});
@@ -379,12 +387,13 @@ TEST_F(EvaluationWindowTest, ARegisteredChipStaysHisThroughAMoveTwoSwapsAndTheMo
         QPushButton *button;
         bool question; // "bereits einen Chip"
         int chip11, chip21, chip31;
+        int kept11, kept21, kept31; // registered with, kept beside the chip (0: none kept)
     };
     const Step steps[] = {
-        {"moved onto the registered runner", 1, 2, w.ui->btn_Verschieben, true, -1, 622213, 3001},
-        {"swapped", 2, 3, w.ui->btn_Tauschen, false, -1, 3001, 622213},
-        {"swapped back", 2, 3, w.ui->btn_Tauschen, false, -1, 622213, 3001},
-        {"moved back", 2, 1, w.ui->btn_Verschieben, false, 622213, 12243, 3001},
+        {"moved onto the registered runner", 1, 2, w.ui->btn_Verschieben, true, -1, 622213, 3001, 622213, 12243, 0},
+        {"swapped", 2, 3, w.ui->btn_Tauschen, false, -1, 3001, 622213, 622213, 12243, 3001},
+        {"swapped back", 2, 3, w.ui->btn_Tauschen, false, -1, 622213, 3001, 622213, 12243, 0},
+        {"moved back", 2, 1, w.ui->btn_Verschieben, false, 622213, 12243, 3001, 0, 0, 0},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
@@ -402,6 +411,9 @@ TEST_F(EvaluationWindowTest, ARegisteredChipStaysHisThroughAMoveTwoSwapsAndTheMo
         EXPECT_EQ(runnerChip(11), step.chip11);
         EXPECT_EQ(runnerChip(21), step.chip21);
         EXPECT_EQ(runnerChip(31), step.chip31);
+        EXPECT_EQ(kept(11), step.kept11);
+        EXPECT_EQ(kept(21), step.kept21);
+        EXPECT_EQ(kept(31), step.kept31);
     }
     EXPECT_EQ(cardChip(11), 622213);
     EXPECT_FALSE(hasCardRow(21));
