@@ -18,22 +18,15 @@
 namespace rdesk::test {
 namespace {
 
-// The roads of the team window after the jury's move.
-enum class Road { DeleteHolder, DeleteHoldersTeam, TypeHoldersOwnNumber, MoveOwnerDownThenDeleteHolder };
+class TeamWindowChips;
 
+// A road of the team window after the jury's move.
 struct RoadCase
 {
     const char *name;
-    Road road;
+    void (TeamWindowChips::*road)();
     int owner; // the row the person registered with chip 1001 stands on at the end
     friend void PrintTo(const RoadCase &c, std::ostream *os) { *os << c.name; }
-};
-
-const RoadCase kRoads[] = {
-    {"LaeuferLoeschen", Road::DeleteHolder, 11},
-    {"StaffelLoeschen", Road::DeleteHoldersTeam, 11},
-    {"EigeneNummerGetippt", Road::TypeHoldersOwnNumber, 11},
-    {"EineStreckeTieferDannLaeuferLoeschen", Road::MoveOwnerDownThenDeleteHolder, 12},
 };
 
 class TeamWindowChips : public EvalWindowFixture, public ::testing::WithParamInterface<RoadCase>
@@ -125,17 +118,18 @@ protected:
         QApplication::processEvents();
     }
 
+public:
     // The roads of the team window.
     void deleteTheHolder()
     {
-        toRunner(2, 1);
+        ASSERT_NO_FATAL_FAILURE(toRunner(2, 1));
         messages.answer(mrYes, QStringLiteral("Läufer wirklich löschen?"));
         trigger("miTeilnStDelete");
         EXPECT_FALSE(runner(21, QStringLiteral("IdNr")).isValid());
     }
     void deleteTheHoldersTeam()
     {
-        toRunner(2, 1);
+        ASSERT_NO_FATAL_FAILURE(toRunner(2, 1));
         teams->ChildDBGrid->setFocus();
         messages.answer(mrYes, QStringLiteral("Staffel wirklich löschen?"));
         trigger("miDelete");
@@ -146,7 +140,7 @@ protected:
     // read-out takes it, and he is registered with it.
     void typeTheHoldersOwnNumber()
     {
-        toRunner(2, 1);
+        ASSERT_NO_FATAL_FAILURE(toRunner(2, 1));
         teams->TeilnStDBGrid->SelectField(QStringLiteral("SIKartenNr"));
         typeText(QStringLiteral("2001"));
         pressKey(Qt::Key_Tab);
@@ -161,7 +155,7 @@ protected:
     // the holder goes.
     void moveTheOwnerDownThenDeleteTheHolder()
     {
-        toRunner(1, 1);
+        ASSERT_NO_FATAL_FAILURE(toRunner(1, 1));
         auto *down = teams->findChild<QToolButton *>(QStringLiteral("btn_TeilnStDown"));
         ASSERT_NE(down, nullptr);
         down->click();
@@ -172,11 +166,19 @@ protected:
         EXPECT_EQ(runner(11, QStringLiteral("Name")).toString(), QStringLiteral("Laeufer12"));
         EXPECT_EQ(runnerChip(11), 1002);
         EXPECT_EQ(kept(11), 0);
-        deleteTheHolder();
+        ASSERT_NO_FATAL_FAILURE(deleteTheHolder());
         EXPECT_EQ(runnerChip(11), 1002);
     }
 
+protected:
     QPointer<TRlyMldTeilnehmerForm> teams;
+};
+
+const RoadCase kRoads[] = {
+    {"LaeuferLoeschen", &TeamWindowChips::deleteTheHolder, 11},
+    {"StaffelLoeschen", &TeamWindowChips::deleteTheHoldersTeam, 11},
+    {"EigeneNummerGetippt", &TeamWindowChips::typeTheHoldersOwnNumber, 11},
+    {"EineStreckeTieferDannLaeuferLoeschen", &TeamWindowChips::moveTheOwnerDownThenDeleteTheHolder, 12},
 };
 
 // Each road of the team window goes through the one chip rule: afterwards
@@ -188,20 +190,7 @@ TEST_P(TeamWindowChips, TheRegisteredRunnerGetsHisChipBack)
     const RoadCase &c = GetParam();
     ASSERT_NO_FATAL_FAILURE(juryMovesTheCard());
     openTeams();
-    switch (c.road) {
-    case Road::DeleteHolder:
-        ASSERT_NO_FATAL_FAILURE(deleteTheHolder());
-        break;
-    case Road::DeleteHoldersTeam:
-        ASSERT_NO_FATAL_FAILURE(deleteTheHoldersTeam());
-        break;
-    case Road::TypeHoldersOwnNumber:
-        ASSERT_NO_FATAL_FAILURE(typeTheHoldersOwnNumber());
-        break;
-    case Road::MoveOwnerDownThenDeleteHolder:
-        ASSERT_NO_FATAL_FAILURE(moveTheOwnerDownThenDeleteTheHolder());
-        break;
-    }
+    ASSERT_NO_FATAL_FAILURE((this->*c.road)());
     EXPECT_EQ(messages.pendingAnswers(), 0);
     EXPECT_EQ(runner(c.owner, QStringLiteral("Name")).toString(), QStringLiteral("Laeufer11"));
     EXPECT_EQ(runnerChip(c.owner), 1001);
