@@ -1167,6 +1167,52 @@ TEST_F(SlowDesk, ANewTeamWhoseSaveMeetsAnotherDeskStaysAndIsSavedWhole)
     }
 }
 
+// A new team's name typed while the other desk's commit holds the file: the
+// list cannot be read meanwhile and says so, and is read anew once the lock
+// is gone. The name typed, not yet in the new record, stays in its open
+// cell, which keeps the keyboard: the user types on, Enter saves the team
+// with its category, club and whole name.
+TEST_F(SlowDesk, ANewTeamsNameTypedWhileTheListWaitsStaysInItsCell)
+{
+    auto *teams = static_cast<TRlyMldTeilnehmerForm *>(window("miMldTeilnehmer"));
+    ASSERT_NE(teams, nullptr);
+    AnotherDesk &desk = otherDesk();
+    TPmDBGrid *grid = teams->ChildDBGrid;
+    grid->setFocus();
+    press(Qt::Key_Insert);
+    ASSERT_TRUE(eventually([&] { return teams->ChildDB.State() == db::dsInsert; }));
+    for (auto [field, text] : {std::pair{"KatNr", "H21"}, {"ClubNr", "O1"}}) {
+        grid->SelectField(QLatin1String(field));
+        typeKeys(QLatin1String(text));
+        press(Qt::Key_Tab);
+    }
+    grid->SelectField(QStringLiteral("StBez"));
+    settle();
+    const qsizetype boxes = messages.shown().size();
+    ASSERT_TRUE(desk.beginSlowCommit(9250));
+    ASSERT_TRUE(desk.slowCommitTakesTheFile());
+    typeAhead(*teams, QStringLiteral("Neuling"));
+    settle();
+    EXPECT_EQ(shownInGrid(grid, QStringLiteral("StBez")), QStringLiteral("Neuling"));
+    ASSERT_EQ(statusLine(teams), TLockWatch::WaitingText()) << "the list read while the file is held";
+    EXPECT_TRUE(desk.finishSlowCommit());
+    TLockWatch::Instance().Probe();
+    settle();
+    EXPECT_NE(statusLine(teams), TLockWatch::WaitingText()) << "the list read anew";
+    EXPECT_EQ(teams->ChildDB.State(), db::dsInsert);
+    EXPECT_EQ(shownInGrid(grid, QStringLiteral("StBez")), QStringLiteral("Neuling"));
+    typeKeys(QStringLiteral("s"));
+    press(Qt::Key_Return);
+    settle();
+    EXPECT_EQ(Rows("Teiln", {QStringLiteral("StBez"), QStringLiteral("KatNr"), QStringLiteral("ClubNr")})
+                  .filter(QStringLiteral("Neuling")),
+              QStringList{QStringLiteral("Neulings|1|1")});
+    EXPECT_TRUE(
+        Rows("Teiln", {QStringLiteral("IdNr"), QStringLiteral("StBez")}).contains(QStringLiteral("9250|Peer 9250")));
+    EXPECT_EQ(runnersWithoutTeam(), 0);
+    EXPECT_EQ(saidSince(boxes), QStringList{});
+}
+
 // "Einfuegen" (Insert) while the other desk commits: the new row cannot be
 // begun. That is said where the user looks, in a box with the one word, and
 // the digits he typed for the new team's name meanwhile land in no row: the
@@ -1209,50 +1255,64 @@ TEST_F(SlowDesk, ARefusedNewRowIsSaidInABoxAndItsKeysLandInNoOtherRow)
 
 // Every refusal by the other desk's commit in the team window says the one
 // word of the lock, in a box or in the status line, never the database box
-// naming the team or runner table; and nothing typed lands in a row.
+// naming the team or runner table; and nothing typed lands in a row. A text
+// typed into a cell meanwhile, the keys as fast as the user types them,
+// goes whole into the cell, none of its keys into a box: the refused first
+// key says the lock in the status line alone. Once the other desk is done,
+// Enter stores the whole text on the row typed into.
 TEST_F(SlowDesk, EveryRefusalOfTheTeamWindowSaysTheOneWord)
 {
     NavAppCfg->ShowStno = true;
     auto *teams = static_cast<TRlyMldTeilnehmerForm *>(window("miMldTeilnehmer"));
     ASSERT_NE(teams, nullptr);
     AnotherDesk &desk = otherDesk();
-    const auto typeIntoCell = [&](TPmDBGrid *grid, const char *field, const QString &text) {
-        grid->setFocus();
-        grid->SelectField(QLatin1String(field));
-        typeKeys(text);
-        press(Qt::Key_Return);
-    };
     // What the other desk's transaction holds while the user acts: the
     // write lock while it writes its rows (reads pass), the whole file while
     // its commit writes it.
     enum Held { RowsHeld = 1, FileHeld = 2, Both = 3 };
+    // A text typed into a cell of the team or of its first runner: %1 the team.
+    struct Typed
+    {
+        TPmDBGrid *grid;
+        const char *field;
+        const char *text;
+        const char *table; // where it is stored, and the field of the team there
+        const char *teamField;
+        QString of(int team) const { return QString::fromLatin1(text).arg(team); }
+    };
+    const Typed teamName{teams->ChildDBGrid, "StBez", "Sperr%1", "Teiln", "IdNr"};
+    const Typed startNumber{teams->ChildDBGrid, "StartNr", "7%1", "Teiln", "IdNr"};
+    const Typed runnerName{teams->TeilnStDBGrid, "Name", "Sperr%1", "TeilnSt", "StIdNr"};
+    const auto select = [](const Typed &t) {
+        t.grid->setFocus();
+        t.grid->SelectField(QLatin1String(t.field));
+    };
     struct Case
     {
         const char *name;
-        int team;                     // the team of the case, + 10 when the commit holds the file
-        int held;                     // where the action is refused
-        std::function<void()> before; // before the other desk commits
-        std::function<void()> act;    // while it commits
+        int team;                   // the team of the case, + 10 when the commit holds the file
+        int held;                   // where the action is refused
+        std::optional<Typed> typed; // typed while it commits
+        bool typedFirst;            // ... or before it began
+        std::function<void()> act;  // while it commits, after the keys typed
     };
+    const auto enter = [] { press(Qt::Key_Return); };
+    const auto remove = [&] { fromTheLoop([&] { teams->miDelete->trigger(); }); };
     const Case cases[] = {
-        {"Name der Staffel", 402, Both, [] {},
-         [&] { typeIntoCell(teams->ChildDBGrid, "StBez", QStringLiteral("Gesperrt1")); }},
-        {"Startnummer", 403, Both, [] {}, [&] { typeIntoCell(teams->ChildDBGrid, "StartNr", QStringLiteral("7403")); }},
-        {"Name des Laeufers", 404, Both, [] {},
-         [&] { typeIntoCell(teams->TeilnStDBGrid, "Name", QStringLiteral("Gesperrt3")); }},
-        {"Name der Staffel, begonnen vor dem Sperren", 405, Both,
+        {"Name der Staffel", 402, Both, teamName, false, enter},
+        {"Startnummer", 403, Both, startNumber, false, enter},
+        {"Name des Laeufers", 404, Both, runnerName, false, enter},
+        {"Name der Staffel, begonnen vor dem Sperren", 405, Both, teamName, true, enter},
+        {"Neu", 406, FileHeld, std::nullopt, false, [&] { fromTheLoop([&] { teams->miInsert->trigger(); }); }},
+        {"Loeschen", 407, RowsHeld, std::nullopt, false,
          [&] {
-             teams->ChildDBGrid->setFocus();
-             teams->ChildDBGrid->SelectField(QStringLiteral("StBez"));
-             typeKeys(QStringLiteral("Gesperrt4"));
-         },
-         [&] { press(Qt::Key_Return); }},
-        {"Neu", 406, FileHeld, [] {}, [&] { fromTheLoop([&] { teams->miInsert->trigger(); }); }},
-        {"Loeschen", 407, RowsHeld, [&] { messages.answer(mrYes, Translate(QStringLiteral("Staffel wirklich loeschen?"))); },
-         [&] { fromTheLoop([&] { teams->miDelete->trigger(); }); }},
-        {"Loeschen", 407, FileHeld, [] {}, [&] { fromTheLoop([&] { teams->miDelete->trigger(); }); }},
+             messages.answer(mrYes, Translate(QStringLiteral("Staffel wirklich loeschen?")));
+             remove();
+         }},
+        {"Loeschen", 407, FileHeld, std::nullopt, false, remove},
     };
     const QStringList fields{QStringLiteral("IdNr"), QStringLiteral("StBez"), QStringLiteral("StartNr")};
+    const QStringList runnerFields{QStringLiteral("IdNr"), QStringLiteral("Name")};
     int id = 9400;
     for (const Case &c : cases)
         for (const bool fileHeld : {false, true}) {
@@ -1262,13 +1322,23 @@ TEST_F(SlowDesk, EveryRefusalOfTheTeamWindowSaysTheOneWord)
             const int team = c.team + (fileHeld ? 10 : 0);
             ASSERT_TRUE(teams->ChildDB.Locate(QStringLiteral("IdNr"), team));
             settle();
-            c.before();
+            if (c.typed && c.typedFirst) {
+                select(*c.typed);
+                typeKeys(c.typed->of(team));
+            }
             const QStringList before = Rows("Teiln", fields);
-            const QStringList runnersBefore = Rows("TeilnSt", {QStringLiteral("IdNr"), QStringLiteral("Name")});
+            const QStringList runnersBefore = Rows("TeilnSt", runnerFields);
             const qsizetype boxes = messages.shown().size();
             ASSERT_TRUE(desk.beginSlowCommit(++id));
             if (fileHeld) {
                 ASSERT_TRUE(desk.slowCommitTakesTheFile());
+            }
+            if (c.typed && !c.typedFirst) {
+                select(*c.typed);
+                typeAhead(*teams, c.typed->of(team));
+                settle();
+                EXPECT_EQ(saidSince(boxes), QStringList{}) << "a box took the keys typed";
+                EXPECT_EQ(shownInGrid(c.typed->grid, QLatin1String(c.typed->field)), c.typed->of(team));
             }
             c.act();
             settle();
@@ -1279,9 +1349,19 @@ TEST_F(SlowDesk, EveryRefusalOfTheTeamWindowSaysTheOneWord)
             QStringList stored = Rows("Teiln", fields);
             stored.removeAll(QStringLiteral("%1|Peer %1|%1").arg(id));
             EXPECT_EQ(stored, before);
-            EXPECT_EQ(Rows("TeilnSt", {QStringLiteral("IdNr"), QStringLiteral("Name")}).filter(QStringLiteral("Gesperrt")),
-                      QStringList{});
-            EXPECT_EQ(Rows("TeilnSt", {QStringLiteral("IdNr"), QStringLiteral("Name")}).size(), runnersBefore.size() + 2);
+            EXPECT_EQ(Rows("TeilnSt", runnerFields).filter(QStringLiteral("Sperr")),
+                      runnersBefore.filter(QStringLiteral("Sperr")));
+            EXPECT_EQ(Rows("TeilnSt", runnerFields).size(), runnersBefore.size() + 2);
+            if (c.typed) {
+                // the lock gone, Enter stores the whole text on its row
+                c.typed->grid->FocusCell();
+                press(Qt::Key_Return);
+                settle();
+                const QString row = QStringLiteral("%1|%2").arg(team).arg(c.typed->of(team));
+                EXPECT_TRUE(Rows(c.typed->table, {QLatin1String(c.typed->teamField), QLatin1String(c.typed->field)})
+                                .contains(row))
+                    << row.toStdString();
+            }
             for (auto *grid : teams->findChildren<TPmDBGrid *>())
                 grid->DropEditor();
             runGuarded([teams] { teams->CancelRecord(); });

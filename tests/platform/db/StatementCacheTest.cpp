@@ -4,13 +4,15 @@
 // another desk's writes and schema change; a read that meets another desk's
 // lock fails without spoiling the kept statement; a statement in use is
 // never lent a second time; none stays open with a lock; the cache keeps
-// within its bound.
+// within its bound; none keeps the file open once its connection closed.
 
 #include "DbFixture.h"
 
 #include "../../data/HeldWriteLock.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -31,6 +33,17 @@ int raisedCode(const std::function<void()> &step)
         return e.ErrorCode();
     }
     return 0;
+}
+
+// The descriptors of this process open on `file`.
+int descriptorsOn(const QString &file)
+{
+    const QString target = QFileInfo(file).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    int n = 0;
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        n += QFile::symLinkTarget(fds.filePath(fd)) == target ? 1 : 0;
+    return n;
 }
 
 class StatementCacheTest : public DbTest
@@ -113,6 +126,40 @@ TEST_F(StatementCacheTest, RangesAndSearchesAskedAgainArePreparedOnceAndLeaveNoL
     second->SetRange({5, 1}, {5, 10});
     EXPECT_EQ(column(*second, "IdNr"), idsOf(5, 4));
     EXPECT_EQ(db->statementsPrepared(), opened);
+}
+
+// The event closed, its file is closed: a statement still kept then would
+// keep the connection open, and its descriptor of the file, for as long as
+// the program runs (the engine refuses to close a connection with a
+// statement left), one more for every time the event is opened and closed;
+// on some network shares a file kept open keeps its folder from being
+// removed. The event opened again is read through a connection of its own,
+// which sees what the one before wrote.
+TEST_F(StatementCacheTest, ClosingTheConnectionClosesTheFileWithTheStatementsKept)
+{
+    const QString file = db->filePath();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        QList<int> ids = idsOf(2, 4);
+        if (round == 2)
+            ids << 25;
+        EXPECT_EQ(rangeOf(2), ids);
+        EXPECT_EQ(located(QStringLiteral("N2-3")), 23);
+        if (round == 1) {
+            Transaction tx(*db);
+            db->execute(
+                QStringLiteral("INSERT INTO TeilnSt (IdNr, StIdNr, LNr, Name, _ver) VALUES (25, 2, 5, 'N2-5', 0)"));
+            tx.commit();
+        }
+        EXPECT_GT(db->statementsPrepared(), 0u);
+        ASSERT_GT(descriptorsOn(file), 0);
+        m_t.reset();
+        db.reset();
+        ASSERT_FALSE(Database::isOpen(folder())) << "a cursor holds the connection";
+        EXPECT_EQ(descriptorsOn(file), 0) << "the closed connection keeps the file open";
+        db = Database::open(folder(), false);
+        m_t = openTable("TeilnSt", "StLNr");
+    }
 }
 
 TEST_F(StatementCacheTest, AKeptStatementAnswersForTheTableAsItIsAfterARestructureOrANewTable)
