@@ -16,21 +16,17 @@
 // named with the others; where a later line gives its number, it comes back
 // with its own values (Restore).
 //
-// Everything runs inside the caller's transaction on the caller's club cursor.
+// Everything runs inside the caller's transaction on the caller's club cursor
+// (the rule itself, for clubs and categories alike: RowRenewal.h).
 
-#include <QList>
-#include <QMap>
-#include <QSet>
+#include "data/RowRenewal.h"
+
 #include <QString>
-#include <QVariant>
-
-#include <functional>
 
 namespace rdesk {
 
 namespace db {
 class Database;
-class DataSet;
 class Table;
 } // namespace db
 
@@ -41,65 +37,32 @@ class TNavWKDaten;
 // same whether it is stored as NULL or as an empty text).
 bool ClubNameTaken(db::Database &database, const QString &ort, const QString &abk, int exceptNr = -1);
 
-class TClubRenewal
+class TClubRenewal : public TRowRenewal
 {
 public:
-    // A protocol row: the text (a club, a value) and the untranslated message.
-    using Row = std::function<void(const QString &text, const QString &message)>;
-
     TClubRenewal(TNavWKDaten &daten, db::Table &club);
 
     // Before the lines (the old teams of "Loeschen und neu erzeugen" already
     // gone): forgets an earlier run and makes sure the vacant club is there.
     void Begin();
-    // A line takes club `nr` (found, changed or made): it stays.
-    void Taken(int nr);
     // Before a club of the file is checked against the names of the others as
     // club `nr`: each other club of this place and abbreviation that the
     // option takes away anyway (no line took it, no team names it, it holds
     // no address) is deleted now. True when one was (the cursor then stands
     // elsewhere).
     bool GiveWay(const QString &ort, const QString &abk, int nr);
-    // The club cursor stands on a new row of number `nr` with its defaults: a
-    // club of that number that gave way comes back with its own values
-    // (true; the caller then writes only what its line gives).
-    bool Restore(int nr);
-    // After the lines: deletes each club no line took that no team names and
-    // that holds no address, keeps the others, and says so in rows.
-    void Settle(const Row &row);
-    // The clubs deleted by the run.
-    int Deleted() const { return m_deleted; }
 
-    // What GiveWay and Restore did, for a caller that takes back a line of
-    // its own (a savepoint rolled back): Back forgets what they did since.
-    struct Saved;
-    Saved Save() const;
-    void Back(const Saved &saved);
+protected:
+    QString Needed(int nr) override;
+    bool Kept(int nr) const override;
+    QString Text(int nr, const Values &values) const override;
+    QString Caption(const QString &field) const override;
+    QString GoneMessage() const override;
+    QString ValueMessage() const override;
+    int TimeFormat() const override;
 
 private:
-    struct GoneClub
-    {
-        int nr = 0;
-        QString abk, ort;
-        QMap<QString, QVariant> values; // by field name
-    };
-    enum class Need { None, Team, Address };
-    Need needOf(int nr);
-    GoneClub take(int nr);
-    void name(const GoneClub &club, const Row &row) const;
-
     TNavWKDaten &m_daten;
-    db::Table &m_club;
-    QSet<int> m_taken;
-    QList<GoneClub> m_gaveWay;
-    QMap<QString, QString> m_defaults; // the values of a new club, as texts
-    int m_deleted = 0;
-};
-
-struct TClubRenewal::Saved
-{
-    QList<GoneClub> gaveWay;
-    int deleted = 0;
 };
 
 } // namespace rdesk

@@ -4,8 +4,10 @@
 #include "data/AppCfgAllg.h"
 #include "data/ClubRenewal.h"
 #include "data/EventUi.h"
+#include "data/KatRenewal.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
+#include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKInterface.h"
 #include "platform/Codec.h"
@@ -159,9 +161,10 @@ struct TTeilnImport::Tables
     db::Table teiln, teilnSt, kat, club, adress, siTeiln;
     std::vector<db::Table *> all() { return {&teiln, &teilnSt, &kat, &club, &adress, &siTeiln}; }
     std::shared_ptr<db::Database> database;
-    // "Vereine: Loeschen und neu erzeugen", from the deletion of the old data
-    // to the end of the run
+    // "Vereine: Loeschen und neu erzeugen" and "Kategorien: Loeschen und neu
+    // erzeugen", from the deletion of the old data to the end of the run
     std::unique_ptr<TClubRenewal> renewal;
+    std::unique_ptr<TKatRenewal> katRenewal;
 };
 
 TTeilnImport::TTeilnImport(TRlyWKDaten &daten, const QString &folder, const TTeilnImportOptions &options)
@@ -241,19 +244,25 @@ bool TTeilnImport::Run(const QString &fileName, IProgressBox *box)
                 box->StepIt();
         }
         if (m_counts.TeamsInserted + m_counts.TeamsChanged > 0) {
-            if (m_t->renewal) {
-                m_t->renewal->Settle([this](const QString &text, const QString &message) {
-                    if (OnClubRow)
-                        OnClubRow(text, message);
+            // what the options of the clubs and the categories take away
+            const auto settle = [](auto &renewal, const auto &onRow, int &deleted) {
+                if (!renewal)
+                    return;
+                renewal->Settle([&onRow](const QString &text, const QString &message) {
+                    if (onRow)
+                        onRow(text, message);
                 });
-                m_counts.ClubsDeleted = m_t->renewal->Deleted();
-                m_t->renewal.reset();
-            }
+                deleted = renewal->Deleted();
+                renewal.reset();
+            };
+            settle(m_t->renewal, OnClubRow, m_counts.ClubsDeleted);
+            settle(m_t->katRenewal, OnCategoryRow, m_counts.CategoriesDeleted);
             run.commit();
             return true;
         }
     }
     m_t->renewal.reset();
+    m_t->katRenewal.reset();
     // Nothing imported: the old data stay as they were (the protocol says so).
     m_rolledBack = true;
     forgetUncommitted();
@@ -279,6 +288,7 @@ void TTeilnImport::deleteOldData()
     Tables &t = *m_t;
     const int action = m_options.teilnAction;
     t.renewal.reset();
+    t.katRenewal.reset();
     if (action != 0 && !m_options.clubNew && !m_options.katNew)
         return;
     db::Transaction tx(*t.database);
@@ -301,8 +311,12 @@ void TTeilnImport::deleteOldData()
         t.renewal = std::make_unique<TClubRenewal>(m_daten, t.club);
         t.renewal->Begin();
     }
-    if (m_options.katNew)
-        t.kat.EmptyTable();
+    if (m_options.katNew) {
+        // the categories nothing needs go once the lines are read (Run); a
+        // team never points at a category that is gone
+        t.katRenewal = std::make_unique<TKatRenewal>(m_daten, t.kat, m_options.timeFormat);
+        t.katRenewal->Begin();
+    }
     tx.commit();
 }
 
@@ -315,9 +329,12 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
 {
     Tables &t = *m_t;
     const TTeilnImportCounts before = m_counts;
-    std::optional<TClubRenewal::Saved> renewalBefore;
+    std::optional<TRowRenewal::Saved> renewalBefore, katRenewalBefore;
     if (t.renewal)
         renewalBefore = t.renewal->Save();
+    if (t.katRenewal)
+        katRenewalBefore = t.katRenewal->Save();
+    m_lineCategoryRows.clear();
     QString message = QStringLiteral("Verein unbekannt");
     bool runnerPart = false;
     bool ok = false;
@@ -366,10 +383,14 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
             message = QStringLiteral("Kategorie unbekannt");
             if (t.kat.Locate(QStringLiteral("KatNr"), katNr)) {
                 ++m_counts.CategoriesFound;
+                if (t.katRenewal && !t.katRenewal->IsTaken(katNr))
+                    renewCategory(katNr, kurz, lang, start, legs, false);
                 legs = fld(t.kat, "AnzL").AsInteger();
             } else {
-                addCategory(katNr, kurz, lang, start, legs);
+                legs = addCategory(katNr, kurz, lang, start, legs);
             }
+            if (t.katRenewal)
+                t.katRenewal->Taken(katNr);
 
             message = QStringLiteral("Zeitformat fehlerhaft");
             if (ParseFileTime(teamTime, m_options.timeFormat) < 0 || ParseFileTime(start, m_options.timeFormat) < 0) {
@@ -520,14 +541,21 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
             logDiscardedError("team import: line refused"); // with the message of its step
         }
     }
-    if (ok)
+    if (ok) {
+        if (OnCategoryRow) {
+            for (const auto &row : std::as_const(m_lineCategoryRows))
+                OnCategoryRow(row.first, row.second);
+        }
         return true;
+    }
 
     // Nothing of the line stays: the transaction is rolled back; the cursors
     // forget what they posted inside it.
     forgetUncommitted();
     if (t.renewal && renewalBefore)
         t.renewal->Back(*renewalBefore);
+    if (t.katRenewal && katRenewalBefore)
+        t.katRenewal->Back(*katRenewalBefore);
     const TTeilnImportCounts after = m_counts;
     m_counts = before;
     m_counts.TimeFormatErrors = after.TimeFormatErrors;
@@ -584,11 +612,32 @@ int TTeilnImport::addClub(int nr, const QString &abk, QString ort, const QString
     }
 }
 
-void TTeilnImport::addCategory(int nr, QString kurz, const QString &lang, const QString &start, int legs)
+int TTeilnImport::addCategory(int nr, QString kurz, const QString &lang, const QString &start, int legs)
 {
     Tables &t = *m_t;
     try {
-        if (t.kat.Locate(QStringLiteral("KatKurz"), kurz, db::loCaseInsensitive)) {
+        if (t.katRenewal && t.katRenewal->GaveWay(nr)) {
+            // it made room for a category of the file with its short name:
+            // back with its own values, then what the file gives
+            t.kat.Append();
+            m_daten.SetKatDefaults(t.kat);
+            t.katRenewal->Restore(nr);
+            fld(t.kat, "KatNr").SetAsInteger(nr);
+            t.kat.Post();
+            ++m_counts.CategoriesFound;
+            renewCategory(nr, kurz, lang, start, legs, true);
+            return fld(t.kat, "AnzL").AsInteger();
+        }
+        // the short name as stored; a category of that name that "Loeschen
+        // und neu erzeugen" takes away anyway makes room for the file's
+        const int size = fld(t.kat, "KatKurz").Size();
+        if (size > 0)
+            kurz = kurz.left(size);
+        const auto taken = [&] { return t.kat.Locate(QStringLiteral("KatKurz"), kurz, db::loCaseInsensitive); };
+        bool clash = taken();
+        if (clash && t.katRenewal && t.katRenewal->GiveWay(kurz, nr))
+            clash = taken();
+        if (clash) {
             ++m_counts.CategoryShortNamesChanged;
             kurz = QStringLiteral("IMP")
                    + QStringLiteral("%1").arg(m_counts.CategoryShortNamesChanged, 3, 10, QLatin1Char('0'));
@@ -604,6 +653,73 @@ void TTeilnImport::addCategory(int nr, QString kurz, const QString &lang, const 
         fld(t.kat, "AnzL").SetAsInteger(legs);
         t.kat.Post();
         ++m_counts.CategoriesInserted;
+        return legs;
+    } catch (const db::EDatabaseError &) {
+        ++m_counts.CategoryErrors;
+        throw ERefusal{};
+    }
+}
+
+void TTeilnImport::renewCategory(int nr, QString kurz, const QString &lang, const QString &start, int legs,
+                                 bool restored)
+{
+    Tables &t = *m_t;
+    const auto note = [&](const char *caption, const QString &value, const char *message) {
+        m_lineCategoryRows.append({QString::number(nr) + u' ' + Translate(QLatin1String(caption)) + QStringLiteral(": ")
+                                       + value,
+                                   QString::fromLatin1(message)});
+    };
+    try {
+        const int size = fld(t.kat, "KatKurz").Size();
+        if (size > 0)
+            kurz = kurz.left(size);
+        // a short name another category keeps (a team or a line needs it) is
+        // not taken; one the option takes away anyway makes room
+        if (!kurz.isEmpty() && kurz != fld(t.kat, "KatKurz").AsString()
+            && KatKurzTaken(*t.database, kurz, nr)) {
+            if (t.katRenewal->GiveWay(kurz, nr))
+                t.kat.Locate(QStringLiteral("KatNr"), nr);
+            if (KatKurzTaken(*t.database, kurz, nr)) {
+                ++m_counts.CategoryShortNamesChanged;
+                note("KatKurz", kurz, "Kurzbezeichnung hat schon eine andere Kategorie: nicht uebernommen");
+                kurz.clear();
+            }
+        }
+        // other legs would add or take away runners of the teams the
+        // category has; a category that made room has none
+        const int ownLegs = fld(t.kat, "AnzL").AsInteger();
+        if (legs >= 1 && legs <= MaxLegs && legs != ownLegs && !restored
+            && t.database->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln WHERE KatNr = ?"), {nr}, QStringLiteral("Teiln"))
+                       .toInt()
+                   > 0) {
+            note("Rly_NoLegs", QString::number(legs), "Anzahl Strecken nicht uebernommen: die Kategorie hat schon Staffeln");
+            legs = ownLegs;
+        }
+        const WKZeit startZ = ParseFileTime(start, m_options.timeFormat);
+        bool changed = false;
+        t.kat.Edit();
+        const auto set = [&](const char *name, const QVariant &value) {
+            db::Field &f = fld(t.kat, name);
+            if (f.IsNull() || f.Value() != value) {
+                f.SetValue(value);
+                changed = true;
+            }
+        };
+        // what the file gives; what it leaves empty stays
+        if (!kurz.isEmpty())
+            set("KatKurz", kurz);
+        if (!lang.isEmpty())
+            set("KatLang", lang);
+        if (!start.isEmpty() && startZ >= 0)
+            set("StartZ1", startZ);
+        if (legs >= 1 && legs <= MaxLegs)
+            set("AnzL", legs);
+        if (changed) {
+            t.kat.Post();
+            ++m_counts.CategoriesChanged;
+        } else {
+            t.kat.Cancel();
+        }
     } catch (const db::EDatabaseError &) {
         ++m_counts.CategoryErrors;
         throw ERefusal{};

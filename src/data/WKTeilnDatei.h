@@ -8,6 +8,7 @@
 #include "data/WKInterface.h"
 #include "data/WKZeit.h"
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -64,7 +65,7 @@ struct TTeilnImportOptions
 {
     int teilnAction = 0;    // 0 delete and recreate, 1 update existing, 2 add all, 3 add and update
     bool clubNew = true;    // the clubs anew: those nothing needs go (ClubRenewal.h)
-    bool katNew = true;     // empty the categories first
+    bool katNew = true;     // the categories anew: those nothing needs go (KatRenewal.h)
     bool ssd = false;       // fixed widths; else CSV
     QChar separator = u';'; // CSV field separator
     QChar delimiter = u'"'; // CSV text delimiter (the double quote when none is set)
@@ -81,6 +82,9 @@ struct TTeilnImportCounts
     int CategoriesInserted = 0, CategoriesFound = 0, CategoryErrors = 0;
     int DuplicateStartNumbers = 0, ClubNamesChanged = 0, CategoryShortNamesChanged = 0;
     int ClubsDeleted = 0; // by "Vereine: Loeschen und neu erzeugen"
+    // by "Kategorien: Loeschen und neu erzeugen": categories whose row a line
+    // changed (each once) and categories deleted
+    int CategoriesChanged = 0, CategoriesDeleted = 0;
 };
 
 // True when the first line of the file fits the team format line: cut after
@@ -96,7 +100,9 @@ bool CheckTeilnFormatLine(TRlyWKDaten &daten, const QString &fileName, const TTe
 // whole file has been read. "Delete and recreate" of the teams takes the
 // runners' addresses with them; the clubs' option keeps every club a team or
 // an address still needs and every club a line names, as the entry imports
-// do (ClubRenewal.h).
+// do (ClubRenewal.h); the categories' option keeps every category a team
+// still needs and every category a line names, with what the file does not
+// give (KatRenewal.h).
 class TTeilnImport
 {
 public:
@@ -110,6 +116,9 @@ public:
     // What "Vereine: Loeschen und neu erzeugen" did with a club of the event
     // (ClubRenewal.h): the club or its value and the (untranslated) message.
     std::function<void(const QString &text, const QString &message)> OnClubRow;
+    // The same for the categories ("Kategorien: Loeschen und neu erzeugen",
+    // KatRenewal.h), also a value of the file a category did not take.
+    std::function<void(const QString &text, const QString &message)> OnCategoryRow;
 
     // Opens the six tables and takes their table locks; false when another
     // program has one of them open (no message; everything closed again).
@@ -134,13 +143,21 @@ private:
     void forgetUncommitted();
     QString field(const QString &line, int &pos, int width) const;
     int addClub(int nr, const QString &abk, QString ort, const QString &nat);
-    void addCategory(int nr, QString kurz, const QString &lang, const QString &start, int legs);
+    // The category of a line that is not in the event (a new one, or one that
+    // made room for another of its short name and comes back); its legs.
+    int addCategory(int nr, QString kurz, const QString &lang, const QString &start, int legs);
+    // The values the file gives for a category of the event the first line
+    // that names it (cursor on it) under "Kategorien: Loeschen und neu
+    // erzeugen"; `restored` for one that came back with its own values.
+    void renewCategory(int nr, QString kurz, const QString &lang, const QString &start, int legs, bool restored);
     void linkCardReadout(int card, int runnerId);
 
     TRlyWKDaten &m_daten;
     QString m_folder;
     TTeilnImportOptions m_options;
     TTeilnImportCounts m_counts;
+    // category rows of the current line, given once it is stored
+    QList<QPair<QString, QString>> m_lineCategoryRows;
     int m_firstTeamId = 1;
     bool m_rolledBack = false;
     std::unique_ptr<Tables> m_t;

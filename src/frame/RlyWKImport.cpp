@@ -172,6 +172,7 @@ bool TRlyWKImportForm::CheckImportSettings()
     m_counts = {};
     m_refused.clear();
     m_clubRows.clear();
+    m_katRows.clear();
     m_ran = false;
     if (!ui->fld_ImportFilename->CheckNotEmpty())
         return false;
@@ -300,6 +301,9 @@ void TRlyWKImportForm::BuildReport()
         m_import->OnClubRow = [this](const QString &text, const QString &message) {
             m_clubRows.append({text, message});
         };
+        m_import->OnCategoryRow = [this](const QString &text, const QString &message) {
+            m_katRows.append({text, message});
+        };
         auto box = UrWKDaten->EventUi().CreateProgressBox(windowTitle(), QStringLiteral("Importiere neue Daten ..."));
         m_import->Run(m_fileName, box.get());
         m_counts = m_import->Counts();
@@ -308,13 +312,17 @@ void TRlyWKImportForm::BuildReport()
     }
     for (const auto &refused : m_refused)
         AddErrorRow(refused.first, refused.second);
-    if (!m_clubRows.isEmpty()) {
-        // what "Vereine: Loeschen und neu erzeugen" took away or kept
+    // what "Vereine: Loeschen und neu erzeugen" and "Kategorien: Loeschen
+    // und neu erzeugen" took away or kept
+    for (const auto &[caption, rows] : {std::pair{QStringLiteral("Vereine"), &m_clubRows},
+                                        std::pair{QStringLiteral("Kategorien"), &m_katRows}}) {
+        if (rows->isEmpty())
+            continue;
         grid.AddBlankRow();
-        title(QStringLiteral("Vereine"));
+        title(caption);
         grid.AddBlankRow();
-        for (const auto &club : m_clubRows)
-            AddErrorRow(club.first, club.second);
+        for (const auto &row : std::as_const(*rows))
+            AddErrorRow(row.first, row.second);
     }
     grid.AddBlankRow();
     grid.AddBlankRow();
@@ -357,6 +365,10 @@ void TRlyWKImportForm::BuildReport()
     AddCountRow(QStringLiteral("Kategorien"), c.CategoriesInserted, c.CategoriesFound, c.CategoryErrors);
     if (NavAppCfg->EvImportClubNew)
         AddCountRow(QStringLiteral("Vereine geloescht"), -1, c.ClubsDeleted, -1);
+    if (NavAppCfg->EvImportKatNew) {
+        AddCountRow(QStringLiteral("Kategorien geaendert"), -1, c.CategoriesChanged, -1);
+        AddCountRow(QStringLiteral("Kategorien geloescht"), -1, c.CategoriesDeleted, -1);
+    }
     grid.AddBlankRow();
     AddCountRow(QStringLiteral("Warnungen"), -1, -1, -1);
     grid.AddBlankRow();

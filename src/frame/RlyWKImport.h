@@ -80,6 +80,7 @@ private:
     QString m_fileName;
     QList<QPair<QString, QString>> m_refused;
     QList<QPair<QString, QString>> m_clubRows; // rows of the clubs' option
+    QList<QPair<QString, QString>> m_katRows;  // rows of the categories' option
     bool m_ran = false;
     bool m_rolledBack = false; // nothing imported: the old data stay
 };

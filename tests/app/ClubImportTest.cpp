@@ -8,35 +8,19 @@
 // paid; a club nothing needs goes, named with each value typed for it. A file
 // read again counts no club as changed.
 
-#include "OrganiserProgram.h"
+#include "ImportProtocol.h"
 
 #include "data/AppCfgAllg.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
-#include "data/WKInterface.h"
 #include "entries/fees/FeeAmounts.h"
 #include "entries/imports/RlyMldImport.h"
 #include "entries/imports/RlyMldImportLaeufer.h"
-#include "frame/RlyWKImport.h"
 
 #include <QRegularExpression>
 
 namespace rdesk::test {
 namespace {
-
-// Sets fields of the row of `table` whose `key` is `value`.
-void SetRow(const char *table, const char *key, const QVariant &value, const QList<std::pair<const char *, QVariant>> &values)
-{
-    db::Table t;
-    UrWKDaten->AttachTable(t);
-    t.SetTableName(QLatin1String(table));
-    t.Open();
-    ASSERT_TRUE(t.Locate(QLatin1String(key), value)) << table;
-    t.Edit();
-    for (const auto &[field, v] : values)
-        t.FieldByName(QLatin1String(field)).SetValue(v);
-    t.Post();
-}
 
 // A new address; its number.
 int AddAddress(const QString &name, const QString &mail)
@@ -53,17 +37,10 @@ int AddAddress(const QString &name, const QString &mail)
     return t.FieldByName(QStringLiteral("IdNr")).AsInteger();
 }
 
-void WriteClubFile(const QString &file, const QByteArray &text)
-{
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(text);
-}
-
-// An entry list of club 1 "OLG Bern" (no short name, no country: the club
-// line gives its place alone) with the two teams of H21, two runners each;
-// Anna's card when `card` is given.
-QByteArray EntryList(const QString &card = {})
+// An entry list of club `club` "OLG Bern" (no short name, no country: the
+// club line gives its place alone) with the two teams of H21, two runners
+// each; Anna's card when `card` is given.
+QByteArray EntryList(const QString &card = {}, int club = 1)
 {
     const auto person = [&](const QString &family, int leg) {
         return QStringLiteral("<Person sex=\"F\"><PersonName><Family>%1</Family><Given>Vor</Given></PersonName>%2</Person>"
@@ -80,26 +57,11 @@ QByteArray EntryList(const QString &card = {})
             .arg(id, name, person(first, 1), person(second, 2));
     };
     return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE EntryList SYSTEM \"IOFdata.dtd\">\n"
-                           "<EntryList><ClubEntry><Club><ClubId>1</ClubId><Name>OLG Bern</Name></Club>")
+                           "<EntryList><ClubEntry><Club><ClubId>%1</ClubId><Name>OLG Bern</Name></Club>").arg(club)
             + entry(QStringLiteral("E1"), QStringLiteral("OLG Bern 1"), QStringLiteral("Anna"), QStringLiteral("Berta"))
             + entry(QStringLiteral("E2"), QStringLiteral("OLG Bern 2"), QStringLiteral("Cora"), QStringLiteral("Dora"))
             + QStringLiteral("</ClubEntry></EntryList>"))
         .toUtf8();
-}
-
-// The protocol of an import window as shown.
-QStringList Protocol(TChildFormAllg &w)
-{
-    QStringList rows;
-    for (int i = 0; i < w.ChildDBReport->Rows.Count(); ++i)
-        rows << w.ChildDBReport->Rows.Text(i);
-    return rows;
-}
-
-bool HasRow(const QStringList &rows, const QString &text, const char *message)
-{
-    const QString shown = Translate(QLatin1String(message));
-    return std::any_of(rows.begin(), rows.end(), [&](const QString &r) { return r.contains(text) && r.contains(shown); });
 }
 
 // Runs an open entry import window (back from its report first) over `file`
@@ -138,6 +100,19 @@ double OpenAmount(int nr)
     }
     EXPECT_TRUE(club.Locate(QStringLiteral("ClubNr"), nr));
     return ClubFeeAmountsOf(*NavWKCfg, club, teiln, teilnSt).Open;
+}
+
+// The ways an empty abbreviation of a club is stored.
+struct EmptyAbbreviation
+{
+    const char *what;
+    QVariant abk; // invalid: as the clubs window stored it
+};
+QList<EmptyAbbreviation> EmptyAbbreviations()
+{
+    return {{"typed in the clubs window", QVariant()},
+            {"stored as an empty text", QStringLiteral("")},
+            {"stored as no value", QVariant(QMetaType::fromType<QString>())}};
 }
 
 // A new event with category H21 (2 legs, fee 40) and the fee item "Karte"
@@ -195,14 +170,7 @@ void TypeClubs(EmptyProgram &program, const QVariant &emptyAbk)
 // address. The same list again changes no club and counts none as changed.
 TEST(ClubImport, TheTeamAndRunnerWindowsKeepTheClubsTypedBeforeTheFirstEntryList)
 {
-    const struct
-    {
-        const char *what;
-        QVariant abk; // invalid: as the clubs window stored it
-    } cases[] = {{"typed in the clubs window", QVariant()},
-                 {"stored as an empty text", QStringLiteral("")},
-                 {"stored as no value", QVariant(QMetaType::fromType<QString>())}};
-    for (const auto &c : cases) {
+    for (const EmptyAbbreviation &c : EmptyAbbreviations()) {
         SCOPED_TRACE(c.what);
         ScopedLocale locale("de_DE");
         EmptyProgram program;
@@ -216,7 +184,7 @@ TEST(ClubImport, TheTeamAndRunnerWindowsKeepTheClubsTypedBeforeTheFirstEntryList
         EXPECT_TRUE(teams->findChild<QRadioButton *>(QStringLiteral("rb_WKImportClubNeu"))->isChecked());
         EXPECT_TRUE(teams->findChild<QRadioButton *>(QStringLiteral("rb_TeilnAddUpdate"))->isChecked());
         const QString file = program.folder.file(QStringLiteral("meldungen.xml"));
-        WriteClubFile(file, EntryList());
+        WriteImportFile(file, EntryList());
         QStringList rows = ImportList(*teams, file);
         const std::string shown = rows.join(u'\n').toStdString();
         EXPECT_EQ(Rows("Teiln", {"ClubNr", "StBez"}), (QStringList{"1|1", "1|2"})) << shown;
@@ -248,7 +216,7 @@ TEST(ClubImport, TheTeamAndRunnerWindowsKeepTheClubsTypedBeforeTheFirstEntryList
         // changes, the clubs stay as they are
         auto *runners = qobject_cast<TRlyMldImportLaeuferForm *>(program.openAny("miMldImportLaeufer"));
         ASSERT_NE(runners, nullptr);
-        WriteClubFile(file, EntryList(QStringLiteral("4711")));
+        WriteImportFile(file, EntryList(QStringLiteral("4711")));
         rows = ImportList(*runners, file);
         EXPECT_EQ(Rows("TeilnSt", {"Name", "SIKartenNr"}).filter(QStringLiteral("|4711")), QStringList{"Anna|4711"})
             << rows.join(u'\n').toStdString();
@@ -281,25 +249,14 @@ TEST(ClubImport, TheEventImportKeepsTheClubsATeamOrAnAddressNeeds)
         AddRow("Teiln", {{"IdNr", 1}, {"StartNr", 7}, {"KatNr", 1}, {"ClubNr", 1}, {"StBez", "1"}, {"StBlock", -1}});
         const QStringList club1 = ClubAsStored(1);
 
-        QString line = QStringLiteral("8;\"1\";;;;;;8;\"OLS\";\"Solothurn\";;1;\"H21\";\"Herren\";2;;;;;;;40,00;;");
-        for (const char *name : {"Ernst", "Fritz"})
-            line += QStringLiteral("\"%1\";\"Vor\";;;;;;;;;;").arg(QLatin1String(name));
         const QString file = program.folder.file(QStringLiteral("wettkampf.csv"));
-        WriteClubFile(file, (RlyWKDaten->WriteTeilnHeader(TInterfaceOptions{}) + QStringLiteral("\r\n") + line
-                         + QStringLiteral("\r\n"))
-                            .toUtf8());
+        WriteTeamFile(file, {TeamLine(QStringLiteral("8;\"1\";;;;;;8;\"OLS\";\"Solothurn\";;1;\"H21\";\"Herren\";2;;;;;;;40,00;;"),
+                                      {"Ernst", "Fritz"})});
 
-        auto *w = qobject_cast<TRlyWKImportForm *>(program.openAny("miWKImport"));
+        // a new program folder's option: "Vereine: Loeschen und neu erzeugen"
+        TRlyWKImportForm *w = RunEventImport(program, file, {c.action, "rb_WKImportKatUse"});
         ASSERT_NE(w, nullptr);
-        w->Option(c.action)->click();
-        EXPECT_TRUE(w->Option("rb_WKImportClubNeu")->isChecked()); // a new program folder's option
-        w->Option("rb_WKImportKatUse")->click();
-        w->fld_ImportFilename()->setText(file);
-        program.messages.answer(mrYes, Translate(QStringLiteral("Der aktuelle Wettkampf wird ueberschrieben.")));
-        w->miReport->trigger();
-        QApplication::processEvents();
-        ASSERT_TRUE(w->IsReportMode());
-        EXPECT_EQ(program.messages.pendingAnswers(), 0);
+        EXPECT_TRUE(w->Option("rb_WKImportClubNeu")->isChecked());
         const QStringList rows = Protocol(*w);
         const std::string shown = rows.join(u'\n').toStdString();
         EXPECT_EQ(Rows("Teiln", {"StartNr", "ClubNr"}), c.teams) << shown;
@@ -313,10 +270,47 @@ TEST(ClubImport, TheEventImportKeepsTheClubsATeamOrAnAddressNeeds)
         EXPECT_TRUE(HasRow(rows, QStringLiteral("2 ") + Translate(QStringLiteral("Club_Num1")) + QStringLiteral(": 9"),
                            "Angabe nicht uebernommen: Verein geloescht"))
             << shown;
-        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const QString &r) {
-            return r.startsWith(Translate(QStringLiteral("Vereine geloescht"))) && r.split(u'\t').contains(QStringLiteral("1"));
-        })) << shown;
+        EXPECT_EQ(CountCells(rows, "Vereine geloescht"), (QStringList{"", "1", ""})) << shown;
         w->close();
+    }
+}
+
+// A club of the file with the place of club 1 and no abbreviation, under
+// another number, is no second club of that name, however club 1's empty
+// abbreviation is stored: club 1 stays for its addresses, the event import
+// gives the file's club an abbreviation of its own ("IMP001"), the team
+// window refuses the club of the entry list.
+TEST(ClubImport, AClubOfTheFileWithTheNameOfAClubThatStaysIsNoSecondClubOfThatName)
+{
+    for (const EmptyAbbreviation &s : EmptyAbbreviations()) {
+        for (const bool eventImport : {true, false}) {
+            SCOPED_TRACE(std::string(s.what) + (eventImport ? ", event import" : ", team window"));
+            ScopedLocale locale("de_DE");
+            EmptyProgram program;
+            TypeClubs(program, s.abk);
+            QStringList rows;
+            if (eventImport) {
+                const QString file = program.folder.file(QStringLiteral("wettkampf.csv"));
+                WriteTeamFile(file, {TeamLine(QStringLiteral("9;\"1\";;;;;;9;\"\";\"OLG Bern\";;1;\"H21\";\"Herren\";2;;;;;;;40,00;;"),
+                                              {"Ernst", "Fritz"})});
+                TRlyWKImportForm *w = RunEventImport(program, file, {"rb_TeilnAddUpdate", "rb_WKImportKatUse"});
+                ASSERT_NE(w, nullptr);
+                rows = Protocol(*w);
+                w->close();
+            } else {
+                auto *teams = qobject_cast<TRlyMldImportForm *>(program.openAny("miMldImportAlles"));
+                ASSERT_NE(teams, nullptr);
+                const QString file = program.folder.file(QStringLiteral("meldungen.xml"));
+                WriteImportFile(file, EntryList({}, 9));
+                rows = ImportList(*teams, file);
+                EXPECT_TRUE(HasRow(rows, QStringLiteral("9 OLG Bern"), "Verein (Ort/Abk) doppelt")) << rows.join(u'\n').toStdString();
+                teams->close();
+            }
+            QApplication::processEvents();
+            const QStringList expected = eventImport ? QStringList{"1|OLG Bern|", "9|OLG Bern|IMP001"} : QStringList{"1|OLG Bern|"};
+            EXPECT_EQ(Rows("Club", {"ClubNr", "Ort", "Abk"}).filter(QStringLiteral("OLG Bern")), expected)
+                << rows.join(u'\n').toStdString();
+        }
     }
 }
 

@@ -10,7 +10,7 @@
 // their leg-2 runners keep each her values; a leg with a finish that gets
 // another runner is named.
 
-#include "OrganiserProgram.h"
+#include "ImportProtocol.h"
 
 #include "data/RlyWKDaten.h"
 #include "data/WKInterface.h"
@@ -106,17 +106,7 @@ QStringList ImportWith(TMldImportFormBase &window, const char *kind, const QStri
         return {};
     QTest::mouseClick(import, Qt::LeftButton);
     EXPECT_TRUE(eventually([&] { return window.IsReportMode(); }));
-    QStringList rows;
-    for (int i = 0; i < window.ChildDBReport->Rows.Count(); ++i)
-        rows << window.ChildDBReport->Rows.Text(i);
-    return rows;
-}
-
-void WriteImportFile(const QString &file, const QByteArray &text)
-{
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(text);
+    return Protocol(window);
 }
 
 // An entry list of club 7 with the entries given (entry id, bib, team name,

@@ -61,6 +61,41 @@ protected:
         }
     }
 
+    // A new event `n` with the teams of fillEvent, opened; its folder.
+    QString newFilledEvent(int n)
+    {
+        cfg->FileName.clear();
+        cfg->WKNr = std::uint16_t(n);
+        EXPECT_EQ(daten->CreateEventFolder(*cfg), 0);
+        EXPECT_EQ(open(n), 0);
+        fillEvent(n);
+        return eventFolder(n);
+    }
+    // `line` of a CSV file with ";" with the given columns replaced.
+    static QString withColumns(const QString &line, const QList<std::pair<int, QString>> &values)
+    {
+        QStringList fields = line.split(u';');
+        for (const auto &[column, value] : values)
+            fields[column] = value;
+        return fields.join(u';');
+    }
+    // The named fields of every row of `table` in `folder`, "|"-separated.
+    static QStringList rowsOf(const QString &folder, const QString &table, const QStringList &fields)
+    {
+        QStringList rows;
+        db::Table t;
+        t.SetDatabaseName(folder);
+        t.SetTableName(table);
+        t.Open();
+        for (t.First(); !t.Eof(); t.Next()) {
+            QStringList values;
+            for (const QString &f : fields)
+                values << t.FieldByName(f).Value().toString();
+            rows << values.join(u'|');
+        }
+        return rows;
+    }
+
     QString exportTo(int n, const QString &name, int format)
     {
         const QString file = folder.file(name);
@@ -353,13 +388,7 @@ TEST_F(WKTeilnDatei, TheClubsAnewKeepWhatIsNeededAndNameWhatGoes)
     int event = 1;
     for (const int action : {3, 0}) {
         SCOPED_TRACE(action);
-        ++event;
-        cfg->FileName.clear();
-        cfg->WKNr = event;
-        ASSERT_EQ(daten->CreateEventFolder(*cfg), 0);
-        ASSERT_EQ(open(event), 0);
-        fillEvent(event);
-        const QString f = eventFolder(event);
+        const QString f = newFilledEvent(++event);
         addRow(f, QStringLiteral("Club"), {{"ClubNr", 5}, {"Ort", "Bern"}, {"Abk", "OLB"}, {"Num1", 4}, {"SG1", 30.0}});
         addRow(f, QStringLiteral("Adress"), {{"Name", "Kassier"}, {"EMail", "kasse@thun.ch"}});
         const int address = value(f, QStringLiteral("Adress"), QStringLiteral("Name"), QStringLiteral("Kassier"), QStringLiteral("IdNr")).toInt();
@@ -369,16 +398,10 @@ TEST_F(WKTeilnDatei, TheClubsAnewKeepWhatIsNeededAndNameWhatGoes)
         const QString file = exportTo(event, QStringLiteral("all.csv"), 0);
         QStringList lines;
         ASSERT_TRUE(readTextLines(file, lines));
-        const auto with = [](QString line, const QList<std::pair<int, QString>> &values) {
-            QStringList fields = line.split(u';');
-            for (const auto &[column, value] : values)
-                fields[column] = value;
-            return fields.join(u';');
-        };
-        lines << with(lines.at(1), {{0, QStringLiteral("201")}, {7, QStringLiteral("6")}, {8, QStringLiteral("\"OLB\"")},
-                                    {9, QStringLiteral("\"Bern\"")}})
-              << with(lines.at(1), {{0, QStringLiteral("202")}, {7, QStringLiteral("8")}, {8, QStringLiteral("\"\"")},
-                                    {9, QStringLiteral("\"Biel\"")}});
+        lines << withColumns(lines.at(1), {{0, QStringLiteral("201")}, {7, QStringLiteral("6")},
+                                           {8, QStringLiteral("\"OLB\"")}, {9, QStringLiteral("\"Bern\"")}})
+              << withColumns(lines.at(1), {{0, QStringLiteral("202")}, {7, QStringLiteral("8")},
+                                           {8, QStringLiteral("\"\"")}, {9, QStringLiteral("\"Biel\"")}});
         TTeilnImportOptions o = options(action);
         o.clubNew = true;
         o.katNew = false;
@@ -440,13 +463,7 @@ TEST_F(WKTeilnDatei, AClubThatMadeRoomComesBackOrIsNamedOnce)
     int event = 1;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        ++event;
-        cfg->FileName.clear();
-        cfg->WKNr = event;
-        ASSERT_EQ(daten->CreateEventFolder(*cfg), 0);
-        ASSERT_EQ(open(event), 0);
-        fillEvent(event);
-        const QString f = eventFolder(event);
+        const QString f = newFilledEvent(++event);
         addRow(f, QStringLiteral("Club"), {{"ClubNr", 5}, {"Ort", "Bern"}, {"Abk", "OLB"}, {"Num1", 4}});
         const QString file = exportTo(event, QStringLiteral("all.csv"), 0);
         QStringList lines;
@@ -489,6 +506,95 @@ TEST_F(WKTeilnDatei, AClubThatMadeRoomComesBackOrIsNamedOnce)
         EXPECT_EQ(clubs, c.clubs) << rows.join(u'\n').toStdString();
         EXPECT_EQ(rows.filter(QStringLiteral("5 OLB Bern|Verein geloescht")).size(), c.named) << rows.join(u'\n').toStdString();
         EXPECT_EQ(run.Counts().ClubsDeleted, c.named);
+        ASSERT_EQ(open(1), 0);
+    }
+}
+
+// The categories anew ("Kategorien: Loeschen und neu erzeugen") with the
+// teams added and changed: a category of the file takes the short name of
+// one nothing needs, which comes back with its own values where a later line
+// gives its number and is named once when the line that took its name is
+// refused; a refused line takes back what it wrote into a category, so a
+// later line of that category writes it; the short name of a category a team
+// needs and other legs for a category with teams are not taken, each said in
+// a row.
+TEST_F(WKTeilnDatei, TheCategoriesAnewTakeWhatTheFileGivesAndKeepWhatIsNeeded)
+{
+    // columns: 0 start number, 5 team time, 11 category, 12 short name, 13 long name, 14 legs
+    const auto kept = [](int nr, const char *kurz) {
+        return QStringLiteral("%1 %2 Kategorie %1|Kategorie wird noch von einer Staffel genannt: nicht geloescht")
+            .arg(nr)
+            .arg(QLatin1String(kurz));
+    };
+    const QList<std::pair<int, QString>> h60AsNew{
+        {0, QStringLiteral("201")}, {11, QStringLiteral("7")}, {12, QStringLiteral("\"H60\"")},
+        {13, QStringLiteral("\"Herren 60+\"")}, {14, QStringLiteral("2")}};
+    const struct
+    {
+        const char *what;
+        QList<QList<std::pair<int, QString>>> lines; // changes of team 101's line
+        QStringList categories;                      // number, short and long name, legs, fee
+        QStringList rows;                            // rows but those of the values of a category deleted
+        int shortNamesChanged, deleted, changed;
+    } cases[] = {
+        {"a category makes room and comes back",
+         {h60AsNew, {{0, QStringLiteral("202")}, {11, QStringLiteral("6")}, {12, QStringLiteral("\"H65\"")},
+                     {13, QStringLiteral("\"\"")}, {14, QStringLiteral("2")}}},
+         {"1|H21|Kategorie 1|3|", "2|D21|Kategorie 2|2|", "3|H45|Kategorie 3|1|", "6|H65|Herren 60|2|25",
+          "7|H60|Herren 60+|2|0"},
+         {kept(1, "H21"), kept(2, "D21"), kept(3, "H45")},
+         0, 0, 1},
+        {"the line that took its name is refused",
+         {h60AsNew + QList<std::pair<int, QString>>{{5, QStringLiteral("x:y")}}, {{0, QStringLiteral("202")}}},
+         {"1|H21|Kategorie 1|3|", "2|D21|Kategorie 2|2|", "3|H45|Kategorie 3|1|"},
+         {kept(2, "D21"), kept(3, "H45"), "6 H60 Herren 60|Kategorie geloescht: keine Staffel nennt sie"},
+         0, 1, 0},
+        {"a refused line takes back what it wrote",
+         {{{5, QStringLiteral("x:y")}, {13, QStringLiteral("\"Herren A\"")}}, {{13, QStringLiteral("\"Herren B\"")}}},
+         {"1|H21|Herren B|3|", "2|D21|Kategorie 2|2|", "3|H45|Kategorie 3|1|"},
+         {kept(2, "D21"), kept(3, "H45"), "6 H60 Herren 60|Kategorie geloescht: keine Staffel nennt sie"},
+         0, 1, 1},
+        {"the short name of a category a team needs, other legs",
+         {{{12, QStringLiteral("\"d21\"")}, {13, QStringLiteral("\"Herren\"")}, {14, QStringLiteral("2")}}},
+         {"1|H21|Herren|3|", "2|D21|Kategorie 2|2|", "3|H45|Kategorie 3|1|"},
+         {QStringLiteral("1 %1: d21|Kurzbezeichnung hat schon eine andere Kategorie: nicht uebernommen")
+              .arg(Translate(QStringLiteral("KatKurz"))),
+          QStringLiteral("1 %1: 2|Anzahl Strecken nicht uebernommen: die Kategorie hat schon Staffeln")
+              .arg(Translate(QStringLiteral("Rly_NoLegs"))),
+          kept(2, "D21"), kept(3, "H45"), "6 H60 Herren 60|Kategorie geloescht: keine Staffel nennt sie"},
+         1, 1, 1},
+    };
+    int event = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString f = newFilledEvent(++event);
+        addRow(f, QStringLiteral("Kat"), {{"KatNr", 6}, {"KatKurz", "H60"}, {"KatLang", "Herren 60"}, {"AnzL", 2},
+                                          {"Startgeld", 25.0}});
+        QStringList lines;
+        ASSERT_TRUE(readTextLines(exportTo(event, QStringLiteral("all.csv"), 0), lines));
+        QStringList file{lines.first()};
+        for (const auto &changes : c.lines)
+            file << withColumns(lines.at(1), changes);
+        TTeilnImportOptions o = options(3);
+        o.clubNew = false;
+        o.katNew = true;
+        TTeilnImport run(*daten, f, o);
+        QStringList rows;
+        run.OnCategoryRow = [&](const QString &text, const QString &message) { rows << text + u'|' + message; };
+        ASSERT_TRUE(run.OpenTables());
+        ASSERT_TRUE(run.Run(writeLines(file), nullptr));
+        run.CloseTables();
+        const std::string shown = rows.join(u'\n').toStdString();
+        const QStringList categories =
+            rowsOf(f, QStringLiteral("Kat"), {"KatNr", "KatKurz", "KatLang", "AnzL", "Startgeld"});
+        EXPECT_EQ(categories, c.categories) << categories.join(u'\n').toStdString() << '\n' << shown;
+        EXPECT_EQ(rows.filter(QStringLiteral("|Angabe nicht uebernommen")).size(), c.deleted * 2) << shown; // legs, fee
+        QStringList named = rows;
+        named.removeIf([](const QString &r) { return r.contains(QStringLiteral("|Angabe nicht uebernommen")); });
+        EXPECT_EQ(named, c.rows) << shown;
+        EXPECT_EQ(run.Counts().CategoryShortNamesChanged, c.shortNamesChanged);
+        EXPECT_EQ(run.Counts().CategoriesDeleted, c.deleted);
+        EXPECT_EQ(run.Counts().CategoriesChanged, c.changed);
         ASSERT_EQ(open(1), 0);
     }
 }
