@@ -91,34 +91,9 @@ const PlacementCase Cases[] = {
 class FinishPlacementTest : public EvalFixture
 {
 protected:
-    // The card of chip `chip` read on leg `leg`'s course, its controls 28,
-    // 18 and 8 minutes before its finish punch at event time `finish`, as
-    // the card's clock holds them (the event's day, 1899-12-30, a Saturday).
     static TWaitingCard makeCard(Clock clock, int chip, int leg, WKZeit finish)
     {
-        auto c = std::make_shared<TControlCard>();
-        c->Valid = true;
-        c->CardKind = clock == Clock::Si5 ? 5 : 6;
-        c->CardNumber = chip;
-        const auto at = [clock](WKZeit t) {
-            const WKZeit clockTime = ZeroTime + t;
-            if (clock == Clock::Si5)
-                return TSITimeRecord{0, -1, clockTime % (12 * Hour)};
-            return TSITimeRecord{0, int((6 + clockTime / Day) % 7), clockTime % Day};
-        };
-        const int first = 21 + 10 * leg;
-        for (int i = 0; i < 3; ++i) {
-            const TSITimeRecord r = at(finish - (28 - 10 * i) * Minute);
-            c->Punches[std::size_t(i)] = {quint16(first + i), r.Day, r.Time};
-        }
-        c->PunchCount = clock == Clock::Si5 ? 4 : 3; // an SI-card 5 counts one more than it holds
-        c->StartRecord = {0, -1, NoTime};
-        c->CheckRecord = at(finish - 40 * Minute);
-        const TSITimeRecord f = at(finish);
-        c->FinishRecord = {2, f.Day, f.Time};
-        TWaitingCard w;
-        w.SI = c;
-        return w;
+        return legCard(clock == Clock::Si5 ? CardClock::Si5 : CardClock::Day24, chip, leg, finish);
     }
 
     // Category `katNr` (three legs on the courses of category 1) starting at `start`.
@@ -139,21 +114,8 @@ protected:
     // Reads the card and gives the warnings of its protocol.
     QStringList readWithProtocol(const TWaitingCard &card)
     {
-        QStringList warnings;
-        onStored = [&](const TStoredCard &c) {
-            TProtocolSettings s;
-            s.TimeFormat = 1;
-            s.ZeroTime = ZeroTime;
-            s.Options = arrival->Settings().Options;
-            const TCardProtocol p = BuildCardProtocol(grid, TProtocolTables{teiln, teilnSt, kat, club}, c.Card, s,
-                                                      true, c.Rejudged, c.RefusedFinish);
-            for (const QString &w : p.Warnings)
-                warnings << w.trimmed();
-        };
         arrival->SetLastChip(-1);
-        read(card);
-        onStored = {};
-        return warnings;
+        return ArrivalFixture::readWithProtocol(card, grid, club, arrival->Settings().Options).Warnings;
     }
 
     // No leg of team `id` has a finish before its start.
