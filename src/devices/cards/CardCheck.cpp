@@ -12,8 +12,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
+#include <map>
 #include <memory>
-#include <set>
 #include <utility>
 
 namespace rdesk {
@@ -80,22 +80,24 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
     // A finish typed at a desk or by the jury (one other than the finish the
     // card gave its leg when it was stored) is the leg's own: the check
     // neither replaces it nor changes over from the card. The card's finish
-    // punch gives the finish it gave when it was stored, whatever the leg's
-    // start is now, unless this check moved that start: an SI-card 5's
-    // finish is then placed against the new start, as its read would have.
-    auto keepOwnFinish = [&card](auto &l, bool startMoved) {
-        if (!card.LegFinish)
-            return;
-        if (IsValidTime(l.z) && l.z != *card.LegFinish)
+    // punch is placed by the rule every writer places it by: as stored
+    // while the leg holds it within a period after its start, unless this
+    // check moved that start; else against the start the leg has after the
+    // check. A finish before that start is no leg's: the check takes
+    // nothing from the card then.
+    auto placeFinish = [&card](Leg &l, bool startMoved) {
+        if (card.LegFinish && IsValidTime(l.z) && l.z != *card.LegFinish) {
             l.b = l.z;
-        else if (!startMoved)
-            l.b = card.FinishAsStored(l.b);
+            return;
+        }
+        const WKZeit start = IsValidTime(l.a) && l.a != l.s ? l.a : l.s;
+        l.b = PlaceCardFinish(card, l.b, start, l.z, !startMoved).Finish;
     };
-    // The legs (team id, leg) whose start this check moved.
-    std::set<std::pair<int, int>> movedStarts;
-    auto startMovedHere = [&](int leg) {
-        return movedStarts.count({t.teiln.FieldByName(QStringLiteral("IdNr")).AsInteger(), leg}) > 0;
-    };
+    // The legs (team id, leg) whose start this check moved, with the start
+    // each had before.
+    std::map<std::pair<int, int>, WKZeit> movedStarts;
+    auto teamId = [&t] { return t.teiln.FieldByName(QStringLiteral("IdNr")).AsInteger(); };
+    auto startMovedHere = [&](int leg) { return movedStarts.count({teamId(), leg}) > 0; };
     auto evaluate = [&](int leg, int runnerId) {
         Leg l{};
         l.s = daten.LegStartTime(leg, t.teiln, t.kat);
@@ -115,7 +117,7 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
         card.SetStartFinish(l.s, l.z);
         card.GetStartFinish(l.a, l.b);
         const bool startMoved = startMovedHere(leg);
-        keepOwnFinish(l, startMoved);
+        placeFinish(l, startMoved);
         // A start this check moved places the untouched finish of a card
         // whose clock cannot tell its time whole against it, as every writer
         // that moves a start does: also on the last leg in relay mode, whose
@@ -172,15 +174,6 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
     walk([] { return true; },
          [&](int leg, int legs, int runnerId) {
              Leg l = evaluate(leg, runnerId);
-             if (l.changedCard) {
-                 if (!card.SaveToDataset(t.siTeiln))
-                     silentAbort(); // message shown; nothing is written
-                 // Stored records hold card times: read the card again.
-                 card.LoadFromDataset(t.siTeiln);
-                 card.SetStartFinish(l.s, l.z);
-                 card.GetStartFinish(l.a, l.b);
-                 keepOwnFinish(l, startMovedHere(leg));
-             }
              db::Table &team = t.teiln;
              bool edited = team.State() == db::dsEdit;
              auto set = [&](const QString &field, WKZeit value) {
@@ -196,12 +189,35 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
                  team.FieldByName(field).SetAsInteger(value);
              };
              bool changed = false;
+             const auto finishWritten = [&](const Leg &x) {
+                 return IsValidTime(x.b) && x.b != x.z && (!(relayMode && leg == legs) || x.placedAgain);
+             };
+             // No leg gets a start after its finish: a start this check moved
+             // past the finish the leg keeps (its own, or that of a card that
+             // knows its time) goes back to where it was.
+             if (const auto moved = movedStarts.find({teamId(), leg}); moved != movedStarts.end()) {
+                 const WKZeit finish = finishWritten(l) ? l.b : l.z;
+                 if (IsValidTime(finish) && IsValidTime(l.s) && finish < l.s) {
+                     set(fieldName("Start", leg), moved->second);
+                     changed = true;
+                     movedStarts.erase(moved);
+                     l = evaluate(leg, runnerId);
+                 }
+             }
+             if (l.changedCard) {
+                 if (!card.SaveToDataset(t.siTeiln))
+                     silentAbort(); // message shown; nothing is written
+                 // Stored records hold card times: read the card again.
+                 card.LoadFromDataset(t.siTeiln);
+                 card.SetStartFinish(l.s, l.z);
+                 card.GetStartFinish(l.a, l.b);
+                 placeFinish(l, startMovedHere(leg));
+             }
              if (l.a != l.s && IsValidTime(l.a)) {
                  set(fieldName("Start", leg), l.a);
                  changed = true;
              }
-             const bool finishCounts = IsValidTime(l.b) && (!(relayMode && leg == legs) || l.placedAgain);
-             if (l.b != l.z && finishCounts) {
+             if (finishWritten(l)) {
                  set(fieldName("Ziel", leg), l.b);
                  changed = true;
                  // The finish is the card's now.
@@ -213,11 +229,12 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
                  }
              }
              if (leg < legs && IsValidTime(l.b)) {
-                 const WKZeit next = team.FieldByName(fieldName("Start", leg + 1)).AsInteger();
+                 const db::Field &nextField = team.FieldByName(fieldName("Start", leg + 1));
+                 const WKZeit next = nextField.IsNull() ? NoTime : nextField.AsInteger();
                  const int restart = t.kat.FieldByName(QStringLiteral("RestartStr")).AsInteger();
                  if (l.b != next && !(restart > 0 && restart == leg + 1) && next != NotStartTime) {
                      set(fieldName("Start", leg + 1), l.b);
-                     movedStarts.insert({team.FieldByName(QStringLiteral("IdNr")).AsInteger(), leg + 1});
+                     movedStarts.insert({{teamId(), leg + 1}, next});
                      changed = true;
                  }
              }

@@ -83,6 +83,23 @@ WKZeit SuspectLegTime(const TSITeilnSatz &card, const TCardOptions &options)
     return period > 0 ? period - 36000 : 0;
 }
 
+TPlacedFinish PlaceCardFinish(const TDBSITeilnSatz &card, WKZeit evaluated, WKZeit start, WKZeit ziel,
+                              bool asStored)
+{
+    TPlacedFinish placed;
+    placed.Finish = evaluated;
+    const WKZeit period = ClockPeriod(card, card.Options);
+    if (asStored && period > 0 && card.LegFinish && IsValidTime(*card.LegFinish) && *card.LegFinish == ziel
+        && IsValidTime(evaluated) && (evaluated - *card.LegFinish) % period == 0
+        && (!IsValidTime(start) || (*card.LegFinish > start && *card.LegFinish - start <= period)))
+        placed.Finish = *card.LegFinish;
+    if (IsValidTime(start) && IsValidTime(placed.Finish) && placed.Finish < start) {
+        placed.Refused = placed.Finish;
+        placed.Finish = NoTime;
+    }
+    return placed;
+}
+
 std::optional<WKZeit> PlaceCardFinishAgain(TDBSITeilnSatz &card, WKZeit start, WKZeit ziel)
 {
     const WKZeit period = ClockPeriod(card, card.Options);

@@ -50,6 +50,33 @@ WKZeit ClockPeriod(const TSITeilnSatz &card, const TCardOptions &options);
 // leg from one a period shorter: the mark of a wrong start. 0: never.
 WKZeit SuspectLegTime(const TSITeilnSatz &card, const TCardOptions &options);
 
+// What a card's finish punch gives its leg: every writer that takes a
+// card's finish for a leg (the read, the entry of cards from a chip log or
+// station memories, the card check, a save in "Chips auswerten") places it
+// by this one rule.
+struct TPlacedFinish
+{
+    // The finish for the leg (NoTime: none).
+    WKZeit Finish = NoTime;
+    // The card's finish that lies before the leg's start: no leg takes a
+    // finish before its own start (NoTime: none was refused).
+    WKZeit Refused = NoTime;
+    bool refused() const { return Refused != NoTime; }
+};
+
+// The finish `evaluated` the card `card` gives the leg starting at `start`
+// (GetStartFinish after SetStartFinish against that start: a card of a
+// ClockPeriod is placed in the first period after the start). Where
+// `asStored` and the leg still holds (`ziel`) the finish the card gave it
+// when it was stored (LegFinish), within a period after the start, that
+// finish stays as stored (a change of the settings since the read does not
+// move it); a leg that holds none, or whose start has moved since so that
+// the stored finish lies before it or more than a period after it, gets
+// the finish placed against its start. A finish before the start (a card
+// that knows its time, read for a leg that started after it) is refused.
+TPlacedFinish PlaceCardFinish(const TDBSITeilnSatz &card, WKZeit evaluated, WKZeit start, WKZeit ziel,
+                              bool asStored);
+
 // The finish the stored card `card` (loaded, a ClockPeriod) gives its leg
 // against the leg's start `start`, placed as the read places it (the finish
 // punch against the start, whatever the finish settings are now), when the

@@ -426,6 +426,13 @@ void TSITeilnSatz::SetStartFinish(WKZeit start, WKZeit finish)
             FinishTime = EmitToEvent(FinishRec.Time);
         else
             FinishTime = FinishRec.Time;
+        // A 24-hour clock without the day tells the time of day only: the
+        // finish punch lies in the first day after the start, as an SI-card
+        // 5's lies in the first half-day after it (a leg across the clock
+        // time of the zero time finishes the next day, not before its
+        // start). The punches before it follow (UnfoldHalfDay).
+        if (Is24Hour() && !Options.SC6UseWeekday && IsValidTime(StartTime) && FinishTime <= StartTime)
+            FinishTime += OneDay;
     }
     NormaliseTimes();
 }

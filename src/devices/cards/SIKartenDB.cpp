@@ -340,14 +340,6 @@ bool TDBSITeilnSatz::SaveToDataset(TSITeilnFields &f)
     return false;
 }
 
-WKZeit TDBSITeilnSatz::FinishAsStored(WKZeit evaluated) const
-{
-    if (Is12Hour() && LegFinish && IsValidTime(*LegFinish) && IsValidTime(evaluated)
-        && (evaluated - *LegFinish) % HalfDay == 0)
-        return *LegFinish;
-    return evaluated;
-}
-
 bool TDBSITeilnSatz::Assign(const TSITeilnSatz &s)
 {
     const WKZeit zero = s.Is12Hour() ? s.ZeroTime12 : s.ZeroTime;

@@ -116,11 +116,6 @@ public:
     // row and stored as it stands: a writer that stores a card for a leg sets
     // it first.
     std::optional<WKZeit> LegFinish;
-    // The card's finish `evaluated` against the leg's start as it is now,
-    // given as the card gave it when it was stored: an SI-card 5 counts its
-    // 12-hour clock from the start, so against a start set since, the same
-    // finish punch may come out 12 hours apart.
-    WKZeit FinishAsStored(WKZeit evaluated) const;
 };
 
 // The column of `SITeiln` that holds TDBSITeilnSatz::LegFinish.

@@ -33,12 +33,6 @@ int intOf(db::DataSet &t, const QString &field)
     return f.IsNull() ? -1 : f.AsInteger();
 }
 
-WKZeit timeOf(db::DataSet &t, const QString &field)
-{
-    const db::Field &f = t.FieldByName(field);
-    return f.IsNull() ? NoTime : f.AsInteger();
-}
-
 } // namespace
 
 // The cards' own transactions are savepoints inside a batch transaction
@@ -84,6 +78,7 @@ struct TBatchCardEntry::Owner
     bool alreadyStored = false;
     bool reserve = false;
     int startNr = -1;
+    WKZeit refusedFinish = NoTime; // the card's finish before the leg's start, not taken
 };
 
 TBatchCardEntry::TBatchCardEntry(TArrivalTables tables, TArrivalSettings settings)
@@ -356,7 +351,15 @@ void TBatchCardEntry::enterCard(TKind kind, TBatchResult &result)
     const QString text = o.reserve
                              ? QStringLiteral("eingefuegt in Reserveplatz")
                              : (o.alreadyStored ? QStringLiteral("ueberschrieben") : QStringLiteral("neu eingetragen"));
-    row(true, text, &o);
+    QString cause;
+    if (o.refusedFinish != NoTime) {
+        TProtocolSettings s;
+        s.TimeFormat = m_settings.TimeFormat;
+        s.Absolute = m_settings.ShowClockTime;
+        s.ZeroTime = m_settings.ZeroTime;
+        cause = RefusedFinishText(s, o.refusedFinish);
+    }
+    row(true, text, &o, cause);
     if (kind == TKind::Station && !m_settings.ChipLogFile.isEmpty()) {
         // The card goes to the chip log with the team's start number and
         // the leg that finally took it, once its group is committed.
@@ -472,14 +475,11 @@ bool TBatchCardEntry::storeCard(TKind kind, Owner &o)
     locateId(m_t.Teiln, o.teamId);
     locateId(m_t.TeilnSt, o.runnerId);
 
-    const QString zielField = QStringLiteral("Ziel%1").arg(o.leg);
-    const WKZeit start = RlyWKDaten->LegStartTime(o.leg, m_t.Teiln, m_t.Kat);
-    eval.SetStartFinish(start, timeOf(m_t.Teiln, zielField));
-    WKZeit cardStart = NoTime, cardFinish = NoTime;
-    eval.GetStartFinish(cardStart, cardFinish);
+    const TPlacedFinish cardFinish = ReadCardLegFinish(eval, m_t, o.leg);
+    o.refusedFinish = cardFinish.Refused;
     eval.ResetPositions();
     const bool mispunched = eval.CheckResult() == TCheckResult::Mispunched;
-    eval.LegFinish = ArrivalLegFinish(m_t, o.runnerId, o.leg, eval, cardFinish, m_settings.Options);
+    eval.LegFinish = ArrivalLegFinish(m_t, o.runnerId, o.leg, eval, cardFinish.Finish, m_settings.Options);
     if (!eval.SaveToDataset(m_t.SITeiln))
         throw EUserError(Translate(QStringLiteral("Der Chip konnte nicht gespeichert werden.")));
     DropSameReadOutsWithoutRunner(m_t.SITeiln, o.runnerId);

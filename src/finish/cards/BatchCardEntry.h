@@ -71,7 +71,8 @@ struct TBatchRow
     int TeamId = -1;
     int RunnerId = -1;
     int Leg = -1;
-    // Why a card failed (shown below its row).
+    // Why a card failed, or what of a stored card was not taken (shown
+    // below its row, translated).
     QString Cause;
     // The protocol line `RowText` made of the row when the card was entered.
     QString Line;

@@ -1,5 +1,6 @@
 #include "finish/evaluation/CardSave.h"
 
+#include "finish/readout/CardProtocol.h"
 #include "finish/readout/FinishRule.h"
 
 #include "data/Allgemein.h"
@@ -162,9 +163,10 @@ bool CheckBeforeSave(TDBSITeilnSatz &card, TEvalSaveInput &in, const QString &ca
     return true;
 }
 
-void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &in,
-                    const std::function<void(const char *)> &step)
+TEvalSaved SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &in,
+                          const std::function<void(const char *)> &step)
 {
+    TEvalSaved saved;
     const auto stepDone = [&step](const char *name) {
         if (step)
             step(name);
@@ -183,15 +185,6 @@ void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &
             restart = IntOf(t.Kat, QStringLiteral("RestartStr"));
             legCount = IntOf(t.Kat, QStringLiteral("AnzL"));
         }
-        // The card's finish, evaluated now. An SI-card 5 counts its clock
-        // from the leg's start: against a start set since it was stored its
-        // finish punch may count 12 hours later; the same punch, untouched,
-        // gives the finish it gave when it was stored. A punch the user
-        // typed counts against the leg's start as it is now (the start may
-        // have been put right since the card was stored).
-        WKZeit cardFinish = in.CardEmpty ? NoTime : CardFinishOf(card);
-        if (!in.CardEmpty && !in.ChipMoved && !in.CardFinishTyped)
-            cardFinish = card.FinishAsStored(cardFinish);
         EditFresh(t.Teiln, in.TeamId);
         const QString zielField = QStringLiteral("Ziel%1").arg(leg);
         const QString nextField = QStringLiteral("Start%1").arg(leg + 1);
@@ -207,7 +200,19 @@ void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &
         if (leg < MaxLegs)
             rule.NextStart = TimeOf(t.Teiln, nextField);
         rule.CardPresent = !in.CardEmpty;
-        rule.CardFinish = cardFinish;
+        // The card's finish, evaluated now against the leg's start and placed
+        // by the rule of every writer: an untouched punch gives the finish it
+        // gave when it was stored while the leg holds that within a period
+        // after its start; a punch the user typed, a card a chip move
+        // brought, and a leg that holds none or whose start moved since
+        // count against the start as it is now. A finish before the start
+        // is no leg's.
+        const TPlacedFinish placed =
+            in.CardEmpty ? TPlacedFinish{}
+                         : PlaceCardFinish(card, CardFinishOf(card), in.Start, rule.Ziel,
+                                           !in.ChipMoved && !in.CardFinishTyped);
+        rule.CardFinish = placed.Finish;
+        rule.CardFinishRefused = placed.refused();
         rule.ShownCardFinish = in.ShownCardFinish;
         rule.CardFinishTyped = in.CardFinishTyped;
         // The typed team finish counts only when it is the editable one and
@@ -229,7 +234,10 @@ void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &
                 silentAbort();
             stepDone("card");
         }
-        WriteFinishRuleResult(t.Teiln, rule, r, TEventTiming{card.ZeroTime, card.EventDate, card.Options});
+        const TFinishWritten written =
+            WriteFinishRuleResult(t.Teiln, rule, r, TEventTiming{card.ZeroTime, card.EventDate, card.Options});
+        saved.RefusedFinish = placed.Refused;
+        saved.NextStartKept = written.NextStartKept;
         if (in.Status >= 0)
             t.Teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(in.Status);
         t.Teiln.Post();
@@ -242,6 +250,17 @@ void SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveInput &
     t.Teiln.FlushBuffers();
     t.SITeiln.Refresh();
     LocateId(t.Teiln, in.TeamId);
+    return saved;
+}
+
+QString EvalSavedText(const TEvalSaved &saved, const TProtocolSettings &settings)
+{
+    QStringList lines;
+    if (saved.RefusedFinish != NoTime)
+        lines << RefusedFinishText(settings, saved.RefusedFinish);
+    if (saved.NextStartKept)
+        lines << NextStartKeptText();
+    return lines.join(QLatin1Char('\n'));
 }
 
 void LoadBahn(TEvalTables &t, TDBSITeilnSatz &card)

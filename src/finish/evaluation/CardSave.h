@@ -25,6 +25,8 @@
 
 namespace rdesk {
 
+struct TProtocolSettings;
+
 namespace db {
 class DataSet;
 class Table;
@@ -204,8 +206,20 @@ bool CheckBeforeSave(TDBSITeilnSatz &card, TEvalSaveInput &in, const QString &ca
 // EChangedMeanwhile when the rows are no longer stored as `in.Shown` says.
 // `step` is called between the writes, inside the transaction (tests fail a
 // save there).
-void SaveEvaluation(TEvalTables &tables, TDBSITeilnSatz &card, const TEvalSaveInput &in,
-                    const std::function<void(const char *)> &step = {});
+// What a save did not write as asked.
+struct TEvalSaved
+{
+    // The card's finish that lies before the leg's start: not taken
+    // (NoTime: none).
+    WKZeit RefusedFinish = NoTime;
+    // The next leg keeps a finish before the changeover: its start stayed.
+    bool NextStartKept = false;
+};
+TEvalSaved SaveEvaluation(TEvalTables &tables, TDBSITeilnSatz &card, const TEvalSaveInput &in,
+                          const std::function<void(const char *)> &step = {});
+// The message of a save that did not write all it was asked to (empty:
+// none; translated).
+QString EvalSavedText(const TEvalSaved &saved, const TProtocolSettings &settings);
 
 // Loads the stored card of runner `runnerId` (the runner and team cursors
 // are put on the runner and its team) with the course of the runner's leg

@@ -5,6 +5,7 @@
 #include "finish/evaluation/NavSICheckStempelDlg.h"
 #include "finish/evaluation/SIInsertCodeDlg.h"
 #include "finish/evaluation/SIStempelDlg.h"
+#include "finish/readout/CardProtocol.h"
 
 #include "ui_RlyZielSIKartenAuswerten.h"
 
@@ -28,6 +29,7 @@
 #include "frame/RlySICfgDlg.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/MessageService.h"
 #include "platform/db/LockWait.h"
 
 #include <QApplication>
@@ -1020,9 +1022,10 @@ void TRlyZielSIKartenAuswertenForm::PostRecord()
     }
     auto t = tables();
     const quint64 giveUps = db::LockGiveUps();
+    TEvalSaved saved;
     try {
         db::LockWaitBudget briefly(BriefLockWaitMs);
-        SaveEvaluation(t, *m_card, m_saveInput);
+        saved = SaveEvaluation(t, *m_card, m_saveInput);
     } catch (const EChangedMeanwhile &) {
         // Another window or desk changed the card or the leg since it was
         // shown: the window shows what is stored now, then says why nothing
@@ -1053,6 +1056,25 @@ void TRlyZielSIKartenAuswertenForm::PostRecord()
     readBriefly([this] { keepTeamRow(); });
     if (!m_moveMode)
         ShowBahn();
+    tellWhatWasNotSaved(saved);
+}
+
+void TRlyZielSIKartenAuswertenForm::tellWhatWasNotSaved(const TEvalSaved &saved)
+{
+    const TEvalSettings settings = Settings();
+    TProtocolSettings s;
+    s.TimeFormat = settings.TimeFormat;
+    s.Absolute = settings.ShowClockTime;
+    s.ZeroTime = settings.ZeroTime;
+    const QString text = EvalSavedText(saved, s);
+    if (text.isEmpty())
+        return;
+    // Composed of translated lines: shown as it is.
+    MessageRequest r;
+    r.caption = windowTitle();
+    r.text = text;
+    r.type = MsgType::Warning;
+    MessageService::instance().show(r);
 }
 
 void TRlyZielSIKartenAuswertenForm::CancelRecord()

@@ -226,6 +226,9 @@ private:
     void editPunch(int index, bool insert);
     void punchesChanged();
     void endMove();
+    // Says what a save did not write as asked (a card's finish before its
+    // leg's start, a next start kept before a finish).
+    void tellWhatWasNotSaved(const TEvalSaved &saved);
     void runChipCommand(const std::function<void()> &command);
     QList<TEvalStored> shownAsStored(int runner) const;
     // The runner of the current team (`leg`, or the leg shown last), or no

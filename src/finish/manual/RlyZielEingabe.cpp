@@ -177,15 +177,17 @@ void TRlyZielEingabeForm::buildForm()
     for (QLineEdit *e : {static_cast<QLineEdit *>(fld_StartNr), static_cast<QLineEdit *>(fld_LNr),
                          static_cast<QLineEdit *>(fld_Ziel)})
         connect(e, &QLineEdit::textEdited, this, [this] { fieldChanged(); });
+    connect(fld_Ziel, &QLineEdit::textEdited, this, [this] { m_timeEdited = true; });
     connect(fld_NCKen, &QComboBox::currentIndexChanged, this, [this] {
         if (m_showingStatus)
             return;
         m_statusPicked = true;
         fieldChanged();
     });
-    // A new start number or leg is a new entry: its leg's status is shown.
+    // A new start number or leg is a new entry: its leg's status and
+    // finish are shown.
     for (QLineEdit *e : {static_cast<QLineEdit *>(fld_StartNr), static_cast<QLineEdit *>(fld_LNr)})
-        connect(e, &QLineEdit::textEdited, this, [this] { runGuarded([this] { showStoredStatus(false); }); });
+        connect(e, &QLineEdit::textEdited, this, [this] { runGuarded([this] { showStoredLeg(false); }); });
     connect(fld_SchnellwModus, &QComboBox::activated, this, [this] {
         runGuarded([this] {
             Schnellw.ModeChosen(*this, *fld_SchnellwModus);
@@ -288,6 +290,9 @@ void TRlyZielEingabeForm::applyTimeFormat()
     fld_Ziel->SetWKZeitTyp(fld_RptzeitFormat->WKZeitTyp());
     fld_Ziel->SetAbsoluteTime(fld_StartZeitAbs->ZeitAbsolut());
     fld_Ziel->SetZeroTime(RlyWKCfg ? RlyWKCfg->ZT : 0);
+    // The leg's finish shown again in the new format is still the one shown.
+    if (!m_timeEdited)
+        m_shownFinishText = fld_Ziel->text();
 }
 
 TProtocolSettings TRlyZielEingabeForm::ProtocolSettings() const
@@ -335,20 +340,30 @@ void TRlyZielEingabeForm::CancelRecord()
     SetModified(false);
 }
 
-void TRlyZielEingabeForm::showStoredStatus(bool reread)
+void TRlyZielEingabeForm::showStoredLeg(bool reread)
 {
     if (Creating || !RptDB.Active())
         return;
     try {
         if (reread)
             RptDB.Refresh();
-        showStatus(StoredLegStatus(RptDB, fld_StartNr->text(), fld_LNr->text()));
+        const TStoredLeg stored = StoredLeg(RptDB, fld_StartNr->text(), fld_LNr->text());
+        showStatus(stored.Status);
+        showFinish(stored.Finish);
     } catch (const db::EDatabaseError &) {
-        // Another desk holds the event: the field keeps what it shows. The
-        // entry reads the leg again when it writes (its stored status, unless
-        // the user picks one) and says so if it still cannot.
+        // Another desk holds the event: the fields keep what they show. The
+        // entry reads the leg again when it writes (its stored status and
+        // finish, unless the user picks or types others) and says so if it
+        // still cannot.
         logDiscardedError("showing the status of a leg");
     }
+}
+
+void TRlyZielEingabeForm::showFinish(WKZeit finish)
+{
+    fld_Ziel->SetValue(finish);
+    m_shownFinishText = fld_Ziel->text();
+    m_timeEdited = false;
 }
 
 void TRlyZielEingabeForm::showStatus(int status)
@@ -381,7 +396,7 @@ bool TRlyZielEingabeForm::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == fld_LNr) {
         // The status as the leg has it now (another desk may have written it).
-        runGuarded([this] { showStoredStatus(true); });
+        runGuarded([this] { showStoredLeg(true); });
         if (MoveFocusTo(fld_Ziel))
             fld_Ziel->selectAll();
         return true;
@@ -406,6 +421,9 @@ bool TRlyZielEingabeForm::EnterFinish()
     in.StartNr = fld_StartNr->text();
     in.Leg = fld_LNr->text();
     in.Time = fld_Ziel->Value();
+    // A time nobody typed for this leg is never written: left as it shows
+    // the leg's own finish, the entry keeps the finish the leg has.
+    in.TimeTyped = m_timeEdited || fld_Ziel->text() != m_shownFinishText;
     in.Status = m_statusPicked ? std::max(0, fld_NCKen->currentIndex()) : ZielStatusKept;
     const TZielEingabeTables tables{ChildDB, TeilnStDB, KatDB, ClubDB};
     // The next entry sees what other desks wrote meanwhile.
@@ -431,8 +449,10 @@ bool TRlyZielEingabeForm::EnterFinish()
     WriteZielEingabe(tables, in, r);
     ChildDB.Refresh();
     ChildDB.Locate(QStringLiteral("IdNr"), r.TeamId);
-    // The leg's status as written; the next entry starts from its own leg's.
+    // The leg's status and finish as written; the next entry starts from
+    // its own leg's.
     showStatus(r.Status);
+    showFinish(r.Ziel);
     SetModified(false);
     UpdateActions();
     LogEntry(r);

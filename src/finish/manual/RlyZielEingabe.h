@@ -86,17 +86,23 @@ private:
     void buildForm();
     void applyTimeFormat();
     void fieldChanged();
-    // "Wertung" shows the status stored for the leg named by start number
-    // and leg (OK while they name none); the user has picked none yet.
-    // `reread`: the teams are read again first.
-    void showStoredStatus(bool reread);
+    // "Wertung" and "Zielzeit" show the status and the finish stored for
+    // the leg named by start number and leg (OK and no time while they name
+    // none); the user has picked and typed none yet. `reread`: the teams
+    // are read again first.
+    void showStoredLeg(bool reread);
     void showStatus(int status);
+    void showFinish(WKZeit finish);
 
     bool m_closeAsked = false;
     // The user picked the status shown in "Wertung" (else the entry keeps
     // the leg's stored status).
     bool m_statusPicked = false;
     bool m_showingStatus = false;
+    // The text "Zielzeit" shows of the leg's own finish, and whether the
+    // user typed in the field since (else the entry keeps the leg's finish).
+    QString m_shownFinishText;
+    bool m_timeEdited = false;
 };
 
 } // namespace rdesk

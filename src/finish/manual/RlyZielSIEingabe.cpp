@@ -1,5 +1,6 @@
 #include "finish/manual/RlyZielSIEingabe.h"
 
+#include "finish/readout/CardProtocol.h"
 #include "finish/readout/QuickResultsLayout.h"
 #include "data/Allgemein.h"
 #include "data/AppCfgAllg.h"
@@ -380,8 +381,9 @@ void TRlyZielSIEingabeForm::PostRecord()
         SIZielDB.Post();
     const int teamId = SIZielDB.FieldByName(QStringLiteral("IdNr")).AsInteger();
     const int leg = SIZielDB.FieldByName(QStringLiteral("LNr")).AsInteger();
+    bool nextStartKept = false;
     try {
-        PostZielSIRow(SIZielDB, TZielSITables{ChildDB, TeilnStDB, SITeilnDB, KatDB, ClubDB});
+        PostZielSIRow(SIZielDB, TZielSITables{ChildDB, TeilnStDB, SITeilnDB, KatDB, ClubDB}, &nextStartKept);
     } catch (...) {
         if (ChildDB.State() != db::dsBrowse)
             ChildDB.Cancel();
@@ -390,6 +392,14 @@ void TRlyZielSIEingabeForm::PostRecord()
         throw;
     }
     SetModified(false);
+    if (nextStartKept) {
+        // Translated already: shown as it is.
+        MessageRequest r;
+        r.caption = windowTitle();
+        r.text = NextStartKeptText();
+        r.type = MsgType::Warning;
+        MessageService::instance().show(r);
+    }
     if (Schnellw.Add(*this, teamId, leg))
         UpdateActions();
     SIZielDB.Next();

@@ -88,13 +88,16 @@ int statusWritten(const TZielEingabeInput &in, int stored)
 
 } // namespace
 
-int StoredLegStatus(db::DataSet &teiln, const QString &startNrText, const QString &legText)
+TStoredLeg StoredLeg(db::DataSet &teiln, const QString &startNrText, const QString &legText)
 {
+    TStoredLeg stored;
     const int startNr = numberOf(startNrText);
     const int leg = numberOf(legText);
     if (startNr < 0 || leg < 1 || leg > MaxLegs || !teiln.Locate(QStringLiteral("StartNr"), startNr))
-        return -1;
-    return std::max(0, intOf(teiln, statusField(leg)));
+        return stored;
+    stored.Status = std::max(0, intOf(teiln, statusField(leg)));
+    stored.Finish = timeOf(teiln, zielField(leg));
+    return stored;
 }
 
 bool EditTeam(db::Table &teiln, int teamId)
@@ -149,9 +152,10 @@ TZielEingabeResult CheckZielEingabe(TZielEingabeTables t, const TZielEingabeInpu
     r.OldZiel = timeOf(t.Teiln, zielField(leg));
     r.OldStatus = std::max(0, intOf(t.Teiln, statusField(leg)));
     r.Status = statusWritten(in, r.OldStatus);
+    const WKZeit time = in.TimeTyped ? in.Time : r.OldZiel;
     const bool hadResult = r.OldStatus != 0 || r.OldZiel != NoTime;
     const bool clearsResult = (r.Status == 1 && r.OldStatus != 1)
-                              || (r.Status == 0 && in.Time == NoTime && r.OldZiel != NoTime);
+                              || (r.Status == 0 && time == NoTime && r.OldZiel != NoTime);
     if (hadResult && clearsResult && !(askDelete && askDelete()))
         return fail(r, TZielFeld::None, QString());
     r.Ok = true;
@@ -182,11 +186,13 @@ void WriteZielEingabe(TZielEingabeTables t, const TZielEingabeInput &in, TZielEi
         rule.Ziel = timeOf(t.Teiln, zielField(leg));
         if (leg < MaxLegs)
             rule.NextStart = timeOf(t.Teiln, startField(leg + 1));
-        rule.TypedFinish = in.Time;
+        // A time the user did not type is the leg's own finish as it stands
+        // now (another desk may have written it since it was shown).
+        rule.TypedFinish = in.TimeTyped ? in.Time : rule.Ziel;
         rule.Status = r.Status;
         const TFinishRuleResult w = ApplyFinishRule(rule);
         t.Teiln.FieldByName(statusField(leg)).SetAsInteger(r.Status);
-        std::vector<TRejudgedLeg> rejudged = WriteFinishRuleResult(t.Teiln, rule, w, timing);
+        TFinishWritten written = WriteFinishRuleResult(t.Teiln, rule, w, timing);
         if (r.Status == 1) {
             for (int i = leg + 1; i <= std::min(r.LegCount, MaxLegs); ++i)
                 if (timeOf(t.Teiln, zielField(i)) == NoTime)
@@ -195,8 +201,9 @@ void WriteZielEingabe(TZielEingabeTables t, const TZielEingabeInput &in, TZielEi
         t.Teiln.Post();
         tx.commit();
         r.Ziel = w.Ziel;
-        r.NextStartWritten = w.WriteNextStart;
-        r.Rejudged = std::move(rejudged);
+        r.NextStartWritten = w.WriteNextStart && !written.NextStartKept;
+        r.NextStartKept = written.NextStartKept;
+        r.Rejudged = std::move(written.Rejudged);
     } catch (...) {
         t.Teiln.Cancel();
         throw;
@@ -247,6 +254,10 @@ TZielEingabeLog BuildZielEingabeLog(const TReportGrid &grid, TZielEingabeTables 
     }
     for (const TRejudgedLeg &moved : r.Rejudged)
         log.Notices << blanks + RejudgedLegText(s, moved);
+    if (r.NextStartKept) {
+        log.Notices << blanks + NextStartKeptText();
+        log.Beep = true;
+    }
     if (leg < MaxLegs && timeOf(t.Teiln, startField(leg + 1)) == MassStartMarker)
         log.Notices << blanks
                            + Translate(QStringLiteral("+++ Der nachfolgende Laeufer wurde manuell in den Notstart "

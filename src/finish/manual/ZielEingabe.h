@@ -55,6 +55,10 @@ struct TZielEingabeInput
     // The status the user picked: 0 OK, 1 N Ang, 2 Aufg, 3 Fehlst, 4 Disqu,
     // 5 ZeitUeb; ZielStatusKept when he picked none.
     int Status = ZielStatusKept;
+    // False when the user left the time field as it showed the leg's own
+    // finish (a status picked alone): the entry keeps the finish the leg
+    // has when it is written, and `Time` is not read.
+    bool TimeTyped = true;
 };
 
 enum class TZielFeld { None, StartNr, Leg, Ziel };
@@ -80,6 +84,8 @@ struct TZielEingabeResult
     // Written values.
     WKZeit Ziel = NoTime;
     bool NextStartWritten = false;
+    // The next leg keeps a finish before this one: its start stayed.
+    bool NextStartKept = false;
     // The later legs whose SI-card 5 finish was placed again against the
     // start the entry gave them.
     std::vector<TRejudgedLeg> Rejudged;
@@ -92,10 +98,17 @@ struct TZielEingabeResult
 // true then, and the fields hold what the other desk wrote.
 bool EditTeam(db::Table &teiln, int teamId);
 
-// The status stored for leg `legText` of the team with start number
-// `startNrText` (what "Wertung" shows before the user picks one); -1 when the
-// texts name no leg of a team. Moves `teiln` onto the team.
-int StoredLegStatus(db::DataSet &teiln, const QString &startNrText, const QString &legText);
+// What the entry fields show of a leg before the user types: its status
+// ("Wertung") and its own finish ("Zielzeit").
+struct TStoredLeg
+{
+    int Status = -1;          // -1 when the texts name no leg of a team
+    WKZeit Finish = NoTime;   // NoTime: the leg has none
+};
+
+// The leg `legText` of the team with start number `startNrText` as stored.
+// Moves `teiln` onto the team.
+TStoredLeg StoredLeg(db::DataSet &teiln, const QString &startNrText, const QString &legText);
 
 // Checks the entry; on success the team and runner tables stand on the team
 // and runner of the leg. `askDelete` answers the question whether a valid

@@ -137,7 +137,7 @@ void BuildZielSIList(db::MemTable &list, TZielSITables t, int viewMode, WKZeit z
     }
 }
 
-bool PostZielSIRow(db::MemTable &list, TZielSITables t)
+bool PostZielSIRow(db::MemTable &list, TZielSITables t, bool *nextStartKept)
 {
     if (list.State() == db::dsEdit || list.State() == db::dsInsert)
         list.Post();
@@ -166,9 +166,11 @@ bool PostZielSIRow(db::MemTable &list, TZielSITables t)
             rule.NextStart = timeOf(t.Teiln, QStringLiteral("Start%1").arg(leg + 1));
         rule.TypedFinish = typed;
         const TFinishRuleResult w = ApplyFinishRule(rule);
-        WriteFinishRuleResult(t.Teiln, rule, w, TEventTiming::Current());
+        const TFinishWritten written = WriteFinishRuleResult(t.Teiln, rule, w, TEventTiming::Current());
         t.Teiln.Post();
         tx.commit();
+        if (nextStartKept)
+            *nextStartKept = written.NextStartKept;
     } catch (...) {
         t.Teiln.Cancel();
         throw;

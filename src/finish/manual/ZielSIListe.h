@@ -47,7 +47,9 @@ void BuildZielSIList(db::MemTable &list, TZielSITables tables, int viewMode, WKZ
 // Writes the typed time of the list's current row into its team (finish of
 // the leg, changeover while the leg is below the category's legs) in one
 // transaction. False when the team no longer exists (nothing written);
-// database errors pass to the caller with nothing written.
-bool PostZielSIRow(db::MemTable &list, TZielSITables tables);
+// database errors pass to the caller with nothing written. `nextStartKept`,
+// when given, is set when the next leg keeps a finish before the typed one
+// (its start stayed).
+bool PostZielSIRow(db::MemTable &list, TZielSITables tables, bool *nextStartKept = nullptr);
 
 } // namespace rdesk

@@ -838,6 +838,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     double logReadTime = 0;
     TSITimeRecord logReference;
     std::vector<TRejudgedLeg> rejudged;
+    WKZeit refused = NoTime;
     // Decoded before the transaction: a card that cannot be taken over
     // holds no lock while its message is shown.
     fill(eval, card);
@@ -886,14 +887,11 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         logReference = eval.LastRec;
 
         const int leg = o.leg;
-        const WKZeit start = RlyWKDaten->LegStartTime(leg, m_t.Teiln, m_t.Kat);
-        const QString zielField = QStringLiteral("Ziel%1").arg(leg);
-        eval.SetStartFinish(start, timeOf(m_t.Teiln, zielField));
-        WKZeit cardStart = NoTime, cardFinish = NoTime;
-        eval.GetStartFinish(cardStart, cardFinish);
+        const TPlacedFinish cardFinish = ReadCardLegFinish(eval, m_t, leg);
+        refused = cardFinish.Refused;
         eval.ResetPositions();
         const bool mispunched = eval.CheckResult() == TCheckResult::Mispunched;
-        eval.LegFinish = ArrivalLegFinish(m_t, o.runnerId, leg, eval, cardFinish, m_settings.Options);
+        eval.LegFinish = ArrivalLegFinish(m_t, o.runnerId, leg, eval, cardFinish.Finish, m_settings.Options);
         if (!eval.SaveToDataset(cardFields()))
             silentAbort();
         DropSameReadOutsWithoutRunner(m_t.SITeiln, o.runnerId);
@@ -937,7 +935,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     if (Stored) {
         locateId(m_t.Teiln, o.teamId);
         locateId(m_t.TeilnSt, o.runnerId);
-        Stored(TStoredCard{eval, o.teamId, o.runnerId, o.leg, o.reserve, logged, card.IsEmit(), rejudged});
+        Stored(TStoredCard{eval, o.teamId, o.runnerId, o.leg, o.reserve, logged, card.IsEmit(), rejudged, refused});
     }
 }
 
@@ -1175,8 +1173,21 @@ void DropSameReadOutsWithoutRunner(db::Table &siTeiln, int runnerId)
     }
 }
 
-std::vector<TRejudgedLeg> WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,
-                                       const TEventTiming &timing)
+TPlacedFinish ReadCardLegFinish(TDBSITeilnSatz &card, TArrivalTables &t, int leg)
+{
+    const WKZeit start = RlyWKDaten->LegStartTime(leg, t.Teiln, t.Kat);
+    const WKZeit ziel = timeOf(t.Teiln, QStringLiteral("Ziel%1").arg(leg));
+    card.SetStartFinish(start, ziel);
+    WKZeit cardStart = NoTime, cardFinish = NoTime;
+    card.GetStartFinish(cardStart, cardFinish);
+    // A card without finish punch gives the leg what it holds.
+    if (!IsValidTime(card.FinishRec.Time))
+        return TPlacedFinish{cardFinish, NoTime};
+    return PlaceCardFinish(card, cardFinish, start, ziel, false);
+}
+
+std::vector<TRejudgedLeg> WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched,
+                                       const TPlacedFinish &cardFinish, const TEventTiming &timing)
 {
     const TCardOptions &options = timing.Options;
     const QString zielField = QStringLiteral("Ziel%1").arg(leg);
@@ -1208,10 +1219,11 @@ std::vector<TRejudgedLeg> WriteCardLeg(TArrivalTables &t, int teamId, int leg, b
     rule.Ziel = timeOf(t.Teiln, zielField);
     if (leg < MaxLegs)
         rule.NextStart = timeOf(t.Teiln, QStringLiteral("Start%1").arg(leg + 1));
-    rule.CardFinish = cardFinish;
-    std::vector<TRejudgedLeg> rejudged = WriteFinishRuleResult(t.Teiln, rule, ApplyFinishRule(rule), timing);
+    rule.CardFinish = cardFinish.Finish;
+    rule.CardFinishRefused = cardFinish.refused();
+    TFinishWritten written = WriteFinishRuleResult(t.Teiln, rule, ApplyFinishRule(rule), timing);
     t.Teiln.Post();
-    return rejudged;
+    return std::move(written.Rejudged);
 }
 
 bool AppendChipLogRecords(const QString &fileName, const QList<QByteArray> &records)

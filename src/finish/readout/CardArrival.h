@@ -145,6 +145,9 @@ struct TStoredCard
     // The later legs whose SI-card 5 finish the card's changeover placed
     // again.
     std::vector<TRejudgedLeg> Rejudged = {};
+    // The card's finish that lies before the leg's start and was not taken
+    // (NoTime: none).
+    WKZeit RefusedFinish = NoTime;
 };
 
 // A card a desk that ended had kept, as the arrival handled it: `Owner` is
@@ -205,8 +208,13 @@ std::optional<WKZeit> ArrivalLegFinish(TArrivalTables &t, int runnerId, int leg,
 // cursor read it is read again first. When the changeover moved the next
 // runner's start, the legs after it are judged again
 // (RejudgeSi5Finishes); those whose finish moved are returned.
-std::vector<TRejudgedLeg> WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched, WKZeit cardFinish,
-                                       const TEventTiming &timing);
+std::vector<TRejudgedLeg> WriteCardLeg(TArrivalTables &t, int teamId, int leg, bool mispunched,
+                                       const TPlacedFinish &cardFinish, const TEventTiming &timing);
+// The finish the card `card` (filled, its course checked) gives leg `leg` of
+// the current team row, as a read places it (PlaceCardFinish): its start
+// and finish set against the leg's start and stored finish; the finish of a
+// card with a finish punch before the leg's start is refused.
+TPlacedFinish ReadCardLegFinish(TDBSITeilnSatz &card, TArrivalTables &t, int leg);
 // The card just stored for runner `runnerId` was read before for a runner
 // an entry file took off the leg: that read-out without runner (a card row
 // whose IdNr is below 0, same chip, same punches) goes, so that the card is

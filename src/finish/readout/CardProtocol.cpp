@@ -56,8 +56,23 @@ QString RejudgedLegText(const TProtocolSettings &settings, const TRejudgedLeg &l
         .arg(ZielZeitText(settings, leg.OldFinish));
 }
 
+QString RefusedFinishText(const TProtocolSettings &settings, WKZeit refused)
+{
+    return Translate(QStringLiteral("+++ Der Zielstempel %1 liegt vor der Startzeit dieser Strecke und wurde nicht "
+                                    "uebernommen. Bitte diese Staffel sofort ueberpruefen!"))
+        .arg(ZielZeitText(settings, refused));
+}
+
+QString NextStartKeptText()
+{
+    return Translate(QStringLiteral(
+        "+++ Die naechste Strecke hat eine Zielzeit vor dieser: ihre Startzeit bleibt. Bitte diese Staffel sofort "
+        "ueberpruefen!"));
+}
+
 TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, const TSITeilnSatz &card,
-                                const TProtocolSettings &s, bool logWritten, const std::vector<TRejudgedLeg> &rejudged)
+                                const TProtocolSettings &s, bool logWritten, const std::vector<TRejudgedLeg> &rejudged,
+                                WKZeit refusedFinish)
 {
     TCardProtocol p;
     const int katNr = intOf(t.Teiln, QStringLiteral("KatNr"));
@@ -111,8 +126,12 @@ TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, cons
     int legCount = UnknownCategoryLegs;
     if (t.Kat.Locate(QStringLiteral("KatNr"), katNr))
         legCount = intOf(t.Kat, QStringLiteral("AnzL"));
-    if (ArrivalTakesFinish(s.Options.UseFinish, s.Options.FinishType, leg, legCount) && finish == NoTime)
+    if (refusedFinish != NoTime) {
+        p.Warnings << Blanks + RefusedFinishText(s, refusedFinish);
+        p.Sound = TProtocolSound::Warning;
+    } else if (ArrivalTakesFinish(s.Options.UseFinish, s.Options.FinishType, leg, legCount) && finish == NoTime) {
         p.Warnings << Blanks + Translate(QStringLiteral("!!! Laeufer hat keinen Zielstempel"));
+    }
     // A 12-hour clock cannot tell a leg of 11 hours or more from one 12
     // hours shorter, a 24-hour clock without weekday one of 23 hours or more
     // from one a day shorter: a finish punch placed against a wrong start.
@@ -142,9 +161,7 @@ TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, cons
     if (leg >= 1 && leg < MaxLegs && IsValidTime(finish)) {
         const db::Field &next = t.Teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg + 1));
         if (!next.IsNull() && IsValidTime(next.AsInteger()) && next.AsInteger() < finish) {
-            p.Warnings << Blanks
-                              + Translate(QStringLiteral("+++ Die naechste Strecke hat eine Zielzeit vor dieser: ihre Startzeit "
-                                                         "bleibt. Bitte diese Staffel sofort ueberpruefen!"));
+            p.Warnings << Blanks + NextStartKeptText();
             p.Sound = TProtocolSound::Warning;
         }
     }

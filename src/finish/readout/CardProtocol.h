@@ -91,10 +91,18 @@ struct TProtocolTables
 // The protocol of the card stored for the current runner row of the current
 // team row. `logWritten` false adds the warning that the chip log misses it;
 // `rejudged`, the later legs whose SI-card 5 finish its changeover placed
-// again, a row each.
+// again, a row each; `refusedFinish`, the card's finish punch that lies
+// before the leg's start and was not taken, a warning.
 TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables tables, const TSITeilnSatz &card,
                                 const TProtocolSettings &settings, bool logWritten = true,
-                                const std::vector<TRejudgedLeg> &rejudged = {});
+                                const std::vector<TRejudgedLeg> &rejudged = {}, WKZeit refusedFinish = NoTime);
+
+// The protocol row (without its leading blanks) of a card whose finish
+// punch `refused` lies before its leg's start: no writer takes it.
+QString RefusedFinishText(const TProtocolSettings &settings, WKZeit refused);
+// The protocol row (without its leading blanks) of a finish written while
+// the next leg keeps a finish before it: the next start stayed.
+QString NextStartKeptText();
 
 // The protocol row (without its leading blanks) of a later leg whose
 // SI-card 5 finish a new start placed again: the leg and its finish before.

@@ -31,7 +31,7 @@ void changeOver(const TFinishRuleInput &in, TFinishRuleResult &out, bool allowed
 
 TFinishRuleResult arrival(const TFinishRuleInput &in, TFinishRuleResult out)
 {
-    if (!ArrivalTakesFinish(in.UseFinish, in.FinishType, in.Leg, in.LegCount))
+    if (!ArrivalTakesFinish(in.UseFinish, in.FinishType, in.Leg, in.LegCount) || in.CardFinishRefused)
         return out;
     out.WriteZiel = true;
     out.Ziel = in.CardFinish;
@@ -49,7 +49,10 @@ TFinishRuleResult evaluation(const TFinishRuleInput &in, TFinishRuleResult out)
     if (in.CardPresent) {
         // A card without finish punch gives a plain save nothing to take.
         const bool gives = in.CardFinish < NoTime || in.ChipMoved || in.CardFinishTyped;
-        if (fromCard && gives && (in.CardFinishTyped || !ownFinish)) {
+        if (fromCard && in.CardFinishRefused) {
+            // The card's finish lies before the leg's start: the leg keeps
+            // what it holds.
+        } else if (fromCard && gives && (in.CardFinishTyped || !ownFinish)) {
             // A finish punch the user typed is a typed finish: the leg's
             // own, which stays with it whatever the mode and wherever the
             // card goes.
@@ -118,31 +121,34 @@ TFinishRuleResult ApplyFinishRule(const TFinishRuleInput &in)
     return out;
 }
 
-std::vector<TRejudgedLeg> WriteFinishRuleResult(db::Table &teiln, const TFinishRuleInput &rule,
-                                                const TFinishRuleResult &r, const TEventTiming &timing)
+TFinishWritten WriteFinishRuleResult(db::Table &teiln, const TFinishRuleInput &rule, const TFinishRuleResult &r,
+                                     const TEventTiming &timing)
 {
+    TFinishWritten written;
     if (r.WriteZiel)
         teiln.FieldByName(QStringLiteral("Ziel%1").arg(rule.Leg)).SetAsInteger(r.Ziel);
     if (!r.WriteNextStart)
-        return {};
+        return written;
     db::Field &nextStart = teiln.FieldByName(QStringLiteral("Start%1").arg(rule.Leg + 1));
     const QVariant before = nextStart.Value();
     nextStart.SetAsInteger(r.NextStart);
     // The next runner starts elsewhere now: an SI-card 5 finish of his (and
     // of those after him) is placed against it again.
     if (r.NextStart == rule.NextStart)
-        return {};
-    std::vector<TRejudgedLeg> rejudged = RejudgeSi5Finishes(teiln, rule.Leg + 1, timing);
-    // A card read never gives a leg a start after its finish: where the next
-    // leg has a finish before this one (typed, or another runner's card: a
-    // card read for the wrong leg), its start stays. (A finish placed against
-    // the start again lies after it; one that stays did not move, so nothing
-    // after it moved either.)
+        return written;
+    written.Rejudged = RejudgeSi5Finishes(teiln, rule.Leg + 1, timing);
+    // No writer gives a leg a start after its finish: where the next leg
+    // keeps a finish before this one (typed, or another runner's card: a
+    // card read for the wrong leg), its start stays. (A finish placed
+    // against the start again lies after it; one that stays did not move, so
+    // nothing after it moved either.)
     const db::Field &nextFinish = teiln.FieldByName(QStringLiteral("Ziel%1").arg(rule.Leg + 1));
-    if (rule.Writer == TFinishWriter::CardArrival && isFinishRuleTime(r.NextStart) && !nextFinish.IsNull()
-        && isFinishRuleTime(nextFinish.AsInteger()) && nextFinish.AsInteger() < r.NextStart)
+    if (isFinishRuleTime(r.NextStart) && !nextFinish.IsNull() && isFinishRuleTime(nextFinish.AsInteger())
+        && nextFinish.AsInteger() < r.NextStart) {
         nextStart.SetValue(before);
-    return rejudged;
+        written.NextStartKept = true;
+    }
+    return written;
 }
 
 } // namespace rdesk

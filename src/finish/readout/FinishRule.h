@@ -8,7 +8,11 @@
 // Shared by all kinds: the mass-start marker in `Start`n+1 (the next runner
 // was sent into the mass start by hand) is never overwritten, the start of a
 // restart leg (RestartStr = n + 1: the pursuit start the restart computation
-// writes) neither, and leg 10 has no changeover.
+// writes) neither, and leg 10 has no changeover. No writer gives a leg a
+// start after its finish: where the next leg keeps a finish before the
+// changeover (typed, or another runner's card: a card read for the wrong
+// leg), its start stays (`WriteFinishRuleResult` says so), and no writer
+// takes a card's finish before the leg's own start.
 //
 // - CardArrival (cards read at the finish, entered from the chip log or read
 //   from station memories): the finish comes from the card only when the
@@ -17,9 +21,8 @@
 //   category's last. Then Ziel n := the card's finish and Start n+1 := the
 //   same time while n < 10 (bounded by 10, not by the category's legs: on
 //   the last leg of a shorter category the unused next start is written
-//   too), except where the next leg has a finish before it: a card read
-//   never gives a leg a start after its finish (`WriteFinishRuleResult`
-//   leaves that start). Otherwise neither is written.
+//   too). Otherwise neither is written. A card finish that lies before the
+//   leg's start (`CardFinishRefused`, PlaceCardFinish) writes neither.
 // - CardEvaluation (saving an evaluated card, and the save of a runner a
 //   chip move gave a card): the finish comes from the card only with
 //   UseFinish on and FinishType 0, after a chip move by the card arrival's
@@ -31,7 +34,8 @@
 //   card's finish punch. A finish punch typed here is such a typed finish
 //   too: it stays the leg's when the mode is switched or the card moves. A card without finish punch gives a plain save no
 //   finish (the leg keeps the one an earlier read of it gave); after a chip
-//   move it leaves the leg no finish of the former card's. The
+//   move it leaves the leg no finish of the former card's. A card finish
+//   before the leg's start is not taken: the leg keeps what it holds. The
 //   changeover copies the resulting Ziel n on every save of a card that is
 //   not empty (also when the finish was not taken from the card) and after
 //   a typed finish, bounded by 10.
@@ -74,6 +78,9 @@ struct TFinishRuleInput
     WKZeit NextStart = NoTime;    // the team's Start n+1 as stored (ignored for leg 10)
     // CardArrival / CardEvaluation: the card's evaluated finish.
     WKZeit CardFinish = NoTime;
+    // CardArrival / CardEvaluation: the card's finish lies before the leg's
+    // start (PlaceCardFinish refused it; CardFinish is NoTime then).
+    bool CardFinishRefused = false;
     // CardEvaluation: false for a save without card punches (then no changeover
     // from the card part).
     bool CardPresent = true;
@@ -111,11 +118,22 @@ bool ArrivalTakesFinish(bool useFinish, int finishType, int leg, int legCount);
 // The rule of `in.Writer` applied to one leg.
 TFinishRuleResult ApplyFinishRule(const TFinishRuleInput &in);
 
+// What WriteFinishRuleResult did beyond the rule's values.
+struct TFinishWritten
+{
+    // The later legs whose card finish was placed again against the start
+    // the changeover gave them.
+    std::vector<TRejudgedLeg> Rejudged;
+    // The next leg keeps a finish before the changeover: its start stayed.
+    bool NextStartKept = false;
+};
+
 // Writes what the rule gives leg `rule.Leg` into the team row `teiln` (in
 // edit state): its finish, and the next runner's start; when that start
 // moved, the SI-card 5 finishes after it are placed against it again
-// (`RejudgeSi5Finishes`, with `timing`). Returns the legs placed again.
-std::vector<TRejudgedLeg> WriteFinishRuleResult(db::Table &teiln, const TFinishRuleInput &rule,
-                                                const TFinishRuleResult &r, const TEventTiming &timing);
+// (`RejudgeSi5Finishes`, with `timing`). A next start after the finish the
+// next leg keeps stays as it was.
+TFinishWritten WriteFinishRuleResult(db::Table &teiln, const TFinishRuleInput &rule, const TFinishRuleResult &r,
+                                     const TEventTiming &timing);
 
 } // namespace rdesk

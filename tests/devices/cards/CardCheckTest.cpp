@@ -200,6 +200,19 @@ TEST_F(CardCheckTest, RelayModePlacesTheLastLegsSi5CardAgainstTheStartItMoves)
     EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 0);
 }
 
+// The check gives leg 1 its card's finish 1:40, later than the finish 1:30
+// typed for leg 2 (no card): leg 2 keeps the start it had, no leg gets a
+// start after its finish.
+TEST_F(CardCheckTest, AFinishCorrectedPastTheNextLegsFinishLeavesItsStart)
+{
+    storeCard(11, 1 * H + 40 * M);
+    setTeam("Ziel2", 1 * H + 30 * M);
+    EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 1);
+    EXPECT_EQ(team("Ziel1"), 1 * H + 40 * M);
+    EXPECT_EQ(team("Start2"), 1 * H);
+    EXPECT_EQ(team("Ziel2"), 1 * H + 30 * M);
+}
+
 TEST_F(CardCheckTest, LegsWithoutACardKeepTheirTimes)
 {
     // Leg 1 ran 13 hours and has no stored card; leg 2's card corrects.

@@ -162,7 +162,10 @@ TEST_F(ChipMoveTest, MoveGivesTheCardToTheTargetAndSavesIt)
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), NoTime);
     EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 0);
     EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), NoTime); // no changeover from the leg the card left
-    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), 60 * M);
+    // Its 24-hour clock without the day places the finish punch 1:00 in
+    // the first day after leg 3's start (1:30), as an SI-card 5's is placed
+    // in the first half-day: never before the start.
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), 60 * M + 24 * Hour);
     EXPECT_EQ(teamInt(1, QStringLiteral("NcKen3")), 3);
     EXPECT_DOUBLE_EQ(card(13, QStringLiteral("SIManzeit")).toDouble(), Now);
     // Onto a runner with a card: that card is replaced.
@@ -449,10 +452,10 @@ TWaitingCard withoutFinish(TWaitingCard w)
 // A foreign card read on leg 3 before leg 2 finished gives leg 3 its finish;
 // leg 2's finish then comes later, and with it leg 3's start: an SI-card 5,
 // whose finish punch lies before that start, is placed against it as its
-// read would have placed it, 12 hours later. A 24-hour card's finish stays
-// before it: the card read gives leg 3 no start after its finish, leg 3 keeps
-// the start it had. The jury deletes or moves the card away: the finish it
-// gave goes with it, and leg 3 starts at leg 2's finish.
+// read would have placed it, 12 hours later, and a 24-hour card whose
+// weekday the event does not use in the first day after it, a day later.
+// The jury deletes or moves the card away: the finish it gave goes with it,
+// and leg 3 starts at leg 2's finish.
 struct GivenFinishCase
 {
     const char *name;
@@ -475,8 +478,8 @@ TEST_P(ChipMoveGivenFinish, TheFinishACardGaveGoesWithItWhateverTheLegsStartIsNo
     };
     read(cardOf(1003, {51, 52, 53}, 50));
     read(cardOf(1002, {41, 42, 43}, 70));
-    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel3")), c.si5 ? 12 * Hour + 50 * M : 50 * M);
-    ASSERT_EQ(teamInt(1, QStringLiteral("Start3")), c.si5 ? 70 * M : NoTime);
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel3")), (c.si5 ? 12 * Hour : 24 * Hour) + 50 * M);
+    ASSERT_EQ(teamInt(1, QStringLiteral("Start3")), 70 * M);
     auto t = tables();
     if (c.move)
         MoveChip(t, settings, source(13), 23, Now);
@@ -587,10 +590,11 @@ TWaitingCard lateSi5Card(int chip, std::initializer_list<int> codes, int finishM
 // its finish punch 1:30 counted 12 hours on, 13:30. Leg 1 is put right to
 // 0:50 by swapping two leg-1 cards, which places leg 2's card against its
 // new start at once (1:30), or in the team row alone, past every writer of
-// the program, which leaves it: a save that leaves the punch untouched
-// keeps the finish as stored. The finish punch 1:30 the jury types counts
-// against the leg's start as it is now: 1:30 for leg 2's finish and leg 3's
-// start.
+// the program: the finish as stored (13:30) lies more than 12 hours after
+// the start now, so a save that leaves the punch untouched places it
+// against the start as it is now, as a read would, 1:30. The finish punch
+// 1:30 the jury types counts against that start too: 1:30 for leg 2's
+// finish and leg 3's start.
 class TypedSi5Punch : public ChipMoveTest, public ::testing::WithParamInterface<bool>
 {
 };
@@ -632,16 +636,19 @@ TEST_P(TypedSi5Punch, CountsAgainstTheLegsStartAsItIsNow)
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), placed);
     EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), placed);
     save(std::nullopt);
-    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), placed);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), 90 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), 90 * M);
     save(90 * M);
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), 90 * M);
     EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), 90 * M);
     EXPECT_EQ(teamInt(1, QStringLiteral("NcKen2")), 0);
     if (bySwap) {
         // The typed punch is the leg's own: swapping the leg-1 cards back
-        // leaves it where the jury put it.
+        // leaves it where the jury put it, and leg 2's start with it (leg 1's
+        // finish 1:50 lies after it: no leg gets a start after its finish).
         SwapChips(t, settings, source(11), 21, Now);
-        ASSERT_EQ(teamInt(1, QStringLiteral("Start2")), 110 * M);
+        ASSERT_EQ(teamInt(1, QStringLiteral("Ziel1")), 110 * M);
+        EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), 50 * M);
         EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), 90 * M);
         EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), 90 * M);
     }

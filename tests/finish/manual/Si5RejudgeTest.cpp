@@ -49,55 +49,8 @@ protected:
         openTables();
     }
 
-    // An SI-card 5 of leg `leg`'s course with its controls 28, 18 and 8
-    // minutes before the finish punch at event time `finish`.
-    static TWaitingCard si5Card(int chip, int leg, WKZeit finish)
-    {
-        auto c = std::make_shared<TControlCard>();
-        c->Valid = true;
-        c->CardKind = 5;
-        c->CardNumber = chip;
-        const auto clock12 = [](WKZeit t) { return (ZeroTime + t) % HalfDayTime; };
-        const int first = 21 + 10 * leg;
-        for (int i = 0; i < 3; ++i)
-            c->Punches[std::size_t(i)] = {quint16(first + i), -1, clock12(finish - (28 - 10 * i) * Minute)};
-        c->PunchCount = 4; // an SI-card 5 counts one more than it holds
-        c->StartRecord = {0, -1, NoTime};
-        c->CheckRecord = {0, -1, clock12(finish - 40 * Minute)};
-        c->FinishRecord = {0, -1, clock12(finish)};
-        TWaitingCard w;
-        w.SI = c;
-        return w;
-    }
-
-    // A 24-hour card of leg `leg`'s course with its finish at event time
-    // `finish`, its clock reading the time of day and the day of the week
-    // (the event's day, 1899-12-30, a Saturday).
-    static TWaitingCard card24(int chip, int leg, WKZeit finish)
-    {
-        constexpr WKZeit Day = 24 * Hour;
-        auto c = std::make_shared<TControlCard>();
-        c->Valid = true;
-        c->CardKind = 6;
-        c->CardNumber = chip;
-        const auto clock = [](WKZeit t) {
-            const WKZeit at = ZeroTime + t;
-            return TSITimeRecord{0, int((6 + at / Day) % 7), at % Day};
-        };
-        const int first = 21 + 10 * leg;
-        for (int i = 0; i < 3; ++i) {
-            const TSITimeRecord r = clock(finish - (28 - 10 * i) * Minute);
-            c->Punches[std::size_t(i)] = {quint16(first + i), r.Day, r.Time};
-        }
-        c->PunchCount = 3;
-        c->StartRecord = {0, -1, NoTime};
-        c->CheckRecord = clock(finish - 40 * Minute);
-        const TSITimeRecord f = clock(finish);
-        c->FinishRecord = {2, f.Day, f.Time};
-        TWaitingCard w;
-        w.SI = c;
-        return w;
-    }
+    static TWaitingCard si5Card(int chip, int leg, WKZeit finish) { return legCard(CardClock::Si5, chip, leg, finish); }
+    static TWaitingCard card24(int chip, int leg, WKZeit finish) { return legCard(CardClock::Day24, chip, leg, finish); }
 
     // A finish typed at the desk for leg `leg` of team 1.
     TZielEingabeResult typeFinish(int leg, WKZeit time)
@@ -115,21 +68,9 @@ protected:
     // Reads the card and gives the warnings of its protocol.
     QStringList readWithProtocol(const TWaitingCard &card)
     {
-        QStringList warnings;
-        onStored = [&](const TStoredCard &c) {
-            TProtocolSettings s;
-            s.TimeFormat = 1;
-            s.ZeroTime = ZeroTime;
-            s.Options = TCardOptions{};
-            const TCardProtocol p =
-                BuildCardProtocol(grid, TProtocolTables{teiln, teilnSt, kat, club}, c.Card, s, true, c.Rejudged);
-            for (const QString &w : p.Warnings)
-                warnings << w.trimmed();
-            sound = p.Sound;
-        };
-        read(card);
-        onStored = {};
-        return warnings;
+        const TCardProtocol p = ArrivalFixture::readWithProtocol(card, grid, club, TCardOptions{});
+        sound = p.Sound;
+        return p.Warnings;
     }
 
     // Leg 1 typed an hour late, then leg 2's card read against it.

@@ -172,6 +172,92 @@ TEST_F(ZielEingabeWindowTest, WertungShowsTheLegsStatusAndChangesOnlyByTheUsersC
     w->close();
 }
 
+// The desk keeps the fields' contents for quick entry: after a finish was
+// typed for one team, the start number and leg of another show that leg's
+// own finish in "Zielzeit" (empty where it has none), as "Wertung" shows its
+// status. A status picked alone, as a jury does, never writes a time nobody
+// typed for the leg; a time typed over the one shown is taken; a typed
+// finish after the next leg's finish leaves the next start where it is and
+// the protocol says so. Each case follows an entry of team 103 with 2:25:10
+// typed, the time the field held on the race day.
+TEST_F(ZielEingabeWindowTest, AStatusPickedAloneKeepsTheLegsOwnFinish)
+{
+    setTeam(1, {{QStringLiteral("Ziel1"), 45 * Minute}, {QStringLiteral("Start2"), 45 * Minute},
+                {QStringLiteral("Ziel2"), 90 * Minute}, {QStringLiteral("Start3"), 90 * Minute}});
+    auto *w = openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(w);
+    const QString kept = QStringLiteral(
+        "+++ Die n\u00e4chste Strecke hat eine Zielzeit vor dieser: ihre Startzeit bleibt. Bitte diese Staffel "
+        "sofort \u00fcberpr\u00fcfen!");
+    constexpr int NoStatus = -1;
+    const struct
+    {
+        const char *what;
+        int team, leg;
+        WKZeit shown;       // what "Zielzeit" shows once start number and leg are entered
+        const char *typed;  // typed over it (nullptr: left as shown)
+        int status;         // picked with the keys (NoStatus: none)
+        WKZeit ziel, nextStart;
+        int ncKen;
+        bool notice;        // the protocol says the next start stayed
+    } cases[] = {
+        {"Disqu alone on a leg with a finish", 1, 1, 45 * Minute, nullptr, 4, 45 * Minute, 45 * Minute, 4, false},
+        {"N Ang alone on a leg without a finish", 2, 2, NoTime, nullptr, 1, NoTime, NoTime, 1, false},
+        {"Aufg alone on a leg without a finish", 3, 1, NoTime, nullptr, 2, NoTime, NoTime, 2, false},
+        {"a time typed over the one shown", 1, 2, 90 * Minute, "1:32:00", NoStatus, 92 * Minute, 92 * Minute, 0,
+         false},
+        {"a finish typed after the next leg's finish", 1, 1, 45 * Minute, "1:40:00", NoStatus, 100 * Minute,
+         45 * Minute, 4, true},
+    };
+    const auto enterLeg = [&](int team, int leg) {
+        w->fld_StartNr->setFocus();
+        w->fld_StartNr->selectAll();
+        QTest::keyClicks(w->fld_StartNr, QString::number(100 + team));
+        QTest::keyClick(w->fld_StartNr, Qt::Key_Return);
+        QTest::keyClicks(w->fld_LNr, QString::number(leg));
+        QTest::keyClick(w->fld_LNr, Qt::Key_Return);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The entry before: team 103's last runner at 2:25:10.
+        enterLeg(3, 3);
+        QTest::keyClicks(w->fld_Ziel, QStringLiteral("2:25:10"));
+        QTest::keyClick(w->fld_Ziel, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_EQ(teamInt(3, QStringLiteral("Ziel3")), 2 * 36000 + 25 * Minute + 100);
+
+        enterLeg(c.team, c.leg);
+        EXPECT_EQ(w->fld_Ziel->Value(), c.shown);
+        EXPECT_EQ(w->fld_Ziel->text().isEmpty(), c.shown == NoTime);
+        if (c.typed)
+            QTest::keyClicks(w->fld_Ziel, QLatin1String(c.typed));
+        const int rowsBefore = w->ReportGrid->Rows.Count();
+        if (c.status != NoStatus) {
+            w->fld_NCKen->setFocus();
+            while (w->fld_NCKen->currentIndex() < c.status)
+                QTest::keyClick(w->fld_NCKen, Qt::Key_Down);
+            while (w->fld_NCKen->currentIndex() > c.status)
+                QTest::keyClick(w->fld_NCKen, Qt::Key_Up);
+            QTest::keyClick(w->fld_NCKen, Qt::Key_Return);
+        } else {
+            QTest::keyClick(w->fld_Ziel, Qt::Key_Return);
+        }
+        QApplication::processEvents();
+        const QString ziel = QStringLiteral("Ziel%1").arg(c.leg);
+        EXPECT_EQ(teamInt(c.team, ziel), c.ziel);
+        EXPECT_EQ(teamInt(c.team, QStringLiteral("NcKen%1").arg(c.leg)), c.ncKen);
+        EXPECT_EQ(teamInt(c.team, QStringLiteral("Start%1").arg(c.leg + 1)), c.nextStart);
+        QStringList added;
+        for (int i = rowsBefore; i < w->ReportGrid->Rows.Count(); ++i)
+            added << w->ReportGrid->Rows.Text(i);
+        EXPECT_EQ(added.join(u'\n').contains(kept), c.notice) << added.join(u'\n').toStdString();
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+    }
+    EXPECT_TRUE(messages.shown().isEmpty()) << messages.shown().first().text.toStdString();
+    messages.answer(mrNo, QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken."));
+    w->close();
+}
+
 // Leg 1's finish typed an hour late (12:20:00 after the zero time instead of
 // 11:20:00) when leg 2's SI-card 5 was read: its finish punch (11:58:00 after
 // the zero time on its 12-hour clock) was placed 12 hours later, a leg of

@@ -4,6 +4,7 @@
 // with start numbers, runners with chips, and helpers that make read cards.
 
 #include "finish/readout/CardArrival.h"
+#include "finish/readout/CardProtocol.h"
 
 #include "data/WKDatenFixture.h"
 #include "data/AppCfgAllg.h"
@@ -151,6 +152,40 @@ protected:
         w.SI = c;
         return w;
     }
+    // How the clock of a SportIdent card counts: an SI-card 5's 12 hours, a
+    // 24-hour card's time of day and day of the week.
+    enum class CardClock { Si5, Day24 };
+    // The card of chip `chip` read on leg `leg`'s course (controls 21 + 10
+    // * leg onwards), its controls 28, 18 and 8 minutes before its finish
+    // punch at event time `finish`, as the card's clock holds them (the
+    // event's day, 1899-12-30, is a Saturday).
+    static TWaitingCard legCard(CardClock clock, int chip, int leg, WKZeit finish)
+    {
+        constexpr WKZeit Day = 24 * Hour;
+        auto c = std::make_shared<TControlCard>();
+        c->Valid = true;
+        c->CardKind = clock == CardClock::Si5 ? 5 : 6;
+        c->CardNumber = chip;
+        const auto at = [clock](WKZeit t) {
+            const WKZeit clockTime = ZeroTime + t;
+            if (clock == CardClock::Si5)
+                return TSITimeRecord{0, -1, clockTime % (12 * Hour)};
+            return TSITimeRecord{0, int((6 + clockTime / Day) % 7), clockTime % Day};
+        };
+        const int first = 21 + 10 * leg;
+        for (int i = 0; i < 3; ++i) {
+            const TSITimeRecord r = at(finish - (28 - 10 * i) * Minute);
+            c->Punches[std::size_t(i)] = {quint16(first + i), r.Day, r.Time};
+        }
+        c->PunchCount = clock == CardClock::Si5 ? 4 : 3; // an SI-card 5 counts one more than it holds
+        c->StartRecord = {0, -1, NoTime};
+        c->CheckRecord = at(finish - 40 * Minute);
+        const TSITimeRecord f = at(finish);
+        c->FinishRecord = {2, f.Day, f.Time};
+        TWaitingCard w;
+        w.SI = c;
+        return w;
+    }
     static TWaitingCard emitCard(int chip, const QDateTime &readTime, std::initializer_list<int> codes)
     {
         TEmitControlCard c;
@@ -173,6 +208,27 @@ protected:
     {
         arrival->Add(card);
         arrival->Run();
+    }
+    // Reads the card and gives the protocol the finish desk shows of it
+    // (`grid` with its line 1; running times, format 1), its warnings
+    // trimmed.
+    TCardProtocol readWithProtocol(const TWaitingCard &card, const TReportGrid &grid, db::DataSet &club,
+                                   const TCardOptions &options)
+    {
+        TCardProtocol p;
+        onStored = [&](const TStoredCard &c) {
+            TProtocolSettings s;
+            s.TimeFormat = 1;
+            s.ZeroTime = ZeroTime;
+            s.Options = options;
+            p = BuildCardProtocol(grid, TProtocolTables{teiln, teilnSt, kat, club}, c.Card, s, true, c.Rejudged,
+                                  c.RefusedFinish);
+        };
+        read(card);
+        onStored = {};
+        for (QString &w : p.Warnings)
+            w = w.trimmed();
+        return p;
     }
 
     QVariant team(int id, const QString &field) { return value(eventFolder(1), QStringLiteral("Teiln"), QStringLiteral("IdNr"), id, field); }

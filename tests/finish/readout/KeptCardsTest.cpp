@@ -524,6 +524,11 @@ TEST_F(KeptCardsTest, RandomReadsLocksAndEndedDesksLoseNothingAndDoubleNothing)
                     chip = t * 100 + leg;
                     e.startNr = t;
                     e.leg = leg;
+                    // A team's runners finish leg after leg, in whatever order
+                    // their cards are read (a card of the 24-hour clock read
+                    // after a later finish of the leg before would lie in the
+                    // next day).
+                    e.finish = (60 * leg + step) * Minute;
                 }
                 if (!arrival) { // no desk is open to read it
                     if (known)
@@ -531,7 +536,7 @@ TEST_F(KeptCardsTest, RandomReadsLocksAndEndedDesksLoseNothingAndDoubleNothing)
                     continue;
                 }
                 expected[chip] = e;
-                read(siCard(chip, {21 + 10 * e.leg, 22 + 10 * e.leg, 23 + 10 * e.leg}, 60 + step));
+                read(siCard(chip, {21 + 10 * e.leg, 22 + 10 * e.leg, 23 + 10 * e.leg}, int(e.finish / Minute)));
             } else if (pick < 90 && pick >= 84) {
                 TTxtSITeilnSatz other(-1, 1, 0, ZeroTime, false);
                 ASSERT_TRUE(other.FillFromControlCard(*siCard(++otherEventChip, {31, 32, 33}, 60).SI));
