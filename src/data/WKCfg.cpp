@@ -190,7 +190,7 @@ void TUrWKCfg::WriteSettings(IniFile &ini)
 {
     ini.writeString(kEvent, QStringLiteral("Name"), Name);
     ini.writeString(kEvent, QStringLiteral("DBVersion"), DBVersion);
-    if (!EventId.isEmpty()) // an event created without one stays without one
+    if (!EventId.isEmpty()) // none read: the one another desk gave since stays
         ini.writeString(kEvent, QStringLiteral("EventId"), EventId);
     ini.writeFloat(kEvent, QStringLiteral("ZTDate"), ZTDate);
     ini.writeInteger(kEvent, QStringLiteral("ZT"), ZT);

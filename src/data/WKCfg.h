@@ -73,8 +73,9 @@ public:
     QString FileName;            // full name of WK.CFG; empty until SetFolder
     QString DBVersion;           // data-format tag of the event tables
     // The identity of the event, given once when it is created and never
-    // changed (Event/EventId; empty for an event created before it was
-    // kept): what tells an event from a deleted one of the same number.
+    // changed (Event/EventId; an event created before it was kept has none
+    // until it is first opened, TUrWKDaten::GiveEventIdentity): what tells
+    // an event from a deleted one of the same number.
     QString EventId;
     QString Name;                // event name
     double ZTDate = 0;           // date of the zero time (days since 30.12.1899), 0 not set

@@ -184,6 +184,16 @@ public:
     // go with it as when it is deleted (RemoveChipLogs). cfg is then
     // attached to the new WK.CFG. 0 or -1 (message shown).
     int CreateEventFolder(TUrWKCfg &cfg);
+    // The open event gets its identity (WK.CFG Event/EventId) when it has
+    // none: an event made before events had one, converted from the older
+    // format or restored from such a backup. OpenEvent gives it. Given once
+    // for every desk: under the event's write lock the file is read again,
+    // and a desk that opened the event at the same moment takes the identity
+    // the first one gave. Only that key is written. A file that cannot be
+    // written, or another database error, is shown and the event stays
+    // without identity for now (its cards name no event); another desk's
+    // lock beyond the busy wait throws ETablesLocked.
+    void GiveEventIdentity();
     // Removes what this computer logged of event n's cards (in the data
     // folder's mode: the logs of a network folder carry "R"): its chip log,
     // the numbered logs begun beside it, the copies set aside from them (a

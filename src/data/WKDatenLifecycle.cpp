@@ -12,6 +12,8 @@
 #include "data/TableChecks.h"
 #include "data/WKCfg.h"
 #include "data/WKVerwaltung.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -218,6 +220,41 @@ int TUrWKDaten::CreateEventFolder(TUrWKCfg &cfg)
         RemoveChipLogs(cfg.WKNr);
     cfg.SetFolder(folder);
     return 0;
+}
+
+// ---- Identity -------------------------------------------------------------------------
+
+void TUrWKDaten::GiveEventIdentity()
+{
+    TUrWKCfg &cfg = *UrWKCfg;
+    if (!cfg.EventId.isEmpty() || cfg.FileName.isEmpty() || EventFolder.isEmpty())
+        return;
+    const QString location = Location(EventDbName, EventFolder);
+    bool written = true;
+    try {
+        auto dbase = db::Database::open(location);
+        // the write lock orders the desks that open the event
+        db::Transaction transaction(*dbase);
+        IniFile ini(cfg.FileName);
+        QString identity = ini.readString(QStringLiteral("Event"), QStringLiteral("EventId"));
+        if (identity.isEmpty()) {
+            identity = NewEventId();
+            ini.writeString(QStringLiteral("Event"), QStringLiteral("EventId"), identity);
+            written = ini.save();
+        }
+        if (written) {
+            transaction.commit();
+            cfg.EventId = identity;
+        }
+    } catch (const db::EDatabaseError &) {
+        if (IsLockError(std::current_exception()))
+            throw ETablesLocked(db::Database::filePathFor(location));
+        // shown: the event opens without identity for now
+        presentError(std::current_exception());
+    }
+    // shown once the lock is given back
+    if (!written)
+        ShowFileWriteError(cfg.FileName);
 }
 
 // ---- Delete ---------------------------------------------------------------------------

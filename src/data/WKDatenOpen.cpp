@@ -250,6 +250,13 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
         if (!AskRepair() || !ConvertEventData())
             return CheckFailed;
     }
+    // an event made before events had an identity, or converted from the
+    // older format, gets its own now, before any card is read for it
+    {
+        db::LockWaitBudget lockWait;
+        if (!CheckWhileLocked(lockWait, [this] { GiveEventIdentity(); }))
+            return OpenLocked;
+    }
     // the unique index of the start numbers is no part of the structure
     // checked above (nor kept by a restructure): put in place here
     try {

@@ -4,6 +4,7 @@
 #include "data/PmDBComp.h"
 #include "data/RlyWKDaten.h"
 #include "data/TableChecks.h"
+#include "data/WKCfg.h"
 #include "data/WKVerwaltung.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <cstdio>
@@ -47,6 +49,23 @@ void openOn(db::Table &t, const QString &folder, const QString &name)
 db::Field &fld(db::DataSet &t, const QString &name)
 {
     return t.FieldByName(name);
+}
+
+QString eventIdentity(const IniFile &cfg)
+{
+    return cfg.readString(QStringLiteral("Event"), QStringLiteral("EventId"));
+}
+
+// WK.CFG `copied` (the source's) of the work folder: the target stays the
+// event it is, never the source (two events of one identity would take each
+// other's chip log cards): the target's identity `own`, or a new one when
+// the target has none yet (the run holds the target's sole access: no desk
+// gives it one meanwhile).
+void keepTargetIdentity(IniFile &copied, const QString &own)
+{
+    copied.writeString(QStringLiteral("Event"), QStringLiteral("EventId"), own.isEmpty() ? NewEventId() : own);
+    if (!copied.save())
+        throw EStepFailed("writing WK.CFG");
 }
 
 const QStringList kClubAddressRefs{QStringLiteral("AdressIdNr"), QStringLiteral("AdressIdNr2"),
@@ -110,22 +129,15 @@ private:
         const QString target = paths::findCaseInsensitive(m_work, QStringLiteral("WK.CFG"));
         const IniFile before(target);
         const QString version = before.readString(QStringLiteral("Event"), QStringLiteral("DBVersion"));
-        const QString identity = before.readString(QStringLiteral("Event"), QStringLiteral("EventId"));
         const QString from = paths::findCaseInsensitive(m_source, QStringLiteral("WK.CFG"));
         QFile::remove(target);
         if (!QFile::copy(from, target))
             throw EStepFailed("copy of WK.CFG");
         step();
-        // the data of the target keep their version, and the target stays
-        // the event it is (the cards its desks kept are its own)
+        // the data of the target keep their version
         IniFile ini(target);
         ini.writeString(QStringLiteral("Event"), QStringLiteral("DBVersion"), version);
-        if (identity.isEmpty())
-            ini.deleteKey(QStringLiteral("Event"), QStringLiteral("EventId"));
-        else
-            ini.writeString(QStringLiteral("Event"), QStringLiteral("EventId"), identity);
-        if (!ini.save())
-            throw EStepFailed("writing WK.CFG");
+        keepTargetIdentity(ini, eventIdentity(before));
         step();
     }
 
@@ -335,25 +347,32 @@ TCopyResult CopyEvent(TRlyWKDaten &daten, const QString &sourceFolder, int targe
     }
     const QString targetFolder = paths::withoutSlash(daten.DataFolderPath(std::uint16_t(target)));
     TReplaceResult result;
-    if (options.alles) {
-        if (box)
-            box->SetText(QStringLiteral("Kopiere Wettkampfdaten"));
-        result = ReplaceEventFiles(daten, target, source, box);
-    } else {
-        try {
+    try {
+        if (options.alles) {
+            if (box)
+                box->SetText(QStringLiteral("Kopiere Wettkampfdaten"));
+            result = ReplaceEventFiles(daten, target, source, box, [&](const QString &work) {
+                const QString copied = paths::findCaseInsensitive(work, QStringLiteral("WK.CFG"));
+                if (!QFileInfo::exists(copied))
+                    return; // repaired when opened, which gives the identity
+                const IniFile own(paths::findCaseInsensitive(targetFolder, QStringLiteral("WK.CFG")));
+                IniFile cfg(copied);
+                keepTargetIdentity(cfg, eventIdentity(own));
+            });
+        } else {
             result = ReplaceEventFiles(daten, target, targetFolder, nullptr, [&](const QString &work) {
                 CopyRun(source, work, options, box, stepHook).run();
             });
-        } catch (const db::EDBEngineError &e) {
-            // the run fails as a whole; the cause goes to the user
-            if (why)
-                *why = DbErrorMessage(e.ErrorCode(), e.Detail());
-            result = TReplaceResult::Failed;
-        } catch (const std::exception &e) {
-            if (why)
-                *why = QString::fromUtf8(e.what());
-            result = TReplaceResult::Failed;
         }
+    } catch (const db::EDBEngineError &e) {
+        // the run fails as a whole; the cause goes to the user
+        if (why)
+            *why = DbErrorMessage(e.ErrorCode(), e.Detail());
+        result = TReplaceResult::Failed;
+    } catch (const std::exception &e) {
+        if (why)
+            *why = QString::fromUtf8(e.what());
+        result = TReplaceResult::Failed;
     }
     switch (result) {
     case TReplaceResult::Replaced:

@@ -185,18 +185,22 @@ void TNavWKSichernForm::OkClicked()
     accept();
 }
 
-// WK.CFG of the restored event is read again; older data is converted.
+// WK.CFG of the restored event is read again; older data is converted, and
+// a backup of an event without identity gives it one.
 bool TNavWKSichernForm::ConvertRestored()
 {
     UrWKCfg->Load();
-    if (UrWKCfg->DBVersion == CurrentDBVersion)
-        return true;
-    if (!AskOkCancel(QStringLiteral("Wettkampf aus frueherer Version"),
-                     Translate(QStringLiteral("Die Daten dieses Wettkampfes stammen aus einer aelteren Version."))
-                         + QStringLiteral("\r\n")
-                         + Translate(QStringLiteral("Sie werden jetzt in das aktuelle Format konvertiert."))))
-        return false;
-    return UrWKDaten->ConvertEventData();
+    if (UrWKCfg->DBVersion != CurrentDBVersion) {
+        if (!AskOkCancel(QStringLiteral("Wettkampf aus frueherer Version"),
+                         Translate(QStringLiteral("Die Daten dieses Wettkampfes stammen aus einer aelteren Version."))
+                             + QStringLiteral("\r\n")
+                             + Translate(QStringLiteral("Sie werden jetzt in das aktuelle Format konvertiert."))))
+            return false;
+        if (!UrWKDaten->ConvertEventData())
+            return false;
+    }
+    UrWKDaten->GiveEventIdentity();
+    return true;
 }
 
 void TNavWKSichernForm::CreateFolderClicked()

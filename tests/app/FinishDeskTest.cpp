@@ -121,7 +121,23 @@ struct DeskEvent
     int finishType = 0;
     QList<int> chips2 = {2001, 2002, 2003};
     int katOfTeam2 = 1;
+    bool withIdentity = true; // false: made before events had an identity
 };
+
+// The identity WK.CFG of event `n` holds (Event/EventId).
+QString StoredEventId(int n)
+{
+    return IniFile(paths::findCaseInsensitive(UrWKDaten->DataFolderPath(std::uint16_t(n)), QStringLiteral("WK.CFG")))
+        .readString(QStringLiteral("Event"), QStringLiteral("EventId"));
+}
+
+// Event `n` as an event made before events had an identity.
+void RemoveEventId(int n)
+{
+    IniFile ini(paths::findCaseInsensitive(UrWKDaten->DataFolderPath(std::uint16_t(n)), QStringLiteral("WK.CFG")));
+    ini.deleteKey(QStringLiteral("Event"), QStringLiteral("EventId"));
+    EXPECT_TRUE(ini.save());
+}
 
 class FinishDesk
 {
@@ -140,6 +156,8 @@ public:
         TRlyWKCfg event;
         configure(event, e);
         EXPECT_EQ(objects.wkDaten->CreateEventFolder(event), 0);
+        if (!e.withIdentity)
+            RemoveEventId(1);
         objects.appCfg->SetWKI(1);
         if (e.chipSystem == 1) {
             EXPECT_TRUE(pty.valid());
@@ -829,6 +847,73 @@ TEST(FinishDesk, ChipLogEntryAsksAboutCardsThatNameNoEventAndNamesThoseOfAnother
         EXPECT_EQ(desk.value("Teiln", 1, "Ziel2").toInt(), NoTime);
         w.miReportEndeClick();
     }
+}
+
+// Two events made before events had an identity, with the same chips: each
+// gets an identity of its own when it is first opened (event 1 by the main
+// window at start, event 2 from "Wettkampf" > "Auswaehlen"), kept in its
+// WK.CFG. The cards read for event 2 (finishes 1:00:00 and 1:17:00) are
+// never entered into event 1: "Log-Datei" > "Eintragen" of event 2's log in
+// event 1 names them as read for another event and stores none of them.
+TEST(FinishDesk, EventsMadeWithoutIdentityNeverEnterEachOthersCards)
+{
+    DeskEvent old;
+    old.withIdentity = false;
+    FinishDesk desk(old);
+    const QString first = UrWKCfg->EventId;
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(StoredEventId(1), first);
+
+    TRlyWKCfg second;
+    FinishDesk::configure(second, old);
+    second.WKNr = 2;
+    ASSERT_EQ(desk.objects.wkDaten->CreateEventFolder(second), 0);
+    RemoveEventId(2);
+    const auto select = [&desk](int n) {
+        whenModal<TNavWKAuswaehlenForm>([n](TNavWKAuswaehlenForm &form) {
+            EXPECT_TRUE(form.SelectEvent(n));
+            form.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+        });
+        desk.main->miWKAuswaehlenClick();
+        ASSERT_EQ(UrWKCfg->WKNr, n);
+    };
+    select(2);
+    EXPECT_FALSE(UrWKCfg->EventId.isEmpty());
+    EXPECT_NE(UrWKCfg->EventId, first);
+    EXPECT_EQ(StoredEventId(2), UrWKCfg->EventId);
+    desk.fill(old);
+    const QString secondLog = UrWKDaten->ChipLogFileName(0, 0);
+    {
+        TRlyZielSIKartenLesenForm &w = desk.openReader();
+        desk.read(1001, {31, 32, 33}, secs(10, 0));
+        desk.read(1002, {41, 42, 43}, secs(10, 17));
+        w.Schnellw.Clear();
+        w.close();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_EQ(Chips(ChipLogRows(secondLog)), (QList<int>{1001, 1002}));
+
+    select(1);
+    EXPECT_EQ(UrWKCfg->EventId, first);
+    desk.messages.clear();
+    TRlyZielSIKartenLesenForm &w = desk.openReader();
+    w.ChooseLogFile = [&](QString &chosen) {
+        chosen = secondLog;
+        return true;
+    };
+    desk.messages.answer(mrOk, QStringLiteral("anderen Wettkampf gelesen"));
+    w.miLogEintragen->trigger();
+    EXPECT_EQ(desk.messages.pendingAnswers(), 0);
+    ASSERT_EQ(desk.messages.shown().size(), 1);
+    const QString named = desk.messages.shown()[0].text;
+    EXPECT_TRUE(named.contains(QStringLiteral("Chip 1001")) && named.contains(QStringLiteral("1002")))
+        << named.toStdString();
+    EXPECT_FALSE(w.IsReportMode());
+    EXPECT_EQ(desk.cards(1001), 0);
+    EXPECT_EQ(desk.cards(1002), 0);
+    for (const char *field : {"Ziel1", "Ziel2"})
+        EXPECT_EQ(desk.value("Teiln", 1, field).toInt(), NoTime) << field;
 }
 
 // A new event made over an existing event number (the creation every

@@ -98,6 +98,7 @@ protected:
         writeCfg(1, "DBVersion", "V96DBIsam");
         writeCfg(1, "ZT", "3600001");
         writeCfg(1, "ZTDate", "0");
+        removeCfg(1, "EventId");
     }
 
     QVariant v(const QString &table, const QString &key, int id, const QString &field)
@@ -190,11 +191,16 @@ TEST_F(WKConvert, AVersion96EventIsConvertedOnceAndNeverAgain)
     EXPECT_EQ(readCfg(1, "DBVersion"), "V102A");
     EXPECT_EQ(readCfg(1, "ZT"), "36000001");
     EXPECT_TRUE(cfg->SIOptionsOK);
+    // it had no identity: converted, it has one of its own
+    const QString identity = readCfg(1, "EventId");
+    EXPECT_FALSE(identity.isEmpty());
+    EXPECT_EQ(cfg->EventId, identity);
 
     // the second open finds the current version
     ASSERT_EQ(open(1), 0);
     EXPECT_EQ(ui.asked, 1);
     expectConvertedOnce();
+    EXPECT_EQ(cfg->EventId, identity);
 
     // a WK.CFG that kept the old tag (its save after the conversion was lost)
     // converts its own zero time but never the data again

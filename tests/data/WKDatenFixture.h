@@ -56,6 +56,13 @@ protected:
         ini.writeString(QStringLiteral("Event"), key, value);
         ini.save();
     }
+    // Removes `key` from section Event (an event made before it was kept).
+    void removeCfg(int n, const QString &key)
+    {
+        IniFile ini(QDir(eventFolder(n)).filePath(QStringLiteral("WK.CFG")));
+        ini.deleteKey(QStringLiteral("Event"), key);
+        ini.save();
+    }
     QString readCfg(int n, const QString &key)
     {
         return IniFile(QDir(eventFolder(n)).filePath(QStringLiteral("WK.CFG"))).readString(QStringLiteral("Event"), key);

@@ -101,6 +101,25 @@ protected:
     {
         return CopyEvent(*daten, eventFolder(kSource), kTarget, o, nullptr, hook);
     }
+    // The target of a copy stays the event it is: it keeps its identity, never
+    // takes the source's (two events of one identity would take each other's
+    // chip log cards), and a target without one gets one of its own.
+    void expectTheTargetsOwnIdentity(const std::function<void()> &copyIt)
+    {
+        const QString eventId = QStringLiteral("EventId");
+        const QString source = readCfg(kSource, eventId);
+        const QString identity = readCfg(kTarget, eventId);
+        ASSERT_FALSE(identity.isEmpty());
+        ASSERT_NE(identity, source);
+        copyIt();
+        EXPECT_EQ(readCfg(kTarget, eventId), identity);
+        removeCfg(kTarget, eventId);
+        copyIt();
+        const QString own = readCfg(kTarget, eventId);
+        EXPECT_FALSE(own.isEmpty());
+        EXPECT_NE(own, source);
+        EXPECT_NE(own, identity);
+    }
 };
 
 TWKKopierenOptions parts()
@@ -110,12 +129,15 @@ TWKKopierenOptions parts()
     return o;
 }
 
-// The whole event: the target holds the source's rows and settings.
+// The whole event: the target holds the source's rows and settings, and
+// stays the event it is (its identity).
 TEST_F(WKKopieren, TheWholeEventBecomesTheSource)
 {
     TWKKopierenOptions o;
-    ASSERT_EQ(copy(o), TCopyResult::Copied);
-    EXPECT_EQ(dump(kTarget), dump(kSource));
+    expectTheTargetsOwnIdentity([&] {
+        ASSERT_EQ(copy(o), TCopyResult::Copied);
+        EXPECT_EQ(dump(kTarget), dump(kSource));
+    });
 }
 
 // Settings only: WK.CFG of the source, the data version of the target; the
@@ -123,16 +145,14 @@ TEST_F(WKKopieren, TheWholeEventBecomesTheSource)
 TEST_F(WKKopieren, SettingsKeepTheTargetsDataVersion)
 {
     writeCfg(kSource, QStringLiteral("DBVersion"), QStringLiteral("V101"));
-    const QString identity = readCfg(kTarget, QStringLiteral("EventId"));
-    ASSERT_FALSE(identity.isEmpty());
-    ASSERT_NE(identity, readCfg(kSource, QStringLiteral("EventId")));
     TWKKopierenOptions o = parts();
     o.settings = true;
-    ASSERT_EQ(copy(o), TCopyResult::Copied);
-    EXPECT_EQ(readCfg(kTarget, QStringLiteral("Name")), "Quelle");
-    EXPECT_EQ(readCfg(kTarget, QStringLiteral("DBVersion")), CurrentDBVersion);
-    EXPECT_EQ(readCfg(kTarget, QStringLiteral("EventId")), identity);
-    EXPECT_EQ(rows(kTarget, QStringLiteral("Club"), {QStringLiteral("ClubNr")}), QStringList{"7"});
+    expectTheTargetsOwnIdentity([&] {
+        ASSERT_EQ(copy(o), TCopyResult::Copied);
+        EXPECT_EQ(readCfg(kTarget, QStringLiteral("Name")), "Quelle");
+        EXPECT_EQ(readCfg(kTarget, QStringLiteral("DBVersion")), CurrentDBVersion);
+        EXPECT_EQ(rows(kTarget, QStringLiteral("Club"), {QStringLiteral("ClubNr")}), QStringList{"7"});
+    });
 }
 
 // Clubs only: the clubs' addresses come along (a missing one becomes -1),

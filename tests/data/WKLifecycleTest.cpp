@@ -5,6 +5,7 @@
 #include "HeldWriteLock.h"
 #include "WKDatenFixture.h"
 
+#include "data/TableChecks.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/db/MemTable.h"
@@ -236,7 +237,6 @@ TEST_F(WKLifecycle, OpenCloseAndCreateKeepTheOpenEventConsistent)
 // An event is given an identity when it is created, also where it takes the
 // settings of another, and keeps it when its settings are saved; a new event
 // of the same number, after a delete or over the old one, gets another one.
-// An event made before it had one stays without one.
 TEST_F(WKLifecycle, EachNewEventHasAnIdentityOfItsOwn)
 {
     QStringList identities;
@@ -257,16 +257,51 @@ TEST_F(WKLifecycle, EachNewEventHasAnIdentityOfItsOwn)
         EXPECT_NE(id, QStringLiteral("taken from another"));
         EXPECT_EQ(identities.count(id), 1) << id.toStdString();
     }
-
-    IniFile ini(QDir(eventFolder(1)).filePath(QStringLiteral("WK.CFG")));
-    ini.deleteKey(QStringLiteral("Event"), QStringLiteral("EventId"));
-    ASSERT_TRUE(ini.save());
-    ASSERT_EQ(open(1), 0);
-    EXPECT_TRUE(cfg->EventId.isEmpty());
-    cfg->Save();
-    EXPECT_FALSE(IniFile(QDir(eventFolder(1)).filePath(QStringLiteral("WK.CFG")))
-                     .valueExists(QStringLiteral("Event"), QStringLiteral("EventId")));
     EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// An event made before events had an identity gets one when it is first
+// opened: in its WK.CFG, kept when its settings are saved and when it is
+// opened again. It is given once for every desk: under the event's write
+// lock the file is read again, so a desk that read WK.CFG before another
+// desk gave the identity takes that one, and while another desk holds the
+// write lock none is given.
+TEST_F(WKLifecycle, AnEventWithoutIdentityGetsOneWhenFirstOpened)
+{
+    const QString eventId = QStringLiteral("EventId");
+    ASSERT_EQ(createEvent(1), 0);
+    removeCfg(1, eventId);
+    ASSERT_EQ(open(1), 0);
+    const QString given = readCfg(1, eventId);
+    EXPECT_FALSE(given.isEmpty());
+    EXPECT_EQ(cfg->EventId, given);
+    cfg->Name = QStringLiteral("Umbenannt");
+    cfg->Save();
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(cfg->EventId, given);
+    EXPECT_EQ(readCfg(1, eventId), given);
+
+    // this desk read WK.CFG before another desk gave the identity
+    cfg->EventId.clear();
+    daten->GiveEventIdentity();
+    EXPECT_EQ(cfg->EventId, given);
+    EXPECT_EQ(readCfg(1, eventId), given);
+
+    removeCfg(1, eventId);
+    cfg->EventId.clear();
+    {
+        test::ShortBusyWait shortWait(30);
+        test::HeldWriteLock otherDesk(db::Database::filePathFor(eventFolder(1)));
+        ASSERT_TRUE(otherDesk.held());
+        EXPECT_THROW(daten->GiveEventIdentity(), ETablesLocked);
+        EXPECT_TRUE(cfg->EventId.isEmpty());
+        EXPECT_TRUE(readCfg(1, eventId).isEmpty());
+    }
+    daten->GiveEventIdentity();
+    EXPECT_FALSE(cfg->EventId.isEmpty());
+    EXPECT_NE(cfg->EventId, given);
+    EXPECT_EQ(readCfg(1, eventId), cfg->EventId);
+    EXPECT_TRUE(messages.shown().isEmpty());
 }
 
 // What this computer logged of event 1's cards goes with the event, deleted

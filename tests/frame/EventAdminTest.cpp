@@ -15,6 +15,7 @@
 #include "data/TableChecks.h"
 #include "platform/db/Database.h"
 #include "platform/Errors.h"
+#include "platform/IniFile.h"
 #include "platform/db/Table.h"
 #include "report/RptGrids.h"
 #include "platform/Codec.h"
@@ -124,6 +125,29 @@ TEST_F(EventAdmin, BackupAndRestoreThroughTheDialog)
     EXPECT_EQ(restore.result(), QDialog::Accepted);
     EXPECT_EQ(team(1), "vorher");
     EXPECT_EQ(wkCfg->Name, "Staffel");
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+// A backup of an event made before events had an identity: restored, the
+// event gets one, in its WK.CFG.
+TEST_F(EventAdmin, ARestoredBackupOfAnEventWithoutIdentityGetsOne)
+{
+    const QString eventId = QStringLiteral("EventId");
+    TNavWKSichernForm backup(nullptr, true);
+    run([&] { backup.CreateFolderClicked(); });
+    ASSERT_TRUE(run([&] { backup.OkClicked(); }));
+    const QString target = QDir::fromNativeSeparators(backup.Folder());
+    IniFile saved(target + QStringLiteral("/WK.CFG"));
+    saved.deleteKey(QStringLiteral("Event"), eventId);
+    ASSERT_TRUE(saved.save());
+
+    TNavWKSichernForm restore(nullptr, false);
+    messages.answer(mrYes, QStringLiteral("mit der Sicherung ueberschrieben"));
+    EXPECT_TRUE(run([&] { restore.OkClicked(); }));
+    EXPECT_EQ(restore.result(), QDialog::Accepted);
+    EXPECT_FALSE(wkCfg->EventId.isEmpty());
+    EXPECT_EQ(IniFile(daten->EventFolder + QStringLiteral("/WK.CFG")).readString(QStringLiteral("Event"), eventId),
+              wkCfg->EventId);
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 

@@ -335,16 +335,31 @@ bool TTxtSITeilnSatz::DecodeRecord(const QByteArray &bytes)
 
 // ---- The event of a record -------------------------------------------------------------------
 
-QByteArray ChipLogEventMark(const QString &eventId)
+namespace {
+
+QByteArray hashedMark(const QString &eventId)
 {
     return QCryptographicHash::hash(eventId.toUtf8(), QCryptographicHash::Sha256).left(ChipLogEventMarkSize);
+}
+
+} // namespace
+
+QByteArray ChipLogEventMark(const QString &eventId)
+{
+    if (eventId.isEmpty())
+        return {}; // every event without identity would share it
+    return hashedMark(eventId);
 }
 
 QByteArray ChipLogRecordMark(const QByteArray &record)
 {
     if (record.size() != ChipLogRecordSize || std::uint8_t(record[OffEventFlag]) != EventMarked)
         return {};
-    return record.mid(OffEventMark, ChipLogEventMarkSize);
+    // Written for an event without identity (as earlier versions marked
+    // one): any such event may have read the card.
+    static const QByteArray noIdentity = hashedMark(QString());
+    const QByteArray mark = record.mid(OffEventMark, ChipLogEventMarkSize);
+    return mark == noIdentity ? QByteArray() : mark;
 }
 
 TChipLogEvent ChipLogRecordEvent(const QByteArray &record, const QByteArray &eventMark)
@@ -855,6 +870,9 @@ bool TKeptCards::keepInLog(const TKeptCard &card)
 
 QList<TKeptCard> TKeptCards::TakeOver()
 {
+    // A note of an event without identity names no event: any such event
+    // (one deleted since) may have kept the card.
+    static const QByteArray noIdentity = QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256);
     m_refused.clear();
     if (!openOwn())
         return {};
@@ -867,7 +885,7 @@ QList<TKeptCard> TKeptCards::TakeOver()
             continue;
         bool all = true;
         for (const TKeptCard &card : readNotes(fd)) {
-            if (card.Event == m_event) {
+            if (card.Event == m_event && m_event != noIdentity) {
                 all = appendNote(card.RecNo, card.Record) >= 0 && all;
             } else if (keepInLog(card)) {
                 m_refused.append(card);

@@ -70,16 +70,21 @@ bool DecodeChipLogRecord(TSITeilnSatz &record, const QByteArray &bytes);
 
 // Every record names the event its card was read for: byte 43 is 1 and the
 // 11 bytes from 44 hold the event's mark, the first bytes of the SHA-256 of
-// its identity (WK.CFG Event/EventId; an event created before identities
-// existed has the empty one). The log's name holds only the event's number,
-// which an event deleted or replaced since shares with the open one. Bytes
-// 43 .. 54 were reserved and 0 before: such a record names no event, and
-// readers that do not know the mark read the record as before.
+// its identity (WK.CFG Event/EventId). The log's name holds only the
+// event's number, which an event deleted or replaced since shares with the
+// open one. Bytes 43 .. 54 were reserved and 0 before: such a record names
+// no event, and readers that do not know the mark read the record as before.
+// An empty identity (an event that has none yet) has no mark: every such
+// event would share it, so its records name no event, as an older log's do.
 constexpr int ChipLogEventMarkSize = 11;
+// The mark of `eventId`; empty for the empty identity.
 QByteArray ChipLogEventMark(const QString &eventId);
-// The mark a record carries; empty when it names no event.
+// The mark a record carries; empty when it names no event, also for the mark
+// of the empty identity that earlier versions wrote.
 QByteArray ChipLogRecordMark(const QByteArray &record);
-// Whose card a record is, for the event of `eventMark`.
+// Whose card a record is, for the event of `eventMark` (empty: an event
+// without identity, whose cards name no event; a record that names one is
+// another event's).
 enum class TChipLogEvent
 {
     ThisEvent,
@@ -142,7 +147,8 @@ struct TKeptCard
 // desk only) and stores their cards. A card is stored only into the event
 // it was read for: the log's name holds only the event's number, so a card
 // whose note names another event (one deleted or replaced since, under the
-// same number) is refused, stays in the log as it was read, and is told
+// same number), or an event without identity (any such event may have kept
+// it), is refused, stays in the log as it was read, and is told
 // (`Refused`). Desks of one computer share the log: one append at a time (a
 // lock on the log file).
 class TKeptCards

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -336,7 +337,6 @@ TEST_F(ChipLogTest, ARecordNamesTheEventItWasReadFor)
     const QByteArray other = ChipLogEventMark(QStringLiteral("{0b1f99aa-event-B}"));
     ASSERT_EQ(event.size(), ChipLogEventMarkSize);
     EXPECT_NE(event, other);
-    EXPECT_EQ(ChipLogEventMark(QString()).size(), ChipLogEventMarkSize); // an event without identity has one too
     for (int system : {6, 5, int(SCEmit)}) {
         SCOPED_TRACE(system);
         const QByteArray plain = card(system, 12)->EncodeRecord();
@@ -368,6 +368,56 @@ TEST_F(ChipLogTest, ARecordNamesTheEventItWasReadFor)
         EXPECT_TRUE(old->EventMark.isEmpty()) << name;
         EXPECT_EQ(ChipLogRecordEvent(golden(QLatin1String(name)), event), TChipLogEvent::NoEvent) << name;
     }
+}
+
+// An event without identity (made before events had one) has no mark: its
+// records name no event, as an older log's do, and so do the records that
+// earlier versions wrote with the mark of the empty identity, which every
+// such event shared. A record that names an event is never the card of an
+// event without identity. Such cards are counted as naming no event, and
+// none of them is set aside.
+TEST_F(ChipLogTest, AnEventWithoutIdentityMarksNoEvent)
+{
+    const QByteArray none = ChipLogEventMark(QString());
+    EXPECT_TRUE(none.isEmpty());
+    const QByteArray event = ChipLogEventMark(QStringLiteral("{7d4c3c2e-event-A}"));
+    auto unmarked = card(6, 12);
+    unmarked->EventMark = none;
+    const QByteArray written = unmarked->EncodeRecord();
+    EXPECT_EQ(written.mid(43, 12), QByteArray(12, '\0'));
+    // as an earlier version marked the card of an event without identity
+    QByteArray earlier = written;
+    earlier[43] = 1;
+    earlier.replace(44, ChipLogEventMarkSize,
+                    QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256).left(ChipLogEventMarkSize));
+    auto marked = card(6, 12);
+    marked->EventMark = event;
+    const QByteArray named = marked->EncodeRecord();
+
+    for (const QByteArray &bytes : {written, earlier}) {
+        EXPECT_TRUE(ChipLogRecordMark(bytes).isEmpty());
+        auto back = record(0);
+        ASSERT_TRUE(back->DecodeRecord(bytes));
+        EXPECT_TRUE(back->EventMark.isEmpty());
+        EXPECT_EQ(back->SIKartenNr, 512);
+        EXPECT_EQ(ChipLogRecordEvent(bytes, event), TChipLogEvent::NoEvent);
+        EXPECT_EQ(ChipLogRecordEvent(bytes, none), TChipLogEvent::NoEvent);
+    }
+    EXPECT_EQ(ChipLogRecordEvent(named, none), TChipLogEvent::OtherEvent);
+
+    open();
+    file.File.close();
+    QFile log(name);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(written + earlier + named);
+    log.close();
+    const TChipLogEvents events = ChipLogEvents(name, none);
+    EXPECT_EQ(events.ThisEvent, 0);
+    EXPECT_EQ(events.NoEvent, (QList<int>{512, 512}));
+    EXPECT_EQ(events.OtherEvent, QList<int>{512});
+    EXPECT_EQ(ChipLogEvents(name, event).NoEvent.size(), 2);
+    EXPECT_TRUE(SetAsideOtherEventsCards(name, event).Chips.isEmpty());
+    EXPECT_TRUE(messages.shown().isEmpty());
 }
 
 // The cards of other events in a log: counted by whose they are, and set

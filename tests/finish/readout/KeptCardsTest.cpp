@@ -182,8 +182,10 @@ TEST_F(KeptCardsTest, ACardKeptByADeskThatEndedIsStoredByTheNextDesk)
 // with a card kept; the next desk opens the event the card was read for, or
 // another event of the same number (the first deleted or replaced since:
 // another identity), or finds a list written before the notes named their
-// event. Only the first stores the card; the others refuse it and name it,
-// and the log keeps it as it was read. Nothing is left to refuse again.
+// event, or the card was kept for an event without identity (any such
+// event, one deleted since, may have kept it). Only the first stores the
+// card; the others refuse it and name it, and the log keeps it as it was
+// read. Nothing is left to refuse again.
 TEST_F(KeptCardsTest, AKeptCardIsStoredOnlyIntoTheEventItWasReadFor)
 {
     struct Case
@@ -191,16 +193,20 @@ TEST_F(KeptCardsTest, AKeptCardIsStoredOnlyIntoTheEventItWasReadFor)
         const char *name;
         bool sameEvent;
         bool unmarkedList;
+        bool withoutIdentity = false;
     };
     const Case cases[] = {{"the same event", true, false},
                           {"another event of the number", false, false},
-                          {"a list that names no event", true, true}};
+                          {"a list that names no event", true, true},
+                          {"an event without identity", true, false, true}};
     addTeam(1, {1001, 1002, 1003});
     int chip = 1000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ++chip;
         start();
+        if (c.withoutIdentity)
+            arrival->Settings().EventId.clear();
         QByteArray list;
         {
             HeldWriteLock desk(eventFile());
@@ -223,7 +229,9 @@ TEST_F(KeptCardsTest, AKeptCardIsStoredOnlyIntoTheEventItWasReadFor)
         start();
         if (!c.sameEvent)
             arrival->Settings().EventId = QStringLiteral("another event");
-        const bool stores = c.sameEvent && !c.unmarkedList;
+        if (c.withoutIdentity)
+            arrival->Settings().EventId.clear();
+        const bool stores = c.sameEvent && !c.unmarkedList && !c.withoutIdentity;
         EXPECT_EQ(arrival->TakeOverKept(), stores ? 1 : 0);
         EXPECT_EQ(arrival->RefusedKeptChips(), stores ? QList<int>{} : QList<int>{chip});
         arrival->Run();
