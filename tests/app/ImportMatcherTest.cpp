@@ -153,6 +153,20 @@ QStringList RunnersBefore(const QList<std::pair<int, QString>> &order)
     return rows;
 }
 
+// Names the runner row `id` anew.
+void RenameRunner(int id, const QString &name, const QString &vorname)
+{
+    db::Table t;
+    UrWKDaten->AttachTable(t);
+    t.SetTableName(QStringLiteral("TeilnSt"));
+    t.Open();
+    ASSERT_TRUE(t.Locate(QStringLiteral("IdNr"), id));
+    t.Edit();
+    t.FieldByName(QStringLiteral("Name")).SetAsString(name);
+    t.FieldByName(QStringLiteral("Vorname")).SetAsString(vorname);
+    t.Post();
+}
+
 std::string ShownProtocol(const QStringList &rows)
 {
     return rows.join(u'\n').toStdString();
@@ -225,17 +239,8 @@ TEST(ImportMatcher, FoldedTwinsExchangedByAClubsFileTakeTheirValuesAlong)
     ScopedLocale locale("de_DE");
     EmptyProgram program;
     TeamsOfOlz(program);
-    for (const auto &[leg, name] : {std::pair{1, QStringLiteral("Müller")}, std::pair{2, QStringLiteral("Mueller")}}) {
-        db::Table t;
-        UrWKDaten->AttachTable(t);
-        t.SetTableName(QStringLiteral("TeilnSt"));
-        t.Open();
-        ASSERT_TRUE(t.Locate(QStringLiteral("IdNr"), 10 + leg));
-        t.Edit();
-        t.FieldByName(QStringLiteral("Name")).SetAsString(name);
-        t.FieldByName(QStringLiteral("Vorname")).SetAsString(QStringLiteral("Jan"));
-        t.Post();
-    }
+    for (const auto &[leg, name] : {std::pair{1, QStringLiteral("Müller")}, std::pair{2, QStringLiteral("Mueller")}})
+        RenameRunner(10 + leg, name, QStringLiteral("Jan"));
     auto *window = OpenImport(program, "miMldImportAlles");
     ASSERT_NE(window, nullptr);
     const QString file = program.folder.file(QStringLiteral("club.csv"));
@@ -247,6 +252,65 @@ TEST(ImportMatcher, FoldedTwinsExchangedByAClubsFileTakeTheirValuesAlong)
               (QStringList{"11|1|Mueller|502|P12", "12|2|Müller|501|P11"}))
         << ShownProtocol(rows);
     window->close();
+}
+
+// "Müller Vor" of team "alt" and "Mueller Vor" of team "zwei" (each with
+// the read-out of her card), read from the club's entry list through the
+// real window: each is found by her own spelling first. Exchanged between
+// the teams, each takes her values and read-out along, and the protocol
+// says so; the two teams entered again as new teams, each keeping only its
+// twin, keep their twins whatever the order of the list's entries.
+TEST(ImportMatcher, FoldAlikeTwinsOfTwoTeamsAreFoundByTheirOwnSpelling)
+{
+    const QStringList newTeams[] = {{"Müller", "Neu1", "Neu2"}, {"Mueller", "Neu3", "Neu4"}};
+    const struct
+    {
+        const char *what;
+        QByteArray list;
+        QString leg1Alt, leg1Zwei; // the runners of leg 1 afterwards, as Runners() shows them
+        QString readOuts;          // card and runner row of each read-out
+        bool moved;                // each named as gone with her values to the other team
+    } cases[] = {
+        {"exchanged", EntryList({{"E5", "", "alt", "H21", {"Mueller", "Alt2", "Alt3"}}, {"E6", "", "zwei", "H21", {"Müller", "Sechs2", "Sechs3"}}}),
+         "1|1|Mueller|601|P21|frei21", "2|1|Müller|501|P11|frei11", "501|21 601|11", true},
+        {"entered again as new teams", EntryList({{"", "", "drei", "H21", newTeams[0]}, {"", "", "vier", "H21", newTeams[1]}}),
+         "1|1|Müller|501|P11|frei11", "2|1|Mueller|601|P21|frei21", "501|11 601|21", false},
+        {"entered again as new teams, the other order",
+         EntryList({{"", "", "vier", "H21", newTeams[1]}, {"", "", "drei", "H21", newTeams[0]}}),
+         "1|1|Müller|501|P11|frei11", "2|1|Mueller|601|P21|frei21", "501|11 601|21", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedLocale locale("de_DE");
+        EmptyProgram program;
+        TeamsOfOlz(program, QStringLiteral("E5"), QStringLiteral("E6"));
+        for (const auto &[id, name] : {std::pair{11, QStringLiteral("Müller")}, std::pair{21, QStringLiteral("Mueller")}}) {
+            RenameRunner(id, name, QStringLiteral("Vor"));
+            AddRow("SITeiln", {{"IdNr", id}, {"SIKartenNr", id == 11 ? 501 : 601}});
+        }
+        auto *window = OpenImport(program, "miMldImportAlles");
+        ASSERT_NE(window, nullptr);
+        const QString file = program.folder.file(QStringLiteral("meldungen.xml"));
+        WriteImportFile(file, c.list);
+        const QStringList rows = ImportWith(*window, "rb_XML", file);
+        const QStringList runners = Runners();
+        EXPECT_EQ(runners.value(0), c.leg1Alt) << ShownProtocol(rows);
+        EXPECT_EQ(runners.value(3), c.leg1Zwei) << ShownProtocol(rows);
+        QStringList readOuts = Rows("SITeiln", {"SIKartenNr", "IdNr"});
+        readOuts.sort();
+        EXPECT_EQ(readOuts.join(u' '), c.readOuts) << ShownProtocol(rows);
+        EXPECT_EQ(Rows("Teiln", {"IdNr"}).size(), 2) << ShownProtocol(rows);
+        for (const char *name : {"Müller Vor", "Mueller Vor"}) {
+            const auto said = [&](const char *message) {
+                return std::any_of(rows.begin(), rows.end(), [&](const QString &r) {
+                    return r.contains(QString::fromUtf8(name)) && r.contains(QString::fromUtf8(message));
+                });
+            };
+            EXPECT_EQ(said("in einer anderen Staffel: seine Angaben gehen mit"), c.moved) << name << '\n' << ShownProtocol(rows);
+            EXPECT_FALSE(said("nicht mehr in der Staffel")) << name << '\n' << ShownProtocol(rows);
+        }
+        window->close();
+    }
 }
 
 // "Nur Laeufernamen": a runner file in which two teams exchange their leg-2

@@ -188,6 +188,9 @@ TPersonFit fitKeys(const NameKeys &p, bool storedNobody, const NameKeys &r)
     const bool sameId = bothIds && p.id == r.id;
     if (r.foldedFamily().isEmpty() && r.foldedGiven().isEmpty())
         return sameId ? TPersonFit::Id : TPersonFit::None; // given by the id alone
+    // her own id with her whole name, spelled or folded: before any spelling
+    if (sameId && r.foldedFamilySize > 0 && r.foldedWhole == p.foldedWhole)
+        return TPersonFit::IdName;
     if (r.familySize > 0 && r.whole == p.whole)
         return TPersonFit::Name;
     if (r.foldedFamilySize > 0 && r.foldedWhole == p.foldedWhole)
@@ -442,11 +445,9 @@ public:
                 const TPersonFit fit = fitKeys(persons.Keys(person), namesNobody(p), rk);
                 if (fit == TPersonFit::None)
                     continue;
-                m_fits.append({person, fit});
+                m_fits.append({person, fit, p.team == r.team});
                 if (person == own)
                     m_ownFit[i] = fit;
-                if (p.team == r.team)
-                    m_ownClaimed.insert(person);
             }
         }
         m_firstFit.append(int(m_fits.size()));
@@ -492,7 +493,11 @@ private:
     {
         int person;
         TPersonFit fit;
+        bool ownTeam; // she is of the runner's team
     };
+
+    // The first stage: her spelling, or her id with her whole name.
+    static bool bySpelling(TPersonFit fit) { return fit == TPersonFit::IdName || fit == TPersonFit::Name; }
 
     // Whether the file gives the person's leg to a runner, or her team's
     // category drops it.
@@ -502,11 +507,29 @@ private:
         return team != m_teams.constEnd() && (team->givenLegs.contains(p.leg) || p.leg > team->legs);
     }
     // Whether runners of other teams may find her: the file frees her leg
-    // and no runner of her team fits her.
+    // and no runner of her team still to be found fits her (`claim`).
     bool released(int person) const
     {
         const TRunnerPerson &p = m_p.at(person);
-        return !m_refused.contains(p.team) && leaves(p) && !m_ownClaimed.contains(person);
+        return !m_refused.contains(p.team) && leaves(p) && !m_claimed.contains(person);
+    }
+    // The persons a runner of their own team still to be found fits: while
+    // spellings are matched, those he fits by her spelling (a runner found
+    // by his spelling, or one who fits her only folded, keeps nobody from
+    // another team's runner who spells her alike); later, by any fit.
+    void claim(TPersonFit tier, const QList<bool> &settled)
+    {
+        m_claimed.clear();
+        const bool spelled = bySpelling(tier);
+        for (int i = 0; i < settled.size(); ++i) {
+            if (settled.at(i))
+                continue;
+            for (int k = m_firstFit.at(i); k < m_firstFit.at(i + 1); ++k) {
+                const Fit &f = m_fits.at(k);
+                if (f.ownTeam && (!spelled || bySpelling(f.fit)))
+                    m_claimed.insert(f.person);
+            }
+        }
     }
 
     TEventMatch decideOnce()
@@ -523,9 +546,10 @@ private:
         QSet<int> taken;
         QList<QList<int>> cand(n);
         QHash<int, int> fitters; // person -> runners she fits at the tier
-        for (const TPersonFit tier :
-             {TPersonFit::Name, TPersonFit::FoldedName, TPersonFit::Id, TPersonFit::FamilyName, TPersonFit::FoldedFamilyName}) {
+        for (const TPersonFit tier : {TPersonFit::IdName, TPersonFit::Name, TPersonFit::FoldedName, TPersonFit::Id,
+                                      TPersonFit::FamilyName, TPersonFit::FoldedFamilyName}) {
             const auto collect = [&] {
+                claim(tier, settled);
                 fitters.clear();
                 for (int i = 0; i < n; ++i) {
                     cand[i].clear();
@@ -537,7 +561,7 @@ private:
                         const Fit &f = m_fits.at(k);
                         if (f.fit != tier || taken.contains(f.person))
                             continue;
-                        if (m_p.at(f.person).team == m_runners.at(i).team)
+                        if (f.ownTeam)
                             cand[i].append(f.person);
                         else if (released(f.person))
                             other.append(f.person);
@@ -554,19 +578,30 @@ private:
                 taken.insert(person);
             };
             QList<int> untold;
+            const bool folded = tier == TPersonFit::FoldedName || tier == TPersonFit::FoldedFamilyName;
             const auto cannotTell = [&](int i) {
                 match[i].namesakes = cand[i];
+                match[i].folded = folded;
                 for (int p : std::as_const(cand[i]))
                     match[i].shared = match[i].shared || fitters.value(p) > 1;
                 settled[i] = true;
                 untold += cand[i];
             };
-            if (tier == TPersonFit::Name || tier == TPersonFit::FoldedName) {
-                // the whole name on the runner's own leg: her, before any
-                // other runner or person is looked at
+            if (bySpelling(tier)) {
+                // her spelling on the runner's own leg: her, before any other
+                // runner or person is looked at
                 for (int i = 0; i < n; ++i) {
                     const int own = m_ownLeg.at(i);
                     if (!settled[i] && own >= 0 && m_ownFit.at(i) == tier && !taken.contains(own))
+                        settle(i, own);
+                }
+            } else if (tier == TPersonFit::FoldedName) {
+                // the folded name on his own leg: her, where she is the only
+                // person left he fits so (else the file cannot tell which)
+                collect();
+                for (int i = 0; i < n; ++i) {
+                    const int own = m_ownLeg.at(i);
+                    if (!settled[i] && own >= 0 && cand[i].size() == 1 && cand[i].first() == own && !taken.contains(own))
                         settle(i, own);
                 }
             } else {
@@ -589,7 +624,7 @@ private:
             }
             // then persons elsewhere, each fitting one runner alone whom she
             // alone fits, until no more are found (one found may leave
-            // another runner one person)
+            // another runner one person, or free a person he claimed)
             for (bool found = true; found;) {
                 found = false;
                 collect();
@@ -630,8 +665,8 @@ private:
     QList<int> m_ownLeg;          // the person on each runner's leg (-1: none)
     QList<TPersonFit> m_ownFit;   // how the runner fits her
     QList<NameKeys> m_runnerKeys;
-    QSet<int> m_ownClaimed; // persons a runner of their own team fits
-    QSet<int> m_refused;    // teams that stay as they were
+    QSet<int> m_claimed;  // persons a runner of their own team still to be found fits
+    QSet<int> m_refused;  // teams that stay as they were
     QHash<int, QList<int>> m_displaced;
 };
 
@@ -644,6 +679,85 @@ TEventMatch matchEventPersons(const TEventPersons &persons, const QList<TFileRun
 }
 
 // ---- Which team an entry means -------------------------------------------------------------
+
+namespace {
+
+// The (team, person) of each stored person an entry's runners name.
+using TNamedPersons = QVarLengthArray<std::pair<int, int>, 8>;
+
+// The persons each entry's runners name by their whole names, in the two
+// stages of the persons: a person whom a runner names by her id with her
+// name, or by her spelling, is named by no runner who spells her otherwise,
+// and a runner who names a person so names nobody he fits only more loosely.
+// `teamOfId`: the index of each stored team by its IdNr.
+QList<TNamedPersons> namedPersons(const QList<TEntryKeys> &entries, const TEventPersons &persons,
+                                  const QHash<int, int> &teamOfId)
+{
+    struct NameFit
+    {
+        int entry, runner, person;
+        TPersonFit fit;
+    };
+    QList<NameFit> fits;
+    QHash<int, TPersonFit> bestOf; // person -> the best fit any runner has to her
+    int runner = 0;
+    for (int e = 0; e < entries.size(); ++e) {
+        for (const TFileRunner &r : entries.at(e).runners) {
+            ++runner;
+            if (r.name.trimmed().isEmpty())
+                continue;
+            const TNameKeys keys = r.keys.whole.isNull() ? TNameKeys::Of(r.name, r.vorname, r.dbId) : r.keys;
+            for (int p : persons.WithWholeName(keys)) {
+                const TNameKeys &pk = persons.Keys(p);
+                const TPersonFit fit = !keys.id.isEmpty() && keys.id == pk.id ? TPersonFit::IdName
+                                       : keys.whole == pk.whole             ? TPersonFit::Name
+                                                                            : TPersonFit::FoldedName;
+                fits.append({e, runner, p, fit});
+                const auto best = bestOf.find(p);
+                if (best == bestOf.end())
+                    bestOf.insert(p, fit);
+                else if (fit < *best)
+                    *best = fit;
+            }
+        }
+    }
+    QList<TNamedPersons> named(entries.size());
+    for (qsizetype k = 0; k < fits.size();) {
+        // the fits of one runner: the best of those no other runner betters
+        qsizetype end = k;
+        TPersonFit his = TPersonFit::None;
+        for (; end < fits.size() && fits.at(end).runner == fits.at(k).runner; ++end)
+            if (fits.at(end).fit == bestOf.value(fits.at(end).person))
+                his = std::min(his, fits.at(end).fit);
+        for (; k < end; ++k) {
+            const NameFit &f = fits.at(k);
+            if (f.fit != his || f.fit != bestOf.value(f.person))
+                continue;
+            if (const auto t = teamOfId.constFind(persons.at(f.person).team); t != teamOfId.constEnd()) {
+                TNamedPersons &of = named[f.entry];
+                if (!std::count(of.cbegin(), of.cend(), std::pair{*t, f.person}))
+                    of.append({*t, f.person});
+            }
+        }
+    }
+    return named;
+}
+
+// What an entry says (club, class, designation, entry id, start number and
+// its runners), as one text.
+QString entryText(const TEntryKeys &entry)
+{
+    QStringList runners;
+    for (const TFileRunner &r : entry.runners)
+        runners << QString::number(r.leg) + u'|' + spelledName(r.name, NameSize) + u'|' + spelledName(r.vorname, GivenSize)
+                       + u'|' + r.dbId.trimmed();
+    runners.sort();
+    return QStringList{QString::number(entry.clubNr), QString::number(entry.katNr), entry.designation, entry.entryId,
+                       QString::number(entry.startNr), runners.join(u'\x1f')}
+        .join(u'\x1e');
+}
+
+} // namespace
 
 TEntryTeams findEntryTeams(const QList<TEntryKeys> &entries, const QList<TStoredTeam> &teams, const TEventPersons &persons)
 {
@@ -660,6 +774,7 @@ TEntryTeams findEntryTeams(const QList<TEntryKeys> &entries, const QList<TStored
         if (team.startNr > 0)
             byStartNr[team.startNr].append(t);
     }
+    const QList<TNamedPersons> namedOf = namedPersons(entries, persons, teamOfId);
     // Evidence of each entry for each team: a runner of the team the entry
     // names counts more than any key of the entry that agrees with the team.
     struct Pair
@@ -667,9 +782,7 @@ TEntryTeams findEntryTeams(const QList<TEntryKeys> &entries, const QList<TStored
         int weight, entry, team;
     };
     QList<Pair> pairs;
-    // per entry: (team, person) of each person its runners name, and the
-    // teams it may mean
-    QVarLengthArray<std::pair<int, int>, 16> named;
+    // per entry: the teams it may mean
     QVarLengthArray<int, 16> candidates;
     const auto addCandidate = [&](int t) {
         if (!std::count(candidates.cbegin(), candidates.cend(), t))
@@ -677,19 +790,11 @@ TEntryTeams findEntryTeams(const QList<TEntryKeys> &entries, const QList<TStored
     };
     for (int e = 0; e < entries.size(); ++e) {
         const TEntryKeys &entry = entries.at(e);
-        named.clear();
+        const auto &named = namedOf.at(e);
         candidates.clear();
-        // the teams whose persons the runners name by their whole names
-        for (const TFileRunner &r : entry.runners) {
-            if (r.name.trimmed().isEmpty())
-                continue;
-            for (int p : persons.WithWholeName(r.keys.whole.isNull() ? TNameKeys::Of(r.name, r.vorname, r.dbId) : r.keys))
-                if (const auto t = teamOfId.constFind(persons.at(p).team); t != teamOfId.constEnd()) {
-                    if (!std::count(named.cbegin(), named.cend(), std::pair{*t, p}))
-                        named.append({*t, p});
-                    addCandidate(*t);
-                }
-        }
+        // the teams whose persons the runners name
+        for (const auto &[t, p] : named)
+            addCandidate(t);
         if (!entry.entryId.isEmpty())
             for (int t : byEntryId.value(entry.entryId))
                 addCandidate(t);
@@ -717,11 +822,22 @@ TEntryTeams findEntryTeams(const QList<TEntryKeys> &entries, const QList<TStored
                 pairs.append({weight, e, t});
         }
     }
+    // Two entries that weigh alike for a team: what they say decides which
+    // goes first, not where they stand in the file.
+    QHash<int, QString> saidOf;
+    const auto said = [&](int e) -> const QString & {
+        auto it = saidOf.find(e);
+        if (it == saidOf.end())
+            it = saidOf.insert(e, entryText(entries.at(e)));
+        return *it;
+    };
     std::sort(pairs.begin(), pairs.end(), [&](const Pair &a, const Pair &b) {
         if (a.weight != b.weight)
             return a.weight > b.weight;
-        if (a.entry != b.entry)
-            return a.entry < b.entry;
+        if (a.entry != b.entry) {
+            const int c = said(a.entry).compare(said(b.entry));
+            return c != 0 ? c < 0 : a.entry < b.entry;
+        }
         const TStoredTeam &x = teams.at(a.team), &y = teams.at(b.team);
         const int xs = x.startNr > 0 ? x.startNr : INT_MAX, ys = y.startNr > 0 ? y.startNr : INT_MAX;
         return xs != ys ? xs < ys : x.id < y.id;

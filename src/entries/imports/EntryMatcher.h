@@ -7,25 +7,33 @@
 // the teams of an entry list likewise. Not included outside
 // src/entries/imports.
 //
-// Names. The spelling the event stores decides first: a runner of the file
-// is the person whose name he spells alike (blanks around it and letter
-// case aside, cut to its field); a name folded as other systems write it
-// ("Müller" as "Mueller", "Ørsted" as "Oersted", `foldedName`) finds a person
-// only where no person of the exact spelling is still to be found.
+// Names. The spelling the event stores decides first, in two stages over
+// the whole event: every runner of the file is first the person whose name
+// he spells alike (blanks around it and letter case aside, cut to its
+// field), or whose own id he carries with her name; only the runners and
+// persons left over are matched by a name folded as other systems write it
+// ("Müller" as "Mueller", "Ørsted" as "Oersted", `foldedName`). A person
+// found by her spelling is nobody else's, and a runner found by it claims
+// nobody he fits more loosely. Neither stage depends on the order of the
+// file's runners or entries.
 //
 // Persons (`matchEventPersons`). A runner of the file is a stored person by,
-// best first: the name as she is spelled; the folded name; the same
-// database id where the names do not contradict it (the family or the given
-// name alike); the family name where one side gives no given name, whatever
-// ids two systems gave her. An id whose two names both differ from the
-// person's is no identity (`TPersonMatch::contradicted`). At each of these,
-// persons of the runner's own team come before persons of other
-// teams, the person on his own leg first; off it he takes a person only
-// where each is the other's only fit. A person of another team is found only
-// where the file frees her: her team is read too, gives her leg to another
-// runner (or its category drops it), and no runner of her team fits her.
-// Two runners who fit one person by id or by the family name take nothing of
-// hers, whatever their legs; two persons one runner fits alike neither.
+// best first: her id with her whole name (spelled or folded); the name as
+// she is spelled; the folded name; the same database id where the names do
+// not contradict it (the family or the given name alike); the family name
+// where one side gives no given name, whatever ids two systems gave her. An
+// id whose two names both differ from the person's is no identity
+// (`TPersonMatch::contradicted`). At each of these, persons of the runner's
+// own team come before persons of other teams, the person on his own leg
+// first (by the folded name only where she is the only person he fits so);
+// off it he takes a person only where each is the other's only fit. A
+// person of another team is found only where the file frees her: her team is
+// read too, gives her leg to another runner (or its category drops it), and
+// no runner of her team still to be found fits her (by her spelling, while
+// spellings are matched). Two runners who fit one person by id or by the
+// family name take nothing of hers, whatever their legs; two persons one
+// runner fits alike neither (`TPersonMatch::folded` where he fits them by
+// the folded name only).
 // Nobody takes a person the file cannot tell, at no later step either; where
 // the file gives such a person's leg to another runner, her team's rows
 // cannot hold everyone and the team stays as it was (`displaced`), and so
@@ -41,7 +49,11 @@
 // class and designation together outweigh one runner), so a start number or
 // an entry id that points at a team whose runners the line does not name
 // decides nothing where another team's runners are named (a contradiction,
-// named in the protocol).
+// named in the protocol). A runner names the persons of his whole name in
+// the two stages above: one whom a runner of the file names by her spelling
+// (or her id) is named by no other runner's folded name. Where two entries
+// weigh alike for one team, what they say decides, not their order in the
+// file.
 
 #include <QHash>
 #include <QList>
@@ -196,6 +208,7 @@ QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId);
 
 // How a runner of the file (names and database id of a line) fits a stored
 // person, best first:
+// - IdName: her own database id with her whole name, spelled or folded;
 // - Name: the whole name as she is spelled, whatever ids the two have: ids
 //   of two systems do not contradict a name;
 // - FoldedName: the whole name folded;
@@ -205,7 +218,7 @@ QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId);
 //   one of them gives no given name, whatever their ids.
 // A runner of the file without name and id fits nobody; nobody ("N.N.")
 // is fitted by no runner.
-enum class TPersonFit { Name, FoldedName, Id, FamilyName, FoldedFamilyName, None };
+enum class TPersonFit { IdName, Name, FoldedName, Id, FamilyName, FoldedFamilyName, None };
 TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId);
 inline bool samePerson(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId)
 {
@@ -238,7 +251,8 @@ struct TFileTeam
 // Who a runner of the file is among the stored persons: an index into them,
 // or -1 (a newcomer, or one the file cannot tell: then `namesakes` holds the
 // persons he fits equally well, none of whom he is taken for, and `shared`
-// says another runner of the file fits one of them as well).
+// says another runner of the file fits one of them as well; `folded` that
+// the file names them only as other systems write the name).
 // `contradicted`: persons of his team whose id he carries under another
 // name.
 struct TPersonMatch
@@ -246,6 +260,7 @@ struct TPersonMatch
     int person = -1;
     QList<int> namesakes;
     bool shared = false;
+    bool folded = false;
     QList<int> contradicted;
 };
 struct TEventMatch

@@ -151,7 +151,9 @@ void reportNamesakes(db::Database &d, const TEventPersons &persons, const TPerso
 {
     if (!match.namesakes.isEmpty())
         row(text + QStringLiteral(" (") + personsOnLegs(d, persons, match.namesakes, team) + u')',
-            match.namesakes.size() == 1
+            match.folded ? QStringLiteral("Name der Datei nur in anderer Schreibweise der Umlaute und nicht zu "
+                                          "unterscheiden: die Laeufer behalten ihre Angaben, keiner uebernimmt sie")
+            : match.namesakes.size() == 1
                 ? QStringLiteral("Mehrere Laeufer der Datei passen auf denselben Laeufer: er behaelt seine Angaben, "
                                  "keiner uebernimmt sie")
                 : QStringLiteral("Laeufer der Datei nicht eindeutig: die gleichnamigen Laeufer behalten ihre Angaben, er "

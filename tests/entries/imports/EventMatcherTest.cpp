@@ -195,6 +195,167 @@ TEST_F(EventMatcher, FoldedTwinsOfTwoClubsAreTwoPersons)
     });
 }
 
+// Persons whose names fold alike, in two teams (of two clubs or of one), are
+// each found by her own spelling first, over the whole event, and by her own
+// id where the file gives one; only who is left over is found by the name
+// folded. Nobody's typed values or read-out go to another person: each ends
+// on the row of the person she was typed for, wherever the file places her,
+// in every kind of file and whatever the order of its teams. Where the file
+// names persons only folded and cannot tell which, everyone keeps her
+// values and a row says so.
+TEST_F(EventMatcher, FoldAlikeNamesAreEachFoundByTheirOwnSpellingFirst)
+{
+    const QString moved = QStringLiteral("Laeufer in der Datei in einer anderen Staffel: seine Angaben gehen mit");
+    const QString unclear = QStringLiteral("Name der Datei nur in anderer Schreibweise der Umlaute und nicht zu "
+                                           "unterscheiden: die Laeufer behalten ihre Angaben, keiner uebernimmt sie");
+    // a person typed for a leg: her card, rented flag, year, free field and
+    // id T<card> (typedValues), and a read-out of her card
+    struct Typed
+    {
+        int startNr, leg;
+        const char *name, *vorname;
+        int card;
+    };
+    // where the person of a card ends, named as the file (or the event) names her
+    struct End
+    {
+        int card, startNr, leg;
+        const char *name, *vorname;
+    };
+    const auto leg = [](int l, const char *name, const char *vorname, const char *id = "") {
+        return FileLeg{l, QString::fromUtf8(name), QString::fromUtf8(vorname), QString::fromUtf8(id)};
+    };
+    const auto team = [](int startNr, int club, const char *bez, const char *entryId, const QList<FileLeg> &legs) {
+        FileTeam t;
+        t.startNr = startNr, t.club = club, t.bez = QLatin1String(bez), t.entryId = QLatin1String(entryId), t.legs = legs;
+        return t;
+    };
+    const struct
+    {
+        const char *what;
+        int sixClub; // 8: team 6 of OLB Bern, else of OLZ
+        QList<Typed> typed;
+        QList<FileTeam> file;
+        QList<End> ends;
+        int changed; // runner rows the read changes
+        QList<std::pair<const char *, QString>> said; // rows: a name and the message
+        bool teamFile = true; // a team file gives every leg from leg 1
+    } cases[] = {
+        {"Jäger of OLZ and Jaeger of OLB exchanged",
+         8,
+         {{5, 1, "Jäger", "Lea", 111}, {6, 1, "Jaeger", "Lea", 666}},
+         {team(5, 7, "alt", "E5", {leg(1, "Jaeger", "Lea"), leg(2, "Alt2", "Vor"), leg(3, "Alt3", "Vor")}),
+          team(6, 8, "zwei", "E6", {leg(1, "Jäger", "Lea"), leg(2, "Sechs2", "Vor"), leg(3, "Sechs3", "Vor")})},
+         {{111, 6, 1, "Jäger", "Lea"}, {666, 5, 1, "Jaeger", "Lea"}},
+         2,
+         {{"Jäger Lea", moved}, {"Jaeger Lea", moved}}},
+        {"Jäger of OLZ and Jaeger of OLB exchanged, each with her own id",
+         8,
+         {{5, 1, "Jäger", "Lea", 111}, {6, 1, "Jaeger", "Lea", 666}},
+         {team(5, 7, "alt", "E5", {leg(1, "Jaeger", "Lea", "T666"), leg(2, "Alt2", "Vor"), leg(3, "Alt3", "Vor")}),
+          team(6, 8, "zwei", "E6", {leg(1, "Jäger", "Lea", "T111"), leg(2, "Sechs2", "Vor"), leg(3, "Sechs3", "Vor")})},
+         {{111, 6, 1, "Jäger", "Lea"}, {666, 5, 1, "Jaeger", "Lea"}},
+         2,
+         {{"Jäger Lea", moved}, {"Jaeger Lea", moved}}},
+        {"Jäger and Jaeger exchanged, both written Jaeger, each with her own id",
+         8,
+         {{5, 1, "Jäger", "Lea", 111}, {6, 1, "Jaeger", "Lea", 666}},
+         {team(5, 7, "alt", "E5", {leg(1, "Jaeger", "Lea", "T666"), leg(2, "Alt2", "Vor"), leg(3, "Alt3", "Vor")}),
+          team(6, 8, "zwei", "E6", {leg(1, "Jaeger", "Lea", "T111"), leg(2, "Sechs2", "Vor"), leg(3, "Sechs3", "Vor")})},
+         {{111, 6, 1, "Jaeger", "Lea"}, {666, 5, 1, "Jaeger", "Lea"}},
+         2,
+         {{"Jäger Lea", moved}, {"Jaeger Lea", moved}}},
+        {"Müller and Mueller of two teams of OLZ exchanged",
+         7,
+         {{5, 1, "Müller", "Jan", 111}, {6, 1, "Mueller", "Jan", 666}},
+         {team(5, 7, "alt", "E5", {leg(1, "Mueller", "Jan"), leg(2, "Alt2", "Vor"), leg(3, "Alt3", "Vor")}),
+          team(6, 7, "zwei", "E6", {leg(1, "Müller", "Jan"), leg(2, "Sechs2", "Vor"), leg(3, "Sechs3", "Vor")})},
+         {{111, 6, 1, "Müller", "Jan"}, {666, 5, 1, "Mueller", "Jan"}},
+         2,
+         {{"Müller Jan", moved}, {"Mueller Jan", moved}}},
+        {"Müller moves from Mueller's team to another team of OLZ",
+         7,
+         {{5, 1, "Müller", "Jan", 111}, {5, 2, "Mueller", "Jan", 222}},
+         {team(5, 7, "alt", "E5", {leg(1, "Neu", "Vor"), leg(2, "Mueller", "Jan"), leg(3, "Alt3", "Vor")}),
+          team(6, 7, "zwei", "E6", {leg(1, "Müller", "Jan"), leg(2, "Sechs2", "Vor"), leg(3, "Sechs3", "Vor")})},
+         {{111, 6, 1, "Müller", "Jan"}, {222, 5, 2, "Mueller", "Jan"}},
+         2,
+         {{"Müller Jan", moved}}},
+        {"Öhman, Øhman and Oehman across two clubs",
+         8,
+         {{5, 1, "Öhman", "Lars", 111}, {6, 1, "Øhman", "Lars", 661}, {6, 2, "Oehman", "Lars", 662}},
+         {team(5, 7, "alt", "E5", {leg(1, "Øhman", "Lars"), leg(2, "Alt2", "Vor"), leg(3, "Alt3", "Vor")}),
+          team(6, 8, "zwei", "E6", {leg(1, "Oehman", "Lars"), leg(2, "Öhman", "Lars"), leg(3, "Sechs3", "Vor")})},
+         {{111, 6, 2, "Öhman", "Lars"}, {661, 5, 1, "Øhman", "Lars"}, {662, 6, 1, "Oehman", "Lars"}},
+         3,
+         {{"Öhman Lars", moved}, {"Øhman Lars", moved}}},
+        {"two teams of OLZ entered again as new teams, each keeping its twin",
+         7,
+         {{5, 1, "Müller", "Jan", 111}, {6, 1, "Mueller", "Jan", 666}},
+         {team(5, 7, "drei", "", {leg(1, "Müller", "Jan"), leg(2, "Neu1", "Vor"), leg(3, "Neu2", "Vor")}),
+          team(6, 7, "vier", "", {leg(1, "Mueller", "Jan"), leg(2, "Neu3", "Vor"), leg(3, "Neu4", "Vor")})},
+         {{111, 5, 1, "Müller", "Jan"}, {666, 6, 1, "Mueller", "Jan"}},
+         4,
+         {}},
+        {"Oehman on Öhman's leg, Øhman's leg to another: the file cannot tell, the team stays",
+         7,
+         {{5, 1, "Öhman", "Lars", 111}, {5, 2, "Øhman", "Lars", 222}},
+         {team(5, 7, "alt", "E5", {leg(1, "Oehman", "Lars"), leg(2, "Neu", "Vor"), leg(3, "Alt3", "Vor")})},
+         {{111, 5, 1, "Öhman", "Lars"}, {222, 5, 2, "Øhman", "Lars"}},
+         0,
+         {{"Öhman Lars", displaced()}}},
+        {"Oehman for leg 3 alone: he takes neither Öhman's nor Øhman's values",
+         7,
+         {{5, 1, "Öhman", "Lars", 111}, {5, 2, "Øhman", "Lars", 222}},
+         {team(5, 7, "alt", "E5", {leg(3, "Oehman", "Lars")})},
+         {{111, 5, 1, "Öhman", "Lars"}, {222, 5, 2, "Øhman", "Lars"}},
+         1,
+         {{"Oehman Lars", unclear}},
+         false},
+    };
+    for (const auto &c : cases) {
+        for (const bool reversed : {false, true}) {
+            if (reversed && c.file.size() < 2)
+                continue;
+            QList<FileTeam> file = c.file;
+            if (reversed)
+                std::reverse(file.begin(), file.end());
+            eachPath(c.what, [&](Kind kind) {
+                if (kind == Kind::TeamCsv && !c.teamFile)
+                    return;
+                SCOPED_TRACE(reversed ? "teams in the file's other order" : "teams in the file's order");
+                teamSix(c.sixClub, {"Sechs1", "Sechs2", "Sechs3"});
+                for (const Typed &t : c.typed) {
+                    setRunnerOf(t.startNr, t.leg, typedValues(t.card, QStringLiteral("T%1").arg(t.card)));
+                    setRunnerOf(t.startNr, t.leg,
+                                {{QStringLiteral("Name"), QString::fromUtf8(t.name)},
+                                 {QStringLiteral("Vorname"), QString::fromUtf8(t.vorname)}});
+                    add(QStringLiteral("SITeiln"), {{QStringLiteral("IdNr"), runner(t.startNr, t.leg, "IdNr").toInt()},
+                                                    {QStringLiteral("SIKartenNr"), t.card}});
+                }
+                const Run run = read(kind, fileOf(kind, file));
+                for (const End &e : c.ends) {
+                    EXPECT_EQ(storedOf(e.startNr, e.leg),
+                              person(QString::fromUtf8(e.name), QString::fromUtf8(e.vorname), e.card, QStringLiteral("T%1").arg(e.card)))
+                        << "card " << e.card << '\n' << shown(run);
+                    EXPECT_EQ(field("SITeiln", "SIKartenNr", e.card, "IdNr"), runner(e.startNr, e.leg, "IdNr"))
+                        << "read-out of card " << e.card << '\n' << shown(run);
+                }
+                EXPECT_EQ(rows("Teiln"), 2) << shown(run);
+                EXPECT_FALSE(has(run.rows, Translate(gone()))) << shown(run);
+                for (const auto &[name, message] : c.said) {
+                    EXPECT_TRUE(hasRow(run.rows, QString::fromUtf8(name), message)) << name << '\n' << shown(run);
+                }
+                if (runnerWindow(kind)) {
+                    EXPECT_EQ(run.laeufers.value(0), QString::number(c.changed)) << shown(run);
+                } else {
+                    EXPECT_EQ(run.laeufers.mid(0, 2), (QStringList{"0", QString::number(c.changed)})) << shown(run);
+                }
+            });
+        }
+    }
+}
+
 // A team is the stored team whose club and runners the line names. A start
 // number or an entry id that points at a team whose runners the line does
 // not name decides nothing, and says so: the entry system's own start

@@ -5,23 +5,28 @@
 //
 // Names compare without regard to letter case and blanks around them, cut to
 // their fields (family name 24, given name 16 characters); ids cut to theirs
-// (10). The spelling the event stores decides first: a name written as
-// other systems write it (ä ae, ö oe, ü ue, ß ss, ø oe, æ ae, å aa: "Müller"
-// as "Mueller") finds a person only where no person of that spelling is
-// still to be found. A runner of the file is a stored person by
-//   1. the whole name as she is spelled, whatever ids the two have;
-//   2. the whole name as other systems write it;
-//   3. the same id, where the family or the given name agrees (an id whose
+// (10). The spelling the event stores decides first, over the whole event: a
+// name written as other systems write it (ä ae, ö oe, ü ue, ß ss, ø oe, æ
+// ae, å aa: "Müller" as "Mueller") finds a person only where no person of
+// that spelling is still to be found, and a runner found by his spelling
+// holds back nobody he fits only so. A runner of the file is a stored person
+// by
+//   1. her own id with her whole name, spelled or written the other way;
+//   2. the whole name as she is spelled, whatever ids the two have;
+//   3. the whole name as other systems write it;
+//   4. the same id, where the family or the given name agrees (an id whose
 //      two names both differ from the person's is no identity: another
 //      person has it by chance, and a protocol row names it);
-//   4. the family name (spelled, then as other systems write it) where one
+//   5. the family name (spelled, then as other systems write it) where one
 //      side gives no given name, whatever ids two systems gave her.
 // Within each, persons of the runner's own team before persons of other
-// teams, the person on his own leg first, then one on another leg where she
-// is the only one he fits and he the only runner fitting her. A person of
-// another team is found only where the file frees her: it reads her team,
-// gives her leg to another runner (or her team's category drops it), and no
-// runner of her team fits her. Two runners who fit one person by her id or
+// teams, the person on his own leg first (by the name written the other way
+// only where she is the one person he fits so), then one on another leg
+// where she is the only one he fits and he the only runner fitting her. A
+// person of another team is found only where the file frees her: it reads
+// her team, gives her leg to another runner (or her team's category drops
+// it), and no runner of her team still to be found fits her (while 1 and 2
+// are looked at: fits her so). Two runners who fit one person by her id or
 // her family name take nothing of hers, whatever their legs; where two
 // persons fit one runner alike, or two runners one person, the file cannot
 // tell: the runner takes nobody's values, and those persons keep theirs
@@ -76,7 +81,7 @@ struct ReadTeam
     int legs = INT_MAX;
 };
 
-enum class Tier { Name, Folded, Id, Family, FoldedFamily, None };
+enum class Tier { IdName, Name, Folded, Id, Family, FoldedFamily, None };
 
 inline bool namesAgree(const KnownRunner &k, const FileRunner &r)
 {
@@ -92,6 +97,8 @@ inline Tier fit(const KnownRunner &k, const FileRunner &r)
         return sameId ? Tier::Id : Tier::None;
     const bool family = !spelled(r.family, 24).isEmpty() && spelled(k.family, 24) == spelled(r.family, 24);
     const bool foldedFamily = !folded(r.family, 24).isEmpty() && folded(k.family, 24) == folded(r.family, 24);
+    if (sameId && foldedFamily && folded(k.given, 16) == folded(r.given, 16))
+        return Tier::IdName;
     if (family && spelled(k.given, 16) == spelled(r.given, 16))
         return Tier::Name;
     if (foldedFamily && folded(k.given, 16) == folded(r.given, 16))
@@ -127,16 +134,12 @@ inline Identity identify(const QList<KnownRunner> &known, const QList<FileRunner
         const auto t = read.constFind(k.team);
         return t != read.constEnd() && (t->given.contains(k.leg) || k.leg > t->legs);
     };
-    // how each runner fits each person, and the persons some runner of
-    // their own team fits
+    // how each runner fits each person
     QList<QList<Tier>> fits(runners.size());
-    QSet<int> claimed;
     for (int i = 0; i < runners.size(); ++i)
-        for (int k = 0; k < known.size(); ++k) {
+        for (int k = 0; k < known.size(); ++k)
             fits[i] << fit(known[k], runners[i]);
-            if (runners[i].team == known[k].team && fits[i][k] != Tier::None)
-                claimed.insert(k);
-        }
+    const auto bySpelling = [](Tier t) { return t == Tier::IdName || t == Tier::Name; };
     QSet<int> stays;
     Identity id;
     for (;;) {
@@ -148,10 +151,19 @@ inline Identity identify(const QList<KnownRunner> &known, const QList<FileRunner
         QSet<int> taken; // indices into known
         QSet<int> untold;
         const auto free = [&](int k) { return !taken.contains(k) && !(untoldTaken && untold.contains(k)); };
-        const auto released = [&](int k) { return !stays.contains(known[k].team) && leaves(known[k]) && !claimed.contains(k); };
         QList<int> untoldRunners; // runners the file cannot tell, of every tier
         QList<QList<int>> namesakesOf(runners.size());
-        for (const Tier tier : {Tier::Name, Tier::Folded, Tier::Id, Tier::Family, Tier::FoldedFamily}) {
+        for (const Tier tier : {Tier::IdName, Tier::Name, Tier::Folded, Tier::Id, Tier::Family, Tier::FoldedFamily}) {
+            // a runner of her team still to be found who fits her (while
+            // spellings are looked at: by her spelling) holds her back
+            const auto claimed = [&](int k) {
+                for (int j = 0; j < runners.size(); ++j)
+                    if (!settled[j] && runners[j].team == known[k].team && fits[j][k] != Tier::None
+                        && (!bySpelling(tier) || bySpelling(fits[j][k])))
+                        return true;
+                return false;
+            };
+            const auto released = [&](int k) { return !stays.contains(known[k].team) && leaves(known[k]) && !claimed(k); };
             // the persons a runner may be at this tier: of his team, else
             // those the file frees from theirs
             const auto candidates = [&](int i) {
@@ -198,12 +210,16 @@ inline Identity identify(const QList<KnownRunner> &known, const QList<FileRunner
                 for (int k : std::as_const(untoldNow))
                     taken.insert(k);
             }
-            // the person on the runner's own leg
+            // the person on the runner's own leg (by the name written the
+            // other way: where she is the one person he fits so)
+            QList<QList<int>> before(runners.size());
+            for (int i = 0; i < runners.size(); ++i)
+                before[i] = settled[i] ? QList<int>() : candidates(i);
             for (int i = 0; i < runners.size(); ++i) {
-                if (settled[i])
+                if (settled[i] || (tier == Tier::Folded && before[i].size() != 1))
                     continue;
-                for (int k : candidates(i)) {
-                    if (known[k].team == runners[i].team && known[k].leg == runners[i].leg) {
+                for (int k : before[i]) {
+                    if (known[k].team == runners[i].team && known[k].leg == runners[i].leg && !taken.contains(k)) {
                         id.person[i] = known[k].person;
                         settled[i] = true;
                         taken.insert(k);
@@ -211,28 +227,34 @@ inline Identity identify(const QList<KnownRunner> &known, const QList<FileRunner
                     }
                 }
             }
-            // then one on another leg, where each is the other's only fit
+            // then one on another leg, where each is the other's only fit:
+            // all such pairs at once, again until none is left (one found
+            // may leave another runner one person, or free one he held
+            // back), so that the file's order decides nothing
             for (bool more = true; more;) {
                 more = false;
+                QList<std::pair<int, int>> found;
                 for (int i = 0; i < runners.size(); ++i) {
                     if (settled[i])
                         continue;
                     const QList<int> c = candidates(i);
-                    if (c.size() != 1 || fitters(c[0]) != 1)
-                        continue;
-                    id.person[i] = known[c[0]].person;
+                    if (c.size() == 1 && fitters(c[0]) == 1)
+                        found.append({i, c[0]});
+                }
+                for (const auto &[i, k] : found) {
+                    id.person[i] = known[k].person;
                     settled[i] = more = true;
-                    taken.insert(c[0]);
+                    taken.insert(k);
                 }
             }
             // the rest the file cannot tell
-            for (int i = 0; i < runners.size(); ++i) {
-                if (settled[i])
-                    continue;
-                const QList<int> c = candidates(i);
+            QList<std::pair<int, QList<int>>> rest;
+            for (int i = 0; i < runners.size(); ++i)
+                if (!settled[i])
+                    rest.append({i, candidates(i)});
+            for (const auto &[i, c] : rest)
                 if (!c.isEmpty())
                     cannotTell(i, c);
-            }
             for (int k : std::as_const(untoldNow)) {
                 untold.insert(k);
                 taken.insert(k);

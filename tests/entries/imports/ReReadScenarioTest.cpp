@@ -1213,13 +1213,57 @@ protected:
                 }
         return known;
     }
-    // Whether a runner of the file names the stored person by her whole name
-    // (as spelled, or as other systems write it).
-    static bool namesPerson(const Entry &e, const Person &p)
+    // How a runner of the file names a stored person by her whole name: by
+    // her id with her name, as she is spelled, as other systems write it.
+    static Tier wholeName(const Entry &e, const Person &p)
     {
-        return !e.omitted && !e.family.isEmpty()
-               && ((spelled(e.family, 24) == spelled(p.family, 24) && spelled(e.given, 16) == spelled(p.given, 16))
-                   || (folded(e.family, 24) == folded(p.family, 24) && folded(e.given, 16) == folded(p.given, 16)));
+        if (e.omitted || e.family.isEmpty() || folded(e.family, 24) != folded(p.family, 24)
+            || folded(e.given, 16) != folded(p.given, 16))
+            return Tier::None;
+        if (!idKey(e.id).isEmpty() && idKey(e.id) == idKey(p.dbId))
+            return Tier::IdName;
+        return spelled(e.family, 24) == spelled(p.family, 24) && spelled(e.given, 16) == spelled(p.given, 16) ? Tier::Name
+                                                                                                            : Tier::Folded;
+    }
+    // The stored persons each runner of the list names by her whole name, as
+    // the persons are found: one whom a runner names by her id with her name,
+    // or by her spelling, is named by no runner who writes her name the
+    // other way, and a runner who names one so names nobody he names only
+    // so. The runners of entries whose id stands on two (`doubledFound`
+    // false: such entries say no team) name nobody.
+    static QHash<const Entry *, QSet<int>> namedPersons(const Scenario &s, bool doubledFound)
+    {
+        QList<const Entry *> runners;
+        for (const FileTeam &f : s.file) {
+            int onEntries = 0;
+            for (const FileTeam &g : s.file)
+                onEntries += !f.entryId.isEmpty() && g.entryId == f.entryId ? 1 : 0;
+            if (onEntries > 1 && !doubledFound)
+                continue;
+            for (const Entry &e : f.legs)
+                runners << &e;
+        }
+        QList<Person> stored;
+        for (const Team &t : s.teams)
+            for (const Slot &slot : t.legs)
+                if (slot.person > 0)
+                    stored << s.persons.value(slot.person);
+        QHash<int, Tier> best;
+        for (const Entry *e : std::as_const(runners))
+            for (const Person &p : std::as_const(stored))
+                if (const Tier t = wholeName(*e, p); t != Tier::None && t < best.value(p.id, Tier::None))
+                    best.insert(p.id, t);
+        QHash<const Entry *, QSet<int>> named;
+        for (const Entry *e : std::as_const(runners)) {
+            Tier his = Tier::None;
+            for (const Person &p : std::as_const(stored))
+                if (const Tier t = wholeName(*e, p); t != Tier::None && t == best.value(p.id))
+                    his = std::min(his, t);
+            for (const Person &p : std::as_const(stored))
+                if (const Tier t = wholeName(*e, p); t != Tier::None && t == best.value(p.id) && t == his)
+                    named[e].insert(p.id);
+        }
+        return named;
     }
 
     // The stored team (an index into the teams) a team of the file names:
@@ -1239,23 +1283,24 @@ protected:
         if (onEntries > 1 && !doubledFound)
             return -1;
         const int club = s.teams.at(f.team).club;
+        const QHash<const Entry *, QSet<int>> named = namedPersons(s, doubledFound);
         int best = -2, most = 0;
         bool alike = false;
         for (int t = 0; t < s.teams.size(); ++t) {
             const Team &team = s.teams.at(t);
             if (team.club != club)
                 continue;
-            int named = 0;
+            int names = 0;
             for (const Slot &slot : team.legs)
                 if (slot.person > 0
                     && std::any_of(f.legs.begin(), f.legs.end(),
-                                   [&](const Entry &e) { return namesPerson(e, s.persons.value(slot.person)); }))
-                    ++named;
-            if (named > most) {
+                                   [&](const Entry &e) { return named.value(&e).contains(slot.person); }))
+                    ++names;
+            if (names > most) {
                 best = t;
-                most = named;
+                most = names;
                 alike = false;
-            } else if (named > 0 && named == most) {
+            } else if (names > 0 && names == most) {
                 alike = true;
             }
         }
