@@ -2064,6 +2064,47 @@ QStringList ExactCounts(const QString &report)
 
 } // namespace
 
+// A write that went to the wrong page: the root page of a table holds a copy
+// of one of its own leaves (the first, a middle and the last), so that its
+// tree reads whole with the rows of that leaf alone, and no tree reaches the
+// other leaves. The table's indexes still name every row: the repair finds
+// them on the leaves no tree reaches and keeps every row, each as it was, and
+// its count is that of the rows the table had.
+TEST_F(WKRepair, ARootHoldingACopyOfOneOfItsLeavesLosesNoRow)
+{
+    for (const bool archive : {false, true}) {
+        const QString where = archive ? daten->ArchiveFolder : eventFolder(1);
+        const QString file = archive ? archiveFile() : eventFile();
+        const QByteArray &bytes = archive ? archiveBytes : eventBytes;
+        const QString table = archive ? QStringLiteral("ArTeiln") : QStringLiteral("Teiln");
+        const int pageSize = test::PageSizeOf(where);
+        const QList<test::TablePage> pages = test::PagesOf(where, table);
+        ASSERT_EQ(pages.first().kind, QStringLiteral("internal"));
+        QList<quint32> leaves;
+        for (const test::TablePage &page : pages) {
+            if (page.kind == QLatin1String("leaf"))
+                leaves << page.number;
+        }
+        ASSERT_GE(leaves.size(), 3);
+        const Rows &rows = original.value(table);
+        for (const quint32 leaf : {leaves.first(), leaves.at(leaves.size() / 2), leaves.last()}) {
+            SCOPED_TRACE(table.toStdString() + ", a copy of leaf page " + std::to_string(leaf));
+            QFile::remove(file + QStringLiteral(".damaged"));
+            WriteFile(file, Patched(bytes, qsizetype(pages.first().number - 1) * pageSize,
+                                    bytes.mid(qsizetype(leaf - 1) * pageSize, pageSize)));
+            messages.clear();
+            messages.answer(mrOk, kSetAside);
+            ASSERT_TRUE(RebuildDamagedFile(where, archive ? daten->ArchiveTableNames : daten->TableNames,
+                                           daten->TemplateFolder,
+                                           archive ? DamagedFileKind::Archive : DamagedFileKind::Event));
+            EXPECT_EQ(FirstDifference(ReadRows(where, table), rows), "");
+            EXPECT_TRUE(reportShown().contains(QStringLiteral("%1: %2 von %2").arg(table).arg(rows.size())))
+                << reportShown().toStdString();
+        }
+        WriteFile(file, bytes);
+    }
+}
+
 // A write cut off as it committed (every page of it in the file, its journal
 // still there), with the journal's header or first record damaged: the
 // engine alone takes such a journal for none (or stops at its first record)
