@@ -2536,6 +2536,7 @@ struct SweepFigures
     int told = 0;
     int lost = 0;
     std::string lostCases;
+    QList<std::string> toldCases;
 };
 
 } // namespace
@@ -2608,6 +2609,7 @@ protected:
         }
         if (cutOffNamed && claimed.isEmpty()) {
             ++figures.told;
+            figures.toldCases << what;
             return;
         }
         ++figures.lost;
@@ -2691,6 +2693,8 @@ TEST_F(CutOffJournals, ACrashedWritersJournalLosesNothingWithoutAWordWhateverFie
         const SweepFigures figures = sweep(target, crash, flips);
         std::cout << (archive ? "archive" : "event") << ": " << figures.cases << " cases, " << figures.held
                   << " held, " << figures.told << " told, " << figures.lost << " lost" << std::endl;
+        for (const std::string &told : figures.toldCases)
+            std::cout << "  told: " << told << std::endl;
         EXPECT_EQ(figures.lost, 0) << figures.lostCases;
         EXPECT_GT(figures.held, figures.cases / 2) << "where the journal can be read and tied, it is played";
         if (HasFailure())

@@ -23,6 +23,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -191,6 +192,34 @@ Playback enginePlayback(const QByteArray &j, quint32 pageSize)
     }
 }
 
+// True when the pages of the journal `pages` (by number) that the file holds
+// otherwise than the journal has them all lie below those it holds as the
+// journal has them, as the engine's commit writes them back (in the order of
+// their numbers, page 1 first); pages on the file's free list count as
+// neither (the engine never writes back a page it freed).
+bool writtenInOrder(const QByteArray &file, const QByteArray &journal, quint32 pageSize,
+                    const QMap<quint32, qsizetype> &pages)
+{
+    const fileformat::File parsed(file);
+    QSet<quint32> free;
+    if (parsed.freeListKnown()) {
+        for (const quint32 page : parsed.freePages())
+            free.insert(page);
+    }
+    bool unwrittenSeen = false;
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+        if (it.key() == 1 || free.contains(it.key()))
+            continue;
+        const qsizetype at = qsizetype(it.key() - 1) * pageSize;
+        const bool written = at + pageSize > file.size()
+                             || std::memcmp(file.constData() + at, journal.constData() + it.value(), pageSize) != 0;
+        if (written && unwrittenSeen)
+            return false;
+        unwrittenSeen = unwrittenSeen || !written;
+    }
+    return true;
+}
+
 // One record as this reading found it.
 struct Record
 {
@@ -224,7 +253,33 @@ struct Found
     }
 };
 
-Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector)
+// What a header whose magic and record count are zero tells.
+enum class ZeroHeader {
+    Unsynced, // the engine's header of a segment never synced: none of its records reached the file
+    Synced,   // the engine's header, but records after it hold that the file no longer holds as they say: its
+              // segment was synced and the file written after it (the header was torn or zeroed since)
+    Lost,     // no header the engine writes (its sector and page size are not there): what follows is unknown
+};
+
+ZeroHeader zeroHeader(const QByteArray &j, qsizetype at, quint32 pageSize, quint32 sector, const QByteArray &file)
+{
+    if (u32(j, at + 20) != sector || u32(j, at + 24) != pageSize)
+        return ZeroHeader::Lost;
+    const qsizetype recordSize = qsizetype(pageSize) + 8;
+    const quint32 nonce = u32(j, at + 12);
+    for (qsizetype r = at + sector; r + recordSize <= j.size(); r += recordSize) {
+        const quint32 page = u32(j, r);
+        if (page < 1 || page > kPendingByte / pageSize
+            || checksum(nonce, j.constData() + r + 4, pageSize) != u32(j, r + 4 + pageSize))
+            break;
+        const qsizetype p = qsizetype(page - 1) * pageSize;
+        if (p + pageSize <= file.size() && std::memcmp(file.constData() + p, j.constData() + r + 4, pageSize) != 0)
+            return ZeroHeader::Synced;
+    }
+    return ZeroHeader::Unsynced;
+}
+
+Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector, const QByteArray &file)
 {
     Found found;
     const qsizetype recordSize = qsizetype(pageSize) + 8;
@@ -248,13 +303,25 @@ Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector)
         return qsizetype(-1);
     };
     qsizetype header = 0;
+    // A header never synced (its magic and count still zero) ends the
+    // journal, unless its records show that it was synced (ZeroHeader):
+    // then its segment is read as far as its records hold.
+    const auto endsHere = [&](qsizetype at) {
+        if (!neverSynced(j, at))
+            return false;
+        const ZeroHeader zero = zeroHeader(j, at, pageSize, sector, file);
+        if (zero != ZeroHeader::Unsynced)
+            ++found.unreadable;
+        return zero != ZeroHeader::Synced;
+    };
     for (;;) {
-        if (header + qsizetype(sector) > j.size() || neverSynced(j, header))
+        if (header + qsizetype(sector) > j.size() || endsHere(header))
             break;
         const qsizetype start = header + sector;
         const quint32 stated = u32(j, header + 8);
         const bool toEnd = stated == 0xffffffffu; // written without syncs: records up to the journal's end
-        found.sizes << u32(j, header + 16);
+        if (!neverSynced(j, header) || (u32(j, header + 20) == sector && u32(j, header + 24) == pageSize))
+            found.sizes << u32(j, header + 16);
         // the nonce: the header's where a record confirms it; else the one
         // most records agree on (a damaged nonce), when two or more do
         quint32 nonce = u32(j, header + 12);
@@ -306,9 +373,13 @@ Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector)
             // anything else is a header that cannot be read, and what
             // follows it is unknown.
             const qsizetype end = roundUp(start + std::max(r, qsizetype(stated)) * recordSize, sector);
-            if (!toEnd && end + qsizetype(sector) <= j.size() && !neverSynced(j, end))
+            if (toEnd || end + qsizetype(sector) > j.size())
+                break;
+            if (!neverSynced(j, end)) {
                 ++found.unreadable;
-            break;
+                break;
+            }
+            next = end; // read on where a header never synced was synced after all
         }
         header = next;
     }
@@ -431,8 +502,22 @@ std::optional<Relocated> relocated(const QByteArray &file, const QByteArray &jou
 Reading Read(const QByteArray &file, const QByteArray &journal)
 {
     Reading reading;
-    if (journal.isEmpty() || neverSynced(journal, 0) || file.isEmpty())
+    if (journal.isEmpty() || file.isEmpty())
         return reading;
+    if (neverSynced(journal, 0)
+        && !(powerOfTwo(u32(journal, 20), 32, kMaxSector) && powerOfTwo(u32(journal, 24), 512, kMaxPageSize))) {
+        // A first header zeroed to its sector and page size: what the engine
+        // leaves after a commit in journal mode PERSIST (beside a whole file,
+        // records of a write that is done), or a header damaged after its
+        // write had begun to write the file, which may then be not whole.
+        // Nothing of such a journal can be tied to the file: it is set aside
+        // and never played.
+        const bool records = std::any_of(journal.cbegin() + 28, journal.cend(), [](char c) { return c != 0; });
+        if (!records || soundFile(file))
+            return reading;
+        reading.verdict = Verdict::Damaged;
+        return reading;
+    }
     const FileHeader fileHeader = headerOf(file.constData(), file.size());
     // the layout: the page size the journal names, the file's or the
     // program's, and the sector size, each as far as the records read under
@@ -452,7 +537,7 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
     quint32 pageSize = 0;
     for (const quint32 size : std::as_const(pageSizes)) {
         for (const quint32 sector : std::as_const(sectors)) {
-            Found candidate = readRecords(journal, size, sector);
+            Found candidate = readRecords(journal, size, sector, file);
             if (pageSize == 0 || candidate.intact() > found.intact()) {
                 found = candidate;
                 pageSize = size;
@@ -576,9 +661,39 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
     if (powerOfTwo(namedPage, 512, kMaxPageSize) && fileHeader.pageSize != 0 && namedPage != fileHeader.pageSize) {
         tie = Tie::Another;
     } else if (before) {
-        const bool unwritten = fileHeader.counter == before->counter && file.size() >= qsizetype(pageSize)
-                               && std::memcmp(file.constData(), journal.constData() + pages.value(1), pageSize) == 0;
-        tie = unwritten || fileHeader.counter == before->counter + 1 ? Tie::Tied : Tie::Another;
+        const bool pageOneAsJournaled =
+            file.size() >= qsizetype(pageSize)
+            && std::memcmp(file.constData(), journal.constData() + pages.value(1), pageSize) == 0;
+        if (fileHeader.counter == before->counter && !pageOneAsJournaled) {
+            // Page 1 not written back, and yet not the page the journal
+            // holds: its image is damaged where the checksum does not look,
+            // or the file is another of the same counter. Such another file
+            // is whole; a file that is not is the write's, whose page 1 is
+            // the file's own (never the image).
+            if (soundFile(file)) {
+                tie = Tie::Unsure;
+            } else {
+                for (Record &r : found.records) {
+                    if (r.intact && r.page == 1 && r.image == pages.value(1)) {
+                        r.intact = false;
+                        r.harmless = true; // the file's page 1 stays
+                    }
+                }
+                pages.remove(1);
+                ++unreadable;
+            }
+        } else if (fileHeader.counter == before->counter + 1) {
+            // Page 1 written back: the commit was writing the file, and the
+            // engine writes its pages in the order of their numbers. A file
+            // that holds a page of the journal as the journal has it (not
+            // written yet) below one it holds otherwise was not written so:
+            // where it is whole, it is another state of the same counter (a
+            // copy one commit newer put back), never played over.
+            if (!writtenInOrder(file, journal, pageSize, pages) && soundFile(file))
+                tie = Tie::Unsure;
+        } else if (fileHeader.counter != before->counter) {
+            tie = Tie::Another;
+        }
     } else if (pageOneUntouched && size && fileHeader.pages && *fileHeader.pages != *size) {
         // two headers or more agree on a size the file's page 1 (which the
         // write had not changed) does not name
