@@ -2788,6 +2788,47 @@ TEST_F(CutOffJournals, AGoodCopyPutBackBesideAJournalWithoutPageOneIsNeverPlayed
     restore(target);
 }
 
+// A writer that adds a table (the table list lives on page 1) and then
+// changes the chip numbers of every runner and the names of the teams
+// journals page 1 first, and crashed while it wrote pages of the file before
+// its commit: page 1 not yet written back, the file not whole. One bit of the
+// journal's image of page 1 is damaged where its checksum does not look
+// (bytes of the header and of the table list's page). The engine alone plays
+// the damaged image; the opening once took the journal for another file's
+// (page 1 differs from the file's) and claimed every table whole over the
+// values the write had left in the file. The journal belongs to the file by its
+// pages: it is played back (with the file's own page 1, from before the
+// write, where the damaged image leaves the file not whole), and the file
+// holds what was committed.
+TEST_F(CutOffJournals, ADamagedImageOfPageOneNeverMakesTheJournalAnotherFiles)
+{
+    const Target target = eventTarget();
+    restore(target);
+    const CutOffFiles crash = CrashedWriter(target.file,
+                                            "CREATE TABLE Zwischen (x); "
+                                            "UPDATE TeilnSt SET SIKartenNr = SIKartenNr + 1; "
+                                            "UPDATE Teiln SET StBez = 'nie bestaetigt'",
+                                            3, true);
+    qsizetype pageOne = -1;
+    for (const qsizetype record : LayoutOf(crash.journal).records) {
+        if (qFromBigEndian<quint32>(crash.journal.constData() + record) == 1)
+            pageOne = record + 4;
+    }
+    ASSERT_GE(pageOne, 0) << "the journal holds page 1";
+    const int pageSize = LayoutOf(crash.journal).pageSize;
+    ASSERT_EQ(crash.file.left(pageSize), crash.journal.mid(pageOne, pageSize)) << "page 1 not written back";
+    ASSERT_FALSE(WholeFile(folder.file(QStringLiteral("check")), crash.file));
+    SweepFigures figures;
+    const auto changed = [&] { return tablesChanged(target); };
+    for (const int at : {50, 72, 105, pageSize - 96}) {
+        openBeside(target, crash.file, WithByteFlipped(crash.journal, pageOne + at, 0x04),
+                   "byte " + std::to_string(at) + " of page 1", figures, changed);
+    }
+    restore(target);
+    EXPECT_EQ(figures.lost, 0) << figures.lostCases;
+    EXPECT_EQ(figures.held, figures.cases);
+}
+
 namespace {
 
 // Another desk that has a file open all along, as a process of its own (the
@@ -2901,6 +2942,46 @@ TEST_F(WKRepair, AJournalSetAsideIsAFactForADeskThatHasTheFileOpen)
                 return;
         }
     }
+}
+
+// A desk that has the event open, whose first statement after another
+// program's write was cut off (its journal's magic damaged: the engine alone
+// drops it and keeps the write's pages) begins a transaction: its engine meets
+// the journal there and sets it aside inside that statement, and the write
+// would go on over the file, stored, leaving a journal that can never be
+// played. The write is refused with the word that it was not stored, and the
+// repair plays the journal back: the file holds what was committed.
+TEST_F(WKRepair, AWriteThatIsTheFirstToMeetACutOffWriteIsRefused)
+{
+    const QByteArray committed = ReadFile(eventFile());
+    const CutOffFiles cut =
+        CutOffAtCommit(eventFile(), "DELETE FROM Teiln WHERE IdNr > 87; UPDATE Teiln SET StBez = 'nie bestaetigt'");
+    WriteFile(eventFile(), committed);
+    {
+        const std::shared_ptr<db::Database> desk = db::Database::open(eventFolder(1));
+        ASSERT_EQ(desk->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln")).toInt(), kTeams);
+        WriteFile(eventFile(), cut.file);
+        WriteFile(eventFile() + QStringLiteral("-journal"), WithByteFlipped(cut.journal, 3, 0x10));
+        QString refused;
+        try {
+            db::Transaction write(*desk);
+            desk->run(QStringLiteral("UPDATE Teiln SET StBez = 'vom Pult' WHERE IdNr = 1"));
+            write.commit();
+        } catch (const std::exception &e) {
+            refused = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(refused.contains(QStringLiteral("nicht gespeichert"))) << refused.toStdString();
+    }
+    EXPECT_EQ(ReadFile(eventFolder(1) + u'/' + kCutOffAside), WithByteFlipped(cut.journal, 3, 0x10));
+    messages.clear();
+    messages.answer(mrOk, kCutOff);
+    messages.answer(mrOk, kRepairEvent);
+    messages.answer(mrOk, kSetAside);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    daten->CloseEvent();
+    EXPECT_EQ(FirstDifference(ReadRows(eventFolder(1), QStringLiteral("Teiln")), original.value(QStringLiteral("Teiln"))),
+              "");
 }
 
 // Another program that wrote the event in WAL mode left its log with a

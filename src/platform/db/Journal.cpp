@@ -658,6 +658,7 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
     // is), one it finds damaged is the cut-off write's.
     enum class Tie { Tied, Another, Unsure };
     Tie tie = Tie::Tied;
+    bool pageOneInDoubt = false;
     if (powerOfTwo(namedPage, 512, kMaxPageSize) && fileHeader.pageSize != 0 && namedPage != fileHeader.pageSize) {
         tie = Tie::Another;
     } else if (before) {
@@ -667,21 +668,15 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
         if (fileHeader.counter == before->counter && !pageOneAsJournaled) {
             // Page 1 not written back, and yet not the page the journal
             // holds: its image is damaged where the checksum does not look,
-            // or the file is another of the same counter. Such another file
-            // is whole; a file that is not is the write's, whose page 1 is
-            // the file's own (never the image).
-            if (soundFile(file)) {
+            // or the file is another of the same counter, or the write had
+            // put page 1 into the file before its commit (with the counter
+            // from before). Such another file is whole; a file that is not
+            // is the write's, played back with the image of page 1 or, where
+            // only that makes it whole, with the file's own page 1.
+            if (soundFile(file))
                 tie = Tie::Unsure;
-            } else {
-                for (Record &r : found.records) {
-                    if (r.intact && r.page == 1 && r.image == pages.value(1)) {
-                        r.intact = false;
-                        r.harmless = true; // the file's page 1 stays
-                    }
-                }
-                pages.remove(1);
-                ++unreadable;
-            }
+            else
+                pageOneInDoubt = true;
         } else if (fileHeader.counter == before->counter + 1) {
             // Page 1 written back: the commit was writing the file, and the
             // engine writes its pages in the order of their numbers. A file
@@ -727,6 +722,15 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
     // checksum covers) lies under another page: it is put where it makes the
     // file whole, when one place alone does.
     bool sound = size.has_value() && soundFile(bytes);
+    if (size && !sound && pageOneInDoubt) {
+        QByteArray own = bytes;
+        std::memcpy(own.data(), file.constData(), pageSize);
+        if (soundFile(own)) {
+            bytes = own;
+            sound = true;
+            ++unreadable; // the image of page 1 was damaged
+        }
+    }
     if (size && !sound && unsure.isEmpty()) {
         if (const std::optional<Relocated> moved = relocated(file, journal, bytes, pageSize, *size, found.records, pages)) {
             bytes = moved->bytes;
@@ -1106,6 +1110,16 @@ void ForgetCutOff(const QString &folder)
     const QString record = Database::filePathFor(folder) + kCutOffRecord;
     if (QFile::remove(record))
         SyncToDisk(folder);
+}
+
+void LookBeforeWrite(const QString &file)
+{
+    if (!journalGuard().base || t_inGuard || QFileInfo(file).fileName() != Database::FileName
+        || QFileInfo(file + QStringLiteral("-journal")).size() <= 0)
+        return;
+    t_inGuard = true;
+    lookInsideEngine(file); // what it set aside the gate refuses; the rest is the engine's
+    t_inGuard = false;
 }
 
 void InstallJournalGuard()

@@ -128,4 +128,11 @@ void ForgetCutOff(const QString &folder);
 // before its first connection (Database::open).
 void InstallJournalGuard();
 
+// Before a write of `file` takes its write lock (PassWriteGate): the look
+// that the engine's own look for a journal makes (InstallJournalGuard), made
+// first, so that a write whose statement would be the first to meet a journal
+// of a write cut off elsewhere is refused instead of stored over it (the
+// engine would set the journal aside inside that statement and write on).
+void LookBeforeWrite(const QString &file);
+
 } // namespace rdesk::db

@@ -1,6 +1,7 @@
 #include "platform/db/WriteGate.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/Journal.h"
 
 #include <QFileInfo>
 
@@ -24,7 +25,9 @@ void SetWriteGate(std::function<void(const QString &file)> gate)
 void PassWriteGate(const QString &file)
 {
     // a cut-off write set aside beside the file: nothing is written to it
-    // until it is repaired
+    // until it is repaired (also one that this write would be the first to
+    // meet)
+    LookBeforeWrite(file);
     RefuseWriteBesideCutOff(file);
     if (writeGate())
         writeGate()(file);
