@@ -2226,6 +2226,69 @@ TEST_F(WKRepair, ACutOffWriteWithADamagedJournalIsRolledBackAsFarAsItCanBeRead)
     }
 }
 
+// A cut-off write set aside (the repair declined for now), and then the file
+// written in place by a program that takes no notice of the record beside it:
+// the same size, other bytes. The file is another than the one the journal
+// was set aside beside: the next opening says that it was changed since, the
+// repair never plays the journal over it (the value written since stays), and
+// no count is given as exact.
+TEST_F(WKRepair, AFileWrittenSinceItsCutOffWriteWasSetAsideIsNamedSo)
+{
+    const CutOffFiles cut =
+        CutOffAtCommit(eventFile(), "DELETE FROM Teiln WHERE IdNr > 87; UPDATE Teiln SET StBez = 'nie bestaetigt'");
+    WriteFile(eventFile() + QStringLiteral("-journal"), WithByteFlipped(cut.journal, 3, 0x10));
+    messages.clear();
+    messages.answer(mrOk, kCutOff);
+    messages.answer(mrCancel, kRepairEvent);
+    open(1);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    daten->CloseEvent();
+    ASSERT_TRUE(QFileInfo::exists(eventFolder(1) + u'/' + kCutOffAside));
+    const qint64 size = QFileInfo(eventFile()).size();
+    RunWithEngine(eventFile(), "UPDATE Teiln SET StBez = 'danach' WHERE IdNr = 5");
+    ASSERT_EQ(QFileInfo(eventFile()).size(), size);
+
+    messages.clear();
+    messages.answer(mrOk, QStringLiteral("seitdem geaendert"));
+    messages.answer(mrOk, kRepairEvent);
+    messages.answer(mrOk, kSetAside);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    daten->CloseEvent();
+    EXPECT_TRUE(ReadRows(eventFolder(1), QStringLiteral("Teiln")).value(5).contains(QStringLiteral("|danach|")));
+    EXPECT_TRUE(ExactCounts(reportShown()).isEmpty()) << reportShown().toStdString();
+}
+
+// A journal of a write cut off as it committed (every page written back, page
+// 1 with the next change counter), and then a good copy of the event put
+// back that is one commit newer than the state the journal was written for:
+// another write, of 60 values of 30 teams, whose change counter is the one
+// the cut-off write gave. The engine alone plays the journal over the copy.
+// The copy does not hold the journal's pages as a commit writes them back
+// (in the order of their numbers: pages it holds as the journal has them lie
+// below pages it holds otherwise), and it is whole: the journal is never
+// played over it, it is kept and named, and the copy keeps every value.
+TEST_F(WKRepair, ACopyOneCommitNewerPutBackBesideAJournalIsNeverPlayedOver)
+{
+    const CutOffFiles cut = CutOffAtCommit(eventFile(), "UPDATE Teiln SET StBez = 'nie bestaetigt'");
+    WriteFile(eventFile(), eventBytes);
+    RunWithEngine(eventFile(), "UPDATE Teiln SET Start1 = Start1 + 10, Ziel1 = Ziel1 + 10 WHERE IdNr BETWEEN 11 AND 40");
+    const QByteArray copy = ReadFile(eventFile());
+    ASSERT_EQ(qFromBigEndian<quint32>(copy.constData() + 24), qFromBigEndian<quint32>(cut.file.constData() + 24));
+    const Rows good = ReadRows(eventFolder(1), QStringLiteral("Teiln"));
+    const char *values = "SELECT IdNr, Start1 || '/' || Ziel1 || '/' || StBez FROM Teiln";
+    ASSERT_NE(RowsTheEngineReads(folder.file(QStringLiteral("engine")), copy, cut.journal, values),
+              RowsTheEngineReads(folder.file(QStringLiteral("engine")), copy, QByteArray(), values))
+        << "the engine alone plays the journal over the copy";
+
+    WriteFile(eventFile(), copy);
+    WriteFile(eventFile() + QStringLiteral("-journal"), cut.journal);
+    openRepairing(kCutOff);
+    EXPECT_EQ(FirstDifference(ReadRows(eventFolder(1), QStringLiteral("Teiln")), good), "");
+    EXPECT_EQ(ReadFile(eventFolder(1) + u'/' + kCutOffAside), cut.journal);
+    EXPECT_TRUE(reportShown().contains(QStringLiteral("nicht zurueckgespielt"))) << reportShown().toStdString();
+}
+
 // A journal left beside the file by a write that was cut off, and then a
 // good copy of the event put back by the user, newer than the journal: five
 // teams added and thirty values changed since. The engine alone plays the
@@ -2827,6 +2890,50 @@ TEST_F(CutOffJournals, ADamagedImageOfPageOneNeverMakesTheJournalAnotherFiles)
     restore(target);
     EXPECT_EQ(figures.lost, 0) << figures.lostCases;
     EXPECT_EQ(figures.held, figures.cases);
+}
+
+// The journal of the crashed writer of the sweep (eight segments synced, the
+// file not whole) with a header torn or zeroed: its magic and record count
+// zero (as the engine leaves the header of a segment never synced, whose
+// records never reached the file), or all its fields zero (as no header the
+// engine writes). The engine alone takes a journal whose first byte is zero
+// for none and keeps the write's pages, and stops at a later header so. The
+// records show that the segment was synced: the file no longer holds their
+// pages as they do. Such a header is never taken for one never synced: the
+// journal is set aside and the cut-off write named, played back as far as
+// its records hold where its fields are there, and no count claims a table
+// whole that lost a row.
+TEST_F(CutOffJournals, ATornOrZeroedHeaderIsNeverTakenForOneNeverSynced)
+{
+    const Target target = eventTarget();
+    const CutOffFiles crash = CrashedWriter(target.file, target.write, 8, true);
+    const JournalLayout layout = LayoutOf(crash.journal);
+    ASSERT_EQ(layout.headers.size(), 8);
+    const struct
+    {
+        const char *what;
+        qsizetype at;
+        int bytes;
+        bool held; // every record can be read: the file as it was committed
+    } cases[] = {
+        {"the first header's magic and count", layout.headers.at(0), 12, true},
+        {"the first header", layout.headers.at(0), 28, false},
+        {"the fourth header's magic and count", layout.headers.at(3), 12, true},
+        {"the fourth header", layout.headers.at(3), 28, false},
+        {"the last header's magic and count", layout.headers.at(7), 12, true},
+    };
+    SweepFigures figures;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = figures.held;
+        openBeside(target, crash.file, Patched(crash.journal, c.at, QByteArray(c.bytes, '\0')), c.what, figures,
+                   [&] { return tablesChanged(target); });
+        if (c.held) {
+            EXPECT_EQ(figures.held, before + 1);
+        }
+    }
+    restore(target);
+    EXPECT_EQ(figures.lost, 0) << figures.lostCases;
 }
 
 namespace {
