@@ -2543,6 +2543,9 @@ struct Flip
     std::string what;
     qsizetype at = 0;
     char mask = 0;
+    // The file must be as it was committed after it: the journal can still
+    // be read whole (JournalFlips tells which).
+    bool mustHold = true;
 };
 
 // The flips of a sweep: in each header, one bit of each field (the magic,
@@ -2552,7 +2555,16 @@ struct Flip
 // count's bit is that of the value 2 (2 becomes 0, a segment of two records
 // none); the others are the lowest bit of the field's last byte. With
 // `everyBit`, every bit of every such field, in every record.
-QList<Flip> JournalFlips(const JournalLayout &layout, bool everyBit)
+//
+// Every flip must leave the file as it was committed (the journal read and
+// tied whole, a damaged page number found by the page it makes whole), but
+// those after which a record cannot be read, which may be told instead: its
+// checksum or a byte the checksum reads (the page's image is unknown), the
+// nonce of a header whose segment has fewer than two records (one record
+// cannot tell a damaged nonce from a damaged record), and a page number that
+// names a page the journal cannot hold (beyond the file's size before the
+// write, or a page another record holds).
+QList<Flip> JournalFlips(const QByteArray &journal, const JournalLayout &layout, bool everyBit)
 {
     struct Field
     {
@@ -2567,24 +2579,43 @@ QList<Flip> JournalFlips(const JournalLayout &layout, bool everyBit)
                                   {"checksum", 4 + layout.pageSize, 4, 0},
                                   {"a byte the checksum reads", 4 + layout.pageSize - 200, 1, 0}};
     QList<Flip> flips;
-    const auto add = [&](const std::string &where, qsizetype base, const Field &field) {
+    const auto add = [&](const std::string &where, qsizetype base, const Field &field,
+                         const std::function<bool(quint32 mask)> &mustHold) {
         for (int byte = 0; byte < field.size; ++byte) {
             for (int bit = 0; bit < 8; ++bit) {
                 if (!everyBit && (byte != field.size - 1 || bit != field.bit))
                     continue;
                 flips << Flip{where + " " + field.name + " byte " + std::to_string(byte) + " bit " + std::to_string(bit),
-                              base + field.at + byte, char(1 << bit)};
+                              base + field.at + byte, char(1 << bit),
+                              mustHold(quint32(1) << (8 * (field.size - 1 - byte) + bit))};
             }
         }
     };
+    const auto always = [](quint32) { return true; };
+    QSet<quint32> pages;
+    for (const qsizetype record : layout.records)
+        pages.insert(qFromBigEndian<quint32>(journal.constData() + record));
+    const quint32 sizeBefore = qFromBigEndian<quint32>(journal.constData() + 16);
     for (qsizetype h = 0; h < layout.headers.size(); ++h) {
-        for (const Field &field : headerFields)
-            add("header " + std::to_string(h + 1), layout.headers.at(h), field);
+        const bool nonceFound = layout.recordsOf.at(h) >= 2; // by the records that agree on it
+        for (const Field &field : headerFields) {
+            add("header " + std::to_string(h + 1), layout.headers.at(h), field,
+                std::string(field.name) == "nonce" ? std::function<bool(quint32)>([nonceFound](quint32) { return nonceFound; })
+                                                   : always);
+        }
     }
     const qsizetype records = everyBit ? layout.records.size() : std::min<qsizetype>(2, layout.records.size());
     for (qsizetype r = 0; r < records; ++r) {
-        for (const Field &field : recordFields)
-            add("record " + std::to_string(r + 1), layout.records.at(r), field);
+        const quint32 page = qFromBigEndian<quint32>(journal.constData() + layout.records.at(r));
+        const auto heldWhereItCanBe = [&](quint32 mask) {
+            const quint32 named = page ^ mask;
+            return named >= 1 && named <= sizeBefore && !pages.contains(named);
+        };
+        for (const Field &field : recordFields) {
+            add("record " + std::to_string(r + 1), layout.records.at(r), field,
+                std::string(field.name) == "page number" ? std::function<bool(quint32)>(heldWhereItCanBe)
+                                                         : [](quint32) { return false; });
+        }
     }
     return flips;
 }
@@ -2600,6 +2631,7 @@ struct SweepFigures
     int lost = 0;
     std::string lostCases;
     QList<std::string> toldCases;
+    QList<std::string> notHeld; // cases that must hold and did not
 };
 
 } // namespace
@@ -2644,7 +2676,8 @@ protected:
     // `file` and `journal` put in place of `target`'s file (every file a
     // repair or a cut-off write put beside it removed), the event opened and
     // closed again; what it kept is sorted into `figures`.
-    void openBeside(const Target &target, const QByteArray &file, const QByteArray &journal, const std::string &what,
+    // True when the case held.
+    bool openBeside(const Target &target, const QByteArray &file, const QByteArray &journal, const std::string &what,
                     SweepFigures &figures, const std::function<QStringList()> &changed)
     {
         RemoveFilesAside(target.folder);
@@ -2660,7 +2693,7 @@ protected:
         const QStringList lostIn = changed();
         if (lostIn.isEmpty()) {
             ++figures.held;
-            return;
+            return true;
         }
         bool cutOffNamed = false;
         for (const test::ShownMessage &m : messages.shown())
@@ -2673,13 +2706,14 @@ protected:
         if (cutOffNamed && claimed.isEmpty()) {
             ++figures.told;
             figures.toldCases << what;
-            return;
+            return false;
         }
         ++figures.lost;
         figures.lostCases += what + " (" + lostIn.join(u',').toStdString()
                              + (cutOffNamed ? ", counted as whole: " + claimed.join(u',').toStdString()
                                             : std::string(", not a word"))
                              + ")\n";
+        return false;
     }
 
     // Puts `target` back as it was committed.
@@ -2694,10 +2728,13 @@ protected:
     {
         SweepFigures figures;
         const auto changed = [&] { return tablesChanged(target); };
-        openBeside(target, crash.file, crash.journal, "the journal as the writer left it", figures, changed);
-        for (const Flip &flip : flips)
-            openBeside(target, crash.file, WithByteFlipped(crash.journal, flip.at, flip.mask), flip.what, figures,
-                       changed);
+        EXPECT_TRUE(openBeside(target, crash.file, crash.journal, "the journal as the writer left it", figures, changed));
+        for (const Flip &flip : flips) {
+            const bool held = openBeside(target, crash.file, WithByteFlipped(crash.journal, flip.at, flip.mask),
+                                         flip.what, figures, changed);
+            if (flip.mustHold && !held)
+                figures.notHeld << flip.what;
+        }
         restore(target);
         return figures;
     }
@@ -2743,7 +2780,7 @@ TEST_F(CutOffJournals, ACrashedWritersJournalLosesNothingWithoutAWordWhateverFie
         ASSERT_FALSE(WholeFile(folder.file(QStringLiteral("check")), crash.file));
         // every flip in the event; in the archive those of the first, a middle
         // and the last header and of the records
-        QList<Flip> flips = JournalFlips(layout, EveryBitFlipped());
+        QList<Flip> flips = JournalFlips(crash.journal, layout, EveryBitFlipped());
         if (archive && !EveryBitFlipped()) {
             QList<Flip> some;
             for (const Flip &flip : flips) {
@@ -2756,10 +2793,11 @@ TEST_F(CutOffJournals, ACrashedWritersJournalLosesNothingWithoutAWordWhateverFie
         const SweepFigures figures = sweep(target, crash, flips);
         std::cout << (archive ? "archive" : "event") << ": " << figures.cases << " cases, " << figures.held
                   << " held, " << figures.told << " told, " << figures.lost << " lost" << std::endl;
-        for (const std::string &told : figures.toldCases)
-            std::cout << "  told: " << told << std::endl;
         EXPECT_EQ(figures.lost, 0) << figures.lostCases;
-        EXPECT_GT(figures.held, figures.cases / 2) << "where the journal can be read and tied, it is played";
+        std::string notHeld;
+        for (const std::string &what : std::as_const(figures.notHeld))
+            notHeld += what + "\n";
+        EXPECT_EQ(notHeld, "") << "where the journal can be read and tied, it is played";
         if (HasFailure())
             return;
     }
