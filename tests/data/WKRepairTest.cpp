@@ -2895,12 +2895,12 @@ TEST_F(CutOffJournals, AGoodCopyPutBackBesideAJournalWithoutPageOneIsNeverPlayed
 // its commit: page 1 not yet written back, the file not whole. One bit of the
 // journal's image of page 1 is damaged where its checksum does not look
 // (bytes of the header and of the table list's page). The engine alone plays
-// the damaged image; the opening once took the journal for another file's
-// (page 1 differs from the file's) and claimed every table whole over the
-// values the write had left in the file. The journal belongs to the file by its
-// pages: it is played back (with the file's own page 1, from before the
-// write, where the damaged image leaves the file not whole), and the file
-// holds what was committed.
+// the damaged image. Taken for another file's journal (its page 1 differs
+// from the file's), it would be set aside unplayed, with every table claimed
+// whole over the values the write left in the file. The journal belongs to
+// the file by its pages: it is played back (with the file's own page 1, from
+// before the write, where the damaged image leaves the file not whole), and
+// the file holds what was committed.
 TEST_F(CutOffJournals, ADamagedImageOfPageOneNeverMakesTheJournalAnotherFiles)
 {
     const Target target = eventTarget();

@@ -27,6 +27,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <fcntl.h>
@@ -256,30 +257,48 @@ struct Found
 // What a header whose magic and record count are zero tells.
 enum class ZeroHeader {
     Unsynced, // the engine's header of a segment never synced: none of its records reached the file
-    Synced,   // the engine's header, but records after it hold that the file no longer holds as they say: its
-              // segment was synced and the file written after it (the header was torn or zeroed since)
-    Lost,     // no header the engine writes (its sector and page size are not there): what follows is unknown
+    Synced,   // the engine's header, but records after it hold that the file, not whole, no longer holds as they
+              // say, where the file is the state the journal names (the size before the write, the change counter
+              // of its image of page 1): its segment was synced and the file written after it (the header was
+              // torn or zeroed since); a whole file, or one of another state, may have been put back beside a
+              // journal never synced
+    Lost,     // no header the engine writes (its sector and page size are not there), with bytes after it: what
+              // follows is unknown
 };
 
-ZeroHeader zeroHeader(const QByteArray &j, qsizetype at, quint32 pageSize, quint32 sector, const QByteArray &file)
+ZeroHeader zeroHeader(const QByteArray &j, qsizetype at, quint32 pageSize, quint32 sector, const QByteArray &file,
+                      const std::function<bool()> &fileWhole)
 {
-    if (u32(j, at + 20) != sector || u32(j, at + 24) != pageSize)
-        return ZeroHeader::Lost;
+    const FileHeader fileHeader = headerOf(file.constData(), file.size());
+    if (u32(j, at + 20) != sector || u32(j, at + 24) != pageSize) {
+        // nothing after it: a header whose write never reached the journal
+        const bool anything = std::any_of(j.cbegin() + at, j.cend(), [](char c) { return c != 0; });
+        return anything ? ZeroHeader::Lost : ZeroHeader::Unsynced;
+    }
+    if (fileHeader.pages && *fileHeader.pages != u32(j, at + 16))
+        return ZeroHeader::Unsynced; // written for another state of the file
     const qsizetype recordSize = qsizetype(pageSize) + 8;
     const quint32 nonce = u32(j, at + 12);
+    bool written = false;
     for (qsizetype r = at + sector; r + recordSize <= j.size(); r += recordSize) {
         const quint32 page = u32(j, r);
         if (page < 1 || page > kPendingByte / pageSize
             || checksum(nonce, j.constData() + r + 4, pageSize) != u32(j, r + 4 + pageSize))
             break;
+        if (page == 1) {
+            const quint32 counter = headerOf(j.constData() + r + 4, pageSize).counter;
+            if (fileHeader.counter != counter && fileHeader.counter != counter + 1)
+                return ZeroHeader::Unsynced; // written for another state of the file
+        }
         const qsizetype p = qsizetype(page - 1) * pageSize;
-        if (p + pageSize <= file.size() && std::memcmp(file.constData() + p, j.constData() + r + 4, pageSize) != 0)
-            return ZeroHeader::Synced;
+        written = written
+                  || (p + pageSize <= file.size() && std::memcmp(file.constData() + p, j.constData() + r + 4, pageSize) != 0);
     }
-    return ZeroHeader::Unsynced;
+    return written && !fileWhole() ? ZeroHeader::Synced : ZeroHeader::Unsynced;
 }
 
-Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector, const QByteArray &file)
+Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector, const QByteArray &file,
+                  const std::function<bool()> &fileWhole)
 {
     Found found;
     const qsizetype recordSize = qsizetype(pageSize) + 8;
@@ -309,7 +328,7 @@ Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector, const Q
     const auto endsHere = [&](qsizetype at) {
         if (!neverSynced(j, at))
             return false;
-        const ZeroHeader zero = zeroHeader(j, at, pageSize, sector, file);
+        const ZeroHeader zero = zeroHeader(j, at, pageSize, sector, file, fileWhole);
         if (zero != ZeroHeader::Unsynced)
             ++found.unreadable;
         return zero != ZeroHeader::Synced;
@@ -504,6 +523,13 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
     Reading reading;
     if (journal.isEmpty() || file.isEmpty())
         return reading;
+    // whether the engine's full check finds the file whole, once asked
+    std::optional<bool> whole;
+    const std::function<bool()> fileWhole = [&] {
+        if (!whole)
+            whole = soundFile(file);
+        return *whole;
+    };
     if (neverSynced(journal, 0)
         && !(powerOfTwo(u32(journal, 20), 32, kMaxSector) && powerOfTwo(u32(journal, 24), 512, kMaxPageSize))) {
         // A first header zeroed to its sector and page size: what the engine
@@ -512,8 +538,9 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
         // write had begun to write the file, which may then be not whole.
         // Nothing of such a journal can be tied to the file: it is set aside
         // and never played.
-        const bool records = std::any_of(journal.cbegin() + 28, journal.cend(), [](char c) { return c != 0; });
-        if (!records || soundFile(file))
+        const bool records =
+            journal.size() > 28 && std::any_of(journal.cbegin() + 28, journal.cend(), [](char c) { return c != 0; });
+        if (!records || fileWhole())
             return reading;
         reading.verdict = Verdict::Damaged;
         return reading;
@@ -537,7 +564,7 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
     quint32 pageSize = 0;
     for (const quint32 size : std::as_const(pageSizes)) {
         for (const quint32 sector : std::as_const(sectors)) {
-            Found candidate = readRecords(journal, size, sector, file);
+            Found candidate = readRecords(journal, size, sector, file, fileWhole);
             if (pageSize == 0 || candidate.intact() > found.intact()) {
                 found = candidate;
                 pageSize = size;
@@ -673,7 +700,7 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
             // from before). Such another file is whole; a file that is not
             // is the write's, played back with the image of page 1 or, where
             // only that makes it whole, with the file's own page 1.
-            if (soundFile(file))
+            if (fileWhole())
                 tie = Tie::Unsure;
             else
                 pageOneInDoubt = true;
@@ -684,7 +711,7 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
             // written yet) below one it holds otherwise was not written so:
             // where it is whole, it is another state of the same counter (a
             // copy one commit newer put back), never played over.
-            if (!writtenInOrder(file, journal, pageSize, pages) && soundFile(file))
+            if (!writtenInOrder(file, journal, pageSize, pages) && fileWhole())
                 tie = Tie::Unsure;
         } else if (fileHeader.counter != before->counter) {
             tie = Tie::Another;
@@ -693,7 +720,7 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
         // two headers or more agree on a size the file's page 1 (which the
         // write had not changed) does not name
         tie = Tie::Another;
-    } else if (differing > 0 && soundFile(file)) {
+    } else if (differing > 0 && fileWhole()) {
         tie = Tie::Unsure;
     }
     if (tie != Tie::Tied) {
