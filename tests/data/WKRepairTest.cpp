@@ -3118,13 +3118,7 @@ TEST_F(WKRepair, AWriteThatIsTheFirstToMeetACutOffWriteIsRefused)
         EXPECT_TRUE(refused.contains(QStringLiteral("nicht gespeichert"))) << refused.toStdString();
     }
     EXPECT_EQ(ReadFile(eventFolder(1) + u'/' + kCutOffAside), WithByteFlipped(cut.journal, 3, 0x10));
-    messages.clear();
-    messages.answer(mrOk, kCutOff);
-    messages.answer(mrOk, kRepairEvent);
-    messages.answer(mrOk, kSetAside);
-    ASSERT_EQ(open(1), 0);
-    EXPECT_EQ(messages.pendingAnswers(), 0);
-    daten->CloseEvent();
+    openRepairing(kCutOff);
     EXPECT_EQ(FirstDifference(ReadRows(eventFolder(1), QStringLiteral("Teiln")), original.value(QStringLiteral("Teiln"))),
               "");
 }

@@ -474,6 +474,11 @@ std::optional<Relocated> relocated(const QByteArray &file, const QByteArray &jou
     const qint64 budget = kRelocationPages / std::max<qint64>(1, bytes.size() / pageSize);
     qint64 tried = 0;
     std::optional<Relocated> found;
+    // Where more than one place makes the file whole, the place is the one
+    // whose page holds most of what the image holds (the page as the write
+    // left it: the same page with the write's values), when one does.
+    qint64 likeness = -1;
+    bool tie = false;
     for (const Record &r : records) {
         if (!r.intact)
             continue;
@@ -505,14 +510,20 @@ std::optional<Relocated> relocated(const QByteArray &file, const QByteArray &jou
                 else
                     std::memset(moved.data() + at, 0, pageSize);
             }
-            std::memcpy(moved.data() + qsizetype(page - 1) * pageSize, journal.constData() + r.image, pageSize);
-            if (!soundFile(moved))
+            const qsizetype target = qsizetype(page - 1) * pageSize;
+            qint64 alike = 0;
+            for (quint32 i = 0; i < pageSize && target + qsizetype(i) < bytes.size(); ++i)
+                alike += bytes.at(target + i) == journal.at(r.image + i) ? 1 : 0;
+            std::memcpy(moved.data() + target, journal.constData() + r.image, pageSize);
+            if (alike < likeness || !soundFile(moved))
                 continue;
-            if (found)
-                return std::nullopt; // two places: neither is the one
+            tie = alike == likeness;
+            likeness = alike;
             found = Relocated{moved, played ? (other ? 1 : 0) : 1};
         }
     }
+    if (tie)
+        return std::nullopt; // two places alike: neither is the one
     return found;
 }
 
