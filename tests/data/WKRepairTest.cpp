@@ -2553,7 +2553,8 @@ struct Flip
 // and the page size), and in the first two records one bit of the page
 // number, of the checksum and of a byte the checksum reads. The record
 // count's bit is that of the value 2 (2 becomes 0, a segment of two records
-// none); the others are the lowest bit of the field's last byte. With
+// none); the others are the lowest bit of the field's last byte, and of a
+// page number also the bit of the value 4. With
 // `everyBit`, every bit of every such field, in every record.
 //
 // Every flip must leave the file as it was committed (the journal read and
@@ -2583,7 +2584,10 @@ QList<Flip> JournalFlips(const QByteArray &journal, const JournalLayout &layout,
                          const std::function<bool(quint32 mask)> &mustHold) {
         for (int byte = 0; byte < field.size; ++byte) {
             for (int bit = 0; bit < 8; ++bit) {
-                if (!everyBit && (byte != field.size - 1 || bit != field.bit))
+                // a page number also one bit further up, to a page two places make whole
+                const bool chosen = byte == field.size - 1
+                                    && (bit == field.bit || (std::string(field.name) == "page number" && bit == 2));
+                if (!everyBit && !chosen)
                     continue;
                 flips << Flip{where + " " + field.name + " byte " + std::to_string(byte) + " bit " + std::to_string(bit),
                               base + field.at + byte, char(1 << bit),
@@ -2758,13 +2762,15 @@ bool EveryBitFlipped()
 // file as it left it is not whole. Every field of each header (the magic, the
 // record count, the nonce, the size before the write, the sector and the
 // page size) and of the first two records (the page number, the checksum, a
-// byte the checksum reads) is damaged by one bit in turn: 54 flips. The
+// byte the checksum reads) is damaged by one bit in turn (a page number by
+// two bits, one at a time): 56 flips. The
 // engine alone stops at a damaged record count or magic, truncates the file
 // to a damaged size, and plays an image under a damaged page number onto
 // another page. The opening plays the journal only where its pages belong
 // to the file: nothing committed is lost without a word, and no count
 // claims that the rows of a table that lost any are all there; where the
-// journal can be read and tied whole, the file is as it was committed.
+// journal can still be read whole (JournalFlips names those cases), the file
+// is as it was committed.
 TEST_F(CutOffJournals, ACrashedWritersJournalLosesNothingWithoutAWordWhateverFieldIsDamaged)
 {
     for (const bool archive : {false, true}) {

@@ -1150,7 +1150,11 @@ void ForgetCutOff(const QString &folder)
         SyncToDisk(folder);
 }
 
-void LookBeforeWrite(const QString &file)
+namespace {
+
+// The engine's look at a journal, made before a write of `file` takes its
+// write lock (the write gate's journal look).
+void lookBeforeWrite(const QString &file)
 {
     if (!journalGuard().base || t_inGuard || QFileInfo(file).fileName() != Database::FileName
         || QFileInfo(file + QStringLiteral("-journal")).size() <= 0)
@@ -1159,6 +1163,8 @@ void LookBeforeWrite(const QString &file)
     lookInsideEngine(file); // what it set aside the gate refuses; the rest is the engine's
     t_inGuard = false;
 }
+
+} // namespace
 
 void InstallJournalGuard()
 {
@@ -1172,6 +1178,7 @@ void InstallJournalGuard()
         guard.vfs.zName = "rdesk_journal_guard";
         guard.vfs.xAccess = &guardedAccess;
         sqlite3_vfs_register(&guard.vfs, 1);
+        SetJournalLook(&lookBeforeWrite);
     });
 }
 

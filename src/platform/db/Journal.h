@@ -133,14 +133,11 @@ void ForgetCutOff(const QString &folder);
 // that is never closed: closing one would give up the engine's locks of the
 // process), and the engine reads on as if there were none. A journal that
 // cannot be set aside makes the read fail. Installed once per process,
-// before its first connection (Database::open).
+// before its first connection (Database::open). The same look runs before
+// every write takes its write lock (SetJournalLook of WriteGate.h), so that a
+// write whose statement would be the first to meet a journal of a write cut
+// off elsewhere is refused instead of stored over the file (the engine would
+// set the journal aside inside that statement and write on).
 void InstallJournalGuard();
-
-// Before a write of `file` takes its write lock (PassWriteGate): the look
-// that the engine's own look for a journal makes (InstallJournalGuard), made
-// first, so that a write whose statement would be the first to meet a journal
-// of a write cut off elsewhere is refused instead of stored over it (the
-// engine would set the journal aside inside that statement and write on).
-void LookBeforeWrite(const QString &file);
 
 } // namespace rdesk::db

@@ -1,7 +1,6 @@
 #include "platform/db/WriteGate.h"
 
 #include "platform/db/DbError.h"
-#include "platform/db/Journal.h"
 
 #include <QFileInfo>
 
@@ -15,6 +14,12 @@ std::function<void(const QString &)> &writeGate()
     return gate;
 }
 
+void (*&journalLook())(const QString &)
+{
+    static void (*look)(const QString &) = nullptr;
+    return look;
+}
+
 } // namespace
 
 void SetWriteGate(std::function<void(const QString &file)> gate)
@@ -22,12 +27,18 @@ void SetWriteGate(std::function<void(const QString &file)> gate)
     writeGate() = std::move(gate);
 }
 
+void SetJournalLook(void (*look)(const QString &file))
+{
+    journalLook() = look;
+}
+
 void PassWriteGate(const QString &file)
 {
     // a cut-off write set aside beside the file: nothing is written to it
     // until it is repaired (also one that this write would be the first to
     // meet)
-    LookBeforeWrite(file);
+    if (journalLook())
+        journalLook()(file);
     RefuseWriteBesideCutOff(file);
     if (writeGate())
         writeGate()(file);
