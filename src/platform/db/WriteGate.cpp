@@ -14,9 +14,11 @@ std::function<void(const QString &)> &writeGate()
     return gate;
 }
 
-void (*&journalLook())(const QString &)
+using JournalLook = void (*)(const QString &file);
+
+JournalLook &journalLook()
 {
-    static void (*look)(const QString &) = nullptr;
+    static JournalLook look = nullptr;
     return look;
 }
 
