@@ -2064,6 +2064,47 @@ QStringList ExactCounts(const QString &report)
 
 } // namespace
 
+// A write that went to the wrong page: the root page of a table holds a copy
+// of one of its own leaves (the first, a middle and the last), so that its
+// tree reads whole with the rows of that leaf alone, and no tree reaches the
+// other leaves. The table's indexes still name every row: the repair finds
+// them on the leaves no tree reaches and keeps every row, each as it was, and
+// its count is that of the rows the table had.
+TEST_F(WKRepair, ARootHoldingACopyOfOneOfItsLeavesLosesNoRow)
+{
+    for (const bool archive : {false, true}) {
+        const QString where = archive ? daten->ArchiveFolder : eventFolder(1);
+        const QString file = archive ? archiveFile() : eventFile();
+        const QByteArray &bytes = archive ? archiveBytes : eventBytes;
+        const QString table = archive ? QStringLiteral("ArTeiln") : QStringLiteral("Teiln");
+        const int pageSize = test::PageSizeOf(where);
+        const QList<test::TablePage> pages = test::PagesOf(where, table);
+        ASSERT_EQ(pages.first().kind, QStringLiteral("internal"));
+        QList<quint32> leaves;
+        for (const test::TablePage &page : pages) {
+            if (page.kind == QLatin1String("leaf"))
+                leaves << page.number;
+        }
+        ASSERT_GE(leaves.size(), 3);
+        const Rows &rows = original.value(table);
+        for (const quint32 leaf : {leaves.first(), leaves.at(leaves.size() / 2), leaves.last()}) {
+            SCOPED_TRACE(table.toStdString() + ", a copy of leaf page " + std::to_string(leaf));
+            QFile::remove(file + QStringLiteral(".damaged"));
+            WriteFile(file, Patched(bytes, qsizetype(pages.first().number - 1) * pageSize,
+                                    bytes.mid(qsizetype(leaf - 1) * pageSize, pageSize)));
+            messages.clear();
+            messages.answer(mrOk, kSetAside);
+            ASSERT_TRUE(RebuildDamagedFile(where, archive ? daten->ArchiveTableNames : daten->TableNames,
+                                           daten->TemplateFolder,
+                                           archive ? DamagedFileKind::Archive : DamagedFileKind::Event));
+            EXPECT_EQ(FirstDifference(ReadRows(where, table), rows), "");
+            EXPECT_TRUE(reportShown().contains(QStringLiteral("%1: %2 von %2").arg(table).arg(rows.size())))
+                << reportShown().toStdString();
+        }
+        WriteFile(file, bytes);
+    }
+}
+
 // A write cut off as it committed (every page of it in the file, its journal
 // still there), with the journal's header or first record damaged: the
 // engine alone takes such a journal for none (or stops at its first record)
@@ -2183,6 +2224,69 @@ TEST_F(WKRepair, ACutOffWriteWithADamagedJournalIsRolledBackAsFarAsItCanBeRead)
         RemoveFilesAside(target.folder);
         WriteFile(file, committed);
     }
+}
+
+// A cut-off write set aside (the repair declined for now), and then the file
+// written in place by a program that takes no notice of the record beside it:
+// the same size, other bytes. The file is another than the one the journal
+// was set aside beside: the next opening says that it was changed since, the
+// repair never plays the journal over it (the value written since stays), and
+// no count is given as exact.
+TEST_F(WKRepair, AFileWrittenSinceItsCutOffWriteWasSetAsideIsNamedSo)
+{
+    const CutOffFiles cut =
+        CutOffAtCommit(eventFile(), "DELETE FROM Teiln WHERE IdNr > 87; UPDATE Teiln SET StBez = 'nie bestaetigt'");
+    WriteFile(eventFile() + QStringLiteral("-journal"), WithByteFlipped(cut.journal, 3, 0x10));
+    messages.clear();
+    messages.answer(mrOk, kCutOff);
+    messages.answer(mrCancel, kRepairEvent);
+    open(1);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    daten->CloseEvent();
+    ASSERT_TRUE(QFileInfo::exists(eventFolder(1) + u'/' + kCutOffAside));
+    const qint64 size = QFileInfo(eventFile()).size();
+    RunWithEngine(eventFile(), "UPDATE Teiln SET StBez = 'danach' WHERE IdNr = 5");
+    ASSERT_EQ(QFileInfo(eventFile()).size(), size);
+
+    messages.clear();
+    messages.answer(mrOk, QStringLiteral("seitdem geaendert"));
+    messages.answer(mrOk, kRepairEvent);
+    messages.answer(mrOk, kSetAside);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    daten->CloseEvent();
+    EXPECT_TRUE(ReadRows(eventFolder(1), QStringLiteral("Teiln")).value(5).contains(QStringLiteral("|danach|")));
+    EXPECT_TRUE(ExactCounts(reportShown()).isEmpty()) << reportShown().toStdString();
+}
+
+// A journal of a write cut off as it committed (every page written back, page
+// 1 with the next change counter), and then a good copy of the event put
+// back that is one commit newer than the state the journal was written for:
+// another write, of 60 values of 30 teams, whose change counter is the one
+// the cut-off write gave. The engine alone plays the journal over the copy.
+// The copy does not hold the journal's pages as a commit writes them back
+// (in the order of their numbers: pages it holds as the journal has them lie
+// below pages it holds otherwise), and it is whole: the journal is never
+// played over it, it is kept and named, and the copy keeps every value.
+TEST_F(WKRepair, ACopyOneCommitNewerPutBackBesideAJournalIsNeverPlayedOver)
+{
+    const CutOffFiles cut = CutOffAtCommit(eventFile(), "UPDATE Teiln SET StBez = 'nie bestaetigt'");
+    WriteFile(eventFile(), eventBytes);
+    RunWithEngine(eventFile(), "UPDATE Teiln SET Start1 = Start1 + 10, Ziel1 = Ziel1 + 10 WHERE IdNr BETWEEN 11 AND 40");
+    const QByteArray copy = ReadFile(eventFile());
+    ASSERT_EQ(qFromBigEndian<quint32>(copy.constData() + 24), qFromBigEndian<quint32>(cut.file.constData() + 24));
+    const Rows good = ReadRows(eventFolder(1), QStringLiteral("Teiln"));
+    const char *values = "SELECT IdNr, Start1 || '/' || Ziel1 || '/' || StBez FROM Teiln";
+    ASSERT_NE(RowsTheEngineReads(folder.file(QStringLiteral("engine")), copy, cut.journal, values),
+              RowsTheEngineReads(folder.file(QStringLiteral("engine")), copy, QByteArray(), values))
+        << "the engine alone plays the journal over the copy";
+
+    WriteFile(eventFile(), copy);
+    WriteFile(eventFile() + QStringLiteral("-journal"), cut.journal);
+    openRepairing(kCutOff);
+    EXPECT_EQ(FirstDifference(ReadRows(eventFolder(1), QStringLiteral("Teiln")), good), "");
+    EXPECT_EQ(ReadFile(eventFolder(1) + u'/' + kCutOffAside), cut.journal);
+    EXPECT_TRUE(reportShown().contains(QStringLiteral("nicht zurueckgespielt"))) << reportShown().toStdString();
 }
 
 // A journal left beside the file by a write that was cut off, and then a
@@ -2439,6 +2543,9 @@ struct Flip
     std::string what;
     qsizetype at = 0;
     char mask = 0;
+    // The file must be as it was committed after it: the journal can still
+    // be read whole (JournalFlips tells which).
+    bool mustHold = true;
 };
 
 // The flips of a sweep: in each header, one bit of each field (the magic,
@@ -2446,9 +2553,19 @@ struct Flip
 // and the page size), and in the first two records one bit of the page
 // number, of the checksum and of a byte the checksum reads. The record
 // count's bit is that of the value 2 (2 becomes 0, a segment of two records
-// none); the others are the lowest bit of the field's last byte. With
+// none); the others are the lowest bit of the field's last byte, and of a
+// page number also the bit of the value 4. With
 // `everyBit`, every bit of every such field, in every record.
-QList<Flip> JournalFlips(const JournalLayout &layout, bool everyBit)
+//
+// Every flip must leave the file as it was committed (the journal read and
+// tied whole, a damaged page number found by the page it makes whole), but
+// those after which a record cannot be read, which may be told instead: its
+// checksum or a byte the checksum reads (the page's image is unknown), the
+// nonce of a header whose segment has fewer than two records (one record
+// cannot tell a damaged nonce from a damaged record), and a page number that
+// names a page the journal cannot hold (beyond the file's size before the
+// write, or a page another record holds).
+QList<Flip> JournalFlips(const QByteArray &journal, const JournalLayout &layout, bool everyBit)
 {
     struct Field
     {
@@ -2463,24 +2580,46 @@ QList<Flip> JournalFlips(const JournalLayout &layout, bool everyBit)
                                   {"checksum", 4 + layout.pageSize, 4, 0},
                                   {"a byte the checksum reads", 4 + layout.pageSize - 200, 1, 0}};
     QList<Flip> flips;
-    const auto add = [&](const std::string &where, qsizetype base, const Field &field) {
+    const auto add = [&](const std::string &where, qsizetype base, const Field &field,
+                         const std::function<bool(quint32 mask)> &mustHold) {
         for (int byte = 0; byte < field.size; ++byte) {
             for (int bit = 0; bit < 8; ++bit) {
-                if (!everyBit && (byte != field.size - 1 || bit != field.bit))
+                // a page number also one bit further up, to a page two places make whole
+                const bool chosen = byte == field.size - 1
+                                    && (bit == field.bit || (std::string(field.name) == "page number" && bit == 2));
+                if (!everyBit && !chosen)
                     continue;
                 flips << Flip{where + " " + field.name + " byte " + std::to_string(byte) + " bit " + std::to_string(bit),
-                              base + field.at + byte, char(1 << bit)};
+                              base + field.at + byte, char(1 << bit),
+                              mustHold(quint32(1) << (8 * (field.size - 1 - byte) + bit))};
             }
         }
     };
+    const auto always = [](quint32) { return true; };
+    QSet<quint32> pages;
+    for (const qsizetype record : layout.records)
+        pages.insert(qFromBigEndian<quint32>(journal.constData() + record));
+    const quint32 sizeBefore = qFromBigEndian<quint32>(journal.constData() + 16);
     for (qsizetype h = 0; h < layout.headers.size(); ++h) {
-        for (const Field &field : headerFields)
-            add("header " + std::to_string(h + 1), layout.headers.at(h), field);
+        const bool nonceFound = layout.recordsOf.at(h) >= 2; // by the records that agree on it
+        for (const Field &field : headerFields) {
+            add("header " + std::to_string(h + 1), layout.headers.at(h), field,
+                std::string(field.name) == "nonce" ? std::function<bool(quint32)>([nonceFound](quint32) { return nonceFound; })
+                                                   : always);
+        }
     }
     const qsizetype records = everyBit ? layout.records.size() : std::min<qsizetype>(2, layout.records.size());
     for (qsizetype r = 0; r < records; ++r) {
-        for (const Field &field : recordFields)
-            add("record " + std::to_string(r + 1), layout.records.at(r), field);
+        const quint32 page = qFromBigEndian<quint32>(journal.constData() + layout.records.at(r));
+        const auto heldWhereItCanBe = [&](quint32 mask) {
+            const quint32 named = page ^ mask;
+            return named >= 1 && named <= sizeBefore && !pages.contains(named);
+        };
+        for (const Field &field : recordFields) {
+            add("record " + std::to_string(r + 1), layout.records.at(r), field,
+                std::string(field.name) == "page number" ? std::function<bool(quint32)>(heldWhereItCanBe)
+                                                         : [](quint32) { return false; });
+        }
     }
     return flips;
 }
@@ -2495,6 +2634,8 @@ struct SweepFigures
     int told = 0;
     int lost = 0;
     std::string lostCases;
+    QList<std::string> toldCases;
+    QList<std::string> notHeld; // cases that must hold and did not
 };
 
 } // namespace
@@ -2539,7 +2680,8 @@ protected:
     // `file` and `journal` put in place of `target`'s file (every file a
     // repair or a cut-off write put beside it removed), the event opened and
     // closed again; what it kept is sorted into `figures`.
-    void openBeside(const Target &target, const QByteArray &file, const QByteArray &journal, const std::string &what,
+    // True when the case held.
+    bool openBeside(const Target &target, const QByteArray &file, const QByteArray &journal, const std::string &what,
                     SweepFigures &figures, const std::function<QStringList()> &changed)
     {
         RemoveFilesAside(target.folder);
@@ -2555,7 +2697,7 @@ protected:
         const QStringList lostIn = changed();
         if (lostIn.isEmpty()) {
             ++figures.held;
-            return;
+            return true;
         }
         bool cutOffNamed = false;
         for (const test::ShownMessage &m : messages.shown())
@@ -2567,13 +2709,15 @@ protected:
         }
         if (cutOffNamed && claimed.isEmpty()) {
             ++figures.told;
-            return;
+            figures.toldCases << what;
+            return false;
         }
         ++figures.lost;
         figures.lostCases += what + " (" + lostIn.join(u',').toStdString()
                              + (cutOffNamed ? ", counted as whole: " + claimed.join(u',').toStdString()
                                             : std::string(", not a word"))
                              + ")\n";
+        return false;
     }
 
     // Puts `target` back as it was committed.
@@ -2588,10 +2732,13 @@ protected:
     {
         SweepFigures figures;
         const auto changed = [&] { return tablesChanged(target); };
-        openBeside(target, crash.file, crash.journal, "the journal as the writer left it", figures, changed);
-        for (const Flip &flip : flips)
-            openBeside(target, crash.file, WithByteFlipped(crash.journal, flip.at, flip.mask), flip.what, figures,
-                       changed);
+        EXPECT_TRUE(openBeside(target, crash.file, crash.journal, "the journal as the writer left it", figures, changed));
+        for (const Flip &flip : flips) {
+            const bool held = openBeside(target, crash.file, WithByteFlipped(crash.journal, flip.at, flip.mask),
+                                         flip.what, figures, changed);
+            if (flip.mustHold && !held)
+                figures.notHeld << flip.what;
+        }
         restore(target);
         return figures;
     }
@@ -2615,13 +2762,15 @@ bool EveryBitFlipped()
 // file as it left it is not whole. Every field of each header (the magic, the
 // record count, the nonce, the size before the write, the sector and the
 // page size) and of the first two records (the page number, the checksum, a
-// byte the checksum reads) is damaged by one bit in turn: 54 flips. The
+// byte the checksum reads) is damaged by one bit in turn (a page number by
+// two bits, one at a time): 56 flips. The
 // engine alone stops at a damaged record count or magic, truncates the file
 // to a damaged size, and plays an image under a damaged page number onto
 // another page. The opening plays the journal only where its pages belong
 // to the file: nothing committed is lost without a word, and no count
 // claims that the rows of a table that lost any are all there; where the
-// journal can be read and tied whole, the file is as it was committed.
+// journal can still be read whole (JournalFlips names those cases), the file
+// is as it was committed.
 TEST_F(CutOffJournals, ACrashedWritersJournalLosesNothingWithoutAWordWhateverFieldIsDamaged)
 {
     for (const bool archive : {false, true}) {
@@ -2637,7 +2786,7 @@ TEST_F(CutOffJournals, ACrashedWritersJournalLosesNothingWithoutAWordWhateverFie
         ASSERT_FALSE(WholeFile(folder.file(QStringLiteral("check")), crash.file));
         // every flip in the event; in the archive those of the first, a middle
         // and the last header and of the records
-        QList<Flip> flips = JournalFlips(layout, EveryBitFlipped());
+        QList<Flip> flips = JournalFlips(crash.journal, layout, EveryBitFlipped());
         if (archive && !EveryBitFlipped()) {
             QList<Flip> some;
             for (const Flip &flip : flips) {
@@ -2651,7 +2800,10 @@ TEST_F(CutOffJournals, ACrashedWritersJournalLosesNothingWithoutAWordWhateverFie
         std::cout << (archive ? "archive" : "event") << ": " << figures.cases << " cases, " << figures.held
                   << " held, " << figures.told << " told, " << figures.lost << " lost" << std::endl;
         EXPECT_EQ(figures.lost, 0) << figures.lostCases;
-        EXPECT_GT(figures.held, figures.cases / 2) << "where the journal can be read and tied, it is played";
+        std::string notHeld;
+        for (const std::string &what : std::as_const(figures.notHeld))
+            notHeld += what + "\n";
+        EXPECT_EQ(notHeld, "") << "where the journal can be read and tied, it is played";
         if (HasFailure())
             return;
     }
@@ -2741,6 +2893,91 @@ TEST_F(CutOffJournals, AGoodCopyPutBackBesideAJournalWithoutPageOneIsNeverPlayed
         }
     }
     restore(target);
+}
+
+// A writer that adds a table (the table list lives on page 1) and then
+// changes the chip numbers of every runner and the names of the teams
+// journals page 1 first, and crashed while it wrote pages of the file before
+// its commit: page 1 not yet written back, the file not whole. One bit of the
+// journal's image of page 1 is damaged where its checksum does not look
+// (bytes of the header and of the table list's page). The engine alone plays
+// the damaged image. Taken for another file's journal (its page 1 differs
+// from the file's), it would be set aside unplayed, with every table claimed
+// whole over the values the write left in the file. The journal belongs to
+// the file by its pages: it is played back (with the file's own page 1, from
+// before the write, where the damaged image leaves the file not whole), and
+// the file holds what was committed.
+TEST_F(CutOffJournals, ADamagedImageOfPageOneNeverMakesTheJournalAnotherFiles)
+{
+    const Target target = eventTarget();
+    restore(target);
+    const CutOffFiles crash = CrashedWriter(target.file,
+                                            "CREATE TABLE Zwischen (x); "
+                                            "UPDATE TeilnSt SET SIKartenNr = SIKartenNr + 1; "
+                                            "UPDATE Teiln SET StBez = 'nie bestaetigt'",
+                                            3, true);
+    qsizetype pageOne = -1;
+    for (const qsizetype record : LayoutOf(crash.journal).records) {
+        if (qFromBigEndian<quint32>(crash.journal.constData() + record) == 1)
+            pageOne = record + 4;
+    }
+    ASSERT_GE(pageOne, 0) << "the journal holds page 1";
+    const int pageSize = LayoutOf(crash.journal).pageSize;
+    ASSERT_EQ(crash.file.left(pageSize), crash.journal.mid(pageOne, pageSize)) << "page 1 not written back";
+    ASSERT_FALSE(WholeFile(folder.file(QStringLiteral("check")), crash.file));
+    SweepFigures figures;
+    const auto changed = [&] { return tablesChanged(target); };
+    for (const int at : {50, 72, 105, pageSize - 96}) {
+        openBeside(target, crash.file, WithByteFlipped(crash.journal, pageOne + at, 0x04),
+                   "byte " + std::to_string(at) + " of page 1", figures, changed);
+    }
+    restore(target);
+    EXPECT_EQ(figures.lost, 0) << figures.lostCases;
+    EXPECT_EQ(figures.held, figures.cases);
+}
+
+// The journal of the crashed writer of the sweep (eight segments synced, the
+// file not whole) with a header torn or zeroed: its magic and record count
+// zero (as the engine leaves the header of a segment never synced, whose
+// records never reached the file), or all its fields zero (as no header the
+// engine writes). The engine alone takes a journal whose first byte is zero
+// for none and keeps the write's pages, and stops at a later header so. The
+// records show that the segment was synced: the file no longer holds their
+// pages as they do. Such a header is never taken for one never synced: the
+// journal is set aside and the cut-off write named, played back as far as
+// its records hold where its fields are there, and no count claims a table
+// whole that lost a row.
+TEST_F(CutOffJournals, ATornOrZeroedHeaderIsNeverTakenForOneNeverSynced)
+{
+    const Target target = eventTarget();
+    const CutOffFiles crash = CrashedWriter(target.file, target.write, 8, true);
+    const JournalLayout layout = LayoutOf(crash.journal);
+    ASSERT_EQ(layout.headers.size(), 8);
+    const struct
+    {
+        const char *what;
+        qsizetype at;
+        int bytes;
+        bool held; // every record can be read: the file as it was committed
+    } cases[] = {
+        {"the first header's magic and count", layout.headers.at(0), 12, true},
+        {"the first header", layout.headers.at(0), 28, false},
+        {"the fourth header's magic and count", layout.headers.at(3), 12, true},
+        {"the fourth header", layout.headers.at(3), 28, false},
+        {"the last header's magic and count", layout.headers.at(7), 12, true},
+    };
+    SweepFigures figures;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = figures.held;
+        openBeside(target, crash.file, Patched(crash.journal, c.at, QByteArray(c.bytes, '\0')), c.what, figures,
+                   [&] { return tablesChanged(target); });
+        if (c.held) {
+            EXPECT_EQ(figures.held, before + 1);
+        }
+    }
+    restore(target);
+    EXPECT_EQ(figures.lost, 0) << figures.lostCases;
 }
 
 namespace {
@@ -2856,6 +3093,40 @@ TEST_F(WKRepair, AJournalSetAsideIsAFactForADeskThatHasTheFileOpen)
                 return;
         }
     }
+}
+
+// A desk that has the event open, whose first statement after another
+// program's write was cut off (its journal's magic damaged: the engine alone
+// drops it and keeps the write's pages) begins a transaction: its engine meets
+// the journal there and sets it aside inside that statement, and the write
+// would go on over the file, stored, leaving a journal that can never be
+// played. The write is refused with the word that it was not stored, and the
+// repair plays the journal back: the file holds what was committed.
+TEST_F(WKRepair, AWriteThatIsTheFirstToMeetACutOffWriteIsRefused)
+{
+    const QByteArray committed = ReadFile(eventFile());
+    const CutOffFiles cut =
+        CutOffAtCommit(eventFile(), "DELETE FROM Teiln WHERE IdNr > 87; UPDATE Teiln SET StBez = 'nie bestaetigt'");
+    WriteFile(eventFile(), committed);
+    {
+        const std::shared_ptr<db::Database> desk = db::Database::open(eventFolder(1));
+        ASSERT_EQ(desk->scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln")).toInt(), kTeams);
+        WriteFile(eventFile(), cut.file);
+        WriteFile(eventFile() + QStringLiteral("-journal"), WithByteFlipped(cut.journal, 3, 0x10));
+        QString refused;
+        try {
+            db::Transaction write(*desk);
+            desk->run(QStringLiteral("UPDATE Teiln SET StBez = 'vom Pult' WHERE IdNr = 1"));
+            write.commit();
+        } catch (const std::exception &e) {
+            refused = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(refused.contains(QStringLiteral("nicht gespeichert"))) << refused.toStdString();
+    }
+    EXPECT_EQ(ReadFile(eventFolder(1) + u'/' + kCutOffAside), WithByteFlipped(cut.journal, 3, 0x10));
+    openRepairing(kCutOff);
+    EXPECT_EQ(FirstDifference(ReadRows(eventFolder(1), QStringLiteral("Teiln")), original.value(QStringLiteral("Teiln"))),
+              "");
 }
 
 // Another program that wrote the event in WAL mode left its log with a

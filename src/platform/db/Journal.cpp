@@ -23,9 +23,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <fcntl.h>
@@ -191,6 +193,34 @@ Playback enginePlayback(const QByteArray &j, quint32 pageSize)
     }
 }
 
+// True when the pages of the journal `pages` (by number) that the file holds
+// otherwise than the journal has them all lie below those it holds as the
+// journal has them, as the engine's commit writes them back (in the order of
+// their numbers, page 1 first); pages on the file's free list count as
+// neither (the engine never writes back a page it freed).
+bool writtenInOrder(const QByteArray &file, const QByteArray &journal, quint32 pageSize,
+                    const QMap<quint32, qsizetype> &pages)
+{
+    const fileformat::File parsed(file);
+    QSet<quint32> free;
+    if (parsed.freeListKnown()) {
+        for (const quint32 page : parsed.freePages())
+            free.insert(page);
+    }
+    bool unwrittenSeen = false;
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+        if (it.key() == 1 || free.contains(it.key()))
+            continue;
+        const qsizetype at = qsizetype(it.key() - 1) * pageSize;
+        const bool written = at + pageSize > file.size()
+                             || std::memcmp(file.constData() + at, journal.constData() + it.value(), pageSize) != 0;
+        if (written && unwrittenSeen)
+            return false;
+        unwrittenSeen = unwrittenSeen || !written;
+    }
+    return true;
+}
+
 // One record as this reading found it.
 struct Record
 {
@@ -224,7 +254,51 @@ struct Found
     }
 };
 
-Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector)
+// What a header whose magic and record count are zero tells.
+enum class ZeroHeader {
+    Unsynced, // the engine's header of a segment never synced: none of its records reached the file
+    Synced,   // the engine's header, but records after it hold that the file, not whole, no longer holds as they
+              // say, where the file is the state the journal names (the size before the write, the change counter
+              // of its image of page 1): its segment was synced and the file written after it (the header was
+              // torn or zeroed since); a whole file, or one of another state, may have been put back beside a
+              // journal never synced
+    Lost,     // no header the engine writes (its sector and page size are not there), with bytes after it: what
+              // follows is unknown
+};
+
+ZeroHeader zeroHeader(const QByteArray &j, qsizetype at, quint32 pageSize, quint32 sector, const QByteArray &file,
+                      const std::function<bool()> &fileWhole)
+{
+    const FileHeader fileHeader = headerOf(file.constData(), file.size());
+    if (u32(j, at + 20) != sector || u32(j, at + 24) != pageSize) {
+        // nothing after it: a header whose write never reached the journal
+        const bool anything = std::any_of(j.cbegin() + at, j.cend(), [](char c) { return c != 0; });
+        return anything ? ZeroHeader::Lost : ZeroHeader::Unsynced;
+    }
+    if (fileHeader.pages && *fileHeader.pages != u32(j, at + 16))
+        return ZeroHeader::Unsynced; // written for another state of the file
+    const qsizetype recordSize = qsizetype(pageSize) + 8;
+    const quint32 nonce = u32(j, at + 12);
+    bool written = false;
+    for (qsizetype r = at + sector; r + recordSize <= j.size(); r += recordSize) {
+        const quint32 page = u32(j, r);
+        if (page < 1 || page > kPendingByte / pageSize
+            || checksum(nonce, j.constData() + r + 4, pageSize) != u32(j, r + 4 + pageSize))
+            break;
+        if (page == 1) {
+            const quint32 counter = headerOf(j.constData() + r + 4, pageSize).counter;
+            if (fileHeader.counter != counter && fileHeader.counter != counter + 1)
+                return ZeroHeader::Unsynced; // written for another state of the file
+        }
+        const qsizetype p = qsizetype(page - 1) * pageSize;
+        written = written
+                  || (p + pageSize <= file.size() && std::memcmp(file.constData() + p, j.constData() + r + 4, pageSize) != 0);
+    }
+    return written && !fileWhole() ? ZeroHeader::Synced : ZeroHeader::Unsynced;
+}
+
+Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector, const QByteArray &file,
+                  const std::function<bool()> &fileWhole)
 {
     Found found;
     const qsizetype recordSize = qsizetype(pageSize) + 8;
@@ -248,13 +322,25 @@ Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector)
         return qsizetype(-1);
     };
     qsizetype header = 0;
+    // A header never synced (its magic and count still zero) ends the
+    // journal, unless its records show that it was synced (ZeroHeader):
+    // then its segment is read as far as its records hold.
+    const auto endsHere = [&](qsizetype at) {
+        if (!neverSynced(j, at))
+            return false;
+        const ZeroHeader zero = zeroHeader(j, at, pageSize, sector, file, fileWhole);
+        if (zero != ZeroHeader::Unsynced)
+            ++found.unreadable;
+        return zero != ZeroHeader::Synced;
+    };
     for (;;) {
-        if (header + qsizetype(sector) > j.size() || neverSynced(j, header))
+        if (header + qsizetype(sector) > j.size() || endsHere(header))
             break;
         const qsizetype start = header + sector;
         const quint32 stated = u32(j, header + 8);
         const bool toEnd = stated == 0xffffffffu; // written without syncs: records up to the journal's end
-        found.sizes << u32(j, header + 16);
+        if (!neverSynced(j, header) || (u32(j, header + 20) == sector && u32(j, header + 24) == pageSize))
+            found.sizes << u32(j, header + 16);
         // the nonce: the header's where a record confirms it; else the one
         // most records agree on (a damaged nonce), when two or more do
         quint32 nonce = u32(j, header + 12);
@@ -306,9 +392,13 @@ Found readRecords(const QByteArray &j, quint32 pageSize, quint32 sector)
             // anything else is a header that cannot be read, and what
             // follows it is unknown.
             const qsizetype end = roundUp(start + std::max(r, qsizetype(stated)) * recordSize, sector);
-            if (!toEnd && end + qsizetype(sector) <= j.size() && !neverSynced(j, end))
+            if (toEnd || end + qsizetype(sector) > j.size())
+                break;
+            if (!neverSynced(j, end)) {
                 ++found.unreadable;
-            break;
+                break;
+            }
+            next = end; // read on where a header never synced was synced after all
         }
         header = next;
     }
@@ -384,6 +474,11 @@ std::optional<Relocated> relocated(const QByteArray &file, const QByteArray &jou
     const qint64 budget = kRelocationPages / std::max<qint64>(1, bytes.size() / pageSize);
     qint64 tried = 0;
     std::optional<Relocated> found;
+    // Where more than one place makes the file whole, the place is the one
+    // whose page holds most of what the image holds (the page as the write
+    // left it: the same page with the write's values), when one does.
+    qint64 likeness = -1;
+    bool tie = false;
     for (const Record &r : records) {
         if (!r.intact)
             continue;
@@ -415,14 +510,20 @@ std::optional<Relocated> relocated(const QByteArray &file, const QByteArray &jou
                 else
                     std::memset(moved.data() + at, 0, pageSize);
             }
-            std::memcpy(moved.data() + qsizetype(page - 1) * pageSize, journal.constData() + r.image, pageSize);
-            if (!soundFile(moved))
+            const qsizetype target = qsizetype(page - 1) * pageSize;
+            qint64 alike = 0;
+            for (quint32 i = 0; i < pageSize && target + qsizetype(i) < bytes.size(); ++i)
+                alike += bytes.at(target + i) == journal.at(r.image + i) ? 1 : 0;
+            std::memcpy(moved.data() + target, journal.constData() + r.image, pageSize);
+            if (alike < likeness || !soundFile(moved))
                 continue;
-            if (found)
-                return std::nullopt; // two places: neither is the one
+            tie = alike == likeness;
+            likeness = alike;
             found = Relocated{moved, played ? (other ? 1 : 0) : 1};
         }
     }
+    if (tie)
+        return std::nullopt; // two places alike: neither is the one
     return found;
 }
 
@@ -431,8 +532,30 @@ std::optional<Relocated> relocated(const QByteArray &file, const QByteArray &jou
 Reading Read(const QByteArray &file, const QByteArray &journal)
 {
     Reading reading;
-    if (journal.isEmpty() || neverSynced(journal, 0) || file.isEmpty())
+    if (journal.isEmpty() || file.isEmpty())
         return reading;
+    // whether the engine's full check finds the file whole, once asked
+    std::optional<bool> whole;
+    const std::function<bool()> fileWhole = [&] {
+        if (!whole)
+            whole = soundFile(file);
+        return *whole;
+    };
+    if (neverSynced(journal, 0)
+        && !(powerOfTwo(u32(journal, 20), 32, kMaxSector) && powerOfTwo(u32(journal, 24), 512, kMaxPageSize))) {
+        // A first header zeroed to its sector and page size: what the engine
+        // leaves after a commit in journal mode PERSIST (beside a whole file,
+        // records of a write that is done), or a header damaged after its
+        // write had begun to write the file, which may then be not whole.
+        // Nothing of such a journal can be tied to the file: it is set aside
+        // and never played.
+        const bool records =
+            journal.size() > 28 && std::any_of(journal.cbegin() + 28, journal.cend(), [](char c) { return c != 0; });
+        if (!records || fileWhole())
+            return reading;
+        reading.verdict = Verdict::Damaged;
+        return reading;
+    }
     const FileHeader fileHeader = headerOf(file.constData(), file.size());
     // the layout: the page size the journal names, the file's or the
     // program's, and the sector size, each as far as the records read under
@@ -452,7 +575,7 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
     quint32 pageSize = 0;
     for (const quint32 size : std::as_const(pageSizes)) {
         for (const quint32 sector : std::as_const(sectors)) {
-            Found candidate = readRecords(journal, size, sector);
+            Found candidate = readRecords(journal, size, sector, file, fileWhole);
             if (pageSize == 0 || candidate.intact() > found.intact()) {
                 found = candidate;
                 pageSize = size;
@@ -573,17 +696,42 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
     // is), one it finds damaged is the cut-off write's.
     enum class Tie { Tied, Another, Unsure };
     Tie tie = Tie::Tied;
+    bool pageOneInDoubt = false;
     if (powerOfTwo(namedPage, 512, kMaxPageSize) && fileHeader.pageSize != 0 && namedPage != fileHeader.pageSize) {
         tie = Tie::Another;
     } else if (before) {
-        const bool unwritten = fileHeader.counter == before->counter && file.size() >= qsizetype(pageSize)
-                               && std::memcmp(file.constData(), journal.constData() + pages.value(1), pageSize) == 0;
-        tie = unwritten || fileHeader.counter == before->counter + 1 ? Tie::Tied : Tie::Another;
+        const bool pageOneAsJournaled =
+            file.size() >= qsizetype(pageSize)
+            && std::memcmp(file.constData(), journal.constData() + pages.value(1), pageSize) == 0;
+        if (fileHeader.counter == before->counter && !pageOneAsJournaled) {
+            // Page 1 not written back, and yet not the page the journal
+            // holds: its image is damaged where the checksum does not look,
+            // or the file is another of the same counter, or the write had
+            // put page 1 into the file before its commit (with the counter
+            // from before). Such another file is whole; a file that is not
+            // is the write's, played back with the image of page 1 or, where
+            // only that makes it whole, with the file's own page 1.
+            if (fileWhole())
+                tie = Tie::Unsure;
+            else
+                pageOneInDoubt = true;
+        } else if (fileHeader.counter == before->counter + 1) {
+            // Page 1 written back: the commit was writing the file, and the
+            // engine writes its pages in the order of their numbers. A file
+            // that holds a page of the journal as the journal has it (not
+            // written yet) below one it holds otherwise was not written so:
+            // where it is whole, it is another state of the same counter (a
+            // copy one commit newer put back), never played over.
+            if (!writtenInOrder(file, journal, pageSize, pages) && fileWhole())
+                tie = Tie::Unsure;
+        } else if (fileHeader.counter != before->counter) {
+            tie = Tie::Another;
+        }
     } else if (pageOneUntouched && size && fileHeader.pages && *fileHeader.pages != *size) {
         // two headers or more agree on a size the file's page 1 (which the
         // write had not changed) does not name
         tie = Tie::Another;
-    } else if (differing > 0 && soundFile(file)) {
+    } else if (differing > 0 && fileWhole()) {
         tie = Tie::Unsure;
     }
     if (tie != Tie::Tied) {
@@ -612,6 +760,15 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
     // checksum covers) lies under another page: it is put where it makes the
     // file whole, when one place alone does.
     bool sound = size.has_value() && soundFile(bytes);
+    if (size && !sound && pageOneInDoubt) {
+        QByteArray own = bytes;
+        std::memcpy(own.data(), file.constData(), pageSize);
+        if (soundFile(own)) {
+            bytes = own;
+            sound = true;
+            ++unreadable; // the image of page 1 was damaged
+        }
+    }
     if (size && !sound && unsure.isEmpty()) {
         if (const std::optional<Relocated> moved = relocated(file, journal, bytes, pageSize, *size, found.records, pages)) {
             bytes = moved->bytes;
@@ -993,6 +1150,22 @@ void ForgetCutOff(const QString &folder)
         SyncToDisk(folder);
 }
 
+namespace {
+
+// The engine's look at a journal, made before a write of `file` takes its
+// write lock (the write gate's journal look).
+void lookBeforeWrite(const QString &file)
+{
+    if (!journalGuard().base || t_inGuard || QFileInfo(file).fileName() != Database::FileName
+        || QFileInfo(file + QStringLiteral("-journal")).size() <= 0)
+        return;
+    t_inGuard = true;
+    lookInsideEngine(file); // what it set aside the gate refuses; the rest is the engine's
+    t_inGuard = false;
+}
+
+} // namespace
+
 void InstallJournalGuard()
 {
     static std::once_flag installed;
@@ -1005,6 +1178,7 @@ void InstallJournalGuard()
         guard.vfs.zName = "rdesk_journal_guard";
         guard.vfs.xAccess = &guardedAccess;
         sqlite3_vfs_register(&guard.vfs, 1);
+        SetJournalLook(&lookBeforeWrite);
     });
 }
 

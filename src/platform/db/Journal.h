@@ -41,7 +41,12 @@ enum class Verdict {
 // A journal is tied to the file when every page it would change belongs
 // there. Page 1 as the journal holds it carries the change counter that
 // every write raises: the file holds that counter and that page (not yet
-// written back) or the next counter. Without page 1 in the journal (a write
+// written back; another page 1 under that counter in a file that is not
+// whole is a damaged image, the file's own page 1 taking its place where
+// only that makes the played file whole), or the next counter with the
+// journal's pages written back in the order of their numbers, as a commit
+// writes them (a whole file that is not so is another state of that
+// counter: a copy one commit newer put back). Without page 1 in the journal (a write
 // that changed rows in place) the file's page 1 is the one from before the
 // write: it names the size every header of the journal names (one damaged
 // header outvoted); and a page whose image differs from the file's was
@@ -49,7 +54,10 @@ enum class Verdict {
 // copy put back is; the engine's full check decides), never played over a
 // file that is. The pages played back must make a file that the engine's full
 // check finds whole, every page in its place in its tree: an image under a
-// damaged page number is not.
+// damaged page number is not. A header whose magic and record count are
+// zero is one never synced only where the records after it do not show
+// that the file, of the state the journal names and not whole, was written
+// after it (a header torn or zeroed since: the journal is damaged).
 struct Reading
 {
     Verdict verdict = Verdict::None;
@@ -125,7 +133,11 @@ void ForgetCutOff(const QString &folder);
 // that is never closed: closing one would give up the engine's locks of the
 // process), and the engine reads on as if there were none. A journal that
 // cannot be set aside makes the read fail. Installed once per process,
-// before its first connection (Database::open).
+// before its first connection (Database::open). The same look runs before
+// every write takes its write lock (SetJournalLook of WriteGate.h), so that a
+// write whose statement would be the first to meet a journal of a write cut
+// off elsewhere is refused instead of stored over the file (the engine would
+// set the journal aside inside that statement and write on).
 void InstallJournalGuard();
 
 } // namespace rdesk::db

@@ -312,6 +312,7 @@ struct Found
     TreeRows tree;
     bool rooted = false; // its root page is known
     QSet<qint64> taken;  // row ids rescued
+    QSet<qint64> unread; // row ids an index names outside what the tree read and could not read
 
     bool accepts(qint64 id) const
     {
@@ -319,7 +320,7 @@ struct Found
             return false;
         if (result.allKnown)
             return result.knownRowIds.contains(id);
-        if (!rooted)
+        if (!rooted || unread.contains(id))
             return true;
         for (const Range &r : tree.missing) {
             if (r.holds(id))
@@ -576,6 +577,37 @@ void readIndexes(Scan &scan, const QList<SchemaEntry> &schema, Found &t, const T
             t.result.knownRowIds.insert(it.key());
         else
             doubtful = true;
+    }
+    // A tree that reads whole need not be the table's whole tree: a page of
+    // it may hold a copy of another page of the table (a write that went to
+    // the wrong page, over the root or an interior page), and the pages below
+    // it are then reached by no tree. Row ids that the indexes name outside
+    // the rows the tree read and outside what it could not read are such
+    // rows where two indexes name them: the tree is not whole, and its rows
+    // are looked for among the stray pages. An id that one index alone names
+    // there is a damaged entry or such a row: which, cannot be told.
+    QHash<qint64, int> outside;
+    for (const IndexEntries &entries : std::as_const(own)) {
+        for (auto it = entries.keys.cbegin(); it != entries.keys.cend(); ++it) {
+            if (!mayBeLost(t, missing, it.key()))
+                ++outside[it.key()];
+        }
+    }
+    bool treeShort = false;
+    for (auto it = outside.cbegin(); it != outside.cend(); ++it) {
+        t.unread.insert(it.key());
+        if (it.value() >= 2) {
+            t.result.knownRowIds.insert(it.key());
+            treeShort = true;
+        } else if (voters == 1) {
+            doubtful = true;
+            treeShort = true;
+        }
+    }
+    if (treeShort) {
+        t.result.treeIntact = false;
+        t.tree.intact = false;
+        t.result.allKnown = false;
     }
     // a cell of the tree whose record could not be read was a row; where
     // the indexes have entries, its row id counts as they say (a damaged

@@ -10,7 +10,10 @@
 // hold, told by the shape of their records (number and kinds of the values
 // against the table's columns) and by the row ids the table's indexes know.
 // Pages of the free list are never read as rows: a deleted row stays
-// deleted. The indexes also tell which rows existed and were not found.
+// deleted. The indexes also tell which rows existed and were not found: a
+// tree that reads whole but lacks rows that two of the table's indexes name
+// (a page of it holding a copy of another of its pages) is no whole tree,
+// and those rows are looked for among the stray pages.
 //
 // Nothing the damage could have changed is trusted: a table is read with
 // the columns of its definition in `defs` (the program's own layout); the

@@ -14,6 +14,14 @@ std::function<void(const QString &)> &writeGate()
     return gate;
 }
 
+using JournalLook = void (*)(const QString &file);
+
+JournalLook &journalLook()
+{
+    static JournalLook look = nullptr;
+    return look;
+}
+
 } // namespace
 
 void SetWriteGate(std::function<void(const QString &file)> gate)
@@ -21,10 +29,18 @@ void SetWriteGate(std::function<void(const QString &file)> gate)
     writeGate() = std::move(gate);
 }
 
+void SetJournalLook(void (*look)(const QString &file))
+{
+    journalLook() = look;
+}
+
 void PassWriteGate(const QString &file)
 {
     // a cut-off write set aside beside the file: nothing is written to it
-    // until it is repaired
+    // until it is repaired (also one that this write would be the first to
+    // meet)
+    if (journalLook())
+        journalLook()(file);
     RefuseWriteBesideCutOff(file);
     if (writeGate())
         writeGate()(file);

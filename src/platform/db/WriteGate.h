@@ -16,8 +16,14 @@ namespace rdesk::db {
 void SetWriteGate(std::function<void(const QString &file)> gate);
 
 // Called before a write of `file` takes its write lock. A cut-off write set
-// aside beside the file refuses it first (RefuseWriteBesideCutOff).
+// aside beside the file refuses it first (RefuseWriteBesideCutOff), also one
+// that this write would be the first to meet: the journal look installed
+// here (SetJournalLook) runs before.
 void PassWriteGate(const QString &file);
+
+// Installs the look at a journal beside a file that the gate makes before a
+// write (Journal.h's guard installs its own; empty: none).
+void SetJournalLook(void (*look)(const QString &file));
 
 // The record of a cut-off write set aside beside a database file: the file's
 // name with this ending ("rdesk.db.cutoff.json"; Journal.h sets it down).
