@@ -907,7 +907,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         tx.commit();
         step("committed");
     }
-    m_stamp = changeStamp();
+    m_watch.Seen(m_t);
     locateId(m_t.TeilnSt, o.runnerId);
     m_storedFor = questionTitle(o);
 
@@ -1263,11 +1263,11 @@ bool AppendChipLog(const QString &fileName, TTxtSITeilnSatz &log)
 
 // ---- Keeping the cursors current ----------------------------------------------------------------
 
-qint64 TCardArrival::changeStamp() const
+qint64 TEventChangeWatch::stamp(const TArrivalTables &t)
 {
     // What other connections committed (data_version) and what this
     // connection wrote through other cursors (total_changes).
-    const auto db = m_t.Teiln.GetDatabase();
+    const auto db = t.Teiln.GetDatabase();
     if (!db)
         return -1;
     const auto value = [&db](const QString &sql) {
@@ -1279,15 +1279,26 @@ qint64 TCardArrival::changeStamp() const
     return (version << 32) ^ changes;
 }
 
+bool TEventChangeWatch::RefreshWhenChanged(TArrivalTables &t)
+{
+    const qint64 now = stamp(t);
+    if (now == m_stamp)
+        return false;
+    for (db::Table *table : {&t.Kat, &t.Teiln, &t.TeilnSt, &t.SITeiln, &t.PosReserv})
+        table->Refresh();
+    m_stamp = stamp(t);
+    return true;
+}
+
+void TEventChangeWatch::Seen(const TArrivalTables &t)
+{
+    m_stamp = stamp(t);
+}
+
 void TCardArrival::refreshWhenChanged()
 {
-    const qint64 now = changeStamp();
-    if (now == m_stamp)
-        return;
-    for (db::Table *t : {&m_t.Kat, &m_t.Teiln, &m_t.TeilnSt, &m_t.SITeiln, &m_t.PosReserv})
-        t->Refresh();
-    m_courses.reset();
-    m_stamp = changeStamp();
+    if (m_watch.RefreshWhenChanged(m_t))
+        m_courses.reset();
 }
 
 void TCardArrival::forgetRolledBack()
@@ -1302,7 +1313,7 @@ void TCardArrival::forgetRolledBack()
         }
     }
     m_courses.reset();
-    m_stamp = -1;
+    m_watch.Forget();
 }
 
 } // namespace rdesk
