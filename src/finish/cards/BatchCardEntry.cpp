@@ -456,6 +456,10 @@ bool TBatchCardEntry::storeCard(TKind kind, Owner &o)
     TDBSITeilnSatz &eval = *m_eval;
     const int chip = m_log->SIKartenNr;
     db::Transaction tx(*m_t.Teiln.GetDatabase());
+    // Inside the card's transaction no other desk commits: what another
+    // desk committed since the cursors were read (a start, a mass start, a
+    // chip, a card) is read now, and the card is judged against it.
+    m_watch.RefreshWhenChanged(m_t);
     if (!findOwner(chip, o))
         return false;
     o.leg = intOf(m_t.TeilnSt, QStringLiteral("LNr"));
@@ -495,12 +499,14 @@ bool TBatchCardEntry::storeCard(TKind kind, Owner &o)
     step("team");
     o.reserve = intOf(m_t.Teiln, QStringLiteral("KatNr")) == ReserveKatNr;
     o.startNr = intOf(m_t.Teiln, QStringLiteral("StartNr"));
+    m_watch.Seen(m_t);
     tx.commit();
     return true;
 }
 
 void TBatchCardEntry::forgetRolledBack()
 {
+    m_watch.Forget();
     for (db::Table *t : {&m_t.Teiln, &m_t.TeilnSt, &m_t.SITeiln, &m_t.Kat}) {
         try {
             if (t->State() == db::dsEdit || t->State() == db::dsInsert)

@@ -23,6 +23,11 @@
 // a chip log are not logged again; station cards are appended to the event's
 // chip log after they are stored.
 //
+// Each card is judged against the event as the file holds it when the card
+// is stored: inside the card's transaction, what another desk committed
+// since the tables were read (the window open for hours, a station read out
+// meanwhile) is read first, by the card arrival's rule.
+//
 // Each card is one transaction: a card that fails leaves nothing written
 // (not even its reserve place), gets the row "Fehlerhafter Chip" and the
 // entry goes on with the next card. The cards' transactions are grouped
@@ -160,6 +165,9 @@ private:
 
     TArrivalTables m_t;
     TArrivalSettings m_settings;
+    // The cursors are read again where another desk changed the event
+    // since (each card looks inside its transaction).
+    TEventChangeWatch m_watch;
     std::unique_ptr<TTxtSITeilnSatz> m_log;
     std::unique_ptr<TDBSITeilnSatz> m_eval;
     TBatchCommit *m_commit = nullptr;
