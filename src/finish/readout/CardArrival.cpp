@@ -847,6 +847,10 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         // waits in the queue instead of the user-interface thread.
         const CountedLockWait wait(m_waitMs, m_lockWaitedMs); // never the long busy wait on this thread
         db::Transaction tx(*m_t.Teiln.GetDatabase());
+        // What another desk committed while a question was open or this
+        // desk waited for its lock is read now: no other desk commits until
+        // the card is stored, so it is judged against the file as it is.
+        refreshWhenChanged();
         if (o.reserve) {
             o.runnerId = RlyWKDaten->AddReserveRunner(m_t.Teiln, m_t.TeilnSt);
             if (o.runnerId <= 0)
@@ -904,10 +908,10 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         rejudged = WriteCardLeg(m_t, o.teamId, leg, mispunched, cardFinish,
                                 TEventTiming{m_settings.ZeroTime, m_settings.ZeroDate, m_settings.Options});
         step("team");
+        m_watch.Seen(m_t);
         tx.commit();
         step("committed");
     }
-    m_watch.Seen(m_t);
     locateId(m_t.TeilnSt, o.runnerId);
     m_storedFor = questionTitle(o);
 
