@@ -24,9 +24,10 @@
 // chip log after they are stored.
 //
 // Each card is judged against the event as the file holds it when the card
-// is stored: inside the card's transaction, what another desk committed
-// since the tables were read (the window open for hours, a station read out
-// meanwhile) is read first, by the card arrival's rule.
+// is stored: when a group's transaction begins (it holds the write lock
+// until its commit), what another desk committed since the tables were read
+// (the window open for hours, a station read out meanwhile) is read first,
+// by the card arrival's rule.
 //
 // Each card is one transaction: a card that fails leaves nothing written
 // (not even its reserve place), gets the row "Fehlerhafter Chip" and the
@@ -125,6 +126,9 @@ public:
     // and right before each commit ("commit") (tests use it to fail a card
     // or a commit).
     std::function<void(const char *step, int chip)> WriteStep;
+    // How long a group of cards stays open before it is committed (tests:
+    // 0 commits after every card).
+    int GroupMs = 500;
     // Chip log cards whose record names no event are entered too (the
     // user was asked); otherwise they are listed and not entered.
     bool EnterCardsWithoutEvent = false;
@@ -166,8 +170,9 @@ private:
     TArrivalTables m_t;
     TArrivalSettings m_settings;
     // The cursors are read again where another desk changed the event
-    // since (each card looks inside its transaction).
+    // since (the first card of each group looks, inside its transaction).
     TEventChangeWatch m_watch;
+    bool m_lookAgain = true;
     std::unique_ptr<TTxtSITeilnSatz> m_log;
     std::unique_ptr<TDBSITeilnSatz> m_eval;
     TBatchCommit *m_commit = nullptr;

@@ -568,5 +568,37 @@ TEST_F(BatchCardEntryTest, CardsAreJudgedAgainstTheStartAnotherDeskWroteSince)
     }
 }
 
+// The cards of one entry are committed in groups; another desk writes
+// between two of them. The first card of the next group reads what it
+// wrote: after leg 3's card of a team, leg 2's SI-card 5 of the same team,
+// whose leg 1 the other desk read meanwhile, is placed against the start
+// written there.
+TEST_F(BatchCardEntryTest, ALaterGroupOfCardsReadsWhatAnotherDeskWroteBetweenTheGroups)
+{
+    constexpr WKZeit LegOneFinish = 80 * Minute;
+    constexpr WKZeit CardFinish = 65 * Minute;
+    addTeam(1, {101, 102, 103});
+    start();
+    AnotherDesk other(QDir(eventFolder(1)).filePath(db::Database::FileName));
+    const TWaitingCard legThree = legCard(CardClock::Si5, 103, 3, 150 * Minute);
+    const TWaitingCard legTwo = legCard(CardClock::Si5, 102, 2, CardFinish);
+    auto e = entry();
+    e->GroupMs = 0; // every card a group of its own
+    e->Progress = [&](int done, int) {
+        if (done == 1) {
+            // The first card's group is committed: the other desk gets in.
+            EXPECT_EQ(card(13, QStringLiteral("SICnt")).toInt(), 1);
+            EXPECT_TRUE(other.write(QStringLiteral("UPDATE Teiln SET Ziel1 = %1, Start2 = %1, NcKen1 = 0, "
+                                                   "\"_ver\" = \"_ver\" + 1 WHERE IdNr = 1")
+                                        .arg(LegOneFinish)));
+        }
+        return true;
+    };
+    const TBatchResult r = e->EnterStationCardsSI({legThree.SI.get(), legTwo.SI.get()});
+    EXPECT_EQ(r.Entered, 2);
+    EXPECT_EQ(team(1, Start2).toInt(), LegOneFinish);
+    EXPECT_EQ(team(1, QStringLiteral("Ziel2")).toInt(), CardFinish + HalfDay);
+}
+
 } // namespace
 } // namespace rdesk::test
