@@ -43,15 +43,18 @@ int intOf(db::DataSet &t, const QString &field)
 class TBatchCommit
 {
 public:
-    explicit TBatchCommit(db::Database &db) : m_db(db) {}
-    void BeforeCard()
+    TBatchCommit(db::Database &db, qint64 everyMs) : m_db(db), m_everyMs(everyMs) {}
+    // True when the card begins a group: its transaction holds the write
+    // lock from here to its commit, no other desk commits meanwhile.
+    bool BeforeCard()
     {
-        if (!m_tx) {
-            m_tx.emplace(m_db);
-            m_timer.start();
-        }
+        if (m_tx)
+            return false;
+        m_tx.emplace(m_db);
+        m_timer.start();
+        return true;
     }
-    bool Due() const { return m_tx && m_timer.elapsed() >= CommitEveryMs; }
+    bool Due() const { return m_tx && m_timer.elapsed() >= m_everyMs; }
     void Commit()
     {
         if (m_tx) {
@@ -62,8 +65,8 @@ public:
     void Rollback() { m_tx.reset(); }
 
 private:
-    static constexpr qint64 CommitEveryMs = 500;
     db::Database &m_db;
+    qint64 m_everyMs;
     std::optional<db::Transaction> m_tx;
     QElapsedTimer m_timer;
 };
@@ -114,7 +117,7 @@ TBatchResult TBatchCardEntry::run(const std::function<void(TBatchResult &)> &bod
 {
     TBatchResult result;
     newRecords();
-    TBatchCommit commit(*m_t.Teiln.GetDatabase());
+    TBatchCommit commit(*m_t.Teiln.GetDatabase(), GroupMs);
     m_commit = &commit;
     struct Forget
     {
@@ -139,6 +142,7 @@ TBatchResult TBatchCardEntry::run(const std::function<void(TBatchResult &)> &bod
 void TBatchCardEntry::commitGroup()
 {
     step("commit");
+    m_watch.Seen(m_t); // the group's own writes
     m_commit->Commit();
     m_groupEntered = 0;
     handOverRows();
@@ -326,8 +330,8 @@ void TBatchCardEntry::enterCard(TKind kind, TBatchResult &result)
 {
     // A group's write lock that cannot be had ends the entry (no card of
     // it is the cause).
-    if (m_commit)
-        m_commit->BeforeCard();
+    if (m_commit && m_commit->BeforeCard())
+        m_lookAgain = true;
     Owner o;
     bool stored = false;
     try {
@@ -456,6 +460,14 @@ bool TBatchCardEntry::storeCard(TKind kind, Owner &o)
     TDBSITeilnSatz &eval = *m_eval;
     const int chip = m_log->SIKartenNr;
     db::Transaction tx(*m_t.Teiln.GetDatabase());
+    // The first card of a group (the group's transaction holds the write
+    // lock, no other desk commits until it is committed) reads what another
+    // desk committed since the cursors were read: a start, a mass start, a
+    // chip, a card. This card and the group's next ones are judged against it.
+    if (m_lookAgain) {
+        m_watch.RefreshWhenChanged(m_t);
+        m_lookAgain = false;
+    }
     if (!findOwner(chip, o))
         return false;
     o.leg = intOf(m_t.TeilnSt, QStringLiteral("LNr"));
@@ -501,6 +513,8 @@ bool TBatchCardEntry::storeCard(TKind kind, Owner &o)
 
 void TBatchCardEntry::forgetRolledBack()
 {
+    m_watch.Forget();
+    m_lookAgain = true;
     for (db::Table *t : {&m_t.Teiln, &m_t.TeilnSt, &m_t.SITeiln, &m_t.Kat}) {
         try {
             if (t->State() == db::dsEdit || t->State() == db::dsInsert)

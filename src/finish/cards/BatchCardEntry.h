@@ -23,6 +23,12 @@
 // a chip log are not logged again; station cards are appended to the event's
 // chip log after they are stored.
 //
+// Each card is judged against the event as the file holds it when the card
+// is stored: when a group's transaction begins (it holds the write lock
+// until its commit), what another desk committed since the tables were read
+// (the window open for hours, a station read out meanwhile) is read first,
+// by the card arrival's rule.
+//
 // Each card is one transaction: a card that fails leaves nothing written
 // (not even its reserve place), gets the row "Fehlerhafter Chip" and the
 // entry goes on with the next card. The cards' transactions are grouped
@@ -120,6 +126,9 @@ public:
     // and right before each commit ("commit") (tests use it to fail a card
     // or a commit).
     std::function<void(const char *step, int chip)> WriteStep;
+    // How long a group of cards stays open before it is committed (tests:
+    // 0 commits after every card).
+    int GroupMs = 500;
     // Chip log cards whose record names no event are entered too (the
     // user was asked); otherwise they are listed and not entered.
     bool EnterCardsWithoutEvent = false;
@@ -160,6 +169,10 @@ private:
 
     TArrivalTables m_t;
     TArrivalSettings m_settings;
+    // The cursors are read again where another desk changed the event
+    // since (the first card of each group looks, inside its transaction).
+    TEventChangeWatch m_watch;
+    bool m_lookAgain = true;
     std::unique_ptr<TTxtSITeilnSatz> m_log;
     std::unique_ptr<TDBSITeilnSatz> m_eval;
     TBatchCommit *m_commit = nullptr;

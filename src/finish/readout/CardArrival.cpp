@@ -847,6 +847,10 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         // waits in the queue instead of the user-interface thread.
         const CountedLockWait wait(m_waitMs, m_lockWaitedMs); // never the long busy wait on this thread
         db::Transaction tx(*m_t.Teiln.GetDatabase());
+        // What another desk committed while a question was open or this
+        // desk waited for its lock is read now: no other desk commits until
+        // the card is stored, so it is judged against the file as it is.
+        refreshWhenChanged();
         if (o.reserve) {
             o.runnerId = RlyWKDaten->AddReserveRunner(m_t.Teiln, m_t.TeilnSt);
             if (o.runnerId <= 0)
@@ -904,10 +908,10 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         rejudged = WriteCardLeg(m_t, o.teamId, leg, mispunched, cardFinish,
                                 TEventTiming{m_settings.ZeroTime, m_settings.ZeroDate, m_settings.Options});
         step("team");
+        m_watch.Seen(m_t);
         tx.commit();
         step("committed");
     }
-    m_stamp = changeStamp();
     locateId(m_t.TeilnSt, o.runnerId);
     m_storedFor = questionTitle(o);
 
@@ -1263,11 +1267,11 @@ bool AppendChipLog(const QString &fileName, TTxtSITeilnSatz &log)
 
 // ---- Keeping the cursors current ----------------------------------------------------------------
 
-qint64 TCardArrival::changeStamp() const
+qint64 TEventChangeWatch::stamp(const TArrivalTables &t)
 {
     // What other connections committed (data_version) and what this
     // connection wrote through other cursors (total_changes).
-    const auto db = m_t.Teiln.GetDatabase();
+    const auto db = t.Teiln.GetDatabase();
     if (!db)
         return -1;
     const auto value = [&db](const QString &sql) {
@@ -1279,15 +1283,26 @@ qint64 TCardArrival::changeStamp() const
     return (version << 32) ^ changes;
 }
 
+bool TEventChangeWatch::RefreshWhenChanged(TArrivalTables &t)
+{
+    const qint64 now = stamp(t);
+    if (now == m_stamp)
+        return false;
+    for (db::Table *table : {&t.Kat, &t.Teiln, &t.TeilnSt, &t.SITeiln, &t.PosReserv})
+        table->Refresh();
+    m_stamp = stamp(t);
+    return true;
+}
+
+void TEventChangeWatch::Seen(const TArrivalTables &t)
+{
+    m_stamp = stamp(t);
+}
+
 void TCardArrival::refreshWhenChanged()
 {
-    const qint64 now = changeStamp();
-    if (now == m_stamp)
-        return;
-    for (db::Table *t : {&m_t.Kat, &m_t.Teiln, &m_t.TeilnSt, &m_t.SITeiln, &m_t.PosReserv})
-        t->Refresh();
-    m_courses.reset();
-    m_stamp = changeStamp();
+    if (m_watch.RefreshWhenChanged(m_t))
+        m_courses.reset();
 }
 
 void TCardArrival::forgetRolledBack()
@@ -1302,7 +1317,7 @@ void TCardArrival::forgetRolledBack()
         }
     }
     m_courses.reset();
-    m_stamp = -1;
+    m_watch.Forget();
 }
 
 } // namespace rdesk

@@ -98,6 +98,31 @@ struct TArrivalTables
     db::Table &BahnTeil;
 };
 
+// Keeps the cursors of the card writers (the card arrival, the entry of
+// cards from a chip log or station memories) as the event file stands. Its
+// stamp joins what other connections committed (another desk, another
+// program) with what this connection wrote; when it moved since the
+// cursors were last read, the categories, teams, runners, cards and spare
+// controls are read again. Looked at inside a card's write transaction, no
+// other desk can commit until the card is stored: the card is judged
+// against the team, runner and card rows as they are in the file.
+class TEventChangeWatch
+{
+public:
+    // Reads the tables of `t` again when the event changed since Seen;
+    // true when it did.
+    bool RefreshWhenChanged(TArrivalTables &t);
+    // The cursors stand as the file does now (this connection's own writes
+    // made through them).
+    void Seen(const TArrivalTables &t);
+    // They are read again at the next look (after a rollback).
+    void Forget() { m_stamp = -1; }
+
+private:
+    static qint64 stamp(const TArrivalTables &t);
+    qint64 m_stamp = -1;
+};
+
 // Where the display of the card settings comes from.
 struct TArrivalSettings
 {
@@ -339,7 +364,6 @@ private:
     bool appendLog(const TWaitingCard &card, const Owner &o, double readTime, const TSITimeRecord &reference);
     void step(const char *name) const;
     void refreshWhenChanged();
-    qint64 changeStamp() const;
     void forgetRolledBack();
     TSITeilnFields &cardFields();
 
@@ -369,7 +393,7 @@ private:
     qint64 m_lockWaitedMs = 0;
     int m_lastChip = -1;
     QDateTime m_lastChipSeen; // when the chip stored last was stored or repeated
-    qint64 m_stamp = -1;
+    TEventChangeWatch m_watch;
 };
 
 } // namespace rdesk

@@ -1,9 +1,11 @@
 // Cards entered in a batch: a chip log written by the card records' own
 // writer is entered into a small event (owners, reserve places, the
 // record's leg, the mispunch swap across legs, one transaction per card,
-// cancelling), and the cards of station memories likewise.
+// cancelling), and the cards of station memories likewise; a team another
+// desk changed meanwhile.
 
 #include "../readout/ArrivalFixture.h"
+#include "../../app/AnotherDesk.h"
 
 #include "finish/cards/BatchCardEntry.h"
 
@@ -470,6 +472,132 @@ TEST_F(BatchCardEntryTest, EmitCardsOfAnotherDayAreSkipped)
     EXPECT_EQ(rows[0].runner, 12);
     rows.clear();
     EXPECT_EQ(entry()->EnterStationCardsEmit(cards, std::nullopt).Entered, 3);
+}
+
+// Another desk changes a team after this desk's cursors last read it (the
+// finish window open since, a station read out meanwhile): every card is
+// judged against its team as the file holds it when the card is stored.
+// Leg 2's card whose finish lies before the start the other desk gave leg
+// 2 (leg 1's card read there, or leg 2 sent into the mass start) is placed
+// against that start as a read places it: an SI-card 5 on its 12-hour clock
+// in the first half day after it, an Emit card (it knows its time) refused.
+// It never becomes the start of leg 3.
+TEST_F(BatchCardEntryTest, CardsAreJudgedAgainstTheStartAnotherDeskWroteSince)
+{
+    enum class Road { ChipLog, StationSI, StationEmit };
+    struct Case
+    {
+        const char *name;
+        Road road;
+        bool massStart; // else leg 1's finish and leg 2's start written there
+    };
+    const Case cases[] = {
+        {"chip log, leg 1 read at another desk", Road::ChipLog, false},
+        {"chip log, mass start set at another desk", Road::ChipLog, true},
+        {"SportIdent station, leg 1 read at another desk", Road::StationSI, false},
+        {"SportIdent station, mass start set at another desk", Road::StationSI, true},
+        {"Emit device, leg 1 read at another desk", Road::StationEmit, false},
+        {"Emit device, mass start set at another desk", Road::StationEmit, true},
+    };
+    constexpr WKZeit LegOneFinish = 80 * Minute; // 10:20
+    constexpr WKZeit MassStart = 90 * Minute;    // 10:30
+    constexpr WKZeit CardFinish = 65 * Minute;   // 10:05
+    int id = 0;
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        addTeam(int(k) + 1, {int(k) * 100 + 101, int(k) * 100 + 102, int(k) * 100 + 103});
+    zeroDate = DateTimeToDays(QDateTime(QDate(2026, 6, 14), QTime(0, 0)));
+    emitFinishCode = 100;
+    start(); // the cursors read the teams now
+    AnotherDesk other(QDir(eventFolder(1)).filePath(db::Database::FileName));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        const int chip = id * 100 + 2;
+        const QString teamId = QString::number(id);
+        if (c.massStart) {
+            ASSERT_TRUE(other.write(QStringLiteral("UPDATE Kat SET NotStartZ1 = %1, \"_ver\" = \"_ver\" + 1 "
+                                                   "WHERE KatNr = 1; UPDATE Teiln SET Start2 = %2, "
+                                                   "\"_ver\" = \"_ver\" + 1 WHERE IdNr = %3")
+                                        .arg(MassStart)
+                                        .arg(NotStartTime)
+                                        .arg(teamId)));
+        } else {
+            ASSERT_TRUE(other.write(QStringLiteral("UPDATE Teiln SET Ziel1 = %1, Start2 = %1, NcKen1 = 0, "
+                                                   "\"_ver\" = \"_ver\" + 1 WHERE IdNr = %2")
+                                        .arg(LegOneFinish)
+                                        .arg(teamId)));
+        }
+        rows.clear();
+        std::vector<QString> causes;
+        auto e = entry();
+        e->Row = [&](const TBatchRow &r) {
+            rows.push_back({r.Found, r.Text, r.Chip, r.RunnerId, r.Leg});
+            causes.push_back(r.Cause);
+        };
+        const TWaitingCard si5 = legCard(CardClock::Si5, chip, 2, CardFinish);
+        TBatchResult r;
+        switch (c.road) {
+        case Road::ChipLog:
+            QFile::remove(logFile());
+            logCard(si5, id, 2);
+            r = e->EnterLogFile(logFile());
+            break;
+        case Road::StationSI:
+            r = e->EnterStationCardsSI({si5.SI.get()});
+            break;
+        case Road::StationEmit:
+            r = e->EnterStationCardsEmit({*emitLegCard(chip, 2, CardFinish).Emit}, std::nullopt);
+            break;
+        }
+        EXPECT_EQ(r.Entered, 1);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].runner, id * 10 + 2);
+        EXPECT_EQ(card(id * 10 + 2, QStringLiteral("SIKartenNr")).toInt(), chip);
+        EXPECT_EQ(team(id, QStringLiteral("NcKen2")).toInt(), 0);
+        // What the other desk wrote stays.
+        EXPECT_EQ(team(id, Start2).toInt(), c.massStart ? NotStartTime : LegOneFinish);
+        EXPECT_EQ(team(id, Ziel1).toInt(), c.massStart ? NoTime : LegOneFinish);
+        if (c.road == Road::StationEmit) {
+            EXPECT_EQ(team(id, QStringLiteral("Ziel2")).toInt(), NoTime);
+            EXPECT_EQ(team(id, QStringLiteral("Start3")).toInt(), NoTime);
+            EXPECT_FALSE(causes[0].isEmpty()); // the finish not taken, named below the card's row
+        } else {
+            EXPECT_EQ(team(id, QStringLiteral("Ziel2")).toInt(), CardFinish + HalfDay);
+            EXPECT_EQ(team(id, QStringLiteral("Start3")).toInt(), CardFinish + HalfDay);
+        }
+    }
+}
+
+// The cards of one entry are committed in groups; another desk writes
+// between two of them. The first card of the next group reads what it
+// wrote: after leg 3's card of a team, leg 2's SI-card 5 of the same team,
+// whose leg 1 the other desk read meanwhile, is placed against the start
+// written there.
+TEST_F(BatchCardEntryTest, ALaterGroupOfCardsReadsWhatAnotherDeskWroteBetweenTheGroups)
+{
+    constexpr WKZeit LegOneFinish = 80 * Minute;
+    constexpr WKZeit CardFinish = 65 * Minute;
+    addTeam(1, {101, 102, 103});
+    start();
+    AnotherDesk other(QDir(eventFolder(1)).filePath(db::Database::FileName));
+    const TWaitingCard legThree = legCard(CardClock::Si5, 103, 3, 150 * Minute);
+    const TWaitingCard legTwo = legCard(CardClock::Si5, 102, 2, CardFinish);
+    auto e = entry();
+    e->GroupMs = 0; // every card a group of its own
+    e->Progress = [&](int done, int) {
+        if (done == 1) {
+            // The first card's group is committed: the other desk gets in.
+            EXPECT_EQ(card(13, QStringLiteral("SICnt")).toInt(), 1);
+            EXPECT_TRUE(other.write(QStringLiteral("UPDATE Teiln SET Ziel1 = %1, Start2 = %1, NcKen1 = 0, "
+                                                   "\"_ver\" = \"_ver\" + 1 WHERE IdNr = 1")
+                                        .arg(LegOneFinish)));
+        }
+        return true;
+    };
+    const TBatchResult r = e->EnterStationCardsSI({legThree.SI.get(), legTwo.SI.get()});
+    EXPECT_EQ(r.Entered, 2);
+    EXPECT_EQ(team(1, Start2).toInt(), LegOneFinish);
+    EXPECT_EQ(team(1, QStringLiteral("Ziel2")).toInt(), CardFinish + HalfDay);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "finish/readout/RlyZielSIKartenLesen.h"
 
 #include "../readout/ArrivalFixture.h"
+#include "../../app/AnotherDesk.h"
 #include "devices/emit/EmitPeer.h"
 #include "devices/emit/EmitTestData.h"
 #include "devices/sportident/SIRefData.h"
@@ -230,6 +231,39 @@ TEST_F(BatchWindowTest, ChipLogEnteredAtAnEmitDeskKeepsTheFinishOfSportIdentCard
     EXPECT_EQ(team(1, QStringLiteral("Start2")).toInt(), 60 * Minute);
     EXPECT_EQ(card(11, QStringLiteral("SIZielP")).toInt(), 2);
     EXPECT_EQ(card(11, QStringLiteral("SIP4")).toInt(), -1); // no finish among the punches
+    w.miReportEndeClick();
+}
+
+// The finish window stands open while another desk reads leg 1's card of a
+// team (its finish and leg 2's start 10:20). The chip log entered here then
+// holds leg 2's SI-card 5 with a finish at 10:05 on its 12-hour clock: the
+// card is placed against the start the other desk wrote, in the first half
+// day after it, as a read places it; 10:05 never becomes leg 3's start.
+TEST_F(BatchWindowTest, ChipLogEnteredAfterAnotherDeskReadACardTakesTheStartWrittenThere)
+{
+    addTeam(1, {1001, 1002, 1003});
+    TRlyZielSIKartenLesenForm &w = openWindow();
+    AnotherDesk other(QDir(eventFolder(1)).filePath(db::Database::FileName));
+    ASSERT_TRUE(other.write(QStringLiteral("UPDATE Teiln SET Ziel1 = %1, Start2 = %1, NcKen1 = 0, "
+                                           "\"_ver\" = \"_ver\" + 1 WHERE IdNr = 1")
+                                .arg(80 * Minute)));
+    const QString file = folder.file(QStringLiteral("leg2.sid"));
+    logCard(file, legCard(CardClock::Si5, 1002, 2, 65 * Minute), 1, 2);
+    w.ChooseLogFile = [&](QString &chosen) {
+        chosen = file;
+        return true;
+    };
+    messages.answer(mrYes, QStringLiteral("Log-Datei werden evtl."));
+    messages.answer(mrOk, QStringLiteral("Fehlstempeln"));
+    w.miLogEintragen->trigger();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(w.BatchEntered, 1);
+    EXPECT_EQ(card(12, QStringLiteral("SIKartenNr")).toInt(), 1002);
+    EXPECT_EQ(team(1, QStringLiteral("Ziel1")).toInt(), 80 * Minute);
+    EXPECT_EQ(team(1, QStringLiteral("Start2")).toInt(), 80 * Minute);
+    EXPECT_EQ(team(1, QStringLiteral("Ziel2")).toInt(), 65 * Minute + HalfDay);
+    EXPECT_EQ(team(1, QStringLiteral("Start3")).toInt(), 65 * Minute + HalfDay);
+    EXPECT_EQ(team(1, QStringLiteral("NcKen2")).toInt(), 0);
     w.miReportEndeClick();
 }
 

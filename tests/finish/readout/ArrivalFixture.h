@@ -204,6 +204,28 @@ protected:
         return w;
     }
 
+    // An Emit card of leg `leg`'s course cleared at the zero time of 14 June
+    // 2026 (set `zeroDate` to that day): its controls 28, 18 and 8 minutes
+    // and the finish unit's punch (code 100) at event time `finish`, read a
+    // minute later.
+    static TWaitingCard emitLegCard(int chip, int leg, WKZeit finish)
+    {
+        TEmitControlCard c;
+        c.CardNo = chip;
+        c.DeviceType = EmitMTR;
+        c.ReadTime = QDateTime(QDate(2026, 6, 14), QTime(0, 0)).addMSecs(qint64(ZeroTime + finish + Minute) * 100);
+        std::size_t i = 0;
+        c.Entries[i++] = {0, -1, 0};
+        for (int k = 0; k < 3; ++k)
+            c.Entries[i++] = {quint16(21 + 10 * leg + k), -1, finish - (28 - 10 * k) * Minute};
+        c.Entries[i++] = {100, -1, finish};
+        c.Entries[i++] = {EmitReferenceCode, -1, finish + Minute};
+        c.Entries[i] = {0, -1, 0};
+        TWaitingCard w;
+        w.Emit = c;
+        return w;
+    }
+
     void read(const TWaitingCard &card)
     {
         arrival->Add(card);

@@ -97,5 +97,47 @@ TEST_F(TwoDesksTest, CardsOfTwoDesksAreAllStoredWithTheirTeamTimes)
     EXPECT_EQ(logRecords(), 2 * Teams);
 }
 
+// Leg 2's SI-card 5 of a team is read a second time here; while the
+// question whether to overwrite the first read is open, another finish desk
+// reads leg 1's card of the team (its finish and leg 2's start 10:20). The
+// card taken then is judged against the start the other desk wrote, read
+// inside the card's transaction, not against the team as this desk read it
+// before the question: its finish at 10:05 on the card's 12-hour clock lies
+// in the first half day after that start, as a read places it; 10:05 never
+// becomes leg 3's start.
+TEST_F(TwoDesksTest, CardIsJudgedAgainstTheStartAnotherDeskWroteWhileAQuestionWasOpen)
+{
+    constexpr WKZeit LegOneFinish = 80 * Minute; // the other desk's card: 77 + 3 minutes
+    constexpr WKZeit CardFinish = 65 * Minute;
+    addTeam(1, {101, 102, 103});
+    start();
+    // The first read: the card before its finish punch.
+    const TWaitingCard card2 = legCard(CardClock::Si5, 102, 2, CardFinish);
+    auto unfinished = std::make_shared<TControlCard>(*card2.SI);
+    unfinished->FinishRecord = {0, -1, NoTime};
+    TWaitingCard first;
+    first.SI = unfinished;
+    read(first);
+    ASSERT_EQ(card(12, QStringLiteral("SICnt")).toInt(), 1);
+    ASSERT_EQ(team(1, QStringLiteral("Ziel2")).toInt(), NoTime);
+    arrival->SetLastChip(-1);
+    messages.showAsWindows(true);
+    messages.whileShown([this](const ShownMessage &) {
+        QProcess other;
+        other.start(QStringLiteral(RDESK_DESK_PEER), {folder.path(), QStringLiteral("77"), QStringLiteral("101")});
+        EXPECT_TRUE(WaitForPeerEnd(other));
+        EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    });
+    messages.answer(mrYes, QStringLiteral("bereits ein Chip eingelesen"));
+    read(card2);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(card(12, QStringLiteral("SICnt")).toInt(), 2);
+    EXPECT_EQ(team(1, QStringLiteral("NcKen2")).toInt(), 0);
+    EXPECT_EQ(team(1, QStringLiteral("Ziel1")).toInt(), LegOneFinish);
+    EXPECT_EQ(team(1, QStringLiteral("Start2")).toInt(), LegOneFinish);
+    EXPECT_EQ(team(1, QStringLiteral("Ziel2")).toInt(), CardFinish + HalfDay);
+    EXPECT_EQ(team(1, QStringLiteral("Start3")).toInt(), CardFinish + HalfDay);
+}
+
 } // namespace
 } // namespace rdesk::test
