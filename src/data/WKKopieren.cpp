@@ -2,6 +2,7 @@
 
 #include "data/EventUi.h"
 #include "data/PmDBComp.h"
+#include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "data/TableChecks.h"
 #include "data/WKCfg.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlQuery>
 
 #include <cstdio>
 #include <stdexcept>
@@ -71,13 +73,37 @@ void keepTargetIdentity(IniFile &copied, const QString &own)
 const QStringList kClubAddressRefs{QStringLiteral("AdressIdNr"), QStringLiteral("AdressIdNr2"),
                                    QStringLiteral("AdressIdNr3")};
 
+// A row of a table of the target that a team of the target names: every
+// stored value, and whether the source has a row of its number.
+struct NamedRow
+{
+    int nr = 0;
+    QList<std::pair<QString, QVariant>> values;
+    bool inSource = false;
+
+    QVariant value(const QString &field) const
+    {
+        for (const auto &[name, v] : values)
+            if (name.compare(field, Qt::CaseInsensitive) == 0)
+                return v;
+        return {};
+    }
+    // The row as the event import's protocol names it: its number and the
+    // two names.
+    QString text(const QString &first, const QString &second) const
+    {
+        return QString::number(nr) + u' '
+               + (value(first).toString().trimmed() + u' ' + value(second).toString().trimmed()).trimmed();
+    }
+};
+
 // The copy steps on the work folder `work` (a copy of the target event).
 class CopyRun
 {
 public:
     CopyRun(const QString &source, const QString &work, const TWKKopierenOptions &o,
-            IProgressBox *box, const std::function<void(const char *)> &hook)
-        : m_source(source), m_work(work), m_o(o), m_box(box), m_hook(hook)
+            IProgressBox *box, const std::function<void(const char *)> &hook, QList<TCopyNote> &notes)
+        : m_source(source), m_work(work), m_o(o), m_box(box), m_hook(hook), m_notes(notes)
     {
     }
 
@@ -89,10 +115,12 @@ public:
             copyClubs();
         if (m_o.kat) {
             enter("categories", "Kopiere Kategorien");
+            const QList<NamedRow> named = namedRows(QStringLiteral("Kat"), QStringLiteral("KatNr"));
             copyTable(QStringLiteral("Kat"), m_source, m_work);
             step();
             if (!(m_o.katAlles && m_o.bahnen))
                 clearCategoryData();
+            keepCategories(named);
         }
         if (m_o.bahnen) {
             enter("courses", "Kopiere Bahnen");
@@ -185,13 +213,130 @@ private:
             t.Post();
     }
 
+    void note(const QString &text, const char *message)
+    {
+        m_notes.append({text, QString::fromLatin1(message)});
+    }
+
+    // The rows of `table` of the target that a team of the target names by
+    // its field `key`: what a copy of the table alone must not take away.
+    // None when the teams are copied as well (they name the source's rows).
+    QList<NamedRow> namedRows(const QString &table, const QString &key)
+    {
+        QList<NamedRow> rows;
+        if (m_o.teiln)
+            return rows;
+        db::Table target;
+        openOn(target, m_work, table);
+        QSet<int> named;
+        for (QSqlQuery q = target.GetDatabase()->run(
+                 QStringLiteral("SELECT DISTINCT %1 FROM Teiln WHERE %1 IS NOT NULL").arg(key), {},
+                 QStringLiteral("Teiln"));
+             q.next();)
+            named.insert(q.value(0).toInt());
+        if (named.isEmpty())
+            return rows;
+        QSet<int> inSource;
+        {
+            db::Table source;
+            openOn(source, m_source, table);
+            for (source.First(); !source.Eof(); source.Next())
+                inSource.insert(fld(source, key).AsInteger());
+        }
+        for (target.First(); !target.Eof(); target.Next()) {
+            const int nr = fld(target, key).AsInteger();
+            if (!named.contains(nr))
+                continue;
+            NamedRow row;
+            row.nr = nr;
+            row.inSource = inSource.contains(nr);
+            for (int i = 0; i < target.FieldCount(); ++i)
+                row.values.append({target.Fields(i).FieldName(), target.Fields(i).Value()});
+            rows.append(row);
+        }
+        return rows;
+    }
+
+    // Appends `row` to `t` as it was (the fields the copied table has).
+    static void putBack(db::Table &t, const NamedRow &row)
+    {
+        t.Append();
+        for (const auto &[name, value] : row.values)
+            if (db::Field *f = t.FindField(name))
+                f->SetValue(value);
+        t.Post();
+    }
+
+    // The categories the teams of the target name, after the copy of the
+    // table: one the source lacks comes back as it was (without its courses
+    // when the courses are copied: those it named are gone); one the source
+    // has keeps its legs.
+    void keepCategories(const QList<NamedRow> &named)
+    {
+        if (named.isEmpty())
+            return;
+        db::Table kat;
+        openOn(kat, m_work, QStringLiteral("Kat"));
+        const QString legsField = QStringLiteral("AnzL");
+        for (const NamedRow &row : named) {
+            const QString text = row.text(QStringLiteral("KatKurz"), QStringLiteral("KatLang"));
+            if (!row.inSource) {
+                putBack(kat, row);
+                note(text, "Kategorie wird noch von einer Staffel genannt: nicht geloescht");
+                if (m_o.bahnen)
+                    dropCourses(kat, text);
+                continue;
+            }
+            const QVariant legs = row.value(legsField);
+            db::Field *copied = kat.FindField(legsField);
+            if (legs.isNull() || !copied || !kat.Locate(QStringLiteral("KatNr"), row.nr)
+                || (!copied->IsNull() && copied->AsInteger() == legs.toInt()))
+                continue;
+            // the message and the value as the event import names them
+            note(QString::number(row.nr) + u' ' + Translate(QStringLiteral("Rly_NoLegs")) + QStringLiteral(": ")
+                     + copied->AsString(),
+                 "Anzahl Strecken nicht uebernommen: die Kategorie hat schon Staffeln");
+            kat.Edit();
+            copied->SetValue(legs);
+            kat.Post();
+        }
+    }
+
+    // The category `kat` stands on names no course any more.
+    void dropCourses(db::Table &kat, const QString &text)
+    {
+        bool had = false;
+        kat.Edit();
+        for (int i = 1; i <= 10; ++i) {
+            if (db::Field *f = kat.FindField(QStringLiteral("BahnNr%1").arg(i))) {
+                had = had || (!f->IsNull() && f->AsInteger() > 0);
+                f->SetAsInteger(-1);
+            }
+        }
+        kat.Post();
+        if (had)
+            note(text, "Bahnen nicht behalten: die Bahnen wurden ersetzt");
+    }
+
     void copyClubs()
     {
         enter("clubs", "Kopiere Vereine");
         openAddresses();
-        // the addresses of the old clubs go, unless a runner uses them
+        // the clubs the teams name that the source lacks stay with their
+        // addresses
+        QList<NamedRow> kept = namedRows(QStringLiteral("Club"), QStringLiteral("ClubNr"));
+        kept.removeIf([](const NamedRow &row) { return row.inSource; });
+        // the addresses of the old clubs go, unless a runner or a club that
+        // stays uses them
         {
             QSet<int> runnerAddresses;
+            for (const NamedRow &row : std::as_const(kept)) {
+                for (const QString &ref : kClubAddressRefs) {
+                    const QVariant id = row.value(ref);
+                    if (!id.isNull() && id.toInt() > 0)
+                        runnerAddresses.insert(id.toInt());
+                }
+            }
             db::Table runners;
             openOn(runners, m_work, QStringLiteral("TeilnSt"));
             for (runners.First(); !runners.Eof(); runners.Next()) {
@@ -217,6 +362,11 @@ private:
         openOn(club, m_work, QStringLiteral("Club"));
         for (club.First(); !club.Eof(); club.Next())
             relinkAddresses(club, kClubAddressRefs);
+        for (const NamedRow &row : std::as_const(kept)) {
+            putBack(club, row);
+            note(row.text(QStringLiteral("Abk"), QStringLiteral("Ort")),
+                 "Verein wird noch von einer Staffel genannt: nicht geloescht");
+        }
         step();
     }
 
@@ -310,6 +460,7 @@ private:
     const TWKKopierenOptions &m_o;
     IProgressBox *m_box;
     const std::function<void(const char *)> &m_hook;
+    QList<TCopyNote> &m_notes;
     db::Table m_sourceAdress;
     db::Table m_targetAdress;
 };
@@ -336,8 +487,9 @@ int CopyStepCount(const TWKKopierenOptions &o, int sourceFiles)
 
 TCopyResult CopyEvent(TRlyWKDaten &daten, const QString &sourceFolder, int target,
                       const TWKKopierenOptions &options, IProgressBox *box,
-                      const std::function<void(const char *)> &stepHook, QString *why)
+                      const std::function<void(const char *)> &stepHook, QString *why, QList<TCopyNote> *notes)
 {
+    QList<TCopyNote> kept;
     const QString source = paths::withoutSlash(sourceFolder);
     {
         // nobody works on the source: its tables are read as a whole
@@ -361,7 +513,7 @@ TCopyResult CopyEvent(TRlyWKDaten &daten, const QString &sourceFolder, int targe
             });
         } else {
             result = ReplaceEventFiles(daten, target, targetFolder, nullptr, [&](const QString &work) {
-                CopyRun(source, work, options, box, stepHook).run();
+                CopyRun(source, work, options, box, stepHook, kept).run();
             });
         }
     } catch (const db::EDBEngineError &e) {
@@ -376,6 +528,8 @@ TCopyResult CopyEvent(TRlyWKDaten &daten, const QString &sourceFolder, int targe
     }
     switch (result) {
     case TReplaceResult::Replaced:
+        if (notes)
+            *notes = kept;
         return TCopyResult::Copied;
     case TReplaceResult::InUse:
         return TCopyResult::InUse;

@@ -12,7 +12,17 @@
 // address records of the target (new numbers, the references set to them);
 // a reference whose address the source does not have becomes -1. Addresses
 // of the target that its runners use stay untouched.
+//
+// Categories or clubs copied without the teams: the teams of the target stay,
+// and so does what they name, by the rule of the event import
+// (KatRenewal.h, ClubRenewal.h). A category or club of the target that a
+// team names and the source does not have stays as it was (with its
+// addresses); a category the source has as well takes the source's values
+// but keeps its legs while teams name it (their runner rows follow the legs).
+// Each such row is a note of the run. Without teams in the target the table
+// is the source's, as ever.
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -43,6 +53,16 @@ int CopyStepCount(const TWKKopierenOptions &options, int sourceFiles);
 
 enum class TCopyResult { Copied, InUse, Failed };
 
+// What a copy kept of the target against the source: the row (as the event
+// import's protocol names it, e.g. "12 H21 Herren" or "3 Strecken: 2") and
+// the untranslated message, e.g. "Kategorie wird noch von einer Staffel
+// genannt: nicht geloescht".
+struct TCopyNote
+{
+    QString text;
+    QString message;
+};
+
 // Copies from the event folder `sourceFolder` into event `target` (its
 // folder in the data folder). InUse: either event has tables open here or
 // on another computer; Failed: a step failed. In both cases the target is as
@@ -50,9 +70,11 @@ enum class TCopyResult { Copied, InUse, Failed };
 // when one is known (a database error's message, e.g. "Startnummer schon
 // vorhanden" for teams that share start numbers). `stepHook` (tests) runs
 // before each named step ("settings", "clubs", "categories", "courses",
-// "teams") and may throw to make it fail.
+// "teams") and may throw to make it fail. After Copied `notes` holds what
+// the copy kept of the target (see above), in the order of the steps.
 TCopyResult CopyEvent(TRlyWKDaten &daten, const QString &sourceFolder, int target,
                       const TWKKopierenOptions &options, IProgressBox *box,
-                      const std::function<void(const char *step)> &stepHook = {}, QString *why = nullptr);
+                      const std::function<void(const char *step)> &stepHook = {}, QString *why = nullptr,
+                      QList<TCopyNote> *notes = nullptr);
 
 } // namespace rdesk

@@ -23,6 +23,35 @@ namespace {
 
 const QString kIncomplete = QStringLiteral("Wettkampfdaten sind nicht vollstaendig");
 
+// Rows of one message the box names; the others are counted (four messages
+// with their rows keep the box inside the smallest screen).
+constexpr int kNamedNotes = 6;
+
+// What a copy kept of the open event, for the box after it: each message
+// with its rows below it (names of the event as they are).
+QString keptText(const QList<TCopyNote> &notes)
+{
+    QStringList messages;
+    for (const TCopyNote &n : notes)
+        if (!messages.contains(n.message))
+            messages << n.message;
+    QString text = Translate(QStringLiteral("Die Daten wurden kopiert. Was die Staffeln dieses Wettkampfes brauchen, bleibt:"));
+    for (const QString &message : std::as_const(messages)) {
+        text += QStringLiteral("\\n\\n") + Translate(message);
+        int rows = 0;
+        for (const TCopyNote &n : notes) {
+            if (n.message != message)
+                continue;
+            if (++rows <= kNamedNotes)
+                text += QStringLiteral("\\n    ") + MessageArg(n.text);
+        }
+        if (rows > kNamedNotes)
+            text += QStringLiteral("\\n    ") + Translate(QStringLiteral("weitere Zeilen:")) + u' '
+                    + QString::number(rows - kNamedNotes);
+    }
+    return text;
+}
+
 } // namespace
 
 TRlyWKKopierenForm::TRlyWKKopierenForm(QWidget *owner)
@@ -172,11 +201,12 @@ void TRlyWKKopierenForm::OkClicked()
     const QString source = paths::withoutSlash(UrWKDaten->DataFolderPath(std::uint16_t(SourceNumber())));
     TCopyResult result;
     QString why;
+    QList<TCopyNote> kept;
     {
         auto box = UrWKDaten->EventUi().CreateProgressBox(windowTitle(), QString());
         box->SetRange(1, CopyStepCount(o, CountFiles(source)));
         box->Show();
-        result = CopyEvent(*RlyWKDaten, source, UrWKCfg->WKNr, o, box.get(), {}, &why);
+        result = CopyEvent(*RlyWKDaten, source, UrWKCfg->WKNr, o, box.get(), {}, &why, &kept);
     }
     if (result == TCopyResult::InUse) {
         ShowError(ExclusiveAccessText(source));
@@ -189,6 +219,9 @@ void TRlyWKKopierenForm::OkClicked()
                                                     + Translate(why));
         return;
     }
+    // categories and clubs the teams of the open event still name
+    if (!kept.isEmpty())
+        ShowInfo(windowTitle(), keptText(kept));
     AfterCopy();
 }
 

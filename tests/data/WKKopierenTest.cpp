@@ -229,6 +229,49 @@ TEST_F(WKKopieren, CategoriesAndTeamsFollowTheirOptions)
     }
 }
 
+// Categories copied without the teams into a target whose team names a
+// category the source lacks: the category stays as it was and is named, but
+// loses the courses it named when the courses are copied (they are the
+// source's now); copied with the teams, the target's category goes with them.
+TEST_F(WKKopieren, ACategoryTheTeamsNameStaysWithoutTheCoursesThatGo)
+{
+    const char *kept = "Kategorie wird noch von einer Staffel genannt: nicht geloescht";
+    const char *noCourses = "Bahnen nicht behalten: die Bahnen wurden ersetzt";
+    const struct
+    {
+        const char *what;
+        bool bahnen, teiln;
+        QStringList kat; // KatNr|BahnNr1
+        QList<std::pair<const char *, const char *>> notes;
+    } cases[] = {
+        {"without courses", false, false, {"1|-1", "9|3"}, {{"9 D45 Damen 45", kept}}},
+        {"with courses", true, false, {"1|5", "9|-1"}, {{"9 D45 Damen 45", kept}, {"9 D45 Damen 45", noCourses}}},
+        {"with the teams", true, true, {"1|5"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        makeTarget();
+        addRow(eventFolder(kTarget), QStringLiteral("Kat"),
+               {{"KatNr", 9}, {"KatKurz", "D45"}, {"KatLang", "Damen 45"}, {"AnzL", 1}, {"BahnNr1", 3}});
+        addRow(eventFolder(kTarget), QStringLiteral("Teiln"), {{"IdNr", 6}, {"StartNr", 6}, {"KatNr", 9}});
+        TWKKopierenOptions o = parts();
+        o.kat = true;
+        o.bahnen = c.bahnen;
+        o.teiln = c.teiln;
+        o.club = c.teiln;
+        QList<TCopyNote> notes;
+        ASSERT_EQ(CopyEvent(*daten, eventFolder(kSource), kTarget, o, nullptr, {}, nullptr, &notes), TCopyResult::Copied);
+        EXPECT_EQ(rows(kTarget, QStringLiteral("Kat"), {QStringLiteral("KatNr"), QStringLiteral("BahnNr1")}), c.kat);
+        QList<std::pair<QString, QString>> got;
+        for (const TCopyNote &n : notes)
+            got.append({n.text, n.message});
+        QList<std::pair<QString, QString>> expected;
+        for (const auto &[text, message] : c.notes)
+            expected.append({QString::fromLatin1(text), QString::fromLatin1(message)});
+        EXPECT_EQ(got, expected);
+    }
+}
+
 // A copy that fails on a database error tells the window why (the window
 // shows it with "Abgebrochen mit Fehler"); the target stays as it was.
 TEST_F(WKKopieren, AFailedCopyTellsItsCause)

@@ -1,0 +1,250 @@
+// Categories and clubs taken from last year's event through "Kopieren" of the
+// event menu of the real main window, into an event whose teams were entered
+// first (a realistic number of them). A category or club that a team names
+// and last year's event lacks stays as it was, a category last year's event
+// has with fewer legs keeps the legs of its teams, and the box after the copy
+// names each of them; no team is left on a category or club that is gone, nor
+// with more runner rows than its category has legs. Without teams the table is
+// last year's, as ever.
+
+#include "OrganiserProgram.h"
+
+#include "frame/RlyWKKopieren.h"
+#include "platform/db/Database.h"
+
+#include <QRegularExpression>
+
+namespace rdesk::test {
+namespace {
+
+constexpr int kLastYear = 2;
+// teams besides the two the cases look at
+constexpr int kMoreTeams = 2000;
+
+QString LastYearsFolder()
+{
+    return paths::withoutSlash(UrWKDaten->DataFolderPath(std::uint16_t(kLastYear)));
+}
+
+// Appends a row to table `name` of the event folder `folder`, made with the
+// defaults the categories and clubs windows give a new row.
+void AddDefaultRow(const QString &folder, const char *name, const QList<std::pair<const char *, QVariant>> &values)
+{
+    db::Table t;
+    t.SetDatabaseName(folder);
+    t.SetTableName(QLatin1String(name));
+    t.Open();
+    t.Append();
+    if (qstrcmp(name, "Kat") == 0)
+        RlyWKDaten->SetKatDefaults(t);
+    else
+        RlyWKDaten->SetClubDefaults(t);
+    for (const auto &[field, value] : values)
+        t.FieldByName(QLatin1String(field)).SetValue(value);
+    t.Post();
+}
+
+// Last year's event: H21 with two legs (this year three), D21, and the clubs
+// Bern (with another spelling) and Thun.
+void MakeLastYear()
+{
+    TRlyWKCfg cfg;
+    cfg.WKNr = kLastYear;
+    cfg.Name = QStringLiteral("Stadtstaffel 2024");
+    ASSERT_EQ(UrWKDaten->CreateEventFolder(cfg), 0);
+    const QString folder = LastYearsFolder();
+    AddDefaultRow(folder, "Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren Elite"}, {"AnzL", 2}});
+    AddDefaultRow(folder, "Kat", {{"KatNr", 2}, {"KatKurz", "D21"}, {"KatLang", "Damen Elite"}, {"AnzL", 3}});
+    AddDefaultRow(folder, "Club", {{"ClubNr", 1}, {"Ort", QStringLiteral("Bern-Bümpliz")}, {"Abk", "OLB"}});
+    AddDefaultRow(folder, "Club", {{"ClubNr", 2}, {"Ort", QStringLiteral("Thun")}, {"Abk", "OLT"}});
+}
+
+// This year's event: H21 (three legs), H45, D45 (with a course) and the
+// clubs Bern and Biel (with an address); with `teams`, "Bern H" in H21 and
+// "Biel D" in D45 and a large field of other teams in both, each with a
+// runner row per leg.
+void MakeThisYear(EmptyProgram &program, bool teams)
+{
+    NewEvent(program);
+    const QString folder = paths::withoutSlash(UrWKDaten->DataFolderPath(UrWKCfg->WKNr));
+    AddDefaultRow(folder, "Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren"}, {"AnzL", 3}});
+    AddDefaultRow(folder, "Kat", {{"KatNr", 5}, {"KatKurz", "H45"}, {"KatLang", "Herren 45"}, {"AnzL", 2}});
+    AddDefaultRow(folder, "Kat",
+                  {{"KatNr", 9}, {"KatKurz", "D45"}, {"KatLang", "Damen 45"}, {"AnzL", 2}, {"Startgeld", 30.0}, {"BahnNr1", 4}});
+    AddRow("Adress", {{"Name", QStringLiteral("Kassier Biel")}, {"Ort", QStringLiteral("Biel")}});
+    const int address = Rows("Adress", {"IdNr"}).value(0).toInt();
+    AddDefaultRow(folder, "Club", {{"ClubNr", 1}, {"Ort", QStringLiteral("Bern")}, {"Abk", "OLB"}});
+    AddDefaultRow(folder, "Club", {{"ClubNr", 7}, {"Ort", QStringLiteral("Biel")}, {"Abk", "OLV"}, {"AdressIdNr", address}});
+    if (!teams)
+        return;
+    db::Table teiln;
+    UrWKDaten->AttachTable(teiln);
+    teiln.SetTableName(QStringLiteral("Teiln"));
+    teiln.Open();
+    db::Database &event = *teiln.GetDatabase();
+    db::Transaction tx(event);
+    event.run(QStringLiteral("INSERT INTO Teiln (IdNr, StartNr, StBez, KatNr, ClubNr) VALUES "
+                             "(1, 1, 'Bern H', 1, 1), (2, 2, 'Biel D', 9, 7)"));
+    event.run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                             "INSERT INTO Teiln (IdNr, StartNr, StBez, KatNr, ClubNr) "
+                             "SELECT i, i, 'Staffel ' || i, CASE i % 2 WHEN 0 THEN 1 ELSE 9 END, "
+                             "CASE i % 3 WHEN 0 THEN 1 ELSE 7 END FROM n"),
+              {kMoreTeams + 2});
+    event.run(QStringLiteral("WITH RECURSIVE leg(l) AS (SELECT 1 UNION ALL SELECT l + 1 FROM leg WHERE l < 10) "
+                             "INSERT INTO TeilnSt (IdNr, StIdNr, LNr, Name) "
+                             "SELECT t.IdNr * 10 + leg.l, t.IdNr, leg.l, 'Laeufer ' || t.IdNr || '/' || leg.l "
+                             "FROM Teiln t JOIN Kat k ON k.KatNr = t.KatNr JOIN leg ON leg.l <= k.AnzL"));
+    tx.commit();
+}
+
+// The number of teams of the open event that `sql` counts.
+int CountTeams(const char *sql)
+{
+    db::Table teiln;
+    UrWKDaten->AttachTable(teiln);
+    teiln.SetTableName(QStringLiteral("Teiln"));
+    teiln.Open();
+    return teiln.GetDatabase()->scalar(QLatin1String(sql)).toInt();
+}
+
+const QString kKeptHeading =
+    QStringLiteral("Die Daten wurden kopiert. Was die Staffeln dieses Wettkampfes brauchen, bleibt:");
+
+// "Kopieren" of the event menu: last year's event, the parts `parts` (check
+// boxes), "Starten1" with the overwrite question answered (and, with
+// `keptBox`, the box of what stayed), then "Schliessen".
+void CopyThroughTheDialog(EmptyProgram &program, std::initializer_list<const char *> parts, bool keptBox)
+{
+    bool ran = false;
+    whenModal<TRlyWKKopierenForm>([&](TRlyWKKopierenForm &form) {
+        ran = true;
+        form.fld_WKQuelle()->setCurrentIndex(form.fld_WKQuelle()->findText(QStringLiteral("Stadtstaffel 2024"),
+                                                                           Qt::MatchContains));
+        form.CheckBox("cb_Alles")->click();
+        for (const char *part : parts)
+            form.CheckBox(part)->click();
+        program.messages.answer(mrYes, Translate(QStringLiteral("Der aktuelle Wettkampf wird mit den gewaehlten Daten ueberschrieben.")));
+        if (keptBox)
+            program.messages.answer(mrOk, Translate(kKeptHeading));
+        form.findChild<QPushButton *>(QStringLiteral("btn_OK"))->click();
+        form.findChild<QPushButton *>(QStringLiteral("btn_Abbruch"))->click();
+    });
+    program.item("miWKKopieren")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(ran);
+}
+
+const char *const kCategoryKept = "Kategorie wird noch von einer Staffel genannt: nicht geloescht";
+const char *const kClubKept = "Verein wird noch von einer Staffel genannt: nicht geloescht";
+const char *const kLegsKept = "Anzahl Strecken nicht uebernommen: die Kategorie hat schon Staffeln";
+
+} // namespace
+
+TEST(EventCopy, CategoriesAndClubsThatTheTeamsNameStayAndAreNamed)
+{
+    const struct
+    {
+        const char *what;
+        std::initializer_list<const char *> parts;
+        bool teams;
+        QStringList categories; // number, short name, legs, fee, course of leg 1
+        QStringList clubs;      // number, place, address
+        QList<std::pair<QString, const char *>> named; // the box's rows
+    } cases[] = {
+        {"categories", {"cb_Kat"}, true,
+         {"1|H21|3|0|-1", "2|D21|3|0|-1", "9|D45|2|30|4"},
+         {"1|Bern|", "7|Biel|Kassier Biel"},
+         {{QStringLiteral("9 D45 Damen 45"), kCategoryKept}, {QStringLiteral("1 Strecken: 2"), kLegsKept}}},
+        {"clubs", {"cb_Club"}, true,
+         {"1|H21|3|0|-1", "5|H45|2|0|-1", "9|D45|2|30|4"},
+         {"1|Bern-Bümpliz|", "2|Thun|", "7|Biel|Kassier Biel"},
+         {{QStringLiteral("7 OLV Biel"), kClubKept}}},
+        {"categories and clubs", {"cb_Kat", "cb_Club"}, true,
+         {"1|H21|3|0|-1", "2|D21|3|0|-1", "9|D45|2|30|4"},
+         {"1|Bern-Bümpliz|", "2|Thun|", "7|Biel|Kassier Biel"},
+         {{QStringLiteral("9 D45 Damen 45"), kCategoryKept},
+          {QStringLiteral("1 Strecken: 2"), kLegsKept},
+          {QStringLiteral("7 OLV Biel"), kClubKept}}},
+        {"categories and clubs without teams", {"cb_Kat", "cb_Club"}, false,
+         {"1|H21|2|0|-1", "2|D21|3|0|-1"},
+         {"1|Bern-Bümpliz|", "2|Thun|"},
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedLocale locale("de_DE");
+        EmptyProgram program;
+        MakeLastYear();
+        MakeThisYear(program, c.teams);
+        const QStringList teamsBefore = Rows("Teiln", {"IdNr", "KatNr", "ClubNr"});
+        const int runnersBefore = int(Rows("TeilnSt", {"IdNr"}).size());
+        CopyThroughTheDialog(program, c.parts, !c.named.isEmpty());
+        EXPECT_EQ(program.messages.pendingAnswers(), 0);
+
+        QStringList categories;
+        for (const QString &row : Rows("Kat", {"KatNr", "KatKurz", "AnzL", "Startgeld", "BahnNr1"}))
+            categories << row.section(u'|', 0, 2) + u'|' + QString::number(row.section(u'|', 3, 3).toDouble()) + u'|'
+                              + row.section(u'|', 4);
+        EXPECT_EQ(categories, c.categories);
+        QStringList clubs;
+        for (const QString &row : Rows("Club", {"ClubNr", "Ort", "AdressIdNr"})) {
+            if (row.startsWith(QLatin1String("0|")))
+                continue; // the vacant club
+            // the name of the club's address
+            const QStringList address =
+                Rows("Adress", {"IdNr", "Name"}).filter(QRegularExpression(QStringLiteral("^%1\\|").arg(row.section(u'|', 2))));
+            clubs << row.section(u'|', 0, 1) + u'|' + (address.size() == 1 ? address.first().section(u'|', 1) : QString());
+        }
+        EXPECT_EQ(clubs, c.clubs);
+
+        // the teams are as they were, none on a category or club that is gone,
+        // none with more runner rows than its category has legs
+        EXPECT_EQ(Rows("Teiln", {"IdNr", "KatNr", "ClubNr"}), teamsBefore);
+        EXPECT_EQ(int(Rows("TeilnSt", {"IdNr"}).size()), runnersBefore);
+        EXPECT_EQ(CountTeams("SELECT COUNT(*) FROM Teiln WHERE KatNr NOT IN (SELECT KatNr FROM Kat)"), 0);
+        EXPECT_EQ(CountTeams("SELECT COUNT(*) FROM Teiln WHERE ClubNr NOT IN (SELECT ClubNr FROM Club)"), 0);
+        EXPECT_EQ(CountTeams("SELECT COUNT(*) FROM Teiln t JOIN Kat k ON k.KatNr = t.KatNr "
+                             "WHERE (SELECT COUNT(*) FROM TeilnSt s WHERE s.StIdNr = t.IdNr) > k.AnzL"),
+                  0);
+
+        // the box names what stayed, and nothing else
+        const QString heading = Translate(kKeptHeading);
+        QString box;
+        for (const ShownMessage &m : program.messages.shown())
+            if (m.text.contains(heading))
+                box = m.text;
+        EXPECT_EQ(box.isEmpty(), c.named.isEmpty()) << box.toStdString();
+        QStringList named; // each row with the message above it
+        QString message;
+        for (const QString &line : box.split(QStringLiteral("\r\n")).mid(1)) {
+            if (line.startsWith(QLatin1String("    ")))
+                named << line.trimmed() + QStringLiteral(" / ") + message;
+            else if (!line.isEmpty())
+                message = line;
+        }
+        QStringList expected;
+        for (const auto &[text, said] : c.named)
+            expected << text + QStringLiteral(" / ") + Translate(QLatin1String(said));
+        named.sort();
+        expected.sort();
+        EXPECT_EQ(named, expected) << box.toStdString();
+
+        // "Biel D" shows its category and club in the team window
+        if (c.teams) {
+            TChildForm *teams = program.open("miMldTeilnehmer");
+            ASSERT_NE(teams, nullptr);
+            auto *grid = teams->findChild<TPmDBGrid *>(QStringLiteral("ChildDBGrid"));
+            ASSERT_NE(grid, nullptr);
+            const QModelIndex kat = CellOf(grid, QStringLiteral("StBez"), QStringLiteral("Biel D"), QStringLiteral("KatNr"));
+            ASSERT_TRUE(kat.isValid());
+            EXPECT_EQ(kat.data().toString().trimmed(), QStringLiteral("D45"));
+            const QModelIndex club = CellOf(grid, QStringLiteral("StBez"), QStringLiteral("Biel D"), QStringLiteral("ClubNr"));
+            ASSERT_TRUE(club.isValid());
+            EXPECT_EQ(club.data().toString().trimmed(), QStringLiteral("OLV Biel"));
+            teams->close();
+            QApplication::processEvents();
+        }
+    }
+}
+
+} // namespace rdesk::test
