@@ -6,7 +6,6 @@
 #include "platform/db/EngineLock.h"
 #include "platform/db/FileCopy.h"
 #include "platform/db/FileFormat.h"
-#include "platform/db/Salvage.h"
 #include "platform/db/WriteGate.h"
 
 #include <QCryptographicHash>
@@ -1206,6 +1205,24 @@ std::optional<CutOffWrite> CutOffFor(const QString &folder, const QByteArray &by
     cut.whole = o.value(QStringLiteral("whole")).toBool();
     cut.fileChanged = false;
     return cut;
+}
+
+QString SetAsideName(const QString &folder)
+{
+    const QString file = Database::filePathFor(folder);
+    QString aside = file + SetAsideEnding;
+    const auto taken = [](const QString &name) {
+        if (QFileInfo::exists(name))
+            return true;
+        for (const QString &companion : FileCompanions) {
+            if (QFileInfo::exists(name + companion))
+                return true;
+        }
+        return false;
+    };
+    for (int i = 2; taken(aside); ++i)
+        aside = file + SetAsideEnding + QString::number(i);
+    return aside;
 }
 
 QStringList TakeFilesKept(const QString &folder)

@@ -125,9 +125,22 @@ struct CutOffWrite
 // taken for one without a cut-off write. A journal the engine plays whole
 // over a file that may also be a copy put back (journal::Reading::keepFile)
 // is left to it, once the file as found has been kept under the name the
-// repair gives a file it sets aside (SetAsideName of Salvage.h) and noted
+// repair gives a file it sets aside (SetAsideName) and noted
 // beside it (TakeFilesKept); so also in the engine's look (InstallJournalGuard).
 std::optional<CutOffWrite> SetAsideUnsoundJournal(const QString &folder, bool *found = nullptr);
+
+// The files that belong to a database file: its rollback journal, its
+// write-ahead log and the log's index. They go where the file goes.
+inline const QString FileCompanions[] = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+// The ending of the name under which a database file is set aside.
+inline const QString SetAsideEnding = QStringLiteral(".damaged");
+
+// The name under which the database file of `folder` is set aside (a damaged
+// file by the repair, a file kept as found before a journal was played over
+// it): "rdesk.db.damaged", or "rdesk.db.damaged2", "...3" when that exists
+// (or a file that belongs to it); an earlier set-aside file is never
+// replaced.
+QString SetAsideName(const QString &folder);
 
 // The files of `folder` kept as found before a journal was played over them
 // (SetAsideUnsoundJournal) that no opening has named yet, by their paths; the
