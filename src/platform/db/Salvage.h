@@ -127,8 +127,8 @@ using RebuildComplete = std::function<void(Database &)>;
 // damaged file still holds what was read (a program outside this program's
 // locks may have written it: then it is read again, at most three times, the
 // last time under the engine's write lock from before the reading) is the
-// damaged file set aside under SetAsideName (Journal.h; with its journal, log and the
-// log's index) and the new file renamed into its place, under the engine's
+// damaged file set aside under SetAsideName (Journal.h; with its journal,
+// log and the log's index) and the new file renamed into its place, under the engine's
 // write lock on the damaged file from the last comparison on (other programs
 // of the engine wait meanwhile; one that kept the file open is refused its
 // next write, since the file has moved);
