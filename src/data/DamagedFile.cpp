@@ -611,10 +611,30 @@ bool DatabaseFileDamaged(const QString &folder, const QStringList &tables)
     }
 }
 
-CutOff LookForCutOffWrite(const QString &folder)
+namespace {
+
+// The files kept as found before a journal was played over them (here or by
+// the look of any desk's engine since the last opening), named in a box.
+void nameFilesKept(const QString &folder, DamagedFileKind kind)
+{
+    const QStringList kept = db::TakeFilesKept(folder);
+    if (kept.isEmpty())
+        return;
+    QString text = Translate(QStringLiteral("Ein abgebrochener Schreibvorgang wurde mit seinem Journal zurueckgenommen. "
+                                            "Die Datei, wie sie vorher war, kann auch eine zurueckgelegte Kopie gewesen "
+                                            "sein, die einen Schreibvorgang neuer ist; sie wird aufbewahrt:"));
+    for (const QString &path : kept)
+        text += kBreak + MessageArg(QDir::toNativeSeparators(path));
+    ShowInfo(caption(kind), text);
+}
+
+} // namespace
+
+CutOff LookForCutOffWrite(const QString &folder, DamagedFileKind kind)
 {
     try {
         const std::optional<db::CutOffWrite> cut = db::SetAsideUnsoundJournal(folder);
+        nameFilesKept(folder, kind);
         if (!cut)
             return CutOff::None;
         QString text;

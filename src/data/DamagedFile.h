@@ -142,8 +142,10 @@ enum class CutOff {
 // dropped (db::SetAsideUnsoundJournal), and a box says so: the file counts as
 // damaged until it is repaired (RebuildDamagedFile plays back what the
 // journal holds). A journal the engine plays whole over the file it was
-// written for is left to it.
-CutOff LookForCutOffWrite(const QString &folder);
+// written for is left to it; where the file may also have been a copy put
+// back one commit newer, the file as found is kept first, and a box names it
+// (so also for a file kept by any desk's look since the last opening).
+CutOff LookForCutOffWrite(const QString &folder, DamagedFileKind kind);
 
 enum class RepairSettled {
     Yes,    // nothing is left of an interrupted repair: the file may be opened

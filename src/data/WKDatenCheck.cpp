@@ -92,7 +92,7 @@ bool TUrWKDaten::MendDamagedArchive(std::unique_ptr<TFileReading> &reading)
         return false;
     // a journal that the engine would drop or play wrongly is set aside
     // before the first connection: the file is damaged then
-    const CutOff cutOff = LookForCutOffWrite(folder);
+    const CutOff cutOff = LookForCutOffWrite(folder, DamagedFileKind::Archive);
     if (cutOff == CutOff::Failed)
         return false;
     try {

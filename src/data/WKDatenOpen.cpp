@@ -190,7 +190,7 @@ int TUrWKDaten::OpenEventChecks(std::uint16_t n)
     }
     // a journal that the engine would drop or play wrongly is set aside
     // before the first connection: the file is damaged then
-    const CutOff cutOff = LookForCutOffWrite(Location(EventDbName, EventFolder));
+    const CutOff cutOff = LookForCutOffWrite(Location(EventDbName, EventFolder), DamagedFileKind::Event);
     if (cutOff == CutOff::Failed)
         return CheckFailed;
 

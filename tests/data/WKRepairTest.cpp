@@ -2026,12 +2026,16 @@ QByteArray WithByteFlipped(QByteArray bytes, qsizetype at, char mask)
 void RemoveFilesAside(const QString &folder)
 {
     for (const QString &aside :
-         QDir(folder).entryList({QStringLiteral("rdesk.db.damaged*"), QStringLiteral("rdesk.db.cutoff*")}, QDir::Files))
+         QDir(folder).entryList({QStringLiteral("rdesk.db.damaged*"), QStringLiteral("rdesk.db.cutoff*"),
+                                 QStringLiteral("rdesk.db.kept*")},
+                                QDir::Files))
         QFile::remove(folder + u'/' + aside);
 }
 
 const QString kCutOff = QStringLiteral("abgebrochen");
 const QString kCutOffAside = QStringLiteral("rdesk.db.cutoff-journal");
+// The box that names a file kept as found before a journal was played over it.
+const QString kKeptAsFound = QStringLiteral("zurueckgelegte Kopie");
 
 // The first row in which two readings of a table differ, as text; empty
 // when they hold the same rows.
@@ -2263,12 +2267,14 @@ TEST_F(WKRepair, AFileWrittenSinceItsCutOffWriteWasSetAsideIsNamedSo)
 // 1 with the next change counter), and then a good copy of the event put
 // back that is one commit newer than the state the journal was written for:
 // another write, of 60 values of 30 teams, whose change counter is the one
-// the cut-off write gave. The engine alone plays the journal over the copy.
-// The copy does not hold the journal's pages as a commit writes them back
-// (in the order of their numbers: pages it holds as the journal has them lie
-// below pages it holds otherwise), and it is whole: the journal is never
-// played over it, it is kept and named, and the copy keeps every value.
-TEST_F(WKRepair, ACopyOneCommitNewerPutBackBesideAJournalIsNeverPlayedOver)
+// the cut-off write gave. The copy does not hold the journal's pages as a
+// commit writes them back (pages it holds as the journal has them lie below
+// pages it holds otherwise), and it is whole; but a power cut during the
+// write-back leaves such a file too, and the journal makes it whole: the two
+// cannot be told apart. The journal is played (the file holds the state it
+// was written for), and the copy is kept beside it as it was, with every
+// value, and named.
+TEST_F(WKRepair, ACopyOneCommitNewerPutBackBesideAJournalIsKeptWhenTheJournalIsPlayed)
 {
     const CutOffFiles cut = CutOffAtCommit(eventFile(), "UPDATE Teiln SET StBez = 'nie bestaetigt'");
     WriteFile(eventFile(), eventBytes);
@@ -2276,17 +2282,167 @@ TEST_F(WKRepair, ACopyOneCommitNewerPutBackBesideAJournalIsNeverPlayedOver)
     const QByteArray copy = ReadFile(eventFile());
     ASSERT_EQ(qFromBigEndian<quint32>(copy.constData() + 24), qFromBigEndian<quint32>(cut.file.constData() + 24));
     const Rows good = ReadRows(eventFolder(1), QStringLiteral("Teiln"));
-    const char *values = "SELECT IdNr, Start1 || '/' || Ziel1 || '/' || StBez FROM Teiln";
-    ASSERT_NE(RowsTheEngineReads(folder.file(QStringLiteral("engine")), copy, cut.journal, values),
-              RowsTheEngineReads(folder.file(QStringLiteral("engine")), copy, QByteArray(), values))
-        << "the engine alone plays the journal over the copy";
+    ASSERT_NE(good, original.value(QStringLiteral("Teiln")));
 
     WriteFile(eventFile(), copy);
     WriteFile(eventFile() + QStringLiteral("-journal"), cut.journal);
-    openRepairing(kCutOff);
-    EXPECT_EQ(FirstDifference(ReadRows(eventFolder(1), QStringLiteral("Teiln")), good), "");
-    EXPECT_EQ(ReadFile(eventFolder(1) + u'/' + kCutOffAside), cut.journal);
-    EXPECT_TRUE(reportShown().contains(QStringLiteral("nicht zurueckgespielt"))) << reportShown().toStdString();
+    messages.clear();
+    messages.answer(mrOk, kKeptAsFound);
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    daten->CloseEvent();
+    EXPECT_EQ(FirstDifference(ReadRows(eventFolder(1), QStringLiteral("Teiln")), original.value(QStringLiteral("Teiln"))),
+              "");
+    const QString kept = eventFolder(1) + QStringLiteral("/rdesk.db.damaged");
+    EXPECT_EQ(ReadFile(kept), copy) << "the copy is kept as it was";
+    EXPECT_TRUE(messages.shown().value(0).text.contains(QDir::toNativeSeparators(kept)))
+        << messages.shown().value(0).text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(eventFolder(1) + u'/' + kCutOffAside));
+    // the copy's values, read from the file kept
+    const QString keptFolder = folder.file(QStringLiteral("kept"));
+    QDir().mkpath(keptFolder);
+    QFile::copy(kept, keptFolder + QStringLiteral("/rdesk.db"));
+    EXPECT_EQ(FirstDifference(ReadRows(keptFolder, QStringLiteral("Teiln")), good), "");
+}
+
+namespace {
+
+bool WholeFile(const QString &folder, const QByteArray &bytes);
+
+// The pages (by number) that a commit changed: those the file as it left it
+// (`after`) holds otherwise than the file as it found it (`before`).
+QList<quint32> PagesChanged(const QByteArray &before, const QByteArray &after, int pageSize)
+{
+    QList<quint32> pages;
+    for (qsizetype at = 0; at < after.size(); at += pageSize) {
+        if (after.mid(at, pageSize) != before.mid(at, pageSize))
+            pages << quint32(at / pageSize + 1);
+    }
+    return pages;
+}
+
+// The file as a power cut leaves it while a commit writes its pages back:
+// the file as the commit found it (`before`) with the pages `written` of the
+// file as the commit left it (`after`).
+QByteArray PagesWrittenBack(const QByteArray &before, const QByteArray &after, int pageSize,
+                            const QList<quint32> &written)
+{
+    QByteArray bytes = before;
+    for (const quint32 page : written) {
+        const qsizetype at = qsizetype(page - 1) * pageSize;
+        bytes.replace(at, pageSize, after.mid(at, pageSize));
+    }
+    return bytes;
+}
+
+} // namespace
+
+// A power cut (or a crash of the system) while a commit writes its pages
+// back into the file: the disk orders its own writes, so any subset of them
+// may have reached it, page 1 (with the next change counter) among them and
+// a lower page not. The commits change rows of the event (the names and
+// notes of the teams, in no index; chip numbers and clubs, in indexes) and
+// of the archive (the rented-card flag of every runner, in no index; given
+// names and chip numbers, in indexes). The file holds page 1 with the last page the
+// commit changed, with every other page, or with a random subset; the
+// commit's journal lies beside it, synced. The journal is played whatever
+// subset reached the disk: after the opening every row of every table is as
+// it was before the commit, and the file is whole. A file that was whole as
+// found could also have been a copy one commit newer put back: it is kept
+// beside as it was, and a box names it, once.
+TEST_F(WKRepair, APowerCutDuringACommitIsRolledBackWhateverPagesReachedTheDisk)
+{
+    const struct
+    {
+        const char *what;
+        QString folder;
+        QStringList tables;
+        const char *write;
+    } targets[] = {
+        {"the event, in no index", eventFolder(1),
+         {QStringLiteral("Teiln"), QStringLiteral("TeilnSt"), QStringLiteral("Club"), QStringLiteral("Kat")},
+         "UPDATE Teiln SET StBez = replace(StBez, 'Team', 'Nein'), Text1 = 'nie bestaetigt'"},
+        {"the event, in indexes", eventFolder(1),
+         {QStringLiteral("Teiln"), QStringLiteral("TeilnSt"), QStringLiteral("Club"), QStringLiteral("Kat")},
+         "UPDATE TeilnSt SET SIKartenNr = SIKartenNr + 1; UPDATE Teiln SET ClubNr = 1 + ClubNr % 10"},
+        {"the archive, in no index", daten->ArchiveFolder, {QStringLiteral("ArTeiln"), QStringLiteral("ArClub")},
+         "UPDATE ArTeiln SET MietSIKarte = 1"},
+        {"the archive, in indexes", daten->ArchiveFolder, {QStringLiteral("ArTeiln"), QStringLiteral("ArClub")},
+         "UPDATE ArTeiln SET Vorname = 'Olga', SIKartenNr = SIKartenNr + 1"},
+    };
+    QRandomGenerator random(98);
+    int keptCases = 0;
+    for (const auto &target : targets) {
+        SCOPED_TRACE(target.what);
+        const QString file = target.folder + QStringLiteral("/rdesk.db");
+        const QByteArray committed = ReadFile(file);
+        const CutOffFiles cut = CutOffAtCommit(file, target.write);
+        const int pageSize = test::PageSizeOf(target.folder);
+        ASSERT_EQ(cut.file.size(), committed.size()) << "rows changed in place";
+        const QList<quint32> changed = PagesChanged(committed, cut.file, pageSize);
+        ASSERT_GE(changed.size(), 4);
+        ASSERT_EQ(changed.first(), 1u) << "page 1 holds the change counter";
+
+        QList<std::pair<std::string, QList<quint32>>> subsets;
+        subsets.append({"page 1 and the last page changed", {1, changed.last()}});
+        QList<quint32> everyOther{1};
+        for (qsizetype i = 2; i < changed.size(); i += 2)
+            everyOther << changed.at(i);
+        subsets.append({"page 1 and every other page changed", everyOther});
+        while (subsets.size() < 5) {
+            QList<quint32> some{1};
+            bool gap = false;
+            bool outOfOrder = false;
+            for (qsizetype i = 1; i < changed.size(); ++i) {
+                if (random.bounded(2) == 0) {
+                    gap = true;
+                    continue;
+                }
+                outOfOrder = outOfOrder || gap;
+                some << changed.at(i);
+            }
+            if (outOfOrder) // a lower page missing below a higher one written
+                subsets.append({"page 1 and a random subset of " + std::to_string(some.size() - 1) + " pages", some});
+        }
+
+        for (const auto &[what, written] : std::as_const(subsets)) {
+            SCOPED_TRACE(what);
+            const QByteArray found = PagesWrittenBack(committed, cut.file, pageSize, written);
+            const bool whole = WholeFile(folder.file(QStringLiteral("check")), found);
+            RemoveFilesAside(target.folder);
+            WriteFile(file, found);
+            WriteFile(file + QStringLiteral("-journal"), cut.journal);
+            const QString kept = target.folder + QStringLiteral("/rdesk.db.damaged");
+            messages.clear();
+            if (whole)
+                messages.answer(mrOk, kKeptAsFound);
+            ASSERT_EQ(open(1), 0);
+            EXPECT_EQ(messages.pendingAnswers(), 0);
+            daten->CloseEvent();
+            for (const QString &table : target.tables)
+                EXPECT_EQ(FirstDifference(ReadRows(target.folder, table), original.value(table)), "") << table.toStdString();
+            EXPECT_TRUE(db::Database::open(target.folder)->integrityCheck().isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
+            if (whole) {
+                ++keptCases;
+                EXPECT_EQ(ReadFile(kept), found) << "the file as found is kept";
+                EXPECT_TRUE(messages.shown().value(0).text.contains(QDir::toNativeSeparators(kept)))
+                    << messages.shown().value(0).text.toStdString();
+                // named once: the next opening says nothing
+                messages.clear();
+                ASSERT_EQ(open(1), 0);
+                EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
+                daten->CloseEvent();
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(kept)) << "a file that was not whole is no copy put back";
+            }
+            if (HasFailure())
+                return;
+        }
+        RemoveFilesAside(target.folder);
+        WriteFile(file, committed);
+    }
+    EXPECT_GT(keptCases, 0);
 }
 
 // A journal left beside the file by a write that was cut off, and then a
@@ -3092,6 +3248,71 @@ TEST_F(WKRepair, AJournalSetAsideIsAFactForADeskThatHasTheFileOpen)
             if (HasFailure())
                 return;
         }
+    }
+}
+
+// The power cut of the test before, while another desk (a process of its
+// own) has the file open: the file holds page 1 and the last page the commit
+// changed (the names and notes of the teams; in the archive the rented-card
+// flags), whole, and the commit's journal lies beside it. The other desk's
+// engine meets the journal at its next read: the look inside it keeps the
+// file as found, and the journal is played there. The next opening here names
+// the file kept, once, and every row is as it was before the commit.
+TEST_F(WKRepair, APowerCutMetByTheEngineOfADeskThatHasTheFileOpenIsRolledBackAndTheFileKept)
+{
+    const struct
+    {
+        const char *what;
+        bool archive;
+        QString folder;
+        QStringList tables;
+        const char *write;
+    } targets[] = {
+        {"the event", false, eventFolder(1), {QStringLiteral("Teiln"), QStringLiteral("TeilnSt")},
+         "UPDATE Teiln SET StBez = replace(StBez, 'Team', 'Nein'), Text1 = 'nie bestaetigt'"},
+        {"the archive", true, daten->ArchiveFolder, {QStringLiteral("ArTeiln"), QStringLiteral("ArClub")},
+         "UPDATE ArTeiln SET MietSIKarte = 1"},
+    };
+    for (const auto &target : targets) {
+        SCOPED_TRACE(target.what);
+        const QString file = target.folder + QStringLiteral("/rdesk.db");
+        const QByteArray committed = ReadFile(file);
+        const CutOffFiles cut = CutOffAtCommit(file, target.write);
+        const int pageSize = test::PageSizeOf(target.folder);
+        const QList<quint32> changed = PagesChanged(committed, cut.file, pageSize);
+        ASSERT_GE(changed.size(), 3);
+        const QByteArray found = PagesWrittenBack(committed, cut.file, pageSize, {1, changed.last()});
+        ASSERT_TRUE(WholeFile(folder.file(QStringLiteral("check")), found));
+        WriteFile(file, committed);
+        OpenDesk desk(folder.path(), target.archive ? 0 : 1);
+        const QByteArray count = desk.request("read");
+        ASSERT_TRUE(count.startsWith("count")) << count.toStdString();
+
+        WriteFile(file, found);
+        WriteFile(file + QStringLiteral("-journal"), cut.journal);
+        EXPECT_EQ(desk.request("read"), count);
+        const QString kept = target.folder + QStringLiteral("/rdesk.db.damaged");
+        EXPECT_EQ(ReadFile(kept), found) << "kept by the other desk's look";
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal"))) << "played by the other desk's engine";
+        desk.quit();
+
+        messages.clear();
+        messages.answer(mrOk, kKeptAsFound);
+        ASSERT_EQ(open(1), 0);
+        EXPECT_EQ(messages.pendingAnswers(), 0);
+        daten->CloseEvent();
+        EXPECT_TRUE(messages.shown().value(0).text.contains(QDir::toNativeSeparators(kept)))
+            << messages.shown().value(0).text.toStdString();
+        for (const QString &table : target.tables)
+            EXPECT_EQ(FirstDifference(ReadRows(target.folder, table), original.value(table)), "") << table.toStdString();
+        messages.clear();
+        ASSERT_EQ(open(1), 0);
+        EXPECT_TRUE(messages.shown().isEmpty()) << messages.last().text.toStdString();
+        daten->CloseEvent();
+        RemoveFilesAside(target.folder);
+        WriteFile(file, committed);
+        if (HasFailure())
+            return;
     }
 }
 

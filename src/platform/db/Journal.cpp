@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -697,6 +698,7 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
     enum class Tie { Tied, Another, Unsure };
     Tie tie = Tie::Tied;
     bool pageOneInDoubt = false;
+    bool copyInDoubt = false;
     if (powerOfTwo(namedPage, 512, kMaxPageSize) && fileHeader.pageSize != 0 && namedPage != fileHeader.pageSize) {
         tie = Tie::Another;
     } else if (before) {
@@ -716,14 +718,17 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
             else
                 pageOneInDoubt = true;
         } else if (fileHeader.counter == before->counter + 1) {
-            // Page 1 written back: the commit was writing the file, and the
-            // engine writes its pages in the order of their numbers. A file
-            // that holds a page of the journal as the journal has it (not
-            // written yet) below one it holds otherwise was not written so:
-            // where it is whole, it is another state of the same counter (a
-            // copy one commit newer put back), never played over.
-            if (!writtenInOrder(file, journal, pageSize, pages) && fileWhole())
-                tie = Tie::Unsure;
+            // Page 1 written back: the commit was writing the file back. The
+            // engine writes its pages in the order of their numbers, but the
+            // disk orders its own writes: a cut of the power leaves any
+            // subset of them there, and the journal is played whatever
+            // subset that is. A whole file that holds a page of the journal
+            // as the journal has it below one it holds otherwise may also be
+            // another state of the same counter (a copy one commit newer put
+            // back): where the journal makes it whole the two cannot be told
+            // apart, and the file as found is kept beside it (keepFile);
+            // where it does not, the journal was not written for that copy.
+            copyInDoubt = !writtenInOrder(file, journal, pageSize, pages) && fileWhole();
         } else if (fileHeader.counter != before->counter) {
             tie = Tie::Another;
         }
@@ -760,6 +765,15 @@ Reading Read(const QByteArray &file, const QByteArray &journal)
     // checksum covers) lies under another page: it is put where it makes the
     // file whole, when one place alone does.
     bool sound = size.has_value() && soundFile(bytes);
+    if (copyInDoubt) {
+        if (!sound) {
+            // the journal does not make the whole file it lies beside whole:
+            // it was written for another state of it, never played over it
+            reading.verdict = Verdict::Stale;
+            return reading;
+        }
+        reading.keepFile = true;
+    }
     if (size && !sound && pageOneInDoubt) {
         QByteArray own = bytes;
         std::memcpy(own.data(), file.constData(), pageSize);
@@ -795,6 +809,9 @@ namespace {
 
 const QString &kCutOffRecord = CutOffRecordSuffix;
 const QString kCutOffAside = QStringLiteral(".cutoff");
+// The note of the files kept as found before a journal was played over them,
+// until an opening has named them.
+const QString kKeptRecord = QStringLiteral(".kept.json");
 // How long the look waits for the engine's locks: a program that holds them
 // longer is writing, and the journal beside the file is its own.
 constexpr int kLookWaitMs = 100;
@@ -860,13 +877,60 @@ CutOffWrite setAside(const QString &folder, CutOffWrite::Kind kind, const QStrin
     return cut;
 }
 
+QString exactHash(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+}
+
+QJsonArray keptNoted(const QString &file)
+{
+    return QJsonDocument::fromJson(ReadWholeFile(file + kKeptRecord)).object().value(QStringLiteral("kept")).toArray();
+}
+
+// The file of `folder` as found (`bytes`) kept under the name the repair
+// gives a file it sets aside, before the engine plays a journal over it, and
+// noted beside the file until an opening has named it (TakeFilesKept). The
+// very same bytes kept before and still there (another program's look at the
+// same journal) are not kept again.
+void keepFileAsFound(const QString &folder, const QByteArray &bytes)
+{
+    const QString file = Database::filePathFor(folder);
+    const QString hash = exactHash(bytes);
+    const QString size = QString::number(bytes.size());
+    QJsonArray kept = keptNoted(file);
+    for (const QJsonValue &entry : std::as_const(kept)) {
+        const QJsonObject o = entry.toObject();
+        if (o.value(QStringLiteral("hash")).toString() == hash && o.value(QStringLiteral("size")).toString() == size
+            && QFileInfo::exists(QDir(folder).filePath(o.value(QStringLiteral("name")).toString())))
+            return;
+    }
+    const QString name = SetAsideName(folder);
+    QSaveFile copy(name);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
+        throw EDatabaseError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden").arg(name));
+    SyncToDisk(name);
+    kept.append(QJsonObject{{QStringLiteral("name"), QFileInfo(name).fileName()},
+                            {QStringLiteral("size"), size},
+                            {QStringLiteral("hash"), hash}});
+    QSaveFile record(file + kKeptRecord);
+    if (!record.open(QIODevice::WriteOnly)
+        || record.write(QJsonDocument(QJsonObject{{QStringLiteral("kept"), kept}}).toJson()) < 0 || !record.commit())
+        throw EDatabaseError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden").arg(file + kKeptRecord));
+    SyncToDisk(file + kKeptRecord);
+    SyncToDisk(folder);
+}
+
 // The journal beside the file of `folder`, whose bytes are `bytes`, set
 // aside where it is not one the engine plays whole over the file it belongs
-// to. The caller holds the engine's write and pending locks.
+// to; where the file as found may also be a copy put back, it is kept before
+// the engine plays the journal. The caller holds the engine's write and
+// pending locks.
 std::optional<CutOffWrite> setAsideUnsoundJournal(const QString &folder, const QByteArray &bytes)
 {
     const QString journalFile = Database::filePathFor(folder) + QStringLiteral("-journal");
     const journal::Reading reading = journal::Read(bytes, ReadWholeFile(journalFile));
+    if (reading.verdict == journal::Verdict::Plays && reading.keepFile)
+        keepFileAsFound(folder, bytes);
     if (reading.verdict == journal::Verdict::Damaged)
         return setAside(folder, CutOffWrite::Kind::Journal, journalFile, QStringLiteral("-journal"), bytes,
                         reading.whole);
@@ -1141,6 +1205,41 @@ std::optional<CutOffWrite> CutOffFor(const QString &folder, const QByteArray &by
     cut.whole = o.value(QStringLiteral("whole")).toBool();
     cut.fileChanged = false;
     return cut;
+}
+
+QString SetAsideName(const QString &folder)
+{
+    const QString file = Database::filePathFor(folder);
+    QString aside = file + SetAsideEnding;
+    const auto taken = [](const QString &name) {
+        if (QFileInfo::exists(name))
+            return true;
+        for (const QString &companion : FileCompanions) {
+            if (QFileInfo::exists(name + companion))
+                return true;
+        }
+        return false;
+    };
+    for (int i = 2; taken(aside); ++i)
+        aside = file + SetAsideEnding + QString::number(i);
+    return aside;
+}
+
+QStringList TakeFilesKept(const QString &folder)
+{
+    const QString file = Database::filePathFor(folder);
+    if (!QFileInfo::exists(file + kKeptRecord))
+        return {};
+    QStringList kept;
+    for (const QJsonValue &entry : keptNoted(file)) {
+        const QString name = entry.toObject().value(QStringLiteral("name")).toString();
+        // only names of this folder's own files set aside
+        if (name.startsWith(Database::FileName) && !name.contains(u'/') && QFileInfo::exists(QDir(folder).filePath(name)))
+            kept << QDir(folder).filePath(name);
+    }
+    if (QFile::remove(file + kKeptRecord))
+        SyncToDisk(folder);
+    return kept;
 }
 
 void ForgetCutOff(const QString &folder)

@@ -24,6 +24,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -43,10 +44,14 @@ enum class Verdict {
 // every write raises: the file holds that counter and that page (not yet
 // written back; another page 1 under that counter in a file that is not
 // whole is a damaged image, the file's own page 1 taking its place where
-// only that makes the played file whole), or the next counter with the
-// journal's pages written back in the order of their numbers, as a commit
-// writes them (a whole file that is not so is another state of that
-// counter: a copy one commit newer put back). Without page 1 in the journal (a write
+// only that makes the played file whole), or the next counter, with any
+// subset of the journal's pages written back (a cut of the power leaves any:
+// the disk orders its own writes). A whole file of the next counter that
+// does not hold them as the engine writes them back (in the order of their
+// numbers) may also be another state of that counter, a copy one commit
+// newer put back: the journal is played where it makes that file whole (the
+// two cannot be told apart: the file as found is kept, keepFile), never
+// where it does not. Without page 1 in the journal (a write
 // that changed rows in place) the file's page 1 is the one from before the
 // write: it names the size every header of the journal names (one damaged
 // header outvoted); and a page whose image differs from the file's was
@@ -73,6 +78,10 @@ struct Reading
     // (the file holds only what was committed to it); false when it could
     // only not be tied (the file may hold values of the cut-off write).
     bool whole = false;
+    // Plays, Damaged: the file as found may also be a copy one commit newer
+    // put back, whose values only it holds: it is kept before the journal is
+    // played over it.
+    bool keepFile = false;
 };
 
 // Reads journal `journal` against the bytes `file` of the database file
@@ -113,8 +122,30 @@ struct CutOffWrite
 // write found now, or set aside before and not yet repaired; `found` tells
 // which. A record beside the file stays until the repair has put a new file
 // in place: a file written or put back since is told so (fileChanged), never
-// taken for one without a cut-off write.
+// taken for one without a cut-off write. A journal the engine plays whole
+// over a file that may also be a copy put back (journal::Reading::keepFile)
+// is left to it, once the file as found has been kept under the name the
+// repair gives a file it sets aside (SetAsideName) and noted
+// beside it (TakeFilesKept); so also in the engine's look (InstallJournalGuard).
 std::optional<CutOffWrite> SetAsideUnsoundJournal(const QString &folder, bool *found = nullptr);
+
+// The files that belong to a database file: its rollback journal, its
+// write-ahead log and the log's index. They go where the file goes.
+inline const QString FileCompanions[] = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+// The ending of the name under which a database file is set aside.
+inline const QString SetAsideEnding = QStringLiteral(".damaged");
+
+// The name under which the database file of `folder` is set aside (a damaged
+// file by the repair, a file kept as found before a journal was played over
+// it): "rdesk.db.damaged", or "rdesk.db.damaged2", "...3" when that exists
+// (or a file that belongs to it); an earlier set-aside file is never
+// replaced.
+QString SetAsideName(const QString &folder);
+
+// The files of `folder` kept as found before a journal was played over them
+// (SetAsideUnsoundJournal) that no opening has named yet, by their paths; the
+// note of them is gone afterwards (the files stay).
+QStringList TakeFilesKept(const QString &folder);
 
 // The cut-off write set aside beside the database file of `folder`, whose
 // bytes are now `bytes`; none when no record of one lies there. A record

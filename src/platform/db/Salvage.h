@@ -103,11 +103,6 @@ struct RebuildResult
     int rowsRescued() const;
 };
 
-// The name under which the damaged database file of `folder` is set aside:
-// "rdesk.db.damaged", or "rdesk.db.damaged2", "...3" when that exists; an
-// earlier set-aside file is never replaced.
-QString SetAsideName(const QString &folder);
-
 // Called with the outcome once the new file is in place; the rebuild counts
 // as finished when it returns.
 using RebuildDone = std::function<void(const RebuildResult &)>;
@@ -132,8 +127,8 @@ using RebuildComplete = std::function<void(Database &)>;
 // damaged file still holds what was read (a program outside this program's
 // locks may have written it: then it is read again, at most three times, the
 // last time under the engine's write lock from before the reading) is the
-// damaged file set aside under SetAsideName (with its journal, log and the
-// log's index) and the new file renamed into its place, under the engine's
+// damaged file set aside under SetAsideName (Journal.h; with its journal,
+// log and the log's index) and the new file renamed into its place, under the engine's
 // write lock on the damaged file from the last comparison on (other programs
 // of the engine wait meanwhile; one that kept the file open is refused its
 // next write, since the file has moved);

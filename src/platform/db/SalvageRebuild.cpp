@@ -62,12 +62,9 @@ namespace rdesk::db {
 
 namespace {
 
-const QString kSetAside = QStringLiteral(".damaged");
+const QString &kSetAside = SetAsideEnding;
 const QString kJournal = QStringLiteral("-journal");
 const QString kLog = QStringLiteral("-wal");
-// The files that belong to a database file: its rollback journal, its
-// write-ahead log and the log's index. They go where the file goes.
-const QString kCompanions[] = {kJournal, kLog, QStringLiteral("-shm")};
 const QString kBuilding = QStringLiteral("~rebuild.part");
 const QString kBuilt = QStringLiteral("~rebuild");
 const QString kFinished = QStringLiteral("~rebuild.done");
@@ -568,7 +565,7 @@ std::vector<TableLockHandle> lockTables(const QString &folder, const QStringList
 // set-aside name with it.
 void moveCompanions(const QString &file, const QString &aside)
 {
-    for (const QString &companion : kCompanions) {
+    for (const QString &companion : FileCompanions) {
         if (QFileInfo::exists(file + companion))
             renameReplacing(file + companion, aside + companion);
     }
@@ -783,24 +780,6 @@ int RebuildResult::rowsRescued() const
     for (const TableRescue &t : tables)
         rows += t.rescued;
     return rows;
-}
-
-QString SetAsideName(const QString &folder)
-{
-    const QString file = Database::filePathFor(folder);
-    QString aside = file + kSetAside;
-    const auto taken = [](const QString &name) {
-        if (QFileInfo::exists(name))
-            return true;
-        for (const QString &companion : kCompanions) {
-            if (QFileInfo::exists(name + companion))
-                return true;
-        }
-        return false;
-    };
-    for (int i = 2; taken(aside); ++i)
-        aside = file + kSetAside + QString::number(i);
-    return aside;
 }
 
 void SetRebuildStepHook(std::function<void(const char *)> hook)
