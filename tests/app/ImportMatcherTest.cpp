@@ -313,6 +313,80 @@ TEST(ImportMatcher, FoldAlikeTwinsOfTwoTeamsAreFoundByTheirOwnSpelling)
     }
 }
 
+// "Mueller Vor" runs leg 1 of team "alt" (start number 5), "Müller Vor" leg 1
+// of team "zwei" (6); a new entry of the club names "Müller Vor" with two
+// newcomers. It is team "zwei", whose runner it spells, never "alt", whose
+// runner it fits only as other systems write the name (though "alt" would
+// come first by its start number): "alt" keeps its runners and their values,
+// and "Müller Vor" hers on her leg. Also where the entry names one more
+// runner of each team.
+TEST(ImportMatcher, AnEntryIsTheTeamOfTheRunnerItSpellsNotOfOneItFitsOnlyFolded)
+{
+    const struct
+    {
+        const char *what;
+        QStringList persons; // of the new entry
+    } cases[] = {
+        {"with two newcomers", {"Müller", "Neu2", "Neu3"}},
+        {"with a newcomer and a runner of each team", {"Müller", "Alt2", "Sechs3"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedLocale locale("de_DE");
+        EmptyProgram program;
+        TeamsOfOlz(program);
+        RenameRunner(11, QStringLiteral("Mueller"), QStringLiteral("Vor"));
+        RenameRunner(21, QString::fromUtf8("Müller"), QStringLiteral("Vor"));
+        auto *window = OpenImport(program, "miMldImportAlles");
+        ASSERT_NE(window, nullptr);
+        const QString file = program.folder.file(QStringLiteral("meldungen.xml"));
+        WriteImportFile(file, EntryList({{"", "", "drei", "H21", c.persons}}));
+        const QStringList rows = ImportWith(*window, "rb_XML", file);
+        EXPECT_EQ(Rows("Teiln", {"IdNr", "StartNr", "StBez"}), (QStringList{"1|5|alt", "2|6|drei"})) << ShownProtocol(rows);
+        const QStringList runners = Runners();
+        EXPECT_EQ(runners.mid(0, 3), (QStringList{"1|1|Mueller|501|P11|frei11", "1|2|Alt2|502|P12|frei12",
+                                                  "1|3|Alt3|503|P13|frei13"}))
+            << ShownProtocol(rows);
+        EXPECT_EQ(runners.value(3), QString::fromUtf8("2|1|Müller|601|P21|frei21")) << ShownProtocol(rows);
+        window->close();
+    }
+}
+
+// Two new entries of the club each name one runner of team "alt" ("Alt1" on
+// leg 1, "Alt2" on leg 2) beside newcomers: they weigh alike for "alt".
+// Which of them is the team is decided by what they say, not by their order
+// in the list: read in either order, the list stores the same teams, and
+// "Alt1" and "Alt2" keep their values wherever they run.
+TEST(ImportMatcher, TwoEntriesThatWeighAlikeForATeamAreDecidedByWhatTheySay)
+{
+    const std::tuple<QString, QString, QString, QString, QStringList> entries[] = {
+        {"", "", "neuA", "H21", {"Alt1", "NeuA2", "NeuA3"}},
+        {"", "", "neuB", "H21", {"NeuB1", "Alt2", "NeuB3"}},
+    };
+    QList<QStringList> teams, runners;
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "the list in the other order" : "the list in its order");
+        ScopedLocale locale("de_DE");
+        EmptyProgram program;
+        TeamsOfOlz(program);
+        auto *window = OpenImport(program, "miMldImportAlles");
+        ASSERT_NE(window, nullptr);
+        const QString file = program.folder.file(QStringLiteral("meldungen.xml"));
+        WriteImportFile(file, reversed ? EntryList({entries[1], entries[0]}) : EntryList({entries[0], entries[1]}));
+        const QStringList rows = ImportWith(*window, "rb_XML", file);
+        teams << Rows("Teiln", {"IdNr", "StartNr", "KatNr", "StBez"});
+        runners << Runners();
+        runners.last().sort();
+        EXPECT_EQ(teams.last().size(), 3) << ShownProtocol(rows);
+        EXPECT_TRUE(teams.last().contains("2|6|1|zwei")) << ShownProtocol(rows);
+        for (const char *kept : {"|Alt1|501|P11|frei11", "|Alt2|502|P12|frei12"})
+            EXPECT_EQ(runners.last().filter(QLatin1String(kept)).size(), 1) << kept << '\n' << ShownProtocol(rows);
+        window->close();
+    }
+    EXPECT_EQ(teams.value(1), teams.value(0));
+    EXPECT_EQ(runners.value(1), runners.value(0));
+}
+
 // "Nur Laeufernamen": a runner file in which two teams exchange their leg-2
 // runners (no cards given): each keeps her card, id and free field in her
 // new team; nobody is named as gone.

@@ -757,6 +757,31 @@ QString entryText(const TEntryKeys &entry)
         .join(u'\x1e');
 }
 
+// The place of each entry `wanted` names in the order of what the entries
+// say (entryText), entries that say the same in the order of the file; the
+// others' places are of no use. Each text is made once, before any of them
+// is compared: the order is read from numbers, not from texts a comparison
+// would have to keep alive.
+QList<int> saidOrder(const QList<TEntryKeys> &entries, const QList<bool> &wanted)
+{
+    QList<QString> texts(entries.size());
+    QList<int> order;
+    for (int e = 0; e < entries.size(); ++e) {
+        if (!wanted.at(e))
+            continue;
+        texts[e] = entryText(entries.at(e));
+        order.append(e);
+    }
+    std::sort(order.begin(), order.end(), [&texts](int a, int b) {
+        const int c = texts.at(a).compare(texts.at(b));
+        return c != 0 ? c < 0 : a < b;
+    });
+    QList<int> place(entries.size(), int(order.size()));
+    for (int i = 0; i < order.size(); ++i)
+        place[order.at(i)] = i;
+    return place;
+}
+
 } // namespace
 
 TEntryTeams findEntryTeams(const QList<TEntryKeys> &entries, const QList<TStoredTeam> &teams, const TEventPersons &persons)
@@ -824,20 +849,15 @@ TEntryTeams findEntryTeams(const QList<TEntryKeys> &entries, const QList<TStored
     }
     // Two entries that weigh alike for a team: what they say decides which
     // goes first, not where they stand in the file.
-    QHash<int, QString> saidOf;
-    const auto said = [&](int e) -> const QString & {
-        auto it = saidOf.find(e);
-        if (it == saidOf.end())
-            it = saidOf.insert(e, entryText(entries.at(e)));
-        return *it;
-    };
+    QList<bool> paired(entries.size(), false);
+    for (const Pair &p : std::as_const(pairs))
+        paired[p.entry] = true;
+    const QList<int> said = saidOrder(entries, paired);
     std::sort(pairs.begin(), pairs.end(), [&](const Pair &a, const Pair &b) {
         if (a.weight != b.weight)
             return a.weight > b.weight;
-        if (a.entry != b.entry) {
-            const int c = said(a.entry).compare(said(b.entry));
-            return c != 0 ? c < 0 : a.entry < b.entry;
-        }
+        if (a.entry != b.entry)
+            return said.at(a.entry) < said.at(b.entry);
         const TStoredTeam &x = teams.at(a.team), &y = teams.at(b.team);
         const int xs = x.startNr > 0 ? x.startNr : INT_MAX, ys = y.startNr > 0 ? y.startNr : INT_MAX;
         return xs != ys ? xs < ys : x.id < y.id;
