@@ -9,12 +9,16 @@
 #include "data/PmMLComp.h"
 #include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
+#include "data/RunnerValues.h"
 #include "data/WKInterface.h"
 #include "platform/Codec.h"
 #include "platform/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 #include <optional>
@@ -283,6 +287,20 @@ void TTeilnImport::forgetUncommitted()
     }
 }
 
+bool TTeilnImport::cancelEdits()
+{
+    try {
+        for (db::Table *table : m_t->all()) {
+            if (table->State() == db::dsEdit || table->State() == db::dsInsert)
+                table->Cancel();
+        }
+        return true;
+    } catch (const std::exception &) {
+        logDiscardedError("team import: cancelling a refused line");
+        return false;
+    }
+}
+
 void TTeilnImport::deleteOldData()
 {
     Tables &t = *m_t;
@@ -335,11 +353,15 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
     if (t.katRenewal)
         katRenewalBefore = t.katRenewal->Save();
     m_lineCategoryRows.clear();
+    m_lineTeamRows.clear();
     QString message = QStringLiteral("Verein unbekannt");
     bool runnerPart = false;
     bool ok = false;
+    bool wroteNothing = false;
     {
         db::Transaction tx(*t.database);
+        const auto changes = [&] { return t.database->scalar(QStringLiteral("SELECT total_changes()")).toLongLong(); };
+        const qint64 changesBefore = changes();
         try {
             int pos = 1;
             const auto next = [&](int width) { return field(line, pos, width); };
@@ -387,6 +409,13 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
                     renewCategory(katNr, kurz, lang, start, legs, false);
                 legs = fld(t.kat, "AnzL").AsInteger();
             } else {
+                // a new category needs its legs: a line without them would
+                // make one of no runners and drop the line's
+                if (!(t.katRenewal && t.katRenewal->GaveWay(katNr)) && (legs < 1 || legs > MaxLegs)) {
+                    ++m_counts.CategoryErrors;
+                    message = QStringLiteral("Anzahl Strecken fehlt: neue Kategorie nicht angelegt");
+                    throw ERefusal{};
+                }
                 legs = addCategory(katNr, kurz, lang, start, legs);
             }
             if (t.katRenewal)
@@ -405,6 +434,7 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
                                   .toInt()
                             : 0;
             bool isNew = false;
+            int katBefore = -1, clubBefore = -1;
             const auto appendTeam = [&] {
                 t.teiln.Append();
                 m_daten.SetTeilnDefaults(t.teiln);
@@ -418,6 +448,8 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
                 }
                 t.teiln.Locate(QStringLiteral("StartNr"), startNr);
                 t.teiln.Edit();
+                katBefore = FieldAsIntDef(fld(t.teiln, "KatNr"));
+                clubBefore = FieldAsIntDef(fld(t.teiln, "ClubNr"));
             };
             switch (m_options.teilnAction) {
             case 1:
@@ -467,81 +499,47 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
             fld(t.teiln, "Bezahlt").SetAsBoolean(paid);
             t.teiln.Post();
             ++(isNew ? m_counts.TeamsInserted : m_counts.TeamsChanged);
+            const int teamId = fld(t.teiln, "IdNr").AsInteger();
+            const QString teamText = teamTextOf(startNr, clubNr, fld(t.teiln, "StBez").AsString());
+            if (!isNew)
+                noteTeamMoved(teamText, katBefore, katNr, clubBefore, clubNr);
 
             // The runners, one leg group each in leg order.
             runnerPart = true;
             message = QStringLiteral("Laeufer wurde nicht importiert");
-            const int teamId = fld(t.teiln, "IdNr").AsInteger();
+            const int removed = isNew ? 0 : noteRunnersBeyond(teamId, legs, teamText);
             m_daten.SyncTeilnSt(t.teiln, t.teilnSt, legs);
-            t.teilnSt.SetRange({teamId}, {teamId});
-            t.teiln.Edit();
-            // as the writer puts it into the column (cut to its width in SSD)
-            QString female = Translate(QStringLiteral("W_Female")).toUpper();
-            if (m_options.ssd)
-                female = PadString(female, 3, 0).trimmed();
-            for (t.teilnSt.First(); !t.teilnSt.Eof(); t.teilnSt.Next()) {
-                const QString name = next(24);
-                const QString vorname = next(16);
-                const QString year = next(2);
-                const QString sex = next(3);
-                const QString legStart = next(11);
-                const QString legFinish = next(11);
-                next(11); // leg time: computed
-                const QString status = next(2);
-                const QString card = next(8);
-                const bool rented = next(1).toUpper() == QLatin1String("X");
-                const QString dbId = next(8);
-                if (name.isEmpty() && year.isEmpty() && card.isEmpty())
-                    break;
-                message = QStringLiteral("Laeufer wurde nicht importiert");
-                t.teilnSt.Edit();
-                fld(t.teilnSt, "Name").SetAsString(name);
-                fld(t.teilnSt, "Vorname").SetAsString(vorname);
-                if (!year.isEmpty()) {
-                    bool yearOk = false;
-                    const int y = year.toInt(&yearOk);
-                    if (yearOk)
-                        fld(t.teilnSt, "Jgg").SetAsInteger(y % 100);
-                }
-                fld(t.teilnSt, "Maennlich").SetAsBoolean(sex.toUpper() != female);
-                fld(t.teilnSt, "DBIdNr").SetAsString(dbId);
-                const int cardNr = SafeStrToInt(card);
-                fld(t.teilnSt, "SIKartenNr").SetAsInteger(cardNr);
-                fld(t.teilnSt, "MietSIKarte").SetAsBoolean(rented);
-                t.teilnSt.Post();
-
-                message = QStringLiteral("Zeitformat fehlerhaft");
-                const WKZeit finishTime = ParseFileTime(legFinish, m_options.timeFormat);
-                const WKZeit startTime = ParseFileTime(legStart, m_options.timeFormat);
-                if (finishTime < 0 || startTime < 0) {
-                    ++m_counts.TimeFormatErrors;
+            // (the leg sync gives up on an engine error: a runner named as
+            // removed who is still there refuses the line)
+            for (int leg = std::max(legs, 0) + 1; removed > 0 && leg <= MaxLegs; ++leg) {
+                if (t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
                     throw ERefusal{};
-                }
-                const int leg = fld(t.teilnSt, "LNr").AsInteger();
-                if (!legFinish.isEmpty())
-                    t.teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg)).SetAsInteger(finishTime);
-                if (!legStart.isEmpty())
-                    t.teiln.FieldByName(QStringLiteral("Start%1").arg(leg)).SetAsInteger(startTime);
-                if (!status.isEmpty())
-                    t.teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(SafeStrToInt(status));
-                if (leg == 1)
-                    fld(t.teiln, "Start1").SetAsInteger(NoTime); // the first start is the category's
-                message = QStringLiteral("Fehlerhafte Chipnr.");
-                if (cardNr > 0)
-                    linkCardReadout(cardNr, fld(t.teilnSt, "IdNr").AsInteger());
-                ++(isNew ? m_counts.RunnersInserted : m_counts.RunnersChanged);
-                message = QStringLiteral("Laeufer wurde nicht importiert");
             }
+            t.teiln.Edit();
+            importLegs(teamId, std::clamp(legs, 0, MaxLegs), isNew, teamText, next,
+                       [&] { return pos <= int(line.size()); }, message);
             t.teiln.Post();
-            t.teilnSt.CancelRange();
             tx.commit();
             ok = true;
         } catch (const ERefusal &) {
+            // A line refused before it wrote a row has nothing to undo: its
+            // savepoint is released, not rolled back, so that the cursors
+            // stay as they are (after a rollback each reads its table's
+            // order again, which a file of many refused lines would pay for
+            // every line).
+            if (changes() == changesBefore && cancelEdits()) {
+                tx.commit();
+                wroteNothing = true;
+            }
         } catch (const db::EDatabaseError &) {
             logDiscardedError("team import: line refused"); // with the message of its step
         }
     }
     if (ok) {
+        if (OnTeamRow) {
+            for (const auto &row : std::as_const(m_lineTeamRows))
+                OnTeamRow(row.first, row.second);
+        }
         if (OnCategoryRow) {
             for (const auto &row : std::as_const(m_lineCategoryRows))
                 OnCategoryRow(row.first, row.second);
@@ -551,7 +549,8 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
 
     // Nothing of the line stays: the transaction is rolled back; the cursors
     // forget what they posted inside it.
-    forgetUncommitted();
+    if (!wroteNothing)
+        forgetUncommitted();
     if (t.renewal && renewalBefore)
         t.renewal->Back(*renewalBefore);
     if (t.katRenewal && katRenewalBefore)
@@ -566,6 +565,194 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
     if (OnErrorLine)
         OnErrorLine(line, message);
     return false;
+}
+
+void TTeilnImport::teamRow(const QString &text, const char *message)
+{
+    m_lineTeamRows.append({text, QString::fromLatin1(message)});
+}
+
+QString TTeilnImport::teamTextOf(int startNr, int clubNr, const QString &stBez) const
+{
+    // as the entry imports name a team: start number, club and designation
+    QString club;
+    QSqlQuery q = m_t->database->run(QStringLiteral("SELECT COALESCE(Abk, ''), COALESCE(Ort, '') FROM Club WHERE ClubNr = ?"),
+                                     {clubNr}, QStringLiteral("Club"));
+    if (q.next())
+        club = q.value(0).toString() + u' ' + q.value(1).toString();
+    return (startNr > 0 ? QString::number(startNr) + u' ' : QString()) + (club + u' ' + stBez).simplified();
+}
+
+void TTeilnImport::noteTeamMoved(const QString &teamText, int katBefore, int katNr, int clubBefore, int clubNr)
+{
+    db::Database &d = *m_t->database;
+    const auto named = [&](const QString &sql, const QString &table, int nr) {
+        QStringList parts{QString::number(nr)};
+        QSqlQuery q = d.run(sql, {nr}, table);
+        if (q.next()) {
+            for (int i = 0; i < q.record().count(); ++i)
+                parts << q.value(i).toString();
+        }
+        return parts.join(u' ').simplified();
+    };
+    const QString katSql = QStringLiteral("SELECT COALESCE(KatKurz, '') FROM Kat WHERE KatNr = ?");
+    const QString clubSql = QStringLiteral("SELECT COALESCE(Abk, ''), COALESCE(Ort, '') FROM Club WHERE ClubNr = ?");
+    if (katBefore != katNr)
+        teamRow(teamText + QStringLiteral(": ") + named(katSql, QStringLiteral("Kat"), katBefore) + QStringLiteral(" -> ")
+                    + named(katSql, QStringLiteral("Kat"), katNr),
+                "Kategorie der Staffel geaendert");
+    if (clubBefore != clubNr)
+        teamRow(teamText + QStringLiteral(": ") + named(clubSql, QStringLiteral("Club"), clubBefore) + QStringLiteral(" -> ")
+                    + named(clubSql, QStringLiteral("Club"), clubNr),
+                "Verein der Staffel geaendert");
+}
+
+QString TTeilnImport::legText(const QString &teamText, int leg) const
+{
+    return teamText + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ' + QString::number(leg);
+}
+
+int TTeilnImport::noteRunnersBeyond(int teamId, int legs, const QString &teamText)
+{
+    Tables &t = *m_t;
+    // The leg sync deletes the runner rows beyond the legs of the team's
+    // category with their addresses: each is named with what was typed for
+    // him and counted. His card read-out stays, linked to no runner (a
+    // number of its own below 0), as the entry imports keep it.
+    int removed = 0;
+    for (int leg = std::max(legs, 0) + 1; leg <= MaxLegs; ++leg) {
+        if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
+            continue;
+        ++removed;
+        const int runnerId = fld(t.teilnSt, "IdNr").AsInteger();
+        const QString shown = (fld(t.teilnSt, "Name").AsString() + u' ' + fld(t.teilnSt, "Vorname").AsString()).trimmed();
+        const QString runner =
+            legText(teamText, leg) + QStringLiteral(": ") + (shown.isEmpty() ? Translate(QStringLiteral("N.N.")) : shown);
+        teamRow(runner + DescribeRunnerValues(*t.database, RunnerValuesOf(t.teilnSt)),
+                "Laeufer entfernt: die Kategorie hat weniger Strecken");
+        ++m_counts.RunnersRemoved;
+        if (t.siTeiln.Locate(QStringLiteral("IdNr"), runnerId)) {
+            const QVariant lowest =
+                t.database->scalar(QStringLiteral("SELECT MIN(IdNr) FROM SITeiln"), {}, QStringLiteral("SITeiln"));
+            const int unlinked = std::min(0, lowest.toInt()) - 1;
+            const int chip = FieldAsIntDef(fld(t.siTeiln, "SIKartenNr"));
+            t.siTeiln.Edit();
+            fld(t.siTeiln, "IdNr").SetAsInteger(unlinked);
+            t.siTeiln.Post();
+            teamRow(QString::number(chip) + QStringLiteral(": ") + runner,
+                    "Chip-Auslesung eines Laeufers, der seine Strecke verlassen hat: keinem Laeufer mehr zugeordnet");
+        }
+    }
+    return removed;
+}
+
+void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &teamText,
+                              const std::function<QString(int)> &next, const std::function<bool()> &more,
+                              QString &message)
+{
+    Tables &t = *m_t;
+    // as the writer puts it into the column (cut to its width in SSD)
+    QString female = Translate(QStringLiteral("W_Female")).toUpper();
+    if (m_options.ssd)
+        female = PadString(female, 3, 0).trimmed();
+    // what a leg group of the file holds, for a row when it is not imported
+    const auto content = [&](const QStringList &group) {
+        QString text = (group.at(0) + u' ' + group.at(1)).trimmed();
+        const auto add = [&](const QString &label, const QString &value) {
+            if (!value.isEmpty())
+                text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + label + value;
+        };
+        add(Translate(QStringLiteral("Chip")) + u' ', group.at(8));
+        add(QStringLiteral("Id "), group.at(10));
+        add(Translate(QStringLiteral("Jg")) + u' ', group.at(2));
+        add(QString(), group.at(3));
+        add(QString(), group.at(9));
+        add(Translate(QStringLiteral("Start")) + u' ', group.at(4));
+        add(Translate(QStringLiteral("Ziel")) + u' ', group.at(5));
+        add(Translate(QStringLiteral("Wertung")) + u' ', group.at(7));
+        return text;
+    };
+    constexpr int GroupWidths[] = {24, 16, 2, 3, 11, 11, 11, 2, 8, 1, 8};
+    const auto readGroup = [&] {
+        QStringList group;
+        for (int width : GroupWidths)
+            group << next(width);
+        return group;
+    };
+    // Each group in turn on the runner row of its leg, until a group
+    // without name, year and card: the rows of the legs from there keep what
+    // they hold.
+    int leg = 1;
+    bool stopped = false;
+    for (; leg <= legs; ++leg) {
+        const QStringList group = readGroup();
+        const QString &name = group.at(0), &vorname = group.at(1), &year = group.at(2), &sex = group.at(3);
+        const QString &legStart = group.at(4), &legFinish = group.at(5), &status = group.at(7), &card = group.at(8);
+        const bool rented = group.at(9).toUpper() == QLatin1String("X");
+        const QString &dbId = group.at(10);
+        if (name.isEmpty() && year.isEmpty() && card.isEmpty()) {
+            const QString what = content(group);
+            if (!what.isEmpty()) {
+                teamRow(legText(teamText, leg) + QStringLiteral(": ") + what,
+                        "Angaben ohne Namen, Jahrgang und Chip nicht importiert");
+                ++m_counts.RunnersNotImported;
+            }
+            stopped = true;
+            break;
+        }
+        message = QStringLiteral("Laeufer wurde nicht importiert");
+        // the leg sync made the row of every leg
+        if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
+            throw ERefusal{};
+        t.teilnSt.Edit();
+        fld(t.teilnSt, "Name").SetAsString(name);
+        fld(t.teilnSt, "Vorname").SetAsString(vorname);
+        if (!year.isEmpty()) {
+            bool yearOk = false;
+            const int y = year.toInt(&yearOk);
+            if (yearOk)
+                fld(t.teilnSt, "Jgg").SetAsInteger(y % 100);
+        }
+        fld(t.teilnSt, "Maennlich").SetAsBoolean(sex.toUpper() != female);
+        fld(t.teilnSt, "DBIdNr").SetAsString(dbId);
+        const int cardNr = SafeStrToInt(card);
+        fld(t.teilnSt, "SIKartenNr").SetAsInteger(cardNr);
+        fld(t.teilnSt, "MietSIKarte").SetAsBoolean(rented);
+        t.teilnSt.Post();
+
+        message = QStringLiteral("Zeitformat fehlerhaft");
+        const WKZeit finishTime = ParseFileTime(legFinish, m_options.timeFormat);
+        const WKZeit startTime = ParseFileTime(legStart, m_options.timeFormat);
+        if (finishTime < 0 || startTime < 0) {
+            ++m_counts.TimeFormatErrors;
+            throw ERefusal{};
+        }
+        if (!legFinish.isEmpty())
+            t.teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg)).SetAsInteger(finishTime);
+        if (!legStart.isEmpty())
+            t.teiln.FieldByName(QStringLiteral("Start%1").arg(leg)).SetAsInteger(startTime);
+        if (!status.isEmpty())
+            t.teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(SafeStrToInt(status));
+        if (leg == 1)
+            fld(t.teiln, "Start1").SetAsInteger(NoTime); // the first start is the category's
+        message = QStringLiteral("Fehlerhafte Chipnr.");
+        if (cardNr > 0)
+            linkCardReadout(cardNr, fld(t.teilnSt, "IdNr").AsInteger());
+        ++(isNew ? m_counts.RunnersInserted : m_counts.RunnersChanged);
+        message = QStringLiteral("Laeufer wurde nicht importiert");
+    }
+    // Every further runner of the file is named: after an empty group, and
+    // on legs the category does not have (a hand-made line, or a category of
+    // the event that kept its legs).
+    for (leg += stopped ? 1 : 0; leg <= legs || more(); ++leg) {
+        const QString what = content(readGroup());
+        if (what.isEmpty())
+            continue;
+        teamRow(legText(teamText, leg) + QStringLiteral(": ") + what,
+                leg <= legs ? "Laeufer nach einer leeren Strecke nicht importiert"
+                            : "Strecke gibt es in der Kategorie nicht: Laeufer nicht importiert");
+        ++m_counts.RunnersNotImported;
+    }
 }
 
 int TTeilnImport::addClub(int nr, const QString &abk, QString ort, const QString &nat)

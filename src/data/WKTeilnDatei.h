@@ -81,6 +81,10 @@ struct TTeilnImportCounts
     int ClubsInserted = 0, ClubsFound = 0, ClubErrors = 0;
     int CategoriesInserted = 0, CategoriesFound = 0, CategoryErrors = 0;
     int DuplicateStartNumbers = 0, ClubNamesChanged = 0, CategoryShortNamesChanged = 0;
+    // runner rows of the event the import deleted (an existing team put into
+    // a category of fewer legs), and leg groups of the file it placed on no
+    // runner row (after an empty group, beyond the category's legs)
+    int RunnersRemoved = 0, RunnersNotImported = 0;
     int ClubsDeleted = 0; // by "Vereine: Loeschen und neu erzeugen"
     // by "Kategorien: Loeschen und neu erzeugen": categories whose row a line
     // changed (each once) and categories deleted
@@ -119,6 +123,12 @@ public:
     // The same for the categories ("Kategorien: Loeschen und neu erzeugen",
     // KatRenewal.h), also a value of the file a category did not take.
     std::function<void(const QString &text, const QString &message)> OnCategoryRow;
+    // What an imported line did beyond its counts: a team of the event put
+    // into another category or club, a runner row deleted with the values
+    // typed for him (and his read-out linked to no runner), a leg group of
+    // the file placed on no runner row. The text and the (untranslated)
+    // message, given once the line is stored.
+    std::function<void(const QString &text, const QString &message)> OnTeamRow;
 
     // Opens the six tables and takes their table locks; false when another
     // program has one of them open (no message; everything closed again).
@@ -141,6 +151,9 @@ private:
     void deleteOldData();
     // Cancels edits and refreshes every cursor after a rollback.
     void forgetUncommitted();
+    // Cancels the edits of a line that wrote nothing; false when one could
+    // not be cancelled.
+    bool cancelEdits();
     QString field(const QString &line, int &pos, int width) const;
     int addClub(int nr, const QString &abk, QString ort, const QString &nat);
     // The category of a line that is not in the event (a new one, or one that
@@ -151,6 +164,22 @@ private:
     // erzeugen"; `restored` for one that came back with its own values.
     void renewCategory(int nr, QString kurz, const QString &lang, const QString &start, int legs, bool restored);
     void linkCardReadout(int card, int runnerId);
+    // The rows of the current line (OnTeamRow).
+    void teamRow(const QString &text, const char *message);
+    // The team as the protocol names it, and one of its legs.
+    QString teamTextOf(int startNr, int clubNr, const QString &stBez) const;
+    QString legText(const QString &teamText, int leg) const;
+    // A row for each of category and club that a line changed for a team
+    // of the event.
+    void noteTeamMoved(const QString &teamText, int katBefore, int katNr, int clubBefore, int clubNr);
+    // Before the leg sync of a team of the event: the runner rows beyond
+    // `legs` that it deletes; how many.
+    int noteRunnersBeyond(int teamId, int legs, const QString &teamText);
+    // The leg groups of the line (`next` reads a column of that width,
+    // `more` tells whether the line has more) onto the runner rows of the
+    // team's `legs`, in leg order; the groups not placed are rows.
+    void importLegs(int teamId, int legs, bool isNew, const QString &teamText, const std::function<QString(int)> &next,
+                    const std::function<bool()> &more, QString &message);
 
     TRlyWKDaten &m_daten;
     QString m_folder;
@@ -158,6 +187,8 @@ private:
     TTeilnImportCounts m_counts;
     // category rows of the current line, given once it is stored
     QList<QPair<QString, QString>> m_lineCategoryRows;
+    // team and runner rows of the current line, given once it is stored
+    QList<QPair<QString, QString>> m_lineTeamRows;
     int m_firstTeamId = 1;
     bool m_rolledBack = false;
     std::unique_ptr<Tables> m_t;

@@ -171,6 +171,7 @@ bool TRlyWKImportForm::CheckImportSettings()
 {
     m_counts = {};
     m_refused.clear();
+    m_teamRows.clear();
     m_clubRows.clear();
     m_katRows.clear();
     m_ran = false;
@@ -298,6 +299,9 @@ void TRlyWKImportForm::BuildReport()
         m_import->OnErrorLine = [this](const QString &line, const QString &message) {
             m_refused.append({line, message});
         };
+        m_import->OnTeamRow = [this](const QString &text, const QString &message) {
+            m_teamRows.append({text, message});
+        };
         m_import->OnClubRow = [this](const QString &text, const QString &message) {
             m_clubRows.append({text, message});
         };
@@ -312,9 +316,11 @@ void TRlyWKImportForm::BuildReport()
     }
     for (const auto &refused : m_refused)
         AddErrorRow(refused.first, refused.second);
-    // what "Vereine: Loeschen und neu erzeugen" and "Kategorien: Loeschen
-    // und neu erzeugen" took away or kept
-    for (const auto &[caption, rows] : {std::pair{QStringLiteral("Vereine"), &m_clubRows},
+    // what the lines did to the teams and runners of the event beyond the
+    // counts, and what "Vereine: Loeschen und neu erzeugen" and "Kategorien:
+    // Loeschen und neu erzeugen" took away or kept
+    for (const auto &[caption, rows] : {std::pair{QStringLiteral("Staffeln"), &m_teamRows},
+                                        std::pair{QStringLiteral("Vereine"), &m_clubRows},
                                         std::pair{QStringLiteral("Kategorien"), &m_katRows}}) {
         if (rows->isEmpty())
             continue;
@@ -352,6 +358,8 @@ void TRlyWKImportForm::BuildReport()
     AddCountRow(QStringLiteral("Staffeln"), c.TeamsInserted, c.TeamsChanged, c.TeamErrors);
     AddCountRow(QStringLiteral("Laeufers"), c.RunnersInserted, c.RunnersChanged, c.RunnerErrors);
     AddCountRow(QStringLiteral("Zeitformat fehlerhaft"), -1, c.TimeFormatErrors, -1);
+    AddCountRow(QStringLiteral("Laeufer entfernt"), -1, c.RunnersRemoved, -1);
+    AddCountRow(QStringLiteral("Laeufer der Datei nicht importiert"), -1, c.RunnersNotImported, -1);
     grid.AddBlankRow();
     {
         QString row;

@@ -79,6 +79,7 @@ private:
     TTeilnImportCounts m_counts;
     QString m_fileName;
     QList<QPair<QString, QString>> m_refused;
+    QList<QPair<QString, QString>> m_teamRows; // teams and runners changed beyond the counts
     QList<QPair<QString, QString>> m_clubRows; // rows of the clubs' option
     QList<QPair<QString, QString>> m_katRows;  // rows of the categories' option
     bool m_ran = false;

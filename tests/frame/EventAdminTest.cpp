@@ -345,6 +345,20 @@ TEST_F(EventAdmin, CopyDialogChecksItsOptionsAndCopies)
 // nothing, the good one changed its team.
 TEST_F(EventAdmin, ImportWindowRunsOnceAndShowsItsProtocol)
 {
+    {
+        // the category of team 101, with its legs: the file then gives them
+        // (a line that would make a category without legs is refused)
+        db::Table kat;
+        daten->AttachTable(kat);
+        kat.SetTableName(QStringLiteral("Kat"));
+        kat.Open();
+        kat.Append();
+        daten->SetKatDefaults(kat);
+        kat.FieldByName(QStringLiteral("KatNr")).SetAsInteger(1);
+        kat.FieldByName(QStringLiteral("KatKurz")).SetAsString(QStringLiteral("H21"));
+        kat.FieldByName(QStringLiteral("AnzL")).SetAsInteger(2);
+        kat.Post();
+    }
     const QString file = folder.file(QStringLiteral("teams.csv"));
     ASSERT_TRUE(ExportEventTeams(*daten, daten->EventFolder, file, InterfaceOptions(*appCfg, 0), SSMMSS, nullptr));
     QStringList lines;

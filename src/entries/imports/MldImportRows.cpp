@@ -2,13 +2,13 @@
 
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
+#include "data/RunnerValues.h"
 #include "data/WKZeit.h"
 #include "platform/Errors.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/RawStatement.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -197,37 +197,20 @@ void applyPerson(db::DataSet &runner, const TRunnerPerson *person)
 
 QString describePerson(db::Database &d, const TRunnerPerson &p)
 {
-    QStringList parts;
+    // the words of every import that names a runner's values
     const auto number = [&](int i) { return p.isNull(i) ? -1 : p.value(i).toInt(); };
-    if (p.card() > 0)
-        parts << Translate(QStringLiteral("Chip")) + u' ' + QString::number(p.card());
-    if (p.value(PfRented).toBool())
-        parts << Translate(QStringLiteral("gemietet"));
-    if (!p.dbId().isEmpty())
-        parts << QStringLiteral("Id ") + p.dbId();
-    if (number(PfYear) >= 0)
-        parts << Translate(QStringLiteral("Jg")) + u' ' + QStringLiteral("%1").arg(number(PfYear), 2, 10, QLatin1Char('0'));
-    if (!p.isNull(PfMale) && !p.value(PfMale).toBool())
-        parts << Translate(QStringLiteral("weiblich"));
-    for (int i : {PfNum1, PfNum2}) {
-        if (number(i) != -1)
-            parts << QLatin1String(PersonFields[i]) + u' ' + QString::number(number(i));
-    }
-    for (int i : {PfText1, PfText2}) {
-        if (!p.value(i).toString().isEmpty())
-            parts << QLatin1String(PersonFields[i]) + u' ' + p.value(i).toString();
-    }
-    if (number(PfAddress) > 0) {
-        QSqlQuery q = d.run(QStringLiteral("SELECT COALESCE(Name, ''), COALESCE(Strasse, ''), COALESCE(Ort, '') FROM Adress "
-                                           "WHERE IdNr = ?"),
-                            {number(PfAddress)}, QStringLiteral("Adress"));
-        if (q.next())
-            parts << Translate(QStringLiteral("Adresse")) + u' '
-                         + QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()}
-                               .filter(QRegularExpression(QStringLiteral("\\S")))
-                               .join(QStringLiteral(" "));
-    }
-    return parts.isEmpty() ? QString() : QStringLiteral(", ") + parts.join(QStringLiteral(", "));
+    TRunnerValues v;
+    v.card = p.card();
+    v.rented = p.value(PfRented).toBool();
+    v.dbId = p.dbId();
+    v.year = number(PfYear);
+    v.female = !p.isNull(PfMale) && !p.value(PfMale).toBool();
+    v.num1 = number(PfNum1);
+    v.num2 = number(PfNum2);
+    v.text1 = p.value(PfText1).toString();
+    v.text2 = p.value(PfText2).toString();
+    v.address = number(PfAddress);
+    return DescribeRunnerValues(d, v);
 }
 
 void takeOverPerson(db::DataSet &runner, const TRunnerPerson *moved, const QString &fileName)

@@ -1,0 +1,179 @@
+// "Wettkampf > Importieren" of an event's team file (the event export's CSV
+// file) at 2,000 and 4,000 teams of 7 legs in 400 clubs:
+// - into a new, empty event ("Staffeln: Loeschen und neu erzeugen"), every
+//   team and runner inserted;
+// - read again into the event it was exported from with the options of a
+//   new program folder after an entry import ("Staffeln: Hinzufuegen und
+//   aendern", clubs and categories anew), every team found by its start
+//   number and changed.
+// - read with "Nur vorhandene aendern" into that event after the start
+//   numbers of the file were changed, every line refused ("Startnummer
+//   unbekannt").
+// The time per team should stay about the same from 2,000 to 4,000 teams
+// (the counter "teams/s"): the import grows with the file, not with its
+// square.
+
+#include "support/BenchEvent.h"
+
+#include "data/AppCfgAllg.h"
+#include "data/RlyWKDaten.h"
+#include "data/WKCfg.h"
+#include "data/WKInterface.h"
+#include "data/WKTeilnDatei.h"
+#include "platform/Codec.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <optional>
+
+using namespace rdesk;
+
+namespace {
+
+using bench::FillRelay;
+using bench::TBenchProgram;
+using bench::TRelayShape;
+
+constexpr int Legs = 7;
+
+// Event 1 filled with `teams` teams and exported; the file's name.
+QString exportedEvent(TBenchProgram &program, int teams)
+{
+    FillRelay(program.Daten(), TRelayShape{teams, Legs, 4, 400});
+    const QString file = program.Folder() + QStringLiteral("/event.csv");
+    if (!ExportEventTeams(program.Daten(), program.Daten().EventFolder, file, InterfaceOptions(program.App(), 0),
+                          SSMMSS, nullptr))
+        return {};
+    return file;
+}
+
+// The separators the export wrote with, the times as it wrote them.
+TTeilnImportOptions importOptions(TBenchProgram &program, int action)
+{
+    TTeilnImportOptions o;
+    o.teilnAction = action;
+    o.clubNew = true;
+    o.katNew = true;
+    o.separator = CsvDelimChar(program.App());
+    const QString text = CsvStringDelimChar(program.App());
+    o.delimiter = text.isEmpty() ? QChar(u'"') : text.at(0);
+    o.timeFormat = SSMMSS;
+    return o;
+}
+
+// Imports `file` into the open event; its counts (none when the run failed).
+std::optional<TTeilnImportCounts> runImport(TBenchProgram &program, const QString &file, int action)
+{
+    TTeilnImport run(program.Daten(), program.Daten().EventFolder, importOptions(program, action));
+    if (!run.OpenTables() || !run.Run(file, nullptr))
+        return std::nullopt;
+    return run.Counts();
+}
+
+// The teams it stored (-1: a line was refused or the run failed).
+int importFile(TBenchProgram &program, const QString &file, int action)
+{
+    const std::optional<TTeilnImportCounts> c = runImport(program, file, action);
+    return !c || c->TeamErrors + c->RunnerErrors > 0 ? -1 : c->TeamsInserted + c->TeamsChanged;
+}
+
+void BM_EventImportIntoNewEvent(benchmark::State &state)
+{
+    const int teams = int(state.range(0));
+    TBenchProgram program;
+    bench::TQuietMessages quiet;
+    const QString file = exportedEvent(program, teams);
+    if (file.isEmpty()) {
+        state.SkipWithError("the event could not be exported");
+        return;
+    }
+    int n = 1;
+    std::int64_t imported = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.Cfg().WKNr = std::uint16_t(++n);
+        const bool made = program.Daten().CreateEventFolder(program.Cfg()) == 0
+                          && program.Daten().OpenEvent(std::uint16_t(n)) == 0;
+        state.ResumeTiming();
+        if (!made) {
+            state.SkipWithError("event could not be created");
+            break;
+        }
+        const int stored = importFile(program, file, 0);
+        if (stored != teams) {
+            state.SkipWithError("not every team was imported");
+            break;
+        }
+        imported += stored;
+    }
+    state.counters["teams/s"] = benchmark::Counter(double(imported), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EventImportIntoNewEvent)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_EventImportReadAgain(benchmark::State &state)
+{
+    const int teams = int(state.range(0));
+    TBenchProgram program;
+    bench::TQuietMessages quiet;
+    const QString file = exportedEvent(program, teams);
+    if (file.isEmpty()) {
+        state.SkipWithError("the event could not be exported");
+        return;
+    }
+    std::int64_t imported = 0;
+    for (auto _ : state) {
+        const int stored = importFile(program, file, 3);
+        if (stored != teams) {
+            state.SkipWithError("not every team was read again");
+            break;
+        }
+        imported += stored;
+    }
+    state.counters["teams/s"] = benchmark::Counter(double(imported), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EventImportReadAgain)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_EventImportEveryLineRefused(benchmark::State &state)
+{
+    const int teams = int(state.range(0));
+    TBenchProgram program;
+    bench::TQuietMessages quiet;
+    const QString file = exportedEvent(program, teams);
+    QStringList lines;
+    if (file.isEmpty() || !readTextLines(file, lines)) {
+        state.SkipWithError("the event could not be exported");
+        return;
+    }
+    // start numbers the event does not have
+    const QChar separator = CsvDelimChar(program.App());
+    for (int i = 1; i < lines.size(); ++i)
+        lines[i] = QString::number(50000 + i) + lines.at(i).mid(lines.at(i).indexOf(separator));
+    if (!writeTextLines(file, lines)) {
+        state.SkipWithError("the file could not be written");
+        return;
+    }
+    std::int64_t read = 0;
+    for (auto _ : state) {
+        const std::optional<TTeilnImportCounts> c = runImport(program, file, 1);
+        if (!c || c->TeamErrors != teams) {
+            state.SkipWithError("not every line was refused");
+            break;
+        }
+        read += teams;
+    }
+    state.counters["teams/s"] = benchmark::Counter(double(read), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EventImportEveryLineRefused)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,262 @@
+// The runners a team file read through "Importieren" of the event menu of
+// the real main window takes away or does not place, each named in the
+// protocol and counted: the runner rows of a team the file puts into a
+// category of fewer legs (with what was typed for them; a read-out stays,
+// linked to no runner), the file's runners on legs the category does not
+// have or after an empty leg group; a team put into another category or club
+// is a row; a line that would make a category without legs is refused.
+
+#include "ImportProtocol.h"
+
+#include "data/AppCfgAllg.h"
+#include "data/RlyWKDaten.h"
+#include "entries/imports/RlyMldImport.h"
+
+#include <QRegularExpression>
+
+namespace rdesk::test {
+namespace {
+
+// This year's entry list: club 1 "OLG Bern" with two teams of H21 (five
+// legs), the runners of the second with the cards 10121 to 10125.
+QByteArray EntryList()
+{
+    const auto entry = [](int n, const QStringList &names, int firstCard) {
+        QString persons;
+        for (int leg = 1; leg <= names.size(); ++leg) {
+            persons += QStringLiteral("<Person sex=\"F\"><PersonName><Family>%1</Family><Given>Vor</Given></PersonName>"
+                                      "%2</Person><TeamSequence>%3</TeamSequence>")
+                           .arg(names.at(leg - 1),
+                                firstCard > 0 ? QStringLiteral("<CCard><CCardId>%1</CCardId><PunchingUnitType value=\"SI\"/>"
+                                                               "</CCard>")
+                                                    .arg(firstCard + leg - 1)
+                                              : QString())
+                           .arg(leg);
+        }
+        return QStringLiteral("<Entry><EntryId>E%1</EntryId><TeamName>OLG Bern %1</TeamName>%2<EntryClass>"
+                              "<ClassShortName>H21</ClassShortName></EntryClass></Entry>")
+            .arg(n)
+            .arg(persons);
+    };
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE EntryList SYSTEM \"IOFdata.dtd\">\n"
+                           "<EntryList><ClubEntry><Club><ClubId>1</ClubId><Name>OLG Bern</Name></Club>")
+            + entry(1, {"Anna", "Berta", "Cora", "Dora", "Eva"}, 0)
+            + entry(2, {"Frida", "Gerda", "Hanna", "Ida", "Jana"}, 10121) + QStringLiteral("</ClubEntry></EntryList>"))
+        .toUtf8();
+}
+
+// "Meldungen importieren" of the entries menu reads `file` as an IOF XML
+// entry list with the options of a new program folder.
+void ImportEntryList(EmptyProgram &program, const QString &file)
+{
+    auto *w = qobject_cast<TRlyMldImportForm *>(program.openAny("miMldImportAlles"));
+    ASSERT_NE(w, nullptr);
+    w->findChild<QRadioButton *>(QStringLiteral("rb_XML"))->click();
+    w->ImportFileEdit()->setText(file);
+    w->miReport->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(w->IsReportMode());
+    // back from the protocol and closed: the event menu is free again
+    w->miReportEnde->trigger();
+    QApplication::processEvents();
+    w->close();
+    QApplication::processEvents();
+}
+
+// The id of the runner row with card `card`.
+int RunnerWithCard(int card)
+{
+    const QStringList rows = Rows("TeilnSt", {"SIKartenNr", "IdNr"}).filter(QRegularExpression(QStringLiteral("^%1\\|").arg(card)));
+    return rows.size() == 1 ? rows.first().section(u'|', 1).toInt() : -1;
+}
+
+// A new event with category 1 "H21" of `legs` legs and the team of start
+// number 8 of club 1 in it, its runners typed ("Ina", "Jo", ...); CSV with ";"
+// and no text delimiter.
+void SetUpTeam8(EmptyProgram &program, int legs)
+{
+    NewEvent(program);
+    AddRow("Club", {{"ClubNr", 1}, {"Ort", QStringLiteral("Bern")}, {"Abk", "OLB"}});
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren"}, {"AnzL", legs}});
+    db::Table teiln, teilnSt;
+    for (auto [t, table] : {std::pair{&teiln, "Teiln"}, std::pair{&teilnSt, "TeilnSt"}}) {
+        UrWKDaten->AttachTable(*t);
+        t->SetTableName(QLatin1String(table));
+        t->Open();
+    }
+    teiln.Append();
+    RlyWKDaten->SetTeilnDefaults(teiln);
+    for (const auto &[field, value] : QList<std::pair<const char *, QVariant>>{
+             {"IdNr", 1}, {"StartNr", 8}, {"StBez", QStringLiteral("Bern")}, {"ClubNr", 1}, {"KatNr", 1}})
+        teiln.FieldByName(QLatin1String(field)).SetValue(value);
+    teiln.Post();
+    RlyWKDaten->SyncTeilnSt(teiln, teilnSt, legs);
+    const QStringList names{"Ina", "Jo", "Kai", "Lea"};
+    for (int leg = 1; leg <= legs; ++leg)
+        SetRow("TeilnSt", "LNr", leg, {{"Name", names.at(leg - 1)}});
+    UrAppCfg->CSVDelim = 1;
+    UrAppCfg->CSVStringDelim = 0;
+}
+
+} // namespace
+
+// This year's entry list numbered its teams from 1; then last year's
+// exported event is read with the options the entry import left ("Staffeln:
+// Hinzufuegen und aendern", clubs and categories anew), or with "Nur
+// vorhandene aendern" and the clubs and categories as they are. Its team 2
+// is of category D21 (three legs) and club TV Jena: this year's team 2 moves
+// there, both named; its runners of legs 4 and 5 go, each named with what
+// was typed for him (card, id, year, free fields, address) and counted; the
+// read-out of the card of leg 5 stays, linked to no runner, with a row.
+TEST(EventImportRunners, ARunnerRowTheImportDeletesIsNamedWithItsValuesAndCounted)
+{
+    for (const bool defaults : {true, false}) {
+        SCOPED_TRACE(defaults ? "the options the entry import left" : "update only, clubs and categories as they are");
+        ScopedLocale locale("de_DE");
+        EmptyProgram program;
+        NewEvent(program);
+        AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren"}, {"AnzL", 5}, {"Startgeld", 40.0}});
+        const QString entries = program.folder.file(QStringLiteral("meldungen.xml"));
+        WriteImportFile(entries, EntryList());
+        ImportEntryList(program, entries);
+        ASSERT_EQ(Rows("Teiln", {"StartNr", "KatNr"}), (QStringList{"1|1", "2|1"}));
+        ASSERT_EQ(Rows("TeilnSt", {"SIKartenNr"}).filter(QStringLiteral("1012")).size(), 5);
+        // typed at the desk for Ida, and Jana's card read at a training
+        const int ida = RunnerWithCard(10124);
+        const int jana = RunnerWithCard(10125);
+        AddRow("Adress", {{"Name", QStringLiteral("Ida Meier")}, {"Strasse", QStringLiteral("Weg 3")}, {"Ort", QStringLiteral("Bern")}});
+        const int address = Rows("Adress", {"IdNr"}).value(0).toInt();
+        SetRow("TeilnSt", "IdNr", ida,
+               {{"Jgg", 85}, {"DBIdNr", QStringLiteral("A-4")}, {"Num1", 5}, {"Text1", QStringLiteral("Trainerin")},
+                {"AdressIdNr", address}});
+        AddRow("SITeiln", {{"IdNr", jana}, {"SIKartenNr", 10125}});
+        UrAppCfg->CSVDelim = 1;
+        UrAppCfg->CSVStringDelim = 0;
+
+        const QString file = program.folder.file(QStringLiteral("vorjahr.csv"));
+        WriteTeamFile(file, {TeamLine(QStringLiteral("1;\"Bern 1\";;;;;;1;\"\";\"OLG Bern\";;1;\"H21\";\"Herren\";5;;;;;;;40,00;;"),
+                                      {"Alte", "Bea", "Cilly", "Doris", "Elke"}),
+                             TeamLine(QStringLiteral("2;\"Jena\";;;;;;7;\"TVJ\";\"Jena\";;2;\"D21\";\"Damen\";3;;;;;;;30,00;;"),
+                                      {"Fee", "Gabi", "Hilde"})});
+        TRlyWKImportForm *w = defaults ? RunEventImport(program, file, {})
+                                       : RunEventImport(program, file, {"rb_TeilnUpdate", "rb_WKImportClubUse", "rb_WKImportKatUse"});
+        ASSERT_NE(w, nullptr);
+        if (defaults) {
+            EXPECT_TRUE(w->Option("rb_TeilnAddUpdate")->isChecked());
+            EXPECT_TRUE(w->Option("rb_WKImportClubNeu")->isChecked());
+            EXPECT_TRUE(w->Option("rb_WKImportKatNeu")->isChecked());
+        }
+        const QStringList rows = Protocol(*w);
+        const std::string shown = rows.join(u'\n').toStdString();
+
+        EXPECT_EQ(Rows("Teiln", {"StartNr", "KatNr", "ClubNr"}), (QStringList{"1|1|1", "2|2|7"})) << shown;
+        EXPECT_EQ(Rows("TeilnSt", {"LNr", "Name"}).size(), 8) << shown;
+        EXPECT_TRUE(HasRow(rows, QStringLiteral("1 H21 -> 2 D21"), "Kategorie der Staffel geaendert")) << shown;
+        EXPECT_TRUE(HasRow(rows, QStringLiteral("-> 7 TVJ Jena"), "Verein der Staffel geaendert")) << shown;
+        for (const char *message : {"Kategorie der Staffel geaendert", "Verein der Staffel geaendert"})
+            EXPECT_EQ(rows.filter(Translate(QLatin1String(message))).size(), 1) << message << '\n' << shown;
+        const QString leg = QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ';
+        const QStringList idaRows = rows.filter(leg + QStringLiteral("4: Ida Vor, Chip 10124"))
+                                    .filter(Translate(QStringLiteral("Laeufer entfernt: die Kategorie hat weniger Strecken")));
+        ASSERT_EQ(idaRows.size(), 1) << shown;
+        for (const QString &value : {QStringLiteral(", Id A-4"), QStringLiteral(", Jg 85"), QStringLiteral(", weiblich"),
+                                     QStringLiteral(", Num1 5"), QStringLiteral(", Text1 Trainerin"),
+                                     QStringLiteral(", ") + Translate(QStringLiteral("Adresse")) + QStringLiteral(" Ida Meier Weg 3 Bern")})
+            EXPECT_TRUE(idaRows.first().contains(value)) << value.toStdString() << '\n' << shown;
+        EXPECT_TRUE(HasRow(rows, leg + QStringLiteral("5: Jana Vor, Chip 10125"),
+                           "Laeufer entfernt: die Kategorie hat weniger Strecken"))
+            << shown;
+        EXPECT_EQ(CountCells(rows, "Laeufer entfernt"), (QStringList{"", "2", ""})) << shown;
+        EXPECT_EQ(CountCells(rows, "Laeufers"), (QStringList{"0", "8", "0"})) << shown;
+        // Ida's address went with her row; Jana's read-out stays
+        EXPECT_TRUE(Rows("Adress", {"IdNr"}).isEmpty()) << shown;
+        const QStringList readOuts = Rows("SITeiln", {"SIKartenNr", "IdNr"});
+        ASSERT_EQ(readOuts.size(), 1) << shown;
+        EXPECT_EQ(readOuts.first().section(u'|', 0, 0), QStringLiteral("10125"));
+        EXPECT_LT(readOuts.first().section(u'|', 1).toInt(), 0);
+        EXPECT_TRUE(HasRow(rows, QStringLiteral("10125: 2 TVJ Jena Jena") + leg + QStringLiteral("5: Jana Vor"),
+                           "Chip-Auslesung eines Laeufers, der seine Strecke verlassen hat: keinem Laeufer mehr zugeordnet"))
+            << shown;
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// The file's runners the import places on no runner row are rows and
+// counted: team 8 (of category H21, two legs, which it keeps: a category with
+// teams keeps its legs) is given four runners, the new team 9 of the file's
+// new category D21 (three legs) an empty second leg group (a first name
+// only) and a runner after it. Under both category options.
+TEST(EventImportRunners, EveryRunnerOfTheFileThatIsNotPlacedIsARow)
+{
+    for (const char *categories : {"rb_WKImportKatNeu", "rb_WKImportKatUse"}) {
+        SCOPED_TRACE(categories);
+        ScopedLocale locale("de_DE");
+        EmptyProgram program;
+        SetUpTeam8(program, 2);
+        const QString file = program.folder.file(QStringLiteral("teams.csv"));
+        WriteTeamFile(file, {TeamLine(QStringLiteral("8;\"Bern\";;;;;;1;\"OLB\";\"Bern\";;1;\"H21\";\"Herren\";4;;;;;;;;;"),
+                                      {"Anna", "Berta", "Cora", "Dora"}),
+                             TeamLine(QStringLiteral("9;\"Biel\";;;;;;1;\"OLB\";\"Bern\";;3;\"D21\";\"Damen\";3;;;;;;;;;"),
+                                      {"Erna", "", "Greta"})});
+        TRlyWKImportForm *w = RunEventImport(program, file, {"rb_TeilnAddUpdate", "rb_WKImportClubUse", categories});
+        ASSERT_NE(w, nullptr);
+        const QStringList rows = Protocol(*w);
+        const std::string shown = rows.join(u'\n').toStdString();
+
+        EXPECT_EQ(Rows("Kat", {"KatNr", "AnzL"}), (QStringList{"1|2", "3|3"})) << shown;
+        EXPECT_EQ(Rows("TeilnSt", {"StIdNr", "LNr", "Name"}),
+                  (QStringList{"1|1|Anna", "1|2|Berta", "2|1|Erna", "2|2|" + Translate(QStringLiteral("N.N.")),
+                               "2|3|" + Translate(QStringLiteral("N.N."))}))
+            << shown;
+        const QString leg = QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ';
+        for (const auto &[runner, message] :
+             {std::pair{QStringLiteral("8 OLB Bern Bern") + leg + QStringLiteral("3: Cora Vor"),
+                        "Strecke gibt es in der Kategorie nicht: Laeufer nicht importiert"},
+              std::pair{QStringLiteral("8 OLB Bern Bern") + leg + QStringLiteral("4: Dora Vor"),
+                        "Strecke gibt es in der Kategorie nicht: Laeufer nicht importiert"},
+              std::pair{QStringLiteral("9 OLB Bern Biel") + leg + QStringLiteral("2: Vor"),
+                        "Angaben ohne Namen, Jahrgang und Chip nicht importiert"},
+              std::pair{QStringLiteral("9 OLB Bern Biel") + leg + QStringLiteral("3: Greta Vor"),
+                        "Laeufer nach einer leeren Strecke nicht importiert"}})
+            EXPECT_TRUE(HasRow(rows, runner, message)) << runner.toStdString() << '\n' << shown;
+        EXPECT_EQ(CountCells(rows, "Laeufer der Datei nicht importiert"), (QStringList{"", "4", ""})) << shown;
+        EXPECT_EQ(CountCells(rows, "Laeufers"), (QStringList{"1", "2", "0"})) << shown;
+        EXPECT_EQ(CountCells(rows, "Laeufer entfernt"), (QStringList{"", "0", ""})) << shown;
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// A line whose category is new to the event and whose legs column is empty
+// is refused with a row under every team option: no category without legs
+// is made, and team 8 keeps its category and runners.
+TEST(EventImportRunners, ALineWithoutLegsForANewCategoryIsRefused)
+{
+    for (const char *teams : {"rb_TeilnNeu", "rb_TeilnUpdate", "rb_TeilnAdd", "rb_TeilnAddUpdate"}) {
+        SCOPED_TRACE(teams);
+        ScopedLocale locale("de_DE");
+        EmptyProgram program;
+        SetUpTeam8(program, 2);
+        const QStringList before = Rows("TeilnSt", {"StIdNr", "LNr", "Name"});
+        const QString file = program.folder.file(QStringLiteral("teams.csv"));
+        const QString line =
+            TeamLine(QStringLiteral("8;\"Bern\";;;;;;1;\"OLB\";\"Bern\";;5;\"H35\";\"Herren 35\";;;;;;;;;;"), {"Anna", "Berta"});
+        WriteTeamFile(file, {line});
+        TRlyWKImportForm *w = RunEventImport(program, file, {teams, "rb_WKImportClubUse", "rb_WKImportKatNeu"});
+        ASSERT_NE(w, nullptr);
+        const QStringList rows = Protocol(*w);
+        const std::string shown = rows.join(u'\n').toStdString();
+
+        EXPECT_TRUE(HasRow(rows, line.left(40), "Anzahl Strecken fehlt: neue Kategorie nicht angelegt")) << shown;
+        EXPECT_EQ(Rows("Kat", {"KatNr", "AnzL"}), QStringList{"1|2"}) << shown;
+        EXPECT_EQ(Rows("Teiln", {"StartNr", "KatNr"}), QStringList{"8|1"}) << shown;
+        EXPECT_EQ(Rows("TeilnSt", {"StIdNr", "LNr", "Name"}), before) << shown;
+        EXPECT_EQ(CountCells(rows, "Staffeln"), (QStringList{"0", "0", "1"})) << shown;
+        EXPECT_EQ(CountCells(rows, "Kategorien").value(2), QStringLiteral("1")) << shown;
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+} // namespace rdesk::test
