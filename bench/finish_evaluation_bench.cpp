@@ -4,7 +4,9 @@
 // move to the next runner (the runner arrow, and the team grid one row
 // down with the same leg shown), and the check punch test
 // ("Pruefstempel ueberpruefen") run from the window's menu over every runner
-// with its progress box and report preview.
+// with its progress box and report preview; and the card check of the
+// event after the zero time moved by ten minutes (every stored card's
+// finish, and the next leg's start with it, corrected).
 
 #include "support/BenchEvent.h"
 
@@ -12,9 +14,11 @@
 #include "finish/readout/CardArrival.h"
 
 #include "data/AppCfgAllg.h"
+#include "data/EventUi.h"
 #include "data/ShippedLayouts.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
+#include "devices/cards/CardCheck.h"
 #include "platform/MessageService.h"
 #include "report/RptGrids.h"
 
@@ -176,12 +180,36 @@ void BM_CheckStempelFromTheWindow(benchmark::State &state)
     closeWindow(w);
 }
 
+// The card check after the zero time moved ten minutes earlier and back, in
+// turn: each run corrects the finish of every stored card's leg and the
+// start of the leg after it (looking first at the finish that leg holds).
+void BM_CardCheckAfterTheZeroTimeMoved(benchmark::State &state)
+{
+    QuietMessages quiet;
+    TUrWKCfg cfg;
+    cfg.ZT = ZeroTime;
+    cfg.ZTDate = g_program->Cfg().ZTDate;
+    cfg.UseFinish = true;
+    cfg.FinishType = 0;
+    int changed = 0;
+    bool earlier = true;
+    for (auto _ : state) {
+        cfg.ZT = earlier ? ZeroTime - 10 * Minute : ZeroTime;
+        changed = CheckEventCardTimes(*RlyWKDaten, cfg, QuietEventUi());
+        earlier = !earlier;
+        if (changed < StoredTeams)
+            state.SkipWithError("not every team corrected");
+    }
+    state.counters["teams"] = changed;
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenEvaluationWindow)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextRunner)->Iterations(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextTeam)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckStempelFromTheWindow)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardCheckAfterTheZeroTimeMoved)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

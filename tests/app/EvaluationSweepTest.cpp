@@ -6,8 +6,10 @@
 // finish from the card, typed at the finish desk after a card without
 // finish punch, typed there over the card's, left by an earlier read of the
 // chip that was read again without finish punch, and (SI-card 5) from a
-// card whose finish lies before the leg's start when the command comes (the
-// previous leg's finish typed at the desk after the card was read), from an
+// card whose finish punch lies before the leg's start when the command comes
+// (the previous leg's finish typed at the desk hours late before the card
+// was read: the read placed it half a day on; typed after the read, it
+// leaves the leg's start, as the next leg holds a finish before it), from an
 // SI-card 5 read while the previous leg's finish stood hours late by mistake
 // and was put right at the desk afterwards (the jury types the card's own
 // finish punch again), and from an Emit card read once before the zero time
@@ -113,8 +115,8 @@ struct CardPlan
 // earlier read of the same chip: with its finish punch, before it was read
 // again without; or before the zero time, which the twin leaves out), the
 // finish typed for it (minute; -1: none), the previous leg's finish typed at
-// the desk after the card was read (minute; -1: none), or typed before the
-// card was read and put right to `correctedStart` after it, and whether the
+// the desk before the card was read (minute; -1: none), and put right to
+// `correctedStart` after the read, and whether the
 // card came by a chip move (read under the finish type of the commands,
 // after the previous leg's finish as it is then).
 struct LegModel
@@ -247,7 +249,11 @@ protected:
         };
         readLate = readLate || model.moved;
         // The previous leg's finish as it stands when the commands come.
+        // A late one is typed before the card is read: typed after it, it
+        // would leave the leg's start where it was (the leg holds a finish
+        // before it).
         const int previous = model.correctedStart >= 0 ? model.correctedStart : model.lateStart;
+        readLate = readLate || model.correctedStart < 0;
         if (model.lateStart >= 0 && readLate)
             typeAtDesk(team, leg - 1, previous * Minute);
         else if (model.correctedStart >= 0)

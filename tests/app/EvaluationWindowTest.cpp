@@ -765,12 +765,15 @@ TEST_F(EvaluationWindowTest, ChipCommandsUnderAnotherDesksLockSayWhereAndWriteNo
         c.afterwards();
     }
     // And the command goes through without the lock (runner 22 is
-    // registered with chip 2002).
+    // registered with chip 2002). The card's finish 1:00 lies before leg
+    // 2's start 1:05: no leg takes it, and the window says so.
     goToRunner(1, 1);
     messages.answer(mrYes, QStringLiteral("bereits einen Chip"));
+    messages.answer(mrOk, QStringLiteral("liegt vor der Startzeit dieser Strecke"));
     moveChipTo(2, 2, w.ui->btn_Verschieben);
     EXPECT_EQ(cardChip(22), 1001);
     EXPECT_FALSE(hasCardRow(11));
+    EXPECT_EQ(teamInt(2, QStringLiteral("Ziel2")), NoTime);
     EXPECT_EQ(messages.pendingAnswers(), 0);
 }
 
@@ -897,7 +900,12 @@ TEST_F(EvaluationWindowTest, ChipsOfTwoLegsSwappedWithTauschen)
     ASSERT_TRUE(w.MoveMode());
     w.ui->btn_TeilnStUp->click();
     ASSERT_EQ(w.RunnerId(), 11);
+    // Leg 2's new card finished at 1:00, before the leg's new start 1:30: no
+    // leg takes that finish (nor keeps the one the card that left gave it),
+    // and the window says so.
+    messages.answer(mrOk, QStringLiteral("liegt vor der Startzeit dieser Strecke"));
     w.ui->btn_Tauschen->click();
+    EXPECT_EQ(messages.pendingAnswers(), 0);
     EXPECT_FALSE(w.MoveMode());
     EXPECT_EQ(cardChip(11), 1002);
     EXPECT_EQ(cardChip(12), 1001);
@@ -907,6 +915,7 @@ TEST_F(EvaluationWindowTest, ChipsOfTwoLegsSwappedWithTauschen)
     // starts at leg 1's new finish.
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), 90 * M);
     EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), 90 * M);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), NoTime);
     EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 0);
     EXPECT_EQ(teamInt(1, QStringLiteral("NcKen2")), 0);
     EXPECT_EQ(w.RunnerId(), 11);

@@ -4,13 +4,18 @@
 
 #include "data/EventUi.h"
 #include "data/PmDBComp.h"
+#include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
 #include "devices/cards/SIKartenDB.h"
 #include "devices/cards/SIKartenTXT.h"
 #include "platform/Errors.h"
+#include "platform/MessageService.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+
+#include <QApplication>
+#include <QList>
 
 #include <map>
 #include <memory>
@@ -38,7 +43,8 @@ struct CheckTables
         for (const auto &[t, name] : tables)
             OpenTable(*t);
     }
-    ~CheckTables()
+    ~CheckTables() { close(); }
+    void close()
     {
         for (db::Table *t : {&siTeiln, &teiln, &teilnSt, &kat}) {
             if (t->Active())
@@ -50,6 +56,29 @@ struct CheckTables
 QString fieldName(const char *name, int leg)
 {
     return QLatin1String(name) + QString::number(leg);
+}
+
+// Tells the user, with the beep, of the legs (start number, leg) whose next
+// start the check left because the next leg holds a finish before theirs.
+void tellKeptStarts(const QList<std::pair<int, int>> &kept)
+{
+    if (kept.isEmpty())
+        return;
+    QStringList lines;
+    for (const auto &[startNr, leg] : kept) {
+        QString line;
+        if (startNr > 0)
+            line = Translate(QStringLiteral("Stnr")) + QLatin1Char(' ') + QString::number(startNr) + QStringLiteral("  ");
+        lines << line + Translate(QStringLiteral("Lnr")) + QLatin1Char(' ') + QString::number(leg) + QStringLiteral("  ")
+                     + NextStartKeptText();
+    }
+    QApplication::beep();
+    // Composed of translated lines: shown as it is.
+    MessageRequest r;
+    r.caption = Translate(QStringLiteral("Chip-Pruefung"));
+    r.text = lines.join(QLatin1Char('\n'));
+    r.type = MsgType::Warning;
+    MessageService::instance().show(r);
 }
 
 } // namespace
@@ -148,6 +177,20 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
         }
     };
 
+    // The finish leg `leg` of the team holds as it stands: its own, or its
+    // card's as the check gives it at the start the leg has now (placed
+    // again against a later start, a card whose clock cannot tell its time
+    // whole would only move it on by a period).
+    auto finishAsItStands = [&](int leg, int legs) {
+        const db::Field &field = t.teiln.FieldByName(fieldName("Ziel", leg));
+        const WKZeit ziel = field.IsNull() ? NoTime : field.AsInteger();
+        if (!t.teilnSt.FindKey(QVariantList{teamId(), leg}))
+            return ziel;
+        const Leg l = evaluate(leg, t.teilnSt.FieldByName(QStringLiteral("IdNr")).AsInteger());
+        const bool fromCard = IsValidTime(l.b) && l.b != l.z && !(relayMode && leg == legs);
+        return fromCard ? l.b : ziel;
+    };
+
     // Does any card say otherwise?
     box->Show();
     box->SetRange(1, t.teilnSt.RecordCount() + 1);
@@ -170,6 +213,9 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
     box->Show();
     int changedTeams = 0;
     int lastChangedTeam = -1;
+    // The legs (start number, leg) whose finish the check corrected while
+    // the next leg holds a finish before it: the next start stayed.
+    QList<std::pair<int, int>> keptStarts;
     db::Transaction tx(*t.teiln.GetDatabase());
     walk([] { return true; },
          [&](int leg, int legs, int runnerId) {
@@ -233,9 +279,17 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
                  const WKZeit next = nextField.IsNull() ? NoTime : nextField.AsInteger();
                  const int restart = t.kat.FieldByName(QStringLiteral("RestartStr")).AsInteger();
                  if (l.b != next && !(restart > 0 && restart == leg + 1) && next != NotStartTime) {
-                     set(fieldName("Start", leg + 1), l.b);
-                     movedStarts.insert({{teamId(), leg + 1}, next});
-                     changed = true;
+                     // No leg gets a start after its finish: where the next
+                     // leg holds a finish before this one, its start and
+                     // that finish stay, as for every writer.
+                     const WKZeit nextFinish = finishAsItStands(leg + 1, legs);
+                     if (IsValidTime(nextFinish) && nextFinish < l.b) {
+                         keptStarts.append({team.FieldByName(QStringLiteral("StartNr")).AsInteger(), leg});
+                     } else {
+                         set(fieldName("Start", leg + 1), l.b);
+                         movedStarts.insert({{teamId(), leg + 1}, next});
+                         changed = true;
+                     }
                  }
              }
              if (changed)
@@ -243,6 +297,8 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
          });
     tx.commit();
     box->Hide();
+    t.close();
+    tellKeptStarts(keptStarts);
     return changedTeams;
 }
 

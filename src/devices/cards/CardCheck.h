@@ -4,7 +4,9 @@
 // runner's stored card is read again with the current settings, and the
 // team's start and finish times are corrected where the card's own start and
 // finish punches say otherwise (the next runner starts when this one
-// finishes). Runs only when the event takes finish times from the cards
+// finishes, unless the next leg holds a finish before it: that start and
+// finish stay, and after the transaction a box with the beep names those
+// legs). Runs only when the event takes finish times from the cards
 // (timing or relay mode). All corrections are written in one transaction.
 
 #include "data/EventServices.h"

@@ -1,5 +1,6 @@
 #include "devices/cards/LegRejudge.h"
 
+#include "data/PmMLComp.h"
 #include "data/RlyResults.h"
 #include "devices/cards/SIKartenDB.h"
 #include "platform/db/Database.h"
@@ -67,6 +68,13 @@ int placedCardRunnerOf(const db::Database &db, int teamId, int leg, bool useWeek
 }
 
 } // namespace
+
+QString NextStartKeptText()
+{
+    return Translate(QStringLiteral(
+        "+++ Die naechste Strecke hat eine Zielzeit vor dieser: ihre Startzeit bleibt. Bitte diese Staffel sofort "
+        "ueberpruefen!"));
+}
 
 WKZeit ClockPeriod(const TSITeilnSatz &card, const TCardOptions &options)
 {

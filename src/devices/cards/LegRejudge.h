@@ -73,7 +73,10 @@ struct TPlacedFinish
 // move it); a leg that holds none, or whose start has moved since so that
 // the stored finish lies before it or more than a period after it, gets
 // the finish placed against its start. A finish before the start (a card
-// that knows its time, read for a leg that started after it) is refused.
+// that knows its time, read for a leg that started after it; a 24-hour card
+// without weekday whose finish only the next day would put 12 hours or more
+// after the start, in an event that lasts less than 12 hours: see
+// SetStartFinish) is refused.
 TPlacedFinish PlaceCardFinish(const TDBSITeilnSatz &card, WKZeit evaluated, WKZeit start, WKZeit ziel,
                               bool asStored);
 
@@ -84,6 +87,11 @@ TPlacedFinish PlaceCardFinish(const TDBSITeilnSatz &card, WKZeit evaluated, WKZe
 // Nothing when the finish is not the card's to place, the card gives none,
 // or it stays where it is. Changes the card's times (SetStartFinish).
 std::optional<WKZeit> PlaceCardFinishAgain(TDBSITeilnSatz &card, WKZeit start, WKZeit ziel);
+
+// The protocol row (without its leading blanks) of a finish written while
+// the next leg holds a finish before it: the next start stayed, and so did
+// that finish.
+QString NextStartKeptText();
 
 // Judges legs `fromLeg`, `fromLeg` + 1, ... of the team on which `teiln`
 // stands again, after the start of leg `fromLeg` changed: the finish of every

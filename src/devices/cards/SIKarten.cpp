@@ -430,8 +430,13 @@ void TSITeilnSatz::SetStartFinish(WKZeit start, WKZeit finish)
         // finish punch lies in the first day after the start, as an SI-card
         // 5's lies in the first half-day after it (a leg across the clock
         // time of the zero time finishes the next day, not before its
-        // start). The punches before it follow (UnfoldHalfDay).
-        if (Is24Hour() && !Options.SC6UseWeekday && IsValidTime(StartTime) && FinishTime <= StartTime)
+        // start). The punches before it follow (UnfoldHalfDay). In an event
+        // that lasts less than 12 hours (SC5Use12H off) no leg lasts 12
+        // hours or more: a finish punch that only the next day would put
+        // after the start, 12 hours or more after it, stays before the start
+        // (a finish unit whose clock is slow), where every writer refuses it.
+        if (Is24Hour() && !Options.SC6UseWeekday && IsValidTime(StartTime) && FinishTime <= StartTime
+            && (Options.SC5Use12H || qint64(FinishTime) + OneDay - StartTime < HalfDay))
             FinishTime += OneDay;
     }
     NormaliseTimes();

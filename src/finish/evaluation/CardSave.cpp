@@ -410,8 +410,8 @@ TEvalSaveInput SaveInputOf(const TEvalShown &shown, const TSITeilnSatz &card, co
     return in;
 }
 
-void SaveMovedRunner(TEvalTables &t, const TEvalSettings &settings, int runnerId, double now,
-                     WKZeit formerCardFinish, const std::function<void(const char *)> &step)
+TEvalSaved SaveMovedRunner(TEvalTables &t, const TEvalSettings &settings, int runnerId, double now,
+                           WKZeit formerCardFinish, const std::function<void(const char *)> &step)
 {
     TDBSITeilnSatz card(-1, settings.TimeFormat, settings.ZeroDate, settings.ZeroTime, settings.ShowClockTime);
     if (!LoadRunnerCard(t, settings, card, runnerId))
@@ -434,7 +434,7 @@ void SaveMovedRunner(TEvalTables &t, const TEvalSettings &settings, int runnerId
     in.Status = -1;
     if (!CheckBeforeSave(card, in, QString(), now))
         silentAbort();
-    SaveEvaluation(t, card, in, step);
+    return SaveEvaluation(t, card, in, step);
 }
 
 } // namespace rdesk

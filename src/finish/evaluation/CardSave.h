@@ -254,8 +254,9 @@ WKZeit FinishCardGave(const TDBSITeilnSatz &card);
 // this card, unless it holds a finish of its own: one other than
 // `formerCardFinish`, the finish the card the runner had before gave it
 // (FinishCardGave; NoTime when he had none).
-void SaveMovedRunner(TEvalTables &tables, const TEvalSettings &settings, int runnerId, double now,
-                     WKZeit formerCardFinish, const std::function<void(const char *)> &step = {});
+// What the save did not write as asked comes back (SaveEvaluation).
+TEvalSaved SaveMovedRunner(TEvalTables &tables, const TEvalSettings &settings, int runnerId, double now,
+                           WKZeit formerCardFinish, const std::function<void(const char *)> &step = {});
 
 // Shared helpers of the evaluation's writers.
 namespace evaluation {

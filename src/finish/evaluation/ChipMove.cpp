@@ -261,12 +261,14 @@ void DeleteChip(TEvalTables &t, const TEvalSettings &settings, int runnerId, boo
     });
 }
 
-void MoveChip(TEvalTables &t, const TEvalSettings &settings, const TChipSource &source, int targetId,
-              double now, const TStepHook &step, const QList<TEvalStored> &asShown)
+QList<TEvalSaved> MoveChip(TEvalTables &t, const TEvalSettings &settings, const TChipSource &source,
+                           int targetId, double now, const TStepHook &step, const QList<TEvalStored> &asShown)
 {
+    QList<TEvalSaved> saved;
     if (targetId == source.RunnerId)
-        return;
+        return saved;
     inOneTransaction(t, asShown, [&] {
+        saved.clear();
         const TCardOnLeg moved = cardOnLeg(t, settings, source.RunnerId);
         const WKZeit targetFormer = cardOnLeg(t, settings, targetId).Finish;
         TRunnerChips chips(t.TeilnSt, t.SITeiln);
@@ -286,17 +288,20 @@ void MoveChip(TEvalTables &t, const TEvalSettings &settings, const TChipSource &
         if (!reserve)
             leaveLeg(t, source.TeamId, source.Leg, moved);
         stepDone(step, "source team");
-        SaveMovedRunner(t, settings, targetId, now, targetFormer, step);
+        saved << SaveMovedRunner(t, settings, targetId, now, targetFormer, step);
         stepDone(step, "saved");
     });
+    return saved;
 }
 
-void SwapChips(TEvalTables &t, const TEvalSettings &settings, const TChipSource &source, int targetId,
-               double now, const TStepHook &step, const QList<TEvalStored> &asShown)
+QList<TEvalSaved> SwapChips(TEvalTables &t, const TEvalSettings &settings, const TChipSource &source,
+                            int targetId, double now, const TStepHook &step, const QList<TEvalStored> &asShown)
 {
+    QList<TEvalSaved> saved;
     if (targetId == source.RunnerId)
-        return;
+        return saved;
     inOneTransaction(t, asShown, [&] {
+        saved.clear();
         const WKZeit sourceFormer = cardOnLeg(t, settings, source.RunnerId).Finish;
         const WKZeit targetFormer = cardOnLeg(t, settings, targetId).Finish;
         // The target's card row is held in memory while its key is free.
@@ -331,14 +336,15 @@ void SwapChips(TEvalTables &t, const TEvalSettings &settings, const TChipSource 
         stepDone(step, "runners");
         // The earlier leg of one team first.
         if (targetTeam == source.TeamId && source.Leg > targetLeg) {
-            SaveMovedRunner(t, settings, targetId, now, targetFormer, step);
-            SaveMovedRunner(t, settings, source.RunnerId, now, sourceFormer, step);
+            saved << SaveMovedRunner(t, settings, targetId, now, targetFormer, step);
+            saved << SaveMovedRunner(t, settings, source.RunnerId, now, sourceFormer, step);
         } else {
-            SaveMovedRunner(t, settings, source.RunnerId, now, sourceFormer, step);
-            SaveMovedRunner(t, settings, targetId, now, targetFormer, step);
+            saved << SaveMovedRunner(t, settings, source.RunnerId, now, sourceFormer, step);
+            saved << SaveMovedRunner(t, settings, targetId, now, targetFormer, step);
         }
         stepDone(step, "saved");
     });
+    return saved;
 }
 
 int ParkReadOutsWithoutRunner(TEvalTables &t)

@@ -79,18 +79,22 @@ void DeleteChip(TEvalTables &tables, const TEvalSettings &settings, int runnerId
 // number he is registered with where that is free, else by none; a reserve
 // source goes with its team; any other source leg is left as a deleted chip
 // leaves it, by the same rule. Nothing happens when the target is the
-// source.
-void MoveChip(TEvalTables &tables, const TEvalSettings &settings, const TChipSource &source, int targetId,
-              double now, const TStepHook &step = {}, const QList<TEvalStored> &asShown = {});
+// source. What the target's save did not write as asked comes back
+// (SaveEvaluation; none when nothing happened).
+QList<TEvalSaved> MoveChip(TEvalTables &tables, const TEvalSettings &settings, const TChipSource &source,
+                           int targetId, double now, const TStepHook &step = {},
+                           const QList<TEvalStored> &asShown = {});
 
 // Exchanges the cards of `source` and runner `targetId` (both must have a
 // stored card; each is then found by the chip of the card he holds, and
 // keeps the number he is registered with), then saves both, the earlier leg first
 // when they run for the same team: each leg gets what the card arrival would
 // give it for its new card, and a finish typed for it stays. Nothing happens
-// when the target is the source.
-void SwapChips(TEvalTables &tables, const TEvalSettings &settings, const TChipSource &source, int targetId,
-               double now, const TStepHook &step = {}, const QList<TEvalStored> &asShown = {});
+// when the target is the source. What the two saves did not write as asked
+// comes back, in the order of the saves.
+QList<TEvalSaved> SwapChips(TEvalTables &tables, const TEvalSettings &settings, const TChipSource &source,
+                            int targetId, double now, const TStepHook &step = {},
+                            const QList<TEvalStored> &asShown = {});
 
 // Puts every read-out without runner (a card row whose IdNr is below 0: an
 // entry file took its runner off the leg) on a reserve place of its own,

@@ -110,7 +110,8 @@ void TRlyZielSIKartenAuswertenForm::btn_AbbrechenClick()
 void TRlyZielSIKartenAuswertenForm::btn_VerschiebenClick()
 {
     const int target = RunnerId();
-    runChipCommand([this, target] {
+    QList<TEvalSaved> saved;
+    runChipCommand([this, target, &saved] {
         auto t = tables();
         const TMoveTarget aim = MoveTargetOf(t, m_source, target);
         // A chip the target has, read or only registered, is replaced only
@@ -121,23 +122,26 @@ void TRlyZielSIKartenAuswertenForm::btn_VerschiebenClick()
                                           QStringLiteral("Dieser Laeufer hat bereits einen Chip.\\nDieser wird jetzt "
                                                          "ueberschrieben.")));
         if (move)
-            MoveChip(t, Settings(), m_source, target, Now(), {},
-                     QList<TEvalStored>{m_source.Shown} + shownAsStored(target));
+            saved = MoveChip(t, Settings(), m_source, target, Now(), {},
+                             QList<TEvalStored>{m_source.Shown} + shownAsStored(target));
     });
+    tellWhatWasNotSaved(saved);
 }
 
 void TRlyZielSIKartenAuswertenForm::btn_TauschenClick()
 {
     const int target = RunnerId();
-    runChipCommand([this, target] {
+    QList<TEvalSaved> saved;
+    runChipCommand([this, target, &saved] {
         auto t = tables();
         const TMoveTarget aim = MoveTargetOf(t, m_source, target);
         if (aim == TMoveTarget::WithoutCard || aim == TMoveTarget::WithChipNumber)
             ShowError(QStringLiteral("Dieser Laeufer hat keinen Chip."));
         if (aim == TMoveTarget::WithCard)
-            SwapChips(t, Settings(), m_source, target, Now(), {},
-                      QList<TEvalStored>{m_source.Shown} + shownAsStored(target));
+            saved = SwapChips(t, Settings(), m_source, target, Now(), {},
+                              QList<TEvalStored>{m_source.Shown} + shownAsStored(target));
     });
+    tellWhatWasNotSaved(saved);
 }
 
 } // namespace rdesk

@@ -1056,19 +1056,27 @@ void TRlyZielSIKartenAuswertenForm::PostRecord()
     readBriefly([this] { keepTeamRow(); });
     if (!m_moveMode)
         ShowBahn();
-    tellWhatWasNotSaved(saved);
+    tellWhatWasNotSaved({saved});
 }
 
-void TRlyZielSIKartenAuswertenForm::tellWhatWasNotSaved(const TEvalSaved &saved)
+void TRlyZielSIKartenAuswertenForm::tellWhatWasNotSaved(const QList<TEvalSaved> &saved)
 {
     const TEvalSettings settings = Settings();
     TProtocolSettings s;
     s.TimeFormat = settings.TimeFormat;
     s.Absolute = settings.ShowClockTime;
     s.ZeroTime = settings.ZeroTime;
-    const QString text = EvalSavedText(saved, s);
-    if (text.isEmpty())
+    QStringList lines;
+    for (const TEvalSaved &one : saved) {
+        const QString text = EvalSavedText(one, s);
+        if (!text.isEmpty())
+            lines << text;
+    }
+    if (lines.isEmpty())
         return;
+    lines.removeDuplicates();
+    const QString text = lines.join(QLatin1Char('\n'));
+    QApplication::beep();
     // Composed of translated lines: shown as it is.
     MessageRequest r;
     r.caption = windowTitle();

@@ -226,9 +226,10 @@ private:
     void editPunch(int index, bool insert);
     void punchesChanged();
     void endMove();
-    // Says what a save did not write as asked (a card's finish before its
-    // leg's start, a next start kept before a finish).
-    void tellWhatWasNotSaved(const TEvalSaved &saved);
+    // Says, with the beep, what saves did not write as asked (a card's
+    // finish before its leg's start, a next start kept before a finish): the
+    // save of "Speichern", those of a chip move or swap.
+    void tellWhatWasNotSaved(const QList<TEvalSaved> &saved);
     void runChipCommand(const std::function<void()> &command);
     QList<TEvalStored> shownAsStored(int runner) const;
     // The runner of the current team (`leg`, or the leg shown last), or no

@@ -63,13 +63,6 @@ QString RefusedFinishText(const TProtocolSettings &settings, WKZeit refused)
         .arg(ZielZeitText(settings, refused));
 }
 
-QString NextStartKeptText()
-{
-    return Translate(QStringLiteral(
-        "+++ Die naechste Strecke hat eine Zielzeit vor dieser: ihre Startzeit bleibt. Bitte diese Staffel sofort "
-        "ueberpruefen!"));
-}
-
 TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, const TSITeilnSatz &card,
                                 const TProtocolSettings &s, bool logWritten, const std::vector<TRejudgedLeg> &rejudged,
                                 WKZeit refusedFinish)

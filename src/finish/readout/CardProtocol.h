@@ -100,9 +100,8 @@ TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables tables,
 // The protocol row (without its leading blanks) of a card whose finish
 // punch `refused` lies before its leg's start: no writer takes it.
 QString RefusedFinishText(const TProtocolSettings &settings, WKZeit refused);
-// The protocol row (without its leading blanks) of a finish written while
-// the next leg keeps a finish before it: the next start stayed.
-QString NextStartKeptText();
+// NextStartKeptText (LegRejudge.h): the protocol row of a finish written
+// while the next leg holds a finish before it.
 
 // The protocol row (without its leading blanks) of a later leg whose
 // SI-card 5 finish a new start placed again: the leg and its finish before.

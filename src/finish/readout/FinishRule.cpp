@@ -51,7 +51,12 @@ TFinishRuleResult evaluation(const TFinishRuleInput &in, TFinishRuleResult out)
         const bool gives = in.CardFinish < NoTime || in.ChipMoved || in.CardFinishTyped;
         if (fromCard && in.CardFinishRefused) {
             // The card's finish lies before the leg's start: the leg keeps
-            // what it holds.
+            // what it holds, but for the finish a former card gave it, which
+            // went with that card after a chip move.
+            if (in.ChipMoved && !ownFinish && out.Ziel < NoTime) {
+                out.WriteZiel = true;
+                out.Ziel = NoTime;
+            }
         } else if (fromCard && gives && (in.CardFinishTyped || !ownFinish)) {
             // A finish punch the user typed is a typed finish: the leg's
             // own, which stays with it whatever the mode and wherever the
@@ -129,25 +134,24 @@ TFinishWritten WriteFinishRuleResult(db::Table &teiln, const TFinishRuleInput &r
         teiln.FieldByName(QStringLiteral("Ziel%1").arg(rule.Leg)).SetAsInteger(r.Ziel);
     if (!r.WriteNextStart)
         return written;
-    db::Field &nextStart = teiln.FieldByName(QStringLiteral("Start%1").arg(rule.Leg + 1));
-    const QVariant before = nextStart.Value();
-    nextStart.SetAsInteger(r.NextStart);
+    // No writer gives a leg a start after its finish: where the next leg
+    // keeps a finish before this one (typed, another runner's card: a card
+    // read for the wrong leg, or its own card read against the start it
+    // has), its start stays, and so does its finish. The finish is looked at
+    // as it stands: placing the next leg's card again against a start after
+    // it would only push that finish on by half a day or a day.
+    const db::Field &nextFinish = teiln.FieldByName(QStringLiteral("Ziel%1").arg(rule.Leg + 1));
+    if (isFinishRuleTime(r.NextStart) && !nextFinish.IsNull() && isFinishRuleTime(nextFinish.AsInteger())
+        && nextFinish.AsInteger() < r.NextStart) {
+        written.NextStartKept = true;
+        return written;
+    }
+    teiln.FieldByName(QStringLiteral("Start%1").arg(rule.Leg + 1)).SetAsInteger(r.NextStart);
     // The next runner starts elsewhere now: an SI-card 5 finish of his (and
     // of those after him) is placed against it again.
     if (r.NextStart == rule.NextStart)
         return written;
     written.Rejudged = RejudgeSi5Finishes(teiln, rule.Leg + 1, timing);
-    // No writer gives a leg a start after its finish: where the next leg
-    // keeps a finish before this one (typed, or another runner's card: a
-    // card read for the wrong leg), its start stays. (A finish placed
-    // against the start again lies after it; one that stays did not move, so
-    // nothing after it moved either.)
-    const db::Field &nextFinish = teiln.FieldByName(QStringLiteral("Ziel%1").arg(rule.Leg + 1));
-    if (isFinishRuleTime(r.NextStart) && !nextFinish.IsNull() && isFinishRuleTime(nextFinish.AsInteger())
-        && nextFinish.AsInteger() < r.NextStart) {
-        nextStart.SetValue(before);
-        written.NextStartKept = true;
-    }
     return written;
 }
 

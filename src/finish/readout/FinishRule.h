@@ -9,10 +9,11 @@
 // was sent into the mass start by hand) is never overwritten, the start of a
 // restart leg (RestartStr = n + 1: the pursuit start the restart computation
 // writes) neither, and leg 10 has no changeover. No writer gives a leg a
-// start after its finish: where the next leg keeps a finish before the
-// changeover (typed, or another runner's card: a card read for the wrong
-// leg), its start stays (`WriteFinishRuleResult` says so), and no writer
-// takes a card's finish before the leg's own start.
+// start after its finish: where the next leg holds a finish before the
+// changeover (typed, another runner's card: a card read for the wrong leg,
+// or its own card), its start and that finish stay as they are
+// (`WriteFinishRuleResult` says so), and no writer takes a card's finish
+// before the leg's own start.
 //
 // - CardArrival (cards read at the finish, entered from the chip log or read
 //   from station memories): the finish comes from the card only when the
@@ -35,7 +36,8 @@
 //   too: it stays the leg's when the mode is switched or the card moves. A card without finish punch gives a plain save no
 //   finish (the leg keeps the one an earlier read of it gave); after a chip
 //   move it leaves the leg no finish of the former card's. A card finish
-//   before the leg's start is not taken: the leg keeps what it holds. The
+//   before the leg's start is not taken: the leg keeps what it holds (after
+//   a chip move, none of the former card's either). The
 //   changeover copies the resulting Ziel n on every save of a card that is
 //   not empty (also when the finish was not taken from the card) and after
 //   a typed finish, bounded by 10.
@@ -131,8 +133,11 @@ struct TFinishWritten
 // Writes what the rule gives leg `rule.Leg` into the team row `teiln` (in
 // edit state): its finish, and the next runner's start; when that start
 // moved, the SI-card 5 finishes after it are placed against it again
-// (`RejudgeSi5Finishes`, with `timing`). A next start after the finish the
-// next leg keeps stays as it was.
+// (`RejudgeSi5Finishes`, with `timing`). Where the next leg holds a finish
+// (as it stands, before anything is placed again) before the new start, the
+// next start stays as it was and nothing after it is placed again
+// (`NextStartKept`): a finish typed too late and put right later gives every
+// value back.
 TFinishWritten WriteFinishRuleResult(db::Table &teiln, const TFinishRuleInput &rule, const TFinishRuleResult &r,
                                      const TEventTiming &timing);
 

@@ -4,6 +4,7 @@
 
 #include "data/EventUi.h"
 #include "data/WKDatenFixture.h"
+#include "devices/cards/LegRejudge.h"
 #include "devices/cards/SIKartenDB.h"
 #include "devices/emit/EmitRecords.h"
 
@@ -207,7 +208,9 @@ TEST_F(CardCheckTest, AFinishCorrectedPastTheNextLegsFinishLeavesItsStart)
 {
     storeCard(11, 1 * H + 40 * M);
     setTeam("Ziel2", 1 * H + 30 * M);
+    messages.answer(mrOk, QStringLiteral("Lnr 1  ") + NextStartKeptText());
     EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 1);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
     EXPECT_EQ(team("Ziel1"), 1 * H + 40 * M);
     EXPECT_EQ(team("Start2"), 1 * H);
     EXPECT_EQ(team("Ziel2"), 1 * H + 30 * M);
@@ -221,7 +224,12 @@ TEST_F(CardCheckTest, LegsWithoutACardKeepTheirTimes)
     setTeam("Ziel2", 14 * H);
     setTeam("Start3", 14 * H);
     storeCard(12, 14 * H + 10 * M);
+    // Leg 3 holds its finish 3:00 before leg 2's: its start stays, and the
+    // check says so.
+    messages.answer(mrOk, QStringLiteral("Lnr 2  ") + NextStartKeptText());
     EXPECT_EQ(CheckEventCardTimes(*daten, *cfg, ui), 1);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    EXPECT_EQ(team("Start3"), 14 * H);
     EXPECT_EQ(team("Ziel1"), 13 * H);
     EXPECT_EQ(team("Start2"), 13 * H);
     EXPECT_EQ(team("Ziel2"), 14 * H + 10 * M);

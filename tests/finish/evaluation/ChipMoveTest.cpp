@@ -154,7 +154,7 @@ TEST_F(ChipMoveTest, MoveGivesTheCardToTheTargetAndSavesIt)
     setUpEvent();
     auto t = tables();
     // Runner 11's card (leg 1 course) moved to runner 13 (leg 3): mispunched there.
-    MoveChip(t, settings, source(11), 13, Now);
+    const QList<TEvalSaved> saved = MoveChip(t, settings, source(11), 13, Now);
     EXPECT_FALSE(hasCardRow(11));
     EXPECT_EQ(cardChip(13), 1001);
     EXPECT_EQ(runnerChip(13), 1001);
@@ -162,10 +162,13 @@ TEST_F(ChipMoveTest, MoveGivesTheCardToTheTargetAndSavesIt)
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), NoTime);
     EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 0);
     EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), NoTime); // no changeover from the leg the card left
-    // Its 24-hour clock without the day places the finish punch 1:00 in
-    // the first day after leg 3's start (1:30), as an SI-card 5's is placed
-    // in the first half-day: never before the start.
-    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), 60 * M + 24 * Hour);
+    // Its 24-hour clock without the day would place the finish punch 1:00
+    // only the next day after leg 3's start (1:30), a leg of 23:30: in an
+    // event of less than 12 hours that finish lies before the start, and
+    // the leg takes none; the save says so.
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), NoTime);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].RefusedFinish, 60 * M);
     EXPECT_EQ(teamInt(1, QStringLiteral("NcKen3")), 3);
     EXPECT_DOUBLE_EQ(card(13, QStringLiteral("SIManzeit")).toDouble(), Now);
     // Onto a runner with a card: that card is replaced.
@@ -450,10 +453,8 @@ TWaitingCard withoutFinish(TWaitingCard w)
 }
 
 // A foreign card read on leg 3 before leg 2 finished gives leg 3 its finish;
-// leg 2's finish then comes later, and with it leg 3's start: an SI-card 5,
-// whose finish punch lies before that start, is placed against it as its
-// read would have placed it, 12 hours later, and a 24-hour card whose
-// weekday the event does not use in the first day after it, a day later.
+// leg 2's finish then comes later: leg 3 holds a finish before it, so its
+// start stays and its card is not placed again (12 hours or a day later).
 // The jury deletes or moves the card away: the finish it gave goes with it,
 // and leg 3 starts at leg 2's finish.
 struct GivenFinishCase
@@ -478,8 +479,8 @@ TEST_P(ChipMoveGivenFinish, TheFinishACardGaveGoesWithItWhateverTheLegsStartIsNo
     };
     read(cardOf(1003, {51, 52, 53}, 50));
     read(cardOf(1002, {41, 42, 43}, 70));
-    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel3")), (c.si5 ? 12 * Hour : 24 * Hour) + 50 * M);
-    ASSERT_EQ(teamInt(1, QStringLiteral("Start3")), 70 * M);
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel3")), 50 * M);
+    ASSERT_EQ(teamInt(1, QStringLiteral("Start3")), NoTime);
     auto t = tables();
     if (c.move)
         MoveChip(t, settings, source(13), 23, Now);

@@ -295,6 +295,106 @@ TEST_F(ZielEingabeWindowTest, PuttingLeg1RightPlacesLeg2sSi5CardAgain)
     w->close();
 }
 
+// Leg 1's finish typed an hour late, "1:40:00" over 0:40:00, where leg 2 was
+// read from its card with the finish 1:20:00 (an SI-card 5, and an SI-card 6
+// of an event of less than 12 hours): leg 2 holds a finish before the new
+// one, so its start, its finish and leg 3's start stay as they are (placed
+// again against a start of 1:40:00 the card would give 13:20:00, or
+// 25:20:00), and the protocol says so with the beep. The typo put right
+// gives every value back.
+TEST_F(ZielEingabeWindowTest, ALateFinishLeavesTheNextLegsStartAndCardFinish)
+{
+    constexpr WKZeit Hour = 60 * Minute;
+    constexpr WKZeit Finish1 = 40 * Minute, Finish2 = 80 * Minute;
+    const QString kept = QStringLiteral(
+        "+++ Die n\u00e4chste Strecke hat eine Zielzeit vor dieser: ihre Startzeit bleibt. Bitte diese Staffel "
+        "sofort \u00fcberpr\u00fcfen!");
+    const struct
+    {
+        const char *what;
+        int team;
+        int version;      // SCVersion of leg 2's card
+        WKZeit clock;     // its finish punch as the card's clock holds it
+        int day;          // the day of the week of a 24-hour card (-1: none)
+    } cases[] = {
+        {"SI-card 5", 1, 5, (ZeroTime + Finish2) % (12 * Hour), -1},
+        {"SI-card 6", 3, 6, (ZeroTime + Finish2) % (24 * Hour), 1},
+    };
+    for (const auto &c : cases)
+        append("SITeiln", {{"IdNr", c.team * 10 + 2}, {"SICnt", 1}, {"SIKartenNr", 200000 + c.team * 10 + 2},
+                           {"SCVersion", c.version}, {"SIZiel", c.clock}, {"SIZielTag", c.day},
+                           {"SIStart", NoTime}, {"SICheck", NoTime}, {"SIClear", NoTime},
+                           {"SILastPosten", NoTime}, {"SIP1", -1}, {"ZielVomChip", Finish2}});
+    auto *w = openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(w);
+    const auto expectAsRead = [&](int team) {
+        EXPECT_EQ(teamInt(team, QStringLiteral("Start2")), Finish1);
+        EXPECT_EQ(teamInt(team, QStringLiteral("Ziel2")), Finish2);
+        EXPECT_EQ(teamInt(team, QStringLiteral("Start3")), Finish2);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        setTeam(c.team, {{QStringLiteral("Ziel1"), Finish1}, {QStringLiteral("Start2"), Finish1},
+                         {QStringLiteral("Ziel2"), Finish2}, {QStringLiteral("Start3"), Finish2}});
+        const QString startNr = QString::number(100 + c.team);
+        int rowsBefore = w->ReportGrid->Rows.Count();
+        type(*w, startNr, QStringLiteral("1"), QStringLiteral("1:40:00"));
+        QApplication::processEvents();
+        EXPECT_EQ(teamInt(c.team, QStringLiteral("Ziel1")), Finish1 + Hour);
+        expectAsRead(c.team);
+        QStringList added = rows(*w->ReportGrid).mid(rowsBefore);
+        EXPECT_TRUE(added.join(u'\n').contains(kept)) << added.join(u'\n').toStdString();
+        EXPECT_FALSE(added.join(u'\n').contains(QStringLiteral("neu zur Startzeit gerechnet")));
+
+        // Put right: every value as it was.
+        rowsBefore = w->ReportGrid->Rows.Count();
+        type(*w, startNr, QStringLiteral("1"), QStringLiteral("0:40:00"));
+        QApplication::processEvents();
+        EXPECT_EQ(teamInt(c.team, QStringLiteral("Ziel1")), Finish1);
+        expectAsRead(c.team);
+        EXPECT_EQ(table("SITeiln").Locate(QStringLiteral("IdNr"), c.team * 10 + 2), true);
+        EXPECT_EQ(table("SITeiln").FieldByName(QStringLiteral("ZielVomChip")).AsInteger(), Finish2);
+        added = rows(*w->ReportGrid).mid(rowsBefore);
+        EXPECT_FALSE(added.join(u'\n').contains(kept)) << added.join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(messages.shown().isEmpty());
+    messages.answer(mrNo, QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken."));
+    w->close();
+}
+
+// A time left as "Zielzeit" shows it counts as not typed, also where the
+// chosen "Zeitformat" shows less than the leg holds: leg 1 finished at
+// 0:45:30,3, the format shows hours and minutes only, and "Disqu" picked
+// alone leaves the finish and the next start as they are.
+TEST_F(ZielEingabeWindowTest, ATimeLeftAsShownInAShorterFormatIsNotTyped)
+{
+    constexpr WKZeit Held = 45 * Minute + 303;
+    setTeam(1, {{QStringLiteral("Ziel1"), Held}, {QStringLiteral("Start2"), Held}});
+    auto *w = openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(w);
+    w->fld_RptzeitFormat->setCurrentIndex(SSMM);
+    emit w->fld_RptzeitFormat->activated(SSMM);
+    w->fld_StartNr->setFocus();
+    QTest::keyClicks(w->fld_StartNr, QStringLiteral("101"));
+    QTest::keyClick(w->fld_StartNr, Qt::Key_Return);
+    QTest::keyClicks(w->fld_LNr, QStringLiteral("1"));
+    QTest::keyClick(w->fld_LNr, Qt::Key_Return);
+    // The field shows the finish in hours and minutes: less than the leg holds.
+    ASSERT_EQ(w->fld_Ziel->text(), QStringLiteral("45"));
+    w->fld_NCKen->setFocus();
+    while (w->fld_NCKen->currentIndex() < 4)
+        QTest::keyClick(w->fld_NCKen, Qt::Key_Down);
+    ASSERT_EQ(w->fld_NCKen->currentText(), QStringLiteral("Disqu"));
+    QTest::keyClick(w->fld_NCKen, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(teamInt(1, QStringLiteral("NcKen1")), 4);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), Held);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), Held);
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+    messages.answer(mrNo, QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken."));
+    w->close();
+}
+
 // On a 1024 x 768 screen "Zielzeiten eingeben" opens on the screen, from its
 // menu item in the real main window: the choices above the protocol, the
 // protocol and the fields of the entry lie inside it.
