@@ -15,7 +15,11 @@
 #include "frame/RlyWKKopieren.h"
 #include "platform/db/Database.h"
 
+#include "platform/MessageService.h"
+
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace rdesk::test {
 namespace {
@@ -187,6 +191,69 @@ QString KeptBox(const EmptyProgram &program)
     return box;
 }
 
+// The short name of category `n` of the large events: H20, D20, H25, D25 ...
+QString LargeKurz(int n)
+{
+    return QStringLiteral("%1%2").arg(QChar(n % 2 ? u'H' : u'D')).arg(15 + 5 * ((n + 1) / 2));
+}
+
+// Last year's large event: the categories 1 to 20 (two legs) and the clubs 1
+// to 40.
+void MakeLargeLastYear()
+{
+    TRlyWKCfg cfg;
+    cfg.WKNr = kLastYear;
+    cfg.Name = QStringLiteral("Stadtstaffel 2024");
+    ASSERT_EQ(UrWKDaten->CreateEventFolder(cfg), 0);
+    const QString folder = LastYearsFolder();
+    for (int n = 1; n <= 20; ++n)
+        AddDefaultRow(folder, "Kat", {{"KatNr", n}, {"KatKurz", LargeKurz(n)}, {"KatLang", QStringLiteral("Kategorie %1").arg(n)}, {"AnzL", 2}});
+    for (int n = 1; n <= 40; ++n)
+        AddDefaultRow(folder, "Club", {{"ClubNr", n}, {"Ort", QStringLiteral("Ort %1").arg(n)}, {"Abk", QStringLiteral("OL%1").arg(n)}});
+}
+
+// This year's large event, numbered otherwise than last year's: the
+// categories 1 to 20 (three legs) under the short names last year's event
+// does not have, 21 to 30 (with a course) under those of last year's 1 to
+// 10; the clubs 1 to 40 under other names, 41 to 50 besides; teams in all of
+// them.
+void MakeLargeThisYear(EmptyProgram &program)
+{
+    NewEvent(program);
+    const QString folder = paths::withoutSlash(UrWKDaten->DataFolderPath(UrWKCfg->WKNr));
+    for (int n = 1; n <= 30; ++n)
+        AddDefaultRow(folder, "Kat",
+                      {{"KatNr", n}, {"KatKurz", LargeKurz(n <= 20 ? n + 20 : n - 20)},
+                       {"KatLang", QStringLiteral("Klasse %1").arg(n)}, {"AnzL", 3}, {"BahnNr1", n > 20 ? 4 : -1}});
+    for (int n = 1; n <= 50; ++n)
+        AddDefaultRow(folder, "Club", {{"ClubNr", n}, {"Ort", QStringLiteral("Ort %1").arg(n + 40)}, {"Abk", QStringLiteral("OL%1").arg(n + 40)}});
+    AddTeams({}, 1, 3000, QStringLiteral("1 + i % 30"), QStringLiteral("1 + i % 50"));
+}
+
+// The size of the box of `shown` as the program shows it (a real message
+// box over the main window).
+QSize ShownSize(const ShownMessage &shown)
+{
+    QSize size;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || !box->isVisible())
+                continue;
+            poll.stop();
+            size = box->frameGeometry().size();
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+    });
+    poll.start();
+    QtMessageService real;
+    real.show({shown.caption, shown.text, shown.type, shown.buttons, shown.focused, shown.buttonTexts});
+    return size;
+}
+
 } // namespace
 
 TEST(EventCopy, CategoriesAndClubsThatTheTeamsNameStayAndAreNamed)
@@ -318,6 +385,62 @@ TEST(EventCopy, CategoriesAndClubsThatTheTeamsNameStayAndAreNamed)
             QApplication::processEvents();
         }
     }
+}
+
+// Last year's categories and clubs taken into a large field numbered
+// otherwise, with the courses: every kind of row at once, and many of each.
+// The box names each message with as many rows as keep it inside a screen of
+// 1024 x 768, and counts the others; no row goes unsaid.
+TEST(EventCopy, ABoxOfManyMovedAndKeptRowsFitsTheSmallestScreen)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    MakeLargeLastYear();
+    MakeLargeThisYear(program);
+    const QStringList teamsBefore = Rows("Teiln", {"IdNr", "KatNr", "ClubNr"});
+    CopyThroughTheDialog(program, {"cb_Kat", "cb_Club", "cb_Bahnen"}, true);
+    EXPECT_EQ(program.messages.pendingAnswers(), 0);
+    EXPECT_EQ(Rows("Teiln", {"IdNr", "KatNr", "ClubNr"}), teamsBefore);
+
+    // each message with the rows it names and the rows it counts
+    const QString box = KeptBox(program);
+    ASSERT_FALSE(box.isEmpty());
+    const QString rest = Translate(QStringLiteral("weitere Zeilen:")) + u' ';
+    QMap<QString, std::pair<int, int>> rows; // message -> named, counted
+    QString message;
+    for (const QString &line : box.split(QStringLiteral("\r\n")).mid(1)) {
+        if (line.startsWith(QLatin1String("    ") + rest))
+            rows[message].second += line.trimmed().mid(rest.size()).toInt();
+        else if (line.startsWith(QLatin1String("    ")))
+            ++rows[message].first;
+        else if (!line.isEmpty())
+            message = line;
+    }
+    const struct
+    {
+        const char *message;
+        int rows;
+    } expected[] = {
+        {kClubRenamed, 40}, {kClubKept, 10}, {kCategoryRenamed, 20}, {kLegsKept, 20},
+        {kCategoryKept, 10}, {kCoursesDropped, 10}, {kShortNameTwice, 10},
+    };
+    QStringList messages;
+    for (const auto &e : expected) {
+        const QString said = Translate(QLatin1String(e.message));
+        messages << said;
+        EXPECT_GE(rows.value(said).first, 1) << e.message;
+        EXPECT_EQ(rows.value(said).first + rows.value(said).second, e.rows) << e.message;
+    }
+    EXPECT_EQ(QStringList(rows.keys()).size(), messages.size()) << box.toStdString();
+
+    const auto shown = std::find_if(program.messages.shown().begin(), program.messages.shown().end(),
+                                    [&](const ShownMessage &m) { return m.text == box; });
+    ASSERT_NE(shown, program.messages.shown().end());
+    const QSize size = ShownSize(*shown);
+    ASSERT_TRUE(size.isValid());
+    // a title bar above it
+    EXPECT_LE(size.width(), 1024);
+    EXPECT_LE(size.height() + 30, 768) << box.toStdString();
 }
 
 } // namespace rdesk::test
