@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -74,12 +76,14 @@ const QStringList kClubAddressRefs{QStringLiteral("AdressIdNr"), QStringLiteral(
                                    QStringLiteral("AdressIdNr3")};
 
 // A row of a table of the target that a team of the target names: every
-// stored value, and whether the source has a row of its number.
+// stored value, whether the source has a row of its number, and how many
+// teams name it.
 struct NamedRow
 {
     int nr = 0;
     QList<std::pair<QString, QVariant>> values;
     bool inSource = false;
+    int teams = 0;
 
     QVariant value(const QString &field) const
     {
@@ -92,10 +96,30 @@ struct NamedRow
     // two names.
     QString text(const QString &first, const QString &second) const
     {
-        return QString::number(nr) + u' '
-               + (value(first).toString().trimmed() + u' ' + value(second).toString().trimmed()).trimmed();
+        return QString::number(nr) + u' ' + names(value(first).toString(), value(second).toString());
+    }
+    static QString names(const QString &first, const QString &second)
+    {
+        return (first.trimmed() + u' ' + second.trimmed()).trimmed();
     }
 };
+
+// Whether two names of a row differ as the look-ups tell them apart (blanks
+// around them and letter case aside).
+bool otherName(const QString &before, const QString &after)
+{
+    return before.trimmed().compare(after.trimmed(), Qt::CaseInsensitive) != 0;
+}
+
+// The row of a named row whose number the source gives other names: the
+// row as it was, its names now and how many teams it takes with it.
+QString renamedText(const NamedRow &row, const QString &first, const QString &second, const QString &nowFirst,
+                    const QString &nowSecond)
+{
+    return row.text(first, second) + QStringLiteral(" -> ") + NamedRow::names(nowFirst, nowSecond)
+           + QStringLiteral(", ") + Translate(QStringLiteral("Staffeln")) + QStringLiteral(": ")
+           + QString::number(row.teams);
+}
 
 // The copy steps on the work folder `work` (a copy of the target event).
 class CopyRun
@@ -228,12 +252,12 @@ private:
             return rows;
         db::Table target;
         openOn(target, m_work, table);
-        QSet<int> named;
+        QHash<int, int> named; // number -> teams
         for (QSqlQuery q = target.GetDatabase()->run(
-                 QStringLiteral("SELECT DISTINCT %1 FROM Teiln WHERE %1 IS NOT NULL").arg(key), {},
+                 QStringLiteral("SELECT %1, COUNT(*) FROM Teiln WHERE %1 IS NOT NULL GROUP BY %1").arg(key), {},
                  QStringLiteral("Teiln"));
              q.next();)
-            named.insert(q.value(0).toInt());
+            named.insert(q.value(0).toInt(), q.value(1).toInt());
         if (named.isEmpty())
             return rows;
         QSet<int> inSource;
@@ -250,6 +274,7 @@ private:
             NamedRow row;
             row.nr = nr;
             row.inSource = inSource.contains(nr);
+            row.teams = named.value(nr);
             for (int i = 0; i < target.FieldCount(); ++i)
                 row.values.append({target.Fields(i).FieldName(), target.Fields(i).Value()});
             rows.append(row);
@@ -270,7 +295,9 @@ private:
     // The categories the teams of the target name, after the copy of the
     // table: one the source lacks comes back as it was (without its courses
     // when the courses are copied: those it named are gone); one the source
-    // has keeps its legs.
+    // has keeps its legs, and is named when its short name is another now
+    // (its teams are in that category now). Then each short name that more
+    // than one category has.
     void keepCategories(const QList<NamedRow> &named)
     {
         if (named.isEmpty())
@@ -278,8 +305,10 @@ private:
         db::Table kat;
         openOn(kat, m_work, QStringLiteral("Kat"));
         const QString legsField = QStringLiteral("AnzL");
+        const QString kurz = QStringLiteral("KatKurz");
+        const QString lang = QStringLiteral("KatLang");
         for (const NamedRow &row : named) {
-            const QString text = row.text(QStringLiteral("KatKurz"), QStringLiteral("KatLang"));
+            const QString text = row.text(kurz, lang);
             if (!row.inSource) {
                 putBack(kat, row);
                 note(text, "Kategorie wird noch von einer Staffel genannt: nicht geloescht");
@@ -287,10 +316,14 @@ private:
                     dropCourses(kat, text);
                 continue;
             }
+            if (!kat.Locate(QStringLiteral("KatNr"), row.nr))
+                continue;
+            if (otherName(row.value(kurz).toString(), fld(kat, kurz).AsString()))
+                note(renamedText(row, kurz, lang, fld(kat, kurz).AsString(), fld(kat, lang).AsString()),
+                     "Kurzbezeichnung der Kategorie geaendert: ihre Staffeln wechseln mit");
             const QVariant legs = row.value(legsField);
             db::Field *copied = kat.FindField(legsField);
-            if (legs.isNull() || !copied || !kat.Locate(QStringLiteral("KatNr"), row.nr)
-                || (!copied->IsNull() && copied->AsInteger() == legs.toInt()))
+            if (legs.isNull() || !copied || (!copied->IsNull() && copied->AsInteger() == legs.toInt()))
                 continue;
             // the message and the value as the event import names them
             note(QString::number(row.nr) + u' ' + Translate(QStringLiteral("Rly_NoLegs")) + QStringLiteral(": ")
@@ -300,6 +333,29 @@ private:
             copied->SetValue(legs);
             kat.Post();
         }
+        noteSharedShortNames(kat);
+    }
+
+    // Each short name that more than one category of `kat` has (letter case
+    // aside): one row naming them all in the order of their numbers, the
+    // rows in the order of their first numbers.
+    void noteSharedShortNames(db::Table &kat)
+    {
+        QHash<QString, QMap<int, QString>> byName; // short name -> number -> row
+        for (kat.First(); !kat.Eof(); kat.Next()) {
+            const QString name = fld(kat, QStringLiteral("KatKurz")).AsString().trimmed();
+            if (name.isEmpty())
+                continue;
+            const int nr = fld(kat, QStringLiteral("KatNr")).AsInteger();
+            byName[name.toCaseFolded()].insert(
+                nr, QString::number(nr) + u' ' + NamedRow::names(name, fld(kat, QStringLiteral("KatLang")).AsString()));
+        }
+        QMap<int, QString> shared; // first number -> row
+        for (const QMap<int, QString> &rows : std::as_const(byName))
+            if (rows.size() > 1)
+                shared.insert(rows.firstKey(), QStringList(rows.values()).join(QStringLiteral(" / ")));
+        for (const QString &row : std::as_const(shared))
+            note(row, "Kurzbezeichnung jetzt doppelt: bitte eine der Kategorien aendern");
     }
 
     // The category `kat` stands on names no course any more.
@@ -323,8 +379,12 @@ private:
         enter("clubs", "Kopiere Vereine");
         openAddresses();
         // the clubs the teams name that the source lacks stay with their
-        // addresses
+        // addresses; those it has are named when they take another name
         QList<NamedRow> kept = namedRows(QStringLiteral("Club"), QStringLiteral("ClubNr"));
+        QList<NamedRow> replaced;
+        for (const NamedRow &row : std::as_const(kept))
+            if (row.inSource)
+                replaced.append(row);
         kept.removeIf([](const NamedRow &row) { return row.inSource; });
         // the addresses of the old clubs go, unless a runner or a club that
         // stays uses them
@@ -362,6 +422,16 @@ private:
         openOn(club, m_work, QStringLiteral("Club"));
         for (club.First(); !club.Eof(); club.Next())
             relinkAddresses(club, kClubAddressRefs);
+        const QString abk = QStringLiteral("Abk");
+        const QString ort = QStringLiteral("Ort");
+        for (const NamedRow &row : std::as_const(replaced)) {
+            if (!club.Locate(QStringLiteral("ClubNr"), row.nr))
+                continue;
+            const QString abkNow = fld(club, abk).AsString();
+            const QString ortNow = fld(club, ort).AsString();
+            if (otherName(row.value(abk).toString(), abkNow) || otherName(row.value(ort).toString(), ortNow))
+                note(renamedText(row, abk, ort, abkNow, ortNow), "Name des Vereins geaendert: seine Staffeln wechseln mit");
+        }
         for (const NamedRow &row : std::as_const(kept)) {
             putBack(club, row);
             note(row.text(QStringLiteral("Abk"), QStringLiteral("Ort")),

@@ -19,8 +19,11 @@
 // team names and the source does not have stays as it was (with its
 // addresses); a category the source has as well takes the source's values
 // but keeps its legs while teams name it (their runner rows follow the legs).
-// Each such row is a note of the run. Without teams in the target the table
-// is the source's, as ever.
+// Each such row is a note of the run. The copy goes by number: a category or
+// club the teams name that the source has under another name takes it, and
+// its teams go with it (a note names old and new name and how many teams);
+// a short name more than one category has after the copy is a note too.
+// Without teams in the target the table is the source's, as ever.
 
 #include <QList>
 #include <QString>
@@ -53,10 +56,11 @@ int CopyStepCount(const TWKKopierenOptions &options, int sourceFiles);
 
 enum class TCopyResult { Copied, InUse, Failed };
 
-// What a copy kept of the target against the source: the row (as the event
-// import's protocol names it, e.g. "12 H21 Herren" or "3 Strecken: 2") and
-// the untranslated message, e.g. "Kategorie wird noch von einer Staffel
-// genannt: nicht geloescht".
+// What a copy kept of the target against the source, or what it moved: the
+// row (as the event import's protocol names it, e.g. "12 H21 Herren",
+// "3 Strecken: 2", "3 H21 Herren -> D21 Damen, Staffeln: 40" or
+// "3 D21 Damen / 8 D21 Damen kurz") and the untranslated message, e.g.
+// "Kategorie wird noch von einer Staffel genannt: nicht geloescht".
 struct TCopyNote
 {
     QString text;

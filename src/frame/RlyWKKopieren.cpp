@@ -17,37 +17,73 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+#include <algorithm>
+
 namespace rdesk {
 
 namespace {
 
 const QString kIncomplete = QStringLiteral("Wettkampfdaten sind nicht vollstaendig");
 
-// Rows of one message the box names; the others are counted (four messages
-// with their rows keep the box inside the smallest screen).
+// Rows of one message the box names; the others are counted.
 constexpr int kNamedNotes = 6;
+// Lines of the box's text: four messages with their rows, or more messages
+// with fewer rows each, keep the box inside the smallest screen.
+constexpr int kBoxLines = 1 + 4 * (2 + kNamedNotes + 1);
 
-// What a copy kept of the open event, for the box after it: each message
-// with its rows below it (names of the event as they are).
+// How many rows of each message (with `counts` rows each) the box names:
+// up to kNamedNotes each; while the text would have more than kBoxLines
+// lines, the message naming most rows names one less (at least one each).
+QList<int> namedPerMessage(const QList<int> &counts)
+{
+    QList<int> named;
+    for (int n : counts)
+        named << std::min(n, kNamedNotes);
+    const auto lines = [&] {
+        int total = 1; // the heading
+        for (int i = 0; i < counts.size(); ++i)
+            total += 2 + named.at(i) + (named.at(i) < counts.at(i) ? 1 : 0); // gap, message, rows, rest
+        return total;
+    };
+    while (lines() > kBoxLines) {
+        const auto most = std::max_element(named.begin(), named.end());
+        if (most == named.end() || *most <= 1)
+            break;
+        --*most;
+    }
+    return named;
+}
+
+// What a copy kept of the open event, or moved, for the box after it: each
+// message with its rows below it (names of the event as they are).
 QString keptText(const QList<TCopyNote> &notes)
 {
     QStringList messages;
-    for (const TCopyNote &n : notes)
-        if (!messages.contains(n.message))
+    QList<int> counts;
+    for (const TCopyNote &n : notes) {
+        const qsizetype i = messages.indexOf(n.message);
+        if (i < 0) {
             messages << n.message;
+            counts << 1;
+        } else {
+            ++counts[i];
+        }
+    }
+    const QList<int> named = namedPerMessage(counts);
     QString text = Translate(QStringLiteral("Die Daten wurden kopiert. Was die Staffeln dieses Wettkampfes brauchen, bleibt:"));
-    for (const QString &message : std::as_const(messages)) {
+    for (qsizetype m = 0; m < messages.size(); ++m) {
+        const QString &message = messages.at(m);
         text += QStringLiteral("\\n\\n") + Translate(message);
         int rows = 0;
         for (const TCopyNote &n : notes) {
             if (n.message != message)
                 continue;
-            if (++rows <= kNamedNotes)
+            if (++rows <= named.at(m))
                 text += QStringLiteral("\\n    ") + MessageArg(n.text);
         }
-        if (rows > kNamedNotes)
+        if (rows > named.at(m))
             text += QStringLiteral("\\n    ") + Translate(QStringLiteral("weitere Zeilen:")) + u' '
-                    + QString::number(rows - kNamedNotes);
+                    + QString::number(rows - named.at(m));
     }
     return text;
 }

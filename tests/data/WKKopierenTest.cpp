@@ -272,6 +272,51 @@ TEST_F(WKKopieren, ACategoryTheTeamsNameStaysWithoutTheCoursesThatGo)
     }
 }
 
+// Categories and clubs copied without the teams go by number: a category or
+// club the teams name that the source has under another name takes that
+// name, and its teams with it; the note names old and new name and the
+// teams. The same name in other letters or with blanks around it is no note.
+TEST_F(WKKopieren, ACategoryOrClubTheTeamsNameThatTakesAnotherNameIsNamed)
+{
+    const char *katRenamed = "Kurzbezeichnung der Kategorie geaendert: ihre Staffeln wechseln mit";
+    const char *clubRenamed = "Name des Vereins geaendert: seine Staffeln wechseln mit";
+    const struct
+    {
+        const char *what;
+        const char *kurz, *ort; // of category 1 and club 1 of the target
+        QList<std::pair<const char *, const char *>> notes;
+    } cases[] = {
+        {"the same names", "h21 ", " baden", {}},
+        {"other names", "D21", "Wettingen",
+         {{"1 Wettingen -> Baden, Staffeln: 2", clubRenamed}, {"1 D21 -> H21, Staffeln: 2", katRenamed}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        makeTarget();
+        const QString t = eventFolder(kTarget);
+        addRow(t, QStringLiteral("Kat"), {{"KatNr", 1}, {"KatKurz", c.kurz}});
+        addRow(t, QStringLiteral("Club"), {{"ClubNr", 1}, {"Ort", c.ort}});
+        addRow(t, QStringLiteral("Teiln"), {{"IdNr", 6}, {"StartNr", 6}, {"KatNr", 1}, {"ClubNr", 1}});
+        addRow(t, QStringLiteral("Teiln"), {{"IdNr", 8}, {"StartNr", 8}, {"KatNr", 1}, {"ClubNr", 1}});
+        TWKKopierenOptions o = parts();
+        o.kat = o.club = true;
+        QList<TCopyNote> notes;
+        ASSERT_EQ(CopyEvent(*daten, eventFolder(kSource), kTarget, o, nullptr, {}, nullptr, &notes), TCopyResult::Copied);
+        // what is copied goes by number, as ever
+        EXPECT_EQ(rows(kTarget, QStringLiteral("Kat"), {QStringLiteral("KatNr"), QStringLiteral("KatKurz")}),
+                  QStringList{QStringLiteral("1|H21")});
+        EXPECT_EQ(rows(kTarget, QStringLiteral("Club"), {QStringLiteral("ClubNr"), QStringLiteral("Ort")}),
+                  QStringList{QStringLiteral("1|Baden")});
+        QList<std::pair<QString, QString>> got;
+        for (const TCopyNote &n : notes)
+            got.append({n.text, n.message});
+        QList<std::pair<QString, QString>> expected;
+        for (const auto &[text, message] : c.notes)
+            expected.append({QString::fromLatin1(text), QString::fromLatin1(message)});
+        EXPECT_EQ(got, expected);
+    }
+}
+
 // A copy that fails on a database error tells the window why (the window
 // shows it with "Abgebrochen mit Fehler"); the target stays as it was.
 TEST_F(WKKopieren, AFailedCopyTellsItsCause)
