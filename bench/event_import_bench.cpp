@@ -9,6 +9,10 @@
 // - read with "Nur vorhandene aendern" into that event after the start
 //   numbers of the file were changed, every line refused ("Startnummer
 //   unbekannt").
+// - read again after every runner of the file was renamed, into the event
+//   whose runners carry an id the file does not give: every runner row goes
+//   to another person, and each person who leaves is a row of the protocol
+//   with the id she loses.
 // The time per team should stay about the same from 2,000 to 4,000 teams
 // (the counter "teams/s"): the import grows with the file, not with its
 // square.
@@ -21,11 +25,13 @@
 #include "data/WKInterface.h"
 #include "data/WKTeilnDatei.h"
 #include "platform/Codec.h"
+#include "platform/db/Database.h"
 
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace rdesk;
@@ -166,6 +172,53 @@ void BM_EventImportEveryLineRefused(benchmark::State &state)
     state.counters["teams/s"] = benchmark::Counter(double(read), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EventImportEveryLineRefused)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_EventImportOtherRunners(benchmark::State &state)
+{
+    const int teams = int(state.range(0));
+    TBenchProgram program;
+    bench::TQuietMessages quiet;
+    const QString file = exportedEvent(program, teams);
+    QStringList lines;
+    if (file.isEmpty() || !readTextLines(file, lines)) {
+        state.SkipWithError("the event could not be exported");
+        return;
+    }
+    // the file's runners are others ("Runner<id>" of FillRelay)
+    for (int i = 1; i < lines.size(); ++i)
+        lines[i].replace(QStringLiteral("Runner"), QStringLiteral("Other"));
+    if (!writeTextLines(file, lines)) {
+        state.SkipWithError("the file could not be written");
+        return;
+    }
+    std::int64_t read = 0;
+    std::int64_t named = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            // the event's runners as they were, each with an id
+            auto d = db::Database::open(program.Daten().EventFolder);
+            d->execute(QStringLiteral("UPDATE TeilnSt SET Name = 'Runner' || IdNr, DBIdNr = 'X' || IdNr"));
+        }
+        int rows = 0;
+        TTeilnImport run(program.Daten(), program.Daten().EventFolder, importOptions(program, 3));
+        run.OnTeamRow = [&rows](const QString &, const QString &) { ++rows; };
+        state.ResumeTiming();
+        if (!run.OpenTables() || !run.Run(file, nullptr) || run.Counts().TeamsChanged != teams) {
+            state.SkipWithError("not every team was read again");
+            break;
+        }
+        if (rows != teams * Legs) {
+            state.SkipWithError("not every runner who left was named");
+            break;
+        }
+        read += teams;
+        named += rows;
+    }
+    state.counters["teams/s"] = benchmark::Counter(double(read), benchmark::Counter::kIsRate);
+    state.counters["rows"] = benchmark::Counter(double(named) / double(std::max<std::int64_t>(1, state.iterations())));
+}
+BENCHMARK(BM_EventImportOtherRunners)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

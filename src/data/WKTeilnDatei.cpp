@@ -5,6 +5,7 @@
 #include "data/ClubRenewal.h"
 #include "data/EventUi.h"
 #include "data/KatRenewal.h"
+#include "data/PersonNames.h"
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyResults.h"
@@ -169,6 +170,18 @@ struct TTeilnImport::Tables
     // erzeugen", from the deletion of the old data to the end of the run
     std::unique_ptr<TClubRenewal> renewal;
     std::unique_ptr<TKatRenewal> katRenewal;
+};
+
+struct TTeilnImport::LegWritten
+{
+    int leg = 0;
+    // the runner of the row before the line, and what was stored for him
+    QString storedName, storedVorname;
+    TRunnerValues before;
+    // the runner the file gives, and what the row holds after the line
+    QString name, vorname, dbId;
+    bool sexGiven = false;
+    TRunnerValues after;
 };
 
 TTeilnImport::TTeilnImport(TRlyWKDaten &daten, const QString &folder, const TTeilnImportOptions &options)
@@ -684,6 +697,7 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
     // they hold.
     int leg = 1;
     bool stopped = false;
+    QList<LegWritten> written; // the rows of a team of the event
     for (; leg <= legs; ++leg) {
         const QStringList group = readGroup();
         const QString &name = group.at(0), &vorname = group.at(1), &year = group.at(2), &sex = group.at(3);
@@ -704,6 +718,14 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
         // the leg sync made the row of every leg
         if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
             throw ERefusal{};
+        // who held the row of a team of the event, and what was typed for him
+        LegWritten w;
+        if (!isNew) {
+            w.leg = leg;
+            w.storedName = fld(t.teilnSt, "Name").AsString();
+            w.storedVorname = fld(t.teilnSt, "Vorname").AsString();
+            w.before = RunnerValuesOf(t.teilnSt);
+        }
         t.teilnSt.Edit();
         fld(t.teilnSt, "Name").SetAsString(name);
         fld(t.teilnSt, "Vorname").SetAsString(vorname);
@@ -719,6 +741,14 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
         fld(t.teilnSt, "SIKartenNr").SetAsInteger(cardNr);
         fld(t.teilnSt, "MietSIKarte").SetAsBoolean(rented);
         t.teilnSt.Post();
+        if (!isNew) {
+            w.name = name;
+            w.vorname = vorname;
+            w.dbId = dbId;
+            w.sexGiven = !sex.isEmpty();
+            w.after = RunnerValuesOf(t.teilnSt);
+            written.append(std::move(w));
+        }
 
         message = QStringLiteral("Zeitformat fehlerhaft");
         const WKZeit finishTime = ParseFileTime(legFinish, m_options.timeFormat);
@@ -741,6 +771,8 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
         ++(isNew ? m_counts.RunnersInserted : m_counts.RunnersChanged);
         message = QStringLiteral("Laeufer wurde nicht importiert");
     }
+    if (!written.isEmpty())
+        noteRunnersReplaced(teamText, written);
     // Every further runner of the file is named: after an empty group, and
     // on legs the category does not have (a hand-made line, or a category of
     // the event that kept its legs).
@@ -752,6 +784,113 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
                 leg <= legs ? "Laeufer nach einer leeren Strecke nicht importiert"
                             : "Strecke gibt es in der Kategorie nicht: Laeufer nicht importiert");
         ++m_counts.RunnersNotImported;
+    }
+}
+
+namespace {
+
+// What a runner row held of a person (`before`) and the line took from it
+// (`after`: the row as the line wrote it, or the row the file gives her
+// now). `replaced`: another runner took her row, so every value the row
+// holds no more goes; else only a value the file left empty goes (a sex it
+// gives is a change, not a value gone). The line writes card, rented flag,
+// id, sex and a year it gives, nothing else of the row.
+TRunnerValues valuesGone(const TRunnerValues &before, const TRunnerValues &after, bool replaced, bool sexGiven)
+{
+    TRunnerValues gone;
+    if (before.card > 0 && (replaced ? after.card != before.card : after.card <= 0))
+        gone.card = before.card;
+    gone.rented = before.rented && !after.rented;
+    if (!before.dbId.isEmpty() && (replaced ? after.dbId != before.dbId : after.dbId.isEmpty()))
+        gone.dbId = before.dbId;
+    if (before.year >= 0 && (replaced ? after.year != before.year : after.year < 0))
+        gone.year = before.year;
+    gone.female = before.female && !after.female && (replaced || !sexGiven);
+    return gone;
+}
+
+} // namespace
+
+void TTeilnImport::noteRunnersReplaced(const QString &teamText, const QList<LegWritten> &written)
+{
+    db::Database &d = *m_t->database;
+    const int n = int(written.size());
+    // Who each runner of the line is, by the names and ids the entry imports
+    // compare: the person of his own leg first; off it he is a person of
+    // another leg of the line only where each is the other's only fit.
+    QList<TNameKeys> persons, runners;
+    QList<bool> nobody, namesNobody;
+    for (const LegWritten &w : written) {
+        persons.append(TNameKeys::Of(w.storedName, w.storedVorname, w.before.dbId));
+        runners.append(TNameKeys::Of(w.name, w.vorname, w.dbId));
+        nobody.append(NobodyYet(w.storedName, w.storedVorname, w.before.dbId));
+        namesNobody.append(NamesNobody(w.storedName, w.storedVorname));
+    }
+    const auto fits = [&](int person, int runner) {
+        return !nobody.at(person)
+               && FitNameKeys(persons.at(person), namesNobody.at(person), runners.at(runner)) != TPersonFit::None;
+    };
+    QList<int> runnerOf(n, -1), personOf(n, -1);
+    // (a file read again gives every person on her leg: nothing more to decide)
+    bool onOwnLegs = true;
+    for (int i = 0; i < n; ++i) {
+        if (fits(i, i)) {
+            runnerOf[i] = i;
+            personOf[i] = i;
+        } else {
+            onOwnLegs = onOwnLegs && nobody.at(i);
+        }
+    }
+    if (!onOwnLegs) {
+        QList<QList<int>> runnersFitting(n), personsFitted(n);
+        for (int p = 0; p < n; ++p) {
+            if (runnerOf.at(p) >= 0 || nobody.at(p))
+                continue;
+            for (int r = 0; r < n; ++r) {
+                if (r != p && personOf.at(r) < 0 && fits(p, r)) {
+                    runnersFitting[p].append(r);
+                    personsFitted[r].append(p);
+                }
+            }
+        }
+        for (int p = 0; p < n; ++p) {
+            if (runnersFitting.at(p).size() != 1)
+                continue;
+            const int r = runnersFitting.at(p).first();
+            if (personsFitted.at(r).size() == 1) {
+                runnerOf[p] = r;
+                personOf[r] = p;
+            }
+        }
+    }
+    for (int p = 0; p < n; ++p) {
+        const LegWritten &w = written.at(p);
+        const QString shown = (w.storedName + u' ' + w.storedVorname).trimmed();
+        const QString who = legText(teamText, w.leg) + QStringLiteral(": ");
+        if (nobody.at(p)) {
+            // typed for a leg whose runner was not known yet: the runner the
+            // file places there does not take what it leaves empty
+            const QString typed = DescribeRunnerValues(d, valuesGone(w.before, w.after, false, w.sexGiven));
+            if (!typed.isEmpty())
+                teamRow(who + Translate(QStringLiteral("N.N.")) + typed,
+                        "Angaben einer Strecke ohne Namen: kein Laeufer der Datei uebernimmt sie, geloescht");
+        } else if (runnerOf.at(p) >= 0) {
+            // the file gives her again, on her leg or another of the team
+            const LegWritten &now = written.at(runnerOf.at(p));
+            const QString typed = DescribeRunnerValues(d, valuesGone(w.before, now.after, false, now.sexGiven));
+            if (!typed.isEmpty())
+                teamRow(who + shown
+                            + (now.leg != w.leg ? QStringLiteral(" -> ") + Translate(QStringLiteral("Strecke")) + u' '
+                                                      + QString::number(now.leg)
+                                                : QString())
+                            + typed,
+                        "Angaben des Laeufers fehlen in der Datei: geloescht");
+        } else {
+            // another runner took her row: the values it holds no more go
+            const QString typed = DescribeRunnerValues(d, valuesGone(w.before, w.after, true, w.sexGiven));
+            if (!typed.isEmpty())
+                teamRow(who + shown + typed, "Laeufer nicht mehr in der Staffel: seine Angaben geloescht");
+        }
     }
 }
 

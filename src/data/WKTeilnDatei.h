@@ -126,8 +126,10 @@ public:
     // What an imported line did beyond its counts: a team of the event put
     // into another category or club, a runner row deleted with the values
     // typed for him (and his read-out linked to no runner), a leg group of
-    // the file placed on no runner row. The text and the (untranslated)
-    // message, given once the line is stored.
+    // the file placed on no runner row, a runner of the event whose row the
+    // file gives another person (with the values he loses), a value the file
+    // leaves empty for a runner it gives again. The text and the
+    // (untranslated) message, given once the line is stored.
     std::function<void(const QString &text, const QString &message)> OnTeamRow;
 
     // Opens the six tables and takes their table locks; false when another
@@ -180,6 +182,15 @@ private:
     // team's `legs`, in leg order; the groups not placed are rows.
     void importLegs(int teamId, int legs, bool isNew, const QString &teamText, const std::function<QString(int)> &next,
                     const std::function<bool()> &more, QString &message);
+    // A runner row of a team of the event as a line wrote it: what it held
+    // before and after, and what the file gave for the leg.
+    struct LegWritten;
+    // After the legs of a team of the event are written: who of its persons
+    // the file's runners are (as the entry imports compare names), each
+    // person another runner took the row of named with the values she lost,
+    // and each person the file gives again named with the values it left
+    // empty.
+    void noteRunnersReplaced(const QString &teamText, const QList<LegWritten> &written);
 
     TRlyWKDaten &m_daten;
     QString m_folder;

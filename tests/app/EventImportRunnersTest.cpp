@@ -4,13 +4,18 @@
 // category of fewer legs (with what was typed for them; a read-out stays,
 // linked to no runner), the file's runners on legs the category does not
 // have or after an empty leg group; a team put into another category or club
-// is a row; a line that would make a category without legs is refused.
+// is a row; a line that would make a category without legs is refused. A
+// runner of the event whose row the file gives another person is named with
+// the values he loses; a runner the file gives again (on his leg or another
+// of his team) with the values it leaves empty.
 
 #include "ImportProtocol.h"
 
 #include "data/AppCfgAllg.h"
 #include "data/RlyWKDaten.h"
+#include "data/WKTeilnDatei.h"
 #include "entries/imports/RlyMldImport.h"
+#include "platform/Codec.h"
 
 #include <QRegularExpression>
 
@@ -61,6 +66,21 @@ void ImportEntryList(EmptyProgram &program, const QString &file)
     QApplication::processEvents();
     w->close();
     QApplication::processEvents();
+}
+
+// A new event with category 1 "H21" of five legs and this year's entry list
+// read into it (teams 1 and 2 of club 1); CSV with ";" and the double quote
+// for the event's team files.
+void EnterThisYear(EmptyProgram &program)
+{
+    NewEvent(program);
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren"}, {"AnzL", 5}, {"Startgeld", 40.0}});
+    const QString entries = program.folder.file(QStringLiteral("meldungen.xml"));
+    WriteImportFile(entries, EntryList());
+    ImportEntryList(program, entries);
+    ASSERT_EQ(Rows("Teiln", {"StartNr", "KatNr"}), (QStringList{"1|1", "2|1"}));
+    UrAppCfg->CSVDelim = 1;
+    UrAppCfg->CSVStringDelim = 0;
 }
 
 // The id of the runner row with card `card`.
@@ -114,12 +134,7 @@ TEST(EventImportRunners, ARunnerRowTheImportDeletesIsNamedWithItsValuesAndCounte
         SCOPED_TRACE(defaults ? "the options the entry import left" : "update only, clubs and categories as they are");
         ScopedLocale locale("de_DE");
         EmptyProgram program;
-        NewEvent(program);
-        AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren"}, {"AnzL", 5}, {"Startgeld", 40.0}});
-        const QString entries = program.folder.file(QStringLiteral("meldungen.xml"));
-        WriteImportFile(entries, EntryList());
-        ImportEntryList(program, entries);
-        ASSERT_EQ(Rows("Teiln", {"StartNr", "KatNr"}), (QStringList{"1|1", "2|1"}));
+        EnterThisYear(program);
         ASSERT_EQ(Rows("TeilnSt", {"SIKartenNr"}).filter(QStringLiteral("1012")).size(), 5);
         // typed at the desk for Ida, and Jana's card read at a training
         const int ida = RunnerWithCard(10124);
@@ -130,8 +145,6 @@ TEST(EventImportRunners, ARunnerRowTheImportDeletesIsNamedWithItsValuesAndCounte
                {{"Jgg", 85}, {"DBIdNr", QStringLiteral("A-4")}, {"Num1", 5}, {"Text1", QStringLiteral("Trainerin")},
                 {"AdressIdNr", address}});
         AddRow("SITeiln", {{"IdNr", jana}, {"SIKartenNr", 10125}});
-        UrAppCfg->CSVDelim = 1;
-        UrAppCfg->CSVStringDelim = 0;
 
         const QString file = program.folder.file(QStringLiteral("vorjahr.csv"));
         WriteTeamFile(file, {TeamLine(QStringLiteral("1;\"Bern 1\";;;;;;1;\"\";\"OLG Bern\";;1;\"H21\";\"Herren\";5;;;;;;;40,00;;"),
@@ -177,6 +190,180 @@ TEST(EventImportRunners, ARunnerRowTheImportDeletesIsNamedWithItsValuesAndCounte
         EXPECT_TRUE(HasRow(rows, QStringLiteral("10125: 2 TVJ Jena Jena") + leg + QStringLiteral("5: Jana Vor"),
                            "Chip-Auslesung eines Laeufers, der seine Strecke verlassen hat: keinem Laeufer mehr zugeordnet"))
             << shown;
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// The case again: last year's team 2 (three legs) is read over this
+// year's team 2, whose runners of legs 1 to 3 are other persons. Each of them
+// is named with the values his row holds no more: card, id, a year the file
+// gives another, the rented card, and "weiblich" where the file's runner is
+// not female (Gabi is). So are this year's runners of team 1 (female, no
+// card). The counts stay those of runners changed.
+TEST(EventImportRunners, ARunnerWhoseRowTheFileGivesAnotherPersonIsNamedWithTheValuesHeLoses)
+{
+    for (const bool defaults : {true, false}) {
+        SCOPED_TRACE(defaults ? "the options the entry import left" : "update only, clubs and categories as they are");
+        ScopedLocale locale("de_DE");
+        EmptyProgram program;
+        EnterThisYear(program);
+        SetRow("TeilnSt", "IdNr", RunnerWithCard(10121), {{"DBIdNr", QStringLiteral("A-1")}, {"Jgg", 90}});
+        SetRow("TeilnSt", "IdNr", RunnerWithCard(10122), {{"DBIdNr", QStringLiteral("A-2")}});
+        SetRow("TeilnSt", "IdNr", RunnerWithCard(10123), {{"MietSIKarte", true}});
+
+        const QString female = Translate(QStringLiteral("W_Female")).toUpper();
+        const QString file = program.folder.file(QStringLiteral("vorjahr.csv"));
+        WriteTeamFile(file, {TeamLine(QStringLiteral("1;\"Bern 1\";;;;;;1;\"\";\"OLG Bern\";;1;\"H21\";\"Herren\";5;;;;;;;40,00;;"),
+                                      {"Alte", "Bea", "Cilly", "Doris", "Elke"}),
+                             QStringLiteral("2;\"Jena\";;;;;;7;\"TVJ\";\"Jena\";;2;\"D21\";\"Damen\";3;;;;;;;30,00;;"
+                                            "\"Fee\";\"Vor\";95;;;;;;;;;\"Gabi\";\"Vor\";;%1;;;;;;;;\"Hilde\";\"Vor\";;;;;;;;;;")
+                                 .arg(female)});
+        TRlyWKImportForm *w = defaults ? RunEventImport(program, file, {})
+                                       : RunEventImport(program, file, {"rb_TeilnUpdate", "rb_WKImportClubUse", "rb_WKImportKatUse"});
+        ASSERT_NE(w, nullptr);
+        const QStringList rows = Protocol(*w);
+        const std::string shown = rows.join(u'\n').toStdString();
+
+        const QStringList replaced = rows.filter(Translate(QStringLiteral("Laeufer nicht mehr in der Staffel: seine Angaben geloescht")));
+        EXPECT_EQ(replaced.size(), 8) << shown;
+        const QString leg = QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ';
+        const QString chip = QStringLiteral(", ") + Translate(QStringLiteral("Chip")) + u' ';
+        const QString weiblich = QStringLiteral(", ") + Translate(QStringLiteral("weiblich"));
+        const struct
+        {
+            QString runner;
+            QStringList values, kept;
+        } cases[] = {
+            {QStringLiteral("2 TVJ Jena Jena") + leg + QStringLiteral("1: Frida Vor") + chip + QStringLiteral("10121"),
+             {QStringLiteral(", Id A-1"), QStringLiteral(", ") + Translate(QStringLiteral("Jg")) + QStringLiteral(" 90"), weiblich},
+             {}},
+            {QStringLiteral("2 TVJ Jena Jena") + leg + QStringLiteral("2: Gerda Vor") + chip + QStringLiteral("10122"),
+             {QStringLiteral(", Id A-2")},
+             {weiblich}},
+            {QStringLiteral("2 TVJ Jena Jena") + leg + QStringLiteral("3: Hanna Vor") + chip + QStringLiteral("10123"),
+             {QStringLiteral(", ") + Translate(QStringLiteral("gemietet")), weiblich},
+             {}},
+        };
+        for (const auto &c : cases) {
+            const QStringList found = replaced.filter(c.runner);
+            ASSERT_EQ(found.size(), 1) << c.runner.toStdString() << '\n' << shown;
+            for (const QString &value : c.values)
+                EXPECT_TRUE(found.first().contains(value)) << value.toStdString() << '\n' << shown;
+            for (const QString &value : c.kept)
+                EXPECT_FALSE(found.first().contains(value)) << value.toStdString() << '\n' << shown;
+        }
+        int team1 = 0;
+        for (const char *runner : {"1: Anna Vor", "2: Berta Vor", "3: Cora Vor", "4: Dora Vor", "5: Eva Vor"})
+            team1 += int(replaced.filter(leg + QLatin1String(runner) + weiblich).size());
+        EXPECT_EQ(team1, 5) << shown;
+        EXPECT_EQ(rows.filter(Translate(QStringLiteral("Angaben des Laeufers fehlen in der Datei: geloescht"))).size(), 0)
+            << shown;
+        EXPECT_EQ(CountCells(rows, "Laeufers"), (QStringList{"0", "8", "0"})) << shown;
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// This year's event exported after the entry import and read back with the
+// options the entry import left: the same persons give no row, also where
+// the file changes a card to another or gives two runners of a team each
+// other's legs. A card or id the file leaves empty for a person it gives
+// again is named with her (on her leg, or the leg she moves to), and so is
+// a card typed for a leg without a runner ("N.N.") that the file's runner
+// there does not take.
+TEST(EventImportRunners, APersonTheFileGivesAgainIsNamedOnlyWithTheValuesItLeavesEmpty)
+{
+    // a field of a leg group in a team's line: 23 team columns, then 11 a leg
+    const auto group = [](int leg, int field) { return 23 + 11 * (leg - 1) + field; };
+    enum { Name = 0, Vorname = 1, Card = 8, Id = 10 };
+    const char *same = "Angaben des Laeufers fehlen in der Datei: geloescht";
+    const char *nobody = "Angaben einer Strecke ohne Namen: kein Laeufer der Datei uebernimmt sie, geloescht";
+    const char *replaced = "Laeufer nicht mehr in der Staffel: seine Angaben geloescht";
+    const struct
+    {
+        const char *name;
+        std::function<void(QStringList &team1, QStringList &team2)> change;
+        QList<std::pair<QString, const char *>> expected; // rows: runner and values, message
+        QStringList team2;                                 // names and cards of team 2 after the run
+    } cases[] = {
+        {"read again as exported", [](QStringList &, QStringList &) {}, {}, {"Frida|10121", "Gerda|10122", "Hanna|10123", "Ida|10124", "Jana|10125"}},
+        {"a card changed to another",
+         [&](QStringList &, QStringList &t2) { t2[group(1, Card)] = QStringLiteral("555"); },
+         {},
+         {"Frida|555", "Gerda|10122", "Hanna|10123", "Ida|10124", "Jana|10125"}},
+        {"card and id left empty",
+         [&](QStringList &, QStringList &t2) {
+             t2[group(1, Card)].clear();
+             t2[group(1, Id)].clear();
+         },
+         {{QStringLiteral("1: Frida Vor, Chip 10121, Id A-1"), same}},
+         {"Frida|-1", "Gerda|10122", "Hanna|10123", "Ida|10124", "Jana|10125"}},
+        {"legs 2 and 3 exchanged",
+         [&](QStringList &, QStringList &t2) {
+             for (int f = 0; f < 11; ++f)
+                 t2.swapItemsAt(group(2, f), group(3, f));
+         },
+         {},
+         {"Frida|10121", "Hanna|10123", "Gerda|10122", "Ida|10124", "Jana|10125"}},
+        {"legs 2 and 3 exchanged, the card of the runner moved to leg 3 left empty",
+         [&](QStringList &, QStringList &t2) {
+             for (int f = 0; f < 11; ++f)
+                 t2.swapItemsAt(group(2, f), group(3, f));
+             t2[group(3, Card)].clear();
+         },
+         {{QStringLiteral("2: Gerda Vor -> Strecke 3, Chip 10122"), same}},
+         {"Frida|10121", "Hanna|10123", "Gerda|-1", "Ida|10124", "Jana|10125"}},
+        {"a runner without card on the leg without a runner",
+         [&](QStringList &t1, QStringList &) {
+             t1[group(5, Name)] = QStringLiteral("\"Erna\"");
+             t1[group(5, Vorname)] = QStringLiteral("\"Vor\"");
+             t1[group(5, Card)].clear();
+         },
+         {{QStringLiteral("5: N.N., Chip 777"), nobody}},
+         {"Frida|10121", "Gerda|10122", "Hanna|10123", "Ida|10124", "Jana|10125"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLocale locale("de_DE");
+        EmptyProgram program;
+        EnterThisYear(program);
+        SetRow("TeilnSt", "IdNr", RunnerWithCard(10121), {{"DBIdNr", QStringLiteral("A-1")}});
+        // Eva did not come: her leg is nobody's yet, with a card typed for it
+        SetRow("TeilnSt", "Name", QStringLiteral("Eva"),
+               {{"Name", Translate(QStringLiteral("N.N."))}, {"Vorname", QString()}, {"SIKartenNr", 777}});
+        const QString file = program.folder.file(QStringLiteral("wettkampf.csv"));
+        ASSERT_TRUE(ExportEventTeams(*RlyWKDaten, RlyWKDaten->EventFolder, file, InterfaceOptions(*UrAppCfg, 0), SSMMSS, nullptr));
+        QStringList lines;
+        ASSERT_TRUE(readTextLines(file, lines));
+        ASSERT_GE(lines.size(), 3);
+        QStringList team1 = lines.at(1).split(u';'), team2 = lines.at(2).split(u';');
+        ASSERT_EQ(team1.first(), QStringLiteral("1"));
+        ASSERT_EQ(team2.first(), QStringLiteral("2"));
+        ASSERT_GT(team2.size(), group(5, Id));
+        ASSERT_EQ(team2.at(group(1, Card)), QStringLiteral("10121"));
+        ASSERT_EQ(team2.at(group(1, Id)), QStringLiteral("\"A-1\""));
+        c.change(team1, team2);
+        lines[1] = team1.join(u';');
+        lines[2] = team2.join(u';');
+        ASSERT_TRUE(writeTextLines(file, lines));
+
+        TRlyWKImportForm *w = RunEventImport(program, file, {});
+        ASSERT_NE(w, nullptr);
+        const QStringList rows = Protocol(*w);
+        const std::string shown = rows.join(u'\n').toStdString();
+
+        const QString leg = QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' ';
+        int named = 0;
+        for (const char *message : {same, nobody, replaced})
+            named += int(rows.filter(Translate(QLatin1String(message))).size());
+        EXPECT_EQ(named, c.expected.size()) << shown;
+        for (const auto &[runner, message] : c.expected)
+            EXPECT_TRUE(HasRow(rows, leg + runner, message)) << runner.toStdString() << '\n' << shown;
+        QStringList team2After = Rows("TeilnSt", {"StIdNr", "Name", "SIKartenNr"}).filter(QRegularExpression(QStringLiteral("^2\\|")));
+        team2After.replaceInStrings(QRegularExpression(QStringLiteral("^2\\|")), QString());
+        EXPECT_EQ(team2After, c.team2) << shown;
+        EXPECT_EQ(CountCells(rows, "Laeufers"), (QStringList{"0", "10", "0"})) << shown;
         w->close();
         QApplication::processEvents();
     }

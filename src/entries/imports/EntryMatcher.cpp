@@ -1,6 +1,5 @@
 #include "entries/imports/EntryMatcher.h"
 
-#include "data/PmMLComp.h"
 #include "platform/db/Database.h"
 #include "platform/db/RawStatement.h"
 
@@ -10,118 +9,6 @@
 #include <algorithm>
 
 namespace rdesk::mldimport {
-
-namespace {
-
-// The letters other systems write out, and how (lower case).
-const char *writtenOut(char16_t c)
-{
-    switch (c) {
-    case 0xE4: // ä
-    case 0xE6: // æ
-        return "ae";
-    case 0xF6: // ö
-    case 0xF8: // ø
-        return "oe";
-    case 0xFC: // ü
-        return "ue";
-    case 0xDF: // ß
-        return "ss";
-    case 0xE5: // å
-        return "aa";
-    default:
-        return nullptr;
-    }
-}
-
-// Appends the spelling of `text` as compared (blanks trimmed, cut to `size`,
-// lower case) to `spelled`; true where it holds a letter other systems write
-// out.
-bool appendSpelled(const QString &text, int size, QString &spelled)
-{
-    const QChar *b = text.constData(), *e = b + text.size();
-    while (b < e && b->isSpace())
-        ++b;
-    while (e > b && (e - 1)->isSpace())
-        --e;
-    if (e - b > size)
-        e = b + size;
-    const qsizetype at = spelled.size();
-    spelled.resize(at + (e - b));
-    QChar *out = spelled.data() + at;
-    bool special = false;
-    for (const QChar *c = b; c < e; ++c, ++out) {
-        const char16_t u = c->unicode();
-        if (u < 0x80) {
-            *out = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
-        } else {
-            *out = c->toLower();
-            special = special || writtenOut(out->unicode());
-        }
-    }
-    return special;
-}
-
-// The length of `spelled` with the letters other systems write out written
-// out (each as two letters).
-qsizetype writtenOutSize(QStringView spelled)
-{
-    qsizetype size = spelled.size();
-    for (const QChar c : spelled)
-        if (writtenOut(c.unicode()))
-            ++size;
-    return size;
-}
-
-// `spelled` with the letters other systems write out written out.
-QString writtenOutOf(QStringView spelled)
-{
-    QString folded(writtenOutSize(spelled), Qt::Uninitialized);
-    QChar *out = folded.data();
-    for (const QChar c : spelled) {
-        if (const char *w = writtenOut(c.unicode())) {
-            *out++ = QLatin1Char(w[0]);
-            *out++ = QLatin1Char(w[1]);
-        } else {
-            *out++ = c;
-        }
-    }
-    return folded;
-}
-
-} // namespace
-
-QString spelledName(const QString &text, int size)
-{
-    QString spelled;
-    appendSpelled(text, size, spelled);
-    return spelled;
-}
-
-QString foldedName(const QString &text, int size)
-{
-    QString spelled;
-    return appendSpelled(text, size, spelled) ? writtenOutOf(spelled) : spelled;
-}
-
-TNameKeys TNameKeys::Of(const QString &name, const QString &vorname, const QString &dbId)
-{
-    TNameKeys k;
-    k.whole.reserve(name.size() + vorname.size() + 1);
-    const bool familySpecial = appendSpelled(name, NameSize, k.whole);
-    k.familySize = k.whole.size();
-    k.whole.append(u'|');
-    const bool givenSpecial = appendSpelled(vorname, GivenSize, k.whole);
-    if (familySpecial || givenSpecial) {
-        k.foldedWhole = writtenOutOf(k.whole);
-        k.foldedFamilySize = familySpecial ? writtenOutSize(k.family()) : k.familySize;
-    } else {
-        k.foldedWhole = k.whole;
-        k.foldedFamilySize = k.familySize;
-    }
-    k.id = dbId.trimmed().left(DbIdSize);
-    return k;
-}
 
 QVariant TRunnerPerson::value(int field) const
 {
@@ -154,7 +41,7 @@ void TRunnerPerson::setNumber(int field, qint64 number)
 
 bool TRunnerPerson::nobody() const
 {
-    return dbId().isEmpty() && vorname.isEmpty() && (name.isEmpty() || name == Translate(QStringLiteral("N.N.")));
+    return NobodyYet(name, vorname, dbId());
 }
 
 namespace {
@@ -169,42 +56,7 @@ NameKeys keysOf(const QString &name, const QString &vorname, const QString &dbId
 // A stored person the protocol knows by no name: "N.N." or nothing.
 bool namesNobody(const TRunnerPerson &p)
 {
-    return p.vorname.trimmed().isEmpty() && (p.name.trimmed().isEmpty() || p.name == Translate(QStringLiteral("N.N.")));
-}
-
-// Family and given name both differ (folded), where both sides give a name.
-bool namesContradict(bool storedNobody, const NameKeys &p, const NameKeys &r)
-{
-    if (storedNobody || (r.foldedFamily().isEmpty() && r.foldedGiven().isEmpty()))
-        return false;
-    const bool sameFamily = !r.foldedFamily().isEmpty() && r.foldedFamily() == p.foldedFamily();
-    const bool sameGiven = !r.foldedGiven().isEmpty() && r.foldedGiven() == p.foldedGiven();
-    return !sameFamily && !sameGiven;
-}
-
-TPersonFit fitKeys(const NameKeys &p, bool storedNobody, const NameKeys &r)
-{
-    const bool bothIds = !p.id.isEmpty() && !r.id.isEmpty();
-    const bool sameId = bothIds && p.id == r.id;
-    if (r.foldedFamily().isEmpty() && r.foldedGiven().isEmpty())
-        return sameId ? TPersonFit::Id : TPersonFit::None; // given by the id alone
-    // her own id with her whole name, spelled or folded: before any spelling
-    if (sameId && r.foldedFamilySize > 0 && r.foldedWhole == p.foldedWhole)
-        return TPersonFit::IdName;
-    if (r.familySize > 0 && r.whole == p.whole)
-        return TPersonFit::Name;
-    if (r.foldedFamilySize > 0 && r.foldedWhole == p.foldedWhole)
-        return TPersonFit::FoldedName;
-    const bool foldedFamily = r.foldedFamilySize > 0 && r.foldedFamily() == p.foldedFamily();
-    if (sameId && !namesContradict(storedNobody, p, r))
-        return TPersonFit::Id;
-    // the family name where one side gives no given name, whatever ids two
-    // systems gave her
-    if (!(r.foldedGiven().isEmpty() || p.foldedGiven().isEmpty()))
-        return TPersonFit::None;
-    if (!r.family().isEmpty() && r.family() == p.family())
-        return TPersonFit::FamilyName;
-    return foldedFamily ? TPersonFit::FoldedFamilyName : TPersonFit::None;
+    return NamesNobody(p.name, p.vorname);
 }
 
 void appendAll(QList<int> &to, const QHash<QString, QList<int>> &from, const QString &key)
@@ -222,7 +74,7 @@ TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString 
 {
     if (p.nobody())
         return TPersonFit::None;
-    return fitKeys(keysOf(p.name, p.vorname, p.dbId()), namesNobody(p), keysOf(name, vorname, dbId));
+    return FitNameKeys(keysOf(p.name, p.vorname, p.dbId()), namesNobody(p), keysOf(name, vorname, dbId));
 }
 
 // ---- The persons of the event -----------------------------------------------------------------
@@ -442,7 +294,7 @@ public:
                 const TRunnerPerson &p = persons.at(person);
                 if (p.nobody())
                     continue;
-                const TPersonFit fit = fitKeys(persons.Keys(person), namesNobody(p), rk);
+                const TPersonFit fit = FitNameKeys(persons.Keys(person), namesNobody(p), rk);
                 if (fit == TPersonFit::None)
                     continue;
                 m_fits.append({person, fit, p.team == r.team});
@@ -651,7 +503,7 @@ private:
                 continue;
             for (int p : m_p.OfTeam(r.team))
                 if (p != match[i].person && m_p.Keys(p).id == rk.id
-                    && namesContradict(namesNobody(m_p.at(p)), m_p.Keys(p), rk))
+                    && NamesContradict(namesNobody(m_p.at(p)), m_p.Keys(p), rk))
                     match[i].contradicted.append(p);
         }
         return result;

@@ -55,6 +55,8 @@
 // weigh alike for one team, what they say decides, not their order in the
 // file.
 
+#include "data/PersonNames.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -75,15 +77,15 @@ class Database;
 
 namespace rdesk::mldimport {
 
-// The widths of the runner's name fields and database id.
-inline constexpr int NameSize = 24, GivenSize = 16, DbIdSize = 10;
-
-// A name as its spelling is compared: blanks trimmed, cut to its field,
-// letter case aside.
-QString spelledName(const QString &text, int size);
-// The spelling with the letters other systems write out folded: ä ae, ö oe,
-// ü ue, ß ss, ø oe, æ ae, å aa.
-QString foldedName(const QString &text, int size);
+// The comparison of names and ids every writer of runners shares
+// (data/PersonNames.h).
+using rdesk::DbIdSize;
+using rdesk::foldedName;
+using rdesk::GivenSize;
+using rdesk::NameSize;
+using rdesk::spelledName;
+using rdesk::TNameKeys;
+using rdesk::TPersonFit;
 
 // What is stored for a runner that belongs to the person, not to the leg:
 // card, rented flag, year, sex, database id, free fields, address, archive
@@ -144,20 +146,6 @@ private:
     quint16 m_null = 0;
 };
 
-// A name and id as the comparisons read them: spelled and folded
-// (`spelledName`, `foldedName`), the id cut to its field.
-struct TNameKeys
-{
-    QString whole, foldedWhole; // "family|given", spelled and folded
-    QString id;
-    qsizetype familySize = 0, foldedFamilySize = 0;
-    QStringView family() const { return QStringView(whole).left(familySize); }
-    QStringView given() const { return QStringView(whole).mid(familySize + 1); }
-    QStringView foldedFamily() const { return QStringView(foldedWhole).left(foldedFamilySize); }
-    QStringView foldedGiven() const { return QStringView(foldedWhole).mid(foldedFamilySize + 1); }
-    static TNameKeys Of(const QString &name, const QString &vorname, const QString &dbId);
-};
-
 // The persons of the event as a read finds them (read once per read), with
 // their look-ups. A person is known by her index.
 class TEventPersons
@@ -207,18 +195,7 @@ private:
 QList<TRunnerPerson> loadTeamPersons(db::Database &d, int teamId);
 
 // How a runner of the file (names and database id of a line) fits a stored
-// person, best first:
-// - IdName: her own database id with her whole name, spelled or folded;
-// - Name: the whole name as she is spelled, whatever ids the two have: ids
-//   of two systems do not contradict a name;
-// - FoldedName: the whole name folded;
-// - Id: the same database id where the names do not contradict it (the
-//   family name or the given name alike folded, or one side gives no name);
-// - FamilyName, FoldedFamilyName: the family name (spelled, folded) where
-//   one of them gives no given name, whatever their ids.
-// A runner of the file without name and id fits nobody; nobody ("N.N.")
-// is fitted by no runner.
-enum class TPersonFit { IdName, Name, FoldedName, Id, FamilyName, FoldedFamilyName, None };
+// person (TPersonFit, data/PersonNames.h).
 TPersonFit personFit(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId);
 inline bool samePerson(const TRunnerPerson &p, const QString &name, const QString &vorname, const QString &dbId)
 {
@@ -315,7 +292,6 @@ TEntryTeams findEntryTeams(const QList<TEntryKeys> &entries, const QList<TStored
 } // namespace rdesk::mldimport
 
 // Made of Qt's values and numbers alone: moved in memory as they are.
-Q_DECLARE_TYPEINFO(rdesk::mldimport::TNameKeys, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(rdesk::mldimport::TRunnerPerson, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(rdesk::mldimport::TFileRunner, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(rdesk::mldimport::TPersonMatch, Q_RELOCATABLE_TYPE);
