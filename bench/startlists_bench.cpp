@@ -2,13 +2,15 @@
 // event: 1,960 teams of 7 legs in 100 categories, with start blocks, vacant
 // places and club numbers; the restart of leg 5 from the standing after
 // leg 4, with disqualified and unfinished teams; the IOF XML start list of
-// every team.
+// every team; the legs of every category judged again after its start time
+// changed in "Startlisten-Organisation".
 
 #include "support/BenchEvent.h"
 
 #include "data/RlyTables.h"
 #include "data/RlyWKDaten.h"
 #include "data/WKCfg.h"
+#include "devices/cards/LegRejudge.h"
 #include "startlists/draw/StlDraw.h"
 #include "startlists/lists/StlListRows.h"
 #include "startlists/restart/RestartCalc.h"
@@ -122,6 +124,24 @@ void BM_PursuitComputation(benchmark::State &state)
     }
 }
 
+// What a change of a category's start time in "Startlisten-Organisation"
+// judges again, for every category: each leg of each team (three of seven
+// without finish, none with a stored card).
+void BM_CategoryStartsChanged(benchmark::State &state)
+{
+    const QString database = g_event->teiln->DatabaseName();
+    const TEventTiming timing{MassStart, 0, TCardOptions{}};
+    for (auto _ : state) {
+        int moved = 0;
+        db::Transaction tx(*g_event->teiln->GetDatabase());
+        for (int katNr = 1; katNr <= Categories; ++katNr)
+            moved += RejudgeSi5FinishesOfCategory(database, katNr, timing);
+        tx.commit();
+        benchmark::DoNotOptimize(moved);
+    }
+    state.counters["teams"] = Teams;
+}
+
 // The start list of every team with its runners in IOF XML (it read the
 // order of every runner of the event once per team: 40 s at full size).
 void BM_StartListXml(benchmark::State &state)
@@ -143,6 +163,7 @@ void BM_StartListXml(benchmark::State &state)
 BENCHMARK(BM_DrawAllCategories)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NumberByClubs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PursuitComputation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CategoryStartsChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartListXml)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

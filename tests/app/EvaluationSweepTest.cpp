@@ -168,8 +168,10 @@ TWaitingCard makeCard(Kind kind, int chip, const CardPlan &plan)
     c->PunchCount = std::uint8_t(si5 ? i + 1 : i);
     c->StartRecord = {0, -1, NoTime};
     c->CheckRecord = {0, si5 ? -1 : 1, ZeroTime + 5 * Minute};
-    if (plan.finish >= 0)
-        c->FinishRecord = {quint16(si5 ? 0 : 2), day, ZeroTime + plan.finish * Minute};
+    // A card without finish punch holds an empty finish record, as the
+    // station's decoder gives it (a record of zeros is a punch at 00:00).
+    c->FinishRecord = plan.finish >= 0 ? TSITimeRecord{quint16(si5 ? 0 : 2), day, ZeroTime + plan.finish * Minute}
+                                       : TSITimeRecord{0, -1, NoTime};
     w.SI = c;
     return w;
 }

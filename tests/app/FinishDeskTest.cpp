@@ -1391,6 +1391,81 @@ TEST(FinishDesk, JuryTableFollowsTheCardsStoredAtTheFinishDesk)
     EXPECT_TRUE(desk.messages.shown().isEmpty());
 }
 
+// ---- A finish unit whose clock is slow -------------------------------------------------------
+
+// Leg 1's finish typed an hour late at "Zielzeiten eingeben" (21:19:00
+// instead of 20:19:00): leg 2's SI-card 6, whose finish unit's clock is
+// slow (21:08:30), is read at "Chips lesen" against that start and refused
+// with the protocol row; leg 3's card is read meanwhile (21:48:30). The desk
+// puts leg 1 right with the keys: leg 2 gets its card's finish, leg 3
+// starts at it and keeps its card's finish, and the desk's protocol names
+// leg 2.
+TEST(FinishDesk, ARefusedCardFinishComesBackWhenTheDeskPutsTheLegBeforeRight)
+{
+    FinishDesk desk;
+    desk.objects.appCfg->StZAbs = true; // clock times
+    TRlyZielSIKartenLesenForm &reader = desk.openReader();
+    auto *entry = desk.openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(entry);
+    const auto typeLeg1 = [&](const QString &time) {
+        entry->fld_StartNr->setFocus();
+        entry->fld_StartNr->selectAll();
+        QTest::keyClicks(entry->fld_StartNr, QStringLiteral("101"));
+        QTest::keyClick(entry->fld_StartNr, Qt::Key_Return);
+        QTest::keyClicks(entry->fld_LNr, QStringLiteral("1"));
+        QTest::keyClick(entry->fld_LNr, Qt::Key_Return);
+        QTest::keyClicks(entry->fld_Ziel, time);
+        QTest::keyClick(entry->fld_Ziel, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    // A card of leg `leg` (its controls 28, 18 and 8 minutes before the
+    // finish at `finishSecs`) put into the station and stored.
+    const auto readLeg = [&](int chip, int leg, int finishSecs) {
+        race::TRaceCard card;
+        card.Chip = chip;
+        card.FinishSecs = finishSecs;
+        for (int k = 0; k < 3; ++k)
+            card.Punches.append({21 + 10 * leg + k, finishSecs - (28 - 10 * k) * 60});
+        const int acked = desk.station->acks();
+        desk.station->insertSI6(race::SI6Blocks(card), chip);
+        EXPECT_TRUE(eventually([&] { return desk.station->acks() > acked; }, 10000)) << chip;
+    };
+    const WKZeit zero = 9 * Hour;
+    const WKZeit slow = 21 * Hour + 8 * Minute + 300 - zero;
+
+    typeLeg1(QStringLiteral("21:19:00"));
+    ASSERT_EQ(desk.value("Teiln", 1, "Start2").toInt(), 21 * Hour + 19 * Minute - zero);
+    readLeg(1002, 2, secs(21, 8) + 30);
+    EXPECT_TRUE(desk.value("Teiln", 1, "Ziel2").isNull() || desk.value("Teiln", 1, "Ziel2").toInt() == NoTime);
+    EXPECT_TRUE(RowsText(*reader.ReportGrid)
+                    .contains(QString::fromUtf8("+++ Der Zielstempel 21:08:30 liegt vor der Startzeit dieser Strecke "
+                                                "und wurde nicht übernommen. Bitte diese Staffel sofort überprüfen!")))
+        << RowsText(*reader.ReportGrid).toStdString();
+    readLeg(1003, 3, secs(21, 48) + 30);
+    ASSERT_EQ(desk.value("Teiln", 1, "Ziel3").toInt(), 21 * Hour + 48 * Minute + 300 - zero);
+
+    const int rowsBefore = entry->ReportGrid->Rows.Count();
+    typeLeg1(QStringLiteral("20:19:00"));
+    EXPECT_EQ(desk.value("Teiln", 1, "Start2").toInt(), 20 * Hour + 19 * Minute - zero);
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel2").toInt(), slow);
+    EXPECT_EQ(desk.value("Teiln", 1, "Start3").toInt(), slow);
+    EXPECT_EQ(desk.value("Teiln", 1, "Ziel3").toInt(), 21 * Hour + 48 * Minute + 300 - zero);
+    EXPECT_EQ(desk.value("SITeiln", 12, "ZielVomChip").toInt(), slow);
+    QStringList added;
+    for (int i = rowsBefore; i < entry->ReportGrid->Rows.Count(); ++i)
+        added << entry->ReportGrid->Rows.Text(i);
+    EXPECT_TRUE(added.join(u'\n').contains(QString::fromUtf8(
+        "+++ Strecke 2: Zielzeit der SI-Karte (24-Stunden-Uhr ohne Wochentag) neu zur Startzeit gerechnet, vorher "
+        "nicht übernommen")))
+        << added.join(u'\n').toStdString();
+    EXPECT_TRUE(desk.messages.shown().isEmpty());
+    desk.messages.answer(mrNo, QStringLiteral("Schnellwertungs-Abschnitte"));
+    entry->close();
+    desk.messages.answer(mrNo, QStringLiteral("Schnellwertungs-Abschnitte"));
+    reader.close();
+    desk.reader = nullptr;
+}
+
 // ---- The chip system switched ----------------------------------------------------------------
 
 // Every column of the stored card of runner `id` but its row version, as

@@ -67,6 +67,16 @@ int placedCardRunnerOf(const db::Database &db, int teamId, int leg, bool useWeek
     return placed ? runnerId : 0;
 }
 
+// A leg of `legTime` that no event of less than 12 hours has: a 24-hour
+// card without weekday cannot tell such a leg from one a day shorter, and
+// where the event says it lasts less than 12 hours (SC5Use12H off) a leg of
+// 12 hours or more is a finish placed against a wrong start (or a finish
+// unit whose clock is wrong), refused as a finish before the start is.
+bool longLegInShortEvent(const TSITeilnSatz &card, WKZeit legTime)
+{
+    return card.Is24Hour() && !card.Options.SC6UseWeekday && !card.Options.SC5Use12H && legTime >= HalfDay;
+}
+
 } // namespace
 
 QString NextStartKeptText()
@@ -104,6 +114,10 @@ TPlacedFinish PlaceCardFinish(const TDBSITeilnSatz &card, WKZeit evaluated, WKZe
     if (IsValidTime(start) && IsValidTime(placed.Finish) && placed.Finish < start) {
         placed.Refused = placed.Finish;
         placed.Finish = NoTime;
+    } else if (IsValidTime(start) && IsValidTime(placed.Finish) && longLegInShortEvent(card, placed.Finish - start)) {
+        placed.Refused = placed.Finish;
+        placed.LongLeg = true;
+        placed.Finish = NoTime;
     }
     return placed;
 }
@@ -113,7 +127,7 @@ std::optional<WKZeit> PlaceCardFinishAgain(TDBSITeilnSatz &card, WKZeit start, W
     const WKZeit period = ClockPeriod(card, card.Options);
     // Only the finish the card gave the leg, untouched since, is the card's
     // to place again.
-    if (period <= 0 || !IsValidTime(start) || !card.LegFinish || *card.LegFinish != ziel
+    if (period <= 0 || !IsValidTime(start) || !IsValidTime(ziel) || !card.LegFinish || *card.LegFinish != ziel
         || !IsValidTime(card.FinishRec.Time))
         return std::nullopt;
     // Placed as the read places it: the finish punch against the start,
@@ -127,7 +141,26 @@ std::optional<WKZeit> PlaceCardFinishAgain(TDBSITeilnSatz &card, WKZeit start, W
     card.Options = options;
     if (!IsValidTime(finish) || finish == ziel || (finish - ziel) % period != 0)
         return std::nullopt;
+    // A finish no leg takes against this start: the leg keeps what it holds.
+    if (PlaceCardFinish(card, finish, start, ziel, false).refused())
+        return std::nullopt;
     return finish;
+}
+
+std::optional<WKZeit> PlaceRefusedCardFinish(TDBSITeilnSatz &card, WKZeit start, WKZeit ziel, bool takesFinish)
+{
+    // Only a leg left without finish by its card's refused finish, and
+    // without one typed since, is the card's to place.
+    if (!takesFinish || ClockPeriod(card, card.Options) <= 0 || !IsValidTime(start) || ziel != NoTime
+        || !card.LegFinish || *card.LegFinish != NoTime || !IsValidTime(card.FinishRec.Time))
+        return std::nullopt;
+    card.SetStartFinish(start, NoTime);
+    WKZeit cardStart = NoTime, finish = NoTime;
+    card.GetStartFinish(cardStart, finish);
+    const TPlacedFinish placed = PlaceCardFinish(card, finish, start, NoTime, false);
+    if (!IsValidTime(placed.Finish))
+        return std::nullopt;
+    return placed.Finish;
 }
 
 std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, const TEventTiming &timing)
@@ -146,16 +179,19 @@ std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, cons
     // The card's cursor, opened once a leg has a card to judge.
     std::unique_ptr<db::Table> siTeiln;
     std::unique_ptr<TDBSITeilnSatz> card;
+    const TCardOptions &options = timing.Options;
     for (int leg = fromLeg; leg <= std::min(cat->legs, MaxLegs); ++leg) {
         const WKZeit ziel = rejudgeTimeOf(teiln.FieldByName(rejudgeField("Ziel", leg)));
-        if (!IsValidTime(ziel))
+        // A leg without finish may hold none because its card's was refused.
+        const bool withoutFinish = ziel == NoTime;
+        if (!IsValidTime(ziel) && !withoutFinish)
             break;
         TeamTimes team;
         team.start[std::size_t(leg - 1)] = rejudgeTimeOf(teiln.FieldByName(rejudgeField("Start", leg)));
         const WKZeit start = LegStartTime(leg, team, *cat);
         if (!IsValidTime(start))
             break;
-        const int runnerId = placedCardRunnerOf(*db, teamId, leg, timing.Options.SC6UseWeekday);
+        const int runnerId = placedCardRunnerOf(*db, teamId, leg, options.SC6UseWeekday);
         if (runnerId <= 0)
             break;
         if (!siTeiln) {
@@ -166,10 +202,14 @@ std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, cons
             card = std::make_unique<TDBSITeilnSatz>(-1, 0, timing.ZeroDate, timing.ZeroTime, false);
         }
         card->RecNo = runnerId;
-        card->Options = timing.Options;
+        card->Options = options;
         if (!card->LoadFromDataset(*siTeiln))
             break;
-        const std::optional<WKZeit> placed = PlaceCardFinishAgain(*card, start, ziel);
+        // The event takes this leg's finish from its card (the read's rule).
+        const bool takesFinish =
+            options.UseFinish && (options.FinishType == 0 || (options.FinishType == 2 && leg < cat->legs));
+        const std::optional<WKZeit> placed = withoutFinish ? PlaceRefusedCardFinish(*card, start, ziel, takesFinish)
+                                                           : PlaceCardFinishAgain(*card, start, ziel);
         if (!placed)
             break;
         const WKZeit finish = *placed;
@@ -179,14 +219,26 @@ std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, cons
             given->SetAsInteger(finish);
             siTeiln->Post();
         }
-        moved.push_back({leg, ziel, finish, ClockPeriod(*card, timing.Options)});
+        moved.push_back({leg, ziel, finish, ClockPeriod(*card, options)});
         // The next runner went off at this finish: he goes off at the new
-        // one (not after a mass-start marker or into a pursuit start).
+        // one (not after a mass-start marker or into a pursuit start). A
+        // finish refused before gave no changeover: the next runner goes
+        // off at it now, as the read would have sent him, unless he is
+        // marked for the mass start.
         if (leg >= MaxLegs)
             break;
         db::Field &next = teiln.FieldByName(rejudgeField("Start", leg + 1));
-        if (rejudgeTimeOf(next) != ziel || (cat->restartStr > 0 && cat->restartStr == leg + 1))
+        const WKZeit nextStart = rejudgeTimeOf(next);
+        if ((withoutFinish ? nextStart == NotStartTime : nextStart != ziel)
+            || (cat->restartStr > 0 && cat->restartStr == leg + 1))
             break;
+        // No leg gets a start after its finish: where the next leg holds a
+        // finish before the new one, its start and finish stay.
+        const WKZeit nextFinish = rejudgeTimeOf(teiln.FieldByName(rejudgeField("Ziel", leg + 1)));
+        if (IsValidTime(nextFinish) && nextFinish < finish) {
+            moved.back().NextStartKept = true;
+            break;
+        }
         next.SetAsInteger(finish);
     }
     return moved;

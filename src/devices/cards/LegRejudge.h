@@ -14,7 +14,10 @@
 // finish, and the legs after it are judged again in turn while their start
 // moves. A finish typed at a desk or by the jury, the card's finish punch the
 // jury typed, cards that know their time (Emit, a 24-hour card with its
-// weekday) and a leg without a start stay as they are.
+// weekday) and a leg without a start stay as they are. A leg that holds no
+// finish because its card's finish was refused against the start it had
+// (and that nobody typed since) gets the card's finish by the same rule when
+// its start changes, unless it is refused against the new start too.
 
 #include "devices/cards/SIKartenDB.h"
 
@@ -36,6 +39,9 @@ struct TRejudgedLeg
     // What the card's clock cannot tell (ClockPeriod): HalfDay for an
     // SI-card 5, OneDay for a 24-hour card without weekday.
     WKZeit Period = HalfDay;
+    // The next leg holds a finish before the new one: its start stayed
+    // (and nothing after it was judged again).
+    bool NextStartKept = false;
 };
 
 // The part of the time a card's clock cannot tell: HalfDay for a 12-hour
@@ -58,9 +64,14 @@ struct TPlacedFinish
 {
     // The finish for the leg (NoTime: none).
     WKZeit Finish = NoTime;
-    // The card's finish that lies before the leg's start: no leg takes a
-    // finish before its own start (NoTime: none was refused).
+    // The card's finish that no leg takes (NoTime: none was refused): one
+    // before the leg's own start, or one that would make a leg of 12 hours
+    // or more (`LongLeg`).
     WKZeit Refused = NoTime;
+    // The refused finish lies 12 hours or more after the start of a 24-hour
+    // card without weekday in an event that lasts less than 12 hours
+    // (SC5Use12H off): no leg of such an event lasts that long.
+    bool LongLeg = false;
     bool refused() const { return Refused != NoTime; }
 };
 
@@ -76,7 +87,8 @@ struct TPlacedFinish
 // that knows its time, read for a leg that started after it; a 24-hour card
 // without weekday whose finish only the next day would put 12 hours or more
 // after the start, in an event that lasts less than 12 hours: see
-// SetStartFinish) is refused.
+// SetStartFinish) is refused, and so is a finish of such a card 12 hours or
+// more after the start on the start's day in such an event (`LongLeg`).
 TPlacedFinish PlaceCardFinish(const TDBSITeilnSatz &card, WKZeit evaluated, WKZeit start, WKZeit ziel,
                               bool asStored);
 
@@ -85,8 +97,20 @@ TPlacedFinish PlaceCardFinish(const TDBSITeilnSatz &card, WKZeit evaluated, WKZe
 // punch against the start, whatever the finish settings are now), when the
 // leg's finish `ziel` is still the one the card gave it when it was stored.
 // Nothing when the finish is not the card's to place, the card gives none,
-// or it stays where it is. Changes the card's times (SetStartFinish).
+// or it stays where it is (also where PlaceCardFinish refuses it against
+// that start: the leg keeps what it holds). Changes the card's times
+// (SetStartFinish).
 std::optional<WKZeit> PlaceCardFinishAgain(TDBSITeilnSatz &card, WKZeit start, WKZeit ziel);
+
+// The finish the stored card `card` (loaded, a ClockPeriod) gives its leg
+// against the leg's start `start` where the leg holds none (`ziel` NoTime)
+// because the card's finish was refused when it was stored (it gave none:
+// LegFinish NoTime) and nobody typed one since: placed as the read places
+// it, by PlaceCardFinish. `takesFinish`: the event takes this leg's finish
+// from its card (UseFinish on, FinishType 0, or 2 before the category's
+// last leg). Nothing when the card gives none or its finish is refused
+// against this start too. Changes the card's times (SetStartFinish).
+std::optional<WKZeit> PlaceRefusedCardFinish(TDBSITeilnSatz &card, WKZeit start, WKZeit ziel, bool takesFinish);
 
 // The protocol row (without its leading blanks) of a finish written while
 // the next leg holds a finish before it: the next start stayed, and so did
@@ -96,7 +120,13 @@ QString NextStartKeptText();
 // Judges legs `fromLeg`, `fromLeg` + 1, ... of the team on which `teiln`
 // stands again, after the start of leg `fromLeg` changed: the finish of every
 // card of a ClockPeriod (named after the SI-card 5, the first such card)
-// through PlaceCardFinishAgain. The team row is in
+// through PlaceCardFinishAgain, and that of a card whose finish was refused
+// on a leg that holds none through PlaceRefusedCardFinish. The next leg's
+// start follows a finish placed again where it was that finish's changeover
+// (a refused finish placed now: as the read's changeover, unless the next
+// runner is marked for the mass start), never into a restart leg's pursuit
+// start, and never after the finish the next leg holds (then it stays,
+// `NextStartKept`, and nothing after it is judged again). The team row is in
 // edit state: the new finishes and changeovers are written into it (the
 // caller posts it), the cards' recorded leg finishes into their `SITeiln`
 // rows, inside the caller's transaction. `timing` gives the zero time and

@@ -81,7 +81,8 @@ struct TBatchCardEntry::Owner
     bool alreadyStored = false;
     bool reserve = false;
     int startNr = -1;
-    WKZeit refusedFinish = NoTime; // the card's finish before the leg's start, not taken
+    WKZeit refusedFinish = NoTime; // the card's finish no leg takes (PlaceCardFinish), not taken
+    bool refusedLongLeg = false;   // ... because it makes a leg of 12 hours or more in a short event
 };
 
 TBatchCardEntry::TBatchCardEntry(TArrivalTables tables, TArrivalSettings settings)
@@ -361,7 +362,7 @@ void TBatchCardEntry::enterCard(TKind kind, TBatchResult &result)
         s.TimeFormat = m_settings.TimeFormat;
         s.Absolute = m_settings.ShowClockTime;
         s.ZeroTime = m_settings.ZeroTime;
-        cause = RefusedFinishText(s, o.refusedFinish);
+        cause = RefusedFinishText(s, o.refusedFinish, o.refusedLongLeg);
     }
     row(true, text, &o, cause);
     if (kind == TKind::Station && !m_settings.ChipLogFile.isEmpty()) {
@@ -489,6 +490,7 @@ bool TBatchCardEntry::storeCard(TKind kind, Owner &o)
 
     const TPlacedFinish cardFinish = ReadCardLegFinish(eval, m_t, o.leg);
     o.refusedFinish = cardFinish.Refused;
+    o.refusedLongLeg = cardFinish.LongLeg;
     eval.ResetPositions();
     const bool mispunched = eval.CheckResult() == TCheckResult::Mispunched;
     eval.LegFinish = ArrivalLegFinish(m_t, o.runnerId, o.leg, eval, cardFinish.Finish, m_settings.Options);

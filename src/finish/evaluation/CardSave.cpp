@@ -237,6 +237,7 @@ TEvalSaved SaveEvaluation(TEvalTables &t, TDBSITeilnSatz &card, const TEvalSaveI
         const TFinishWritten written =
             WriteFinishRuleResult(t.Teiln, rule, r, TEventTiming{card.ZeroTime, card.EventDate, card.Options});
         saved.RefusedFinish = placed.Refused;
+        saved.RefusedLongLeg = placed.LongLeg;
         saved.NextStartKept = written.NextStartKept;
         if (in.Status >= 0)
             t.Teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(in.Status);
@@ -257,7 +258,7 @@ QString EvalSavedText(const TEvalSaved &saved, const TProtocolSettings &settings
 {
     QStringList lines;
     if (saved.RefusedFinish != NoTime)
-        lines << RefusedFinishText(settings, saved.RefusedFinish);
+        lines << RefusedFinishText(settings, saved.RefusedFinish, saved.RefusedLongLeg);
     if (saved.NextStartKept)
         lines << NextStartKeptText();
     return lines.join(QLatin1Char('\n'));

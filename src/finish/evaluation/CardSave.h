@@ -209,9 +209,11 @@ bool CheckBeforeSave(TDBSITeilnSatz &card, TEvalSaveInput &in, const QString &ca
 // What a save did not write as asked.
 struct TEvalSaved
 {
-    // The card's finish that lies before the leg's start: not taken
-    // (NoTime: none).
+    // The card's finish that no leg takes: not taken (NoTime: none). It
+    // lies before the leg's start, or (`RefusedLongLeg`) 12 hours or more
+    // after it in an event of less than 12 hours.
     WKZeit RefusedFinish = NoTime;
+    bool RefusedLongLeg = false;
     // The next leg keeps a finish before the changeover: its start stayed.
     bool NextStartKept = false;
 };

@@ -252,8 +252,13 @@ TZielEingabeLog BuildZielEingabeLog(const TReportGrid &grid, TZielEingabeTables 
                                                       "Staffel sofort ueberpruefen!"));
         log.Beep = true;
     }
-    for (const TRejudgedLeg &moved : r.Rejudged)
+    for (const TRejudgedLeg &moved : r.Rejudged) {
         log.Notices << blanks + RejudgedLegText(s, moved);
+        if (moved.NextStartKept) {
+            log.Notices << blanks + NextStartKeptText();
+            log.Beep = true;
+        }
+    }
     if (r.NextStartKept) {
         log.Notices << blanks + NextStartKeptText();
         log.Beep = true;

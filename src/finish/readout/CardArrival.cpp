@@ -839,6 +839,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     TSITimeRecord logReference;
     std::vector<TRejudgedLeg> rejudged;
     WKZeit refused = NoTime;
+    bool refusedLongLeg = false;
     // Decoded before the transaction: a card that cannot be taken over
     // holds no lock while its message is shown.
     fill(eval, card);
@@ -893,6 +894,7 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
         const int leg = o.leg;
         const TPlacedFinish cardFinish = ReadCardLegFinish(eval, m_t, leg);
         refused = cardFinish.Refused;
+        refusedLongLeg = cardFinish.LongLeg;
         eval.ResetPositions();
         const bool mispunched = eval.CheckResult() == TCheckResult::Mispunched;
         eval.LegFinish = ArrivalLegFinish(m_t, o.runnerId, leg, eval, cardFinish.Finish, m_settings.Options);
@@ -939,7 +941,8 @@ void TCardArrival::store(const TWaitingCard &card, Owner &o)
     if (Stored) {
         locateId(m_t.Teiln, o.teamId);
         locateId(m_t.TeilnSt, o.runnerId);
-        Stored(TStoredCard{eval, o.teamId, o.runnerId, o.leg, o.reserve, logged, card.IsEmit(), rejudged, refused});
+        Stored(TStoredCard{eval, o.teamId, o.runnerId, o.leg, o.reserve, logged, card.IsEmit(), rejudged, refused,
+                           refusedLongLeg});
     }
 }
 

@@ -170,9 +170,11 @@ struct TStoredCard
     // The later legs whose SI-card 5 finish the card's changeover placed
     // again.
     std::vector<TRejudgedLeg> Rejudged = {};
-    // The card's finish that lies before the leg's start and was not taken
-    // (NoTime: none).
+    // The card's finish that no leg takes and was not taken (NoTime: none):
+    // before the leg's start, or (`RefusedLongLeg`) 12 hours or more after
+    // it in an event of less than 12 hours.
     WKZeit RefusedFinish = NoTime;
+    bool RefusedLongLeg = false;
 };
 
 // A card a desk that ended had kept, as the arrival handled it: `Owner` is

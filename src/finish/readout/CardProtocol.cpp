@@ -46,6 +46,15 @@ QString ZielZeitText(const TProtocolSettings &settings, WKZeit t)
 
 QString RejudgedLegText(const TProtocolSettings &settings, const TRejudgedLeg &leg)
 {
+    // A leg without finish before: its card's finish was refused against
+    // the start it had.
+    if (leg.OldFinish == NoTime)
+        return (leg.Period == OneDay
+                    ? Translate(QStringLiteral("+++ Strecke %1: Zielzeit der SI-Karte (24-Stunden-Uhr ohne Wochentag) "
+                                               "neu zur Startzeit gerechnet, vorher nicht uebernommen"))
+                    : Translate(QStringLiteral("+++ Strecke %1: Zielzeit der SI-Karte 5 neu zur Startzeit gerechnet, "
+                                               "vorher nicht uebernommen")))
+            .arg(leg.Leg);
     const QString text =
         leg.Period == OneDay
             ? Translate(QStringLiteral("+++ Strecke %1: Zielzeit der SI-Karte (24-Stunden-Uhr ohne Wochentag) neu zur "
@@ -56,8 +65,13 @@ QString RejudgedLegText(const TProtocolSettings &settings, const TRejudgedLeg &l
         .arg(ZielZeitText(settings, leg.OldFinish));
 }
 
-QString RefusedFinishText(const TProtocolSettings &settings, WKZeit refused)
+QString RefusedFinishText(const TProtocolSettings &settings, WKZeit refused, bool longLeg)
 {
+    if (longLeg)
+        return Translate(QStringLiteral("+++ Der Zielstempel %1 ergibt eine Laufzeit von 12 Stunden oder mehr, der "
+                                        "Wettkampf ist aber kuerzer als 12 Stunden. Er wurde nicht uebernommen. "
+                                        "Bitte diese Staffel sofort ueberpruefen!"))
+            .arg(ZielZeitText(settings, refused));
     return Translate(QStringLiteral("+++ Der Zielstempel %1 liegt vor der Startzeit dieser Strecke und wurde nicht "
                                     "uebernommen. Bitte diese Staffel sofort ueberpruefen!"))
         .arg(ZielZeitText(settings, refused));
@@ -65,7 +79,7 @@ QString RefusedFinishText(const TProtocolSettings &settings, WKZeit refused)
 
 TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, const TSITeilnSatz &card,
                                 const TProtocolSettings &s, bool logWritten, const std::vector<TRejudgedLeg> &rejudged,
-                                WKZeit refusedFinish)
+                                WKZeit refusedFinish, bool refusedLongLeg)
 {
     TCardProtocol p;
     const int katNr = intOf(t.Teiln, QStringLiteral("KatNr"));
@@ -120,7 +134,7 @@ TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, cons
     if (t.Kat.Locate(QStringLiteral("KatNr"), katNr))
         legCount = intOf(t.Kat, QStringLiteral("AnzL"));
     if (refusedFinish != NoTime) {
-        p.Warnings << Blanks + RefusedFinishText(s, refusedFinish);
+        p.Warnings << Blanks + RefusedFinishText(s, refusedFinish, refusedLongLeg);
         p.Sound = TProtocolSound::Warning;
     } else if (ArrivalTakesFinish(s.Options.UseFinish, s.Options.FinishType, leg, legCount) && finish == NoTime) {
         p.Warnings << Blanks + Translate(QStringLiteral("!!! Laeufer hat keinen Zielstempel"));
@@ -147,8 +161,13 @@ TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, cons
                                                      "Staffel sofort ueberpruefen!"));
         p.Sound = TProtocolSound::Warning;
     }
-    for (const TRejudgedLeg &moved : rejudged)
+    for (const TRejudgedLeg &moved : rejudged) {
         p.Warnings << Blanks + RejudgedLegText(s, moved);
+        if (moved.NextStartKept) {
+            p.Warnings << Blanks + NextStartKeptText();
+            p.Sound = TProtocolSound::Warning;
+        }
+    }
     // a card gives no leg a start after its finish: the next leg's start
     // stayed where its finish lies before this one
     if (leg >= 1 && leg < MaxLegs && IsValidTime(finish)) {

@@ -91,20 +91,25 @@ struct TProtocolTables
 // The protocol of the card stored for the current runner row of the current
 // team row. `logWritten` false adds the warning that the chip log misses it;
 // `rejudged`, the later legs whose SI-card 5 finish its changeover placed
-// again, a row each; `refusedFinish`, the card's finish punch that lies
-// before the leg's start and was not taken, a warning.
+// again, a row each; `refusedFinish`, the card's finish punch that no leg
+// takes (before the leg's start, or `refusedLongLeg`: 12 hours or more after
+// it in an event of less than 12 hours), a warning.
 TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables tables, const TSITeilnSatz &card,
                                 const TProtocolSettings &settings, bool logWritten = true,
-                                const std::vector<TRejudgedLeg> &rejudged = {}, WKZeit refusedFinish = NoTime);
+                                const std::vector<TRejudgedLeg> &rejudged = {}, WKZeit refusedFinish = NoTime,
+                                bool refusedLongLeg = false);
 
 // The protocol row (without its leading blanks) of a card whose finish
-// punch `refused` lies before its leg's start: no writer takes it.
-QString RefusedFinishText(const TProtocolSettings &settings, WKZeit refused);
+// punch `refused` no writer takes: it lies before its leg's start, or
+// (`longLeg`, TPlacedFinish::LongLeg) 12 hours or more after it in an event
+// that lasts less than 12 hours.
+QString RefusedFinishText(const TProtocolSettings &settings, WKZeit refused, bool longLeg = false);
 // NextStartKeptText (LegRejudge.h): the protocol row of a finish written
 // while the next leg holds a finish before it.
 
 // The protocol row (without its leading blanks) of a later leg whose
-// SI-card 5 finish a new start placed again: the leg and its finish before.
+// SI-card 5 finish a new start placed again: the leg and its finish before
+// (a finish refused before: that it was not taken).
 QString RejudgedLegText(const TProtocolSettings &settings, const TRejudgedLeg &leg);
 
 } // namespace rdesk

@@ -676,7 +676,7 @@ void TRlyZielSIKartenLesenForm::LogCard(const TStoredCard &stored)
     const TProtocolSettings settings = protocolSettings();
     const TCardProtocol p = BuildCardProtocol(*ReportGrid, TProtocolTables{CardTeilnDB, TeilnStDB, KatDB, ClubDB, &SILostDB},
                                               stored.Card, settings, stored.LogWritten, stored.Rejudged,
-                                              stored.RefusedFinish);
+                                              stored.RefusedFinish, stored.RefusedLongLeg);
     ui->fld_LesStartNr->setText(p.StartNr);
     ui->fld_LesLNr->setText(p.Leg);
     ui->fld_LesName->setText(p.Name);

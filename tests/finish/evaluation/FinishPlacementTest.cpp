@@ -11,7 +11,8 @@
 // After every writer no leg of the team has a finish before its start. In an
 // event that lasts less than 12 hours no leg lasts 12 hours or more: a
 // 24-hour card's finish that only the next day would put after the start is
-// refused as a finish before the start is.
+// refused as a finish before the start is, and so is one 12 hours or more
+// after the start on its day, with a protocol row that says why.
 //
 // Where a writer gives a leg a finish after the finish the next leg holds,
 // the next leg's start and finish stay as they are (its card is not placed
@@ -77,13 +78,17 @@ const char *const Day23 = "Laufzeit von 23 Stunden oder mehr";
 constexpr WKZeit SlowStart = 12 * Hour + 19 * Minute;
 constexpr WKZeit SlowFinish = 12 * Hour + 8 * Minute + 300;
 const char *const SlowRefused = "Der Zielstempel 12:08:30 liegt vor der Startzeit dieser Strecke";
+// A leg of 12:39 on its start's day (10 minutes to 12:49 after the zero time).
+constexpr WKZeit LongFinish = 12 * Hour + 49 * Minute;
+const char *const LongRefused = "Der Zielstempel 12:49:00 ergibt eine Laufzeit von 12 Stunden oder mehr, der "
+                                "Wettkampf ist aber kuerzer als 12 Stunden. Er wurde nicht uebernommen.";
 
 const PlacementCase Cases[] = {
     {"a 24-hour card on a leg across the clock time of the zero time", Clock::Day24, 1,
      23 * Hour + 53 * Minute + 200, NoTime, Day + 26 * Minute + 400, Then::Nothing, NoTime, Writer::None, 1,
      Day + 26 * Minute + 400, nullptr},
     {"a 24-hour card placed again when the leg before is put right across that clock time", Clock::Day24, 2,
-     10 * Minute, Day + 10 * Minute, Day + 30 * Minute, Then::LegBeforeRead, 23 * Hour + 50 * Minute, Writer::None,
+     23 * Hour, Day + 10 * Minute, Day + 30 * Minute, Then::LegBeforeRead, 23 * Hour + 50 * Minute, Writer::None,
      2, Day + 30 * Minute, nullptr},
     {"a card that knows its time read again after a file moved its runner", Clock::Day24Weekday, 1, 10 * Minute,
      NoTime, 60 * Minute, Then::RunnerMoved, 90 * Minute, Writer::ReadAgain, 2, NoTime, Refused},
@@ -119,6 +124,18 @@ const PlacementCase Cases[] = {
     {"Speichern: a card that knows its time, its finish deleted, then a later start typed", Clock::Day24Weekday, 2,
      10 * Minute, 60 * Minute, 90 * Minute, Then::DeletedAndStartTyped, 120 * Minute, Writer::Save, 2, NoTime,
      Refused},
+    {"a 24-hour card's finish 12:39 after its leg's start, read in an event of less than 12 hours", Clock::Day24, 1,
+     10 * Minute, NoTime, LongFinish, Then::Nothing, NoTime, Writer::None, 1, NoTime, LongRefused},
+    {"the same card read in an event of 12 to 24 hours", Clock::Day24Long, 1, 10 * Minute, NoTime, LongFinish,
+     Then::Nothing, NoTime, Writer::None, 1, LongFinish, nullptr},
+    {"Speichern: a 24-hour card's finish deleted, then a start typed 12:39 before it, less than 12 hours",
+     Clock::Day24, 2, 10 * Minute, 12 * Hour, LongFinish, Then::DeletedAndStartTyped, 10 * Minute, Writer::Save, 2,
+     NoTime, LongRefused},
+    {"the card check: a 24-hour card's finish deleted, then a start typed 12:39 before it, less than 12 hours",
+     Clock::Day24, 2, 10 * Minute, 12 * Hour, LongFinish, Then::DeletedAndStartTyped, 10 * Minute,
+     Writer::CardCheck, 2, NoTime, nullptr},
+    {"Speichern: the same in an event of 12 to 24 hours", Clock::Day24Long, 2, 10 * Minute, 12 * Hour, LongFinish,
+     Then::DeletedAndStartTyped, 10 * Minute, Writer::Save, 2, LongFinish, nullptr},
     {"the card check: the category's start typed 12 hours early", Clock::Si5, 1, 12 * Hour + 10 * Minute, NoTime,
      13 * Hour, Then::CategoryStartTyped, 10 * Minute, Writer::CardCheck, 1, Hour, nullptr},
     {"Speichern: the category's start typed 12 hours early", Clock::Si5, 1, 12 * Hour + 10 * Minute, NoTime,

@@ -65,10 +65,11 @@ protected:
         return r;
     }
 
-    // Reads the card and gives the warnings of its protocol.
-    QStringList readWithProtocol(const TWaitingCard &card)
+    // Reads the card and gives the warnings of its protocol (its settings
+    // `options`).
+    QStringList readWithProtocol(const TWaitingCard &card, const TCardOptions &options = {})
     {
-        const TCardProtocol p = ArrivalFixture::readWithProtocol(card, grid, club, TCardOptions{});
+        const TCardProtocol p = ArrivalFixture::readWithProtocol(card, grid, club, options);
         sound = p.Sound;
         return p.Warnings;
     }
@@ -276,15 +277,16 @@ TEST_F(Si5CategoryStart, MassStartOfTheCategory)
 // time): leg 2's SI-card 5 with its finish punch 15:49 after the zero time is
 // placed 12 hours late at 27:49, with the warning. Leg 3's 24-hour card (the
 // event does not use the weekday) with its finish 16:28 after the zero time
-// (1:28 the next morning) is read against that start and placed on its day,
-// a day late at 40:28: a team of 26:03. Leg 1 put right places leg 2 back and
-// leg 3 after it: a team of 2:03, and the desk's protocol names both legs.
+// (1:28 the next morning) is read against that start: on its day it would
+// give a leg of 12:39, which an event of less than 12 hours has not, so it
+// is refused and the read says why (the finish on the start's day, 40:28). Leg 1 put right places leg 2 back and
+// leg 3's card against the start that gives it: a team of 2:03, and the
+// desk's protocol names both legs.
 TEST_F(Si5RejudgeTest, NightRelayA24HourCardReadAgainstADayLateStartIsPlacedAgain)
 {
     constexpr WKZeit Start1 = 14 * Hour + 25 * Minute;
     constexpr WKZeit Right = 15 * Hour + 5 * Minute, Wrong = Right + Hour;
     constexpr WKZeit Night2 = 15 * Hour + 49 * Minute, Night3 = 16 * Hour + 28 * Minute;
-    constexpr WKZeit Day = 24 * Hour;
     setCategory(1, {{QStringLiteral("StartZ1"), Start1}});
     ASSERT_FALSE(UrWKCfg->SC6UseWeekday);
     for (db::Table *t : {&teiln, &teilnSt, &kat})
@@ -293,9 +295,13 @@ TEST_F(Si5RejudgeTest, NightRelayA24HourCardReadAgainstADayLateStartIsPlacedAgai
     EXPECT_TRUE(readWithProtocol(si5Card(1002, 2, Night2)).contains(Si5Warning));
     ASSERT_EQ(teamInt(1, QStringLiteral("Ziel2")), Night2 + HalfDayTime);
     const QStringList leg3 = readWithProtocol(card24(1003, 3, Night3));
-    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel3")), Night3 + Day);
-    EXPECT_FALSE(leg3.join(u'\n').contains(QStringLiteral("24-Stunden-Uhr"))); // a leg of 12:39
-    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")) - Start1, 26 * Hour + 3 * Minute);
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel3")), NoTime);
+    EXPECT_EQ(card(13, QStringLiteral("ZielVomChip")).toInt(), NoTime);
+    EXPECT_TRUE(leg3.contains(QStringLiteral(
+        "+++ Der Zielstempel 40:28:00 ergibt eine Laufzeit von 12 Stunden oder mehr, der Wettkampf ist aber "
+        "kuerzer als 12 Stunden. Er wurde nicht uebernommen. Bitte diese Staffel sofort ueberpruefen!")))
+        << leg3.join(u'\n').toStdString();
+    EXPECT_EQ(sound, TProtocolSound::Warning);
 
     const TZielEingabeResult r = typeFinish(1, Right);
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), Night2);
@@ -305,22 +311,241 @@ TEST_F(Si5RejudgeTest, NightRelayA24HourCardReadAgainstADayLateStartIsPlacedAgai
     EXPECT_EQ(card(13, QStringLiteral("ZielVomChip")).toInt(), Night3);
     ASSERT_EQ(r.Rejudged.size(), 2u);
     EXPECT_EQ(r.Rejudged[1].Leg, 3);
-    EXPECT_EQ(r.Rejudged[1].OldFinish, Night3 + Day);
+    EXPECT_EQ(r.Rejudged[1].OldFinish, NoTime);
     TProtocolSettings s;
     s.TimeFormat = 1;
     const QString notices = BuildZielEingabeLog(grid, tables(), r, s).Notices.join(u'\n');
     EXPECT_TRUE(notices.contains(QStringLiteral("+++ Strecke 2: Zielzeit der SI-Karte 5 neu"))) << notices.toStdString();
-    EXPECT_TRUE(notices.contains(
-        QStringLiteral("+++ Strecke 3: Zielzeit der SI-Karte (24-Stunden-Uhr ohne Wochentag) neu zur Startzeit")))
+    EXPECT_TRUE(notices.contains(QStringLiteral("+++ Strecke 3: Zielzeit der SI-Karte (24-Stunden-Uhr ohne "
+                                                "Wochentag) neu zur Startzeit gerechnet, vorher nicht uebernommen")))
         << notices.toStdString();
     // Nothing changed, nothing moves.
     EXPECT_TRUE(typeFinish(1, Right).Rejudged.empty());
 }
 
+// A finish unit whose clock is slow, read against a start made wrong by a
+// typo: the 24-hour card of the leg (finish 21:08:30, zero time 9:00) lies
+// before the start 21:19:00 the typo gave it and is refused, with the
+// protocol row; the next leg's card is read meanwhile (21:48:30). The start
+// put right (20:19:00) by any writer of a start gives the leg its card's
+// finish by the read's rule, the next leg starts at it and keeps its card's
+// finish, and the desk or the read that put it right names the leg.
+enum class TPutRightBy { Desk, ReadOfLegBefore, PunchOrder, Pursuit, NotstartTakenBack, CategoryStart, MassStartTime };
+
+std::string putRightName(TPutRightBy by)
+{
+    switch (by) {
+    case TPutRightBy::Desk:
+        return "Desk";
+    case TPutRightBy::ReadOfLegBefore:
+        return "ReadOfLegBefore";
+    case TPutRightBy::PunchOrder:
+        return "PunchOrder";
+    case TPutRightBy::Pursuit:
+        return "Pursuit";
+    case TPutRightBy::NotstartTakenBack:
+        return "NotstartTakenBack";
+    case TPutRightBy::CategoryStart:
+        return "CategoryStart";
+    case TPutRightBy::MassStartTime:
+        break;
+    }
+    return "MassStartTime";
+}
+
+class RefusedCardFinishComesBack : public Si5RejudgeTest, public ::testing::WithParamInterface<TPutRightBy>
+{
+protected:
+    static constexpr WKZeit Wrong = 12 * Hour + 19 * Minute;             // 21:19:00
+    static constexpr WKZeit Right = 11 * Hour + 19 * Minute;             // 20:19:00
+    static constexpr WKZeit Slow = 12 * Hour + 8 * Minute + 300;         // 21:08:30
+    static constexpr WKZeit NextFinish = 12 * Hour + 48 * Minute + 300;  // 21:48:30
+
+    // Changes the category's start times in "Startlisten-Organisation".
+    void typeInOrganisation(const char *field, WKZeit value)
+    {
+        setCategory(1, {{QStringLiteral("Vakant"), 0}}); // as the window requires it
+        UrWKCfg->Save(); // the window judges with the event's settings as stored
+        QPointer<TRlyStlOrganisationForm> w = new TRlyStlOrganisationForm(nullptr, nullptr);
+        ASSERT_TRUE(w->EnsureCreated());
+        ASSERT_TRUE(w->ChildDB.Locate(QStringLiteral("KatNr"), 1));
+        w->ChildDB.Edit();
+        w->ChildDB.FieldByName(QLatin1String(field)).SetAsInteger(value);
+        w->ChildDB.Post();
+        delete w;
+    }
+    void refreshAll()
+    {
+        for (db::Table *t : {&teiln, &teilnSt, &kat, &siTeiln})
+            t->Refresh();
+    }
+};
+
+TEST_P(RefusedCardFinishComesBack, WhenTheStartIsPutRight)
+{
+    const TPutRightBy by = GetParam();
+    const QString refusedRow = QStringLiteral(
+        "+++ Der Zielstempel 12:08:30 liegt vor der Startzeit dieser Strecke und wurde nicht uebernommen. Bitte "
+        "diese Staffel sofort ueberpruefen!");
+    const QString namedRow = QStringLiteral("Zielzeit der SI-Karte (24-Stunden-Uhr ohne Wochentag) neu zur "
+                                            "Startzeit gerechnet, vorher nicht uebernommen");
+    // The leg whose card is refused: leg 1 when the category's start is
+    // wrong, else leg 2.
+    const int leg = by == TPutRightBy::CategoryStart ? 1 : 2;
+    int focus = 0;
+    switch (by) {
+    case TPutRightBy::CategoryStart:
+        setCategory(1, {{QStringLiteral("StartZ1"), Wrong}});
+        break;
+    case TPutRightBy::NotstartTakenBack:
+    case TPutRightBy::MassStartTime:
+        // Leg 2 goes off in the mass start, typed an hour late; leg 1 is
+        // back before it.
+        setCategory(1, {{QStringLiteral("NotStartZ1"), Wrong}});
+        refreshAll();
+        typeFinish(1, by == TPutRightBy::NotstartTakenBack ? Right : Wrong + Hour);
+        ASSERT_TRUE(
+            PostNotstart(teiln, {QStringLiteral("1"), QStringLiteral("2"), true}, QStringLiteral("Notstart"), focus));
+        break;
+    default:
+        refreshAll();
+        typeFinish(1, Wrong);
+        break;
+    }
+    refreshAll();
+    const QStringList read = readWithProtocol(card24(1000 + leg, leg, Slow));
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel%1").arg(leg)), NoTime);
+    EXPECT_TRUE(read.contains(refusedRow)) << read.join(u'\n').toStdString();
+    EXPECT_EQ(card(10 + leg, QStringLiteral("ZielVomChip")).toInt(), NoTime);
+    // The next leg's card, read while its start is not known yet.
+    readWithProtocol(card24(1001 + leg, leg + 1, NextFinish));
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel%1").arg(leg + 1)), NextFinish);
+
+    refreshAll();
+    QStringList said;
+    switch (by) {
+    case TPutRightBy::Desk: {
+        const TZielEingabeResult r = typeFinish(1, Right);
+        TProtocolSettings s;
+        s.TimeFormat = 1;
+        said = BuildZielEingabeLog(grid, tables(), r, s).Notices;
+        break;
+    }
+    case TPutRightBy::ReadOfLegBefore:
+        said = readWithProtocol(card24(1001, 1, Right));
+        ASSERT_EQ(teamInt(1, QStringLiteral("Ziel1")), Right);
+        break;
+    case TPutRightBy::PunchOrder: {
+        db::MemTable list;
+        DefineZielSIList(list);
+        list.Open();
+        list.Append();
+        list.FieldByName(QStringLiteral("IdNr")).SetAsInteger(1);
+        list.FieldByName(QStringLiteral("LNr")).SetAsInteger(1);
+        list.FieldByName(QStringLiteral("Ziel")).SetAsInteger(Right);
+        list.Post();
+        ASSERT_TRUE(PostZielSIRow(list, TZielSITables{teiln, teilnSt, siTeiln, kat, club}));
+        list.Close();
+        break;
+    }
+    case TPutRightBy::Pursuit: {
+        setCategory(1, {{QStringLiteral("RestartStr"), 2},
+                        {QStringLiteral("RestartZ"), Right},
+                        {QStringLiteral("RestartL"), 5 * Hour},
+                        {QStringLiteral("RestartZM"), Right + Hour}});
+        refreshAll();
+        TRestartCalc calc(*RlyWKDaten, kat, teiln);
+        calc.Compute();
+        break;
+    }
+    case TPutRightBy::NotstartTakenBack:
+        ASSERT_TRUE(
+            PostNotstart(teiln, {QStringLiteral("1"), QStringLiteral("2"), false}, QStringLiteral("Notstart"), focus));
+        break;
+    case TPutRightBy::CategoryStart:
+        typeInOrganisation("StartZ1", Right);
+        break;
+    case TPutRightBy::MassStartTime:
+        typeInOrganisation("NotStartZ1", Right);
+        break;
+    }
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel%1").arg(leg)), Slow);
+    EXPECT_EQ(card(10 + leg, QStringLiteral("ZielVomChip")).toInt(), Slow);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start%1").arg(leg + 1)), Slow);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel%1").arg(leg + 1)), NextFinish);
+    if (by == TPutRightBy::Desk || by == TPutRightBy::ReadOfLegBefore) {
+        EXPECT_TRUE(said.join(u'\n').contains(QStringLiteral("+++ Strecke 2: ") + namedRow))
+            << said.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(messages.pendingAnswers(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, RefusedCardFinishComesBack,
+                         ::testing::Values(TPutRightBy::Desk, TPutRightBy::ReadOfLegBefore, TPutRightBy::PunchOrder,
+                                           TPutRightBy::Pursuit, TPutRightBy::NotstartTakenBack,
+                                           TPutRightBy::CategoryStart, TPutRightBy::MassStartTime),
+                         [](const ::testing::TestParamInfo<TPutRightBy> &info) { return putRightName(info.param); });
+
+// Put right only so far that the card's finish still lies before the
+// start (21:10:00): nothing changes, and nothing after the leg moves. A
+// finish the desk types for the leg is its own: a start put right leaves
+// it. Deleted again, the leg holds none, and the next start put right gives
+// it its card's finish.
+TEST_F(Si5RejudgeTest, ARefusedCardFinishStaysRefusedBeforeTheStartAndUnderATypedFinish)
+{
+    constexpr WKZeit Slow = 12 * Hour + 8 * Minute + 300, Right = 11 * Hour + 19 * Minute;
+    typeFinish(1, 12 * Hour + 19 * Minute);
+    readWithProtocol(card24(1002, 2, Slow));
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel2")), NoTime);
+    EXPECT_TRUE(typeFinish(1, 12 * Hour + 10 * Minute).Rejudged.empty());
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), NoTime);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), NoTime);
+    EXPECT_EQ(card(12, QStringLiteral("ZielVomChip")).toInt(), NoTime);
+
+    typeFinish(2, 13 * Hour);
+    EXPECT_TRUE(typeFinish(1, Right).Rejudged.empty());
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), 13 * Hour);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), 13 * Hour);
+
+    typeFinish(2, NoTime); // "OK" without a time, the delete question answered Yes
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel2")), NoTime);
+    const TZielEingabeResult r = typeFinish(1, Right + Minute);
+    ASSERT_EQ(r.Rejudged.size(), 1u);
+    EXPECT_EQ(r.Rejudged[0].OldFinish, NoTime);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), Slow);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), Slow);
+}
+
+// Leg 2's card refused against a start an hour late, leg 3's finish typed
+// at the desk meanwhile (21:05:00) before the finish leg 2's card gives
+// (21:08:30): leg 1 put right places leg 2's card, but leg 3 keeps its
+// start and finish, and the desk's protocol says so with the beep.
+TEST_F(Si5RejudgeTest, ALegPlacedAgainGivesTheNextLegNoStartAfterItsFinish)
+{
+    constexpr WKZeit Slow = 12 * Hour + 8 * Minute + 300, Typed3 = 12 * Hour + 5 * Minute;
+    typeFinish(1, 12 * Hour + 19 * Minute);
+    readWithProtocol(card24(1002, 2, Slow));
+    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel2")), NoTime);
+    typeFinish(3, Typed3);
+    const TZielEingabeResult r = typeFinish(1, 11 * Hour + 19 * Minute);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), Slow);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), NoTime);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), Typed3);
+    ASSERT_EQ(r.Rejudged.size(), 1u);
+    EXPECT_TRUE(r.Rejudged[0].NextStartKept);
+    TProtocolSettings s;
+    s.TimeFormat = 1;
+    const TZielEingabeLog log = BuildZielEingabeLog(grid, tables(), r, s);
+    EXPECT_TRUE(log.Notices.join(u'\n').contains(NextStartKeptText())) << log.Notices.join(u'\n').toStdString();
+    EXPECT_TRUE(log.Beep);
+}
+
 // A 24-hour card without weekday cannot tell a leg of 23 hours or more from
-// one a day shorter: the read says so, as for the SI-card 5's 11 hours.
+// one a day shorter: the read says so, as for the SI-card 5's 11 hours, in
+// an event of 12 to 24 hours (one of less than 12 hours has no such leg).
 TEST_F(Si5RejudgeTest, A24HourCardsLegOf23HoursOrMoreIsNamed)
 {
+    arrival->Settings().Options.SC5Use12H = true;
     const QString warning = QStringLiteral(
         "+++ SI-Karte (24-Stunden-Uhr ohne Wochentag): Laufzeit von 23 Stunden oder mehr. Bitte die Startzeit "
         "dieser Strecke sofort ueberpruefen!");
@@ -337,7 +562,8 @@ TEST_F(Si5RejudgeTest, A24HourCardsLegOf23HoursOrMoreIsNamed)
         for (db::Table *t : {&teiln, &teilnSt, &kat})
             t->Refresh();
         sound = TProtocolSound::None;
-        const QStringList warnings = readWithProtocol(card24(team * 1000 + 1, 1, c.finish));
+        const QStringList warnings =
+            readWithProtocol(card24(team * 1000 + 1, 1, c.finish), arrival->Settings().Options);
         EXPECT_EQ(teamInt(team, QStringLiteral("Ziel1")), c.finish);
         EXPECT_EQ(warnings.contains(warning), c.named) << warnings.join(u'\n').toStdString();
         EXPECT_EQ(sound == TProtocolSound::Warning, c.named);

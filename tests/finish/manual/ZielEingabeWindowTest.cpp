@@ -362,6 +362,46 @@ TEST_F(ZielEingabeWindowTest, ALateFinishLeavesTheNextLegsStartAndCardFinish)
     w->close();
 }
 
+// A finish unit whose clock is slow: leg 1's finish typed an hour late
+// (21:19:00 instead of 20:19:00, zero time 10:00), leg 2's 24-hour card with
+// its finish 21:08:30 was read against that start and refused, as the read
+// stores it: no finish for the leg, none recorded for the card. The desk
+// puts leg 1 right with the keys: leg 2 gets its card's finish, leg 3
+// starts at it, and the protocol names leg 2.
+TEST_F(ZielEingabeWindowTest, PuttingLeg1RightGivesLeg2ItsRefusedCardFinish)
+{
+    constexpr WKZeit Hour = 60 * Minute;
+    constexpr WKZeit Slow = 11 * Hour + 8 * Minute + 300; // 21:08:30
+    auto *w = openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(w);
+    type(*w, QStringLiteral("101"), QStringLiteral("1"), QStringLiteral("11:19:00"));
+    QApplication::processEvents();
+    ASSERT_EQ(teamInt(1, QStringLiteral("Start2")), 11 * Hour + 19 * Minute);
+    append("SITeiln", {{"IdNr", 12}, {"SICnt", 1}, {"SIKartenNr", 200012}, {"SCVersion", 6},
+                       {"SIZiel", (ZeroTime + Slow) % (24 * Hour)}, {"SIZielTag", 1}, {"SIStart", NoTime},
+                       {"SICheck", NoTime}, {"SIClear", NoTime}, {"SILastPosten", NoTime}, {"SIP1", -1},
+                       {"ZielVomChip", NoTime}});
+
+    const int rowsBefore = w->ReportGrid->Rows.Count();
+    type(*w, QStringLiteral("101"), QStringLiteral("1"), QStringLiteral("10:19:00"));
+    QApplication::processEvents();
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), 10 * Hour + 19 * Minute);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), 10 * Hour + 19 * Minute);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), Slow);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), Slow);
+    ASSERT_TRUE(table("SITeiln").Locate(QStringLiteral("IdNr"), 12));
+    EXPECT_EQ(table("SITeiln").FieldByName(QStringLiteral("ZielVomChip")).AsInteger(), Slow);
+    const QStringList added = rows(*w->ReportGrid).mid(rowsBefore);
+    EXPECT_TRUE(added.join(u'\n').contains(QStringLiteral(
+        "+++ Strecke 2: Zielzeit der SI-Karte (24-Stunden-Uhr ohne Wochentag) neu zur Startzeit gerechnet, vorher "
+        "nicht \u00fcbernommen")))
+        << added.join(u'\n').toStdString();
+    EXPECT_TRUE(w->Schnellw.List.Find(TSchnellwSort{1, 2}));
+    EXPECT_TRUE(messages.shown().isEmpty());
+    messages.answer(mrNo, QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken."));
+    w->close();
+}
+
 // A time left as "Zielzeit" shows it counts as not typed, also where the
 // chosen "Zeitformat" shows less than the leg holds: leg 1 finished at
 // 0:45:30,3, the format shows hours and minutes only, and "Disqu" picked

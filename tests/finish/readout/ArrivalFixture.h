@@ -244,7 +244,7 @@ protected:
             s.ZeroTime = ZeroTime;
             s.Options = options;
             p = BuildCardProtocol(grid, TProtocolTables{teiln, teilnSt, kat, club}, c.Card, s, true, c.Rejudged,
-                                  c.RefusedFinish);
+                                  c.RefusedFinish, c.RefusedLongLeg);
         };
         read(card);
         onStored = {};
