@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace rdesk;
@@ -53,6 +54,20 @@ QString exportedEvent(TBenchProgram &program, int teams)
                           SSMMSS, nullptr))
         return {};
     return file;
+}
+
+// Event 1 filled with `teams` teams and exported, each line of the file after
+// the format line rewritten by `rewrite`; the file's name (empty when it
+// could not be written).
+QString rewrittenEvent(TBenchProgram &program, int teams, const std::function<void(QString &)> &rewrite)
+{
+    const QString file = exportedEvent(program, teams);
+    QStringList lines;
+    if (file.isEmpty() || !readTextLines(file, lines))
+        return {};
+    for (int i = 1; i < lines.size(); ++i)
+        rewrite(lines[i]);
+    return writeTextLines(file, lines) ? file : QString();
 }
 
 // The separators the export wrote with, the times as it wrote them.
@@ -146,18 +161,14 @@ void BM_EventImportEveryLineRefused(benchmark::State &state)
     const int teams = int(state.range(0));
     TBenchProgram program;
     bench::TQuietMessages quiet;
-    const QString file = exportedEvent(program, teams);
-    QStringList lines;
-    if (file.isEmpty() || !readTextLines(file, lines)) {
-        state.SkipWithError("the event could not be exported");
-        return;
-    }
     // start numbers the event does not have
     const QChar separator = CsvDelimChar(program.App());
-    for (int i = 1; i < lines.size(); ++i)
-        lines[i] = QString::number(50000 + i) + lines.at(i).mid(lines.at(i).indexOf(separator));
-    if (!writeTextLines(file, lines)) {
-        state.SkipWithError("the file could not be written");
+    int startNr = 50000;
+    const QString file = rewrittenEvent(program, teams, [&](QString &line) {
+        line = QString::number(++startNr) + line.mid(line.indexOf(separator));
+    });
+    if (file.isEmpty()) {
+        state.SkipWithError("the event could not be exported and rewritten");
         return;
     }
     std::int64_t read = 0;
@@ -178,17 +189,12 @@ void BM_EventImportOtherRunners(benchmark::State &state)
     const int teams = int(state.range(0));
     TBenchProgram program;
     bench::TQuietMessages quiet;
-    const QString file = exportedEvent(program, teams);
-    QStringList lines;
-    if (file.isEmpty() || !readTextLines(file, lines)) {
-        state.SkipWithError("the event could not be exported");
-        return;
-    }
     // the file's runners are others ("Runner<id>" of FillRelay)
-    for (int i = 1; i < lines.size(); ++i)
-        lines[i].replace(QStringLiteral("Runner"), QStringLiteral("Other"));
-    if (!writeTextLines(file, lines)) {
-        state.SkipWithError("the file could not be written");
+    const QString file = rewrittenEvent(program, teams, [](QString &line) {
+        line.replace(QStringLiteral("Runner"), QStringLiteral("Other"));
+    });
+    if (file.isEmpty()) {
+        state.SkipWithError("the event could not be exported and rewritten");
         return;
     }
     std::int64_t read = 0;

@@ -33,24 +33,6 @@ void AddCategory(const QList<std::pair<const char *, QVariant>> &values)
     t.Post();
 }
 
-// A team of two legs with its runner rows.
-void AddTeam(int id, int startNr, const QString &name, int club, int kat)
-{
-    db::Table teiln, teilnSt;
-    for (auto [t, table] : {std::pair{&teiln, "Teiln"}, std::pair{&teilnSt, "TeilnSt"}}) {
-        UrWKDaten->AttachTable(*t);
-        t->SetTableName(QLatin1String(table));
-        t->Open();
-    }
-    teiln.Append();
-    RlyWKDaten->SetTeilnDefaults(teiln);
-    for (const auto &[field, value] : QList<std::pair<const char *, QVariant>>{
-             {"IdNr", id}, {"StartNr", startNr}, {"StBez", name}, {"ClubNr", club}, {"KatNr", kat}})
-        teiln.FieldByName(QLatin1String(field)).SetValue(value);
-    teiln.Post();
-    RlyWKDaten->SyncTeilnSt(teiln, teilnSt, 2);
-}
-
 // What was typed for a category, its long name aside.
 QStringList CategoryAsStored(int nr)
 {
@@ -77,8 +59,8 @@ void SetUpEvent(EmptyProgram &program)
     AddCategory({{"KatNr", 3}, {"KatKurz", "Mix"}, {"KatLang", "Mixed"}, {"AnzL", 2}, {"Startgeld", 30.0}});
     AddCategory({{"KatNr", 4}, {"KatKurz", "H45"}, {"KatLang", "Herren 45"}, {"AnzL", 2}, {"Startgeld", 25.0},
                  {"KatTx", "Senioren"}, {"StartZ1", 363000}});
-    AddTeam(1, 7, QStringLiteral("Bern D"), 1, 2);
-    AddTeam(2, 8, QStringLiteral("Solothurn"), 8, 1);
+    AddTeam(1, 7, QStringLiteral("Bern D"), 1, 2, 2);
+    AddTeam(2, 8, QStringLiteral("Solothurn"), 8, 1, 2);
     UrAppCfg->CSVDelim = 1;
     UrAppCfg->CSVStringDelim = 0;
 }

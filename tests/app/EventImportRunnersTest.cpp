@@ -98,19 +98,7 @@ void SetUpTeam8(EmptyProgram &program, int legs)
     NewEvent(program);
     AddRow("Club", {{"ClubNr", 1}, {"Ort", QStringLiteral("Bern")}, {"Abk", "OLB"}});
     AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren"}, {"AnzL", legs}});
-    db::Table teiln, teilnSt;
-    for (auto [t, table] : {std::pair{&teiln, "Teiln"}, std::pair{&teilnSt, "TeilnSt"}}) {
-        UrWKDaten->AttachTable(*t);
-        t->SetTableName(QLatin1String(table));
-        t->Open();
-    }
-    teiln.Append();
-    RlyWKDaten->SetTeilnDefaults(teiln);
-    for (const auto &[field, value] : QList<std::pair<const char *, QVariant>>{
-             {"IdNr", 1}, {"StartNr", 8}, {"StBez", QStringLiteral("Bern")}, {"ClubNr", 1}, {"KatNr", 1}})
-        teiln.FieldByName(QLatin1String(field)).SetValue(value);
-    teiln.Post();
-    RlyWKDaten->SyncTeilnSt(teiln, teilnSt, legs);
+    AddTeam(1, 8, QStringLiteral("Bern"), 1, 1, legs);
     const QStringList names{"Ina", "Jo", "Kai", "Lea"};
     for (int leg = 1; leg <= legs; ++leg)
         SetRow("TeilnSt", "LNr", leg, {{"Name", names.at(leg - 1)}});

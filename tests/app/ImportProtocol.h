@@ -27,6 +27,24 @@ inline void SetRow(const char *table, const char *key, const QVariant &value,
     t.Post();
 }
 
+// A team as the team window stores it, with the runner rows of its `legs`.
+inline void AddTeam(int id, int startNr, const QString &name, int club, int kat, int legs)
+{
+    db::Table teiln, teilnSt;
+    for (auto [t, table] : {std::pair{&teiln, "Teiln"}, std::pair{&teilnSt, "TeilnSt"}}) {
+        UrWKDaten->AttachTable(*t);
+        t->SetTableName(QLatin1String(table));
+        t->Open();
+    }
+    teiln.Append();
+    RlyWKDaten->SetTeilnDefaults(teiln);
+    for (const auto &[field, value] : QList<std::pair<const char *, QVariant>>{
+             {"IdNr", id}, {"StartNr", startNr}, {"StBez", name}, {"ClubNr", club}, {"KatNr", kat}})
+        teiln.FieldByName(QLatin1String(field)).SetValue(value);
+    teiln.Post();
+    RlyWKDaten->SyncTeilnSt(teiln, teilnSt, legs);
+}
+
 inline void WriteImportFile(const QString &file, const QByteArray &text)
 {
     QFile out(file);
