@@ -183,7 +183,7 @@ TEST(EventImportRunners, ARunnerRowTheImportDeletesIsNamedWithItsValuesAndCounte
     }
 }
 
-// The case again: last year's team 2 (three legs) is read over this
+// The first test's road again: last year's team 2 (three legs) is read over this
 // year's team 2, whose runners of legs 1 to 3 are other persons. Each of them
 // is named with the values his row holds no more: card, id, a year the file
 // gives another, the rented card, and "weiblich" where the file's runner is
