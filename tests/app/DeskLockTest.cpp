@@ -58,7 +58,9 @@ class WritingDesk
 public:
     WritingDesk(const QString &programFolder, const QString &file, const QString &sql)
     {
-        QStringList arguments{QStringLiteral("lock"), programFolder, QStringLiteral("1"), file};
+        // The program may be reading when the desk starts (its look whether
+        // the last desk's lock is gone): the desk waits for it, as a desk does.
+        QStringList arguments{QStringLiteral("waitlock"), programFolder, QStringLiteral("1"), file};
         if (!sql.isEmpty())
             arguments << sql;
         m_process.start(QStringLiteral(RDESK_EVENT_PEER), arguments);

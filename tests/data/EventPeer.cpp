@@ -46,7 +46,12 @@
 //     another desk in the middle of a write, as a process of its own: takes
 //     the file's exclusive lock, runs the SQL statement if one is given,
 //     prints "ready" and holds the lock until standard input says "commit"
-//     (the write stays) or "quit" or closes (it is rolled back).
+//     (the write stays) or "quit" or closes (it is rolled back); the lock is
+//     taken at once or not at all.
+//   data_event_peer waitlock <program folder> <n> <database file> [statement]
+//     the same, but the lock is waited for as a desk's engine waits (up to
+//     10 s) while the program reads, e.g. to look whether a lock it saw is
+//     gone.
 //   data_event_peer desk <database file>
 //     another desk that writes when asked, as a process of its own: each
 //     line "do <statement>" runs the SQL statement in a write transaction of
@@ -812,10 +817,12 @@ int main(int argc, char **argv)
         std::cout << "checks " << checks << std::endl;
         return 0;
     }
-    if (command == "lock" && argc >= 5) {
+    if ((command == "lock" || command == "waitlock") && argc >= 5) {
         sqlite3 *file = nullptr;
         if (sqlite3_open_v2(argv[4], &file, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             return 1;
+        if (command == "waitlock")
+            sqlite3_busy_timeout(file, 10000);
         db::registerCollations(file); // the indexes sort by them
         if (sqlite3_exec(file, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK
             || (argc >= 6 && sqlite3_exec(file, argv[5], nullptr, nullptr, nullptr) != SQLITE_OK)) {
