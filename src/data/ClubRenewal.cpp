@@ -77,11 +77,6 @@ QString clubValueCaption(const QString &name)
     return name;
 }
 
-QString renewedClubText(int nr, const QString &abk, const QString &ort)
-{
-    return QString::number(nr) + u' ' + (abk.trimmed() + u' ' + ort.trimmed()).trimmed();
-}
-
 // The condition on a club's place and abbreviation, compared as the index
 // OrtAbk sorts them (a look-up in that index); an empty text also matches a
 // field without a value. Its values go to `params`.
@@ -168,7 +163,7 @@ bool TClubRenewal::GiveWay(const QString &ort, const QString &abk, int nr)
 
 QString TClubRenewal::Text(int nr, const Values &values) const
 {
-    return renewedClubText(nr, values.value(QStringLiteral("Abk")).toString(), values.value(QStringLiteral("Ort")).toString());
+    return NumberedNames(nr, values.value(QStringLiteral("Abk")).toString(), values.value(QStringLiteral("Ort")).toString());
 }
 
 QString TClubRenewal::Caption(const QString &field) const

@@ -106,10 +106,8 @@ bool TKatRenewal::GiveWay(const QString &kurz, int nr)
 
 QString TKatRenewal::Text(int nr, const Values &values) const
 {
-    return QString::number(nr) + u' '
-           + (values.value(QStringLiteral("KatKurz")).toString().trimmed() + u' '
-              + values.value(QStringLiteral("KatLang")).toString().trimmed())
-                 .trimmed();
+    return NumberedNames(nr, values.value(QStringLiteral("KatKurz")).toString(),
+                         values.value(QStringLiteral("KatLang")).toString());
 }
 
 QString TKatRenewal::Caption(const QString &field) const

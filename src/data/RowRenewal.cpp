@@ -8,6 +8,16 @@
 
 namespace rdesk {
 
+QString JoinedNames(const QString &first, const QString &second)
+{
+    return (first.trimmed() + u' ' + second.trimmed()).trimmed();
+}
+
+QString NumberedNames(int nr, const QString &first, const QString &second)
+{
+    return QString::number(nr) + u' ' + JoinedNames(first, second);
+}
+
 TRowRenewal::TRowRenewal(db::Table &table, const QString &keyField, const QStringList &rowFields,
                          const QList<Value> &values)
     : m_table(table), m_key(keyField), m_rowFields(rowFields), m_values(values)

@@ -32,6 +32,13 @@ class DataSet;
 class Table;
 } // namespace db
 
+// A row of categories or clubs as the protocols name it: its number and its
+// two names (short and long name; abbreviation and place), blanks around
+// them aside, e.g. "12 H21 Herren".
+QString NumberedNames(int nr, const QString &first, const QString &second);
+// The two names alone ("H21 Herren").
+QString JoinedNames(const QString &first, const QString &second);
+
 class TRowRenewal
 {
 public:

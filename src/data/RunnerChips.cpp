@@ -6,6 +6,7 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <utility>
 
 namespace rdesk {
@@ -103,6 +104,13 @@ int TRunnerChips::registeredOf(const Row &row)
     // or by none while he holds none; any other number was written since.
     const bool kept = row.HasKept && (row.Held > 0 ? row.Number == row.Held : row.Number <= 0);
     return kept ? row.Kept : row.Number;
+}
+
+int LowestUnlinkedReadOut(db::Database &d)
+{
+    return std::min(0, d.scalar(QStringLiteral("SELECT MIN(IdNr) FROM SITeiln WHERE IdNr > ?"), {ReadOutOffRow},
+                                QStringLiteral("SITeiln"))
+                           .toInt());
 }
 
 int RegisteredChipOf(db::Table &teilnSt, db::Table &siTeiln, int runnerId)

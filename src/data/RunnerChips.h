@@ -50,6 +50,15 @@ inline constexpr const char *RegisteredChipColumn = "SIKartenNrGemeldet";
 // The number runner `runnerId` is registered with, as stored (-1: none).
 int RegisteredChipOf(db::Table &teilnSt, db::Table &siTeiln, int runnerId);
 
+// A read-out linked to no runner (its runner row went, a card nobody held
+// when it was read) has a number of its own from -1 down. An import that
+// takes read-outs off runner rows the leg sync deletes links them to this
+// number less the row's until the end of its run.
+inline constexpr int ReadOutOffRow = -1000000000;
+// The lowest number of a read-out linked to no runner in `d` (0: none); the
+// next one is linked to one below it.
+int LowestUnlinkedReadOut(db::Database &d);
+
 class TRunnerChips
 {
 public:

@@ -4,6 +4,7 @@
 #include "data/PmDBComp.h"
 #include "data/PmMLComp.h"
 #include "data/RlyWKDaten.h"
+#include "data/RowRenewal.h"
 #include "data/TableChecks.h"
 #include "data/WKCfg.h"
 #include "data/WKVerwaltung.h"
@@ -96,11 +97,7 @@ struct NamedRow
     // two names.
     QString text(const QString &first, const QString &second) const
     {
-        return QString::number(nr) + u' ' + names(value(first).toString(), value(second).toString());
-    }
-    static QString names(const QString &first, const QString &second)
-    {
-        return (first.trimmed() + u' ' + second.trimmed()).trimmed();
+        return NumberedNames(nr, value(first).toString(), value(second).toString());
     }
 };
 
@@ -116,7 +113,7 @@ bool otherName(const QString &before, const QString &after)
 QString renamedText(const NamedRow &row, const QString &first, const QString &second, const QString &nowFirst,
                     const QString &nowSecond)
 {
-    return row.text(first, second) + QStringLiteral(" -> ") + NamedRow::names(nowFirst, nowSecond)
+    return row.text(first, second) + QStringLiteral(" -> ") + JoinedNames(nowFirst, nowSecond)
            + QStringLiteral(", ") + Translate(QStringLiteral("Staffeln")) + QStringLiteral(": ")
            + QString::number(row.teams);
 }
@@ -348,7 +345,7 @@ private:
                 continue;
             const int nr = fld(kat, QStringLiteral("KatNr")).AsInteger();
             byName[name.toCaseFolded()].insert(
-                nr, QString::number(nr) + u' ' + NamedRow::names(name, fld(kat, QStringLiteral("KatLang")).AsString()));
+                nr, NumberedNames(nr, name, fld(kat, QStringLiteral("KatLang")).AsString()));
         }
         QMap<int, QString> shared; // first number -> row
         for (const QMap<int, QString> &rows : std::as_const(byName))
@@ -380,12 +377,9 @@ private:
         openAddresses();
         // the clubs the teams name that the source lacks stay with their
         // addresses; those it has are named when they take another name
-        QList<NamedRow> kept = namedRows(QStringLiteral("Club"), QStringLiteral("ClubNr"));
-        QList<NamedRow> replaced;
-        for (const NamedRow &row : std::as_const(kept))
-            if (row.inSource)
-                replaced.append(row);
-        kept.removeIf([](const NamedRow &row) { return row.inSource; });
+        QList<NamedRow> kept, replaced;
+        for (const NamedRow &row : namedRows(QStringLiteral("Club"), QStringLiteral("ClubNr")))
+            (row.inSource ? replaced : kept).append(row);
         // the addresses of the old clubs go, unless a runner or a club that
         // stays uses them
         {

@@ -10,6 +10,7 @@
 #include "data/PmMLComp.h"
 #include "data/RlyResults.h"
 #include "data/RlyWKDaten.h"
+#include "data/RunnerChips.h"
 #include "data/RunnerValues.h"
 #include "data/WKInterface.h"
 #include "platform/Codec.h"
@@ -585,38 +586,53 @@ void TTeilnImport::teamRow(const QString &text, const char *message)
     m_lineTeamRows.append({text, QString::fromLatin1(message)});
 }
 
+namespace {
+
+// The values of the row `nr` of `table` that `sql` selects, joined by
+// blanks (empty when there is no such row).
+QString rowWords(db::Database &d, const QString &sql, const QString &table, int nr)
+{
+    QStringList words;
+    QSqlQuery q = d.run(sql, {nr}, table);
+    if (q.next()) {
+        for (int i = 0; i < q.record().count(); ++i)
+            words << q.value(i).toString();
+    }
+    return words.join(u' ').simplified();
+}
+
+QString clubWords(db::Database &d, int clubNr)
+{
+    return rowWords(d, QStringLiteral("SELECT COALESCE(Abk, ''), COALESCE(Ort, '') FROM Club WHERE ClubNr = ?"),
+                    QStringLiteral("Club"), clubNr);
+}
+
+QString katWords(db::Database &d, int katNr)
+{
+    return rowWords(d, QStringLiteral("SELECT COALESCE(KatKurz, '') FROM Kat WHERE KatNr = ?"), QStringLiteral("Kat"),
+                    katNr);
+}
+
+} // namespace
+
 QString TTeilnImport::teamTextOf(int startNr, int clubNr, const QString &stBez) const
 {
     // as the entry imports name a team: start number, club and designation
-    QString club;
-    QSqlQuery q = m_t->database->run(QStringLiteral("SELECT COALESCE(Abk, ''), COALESCE(Ort, '') FROM Club WHERE ClubNr = ?"),
-                                     {clubNr}, QStringLiteral("Club"));
-    if (q.next())
-        club = q.value(0).toString() + u' ' + q.value(1).toString();
-    return (startNr > 0 ? QString::number(startNr) + u' ' : QString()) + (club + u' ' + stBez).simplified();
+    return (startNr > 0 ? QString::number(startNr) + u' ' : QString())
+           + (clubWords(*m_t->database, clubNr) + u' ' + stBez).simplified();
 }
 
 void TTeilnImport::noteTeamMoved(const QString &teamText, int katBefore, int katNr, int clubBefore, int clubNr)
 {
     db::Database &d = *m_t->database;
-    const auto named = [&](const QString &sql, const QString &table, int nr) {
-        QStringList parts{QString::number(nr)};
-        QSqlQuery q = d.run(sql, {nr}, table);
-        if (q.next()) {
-            for (int i = 0; i < q.record().count(); ++i)
-                parts << q.value(i).toString();
-        }
-        return parts.join(u' ').simplified();
-    };
-    const QString katSql = QStringLiteral("SELECT COALESCE(KatKurz, '') FROM Kat WHERE KatNr = ?");
-    const QString clubSql = QStringLiteral("SELECT COALESCE(Abk, ''), COALESCE(Ort, '') FROM Club WHERE ClubNr = ?");
+    const auto numbered = [](int nr, const QString &words) { return (QString::number(nr) + u' ' + words).trimmed(); };
     if (katBefore != katNr)
-        teamRow(teamText + QStringLiteral(": ") + named(katSql, QStringLiteral("Kat"), katBefore) + QStringLiteral(" -> ")
-                    + named(katSql, QStringLiteral("Kat"), katNr),
+        teamRow(teamText + QStringLiteral(": ") + numbered(katBefore, katWords(d, katBefore)) + QStringLiteral(" -> ")
+                    + numbered(katNr, katWords(d, katNr)),
                 "Kategorie der Staffel geaendert");
     if (clubBefore != clubNr)
-        teamRow(teamText + QStringLiteral(": ") + named(clubSql, QStringLiteral("Club"), clubBefore) + QStringLiteral(" -> ")
-                    + named(clubSql, QStringLiteral("Club"), clubNr),
+        teamRow(teamText + QStringLiteral(": ") + numbered(clubBefore, clubWords(d, clubBefore)) + QStringLiteral(" -> ")
+                    + numbered(clubNr, clubWords(d, clubNr)),
                 "Verein der Staffel geaendert");
 }
 
@@ -645,9 +661,7 @@ int TTeilnImport::noteRunnersBeyond(int teamId, int legs, const QString &teamTex
                 "Laeufer entfernt: die Kategorie hat weniger Strecken");
         ++m_counts.RunnersRemoved;
         if (t.siTeiln.Locate(QStringLiteral("IdNr"), runnerId)) {
-            const QVariant lowest =
-                t.database->scalar(QStringLiteral("SELECT MIN(IdNr) FROM SITeiln"), {}, QStringLiteral("SITeiln"));
-            const int unlinked = std::min(0, lowest.toInt()) - 1;
+            const int unlinked = LowestUnlinkedReadOut(*t.database) - 1;
             const int chip = FieldAsIntDef(fld(t.siTeiln, "SIKartenNr"));
             t.siTeiln.Edit();
             fld(t.siTeiln, "IdNr").SetAsInteger(unlinked);

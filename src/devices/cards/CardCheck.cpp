@@ -282,8 +282,7 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
                      // No leg gets a start after its finish: where the next
                      // leg holds a finish before this one, its start and
                      // that finish stay, as for every writer.
-                     const WKZeit nextFinish = finishAsItStands(leg + 1, legs);
-                     if (IsValidTime(nextFinish) && nextFinish < l.b) {
+                     if (NextLegKeepsItsStart(finishAsItStands(leg + 1, legs), l.b)) {
                          keptStarts.append({team.FieldByName(QStringLiteral("StartNr")).AsInteger(), leg});
                      } else {
                          set(fieldName("Start", leg + 1), l.b);

@@ -79,6 +79,16 @@ bool longLegInShortEvent(const TSITeilnSatz &card, WKZeit legTime)
 
 } // namespace
 
+bool ArrivalTakesFinish(bool useFinish, int finishType, int leg, int legCount)
+{
+    return useFinish && (finishType == 0 || (finishType == 2 && leg < legCount));
+}
+
+bool NextLegKeepsItsStart(WKZeit nextFinish, WKZeit newStart)
+{
+    return IsValidTime(newStart) && IsValidTime(nextFinish) && nextFinish < newStart;
+}
+
 QString NextStartKeptText()
 {
     return Translate(QStringLiteral(
@@ -206,8 +216,7 @@ std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, cons
         if (!card->LoadFromDataset(*siTeiln))
             break;
         // The event takes this leg's finish from its card (the read's rule).
-        const bool takesFinish =
-            options.UseFinish && (options.FinishType == 0 || (options.FinishType == 2 && leg < cat->legs));
+        const bool takesFinish = ArrivalTakesFinish(options.UseFinish, options.FinishType, leg, cat->legs);
         const std::optional<WKZeit> placed = withoutFinish ? PlaceRefusedCardFinish(*card, start, ziel, takesFinish)
                                                            : PlaceCardFinishAgain(*card, start, ziel);
         if (!placed)
@@ -234,8 +243,7 @@ std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, cons
             break;
         // No leg gets a start after its finish: where the next leg holds a
         // finish before the new one, its start and finish stay.
-        const WKZeit nextFinish = rejudgeTimeOf(teiln.FieldByName(rejudgeField("Ziel", leg + 1)));
-        if (IsValidTime(nextFinish) && nextFinish < finish) {
+        if (NextLegKeepsItsStart(rejudgeTimeOf(teiln.FieldByName(rejudgeField("Ziel", leg + 1))), finish)) {
             moved.back().NextStartKept = true;
             break;
         }

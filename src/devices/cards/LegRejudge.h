@@ -112,6 +112,16 @@ std::optional<WKZeit> PlaceCardFinishAgain(TDBSITeilnSatz &card, WKZeit start, W
 // against this start too. Changes the card's times (SetStartFinish).
 std::optional<WKZeit> PlaceRefusedCardFinish(TDBSITeilnSatz &card, WKZeit start, WKZeit ziel, bool takesFinish);
 
+// True when the card arrival takes leg `leg`'s finish from the card (of a
+// category of `legCount` legs): UseFinish on, FinishType 0 ("Zeitnahme"), or
+// 2 ("Staffel-Modus") before the last leg.
+bool ArrivalTakesFinish(bool useFinish, int finishType, int leg, int legCount);
+
+// No writer gives a leg a start after its finish: true where the next leg
+// holds the finish `nextFinish` before `newStart`, the start a writer would
+// give it (its start and that finish stay then).
+bool NextLegKeepsItsStart(WKZeit nextFinish, WKZeit newStart);
+
 // The protocol row (without its leading blanks) of a finish written while
 // the next leg holds a finish before it: the next start stayed, and so did
 // that finish.

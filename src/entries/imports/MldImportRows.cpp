@@ -555,9 +555,7 @@ void TReadOutLinks::Apply(db::Database &d, db::Table &siTeiln,
         moves += instead;
     }
     // the numbers of read-outs linked to no runner go on below the lowest
-    int unlinked = std::min(
-        0, d.scalar(QStringLiteral("SELECT MIN(IdNr) FROM SITeiln WHERE IdNr > ?"), {ReadOutOffRow}, QStringLiteral("SITeiln"))
-               .toInt());
+    int unlinked = LowestUnlinkedReadOut(d);
     // out of the way first (a runner row holds one read-out at a time),
     // then to their runners
     const auto setRow = [&](int from, int to) {

@@ -175,10 +175,8 @@ bool cardHeldByAnother(db::Database &d, int chip, int rowId, const QSet<QPair<in
 // below 0, as a read-out of a card nobody held when it was read), with a
 // protocol row; it is never left on the row of another person. A file that
 // gives its card to a runner later links it again.
-// A read-out taken off a runner row the leg sync deletes is linked to this
-// number less the row's until the end of the run; read-outs linked to no
-// runner have numbers from -1 down, above it.
-inline constexpr int ReadOutOffRow = -1000000000;
+// A read-out taken off a runner row the leg sync deletes is linked to
+// `ReadOutOffRow` less the row's until the end of the run (RunnerChips.h).
 class TReadOutLinks
 {
 public:

@@ -252,13 +252,11 @@ TZielEingabeLog BuildZielEingabeLog(const TReportGrid &grid, TZielEingabeTables 
                                                       "Staffel sofort ueberpruefen!"));
         log.Beep = true;
     }
-    for (const TRejudgedLeg &moved : r.Rejudged) {
-        log.Notices << blanks + RejudgedLegText(s, moved);
-        if (moved.NextStartKept) {
-            log.Notices << blanks + NextStartKeptText();
-            log.Beep = true;
-        }
-    }
+    bool keptOne = false;
+    for (const QString &row : RejudgedLegRows(s, r.Rejudged, keptOne))
+        log.Notices << blanks + row;
+    if (keptOne)
+        log.Beep = true;
     if (r.NextStartKept) {
         log.Notices << blanks + NextStartKeptText();
         log.Beep = true;

@@ -65,6 +65,19 @@ QString RejudgedLegText(const TProtocolSettings &settings, const TRejudgedLeg &l
         .arg(ZielZeitText(settings, leg.OldFinish));
 }
 
+QStringList RejudgedLegRows(const TProtocolSettings &settings, const std::vector<TRejudgedLeg> &legs, bool &keptOne)
+{
+    QStringList rows;
+    for (const TRejudgedLeg &moved : legs) {
+        rows << RejudgedLegText(settings, moved);
+        if (moved.NextStartKept) {
+            rows << NextStartKeptText();
+            keptOne = true;
+        }
+    }
+    return rows;
+}
+
 QString RefusedFinishText(const TProtocolSettings &settings, WKZeit refused, bool longLeg)
 {
     if (longLeg)
@@ -161,13 +174,11 @@ TCardProtocol BuildCardProtocol(const TReportGrid &grid, TProtocolTables t, cons
                                                      "Staffel sofort ueberpruefen!"));
         p.Sound = TProtocolSound::Warning;
     }
-    for (const TRejudgedLeg &moved : rejudged) {
-        p.Warnings << Blanks + RejudgedLegText(s, moved);
-        if (moved.NextStartKept) {
-            p.Warnings << Blanks + NextStartKeptText();
-            p.Sound = TProtocolSound::Warning;
-        }
-    }
+    bool keptOne = false;
+    for (const QString &row : RejudgedLegRows(s, rejudged, keptOne))
+        p.Warnings << Blanks + row;
+    if (keptOne)
+        p.Sound = TProtocolSound::Warning;
     // a card gives no leg a start after its finish: the next leg's start
     // stayed where its finish lies before this one
     if (leg >= 1 && leg < MaxLegs && IsValidTime(finish)) {

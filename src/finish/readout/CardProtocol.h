@@ -111,5 +111,9 @@ QString RefusedFinishText(const TProtocolSettings &settings, WKZeit refused, boo
 // SI-card 5 finish a new start placed again: the leg and its finish before
 // (a finish refused before: that it was not taken).
 QString RejudgedLegText(const TProtocolSettings &settings, const TRejudgedLeg &leg);
+// The rows (without their leading blanks) of the later legs `legs` whose
+// finish a new start placed again, each followed by NextStartKeptText where
+// the next leg kept its start; `keptOne` is set when one did (a warning).
+QStringList RejudgedLegRows(const TProtocolSettings &settings, const std::vector<TRejudgedLeg> &legs, bool &keptOne);
 
 } // namespace rdesk

@@ -7,11 +7,6 @@ namespace rdesk {
 
 namespace {
 
-bool isFinishRuleTime(WKZeit t)
-{
-    return t < NoTime;
-}
-
 // The next runner's start is left alone when it is the mass-start marker or
 // the start of a restart leg (a pursuit start the restart computation
 // writes): every writer keeps to this.
@@ -103,11 +98,6 @@ TFinishRuleResult punchOrder(const TFinishRuleInput &in, TFinishRuleResult out)
 
 } // namespace
 
-bool ArrivalTakesFinish(bool useFinish, int finishType, int leg, int legCount)
-{
-    return useFinish && (finishType == 0 || (finishType == 2 && leg < legCount));
-}
-
 TFinishRuleResult ApplyFinishRule(const TFinishRuleInput &in)
 {
     TFinishRuleResult out;
@@ -141,8 +131,7 @@ TFinishWritten WriteFinishRuleResult(db::Table &teiln, const TFinishRuleInput &r
     // as it stands: placing the next leg's card again against a start after
     // it would only push that finish on by half a day or a day.
     const db::Field &nextFinish = teiln.FieldByName(QStringLiteral("Ziel%1").arg(rule.Leg + 1));
-    if (isFinishRuleTime(r.NextStart) && !nextFinish.IsNull() && isFinishRuleTime(nextFinish.AsInteger())
-        && nextFinish.AsInteger() < r.NextStart) {
+    if (NextLegKeepsItsStart(nextFinish.IsNull() ? NoTime : nextFinish.AsInteger(), r.NextStart)) {
         written.NextStartKept = true;
         return written;
     }

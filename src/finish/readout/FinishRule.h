@@ -114,8 +114,8 @@ struct TFinishRuleResult
     WKZeit NextStart = NoTime;    // new Start n+1 (the stored value when not written)
 };
 
-// True when the card arrival takes leg `leg`'s finish from the card.
-bool ArrivalTakesFinish(bool useFinish, int finishType, int leg, int legCount);
+// ArrivalTakesFinish (LegRejudge.h): whether the card arrival takes a leg's
+// finish from the card.
 
 // The rule of `in.Writer` applied to one leg.
 TFinishRuleResult ApplyFinishRule(const TFinishRuleInput &in);

@@ -62,7 +62,6 @@ namespace rdesk::db {
 
 namespace {
 
-const QString &kSetAside = SetAsideEnding;
 const QString kJournal = QStringLiteral("-journal");
 const QString kLog = QStringLiteral("-wal");
 const QString kBuilding = QStringLiteral("~rebuild.part");
@@ -510,7 +509,7 @@ std::optional<Record> readRecord(const QString &folder, const QString &file)
     const std::optional<SourceStamp> source = stampFromJson(o.value(QStringLiteral("source")));
     // only a name of this folder's own set-aside files
     if (error.error != QJsonParseError::NoError || !source || !o.value(QStringLiteral("tables")).isArray()
-        || !aside.startsWith(Database::FileName + kSetAside) || aside.contains(u'/'))
+        || !aside.startsWith(Database::FileName + SetAsideEnding) || aside.contains(u'/'))
         return std::nullopt;
     Record record;
     record.source = *source;
