@@ -516,6 +516,55 @@ TEST_F(Si5RejudgeTest, ARefusedCardFinishStaysRefusedBeforeTheStartAndUnderAType
     EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), Slow);
 }
 
+// Only a finish the event takes from the card comes back when the leg's
+// start is put right: in "Zeitnahme" leg 2's card refused against a start
+// an hour late gives its finish once leg 1 is put right; in
+// "Einlauf-Reihenfolge" no leg's finish is the card's, in "Staffel-Modus"
+// the last leg's is not: the card read against the wrong start gave none,
+// and putting the leg before right gives none either.
+TEST_F(Si5RejudgeTest, ARefusedCardFinishComesBackOnlyWhereTheFinishModeTakesTheCards)
+{
+    constexpr WKZeit Slow = 12 * Hour + 8 * Minute + 300; // 21:08:30
+    constexpr WKZeit Wrong = 12 * Hour + 19 * Minute, Right = 11 * Hour + 19 * Minute;
+    const struct
+    {
+        const char *mode;
+        std::uint8_t finishType;
+        int leg;
+        WKZeit after; // leg's finish once the leg before is put right
+    } cases[] = {
+        {"Zeitnahme", 0, 2, Slow},
+        {"Einlauf-Reihenfolge", 1, 2, NoTime},
+        {"Staffel-Modus, last leg", 2, 3, NoTime},
+    };
+    int team = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        if (team > 1)
+            addTeam(team, {1000 * team + 1, 1000 * team + 2, 1000 * team + 3});
+        UrWKCfg->FinishType = c.finishType;
+        start(true, c.finishType);
+        for (db::Table *t : {&teiln, &teilnSt, &kat, &siTeiln})
+            t->Refresh();
+        const auto type = [&](int leg, WKZeit time) {
+            TZielEingabeInput in{QString::number(team), QString::number(leg), time, 0};
+            TZielEingabeResult r = CheckZielEingabe(tables(), in, [] { return true; });
+            ASSERT_TRUE(r.Ok) << r.Message.toStdString();
+            WriteZielEingabe(tables(), in, r);
+            for (db::Table *t : {&teiln, &teilnSt, &kat, &siTeiln})
+                t->Refresh();
+        };
+        if (c.leg == 3)
+            type(1, 10 * Hour);
+        type(c.leg - 1, Wrong);
+        readWithProtocol(card24(1000 * team + c.leg, c.leg, Slow), TCardOptions::Current());
+        ASSERT_EQ(teamInt(team, QStringLiteral("Ziel%1").arg(c.leg)), NoTime);
+        type(c.leg - 1, Right);
+        EXPECT_EQ(teamInt(team, QStringLiteral("Ziel%1").arg(c.leg)), c.after);
+        ++team;
+    }
+}
+
 // Leg 2's card refused against a start an hour late, leg 3's finish typed
 // at the desk meanwhile (21:05:00) before the finish leg 2's card gives
 // (21:08:30): leg 1 put right places leg 2's card, but leg 3 keeps its
