@@ -104,7 +104,6 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
         WKZeit s, z, a, b;
         bool changedCard;
         bool hasCard;
-        bool placedAgain; // the card's finish placed against a start this check moved
     };
     // A finish typed at a desk or by the jury (one other than the finish the
     // card gave its leg when it was stored) is the leg's own: the check
@@ -122,11 +121,14 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
         const WKZeit start = IsValidTime(l.a) && l.a != l.s ? l.a : l.s;
         l.b = PlaceCardFinish(card, l.b, start, l.z, !startMoved).Finish;
     };
-    // The legs (team id, leg) whose start this check moved, with the start
-    // each had before.
-    std::map<std::pair<int, int>, WKZeit> movedStarts;
-    auto teamId = [&t] { return t.teiln.FieldByName(QStringLiteral("IdNr")).AsInteger(); };
-    auto startMovedHere = [&](int leg) { return movedStarts.count({teamId(), leg}) > 0; };
+    // The team's times before this check wrote into it.
+    TeamTimes before;
+    bool correcting = false;
+    auto startMovedHere = [&](int leg) {
+        const db::Field &start = t.teiln.FieldByName(fieldName("Start", leg));
+        return correcting && leg > 1
+               && (start.IsNull() ? NoTime : start.AsInteger()) != before.start[std::size_t(leg - 1)];
+    };
     auto evaluate = [&](int leg, int runnerId) {
         Leg l{};
         l.s = daten.LegStartTime(leg, t.teiln, t.kat);
@@ -145,51 +147,29 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
         l.changedCard = card.IsEmit() && card.TakeFinishControl();
         card.SetStartFinish(l.s, l.z);
         card.GetStartFinish(l.a, l.b);
-        const bool startMoved = startMovedHere(leg);
-        placeFinish(l, startMoved);
-        // A start this check moved places the untouched finish of a card
-        // whose clock cannot tell its time whole against it, as every writer
-        // that moves a start does: also on the last leg in relay mode, whose
-        // finish the check takes from no card otherwise. (The card is read
-        // again: its times are event times now, and a card is normalised once.)
-        if (startMoved && card.LoadFromDataset(t.siTeiln)) {
-            if (const std::optional<WKZeit> placed = PlaceCardFinishAgain(card, l.s, l.z)) {
-                l.b = *placed;
-                l.placedAgain = true;
-            }
-        }
+        placeFinish(l, startMovedHere(leg));
         return l;
     };
     // Calls `perLeg` (leg, legs of the category, runner id) for every leg
-    // with a runner of every team whose category exists, while `more` holds.
-    auto walk = [&](auto more, auto perLeg) {
+    // with a runner of every team whose category exists, while `more` holds;
+    // `beforeTeam` and `afterTeam` around each such team.
+    auto walkTeams = [&](auto more, auto beforeTeam, auto perLeg, auto afterTeam) {
         for (t.teiln.First(); !t.teiln.Eof() && more(); t.teiln.Next()) {
             if (!t.kat.Locate(QStringLiteral("KatNr"), t.teiln.FieldByName(QStringLiteral("KatNr")).AsInteger()))
                 continue;
             const int legs = t.kat.FieldByName(QStringLiteral("AnzL")).AsInteger();
             const int team = t.teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
+            beforeTeam();
             for (int leg = 1; leg <= legs && leg <= 10; ++leg) {
                 if (!t.teilnSt.FindKey(QVariantList{team, leg}))
                     continue;
                 box->StepIt();
                 perLeg(leg, legs, t.teilnSt.FieldByName(QStringLiteral("IdNr")).AsInteger());
             }
+            afterTeam();
         }
     };
-
-    // The finish leg `leg` of the team holds as it stands: its own, or its
-    // card's as the check gives it at the start the leg has now (placed
-    // again against a later start, a card whose clock cannot tell its time
-    // whole would only move it on by a period).
-    auto finishAsItStands = [&](int leg, int legs) {
-        const db::Field &field = t.teiln.FieldByName(fieldName("Ziel", leg));
-        const WKZeit ziel = field.IsNull() ? NoTime : field.AsInteger();
-        if (!t.teilnSt.FindKey(QVariantList{teamId(), leg}))
-            return ziel;
-        const Leg l = evaluate(leg, t.teilnSt.FieldByName(QStringLiteral("IdNr")).AsInteger());
-        const bool fromCard = IsValidTime(l.b) && l.b != l.z && !(relayMode && leg == legs);
-        return fromCard ? l.b : ziel;
-    };
+    auto walk = [&](auto more, auto perLeg) { walkTeams(more, [] {}, perLeg, [] {}); };
 
     // Does any card say otherwise?
     box->Show();
@@ -212,12 +192,14 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
     box->SetRange(1, t.teilnSt.RecordCount() + 1);
     box->Show();
     int changedTeams = 0;
-    int lastChangedTeam = -1;
     // The legs (start number, leg) whose finish the check corrected while
     // the next leg holds a finish before it: the next start stayed.
     QList<std::pair<int, int>> keptStarts;
+    const TEventTiming timing{cfg.ZT, cfg.ZTDate, card.Options};
+    correcting = true;
     db::Transaction tx(*t.teiln.GetDatabase());
-    walk([] { return true; },
+    walkTeams([] { return true; },
+         [&] { before = TimesBeforeEdit(t.teiln); },
          [&](int leg, int legs, int runnerId) {
              Leg l = evaluate(leg, runnerId);
              db::Table &team = t.teiln;
@@ -226,30 +208,12 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
                  if (!edited) {
                      team.Edit();
                      edited = true;
-                     const int id = team.FieldByName(QStringLiteral("IdNr")).AsInteger();
-                     if (id != lastChangedTeam) {
-                         lastChangedTeam = id;
-                         ++changedTeams;
-                     }
                  }
                  team.FieldByName(field).SetAsInteger(value);
              };
-             bool changed = false;
              const auto finishWritten = [&](const Leg &x) {
-                 return IsValidTime(x.b) && x.b != x.z && (!(relayMode && leg == legs) || x.placedAgain);
+                 return IsValidTime(x.b) && x.b != x.z && !(relayMode && leg == legs);
              };
-             // No leg gets a start after its finish: a start this check moved
-             // past the finish the leg keeps (its own, or that of a card that
-             // knows its time) goes back to where it was.
-             if (const auto moved = movedStarts.find({teamId(), leg}); moved != movedStarts.end()) {
-                 const WKZeit finish = finishWritten(l) ? l.b : l.z;
-                 if (IsValidTime(finish) && IsValidTime(l.s) && finish < l.s) {
-                     set(fieldName("Start", leg), moved->second);
-                     changed = true;
-                     movedStarts.erase(moved);
-                     l = evaluate(leg, runnerId);
-                 }
-             }
              if (l.changedCard) {
                  if (!card.SaveToDataset(t.siTeiln))
                      silentAbort(); // message shown; nothing is written
@@ -259,13 +223,16 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
                  card.GetStartFinish(l.a, l.b);
                  placeFinish(l, startMovedHere(leg));
              }
-             if (l.a != l.s && IsValidTime(l.a)) {
+             if (l.a != l.s && IsValidTime(l.a))
                  set(fieldName("Start", leg), l.a);
-                 changed = true;
-             }
+             // A leg whose start this check moved is placed by the team's
+             // settling below, against the start it ends with, and so is
+             // the start after it, where its card recorded what it gave the
+             // leg (a card stored before that record is placed here).
+             if (startMovedHere(leg) && l.hasCard && card.LegFinish)
+                 return;
              if (finishWritten(l)) {
                  set(fieldName("Ziel", leg), l.b);
-                 changed = true;
                  // The finish is the card's now.
                  if (db::Field *given = t.siTeiln.FindField(LegFinishField);
                      given && t.siTeiln.Locate(QStringLiteral("IdNr"), runnerId)) {
@@ -278,21 +245,38 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
                  const db::Field &nextField = team.FieldByName(fieldName("Start", leg + 1));
                  const WKZeit next = nextField.IsNull() ? NoTime : nextField.AsInteger();
                  const int restart = t.kat.FieldByName(QStringLiteral("RestartStr")).AsInteger();
-                 if (l.b != next && !(restart > 0 && restart == leg + 1) && next != NotStartTime) {
-                     // No leg gets a start after its finish: where the next
-                     // leg holds a finish before this one, its start and
-                     // that finish stay, as for every writer.
-                     if (NextLegKeepsItsStart(finishAsItStands(leg + 1, legs), l.b)) {
-                         keptStarts.append({team.FieldByName(QStringLiteral("StartNr")).AsInteger(), leg});
-                     } else {
-                         set(fieldName("Start", leg + 1), l.b);
-                         movedStarts.insert({{teamId(), leg + 1}, next});
-                         changed = true;
-                     }
-                 }
+                 // The next runner starts when this one finishes; whether his
+                 // finish agrees with it the team's settling decides below.
+                 if (l.b != next && !(restart > 0 && restart == leg + 1) && next != NotStartTime)
+                     set(fieldName("Start", leg + 1), l.b);
              }
-             if (changed)
+         },
+         [&] {
+             // The team follows from its facts, as after every writer: a leg
+             // whose finish contradicts the start the check would give it
+             // keeps the start it had.
+             db::Table &team = t.teiln;
+             if (team.State() != db::dsEdit)
+                 team.Edit();
+             const TTeamSettled settled = SettleTeam(team, timing, before);
+             const int startNr = team.FieldByName(QStringLiteral("StartNr")).AsInteger();
+             for (const int leg : settled.KeptStarts)
+                 keptStarts.append({startNr, leg - 1});
+             bool changed = false;
+             for (int leg = 1; leg <= MaxLegs && !changed; ++leg) {
+                 const auto timeOf = [&team](const QString &name) {
+                     const db::Field &f = team.FieldByName(name);
+                     return f.IsNull() ? NoTime : WKZeit(f.AsInteger());
+                 };
+                 changed = timeOf(fieldName("Start", leg)) != before.start[std::size_t(leg - 1)]
+                           || timeOf(fieldName("Ziel", leg)) != before.finish[std::size_t(leg - 1)];
+             }
+             if (changed) {
                  team.Post();
+                 ++changedTeams;
+             } else {
+                 team.Cancel();
+             }
          });
     tx.commit();
     box->Hide();

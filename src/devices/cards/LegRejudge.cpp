@@ -8,6 +8,7 @@
 
 #include <QSqlQuery>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -173,37 +174,66 @@ std::optional<WKZeit> PlaceRefusedCardFinish(TDBSITeilnSatz &card, WKZeit start,
     return placed.Finish;
 }
 
-std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, const TEventTiming &timing)
+TeamTimes TimesBeforeEdit(const db::Table &teiln)
 {
-    std::vector<TRejudgedLeg> moved;
+    TeamTimes before;
+    for (int leg = 1; leg <= MaxLegs; ++leg) {
+        before.start[std::size_t(leg - 1)] = rejudgeTimeOf(teiln.FieldByName(rejudgeField("Start", leg)).OldValue());
+        before.finish[std::size_t(leg - 1)] = rejudgeTimeOf(teiln.FieldByName(rejudgeField("Ziel", leg)).OldValue());
+    }
+    return before;
+}
+
+namespace {
+
+// The finish punch of `card` placed against `start` as the read places it,
+// whatever the finish settings are now: a finish the leg holds as its card's
+// is the card's (SetStartFinish, GetStartFinish).
+WKZeit placeAsRead(TDBSITeilnSatz &card, WKZeit start)
+{
+    const TCardOptions options = card.Options;
+    card.Options.UseFinish = true;
+    card.Options.FinishType = 0;
+    card.SetStartFinish(start, NoTime);
+    WKZeit cardStart = NoTime, finish = NoTime;
+    card.GetStartFinish(cardStart, finish);
+    card.Options = options;
+    return finish;
+}
+
+// The legs of the team with a stored card: leg -> runner id.
+std::map<int, int> cardRunnersOf(const db::Database &db, int teamId)
+{
+    std::map<int, int> runners;
+    db.eachRow(QStringLiteral("SELECT t.LNr, t.IdNr FROM TeilnSt t JOIN SITeiln s ON s.IdNr = t.IdNr "
+                              "WHERE t.StIdNr = ? AND s.SIKartenNr > 0"),
+               {teamId}, QStringLiteral("SITeiln"),
+               [&runners](const QSqlQuery &q) { runners[q.value(0).toInt()] = q.value(1).toInt(); });
+    return runners;
+}
+
+} // namespace
+
+TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const TeamTimes &before)
+{
+    TTeamSettled settled;
     const std::shared_ptr<db::Database> db = teiln.GetDatabase();
-    if (!db || fromLeg < 1 || fromLeg > MaxLegs)
-        return moved;
+    if (!db)
+        return settled;
     const db::Field &katNr = teiln.FieldByName(QStringLiteral("KatNr"));
     if (katNr.IsNull())
-        return moved;
+        return settled;
     const std::optional<CategoryStart> cat = categoryOf(*db, katNr.AsInteger());
     if (!cat)
-        return moved;
+        return settled;
+    const int legs = std::min(cat->legs, MaxLegs);
     const int teamId = teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
-    // The card's cursor, opened once a leg has a card to judge.
+    const std::map<int, int> cardRunners = cardRunnersOf(*db, teamId);
+    const TCardOptions &options = timing.Options;
+    // The card's cursor, opened once a leg has a card to look at.
     std::unique_ptr<db::Table> siTeiln;
     std::unique_ptr<TDBSITeilnSatz> card;
-    const TCardOptions &options = timing.Options;
-    for (int leg = fromLeg; leg <= std::min(cat->legs, MaxLegs); ++leg) {
-        const WKZeit ziel = rejudgeTimeOf(teiln.FieldByName(rejudgeField("Ziel", leg)));
-        // A leg without finish may hold none because its card's was refused.
-        const bool withoutFinish = ziel == NoTime;
-        if (!IsValidTime(ziel) && !withoutFinish)
-            break;
-        TeamTimes team;
-        team.start[std::size_t(leg - 1)] = rejudgeTimeOf(teiln.FieldByName(rejudgeField("Start", leg)));
-        const WKZeit start = LegStartTime(leg, team, *cat);
-        if (!IsValidTime(start))
-            break;
-        const int runnerId = placedCardRunnerOf(*db, teamId, leg, options.SC6UseWeekday);
-        if (runnerId <= 0)
-            break;
+    auto loadCard = [&](int runnerId) {
         if (!siTeiln) {
             siTeiln = std::make_unique<db::Table>();
             siTeiln->SetDatabaseName(teiln.DatabaseName());
@@ -213,43 +243,84 @@ std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, cons
         }
         card->RecNo = runnerId;
         card->Options = options;
-        if (!card->LoadFromDataset(*siTeiln))
-            break;
-        // The event takes this leg's finish from its card (the read's rule).
-        const bool takesFinish = ArrivalTakesFinish(options.UseFinish, options.FinishType, leg, cat->legs);
-        const std::optional<WKZeit> placed = withoutFinish ? PlaceRefusedCardFinish(*card, start, ziel, takesFinish)
-                                                           : PlaceCardFinishAgain(*card, start, ziel);
-        if (!placed)
-            break;
-        const WKZeit finish = *placed;
-        teiln.FieldByName(rejudgeField("Ziel", leg)).SetAsInteger(finish);
+        return card->LoadFromDataset(*siTeiln);
+    };
+    TeamTimes team;
+    auto keep = [&](int leg) {
+        // The facts of this leg contradict each other: its start stays as
+        // it was before the write.
+        const WKZeit was = before.start[std::size_t(leg - 1)];
+        teiln.FieldByName(rejudgeField("Start", leg)).SetAsInteger(was);
+        team.start[std::size_t(leg - 1)] = was;
+        settled.KeptStarts.push_back(leg);
+        if (!settled.Moved.empty() && settled.Moved.back().Leg == leg - 1)
+            settled.Moved.back().NextStartKept = true;
+    };
+    for (int leg = 1; leg <= legs; ++leg) {
+        db::Field &startField = teiln.FieldByName(rejudgeField("Start", leg));
+        db::Field &zielField = teiln.FieldByName(rejudgeField("Ziel", leg));
+        WKZeit stored = rejudgeTimeOf(startField);
+        const auto runner = cardRunners.find(leg);
+        const bool hasCard = runner != cardRunners.end() && loadCard(runner->second);
+        // A start of its own: the category's (leg 1), the mass start, the
+        // pursuit start of a restart leg, the card's own start punch where the
+        // event uses it. Every other leg goes off at the finish of the leg
+        // before, once that finish is known.
+        const bool ownStart = leg == 1 || stored == NotStartTime || (cat->restartStr > 0 && cat->restartStr == leg)
+                              || (hasCard && options.UseStart && IsValidTime(card->StartRec.Time));
+        if (!ownStart) {
+            const WKZeit changeover = rejudgeTimeOf(teiln.FieldByName(rejudgeField("Ziel", leg - 1)));
+            if (IsValidTime(changeover) && changeover != stored) {
+                startField.SetAsInteger(changeover);
+                stored = changeover;
+            }
+        }
+        team.start[std::size_t(leg - 1)] = stored;
+        const bool startMoved = !ownStart && stored != before.start[std::size_t(leg - 1)];
+        const WKZeit start = LegStartTime(leg, team, *cat);
+        const WKZeit ziel = rejudgeTimeOf(zielField);
+        // The leg's finish is its card's while it is the finish the card gave
+        // it and the card holds a finish punch; none where the card's finish
+        // was refused, while the event takes the leg's finish from the card.
+        const bool cardsFinish =
+            hasCard && card->LegFinish && *card->LegFinish == ziel && IsValidTime(card->FinishRec.Time)
+            && (IsValidTime(ziel) || ArrivalTakesFinish(options.UseFinish, options.FinishType, leg, cat->legs));
+        if (!IsValidTime(start))
+            continue;
+        if (!cardsFinish) {
+            // A finish of the leg's own (typed) before the start the leg
+            // before gives: the start stays as it was.
+            if (startMoved && IsValidTime(ziel) && ziel < start)
+                keep(leg);
+            continue;
+        }
+        const TPlacedFinish placed = PlaceCardFinish(*card, placeAsRead(*card, start), start, ziel, true);
+        const WKZeit period = ClockPeriod(*card, options);
+        // A card that cannot tell the period cannot tell a leg an hour short
+        // of it from one a period shorter: against a start that moved, that
+        // is a wrong start, as a finish before the start is.
+        const bool suspect = period > 0 && IsValidTime(placed.Finish)
+                             && placed.Finish - start >= SuspectLegTime(*card, options);
+        if (startMoved && (placed.refused() || suspect)) {
+            keep(leg);
+            continue;
+        }
+        if (!IsValidTime(placed.Finish) || placed.Finish == ziel)
+            continue;
+        zielField.SetAsInteger(placed.Finish);
         if (db::Field *given = siTeiln->FindField(LegFinishField)) {
             siTeiln->Edit();
-            given->SetAsInteger(finish);
+            given->SetAsInteger(placed.Finish);
             siTeiln->Post();
         }
-        moved.push_back({leg, ziel, finish, ClockPeriod(*card, options)});
-        // The next runner went off at this finish: he goes off at the new
-        // one (not after a mass-start marker or into a pursuit start). A
-        // finish refused before gave no changeover: the next runner goes
-        // off at it now, as the read would have sent him, unless he is
-        // marked for the mass start.
-        if (leg >= MaxLegs)
-            break;
-        db::Field &next = teiln.FieldByName(rejudgeField("Start", leg + 1));
-        const WKZeit nextStart = rejudgeTimeOf(next);
-        if ((withoutFinish ? nextStart == NotStartTime : nextStart != ziel)
-            || (cat->restartStr > 0 && cat->restartStr == leg + 1))
-            break;
-        // No leg gets a start after its finish: where the next leg holds a
-        // finish before the new one, its start and finish stay.
-        if (NextLegKeepsItsStart(rejudgeTimeOf(teiln.FieldByName(rejudgeField("Ziel", leg + 1))), finish)) {
-            moved.back().NextStartKept = true;
-            break;
-        }
-        next.SetAsInteger(finish);
+        settled.Moved.push_back({leg, ziel, placed.Finish, period == 0 ? WKZeit(0) : period});
     }
-    return moved;
+    return settled;
+}
+
+std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int /*fromLeg*/, const TEventTiming &timing)
+{
+    return SettleTeam(teiln, timing, TimesBeforeEdit(teiln)).Moved;
 }
 
 int RejudgeSi5FinishesOfCategory(const QString &database, int katNr, const TEventTiming &timing)
@@ -271,13 +342,10 @@ int RejudgeSi5FinishesOfCategory(const QString &database, int katNr, const TEven
             continue;
         teiln.Edit();
         try {
-            std::size_t teamMoved = 0;
             // Leg 1 starts at the category's start, a later leg at the mass
-            // start when it is marked for it or changes over after it: a leg
-            // whose start stayed gives its finish as the read gave it.
-            for (int leg = 1; leg <= std::min(cat->legs, MaxLegs); ++leg)
-                teamMoved += RejudgeSi5Finishes(teiln, leg, timing).size();
-            if (teamMoved > 0) {
+            // start when it is marked for it or changes over after it.
+            const std::size_t teamMoved = SettleTeam(teiln, timing, TimesBeforeEdit(teiln)).Moved.size();
+            if (teiln.Modified()) {
                 teiln.Post();
                 moved += int(teamMoved);
             } else {

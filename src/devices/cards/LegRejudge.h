@@ -19,6 +19,7 @@
 // (and that nobody typed since) gets the card's finish by the same rule when
 // its start changes, unless it is refused against the new start too.
 
+#include "data/RlyResults.h"
 #include "devices/cards/SIKartenDB.h"
 
 #include <optional>
@@ -127,21 +128,43 @@ bool NextLegKeepsItsStart(WKZeit nextFinish, WKZeit newStart);
 // that finish.
 QString NextStartKeptText();
 
-// Judges legs `fromLeg`, `fromLeg` + 1, ... of the team on which `teiln`
-// stands again, after the start of leg `fromLeg` changed: the finish of every
-// card of a ClockPeriod (named after the SI-card 5, the first such card)
-// through PlaceCardFinishAgain, and that of a card whose finish was refused
-// on a leg that holds none through PlaceRefusedCardFinish. The next leg's
-// start follows a finish placed again where it was that finish's changeover
-// (a refused finish placed now: as the read's changeover, unless the next
-// runner is marked for the mass start), never into a restart leg's pursuit
-// start, and never after the finish the next leg holds (then it stays,
-// `NextStartKept`, and nothing after it is judged again). The team row is in
-// edit state: the new finishes and changeovers are written into it (the
-// caller posts it), the cards' recorded leg finishes into their `SITeiln`
-// rows, inside the caller's transaction. `timing` gives the zero time and
-// date of the card records. Returns the legs whose finish moved, in leg
-// order. Database errors pass to the caller.
+// What settling a team did.
+struct TTeamSettled
+{
+    // The legs whose finish was placed again, in leg order.
+    std::vector<TRejudgedLeg> Moved;
+    // The legs whose start stayed as it was before the write: the finish
+    // they hold (typed, or their card's) contradicts the start the leg
+    // before gives them (a finish before it; a card of a ClockPeriod whose
+    // only placement gives a leg of SuspectLegTime or more).
+    std::vector<int> KeptStarts;
+};
+
+// The times the team row on which `teiln` stands held before its current
+// edit (its stored values when it is not in edit state).
+TeamTimes TimesBeforeEdit(const db::Table &teiln);
+
+// Settles the team on which `teiln` stands (in edit state) from its facts,
+// from leg 1 on: each leg goes off at the finish of the leg before unless it
+// has a start of its own (leg 1 the category's, the mass-start marker, the
+// pursuit start of a restart leg, the card's start punch where the event uses
+// it); a finish the leg holds as its card's (the finish the card gave it, or
+// none where the card's was refused, while the event takes that leg's finish
+// from its card) is placed against that start by the read's rule
+// (PlaceCardFinish, every card kind); a typed finish stays as typed. Where a
+// leg's facts contradict the start the leg before gives it, the leg keeps
+// the start it had before the write (`before`) and its finish, and the
+// legs after go on from there; the next write to the team looks at it
+// again. The new finishes and starts are written into the row (the caller
+// posts it), the cards' recorded leg finishes into their `SITeiln` rows,
+// inside the caller's transaction. `timing` gives the zero time, date and
+// finish settings. Database errors pass to the caller.
+TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const TeamTimes &before);
+
+// The writers that move a leg's start call this after the change, in their
+// transaction: SettleTeam against the times the row held before the edit,
+// returning the legs whose finish moved (`NextStartKept` on a leg whose next
+// leg kept its start). `fromLeg` is the first leg the writer changed.
 std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, const TEventTiming &timing);
 
 // Judges the legs of every team of category `katNr` again after the

@@ -46,6 +46,12 @@ QString ZielZeitText(const TProtocolSettings &settings, WKZeit t)
 
 QString RejudgedLegText(const TProtocolSettings &settings, const TRejudgedLeg &leg)
 {
+    // A card that knows its time: its finish, refused before a start that
+    // was wrong, is the leg's now.
+    if (leg.Period == 0)
+        return Translate(QStringLiteral("+++ Strecke %1: Zielzeit des Chips zur neuen Startzeit uebernommen, "
+                                        "vorher nicht uebernommen"))
+            .arg(leg.Leg);
     // A leg without finish before: its card's finish was refused against
     // the start it had.
     if (leg.OldFinish == NoTime)

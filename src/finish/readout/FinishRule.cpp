@@ -120,27 +120,19 @@ TFinishWritten WriteFinishRuleResult(db::Table &teiln, const TFinishRuleInput &r
                                      const TEventTiming &timing)
 {
     TFinishWritten written;
+    const TeamTimes before = TimesBeforeEdit(teiln);
     if (r.WriteZiel)
         teiln.FieldByName(QStringLiteral("Ziel%1").arg(rule.Leg)).SetAsInteger(r.Ziel);
-    if (!r.WriteNextStart)
-        return written;
-    // No writer gives a leg a start after its finish: where the next leg
-    // keeps a finish before this one (typed, another runner's card: a card
-    // read for the wrong leg, or its own card read against the start it
-    // has), its start stays, and so does its finish. The finish is looked at
-    // as it stands: placing the next leg's card again against a start after
-    // it would only push that finish on by half a day or a day.
-    const db::Field &nextFinish = teiln.FieldByName(QStringLiteral("Ziel%1").arg(rule.Leg + 1));
-    if (NextLegKeepsItsStart(nextFinish.IsNull() ? NoTime : nextFinish.AsInteger(), r.NextStart)) {
-        written.NextStartKept = true;
-        return written;
-    }
-    teiln.FieldByName(QStringLiteral("Start%1").arg(rule.Leg + 1)).SetAsInteger(r.NextStart);
-    // The next runner starts elsewhere now: an SI-card 5 finish of his (and
-    // of those after him) is placed against it again.
-    if (r.NextStart == rule.NextStart)
-        return written;
-    written.Rejudged = RejudgeSi5Finishes(teiln, rule.Leg + 1, timing);
+    if (r.WriteNextStart)
+        teiln.FieldByName(QStringLiteral("Start%1").arg(rule.Leg + 1)).SetAsInteger(r.NextStart);
+    // The team follows from its facts: the starts from the finishes before
+    // them, the cards' finishes from those starts. A leg whose finish
+    // contradicts the start it would get keeps the start it had (a finish
+    // typed too late and put right later gives every value back).
+    TTeamSettled settled = SettleTeam(teiln, timing, before);
+    written.Rejudged = std::move(settled.Moved);
+    for (const int leg : settled.KeptStarts)
+        written.NextStartKept = written.NextStartKept || leg > rule.Leg;
     return written;
 }
 

@@ -9,10 +9,8 @@
 // was sent into the mass start by hand) is never overwritten, the start of a
 // restart leg (RestartStr = n + 1: the pursuit start the restart computation
 // writes) neither, and leg 10 has no changeover. No writer gives a leg a
-// start after its finish: where the next leg holds a finish before the
-// changeover (typed, another runner's card: a card read for the wrong leg,
-// or its own card), its start and that finish stay as they are
-// (`WriteFinishRuleResult` says so), and no writer takes a card's finish
+// start after its finish: the team is settled from its facts after every
+// write (`WriteFinishRuleResult`), and no writer takes a card's finish
 // before the leg's own start.
 //
 // - CardArrival (cards read at the finish, entered from the chip log or read
@@ -126,16 +124,17 @@ struct TFinishWritten
     // The later legs whose card finish was placed again against the start
     // the changeover gave them.
     std::vector<TRejudgedLeg> Rejudged;
-    // The next leg keeps a finish before the changeover: its start stayed.
+    // A later leg's finish contradicts the start the changeover would give
+    // it: its start stayed as it was.
     bool NextStartKept = false;
 };
 
 // Writes what the rule gives leg `rule.Leg` into the team row `teiln` (in
-// edit state): its finish, and the next runner's start; when that start
-// moved, the SI-card 5 finishes after it are placed against it again
-// (`RejudgeSi5Finishes`, with `timing`). Where the next leg holds a finish
-// (as it stands, before anything is placed again) before the new start, the
-// next start stays as it was and nothing after it is placed again
+// edit state): its finish, and the next runner's start; then the team is
+// settled from its facts (`SettleTeam`, with `timing`): every leg without a
+// start of its own goes off at the finish before it, and every finish the
+// leg holds as its card's is placed against that start. Where a leg's
+// finish contradicts the start it would get, it keeps the start it had
 // (`NextStartKept`): a finish typed too late and put right later gives every
 // value back.
 TFinishWritten WriteFinishRuleResult(db::Table &teiln, const TFinishRuleInput &rule, const TFinishRuleResult &r,

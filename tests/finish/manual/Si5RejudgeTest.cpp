@@ -489,8 +489,7 @@ INSTANTIATE_TEST_SUITE_P(Writer, RefusedCardFinishComesBack,
 // Put right only so far that the card's finish still lies before the
 // start (21:10:00): nothing changes, and nothing after the leg moves. A
 // finish the desk types for the leg is its own: a start put right leaves
-// it. Deleted again, the leg holds none, and the next start put right gives
-// it its card's finish.
+// it. Deleted again, the leg's finish is its card's at once.
 TEST_F(Si5RejudgeTest, ARefusedCardFinishStaysRefusedBeforeTheStartAndUnderATypedFinish)
 {
     constexpr WKZeit Slow = 12 * Hour + 8 * Minute + 300, Right = 11 * Hour + 19 * Minute;
@@ -507,11 +506,14 @@ TEST_F(Si5RejudgeTest, ARefusedCardFinishStaysRefusedBeforeTheStartAndUnderAType
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), 13 * Hour);
     EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), 13 * Hour);
 
-    typeFinish(2, NoTime); // "OK" without a time, the delete question answered Yes
-    ASSERT_EQ(teamInt(1, QStringLiteral("Ziel2")), NoTime);
-    const TZielEingabeResult r = typeFinish(1, Right + Minute);
-    ASSERT_EQ(r.Rejudged.size(), 1u);
-    EXPECT_EQ(r.Rejudged[0].OldFinish, NoTime);
+    // The typed finish deleted, the card is the leg's one fact again: its
+    // finish, placed against the start the leg has, at once.
+    const TZielEingabeResult deleted = typeFinish(2, NoTime); // "OK" without a time, the delete question answered Yes
+    ASSERT_EQ(deleted.Rejudged.size(), 1u);
+    EXPECT_EQ(deleted.Rejudged[0].OldFinish, NoTime);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), Slow);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), Slow);
+    EXPECT_TRUE(typeFinish(1, Right + Minute).Rejudged.empty());
     EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), Slow);
     EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), Slow);
 }
