@@ -258,7 +258,7 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
              db::Table &team = t.teiln;
              if (team.State() != db::dsEdit)
                  team.Edit();
-             const TTeamSettled settled = SettleTeam(team, timing, before);
+             const TTeamSettled settled = SettleTeam(team, timing, before, true);
              const int startNr = team.FieldByName(QStringLiteral("StartNr")).AsInteger();
              for (const int leg : settled.KeptStarts)
                  keptStarts.append({startNr, leg - 1});

@@ -201,20 +201,65 @@ WKZeit placeAsRead(TDBSITeilnSatz &card, WKZeit start)
     return finish;
 }
 
-// The legs of the team with a stored card: leg -> runner id.
-std::map<int, int> cardRunnersOf(const db::Database &db, int teamId)
+// A stored card of a leg of the team, as its row tells without loading it.
+struct TLegCard
 {
-    std::map<int, int> runners;
-    db.eachRow(QStringLiteral("SELECT t.LNr, t.IdNr FROM TeilnSt t JOIN SITeiln s ON s.IdNr = t.IdNr "
-                              "WHERE t.StIdNr = ? AND s.SIKartenNr > 0"),
-               {teamId}, QStringLiteral("SITeiln"),
-               [&runners](const QSqlQuery &q) { runners[q.value(0).toInt()] = q.value(1).toInt(); });
-    return runners;
+    int runnerId = 0;
+    int version = 0;                  // SCVersion
+    std::optional<WKZeit> legFinish;  // ZielVomChip
+    bool finishPunch = false;         // the card holds a finish punch
+};
+
+// The legs of the team with a stored card.
+std::map<int, TLegCard> cardsOf(const db::Database &db, int teamId)
+{
+    std::map<int, TLegCard> cards;
+    // A table of an event stored before the card's record of the finish it
+    // gave existed has no such column: every card is loaded then.
+    static const QString withGiven =
+        QStringLiteral("SELECT t.LNr, t.IdNr, s.SCVersion, s.SIZiel, s.ZielVomChip FROM TeilnSt t "
+                       "JOIN SITeiln s ON s.IdNr = t.IdNr WHERE t.StIdNr = ? AND s.SIKartenNr > 0");
+    static const QString without =
+        QStringLiteral("SELECT t.LNr, t.IdNr, s.SCVersion, s.SIZiel, NULL FROM TeilnSt t "
+                       "JOIN SITeiln s ON s.IdNr = t.IdNr WHERE t.StIdNr = ? AND s.SIKartenNr > 0");
+    const bool hasGiven = db.scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('SITeiln') WHERE name = ?"),
+                                    {LegFinishField})
+                              .toInt()
+                          > 0;
+    db.eachRow(hasGiven ? withGiven : without, {teamId}, QStringLiteral("SITeiln"), [&cards](const QSqlQuery &q) {
+        TLegCard c;
+        c.runnerId = q.value(1).toInt();
+        c.version = q.value(2).toInt();
+        c.finishPunch = !q.value(3).isNull() && IsValidTime(q.value(3).toInt());
+        if (!q.value(4).isNull())
+            c.legFinish = q.value(4).toInt();
+        cards[q.value(0).toInt()] = c;
+    });
+    return cards;
+}
+
+// True where the finish `ziel` a leg holds as its card's (`c`) stays as it is
+// against `start` without loading the card: it lies after the start, and
+// within what the card's clock tells whole (a card of a ClockPeriod: less
+// than SuspectLegTime after the start; a 24-hour card without weekday in an
+// event of less than 12 hours: less than 12 hours).
+bool staysUnloaded(const TLegCard &c, WKZeit ziel, WKZeit start, const TCardOptions &options)
+{
+    if (!IsValidTime(ziel) || !IsValidTime(start) || ziel < start)
+        return false;
+    const bool day24 = c.version >= SC24Hour;
+    if (c.version == SCEmit || (day24 && options.SC6UseWeekday))
+        return true;
+    const WKZeit period = day24 ? OneDay : HalfDay;
+    WKZeit limit = period - 36000;
+    if (day24 && !options.SC5Use12H)
+        limit = std::min(limit, HalfDay);
+    return ziel > start && ziel - start < limit;
 }
 
 } // namespace
 
-TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const TeamTimes &before)
+TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const TeamTimes &before, bool loadEveryCard)
 {
     TTeamSettled settled;
     const std::shared_ptr<db::Database> db = teiln.GetDatabase();
@@ -228,9 +273,9 @@ TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const Team
         return settled;
     const int legs = std::min(cat->legs, MaxLegs);
     const int teamId = teiln.FieldByName(QStringLiteral("IdNr")).AsInteger();
-    const std::map<int, int> cardRunners = cardRunnersOf(*db, teamId);
+    const std::map<int, TLegCard> cards = cardsOf(*db, teamId);
     const TCardOptions &options = timing.Options;
-    // The card's cursor, opened once a leg has a card to look at.
+    // The card's cursor, opened once a leg has a card to load.
     std::unique_ptr<db::Table> siTeiln;
     std::unique_ptr<TDBSITeilnSatz> card;
     auto loadCard = [&](int runnerId) {
@@ -260,14 +305,15 @@ TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const Team
         db::Field &startField = teiln.FieldByName(rejudgeField("Start", leg));
         db::Field &zielField = teiln.FieldByName(rejudgeField("Ziel", leg));
         WKZeit stored = rejudgeTimeOf(startField);
-        const auto runner = cardRunners.find(leg);
-        const bool hasCard = runner != cardRunners.end() && loadCard(runner->second);
+        const auto legCard = cards.find(leg);
+        const bool hasCard = legCard != cards.end();
         // A start of its own: the category's (leg 1), the mass start, the
         // pursuit start of a restart leg, the card's own start punch where the
         // event uses it. Every other leg goes off at the finish of the leg
         // before, once that finish is known.
-        const bool ownStart = leg == 1 || stored == NotStartTime || (cat->restartStr > 0 && cat->restartStr == leg)
-                              || (hasCard && options.UseStart && IsValidTime(card->StartRec.Time));
+        bool ownStart = leg == 1 || stored == NotStartTime || (cat->restartStr > 0 && cat->restartStr == leg);
+        if (!ownStart && hasCard && options.UseStart && loadCard(legCard->second.runnerId))
+            ownStart = IsValidTime(card->StartRec.Time);
         if (!ownStart) {
             const WKZeit changeover = rejudgeTimeOf(teiln.FieldByName(rejudgeField("Ziel", leg - 1)));
             if (IsValidTime(changeover) && changeover != stored) {
@@ -283,7 +329,7 @@ TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const Team
         // it and the card holds a finish punch; none where the card's finish
         // was refused, while the event takes the leg's finish from the card.
         const bool cardsFinish =
-            hasCard && card->LegFinish && *card->LegFinish == ziel && IsValidTime(card->FinishRec.Time)
+            hasCard && legCard->second.legFinish && *legCard->second.legFinish == ziel && legCard->second.finishPunch
             && (IsValidTime(ziel) || ArrivalTakesFinish(options.UseFinish, options.FinishType, leg, cat->legs));
         if (!IsValidTime(start))
             continue;
@@ -294,6 +340,12 @@ TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const Team
                 keep(leg);
             continue;
         }
+        // Most legs hold their card's finish where the card places it: the
+        // card is loaded only where it may not.
+        if (!loadEveryCard && staysUnloaded(legCard->second, ziel, start, options))
+            continue;
+        if (!loadCard(legCard->second.runnerId) || !IsValidTime(card->FinishRec.Time))
+            continue;
         const TPlacedFinish placed = PlaceCardFinish(*card, placeAsRead(*card, start), start, ziel, true);
         const WKZeit period = ClockPeriod(*card, options);
         // A card that cannot tell the period cannot tell a leg an hour short

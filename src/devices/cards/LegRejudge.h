@@ -158,8 +158,12 @@ TeamTimes TimesBeforeEdit(const db::Table &teiln);
 // again. The new finishes and starts are written into the row (the caller
 // posts it), the cards' recorded leg finishes into their `SITeiln` rows,
 // inside the caller's transaction. `timing` gives the zero time, date and
-// finish settings. Database errors pass to the caller.
-TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const TeamTimes &before);
+// finish settings. A card whose leg holds its finish after the start, within
+// what its clock tells whole, is taken as placed without loading it, unless
+// `loadEveryCard` (the card check, after the zero time or the settings
+// changed). Database errors pass to the caller.
+TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const TeamTimes &before,
+                        bool loadEveryCard = false);
 
 // The writers that move a leg's start call this after the change, in their
 // transaction: SettleTeam against the times the row held before the edit,
