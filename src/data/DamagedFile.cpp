@@ -614,15 +614,29 @@ bool DatabaseFileDamaged(const QString &folder, const QStringList &tables)
 namespace {
 
 // The files kept as found before a journal was played over them (here or by
-// the look of any desk's engine since the last opening), named in a box.
+// the look of any desk's engine since the last opening), named in a box. The
+// journal played is what the engine does with a write that never committed:
+// the event (the archive) holds what was committed. The file kept holds the
+// write that was cut off (after a power cut only part of it, the pages the
+// disk had written back), and is of use only where someone had put a copy
+// back by hand (one commit newer looks the same); its name is the one the
+// repair gives a file it sets aside, which the words do not repeat.
 void nameFilesKept(const QString &folder, DamagedFileKind kind)
 {
     const QStringList kept = db::TakeFilesKept(folder);
     if (kept.isEmpty())
         return;
-    QString text = Translate(QStringLiteral("Ein abgebrochener Schreibvorgang wurde mit seinem Journal zurueckgenommen. "
-                                            "Die Datei, wie sie vorher war, kann auch eine zurueckgelegte Kopie gewesen "
-                                            "sein, die einen Schreibvorgang neuer ist; sie wird aufbewahrt:"));
+    QString text = kind == DamagedFileKind::Event
+                       ? Translate(QStringLiteral("Ein abgebrochener Schreibvorgang wurde mit seinem Journal "
+                                                  "zurueckgenommen: der Wettkampf ist so richtig, wie er jetzt geoeffnet "
+                                                  "ist. Aufbewahrt wird die Datei, wie sie vorgefunden wurde (nach einem "
+                                                  "Stromausfall ein halb geschriebener Stand). Sie wird nur gebraucht, "
+                                                  "wenn vorher von Hand eine Kopie der Datei zurueckgelegt worden war:"))
+                       : Translate(QStringLiteral("Ein abgebrochener Schreibvorgang wurde mit seinem Journal "
+                                                  "zurueckgenommen: das Archiv ist so richtig, wie es jetzt geoeffnet "
+                                                  "ist. Aufbewahrt wird die Datei, wie sie vorgefunden wurde (nach einem "
+                                                  "Stromausfall ein halb geschriebener Stand). Sie wird nur gebraucht, "
+                                                  "wenn vorher von Hand eine Kopie der Datei zurueckgelegt worden war:"));
     for (const QString &path : kept)
         text += kBreak + MessageArg(QDir::toNativeSeparators(path));
     ShowInfo(caption(kind), text);

@@ -149,6 +149,8 @@ public:
             copyTable(QStringLiteral("BahnTeil"), m_source, m_work);
             step();
             copyTable(QStringLiteral("PosBes"), m_source, m_work);
+            if (!m_o.kat)
+                dropReplacedCourses();
             step();
         }
         if (m_o.teiln) {
@@ -369,6 +371,27 @@ private:
         kat.Post();
         if (had)
             note(text, "Bahnen nicht behalten: die Bahnen wurden ersetzt");
+    }
+
+    // The courses copied without the categories: every category of the
+    // target stays, and one that names a course names one that went (the
+    // course of that number, if any, is the source's now); it names none
+    // any more, and is named, as a category kept beside copied courses.
+    void dropReplacedCourses()
+    {
+        db::Table kat;
+        openOn(kat, m_work, QStringLiteral("Kat"));
+        for (kat.First(); !kat.Eof(); kat.Next()) {
+            bool names = false;
+            for (int i = 1; i <= 10 && !names; ++i) {
+                const db::Field *f = kat.FindField(QStringLiteral("BahnNr%1").arg(i));
+                names = f && !f->IsNull() && f->AsInteger() > 0;
+            }
+            if (names)
+                dropCourses(kat, NumberedNames(fld(kat, QStringLiteral("KatNr")).AsInteger(),
+                                               fld(kat, QStringLiteral("KatKurz")).AsString(),
+                                               fld(kat, QStringLiteral("KatLang")).AsString()));
+        }
     }
 
     void copyClubs()

@@ -24,6 +24,11 @@
 // its teams go with it (a note names old and new name and how many teams);
 // a short name more than one category has after the copy is a note too.
 // Without teams in the target the table is the source's, as ever.
+//
+// Courses copied without the categories: the categories of the target stay,
+// but the courses they named are gone (a course of the same number is the
+// source's): each category that named one names none any more and is a note,
+// as a category kept beside copied courses.
 
 #include <QList>
 #include <QString>

@@ -8,7 +8,8 @@
 // a category or club of the teams that last year's event has under another
 // name takes that name, and the box names it with its teams, and each short
 // name two categories now share. Without teams the table is last year's, as
-// ever.
+// ever. Courses taken alone leave no category naming a course that went, and
+// the box names each category that named one.
 
 #include "OrganiserProgram.h"
 
@@ -290,6 +291,18 @@ TEST(EventCopy, CategoriesAndClubsThatTheTeamsNameStayAndAreNamed)
           {QStringLiteral("7 OLV Biel"), kClubKept},
           {QStringLiteral("1 OLB Bern -> OLB Bern-Bümpliz, Staffeln: 668"), kClubRenamed}},
          "D45", "OLV Biel"},
+        // the courses alone: D45 named a course that went (this year's
+        // courses are last year's now); with or without teams
+        {"courses", {"cb_Bahnen"}, true, false,
+         {"1|H21|3|0|-1", "5|H45|2|0|-1", "9|D45|2|30|-1"},
+         {"1|Bern|", "7|Biel|Kassier Biel"},
+         {{QStringLiteral("9 D45 Damen 45"), kCoursesDropped}},
+         "D45", "OLV Biel"},
+        {"courses without teams", {"cb_Bahnen"}, false, false,
+         {"1|H21|3|0|-1", "5|H45|2|0|-1", "9|D45|2|30|-1"},
+         {"1|Bern|", "7|Biel|Kassier Biel"},
+         {{QStringLiteral("9 D45 Damen 45"), kCoursesDropped}},
+         nullptr, nullptr},
         {"categories and clubs without teams", {"cb_Kat", "cb_Club"}, false, false,
          {"1|H21|2|0|-1", "2|D21|3|0|-1"},
          {"1|Bern-Bümpliz|", "2|Thun|"},

@@ -353,3 +353,24 @@ TEST_F(WKDatenFixture, TheCollationChangeGivesEveryEventTableTheConfiguredLocale
     for (const QString &name : daten->TableNames)
         EXPECT_EQ(dbase->tableProperties(name).locale, locales.last().id) << name.toStdString();
 }
+
+// The event and the archive, as the windows reach them, run with the engine's
+// synchronous level EXTRA (3): the folder is synced after the journal's
+// deletion, which is the commit, so a commit reported done outlasts a power
+// cut.
+TEST_F(WKDatenFixture, TheEventAndTheArchiveCommitDurably)
+{
+    makeDaten();
+    ASSERT_EQ(createEvent(1), 0);
+    ASSERT_EQ(open(1), 0);
+    db::Table event;
+    daten->AttachTable(event);
+    event.SetTableName(QStringLiteral("Teiln"));
+    event.Open();
+    db::Table archive;
+    daten->AttachArchiveTable(archive);
+    archive.SetTableName(QStringLiteral("ArTeiln"));
+    archive.Open();
+    EXPECT_EQ(event.GetDatabase()->scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 3);
+    EXPECT_EQ(archive.GetDatabase()->scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 3);
+}

@@ -272,6 +272,52 @@ TEST_F(WKKopieren, ACategoryTheTeamsNameStaysWithoutTheCoursesThatGo)
     }
 }
 
+// Courses copied without the categories: the target's categories stay, but
+// none names a course that went (a course of the same number is the source's
+// now, not the one it named); each that named one is a note, as a category
+// kept beside copied courses. A category that named none is no note.
+TEST_F(WKKopieren, CoursesWithoutTheCategoriesLeaveNoCategoryOnACourseThatWent)
+{
+    const char *noCourses = "Bahnen nicht behalten: die Bahnen wurden ersetzt";
+    const struct
+    {
+        const char *what;
+        bool settings, club;
+    } cases[] = {
+        {"courses alone", false, false},
+        {"courses with settings and clubs", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        makeTarget();
+        const QString t = eventFolder(kTarget);
+        addRow(t, QStringLiteral("Bahnen"), {{"BahnNr", 5}, {"Bez", "alte Bahn 5"}});
+        addRow(t, QStringLiteral("Bahnen"), {{"BahnNr", 6}, {"Bez", "alte Bahn 6"}});
+        addRow(t, QStringLiteral("Kat"), {{"KatNr", 3}, {"KatKurz", "H21"}, {"KatLang", "Herren"}, {"BahnNr1", 5}, {"BahnNr3", 6}});
+        addRow(t, QStringLiteral("Kat"), {{"KatNr", 4}, {"KatKurz", "D21"}, {"KatLang", "Damen"}, {"BahnNr2", 6}});
+        addRow(t, QStringLiteral("Kat"), {{"KatNr", 8}, {"KatKurz", "D45"}, {"BahnNr1", -1}});
+        addRow(t, QStringLiteral("Teiln"), {{"IdNr", 6}, {"StartNr", 6}, {"KatNr", 3}});
+        TWKKopierenOptions o = parts();
+        o.bahnen = true;
+        o.settings = c.settings;
+        o.club = c.club;
+        QList<TCopyNote> notes;
+        ASSERT_EQ(CopyEvent(*daten, eventFolder(kSource), kTarget, o, nullptr, {}, nullptr, &notes), TCopyResult::Copied);
+        EXPECT_EQ(rows(kTarget, QStringLiteral("Bahnen"), {QStringLiteral("BahnNr"), QStringLiteral("Bez")}),
+                  QStringList{QStringLiteral("5|Bahn 5")});
+        EXPECT_EQ(rows(kTarget, QStringLiteral("Kat"),
+                       {QStringLiteral("KatNr"), QStringLiteral("KatKurz"), QStringLiteral("BahnNr1"),
+                        QStringLiteral("BahnNr2"), QStringLiteral("BahnNr3")}),
+                  (QStringList{"3|H21|-1|-1|-1", "4|D21|-1|-1|-1", "8|D45|-1||"}));
+        QList<std::pair<QString, QString>> got;
+        for (const TCopyNote &n : notes)
+            got.append({n.text, n.message});
+        const QList<std::pair<QString, QString>> expected{{QStringLiteral("3 H21 Herren"), QString::fromLatin1(noCourses)},
+                                                          {QStringLiteral("4 D21 Damen"), QString::fromLatin1(noCourses)}};
+        EXPECT_EQ(got, expected);
+    }
+}
+
 // Categories and clubs copied without the teams go by number: a category or
 // club the teams name that the source has under another name takes that
 // name, and its teams with it; the note names old and new name and the

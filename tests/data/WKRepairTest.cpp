@@ -2035,7 +2035,7 @@ void RemoveFilesAside(const QString &folder)
 const QString kCutOff = QStringLiteral("abgebrochen");
 const QString kCutOffAside = QStringLiteral("rdesk.db.cutoff-journal");
 // The box that names a file kept as found before a journal was played over it.
-const QString kKeptAsFound = QStringLiteral("zurueckgelegte Kopie");
+const QString kKeptAsFound = QStringLiteral("von Hand eine Kopie der Datei zurueckgelegt");
 
 // The first row in which two readings of a table differ, as text; empty
 // when they hold the same rows.
@@ -3267,11 +3267,13 @@ TEST_F(WKRepair, APowerCutMetByTheEngineOfADeskThatHasTheFileOpenIsRolledBackAnd
         QString folder;
         QStringList tables;
         const char *write;
+        const char *caption, *right; // the box's caption, and what it says is right as opened
     } targets[] = {
         {"the event", false, eventFolder(1), {QStringLiteral("Teiln"), QStringLiteral("TeilnSt")},
-         "UPDATE Teiln SET StBez = replace(StBez, 'Team', 'Nein'), Text1 = 'nie bestaetigt'"},
+         "UPDATE Teiln SET StBez = replace(StBez, 'Team', 'Nein'), Text1 = 'nie bestaetigt'", "Wettkampf reparieren",
+         "der Wettkampf ist so richtig, wie er jetzt geoeffnet ist"},
         {"the archive", true, daten->ArchiveFolder, {QStringLiteral("ArTeiln"), QStringLiteral("ArClub")},
-         "UPDATE ArTeiln SET MietSIKarte = 1"},
+         "UPDATE ArTeiln SET MietSIKarte = 1", "Archiv reparieren", "das Archiv ist so richtig, wie es jetzt geoeffnet ist"},
     };
     for (const auto &target : targets) {
         SCOPED_TRACE(target.what);
@@ -3303,6 +3305,18 @@ TEST_F(WKRepair, APowerCutMetByTheEngineOfADeskThatHasTheFileOpenIsRolledBackAnd
         daten->CloseEvent();
         EXPECT_TRUE(messages.shown().value(0).text.contains(QDir::toNativeSeparators(kept)))
             << messages.shown().value(0).text.toStdString();
+        // the box says what the file kept is: the file as found, with the
+        // write cut off in it, of use only after a copy put back by hand;
+        // the event (the archive) as opened is right. It neither calls the
+        // file damaged nor bids to put it back.
+        const auto box = messages.shown().value(0);
+        EXPECT_EQ(box.caption, QString::fromLatin1(target.caption));
+        for (const char *said : {target.right, "Aufbewahrt wird die Datei, wie sie vorgefunden wurde",
+                                 "nach einem Stromausfall ein halb geschriebener Stand"})
+            EXPECT_TRUE(box.text.contains(QLatin1String(said))) << said << "\n" << box.text.toStdString();
+        for (const char *unsaid : {"beschaedigt", "einen Schreibvorgang neuer"})
+            EXPECT_FALSE(box.text.section(u'\n', 0, 0).contains(QLatin1String(unsaid)))
+                << unsaid << "\n" << box.text.toStdString();
         for (const QString &table : target.tables)
             EXPECT_EQ(FirstDifference(ReadRows(target.folder, table), original.value(table)), "") << table.toStdString();
         messages.clear();

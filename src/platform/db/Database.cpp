@@ -171,7 +171,11 @@ void Database::connect(bool fresh)
     if (fresh)
         run(QStringLiteral("PRAGMA encoding = 'UTF-16le'"));
     run(QStringLiteral("PRAGMA journal_mode = DELETE"));
-    run(QStringLiteral("PRAGMA synchronous = FULL"));
+    // The deletion of the rollback journal is the commit: EXTRA syncs the
+    // folder after it, so a commit reported done outlasts a power cut (FULL
+    // leaves the deletion to the file system's own time, and a journal that
+    // comes back rolls the commit back)
+    run(QStringLiteral("PRAGMA synchronous = EXTRA"));
     run(QStringLiteral("PRAGMA cache_size = -16000"));
     // touches the file: a damaged or foreign file fails here
     scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
