@@ -296,6 +296,7 @@ bool TTeilnImport::Run(const QString &fileName, IProgressBox *box)
     m_givenByRun.clear();
     m_fileCards.clear();
     m_fileCardOrder.clear();
+    m_registered.reset();
     QStringList lines;
     if (!readTextLines(fileName, lines)) {
         ShowError(Translate(kCannotOpen) + u' ' + MessageArg(fileName));
@@ -875,7 +876,7 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
     // The cards: the numbers runners are registered with follow the rows'
     // cards (RunnerChips.h).
     std::unique_ptr<TRunnerChips> chips;
-    if (!isNew)
+    if (!isNew && chipsRegistered())
         chips = std::make_unique<TRunnerChips>(t.teilnSt, t.siTeiln);
     QSet<int> givenCards;
     QList<std::pair<int, QString>> links; // row and runner of each card given now
@@ -1346,6 +1347,20 @@ void TTeilnImport::renewCategory(int nr, QString kurz, const QString &lang, cons
     }
 }
 
+bool TTeilnImport::chipsRegistered()
+{
+    if (!m_registered) {
+        Tables &t = *m_t;
+        m_registered = t.teilnSt.FindField(QLatin1String(RegisteredChipColumn))
+                       && t.database->scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE %1 IS NOT NULL")
+                                                 .arg(QLatin1String(RegisteredChipColumn)),
+                                             {}, QStringLiteral("TeilnSt"))
+                                  .toInt()
+                              > 0;
+    }
+    return *m_registered;
+}
+
 bool TTeilnImport::cardHeldByAnother(int card, int rowId, const QList<int> &except) const
 {
     bool held = false;
@@ -1424,9 +1439,10 @@ void TTeilnImport::settleHeldBackCards()
         }
         if (!t.teilnSt.Locate(QStringLiteral("IdNr"), h.rowId))
             continue;
-        if (!chips)
+        if (!chips && chipsRegistered())
             chips = std::make_unique<TRunnerChips>(t.teilnSt, t.siTeiln);
-        chips->Typed(h.rowId);
+        if (chips)
+            chips->Typed(h.rowId);
         t.teilnSt.Locate(QStringLiteral("IdNr"), h.rowId);
         t.teilnSt.Edit();
         fld(t.teilnSt, "SIKartenNr").SetAsInteger(h.chip);
@@ -1454,9 +1470,10 @@ void TTeilnImport::settleHeldBackCards()
                             QStringLiteral("TeilnSt"))
                            .toInt()
                        > 0) {
-                if (!chips)
+                if (!chips && chipsRegistered())
                     chips = std::make_unique<TRunnerChips>(t.teilnSt, t.siTeiln);
-                chips->Typed(h->rowId);
+                if (chips)
+                    chips->Typed(h->rowId);
                 t.teilnSt.Locate(QStringLiteral("IdNr"), h->rowId);
                 t.teilnSt.Edit();
                 fld(t.teilnSt, "SIKartenNr").SetAsInteger(-1);

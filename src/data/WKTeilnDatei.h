@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace rdesk {
 
@@ -259,6 +260,11 @@ private:
     QList<int> m_fileCardOrder;
     QList<QPair<int, QString>> m_lineFileCards;
     QList<int> m_lineRowsWritten;
+    // Whether a runner of the event is registered with a chip other than
+    // his card (RunnerChips.h), read once a run: without one the numbers
+    // need no settling.
+    std::optional<bool> m_registered;
+    bool chipsRegistered();
     int m_firstTeamId = 1;
     bool m_rolledBack = false;
     std::unique_ptr<Tables> m_t;
