@@ -63,6 +63,62 @@ double readMoney(const QString &text)
     return ok ? v : 0.0;
 }
 
+// What a runner row holds that belongs to the person, not to the leg: card,
+// rented flag, id, year, sex, free fields, address, archive link and the
+// chip she is registered with (RunnerChips.h), as the entry imports move it
+// with her.
+const char *const PersonFieldNames[] = {"SIKartenNr", "MietSIKarte", "DBIdNr", "Jgg",        "Maennlich",
+                                        "Num1",       "Num2",        "Text1",  "Text2",      "AdressIdNr",
+                                        "ArchivIdNr", RegisteredChipColumn};
+
+QVariantList personValues(db::DataSet &teilnSt)
+{
+    QVariantList values;
+    for (const char *name : PersonFieldNames) {
+        const db::Field *f = teilnSt.FindField(QLatin1String(name));
+        values << (f ? f->Value() : QVariant());
+    }
+    return values;
+}
+
+// Writes the person's values (personValues) into the runner row in edit;
+// none: those of a new runner row (a newcomer brings nothing of the person
+// whose row he takes).
+void setPersonValues(db::DataSet &teilnSt, const QVariantList *values)
+{
+    for (int i = 0; i < int(std::size(PersonFieldNames)); ++i) {
+        db::Field *f = teilnSt.FindField(QLatin1String(PersonFieldNames[i]));
+        if (!f)
+            continue;
+        const QString name = QLatin1String(PersonFieldNames[i]);
+        if (values) {
+            const QVariant &v = values->at(i);
+            if (v.isNull())
+                f->Clear();
+            else
+                f->SetValue(v);
+        } else if (name == QLatin1String(RegisteredChipColumn)) {
+            f->Clear();
+        } else if (name == QLatin1String("MietSIKarte")) {
+            f->SetAsBoolean(false);
+        } else if (name == QLatin1String("Maennlich")) {
+            f->SetAsBoolean(true);
+        } else if (name == QLatin1String("DBIdNr") || name.startsWith(QLatin1String("Text"))) {
+            f->SetAsString(QString());
+        } else {
+            f->SetAsInteger(-1);
+        }
+    }
+}
+
+// Read-outs out of the way for a moment while they change runner rows.
+constexpr int ReadOutAside = -2000000000;
+
+const char *const CardKeptByHolder =
+    "Chipnummer hat schon ein anderer Laeufer: der erste behaelt sie, der Laeufer der Datei nicht";
+const char *const ReadOutOfLeaver =
+    "Chip-Auslesung eines Laeufers, der seine Strecke verlassen hat: keinem Laeufer mehr zugeordnet";
+
 } // namespace
 
 // ---- Export ------------------------------------------------------------------
@@ -175,10 +231,12 @@ struct TTeilnImport::Tables
 
 struct TTeilnImport::LegWritten
 {
-    int leg = 0;
+    int leg = 0, rowId = 0;
     // the runner of the row before the line, and what was stored for him
+    // (`person`: the fields that belong to the person, personValues)
     QString storedName, storedVorname;
     TRunnerValues before;
+    QVariantList person;
     // the runner the file gives, and what the row holds after the line
     QString name, vorname, dbId;
     bool sexGiven = false;
@@ -233,6 +291,12 @@ bool TTeilnImport::Run(const QString &fileName, IProgressBox *box)
 {
     m_counts = {};
     m_rolledBack = false;
+    m_heldBack.clear();
+    m_heldBackOf.clear();
+    m_givenByRun.clear();
+    m_fileCards.clear();
+    m_fileCardOrder.clear();
+    m_registered.reset();
     QStringList lines;
     if (!readTextLines(fileName, lines)) {
         ShowError(Translate(kCannotOpen) + u' ' + MessageArg(fileName));
@@ -262,6 +326,7 @@ bool TTeilnImport::Run(const QString &fileName, IProgressBox *box)
                 box->StepIt();
         }
         if (m_counts.TeamsInserted + m_counts.TeamsChanged > 0) {
+            settleHeldBackCards();
             // what the options of the clubs and the categories take away
             const auto settle = [](auto &renewal, const auto &onRow, int &deleted) {
                 if (!renewal)
@@ -283,6 +348,7 @@ bool TTeilnImport::Run(const QString &fileName, IProgressBox *box)
     m_t->katRenewal.reset();
     // Nothing imported: the old data stay as they were (the protocol says so).
     m_rolledBack = true;
+    m_counts.TeamsRemoved = m_counts.RunnersRemoved = m_counts.ReadOutsUnlinked = 0;
     forgetUncommitted();
     return true;
 }
@@ -327,6 +393,9 @@ void TTeilnImport::deleteOldData()
     if (action == 0) {
         // new teams take ids above those of the old teams and card read-outs
         m_firstTeamId = std::max(NextAutoId(t.teiln, QString(), 1), NextAutoId(t.siTeiln, QString(), 1));
+        const TTeilnRemoval removal = Removal();
+        m_counts.TeamsRemoved = removal.teams;
+        m_counts.RunnersRemoved = removal.runners;
         // the runners' addresses go with the teams; a club's stay with it
         for (t.teilnSt.First(); !t.teilnSt.Eof(); t.teilnSt.Next()) {
             const db::Field &ref = fld(t.teilnSt, "AdressIdNr");
@@ -335,7 +404,21 @@ void TTeilnImport::deleteOldData()
         }
         t.teiln.EmptyTable();
         t.teilnSt.EmptyTable();
-        t.siTeiln.EmptyTable();
+        // The card read-outs stay, linked to no runner (a number of its own
+        // below 0 each, as the entry imports keep them): a line that gives
+        // the card to a runner links it to him.
+        QList<int> linked;
+        t.database->eachRow(QStringLiteral("SELECT IdNr FROM SITeiln WHERE IdNr > 0 ORDER BY IdNr"), {},
+                            QStringLiteral("SITeiln"), [&](const QSqlQuery &q) { linked.append(q.value(0).toInt()); });
+        int unlinked = LowestUnlinkedReadOut(*t.database);
+        for (int id : std::as_const(linked)) {
+            if (!t.siTeiln.Locate(QStringLiteral("IdNr"), id))
+                continue;
+            t.siTeiln.Edit();
+            fld(t.siTeiln, "IdNr").SetAsInteger(--unlinked);
+            t.siTeiln.Post();
+            ++m_counts.ReadOutsUnlinked;
+        }
     }
     if (m_options.clubNew) {
         // the clubs nothing needs go once the lines are read (Run), by the
@@ -350,6 +433,18 @@ void TTeilnImport::deleteOldData()
         t.katRenewal->Begin();
     }
     tx.commit();
+}
+
+TTeilnRemoval TTeilnImport::Removal() const
+{
+    TTeilnRemoval r;
+    if (m_options.teilnAction != 0 || !m_t->database)
+        return r;
+    db::Database &d = *m_t->database;
+    r.teams = d.scalar(QStringLiteral("SELECT COUNT(*) FROM Teiln"), {}, QStringLiteral("Teiln")).toInt();
+    r.runners = d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt"), {}, QStringLiteral("TeilnSt")).toInt();
+    r.readOuts = d.scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr > 0"), {}, QStringLiteral("SITeiln")).toInt();
+    return r;
 }
 
 QString TTeilnImport::field(const QString &line, int &pos, int width) const
@@ -368,6 +463,10 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
         katRenewalBefore = t.katRenewal->Save();
     m_lineCategoryRows.clear();
     m_lineTeamRows.clear();
+    m_lineHeldBack.clear();
+    m_lineGiven.clear();
+    m_lineFileCards.clear();
+    m_lineRowsWritten.clear();
     QString message = QStringLiteral("Verein unbekannt");
     bool runnerPart = false;
     bool ok = false;
@@ -550,6 +649,22 @@ bool TTeilnImport::ImportTeamLine(const QString &line)
         }
     }
     if (ok) {
+        // what the line did to the cards, now that it is stored
+        for (int rowId : std::as_const(m_lineRowsWritten))
+            m_heldBackOf.remove(rowId);
+        for (const HeldCard &h : std::as_const(m_lineHeldBack)) {
+            m_heldBack.append(h);
+            m_heldBackOf.insert(h.rowId, h.chip);
+        }
+        m_givenByRun.unite(m_lineGiven);
+        for (const auto &[chip, runner] : std::as_const(m_lineFileCards)) {
+            auto it = m_fileCards.find(chip);
+            if (it == m_fileCards.end()) {
+                it = m_fileCards.insert(chip, {});
+                m_fileCardOrder.append(chip);
+            }
+            it->append(runner);
+        }
         if (OnTeamRow) {
             for (const auto &row : std::as_const(m_lineTeamRows))
                 OnTeamRow(row.first, row.second);
@@ -660,14 +775,15 @@ int TTeilnImport::noteRunnersBeyond(int teamId, int legs, const QString &teamTex
         teamRow(runner + DescribeRunnerValues(*t.database, RunnerValuesOf(t.teilnSt)),
                 "Laeufer entfernt: die Kategorie hat weniger Strecken");
         ++m_counts.RunnersRemoved;
+        m_lineRowsWritten.append(runnerId);
         if (t.siTeiln.Locate(QStringLiteral("IdNr"), runnerId)) {
             const int unlinked = LowestUnlinkedReadOut(*t.database) - 1;
             const int chip = FieldAsIntDef(fld(t.siTeiln, "SIKartenNr"));
             t.siTeiln.Edit();
             fld(t.siTeiln, "IdNr").SetAsInteger(unlinked);
             t.siTeiln.Post();
-            teamRow(QString::number(chip) + QStringLiteral(": ") + runner,
-                    "Chip-Auslesung eines Laeufers, der seine Strecke verlassen hat: keinem Laeufer mehr zugeordnet");
+            teamRow(QString::number(chip) + QStringLiteral(": ") + runner, ReadOutOfLeaver);
+            ++m_counts.ReadOutsUnlinked;
         }
     }
     return removed;
@@ -706,19 +822,14 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
             group << next(width);
         return group;
     };
-    // Each group in turn on the runner row of its leg, until a group
-    // without name, year and card: the rows of the legs from there keep what
-    // they hold.
+    // The groups in leg order, until a group without name, year and card:
+    // the rows of the legs from there keep what they hold.
     int leg = 1;
     bool stopped = false;
-    QList<LegWritten> written; // the rows of a team of the event
+    QList<QStringList> groups;
     for (; leg <= legs; ++leg) {
-        const QStringList group = readGroup();
-        const QString &name = group.at(0), &vorname = group.at(1), &year = group.at(2), &sex = group.at(3);
-        const QString &legStart = group.at(4), &legFinish = group.at(5), &status = group.at(7), &card = group.at(8);
-        const bool rented = group.at(9).toUpper() == QLatin1String("X");
-        const QString &dbId = group.at(10);
-        if (name.isEmpty() && year.isEmpty() && card.isEmpty()) {
+        QStringList group = readGroup();
+        if (group.at(0).isEmpty() && group.at(2).isEmpty() && group.at(8).isEmpty()) {
             const QString what = content(group);
             if (!what.isEmpty()) {
                 teamRow(legText(teamText, leg) + QStringLiteral(": ") + what,
@@ -728,19 +839,82 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
             stopped = true;
             break;
         }
-        message = QStringLiteral("Laeufer wurde nicht importiert");
-        // the leg sync made the row of every leg
-        if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, leg}))
+        groups.append(std::move(group));
+    }
+    const int n = int(groups.size());
+    message = QStringLiteral("Laeufer wurde nicht importiert");
+    // the runner rows of the legs (the leg sync made one for every leg), and
+    // for a team of the event who held each and what was typed for her
+    QList<int> rowIds;
+    QList<LegWritten> written;
+    for (int i = 0; i < n; ++i) {
+        if (!t.teilnSt.Locate(QStringLiteral("StIdNr;LNr"), QVariantList{teamId, i + 1}))
             throw ERefusal{};
-        // who held the row of a team of the event, and what was typed for him
+        rowIds.append(fld(t.teilnSt, "IdNr").AsInteger());
+        if (isNew)
+            continue;
         LegWritten w;
+        w.leg = i + 1;
+        w.rowId = rowIds.last();
+        w.storedName = fld(t.teilnSt, "Name").AsString();
+        w.storedVorname = fld(t.teilnSt, "Vorname").AsString();
+        w.before = RunnerValuesOf(t.teilnSt);
+        w.person = personValues(t.teilnSt);
+        const QStringList &group = groups.at(i);
+        w.name = group.at(0);
+        w.vorname = group.at(1);
+        w.dbId = group.at(10);
+        w.sexGiven = !group.at(3).isEmpty();
+        written.append(std::move(w));
+    }
+    // Who of them each runner of the file is: the person stays with her
+    // values (on her leg or another of the team); a runner who is none of
+    // them starts with the values of a new runner row.
+    QList<int> runnerOf(n, -1), personOf(n, -1);
+    if (!isNew)
+        matchPersons(written, runnerOf, personOf);
+    // The cards: the numbers runners are registered with follow the rows'
+    // cards (RunnerChips.h).
+    std::unique_ptr<TRunnerChips> chips;
+    if (!isNew && chipsRegistered())
+        chips = std::make_unique<TRunnerChips>(t.teilnSt, t.siTeiln);
+    QSet<int> givenCards;
+    QList<std::pair<int, QString>> links; // row and runner of each card given now
+    for (int i = 0; i < n; ++i) {
+        leg = i + 1;
+        const QStringList &group = groups.at(i);
+        const QString &name = group.at(0), &vorname = group.at(1), &year = group.at(2), &sex = group.at(3);
+        const QString &legStart = group.at(4), &legFinish = group.at(5), &status = group.at(7), &card = group.at(8);
+        const bool rented = group.at(9).toUpper() == QLatin1String("X");
+        const QString &dbId = group.at(10);
+        const int rowId = rowIds.at(i);
+        const QString runner = legText(teamText, leg) + QStringLiteral(": ") + (name + u' ' + vorname).trimmed();
+        message = QStringLiteral("Laeufer wurde nicht importiert");
+        // the person the row takes: her own, one of another leg, or nobody's
+        const QVariantList *person = nullptr;
+        bool newcomer = false;
         if (!isNew) {
-            w.leg = leg;
-            w.storedName = fld(t.teilnSt, "Name").AsString();
-            w.storedVorname = fld(t.teilnSt, "Vorname").AsString();
-            w.before = RunnerValuesOf(t.teilnSt);
+            const int p = personOf.at(i);
+            if (p >= 0 && p != i)
+                person = &written.at(p).person;
+            else if (p < 0 && !NobodyYet(written.at(i).storedName, written.at(i).storedVorname, written.at(i).before.dbId))
+                newcomer = true;
         }
+        // A card another runner of the event holds stays his: given only
+        // after the last line, where he lets go of it (the rows of the
+        // line's later legs are written over yet).
+        const int cardNr = SafeStrToInt(card);
+        const bool held = cardNr > 0 && cardHeldByAnother(cardNr, rowId, rowIds.mid(i + 1));
+        if (!t.teilnSt.Locate(QStringLiteral("IdNr"), rowId))
+            throw ERefusal{};
+        const int cardBefore = FieldAsIntDef(fld(t.teilnSt, "SIKartenNr"));
+        const int cardOfPerson = person ? (person->at(0).isNull() ? -1 : person->at(0).toInt()) : newcomer ? -1 : cardBefore;
+        const int cardAfter = held ? cardOfPerson : cardNr;
+        if (chips && cardAfter != cardBefore)
+            chips->Typed(rowId);
         t.teilnSt.Edit();
+        if (person || newcomer)
+            setPersonValues(t.teilnSt, person);
         fld(t.teilnSt, "Name").SetAsString(name);
         fld(t.teilnSt, "Vorname").SetAsString(vorname);
         if (!year.isEmpty()) {
@@ -751,17 +925,28 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
         }
         fld(t.teilnSt, "Maennlich").SetAsBoolean(sex.toUpper() != female);
         fld(t.teilnSt, "DBIdNr").SetAsString(dbId);
-        const int cardNr = SafeStrToInt(card);
-        fld(t.teilnSt, "SIKartenNr").SetAsInteger(cardNr);
+        fld(t.teilnSt, "SIKartenNr").SetAsInteger(cardAfter);
+        // the card the file gives is the one he is registered with
+        if (cardNr > 0 && !held) {
+            if (db::Field *registered = t.teilnSt.FindField(QLatin1String(RegisteredChipColumn)))
+                registered->Clear();
+        }
         fld(t.teilnSt, "MietSIKarte").SetAsBoolean(rented);
         t.teilnSt.Post();
-        if (!isNew) {
-            w.name = name;
-            w.vorname = vorname;
-            w.dbId = dbId;
-            w.sexGiven = !sex.isEmpty();
-            w.after = RunnerValuesOf(t.teilnSt);
-            written.append(std::move(w));
+        m_lineRowsWritten.append(rowId);
+        if (!isNew)
+            written[i].after = RunnerValuesOf(t.teilnSt);
+        if (cardNr > 0) {
+            if (held) {
+                m_lineHeldBack.append({rowId, cardNr, runner});
+            } else {
+                m_lineFileCards.append({cardNr, runner});
+                // (a card the row held before the line is the event's)
+                if (cardNr != cardBefore)
+                    m_lineGiven.insert({cardNr, rowId});
+                givenCards.insert(cardNr);
+                links.append({rowId, runner});
+            }
         }
 
         message = QStringLiteral("Zeitformat fehlerhaft");
@@ -779,18 +964,30 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
             t.teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(SafeStrToInt(status));
         if (leg == 1)
             fld(t.teiln, "Start1").SetAsInteger(NoTime); // the first start is the category's
-        message = QStringLiteral("Fehlerhafte Chipnr.");
-        if (cardNr > 0)
-            linkCardReadout(cardNr, fld(t.teilnSt, "IdNr").AsInteger());
         ++(isNew ? m_counts.RunnersInserted : m_counts.RunnersChanged);
-        message = QStringLiteral("Laeufer wurde nicht importiert");
     }
+    leg = n + 1;
+    // The read-outs: each goes with the person whose card it read, or to
+    // the runner the file gives its card.
+    message = QStringLiteral("Fehlerhafte Chipnr.");
     if (!written.isEmpty())
-        noteRunnersReplaced(teamText, written);
+        moveReadOuts(teamText, written, runnerOf, givenCards);
+    for (const auto &[rowId, runner] : std::as_const(links)) {
+        const int chip = t.teilnSt.Locate(QStringLiteral("IdNr"), rowId) ? FieldAsIntDef(fld(t.teilnSt, "SIKartenNr")) : -1;
+        if (chip > 0)
+            linkCardReadout(chip, rowId, runner);
+    }
+    if (chips)
+        chips->Settle();
+    message = QStringLiteral("Laeufer wurde nicht importiert");
+    if (!written.isEmpty())
+        noteRunnersReplaced(teamText, written, runnerOf);
     // Every further runner of the file is named: after an empty group, and
     // on legs the category does not have (a hand-made line, or a category of
     // the event that kept its legs).
-    for (leg += stopped ? 1 : 0; leg <= legs || more(); ++leg) {
+    if (stopped)
+        leg = n + 2;
+    for (; leg <= legs || more(); ++leg) {
         const QString what = content(readGroup());
         if (what.isEmpty())
             continue;
@@ -804,30 +1001,27 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
 namespace {
 
 // What a runner row held of a person (`before`) and the line took from it
-// (`after`: the row as the line wrote it, or the row the file gives her
-// now). `replaced`: another runner took her row, so every value the row
-// holds no more goes; else only a value the file left empty goes (a sex it
-// gives is a change, not a value gone). The line writes card, rented flag,
-// id, sex and a year it gives, nothing else of the row.
-TRunnerValues valuesGone(const TRunnerValues &before, const TRunnerValues &after, bool replaced, bool sexGiven)
+// (`after`: the row she is on now). Only a value the file left empty goes (a
+// sex it gives is a change, not a value gone). The line writes card, rented
+// flag, id, sex and a year it gives; what else she has goes with her.
+TRunnerValues valuesLeftEmpty(const TRunnerValues &before, const TRunnerValues &after, bool sexGiven)
 {
     TRunnerValues gone;
-    if (before.card > 0 && (replaced ? after.card != before.card : after.card <= 0))
+    if (before.card > 0 && after.card <= 0)
         gone.card = before.card;
     gone.rented = before.rented && !after.rented;
-    if (!before.dbId.isEmpty() && (replaced ? after.dbId != before.dbId : after.dbId.isEmpty()))
+    if (!before.dbId.isEmpty() && after.dbId.isEmpty())
         gone.dbId = before.dbId;
-    if (before.year >= 0 && (replaced ? after.year != before.year : after.year < 0))
+    if (before.year >= 0 && after.year < 0)
         gone.year = before.year;
-    gone.female = before.female && !after.female && (replaced || !sexGiven);
+    gone.female = before.female && !after.female && !sexGiven;
     return gone;
 }
 
 } // namespace
 
-void TTeilnImport::noteRunnersReplaced(const QString &teamText, const QList<LegWritten> &written)
+void TTeilnImport::matchPersons(const QList<LegWritten> &written, QList<int> &runnerOf, QList<int> &personOf)
 {
-    db::Database &d = *m_t->database;
     const int n = int(written.size());
     // Who each runner of the line is, by the names and ids the entry imports
     // compare: the person of his own leg first; off it he is a person of
@@ -844,7 +1038,8 @@ void TTeilnImport::noteRunnersReplaced(const QString &teamText, const QList<LegW
         return !nobody.at(person)
                && FitNameKeys(persons.at(person), namesNobody.at(person), runners.at(runner)) != TPersonFit::None;
     };
-    QList<int> runnerOf(n, -1), personOf(n, -1);
+    runnerOf = QList<int>(n, -1);
+    personOf = QList<int>(n, -1);
     // (a file read again gives every person on her leg: nothing more to decide)
     bool onOwnLegs = true;
     for (int i = 0; i < n; ++i) {
@@ -855,43 +1050,51 @@ void TTeilnImport::noteRunnersReplaced(const QString &teamText, const QList<LegW
             onOwnLegs = onOwnLegs && nobody.at(i);
         }
     }
-    if (!onOwnLegs) {
-        QList<QList<int>> runnersFitting(n), personsFitted(n);
-        for (int p = 0; p < n; ++p) {
-            if (runnerOf.at(p) >= 0 || nobody.at(p))
-                continue;
-            for (int r = 0; r < n; ++r) {
-                if (r != p && personOf.at(r) < 0 && fits(p, r)) {
-                    runnersFitting[p].append(r);
-                    personsFitted[r].append(p);
-                }
-            }
-        }
-        for (int p = 0; p < n; ++p) {
-            if (runnersFitting.at(p).size() != 1)
-                continue;
-            const int r = runnersFitting.at(p).first();
-            if (personsFitted.at(r).size() == 1) {
-                runnerOf[p] = r;
-                personOf[r] = p;
+    if (onOwnLegs)
+        return;
+    QList<QList<int>> runnersFitting(n), personsFitted(n);
+    for (int p = 0; p < n; ++p) {
+        if (runnerOf.at(p) >= 0 || nobody.at(p))
+            continue;
+        for (int r = 0; r < n; ++r) {
+            if (r != p && personOf.at(r) < 0 && fits(p, r)) {
+                runnersFitting[p].append(r);
+                personsFitted[r].append(p);
             }
         }
     }
     for (int p = 0; p < n; ++p) {
+        if (runnersFitting.at(p).size() != 1)
+            continue;
+        const int r = runnersFitting.at(p).first();
+        if (personsFitted.at(r).size() == 1) {
+            runnerOf[p] = r;
+            personOf[r] = p;
+        }
+    }
+}
+
+void TTeilnImport::noteRunnersReplaced(const QString &teamText, const QList<LegWritten> &written,
+                                       const QList<int> &runnerOf)
+{
+    Tables &t = *m_t;
+    db::Database &d = *t.database;
+    QList<int> addresses; // of the persons who left the team
+    for (int p = 0; p < written.size(); ++p) {
         const LegWritten &w = written.at(p);
         const QString shown = (w.storedName + u' ' + w.storedVorname).trimmed();
         const QString who = legText(teamText, w.leg) + QStringLiteral(": ");
-        if (nobody.at(p)) {
+        if (NobodyYet(w.storedName, w.storedVorname, w.before.dbId)) {
             // typed for a leg whose runner was not known yet: the runner the
             // file places there does not take what it leaves empty
-            const QString typed = DescribeRunnerValues(d, valuesGone(w.before, w.after, false, w.sexGiven));
+            const QString typed = DescribeRunnerValues(d, valuesLeftEmpty(w.before, w.after, w.sexGiven));
             if (!typed.isEmpty())
                 teamRow(who + Translate(QStringLiteral("N.N.")) + typed,
                         "Angaben einer Strecke ohne Namen: kein Laeufer der Datei uebernimmt sie, geloescht");
         } else if (runnerOf.at(p) >= 0) {
             // the file gives her again, on her leg or another of the team
             const LegWritten &now = written.at(runnerOf.at(p));
-            const QString typed = DescribeRunnerValues(d, valuesGone(w.before, now.after, false, now.sexGiven));
+            const QString typed = DescribeRunnerValues(d, valuesLeftEmpty(w.before, now.after, now.sexGiven));
             if (!typed.isEmpty())
                 teamRow(who + shown
                             + (now.leg != w.leg ? QStringLiteral(" -> ") + Translate(QStringLiteral("Strecke")) + u' '
@@ -900,10 +1103,88 @@ void TTeilnImport::noteRunnersReplaced(const QString &teamText, const QList<LegW
                             + typed,
                         "Angaben des Laeufers fehlen in der Datei: geloescht");
         } else {
-            // another runner took her row: the values it holds no more go
-            const QString typed = DescribeRunnerValues(d, valuesGone(w.before, w.after, true, w.sexGiven));
-            if (!typed.isEmpty())
-                teamRow(who + shown + typed, "Laeufer nicht mehr in der Staffel: seine Angaben geloescht");
+            // another runner took her row: she leaves with what was typed
+            // for her, named whatever it is
+            teamRow(who + shown + DescribeRunnerValues(d, w.before), "Laeufer nicht mehr in der Staffel: seine Angaben geloescht");
+            if (w.before.address > 0)
+                addresses.append(w.before.address);
+        }
+    }
+    // her address goes with her, unless a runner row still points at it
+    for (int address : std::as_const(addresses)) {
+        if (d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE AdressIdNr = ?"), {address}, QStringLiteral("TeilnSt"))
+                    .toInt()
+                == 0
+            && t.adress.Locate(QStringLiteral("IdNr"), address))
+            t.adress.Delete();
+    }
+}
+
+void TTeilnImport::unlinkReadOut()
+{
+    Tables &t = *m_t;
+    const int unlinked = LowestUnlinkedReadOut(*t.database) - 1;
+    t.siTeiln.Edit();
+    fld(t.siTeiln, "IdNr").SetAsInteger(unlinked);
+    t.siTeiln.Post();
+    ++m_counts.ReadOutsUnlinked;
+}
+
+void TTeilnImport::moveReadOuts(const QString &teamText, const QList<LegWritten> &written, const QList<int> &runnerOf,
+                                const QSet<int> &givenCards)
+{
+    Tables &t = *m_t;
+    struct Move
+    {
+        int from = 0, to = 0, chip = 0; // to 0: no runner
+        QString runner;
+    };
+    QList<Move> moves;
+    QSet<int> sources;
+    for (int p = 0; p < written.size(); ++p) {
+        const LegWritten &w = written.at(p);
+        if (runnerOf.at(p) == p || NobodyYet(w.storedName, w.storedVorname, w.before.dbId)
+            || !t.siTeiln.Locate(QStringLiteral("IdNr"), w.rowId))
+            continue;
+        const int chip = FieldAsIntDef(fld(t.siTeiln, "SIKartenNr"));
+        // the runner the file gives its card takes it
+        if (givenCards.contains(chip))
+            continue;
+        const int r = runnerOf.at(p);
+        moves.append({w.rowId, r >= 0 ? written.at(r).rowId : 0, chip,
+                      legText(teamText, w.leg) + QStringLiteral(": ") + (w.storedName + u' ' + w.storedVorname).trimmed()});
+        sources.insert(w.rowId);
+    }
+    if (moves.isEmpty())
+        return;
+    // a row whose own read-out stays keeps it: the other goes to no runner
+    for (Move &m : moves) {
+        if (m.to > 0 && !sources.contains(m.to)
+            && t.database->scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr = ?"), {m.to}, QStringLiteral("SITeiln"))
+                       .toInt()
+                   > 0)
+            m.to = 0;
+    }
+    // out of the way first (a runner row holds one read-out at a time), then
+    // to their runners
+    for (int i = 0; i < moves.size(); ++i) {
+        if (!t.siTeiln.Locate(QStringLiteral("IdNr"), moves.at(i).from))
+            continue;
+        t.siTeiln.Edit();
+        fld(t.siTeiln, "IdNr").SetAsInteger(ReadOutAside + i);
+        t.siTeiln.Post();
+    }
+    for (int i = 0; i < moves.size(); ++i) {
+        const Move &m = moves.at(i);
+        if (!t.siTeiln.Locate(QStringLiteral("IdNr"), ReadOutAside + i))
+            continue;
+        if (m.to > 0) {
+            t.siTeiln.Edit();
+            fld(t.siTeiln, "IdNr").SetAsInteger(m.to);
+            t.siTeiln.Post();
+        } else {
+            unlinkReadOut();
+            teamRow(QString::number(m.chip) + QStringLiteral(": ") + m.runner, ReadOutOfLeaver);
         }
     }
 }
@@ -1066,14 +1347,157 @@ void TTeilnImport::renewCategory(int nr, QString kurz, const QString &lang, cons
     }
 }
 
-void TTeilnImport::linkCardReadout(int card, int runnerId)
+bool TTeilnImport::chipsRegistered()
+{
+    if (!m_registered) {
+        Tables &t = *m_t;
+        m_registered = t.teilnSt.FindField(QLatin1String(RegisteredChipColumn))
+                       && t.database->scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE %1 IS NOT NULL")
+                                                 .arg(QLatin1String(RegisteredChipColumn)),
+                                             {}, QStringLiteral("TeilnSt"))
+                                  .toInt()
+                              > 0;
+    }
+    return *m_registered;
+}
+
+bool TTeilnImport::cardHeldByAnother(int card, int rowId, const QList<int> &except) const
+{
+    bool held = false;
+    m_t->database->eachRow(QStringLiteral("SELECT IdNr FROM TeilnSt WHERE SIKartenNr = ? AND IdNr <> ?"), {card, rowId},
+                           QStringLiteral("TeilnSt"), [&](const QSqlQuery &q) {
+                               const int id = q.value(0).toInt();
+                               held = held
+                                      || !(except.contains(id) || m_givenByRun.contains({card, id})
+                                           || m_lineGiven.contains({card, id}));
+                           });
+    return held;
+}
+
+void TTeilnImport::linkCardReadout(int card, int runnerId, const QString &runner)
 {
     Tables &t = *m_t;
+    db::Database &d = *t.database;
     if (!t.siTeiln.Locate(QStringLiteral("SIKartenNr"), card))
         return;
+    const int from = FieldAsIntDef(fld(t.siTeiln, "IdNr"));
+    if (from == runnerId)
+        return;
+    // a runner who holds the card keeps its read-out (a card the file gives
+    // several runners tells none of them it is his)
+    if (from > 0
+        && d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE IdNr = ? AND SIKartenNr = ?"), {from, card},
+                    QStringLiteral("TeilnSt"))
+                   .toInt()
+               > 0)
+        return;
+    if (d.scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr = ?"), {runnerId}, QStringLiteral("SITeiln")).toInt() > 0) {
+        teamRow(QString::number(card) + QStringLiteral(": ") + runner,
+                "Chip-Auslesung nicht zum Laeufer verschoben: er hat schon eine");
+        return;
+    }
+    t.siTeiln.Locate(QStringLiteral("SIKartenNr"), card);
     t.siTeiln.Edit();
     fld(t.siTeiln, "IdNr").SetAsInteger(runnerId);
     t.siTeiln.Post();
+}
+
+void TTeilnImport::settleHeldBackCards()
+{
+    Tables &t = *m_t;
+    db::Database &d = *t.database;
+    m_lineTeamRows.clear();
+    m_lineGiven.clear();
+    std::unique_ptr<TRunnerChips> chips;
+    // the runner who holds `chip` and keeps it (not given it by the run, not
+    // given another card held back): "start number, Strecke n: name"
+    const auto keeperOf = [&](int chip, int rowId) {
+        QString keeper;
+        d.eachRow(QStringLiteral("SELECT s.IdNr, t.StartNr, s.LNr, COALESCE(s.Name, ''), COALESCE(s.Vorname, '') "
+                                 "FROM TeilnSt s LEFT JOIN Teiln t ON t.IdNr = s.StIdNr "
+                                 "WHERE s.SIKartenNr = ? AND s.IdNr <> ? ORDER BY t.StartNr, s.LNr, s.IdNr"),
+                  {chip, rowId}, QStringLiteral("TeilnSt"), [&](const QSqlQuery &q) {
+                      const int id = q.value(0).toInt();
+                      if (!keeper.isEmpty() || m_givenByRun.contains({chip, id}) || m_lineGiven.contains({chip, id})
+                          || m_heldBackOf.contains(id))
+                          return;
+                      keeper = q.value(1).toString() + QStringLiteral(", ") + Translate(QStringLiteral("Strecke")) + u' '
+                               + q.value(2).toString() + QStringLiteral(": ")
+                               + (q.value(3).toString() + u' ' + q.value(4).toString()).trimmed();
+                  });
+        return keeper;
+    };
+    QList<const HeldCard *> kept;
+    QList<std::pair<const HeldCard *, QString>> refused;
+    for (const HeldCard &h : std::as_const(m_heldBack)) {
+        if (m_heldBackOf.value(h.rowId) != h.chip)
+            continue; // a later line wrote the row again, or it is gone
+        const QString keeper = keeperOf(h.chip, h.rowId);
+        if (!keeper.isEmpty()) {
+            refused.append({&h, keeper});
+            continue;
+        }
+        if (!t.teilnSt.Locate(QStringLiteral("IdNr"), h.rowId))
+            continue;
+        if (!chips && chipsRegistered())
+            chips = std::make_unique<TRunnerChips>(t.teilnSt, t.siTeiln);
+        if (chips)
+            chips->Typed(h.rowId);
+        t.teilnSt.Locate(QStringLiteral("IdNr"), h.rowId);
+        t.teilnSt.Edit();
+        fld(t.teilnSt, "SIKartenNr").SetAsInteger(h.chip);
+        if (db::Field *registered = t.teilnSt.FindField(QLatin1String(RegisteredChipColumn)))
+            registered->Clear();
+        t.teilnSt.Post();
+        m_lineGiven.insert({h.chip, h.rowId});
+        kept.append(&h);
+        auto it = m_fileCards.find(h.chip);
+        if (it == m_fileCards.end()) {
+            it = m_fileCards.insert(h.chip, {});
+            m_fileCardOrder.append(h.chip);
+        }
+        it->append(h.runner);
+    }
+    for (const HeldCard *h : std::as_const(kept))
+        linkCardReadout(h->chip, h->rowId, h->runner);
+    for (const auto &[h, keeper] : std::as_const(refused)) {
+        // the runner of the file keeps what his row holds, where no other
+        // runner holds that now
+        if (t.teilnSt.Locate(QStringLiteral("IdNr"), h->rowId)) {
+            const int own = FieldAsIntDef(fld(t.teilnSt, "SIKartenNr"));
+            if (own > 0
+                && d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt WHERE SIKartenNr = ? AND IdNr <> ?"), {own, h->rowId},
+                            QStringLiteral("TeilnSt"))
+                           .toInt()
+                       > 0) {
+                if (!chips && chipsRegistered())
+                    chips = std::make_unique<TRunnerChips>(t.teilnSt, t.siTeiln);
+                if (chips)
+                    chips->Typed(h->rowId);
+                t.teilnSt.Locate(QStringLiteral("IdNr"), h->rowId);
+                t.teilnSt.Edit();
+                fld(t.teilnSt, "SIKartenNr").SetAsInteger(-1);
+                t.teilnSt.Post();
+            }
+        }
+        teamRow(QString::number(h->chip) + QStringLiteral(": ") + keeper + QStringLiteral("; ") + h->runner, CardKeptByHolder);
+    }
+    if (chips)
+        chips->Settle();
+    m_givenByRun.unite(m_lineGiven);
+    m_lineGiven.clear();
+    // a card the file gives several runners stays with each of them
+    for (int chip : std::as_const(m_fileCardOrder)) {
+        const QStringList &runners = m_fileCards.value(chip);
+        if (runners.size() > 1)
+            teamRow(QString::number(chip) + QStringLiteral(": ") + runners.join(QStringLiteral("; ")),
+                    "Chipnummer in der Datei mehreren Laeufern gegeben: alle behalten sie");
+    }
+    if (OnTeamRow) {
+        for (const auto &row : std::as_const(m_lineTeamRows))
+            OnTeamRow(row.first, row.second);
+    }
+    m_lineTeamRows.clear();
 }
 
 } // namespace rdesk

@@ -8,12 +8,15 @@
 #include "data/WKInterface.h"
 #include "data/WKZeit.h"
 
+#include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace rdesk {
 
@@ -89,6 +92,21 @@ struct TTeilnImportCounts
     // by "Kategorien: Loeschen und neu erzeugen": categories whose row a line
     // changed (each once) and categories deleted
     int CategoriesChanged = 0, CategoriesDeleted = 0;
+    // by "Staffeln: Loeschen und neu erzeugen" (its runners are counted in
+    // RunnersRemoved too)
+    int TeamsRemoved = 0;
+    // card read-outs the run linked to no runner: of the teams "Loeschen und
+    // neu erzeugen" removes, of runner rows the leg sync deletes, of persons
+    // whose row the file gives another runner
+    int ReadOutsUnlinked = 0;
+};
+
+// What "Staffeln: Loeschen und neu erzeugen" removes from the event as it is
+// now: its teams and runners, and the card read-outs linked to a runner
+// (they stay, linked to no runner, until a line gives their card again).
+struct TTeilnRemoval
+{
+    int teams = 0, runners = 0, readOuts = 0;
 };
 
 // True when the first line of the file fits the team format line: cut after
@@ -143,6 +161,9 @@ public:
     // RolledBack() is true.
     bool Run(const QString &fileName, IProgressBox *box);
     bool RolledBack() const { return m_rolledBack; }
+    // What the run's deletion of the old data removes (tables open); all 0
+    // unless the teams' option is "Loeschen und neu erzeugen".
+    TTeilnRemoval Removal() const;
     // Imports one team line (tables open); false when it was refused.
     bool ImportTeamLine(const QString &line);
 
@@ -165,7 +186,17 @@ private:
     // that names it (cursor on it) under "Kategorien: Loeschen und neu
     // erzeugen"; `restored` for one that came back with its own values.
     void renewCategory(int nr, QString kurz, const QString &lang, const QString &start, int legs, bool restored);
-    void linkCardReadout(int card, int runnerId);
+    // The read-out of `card` goes to the runner row `runnerId` (`runner`: as
+    // the protocol names him), unless he has a read-out of his own (a row
+    // says so) or a runner who holds the card has it.
+    void linkCardReadout(int card, int runnerId, const QString &runner);
+    // Whether a runner row other than `rowId` and `except` holds `card` that
+    // the run did not give it.
+    bool cardHeldByAnother(int card, int rowId, const QList<int> &except) const;
+    // After the last line: each card held back goes to its runner where no
+    // runner of the event keeps it, else a row names both; cards the file
+    // gave to several runners are a row.
+    void settleHeldBackCards();
     // The rows of the current line (OnTeamRow).
     void teamRow(const QString &text, const char *message);
     // The team as the protocol names it, and one of its legs.
@@ -190,7 +221,18 @@ private:
     // person another runner took the row of named with the values she lost,
     // and each person the file gives again named with the values it left
     // empty.
-    void noteRunnersReplaced(const QString &teamText, const QList<LegWritten> &written);
+    void noteRunnersReplaced(const QString &teamText, const QList<LegWritten> &written, const QList<int> &runnerOf);
+    // Who of the persons of the rows (`written`) each runner of the file is:
+    // for each person the runner (-1: none), for each runner the person.
+    static void matchPersons(const QList<LegWritten> &written, QList<int> &runnerOf, QList<int> &personOf);
+    // The read-outs of the persons of a line who left their rows: with her to
+    // her new row (`runnerOf`), else to no runner; not a read-out of a card
+    // the line gives (`givenCards`): it goes to that runner.
+    void moveReadOuts(const QString &teamText, const QList<LegWritten> &written, const QList<int> &runnerOf,
+                      const QSet<int> &givenCards);
+    // Links the read-out with the number of its own below 0 the next read-out
+    // linked to no runner takes (the cursor of the read-outs on it).
+    void unlinkReadOut();
 
     TRlyWKDaten &m_daten;
     QString m_folder;
@@ -200,6 +242,29 @@ private:
     QList<QPair<QString, QString>> m_lineCategoryRows;
     // team and runner rows of the current line, given once it is stored
     QList<QPair<QString, QString>> m_lineTeamRows;
+    // A card the file gives a runner while another runner of the event holds
+    // it: given after the last line where that runner lets go of it.
+    struct HeldCard
+    {
+        int rowId = 0, chip = 0;
+        QString runner;
+    };
+    QList<HeldCard> m_heldBack, m_lineHeldBack;
+    // the card held back of each runner row (a later line that writes the
+    // row, or deletes it, takes it away)
+    QHash<int, int> m_heldBackOf;
+    // the cards the run gave to runner rows (card, row), and the runners the
+    // file gives each card, in order; those of the current line
+    QSet<QPair<int, int>> m_givenByRun, m_lineGiven;
+    QHash<int, QStringList> m_fileCards;
+    QList<int> m_fileCardOrder;
+    QList<QPair<int, QString>> m_lineFileCards;
+    QList<int> m_lineRowsWritten;
+    // Whether a runner of the event is registered with a chip other than
+    // his card (RunnerChips.h), read once a run: without one the numbers
+    // need no settling.
+    std::optional<bool> m_registered;
+    bool chipsRegistered();
     int m_firstTeamId = 1;
     bool m_rolledBack = false;
     std::unique_ptr<Tables> m_t;

@@ -215,7 +215,19 @@ bool TRlyWKImportForm::CheckImportSettings()
                                  "Beenden Sie alle anderen Programme, die auf diesen Wettkampf zugreifen."));
         return false;
     }
-    if (!AskYesNo(windowTitle(), QStringLiteral("Der aktuelle Wettkampf wird ueberschrieben.")))
+    // what "Staffeln: Loeschen und neu erzeugen" takes away is named with the question
+    QString question = QStringLiteral("Der aktuelle Wettkampf wird ueberschrieben.");
+    if (options.teilnAction == 0) {
+        const TTeilnRemoval removal = run->Removal();
+        question = Translate(question) + QStringLiteral("\\n\\n")
+                   + Translate(QStringLiteral("Staffeln: Loeschen und neu erzeugen entfernt:"));
+        for (const auto &[name, count] : {std::pair{QStringLiteral("Staffeln entfernt"), removal.teams},
+                                          std::pair{QStringLiteral("Laeufer entfernt"), removal.runners},
+                                          std::pair{QStringLiteral("Chip-Auslesungen keinem Laeufer mehr zugeordnet"),
+                                                    removal.readOuts}})
+            question += QStringLiteral("\\n    ") + Translate(name) + QStringLiteral(": ") + QString::number(count);
+    }
+    if (!AskYesNo(windowTitle(), question))
         return false; // the tables close with the run
     m_import = std::move(run);
     return true;
@@ -358,7 +370,10 @@ void TRlyWKImportForm::BuildReport()
     AddCountRow(QStringLiteral("Staffeln"), c.TeamsInserted, c.TeamsChanged, c.TeamErrors);
     AddCountRow(QStringLiteral("Laeufers"), c.RunnersInserted, c.RunnersChanged, c.RunnerErrors);
     AddCountRow(QStringLiteral("Zeitformat fehlerhaft"), -1, c.TimeFormatErrors, -1);
+    if (NavAppCfg->EvImportTeilnAction == 0)
+        AddCountRow(QStringLiteral("Staffeln entfernt"), -1, c.TeamsRemoved, -1);
     AddCountRow(QStringLiteral("Laeufer entfernt"), -1, c.RunnersRemoved, -1);
+    AddCountRow(QStringLiteral("Chip-Auslesungen keinem Laeufer mehr zugeordnet"), -1, c.ReadOutsUnlinked, -1);
     AddCountRow(QStringLiteral("Laeufer der Datei nicht importiert"), -1, c.RunnersNotImported, -1);
     grid.AddBlankRow();
     {

@@ -106,6 +106,41 @@ void SetUpTeam8(EmptyProgram &program, int legs)
     UrAppCfg->CSVStringDelim = 0;
 }
 
+// A leg group of a team line: family and given name, year, sex, card, the
+// rented flag and the database id (no times, no status).
+QString Group(const QString &name, const QString &vorname, const QString &year = {}, const QString &sex = {},
+              const QString &card = {}, const QString &rented = {}, const QString &id = {})
+{
+    return QStringLiteral("\"%1\";\"%2\";%3;%4;;;;;%5;%6;%7;").arg(name, vorname, year, sex, card, rented, id);
+}
+
+// The columns of a team of club 1 "OLB Bern" in category 1 "H21" of `legs`
+// legs, start number `startNr` and designation `name`.
+QString TeamColumns(int startNr, const QString &name, int legs)
+{
+    return QStringLiteral("%1;\"%2\";;;;;;1;\"OLB\";\"Bern\";;1;\"H21\";\"Herren\";%3;;;;;;;;;").arg(startNr).arg(name).arg(legs);
+}
+
+// A new event with category 1 "H21" of one leg and a team of club 1 for each
+// of `starts` (start number, designation, its runner's family name, given
+// name "Vor"); CSV with ";" and no text delimiter. The ids of the runner rows.
+QList<int> SetUpOneLegTeams(EmptyProgram &program, const QList<std::tuple<int, QString, QString>> &starts)
+{
+    NewEvent(program);
+    AddRow("Club", {{"ClubNr", 1}, {"Ort", QStringLiteral("Bern")}, {"Abk", "OLB"}});
+    AddRow("Kat", {{"KatNr", 1}, {"KatKurz", "H21"}, {"KatLang", "Herren"}, {"AnzL", 1}});
+    QList<int> runners;
+    int id = 0;
+    for (const auto &[startNr, name, runner] : starts) {
+        AddTeam(++id, startNr, name, 1, 1, 1);
+        SetRow("TeilnSt", "StIdNr", id, {{"Name", runner}, {"Vorname", QStringLiteral("Vor")}});
+        runners << Rows("TeilnSt", {"StIdNr", "IdNr"}).filter(QRegularExpression(QStringLiteral("^%1\\|").arg(id))).value(0).section(u'|', 1).toInt();
+    }
+    UrAppCfg->CSVDelim = 1;
+    UrAppCfg->CSVStringDelim = 0;
+    return runners;
+}
+
 } // namespace
 
 // This year's entry list numbered its teams from 1; then last year's
@@ -185,10 +220,11 @@ TEST(EventImportRunners, ARunnerRowTheImportDeletesIsNamedWithItsValuesAndCounte
 
 // The first test's road again: last year's team 2 (three legs) is read over this
 // year's team 2, whose runners of legs 1 to 3 are other persons. Each of them
-// is named with the values his row holds no more: card, id, a year the file
-// gives another, the rented card, and "weiblich" where the file's runner is
-// not female (Gabi is). So are this year's runners of team 1 (female, no
-// card). The counts stay those of runners changed.
+// is named with every value typed for him, which goes with him: card, id,
+// year (also where the file gives another), the rented card, and "weiblich"
+// (also where the file's runner is female, as Gabi is). So are this year's
+// runners of team 1 (female, no card). The counts stay those of runners
+// changed.
 TEST(EventImportRunners, ARunnerWhoseRowTheFileGivesAnotherPersonIsNamedWithTheValuesHeLoses)
 {
     for (const bool defaults : {true, false}) {
@@ -227,8 +263,8 @@ TEST(EventImportRunners, ARunnerWhoseRowTheFileGivesAnotherPersonIsNamedWithTheV
              {QStringLiteral(", Id A-1"), QStringLiteral(", ") + Translate(QStringLiteral("Jg")) + QStringLiteral(" 90"), weiblich},
              {}},
             {QStringLiteral("2 TVJ Jena Jena") + leg + QStringLiteral("2: Gerda Vor") + chip + QStringLiteral("10122"),
-             {QStringLiteral(", Id A-2")},
-             {weiblich}},
+             {QStringLiteral(", Id A-2"), weiblich},
+             {}},
             {QStringLiteral("2 TVJ Jena Jena") + leg + QStringLiteral("3: Hanna Vor") + chip + QStringLiteral("10123"),
              {QStringLiteral(", ") + Translate(QStringLiteral("gemietet")), weiblich},
              {}},
@@ -432,6 +468,267 @@ TEST(EventImportRunners, ALineWithoutLegsForANewCategoryIsRefused)
         w->close();
         QApplication::processEvents();
     }
+}
+
+// A person the file replaces on a leg takes what was typed for her with her:
+// the runner the file gives there has only what the file gives him (no year
+// of hers, no free fields, address, archive link, card, id or read-out), and
+// she is named with all of it, also where the file gives the same year. A
+// person the file gives again keeps what it leaves empty; two persons the
+// file exchanges take their values to their new legs.
+TEST(EventImportRunners, APersonTheFileReplacesTakesHerValuesWithHer)
+{
+    const char *replaced = "Laeufer nicht mehr in der Staffel: seine Angaben geloescht";
+    const QString female = Translate(QStringLiteral("W_Female")).toUpper();
+    const struct
+    {
+        const char *name;
+        QList<std::pair<const char *, QVariant>> typed; // for the runner of leg 1 (Alt Anna) besides her name
+        bool readOut;                                   // a read-out of her card 4711 linked to her row
+        QString leg1, leg2;                             // the file's groups
+        QStringList runners; // leg, name, year, Num1, Text1, archive link, card, id after the run
+        QStringList named;   // what her row names (empty: no row)
+        bool addressStays;
+    } cases[] = {
+        {"another person, no year in the file: the year of the person who left stays with her",
+         {{"Jgg", 63}, {"Maennlich", false}},
+         false,
+         Group(QStringLiteral("Neu"), QStringLiteral("Nora"), {}, female),
+         Group(QStringLiteral("Jo"), QStringLiteral("Vor")),
+         {"1|Neu|-1|-1||-1|-1|", "2|Jo|-1|-1||-1|-1|"},
+         {QStringLiteral("1: Alt Anna, Jg 63, weiblich")},
+         false},
+        {"another person of the same year: the person who left is named all the same",
+         {{"Jgg", 63}, {"Maennlich", false}},
+         false,
+         Group(QStringLiteral("Neu"), QStringLiteral("Nora"), QStringLiteral("63"), female),
+         Group(QStringLiteral("Jo"), QStringLiteral("Vor")),
+         {"1|Neu|63|-1||-1|-1|", "2|Jo|-1|-1||-1|-1|"},
+         {QStringLiteral("1: Alt Anna, Jg 63, weiblich")},
+         false},
+        {"another person: card, read-out, id, rented card, free fields, address and archive link go with her",
+         {{"Jgg", 63}, {"SIKartenNr", 4711}, {"MietSIKarte", true}, {"DBIdNr", QStringLiteral("A-1")}, {"Num1", 5},
+          {"Text1", QStringLiteral("Trainerin")}, {"ArchivIdNr", 77}},
+         true,
+         Group(QStringLiteral("Neu"), QStringLiteral("Nora"), {}, female),
+         Group(QStringLiteral("Jo"), QStringLiteral("Vor")),
+         {"1|Neu|-1|-1||-1|-1|", "2|Jo|-1|-1||-1|-1|"},
+         {QStringLiteral("1: Alt Anna, Chip 4711, gemietet, Id A-1, Jg 63, Num1 5, Text1 Trainerin, Adresse Anna Alt Weg 3")},
+         false},
+        {"the same person, no year in the file: she keeps what the file leaves empty",
+         {{"Jgg", 63}, {"Num1", 5}, {"Text1", QStringLiteral("Trainerin")}, {"ArchivIdNr", 77}},
+         false,
+         Group(QStringLiteral("Alt"), QStringLiteral("Anna")),
+         Group(QStringLiteral("Jo"), QStringLiteral("Vor")),
+         {"1|Alt|63|5|Trainerin|77|-1|", "2|Jo|-1|-1||-1|-1|"},
+         {},
+         true},
+        {"two persons exchanged: each takes her values to her new leg",
+         {{"Jgg", 63}, {"Num1", 5}, {"Text1", QStringLiteral("Trainerin")}, {"ArchivIdNr", 77}, {"SIKartenNr", 4711},
+          {"DBIdNr", QStringLiteral("A-1")}},
+         true,
+         Group(QStringLiteral("Jo"), QStringLiteral("Vor")),
+         Group(QStringLiteral("Alt"), QStringLiteral("Anna"), {}, {}, QStringLiteral("4711"), {}, QStringLiteral("A-1")),
+         {"1|Jo|-1|-1||-1|-1|", "2|Alt|63|5|Trainerin|77|4711|A-1"},
+         {},
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLocale locale("de_DE");
+        EmptyProgram program;
+        SetUpTeam8(program, 2);
+        AddRow("Adress", {{"Name", QStringLiteral("Anna Alt")}, {"Strasse", QStringLiteral("Weg 3")}});
+        const int address = Rows("Adress", {"IdNr"}).value(0).toInt();
+        QList<std::pair<const char *, QVariant>> typed{{"Name", QStringLiteral("Alt")}, {"Vorname", QStringLiteral("Anna")},
+                                                       {"AdressIdNr", address}};
+        typed += c.typed;
+        SetRow("TeilnSt", "LNr", 1, typed);
+        const int anna = Rows("TeilnSt", {"LNr", "IdNr"}).filter(QRegularExpression(QStringLiteral("^1\\|"))).value(0).section(u'|', 1).toInt();
+        const int jo = Rows("TeilnSt", {"LNr", "IdNr"}).filter(QRegularExpression(QStringLiteral("^2\\|"))).value(0).section(u'|', 1).toInt();
+        if (c.readOut)
+            AddRow("SITeiln", {{"IdNr", anna}, {"SIKartenNr", 4711}});
+        const QString file = program.folder.file(QStringLiteral("vorjahr.csv"));
+        WriteTeamFile(file, {QStringLiteral("8;\"Bern\";;;;;;1;\"OLB\";\"Bern\";;1;\"H21\";\"Herren\";2;;;;;;;;;") + c.leg1 + c.leg2});
+        TRlyWKImportForm *w = RunEventImport(program, file, {"rb_TeilnUpdate", "rb_WKImportClubUse", "rb_WKImportKatUse"});
+        ASSERT_NE(w, nullptr);
+        const QStringList rows = Protocol(*w);
+        const std::string shown = rows.join(u'\n').toStdString();
+
+        QStringList runners = Rows("TeilnSt", {"LNr", "Name", "Jgg", "Num1", "Text1", "ArchivIdNr", "SIKartenNr", "DBIdNr"});
+        runners.sort();
+        EXPECT_EQ(runners, c.runners) << shown;
+        QString named = c.named.value(0);
+        named.replace(QStringLiteral("Jg"), Translate(QStringLiteral("Jg")))
+            .replace(QStringLiteral("weiblich"), Translate(QStringLiteral("weiblich")))
+            .replace(QStringLiteral("gemietet"), Translate(QStringLiteral("gemietet")))
+            .replace(QStringLiteral("Adresse"), Translate(QStringLiteral("Adresse")))
+            .replace(QStringLiteral("Chip "), Translate(QStringLiteral("Chip")) + u' ');
+        const QStringList left = rows.filter(Translate(QLatin1String(replaced)));
+        if (c.named.isEmpty()) {
+            EXPECT_TRUE(left.isEmpty()) << shown;
+        } else {
+            ASSERT_EQ(left.size(), 1) << shown;
+            EXPECT_TRUE(left.first().contains(QStringLiteral("8 OLB Bern Bern, ") + Translate(QStringLiteral("Strecke")) + u' '
+                                              + named.section(u',', 0, 0)))
+                << shown;
+            EXPECT_TRUE(left.first().contains(named.mid(named.indexOf(u',')))) << named.toStdString() << '\n' << shown;
+        }
+        // her address goes with her; her read-out goes with her to her new
+        // leg, or to no runner
+        EXPECT_EQ(Rows("Adress", {"IdNr"}).size(), c.addressStays ? 1 : 0) << shown;
+        EXPECT_EQ(Rows("TeilnSt", {"AdressIdNr"}).count(QString::number(address)), c.addressStays ? 1 : 0) << shown;
+        if (c.readOut) {
+            const QStringList readOuts = Rows("SITeiln", {"IdNr"});
+            ASSERT_EQ(readOuts.size(), 1) << shown;
+            if (c.named.isEmpty()) {
+                EXPECT_EQ(readOuts.first().toInt(), jo) << shown; // Anna is on leg 2 now: Jo's row
+            } else {
+                EXPECT_LT(readOuts.first().toInt(), 0) << shown;
+                EXPECT_TRUE(HasRow(rows, QStringLiteral("4711: 8 OLB Bern Bern, ") + Translate(QStringLiteral("Strecke"))
+                                             + QStringLiteral(" 1: Alt Anna"),
+                                   "Chip-Auslesung eines Laeufers, der seine Strecke verlassen hat: keinem Laeufer mehr zugeordnet"))
+                    << shown;
+                EXPECT_EQ(CountCells(rows, "Chip-Auslesungen keinem Laeufer mehr zugeordnet"), (QStringList{"", "1", ""})) << shown;
+            }
+        }
+        EXPECT_EQ(CountCells(rows, "Laeufers"), (QStringList{"0", "2", "0"})) << shown;
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// A card the file gives while another runner of the event holds it stays
+// his: Carla of team 2 holds rented card 500003 with her read-out, and last
+// year's file gives it to Fritz of team 7. Where a later line of the file
+// gives Carla another card, Fritz takes it and the read-out goes with the
+// card. A read-out of a card the file gives a runner who has a read-out of
+// his own is not moved to him.
+TEST(EventImportRunners, ACardAnotherRunnerHoldsIsNotGivenTwice)
+{
+    const char *kept = "Chipnummer hat schon ein anderer Laeufer: der erste behaelt sie, der Laeufer der Datei nicht";
+    const char *notMoved = "Chip-Auslesung nicht zum Laeufer verschoben: er hat schon eine";
+    const struct
+    {
+        const char *name;
+        QStringList lines;
+        bool fritzReadOut;        // a read-out of card 700007 for Fritz, who holds it
+        QStringList cards;        // start number, name and card of each runner after the run
+        QStringList readOuts;     // card and the start number of its runner ("-": none) after the run
+        QList<std::pair<QString, const char *>> expected; // rows: text and message
+    } cases[] = {
+        {"the file gives Carla's card to Fritz",
+         {TeamColumns(7, QStringLiteral("Thun"), 1) + Group(QStringLiteral("Fritz"), QStringLiteral("Vor"), {}, {}, QStringLiteral("500003"))},
+         false,
+         {"2|Carla|500003", "7|Fritz|-1"},
+         {"500003|2", "500004|-"},
+         {{QStringLiteral("500003: 2, Strecke 1: Carla Vor; 7 OLB Bern Thun, Strecke 1: Fritz Vor"), kept}}},
+        {"the file gives Carla's card to Fritz and Carla another card later",
+         {TeamColumns(7, QStringLiteral("Thun"), 1) + Group(QStringLiteral("Fritz"), QStringLiteral("Vor"), {}, {}, QStringLiteral("500003")),
+          TeamColumns(2, QStringLiteral("Bern"), 1) + Group(QStringLiteral("Carla"), QStringLiteral("Vor"), {}, {}, QStringLiteral("600001"))},
+         false,
+         {"2|Carla|600001", "7|Fritz|500003"},
+         {"500003|7", "500004|-"},
+         {}},
+        {"the file gives Carla's card to Fritz, and Carla's line gives it to her again",
+         {TeamColumns(7, QStringLiteral("Thun"), 1) + Group(QStringLiteral("Fritz"), QStringLiteral("Vor"), {}, {}, QStringLiteral("500003")),
+          TeamColumns(2, QStringLiteral("Bern"), 1) + Group(QStringLiteral("Carla"), QStringLiteral("Vor"), {}, {}, QStringLiteral("500003"), QStringLiteral("X"))},
+         false,
+         {"2|Carla|500003", "7|Fritz|-1"},
+         {"500003|2", "500004|-"},
+         {{QStringLiteral("500003: 2, Strecke 1: Carla Vor; 7 OLB Bern Thun, Strecke 1: Fritz Vor"), kept}}},
+        {"the file gives Fritz a card read before, and he has a read-out of his own",
+         {TeamColumns(7, QStringLiteral("Thun"), 1) + Group(QStringLiteral("Fritz"), QStringLiteral("Vor"), {}, {}, QStringLiteral("500004"))},
+         true,
+         {"2|Carla|500003", "7|Fritz|500004"},
+         {"500003|2", "500004|-", "700007|7"},
+         {{QStringLiteral("500004: 7 OLB Bern Thun, Strecke 1: Fritz Vor"), notMoved}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLocale locale("de_DE");
+        EmptyProgram program;
+        const QList<int> ids = SetUpOneLegTeams(program, {{2, QStringLiteral("Bern"), QStringLiteral("Carla")},
+                                                          {7, QStringLiteral("Thun"), QStringLiteral("Fritz")}});
+        ASSERT_EQ(ids.size(), 2);
+        SetRow("TeilnSt", "IdNr", ids.at(0), {{"SIKartenNr", 500003}, {"MietSIKarte", true}});
+        AddRow("SITeiln", {{"IdNr", ids.at(0)}, {"SIKartenNr", 500003}});
+        AddRow("SITeiln", {{"IdNr", -1}, {"SIKartenNr", 500004}});
+        if (c.fritzReadOut) {
+            SetRow("TeilnSt", "IdNr", ids.at(1), {{"SIKartenNr", 700007}});
+            AddRow("SITeiln", {{"IdNr", ids.at(1)}, {"SIKartenNr", 700007}});
+        }
+        const QString file = program.folder.file(QStringLiteral("vorjahr.csv"));
+        WriteTeamFile(file, c.lines);
+        TRlyWKImportForm *w = RunEventImport(program, file, {"rb_TeilnAddUpdate", "rb_WKImportClubUse", "rb_WKImportKatUse"});
+        ASSERT_NE(w, nullptr);
+        const QStringList rows = Protocol(*w);
+        const std::string shown = rows.join(u'\n').toStdString();
+
+        QStringList cards;
+        for (const QString &r : Rows("TeilnSt", {"StIdNr", "Name", "SIKartenNr"}))
+            cards << QString::number(r.section(u'|', 0, 0) == QString::number(1) ? 2 : 7) + u'|' + r.section(u'|', 1);
+        cards.sort();
+        EXPECT_EQ(cards, c.cards) << shown;
+        QStringList readOuts;
+        for (const QString &r : Rows("SITeiln", {"SIKartenNr", "IdNr"})) {
+            const int runner = r.section(u'|', 1).toInt();
+            readOuts << r.section(u'|', 0, 0) + u'|'
+                            + (runner == ids.at(0) ? QStringLiteral("2") : runner == ids.at(1) ? QStringLiteral("7") : QStringLiteral("-"));
+        }
+        readOuts.sort();
+        EXPECT_EQ(readOuts, c.readOuts) << shown;
+        int named = 0;
+        for (const char *message : {kept, notMoved})
+            named += int(rows.filter(Translate(QLatin1String(message))).size());
+        EXPECT_EQ(named, c.expected.size()) << shown;
+        for (auto [text, message] : c.expected) {
+            text.replace(QStringLiteral("Strecke"), Translate(QStringLiteral("Strecke")));
+            EXPECT_TRUE(HasRow(rows, text, message)) << text.toStdString() << '\n' << shown;
+        }
+        w->close();
+        QApplication::processEvents();
+    }
+}
+
+// "Staffeln: Loeschen und neu erzeugen" names what it removes in the
+// question before the run and counts it in the protocol: the two teams of
+// this year's entry list, their ten runners, and Jana's read-out, which
+// stays, linked to no runner (the file gives her card to nobody), beside a
+// read-out linked to no runner before.
+TEST(EventImportRunners, DeleteAndRecreateNamesAndCountsWhatItRemoves)
+{
+    ScopedLocale locale("de_DE");
+    EmptyProgram program;
+    EnterThisYear(program);
+    AddRow("SITeiln", {{"IdNr", RunnerWithCard(10125)}, {"SIKartenNr", 10125}});
+    AddRow("SITeiln", {{"IdNr", -1}, {"SIKartenNr", 4711}});
+    const QString file = program.folder.file(QStringLiteral("vorjahr.csv"));
+    WriteTeamFile(file, {TeamLine(QStringLiteral("1;\"Jena\";;;;;;7;\"TVJ\";\"Jena\";;2;\"D21\";\"Damen\";3;;;;;;;30,00;;"),
+                                  {"Fee", "Gabi", "Hilde"})});
+    TRlyWKImportForm *w = RunEventImport(program, file, {"rb_TeilnNeu"});
+    ASSERT_NE(w, nullptr);
+    const QStringList rows = Protocol(*w);
+    const std::string shown = rows.join(u'\n').toStdString();
+
+    const QString question = program.messages.last().text;
+    for (const QString &line : {Translate(QStringLiteral("Staffeln: Loeschen und neu erzeugen entfernt:")),
+                                Translate(QStringLiteral("Staffeln entfernt")) + QStringLiteral(": 2"),
+                                Translate(QStringLiteral("Laeufer entfernt")) + QStringLiteral(": 10"),
+                                Translate(QStringLiteral("Chip-Auslesungen keinem Laeufer mehr zugeordnet")) + QStringLiteral(": 1")})
+        EXPECT_TRUE(question.contains(line)) << line.toStdString() << '\n' << question.toStdString();
+    EXPECT_EQ(CountCells(rows, "Staffeln entfernt"), (QStringList{"", "2", ""})) << shown;
+    EXPECT_EQ(CountCells(rows, "Laeufer entfernt"), (QStringList{"", "10", ""})) << shown;
+    EXPECT_EQ(CountCells(rows, "Chip-Auslesungen keinem Laeufer mehr zugeordnet"), (QStringList{"", "1", ""})) << shown;
+    EXPECT_EQ(CountCells(rows, "Staffeln"), (QStringList{"1", "0", "0"})) << shown;
+    EXPECT_EQ(Rows("Teiln", {"StartNr"}), QStringList{"1"}) << shown;
+    QStringList readOuts = Rows("SITeiln", {"SIKartenNr", "IdNr"});
+    readOuts.sort();
+    ASSERT_EQ(readOuts.size(), 2) << shown;
+    EXPECT_EQ(readOuts.at(0), QStringLiteral("10125|-2")) << shown;
+    EXPECT_EQ(readOuts.at(1), QStringLiteral("4711|-1")) << shown;
+    w->close();
+    QApplication::processEvents();
 }
 
 } // namespace rdesk::test
