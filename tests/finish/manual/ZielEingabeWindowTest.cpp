@@ -22,6 +22,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <tuple>
+
 namespace rdesk::test {
 namespace {
 
@@ -357,6 +359,45 @@ TEST_F(ZielEingabeWindowTest, ALateFinishLeavesTheNextLegsStartAndCardFinish)
         added = rows(*w->ReportGrid).mid(rowsBefore);
         EXPECT_FALSE(added.join(u'\n').contains(kept)) << added.join(u'\n').toStdString();
     }
+    EXPECT_TRUE(messages.shown().isEmpty());
+    messages.answer(mrNo, QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken."));
+    w->close();
+}
+
+// A team left as a writer that judged by what the row held before left it:
+// leg 2's SI-card 5 read before leg 1's (placed half a day early, no start),
+// and leg 3 typed wrong before leg 2 finished, with no start after leg 2's
+// card. Typing a finish of the team again settles it from its facts: leg 2
+// goes off at leg 1's finish and its card's finish follows, leg 3 goes off at
+// leg 2's finish.
+TEST_F(ZielEingabeWindowTest, TypingAFinishAgainSettlesTheTeamFromItsFacts)
+{
+    constexpr WKZeit Hour = 60 * Minute, HalfDay = 12 * Hour;
+    constexpr WKZeit Start = 14 * Hour + 25 * Minute, Finish1 = 15 * Hour, Finish2 = 15 * Hour + 40 * Minute;
+    append("Kat", {{"KatNr", 3}, {"KatKurz", "N"}, {"KatLang", "Nacht"}, {"AnzL", 3}, {"StartZ1", Start}});
+    setTeam(1, {{QStringLiteral("KatNr"), 3}});
+    // Leg 1's card as read; leg 2's read before it, half a day early.
+    for (const auto &[runner, finish, given] :
+         {std::tuple{11, Finish1, Finish1}, std::tuple{12, Finish2, Finish2 - HalfDay}})
+        append("SITeiln", {{"IdNr", runner}, {"SICnt", 1}, {"SIKartenNr", 200000 + runner}, {"SCVersion", 5},
+                           {"SIZiel", (ZeroTime + finish) % HalfDay}, {"SIZielTag", -1}, {"SIStart", NoTime},
+                           {"SICheck", NoTime}, {"SIClear", NoTime}, {"SILastPosten", NoTime}, {"SIP1", -1},
+                           {"ZielVomChip", given}});
+    setTeam(1, {{QStringLiteral("Ziel1"), Finish1}, {QStringLiteral("Ziel2"), Finish2 - HalfDay}});
+    auto *w = openFromMenu<TRlyZielEingabeForm>("miZielEingabe");
+    ASSERT_TRUE(w);
+    const int rowsBefore = w->ReportGrid->Rows.Count();
+    type(*w, QStringLiteral("101"), QStringLiteral("3"), QStringLiteral("16:30:00"));
+    QApplication::processEvents();
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start2")), Finish1);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel2")), Finish2);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Start3")), Finish2);
+    EXPECT_EQ(teamInt(1, QStringLiteral("Ziel3")), 16 * Hour + 30 * Minute);
+    EXPECT_TRUE(table("SITeiln").Locate(QStringLiteral("IdNr"), 12));
+    EXPECT_EQ(table("SITeiln").FieldByName(QStringLiteral("ZielVomChip")).AsInteger(), Finish2);
+    const QStringList added = rows(*w->ReportGrid).mid(rowsBefore);
+    EXPECT_TRUE(added.join(u'\n').contains(QStringLiteral("Strecke 2: Zielzeit der SI-Karte 5 neu zur Startzeit gerechnet")))
+        << added.join(u'\n').toStdString();
     EXPECT_TRUE(messages.shown().isEmpty());
     messages.answer(mrNo, QStringLiteral("Es sind noch Schnellwertungs-Abschnitte zu drucken."));
     w->close();
