@@ -631,12 +631,16 @@ protected:
     std::unique_ptr<TDBSITeilnSatz> record;
 };
 
-std::vector<int> seeds()
+// Seeds 1 to 10, and the seeds of sequences that once found a fault
+// (`found`); RDESK_TEAM_FACTS_SEEDS=n: seeds 1 to n.
+std::vector<int> seeds(std::initializer_list<int> found = {})
 {
     const int n = seedCount();
     std::vector<int> v;
     for (int s = 1; s <= (n ? n : 10); ++s)
         v.push_back(s);
+    if (!n)
+        v.insert(v.end(), found);
     return v;
 }
 
@@ -698,7 +702,43 @@ TEST_P(TeamFactsTyposPutRight, EndAsWithoutThem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seed, TeamFactsTyposPutRight, ::testing::ValuesIn(seeds()));
+// Seed 86: a runner set into the mass start by mistake and taken back while
+// the leg before holds its card's finish placed without a start.
+INSTANTIATE_TEST_SUITE_P(Seed, TeamFactsTyposPutRight, ::testing::ValuesIn(seeds({86})));
+
+// The cases the sequences found, each on its own.
+class TeamFactsCase : public TeamFactsTest
+{
+};
+
+// A night relay of less than 12 hours ("Zeitnahme", zero time 9:00, the
+// category's start 14:13 after it). Leg 2's SI-card 5 (finish 16:45:03) is
+// read before leg 1 has a finish: placed without a start, at 4:45:03. Leg
+// 3's 24-hour card (17:20:27) is read after it. Leg 3's runner is set into
+// the mass start by mistake and taken back: the start the leg would get
+// back, 4:45:03, makes its card's finish a leg of 12:35:24, refused in such
+// an event. The runner taken back out of the mass start must not go back
+// into it: the mark is no fact of the team any more. Leg 1's card read
+// (15:40:22) places leg 2 at 16:45:03, and leg 3 starts there.
+TEST_F(TeamFactsCase, ARunnerTakenBackOutOfTheMassStartStaysOutWhileTheLegBeforeIsPlacedWithoutAStart)
+{
+    Facts f;
+    f.duration = Duration::Short;
+    f.finishType = 0;
+    f.night = true;
+    f.catStart = 14 * Hour + 13 * Minute;
+    f.card = {CardKind::Emit, CardKind::Si5, CardKind::Day24};
+    f.finish = {15 * Hour + 40 * Minute + 22 * Second, 16 * Hour + 45 * Minute + 3 * Second,
+                17 * Hour + 20 * Minute + 27 * Second};
+    const std::vector<Step> steps = {{Op::CategoryStart, 0, f.catStart}, {Op::Read, 2}, {Op::Read, 3},
+                                     {Op::Mark, 3},                      {Op::Unmark, 3}};
+    SCOPED_TRACE(f.text() + "\n" + sequenceText(steps));
+    const TeamState taken = run(f, steps, 11);
+    EXPECT_NE(timeText(taken.start[2]), timeText(NotStartTime)) << "Start3 after the mark was taken back";
+    refreshAll();
+    apply(f, {Op::Read, 1}, 11);
+    expectModel(stateOf(11), model(f));
+}
 
 } // namespace
 } // namespace rdesk::test
