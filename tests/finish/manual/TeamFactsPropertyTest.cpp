@@ -702,9 +702,11 @@ TEST_P(TeamFactsTyposPutRight, EndAsWithoutThem)
     }
 }
 
-// Seed 86: a runner set into the mass start by mistake and taken back while
-// the leg before holds its card's finish placed without a start.
-INSTANTIATE_TEST_SUITE_P(Seed, TeamFactsTyposPutRight, ::testing::ValuesIn(seeds({86})));
+// Seeds 13 and 15: typos put right that left a leg's start or finish behind
+// under the former rules of each writer. Seed 86: a runner set into the mass
+// start by mistake and taken back while the leg before holds its card's
+// finish placed without a start.
+INSTANTIATE_TEST_SUITE_P(Seed, TeamFactsTyposPutRight, ::testing::ValuesIn(seeds({13, 15, 86})));
 
 // The cases the sequences found, each on its own.
 class TeamFactsCase : public TeamFactsTest
