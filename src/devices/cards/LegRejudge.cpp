@@ -239,17 +239,21 @@ std::map<int, TLegCard> cardsOf(const db::Database &db, int teamId)
 }
 
 // True where the finish `ziel` a leg holds as its card's (`c`) stays as it is
-// against `start` without loading the card: it lies after the start, and
-// within what the card's clock tells whole (a card of a ClockPeriod: less
-// than SuspectLegTime after the start; a 24-hour card without weekday in an
-// event of less than 12 hours: less than 12 hours).
+// against `start` without loading the card: an Emit card's finish after the
+// start; a card of a ClockPeriod's finish after the start and less than
+// SuspectLegTime after it (a 24-hour card without weekday in an event of less
+// than 12 hours: less than 12 hours).
 bool staysUnloaded(const TLegCard &c, WKZeit ziel, WKZeit start, const TCardOptions &options)
 {
     if (!IsValidTime(ziel) || !IsValidTime(start) || ziel < start)
         return false;
     const bool day24 = c.version >= SC24Hour;
-    if (c.version == SCEmit || (day24 && options.SC6UseWeekday))
+    // An Emit card's finish is its own time; a 24-hour card with its
+    // weekday counts its days from the start's day: it is loaded.
+    if (c.version == SCEmit)
         return true;
+    if (day24 && options.SC6UseWeekday)
+        return false;
     const WKZeit period = day24 ? OneDay : HalfDay;
     WKZeit limit = period - 36000;
     if (day24 && !options.SC5Use12H)
@@ -293,8 +297,12 @@ TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const Team
     TeamTimes team;
     auto keep = [&](int leg) {
         // The facts of this leg contradict each other: its start stays as
-        // it was before the write.
+        // it was before the write, unless that was the mass-start mark the
+        // write took away: the runner is out of the mass start, and goes off
+        // at the finish before him as it stands.
         const WKZeit was = before.start[std::size_t(leg - 1)];
+        if (was == NotStartTime)
+            return;
         teiln.FieldByName(rejudgeField("Start", leg)).SetAsInteger(was);
         team.start[std::size_t(leg - 1)] = was;
         settled.KeptStarts.push_back(leg);
