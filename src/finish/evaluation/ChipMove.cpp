@@ -122,7 +122,7 @@ TCardOnLeg cardOnLeg(TEvalTables &t, const TEvalSettings &settings, int runnerId
 // card without finish punch or over the card's, or with no finish from the
 // cards at all) is the leg's own and stays with its changeover; so does its
 // status, unless it is the mispunch of the card that left.
-void leaveLeg(TEvalTables &t, int teamId, int leg, const TCardOnLeg &card)
+void leaveLeg(TEvalTables &t, const TEvalSettings &settings, int teamId, int leg, const TCardOnLeg &card)
 {
     if (leg < 1 || leg > MaxLegs)
         return;
@@ -137,6 +137,7 @@ void leaveLeg(TEvalTables &t, int teamId, int leg, const TCardOnLeg &card)
     if (!finishOfCard && !statusOfCard)
         return;
     EditFresh(t.Teiln, teamId);
+    const TeamTimes before = TimesBeforeEdit(t.Teiln);
     t.Teiln.FieldByName(status).SetAsInteger(0);
     if (finishOfCard) {
         t.Teiln.FieldByName(ziel).SetAsInteger(NoTime);
@@ -145,16 +146,10 @@ void leaveLeg(TEvalTables &t, int teamId, int leg, const TCardOnLeg &card)
             if (TimeOf(t.Teiln, next) != MassStartMarker && !(restart > 0 && restart == leg + 1))
                 t.Teiln.FieldByName(next).SetAsInteger(NoTime);
         }
-        // A card read holds back the changeover into a leg whose finish lies
-        // before it; with that finish gone the leg starts at the finish of
-        // the leg before.
-        if (leg > 1 && restart != leg) {
-            const QString start = QStringLiteral("Start%1").arg(leg);
-            const WKZeit before = TimeOf(t.Teiln, QStringLiteral("Ziel%1").arg(leg - 1));
-            if (TimeOf(t.Teiln, start) == NoTime && IsValidTime(before))
-                t.Teiln.FieldByName(start).SetAsInteger(before);
-        }
     }
+    // The team follows from the facts it has left: a leg whose start was
+    // held back by the finish that went starts at the finish before it.
+    SettleTeam(t.Teiln, TEventTiming{settings.ZeroTime, settings.ZeroDate, settings.Options}, before);
     t.Teiln.Post();
 }
 
@@ -256,7 +251,7 @@ void DeleteChip(TEvalTables &t, const TEvalSettings &settings, int runnerId, boo
             chips.Register(runnerId, -1);
         chips.Settle();
         stepDone(step, "runner");
-        leaveLeg(t, teamId, leg, card);
+        leaveLeg(t, settings, teamId, leg, card);
         stepDone(step, "team");
     });
 }
@@ -286,7 +281,7 @@ QList<TEvalSaved> MoveChip(TEvalTables &t, const TEvalSettings &settings, const 
         chips.Settle();
         stepDone(step, "runners");
         if (!reserve)
-            leaveLeg(t, source.TeamId, source.Leg, moved);
+            leaveLeg(t, settings, source.TeamId, source.Leg, moved);
         stepDone(step, "source team");
         saved << SaveMovedRunner(t, settings, targetId, now, targetFormer, step);
         stepDone(step, "saved");
