@@ -346,7 +346,9 @@ void TTeilnImport::deleteOldData()
     if (m_options.katNew) {
         // the categories nothing needs go once the lines are read (Run); a
         // team never points at a category that is gone
-        t.katRenewal = std::make_unique<TKatRenewal>(m_daten, t.kat, m_options.timeFormat);
+        t.katRenewal = std::make_unique<TKatRenewal>(
+            m_daten, t.kat,
+            TKatRenewal::TypedTimes{m_options.startTimeFormat, m_options.startTimesAbsolute, m_options.zeroTime});
         t.katRenewal->Begin();
     }
     tx.commit();

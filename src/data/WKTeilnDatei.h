@@ -70,6 +70,12 @@ struct TTeilnImportOptions
     QChar separator = u';'; // CSV field separator
     QChar delimiter = u'"'; // CSV text delimiter (the double quote when none is set)
     TWKZeitTyp timeFormat = SSMMSS;
+    // How the start-list windows show the times typed for a category (the
+    // settings StZFormat and StZAbs, and the event's zero time): a time of a
+    // category the option deletes is named as the user typed it.
+    TWKZeitTyp startTimeFormat = SSMMSS;
+    bool startTimesAbsolute = false;
+    WKZeit zeroTime = NoTime;
 };
 
 struct TTeilnImportCounts

@@ -599,6 +599,63 @@ TEST_F(WKTeilnDatei, TheCategoriesAnewTakeWhatTheFileGivesAndKeepWhatIsNeeded)
     }
 }
 
+// A category the option deletes is named with its times as the start-list
+// windows show them, where they were typed: times of day under "Absolute
+// Uhrzeit" (the start, emergency start and restart; the restart's largest gap
+// is a span), running times otherwise; a clock time takes a format of hours.
+TEST_F(WKTeilnDatei, TheTimesOfADeletedCategoryAreNamedAsTheyWereTyped)
+{
+    const WKZeit zero = 19 * 36000 + 30 * 600; // 19:30:00
+    const struct
+    {
+        TWKZeitTyp format;
+        bool absolute;
+        WKZeit zeroTime;
+        const char *start, *emergency, *restart, *gap;
+    } cases[] = {
+        {SSMMSS, true, zero, "19:50:00", "22:00:00", "22:10:00", "30:00"},
+        {MMMSS, true, zero, "19:50:00", "22:00:00", "22:10:00", "30:00"},
+        {MMMSSZ, true, zero, "19:50:00,0", "22:00:00,0", "22:10:00,0", "30:00,0"},
+        {SSMM, true, zero, "19:50", "22:00", "22:10", "30"},
+        {SSMMSS, false, zero, "20:00", "2:30:00", "2:40:00", "30:00"},
+        {MMMSS, false, zero, "20:00", "150:00", "160:00", "30:00"},
+        {SSMMSS, true, NoTime, "20:00", "2:30:00", "2:40:00", "30:00"}, // no zero time: no clock
+    };
+    int event = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.start) + (c.absolute ? " absolute" : " relative"));
+        const QString f = newFilledEvent(++event);
+        addRow(f, QStringLiteral("Kat"), {{"KatNr", 6}, {"KatKurz", "H60"}, {"KatLang", "Herren 60"}, {"AnzL", 2},
+                                          {"StartZ1", 12000}, {"NotStartZ1", 90000}, {"RestartStr", 2},
+                                          {"RestartZ", 96000}, {"RestartL", 18000}});
+        TTeilnImportOptions o = options(3);
+        o.clubNew = false;
+        o.katNew = true;
+        o.startTimeFormat = c.format;
+        o.startTimesAbsolute = c.absolute;
+        o.zeroTime = c.zeroTime;
+        TTeilnImport run(*daten, f, o);
+        QStringList rows;
+        run.OnCategoryRow = [&](const QString &text, const QString &message) { rows << text + u'|' + message; };
+        ASSERT_TRUE(run.OpenTables());
+        ASSERT_TRUE(run.Run(exportTo(event, QStringLiteral("all.csv"), 0), nullptr));
+        run.CloseTables();
+        const QString lost = QStringLiteral("|Angabe nicht uebernommen: Kategorie geloescht");
+        const QString restart = Translate(QStringLiteral("Neustart")) + u' ';
+        EXPECT_EQ(rows.filter(lost),
+                  (QStringList{QStringLiteral("6 %1: 2").arg(Translate(QStringLiteral("Rly_NoLegs"))) + lost,
+                               QStringLiteral("6 %1: %2").arg(Translate(QStringLiteral("StartZ1")), c.start) + lost,
+                               QStringLiteral("6 %1: %2").arg(Translate(QStringLiteral("NotStartZ1")), c.emergency) + lost,
+                               QStringLiteral("6 %1%2: 2").arg(restart, Translate(QStringLiteral("RestartStr"))) + lost,
+                               QStringLiteral("6 %1%2: %3").arg(restart, Translate(QStringLiteral("RestartZ")), c.restart)
+                                   + lost,
+                               QStringLiteral("6 %1%2: %3").arg(restart, Translate(QStringLiteral("RestartL")), c.gap)
+                                   + lost}))
+            << rows.join(u'\n').toStdString();
+        ASSERT_EQ(open(1), 0);
+    }
+}
+
 // An event without teams gives the format line alone; a file that cannot be
 // written is reported and leaves no file (an older one stays as it was).
 TEST_F(WKTeilnDatei, ExportOfAnEmptyEventAndAFileThatCannotBeWritten)
