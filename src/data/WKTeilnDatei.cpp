@@ -233,6 +233,7 @@ bool TTeilnImport::Run(const QString &fileName, IProgressBox *box)
 {
     m_counts = {};
     m_rolledBack = false;
+    m_timesBefore.clear();
     QStringList lines;
     if (!readTextLines(fileName, lines)) {
         ShowError(Translate(kCannotOpen) + u' ' + MessageArg(fileName));
@@ -327,6 +328,8 @@ void TTeilnImport::deleteOldData()
     if (action == 0) {
         // new teams take ids above those of the old teams and card read-outs
         m_firstTeamId = std::max(NextAutoId(t.teiln, QString(), 1), NextAutoId(t.siTeiln, QString(), 1));
+        // the times of the old teams, for the lines that make them anew
+        rememberTimes();
         // the runners' addresses go with the teams; a club's stay with it
         for (t.teilnSt.First(); !t.teilnSt.Eof(); t.teilnSt.Next()) {
             const db::Field &ref = fld(t.teilnSt, "AdressIdNr");
@@ -352,6 +355,59 @@ void TTeilnImport::deleteOldData()
         t.katRenewal->Begin();
     }
     tx.commit();
+}
+
+namespace {
+
+QString legTimeField(bool finish, int leg)
+{
+    return (finish ? QStringLiteral("Ziel%1") : QStringLiteral("Start%1")).arg(leg);
+}
+
+} // namespace
+
+void TTeilnImport::rememberTimes()
+{
+    QStringList columns{QStringLiteral("StartNr")};
+    for (int leg = 1; leg <= MaxLegs; ++leg)
+        columns << legTimeField(false, leg) << legTimeField(true, leg);
+    QSet<int> twice;
+    m_t->database->eachRow(QStringLiteral("SELECT %1 FROM Teiln WHERE StartNr > 0").arg(columns.join(u',')), {},
+                           QStringLiteral("Teiln"), [&](const QSqlQuery &q) {
+                               const int startNr = q.value(0).toInt();
+                               if (m_timesBefore.contains(startNr))
+                                   twice.insert(startNr);
+                               QVector<QVariant> &times = m_timesBefore[startNr];
+                               times.resize(2 * MaxLegs);
+                               for (int i = 0; i < 2 * MaxLegs; ++i)
+                                   times[i] = q.value(i + 1);
+                           });
+    // a start number of two teams names neither
+    for (int startNr : std::as_const(twice))
+        m_timesBefore.remove(startNr);
+}
+
+void TTeilnImport::setFileTime(bool finish, int leg, bool isNew, WKZeit time)
+{
+    db::Field &field = m_t->teiln.FieldByName(legTimeField(finish, leg));
+    // The file's format may drop the tenths or the seconds: a time the file
+    // gives as it was stored for the team (the event's own export read back,
+    // also into the team made anew for its start number) keeps what the
+    // format does not show, so that a same-second order stays.
+    QVariant before;
+    if (!isNew) {
+        if (!field.IsNull())
+            before = field.AsInteger();
+    } else {
+        const auto it = m_timesBefore.constFind(fld(m_t->teiln, "StartNr").AsInteger());
+        if (it != m_timesBefore.constEnd())
+            before = it->at(2 * (leg - 1) + (finish ? 1 : 0));
+    }
+    const TWKZeitTyp format = m_options.timeFormat;
+    if (before.isValid() && !before.isNull()
+        && ParseFileTime(FormatWKZeit(before.toInt(), format, QChar(FileTimeSeparator)), format) == time)
+        time = before.toInt();
+    field.SetAsInteger(time);
 }
 
 QString TTeilnImport::field(const QString &line, int &pos, int width) const
@@ -774,9 +830,9 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
             throw ERefusal{};
         }
         if (!legFinish.isEmpty())
-            t.teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg)).SetAsInteger(finishTime);
+            setFileTime(true, leg, isNew, finishTime);
         if (!legStart.isEmpty())
-            t.teiln.FieldByName(QStringLiteral("Start%1").arg(leg)).SetAsInteger(startTime);
+            setFileTime(false, leg, isNew, startTime);
         if (!status.isEmpty())
             t.teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(SafeStrToInt(status));
         if (leg == 1)

@@ -8,7 +8,10 @@
 #include "data/WKInterface.h"
 #include "data/WKZeit.h"
 
+#include <QHash>
 #include <QPair>
+#include <QVariant>
+#include <QVector>
 #include <QString>
 #include <QStringList>
 
@@ -163,6 +166,14 @@ private:
     // not be cancelled.
     bool cancelEdits();
     QString field(const QString &line, int &pos, int width) const;
+    // The start and finish of leg `leg` of the file into the current team:
+    // one that the file's format shows as the one stored for the team
+    // before (for a new team: for the team of its start number that the
+    // option deleted) keeps the stored value.
+    void setFileTime(bool finish, int leg, bool isNew, WKZeit time);
+    // Before "Staffeln: Loeschen und neu erzeugen" empties the teams: their
+    // starts and finishes by start number.
+    void rememberTimes();
     int addClub(int nr, const QString &abk, QString ort, const QString &nat);
     // The category of a line that is not in the event (a new one, or one that
     // made room for another of its short name and comes back); its legs.
@@ -207,6 +218,9 @@ private:
     // team and runner rows of the current line, given once it is stored
     QList<QPair<QString, QString>> m_lineTeamRows;
     int m_firstTeamId = 1;
+    // the starts and finishes (legs 1 to 10, start then finish) of the teams
+    // the option deleted, by start number
+    QHash<int, QVector<QVariant>> m_timesBefore;
     bool m_rolledBack = false;
     std::unique_ptr<Tables> m_t;
 };
