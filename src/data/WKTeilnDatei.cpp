@@ -295,7 +295,9 @@ void TTeilnImport::forgetUncommitted()
             if (table->State() == db::dsEdit || table->State() == db::dsInsert)
                 table->Cancel();
             table->CancelRange();
-            table->Refresh();
+            // a line's savepoint names the rows it undid: the cursors put
+            // right those alone (a file refused line by line stays linear)
+            table->RefreshUndone();
         } catch (const std::exception &) {
             logDiscardedError("team import: after a rollback");
         }
