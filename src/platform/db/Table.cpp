@@ -503,19 +503,27 @@ bool Table::catchUpUndone()
 {
     if (!Active() || State() != dsBrowse || !m_db)
         return false;
+    // Every write since the cursor read the table must be a rollback that
+    // names its rows; otherwise the rows are read again.
     const quint64 now = m_db->tableWrites(m_def.name);
-    bool moved = false;
-    while (m_writesSeen != now) {
-        const Database::UndoneRows *undone = m_db->undoneAfter(m_def.name, m_writesSeen);
+    std::vector<const Database::UndoneRows *> rollbacks;
+    for (quint64 seen = m_writesSeen; seen != now;) {
+        const Database::UndoneRows *undone = m_db->undoneAfter(m_def.name, seen);
         if (!undone)
-            break;
+            return false;
+        rollbacks.push_back(undone);
+        seen = undone->writesAfter;
+    }
+    if (rollbacks.empty())
+        return true;
+    BeforeRefresh(*this);
+    for (const Database::UndoneRows *undone : rollbacks) {
         takeBackUndone(*undone);
         m_writesSeen = undone->writesAfter;
-        moved = true;
     }
-    if (moved)
-        standOnRecordAgain();
-    return m_writesSeen == now;
+    standOnRecordAgain();
+    AfterRefresh(*this);
+    return true;
 }
 
 void Table::takeBackUndone(const Database::UndoneRows &undone)
