@@ -528,35 +528,36 @@ bool Table::catchUpUndone()
 
 void Table::takeBackUndone(const Database::UndoneRows &undone)
 {
-    // Each undone row leaves the order and the cache: the rows added are
-    // gone, the others are stored as before and come back at their place
-    // when they pass the range and filter.
-    std::vector<qint64> rows = undone.stored;
+    // The rows added are gone: they leave the order and the cache.
     if (undone.lowestAdded > 0) {
-        for (qint64 id = undone.lowestAdded; id <= undone.highestAdded; ++id)
-            rows.push_back(id);
-    }
-    for (qint64 id : rows) {
-        const int pos = findPos(id);
-        if (pos >= 0)
-            eraseOrder(pos);
-        m_cache.erase(id);
-        forgetCalculated(id);
+        for (qint64 id = undone.lowestAdded; id <= undone.highestAdded; ++id) {
+            const int pos = findPos(id);
+            if (pos >= 0)
+                eraseOrder(pos);
+            m_cache.erase(id);
+            forgetCalculated(id);
+        }
     }
     m_lastFetch = -2;
     m_walking = false;
-    for (std::size_t start = 0; start < undone.stored.size(); start += LargeBlock) {
-        const std::size_t end = std::min(undone.stored.size(), start + std::size_t(LargeBlock));
-        trimCache();
-        fetchRows(std::vector<qint64>(undone.stored.begin() + long(start), undone.stored.begin() + long(end)));
-        for (std::size_t i = start; i < end; ++i) {
-            const qint64 id = undone.stored[i];
-            const auto it = m_cache.find(id);
-            if (it == m_cache.end() || it->second.version < 0)
-                continue; // (deleted by another program since: not in the order any more)
-            const QVector<QVariant> values = it->second.values;
-            if (inRange(values) && passesFilter(values))
-                placeFor(id, values, -1, false, false);
+    // The others are stored as before: each is read again and stays where
+    // its key and the range and filter keep it (a field outside the key
+    // changed), or leaves the order and comes back at its place.
+    trimCache();
+    for (qint64 id : undone.stored) {
+        const int pos = findPos(id); // by the key the row had
+        m_cache.erase(id);
+        forgetCalculated(id);
+        fetchRows({id});
+        const RowData &row = m_cache.at(id);
+        const bool shown = row.version >= 0 && inRange(row.values) && passesFilter(row.values);
+        if (pos >= 0 && shown && keyUnchanged(pos, row.values))
+            continue;
+        if (pos >= 0)
+            eraseOrder(pos);
+        if (shown) {
+            const QVector<QVariant> values = row.values;
+            placeFor(id, values, -1, false, false);
         }
     }
 }
