@@ -13,6 +13,9 @@
 //   whose runners carry an id the file does not give: every runner row goes
 //   to another person, and each person who leaves is a row of the protocol
 //   with the id she loses.
+// - read again with a "Zeitformat" its finishes do not have (MMM:SS,Z for a
+//   file of H:MM:SS), every line refused at its first finish, after it wrote
+//   its team and a runner: each line's savepoint is rolled back.
 // The time per team should stay about the same from 2,000 to 4,000 teams
 // (the counter "teams/s"): the import grows with the file, not with its
 // square.
@@ -26,6 +29,7 @@
 #include "data/WKTeilnDatei.h"
 #include "platform/Codec.h"
 #include "platform/db/Database.h"
+#include "platform/db/Table.h"
 
 #include <QCoreApplication>
 
@@ -70,6 +74,35 @@ QString rewrittenEvent(TBenchProgram &program, int teams, const std::function<vo
     return writeTextLines(file, lines) ? file : QString();
 }
 
+// Event 1 filled with `teams` teams whose legs have finishes, exported with
+// the team start and team time columns (the 5th and 6th) left empty; the
+// file's name.
+QString exportedWithFinishes(TBenchProgram &program, int teams)
+{
+    bench::TRelayRows rows;
+    rows.Team = [](db::Table &teiln, int team) {
+        for (int leg = 1; leg <= Legs; ++leg)
+            teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg)).SetAsInteger(leg * 18000 + team % 600 * 10 + leg);
+    };
+    FillRelay(program.Daten(), TRelayShape{teams, Legs, 4, 400}, rows);
+    const QString file = program.Folder() + QStringLiteral("/event.csv");
+    QStringList lines;
+    if (!ExportEventTeams(program.Daten(), program.Daten().EventFolder, file, InterfaceOptions(program.App(), 0),
+                          SSMMSS, nullptr)
+        || !readTextLines(file, lines))
+        return {};
+    const QChar separator = CsvDelimChar(program.App());
+    for (int i = 1; i < lines.size(); ++i) {
+        QStringList fields = lines.at(i).split(separator);
+        if (fields.size() > 5) {
+            fields[4].clear();
+            fields[5].clear();
+        }
+        lines[i] = fields.join(separator);
+    }
+    return writeTextLines(file, lines) ? file : QString();
+}
+
 // The separators the export wrote with, the times as it wrote them.
 TTeilnImportOptions importOptions(TBenchProgram &program, int action)
 {
@@ -85,9 +118,12 @@ TTeilnImportOptions importOptions(TBenchProgram &program, int action)
 }
 
 // Imports `file` into the open event; its counts (none when the run failed).
-std::optional<TTeilnImportCounts> runImport(TBenchProgram &program, const QString &file, int action)
+std::optional<TTeilnImportCounts> runImport(TBenchProgram &program, const QString &file, int action,
+                                            TWKZeitTyp format = SSMMSS)
 {
-    TTeilnImport run(program.Daten(), program.Daten().EventFolder, importOptions(program, action));
+    TTeilnImportOptions options = importOptions(program, action);
+    options.timeFormat = format;
+    TTeilnImport run(program.Daten(), program.Daten().EventFolder, options);
     if (!run.OpenTables() || !run.Run(file, nullptr))
         return std::nullopt;
     return run.Counts();
@@ -183,6 +219,34 @@ void BM_EventImportEveryLineRefused(benchmark::State &state)
     state.counters["teams/s"] = benchmark::Counter(double(read), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EventImportEveryLineRefused)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_EventImportEveryLineRefusedAfterWriting(benchmark::State &state)
+{
+    const int teams = int(state.range(0));
+    TBenchProgram program;
+    bench::TQuietMessages quiet;
+    const QString file = exportedWithFinishes(program, teams);
+    if (file.isEmpty()) {
+        state.SkipWithError("the event could not be exported and rewritten");
+        return;
+    }
+    std::int64_t read = 0;
+    for (auto _ : state) {
+        // the finishes are H:MM:SS, read as MMM:SS,Z
+        const std::optional<TTeilnImportCounts> c = runImport(program, file, 3, MMMSSZ);
+        if (!c || c->RunnerErrors != teams || c->TimeFormatErrors != teams) {
+            state.SkipWithError("not every line was refused at a finish");
+            break;
+        }
+        read += teams;
+    }
+    state.counters["teams/s"] = benchmark::Counter(double(read), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EventImportEveryLineRefusedAfterWriting)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_EventImportOtherRunners(benchmark::State &state)
 {

@@ -181,9 +181,9 @@ QString TClubRenewal::ValueMessage() const
     return QStringLiteral("Angabe nicht uebernommen: Verein geloescht");
 }
 
-int TClubRenewal::TimeFormat() const
+QString TClubRenewal::TimeText(const Value &, int stored) const
 {
-    return SSMMSS; // a club has no times
+    return FormatWKZeit(stored, SSMMSS); // a club has no times
 }
 
 } // namespace rdesk

@@ -59,7 +59,7 @@ protected:
     QString Caption(const QString &field) const override;
     QString GoneMessage() const override;
     QString ValueMessage() const override;
-    int TimeFormat() const override;
+    QString TimeText(const Value &value, int stored) const override;
 
 private:
     TNavWKDaten &m_daten;

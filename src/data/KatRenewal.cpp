@@ -2,6 +2,7 @@
 
 #include "data/NavWKDaten.h"
 #include "data/PmMLComp.h"
+#include "data/WKZeit.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
@@ -26,14 +27,16 @@ const QList<KatValue> &katValueFields()
                           {QStringLiteral("KatTx"), KatValue::Text}};
         for (int i = 1; i <= 10; ++i)
             f.append({QStringLiteral("BahnNr%1").arg(i), KatValue::Number});
+        // the start, emergency start and restart are times of day where the
+        // windows show clock times; the restart's largest gap is a span
         f.append({{QStringLiteral("StartNr1"), KatValue::Number},
-                  {QStringLiteral("StartZ1"), KatValue::Time},
-                  {QStringLiteral("NotStartZ1"), KatValue::Time},
+                  {QStringLiteral("StartZ1"), KatValue::ClockTime},
+                  {QStringLiteral("NotStartZ1"), KatValue::ClockTime},
                   {QStringLiteral("Vakant"), KatValue::Number},
                   {QStringLiteral("RestartStr"), KatValue::Number},
-                  {QStringLiteral("RestartZ"), KatValue::Time},
+                  {QStringLiteral("RestartZ"), KatValue::ClockTime},
                   {QStringLiteral("RestartL"), KatValue::Time},
-                  {QStringLiteral("RestartZM"), KatValue::Time},
+                  {QStringLiteral("RestartZM"), KatValue::ClockTime},
                   {QStringLiteral("KatTyp1"), KatValue::Number},
                   {QStringLiteral("KatTyp2"), KatValue::Number}});
         for (int i = 1; i <= 3; ++i)
@@ -70,9 +73,8 @@ bool KatKurzTaken(db::Database &database, const QString &kurz, int exceptNr)
            > 0;
 }
 
-TKatRenewal::TKatRenewal(TNavWKDaten &daten, db::Table &kat, int timeFormat)
-    : TRowRenewal(kat, QStringLiteral("KatNr"), katRowFields(), katValueFields()), m_daten(daten),
-      m_timeFormat(timeFormat)
+TKatRenewal::TKatRenewal(TNavWKDaten &daten, db::Table &kat, const TypedTimes &times)
+    : TRowRenewal(kat, QStringLiteral("KatNr"), katRowFields(), katValueFields()), m_daten(daten), m_times(times)
 {
 }
 
@@ -139,9 +141,16 @@ QString TKatRenewal::ValueMessage() const
     return QStringLiteral("Angabe nicht uebernommen: Kategorie geloescht");
 }
 
-int TKatRenewal::TimeFormat() const
+QString TKatRenewal::TimeText(const Value &value, int stored) const
 {
-    return m_timeFormat;
+    // as the start-list windows show it: with clock times chosen the format
+    // is one of hours (MMM:SS becomes H:MM:SS, MMM H:MM, MMM:SS,Z H:MM:SS,Z)
+    int format = m_times.format;
+    if (m_times.absolute && (format == MMMSS || format == MMM || format == MMMSSZ))
+        ++format;
+    if (value.kind == Value::ClockTime && m_times.absolute && m_times.zeroTime <= MaxTime)
+        return FormatClockTime(m_times.zeroTime, stored, format);
+    return FormatWKZeit(stored, format);
 }
 
 } // namespace rdesk

@@ -17,6 +17,7 @@
 // number, it comes back with its own values (Restore).
 
 #include "data/RowRenewal.h"
+#include "data/WKZeit.h"
 
 namespace rdesk {
 
@@ -34,8 +35,16 @@ bool KatKurzTaken(db::Database &database, const QString &kurz, int exceptNr = -1
 class TKatRenewal : public TRowRenewal
 {
 public:
-    // `timeFormat`: the format of the times the protocol names.
-    TKatRenewal(TNavWKDaten &daten, db::Table &kat, int timeFormat);
+    // How the windows that take a category's times show them (the start
+    // lists' format and choice of clock times, the event's zero time): the
+    // protocol names a time as the user typed it.
+    struct TypedTimes
+    {
+        int format = SSMMSS;
+        bool absolute = false; // start times as times of day
+        WKZeit zeroTime = NoTime;
+    };
+    TKatRenewal(TNavWKDaten &daten, db::Table &kat, const TypedTimes &times);
 
     // Before the lines: forgets an earlier run.
     void Begin();
@@ -51,11 +60,11 @@ protected:
     QString Caption(const QString &field) const override;
     QString GoneMessage() const override;
     QString ValueMessage() const override;
-    int TimeFormat() const override;
+    QString TimeText(const Value &value, int stored) const override;
 
 private:
     TNavWKDaten &m_daten;
-    int m_timeFormat;
+    TypedTimes m_times;
 };
 
 } // namespace rdesk

@@ -138,7 +138,8 @@ QString TRowRenewal::valueText(const Value &value, const QVariant &stored) const
     case Value::Money:
         return MoneyToRptStr(true, stored.toDouble());
     case Value::Time:
-        return FormatWKZeit(stored.toInt(), TimeFormat());
+    case Value::ClockTime:
+        return TimeText(value, stored.toInt());
     case Value::Text:
     case Value::Number:
         break;

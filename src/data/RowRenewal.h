@@ -47,7 +47,9 @@ public:
     // A value a user types for a row, as the protocol shows it.
     struct Value
     {
-        enum Kind { Text, Number, Money, Time };
+        // Time: a span; ClockTime: a time the windows may show as a time of
+        // day (the start of a category)
+        enum Kind { Text, Number, Money, Time, ClockTime };
         QString field;
         Kind kind = Text;
     };
@@ -100,8 +102,8 @@ protected:
     // The messages of a row deleted and of each value that goes with it.
     virtual QString GoneMessage() const = 0;
     virtual QString ValueMessage() const = 0;
-    // The time format of the protocol's times.
-    virtual int TimeFormat() const = 0;
+    // A stored time of kind Time or ClockTime as the protocol names it.
+    virtual QString TimeText(const Value &value, int stored) const = 0;
 
     db::Table &m_table;
 

@@ -297,6 +297,7 @@ bool TTeilnImport::Run(const QString &fileName, IProgressBox *box)
     m_fileCards.clear();
     m_fileCardOrder.clear();
     m_registered.reset();
+    m_timesBefore.clear();
     QStringList lines;
     if (!readTextLines(fileName, lines)) {
         ShowError(Translate(kCannotOpen) + u' ' + MessageArg(fileName));
@@ -360,7 +361,9 @@ void TTeilnImport::forgetUncommitted()
             if (table->State() == db::dsEdit || table->State() == db::dsInsert)
                 table->Cancel();
             table->CancelRange();
-            table->Refresh();
+            // a line's savepoint names the rows it undid: the cursors put
+            // right those alone (a file refused line by line stays linear)
+            table->RefreshUndone();
         } catch (const std::exception &) {
             logDiscardedError("team import: after a rollback");
         }
@@ -396,6 +399,8 @@ void TTeilnImport::deleteOldData()
         const TTeilnRemoval removal = Removal();
         m_counts.TeamsRemoved = removal.teams;
         m_counts.RunnersRemoved = removal.runners;
+        // the times of the old teams, for the lines that make them anew
+        rememberTimes();
         // the runners' addresses go with the teams; a club's stay with it
         for (t.teilnSt.First(); !t.teilnSt.Eof(); t.teilnSt.Next()) {
             const db::Field &ref = fld(t.teilnSt, "AdressIdNr");
@@ -429,7 +434,9 @@ void TTeilnImport::deleteOldData()
     if (m_options.katNew) {
         // the categories nothing needs go once the lines are read (Run); a
         // team never points at a category that is gone
-        t.katRenewal = std::make_unique<TKatRenewal>(m_daten, t.kat, m_options.timeFormat);
+        t.katRenewal = std::make_unique<TKatRenewal>(
+            m_daten, t.kat,
+            TKatRenewal::TypedTimes{m_options.startTimeFormat, m_options.startTimesAbsolute, m_options.zeroTime});
         t.katRenewal->Begin();
     }
     tx.commit();
@@ -445,6 +452,59 @@ TTeilnRemoval TTeilnImport::Removal() const
     r.runners = d.scalar(QStringLiteral("SELECT COUNT(*) FROM TeilnSt"), {}, QStringLiteral("TeilnSt")).toInt();
     r.readOuts = d.scalar(QStringLiteral("SELECT COUNT(*) FROM SITeiln WHERE IdNr > 0"), {}, QStringLiteral("SITeiln")).toInt();
     return r;
+}
+
+namespace {
+
+QString legTimeField(bool finish, int leg)
+{
+    return (finish ? QStringLiteral("Ziel%1") : QStringLiteral("Start%1")).arg(leg);
+}
+
+} // namespace
+
+void TTeilnImport::rememberTimes()
+{
+    QStringList columns{QStringLiteral("StartNr")};
+    for (int leg = 1; leg <= MaxLegs; ++leg)
+        columns << legTimeField(false, leg) << legTimeField(true, leg);
+    QSet<int> twice;
+    m_t->database->eachRow(QStringLiteral("SELECT %1 FROM Teiln WHERE StartNr > 0").arg(columns.join(u',')), {},
+                           QStringLiteral("Teiln"), [&](const QSqlQuery &q) {
+                               const int startNr = q.value(0).toInt();
+                               if (m_timesBefore.contains(startNr))
+                                   twice.insert(startNr);
+                               QVector<QVariant> &times = m_timesBefore[startNr];
+                               times.resize(2 * MaxLegs);
+                               for (int i = 0; i < 2 * MaxLegs; ++i)
+                                   times[i] = q.value(i + 1);
+                           });
+    // a start number of two teams names neither
+    for (int startNr : std::as_const(twice))
+        m_timesBefore.remove(startNr);
+}
+
+void TTeilnImport::setFileTime(bool finish, int leg, bool isNew, WKZeit time)
+{
+    db::Field &field = m_t->teiln.FieldByName(legTimeField(finish, leg));
+    // The file's format may drop the tenths or the seconds: a time the file
+    // gives as it was stored for the team (the event's own export read back,
+    // also into the team made anew for its start number) keeps what the
+    // format does not show, so that a same-second order stays.
+    QVariant before;
+    if (!isNew) {
+        if (!field.IsNull())
+            before = field.AsInteger();
+    } else {
+        const auto it = m_timesBefore.constFind(fld(m_t->teiln, "StartNr").AsInteger());
+        if (it != m_timesBefore.constEnd())
+            before = it->at(2 * (leg - 1) + (finish ? 1 : 0));
+    }
+    const TWKZeitTyp format = m_options.timeFormat;
+    if (before.isValid() && !before.isNull()
+        && ParseFileTime(FormatWKZeit(before.toInt(), format, QChar(FileTimeSeparator)), format) == time)
+        time = before.toInt();
+    field.SetAsInteger(time);
 }
 
 QString TTeilnImport::field(const QString &line, int &pos, int width) const
@@ -957,9 +1017,9 @@ void TTeilnImport::importLegs(int teamId, int legs, bool isNew, const QString &t
             throw ERefusal{};
         }
         if (!legFinish.isEmpty())
-            t.teiln.FieldByName(QStringLiteral("Ziel%1").arg(leg)).SetAsInteger(finishTime);
+            setFileTime(true, leg, isNew, finishTime);
         if (!legStart.isEmpty())
-            t.teiln.FieldByName(QStringLiteral("Start%1").arg(leg)).SetAsInteger(startTime);
+            setFileTime(false, leg, isNew, startTime);
         if (!status.isEmpty())
             t.teiln.FieldByName(QStringLiteral("NcKen%1").arg(leg)).SetAsInteger(SafeStrToInt(status));
         if (leg == 1)

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QPair>
 #include <QSet>
+#include <QVariant>
+#include <QVector>
 #include <QString>
 #include <QStringList>
 
@@ -73,6 +75,12 @@ struct TTeilnImportOptions
     QChar separator = u';'; // CSV field separator
     QChar delimiter = u'"'; // CSV text delimiter (the double quote when none is set)
     TWKZeitTyp timeFormat = SSMMSS;
+    // How the start-list windows show the times typed for a category (the
+    // settings StZFormat and StZAbs, and the event's zero time): a time of a
+    // category the option deletes is named as the user typed it.
+    TWKZeitTyp startTimeFormat = SSMMSS;
+    bool startTimesAbsolute = false;
+    WKZeit zeroTime = NoTime;
 };
 
 struct TTeilnImportCounts
@@ -178,6 +186,14 @@ private:
     // not be cancelled.
     bool cancelEdits();
     QString field(const QString &line, int &pos, int width) const;
+    // The start and finish of leg `leg` of the file into the current team:
+    // one that the file's format shows as the one stored for the team
+    // before (for a new team: for the team of its start number that the
+    // option deleted) keeps the stored value.
+    void setFileTime(bool finish, int leg, bool isNew, WKZeit time);
+    // Before "Staffeln: Loeschen und neu erzeugen" empties the teams: their
+    // starts and finishes by start number.
+    void rememberTimes();
     int addClub(int nr, const QString &abk, QString ort, const QString &nat);
     // The category of a line that is not in the event (a new one, or one that
     // made room for another of its short name and comes back); its legs.
@@ -266,6 +282,9 @@ private:
     std::optional<bool> m_registered;
     bool chipsRegistered();
     int m_firstTeamId = 1;
+    // the starts and finishes (legs 1 to 10, start then finish) of the teams
+    // the option deleted, by start number
+    QHash<int, QVector<QVariant>> m_timesBefore;
     bool m_rolledBack = false;
     std::unique_ptr<Tables> m_t;
 };

@@ -164,6 +164,9 @@ TTeilnImportOptions TRlyWKImportForm::OptionsShown() const
     const QString text = CsvStringDelimChar(*UrAppCfg);
     o.delimiter = text.isEmpty() ? QChar(u'"') : text.at(0);
     o.timeFormat = TWKZeitTyp(ui->fld_RptzeitFormat->WKZeitTyp());
+    o.startTimeFormat = NavAppCfg->StZFormat;
+    o.startTimesAbsolute = NavAppCfg->StZAbs;
+    o.zeroTime = UrWKCfg->ZT;
     return o;
 }
 

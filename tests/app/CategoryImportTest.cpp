@@ -11,6 +11,8 @@
 
 #include "data/AppCfgAllg.h"
 #include "data/RlyWKDaten.h"
+#include "data/WKCfg.h"
+#include "data/WKZeit.h"
 #include "platform/db/Database.h"
 
 #include <QRegularExpression>
@@ -45,7 +47,8 @@ QStringList CategoryAsStored(int nr)
 // A new event: H21 (fees 40/35, text, courses of both legs, start 10:00,
 // emergency start 12:00, restart, a free number), D21 with the typed team
 // "Bern D" (start number 7, club 1) that the file does not give, Mix, and
-// H45, which nothing needs; H21 has the team of start number 8 (club 8).
+// H45 (start 10:05:00 as a time of day), which nothing needs; H21 has the
+// team of start number 8 (club 8). The protocol names H45's start as typed.
 void SetUpEvent(EmptyProgram &program)
 {
     NewEvent(program);
@@ -57,8 +60,10 @@ void SetUpEvent(EmptyProgram &program)
                  {"RestartZ", 468000}, {"RestartL", 18000}, {"RestartZM", 504000}, {"Num1", 5}});
     AddCategory({{"KatNr", 2}, {"KatKurz", "D21"}, {"KatLang", "Damen Elite"}, {"AnzL", 2}, {"Startgeld", 40.0}});
     AddCategory({{"KatNr", 3}, {"KatKurz", "Mix"}, {"KatLang", "Mixed"}, {"AnzL", 2}, {"Startgeld", 30.0}});
+    // H45's start typed as 10:05:00 under "Absolute Uhrzeit" (the start lists' default)
+    ASSERT_TRUE(NavAppCfg->StZAbs);
     AddCategory({{"KatNr", 4}, {"KatKurz", "H45"}, {"KatLang", "Herren 45"}, {"AnzL", 2}, {"Startgeld", 25.0},
-                 {"KatTx", "Senioren"}, {"StartZ1", 363000}});
+                 {"KatTx", "Senioren"}, {"StartZ1", DiffWKZeit(10 * 36000 + 5 * 600, UrWKCfg->ZT)}});
     AddTeam(1, 7, QStringLiteral("Bern D"), 1, 2, 2);
     AddTeam(2, 8, QStringLiteral("Solothurn"), 8, 1, 2);
     UrAppCfg->CSVDelim = 1;

@@ -599,6 +599,111 @@ TEST_F(WKTeilnDatei, TheCategoriesAnewTakeWhatTheFileGivesAndKeepWhatIsNeeded)
     }
 }
 
+// The event's own export read back keeps the tenths of its starts and
+// finishes where the file's format shows none: a time the file gives as it
+// was stored for the team stays as stored (also for the team that "Staffeln:
+// Loeschen und neu erzeugen" makes anew for its start number); a time the
+// file changes is the file's.
+TEST_F(WKTeilnDatei, TheOwnExportReadBackKeepsTheTenthsOfItsTimes)
+{
+    // columns: 0 start number, then 23 team columns; leg 1's group from 23
+    // (start 27, finish 28), leg 2's from 34 (start 38, finish 39)
+    const struct
+    {
+        const char *what;
+        int action;
+        QList<std::pair<int, QString>> team102; // changes of team 102's line
+        QStringList times;                      // start number, Start2, Ziel1, Ziel2
+    } cases[] = {
+        // (team 103 of the one-leg category H45 made anew has no second leg)
+        {"teams anew", 0, {}, {"101|385003|385003|440007", "102|410003|410003|460007", "103|36000001|435003|36000001", "104|460003|460003|500007"}},
+        {"existing teams changed", 1, {}, {"101|385003|385003|440007", "102|410003|410003|460007", "103|435003|435003|480007", "104|460003|460003|500007"}},
+        {"added and changed", 3, {}, {"101|385003|385003|440007", "102|410003|410003|460007", "103|435003|435003|480007", "104|460003|460003|500007"}},
+        {"a finish of the file changed", 3, {{28, QStringLiteral("11:20:01")}},
+         {"101|385003|385003|440007", "102|410003|408010|460007", "103|435003|435003|480007", "104|460003|460003|500007"}},
+        {"a finish of the file changed, teams anew", 0, {{28, QStringLiteral("11:20:01")}},
+         {"101|385003|385003|440007", "102|410003|408010|460007", "103|36000001|435003|36000001", "104|460003|460003|500007"}},
+    };
+    int event = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString f = newFilledEvent(++event);
+        {
+            auto d = db::Database::open(f);
+            d->execute(QStringLiteral("UPDATE Teiln SET Ziel1 = Ziel1 + 3, Start2 = Start2 + 3, Ziel2 = Ziel2 + 7"));
+        }
+        QStringList lines;
+        ASSERT_TRUE(readTextLines(exportTo(event, QStringLiteral("all.csv"), 0), lines));
+        ASSERT_EQ(lines.size(), 5);
+        ASSERT_TRUE(lines.at(2).startsWith(QStringLiteral("102;")));
+        ASSERT_EQ(lines.at(2).split(u';').at(28), QStringLiteral("11:23:20")) << lines.at(2).toStdString();
+        lines[2] = withColumns(lines.at(2), c.team102);
+        TTeilnImportCounts counts;
+        EXPECT_TRUE(import(event, writeLines(lines), options(c.action), &counts).isEmpty());
+        EXPECT_EQ(counts.TeamsInserted + counts.TeamsChanged, 4);
+        const QStringList times = rowsOf(f, QStringLiteral("Teiln"), {"StartNr", "Start2", "Ziel1", "Ziel2"});
+        EXPECT_EQ(times, c.times) << times.join(u' ').toStdString();
+        ASSERT_EQ(open(1), 0);
+    }
+}
+
+// A category the option deletes is named with its times as the start-list
+// windows show them, where they were typed: times of day under "Absolute
+// Uhrzeit" (the start, emergency start and restart; the restart's largest gap
+// is a span), running times otherwise; a clock time takes a format of hours.
+TEST_F(WKTeilnDatei, TheTimesOfADeletedCategoryAreNamedAsTheyWereTyped)
+{
+    const WKZeit zero = 19 * 36000 + 30 * 600; // 19:30:00
+    const struct
+    {
+        TWKZeitTyp format;
+        bool absolute;
+        WKZeit zeroTime;
+        const char *start, *emergency, *restart, *gap;
+    } cases[] = {
+        {SSMMSS, true, zero, "19:50:00", "22:00:00", "22:10:00", "30:00"},
+        {MMMSS, true, zero, "19:50:00", "22:00:00", "22:10:00", "30:00"},
+        {MMMSSZ, true, zero, "19:50:00,0", "22:00:00,0", "22:10:00,0", "30:00,0"},
+        {SSMM, true, zero, "19:50", "22:00", "22:10", "30"},
+        {SSMMSS, false, zero, "20:00", "2:30:00", "2:40:00", "30:00"},
+        {MMMSS, false, zero, "20:00", "150:00", "160:00", "30:00"},
+        {SSMMSS, true, NoTime, "20:00", "2:30:00", "2:40:00", "30:00"}, // no zero time: no clock
+    };
+    int event = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.start) + (c.absolute ? " absolute" : " relative"));
+        const QString f = newFilledEvent(++event);
+        addRow(f, QStringLiteral("Kat"), {{"KatNr", 6}, {"KatKurz", "H60"}, {"KatLang", "Herren 60"}, {"AnzL", 2},
+                                          {"StartZ1", 12000}, {"NotStartZ1", 90000}, {"RestartStr", 2},
+                                          {"RestartZ", 96000}, {"RestartL", 18000}});
+        TTeilnImportOptions o = options(3);
+        o.clubNew = false;
+        o.katNew = true;
+        o.startTimeFormat = c.format;
+        o.startTimesAbsolute = c.absolute;
+        o.zeroTime = c.zeroTime;
+        TTeilnImport run(*daten, f, o);
+        QStringList rows;
+        run.OnCategoryRow = [&](const QString &text, const QString &message) { rows << text + u'|' + message; };
+        ASSERT_TRUE(run.OpenTables());
+        ASSERT_TRUE(run.Run(exportTo(event, QStringLiteral("all.csv"), 0), nullptr));
+        run.CloseTables();
+        const QString lost = QStringLiteral("|Angabe nicht uebernommen: Kategorie geloescht");
+        const QString restart = Translate(QStringLiteral("Neustart")) + u' ';
+        EXPECT_EQ(rows.filter(lost),
+                  (QStringList{QStringLiteral("6 %1: 2").arg(Translate(QStringLiteral("Rly_NoLegs"))) + lost,
+                               QStringLiteral("6 %1: %2").arg(Translate(QStringLiteral("StartZ1")), c.start) + lost,
+                               QStringLiteral("6 %1: %2").arg(Translate(QStringLiteral("NotStartZ1")), c.emergency) + lost,
+                               QStringLiteral("6 %1%2: 2").arg(restart, Translate(QStringLiteral("RestartStr"))) + lost,
+                               QStringLiteral("6 %1%2: %3").arg(restart, Translate(QStringLiteral("RestartZ")), c.restart)
+                                   + lost,
+                               QStringLiteral("6 %1%2: %3").arg(restart, Translate(QStringLiteral("RestartL")), c.gap)
+                                   + lost}))
+            << rows.join(u'\n').toStdString();
+        ASSERT_EQ(open(1), 0);
+    }
+}
+
 // An event without teams gives the format line alone; a file that cannot be
 // written is reported and leaves no file (an older one stays as it was).
 TEST_F(WKTeilnDatei, ExportOfAnEmptyEventAndAFileThatCannotBeWritten)

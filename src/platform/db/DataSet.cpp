@@ -209,6 +209,20 @@ void DataSet::reloadKeepingRow(bool gotoFirst)
         AfterScroll(*this);
 }
 
+void DataSet::standOnRecordAgain()
+{
+    const qint64 id = m_bufId;
+    int pos = id ? findPos(id) : -1;
+    if (pos < 0 && !m_ids.empty())
+        pos = qBound(0, m_pos, int(m_ids.size()) - 1);
+    readRecord(pos, true);
+    m_bof = m_ids.empty();
+    m_eof = m_ids.empty();
+    notifyReset();
+    if (!m_disableCount)
+        emit currentRowChanged(m_pos);
+}
+
 // ---------------------------------------------------------------- fields
 
 void DataSet::setupFields(const QList<FieldDef> &stored)

@@ -289,6 +289,12 @@ protected:
     // order and the current record stay those of before and the error passes
     // on: a caller puts back the settings it changed for the new order.
     void reloadKeepingRow(bool gotoFirst);
+    // After the subclass changed the order in place (rows of a rollback
+    // taken out or put back): the cursor stands on its record again, read
+    // anew, or near its place when the record left the order.
+    void standOnRecordAgain();
+    // Forgets the calculated values kept for row `id`.
+    void forgetCalculated(qint64 id) { m_calcCache.remove(id); }
     void moveTo(int pos, bool scrollEvents);
     void notifyReset();
     int findIdLinear(qint64 id) const;

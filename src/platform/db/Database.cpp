@@ -313,9 +313,15 @@ void Database::begin()
         // numbered across the connections of the process
         static quint64 transactions = 0;
         m_transactionSerial = ++transactions;
+        m_levels.clear();
+        m_undone.clear();
     } else {
         execute(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
     }
+    Level level;
+    level.changesAtBegin = totalChanges();
+    level.schemaGeneration = m_schemaGeneration;
+    m_levels.push_back(std::move(level));
     ++m_depth;
 }
 
@@ -327,34 +333,132 @@ void Database::commit()
     else
         execute(QStringLiteral("RELEASE sp%1").arg(m_depth - 1));
     --m_depth;
-    if (m_depth == 0)
-        m_handedOut.clear();
+    Level inner = std::move(m_levels.back());
+    m_levels.pop_back();
+    if (m_depth == 0) {
+        m_levels.clear();
+        m_undone.clear();
+    } else {
+        endLevel(inner, 0);
+    }
+}
+
+void Database::endLevel(Level &inner, qint64 changesNoted)
+{
+    if (m_levels.empty())
+        return;
+    Level &outer = m_levels.back();
+    outer.changesNoted += inner.changesNoted + changesNoted;
+    for (const auto &[table, numbers] : inner.handedOut)
+        outer.handedOut[table].merge(numbers);
+}
+
+void Database::HandedOut::merge(const HandedOut &inner)
+{
+    if (inner.lowestRowId > 0) {
+        lowestRowId = lowestRowId > 0 ? std::min(lowestRowId, inner.lowestRowId) : inner.lowestRowId;
+        highestRowId = std::max(highestRowId, inner.highestRowId);
+    }
+    for (const auto &[rowId, version] : inner.versions) {
+        qint64 &highest = versions[rowId];
+        highest = std::max(highest, version);
+    }
+    deleted.insert(deleted.end(), inner.deleted.begin(), inner.deleted.end());
 }
 
 void Database::rollback()
 {
     Q_ASSERT(m_depth > 0);
     --m_depth;
-    // a rollback may undo DDL, and rows that cursors read meanwhile: they
-    // read again, also when the rollback failed
+    Level inner = std::move(m_levels.back());
+    m_levels.pop_back();
+    // A rollback may undo DDL, and rows that cursors read meanwhile: they
+    // read again, also when the rollback failed. A savepoint whose rows the
+    // cursors wrote (each write noted, no table made or changed) names the
+    // rows it undid instead, so that a cursor puts right those rows alone
+    // (a file refused line by line does not read every table again for
+    // each line).
     struct MarkStale
     {
         Database &db;
+        bool named = false;
         ~MarkStale()
         {
+            if (named)
+                return;
             db.schemaChanged();
             ++db.m_rollbacks;
         }
     } markStale{*this};
     if (m_depth == 0) {
-        HandedOutByTable handedOut;
-        handedOut.swap(m_handedOut);
-        rollbackOutermost(handedOut);
-    } else {
+        m_undone.clear();
+        rollbackOutermost(inner.handedOut);
+        return;
+    }
+    const bool everyWriteNoted = inner.schemaGeneration == m_schemaGeneration
+                                 && totalChanges() - inner.changesAtBegin == inner.changesNoted;
+    qint64 keeping = 0;
+    try {
         execute(QStringLiteral("ROLLBACK TO sp%1").arg(m_depth));
         execute(QStringLiteral("RELEASE sp%1").arg(m_depth));
-        keepHandedOut(m_handedOut);
+        // Only the numbers this savepoint handed out went back: the rows
+        // written before it began stay as they are.
+        const qint64 before = totalChanges();
+        keepHandedOut(inner.handedOut);
+        keeping = totalChanges() - before;
+    } catch (...) {
+        endLevel(inner, 0); // the outer levels keep them on their rollback
+        throw;
     }
+    endLevel(inner, keeping);
+    if (everyWriteNoted) {
+        noteUndone(inner.handedOut);
+        markStale.named = true;
+    }
+}
+
+void Database::noteUndone(const HandedOutByTable &handedOut)
+{
+    for (const auto &[table, numbers] : handedOut) {
+        UndoneRows rows;
+        rows.writesBefore = tableWrites(table);
+        noteTableWrite(table);
+        rows.writesAfter = tableWrites(table);
+        rows.lowestAdded = numbers.lowestRowId;
+        rows.highestAdded = numbers.highestRowId;
+        rows.stored.reserve(numbers.versions.size() + numbers.deleted.size());
+        for (const auto &[rowId, version] : numbers.versions) {
+            if (rowId < numbers.lowestRowId || rowId > numbers.highestRowId)
+                rows.stored.push_back(rowId);
+        }
+        for (qint64 rowId : numbers.deleted) {
+            if (rowId < numbers.lowestRowId || rowId > numbers.highestRowId)
+                rows.stored.push_back(rowId);
+        }
+        std::sort(rows.stored.begin(), rows.stored.end());
+        rows.stored.erase(std::unique(rows.stored.begin(), rows.stored.end()), rows.stored.end());
+        m_undone[table].push_back(std::move(rows));
+    }
+}
+
+const Database::UndoneRows *Database::undoneAfter(const QString &table, quint64 writesSeen) const
+{
+    const auto it = m_undone.find(table);
+    if (it == m_undone.end())
+        return nullptr;
+    // in the order of the rollbacks: the latest are looked for most
+    for (auto r = it->second.rbegin(); r != it->second.rend(); ++r) {
+        if (r->writesBefore == writesSeen)
+            return &*r;
+        if (r->writesAfter <= writesSeen)
+            break;
+    }
+    return nullptr;
+}
+
+qint64 Database::totalChanges() const
+{
+    return m_handle ? sqlite3_total_changes64(m_handle) : 0;
 }
 
 void Database::rollbackOutermost(const HandedOutByTable &handedOut)
@@ -469,11 +573,25 @@ void Database::keepHandedOut(const HandedOutByTable &handedOut)
     }
 }
 
-void Database::noteRowWritten(const QString &table, qint64 rowId, qint64 version)
+Database::HandedOut &Database::handedOutOf(const QString &table)
+{
+    return m_levels.back().handedOut[table];
+}
+
+void Database::noteRowDeleted(const QString &table, qint64 rowId, qint64 changes)
+{
+    if (m_depth == 0)
+        return;
+    m_levels.back().changesNoted += changes;
+    handedOutOf(table).deleted.push_back(rowId);
+}
+
+void Database::noteRowWritten(const QString &table, qint64 rowId, qint64 version, qint64 changes)
 {
     if (m_depth == 0)
         return; // committed already: nothing can undo it
-    HandedOut &numbers = m_handedOut[table];
+    m_levels.back().changesNoted += changes;
+    HandedOut &numbers = handedOutOf(table);
     if (version == 0) {
         numbers.lowestRowId = numbers.lowestRowId > 0 ? std::min(numbers.lowestRowId, rowId) : rowId;
         numbers.highestRowId = std::max(numbers.highestRowId, rowId);

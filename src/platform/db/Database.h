@@ -148,8 +148,33 @@ public:
     BusyWait::Turn writeTurn() { return BusyWait::Turn(m_depth == 0 ? &m_busyWait : nullptr); }
     // Called by the cursors for every row they write: the row id of an
     // added row, the new version of a changed one (kept while a transaction
-    // is open, for rollback).
-    void noteRowWritten(const QString &table, qint64 rowId, qint64 version);
+    // is open, for rollback), and the changes of the file their statements
+    // made for it (totalChanges after less before).
+    void noteRowWritten(const QString &table, qint64 rowId, qint64 version, qint64 changes);
+    // The same for a row a cursor deleted.
+    void noteRowDeleted(const QString &table, qint64 rowId, qint64 changes);
+    // The rows changed by the statements of this connection so far.
+    qint64 totalChanges() const;
+
+    // The rows of a table that the rollback of a savepoint undid, where the
+    // cursors wrote every row the savepoint changed (no other statement
+    // wrote, no table was made or altered): the rollback counts as one write
+    // of each table it undid rows of, from `writesBefore` to `writesAfter`
+    // (tableWrites), and a cursor that had read the table at `writesBefore`
+    // puts right just these rows instead of reading the table again
+    // (Table::RefreshUndone). Another rollback counts as a write of every
+    // table.
+    struct UndoneRows
+    {
+        quint64 writesBefore = 0;
+        quint64 writesAfter = 0;
+        qint64 lowestAdded = 0; // the rows added (gone again) took the ids between
+        qint64 highestAdded = 0;
+        std::vector<qint64> stored; // changed or deleted: stored again as before
+    };
+    // The rows undone by the rollback that counted the write after
+    // `writesSeen` of `table`; null when that write was none of them.
+    const UndoneRows *undoneAfter(const QString &table, quint64 writesSeen) const;
 
     // Schema
     QStringList tableNames() const;                 // user tables, in creation order
@@ -225,8 +250,26 @@ private:
         qint64 lowestRowId = 0;  // of the rows added (they take the ids between)
         qint64 highestRowId = 0;
         std::unordered_map<qint64, qint64> versions; // row id -> highest version
+        std::vector<qint64> deleted;                 // rows deleted by a cursor
+        void merge(const HandedOut &inner);
     };
     using HandedOutByTable = std::unordered_map<QString, HandedOut, NameHash, NameEqual>;
+    // One level of the open transaction (the outermost, then each savepoint):
+    // what its cursors wrote, and whether they wrote everything it changed.
+    struct Level
+    {
+        HandedOutByTable handedOut; // also of the inner levels ended inside it
+        qint64 changesAtBegin = 0;  // totalChanges when it began
+        qint64 changesNoted = 0;    // of them, made by the cursors' writes noted
+        int schemaGeneration = 0;   // when it began
+    };
+    HandedOut &handedOutOf(const QString &table);
+    // The innermost level ends (committed or rolled back): what it handed
+    // out belongs to the level around it.
+    void endLevel(Level &inner, qint64 changesNoted);
+    // After the rollback of a savepoint whose rows the cursors wrote: the
+    // rows undone, by table.
+    void noteUndone(const HandedOutByTable &handedOut);
     // After a rollback: raises the row id counters above the ids handed out
     // and moves a row whose version went back past the versions handed out.
     void keepHandedOut(const HandedOutByTable &handedOut);
@@ -260,7 +303,8 @@ private:
     int m_schemaGeneration = 0;
     std::unordered_map<QString, quint64, NameHash, NameEqual> m_tableWrites; // by table name, any letter case
     quint64 m_rollbacks = 0;
-    HandedOutByTable m_handedOut;
+    std::vector<Level> m_levels; // of the open transaction, the outermost first
+    std::unordered_map<QString, std::vector<UndoneRows>, NameHash, NameEqual> m_undone; // of the open transaction
     std::unordered_map<QString, std::vector<UnkeptRows>, NameHash, NameEqual> m_unkept;
     mutable QHash<QString, TableDef> m_defCache;
     mutable QHash<QString, QSqlQuery> m_statements;                // of scalar, by their text

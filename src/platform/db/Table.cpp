@@ -167,7 +167,7 @@ bool Table::Stale() const
 
 void Table::refreshIfStale()
 {
-    if (State() == dsBrowse && Stale())
+    if (State() == dsBrowse && Stale() && !catchUpUndone())
         Refresh();
 }
 
@@ -402,6 +402,7 @@ void Table::doEditCheck(qint64 id, qint64 version)
 
 qint64 Table::doInsert(QVector<QVariant> &values)
 {
+    const qint64 changesBefore = m_db->totalChanges();
     std::optional<Transaction> tx;
     for (int i = 0; i < m_def.fields.size(); ++i) {
         if (m_def.fields.at(i).type == FieldType::AutoInc && values.at(i).isNull()) {
@@ -417,7 +418,7 @@ qint64 Table::doInsert(QVector<QVariant> &values)
         m_qInsert.write();
     }
     const qint64 id = m_qInsert.lastInsertRowId();
-    m_db->noteRowWritten(m_def.name, id, 0);
+    m_db->noteRowWritten(m_def.name, id, 0, m_db->totalChanges() - changesBefore);
     if (tx)
         tx->commit();
     noteWrite();
@@ -428,6 +429,7 @@ qint64 Table::doInsert(QVector<QVariant> &values)
 qint64 Table::doUpdate(qint64 id, qint64 version, const QVector<QVariant> &values, const std::vector<bool> &changed)
 {
     refuseUndoneRow(id);
+    const qint64 changesBefore = m_db->totalChanges();
     std::string mask(changed.size(), '0');
     for (std::size_t i = 0; i < changed.size(); ++i) {
         if (changed[i])
@@ -463,7 +465,7 @@ qint64 Table::doUpdate(qint64 id, qint64 version, const QVector<QVariant> &value
     }
     if (affected == 0 || version < 0)
         raiseRecordChanged();
-    m_db->noteRowWritten(m_def.name, id, version + 1);
+    m_db->noteRowWritten(m_def.name, id, version + 1, m_db->totalChanges() - changesBefore);
     noteWrite();
     cacheRow(id, RowData{values, version + 1});
     return version + 1;
@@ -475,6 +477,7 @@ void Table::doDelete(qint64 id, qint64 version)
     // held, so that a deleted row's number is never handed out again
     // (Database::nextAutoInc): rows of other tables keyed by it may outlive it.
     refuseUndoneRow(id);
+    const qint64 changesBefore = m_db->totalChanges();
     const BusyWait::Turn turn = m_db->writeTurn();
     const IndexDef *primary = m_def.primaryIndex();
     const FieldDef *key = primary && primary->fields.size() == 1 ? m_def.field(primary->fields.first()) : nullptr;
@@ -489,8 +492,96 @@ void Table::doDelete(qint64 id, qint64 version)
     const int affected = m_qDelete.write();
     if (affected == 0)
         raiseRecordChanged();
+    m_db->noteRowDeleted(m_def.name, id, m_db->totalChanges() - changesBefore);
     noteWrite();
     m_cache.erase(id);
+}
+
+// ---------------------------------------------------------------- rollback
+
+bool Table::catchUpUndone()
+{
+    if (!Active() || State() != dsBrowse || !m_db)
+        return false;
+    // Every write since the cursor read the table must be a rollback that
+    // names its rows; otherwise the rows are read again.
+    const quint64 now = m_db->tableWrites(m_def.name);
+    std::vector<const Database::UndoneRows *> rollbacks;
+    for (quint64 seen = m_writesSeen; seen != now;) {
+        const Database::UndoneRows *undone = m_db->undoneAfter(m_def.name, seen);
+        if (!undone)
+            return false;
+        rollbacks.push_back(undone);
+        seen = undone->writesAfter;
+    }
+    if (rollbacks.empty())
+        return true;
+    BeforeRefresh(*this);
+    for (const Database::UndoneRows *undone : rollbacks) {
+        takeBackUndone(*undone);
+        m_writesSeen = undone->writesAfter;
+    }
+    standOnRecordAgain();
+    AfterRefresh(*this);
+    return true;
+}
+
+void Table::takeBackUndone(const Database::UndoneRows &undone)
+{
+    // The rows added are gone: they leave the order and the cache.
+    if (undone.lowestAdded > 0) {
+        for (qint64 id = undone.lowestAdded; id <= undone.highestAdded; ++id) {
+            const int pos = findPos(id);
+            if (pos >= 0)
+                eraseOrder(pos);
+            m_cache.erase(id);
+            forgetCalculated(id);
+        }
+    }
+    m_lastFetch = -2;
+    m_walking = false;
+    // The others are stored as before: each is read again and stays where
+    // its key and the range and filter keep it (a field outside the key
+    // changed), or leaves the order and comes back at its place.
+    trimCache();
+    for (qint64 id : undone.stored) {
+        const int pos = findPos(id); // by the key the row had
+        m_cache.erase(id);
+        forgetCalculated(id);
+        fetchRows({id});
+        const RowData &row = m_cache.at(id);
+        const bool shown = row.version >= 0 && inRange(row.values) && passesFilter(row.values);
+        if (pos >= 0 && shown && keyUnchanged(pos, row.values))
+            continue;
+        if (pos >= 0)
+            eraseOrder(pos);
+        if (shown) {
+            const QVector<QVariant> values = row.values;
+            placeFor(id, values, -1, false, false);
+        }
+    }
+}
+
+void Table::RefreshUndone()
+{
+    checkActive();
+    CheckBrowseMode();
+    if (!catchUpUndone())
+        Refresh();
+}
+
+int Table::findPos(qint64 id) const
+{
+    // A row whose values are cached is searched by its key (a row added
+    // last, a row written): the order holds the keys it was placed by.
+    const auto it = m_cache.find(id);
+    const std::size_t n = orderIds().size();
+    if (it != m_cache.end() && it->second.version >= 0 && std::size_t(m_keys.size()) == n * m_key.size()) {
+        const int pos = positionOf(id, it->second.values);
+        if (pos >= 0 && std::size_t(pos) < n && orderIds()[std::size_t(pos)] == id)
+            return pos;
+    }
+    return findIdLinear(id);
 }
 
 } // namespace rdesk::db

@@ -97,6 +97,12 @@ public:
     // whenever its order is read again (SetRange, CancelRange, a filter, an
     // index); other programs' rows come with Refresh.
     bool Stale() const;
+    // After a rollback (a cancelled edit first): a cursor that read the table
+    // before the rollback puts right only the rows it undid, where the
+    // database names them (Database::UndoneRows); otherwise, and when
+    // another cursor wrote the table meanwhile, it reads its rows again
+    // (Refresh). The cursor stays on its row while that is there.
+    void RefreshUndone();
 
     // The object (a window) this cursor works for, so that a task that needs
     // the table to itself can name what holds it. A cursor given its database
@@ -168,6 +174,12 @@ private:
     int compareBound(const QVector<QVariant> &values, const QVariantList &bound) const;
     bool locateByKeys(const QList<int> &fields, const QVariantList &values, LocateOptions options, bool &found);
     void refreshIfStale();
+    // Takes back the rollbacks since this cursor read the table where the
+    // database names their rows (browse state); true when the cursor is
+    // current then.
+    bool catchUpUndone();
+    void takeBackUndone(const Database::UndoneRows &undone);
+    int findPos(qint64 id) const override;
     void noteWrite();
 
     QString m_dbName;

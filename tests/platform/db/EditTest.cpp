@@ -438,6 +438,115 @@ TEST_F(EditTest, AWriteUndoneByARollbackNeverPassesForALaterOne)
     }
 }
 
+// A savepoint rolled back inside a transaction that goes on (a line of a
+// file refused): the cursor that wrote, and one that read the table inside
+// it (in another order, filtered), show once they are put right
+// (RefreshUndone) what cursors opened afresh show, and edit the rows as
+// stored; a cursor that shows a version the savepoint handed out is refused
+// its edit, also where a savepoint before (committed) wrote the row first; a
+// statement of the savepoint's own is undone in what the cursors show too.
+TEST_F(EditTest, ASavepointRolledBackLeavesTheCursorsRightAndItsVersionsRefused)
+{
+    const struct
+    {
+        const char *what;
+        const char *index;  // of the cursor that writes
+        const char *filter; // of the one that reads, in the order of the start numbers
+        bool statement;     // the savepoint also writes a row with a statement of its own
+    } cases[] = {
+        {"primary order", "", "ClubNr = 1", false},
+        {"order of the start numbers, a row moving in it", "StartNr", "ClubNr = 0", false},
+        {"order of two fields", "KatNr", "KatNr = 1", false},
+        {"a statement of its own", "StartNr", "ClubNr = 1", true},
+        {"a statement of its own, order of two fields", "KatNr", "ClubNr = 0", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db->emptyTable("Teiln");
+        fillTeams(6);
+        const auto open = [&](const char *index, const char *filter) {
+            auto t = openTable("Teiln", QString::fromLatin1(index));
+            if (*filter) {
+                t->SetFilter(QString::fromLatin1(filter));
+                t->SetFiltered(true);
+            }
+            return t;
+        };
+        auto mine = open(c.index, "");
+        auto reader = open("StartNr", c.filter);
+        auto seen = openTable("Teiln");
+        const auto shown = [](DataSet &t) {
+            QStringList rows;
+            for (t.First(); !t.Eof(); t.Next())
+                rows << t.FieldByName("IdNr").AsString() + u':' + t.FieldByName("StartNr").AsString() + u':'
+                            + t.FieldByName("ClubNr").AsString() + u':' + t.FieldByName("StBez").AsString();
+            return rows;
+        };
+        const auto edit = [](DataSet &t, int id, const char *field, const QVariant &value) {
+            ASSERT_TRUE(t.Locate("IdNr", id));
+            t.Edit();
+            t.FieldByName(QLatin1String(field)).SetValue(value);
+            t.Post();
+        };
+        Transaction run(*db);
+        {
+            Transaction line(*db); // taken
+            edit(*mine, 2, "StBez", QStringLiteral("Line 1"));
+            appendRow(*mine, {{"IdNr", 10}, {"StartNr", 110}, {"KatNr", 1}, {"ClubNr", 1}, {"StBez", "Line 1"}});
+            line.commit();
+        }
+        {
+            Transaction line(*db); // refused
+            edit(*mine, 2, "StBez", QStringLiteral("Line 2"));
+            edit(*mine, 3, "StartNr", 99); // to the front of the start numbers
+            edit(*mine, 5, "ClubNr", 0);   // out of a filter, or into it
+            edit(*mine, 10, "KatNr", 3);
+            ASSERT_TRUE(mine->Locate("IdNr", 4));
+            mine->Delete();
+            appendRow(*mine, {{"IdNr", 11}, {"StartNr", 111}, {"KatNr", 2}, {"ClubNr", 1}});
+            appendRow(*mine, {{"IdNr", 12}, {"StartNr", 100}, {"KatNr", 1}, {"ClubNr", 0}});
+            if (c.statement) {
+                db->execute(QStringLiteral("UPDATE Teiln SET StBez = 'Statement' WHERE IdNr = 6"));
+                mine->Refresh();
+                ASSERT_TRUE(shown(*mine).contains(QStringLiteral("6:106:0:Statement"))); // (read, so kept)
+            }
+            reader->Refresh();
+            // the reader stands on a row added inside
+            ASSERT_TRUE(reader->Locate("IdNr", c.filter == std::string("ClubNr = 1") ? 11 : 12));
+            seen->Refresh();
+            ASSERT_TRUE(seen->Locate("IdNr", 2));
+            ASSERT_EQ(seen->FieldByName("StBez").AsString(), "Line 2");
+        } // rolled back
+        mine->RefreshUndone();
+        reader->RefreshUndone();
+        EXPECT_EQ(shown(*mine), shown(*open(c.index, "")));
+        EXPECT_EQ(shown(*reader), shown(*open("StartNr", c.filter)));
+        EXPECT_FALSE(mine->Stale());
+        EXPECT_FALSE(reader->Stale());
+        // the cursor put right edits the rows as they are stored
+        for (int id : {2, 3, 4, 5, 10}) {
+            ASSERT_TRUE(mine->Locate("IdNr", id)) << id;
+            mine->Edit();
+            mine->FieldByName("Startgeld").SetAsCurrency(id);
+            EXPECT_NO_THROW(mine->Post()) << id;
+        }
+        // the version the savepoint gave row 2 passes for none written since
+        try {
+            seen->Edit();
+            seen->FieldByName("StartNr").SetAsInteger(999);
+            seen->Post();
+            ADD_FAILURE() << "an edit of an undone version was written";
+        } catch (const EDBEngineError &e) {
+            EXPECT_EQ(e.ErrorCode(), ErrRecordChanged);
+        }
+        seen->Cancel();
+        run.commit();
+        EXPECT_EQ(shown(*open("", "")),
+                  (QStringList{"1:101:1:Team 1", "2:102:0:Line 1", "3:103:1:Team 3", "4:104:0:Team 4",
+                               "5:105:1:Team 5", "6:106:0:Team 6", "10:110:1:Line 1"}));
+    }
+}
+
 TEST_F(EditTest, AnErrorInsideANestedTransactionUndoesOnlyItsOwnPosts)
 {
     fillTeams(2);
