@@ -48,26 +48,6 @@ std::optional<CategoryStart> categoryOf(const db::Database &db, int katNr)
     return cat;
 }
 
-// The runner of leg `leg` of team `teamId` when he has a stored card whose
-// clock cannot tell its time whole (an SI-card 5; a 24-hour card without
-// `useWeekday`); 0 otherwise.
-int placedCardRunnerOf(const db::Database &db, int teamId, int leg, bool useWeekday)
-{
-    const QVariant runner = db.scalar(QStringLiteral("SELECT IdNr FROM TeilnSt WHERE StIdNr = ? AND LNr = ?"),
-                                      {teamId, leg}, QStringLiteral("TeilnSt"));
-    if (!runner.isValid() || runner.isNull())
-        return 0;
-    const int runnerId = runner.toInt();
-    bool placed = false;
-    db.eachRow(QStringLiteral("SELECT SCVersion, SICnt, SIKartenNr FROM SITeiln WHERE IdNr = ?"), {runnerId},
-               QStringLiteral("SITeiln"), [&placed, useWeekday](const QSqlQuery &q) {
-                   const int version = q.value(0).toInt();
-                   const bool clockOnly = version >= SC24Hour ? !useWeekday : version != SCEmit;
-                   placed = clockOnly && q.value(1).toInt() > 0 && q.value(2).toInt() > 0;
-               });
-    return placed ? runnerId : 0;
-}
-
 // A leg of `legTime` that no event of less than 12 hours has: a 24-hour
 // card without weekday cannot tell such a leg from one a day shorter, and
 // where the event says it lasts less than 12 hours (SC5Use12H off) a leg of
@@ -83,11 +63,6 @@ bool longLegInShortEvent(const TSITeilnSatz &card, WKZeit legTime)
 bool ArrivalTakesFinish(bool useFinish, int finishType, int leg, int legCount)
 {
     return useFinish && (finishType == 0 || (finishType == 2 && leg < legCount));
-}
-
-bool NextLegKeepsItsStart(WKZeit nextFinish, WKZeit newStart)
-{
-    return IsValidTime(newStart) && IsValidTime(nextFinish) && nextFinish < newStart;
 }
 
 QString NextStartKeptText()
@@ -131,47 +106,6 @@ TPlacedFinish PlaceCardFinish(const TDBSITeilnSatz &card, WKZeit evaluated, WKZe
         placed.Finish = NoTime;
     }
     return placed;
-}
-
-std::optional<WKZeit> PlaceCardFinishAgain(TDBSITeilnSatz &card, WKZeit start, WKZeit ziel)
-{
-    const WKZeit period = ClockPeriod(card, card.Options);
-    // Only the finish the card gave the leg, untouched since, is the card's
-    // to place again.
-    if (period <= 0 || !IsValidTime(start) || !IsValidTime(ziel) || !card.LegFinish || *card.LegFinish != ziel
-        || !IsValidTime(card.FinishRec.Time))
-        return std::nullopt;
-    // Placed as the read places it: the finish punch against the start,
-    // whatever the finish settings are now (the finish is the card's).
-    const TCardOptions options = card.Options;
-    card.Options.UseFinish = true;
-    card.Options.FinishType = 0;
-    card.SetStartFinish(start, NoTime);
-    WKZeit cardStart = NoTime, finish = NoTime;
-    card.GetStartFinish(cardStart, finish);
-    card.Options = options;
-    if (!IsValidTime(finish) || finish == ziel || (finish - ziel) % period != 0)
-        return std::nullopt;
-    // A finish no leg takes against this start: the leg keeps what it holds.
-    if (PlaceCardFinish(card, finish, start, ziel, false).refused())
-        return std::nullopt;
-    return finish;
-}
-
-std::optional<WKZeit> PlaceRefusedCardFinish(TDBSITeilnSatz &card, WKZeit start, WKZeit ziel, bool takesFinish)
-{
-    // Only a leg left without finish by its card's refused finish, and
-    // without one typed since, is the card's to place.
-    if (!takesFinish || ClockPeriod(card, card.Options) <= 0 || !IsValidTime(start) || ziel != NoTime
-        || !card.LegFinish || *card.LegFinish != NoTime || !IsValidTime(card.FinishRec.Time))
-        return std::nullopt;
-    card.SetStartFinish(start, NoTime);
-    WKZeit cardStart = NoTime, finish = NoTime;
-    card.GetStartFinish(cardStart, finish);
-    const TPlacedFinish placed = PlaceCardFinish(card, finish, start, NoTime, false);
-    if (!IsValidTime(placed.Finish))
-        return std::nullopt;
-    return placed.Finish;
 }
 
 TeamTimes TimesBeforeEdit(const db::Table &teiln)

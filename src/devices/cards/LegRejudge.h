@@ -3,21 +3,15 @@
 // SI-card 5 counts on a 12-hour clock, a 24-hour card whose weekday the
 // event does not use (SPORTident/SC6UseWeekday off) counts on a 24-hour
 // clock without the day. The read places such a finish against the leg's
-// start (the first half-day position after it; the day of the start). A
-// finish placed against a start that was wrong then lies half a day or a day
-// off. When the start of a leg changes after its card was stored (the finish
-// of the leg before put right, a finish typed, a mass start set or taken
-// back, a pursuit start computed, the card check), the finish such a card
-// gave the leg, untouched since (the team's finish is still the one the card
-// gave when it was stored), is placed again against the new start by the
-// read's own rule. The next leg's changeover moves with it where it was that
-// finish, and the legs after it are judged again in turn while their start
-// moves. A finish typed at a desk or by the jury, the card's finish punch the
-// jury typed, cards that know their time (Emit, a 24-hour card with its
-// weekday) and a leg without a start stay as they are. A leg that holds no
-// finish because its card's finish was refused against the start it had
-// (and that nobody typed since) gets the card's finish by the same rule when
-// its start changes, unless it is refused against the new start too.
+// start (the first half-day position after it; the day of the start), and a
+// finish placed against a start that was wrong lies half a day or a day off.
+// So a team's times are settled from its facts after every write
+// (SettleTeam): each leg starts at the finish before it unless it has a start
+// of its own, and the finish a card gave its leg is placed against that start
+// by the read's own rule, every card kind alike; a finish typed at a desk or
+// by the jury stays. A leg that holds no finish because its card's finish was
+// refused against the start it had (and that nobody typed since) gets the
+// card's finish by the same rule once the start allows it.
 
 #include "data/RlyResults.h"
 #include "devices/cards/SIKartenDB.h"
@@ -93,35 +87,10 @@ struct TPlacedFinish
 TPlacedFinish PlaceCardFinish(const TDBSITeilnSatz &card, WKZeit evaluated, WKZeit start, WKZeit ziel,
                               bool asStored);
 
-// The finish the stored card `card` (loaded, a ClockPeriod) gives its leg
-// against the leg's start `start`, placed as the read places it (the finish
-// punch against the start, whatever the finish settings are now), when the
-// leg's finish `ziel` is still the one the card gave it when it was stored.
-// Nothing when the finish is not the card's to place, the card gives none,
-// or it stays where it is (also where PlaceCardFinish refuses it against
-// that start: the leg keeps what it holds). Changes the card's times
-// (SetStartFinish).
-std::optional<WKZeit> PlaceCardFinishAgain(TDBSITeilnSatz &card, WKZeit start, WKZeit ziel);
-
-// The finish the stored card `card` (loaded, a ClockPeriod) gives its leg
-// against the leg's start `start` where the leg holds none (`ziel` NoTime)
-// because the card's finish was refused when it was stored (it gave none:
-// LegFinish NoTime) and nobody typed one since: placed as the read places
-// it, by PlaceCardFinish. `takesFinish`: the event takes this leg's finish
-// from its card (UseFinish on, FinishType 0, or 2 before the category's
-// last leg). Nothing when the card gives none or its finish is refused
-// against this start too. Changes the card's times (SetStartFinish).
-std::optional<WKZeit> PlaceRefusedCardFinish(TDBSITeilnSatz &card, WKZeit start, WKZeit ziel, bool takesFinish);
-
 // True when the card arrival takes leg `leg`'s finish from the card (of a
 // category of `legCount` legs): UseFinish on, FinishType 0 ("Zeitnahme"), or
 // 2 ("Staffel-Modus") before the last leg.
 bool ArrivalTakesFinish(bool useFinish, int finishType, int leg, int legCount);
-
-// No writer gives a leg a start after its finish: true where the next leg
-// holds the finish `nextFinish` before `newStart`, the start a writer would
-// give it (its start and that finish stay then).
-bool NextLegKeepsItsStart(WKZeit nextFinish, WKZeit newStart);
 
 // The protocol row (without its leading blanks) of a finish written while
 // the next leg holds a finish before it: the next start stayed, and so did

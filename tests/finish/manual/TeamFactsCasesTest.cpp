@@ -151,7 +151,7 @@ TEST_F(TeamFacts, CardsReadInAnyOrderEndAlike)
     };
     int id = 0;
     for (const auto &r : relays) {
-        for (const Kind kind : {Kind::Si5, Kind::Day24, Kind::Emit}) {
+        for (int kinds = 0; kinds < 3; ++kinds) {
             std::array<int, 3> order{1, 2, 3};
             do {
                 ++id;
