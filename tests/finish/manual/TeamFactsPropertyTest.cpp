@@ -444,40 +444,14 @@ protected:
             t->Refresh();
     }
 
-    // A 24-hour card of leg `leg`'s course: controls 28, 18 and 8 minutes
-    // before its finish punch at event time `finish`, as its clock holds
-    // them with the weekday (the event's day a Sunday).
-    static TWaitingCard dayCard(int chip, int leg, WKZeit finish)
-    {
-        auto c = std::make_shared<TControlCard>();
-        c->Valid = true;
-        c->CardKind = 6;
-        c->CardNumber = chip;
-        const auto at = [](WKZeit t) {
-            const WKZeit clock = ZeroTime + t;
-            return TSITimeRecord{0, int((clock / OneDayTime) % 7), clock % OneDayTime};
-        };
-        for (int i = 0; i < 3; ++i) {
-            const TSITimeRecord r = at(finish - (28 - 10 * i) * Minute);
-            c->Punches[std::size_t(i)] = {quint16(21 + 10 * leg + i), r.Day, r.Time};
-        }
-        c->PunchCount = 3;
-        c->StartRecord = {0, -1, NoTime};
-        c->CheckRecord = at(finish - 40 * Minute);
-        const TSITimeRecord f = at(finish);
-        c->FinishRecord = {2, f.Day, f.Time};
-        TWaitingCard w;
-        w.SI = c;
-        return w;
-    }
-
     static TWaitingCard cardOf(CardKind kind, int chip, int leg, WKZeit finish)
     {
         switch (kind) {
         case CardKind::Si5:
             return legCard(CardClock::Si5, chip, leg, finish);
         case CardKind::Day24:
-            return dayCard(chip, leg, finish);
+            // with its weekday: the event's day, 14 June 2026, is a Sunday
+            return legCard(CardClock::Day24, chip, leg, finish, 0);
         case CardKind::Emit:
         case CardKind::None:
             break;

@@ -158,19 +158,20 @@ protected:
     // The card of chip `chip` read on leg `leg`'s course (controls 21 + 10
     // * leg onwards), its controls 28, 18 and 8 minutes before its finish
     // punch at event time `finish`, as the card's clock holds them (the
-    // event's day, 1899-12-30, is a Saturday).
-    static TWaitingCard legCard(CardClock clock, int chip, int leg, WKZeit finish)
+    // event's day is a Saturday, as 1899-12-30 was, unless `eventWeekday`
+    // says otherwise: 0 Sunday .. 6 Saturday).
+    static TWaitingCard legCard(CardClock clock, int chip, int leg, WKZeit finish, int eventWeekday = 6)
     {
         constexpr WKZeit Day = 24 * Hour;
         auto c = std::make_shared<TControlCard>();
         c->Valid = true;
         c->CardKind = clock == CardClock::Si5 ? 5 : 6;
         c->CardNumber = chip;
-        const auto at = [clock](WKZeit t) {
+        const auto at = [clock, eventWeekday](WKZeit t) {
             const WKZeit clockTime = ZeroTime + t;
             if (clock == CardClock::Si5)
                 return TSITimeRecord{0, -1, clockTime % (12 * Hour)};
-            return TSITimeRecord{0, int((6 + clockTime / Day) % 7), clockTime % Day};
+            return TSITimeRecord{0, int((eventWeekday + clockTime / Day) % 7), clockTime % Day};
         };
         const int first = 21 + 10 * leg;
         for (int i = 0; i < 3; ++i) {
