@@ -3,6 +3,8 @@
 #include "data/RlyResults.h"
 #include "platform/db/Table.h"
 
+#include <algorithm>
+
 namespace rdesk {
 
 namespace {
@@ -130,9 +132,14 @@ TFinishWritten WriteFinishRuleResult(db::Table &teiln, const TFinishRuleInput &r
     // contradicts the start it would get keeps the start it had (a finish
     // typed too late and put right later gives every value back).
     TTeamSettled settled = SettleTeam(teiln, timing, before);
+    // A later leg that kept its start after a leg placed again is named
+    // with that leg (`TRejudgedLeg::NextStartKept`); any other with this one.
+    for (const int leg : settled.KeptStarts) {
+        const bool afterMoved = std::any_of(settled.Moved.begin(), settled.Moved.end(),
+                                            [leg](const TRejudgedLeg &m) { return m.Leg == leg - 1; });
+        written.NextStartKept = written.NextStartKept || (leg > rule.Leg && !afterMoved);
+    }
     written.Rejudged = std::move(settled.Moved);
-    for (const int leg : settled.KeptStarts)
-        written.NextStartKept = written.NextStartKept || leg > rule.Leg;
     return written;
 }
 
