@@ -33,18 +33,29 @@ WKZeit rejudgeTimeOf(const QVariant &v)
 
 // The category of the team: legs, starts and restart leg; none when the
 // team has no category.
+// A time column of a kept statement's row.
+WKZeit rejudgeTimeOf(const db::RawStatement &q, int column)
+{
+    return q.isNull(column) ? NoTime : WKZeit(q.intValue(column));
+}
+
+// The category of the team: legs, starts and restart leg; none when the
+// team has no category. (Kept statements: every card read asks.)
 std::optional<CategoryStart> categoryOf(const db::Database &db, int katNr)
 {
     std::optional<CategoryStart> cat;
-    db.eachRow(QStringLiteral("SELECT AnzL, StartZ1, NotStartZ1, RestartStr FROM Kat WHERE KatNr = ?"), {katNr},
-               QStringLiteral("Kat"), [&cat](const QSqlQuery &q) {
-                   CategoryStart c;
-                   c.legs = q.value(0).isNull() ? -1 : q.value(0).toInt();
-                   c.startZ1 = rejudgeTimeOf(q.value(1));
-                   c.notStartZ1 = rejudgeTimeOf(q.value(2));
-                   c.restartStr = q.value(3).isNull() ? -1 : q.value(3).toInt();
-                   cat = c;
-               });
+    db::StatementCache::Loan q =
+        db.statement(QStringLiteral("SELECT AnzL, StartZ1, NotStartZ1, RestartStr FROM Kat WHERE KatNr = ?"),
+                     QStringLiteral("Kat"));
+    q->bindInt(0, katNr);
+    if (q->step()) {
+        CategoryStart c;
+        c.legs = q->isNull(0) ? -1 : int(q->intValue(0));
+        c.startZ1 = rejudgeTimeOf(*q, 1);
+        c.notStartZ1 = rejudgeTimeOf(*q, 2);
+        c.restartStr = q->isNull(3) ? -1 : int(q->intValue(3));
+        cat = c;
+    }
     return cat;
 }
 
@@ -156,19 +167,23 @@ std::map<int, TLegCard> cardsOf(const db::Database &db, int teamId)
     static const QString without =
         QStringLiteral("SELECT t.LNr, t.IdNr, s.SCVersion, s.SIZiel, NULL FROM TeilnSt t "
                        "JOIN SITeiln s ON s.IdNr = t.IdNr WHERE t.StIdNr = ? AND s.SIKartenNr > 0");
-    const bool hasGiven = db.scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('SITeiln') WHERE name = ?"),
-                                    {LegFinishField})
-                              .toInt()
-                          > 0;
-    db.eachRow(hasGiven ? withGiven : without, {teamId}, QStringLiteral("SITeiln"), [&cards](const QSqlQuery &q) {
+    bool hasGiven = false;
+    {
+        db::StatementCache::Loan q = db.statement(
+            QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('SITeiln') WHERE name = 'ZielVomChip'"));
+        hasGiven = q->step() && q->intValue(0) > 0;
+    }
+    db::StatementCache::Loan q = db.statement(hasGiven ? withGiven : without, QStringLiteral("SITeiln"));
+    q->bindInt(0, teamId);
+    while (q->step()) {
         TLegCard c;
-        c.runnerId = q.value(1).toInt();
-        c.version = q.value(2).toInt();
-        c.finishPunch = !q.value(3).isNull() && IsValidTime(q.value(3).toInt());
-        if (!q.value(4).isNull())
-            c.legFinish = q.value(4).toInt();
-        cards[q.value(0).toInt()] = c;
-    });
+        c.runnerId = int(q->intValue(1));
+        c.version = int(q->intValue(2));
+        c.finishPunch = !q->isNull(3) && IsValidTime(WKZeit(q->intValue(3)));
+        if (!q->isNull(4))
+            c.legFinish = WKZeit(q->intValue(4));
+        cards[int(q->intValue(0))] = c;
+    }
     return cards;
 }
 
