@@ -25,6 +25,11 @@ namespace {
 
 enum class Kind { Si5, Day24, Emit };
 
+// A day relay whose category starts at 14:25 event time, and the finishes of
+// its three legs.
+constexpr WKZeit DayStart = 14 * Hour + 25 * Minute;
+constexpr std::array<WKZeit, 3> DayFinish{15 * Hour, 15 * Hour + 40 * Minute, 16 * Hour + 20 * Minute};
+
 const char *kindName(Kind k)
 {
     switch (k) {
@@ -122,6 +127,17 @@ protected:
         delete w;
         refreshAll();
     }
+    // Teams 1 .. `teams` of the day relay (chips id*100 + leg), the event's
+    // finish mode `finishType`.
+    void beginDayRelay(int teams, int finishType = 0)
+    {
+        setCategory(1, {{QStringLiteral("StartZ1"), DayStart}});
+        for (int id = 1; id <= teams; ++id)
+            addTeam(id, {id * 100 + 1, id * 100 + 2, id * 100 + 3});
+        begin(false, finishType);
+    }
+    // Reads the SI-card 5 of leg `leg` of team `id` of the day relay.
+    void readDayCard(int id, int leg) { readCard(cardOf(Kind::Si5, id * 100 + leg, leg, DayFinish[std::size_t(leg - 1)])); }
     // Start2, Ziel1, Start3, Ziel2, ... of team `id`'s three legs.
     std::array<WKZeit, 5> times(int id)
     {
@@ -189,16 +205,12 @@ TEST_F(TeamFacts, CardsReadInAnyOrderEndAlike)
 // against it.
 TEST_F(TeamFacts, TyposPutRightEndAsIfNoneWasMade)
 {
-    constexpr WKZeit Start = 14 * Hour + 25 * Minute, F1 = 15 * Hour, F2 = 15 * Hour + 40 * Minute,
-                     F3 = 16 * Hour + 20 * Minute;
-    setCategory(1, {{QStringLiteral("StartZ1"), Start}});
-    for (int id = 1; id <= 5; ++id)
-        addTeam(id, {id * 100 + 1, id * 100 + 2, id * 100 + 3});
-    begin();
+    constexpr WKZeit Start = DayStart, F1 = DayFinish[0], F2 = DayFinish[1], F3 = DayFinish[2];
+    beginDayRelay(5);
     {
         SCOPED_TRACE("category start half a day off, then put right");
         for (int leg = 1; leg <= 3; ++leg)
-            readCard(cardOf(Kind::Si5, 100 + leg, leg, std::array{F1, F2, F3}[std::size_t(leg - 1)]));
+            readDayCard(1, leg);
         typeCategoryStart(1, Start - 12 * Hour);
         EXPECT_EQ(teamInt(1, QStringLiteral("Ziel1")), F1 - 12 * Hour);
         typeCategoryStart(1, Start);
@@ -207,7 +219,7 @@ TEST_F(TeamFacts, TyposPutRightEndAsIfNoneWasMade)
     {
         SCOPED_TRACE("leg 1 typed half a day off, then put right");
         for (int leg = 1; leg <= 3; ++leg)
-            readCard(cardOf(Kind::Si5, 200 + leg, leg, std::array{F1, F2, F3}[std::size_t(leg - 1)]));
+            readDayCard(2, leg);
         typeFinish(2, 1, F1 - 12 * Hour);
         EXPECT_EQ(teamInt(2, QStringLiteral("Ziel2")), F2 - 12 * Hour);
         typeFinish(2, 1, F1);
@@ -250,22 +262,17 @@ TEST_F(TeamFacts, TyposPutRightEndAsIfNoneWasMade)
 // order the cards were read in.
 TEST_F(TeamFacts, TheCardCheckAfterASwitchToTimingPlacesEveryLegAgainstItsStart)
 {
-    constexpr WKZeit Start = 14 * Hour + 25 * Minute, F1 = 15 * Hour, F2 = 15 * Hour + 40 * Minute,
-                     F3 = 16 * Hour + 20 * Minute;
-    setCategory(1, {{QStringLiteral("StartZ1"), Start}});
-    for (int id = 1; id <= 2; ++id)
-        addTeam(id, {id * 100 + 1, id * 100 + 2, id * 100 + 3});
-    begin(false, 1);
+    beginDayRelay(2, 1);
     for (const int leg : {3, 2, 1})
-        readCard(cardOf(Kind::Si5, 100 + leg, leg, std::array{F1, F2, F3}[std::size_t(leg - 1)]));
+        readDayCard(1, leg);
     for (const int leg : {1, 2, 3})
-        readCard(cardOf(Kind::Si5, 200 + leg, leg, std::array{F1, F2, F3}[std::size_t(leg - 1)]));
+        readDayCard(2, leg);
     ASSERT_EQ(teamInt(1, QStringLiteral("Ziel1")), NoTime);
     UrWKCfg->FinishType = 0;
     UrWKCfg->Save();
     CheckEventCardTimes(*RlyWKDaten, *UrWKCfg, RlyWKDaten->EventUi());
-    EXPECT_EQ(times(1), relay(F1, F2, F3));
-    EXPECT_EQ(times(2), relay(F1, F2, F3));
+    EXPECT_EQ(times(1), relay(DayFinish[0], DayFinish[1], DayFinish[2]));
+    EXPECT_EQ(times(2), relay(DayFinish[0], DayFinish[1], DayFinish[2]));
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 
