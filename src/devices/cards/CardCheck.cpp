@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QList>
 
-#include <map>
 #include <memory>
 #include <utility>
 
@@ -203,12 +202,9 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
          [&](int leg, int legs, int runnerId) {
              Leg l = evaluate(leg, runnerId);
              db::Table &team = t.teiln;
-             bool edited = team.State() == db::dsEdit;
              auto set = [&](const QString &field, WKZeit value) {
-                 if (!edited) {
+                 if (team.State() != db::dsEdit)
                      team.Edit();
-                     edited = true;
-                 }
                  team.FieldByName(field).SetAsInteger(value);
              };
              const auto finishWritten = [&](const Leg &x) {
@@ -225,10 +221,10 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
              }
              if (l.a != l.s && IsValidTime(l.a))
                  set(fieldName("Start", leg), l.a);
-             // A leg whose start this check moved is placed by the team's
-             // settling below, against the start it ends with, and so is
-             // the start after it, where its card recorded what it gave the
-             // leg (a card stored before that record is placed here).
+             // The changeovers, and a leg whose start they moved, are the
+             // team's settling's, below, where the leg's card recorded what
+             // it gave the leg (a card stored before that record is placed
+             // here).
              if (startMovedHere(leg) && l.hasCard && card.LegFinish)
                  return;
              if (finishWritten(l)) {
@@ -240,15 +236,6 @@ int CheckEventCardTimes(TRlyWKDaten &daten, const TUrWKCfg &cfg, IEventUi &ui)
                      given->SetAsInteger(l.b);
                      t.siTeiln.Post();
                  }
-             }
-             if (leg < legs && IsValidTime(l.b)) {
-                 const db::Field &nextField = team.FieldByName(fieldName("Start", leg + 1));
-                 const WKZeit next = nextField.IsNull() ? NoTime : nextField.AsInteger();
-                 const int restart = t.kat.FieldByName(QStringLiteral("RestartStr")).AsInteger();
-                 // The next runner starts when this one finishes; whether his
-                 // finish agrees with it the team's settling decides below.
-                 if (l.b != next && !(restart > 0 && restart == leg + 1) && next != NotStartTime)
-                     set(fieldName("Start", leg + 1), l.b);
              }
          },
          [&] {

@@ -327,7 +327,7 @@ TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const Team
     return settled;
 }
 
-std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int /*fromLeg*/, const TEventTiming &timing)
+std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, const TEventTiming &timing)
 {
     return SettleTeam(teiln, timing, TimesBeforeEdit(teiln)).Moved;
 }

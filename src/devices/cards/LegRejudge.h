@@ -137,8 +137,8 @@ TTeamSettled SettleTeam(db::Table &teiln, const TEventTiming &timing, const Team
 // The writers that move a leg's start call this after the change, in their
 // transaction: SettleTeam against the times the row held before the edit,
 // returning the legs whose finish moved (`NextStartKept` on a leg whose next
-// leg kept its start). `fromLeg` is the first leg the writer changed.
-std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, int fromLeg, const TEventTiming &timing);
+// leg kept its start).
+std::vector<TRejudgedLeg> RejudgeSi5Finishes(db::Table &teiln, const TEventTiming &timing);
 
 // Judges the legs of every team of category `katNr` again after the
 // category's start or mass-start time changed (leg 1 starts at the one, a

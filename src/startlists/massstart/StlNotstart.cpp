@@ -119,7 +119,7 @@ bool PostNotstart(db::Table &teiln, const TNotstartEntry &entry, const QString &
         teiln.Edit();
         teiln.FieldByName(field("Start", leg)).SetAsInteger(value);
         if (value != current)
-            RejudgeSi5Finishes(teiln, leg, TEventTiming::Current());
+            RejudgeSi5Finishes(teiln, TEventTiming::Current());
         teiln.Post();
         tx.commit();
     } catch (...) {
@@ -164,7 +164,7 @@ int ResetMarkedRunners(db::Table &teiln, const std::vector<TMarkedRunner> &runne
             const WKZeit value = NotstartResetValue(ReadTeamTimes(teiln), r.leg);
             teiln.Edit();
             start.SetAsInteger(value);
-            RejudgeSi5Finishes(teiln, r.leg, timing);
+            RejudgeSi5Finishes(teiln, timing);
             teiln.Post();
             ++reset;
         }

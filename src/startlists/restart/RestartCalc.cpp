@@ -186,7 +186,7 @@ std::vector<TRestartLogLine> TRestartCalc::Compute(const std::function<void(cons
                 start.SetAsInteger(st.start);
                 // The pursuit start moved: an SI-card 5 finish of the
                 // restart leg (and of those after it) is placed against it.
-                RejudgeSi5Finishes(m_teiln, s.restartStr, timing);
+                RejudgeSi5Finishes(m_teiln, timing);
                 m_teiln.Post();
             }
             m_teiln.CancelRange();
