@@ -169,6 +169,18 @@ public:
     // where another user changed it, and the post answers for the row as
     // stored now; only a row that is gone is refused.
     bool TakeOverStoredRow(const RowData &stored, bool seen = false);
+    // Work of the program's own over many rows read before (a batch that
+    // corrects team after team while other desks write): begins an edit of
+    // the current row as it is stored now. Where another user changed the
+    // row since this cursor read it, the row is read again in place (nothing
+    // the cursor showed of it is kept, and no user saw it) and the edit
+    // begins on that. False, in browse state on the stored row, when the row
+    // is gone.
+    bool EditAsStored();
+    // Forgets the rows read so far; the order stays. A row is read as it is
+    // stored now when the cursor next comes to it: for work that goes on
+    // over transactions of its own while other desks write between them.
+    void ForgetReadRows() { dropCache(); }
     void CheckBrowseMode();
     bool CanModify() const { return !m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }

@@ -112,6 +112,31 @@ bool DataSet::TakeOverStoredRow(const RowData &stored, bool seen)
     return true;
 }
 
+bool DataSet::EditAsStored()
+{
+    try {
+        Edit();
+        return true;
+    } catch (const EDBEngineError &e) {
+        if (e.ErrorCode() != ErrRecordChanged || m_state != DataSetState::Browse)
+            throw;
+    }
+    const RowData stored = StoredCurrentRow();
+    if (stored.version < 0 || stored.values.size() != m_storedCount)
+        return false;
+    m_seen.clear();
+    m_unread = false;
+    m_buf = stored.values;
+    m_bufVersion = stored.version;
+    m_calcCache.remove(m_bufId);
+    m_calc = QVector<QVariant>(m_calcDefs.size());
+    computeCalcFields();
+    if (!m_disableCount)
+        emit rowChanged(m_pos);
+    Edit();
+    return true;
+}
+
 RowData DataSet::StoredCurrentRow()
 {
     if (!Active() || m_state == DataSetState::Insert || m_pos < 0 || m_pos >= int(m_ids.size()))

@@ -667,6 +667,17 @@ bool Database::tableExists(const QString &name) const
     return !storedTableName(name).isEmpty();
 }
 
+bool Database::hasField(const QString &table, const QString &field) const
+{
+    const QString key = table.toLower() + QLatin1Char('.') + field.toLower();
+    const auto cached = m_fieldCache.constFind(key);
+    if (cached != m_fieldCache.constEnd())
+        return cached.value();
+    const bool has = tableExists(table) && tableDef(table).fieldIndex(field) >= 0;
+    m_fieldCache.insert(key, has);
+    return has;
+}
+
 TableDef Database::tableDef(const QString &name) const
 {
     const QString key = name.toLower();

@@ -182,6 +182,11 @@ public:
     QString storedTableName(const QString &name) const; // spelling in the file; empty when missing
     TableDef tableDef(const QString &name) const;   // raises ErrFileNotFound when missing
     int schemaGeneration() const { return m_schemaGeneration; }
+    // True when table `table` has the field `field` (letter case ignored;
+    // false when the table is missing). The file is asked once per table and
+    // schema of this connection: a routine that runs at every card asks it
+    // freely.
+    bool hasField(const QString &table, const QString &field) const;
 
     void createTable(const TableDef &def);          // raises when it exists
     // Adds named index `ix` to table `name` (its fields are the table's);
@@ -227,6 +232,7 @@ public:
     {
         ++m_schemaGeneration;
         m_defCache.clear();
+        m_fieldCache.clear();
         m_statements.clear();
         m_kept.clear();
     }
@@ -307,6 +313,7 @@ private:
     std::unordered_map<QString, std::vector<UndoneRows>, NameHash, NameEqual> m_undone; // of the open transaction
     std::unordered_map<QString, std::vector<UnkeptRows>, NameHash, NameEqual> m_unkept;
     mutable QHash<QString, TableDef> m_defCache;
+    mutable QHash<QString, bool> m_fieldCache; // hasField, by "table.field" in lower case
     mutable QHash<QString, QSqlQuery> m_statements;                // of scalar, by their text
     mutable StatementCache m_kept; // of execute, the orders and searches of the cursors, by their text
     friend class SchemaOps;

@@ -249,35 +249,42 @@ void Table::prepareStatements()
 {
     m_columns.clear();
     m_columns.reserve(std::size_t(m_def.fields.size()));
-    QStringList marks;
-    for (const FieldDef &f : std::as_const(m_def.fields)) {
+    for (const FieldDef &f : std::as_const(m_def.fields))
         m_columns.push_back(quoteIdent(f.name));
-        marks << QStringLiteral("?");
-    }
     m_quotedName = quoteIdent(m_def.name);
-    const QString &table = m_quotedName;
     m_columnList = QStringList(m_columns.begin(), m_columns.end()).join(QStringLiteral(", "));
-    const QString &colList = m_columnList;
-    m_select = QStringLiteral("SELECT %1, \"_ver\", \"_rid\" FROM %2").arg(colList, table);
-    m_qOne = RawStatement(m_db->handle(), m_select + QStringLiteral(" WHERE \"_rid\" = ?"), m_def.name);
-    auto block = [&](int size) {
-        QStringList blockMarks;
+    m_select = QStringLiteral("SELECT %1, \"_ver\", \"_rid\" FROM %2").arg(m_columnList, m_quotedName);
+    for (RawStatement *q : {&m_qOne, &m_qBlock, &m_qLargeBlock, &m_qVersion, &m_qInsert, &m_qDelete})
+        *q = RawStatement();
+}
+
+RawStatement &Table::statement(RawStatement &q)
+{
+    if (q.isValid())
+        return q;
+    const QString &table = m_quotedName;
+    auto marks = [](int size) {
+        QStringList m;
         for (int i = 0; i < size; ++i)
-            blockMarks << QStringLiteral("?");
-        return RawStatement(m_db->handle(),
-                            m_select + QStringLiteral(" WHERE \"_rid\" IN (%1)").arg(blockMarks.join(QLatin1Char(','))),
-                            m_def.name);
+            m << QStringLiteral("?");
+        return m.join(QLatin1Char(','));
     };
-    m_qBlock = block(SmallBlock);
-    m_qLargeBlock = block(LargeBlock);
-    m_qVersion = RawStatement(m_db->handle(), QStringLiteral("SELECT \"_ver\" FROM %1 WHERE \"_rid\" = ?").arg(table),
-                              m_def.name);
-    m_qInsert = RawStatement(m_db->handle(),
-                             QStringLiteral("INSERT INTO %1 (%2, \"_ver\") VALUES (%3, 0)")
-                                 .arg(table, colList, marks.join(QStringLiteral(", "))),
-                             m_def.name);
-    m_qDelete = RawStatement(m_db->handle(),
-                             QStringLiteral("DELETE FROM %1 WHERE \"_rid\" = ? AND \"_ver\" = ?").arg(table), m_def.name);
+    QString sql;
+    if (&q == &m_qOne)
+        sql = m_select + QStringLiteral(" WHERE \"_rid\" = ?");
+    else if (&q == &m_qBlock)
+        sql = m_select + QStringLiteral(" WHERE \"_rid\" IN (%1)").arg(marks(SmallBlock));
+    else if (&q == &m_qLargeBlock)
+        sql = m_select + QStringLiteral(" WHERE \"_rid\" IN (%1)").arg(marks(LargeBlock));
+    else if (&q == &m_qVersion)
+        sql = QStringLiteral("SELECT \"_ver\" FROM %1 WHERE \"_rid\" = ?").arg(table);
+    else if (&q == &m_qInsert)
+        sql = QStringLiteral("INSERT INTO %1 (%2, \"_ver\") VALUES (%3, 0)")
+                  .arg(table, m_columnList, marks(int(m_columns.size())).replace(QLatin1Char(','), QStringLiteral(", ")));
+    else
+        sql = QStringLiteral("DELETE FROM %1 WHERE \"_rid\" = ? AND \"_ver\" = ?").arg(table);
+    q = RawStatement(m_db->handle(), sql, m_def.name);
+    return q;
 }
 
 // ---------------------------------------------------------------- rows
@@ -323,10 +330,11 @@ void Table::readRows(RawStatement &q)
 void Table::fetchRows(const std::vector<qint64> &ids)
 {
     if (ids.size() == 1) {
-        m_qOne.bindInt(0, ids.front());
-        readRows(m_qOne);
+        RawStatement &q = statement(m_qOne);
+        q.bindInt(0, ids.front());
+        readRows(q);
     } else {
-        RawStatement &q = int(ids.size()) <= SmallBlock ? m_qBlock : m_qLargeBlock;
+        RawStatement &q = statement(int(ids.size()) <= SmallBlock ? m_qBlock : m_qLargeBlock);
         for (int i = 0; i < int(ids.size()); ++i)
             q.bindInt(i, ids[std::size_t(i)]); // the rest stays null and matches nothing
         readRows(q);
@@ -392,10 +400,11 @@ void Table::refuseUndoneRow(qint64 id) const
 void Table::doEditCheck(qint64 id, qint64 version)
 {
     refuseUndoneRow(id);
-    m_qVersion.bindInt(0, id);
-    StatementReset done(m_qVersion);
-    const bool found = m_qVersion.step();
-    const qint64 current = found ? m_qVersion.intValue(0) : -1;
+    RawStatement &q = statement(m_qVersion);
+    q.bindInt(0, id);
+    StatementReset done(q);
+    const bool found = q.step();
+    const qint64 current = found ? q.intValue(0) : -1;
     if (!found || current != version || version < 0)
         raiseRecordChanged();
 }
@@ -411,13 +420,14 @@ qint64 Table::doInsert(QVector<QVariant> &values)
             values[i] = m_db->nextAutoInc(m_def.name, m_def.fields.at(i).name);
         }
     }
+    RawStatement &insert = statement(m_qInsert);
     for (int i = 0; i < values.size(); ++i)
-        m_qInsert.bindStored(i, values.at(i));
+        insert.bindStored(i, values.at(i));
     {
         const BusyWait::Turn turn = m_db->writeTurn();
-        m_qInsert.write();
+        insert.write();
     }
-    const qint64 id = m_qInsert.lastInsertRowId();
+    const qint64 id = insert.lastInsertRowId();
     m_db->noteRowWritten(m_def.name, id, 0, m_db->totalChanges() - changesBefore);
     if (tx)
         tx->commit();
@@ -487,9 +497,10 @@ void Table::doDelete(qint64 id, qint64 version)
                           .arg(Database::MetaTable, quoteIdent(key->name), quoteIdent(m_def.name)),
                       {m_def.name, id}, m_def.name);
     }
-    m_qDelete.bindInt(0, id);
-    m_qDelete.bindInt(1, version);
-    const int affected = m_qDelete.write();
+    RawStatement &remove = statement(m_qDelete);
+    remove.bindInt(0, id);
+    remove.bindInt(1, version);
+    const int affected = remove.write();
     if (affected == 0)
         raiseRecordChanged();
     m_db->noteRowDeleted(m_def.name, id, m_db->totalChanges() - changesBefore);

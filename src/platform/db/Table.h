@@ -215,8 +215,12 @@ private:
     QString m_columnList;             // m_columns joined by ", "
     QString m_quotedName;             // the table's name quoted for SQL
     QString m_select;                 // "SELECT cols, _ver, _rid FROM t"
+    // Prepared at their first use: a cursor opened for one row (a card of a
+    // team read at every card) prepares only what it uses of the statements
+    // of a table of hundreds of columns.
     RawStatement m_qOne, m_qBlock, m_qLargeBlock, m_qVersion; // reads
     RawStatement m_qInsert, m_qDelete;                        // writes
+    RawStatement &statement(RawStatement &q);
     std::unordered_map<std::string, RawStatement> m_qUpdate;  // by the changed fields ("0110...")
 };
 

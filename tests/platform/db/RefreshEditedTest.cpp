@@ -65,3 +65,36 @@ TEST_F(RefreshEditedTest, TheSameFieldChangedElsewhereOrADeletedRowIsRefused)
 }
 
 } // namespace
+
+// The program's own batch over rows it read before (EditAsStored): a row
+// another cursor changed since is read again and edited as stored now,
+// every field another user wrote kept; a row that is gone gives false and
+// leaves the cursor in browse state.
+TEST_F(RefreshEditedTest, AnEditAsStoredReadsARowChangedElsewhereAgain)
+{
+    fillTeams(2);
+    auto t = openTable("Teiln");
+    ASSERT_TRUE(t->Locate("IdNr", 1));
+    changeElsewhere("StartNr", 555);
+    ASSERT_TRUE(t->EditAsStored());
+    EXPECT_EQ(t->FieldByName("StartNr").AsInteger(), 555);
+    t->FieldByName("StBez").SetAsString("meins");
+    t->Post();
+    auto check = openTable("Teiln");
+    ASSERT_TRUE(check->Locate("IdNr", 1));
+    EXPECT_EQ(check->FieldByName("StBez").AsString(), "meins");
+    EXPECT_EQ(check->FieldByName("StartNr").AsInteger(), 555);
+
+    // Unchanged: a plain edit.
+    ASSERT_TRUE(t->Locate("IdNr", 2));
+    ASSERT_TRUE(t->EditAsStored());
+    t->Cancel();
+
+    {
+        auto other = openTable("Teiln");
+        ASSERT_TRUE(other->Locate("IdNr", 2));
+        other->Delete();
+    }
+    EXPECT_FALSE(t->EditAsStored());
+    EXPECT_EQ(t->State(), dsBrowse);
+}
